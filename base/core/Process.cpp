@@ -115,6 +115,26 @@ ChildProcess::~ChildProcess() {
     }
 }
 
+namespace {
+
+// Kept out of line so that nothing of the caller's frame lives across vfork; the child shares our
+// memory until it execs, so it makes only async-signal-safe calls.
+__attribute__((noinline)) pid_t vforkAndExec(char const* program, char* const* argumentArray,
+                                             char* const* environmentArray) {
+    pid_t pid = vfork();
+    if (pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGHUP);
+        if (environmentArray)
+            execvpe(program, argumentArray, environmentArray);
+        else
+            execvp(program, argumentArray);
+        _exit(255);
+    }
+    return pid;
+}
+
+} // namespace
+
 void ChildProcess::launch(std::vector<String> const& arguments, Environment* environment) {
     StringBuilder line("About to start the following process: ");
     for (String const& argument : arguments)
@@ -129,19 +149,8 @@ void ChildProcess::launch(std::vector<String> const& arguments, Environment* env
             envp.add(String(StringBuilder(environment->getEnvVarName(i)) + "=" + environment->getEnvVarValue(i))
                          .getStdString());
     char* const* argumentArray = argv.get();
-    char* const* environmentArray = environment ? envp.get() : nullptr;
-    char const* program = arguments.empty() ? "" : argumentArray[0];
-
-    pid_t pid = vfork();
-    if (pid == 0) {
-        // The child shares our memory until it execs: only async-signal-safe calls from here on.
-        prctl(PR_SET_PDEATHSIG, SIGHUP);
-        if (environmentArray)
-            execvpe(program, argumentArray, environmentArray);
-        else
-            execvp(program, argumentArray);
-        _exit(255);
-    }
+    pid_t pid = vforkAndExec(arguments.empty() ? "" : argumentArray[0], argumentArray,
+                             environment ? envp.get() : nullptr);
     mProcessId = pid;
     if (pid == -1) {
         mProcessId = 0;

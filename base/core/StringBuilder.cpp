@@ -5,6 +5,7 @@
 #include "base/core/TextEncoding.h"
 #include "base/core/Utf8.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -239,34 +240,35 @@ void StringBuilder::appendFormatted(char const* text) {
     buffer[mLength] = 0;
 }
 
+// Integers take the "%d" / "%u" / "%lld" / "%llu" forms in decimal and the "%x" / "%llx" forms of the
+// bit pattern otherwise; std::to_chars produces exactly those texts without going through printf.
+template <typename Unsigned, typename Value>
+void StringBuilder::appendInteger(Value value, int radix) {
+    char text[80];
+    std::to_chars_result result = radix == 10 ? std::to_chars(text, text + sizeof text, value)
+                                              : std::to_chars(text, text + sizeof text, static_cast<Unsigned>(value), 16);
+    int n = static_cast<int>(result.ptr - text);
+    ensureRoomFor(n);
+    uint32_t* buffer = getBuffer();
+    for (int i = 0; i < n; ++i)
+        buffer[mLength++] = static_cast<unsigned char>(text[i]);
+    buffer[mLength] = 0;
+}
+
 void StringBuilder::append(int value, int radix) {
-    char text[40];
-    if (radix == 10)
-        std::snprintf(text, sizeof text, "%d", value);
-    else
-        std::snprintf(text, sizeof text, "%x", static_cast<unsigned int>(value));
-    appendFormatted(text);
+    appendInteger<unsigned int>(value, radix);
 }
 
 void StringBuilder::append(unsigned int value, int radix) {
-    char text[40];
-    std::snprintf(text, sizeof text, radix == 10 ? "%u" : "%x", value);
-    appendFormatted(text);
+    appendInteger<unsigned int>(value, radix);
 }
 
 void StringBuilder::append(long long value, int radix) {
-    char text[80];
-    if (radix == 10)
-        std::snprintf(text, sizeof text, "%lld", value);
-    else
-        std::snprintf(text, sizeof text, "%llx", static_cast<unsigned long long>(value));
-    appendFormatted(text);
+    appendInteger<unsigned long long>(value, radix);
 }
 
 void StringBuilder::append(unsigned long long value, int radix) {
-    char text[80];
-    std::snprintf(text, sizeof text, radix == 10 ? "%llu" : "%llx", value);
-    appendFormatted(text);
+    appendInteger<unsigned long long>(value, radix);
 }
 
 void StringBuilder::append(double value) {

@@ -108,6 +108,8 @@ public:
 
 private:
     void appendFormatted(char const* text);
+    template <typename Unsigned, typename Value>
+    void appendInteger(Value value, int radix);
     // Room for n more code points and the terminating 0.
     void ensureRoomFor(int n) {
         if (mLength + n >= mCapacity)
