@@ -9,8 +9,8 @@
 namespace base::core {
 
 Object::~Object() {
-    mRefCount.store(OBJECT_WAS_DELETED_MASK, std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_seq_cst);
+    // A fully ordered exchange: the mark is stored and fenced in one locked instruction.
+    mRefCount.exchange(OBJECT_WAS_DELETED_MASK, std::memory_order_seq_cst);
 }
 
 // Must cope with being called on a destroyed object: that is what the deletion mark is for.
