@@ -1,0 +1,19 @@
+#include "pindra/core/BoolType.h"
+
+
+namespace pindra::core {
+
+base::core::String const BoolType::NAME("bool");
+
+base::core::SmartPtr<BoolType> const BoolType::INSTANCE(BoolType::getInstance());
+
+BoolType* BoolType::getInstance() {
+    static base::core::SmartPtr<BoolType> const instance(new BoolType);
+    return instance.get();
+}
+
+bool BoolType::isSubTypeOf(Type const* other) const {
+    return other == this;
+}
+
+} // namespace pindra::core

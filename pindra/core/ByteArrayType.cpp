@@ -1,0 +1,24 @@
+#include "pindra/core/ByteArrayType.h"
+
+#include "pindra/core/Int32Type.h"
+
+namespace pindra::core {
+
+base::core::String const ByteArrayType::NAME("byte[]");
+
+base::core::SmartPtr<ByteArrayType> const ByteArrayType::INSTANCE(ByteArrayType::getInstance());
+
+ByteArrayType* ByteArrayType::getInstance() {
+    static base::core::SmartPtr<ByteArrayType> const instance(new ByteArrayType);
+    return instance.get();
+}
+
+bool ByteArrayType::isSubTypeOf(Type const* other) const {
+    return other == this;
+}
+
+Type* ByteArrayType::getItemType() const {
+    return Int32Type::getInstance();
+}
+
+} // namespace pindra::core

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "pindra/core/Type.h"
+
+namespace pindra::core {
+
+class ClassDefinition;
+
+// The type of the instances of one model class. Each class definition owns its one class type, which
+// points back without a reference.
+class ClassType : public Type {
+public:
+    explicit ClassType(ClassDefinition* classDefinition) noexcept : mClassDefinition(classDefinition) {}
+
+    // The class's full name.
+    base::core::String asString() const override;
+    // A class type whose class this class inherits.
+    bool isSubTypeOf(Type const* other) const override;
+    // Not abstract.
+    bool isConcrete() const override;
+    bool isSameTypeAs(Type const* other) const override { return other == this; }
+    bool hasBuiltinStringAttribute() const override { return false; }
+
+    virtual ClassDefinition* getClassDefinition() const { return mClassDefinition; }
+
+private:
+    ClassDefinition* const mClassDefinition;
+};
+
+} // namespace pindra::core

@@ -1,0 +1,24 @@
+#include "pindra/core/DoubleArrayType.h"
+
+#include "pindra/core/DoubleType.h"
+
+namespace pindra::core {
+
+base::core::String const DoubleArrayType::NAME("double[]");
+
+base::core::SmartPtr<DoubleArrayType> const DoubleArrayType::INSTANCE(DoubleArrayType::getInstance());
+
+DoubleArrayType* DoubleArrayType::getInstance() {
+    static base::core::SmartPtr<DoubleArrayType> const instance(new DoubleArrayType);
+    return instance.get();
+}
+
+bool DoubleArrayType::isSubTypeOf(Type const* other) const {
+    return other == this;
+}
+
+Type* DoubleArrayType::getItemType() const {
+    return DoubleType::getInstance();
+}
+
+} // namespace pindra::core

@@ -1,0 +1,24 @@
+#include "pindra/core/FloatArrayType.h"
+
+#include "pindra/core/FloatType.h"
+
+namespace pindra::core {
+
+base::core::String const FloatArrayType::NAME("float[]");
+
+base::core::SmartPtr<FloatArrayType> const FloatArrayType::INSTANCE(FloatArrayType::getInstance());
+
+FloatArrayType* FloatArrayType::getInstance() {
+    static base::core::SmartPtr<FloatArrayType> const instance(new FloatArrayType);
+    return instance.get();
+}
+
+bool FloatArrayType::isSubTypeOf(Type const* other) const {
+    return other == this;
+}
+
+Type* FloatArrayType::getItemType() const {
+    return FloatType::getInstance();
+}
+
+} // namespace pindra::core
