@@ -1,0 +1,335 @@
+#include "base/core/ThreadPool.h"
+
+#include "base/core/Assert.h"
+#include "base/core/StringBuilder.h"
+
+namespace base::core {
+
+namespace {
+
+thread_local int tPoolIndex = -1;
+
+constexpr int TASK_QUEUE_CAPACITY = 0x10000;
+
+} // namespace
+
+class ThreadPool::Worker : public Thread {
+public:
+    Worker(ThreadPool& pool, int index, Thread::ThreadPriority priority)
+        : Thread(String(StringBuilder(pool.mName) + "-" + (index + 1)), priority), mPool(pool), mIndex(index) {}
+
+    void run() override { mPool.workerLoop(mIndex); }
+
+private:
+    ThreadPool& mPool;
+    int mIndex;
+};
+
+ThreadPool::ThreadPool(String name, unsigned long threadCount, Thread::ThreadPriority priority)
+    : mName(std::move(name)), mQueue(TASK_QUEUE_CAPACITY), mWorkSemaphore(0) {
+    if (threadCount == 0)
+        threadCount = 1;
+    mWorkers.reserve(threadCount);
+    for (unsigned long i = 0; i < threadCount; ++i) {
+        mWorkers.push_back(SmartPtr<Worker>(new Worker(*this, static_cast<int>(i), priority)));
+        mWorkers.back()->start();
+    }
+}
+
+ThreadPool::~ThreadPool() {
+    mStop.store(true, std::memory_order_seq_cst);
+    mWorkSemaphore.release(static_cast<int>(mWorkers.size()));
+    for (SmartPtr<Worker> const& worker : mWorkers)
+        worker->join();
+    mWorkers.clear();
+}
+
+int ThreadPool::getCurrentThreadIndex() noexcept {
+    return tPoolIndex;
+}
+
+void ThreadPool::enqueue(Task* task) {
+    mPendingCount.fetch_add(1, std::memory_order_seq_cst);
+    // A full ring would refuse the task: rather than lose it, help the workers until there is room.
+    while (!mQueue.push(task)) {
+        if (!tryRunOne())
+            Thread::yield();
+    }
+}
+
+void ThreadPool::add(Task& task, bool takeReference) {
+    addWithoutSemRelease(&task, takeReference);
+    mWorkSemaphore.release(1);
+}
+
+void ThreadPool::add(SmartPtr<Task> const& task) {
+    add(*task, true);
+}
+
+void ThreadPool::add(std::function<void()>&& function) {
+    Task* task = new FunctionTask(std::move(function));
+    task->incrementRefCount();
+    enqueue(task);
+    mWorkSemaphore.release(1);
+}
+
+void ThreadPool::addWithoutSemRelease(Task* task, bool takeReference) {
+    if (takeReference)
+        task->incrementRefCount();
+    enqueue(task);
+}
+
+void ThreadPool::release(int count) {
+    mWorkSemaphore.release(count);
+}
+
+void ThreadPool::BulkInsert::add(SmartPtr<Task> const& task) {
+    mCount.fetch_add(1, std::memory_order_relaxed);
+    mPool.addWithoutSemRelease(task.get(), true);
+}
+
+void ThreadPool::BulkInsert::submit() {
+    int32_t count = mCount.exchange(0, std::memory_order_acq_rel);
+    if (count > 0)
+        mPool.release(count);
+}
+
+void ThreadPool::finishTask(Task* task) {
+    if (task->run())
+        task->decrementRefCount();
+    if (mPendingCount.fetch_sub(1, std::memory_order_seq_cst) - 1 == 0) {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mCondition.notify_all();
+    }
+}
+
+bool ThreadPool::tryRunOne() {
+    void* entry;
+    if (!mQueue.tryPop(entry))
+        return false;
+    finishTask(static_cast<Task*>(entry));
+    return true;
+}
+
+void ThreadPool::workerLoop(int index) {
+    FpuState fpu;
+    fpu.set();
+    tPoolIndex = index;
+    for (;;) {
+        mWorkSemaphore.wait();
+        void* entry;
+        if (!mQueue.tryPop(entry)) {
+            if (mStop.load(std::memory_order_seq_cst))
+                break;
+            continue;
+        }
+        finishTask(static_cast<Task*>(entry));
+    }
+    fpu.restore();
+}
+
+void ThreadPool::doWait() {
+    if (mPendingCount.load(std::memory_order_seq_cst) == 0)
+        return;
+    std::unique_lock<std::mutex> lock(mMutex);
+    mCondition.wait(lock, [this] { return mPendingCount.load(std::memory_order_seq_cst) == 0; });
+}
+
+void ThreadPool::wait() {
+    doWait();
+    mCompletedWaits.fetch_add(1, std::memory_order_relaxed);
+}
+
+// ---------------------------------------------------------------------------------------------------
+
+DeadlineThreadPool::Task::Task(uint64_t deadline, Task* parent) : mDeadline(deadline), mParent(parent) {}
+
+SmartPtr<DeadlineThreadPool::Task> DeadlineThreadPool::Task::finished() {
+    std::lock_guard<std::mutex> lock(mMutex);
+    mFinished = true;
+    return std::move(mContinuation);
+}
+
+bool DeadlineThreadPool::Task::isFinished() {
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mFinished;
+}
+
+DeadlineThreadPool::DeadlineThreadPool(String const& name, unsigned long consumerCount,
+                                       Thread::ThreadPriority priority)
+    : mProducerSemaphore(0) {
+    if (consumerCount == 0)
+        consumerCount = 1;
+    for (unsigned long i = 1; i <= consumerCount; ++i) {
+        std::string consumerName = String(StringBuilder(name) + " " + i).getStdString();
+        mConsumers.push_back(new LambdaThread([this] { consumerLoop(); }, consumerName.c_str(), priority));
+    }
+    std::string producerName = String(StringBuilder(name) + " Producer").getStdString();
+    mProducer = new LambdaThread([this] { producerLoop(); }, producerName.c_str(), priority);
+    mProducer->start();
+    for (SmartPtr<LambdaThread> const& consumer : mConsumers)
+        consumer->start();
+}
+
+DeadlineThreadPool::~DeadlineThreadPool() {
+    mStop.store(true, std::memory_order_seq_cst);
+    mProducerSemaphore.release(1);
+    mProducer->join();
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mCondition.notify_all();
+    }
+    for (SmartPtr<LambdaThread> const& consumer : mConsumers)
+        consumer->join();
+
+    while (Task* task = takeHead())
+        releaseWithContinuations(task);
+    Task* incoming = mIncoming.exchange(nullptr, std::memory_order_acquire);
+    while (incoming != nullptr) {
+        Task* next = incoming->mNextIncoming;
+        incoming->mNextIncoming = nullptr;
+        releaseWithContinuations(incoming);
+        incoming = next;
+    }
+}
+
+// A waiting continuation holds its parent and the parent holds the continuation; a parent dropped
+// unrun must let go of its continuation, or the pair keeps itself alive.
+void DeadlineThreadPool::releaseWithContinuations(Task* task) {
+    while (task != nullptr) {
+        Task* continuation;
+        {
+            std::lock_guard<std::mutex> lock(task->mMutex);
+            continuation = task->mContinuation.get();
+            if (continuation != nullptr)
+                continuation->incrementRefCount();
+            task->mContinuation = nullptr;
+        }
+        task->decrementRefCount();
+        task = continuation;
+    }
+}
+
+void DeadlineThreadPool::addTask(SmartPtr<Task> const& task) {
+    Task* t = task.get();
+    {
+        std::lock_guard<std::mutex> lock(t->mMutex);
+        t->mQueued = true;
+    }
+    t->incrementRefCount();
+    Task* head = mIncoming.load(std::memory_order_relaxed);
+    do {
+        t->mNextIncoming = head;
+    } while (!mIncoming.compare_exchange_weak(head, t, std::memory_order_release, std::memory_order_relaxed));
+    mProducerSemaphore.release(1);
+}
+
+void DeadlineThreadPool::insertFromTail(Task* task) {
+    Task* after = mTail;
+    while (after != nullptr && task->mDeadline < after->mDeadline)
+        after = after->mPreviousReady;
+    task->mPreviousReady = after;
+    task->mNextReady = after != nullptr ? after->mNextReady : mHead;
+    if (task->mNextReady != nullptr)
+        task->mNextReady->mPreviousReady = task;
+    else
+        mTail = task;
+    if (after != nullptr)
+        after->mNextReady = task;
+    else
+        mHead = task;
+}
+
+void DeadlineThreadPool::insertFromHead(Task* task) {
+    Task* before = mHead;
+    while (before != nullptr && before->mDeadline <= task->mDeadline)
+        before = before->mNextReady;
+    task->mNextReady = before;
+    task->mPreviousReady = before != nullptr ? before->mPreviousReady : mTail;
+    if (task->mPreviousReady != nullptr)
+        task->mPreviousReady->mNextReady = task;
+    else
+        mHead = task;
+    if (before != nullptr)
+        before->mPreviousReady = task;
+    else
+        mTail = task;
+}
+
+DeadlineThreadPool::Task* DeadlineThreadPool::takeHead() {
+    Task* task = mHead;
+    if (task == nullptr)
+        return nullptr;
+    mHead = task->mNextReady;
+    if (mHead != nullptr)
+        mHead->mPreviousReady = nullptr;
+    else
+        mTail = nullptr;
+    task->mNextReady = nullptr;
+    task->mPreviousReady = nullptr;
+    return task;
+}
+
+void DeadlineThreadPool::producerLoop() {
+    while (!mStop.load(std::memory_order_seq_cst)) {
+        Task* batch = mIncoming.exchange(nullptr, std::memory_order_acquire);
+        if (batch != nullptr) {
+            std::lock_guard<std::mutex> lock(mMutex);
+            // The stack holds the most recently added task first, and that order is kept on purpose: of
+            // two tasks with the same deadline in one batch the later one runs first.
+            while (batch != nullptr) {
+                Task* next = batch->mNextIncoming;
+                batch->mNextIncoming = nullptr;
+                insertFromTail(batch);
+                batch = next;
+            }
+            mCondition.notify_all();
+        }
+        mProducerSemaphore.wait();
+    }
+}
+
+void DeadlineThreadPool::consumerLoop() {
+    while (!mStop.load(std::memory_order_seq_cst)) {
+        Task* task;
+        {
+            std::unique_lock<std::mutex> lock(mMutex);
+            mCondition.wait(lock, [this] { return mHead != nullptr || mStop.load(std::memory_order_seq_cst); });
+            task = takeHead();
+        }
+        // The reference the ready list held is now this consumer's.
+        while (task != nullptr) {
+            if (task->mParent && !task->isFinished()) {
+                Task* parent = task->mParent.get();
+                std::unique_lock<std::mutex> parentLock(parent->mMutex);
+                if (!parent->mFinished) {
+                    QUENDA_ASSERT(parent->mContinuation.isNull(), "A task can be the parent of one task only");
+                    parent->mContinuation = task;
+                    parentLock.unlock();
+                    task->decrementRefCount();
+                    break;
+                }
+            }
+            task->mParent = nullptr;
+
+            task->run();
+
+            SmartPtr<Task> continuation;
+            {
+                std::lock_guard<std::mutex> lock(task->mMutex);
+                task->mFinished = true;
+                continuation = std::move(task->mContinuation);
+            }
+            task->decrementRefCount();
+            if (continuation.isNull())
+                break;
+
+            std::lock_guard<std::mutex> lock(mMutex);
+            continuation->incrementRefCount();
+            insertFromHead(continuation.get());
+            task = takeHead();
+        }
+    }
+}
+
+} // namespace base::core
