@@ -1,0 +1,230 @@
+#include "core/Context.h"
+
+#include "base/core/Assert.h"
+#include "engine/event/Events.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine {
+
+namespace {
+
+constexpr double TWO_POW_32 = 4294967296.0;
+constexpr double TWO_POW_28 = 268435456.0;
+constexpr double BEAT_TIME_PER_MINUTE_FACTOR = 71582788.26666667; // 2^32 / 60
+
+TimeSignature const& defaultTimeSignature() {
+    static TimeSignature const signature;
+    return signature;
+}
+
+} // namespace
+
+void Context::copyFrom(Context const& other) {
+    *this = other;
+    for (auto& link : mOversampledContexts)
+        link = nullptr;
+}
+
+void Context::createOversampledCopy(Context* target, int k) {
+    QUENDA_ASSERT(k >= 1 && k <= MAX_OVERSAMPLING_EXPONENT, "oversampling exponent out of range");
+    cloneToPreallocated(this, target);
+    target->mLen <<= k;
+    // invLen follows len so that per-sample ramps in the copy cover its whole (longer) chunk.
+    target->mInvLen = 1.0f / float(target->mLen);
+    target->mSampleTime <<= k;
+    target->mOversamplingExponent += k;
+    target->mTotalProcessingDelay = int32_t(uint32_t(target->mTotalProcessingDelay) << k);
+    target->mSampleRate = mSampleRate * double(1 << k);
+    target->mInvSampleRate = 1.0 / target->mSampleRate;
+    mOversampledContexts[k - 1] = target;
+}
+
+void Context::setTempoArray(double const* tempos) {
+    mTempos = tempos;
+    mSecondsPerBeat = 60.0 / tempos[0];
+    mBeatTimePerSample = int64_t(tempos[0] * BEAT_TIME_PER_MINUTE_FACTOR * mInvSampleRate);
+}
+
+int Context::arrayLength() const {
+    int n = int(mLen >> mOversamplingExponent);
+    return n > 0 ? n : 1;
+}
+
+int Context::arrayIndex(int64_t s) const {
+    int64_t x = s >> mOversamplingExponent;
+    if (x < 0)
+        return 0;
+    int last = arrayLength() - 1;
+    return x > last ? last : int(x);
+}
+
+BeatTime Context::continuousBeatTimeAt(int64_t s) const {
+    int64_t x = s >> mOversamplingExponent;
+    int n = arrayLength();
+    if (x >= n) {
+        BeatTime step = mBeatTimeDiffs ? mBeatTimeDiffs[n - 1] : tempoStep();
+        return mContinuousBeatTimes[n - 1] + step;
+    }
+    return mContinuousBeatTimes[x < 0 ? 0 : x];
+}
+
+BeatTime Context::tempoOffset(float samples) const {
+    if (!mIsPlaying || mSampleRate == 0)
+        return 0;
+    return BeatTime(double(samples) / 60.0 * tempo0() / mSampleRate * TWO_POW_32);
+}
+
+BeatTime Context::tempoStep() const {
+    if (!mIsPlaying || mSampleRate == 0)
+        return 0;
+    return BeatTime(tempo0() / 60.0 / mSampleRate * TWO_POW_32);
+}
+
+BeatTime Context::shuffleOffset(BeatTime b) const {
+    double quarters = double(b) / TWO_POW_32;
+    double fraction = quarters - std::trunc(quarters);
+    return BeatTime(TWO_POW_28 * mShuffleAmount * (1.0 - std::cos(2.0 * M_PI * mShuffleRate * fraction)));
+}
+
+BeatTime Context::getBeatTimeAt(int s) const {
+    return mBeatTimes ? mBeatTimes[arrayIndex(s)] : mBeatTime + tempoOffset(float(s));
+}
+
+BeatTime Context::getBeatTimeAt(Event const& event) const {
+    return getBeatTimeAt(int(event.time >> 8));
+}
+
+BeatTime Context::getBeatTimeSteadyAt(int s) const {
+    return mSteadyBeatTimes ? mSteadyBeatTimes[arrayIndex(s)] : mSteadyBeatTime + tempoOffset(float(s));
+}
+
+BeatTime Context::getTickQuantizedBeatTimeAt(int s) const {
+    for (uint32_t i = 0; i < mBeatTimeTickCount; ++i) {
+        if (mBeatTimeTicks[i].getChunkSample() == s)
+            return mBeatTimeTicks[i].getBeatTime();
+    }
+    return getBeatTimeAt(s);
+}
+
+BeatTime Context::getBeatTimeDiffAt(int s) const {
+    return mBeatTimeDiffs ? mBeatTimeDiffs[arrayIndex(s)] : tempoStep();
+}
+
+BeatTime Context::getBeatTimeDiffAtAlsoWhenStopped(int s) const {
+    return mIsPlaying ? getBeatTimeDiffAt(s) : mBeatTimePerSample;
+}
+
+BeatTime Context::samplesToBeatTime(time_fx1616 t) const {
+    if (!mIsPlaying || mSampleRate == 0)
+        return 0;
+    return BeatTime(double(float(t) / 256.0f) / 60.0 * tempo0() / mSampleRate * TWO_POW_32);
+}
+
+BeatTime Context::getBeatTimeDurationForRange(time_fx1616 from, time_fx1616 to) const {
+    if (from >= 0 && from < 256 && int64_t(to >> 8) == int64_t(mLen))
+        return mBlockStepInBeatTime;
+    int64_t first = from >> 8;
+    int64_t end = std::min<int64_t>(mLen, to >> 8);
+    if (mContinuousBeatTimes)
+        return continuousBeatTimeAt(end) - continuousBeatTimeAt(first);
+    int64_t samples = (end >> mOversamplingExponent) - (first >> mOversamplingExponent);
+    return samplesToBeatTime(time_fx1616(samples << 8));
+}
+
+BeatTime Context::getBeatTimeDurationForRangeAlsoWhenStopped(time_fx1616 from, time_fx1616 to) const {
+    if (mIsPlaying)
+        return getBeatTimeDurationForRange(from, to);
+    return BeatTime((int64_t(to) - int64_t(from)) >> 8) * mBeatTimePerSample;
+}
+
+time_fx1616 Context::getTimeFromBeatTime(BeatTime d, time_fx1616 from, time_fx1616 to) const {
+    if (d <= 0 || !mContinuousBeatTimes)
+        return from;
+    int64_t lo = from >> 8;
+    int64_t hi = to >> 8;
+    BeatTime target = continuousBeatTimeAt(lo) + d;
+    if (hi <= lo)
+        return time_fx1616(lo << 8);
+    while (hi - lo > 16) {
+        int64_t mid = lo + (hi - lo) / 2;
+        if (continuousBeatTimeAt(mid - 1) < target)
+            lo = mid;
+        else
+            hi = mid;
+    }
+    for (int64_t i = lo; i <= hi; ++i) {
+        if (continuousBeatTimeAt(i) >= target)
+            return time_fx1616(i << 8);
+    }
+    return time_fx1616(lo << 8);
+}
+
+double Context::getTempoAt(int s) const {
+    return mTempos ? mTempos[arrayIndex(s)] : 0.0;
+}
+
+float Context::getAccentAt(int s) const {
+    return mAccents ? mAccents[arrayIndex(s)] : 0.0f;
+}
+
+TimeSignature Context::getTimeSignature() const {
+    return mTimeSignatures ? mTimeSignatures[0] : defaultTimeSignature();
+}
+
+TimeSignature const* Context::getTimeSignatureAt(int s) const {
+    return mTimeSignatures ? &mTimeSignatures[arrayIndex(s)] : &defaultTimeSignature();
+}
+
+bool Context::isBeatTimeWithinBlock(BeatTime b) const {
+    BeatTime firstStep = getBeatTimeDiffAt(0);
+    BeatTime start = getBeatTimeAt(0) - firstStep + (firstStep > 0 ? 1 : 0);
+    BeatTime end = getBeatTimeAt(int(mLen) - 1);
+    bool within = mTransportJumpedFromLoop ? ((start <= b && b <= mLoopEnd) || (mLoopStart <= b && b <= end))
+                                           : (start <= b && b <= end);
+    return within || mTransportJumped;
+}
+
+bool Context::isBeatTimeWithinFrame(time_fx1616 t, BeatTime b) const {
+    int s = int(t >> 8);
+    BeatTime d = getBeatTimeAt(s) - b;
+    BeatTime step;
+    if (mDelayedBeatTimesB) {
+        int64_t back = std::max<int64_t>(0, int64_t(mLen) - s) >> mOversamplingExponent;
+        step = getBeatTimeSteadyAt(s) - mDelayedBeatTimesB->getDelayed(back);
+    } else {
+        step = getBeatTimeDiffAt(s);
+    }
+    return d >= 0 && (step == 0 || d < step);
+}
+
+BeatTime Context::getBeatTimeDiffAtDelayed(int s, int delay) const {
+    if (mDelayedBeatTimeDiffs)
+        return mDelayedBeatTimeDiffs->getDelayed((int64_t(s) + delay) >> mOversamplingExponent);
+    return tempoStep();
+}
+
+BeatTime Context::getBeatTimeDiffAtDelayedAlsoWhenStopped(int s, int delay) const {
+    bool playing = mIsPlaying;
+    if (mDelayedPlaying) {
+        int64_t back = std::max<int64_t>(0, int64_t(delay) + mLen - 1 - s) >> mOversamplingExponent;
+        playing = (mDelayedPlaying->getDelayed(back) & 1) != 0;
+    }
+    if (!playing)
+        return mBeatTimePerSample;
+    if (mDelayedBeatTimeDiffs)
+        return mDelayedBeatTimeDiffs->getDelayed((int64_t(s) + delay) >> mOversamplingExponent);
+    return samplesToBeatTime(256);
+}
+
+int Context::getOutputLatency(int x) const {
+    return std::max(0, mAudioIoLatency - int(mLen)) + std::max(0, mTotalProcessingDelay - x);
+}
+
+time_fx1616 Context::getTimeInBufferForWallTime(double seconds) const {
+    float samples = float((seconds - double(mSampleTimeSinceEngineStart) * mInvSampleRate) * mSampleRate);
+    return time_fx1616(samples * 256.0f);
+}
+
+} // namespace engine

@@ -1,0 +1,29 @@
+#include "core/Processable.h"
+
+namespace engine {
+
+void Processable::setParentProcessable(Processable* parent) {
+    mParent = parent;
+    configureProcessFunc();
+}
+
+ProcessableAndProcessFunc Processable::chooseProcessFunc(ProcessableOptions*) {
+    return {};
+}
+
+void Processable::configureProcessFunc(ProcessableOptions* options) {
+    ProcessableAndProcessFunc chosen = mDisabled ? ProcessableAndProcessFunc() : chooseProcessFunc(options);
+    if (chosen == mProcessFunc)
+        return;
+    mProcessFunc = chosen;
+    processFuncChanged(mProcessFunc);
+}
+
+void Processable::childProcessableWasInvalidated(Processable*) {
+    ProcessableAndProcessFunc before = mProcessFunc;
+    configureProcessFunc();
+    if (mParent && mProcessFunc != before)
+        mParent->childProcessableWasInvalidated(this);
+}
+
+} // namespace engine

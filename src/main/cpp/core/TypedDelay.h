@@ -1,0 +1,43 @@
+// A ring of one value per sample over recent chunks (beat times, tempo, transport flags), written by the
+// transport once per sample and read through the context by processors that look back in time.
+// Sized on the object-manager thread; written and read on the audio thread.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+namespace engine {
+
+template <typename T>
+class TypedDelay {
+public:
+    explicit TypedDelay(int32_t length) : mLength(length > 0 ? length : 1), mValues(new T[size_t(mLength)]()) {}
+
+    // Advances to the next slot (wrapping at the length) and stores the value there.
+    void write(T const& value) {
+        mWriteIndex = mWriteIndex + 1 >= mLength ? 0 : mWriteIndex + 1;
+        mValues[size_t(mWriteIndex)] = value;
+    }
+
+    // The value `back` samples before the newest one. The distance wraps at the ring's length, so the
+    // read stays inside the ring whatever distance a caller computes.
+    T const& getDelayed(int64_t back) const {
+        int64_t k = back % mLength;
+        if (k < 0)
+            k += mLength;
+        int64_t index = int64_t(mWriteIndex < 0 ? 0 : mWriteIndex) - k;
+        if (index < 0)
+            index += mLength;
+        return mValues[size_t(index)];
+    }
+
+    int32_t getWriteIndex() const { return mWriteIndex; }
+    int32_t getLength() const { return mLength; }
+
+private:
+    int32_t mWriteIndex = -1; // the newest entry; -1 before the first write
+    int32_t mLength;
+    std::unique_ptr<T[]> mValues;
+};
+
+} // namespace engine

@@ -1,0 +1,42 @@
+#include "port/EventOutport.h"
+
+#include <cstring>
+
+namespace engine {
+
+EventOutport::EventOutport(PortType type, unsigned int capacity) {
+    mBuffer = createEventBuffer(type, int(capacity));
+}
+
+EventOutport::~EventOutport() {
+    delete static_cast<EventBufferBase*>(mBuffer);
+}
+
+EventOutport* EventOutport::getDummyOutport() {
+    static EventOutport dummy(12, 0);
+    return &dummy;
+}
+
+void DiscreteParameterOutport::clear() {
+    auto* buffer = static_cast<EventBufferBase*>(mBuffer);
+    if (buffer == nullptr || buffer->getCount() == 0)
+        return;
+    uint16_t count = buffer->getCount();
+    if (count >= 2) {
+        std::memcpy(buffer->getRecord(0), buffer->getRecord(count - 1u), buffer->getRecordSize());
+        buffer->setCount(1);
+    }
+    time_fx1616 before = INT32_MIN;
+    std::memcpy(buffer->getRecord(0), &before, sizeof before);
+}
+
+bool DiscreteParameterOutport::hasEventsInThisBlock() const {
+    auto const* buffer = static_cast<EventBufferBase const*>(getEffectiveBuffer());
+    if (buffer == nullptr || buffer->getCount() == 0)
+        return false;
+    if (buffer->getCount() >= 2)
+        return true;
+    return buffer->getTimeAt(0) != INT32_MIN;
+}
+
+} // namespace engine

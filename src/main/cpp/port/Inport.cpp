@@ -1,0 +1,34 @@
+#include "port/Inport.h"
+
+#include "base/core/Assert.h"
+#include "port/Outport.h"
+
+namespace engine {
+
+bool Inport::connect(Outport const* outport) {
+    if (outport != mConnected) {
+        QUENDA_ASSERT(outport != nullptr || mConnected == nullptr, "connecting null over a connected outport");
+        mConnected = outport;
+        mBuffer = outport ? outport->getOwnBuffer() : nullptr;
+        return true;
+    }
+    if (outport == nullptr)
+        return false;
+    void* buffer = outport->getOwnBuffer();
+    bool changed = buffer != mBuffer;
+    mBuffer = buffer;
+    return changed;
+}
+
+void Inport::disconnect() {
+    mConnected = nullptr;
+    mBuffer = nullptr;
+}
+
+void* Inport::getReadBuffer() const {
+    if (mBuffer != nullptr)
+        return mBuffer;
+    return mConnected ? mConnected->getEffectiveBuffer() : nullptr;
+}
+
+} // namespace engine

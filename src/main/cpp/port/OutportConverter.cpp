@@ -1,0 +1,121 @@
+#include "port/OutportConverter.h"
+
+#include "base/core/Assert.h"
+#include "core/Context.h"
+#include "core/Processor.h"
+#include "port/AudioOutport.h"
+#include "port/EventOutport.h"
+#include "processor/ChannelConverterProcessor.h"
+#include "processor/DownsamplingProcessor.h"
+#include "processor/EventResamplerProcessor.h"
+#include "processor/PolyphaseDownsamplingProcessor.h"
+#include "processor/PolyphaseUpsamplingProcessor.h"
+#include "processor/UpsamplingProcessor.h"
+
+namespace engine {
+
+OutportConverter::OutportConverter(bool isEventConverter, Outport* source, unsigned int, unsigned int)
+    : mSource(source), mIsEventConverter(isEventConverter) {}
+
+namespace {
+
+template <typename T>
+Processor* createConverterProcessor(PortType in, PortType out, int level, ProcessorEnvironment const& env) {
+    ProcessorSpecification spec(processorCreator<T>(), portList(in), portList(out), level);
+    return spec.createInstance(env);
+}
+
+} // namespace
+
+AudioOutportConverter::AudioOutportConverter(AudioOutport* source, unsigned int fromOversampling,
+                                             unsigned int toOversampling, PortType fromType, PortType toType,
+                                             ProcessorEnvironment const& env, bool usePolyphase)
+    : OutportConverter(false, source, fromOversampling, toOversampling) {
+    Outport const* previous = source;
+    int level = int(fromOversampling);
+    int const target = int(toOversampling);
+    while (level > target) {
+        append(usePolyphase ? createConverterProcessor<PolyphaseDownsamplingProcessor>(fromType, fromType, level, env)
+                            : createConverterProcessor<DownsamplingProcessor>(fromType, fromType, level, env),
+               level, previous);
+        previous = mProcessors.back()->getOutport(0);
+        --level;
+    }
+    if (fromType != toType) {
+        append(createConverterProcessor<ChannelConverterProcessor>(fromType, toType, level, env), level, previous);
+        previous = mProcessors.back()->getOutport(0);
+    }
+    while (level < target) {
+        ++level;
+        append(usePolyphase ? createConverterProcessor<PolyphaseUpsamplingProcessor>(toType, toType, level, env)
+                            : createConverterProcessor<UpsamplingProcessor>(toType, toType, level, env),
+               level, previous);
+        previous = mProcessors.back()->getOutport(0);
+    }
+}
+
+AudioOutportConverter::~AudioOutportConverter() = default;
+
+void AudioOutportConverter::append(Processor* processor, int level, Outport const* input) {
+    mProcessors.emplace_back(processor);
+    mLevels.push_back(level);
+    processor->connectInport(0, input);
+    processor->setParentProcessable(this);
+}
+
+Outport* AudioOutportConverter::getOutport(unsigned int index) {
+    return index == 0 ? getLastProcessor()->getOutport(0) : nullptr;
+}
+
+ProcessableAndProcessFunc AudioOutportConverter::chooseProcessFunc(ProcessableOptions*) {
+    if (mProcessors.size() == 1 && mLevels[0] == 0)
+        return mProcessors[0]->getProcessFunc();
+    return ProcessableAndProcessFunc::of(this, &AudioOutportConverter::processAudio);
+}
+
+void AudioOutportConverter::processAudio(Context const* context) {
+    for (size_t i = 0; i < mProcessors.size(); ++i) {
+        int level = mLevels[i];
+        mProcessors[i]->process(level == 0 ? context : context->getOversampledContext(unsigned(level)));
+    }
+}
+
+EventOutportConverter::EventOutportConverter(EventOutport* source, unsigned int fromOversampling,
+                                             unsigned int toOversampling, PortType fromType, PortType toType,
+                                             ProcessorEnvironment const& env)
+    : OutportConverter(true, source, fromOversampling, toOversampling) {
+    (void)fromType;
+    ProcessorSpecification spec(processorCreator<EventResamplerProcessor>(), portList(toType), portList(toType),
+                                int(fromOversampling));
+    mResampler.reset(static_cast<EventResamplerProcessor*>(spec.createInstance(env)));
+    mResampler->setRatio(int(toOversampling) - int(fromOversampling));
+    mResampler->connectInport(0, source);
+    mResampler->setParentProcessable(this);
+}
+
+EventOutportConverter::~EventOutportConverter() = default;
+
+Outport* EventOutportConverter::getOutport(unsigned int index) {
+    return index == 0 ? mResampler->getOutport(0) : nullptr;
+}
+
+ProcessableAndProcessFunc EventOutportConverter::chooseProcessFunc(ProcessableOptions*) {
+    return mResampler->getProcessFunc();
+}
+
+OutportConverter* createOutportConverter(Outport* source, unsigned int fromOversampling, unsigned int toOversampling,
+                                         PortType fromType, PortType toType, ProcessorEnvironment const& env,
+                                         bool usePolyphase) {
+    if (toType == 30)
+        return nullptr;
+    if (fromType > 7 || toType > 7) {
+        if (!isEventPort(fromType) || !isEventPort(toType))
+            QUENDA_ILLEGAL_STATE("cant make a audio<->event connection");
+        return new EventOutportConverter(static_cast<EventOutport*>(source), fromOversampling, toOversampling, fromType,
+                                         toType, env);
+    }
+    return new AudioOutportConverter(static_cast<AudioOutport*>(source), fromOversampling, toOversampling, fromType,
+                                     toType, env, usePolyphase);
+}
+
+} // namespace engine

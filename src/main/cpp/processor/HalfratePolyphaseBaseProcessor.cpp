@@ -1,0 +1,25 @@
+#include "processor/HalfratePolyphaseBaseProcessor.h"
+
+#include "core/Context.h"
+#include "dsp/AudioBuffer.h"
+
+namespace engine {
+
+HalfratePolyphaseBaseProcessor::HalfratePolyphaseBaseProcessor(ProcessorSpecification const& spec,
+                                                               ProcessorEnvironment const& env)
+    : Processor(spec), mOutport(spec.actualBufferSize(env), spec.outPorts().numChannels(0)) {}
+
+bool HalfratePolyphaseBaseProcessor::hasStereoOutput() const {
+    AudioBuffer const* output = mOutport.getBuffer();
+    return output != nullptr && output->getChannels() == 2;
+}
+
+bool HalfratePolyphaseBaseProcessor::passCompressedInput(Context const* context) {
+    AudioBuffer const* input = mInport.getBuffer();
+    if (input == nullptr || !input->isCompressed())
+        return false;
+    mOutport.getBuffer()->copyTo(*input, context->getLen());
+    return true;
+}
+
+} // namespace engine

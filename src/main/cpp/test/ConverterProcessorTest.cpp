@@ -1,0 +1,172 @@
+#include "EngineTestSupport.h"
+
+#include "core/Processor.h"
+#include "dsp/AudioBuffer.h"
+#include "port/AudioOutport.h"
+#include "processor/ChannelConverterProcessor.h"
+#include "processor/DownsamplingProcessor.h"
+#include "processor/PolyphaseDownsamplingProcessor.h"
+#include "processor/PolyphaseUpsamplingProcessor.h"
+#include "processor/UpsamplingProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+using namespace engine;
+using engine::test::TestEngine;
+
+namespace {
+
+constexpr unsigned BLOCK = 64;
+
+template <typename T>
+std::unique_ptr<Processor> make(PortType in, PortType out, int level) {
+    ProcessorSpecification spec(processorCreator<T>(), portList(in), portList(out), level);
+    std::unique_ptr<Processor> p(spec.createInstance(ProcessorEnvironment()));
+    return p;
+}
+
+Context contextOf(unsigned len) {
+    Context c;
+    c.setSampleRate(48000);
+    c.setLen(len);
+    return c;
+}
+
+AudioBuffer* output(Processor* p) {
+    return static_cast<AudioOutport*>(p->getOutport(0))->getBuffer();
+}
+
+class ConverterProcessors : public ::testing::Test {
+protected:
+    TestEngine engine{BLOCK};
+};
+
+} // namespace
+
+TEST_F(ConverterProcessors, CompressedInputPassesThroughEveryResampler) {
+    AudioOutport source(BLOCK * 2, 2);
+    float* pattern = source.getBuffer()->data();
+    pattern[0] = 0.3f;
+    pattern[1] = -0.3f;
+    source.getBuffer()->afterWrite(true);
+    std::unique_ptr<Processor> processors[] = {
+        make<PolyphaseUpsamplingProcessor>(1, 1, 1), make<PolyphaseDownsamplingProcessor>(1, 1, 1),
+        make<UpsamplingProcessor>(1, 1, 1), make<DownsamplingProcessor>(1, 1, 1)};
+    Context context = contextOf(BLOCK * 2);
+    for (auto& p : processors) {
+        p->connectInport(0, &source);
+        p->configureProcessFunc();
+        p->process(&context);
+        AudioBuffer* out = output(p.get());
+        EXPECT_TRUE(out->isCompressed());
+        EXPECT_EQ(std::memcmp(out->data(), pattern, 32), 0);
+    }
+    auto* polyphase = static_cast<PolyphaseUpsamplingProcessor*>(processors[0].get());
+    for (unsigned k = 0; k < polyphase->getFilter().order; ++k)
+        EXPECT_EQ(polyphase->getFilter().sections[k].y1[0], 0.0f);
+}
+
+TEST_F(ConverterProcessors, PlainResamplersRepeatAndDecimate) {
+    AudioOutport ramp(BLOCK * 2, 1);
+    for (unsigned i = 0; i < BLOCK * 2; ++i)
+        ramp.getBuffer()->data()[i] = float(i);
+    ramp.getBuffer()->afterWrite(false);
+
+    auto down = make<DownsamplingProcessor>(0, 0, 1);
+    down->connectInport(0, &ramp);
+    down->configureProcessFunc();
+    Context doubled = contextOf(BLOCK * 2);
+    down->process(&doubled);
+    EXPECT_EQ(output(down.get())->frames, BLOCK);
+    for (unsigned k = 0; k < BLOCK; ++k)
+        ASSERT_EQ(output(down.get())->data()[k], float(2 * k));
+
+    auto up = make<UpsamplingProcessor>(0, 0, 1);
+    up->connectInport(0, &ramp);
+    up->configureProcessFunc();
+    up->process(&doubled);
+    for (unsigned k = 0; k < BLOCK * 2; ++k)
+        ASSERT_EQ(output(up.get())->data()[k], float(k / 2));
+    EXPECT_EQ(output(up.get())->state, 1);
+}
+
+TEST_F(ConverterProcessors, PolyphaseDownsamplerCarriesTheOddFrameAcrossBlocks) {
+    AudioOutport input(BLOCK * 2, 2);
+    AudioBuffer* in = input.getBuffer();
+    auto down = make<PolyphaseDownsamplingProcessor>(1, 1, 1);
+    auto* filter = &static_cast<PolyphaseDownsamplingProcessor*>(down.get())->getFilter();
+    EXPECT_EQ(filter->order, 4u);
+    down->connectInport(0, &input);
+    down->configureProcessFunc();
+    Context doubled = contextOf(BLOCK * 2);
+    for (unsigned i = 0; i < BLOCK * 4; ++i)
+        in->data()[i] = float(i % 7);
+    in->afterWrite(false);
+    down->process(&doubled);
+    // The last odd frame waits for the next block's first output frame.
+    EXPECT_EQ(filter->previousInput[0], in->data()[4 * BLOCK - 2]);
+    EXPECT_EQ(filter->previousInput[1], in->data()[4 * BLOCK - 1]);
+
+    // A DC input settles to the same DC at the lower rate.
+    for (unsigned i = 0; i < BLOCK * 4; ++i)
+        in->data()[i] = 0.5f;
+    for (int block = 0; block < 20; ++block)
+        down->process(&doubled);
+    AudioBuffer* out = output(down.get());
+    EXPECT_EQ(out->state, 2);
+    EXPECT_NEAR(out->data()[2 * (BLOCK - 1)], 0.5f, 1e-4f);
+    EXPECT_NEAR(out->data()[2 * (BLOCK - 1) + 1], 0.5f, 1e-4f);
+
+    Context tiny = contextOf(1);
+    down->process(&tiny);
+    EXPECT_EQ(out->state, 2);
+}
+
+TEST_F(ConverterProcessors, PolyphaseUpsamplerSettlesToAConstant) {
+    AudioOutport input(BLOCK, 1);
+    for (unsigned i = 0; i < BLOCK; ++i)
+        input.getBuffer()->data()[i] = 0.25f;
+    input.getBuffer()->afterWrite(false);
+    auto up = make<PolyphaseUpsamplingProcessor>(0, 0, 1);
+    EXPECT_EQ(static_cast<PolyphaseUpsamplingProcessor*>(up.get())->getFilter().order, 2u);
+    up->connectInport(0, &input);
+    up->configureProcessFunc();
+    Context doubled = contextOf(BLOCK * 2);
+    for (int block = 0; block < 20; ++block)
+        up->process(&doubled);
+    AudioBuffer* out = output(up.get());
+    EXPECT_EQ(out->state, 1);
+    EXPECT_NEAR(out->data()[2 * BLOCK - 2], 0.25f, 1e-4f);
+    EXPECT_NEAR(out->data()[2 * BLOCK - 1], 0.25f, 1e-4f);
+}
+
+TEST_F(ConverterProcessors, ChannelConversionKeepsTheFormOfItsInput) {
+    AudioOutport mono(BLOCK, 1);
+    mono.getBuffer()->data()[0] = 0.8f;
+    mono.getBuffer()->afterWrite(true);
+    auto toStereo = make<ChannelConverterProcessor>(0, 1, 0);
+    toStereo->connectInport(0, &mono);
+    toStereo->configureProcessFunc();
+    Context context = contextOf(BLOCK);
+    toStereo->process(&context);
+    EXPECT_TRUE(output(toStereo.get())->compressedValueEquals(0.8f));
+
+    AudioOutport stereo(BLOCK, 2);
+    for (unsigned f = 0; f < BLOCK; ++f) {
+        stereo.getBuffer()->data()[2 * f] = float(f);
+        stereo.getBuffer()->data()[2 * f + 1] = -float(f) + 1;
+    }
+    stereo.getBuffer()->afterWrite(false);
+    auto toMono = make<ChannelConverterProcessor>(1, 0, 0);
+    toMono->connectInport(0, &stereo);
+    toMono->configureProcessFunc();
+    toMono->process(&context);
+    AudioBuffer* out = output(toMono.get());
+    EXPECT_EQ(out->state, 1);
+    for (unsigned f = 0; f < BLOCK; ++f)
+        ASSERT_EQ(out->data()[f], 0.5f);
+}

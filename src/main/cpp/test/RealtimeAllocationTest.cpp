@@ -1,0 +1,206 @@
+// The processing paths allocate nothing once built: a counting hook on the heap sees zero allocations
+// while a graph of converters, event buffers, argument records and context queries runs chunk after chunk.
+//
+// Under ASan and TSan the sanitizer owns malloc, so the count comes from its allocation hooks; in a plain
+// build the C allocator's entry points are wrapped here and forward to glibc's own.
+#include "EngineTestSupport.h"
+
+#include "core/Arguments.h"
+#include "core/Context.h"
+#include "core/Processor.h"
+#include "dsp/AudioBuffer.h"
+#include "engine/event/EventBuffer.h"
+#include "port/AudioOutport.h"
+#include "port/EventOutport.h"
+#include "port/OutportConverter.h"
+
+#include "base/core/String.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define QUENDA_TEST_SANITIZER_HOOKS 1
+// The sanitizers' allocator interface (declared here: the compiler may not ship its header).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*mallocHook)(void const volatile*, size_t),
+                                                         void (*freeHook)(void const volatile*));
+#endif
+
+namespace {
+
+std::atomic<bool> gCounting{false};
+std::atomic<long> gAllocations{0};
+
+void noteAllocation() {
+    if (gCounting.load(std::memory_order_relaxed))
+        gAllocations.fetch_add(1, std::memory_order_relaxed);
+}
+
+#if defined(QUENDA_TEST_SANITIZER_HOOKS)
+
+void onMalloc(void const volatile*, size_t) {
+    noteAllocation();
+}
+void onFree(void const volatile*) {}
+
+struct HookInstaller {
+    HookInstaller() { __sanitizer_install_malloc_and_free_hooks(onMalloc, onFree); }
+} const hookInstaller;
+
+#endif
+
+} // namespace
+
+#if !defined(QUENDA_TEST_SANITIZER_HOOKS)
+
+extern "C" {
+void* __libc_malloc(size_t);
+void* __libc_calloc(size_t, size_t);
+void* __libc_realloc(void*, size_t);
+void* __libc_memalign(size_t, size_t);
+void __libc_free(void*);
+
+void* malloc(size_t size) {
+    noteAllocation();
+    return __libc_malloc(size);
+}
+void* calloc(size_t count, size_t size) {
+    noteAllocation();
+    return __libc_calloc(count, size);
+}
+void* realloc(void* block, size_t size) {
+    noteAllocation();
+    return __libc_realloc(block, size);
+}
+void* memalign(size_t alignment, size_t size) {
+    noteAllocation();
+    return __libc_memalign(alignment, size);
+}
+void* aligned_alloc(size_t alignment, size_t size) {
+    noteAllocation();
+    return __libc_memalign(alignment, size);
+}
+int posix_memalign(void** out, size_t alignment, size_t size) {
+    noteAllocation();
+    void* block = __libc_memalign(alignment, size);
+    if (block == nullptr)
+        return 12; // ENOMEM
+    *out = block;
+    return 0;
+}
+void free(void* block) {
+    __libc_free(block);
+}
+}
+
+#endif
+
+using namespace engine;
+using engine::test::TestEngine;
+
+namespace {
+
+constexpr unsigned CHUNK = 128;
+
+// One chunk of everything the engine core does per chunk, on the audio thread.
+class ChunkWork {
+public:
+    ChunkWork() : mSource(CHUNK, 2), mNotes(12, 64), mParameter(24, 64), mText("message text") {
+        AudioBuffer* in = mSource.getBuffer();
+        for (unsigned i = 0; i < 2 * CHUNK; ++i)
+            in->data()[i] = float(i % 17) * 0.01f;
+        in->afterWrite(false);
+        ProcessorEnvironment env;
+        mConverters.emplace_back(createOutportConverter(&mSource, 0, 1, 1, 0, env, false));  // mono, up
+        mConverters.emplace_back(createOutportConverter(&mSource, 0, 2, 1, 1, env, true));   // polyphase up x2
+        mConverters.emplace_back(createOutportConverter(&mNotes, 0, 1, 12, 12, env, false)); // event resampler
+        mConverters.emplace_back(
+            createOutportConverter(mConverters[1]->getOutport(0), 2, 0, 1, 1, env, true)); // polyphase down x2
+        for (auto& converter : mConverters)
+            converter->configureProcessFunc();
+
+        mMain.setSampleRate(48000);
+        mMain.setLen(CHUNK);
+        mTempo.assign(CHUNK, 120.0);
+        mBeatTimes.resize(CHUNK);
+        for (unsigned i = 0; i < CHUNK; ++i)
+            mBeatTimes[i] = BeatTime(i) * 1000;
+        mMain.setTempoArray(mTempo.data());
+        mMain.setBeatTimeArray(mBeatTimes.data(), mBeatTimes.data(), mBeatTimes.data());
+        mMain.setIsPlaying(true);
+    }
+
+    BeatTime run() {
+        mMain.createOversampledCopy(&mDoubled, 1);
+        mMain.createOversampledCopy(&mQuadrupled, 2);
+
+        auto* notes = static_cast<EventBuffer<NoteEvent>*>(mNotes.getEventBuffer());
+        notes->clear();
+        for (int i = 0; i < 48; ++i) {
+            NoteEvent note;
+            note.time = i << 8;
+            note.key = 60 + i % 12;
+            notes->addEvent(note);
+        }
+        auto* parameter = static_cast<EventBuffer<IntEvent>*>(mParameter.getEventBuffer());
+        parameter->addEvent({5 << 8, 1});
+        parameter->addEvent({90 << 8, 2});
+
+        for (auto& converter : mConverters)
+            converter->process(&mMain);
+        mParameter.clear();
+
+        BeatTime sum = 0;
+        for (int i = 0; i < 32; ++i) {
+            Arguments* a = Arguments::createWithIntDouble(i, 0.5);
+            a->addString(mText);
+            sum += a->getInt(0) + BeatTime(a->getString(2).getLength());
+            delete a;
+        }
+        sum += mMain.getBeatTimeAt(17) + mDoubled.getBeatTimeAt(200) + mMain.getTimeFromBeatTime(50000, 0, CHUNK << 8);
+        sum += mMain.getBeatTimeDurationForRange(3 << 8, CHUNK << 8) + mMain.applyShuffleToBeatTime(sum);
+        AudioBuffer* mono = static_cast<AudioOutport*>(mConverters[0]->getOutport(0))->getBuffer();
+        sum += BeatTime(mono->maxabs(2 * CHUNK) * 1000);
+        return sum;
+    }
+
+private:
+    AudioOutport mSource;
+    EventOutport mNotes;
+    DiscreteParameterOutport mParameter;
+    base::core::String mText;
+    std::vector<std::unique_ptr<OutportConverter>> mConverters;
+    Context mMain, mDoubled, mQuadrupled;
+    std::vector<double> mTempo;
+    std::vector<BeatTime> mBeatTimes;
+};
+
+} // namespace
+
+TEST(Realtime, ProcessingLoopDoesNotTouchTheHeap) {
+    TestEngine engine(CHUNK);
+    ChunkWork work;
+    BeatTime checksum = work.run(); // warm-up: buffers reach their working size
+    gAllocations.store(0);
+    gCounting.store(true);
+    for (int chunk = 0; chunk < 200; ++chunk)
+        checksum += work.run();
+    gCounting.store(false);
+    EXPECT_EQ(gAllocations.load(), 0);
+    EXPECT_NE(checksum, 0);
+}
+
+TEST(Realtime, TheCounterSeesHeapAllocations) {
+    gAllocations.store(0);
+    gCounting.store(true);
+    auto* block = new std::vector<int>(100);
+    delete block;
+    Arguments* heapRecord = static_cast<Arguments*>(std::malloc(sizeof(Arguments)));
+    std::free(heapRecord);
+    gCounting.store(false);
+    EXPECT_GE(gAllocations.load(), 2);
+}
