@@ -409,38 +409,38 @@ String String::asEscapedXmlString() const {
     return String(builder);
 }
 
-void String::separate(std::vector<String>& out, Char separator, uint64_t from) const {
-    uint64_t length = getLength();
+namespace {
+
+// The pieces between separators of the given width, found by `find(start)`; a separator at the very end
+// adds no empty piece after it.
+template <typename Find>
+void separatePieces(String const& text, std::vector<String>& out, uint64_t from, uint64_t width, Find find) {
+    uint64_t length = text.getLength();
     uint64_t start = from;
     while (start < length) {
-        uint64_t next = indexOf(separator, start);
-        if (next == NoIndex) {
-            out.push_back(substring(start, length));
+        uint64_t next = find(start);
+        if (next == String::NoIndex) {
+            out.push_back(text.substring(start, length));
             return;
         }
-        out.push_back(substring(start, next));
-        start = next + 1;
+        out.push_back(text.substring(start, next));
+        start = next + width;
     }
 }
 
+} // namespace
+
+void String::separate(std::vector<String>& out, Char separator, uint64_t from) const {
+    separatePieces(*this, out, from, 1, [&](uint64_t start) { return indexOf(separator, start); });
+}
+
 void String::separate(std::vector<String>& out, String const& separator, uint64_t from) const {
-    uint64_t length = getLength();
-    uint64_t width = separator.getLength();
-    if (width == 0) {
-        if (from < length)
-            out.push_back(substring(from, length));
+    if (separator.isEmpty()) {
+        if (from < getLength())
+            out.push_back(substring(from, getLength()));
         return;
     }
-    uint64_t start = from;
-    while (start < length) {
-        uint64_t next = indexOf(separator, start);
-        if (next == NoIndex) {
-            out.push_back(substring(start, length));
-            return;
-        }
-        out.push_back(substring(start, next));
-        start = next + width;
-    }
+    separatePieces(*this, out, from, separator.getLength(), [&](uint64_t start) { return indexOf(separator, start); });
 }
 
 std::string String::getStdString() const {
