@@ -21,6 +21,14 @@ namespace engine {
 
 class AudioBuffer;
 
+// The accuracy of the transcendental buffer operations: about 11, 21 or 24 (full single precision)
+// correct bits. Any other value computes nothing.
+enum fpu_precision : int32_t {
+    FPU_PRECISION_11_BITS = 0,
+    FPU_PRECISION_21_BITS = 1,
+    FPU_PRECISION_24_BITS = 2,
+};
+
 // Light views for the vector functions.
 struct AudioBufferReader {
     AudioBufferReader() = default;
@@ -123,6 +131,179 @@ public:
     float mean(uint32_t frameCount) const;
     std::pair<float, float> maxabsStereo(uint32_t frameCount) const;
     std::pair<float, float> meanStereo(uint32_t frameCount) const;
+
+    // --- Arithmetic (AudioBufferArithmetic.cpp) ---
+    // The destination is this buffer, the last argument the chunk's frame count; operands have the
+    // destination's channel count unless a form takes a one-channel operand (m), whose value of frame f
+    // applies to every channel of frame f. A result is compressed exactly when every buffer input is (an
+    // in-place form counts the destination as an input); the float forms keep the source's form. The
+    // destination may be an input only in the in-place forms.
+    void addTo(AudioBuffer const& a, AudioBuffer const& b, uint32_t frames);
+    void add(AudioBuffer const& b, uint32_t frames);
+    void add(float x, uint32_t frames);
+    void addTo(AudioBuffer const& a, float x, uint32_t frames);
+    void addScalar(AudioBuffer const& m, uint32_t frames);
+    void sub(AudioBuffer const& b, uint32_t frames);                  // this - b
+    void subTo(AudioBuffer const& a, AudioBuffer const& b, uint32_t frames);
+    void subTo(AudioBuffer const& a, float x, uint32_t frames);       // a - x
+    void subSelf(AudioBuffer const& b, uint32_t frames);              // b - this
+    void subSelf(float x, uint32_t frames);                           // x - this
+    void subTo(float x, AudioBuffer const& a, uint32_t frames);       // x - a
+    void subScalar(AudioBuffer const& m, uint32_t frames);
+    // b may have one channel.
+    void mul(AudioBuffer const& b, uint32_t frames);
+    // Either a or b may have one channel.
+    void mulTo(AudioBuffer const& a, AudioBuffer const& b, uint32_t frames);
+    void mul(float x, uint32_t frames);
+    void mulTo(AudioBuffer const& a, float x, uint32_t frames);
+    void madd(AudioBuffer const& a, AudioBuffer const& b, uint32_t frames); // this + a * b
+    void madd(AudioBuffer const& a, float x, uint32_t frames);              // this + a * x
+    void maddTo(AudioBuffer const& a, AudioBuffer const& b, AudioBuffer const& c, uint32_t frames); // a * b + c
+    void maddTo(AudioBuffer const& a, AudioBuffer const& b, float x, uint32_t frames);              // a * b + x
+    void maddTo(AudioBuffer const& a, float x, AudioBuffer const& b, uint32_t frames);              // a * x + b
+    void addThenMultiplyTo(AudioBuffer const& a, AudioBuffer const& b, float x, uint32_t frames);   // (a + b) * x
+    void addThenMultiply(float x, float y, uint32_t frames);                                        // (this + x) * y
+    void addThenMultiplyTo(AudioBuffer const& a, float x, float y, uint32_t frames);                // (a + x) * y
+    void MultiplyThenAdd(float x, float y, uint32_t frames);                                        // this * x + y
+    void MultiplyThenAddTo(AudioBuffer const& a, float x, float y, uint32_t frames);                // a * x + y
+    void max(AudioBuffer const& b, uint32_t frames);
+    void maxTo(AudioBuffer const& a, AudioBuffer const& b, uint32_t frames);
+    void max(float x, uint32_t frames);
+    void maxTo(AudioBuffer const& a, float x, uint32_t frames);
+    void min(AudioBuffer const& b, uint32_t frames);
+    void minTo(AudioBuffer const& a, AudioBuffer const& b, uint32_t frames);
+    void min(float x, uint32_t frames);
+    void minTo(AudioBuffer const& a, float x, uint32_t frames);
+    void limitRange(float low, float high, uint32_t frames);
+
+    // Comparisons into float masks (all 32 bits set where the comparison holds). A NaN operand makes
+    // notEqual and the not... forms true and the others false.
+    void equal(AudioBuffer const& a, AudioBuffer const& b, uint32_t frames);
+    void notEqual(AudioBuffer const& a, AudioBuffer const& b, uint32_t frames);
+    void lessThan(AudioBuffer const& a, AudioBuffer const& b, uint32_t frames);
+    void lessThanOrEqual(AudioBuffer const& a, AudioBuffer const& b, uint32_t frames);
+    void greaterThan(AudioBuffer const& a, AudioBuffer const& b, uint32_t frames);
+    void greaterThanOrEqual(AudioBuffer const& a, AudioBuffer const& b, uint32_t frames);
+    void notLessThan(AudioBuffer const& a, AudioBuffer const& b, uint32_t frames);
+    void notLessThanOrEqual(AudioBuffer const& a, AudioBuffer const& b, uint32_t frames);
+    void notGreaterThan(AudioBuffer const& a, AudioBuffer const& b, uint32_t frames);
+    void notGreaterThanOrEqual(AudioBuffer const& a, AudioBuffer const& b, uint32_t frames);
+
+    // Bitwise, on the 32-bit patterns of the samples.
+    void AND(AudioBuffer const& b, uint32_t frames);
+    void ANDTo(AudioBuffer const& a, AudioBuffer const& b, uint32_t frames);
+    void AND(float x, uint32_t frames);
+    void ANDTo(AudioBuffer const& a, float x, uint32_t frames);
+    void OR(AudioBuffer const& b, uint32_t frames);
+    void ORTo(AudioBuffer const& a, AudioBuffer const& b, uint32_t frames);
+    void OR(float x, uint32_t frames);
+    void ORTo(AudioBuffer const& a, float x, uint32_t frames);
+    void XOR(AudioBuffer const& b, uint32_t frames);
+    void XORTo(AudioBuffer const& a, AudioBuffer const& b, uint32_t frames);
+    void XOR(float x, uint32_t frames);
+    void XORTo(AudioBuffer const& a, float x, uint32_t frames);
+    void NOTTo(AudioBuffer const& a, uint32_t frames);
+    // b where the mask is set, else a.
+    void SELECTTo(AudioBuffer const& a, AudioBuffer const& b, AudioBuffer const& mask, uint32_t frames);
+
+    // Crossfades with a one-channel mix value v per frame (not clamped); this is the destination's signal.
+    void mixEqualGain(AudioBuffer const& b, AudioBuffer const& m, uint32_t frames);        // v b + (1 - v) this
+    void mixEqualGainReverse(AudioBuffer const& b, AudioBuffer const& m, uint32_t frames); // (1 - v) b + v this
+    void mixEqualPower(AudioBuffer const& b, AudioBuffer const& m, uint32_t frames);
+    void mixEqualPowerReverse(AudioBuffer const& b, AudioBuffer const& m, uint32_t frames);
+
+    // n = 2, 3 or 4; any other exponent fails the assertion "Not implemented".
+    void powerOf(int n, uint32_t frames);
+    void powerOfTo(AudioBuffer const& a, int n, uint32_t frames);
+    void sqrtTo(AudioBuffer const& a, uint32_t frames);
+    // The processor's approximations (relative error at most 1.5 * 2^-12).
+    void rsqrt(uint32_t frames);
+    void rsqrtTo(AudioBuffer const& a, uint32_t frames);
+    void rcp(uint32_t frames);
+    void rcpTo(AudioBuffer const& a, uint32_t frames);
+    void cubicRootTo(AudioBuffer const& a, uint32_t frames);
+    // Nearest integer, halves to even, through 32-bit integers.
+    void round(uint32_t frames);
+
+    // Transcendental functions at a chosen accuracy (any other precision computes nothing).
+    void exp(fpu_precision precision, uint32_t frames);
+    void log(fpu_precision precision, uint32_t frames);
+    void log10(fpu_precision precision, uint32_t frames);
+    void sin(fpu_precision precision, uint32_t frames);
+    void cos(fpu_precision precision, uint32_t frames);
+    void tan(fpu_precision precision, uint32_t frames);
+    void atan(fpu_precision precision, uint32_t frames);
+    void sinh(fpu_precision precision, uint32_t frames);
+    void cosh(fpu_precision precision, uint32_t frames);
+    void tanh(fpu_precision precision, uint32_t frames);
+    void expTo(AudioBuffer const& a, fpu_precision precision, uint32_t frames);
+    void logTo(AudioBuffer const& a, fpu_precision precision, uint32_t frames);
+    void log10To(AudioBuffer const& a, fpu_precision precision, uint32_t frames);
+    void sinTo(AudioBuffer const& a, fpu_precision precision, uint32_t frames);
+    void cosTo(AudioBuffer const& a, fpu_precision precision, uint32_t frames);
+    void tanTo(AudioBuffer const& a, fpu_precision precision, uint32_t frames);
+    void atanTo(AudioBuffer const& a, fpu_precision precision, uint32_t frames);
+    void sinhTo(AudioBuffer const& a, fpu_precision precision, uint32_t frames);
+    void coshTo(AudioBuffer const& a, fpu_precision precision, uint32_t frames);
+    void tanhTo(AudioBuffer const& a, fpu_precision precision, uint32_t frames);
+
+    // Fixed layouts: the destination and a have C channels, b has D (D = 1: a one-channel operand).
+    // Provided: addTo and mulTo and madd <8, 1>, <8, 8>, <2, 1>, <2, 2>, <1, 1>; subTo, maxTo, minTo,
+    // ANDTo, ORTo, XORTo <2, 1>, <2, 2>, <1, 1>.
+    template <unsigned C, unsigned D>
+    void addTo(AudioBuffer const& a, AudioBuffer const& b, uint32_t frames);
+    template <unsigned C, unsigned D>
+    void subTo(AudioBuffer const& a, AudioBuffer const& b, uint32_t frames);
+    template <unsigned C, unsigned D>
+    void mulTo(AudioBuffer const& a, AudioBuffer const& b, uint32_t frames);
+    template <unsigned C, unsigned D>
+    void madd(AudioBuffer const& a, AudioBuffer const& b, uint32_t frames);
+    template <unsigned C, unsigned D>
+    void maxTo(AudioBuffer const& a, AudioBuffer const& b, uint32_t frames);
+    template <unsigned C, unsigned D>
+    void minTo(AudioBuffer const& a, AudioBuffer const& b, uint32_t frames);
+    template <unsigned C, unsigned D>
+    void ANDTo(AudioBuffer const& a, AudioBuffer const& b, uint32_t frames);
+    template <unsigned C, unsigned D>
+    void ORTo(AudioBuffer const& a, AudioBuffer const& b, uint32_t frames);
+    template <unsigned C, unsigned D>
+    void XORTo(AudioBuffer const& a, AudioBuffer const& b, uint32_t frames);
+
+    // --- Conversions (AudioBufferConversions.cpp) ---
+    // A reading conversion reads a compressed buffer as its constant in every frame; a writing one leaves
+    // the buffer full unless it says otherwise. Nothing is validated: arrays must hold the frames (rounded
+    // as stated) and maps must name channels below n.
+    // One or two channels (others write nothing); two are de-interleaved.
+    void toChannelArray(float* const* channels, uint32_t frames) const;
+    // One channel as it is, two as (L + R) * 0.5.
+    void toChannelArrayMono(float* dst, uint32_t frames) const;
+    void toChannelArrayUnaligned(float* const* channels, uint32_t frames) const;
+    // Two channels; frames rounded up to a multiple of 4.
+    void fromChannelArray(float const* const* channels, uint32_t frames);
+    void fromChannelArrayUnaligned(float const* const* channels, uint32_t frames);
+    // Two channels; compressed silence when every value written is 0.
+    void fromChannelArrayWithRangeCheck(float const* const* channels, uint32_t frames);
+    // Two channels; the largest absolute value written.
+    float fromChannelArrayWithMaxAsOutput(float const* const* channels, uint32_t frames);
+    // Stereo from one channel, mono from two: a compressed source gives a compressed result.
+    void fromMonoToStereo(AudioBuffer const& source, uint32_t frames);
+    void fromStereoToMono(AudioBuffer const& source, uint32_t frames);
+    // Interleaved data of n channels: buffer channel j is element k * n + map[j] of frame k; elements no
+    // map entry names are left alone.
+    void toInterleavedFloat32Data(float* dst, uint32_t frames, uint32_t n, int const* map, bool clip) const;
+    void fromInterleavedFloat32Data(float const* src, uint32_t frames, uint32_t n, int const* map);
+    // x * 32768 truncated toward zero, saturated.
+    void toInterleavedInt16Data(int16_t* dst, uint32_t frames, uint32_t n, int const* map) const;
+    void fromInterleavedInt16Data(int16_t const* src, uint32_t frames, uint32_t n, int const* map);
+    // Three bytes, little-endian, signed.
+    void toInterleavedInt24Data(uint8_t* dst, uint32_t frames, uint32_t n, int const* map) const;
+    void fromInterleavedInt24Data(uint8_t const* src, uint32_t frames, uint32_t n, int const* map);
+    // x * 2^31 truncated, saturated; below -1.0 and NaN give -2^31.
+    void toInterleavedInt32Data(int32_t* dst, uint32_t frames, uint32_t n, int const* map) const;
+    void fromInterleavedInt32Data(int32_t const* src, uint32_t frames, uint32_t n, int const* map);
+    // In place, keeping the form: 20 log10(max(x, 1e-15)) (floor -300 dB), and 10^(x / 20).
+    void linearToDb(uint32_t frames);
+    void dbToLinear(uint32_t frames);
 
     // The header words.
     int32_t state;           // 0 = compressed, else the channel count (the frame stride)

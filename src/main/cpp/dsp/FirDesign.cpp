@@ -40,9 +40,13 @@ void firCoeffBandPass(float* h, unsigned n, float fLow, float fHigh, float fs) {
         h[i] = sincTerm(i, n, high) - sincTerm(i, n, low);
 }
 
-double hann(int i, int n) { return 0.5 * (1.0 - std::cos(2.0 * PI * i / n)); }
+double hann(int i, int n) {
+    return 0.5 * (1.0 - std::cos(2.0 * PI * i / n));
+}
 
-double hamming(int i, int n) { return 0.54 - 0.46 * std::cos(2.0 * PI * i / n); }
+double hamming(int i, int n) {
+    return 0.54 - 0.46 * std::cos(2.0 * PI * i / n);
+}
 
 double nutall(double x, int n) {
     double const xc = x - double(n / 2);

@@ -25,18 +25,25 @@ constexpr Row STEEP[MAX_ORDER] = {
     {{0.236471027f}, {0.71454215f}},
     {{0.120732121f, 0.663202047f}, {0.390362173f, 0.890786827f}},
     {{0.127141416f, 0.652824581f, 0.917694271f}, {0.400567889f, 0.820416391f, 0.976311445f}},
-    {{0.0771150813f, 0.482070625f, 0.796820462f, 0.941251457f}, {0.265968531f, 0.665104151f, 0.88410151f, 0.982005417f}},
+    {{0.0771150813f, 0.482070625f, 0.796820462f, 0.941251457f},
+     {0.265968531f, 0.665104151f, 0.88410151f, 0.982005417f}},
     {{0.0514576174f, 0.35978657f, 0.672547579f, 0.85908848f, 0.954020977f},
      {0.186219066f, 0.529951394f, 0.781025767f, 0.91418159f, 0.985475004f}},
     {{0.0366815031f, 0.274631768f, 0.561098993f, 0.769741833f, 0.89226079f, 0.962094545f},
      {0.136547625f, 0.423138618f, 0.677540064f, 0.839889646f, 0.931541979f, 0.987816393f}},
 };
 
-Row const& rowFor(unsigned order, bool steep) { return (steep ? STEEP : GENTLE)[effectiveTableOrder(order) - 1]; }
+Row const& rowFor(unsigned order, bool steep) {
+    return (steep ? STEEP : GENTLE)[effectiveTableOrder(order) - 1];
+}
 
 } // namespace
 
-float const* branchA(unsigned order, bool steep) { return rowFor(order, steep).a; }
-float const* branchB(unsigned order, bool steep) { return rowFor(order, steep).b; }
+float const* branchA(unsigned order, bool steep) {
+    return rowFor(order, steep).a;
+}
+float const* branchB(unsigned order, bool steep) {
+    return rowFor(order, steep).b;
+}
 
 } // namespace engine::halfband

@@ -21,7 +21,9 @@ HalfrateStereo::HalfrateStereo(unsigned order, bool steep, unsigned maxFrames)
     reset();
 }
 
-HalfrateStereo::~HalfrateStereo() { std::free(mWork); }
+HalfrateStereo::~HalfrateStereo() {
+    std::free(mWork);
+}
 
 void HalfrateStereo::loadCoefficients() {
     setCoefficients(halfband::branchA(mOrder, mSteep), halfband::branchB(mOrder, mSteep));

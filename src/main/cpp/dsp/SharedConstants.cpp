@@ -2,6 +2,8 @@
 
 #include "base/core/Assert.h"
 #include "dsp/FirDesign.h"
+#include "dsp/ProcessorFeatures.h"
+#include "dsp/ProcessorFeatures.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -19,8 +21,12 @@ constexpr double PI = 3.14159265358979323846;
 // --- fir_interpolation_table helpers ---
 
 // Position -> entry p and fraction u.
-inline int entryOf(unsigned pos) { return int(pos >> 24); }
-inline float fractionOf(unsigned pos) { return float((pos >> 8) & 0xFFFF); }
+inline int entryOf(unsigned pos) {
+    return int(pos >> 24);
+}
+inline float fractionOf(unsigned pos) {
+    return float((pos >> 8) & 0xFFFF);
+}
 
 // The four coefficient vectors of a position.
 struct Coefficients {
@@ -89,7 +95,9 @@ fir_interpolation_table::fir_interpolation_table(float cutoff) : mCutoff(cutoff)
     generate();
 }
 
-fir_interpolation_table::~fir_interpolation_table() { std::free(mTable); }
+fir_interpolation_table::~fir_interpolation_table() {
+    std::free(mTable);
+}
 
 void fir_interpolation_table::generate() {
     double const c = mCutoff;
@@ -223,13 +231,21 @@ void fir_interpolation_table2::generate(int t, float cutoff) {
     double const c = cutoff;
     float* table = mData + index(t, 0);
     std::memset(table, 0, TABLE_FLOATS * sizeof(float));
+    // Along a row the sinc argument falls by the cutoff from tap to tap: sin(pi x) follows by rotating
+    // (sin, cos) by pi * cutoff instead of one sine per coefficient (the drift over 64 taps stays far
+    // below float precision).
+    double const stepSin = std::sin(PI * c), stepCos = std::cos(PI * c);
     for (int i = 0; i < PHASES; ++i) {
         float* rowData = table + i * ROW_FLOATS;
+        double const x0 = c * (i / 1024.0 + centre);
+        double s = std::sin(PI * x0), co = std::cos(PI * x0);
         for (int j = 0; j < n; ++j) {
-            double const tau = i / 1024.0 + centre - j;
-            double const x = c * tau;
-            double const sinc = x == 0 ? 1.0 : std::sin(PI * x) / (PI * x);
+            double const x = c * (i / 1024.0 + centre - j);
+            double const sinc = x == 0 ? 1.0 : s / (PI * x);
             rowData[j] = float(c * w[(n - 1 - j) * 1024 + i] * sinc);
+            double const nextS = s * stepCos - co * stepSin;
+            co = co * stepCos + s * stepSin;
+            s = nextS;
         }
     }
 }
@@ -330,6 +346,7 @@ unsigned getLengthCompatibleWithCosineFadeTable(unsigned length) {
 void init() {
     static std::once_flag once;
     std::call_once(once, [] {
+        ahInit();
         buildCurvatureLookupTable();
         buildCosineFadeTable();
     });

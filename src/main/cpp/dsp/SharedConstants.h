@@ -8,6 +8,7 @@
 #include "core/TimeTypes.h"
 
 #include <cstdint>
+#include <emmintrin.h>
 #include <utility>
 
 namespace engine::shared_constants {
@@ -95,6 +96,18 @@ public:
     std::pair<float, float> lookupStereo(Stream* stream, SampleTime pos, SampleTime step, fir_read_state& state) const;
 
 private:
+    // Sum of x[j] c[j] over n taps (a multiple of 16), four lanes at a time; rows are 16-byte aligned.
+    static float dot(float const* x, float const* c, int n) {
+        __m128 acc0 = _mm_setzero_ps(), acc1 = _mm_setzero_ps();
+        for (int j = 0; j < n; j += 8) {
+            acc0 = _mm_add_ps(acc0, _mm_mul_ps(_mm_loadu_ps(x + j), _mm_load_ps(c + j)));
+            acc1 = _mm_add_ps(acc1, _mm_mul_ps(_mm_loadu_ps(x + j + 4), _mm_load_ps(c + j + 4)));
+        }
+        float lanes[4];
+        _mm_storeu_ps(lanes, _mm_add_ps(acc0, acc1));
+        return (lanes[0] + lanes[2]) + (lanes[1] + lanes[3]);
+    }
+
     template <typename Stream>
     static void fill(Stream* stream, int64_t first, int channels, fir_read_state& state);
 
@@ -120,7 +133,8 @@ constexpr int COSINE_FADE_TABLES = 511;
 constexpr int COSINE_FADE_TABLE_FLOATS = 2048;
 extern float* COSINE_FADE_TABLE;
 
-// Builds the curvature and cosine fade tables, once per process.
+// Once per process: the processor detection (ahInit, which also sets the calling thread's floating-point
+// mode), then the curvature and cosine fade tables.
 void init();
 void buildCurvatureLookupTable();
 void buildCosineFadeTable();
@@ -153,11 +167,7 @@ float fir_interpolation_table2::lookupMono(Stream* stream, SampleTime pos, Sampl
     if (b < state.firstFrame || b + n > state.firstFrame + fir_read_state::CACHE_FRAMES)
         fill(stream, b, 1, state);
     float const* c = row(t, r);
-    float const* x = state.cache[0] + (b - state.firstFrame);
-    float sum = 0;
-    for (int j = 0; j < n; ++j)
-        sum += x[j] * c[j];
-    return sum;
+    return dot(state.cache[0] + (b - state.firstFrame), c, n);
 }
 
 template <typename Stream>
@@ -170,14 +180,8 @@ std::pair<float, float> fir_interpolation_table2::lookupStereo(Stream* stream, S
     if (b < state.firstFrame || b + n > state.firstFrame + fir_read_state::CACHE_FRAMES)
         fill(stream, b, 2, state);
     float const* c = row(t, r);
-    float const* left = state.cache[0] + (b - state.firstFrame);
-    float const* right = state.cache[1] + (b - state.firstFrame);
-    float l = 0, rr = 0;
-    for (int j = 0; j < n; ++j) {
-        l += left[j] * c[j];
-        rr += right[j] * c[j];
-    }
-    return {l, rr};
+    int64_t const offset = b - state.firstFrame;
+    return {dot(state.cache[0] + offset, c, n), dot(state.cache[1] + offset, c, n)};
 }
 
 } // namespace engine::shared_constants

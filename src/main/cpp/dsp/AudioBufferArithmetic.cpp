@@ -1,0 +1,760 @@
+// Whole-buffer arithmetic. Audio thread (or a pool thread of the chunk); no allocation, no lock.
+//
+// Every operand is read by 4-float vectors: vector v of a full operand lies at 4v, of a compressed one at
+// 4(v & 1) of its pattern. Because the pattern holds the constant as the first 8 interleaved samples
+// would (period 1, 2, 4 or 8 values, each dividing 8), the lanes line up with the interleaved channels of
+// the full operands for every channel count, so one loop covers the "4-lane vectors" and the "per frame
+// of 8" cases alike. A compressed operand's pattern is first copied to a local block: writing the first
+// vectors of a destination that is also an operand would overwrite it.
+#include "dsp/AudioBuffer.h"
+
+#include "base/core/Assert.h"
+#include "vecmath/Transcendental.h"
+
+#include <cstring>
+#include <emmintrin.h>
+
+namespace engine {
+
+namespace {
+
+using V = __m128;
+
+struct alignas(16) Pattern {
+    float v[8];
+};
+
+// An operand read by vectors.
+struct In {
+    float const* p;
+    uint32_t mask; // ~0 for a full operand, 1 for a compressed one
+    V at(uint32_t v) const { return _mm_load_ps(p + 4 * (v & mask)); }
+};
+
+In input(AudioBuffer const& b, Pattern& local) {
+    if (b.state != 0)
+        return {b.data(), ~0u};
+    std::memcpy(local.v, b.data(), sizeof local.v);
+    return {local.v, 1u};
+}
+
+uint32_t vectorCount(AudioBuffer const& d, uint32_t frames) {
+    return (frames * d.channels + 3) / 4;
+}
+
+// d = op(a, b) per vector.
+template <typename Op>
+void map2(AudioBuffer& d, AudioBuffer const& a, AudioBuffer const& b, uint32_t frames, Op op) {
+    Pattern pa, pb;
+    In const ia = input(a, pa), ib = input(b, pb);
+    float* out = d.data();
+    bool const compressed = a.state == 0 && b.state == 0;
+    uint32_t const n = compressed ? 2 : vectorCount(d, frames);
+    for (uint32_t v = 0; v < n; ++v)
+        _mm_store_ps(out + 4 * v, op(ia.at(v), ib.at(v)));
+    d.afterWrite(compressed);
+}
+
+// d = op(a, b, c) per vector.
+template <typename Op>
+void map3(AudioBuffer& d, AudioBuffer const& a, AudioBuffer const& b, AudioBuffer const& c, uint32_t frames, Op op) {
+    Pattern pa, pb, pc;
+    In const ia = input(a, pa), ib = input(b, pb), ic = input(c, pc);
+    float* out = d.data();
+    bool const compressed = a.state == 0 && b.state == 0 && c.state == 0;
+    uint32_t const n = compressed ? 2 : vectorCount(d, frames);
+    for (uint32_t v = 0; v < n; ++v)
+        _mm_store_ps(out + 4 * v, op(ia.at(v), ib.at(v), ic.at(v)));
+    d.afterWrite(compressed);
+}
+
+// d = op(a) over a's values: the whole pattern of a compressed a, else its frames; d takes a's form.
+template <typename Op>
+void map1(AudioBuffer& d, AudioBuffer const& a, uint32_t frames, Op op) {
+    Pattern pa;
+    In const ia = input(a, pa);
+    float* out = d.data();
+    bool const compressed = a.state == 0;
+    uint32_t const n = compressed ? 2 : vectorCount(d, frames);
+    for (uint32_t v = 0; v < n; ++v)
+        _mm_store_ps(out + 4 * v, op(ia.at(v)));
+    d.afterWrite(compressed);
+}
+
+// The value of a one-channel operand for the frames of vector v of a C-channel destination.
+template <unsigned C>
+V monoAt(float const* m, uint32_t stride, uint32_t v) {
+    if constexpr (C == 1) {
+        return stride ? _mm_load_ps(m + 4 * v) : _mm_set1_ps(m[0]);
+    } else if constexpr (C == 2) {
+        float const m0 = m[2 * v * stride], m1 = m[(2 * v + 1) * stride];
+        return _mm_setr_ps(m0, m0, m1, m1);
+    } else if constexpr (C == 4) {
+        return _mm_set1_ps(m[v * stride]);
+    } else {
+        return _mm_set1_ps(m[(v >> 1) * stride]);
+    }
+}
+
+template <unsigned C, typename Op>
+void monoLoop(float* out, In const& ia, In const& ib, float const* m, uint32_t stride, uint32_t n, Op op) {
+    for (uint32_t v = 0; v < n; ++v)
+        _mm_store_ps(out + 4 * v, op(ia.at(v), ib.at(v), monoAt<C>(m, stride, v)));
+}
+
+// d = op(a, b, v) where a and b have d's channel count and m is one channel, its value of frame f applied
+// to every channel of frame f.
+template <typename Op>
+void mapMono3(AudioBuffer& d, AudioBuffer const& a, AudioBuffer const& b, AudioBuffer const& m, uint32_t frames,
+              Op op) {
+    Pattern pa, pb;
+    In const ia = input(a, pa), ib = input(b, pb);
+    float* out = d.data();
+    if (a.state == 0 && b.state == 0 && m.state == 0) {
+        V const mv = _mm_set1_ps(m.data()[0]);
+        _mm_store_ps(out, op(ia.at(0), ib.at(0), mv));
+        _mm_store_ps(out + 4, op(ia.at(1), ib.at(1), mv));
+        d.afterWrite(true);
+        return;
+    }
+    float const* mp = m.data();
+    uint32_t const stride = m.state ? 1u : 0u;
+    uint32_t const n = vectorCount(d, frames);
+    switch (d.channels) {
+    case 1:
+        monoLoop<1>(out, ia, ib, mp, stride, n, op);
+        break;
+    case 2:
+        monoLoop<2>(out, ia, ib, mp, stride, n, op);
+        break;
+    case 4:
+        monoLoop<4>(out, ia, ib, mp, stride, n, op);
+        break;
+    default:
+        monoLoop<8>(out, ia, ib, mp, stride, n, op);
+        break;
+    }
+    d.afterWrite(false);
+}
+
+template <typename Op>
+void mapMono2(AudioBuffer& d, AudioBuffer const& a, AudioBuffer const& m, uint32_t frames, Op op) {
+    mapMono3(d, a, a, m, frames, [op](V x, V, V v) { return op(x, v); });
+}
+
+// Compressed, and every channel's value is `value` (compared as bits when asBits).
+bool isCompressedConstant(AudioBuffer const& b, float value) {
+    if (b.state != 0)
+        return false;
+    float const* p = b.data();
+    for (uint32_t c = 0; c < b.channels; ++c)
+        if (p[c] != value)
+            return false;
+    return true;
+}
+
+bool isCompressedZeroBits(AudioBuffer const& b) {
+    if (b.state != 0)
+        return false;
+    uint32_t bits[8];
+    std::memcpy(bits, b.data(), sizeof bits);
+    for (uint32_t c = 0; c < b.channels; ++c)
+        if (bits[c] != 0)
+            return false;
+    return true;
+}
+
+uint32_t bitsOf(float x) {
+    uint32_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    return bits;
+}
+
+V ones() {
+    return _mm_castsi128_ps(_mm_set1_epi32(-1));
+}
+
+// The power crossfade's gains: (v - 1)(v^2 - v - 1) for the own end, -v(v^2 - v - 1) for the other.
+inline V powerGainOwn(V v) {
+    V const one = _mm_set1_ps(1.0f);
+    V const q = _mm_sub_ps(_mm_sub_ps(_mm_mul_ps(v, v), v), one);
+    return _mm_mul_ps(_mm_sub_ps(v, one), q);
+}
+inline V powerGainOther(V v) {
+    V const one = _mm_set1_ps(1.0f);
+    V const q = _mm_sub_ps(_mm_sub_ps(_mm_mul_ps(v, v), v), one);
+    return _mm_sub_ps(_mm_setzero_ps(), _mm_mul_ps(v, q));
+}
+
+// The values an in-place function of the transcendental family runs over: at least the whole pattern.
+uint32_t valueCount(AudioBuffer const& b, uint32_t frames) {
+    uint32_t const n = b.state == 0 ? b.channels : frames * b.channels;
+    return n < 8 ? 8 : n;
+}
+
+using ArrayFunction = void (*)(float const*, float*, int, vecmath::Accuracy);
+
+bool accuracyOf(fpu_precision precision, vecmath::Accuracy& accuracy) {
+    switch (precision) {
+    case FPU_PRECISION_11_BITS:
+        accuracy = vecmath::Accuracy::Bits11;
+        return true;
+    case FPU_PRECISION_21_BITS:
+        accuracy = vecmath::Accuracy::Bits21;
+        return true;
+    case FPU_PRECISION_24_BITS:
+        accuracy = vecmath::Accuracy::Bits24;
+        return true;
+    default:
+        return false;
+    }
+}
+
+void applyInPlace(AudioBuffer& d, ArrayFunction f, fpu_precision precision, uint32_t frames) {
+    vecmath::Accuracy accuracy;
+    if (!accuracyOf(precision, accuracy))
+        return;
+    f(d.data(), d.data(), int(valueCount(d, frames)), accuracy);
+}
+
+void applyTo(AudioBuffer& d, AudioBuffer const& a, ArrayFunction f, fpu_precision precision, uint32_t frames) {
+    vecmath::Accuracy accuracy;
+    if (accuracyOf(precision, accuracy))
+        f(a.data(), d.data(), int(valueCount(a, frames)), accuracy);
+    d.afterWrite(a.state == 0);
+}
+
+// The operators.
+auto const opAdd = [](V a, V b) { return _mm_add_ps(a, b); };
+auto const opSub = [](V a, V b) { return _mm_sub_ps(a, b); };
+auto const opMul = [](V a, V b) { return _mm_mul_ps(a, b); };
+auto const opMax = [](V a, V b) { return _mm_max_ps(a, b); };
+auto const opMin = [](V a, V b) { return _mm_min_ps(a, b); };
+auto const opAnd = [](V a, V b) { return _mm_and_ps(a, b); };
+auto const opOr = [](V a, V b) { return _mm_or_ps(a, b); };
+auto const opXor = [](V a, V b) { return _mm_xor_ps(a, b); };
+
+// op against a float, over the source's values.
+template <typename Op>
+void mapScalar(AudioBuffer& d, AudioBuffer const& a, float x, uint32_t frames, Op op) {
+    V const xv = _mm_set1_ps(x);
+    map1(d, a, frames, [op, xv](V v) { return op(v, xv); });
+}
+
+} // namespace
+
+// --- add ---
+
+void AudioBuffer::addTo(AudioBuffer const& a, AudioBuffer const& b, uint32_t frames) {
+    map2(*this, a, b, frames, opAdd);
+}
+
+void AudioBuffer::add(AudioBuffer const& b, uint32_t frames) {
+    if (isCompressedConstant(b, 0.0f))
+        return;
+    map2(*this, *this, b, frames, opAdd);
+}
+
+void AudioBuffer::add(float x, uint32_t frames) {
+    if (x == 0.0f)
+        return;
+    mapScalar(*this, *this, x, frames, opAdd);
+}
+
+void AudioBuffer::addTo(AudioBuffer const& a, float x, uint32_t frames) {
+    mapScalar(*this, a, x, frames, opAdd);
+}
+
+void AudioBuffer::addScalar(AudioBuffer const& m, uint32_t frames) {
+    if (isCompressedConstant(m, 0.0f))
+        return;
+    mapMono2(*this, *this, m, frames, opAdd);
+}
+
+// --- sub ---
+
+void AudioBuffer::sub(AudioBuffer const& b, uint32_t frames) {
+    if (isCompressedConstant(b, 0.0f))
+        return;
+    map2(*this, *this, b, frames, opSub);
+}
+
+void AudioBuffer::subTo(AudioBuffer const& a, AudioBuffer const& b, uint32_t frames) {
+    map2(*this, a, b, frames, opSub);
+}
+
+void AudioBuffer::subTo(AudioBuffer const& a, float x, uint32_t frames) {
+    mapScalar(*this, a, x, frames, opSub);
+}
+
+void AudioBuffer::subSelf(AudioBuffer const& b, uint32_t frames) {
+    map2(*this, b, *this, frames, opSub);
+}
+
+void AudioBuffer::subSelf(float x, uint32_t frames) {
+    subTo(x, *this, frames);
+}
+
+void AudioBuffer::subTo(float x, AudioBuffer const& a, uint32_t frames) {
+    V const xv = _mm_set1_ps(x);
+    map1(*this, a, frames, [xv](V v) { return _mm_sub_ps(xv, v); });
+}
+
+void AudioBuffer::subScalar(AudioBuffer const& m, uint32_t frames) {
+    if (isCompressedConstant(m, 0.0f))
+        return;
+    mapMono2(*this, *this, m, frames, opSub);
+}
+
+// --- mul ---
+
+void AudioBuffer::mul(AudioBuffer const& b, uint32_t frames) {
+    if (isCompressedConstant(b, 1.0f))
+        return;
+    if (b.channels == 1 && channels > 1)
+        mapMono2(*this, *this, b, frames, opMul);
+    else
+        map2(*this, *this, b, frames, opMul);
+}
+
+void AudioBuffer::mulTo(AudioBuffer const& a, AudioBuffer const& b, uint32_t frames) {
+    if (channels > 1 && b.channels == 1)
+        mapMono2(*this, a, b, frames, opMul);
+    else if (channels > 1 && a.channels == 1)
+        mapMono2(*this, b, a, frames, opMul);
+    else
+        map2(*this, a, b, frames, opMul);
+}
+
+void AudioBuffer::mul(float x, uint32_t frames) {
+    if (x == 1.0f)
+        return;
+    mapScalar(*this, *this, x, frames, opMul);
+}
+
+void AudioBuffer::mulTo(AudioBuffer const& a, float x, uint32_t frames) {
+    mapScalar(*this, a, x, frames, opMul);
+}
+
+// --- multiply-add ---
+
+void AudioBuffer::madd(AudioBuffer const& a, AudioBuffer const& b, uint32_t frames) {
+    map3(*this, *this, a, b, frames, [](V t, V x, V y) { return _mm_add_ps(t, _mm_mul_ps(x, y)); });
+}
+
+void AudioBuffer::madd(AudioBuffer const& a, float x, uint32_t frames) {
+    V const xv = _mm_set1_ps(x);
+    map2(*this, *this, a, frames, [xv](V t, V y) { return _mm_add_ps(t, _mm_mul_ps(y, xv)); });
+}
+
+void AudioBuffer::maddTo(AudioBuffer const& a, AudioBuffer const& b, AudioBuffer const& c, uint32_t frames) {
+    map3(*this, a, b, c, frames, [](V x, V y, V z) { return _mm_add_ps(_mm_mul_ps(x, y), z); });
+}
+
+void AudioBuffer::maddTo(AudioBuffer const& a, AudioBuffer const& b, float x, uint32_t frames) {
+    V const xv = _mm_set1_ps(x);
+    map2(*this, a, b, frames, [xv](V p, V q) { return _mm_add_ps(_mm_mul_ps(p, q), xv); });
+}
+
+void AudioBuffer::maddTo(AudioBuffer const& a, float x, AudioBuffer const& b, uint32_t frames) {
+    V const xv = _mm_set1_ps(x);
+    map2(*this, a, b, frames, [xv](V p, V q) { return _mm_add_ps(_mm_mul_ps(p, xv), q); });
+}
+
+void AudioBuffer::addThenMultiplyTo(AudioBuffer const& a, AudioBuffer const& b, float x, uint32_t frames) {
+    V const xv = _mm_set1_ps(x);
+    map2(*this, a, b, frames, [xv](V p, V q) { return _mm_mul_ps(_mm_add_ps(p, q), xv); });
+}
+
+void AudioBuffer::addThenMultiply(float x, float y, uint32_t frames) {
+    addThenMultiplyTo(*this, x, y, frames);
+}
+
+void AudioBuffer::addThenMultiplyTo(AudioBuffer const& a, float x, float y, uint32_t frames) {
+    V const xv = _mm_set1_ps(x), yv = _mm_set1_ps(y);
+    map1(*this, a, frames, [xv, yv](V v) { return _mm_mul_ps(_mm_add_ps(v, xv), yv); });
+}
+
+void AudioBuffer::MultiplyThenAdd(float x, float y, uint32_t frames) {
+    MultiplyThenAddTo(*this, x, y, frames);
+}
+
+void AudioBuffer::MultiplyThenAddTo(AudioBuffer const& a, float x, float y, uint32_t frames) {
+    V const xv = _mm_set1_ps(x), yv = _mm_set1_ps(y);
+    map1(*this, a, frames, [xv, yv](V v) { return _mm_add_ps(_mm_mul_ps(v, xv), yv); });
+}
+
+// --- max, min, clamp ---
+
+void AudioBuffer::max(AudioBuffer const& b, uint32_t frames) {
+    map2(*this, *this, b, frames, opMax);
+}
+
+void AudioBuffer::maxTo(AudioBuffer const& a, AudioBuffer const& b, uint32_t frames) {
+    map2(*this, a, b, frames, opMax);
+}
+
+void AudioBuffer::max(float x, uint32_t frames) {
+    mapScalar(*this, *this, x, frames, opMax);
+}
+
+void AudioBuffer::maxTo(AudioBuffer const& a, float x, uint32_t frames) {
+    mapScalar(*this, a, x, frames, opMax);
+}
+
+void AudioBuffer::min(AudioBuffer const& b, uint32_t frames) {
+    map2(*this, *this, b, frames, opMin);
+}
+
+void AudioBuffer::minTo(AudioBuffer const& a, AudioBuffer const& b, uint32_t frames) {
+    map2(*this, a, b, frames, opMin);
+}
+
+void AudioBuffer::min(float x, uint32_t frames) {
+    mapScalar(*this, *this, x, frames, opMin);
+}
+
+void AudioBuffer::minTo(AudioBuffer const& a, float x, uint32_t frames) {
+    mapScalar(*this, a, x, frames, opMin);
+}
+
+void AudioBuffer::limitRange(float low, float high, uint32_t frames) {
+    V const lo = _mm_set1_ps(low), hi = _mm_set1_ps(high);
+    map1(*this, *this, frames, [lo, hi](V v) { return _mm_min_ps(_mm_max_ps(v, lo), hi); });
+}
+
+// --- comparisons ---
+
+void AudioBuffer::equal(AudioBuffer const& a, AudioBuffer const& b, uint32_t frames) {
+    map2(*this, a, b, frames, [](V x, V y) { return _mm_cmpeq_ps(x, y); });
+}
+
+void AudioBuffer::notEqual(AudioBuffer const& a, AudioBuffer const& b, uint32_t frames) {
+    map2(*this, a, b, frames, [](V x, V y) { return _mm_cmpneq_ps(x, y); });
+}
+
+void AudioBuffer::lessThan(AudioBuffer const& a, AudioBuffer const& b, uint32_t frames) {
+    map2(*this, a, b, frames, [](V x, V y) { return _mm_cmplt_ps(x, y); });
+}
+
+void AudioBuffer::lessThanOrEqual(AudioBuffer const& a, AudioBuffer const& b, uint32_t frames) {
+    map2(*this, a, b, frames, [](V x, V y) { return _mm_cmple_ps(x, y); });
+}
+
+void AudioBuffer::greaterThan(AudioBuffer const& a, AudioBuffer const& b, uint32_t frames) {
+    map2(*this, a, b, frames, [](V x, V y) { return _mm_cmpgt_ps(x, y); });
+}
+
+void AudioBuffer::greaterThanOrEqual(AudioBuffer const& a, AudioBuffer const& b, uint32_t frames) {
+    map2(*this, a, b, frames, [](V x, V y) { return _mm_cmpge_ps(x, y); });
+}
+
+void AudioBuffer::notLessThan(AudioBuffer const& a, AudioBuffer const& b, uint32_t frames) {
+    map2(*this, a, b, frames, [](V x, V y) { return _mm_cmpnlt_ps(x, y); });
+}
+
+void AudioBuffer::notLessThanOrEqual(AudioBuffer const& a, AudioBuffer const& b, uint32_t frames) {
+    map2(*this, a, b, frames, [](V x, V y) { return _mm_cmpnle_ps(x, y); });
+}
+
+void AudioBuffer::notGreaterThan(AudioBuffer const& a, AudioBuffer const& b, uint32_t frames) {
+    map2(*this, a, b, frames, [](V x, V y) { return _mm_cmpngt_ps(x, y); });
+}
+
+void AudioBuffer::notGreaterThanOrEqual(AudioBuffer const& a, AudioBuffer const& b, uint32_t frames) {
+    map2(*this, a, b, frames, [](V x, V y) { return _mm_cmpnge_ps(x, y); });
+}
+
+// --- bitwise ---
+
+void AudioBuffer::AND(AudioBuffer const& b, uint32_t frames) {
+    map2(*this, *this, b, frames, opAnd);
+}
+
+void AudioBuffer::ANDTo(AudioBuffer const& a, AudioBuffer const& b, uint32_t frames) {
+    map2(*this, a, b, frames, opAnd);
+}
+
+void AudioBuffer::AND(float x, uint32_t frames) {
+    mapScalar(*this, *this, x, frames, opAnd);
+}
+
+void AudioBuffer::ANDTo(AudioBuffer const& a, float x, uint32_t frames) {
+    mapScalar(*this, a, x, frames, opAnd);
+}
+
+void AudioBuffer::OR(AudioBuffer const& b, uint32_t frames) {
+    if (isCompressedZeroBits(b))
+        return;
+    map2(*this, *this, b, frames, opOr);
+}
+
+void AudioBuffer::ORTo(AudioBuffer const& a, AudioBuffer const& b, uint32_t frames) {
+    map2(*this, a, b, frames, opOr);
+}
+
+void AudioBuffer::OR(float x, uint32_t frames) {
+    if (bitsOf(x) == 0)
+        return;
+    mapScalar(*this, *this, x, frames, opOr);
+}
+
+void AudioBuffer::ORTo(AudioBuffer const& a, float x, uint32_t frames) {
+    mapScalar(*this, a, x, frames, opOr);
+}
+
+void AudioBuffer::XOR(AudioBuffer const& b, uint32_t frames) {
+    if (isCompressedZeroBits(b))
+        return;
+    map2(*this, *this, b, frames, opXor);
+}
+
+void AudioBuffer::XORTo(AudioBuffer const& a, AudioBuffer const& b, uint32_t frames) {
+    map2(*this, a, b, frames, opXor);
+}
+
+void AudioBuffer::XOR(float x, uint32_t frames) {
+    if (bitsOf(x) == 0)
+        return;
+    mapScalar(*this, *this, x, frames, opXor);
+}
+
+void AudioBuffer::XORTo(AudioBuffer const& a, float x, uint32_t frames) {
+    mapScalar(*this, a, x, frames, opXor);
+}
+
+void AudioBuffer::NOTTo(AudioBuffer const& a, uint32_t frames) {
+    V const all = ones();
+    map1(*this, a, frames, [all](V v) { return _mm_xor_ps(v, all); });
+}
+
+void AudioBuffer::SELECTTo(AudioBuffer const& a, AudioBuffer const& b, AudioBuffer const& mask, uint32_t frames) {
+    map3(*this, a, b, mask, frames, [](V x, V y, V m) { return _mm_or_ps(_mm_and_ps(m, y), _mm_andnot_ps(m, x)); });
+}
+
+// --- crossfades ---
+
+void AudioBuffer::mixEqualGain(AudioBuffer const& b, AudioBuffer const& m, uint32_t frames) {
+    mapMono3(*this, *this, b, m, frames, [](V t, V o, V v) {
+        return _mm_add_ps(_mm_mul_ps(v, o), _mm_mul_ps(_mm_sub_ps(_mm_set1_ps(1.0f), v), t));
+    });
+}
+
+void AudioBuffer::mixEqualGainReverse(AudioBuffer const& b, AudioBuffer const& m, uint32_t frames) {
+    mapMono3(*this, *this, b, m, frames, [](V t, V o, V v) {
+        return _mm_add_ps(_mm_mul_ps(_mm_sub_ps(_mm_set1_ps(1.0f), v), o), _mm_mul_ps(v, t));
+    });
+}
+
+void AudioBuffer::mixEqualPower(AudioBuffer const& b, AudioBuffer const& m, uint32_t frames) {
+    mapMono3(*this, *this, b, m, frames, [](V t, V o, V v) {
+        return _mm_add_ps(_mm_mul_ps(t, powerGainOwn(v)), _mm_mul_ps(o, powerGainOther(v)));
+    });
+}
+
+void AudioBuffer::mixEqualPowerReverse(AudioBuffer const& b, AudioBuffer const& m, uint32_t frames) {
+    mapMono3(*this, *this, b, m, frames, [](V t, V o, V v) {
+        return _mm_add_ps(_mm_mul_ps(t, powerGainOther(v)), _mm_mul_ps(o, powerGainOwn(v)));
+    });
+}
+
+// --- powers, roots, rounding ---
+
+namespace {
+
+template <int N>
+V power(V x) {
+    if constexpr (N == 2) {
+        return _mm_mul_ps(x, x);
+    } else if constexpr (N == 3) {
+        return _mm_mul_ps(_mm_mul_ps(x, x), x);
+    } else {
+        V const sq = _mm_mul_ps(x, x);
+        return _mm_mul_ps(sq, sq);
+    }
+}
+
+void powerFrom(AudioBuffer& d, AudioBuffer const& a, int n, uint32_t frames) {
+    switch (n) {
+    case 2:
+        map1(d, a, frames, power<2>);
+        break;
+    case 3:
+        map1(d, a, frames, power<3>);
+        break;
+    case 4:
+        map1(d, a, frames, power<4>);
+        break;
+    default:
+        QUENDA_ASSERT_FAILED("Not implemented");
+        // Ignored: nothing computed; a To form still takes the source's form.
+        if (&d != &a)
+            d.afterWrite(a.state == 0);
+        break;
+    }
+}
+
+} // namespace
+
+void AudioBuffer::powerOf(int n, uint32_t frames) {
+    powerFrom(*this, *this, n, frames);
+}
+
+void AudioBuffer::powerOfTo(AudioBuffer const& a, int n, uint32_t frames) {
+    powerFrom(*this, a, n, frames);
+}
+
+void AudioBuffer::sqrtTo(AudioBuffer const& a, uint32_t frames) {
+    map1(*this, a, frames, [](V v) { return _mm_sqrt_ps(v); });
+}
+
+void AudioBuffer::rsqrt(uint32_t frames) {
+    rsqrtTo(*this, frames);
+}
+
+void AudioBuffer::rsqrtTo(AudioBuffer const& a, uint32_t frames) {
+    map1(*this, a, frames, [](V v) { return _mm_rsqrt_ps(v); });
+}
+
+void AudioBuffer::rcp(uint32_t frames) {
+    rcpTo(*this, frames);
+}
+
+void AudioBuffer::rcpTo(AudioBuffer const& a, uint32_t frames) {
+    map1(*this, a, frames, [](V v) { return _mm_rcp_ps(v); });
+}
+
+void AudioBuffer::cubicRootTo(AudioBuffer const& a, uint32_t frames) {
+    vecmath::cbrt(a.data(), data(), int(valueCount(a, frames)));
+    state = a.state;
+}
+
+void AudioBuffer::round(uint32_t frames) {
+    // Through the current rounding mode: nearest (halves to even) inside a chunk.
+    uint32_t const n = (valueCount(*this, frames) + 7) & ~7u;
+    float* p = data();
+    for (uint32_t i = 0; i < n; i += 4)
+        _mm_store_ps(p + i, _mm_cvtepi32_ps(_mm_cvtps_epi32(_mm_load_ps(p + i))));
+}
+
+// --- transcendental ---
+
+#define QUENDA_BUFFER_FUNCTION(name, function)                                                                         \
+    void AudioBuffer::name(fpu_precision precision, uint32_t frames) {                                                 \
+        applyInPlace(*this, function, precision, frames);                                                              \
+    }                                                                                                                  \
+    void AudioBuffer::name##To(AudioBuffer const& a, fpu_precision precision, uint32_t frames) {                       \
+        applyTo(*this, a, function, precision, frames);                                                                \
+    }
+
+QUENDA_BUFFER_FUNCTION(exp, vecmath::exp)
+QUENDA_BUFFER_FUNCTION(log, vecmath::ln)
+QUENDA_BUFFER_FUNCTION(log10, vecmath::log10)
+QUENDA_BUFFER_FUNCTION(sin, vecmath::sin)
+QUENDA_BUFFER_FUNCTION(cos, vecmath::cos)
+QUENDA_BUFFER_FUNCTION(tan, vecmath::tan)
+QUENDA_BUFFER_FUNCTION(atan, vecmath::atan)
+QUENDA_BUFFER_FUNCTION(sinh, vecmath::sinh)
+QUENDA_BUFFER_FUNCTION(cosh, vecmath::cosh)
+QUENDA_BUFFER_FUNCTION(tanh, vecmath::tanh)
+
+#undef QUENDA_BUFFER_FUNCTION
+
+// --- fixed layouts ---
+
+namespace {
+
+// D == C: both operands of the destination's layout; D == 1: b is one channel.
+template <unsigned C, unsigned D, typename Op>
+void fixedLayout(AudioBuffer& d, AudioBuffer const& a, AudioBuffer const& b, uint32_t frames, Op op) {
+    static_assert(D == C || D == 1);
+    if constexpr (D == C || C == 1)
+        map2(d, a, b, frames, op);
+    else
+        mapMono2(d, a, b, frames, op);
+}
+
+} // namespace
+
+template <unsigned C, unsigned D>
+void AudioBuffer::addTo(AudioBuffer const& a, AudioBuffer const& b, uint32_t frames) {
+    fixedLayout<C, D>(*this, a, b, frames, opAdd);
+}
+
+template <unsigned C, unsigned D>
+void AudioBuffer::subTo(AudioBuffer const& a, AudioBuffer const& b, uint32_t frames) {
+    fixedLayout<C, D>(*this, a, b, frames, opSub);
+}
+
+template <unsigned C, unsigned D>
+void AudioBuffer::mulTo(AudioBuffer const& a, AudioBuffer const& b, uint32_t frames) {
+    if constexpr (C == 2 && D == 1) {
+        // A silent operand silences the product: no need to touch the other one.
+        if (isCompressedConstant(a, 0.0f) || isCompressedConstant(b, 0.0f)) {
+            clear();
+            return;
+        }
+    }
+    fixedLayout<C, D>(*this, a, b, frames, opMul);
+}
+
+template <unsigned C, unsigned D>
+void AudioBuffer::madd(AudioBuffer const& a, AudioBuffer const& b, uint32_t frames) {
+    static_assert(D == C || D == 1);
+    auto const op = [](V t, V x, V y) { return _mm_add_ps(t, _mm_mul_ps(x, y)); };
+    if constexpr (D == C || C == 1)
+        map3(*this, *this, a, b, frames, op);
+    else
+        mapMono3(*this, *this, a, b, frames, op);
+}
+
+template <unsigned C, unsigned D>
+void AudioBuffer::maxTo(AudioBuffer const& a, AudioBuffer const& b, uint32_t frames) {
+    fixedLayout<C, D>(*this, a, b, frames, opMax);
+}
+
+template <unsigned C, unsigned D>
+void AudioBuffer::minTo(AudioBuffer const& a, AudioBuffer const& b, uint32_t frames) {
+    fixedLayout<C, D>(*this, a, b, frames, opMin);
+}
+
+template <unsigned C, unsigned D>
+void AudioBuffer::ANDTo(AudioBuffer const& a, AudioBuffer const& b, uint32_t frames) {
+    fixedLayout<C, D>(*this, a, b, frames, opAnd);
+}
+
+template <unsigned C, unsigned D>
+void AudioBuffer::ORTo(AudioBuffer const& a, AudioBuffer const& b, uint32_t frames) {
+    fixedLayout<C, D>(*this, a, b, frames, opOr);
+}
+
+template <unsigned C, unsigned D>
+void AudioBuffer::XORTo(AudioBuffer const& a, AudioBuffer const& b, uint32_t frames) {
+    fixedLayout<C, D>(*this, a, b, frames, opXor);
+}
+
+#define QUENDA_FIVE_LAYOUTS(name)                                                                                      \
+    template void AudioBuffer::name<8, 1>(AudioBuffer const&, AudioBuffer const&, uint32_t);                           \
+    template void AudioBuffer::name<8, 8>(AudioBuffer const&, AudioBuffer const&, uint32_t);                           \
+    template void AudioBuffer::name<2, 1>(AudioBuffer const&, AudioBuffer const&, uint32_t);                           \
+    template void AudioBuffer::name<2, 2>(AudioBuffer const&, AudioBuffer const&, uint32_t);                           \
+    template void AudioBuffer::name<1, 1>(AudioBuffer const&, AudioBuffer const&, uint32_t);
+#define QUENDA_THREE_LAYOUTS(name)                                                                                     \
+    template void AudioBuffer::name<2, 1>(AudioBuffer const&, AudioBuffer const&, uint32_t);                           \
+    template void AudioBuffer::name<2, 2>(AudioBuffer const&, AudioBuffer const&, uint32_t);                           \
+    template void AudioBuffer::name<1, 1>(AudioBuffer const&, AudioBuffer const&, uint32_t);
+
+QUENDA_FIVE_LAYOUTS(addTo)
+QUENDA_FIVE_LAYOUTS(mulTo)
+QUENDA_FIVE_LAYOUTS(madd)
+QUENDA_THREE_LAYOUTS(subTo)
+QUENDA_THREE_LAYOUTS(maxTo)
+QUENDA_THREE_LAYOUTS(minTo)
+QUENDA_THREE_LAYOUTS(ANDTo)
+QUENDA_THREE_LAYOUTS(ORTo)
+QUENDA_THREE_LAYOUTS(XORTo)
+
+#undef QUENDA_FIVE_LAYOUTS
+#undef QUENDA_THREE_LAYOUTS
+
+} // namespace engine

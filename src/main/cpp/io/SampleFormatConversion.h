@@ -1,0 +1,73 @@
+// Sample-format conversion between the engine's float channels (full scale +-1.0) and the integer and
+// float formats of sample files (little-endian), and the triangular dither that renderers add before
+// writing integers.
+//
+// Float to integer rounds to nearest, ties to even (the processor's default mode), then clamps. Every
+// function does nothing for zero frames or zero channels. The dither functions share one seed state
+// without a lock: one renderer runs at a time.
+#pragma once
+
+#include "io/SampleDescription.h"
+
+#include <cstdint>
+
+namespace engine {
+
+class SampleData;
+
+// The state the dither's uniform generator advances; 12345678 at process start.
+extern uint32_t RANDOM_SEED;
+
+void interleaveI16LEfromFloat(float** channels, void* dst, int frames, int channelCount);
+void interleaveI24LEfromFloat(float** channels, void* dst, int frames, int channelCount);
+void interleaveI32LEfromFloat(float** channels, void* dst, int frames, int channelCount);
+void interleaveF32LEfromFloat(float** channels, float* dst, int frames, int channelCount);
+void deInterleaveI8toFloat(void const* src, float** channels, int frames, int channelCount);
+void deInterleaveI16LEtoFloat(void const* src, float** channels, int frames, int channelCount);
+void deInterleaveI24LEtoFloat(void const* src, float** channels, int frames, int channelCount);
+void deInterleaveI32LEtoFloat(void const* src, float** channels, int frames, int channelCount);
+void deInterleaveF32LEtoFloat(void const* src, float** channels, int frames, int channelCount);
+void convertFloatToI16LE(float* src, void* dst, int count);
+void convertFloatToI24LE(float* src, void* dst, int count);
+
+// x * 2^32 truncated toward zero: a 32.32 fixed-point sample position.
+int64_t toSamplePos(double x);
+inline uint64_t alignSizeToWordBoundary(uint64_t n) {
+    return n + (n & 1);
+}
+inline uint16_t swapEndian16(uint16_t v) {
+    return __builtin_bswap16(v);
+}
+inline uint32_t swapEndian32(uint32_t v) {
+    return __builtin_bswap32(v);
+}
+inline uint16_t writeInt16BE(uint16_t v) {
+    return __builtin_bswap16(v);
+}
+inline uint32_t writeInt32BE(uint32_t v) {
+    return __builtin_bswap32(v);
+}
+// The machine is little-endian: unchanged.
+inline uint16_t writeInt16LE(uint16_t v) {
+    return v;
+}
+inline uint32_t writeInt32LE(uint32_t v) {
+    return v;
+}
+inline float writeFloat32LE(float v) {
+    return v;
+}
+
+// One least significant bit of an integer depth: 2^-7, 2^-15, 2^-23, 2^-31; 0 for float and "not set".
+float getLSBGain(SampleDescription::AudioBitDepth depth);
+// Adds triangular dither of +-1 lsb to count samples (nothing for float).
+void ditherTriangular(float* samples, SampleDescription::AudioBitDepth depth, int count);
+// The same on the first count frames (at most 1024) of every channel.
+void ditherTriangular(SampleData* data, SampleDescription::AudioBitDepth depth, int count);
+
+// The single-sample rules every writer uses.
+int16_t floatToI16(float x);
+int32_t floatToI24(float x);
+int32_t floatToI32(float x);
+
+} // namespace engine

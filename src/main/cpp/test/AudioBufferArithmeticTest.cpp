@@ -1,0 +1,278 @@
+#include "base/core/Assert.h"
+#include "dsp/AudioBuffer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+using namespace engine;
+
+namespace {
+
+struct FreeDeleter {
+    void operator()(void* p) const { std::free(p); }
+};
+using BufferPtr = std::unique_ptr<AudioBuffer, FreeDeleter>;
+
+constexpr uint32_t FRAMES = 13; // not a multiple of 4: the tails matter
+
+BufferPtr make(uint32_t channels, uint32_t frames = FRAMES) {
+    return BufferPtr(AudioBuffer::create(frames, channels));
+}
+
+// Compressed, one value per channel.
+BufferPtr constant(std::vector<float> const& values) {
+    BufferPtr b = make(uint32_t(values.size()));
+    std::memcpy(b->data(), values.data(), values.size() * sizeof(float));
+    b->afterWrite(true);
+    return b;
+}
+
+// Full, sample (f, c) = start + f * step + c * channelStep.
+BufferPtr ramp(uint32_t channels, float start, float step, float channelStep = 0.5f) {
+    BufferPtr b = make(channels);
+    for (uint32_t f = 0; f < FRAMES; ++f)
+        for (uint32_t c = 0; c < channels; ++c)
+            b->data()[f * channels + c] = start + float(f) * step + float(c) * channelStep;
+    b->afterWrite(false);
+    return b;
+}
+
+// The value of frame f, channel c, whatever the form.
+float at(AudioBuffer const& b, uint32_t f, uint32_t c) {
+    return b.data()[f * uint32_t(b.state) + c];
+}
+
+uint32_t bitsOf(float x) {
+    uint32_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    return bits;
+}
+
+TEST(AudioBufferArithmetic, CompressedInputsGiveCompressedResults) {
+    BufferPtr a = constant({0.5f, 0.25f}), b = constant({0.25f, 0.25f}), d = make(2);
+    d->addTo(*a, *b, FRAMES);
+    EXPECT_TRUE(d->isCompressed());
+    EXPECT_TRUE(d->isBufferStateValid());
+    EXPECT_EQ(at(*d, 0, 0), 0.75f);
+    EXPECT_EQ(at(*d, 0, 1), 0.5f);
+
+    std::vector<float> ones, tens, sums;
+    for (int c = 1; c <= 8; ++c) {
+        ones.push_back(float(c));
+        tens.push_back(float(10 * c));
+        sums.push_back(float(11 * c));
+    }
+    BufferPtr a8 = constant(ones), b8 = constant(tens), d8 = make(8);
+    d8->addTo(*a8, *b8, FRAMES);
+    EXPECT_TRUE(d8->isCompressed());
+    for (uint32_t c = 0; c < 8; ++c)
+        EXPECT_EQ(at(*d8, 0, c), sums[c]) << c;
+}
+
+// Every channel count, every mix of forms: the result sample by sample against a plain loop.
+TEST(AudioBufferArithmetic, BinaryOperationsMatchAPlainLoopForEveryLayout) {
+    struct Op {
+        char const* name;
+        void (AudioBuffer::*member)(AudioBuffer const&, AudioBuffer const&, uint32_t);
+        float (*reference)(float, float);
+    };
+    Op const ops[] = {
+        {"addTo", &AudioBuffer::addTo, [](float x, float y) { return x + y; }},
+        {"subTo", &AudioBuffer::subTo, [](float x, float y) { return x - y; }},
+        {"mulTo", &AudioBuffer::mulTo, [](float x, float y) { return x * y; }},
+        {"maxTo", &AudioBuffer::maxTo, [](float x, float y) { return x > y ? x : y; }},
+        {"minTo", &AudioBuffer::minTo, [](float x, float y) { return x < y ? x : y; }},
+    };
+    for (uint32_t channels : {1u, 2u, 4u, 8u})
+        for (int forms = 0; forms < 4; ++forms)
+            for (auto const& op : ops) {
+                SCOPED_TRACE(std::string(op.name) + " channels " + std::to_string(channels) + " forms " +
+                             std::to_string(forms));
+                std::vector<float> values;
+                for (uint32_t c = 0; c < channels; ++c)
+                    values.push_back(0.75f - 0.125f * float(c));
+                BufferPtr a = (forms & 1) ? constant(values) : ramp(channels, -1.0f, 0.25f);
+                BufferPtr b = (forms & 2) ? constant(values) : ramp(channels, 2.0f, -0.375f, -0.25f);
+                BufferPtr d = make(channels);
+                ((*d).*op.member)(*a, *b, FRAMES);
+                EXPECT_EQ(d->isCompressed(), forms == 3);
+                for (uint32_t f = 0; f < FRAMES; ++f)
+                    for (uint32_t c = 0; c < channels; ++c)
+                        ASSERT_EQ(at(*d, f, c), op.reference(at(*a, f, c), at(*b, f, c))) << f << " " << c;
+            }
+}
+
+TEST(AudioBufferArithmetic, InPlaceFormsReadACompressedDestinationBeforeOverwritingIt) {
+    BufferPtr d = constant({1.0f, 2.0f}), b = ramp(2, 0.0f, 1.0f);
+    d->add(*b, FRAMES);
+    EXPECT_FALSE(d->isCompressed());
+    for (uint32_t f = 0; f < FRAMES; ++f) {
+        EXPECT_EQ(at(*d, f, 0), 1.0f + float(f));
+        EXPECT_EQ(at(*d, f, 1), 2.0f + float(f) + 0.5f);
+    }
+    BufferPtr m = constant({1.0f});
+    BufferPtr r = ramp(1, 0.0f, 0.5f);
+    BufferPtr sum = make(1);
+    sum->addTo(*m, *r, FRAMES);
+    EXPECT_FALSE(sum->isCompressed());
+    EXPECT_EQ(at(*sum, 12, 0), 7.0f);
+}
+
+TEST(AudioBufferArithmetic, OneChannelOperandsApplyToEveryChannelOfTheirFrame) {
+    for (uint32_t channels : {2u, 4u, 8u}) {
+        SCOPED_TRACE(channels);
+        BufferPtr a = ramp(channels, 1.0f, 1.0f), m = ramp(1, 0.5f, 0.25f), d = make(channels);
+        d->mulTo(*a, *m, FRAMES);
+        BufferPtr e = make(channels);
+        e->mulTo(*m, *a, FRAMES); // either side may be the one-channel operand
+        BufferPtr g = ramp(channels, 1.0f, 1.0f);
+        g->addScalar(*m, FRAMES);
+        for (uint32_t f = 0; f < FRAMES; ++f)
+            for (uint32_t c = 0; c < channels; ++c) {
+                ASSERT_EQ(at(*d, f, c), at(*a, f, c) * at(*m, f, 0));
+                ASSERT_EQ(at(*e, f, c), at(*d, f, c));
+                ASSERT_EQ(at(*g, f, c), at(*a, f, c) + at(*m, f, 0));
+            }
+    }
+    BufferPtr stereo = ramp(2, 0.0f, 1.0f), half = constant({0.5f}), d = make(2);
+    d->addTo<2, 1>(*stereo, *half, FRAMES);
+    for (uint32_t f = 0; f < FRAMES; ++f) {
+        EXPECT_EQ(at(*d, f, 0), float(f) + 0.5f);
+        EXPECT_EQ(at(*d, f, 1), float(f) + 1.0f);
+    }
+    BufferPtr octa = ramp(8, 0.0f, 1.0f), d8 = make(8);
+    d8->madd<8, 1>(*octa, *half, FRAMES); // d8 is silent: 0 + octa * 0.5
+    EXPECT_EQ(at(*d8, 3, 7), (3.0f + 3.5f) * 0.5f);
+}
+
+TEST(AudioBufferArithmetic, IdentityOperandsAreShortcuts) {
+    BufferPtr d = constant({0.5f});
+    d->add(0.0f, FRAMES);
+    d->mul(1.0f, FRAMES);
+    EXPECT_TRUE(d->isCompressed());
+    BufferPtr full = ramp(1, 0.0f, 1.0f);
+    BufferPtr zero = constant({0.0f}), one = constant({1.0f});
+    full->add(*zero, FRAMES);
+    full->mul(*one, FRAMES);
+    EXPECT_EQ(at(*full, 5, 0), 5.0f);
+
+    BufferPtr product = make(2);
+    product->setUncompressedValue(3.0f, FRAMES);
+    product->mulTo<2, 1>(*ramp(2, 1.0f, 1.0f), *zero, FRAMES);
+    EXPECT_TRUE(product->isSilent());
+}
+
+TEST(AudioBufferArithmetic, MasksSelectAndBits) {
+    BufferPtr a = ramp(1, -3.0f, 0.5f), b = constant({0.0f}), mask = make(1), d = make(1), inverse = make(1);
+    mask->greaterThan(*a, *b, FRAMES);
+    d->SELECTTo(*a, *b, *mask, FRAMES); // b where a > b: the smaller
+    inverse->NOTTo(*mask, FRAMES);
+    for (uint32_t f = 0; f < FRAMES; ++f) {
+        float const x = at(*a, f, 0);
+        EXPECT_EQ(bitsOf(at(*mask, f, 0)), x > 0 ? 0xFFFFFFFFu : 0u);
+        EXPECT_EQ(bitsOf(at(*inverse, f, 0)), x > 0 ? 0u : 0xFFFFFFFFu);
+        EXPECT_EQ(at(*d, f, 0), x < 0 ? x : 0.0f);
+    }
+    BufferPtr nan = constant({std::nanf("")}), one = constant({1.0f}), r = make(1);
+    r->notEqual(*nan, *one, FRAMES);
+    EXPECT_EQ(bitsOf(at(*r, 0, 0)), 0xFFFFFFFFu);
+    r->notLessThan(*nan, *one, FRAMES);
+    EXPECT_EQ(bitsOf(at(*r, 0, 0)), 0xFFFFFFFFu);
+    r->equal(*nan, *nan, FRAMES);
+    EXPECT_EQ(bitsOf(at(*r, 0, 0)), 0u);
+    r->lessThanOrEqual(*nan, *one, FRAMES);
+    EXPECT_EQ(bitsOf(at(*r, 0, 0)), 0u);
+
+    BufferPtr s = ramp(2, 1.0f, 1.0f);
+    s->XOR(-0.0f, FRAMES);
+    EXPECT_EQ(at(*s, 4, 1), -5.5f);
+    s->AND(0.0f, FRAMES);
+    EXPECT_EQ(bitsOf(at(*s, 4, 1)), 0u);
+}
+
+TEST(AudioBufferArithmetic, Crossfades) {
+    struct Case {
+        float v;
+        float power;
+    };
+    for (Case c : {Case{0.5f, 1.25f}, Case{0.0f, 1.0f}, Case{1.0f, 1.0f}}) {
+        BufferPtr d = constant({1.0f, 1.0f}), b = constant({1.0f, 1.0f}), m = constant({c.v});
+        d->mixEqualPower(*b, *m, FRAMES);
+        EXPECT_TRUE(d->isCompressed());
+        EXPECT_FLOAT_EQ(at(*d, 0, 0), c.power) << c.v;
+    }
+    BufferPtr d = constant({2.0f}), b = constant({10.0f}), m = ramp(1, 0.25f, 0.0f);
+    d->mixEqualGain(*b, *m, FRAMES);
+    EXPECT_FALSE(d->isCompressed());
+    EXPECT_EQ(at(*d, 7, 0), 0.25f * 10.0f + 0.75f * 2.0f);
+    // The power forms at v = 0.5 weigh each side 0.625.
+    BufferPtr p = constant({4.0f}), q = constant({0.0f}), half = constant({0.5f});
+    p->mixEqualPowerReverse(*q, *half, FRAMES);
+    EXPECT_FLOAT_EQ(at(*p, 0, 0), 2.5f);
+}
+
+TEST(AudioBufferArithmetic, PowersRootsAndRounding) {
+    BufferPtr d = constant({-2.0f});
+    d->powerOf(3, FRAMES);
+    EXPECT_EQ(at(*d, 0, 0), -8.0f);
+    EXPECT_THROW(d->powerOf(5, FRAMES), base::core::AssertionFailedException);
+    EXPECT_EQ(at(*d, 0, 0), -8.0f);
+
+    BufferPtr r = make(1);
+    float const halves[8] = {2.5f, 3.5f, -2.5f, 0.5f, 1.5f, -0.5f, 2.4f, 2.6f};
+    std::memcpy(r->data(), halves, sizeof halves);
+    r->afterWrite(false);
+    r->round(8);
+    float const rounded[8] = {2, 4, -2, 0, 2, -0.0f, 2, 3};
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(r->data()[i], rounded[i]) << i;
+
+    BufferPtr four = constant({4.0f}), q = make(1);
+    q->rcpTo(*four, FRAMES);
+    EXPECT_NEAR(at(*q, 0, 0), 0.25f, 0.25f * 1.5f / 4096.0f);
+    q->sqrtTo(*four, FRAMES);
+    EXPECT_EQ(at(*q, 0, 0), 2.0f);
+    BufferPtr cube = constant({27.0f});
+    q->cubicRootTo(*cube, FRAMES);
+    EXPECT_TRUE(q->isCompressed());
+    EXPECT_FLOAT_EQ(at(*q, 0, 0), 3.0f);
+}
+
+TEST(AudioBufferArithmetic, TranscendentalFunctionsKeepTheForm) {
+    BufferPtr zero = constant({0.0f});
+    zero->exp(FPU_PRECISION_24_BITS, FRAMES);
+    EXPECT_TRUE(zero->isCompressed());
+    EXPECT_EQ(at(*zero, 0, 0), 1.0f);
+    EXPECT_EQ(zero->data()[7], 1.0f); // the whole pattern
+
+    BufferPtr r = ramp(2, 0.0f, 0.125f), t = make(2);
+    t->tanhTo(*r, FPU_PRECISION_21_BITS, FRAMES);
+    EXPECT_FALSE(t->isCompressed());
+    EXPECT_NEAR(at(*t, 12, 1), std::tanh(at(*r, 12, 1)), 1e-6);
+    BufferPtr untouched = ramp(1, 1.0f, 1.0f);
+    untouched->log(fpu_precision(3), FRAMES);
+    EXPECT_EQ(at(*untouched, 2, 0), 3.0f);
+}
+
+TEST(AudioBufferArithmetic, FloatFormsKeepTheSourceForm) {
+    BufferPtr a = constant({1.0f, -1.0f}), d = make(2);
+    d->MultiplyThenAddTo(*a, 2.0f, 0.5f, FRAMES);
+    EXPECT_TRUE(d->isCompressed());
+    EXPECT_EQ(at(*d, 0, 0), 2.5f);
+    EXPECT_EQ(at(*d, 0, 1), -1.5f);
+    BufferPtr f = ramp(2, 0.0f, 1.0f);
+    d->subTo(10.0f, *f, FRAMES);
+    EXPECT_FALSE(d->isCompressed());
+    EXPECT_EQ(at(*d, 3, 1), 10.0f - 3.5f);
+    d->limitRange(0.0f, 8.0f, FRAMES);
+    EXPECT_EQ(at(*d, 0, 0), 8.0f);
+    d->maddTo(*f, 2.0f, *f, FRAMES);
+    EXPECT_EQ(at(*d, 2, 0), 6.0f);
+}
+
+} // namespace
