@@ -310,8 +310,8 @@ void Engine::endRenderRequest(bool realtime) {
 void Engine::renderToFilesRealtime(std::vector<base::core::String> paths, std::vector<AudioOutport const*> sources,
                                    std::vector<int> perFileValues, RenderFinishedCallback* callback,
                                    SampleDescription::AudioBitDepth bitDepth, bool flag) {
-    RealtimeRenderTask* task = createRealtimeRenderTask(std::move(paths), std::move(sources),
-                                                        std::move(perFileValues), callback, bitDepth, flag);
+    RealtimeRenderTask* task = createRealtimeRenderTask(std::move(paths), std::move(sources), std::move(perFileValues),
+                                                        callback, bitDepth, flag);
     delete mRealtimeRenderTask;
     mRealtimeRenderTask = task;
     setState(RenderingRealtime);
@@ -355,7 +355,7 @@ void Engine::renderToFilesOffline(std::vector<OfflineRenderingTask*> const& task
 
     size_t started = 0;
     bool rollsDone = false;
-    std::exception_ptr failure;    // anything but a base exception: rethrown as it is
+    std::exception_ptr failure;       // anything but a base exception: rethrown as it is
     base::core::String mainLoopError; // a base exception of the main loop: carried by an IOException
     bool mainLoopFailed = false;
 

@@ -152,7 +152,9 @@ public:
     IoDevice* getDevice() const { return mDevice.get(); }
     int64_t getChunkStartMillis() const { return mChunkStartMillis.load(std::memory_order_relaxed); }
     int64_t getNotRespondingSinceMillis() const { return mNotRespondingSinceMillis.load(std::memory_order_relaxed); }
-    void setNotRespondingSinceMillis(int64_t millis) { mNotRespondingSinceMillis.store(millis, std::memory_order_relaxed); }
+    void setNotRespondingSinceMillis(int64_t millis) {
+        mNotRespondingSinceMillis.store(millis, std::memory_order_relaxed);
+    }
     base::core::ThreadPool* getAudioPool() const { return mAudioPool; }
     static void engineLog(base::core::String const& text);
 

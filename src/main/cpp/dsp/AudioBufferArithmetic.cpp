@@ -42,17 +42,64 @@ uint32_t vectorCount(AudioBuffer const& d, uint32_t frames) {
     return (frames * d.channels + 3) / 4;
 }
 
+// Whole blocks of 8 floats: the buffer layout leaves room for the rounded count.
+uint32_t blockCount(AudioBuffer const& d, uint32_t frames) {
+    return (frames * d.channels + 7) / 8;
+}
+
+// An operand of a block loop: a full one advances by 8 floats per block, a compressed one supplies its
+// two pattern vectors to every block (hoisted out of the loop).
+template <bool Full>
+struct Lanes {
+    explicit Lanes(In const& in) : p(in.p), lo(_mm_load_ps(in.p)), hi(_mm_load_ps(in.p + 4)) {}
+    V first(uint32_t i) const { return Full ? _mm_load_ps(p + 8 * i) : lo; }
+    V second(uint32_t i) const { return Full ? _mm_load_ps(p + 8 * i + 4) : hi; }
+    float const* p;
+    V lo, hi;
+};
+
+template <bool FA, bool FB, typename Op>
+void blocks2(float* out, In const& a, In const& b, uint32_t n, Op op) {
+    Lanes<FA> const la(a);
+    Lanes<FB> const lb(b);
+    for (uint32_t i = 0; i < n; ++i) {
+        V const r0 = op(la.first(i), lb.first(i));
+        V const r1 = op(la.second(i), lb.second(i));
+        _mm_store_ps(out + 8 * i, r0);
+        _mm_store_ps(out + 8 * i + 4, r1);
+    }
+}
+
+template <bool FA, bool FB, bool FC, typename Op>
+void blocks3(float* out, In const& a, In const& b, In const& c, uint32_t n, Op op) {
+    Lanes<FA> const la(a);
+    Lanes<FB> const lb(b);
+    Lanes<FC> const lc(c);
+    for (uint32_t i = 0; i < n; ++i) {
+        V const r0 = op(la.first(i), lb.first(i), lc.first(i));
+        V const r1 = op(la.second(i), lb.second(i), lc.second(i));
+        _mm_store_ps(out + 8 * i, r0);
+        _mm_store_ps(out + 8 * i + 4, r1);
+    }
+}
+
 // d = op(a, b) per vector.
 template <typename Op>
 void map2(AudioBuffer& d, AudioBuffer const& a, AudioBuffer const& b, uint32_t frames, Op op) {
     Pattern pa, pb;
     In const ia = input(a, pa), ib = input(b, pb);
     float* out = d.data();
-    bool const compressed = a.state == 0 && b.state == 0;
-    uint32_t const n = compressed ? 2 : vectorCount(d, frames);
-    for (uint32_t v = 0; v < n; ++v)
-        _mm_store_ps(out + 4 * v, op(ia.at(v), ib.at(v)));
-    d.afterWrite(compressed);
+    bool const fa = a.state != 0, fb = b.state != 0;
+    uint32_t const n = fa || fb ? blockCount(d, frames) : 1;
+    if (fa && fb)
+        blocks2<true, true>(out, ia, ib, n, op);
+    else if (fa)
+        blocks2<true, false>(out, ia, ib, n, op);
+    else if (fb)
+        blocks2<false, true>(out, ia, ib, n, op);
+    else
+        blocks2<false, false>(out, ia, ib, n, op);
+    d.afterWrite(!fa && !fb);
 }
 
 // d = op(a, b, c) per vector.
@@ -61,11 +108,35 @@ void map3(AudioBuffer& d, AudioBuffer const& a, AudioBuffer const& b, AudioBuffe
     Pattern pa, pb, pc;
     In const ia = input(a, pa), ib = input(b, pb), ic = input(c, pc);
     float* out = d.data();
-    bool const compressed = a.state == 0 && b.state == 0 && c.state == 0;
-    uint32_t const n = compressed ? 2 : vectorCount(d, frames);
-    for (uint32_t v = 0; v < n; ++v)
-        _mm_store_ps(out + 4 * v, op(ia.at(v), ib.at(v), ic.at(v)));
-    d.afterWrite(compressed);
+    int const forms = (a.state != 0 ? 4 : 0) | (b.state != 0 ? 2 : 0) | (c.state != 0 ? 1 : 0);
+    uint32_t const n = forms ? blockCount(d, frames) : 1;
+    switch (forms) {
+    case 7:
+        blocks3<true, true, true>(out, ia, ib, ic, n, op);
+        break;
+    case 6:
+        blocks3<true, true, false>(out, ia, ib, ic, n, op);
+        break;
+    case 5:
+        blocks3<true, false, true>(out, ia, ib, ic, n, op);
+        break;
+    case 4:
+        blocks3<true, false, false>(out, ia, ib, ic, n, op);
+        break;
+    case 3:
+        blocks3<false, true, true>(out, ia, ib, ic, n, op);
+        break;
+    case 2:
+        blocks3<false, true, false>(out, ia, ib, ic, n, op);
+        break;
+    case 1:
+        blocks3<false, false, true>(out, ia, ib, ic, n, op);
+        break;
+    default:
+        blocks3<false, false, false>(out, ia, ib, ic, n, op);
+        break;
+    }
+    d.afterWrite(forms == 0);
 }
 
 // d = op(a) over a's values: the whole pattern of a compressed a, else its frames; d takes a's form.
@@ -74,11 +145,16 @@ void map1(AudioBuffer& d, AudioBuffer const& a, uint32_t frames, Op op) {
     Pattern pa;
     In const ia = input(a, pa);
     float* out = d.data();
-    bool const compressed = a.state == 0;
-    uint32_t const n = compressed ? 2 : vectorCount(d, frames);
-    for (uint32_t v = 0; v < n; ++v)
-        _mm_store_ps(out + 4 * v, op(ia.at(v)));
-    d.afterWrite(compressed);
+    bool const full = a.state != 0;
+    uint32_t const n = full ? blockCount(d, frames) : 1;
+    float const* p = ia.p;
+    for (uint32_t i = 0; i < n; ++i) {
+        V const r0 = op(_mm_load_ps(p + 8 * i));
+        V const r1 = op(_mm_load_ps(p + 8 * i + 4));
+        _mm_store_ps(out + 8 * i, r0);
+        _mm_store_ps(out + 8 * i + 4, r1);
+    }
+    d.afterWrite(!full);
 }
 
 // The value of a one-channel operand for the frames of vector v of a C-channel destination.

@@ -261,8 +261,7 @@ void AudioBuffer::toInterleavedInt24Data(uint8_t* dst, uint32_t frameCount, uint
 }
 
 void AudioBuffer::fromInterleavedInt24Data(uint8_t const* src, uint32_t frameCount, uint32_t n, int const* map) {
-    readMapped(*this, frameCount, n, map,
-               [src](size_t e) { return float(get24(src + 3 * e)) * (1.0f / 8388608.0f); });
+    readMapped(*this, frameCount, n, map, [src](size_t e) { return float(get24(src + 3 * e)) * (1.0f / 8388608.0f); });
 }
 
 void AudioBuffer::toInterleavedInt32Data(int32_t* dst, uint32_t frameCount, uint32_t n, int const* map) const {

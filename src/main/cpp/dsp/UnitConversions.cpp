@@ -22,8 +22,7 @@ double A_Weight(double hz) {
     // Poles at 20.6, 107.7, 737.9 and 12194 Hz, squared; +2 dB puts 1 kHz at about 0 dB.
     double const x = hz * hz;
     double const numerator = 1.4884e8 * x * x;
-    double const denominator =
-        (x + 1.4884e8) * (x + 400.0) * std::sqrt((x + 11599.29) * (x + 544496.41));
+    double const denominator = (x + 1.4884e8) * (x + 400.0) * std::sqrt((x + 11599.29) * (x + 544496.41));
     return 20.0 * std::log10(numerator / denominator) + 2.0;
 }
 

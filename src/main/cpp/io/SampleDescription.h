@@ -7,7 +7,7 @@ namespace engine {
 
 struct SampleDescription {
     enum AudioBitDepth : int32_t {
-        BIT_DEPTH_8 = 0,  // unsigned
+        BIT_DEPTH_8 = 0, // unsigned
         BIT_DEPTH_16 = 1,
         BIT_DEPTH_24 = 2, // three bytes
         BIT_DEPTH_32 = 3, // integer

@@ -32,9 +32,8 @@ struct BlockSizeCase {
 };
 
 TEST(EngineBlockSizes, InternalBlockSizeFollowsTheSmallestDivisor) {
-    BlockSizeCase const cases[] = {{16, 0},      {32, 32},     {1024, 1024}, {1025, 205},  {1026, 513},
-                                   {2048, 1024}, {1031, 0},    {3000, 1000}, {15360, 1024}, {16384, 0},
-                                   {31, 0},      {1500, 750}};
+    BlockSizeCase const cases[] = {{16, 0},   {32, 32},     {1024, 1024},  {1025, 205}, {1026, 513}, {2048, 1024},
+                                   {1031, 0}, {3000, 1000}, {15360, 1024}, {16384, 0},  {31, 0},     {1500, 750}};
     for (auto const& c : cases) {
         SCOPED_TRACE(c.n);
         EXPECT_EQ(core::findInternalBlockSize(c.n), c.expected);

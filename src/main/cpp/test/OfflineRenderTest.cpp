@@ -167,9 +167,7 @@ TEST_F(OfflineFixture, IntegerDepthsAreClippedFloatIsNot) {
 }
 
 TEST_F(OfflineFixture, DitherAddsAtMostOneLsbEachWay) {
-    root->onChunk = [this](Context const* c) {
-        source.getBuffer()->setUncompressedValue(0.25f, c->getLen());
-    };
+    root->onChunk = [this](Context const* c) { source.getBuffer()->setUncompressedValue(0.25f, c->getLen()); };
     CollectingTask task(&source, 0);
     RangeCallback range(512, root);
     engine.renderToFilesOffline({&task}, &range, SampleDescription::BIT_DEPTH_16, true);

@@ -1,5 +1,5 @@
-#include "dsp/ProcessorFeatures.h"
 #include "dsp/UnitConversions.h"
+#include "dsp/ProcessorFeatures.h"
 #include "vecmath/CpuFeatures.h"
 
 #include <gtest/gtest.h>
@@ -72,7 +72,8 @@ TEST(ProcessorFeatures, DetectionOnThisMachineSetsFlushToZeroOnTheCallingThread)
     }).join();
     ASSERT_TRUE(sufficient); // every x86-64 processor we build for has SSE3
     EXPECT_EQ(seen, 0x9FC0u);
-    std::string const expected = std::string("Detected instruction set: ") + getInstructionSetName(ahInstructionSet) + "\n";
+    std::string const expected =
+        std::string("Detected instruction set: ") + getInstructionSetName(ahInstructionSet) + "\n";
     EXPECT_EQ(printed, expected);
     uint32_t const features = vecmath::getCpuFeatures();
     if ((features & vecmath::CPU_AVX) && (features & vecmath::CPU_AVX_OS_SUPPORT)) {

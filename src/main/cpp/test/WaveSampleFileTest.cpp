@@ -1,3 +1,4 @@
+#include "io/WaveSampleFile.h"
 #include "base/core/Exception.h"
 #include "base/core/Semaphore.h"
 #include "base/core/StandardStreams.h"
@@ -7,7 +8,6 @@
 #include "io/MediaQueue.h"
 #include "io/SampleData.h"
 #include "io/SampleFormatConversion.h"
-#include "io/WaveSampleFile.h"
 
 #include <gtest/gtest.h>
 
@@ -67,12 +67,12 @@ TEST(WaveSampleFile, AnEmptyStereo24BitFileIsAnEightyByteHeader) {
     EXPECT_EQ(std::string(inProgress.begin(), inProgress.begin() + 4), "RREC");
     wave.close();
 
-    std::vector<uint8_t> expected = bytes({'R', 'I', 'F', 'F', 72, 0, 0, 0, 'W', 'A', 'V', 'E', 'J', 'U', 'N', 'K', 28,
-                                           0, 0, 0});
+    std::vector<uint8_t> expected =
+        bytes({'R', 'I', 'F', 'F', 72, 0, 0, 0, 'W', 'A', 'V', 'E', 'J', 'U', 'N', 'K', 28, 0, 0, 0});
     expected.resize(48, 0);
     std::vector<uint8_t> const format =
-        bytes({'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0, 2, 0, 0x80, 0xBB, 0, 0, 0x00, 0x65, 0x04, 0x00, 6, 0, 24, 0,
-               'd', 'a', 't', 'a', 0, 0, 0, 0});
+        bytes({'f',  'm',  't',  ' ',  16, 0, 0,  0, 1,   0,   2,   0,   0x80, 0xBB, 0, 0,
+               0x00, 0x65, 0x04, 0x00, 6,  0, 24, 0, 'd', 'a', 't', 'a', 0,    0,    0, 0});
     expected.insert(expected.end(), format.begin(), format.end());
     EXPECT_EQ(readAll(file.path), expected);
 }
