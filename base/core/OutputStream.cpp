@@ -125,8 +125,9 @@ void MemoryOutputStream::writeBytes(uint8_t const* data, size_t count) {
     mLength += count;
 }
 
+// insert grows the vector geometrically; reserving exactly size + count before every write would make
+// a stream of small writes quadratic.
 void VectorOutputStream::writeBytes(uint8_t const* data, size_t count) {
-    mBytes->reserve(mBytes->size() + count);
     mBytes->insert(mBytes->end(), data, data + count);
 }
 

@@ -1,18 +1,38 @@
 #include "pindra/core/ClassDefinition.h"
 
 #include "base/core/Assert.h"
+#include "base/core/FileSystem.h"
+#include "base/core/InputStream.h"
 #include "base/core/StringBuilder.h"
 #include "pindra/core/Assertion.h"
 #include "pindra/core/AttributeDefinition.h"
+#include "pindra/core/CannotReadAbstractObjectException.h"
 #include "pindra/core/ClassType.h"
+#include "pindra/core/CloneInformation.h"
+#include "pindra/core/CompactBinarySerializationFormat.h"
+#include "pindra/core/CoreModuleDefinition.h"
+#include "pindra/core/Model.h"
+#include "pindra/core/UnknownClassException.h"
 #include "pindra/core/ModelObject.h"
 #include "pindra/core/ModuleDefinition.h"
 #include "pindra/core/OperationDefinition.h"
 #include "pindra/core/Ownership.h"
+#include "pindra/core/ReadInfo.h"
+#include "pindra/core/ReadOptions.h"
 #include "pindra/core/RelationshipDefinition.h"
+#include "pindra/core/UnexpectedObjectTypeException.h"
+#include "pindra/core/UnknownClassNameException.h"
+#include "pindra/core/WriteInfo.h"
+#include "pindra/core/WriteOptions.h"
+#include "pindra/io/ObjectInput.h"
+#include "pindra/io/ObjectOutput.h"
+#include "pindra/io/SerializationException.h"
+#include "pindra/io/SerializationFormat.h"
+#include "pindra/io/TypeIdentifier.h"
 
 namespace pindra::core {
 
+using base::core::SmartPtr;
 using base::core::String;
 
 namespace {
@@ -99,6 +119,190 @@ RelationshipDefinition* ClassDefinition::getRelationshipDefinition(String const&
 
 RelationshipDefinition* ClassDefinition::getRelationshipDefinition(int32_t id) const {
     return asKind<RelationshipDefinition>(getMemberDefinition(id));
+}
+
+Model* ClassDefinition::modelForReading() const {
+    Model* model = getModel();
+    if (!model)
+        QUENDA_ILLEGAL_STATE(base::core::StringBuilder("Cannot read objects of the unregistered class ") + getName());
+    return model;
+}
+
+ClassDefinition* ClassDefinition::findClassOfHeader(Model const* model, pindra::io::ClassIdentifier const& identifier) {
+    try {
+        return model->getClassDefinition(identifier);
+    } catch (UnknownClassNameException const& e) {
+        throw UnknownClassException(e.getMessage(), &e);
+    }
+}
+
+ClassDefinition* ClassDefinition::readObjectHeader(pindra::io::ObjectInput* input) const {
+    pindra::io::ClassIdentifier identifier = input->readObjectBegin();
+    ClassDefinition* found = findClassOfHeader(modelForReading(), identifier);
+    if (!found->inherits(this))
+        throw UnexpectedObjectTypeException(this, found);
+    if (found->isAbstract())
+        throw CannotReadAbstractObjectException(found);
+    return found;
+}
+
+SmartPtr<ModelObject> ClassDefinition::readObjectContents(pindra::io::ObjectInput* input, ReadOptions* options,
+                                                          ReadInfo* readInfo) const {
+    SmartPtr<ModelObject> object(allocate());
+    object->afterAllocation();
+    readInfo->startedReadingObject(object.get(), const_cast<ClassDefinition*>(this));
+    while (!input->isEndOfObject()) {
+        pindra::io::PropertyIdentifier identifier = input->readPropertyBegin();
+        PropertyDefinition* property = getPropertyDefinition(identifier);
+        pindra::io::TypeIdentifier* type = input->readPropertyValueType();
+        if (property && options->shouldReadProperty(property)) {
+            readInfo->propertyOfObjectWasRead(property);
+            property->readIntoObject(input, options, readInfo, type, object.get());
+        } else {
+            skipValue(input, options, readInfo, type);
+        }
+        input->readPropertyEnd();
+    }
+    input->readObjectEnd();
+    readInfo->finishedReadingObject(object.get(), options);
+    object->afterRead(options);
+    return object;
+}
+
+void ClassDefinition::skipValue(pindra::io::ObjectInput* input, ReadOptions* options, ReadInfo* readInfo,
+                                pindra::io::TypeIdentifier* type) const {
+    if (type == pindra::io::TypeIdentifier::OBJECT)
+        modelForReading()->getCoreModuleDefinition()->getObjectClassDefinition()->skipObject(input, options, readInfo);
+    else if (type == pindra::io::TypeIdentifier::OBJECT_LIST)
+        modelForReading()->getCoreModuleDefinition()->getObjectClassDefinition()->skipObjectList(input, options,
+                                                                                              readInfo);
+    else
+        type->skip(input);
+}
+
+SmartPtr<ModelObject> ClassDefinition::readObject(pindra::io::ObjectInput* input, ReadOptions* options,
+                                                  ReadInfo* readInfo) const {
+    return readObjectHeader(input)->readObjectContents(input, options, readInfo);
+}
+
+SmartPtr<ModelObject> ClassDefinition::readObject(pindra::io::ObjectInput* input, ReadOptions* options) const {
+    SmartPtr<ReadInfo> readInfo(new ReadInfo);
+    SmartPtr<ModelObject> object = readObject(input, options, readInfo.get());
+    readInfo->checkWeakReferences(object.get());
+    readInfo = nullptr;
+    object->callAddedToAncestors();
+    return object;
+}
+
+SmartPtr<ModelObject> ClassDefinition::readObject(pindra::io::ObjectInput* input) const {
+    return readObject(input, ReadOptions::NON_TRANSIENT_PROPERTIES);
+}
+
+SmartPtr<ModelObject> ClassDefinition::readObject(std::vector<unsigned char> const& bytes) const {
+    return readObject(bytes, ReadOptions::NON_TRANSIENT_PROPERTIES);
+}
+
+SmartPtr<ModelObject> ClassDefinition::readObject(std::vector<unsigned char> const& bytes, ReadOptions* options) const {
+    SmartPtr<CompactBinarySerializationFormat> format(new CompactBinarySerializationFormat(modelForReading(), options));
+    return readObject(bytes, format.get(), options);
+}
+
+SmartPtr<ModelObject> ClassDefinition::readObject(std::vector<unsigned char> const& bytes,
+                                                  pindra::io::SerializationFormat* format) const {
+    return readObject(bytes, format, ReadOptions::NON_TRANSIENT_PROPERTIES);
+}
+
+SmartPtr<ModelObject> ClassDefinition::readObject(std::vector<unsigned char> const& bytes,
+                                                  pindra::io::SerializationFormat* format,
+                                                  ReadOptions* options) const {
+    // Bytes come from outside: the end of the data, or a string longer than anything a stream may
+    // hold, is bad input like any other, so the caller gets it as a serialisation failure rather than
+    // a fatal state.
+    try {
+        SmartPtr<base::core::VectorInputStream> stream(new base::core::VectorInputStream(&bytes, base::core::BIG));
+        SmartPtr<pindra::io::ObjectInput> input(format->createObjectInput(stream.get()));
+        return readObject(input.get(), options);
+    } catch (base::core::IOException const& e) {
+        throw pindra::io::SerializationException(
+            String(base::core::StringBuilder("Could not read an object of class ") + getFullName() + ": " +
+                   e.getMessage()),
+            &e);
+    }
+}
+
+SmartPtr<ModelObject> ClassDefinition::readObject(base::core::FileSystem* fileSystem, base::core::FilePath const& path,
+                                                  pindra::io::SerializationFormat* format) const {
+    return readObject(fileSystem, path, format, ReadOptions::NON_TRANSIENT_PROPERTIES);
+}
+
+SmartPtr<ModelObject> ClassDefinition::readObject(base::core::FileSystem* fileSystem, base::core::FilePath const& path,
+                                                  pindra::io::SerializationFormat* format,
+                                                  ReadOptions* options) const {
+    SmartPtr<base::core::InputStream> stream = fileSystem->createInputStream(path, format->getTextEncoding());
+    SmartPtr<pindra::io::ObjectInput> input(format->createObjectInput(stream.get()));
+    SmartPtr<ModelObject> object = readObject(input.get(), options);
+    stream->close();
+    return object;
+}
+
+void ClassDefinition::writeObject(ModelObject const* object, WriteOptions* options, pindra::io::ObjectOutput* output,
+                                  WriteInfo* writeInfo) const {
+    writeInfo->startedWritingObject(object);
+    output->writeObjectBegin(static_cast<uint32_t>(mId), getFullName());
+    writeProperties(object, options, output, writeInfo);
+    output->writeObjectEnd();
+}
+
+void ClassDefinition::writeProperties(ModelObject const* object, WriteOptions* options,
+                                      pindra::io::ObjectOutput* output, WriteInfo* writeInfo) const {
+    for (PropertyDefinition* property : mPropertyDefinitions)
+        if (options->shouldWriteProperty(object, property))
+            property->write(object, options, output, writeInfo);
+}
+
+SmartPtr<ModelObject> ClassDefinition::cloneObject(ModelObject const* source) const {
+    SmartPtr<CloneInformation> cloneInformation(new CloneInformation);
+    SmartPtr<ModelObject> copy = cloneObject(source, cloneInformation.get(), source);
+    cloneInformation->resolvePendingReferences();
+    callAfterClone(copy.get(), cloneInformation.get());
+    return copy;
+}
+
+SmartPtr<ModelObject> ClassDefinition::cloneObject(ModelObject const* source, CloneInformation* cloneInformation,
+                                                   ModelObject const* cloneRoot) const {
+    SmartPtr<ModelObject> copy(allocate());
+    copy->afterAllocation();
+    cloneInformation->addClonedObjectInfo(copy.get(), source);
+    for (PropertyDefinition* property : mPropertyDefinitions) {
+        if (property->isTransient())
+            property->initWithDefaultInitialValue(copy.get());
+        else
+            property->initFromClone(copy.get(), source, cloneInformation, cloneRoot);
+    }
+    return copy;
+}
+
+void ClassDefinition::callAfterClone(ModelObject* copy, CloneInformation* cloneInformation) {
+    std::vector<ModelObject*> children;
+    copy->getChildren(children, true);
+    for (ModelObject* child : children)
+        callAfterClone(child, cloneInformation);
+    copy->afterClone(cloneInformation->getObjectThatWasCloned(copy));
+}
+
+void ClassDefinition::checkInvariant(ModelObject const* object) const {
+    for (PropertyDefinition* property : mPropertyDefinitions)
+        property->checkInvariant(object);
+    // The invariant list stays empty (addInvariant takes no text), so there is no expression to
+    // evaluate after the properties.
+}
+
+void ClassDefinition::checkInvariants(ModelObject const* root) {
+    std::vector<ModelObject*> children;
+    root->getChildren(children, true);
+    for (ModelObject* child : children)
+        checkInvariants(child);
+    root->checkInvariant();
 }
 
 bool ClassDefinition::inherits(ClassDefinition const* other) const {

@@ -16,16 +16,33 @@
 #include <map>
 #include <vector>
 
+namespace base::core {
+class FilePath;
+class FileSystem;
+} // namespace base::core
+
+namespace pindra::io {
+class ObjectInput;
+class ObjectOutput;
+class SerializationFormat;
+class TypeIdentifier;
+} // namespace pindra::io
+
 namespace pindra::core {
 
 class Assertion;
 class AttributeDefinition;
 class ClassType;
+class CloneInformation;
 class MemberDefinition;
 class ModelObject;
 class OperationDefinition;
 class PropertyDefinition;
+class ReadInfo;
+class ReadOptions;
 class RelationshipDefinition;
+class WriteInfo;
+class WriteOptions;
 
 using PropertyDefinitionFilter = bool (*)(PropertyDefinition const*);
 
@@ -85,6 +102,59 @@ public:
     RelationshipDefinition* getRelationshipDefinition(base::core::String const& name) const;
     RelationshipDefinition* getRelationshipDefinition(int32_t id) const;
 
+    // Reading. The header names the class of the object that follows, which must be this class or one
+    // of its subclasses and concrete; the contents are read by that class, property by property in any
+    // order, skipping what the class does not know or the options exclude. A failed read leaves no
+    // object with the caller. Readers given no options use ReadOptions::NON_TRANSIENT_PROPERTIES.
+    ClassDefinition* readObjectHeader(pindra::io::ObjectInput* input) const;
+    base::core::SmartPtr<ModelObject> readObjectContents(pindra::io::ObjectInput* input, ReadOptions* options,
+                                                         ReadInfo* readInfo) const;
+    // Inside a read in progress: shares its numbering of objects.
+    base::core::SmartPtr<ModelObject> readObject(pindra::io::ObjectInput* input, ReadOptions* options,
+                                                 ReadInfo* readInfo) const;
+    // A whole tree with a fresh ReadInfo; afterwards its objects hear their added-to-ancestor calls.
+    base::core::SmartPtr<ModelObject> readObject(pindra::io::ObjectInput* input, ReadOptions* options) const;
+    base::core::SmartPtr<ModelObject> readObject(pindra::io::ObjectInput* input) const;
+    // From bytes, in compact binary where no format is given. Whatever goes wrong, truncated or
+    // malformed bytes included, is a pindra::io::SerializationException.
+    base::core::SmartPtr<ModelObject> readObject(std::vector<unsigned char> const& bytes) const;
+    base::core::SmartPtr<ModelObject> readObject(std::vector<unsigned char> const& bytes, ReadOptions* options) const;
+    base::core::SmartPtr<ModelObject> readObject(std::vector<unsigned char> const& bytes,
+                                                 pindra::io::SerializationFormat* format) const;
+    base::core::SmartPtr<ModelObject> readObject(std::vector<unsigned char> const& bytes,
+                                                 pindra::io::SerializationFormat* format, ReadOptions* options) const;
+    // From a file; the stream is closed after reading and exceptions propagate.
+    base::core::SmartPtr<ModelObject> readObject(base::core::FileSystem* fileSystem, base::core::FilePath const& path,
+                                                 pindra::io::SerializationFormat* format) const;
+    base::core::SmartPtr<ModelObject> readObject(base::core::FileSystem* fileSystem, base::core::FilePath const& path,
+                                                 pindra::io::SerializationFormat* format, ReadOptions* options) const;
+
+    // Writing: the object gets the next write index, then its header and every property that the
+    // options admit, in definition order.
+    void writeObject(ModelObject const* object, WriteOptions* options, pindra::io::ObjectOutput* output,
+                     WriteInfo* writeInfo) const;
+    void writeProperties(ModelObject const* object, WriteOptions* options, pindra::io::ObjectOutput* output,
+                         WriteInfo* writeInfo) const;
+
+    // Cloning: a deep copy of the tree below the source by this class, transient properties at their
+    // defaults; afterClone runs once the whole copy exists, deepest copies first.
+    base::core::SmartPtr<ModelObject> cloneObject(ModelObject const* source) const;
+    // One object of a clone in progress; the pending references of the clone information and
+    // afterClone are left to the caller.
+    base::core::SmartPtr<ModelObject> cloneObject(ModelObject const* source, CloneInformation* cloneInformation,
+                                                  ModelObject const* cloneRoot) const;
+    static void callAfterClone(ModelObject* copy, CloneInformation* cloneInformation);
+
+    // The class of an object header: the model's lookup, except that a name the model does not have is
+    // a serialisation failure like an unknown id (UnknownClassException with the model's message), so
+    // that a reader's caller meets only pindra::io::SerializationException for bad input.
+    static ClassDefinition* findClassOfHeader(Model const* model, pindra::io::ClassIdentifier const& identifier);
+
+    // The property checks, then the class's invariants; throws InvariantFailedException.
+    void checkInvariant(ModelObject const* object) const;
+    // Every object of the tree, children before their parent.
+    static void checkInvariants(ModelObject const* root);
+
     // This class or one of its ancestors.
     bool inherits(ClassDefinition const* other) const;
     // A proper ancestor only.
@@ -100,6 +170,10 @@ public:
                                                    OperationDefinition* stopReducingOperation);
 
 private:
+    Model* modelForReading() const;
+    void skipValue(pindra::io::ObjectInput* input, ReadOptions* options, ReadInfo* readInfo,
+                   pindra::io::TypeIdentifier* type) const;
+
     int32_t const mId;
     base::core::String mFullName;
     ClassDefinition* mParentClass = nullptr;

@@ -1,5 +1,8 @@
 #include "pindra/core/Member.h"
 
+#include "base/core/Assert.h"
+#include "pindra/core/ModelPath.h"
+
 namespace pindra::core {
 
 bool Member::isSameAs(ModelElement const* other) const {
@@ -9,6 +12,16 @@ bool Member::isSameAs(ModelElement const* other) const {
     if (!member || member->mParent != mParent)
         return false;
     return getDefinition()->isSameAs(member->getDefinition());
+}
+
+base::core::SmartPtr<ModelPath> Member::getPath() const {
+    QUENDA_ASSERT_FAILED("Not implemented");
+    return nullptr;
+}
+
+base::core::SmartPtr<ModelPath> Member::getPath(ModelObject const*) const {
+    QUENDA_ASSERT_FAILED("Not implemented");
+    return nullptr;
 }
 
 } // namespace pindra::core

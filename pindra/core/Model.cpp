@@ -4,6 +4,7 @@
 #include "pindra/core/ClassDefinition.h"
 #include "pindra/core/CoreModuleDefinition.h"
 #include "pindra/core/EnumDefinition.h"
+#include "pindra/core/ModelObject.h"
 #include "pindra/core/UnknownClassIDException.h"
 #include "pindra/core/UnknownClassNameException.h"
 
@@ -96,6 +97,51 @@ Definition* Model::getDefinition(String const& qualifiedName) const {
     if (ClassDefinition* classDefinition = getClassDefinition(qualifiedName))
         return classDefinition;
     return getEnumDefinition(qualifiedName);
+}
+
+ClassDefinition* Model::objectClass() const {
+    return mCoreModuleDefinition->getObjectClassDefinition();
+}
+
+base::core::SmartPtr<ModelObject> Model::readObject(std::vector<unsigned char> const& bytes) const {
+    return objectClass()->readObject(bytes);
+}
+
+base::core::SmartPtr<ModelObject> Model::readObject(std::vector<unsigned char> const& bytes,
+                                                    ReadOptions* options) const {
+    return objectClass()->readObject(bytes, options);
+}
+
+base::core::SmartPtr<ModelObject> Model::readObject(std::vector<unsigned char> const& bytes,
+                                                    pindra::io::SerializationFormat* format) const {
+    return objectClass()->readObject(bytes, format);
+}
+
+base::core::SmartPtr<ModelObject> Model::readObject(std::vector<unsigned char> const& bytes,
+                                                    pindra::io::SerializationFormat* format,
+                                                    ReadOptions* options) const {
+    return objectClass()->readObject(bytes, format, options);
+}
+
+base::core::SmartPtr<ModelObject> Model::readObject(base::core::FileSystem* fileSystem,
+                                                    base::core::FilePath const& path,
+                                                    pindra::io::SerializationFormat* format) const {
+    return objectClass()->readObject(fileSystem, path, format);
+}
+
+base::core::SmartPtr<ModelObject> Model::readObject(base::core::FileSystem* fileSystem,
+                                                    base::core::FilePath const& path,
+                                                    pindra::io::SerializationFormat* format,
+                                                    ReadOptions* options) const {
+    return objectClass()->readObject(fileSystem, path, format, options);
+}
+
+base::core::SmartPtr<ModelObject> Model::readObject(pindra::io::ObjectInput* input) const {
+    return objectClass()->readObject(input);
+}
+
+base::core::SmartPtr<ModelObject> Model::readObject(pindra::io::ObjectInput* input, ReadOptions* options) const {
+    return objectClass()->readObject(input, options);
 }
 
 } // namespace pindra::core

@@ -15,13 +15,25 @@
 #include <map>
 #include <vector>
 
+namespace base::core {
+class FilePath;
+class FileSystem;
+} // namespace base::core
+
+namespace pindra::io {
+class ObjectInput;
+class SerializationFormat;
+} // namespace pindra::io
+
 namespace pindra::core {
 
 class ClassDefinition;
 class CoreModuleDefinition;
 class Definition;
 class EnumDefinition;
+class ModelObject;
 class ModuleDefinition;
+class ReadOptions;
 
 class Model : public base::core::Object {
 public:
@@ -52,7 +64,23 @@ public:
         return mModuleDefinitions;
     }
 
+    // An object of any concrete class, read through the core class "object" (see ClassDefinition).
+    base::core::SmartPtr<ModelObject> readObject(std::vector<unsigned char> const& bytes) const;
+    base::core::SmartPtr<ModelObject> readObject(std::vector<unsigned char> const& bytes, ReadOptions* options) const;
+    base::core::SmartPtr<ModelObject> readObject(std::vector<unsigned char> const& bytes,
+                                                 pindra::io::SerializationFormat* format) const;
+    base::core::SmartPtr<ModelObject> readObject(std::vector<unsigned char> const& bytes,
+                                                 pindra::io::SerializationFormat* format, ReadOptions* options) const;
+    base::core::SmartPtr<ModelObject> readObject(base::core::FileSystem* fileSystem, base::core::FilePath const& path,
+                                                 pindra::io::SerializationFormat* format) const;
+    base::core::SmartPtr<ModelObject> readObject(base::core::FileSystem* fileSystem, base::core::FilePath const& path,
+                                                 pindra::io::SerializationFormat* format, ReadOptions* options) const;
+    base::core::SmartPtr<ModelObject> readObject(pindra::io::ObjectInput* input) const;
+    base::core::SmartPtr<ModelObject> readObject(pindra::io::ObjectInput* input, ReadOptions* options) const;
+
 private:
+    ClassDefinition* objectClass() const;
+
     base::core::SmartPtr<CoreModuleDefinition> mCoreModuleDefinition;
     std::vector<base::core::SmartPtr<ModuleDefinition>> mModuleDefinitions;
     std::vector<ClassDefinition*> mClassDefinitions;

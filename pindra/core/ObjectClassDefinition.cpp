@@ -1,9 +1,13 @@
 #include "pindra/core/ObjectClassDefinition.h"
 
+#include "pindra/core/CannotReadAbstractObjectException.h"
 #include "pindra/core/CoreModuleDefinition.h"
 #include "pindra/core/Int32Attribute.h"
 #include "pindra/core/Model.h"
 #include "pindra/core/ModelObject.h"
+#include "pindra/core/ReadInfo.h"
+#include "pindra/io/ObjectInput.h"
+#include "pindra/io/TypeIdentifier.h"
 
 namespace pindra::core {
 
@@ -35,6 +39,49 @@ void ObjectClassDefinition::addMembers() {
 
 ObjectClassDefinition::IDAttributeDefinition* ObjectClassDefinition::getIDAttributeDefinition() const {
     return mIDAttributeDefinition.get();
+}
+
+void ObjectClassDefinition::skipObject(pindra::io::ObjectInput* input, ReadOptions* options,
+                                       ReadInfo* readInfo) const {
+    pindra::io::ClassIdentifier identifier = input->readObjectBegin();
+    ClassDefinition* found = findClassOfHeader(getModel(), identifier);
+    if (found) {
+        // An abstract class cannot be allocated: it is bad input here as much as in a header.
+        if (found->isAbstract())
+            throw CannotReadAbstractObjectException(found);
+        int32_t firstObject = readInfo->getObjectCount();
+        found->readObjectContents(input, options, readInfo);
+        // What was read only to be dropped must not be found by a later reference: a weak one would
+        // outlive it.
+        readInfo->forgetObjectsFrom(firstObject);
+        return;
+    }
+    readInfo->startedSkippingObject();
+    while (!input->isEndOfObject()) {
+        input->readPropertyBegin();
+        pindra::io::TypeIdentifier* type = input->readPropertyValueType();
+        if (type == pindra::io::TypeIdentifier::OBJECT)
+            skipObject(input, options, readInfo);
+        else if (type == pindra::io::TypeIdentifier::OBJECT_LIST)
+            skipObjectList(input, options, readInfo);
+        else
+            type->skip(input);
+        input->readPropertyEnd();
+    }
+    input->readObjectEnd();
+}
+
+void ObjectClassDefinition::skipObjectList(pindra::io::ObjectInput* input, ReadOptions* options,
+                                           ReadInfo* readInfo) const {
+    input->readObjectListBegin();
+    while (!input->isEndOfObjectList()) {
+        pindra::io::TypeIdentifier* type = input->readObjectListItemType();
+        if (type == pindra::io::TypeIdentifier::OBJECT)
+            skipObject(input, options, readInfo);
+        else
+            type->skip(input);
+    }
+    input->readObjectListEnd();
 }
 
 ObjectClassDefinition::IDAttributeDefinition::IDAttributeDefinition()

@@ -28,6 +28,13 @@ public:
     // Null until addMembers has run.
     virtual IDAttributeDefinition* getIDAttributeDefinition() const;
 
+    // Passes over one object value of the input. An object of a class that the model knows is read in
+    // full and dropped (so skipping costs as much as reading, and the objects read can be named by no
+    // later reference); only a model that reports a missing class with null lets it be skipped
+    // property by property.
+    void skipObject(pindra::io::ObjectInput* input, ReadOptions* options, ReadInfo* readInfo) const;
+    void skipObjectList(pindra::io::ObjectInput* input, ReadOptions* options, ReadInfo* readInfo) const;
+
 private:
     base::core::SmartPtr<IDAttributeDefinition> mIDAttributeDefinition;
 };

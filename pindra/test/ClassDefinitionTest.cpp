@@ -64,6 +64,12 @@ public:
                         pindra::io::TypeIdentifier*, pindra::core::ModelObject*) const override {}
     void writeValue(pindra::core::ModelObject const*, pindra::core::WriteOptions*, pindra::io::ObjectOutput*,
                     pindra::core::WriteInfo*) const override {}
+    uint64_t getMinCount() const override { return 0; }
+    bool hasMaxCount() const override { return false; }
+    uint64_t getMaxCount() const override { return 0; }
+    uint64_t getCount(pindra::core::ModelObject const*) const override { return 0; }
+    pindra::core::ModelObject* getValueAt(pindra::core::ModelObject const*, uint64_t) const override { return nullptr; }
+    void listValues(pindra::core::ModelObject const*, std::vector<pindra::core::ModelObject*>&, bool) const override {}
 };
 
 // A member that is neither a property nor an operation.
@@ -305,8 +311,8 @@ TEST_F(TestModelTest, NewInstanceAndAllocateMakeObjectsOfTheClass) {
     EXPECT_EQ(clip->getType(), ClipClass::getInstance()->getType());
     EXPECT_EQ(clip->getManagedObjectId(), 0);
     EXPECT_EQ(clip->getWriteInfoId(), -1);
-    clip->setWriteInfoId(0x12345);  // keeps the low 16 bits
-    EXPECT_EQ(clip->getWriteInfoId(), 0x2345);
+    clip->setWriteInfoId(0x12345);  // all 32 bits: a document has more than 32,767 objects
+    EXPECT_EQ(clip->getWriteInfoId(), 0x12345);
     clip->setWriteInfoId(-1);
     EXPECT_EQ(clip->getWriteInfoId(), -1);
 

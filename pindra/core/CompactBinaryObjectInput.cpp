@@ -1,0 +1,348 @@
+#include "pindra/core/CompactBinaryObjectInput.h"
+
+#include "base/core/Assert.h"
+#include "base/core/StringBuilder.h"
+#include "base/core/TemporaryAllocator.h"
+#include "pindra/core/CompactBinarySerializationConstants.h"
+#include "pindra/core/Model.h"
+#include "pindra/core/PropertyDefinition.h"
+#include "pindra/core/ReadOptions.h"
+#include "pindra/io/SerializationException.h"
+#include "pindra/io/TypeIdentifier.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace pindra::core {
+
+using Constants = CompactBinarySerializationConstants;
+using base::core::String;
+using base::core::StringBuilder;
+using pindra::io::SerializationException;
+using pindra::io::TypeIdentifier;
+
+namespace {
+
+// Arrays are read a block at a time, so that room grows with the bytes that really arrive rather than
+// with the count the input claims.
+constexpr size_t BLOCK_SIZE = 4096;
+constexpr size_t STRINGS_RESERVED_AT_ONCE = 1024;
+
+template <typename Bits>
+Bits getBigEndian(uint8_t const* in) {
+    Bits bits = 0;
+    for (size_t i = 0; i < sizeof(Bits); ++i)
+        bits = static_cast<Bits>((bits << 8) | in[i]);
+    return bits;
+}
+
+} // namespace
+
+CompactBinaryObjectInput::CompactBinaryObjectInput(base::core::InputStream* stream, Model* model, ReadOptions* options)
+    : mStream(stream), mModel(model), mReadOptions(options) {
+    mFilter = (options ? options : ReadOptions::NON_TRANSIENT_PROPERTIES)->getPropertyDefinitionFilter();
+    mContexts.push(TOP_LEVEL);
+}
+
+CompactBinaryObjectInput::~CompactBinaryObjectInput() {
+    while (!mCursors.empty()) {
+        delete mCursors.top();
+        mCursors.pop();
+    }
+}
+
+void CompactBinaryObjectInput::take(uint8_t* bytes, size_t count) {
+    mStream->readReqBytes(bytes, count);
+    mByteCount += count;
+}
+
+uint8_t CompactBinaryObjectInput::get8() {
+    uint8_t byte;
+    take(&byte, 1);
+    return byte;
+}
+
+int32_t CompactBinaryObjectInput::get32() {
+    uint8_t bytes[4];
+    take(bytes, sizeof bytes);
+    return static_cast<int32_t>(getBigEndian<uint32_t>(bytes));
+}
+
+int64_t CompactBinaryObjectInput::get64() {
+    uint8_t bytes[8];
+    take(bytes, sizeof bytes);
+    return static_cast<int64_t>(getBigEndian<uint64_t>(bytes));
+}
+
+size_t CompactBinaryObjectInput::getCount(char const* kind) {
+    int32_t count = get32();
+    if (count < 0)
+        throw SerializationException(
+            String(StringBuilder("Invalid element count ") + count + " for an array of " + kind), nullptr);
+    return static_cast<size_t>(count);
+}
+
+template <typename T, typename Bits>
+void CompactBinaryObjectInput::getNumbers(std::vector<T>* values, char const* kind) {
+    constexpr size_t perBlock = BLOCK_SIZE / sizeof(Bits);
+    size_t remaining = getCount(kind);
+    values->reserve(values->size() + std::min(remaining, perBlock));
+    uint8_t block[BLOCK_SIZE];
+    while (remaining > 0) {
+        size_t n = std::min(remaining, perBlock);
+        take(block, n * sizeof(Bits));
+        for (size_t i = 0; i < n; ++i) {
+            Bits bits = getBigEndian<Bits>(block + i * sizeof(Bits));
+            T value;
+            if constexpr (sizeof(T) == sizeof(Bits))
+                std::memcpy(&value, &bits, sizeof value);
+            else
+                value = static_cast<T>(bits);
+            values->push_back(value);
+        }
+        remaining -= n;
+    }
+}
+
+void CompactBinaryObjectInput::readLookaheadInList() {
+    if (mContexts.top() == LIST)
+        mLookahead = get32();
+}
+
+TypeIdentifier* CompactBinaryObjectInput::readPropertyValueType() {
+    PropertyDefinition* definition = mCurrentPropertyDefinition;
+    mCurrentPropertyDefinition = nullptr;
+    if (!definition)
+        QUENDA_ILLEGAL_STATE("readPropertyValueType without a property");
+    if (!definition->isOneToOneRelationshipDefinition())
+        return definition->getTypeIdentifier();
+    mLookahead = get32();
+    switch (mLookahead) {
+    case Constants::NULL_OBJECT:
+        return TypeIdentifier::NULL_OBJECT;
+    case Constants::OBJECT_REFERENCE:
+        return TypeIdentifier::OBJECT_REFERENCE;
+    case Constants::EXTERNAL_OBJECT_REFERENCE:
+        return TypeIdentifier::EXTERNAL_OBJECT_REFERENCE;
+    default:
+        return TypeIdentifier::OBJECT;
+    }
+}
+
+signed char CompactBinaryObjectInput::readByte() {
+    return static_cast<signed char>(get8());
+}
+
+short CompactBinaryObjectInput::readInt16() {
+    uint8_t bytes[2];
+    take(bytes, sizeof bytes);
+    return static_cast<short>(getBigEndian<uint16_t>(bytes));
+}
+
+int32_t CompactBinaryObjectInput::readInt32() {
+    return get32();
+}
+
+int64_t CompactBinaryObjectInput::readInt64() {
+    return get64();
+}
+
+bool CompactBinaryObjectInput::readBoolean() {
+    return get8() != 0;
+}
+
+float CompactBinaryObjectInput::readFloat() {
+    return __builtin_bit_cast(float, get32());
+}
+
+double CompactBinaryObjectInput::readDouble() {
+    return __builtin_bit_cast(double, get64());
+}
+
+String CompactBinaryObjectInput::readString() {
+    return mStream->readBinaryString();
+}
+
+int32_t CompactBinaryObjectInput::readObjectReference() {
+    int32_t index = get32();
+    readLookaheadInList();
+    return index;
+}
+
+String CompactBinaryObjectInput::readExternalObjectReference() {
+    String key = mStream->readBinaryString();
+    readLookaheadInList();
+    return key;
+}
+
+base::core::UUID CompactBinaryObjectInput::readUUID() {
+    auto mostSignificant = static_cast<uint64_t>(get64());
+    auto leastSignificant = static_cast<uint64_t>(get64());
+    return base::core::UUID(mostSignificant, leastSignificant);
+}
+
+pindra::io::ClassIdentifier CompactBinaryObjectInput::readObjectBegin() {
+    int32_t context = mContexts.top();
+    // In an object or a list the header was read ahead as a marker.
+    int32_t header = context == OBJECT || context == LIST ? mLookahead : get32();
+    pindra::io::ClassIdentifier identifier = header == Constants::CLASS_NAME
+                                                 ? pindra::io::ClassIdentifier(0, mStream->readBinaryString())
+                                                 : pindra::io::ClassIdentifier(static_cast<uint32_t>(header));
+    ClassDefinition* classDefinition = ClassDefinition::findClassOfHeader(mModel.get(), identifier);
+    if (mObjectNesting >= MAX_OBJECT_NESTING)
+        throw SerializationException(
+            String(StringBuilder("Objects nested more than ") + MAX_OBJECT_NESTING + " levels deep"), nullptr);
+    mContexts.push(OBJECT);
+    ++mObjectNesting;
+    mCursors.push(new CurrentPropertyDefinition(classDefinition, mFilter));
+    mCurrentClassIdentifier = identifier;
+    return identifier;
+}
+
+void CompactBinaryObjectInput::readObjectEnd() {
+    if (!mCursors.empty()) {
+        delete mCursors.top();
+        mCursors.pop();
+    }
+    if (mContexts.size() > 1)
+        mContexts.pop();
+    --mObjectNesting;
+    switch (mContexts.top()) {
+    case LIST:
+        mLookahead = get32();
+        break;
+    case MAP:
+        mEndOfMap = get8() == 0;
+        break;
+    default:
+        break;
+    }
+}
+
+void CompactBinaryObjectInput::readStringToObjectMapBegin() {
+    mEndOfMap = get8() == 0;
+    mContexts.push(MAP);
+}
+
+void CompactBinaryObjectInput::readStringToObjectMapEnd() {
+    if (mContexts.size() > 1)
+        mContexts.pop();
+}
+
+String CompactBinaryObjectInput::readStringToObjectMapKey() {
+    return mStream->readBinaryString();
+}
+
+bool CompactBinaryObjectInput::isEndOfObject() const {
+    return mCursors.empty() || mCursors.top()->isEndOfObject();
+}
+
+pindra::io::PropertyIdentifier CompactBinaryObjectInput::readPropertyBegin() {
+    if (isEndOfObject())
+        QUENDA_ILLEGAL_STATE("readPropertyBegin after the last property of an object");
+    CurrentPropertyDefinition* cursor = mCursors.top();
+    mCurrentPropertyDefinition = cursor->getPropertyDefinition();
+    cursor->next();
+    return mCurrentPropertyDefinition->getPropertyIdentifier();
+}
+
+void CompactBinaryObjectInput::readObjectListBegin() {
+    mContexts.push(LIST);
+    mLookahead = get32();
+}
+
+bool CompactBinaryObjectInput::isEndOfObjectList() const {
+    return mLookahead == Constants::END_OF_LIST;
+}
+
+TypeIdentifier* CompactBinaryObjectInput::readObjectListItemType() {
+    switch (mLookahead) {
+    case Constants::NULL_OBJECT:
+        // A null item has no further bytes.
+        mLookahead = get32();
+        return TypeIdentifier::NULL_OBJECT;
+    case Constants::OBJECT_REFERENCE:
+        return TypeIdentifier::OBJECT_REFERENCE;
+    case Constants::EXTERNAL_OBJECT_REFERENCE:
+        return TypeIdentifier::EXTERNAL_OBJECT_REFERENCE;
+    default:
+        return TypeIdentifier::OBJECT;
+    }
+}
+
+void CompactBinaryObjectInput::readObjectListEnd() {
+    if (mContexts.size() > 1)
+        mContexts.pop();
+}
+
+void CompactBinaryObjectInput::readByteArray(std::vector<unsigned char>* values) {
+    getNumbers<unsigned char, uint8_t>(values, "byte");
+}
+
+void CompactBinaryObjectInput::readInt16Array(std::vector<short>* values) {
+    getNumbers<short, uint16_t>(values, "int16");
+}
+
+void CompactBinaryObjectInput::readInt32Array(std::vector<int32_t>* values) {
+    getNumbers<int32_t, uint32_t>(values, "int32");
+}
+
+void CompactBinaryObjectInput::readInt64Array(std::vector<int64_t>* values) {
+    getNumbers<int64_t, uint64_t>(values, "int64");
+}
+
+void CompactBinaryObjectInput::readFloatArray(std::vector<float>* values) {
+    getNumbers<float, uint32_t>(values, "float");
+}
+
+void CompactBinaryObjectInput::readDoubleArray(std::vector<double>* values) {
+    getNumbers<double, uint64_t>(values, "double");
+}
+
+void CompactBinaryObjectInput::readStringArray(std::vector<String>* values) {
+    size_t remaining = getCount("string");
+    values->reserve(values->size() + std::min(remaining, STRINGS_RESERVED_AT_ONCE));
+    for (; remaining > 0; --remaining)
+        values->push_back(mStream->readBinaryString());
+}
+
+void CompactBinaryObjectInput::readBoolArray(std::vector<bool>* values) {
+    size_t remaining = getCount("bool");
+    values->reserve(values->size() + std::min(remaining, BLOCK_SIZE * 8));
+    uint8_t block[BLOCK_SIZE];
+    while (remaining > 0) {
+        size_t elements = std::min(remaining, BLOCK_SIZE * 8);
+        size_t bytes = (elements + 7) / 8;
+        take(block, bytes);
+        for (size_t k = 0; k < elements; ++k)
+            values->push_back((block[k / 8] & (0x80u >> (k % 8))) != 0);
+        remaining -= elements;
+    }
+}
+
+CompactBinaryObjectInput::CurrentPropertyDefinition::CurrentPropertyDefinition(ClassDefinition* classDefinition,
+                                                                               PropertyDefinitionFilter filter)
+    : mClassDefinition(classDefinition), mFilter(filter) {
+    skipExcluded();
+}
+
+void CompactBinaryObjectInput::CurrentPropertyDefinition::next() {
+    ++mIndex;
+    skipExcluded();
+}
+
+void CompactBinaryObjectInput::CurrentPropertyDefinition::skipExcluded() {
+    std::vector<PropertyDefinition*> const& properties = mClassDefinition->getPropertyDefinitions();
+    while (mIndex < properties.size() && !mFilter(properties[mIndex]))
+        ++mIndex;
+}
+
+void* CompactBinaryObjectInput::CurrentPropertyDefinition::operator new(size_t size) {
+    return base::core::TemporaryAllocator::allocate(size);
+}
+
+void CompactBinaryObjectInput::CurrentPropertyDefinition::operator delete(void* block, size_t size) {
+    base::core::TemporaryAllocator::release(size, block);
+}
+
+} // namespace pindra::core

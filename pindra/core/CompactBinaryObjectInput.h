@@ -1,0 +1,158 @@
+#pragma once
+
+#include "base/core/InputStream.h"
+#include "pindra/core/ClassDefinition.h"
+#include "pindra/io/ObjectInput.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace pindra::core {
+
+class Model;
+class ReadOptions;
+
+// Reads compact-binary bytes (see CompactBinarySerializationFormat) as the calls of an object reader.
+// Since the encoding is positional, the reader walks the class definitions: a cursor per open object
+// says which property comes next, and an int32 read ahead (a marker or a header) says what an object
+// value or list item is. Typical nesting allocates nothing: 32 contexts and 16 cursors fit in the
+// input, and the cursors come from the temporary allocator's pools.
+//
+// The input comes from outside: every malformed input ends in an exception (the stream's IOException
+// at its end, a pindra::io::SerializationException otherwise), element counts are tested before room
+// is made for them, and objects may nest at most MAX_OBJECT_NESTING levels deep, so that no input can
+// exhaust the stack. One thread at a time.
+class CompactBinaryObjectInput : public pindra::io::ObjectInput {
+public:
+    class CurrentPropertyDefinition;
+
+    // Deeper input is refused; a real document tree is a few dozen levels deep.
+    static constexpr int32_t MAX_OBJECT_NESTING = 256;
+
+    // Takes a reference on each; the read options' property filter decides which properties the
+    // objects carry (ReadOptions::NON_TRANSIENT_PROPERTIES without options).
+    CompactBinaryObjectInput(base::core::InputStream* stream, Model* model, ReadOptions* options);
+    ~CompactBinaryObjectInput() override;
+
+    void close() override { mStream->close(); }
+    bool shouldUseIdsInsteadOfNames() const override { return true; }
+    // For a one-to-one relationship reads the marker or header ahead; otherwise the property's own kind.
+    pindra::io::TypeIdentifier* readPropertyValueType() override;
+    signed char readByte() override;
+    short readInt16() override;
+    int32_t readInt32() override;
+    int64_t readInt64() override;
+    // Any byte but 0 is true.
+    bool readBoolean() override;
+    float readFloat() override;
+    double readDouble() override;
+    base::core::String readString() override;
+    int32_t readObjectReference() override;
+    base::core::String readExternalObjectReference() override;
+    base::core::UUID readUUID() override;
+    // Finds the class in the model (throwing for one it does not have) and opens a cursor over it.
+    pindra::io::ClassIdentifier readObjectBegin() override;
+    void readObjectEnd() override;
+    void readStringToObjectMapBegin() override;
+    void readStringToObjectMapEnd() override;
+    base::core::String readStringToObjectMapKey() override;
+    bool isEndOfMap() const override { return mEndOfMap; }
+    bool isEndOfObject() const override;
+    // Reads nothing: the next property of the open object's class.
+    pindra::io::PropertyIdentifier readPropertyBegin() override;
+    void readPropertyEnd() override {}
+    void readObjectListBegin() override;
+    bool isEndOfObjectList() const override;
+    pindra::io::TypeIdentifier* readObjectListItemType() override;
+    void readObjectListEnd() override;
+    void readByteArray(std::vector<unsigned char>* values) override;
+    void readInt16Array(std::vector<short>* values) override;
+    void readInt32Array(std::vector<int32_t>* values) override;
+    void readInt64Array(std::vector<int64_t>* values) override;
+    void readFloatArray(std::vector<float>* values) override;
+    void readDoubleArray(std::vector<double>* values) override;
+    void readStringArray(std::vector<base::core::String>* values) override;
+    void readBoolArray(std::vector<bool>* values) override;
+
+    Model* getModel() const { return mModel.get(); }
+    ReadOptions* getReadOptions() const { return mReadOptions.get(); }
+    // The bytes taken by the scalar and array reads (binary strings are not counted).
+    uint64_t getByteCount() const noexcept { return mByteCount; }
+
+private:
+    enum Context : int32_t { TOP_LEVEL = 0, OBJECT = 1, LIST = 2, MAP = 3 };
+
+    // A stack whose first N entries live inside the input.
+    template <typename T, size_t N>
+    class InlineStack {
+    public:
+        void push(T value) {
+            if (mSize < N)
+                mInline[mSize] = value;
+            else
+                mOverflow.push_back(value);
+            ++mSize;
+        }
+        T& top() { return mSize <= N ? mInline[mSize - 1] : mOverflow.back(); }
+        T const& top() const { return mSize <= N ? mInline[mSize - 1] : mOverflow.back(); }
+        void pop() {
+            if (mSize > N)
+                mOverflow.pop_back();
+            --mSize;
+        }
+        size_t size() const noexcept { return mSize; }
+        bool empty() const noexcept { return mSize == 0; }
+
+    private:
+        T mInline[N];
+        std::vector<T> mOverflow;
+        size_t mSize = 0;
+    };
+
+    void take(uint8_t* bytes, size_t count);
+    uint8_t get8();
+    int32_t get32();
+    int64_t get64();
+    // The element count of an array, refused when negative.
+    size_t getCount(char const* kind);
+    template <typename T, typename Bits>
+    void getNumbers(std::vector<T>* values, char const* kind);
+    void readLookaheadInList();
+
+    uint64_t mByteCount = 0;
+    base::core::SmartPtr<base::core::InputStream> mStream;
+    InlineStack<int32_t, 32> mContexts;
+    base::core::SmartPtr<Model> mModel;
+    base::core::SmartPtr<ReadOptions> mReadOptions;
+    PropertyDefinitionFilter mFilter;
+    InlineStack<CurrentPropertyDefinition*, 16> mCursors;
+    PropertyDefinition* mCurrentPropertyDefinition = nullptr;
+    int32_t mLookahead = 0;
+    bool mEndOfMap = false;
+    int32_t mObjectNesting = 0;
+};
+
+// The reader's position in one object: the next property that the filter admits.
+class CompactBinaryObjectInput::CurrentPropertyDefinition {
+public:
+    CurrentPropertyDefinition(ClassDefinition* classDefinition, PropertyDefinitionFilter filter);
+
+    void next();
+    bool isEndOfObject() const { return mIndex >= mClassDefinition->getPropertyDefinitions().size(); }
+    PropertyDefinition* getPropertyDefinition() const { return mClassDefinition->getPropertyDefinitions()[mIndex]; }
+
+    // From the temporary allocator's pools (the heap when a pool has no block), so that reading does
+    // not allocate on the heap for every object.
+    static void* operator new(size_t size);
+    static void operator delete(void* block, size_t size);
+
+private:
+    void skipExcluded();
+
+    uint64_t mIndex = 0;
+    ClassDefinition* mClassDefinition;
+    PropertyDefinitionFilter mFilter;
+};
+
+} // namespace pindra::core

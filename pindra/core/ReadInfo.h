@@ -1,0 +1,66 @@
+#pragma once
+
+#include "base/core/Object.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace pindra::core {
+
+class ClassDefinition;
+class ModelObject;
+class PropertyDefinition;
+class ReadOptions;
+class RelationshipDefinition;
+
+// The bookkeeping of one top-level read: the objects in the order their headers were read (so that
+// object references, which count from 1, resolve across the whole tree), and per nesting level the
+// properties of the object at that level that the input has not carried yet. One read, one thread.
+class ReadInfo : public base::core::Object {
+public:
+    ReadInfo();
+
+    // One level down: records the object (counted) and all the class's properties as not read yet.
+    void startedReadingObject(ModelObject* object, ClassDefinition* classDefinition);
+    // A skipped object keeps its number but names nothing.
+    void startedSkippingObject();
+    // The index-th object begun, counting from 1; null below 1, beyond the objects begun, or for a
+    // skipped object.
+    ModelObject* getObjectWithId(int index) const;
+    std::vector<PropertyDefinition*>& getPropertiesNotReadAtThisStackLevelList();
+    // Clears the definition's first entry in the current level's list.
+    void propertyOfObjectWasRead(PropertyDefinition* definition);
+    // Defaults every property still unread, or throws MissingPropertyException for a required one that
+    // the options would have read; then one level up.
+    void finishedReadingObject(ModelObject* object, ReadOptions* options);
+
+    // The number of objects begun so far, skipped ones included.
+    int32_t getObjectCount() const { return static_cast<int32_t>(mObjects.size()); }
+    // Whether the object is one whose reading has begun and not finished: the object at the current
+    // level or one of its ancestors in the input.
+    bool isBeingRead(ModelObject const* object) const;
+    // Turns the objects from the given count on into skipped ones: what was read only to be dropped can
+    // be named by no later reference.
+    void forgetObjectsFrom(int32_t count);
+    // A weak relationship took the index-th object of this read. A weak relationship holds no
+    // reference, so once the read is over something else must hold that object.
+    void objectWasReferencedWeakly(RelationshipDefinition const* definition, int32_t index);
+    // Throws BadObjectReferenceException for a weakly referenced object that nothing but this read holds
+    // (input that puts an object only under weak relationships): the reference would outlive it.
+    void checkWeakReferences(ModelObject const* root) const;
+
+private:
+    struct WeakReference {
+        RelationshipDefinition const* definition;
+        int32_t index;
+    };
+
+    std::vector<WeakReference> mWeakReferences;
+    std::vector<base::core::SmartPtr<ModelObject>> mObjects;
+    // Per level, reused from one object to the next.
+    std::vector<std::vector<PropertyDefinition*>> mUnreadProperties;
+    std::vector<ModelObject*> mObjectsBeingRead;
+    int32_t mLevel = -1;
+};
+
+} // namespace pindra::core

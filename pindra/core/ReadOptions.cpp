@@ -1,0 +1,29 @@
+#include "pindra/core/ReadOptions.h"
+
+#include "pindra/core/InvalidExternalReferenceException.h"
+#include "pindra/core/PropertyDefinitionFilters.h"
+
+namespace pindra::core {
+
+namespace {
+
+class SharedReadOptions : public ReadOptions {
+public:
+    explicit SharedReadOptions(PropertyDefinitionFilter filter) : ReadOptions(filter) { allocatedOnStack(); }
+};
+
+// The filter constants are initialised with function addresses, constantly, before any constructor runs.
+SharedReadOptions gAllProperties(PropertyDefinitionFilters::ALL_PROPERTIES);
+SharedReadOptions gNonTransientProperties(PropertyDefinitionFilters::NON_TRANSIENT_PROPERTIES);
+
+} // namespace
+
+ReadOptions* const ReadOptions::ALL_PROPERTIES = &gAllProperties;
+ReadOptions* const ReadOptions::NON_TRANSIENT_PROPERTIES = &gNonTransientProperties;
+
+ModelObject* ReadOptions::resolveExternalObjectReference(RelationshipDefinition* definition,
+                                                         base::core::String key) const {
+    throw InvalidExternalReferenceException(definition, key);
+}
+
+} // namespace pindra::core
