@@ -50,17 +50,31 @@ bool Thread::beforeDestruction() {
     return true;
 }
 
+namespace {
+
+// Lives on the stack of start(): the new thread records its handle in its Thread object and then says
+// so, after which start() touches neither. A thread may drop the last reference to its own object at
+// any time after that, even before pthread_create has returned in start().
+struct StartHandshake {
+    Thread* thread;
+    std::atomic<bool> handleStored{false};
+};
+
+} // namespace
+
 void Thread::start() {
     mState.store(STARTED, std::memory_order_release);
     pthread_attr_t attributes;
     if (pthread_attr_init(&attributes) != 0)
         QUENDA_FATAL_STATE("pthread_attr_init() failed");
+    StartHandshake handshake{this};
     pthread_t handle;
-    int result = pthread_create(&handle, &attributes, &Thread::thread_run_func, this);
+    int result = pthread_create(&handle, &attributes, &Thread::thread_run_func, &handshake);
     pthread_attr_destroy(&attributes);
     if (result != 0)
         QUENDA_FATAL_STATE("pthread_create() failed");
-    mHandle.store(handle, std::memory_order_release);
+    while (!handshake.handleStored.load(std::memory_order_acquire))
+        sched_yield();
 }
 
 void Thread::join() {
@@ -73,8 +87,10 @@ void Thread::join() {
 }
 
 void* Thread::thread_run_func(void* argument) {
-    Thread* thread = static_cast<Thread*>(argument);
+    auto* handshake = static_cast<StartHandshake*>(argument);
+    Thread* thread = handshake->thread;
     thread->mHandle.store(pthread_self(), std::memory_order_release);
+    handshake->handleStored.store(true, std::memory_order_release);
     thread->initializeThread();
     thread->run();
     return nullptr;

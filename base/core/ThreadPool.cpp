@@ -256,6 +256,14 @@ void DeadlineThreadPool::insertFromHead(Task* task) {
         mTail = task;
 }
 
+size_t DeadlineThreadPool::getReadyCount() {
+    std::lock_guard<std::mutex> lock(mMutex);
+    size_t count = 0;
+    for (Task* task = mHead; task != nullptr; task = task->mNextReady)
+        ++count;
+    return count;
+}
+
 DeadlineThreadPool::Task* DeadlineThreadPool::takeHead() {
     Task* task = mHead;
     if (task == nullptr)

@@ -191,6 +191,9 @@ public:
     // Any thread; never blocks.
     void addTask(SmartPtr<Task> const& task);
 
+    // For diagnostics and tests: how many tasks the producer has sorted in and no consumer has taken yet.
+    size_t getReadyCount();
+
 private:
     void producerLoop();
     void consumerLoop();

@@ -345,6 +345,9 @@ TEST(DeadlineThreadPool, SmallerDeadlineRunsFirst) {
             done.release(1);
         }));
     }
+    // Deadlines order the tasks that are waiting together: let the producer sort in all three first.
+    while (pool.getReadyCount() < 3)
+        std::this_thread::yield();
     release.open();
     for (int i = 0; i < 3; ++i)
         done.wait();

@@ -2,6 +2,7 @@
 
 #include "pindra/core/ClassDefinition.h"
 #include "pindra/core/EnumDefinition.h"
+#include "pindra/core/ModelUtilities.h"
 
 #include <set>
 
@@ -55,6 +56,10 @@ Definition* ModuleDefinition::getDefinition(String const& name) const {
     if (ClassDefinition* classDefinition = getClassDefinition(name))
         return classDefinition;
     return getEnumDefinition(name);
+}
+
+Definition* ModuleDefinition::getAvailableDefinition(String const& name) const {
+    return ModelUtilities::getAvailableDefinition(name, this);
 }
 
 void ModuleDefinition::registerClass(ClassDefinition* classDefinition) {

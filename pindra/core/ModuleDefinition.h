@@ -50,6 +50,8 @@ public:
     virtual uint64_t getEnumDefinitionCount() const { return mEnumsByName.size(); }
     // The class of that name, else the enumeration of that name, else null.
     virtual Definition* getDefinition(base::core::String const& name) const;
+    // The definition the name stands for as seen from this module (ModelUtilities::getAvailableDefinition).
+    virtual Definition* getAvailableDefinition(base::core::String const& name) const;
     // An entry of the same name or id is replaced silently; the earlier definition stays in the list.
     virtual void registerClass(ClassDefinition* classDefinition);
     virtual void registerEnum(EnumDefinition* enumDefinition);

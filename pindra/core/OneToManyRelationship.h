@@ -3,6 +3,10 @@
 #include "pindra/core/OneToManyRelationshipDefinition.h"
 #include "pindra/core/Relationship.h"
 
+namespace pindra::values {
+class ValueChangedListener;
+} // namespace pindra::values
+
 namespace pindra::core {
 
 // The embedded value of a one-to-many relationship; every operation forwards to the definition with
@@ -24,6 +28,17 @@ public:
     uint64_t getCount() const override { return mDefinition->getCount(getParent()); }
     ModelObject* getItemAt(uint64_t index) const override { return mDefinition->getValueAt(getParent(), index); }
     int64_t indexOf(ModelObject const* object) const override { return mDefinition->indexOf(getParent(), object); }
+    // A list has no single value: these three stop the process.
+    virtual void setValue(base::core::Object* value) const;
+    virtual void addListener(pindra::values::ValueChangedListener* listener) const;
+    virtual void removeListener(pindra::values::ValueChangedListener* listener) const;
+    virtual void addListValueListener(pindra::values::ListValueListener* listener) const {
+        mDefinition->addListener(getParent(), listener);
+    }
+    virtual void removeListValueListener(pindra::values::ListValueListener* listener) const {
+        mDefinition->removeListener(getParent(), listener);
+    }
+    virtual bool isListObservable() const { return mDefinition->isObservable(); }
 
 private:
     // Definitions live as long as the model.

@@ -1,5 +1,7 @@
 #include "pindra/core/OneToManyRelationshipDefinition.h"
 
+#include "base/core/Assert.h"
+#include "base/core/StringBuilder.h"
 #include "pindra/core/ClassDefinition.h"
 #include "pindra/core/CloneInformation.h"
 #include "pindra/core/InvalidNumberOfObjectsInOneToManyRelationshipException.h"
@@ -119,6 +121,30 @@ void OneToManyRelationshipDefinition::listValues(ModelObject const* object, std:
     for (uint64_t i = 0; i < count; ++i)
         if (ModelObject* item = getValueAt(object, i))
             values.push_back(item);
+}
+
+void OneToManyRelationshipDefinition::doAddItem(ModelObject*, ModelObject*, unsigned long) const {
+    QUENDA_ILLEGAL_STATE("Cannot edit items");
+}
+
+void OneToManyRelationshipDefinition::removeItem(ModelObject*, ModelObject*) const {
+    QUENDA_ILLEGAL_STATE("Cannot edit items");
+}
+
+void OneToManyRelationshipDefinition::doRemoveItem(ModelObject*, ModelObject*, unsigned long, bool) const {
+    QUENDA_ILLEGAL_STATE("Cannot edit items");
+}
+
+void OneToManyRelationshipDefinition::doRemoveAllItems(ModelObject*) const {
+    QUENDA_ILLEGAL_STATE("Cannot edit items");
+}
+
+void OneToManyRelationshipDefinition::addListener(ModelObject*, pindra::values::ListValueListener*) const {
+    QUENDA_ILLEGAL_STATE(base::core::StringBuilder(getName()) + " is not observable");
+}
+
+void OneToManyRelationshipDefinition::removeListener(ModelObject*, pindra::values::ListValueListener*) const {
+    QUENDA_ILLEGAL_STATE(base::core::StringBuilder(getName()) + " is not observable");
 }
 
 void OneToManyRelationshipDefinition::addInitItem(ModelObject* object, void* storage, ModelObject* item) const {

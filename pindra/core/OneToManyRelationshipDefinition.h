@@ -2,6 +2,10 @@
 
 #include "pindra/core/RelationshipDefinition.h"
 
+namespace pindra::values {
+class ListValueListener;
+} // namespace pindra::values
+
 namespace pindra::core {
 
 // A relationship that holds an ordered list of objects, between a minimum and an optional maximum
@@ -45,6 +49,17 @@ public:
     virtual void* getFieldPointer(ModelObject const* object) const = 0;
     // Generated: the position of the item, or -1.
     virtual int64_t indexOf(ModelObject const* object, ModelObject const* item) const = 0;
+    // The edits, each through the owner's generated list operation, which announces the change first:
+    // insertion before the entry at the index, removal (deleted is false when the item is taken out only
+    // to be inserted elsewhere) and clearing. The base stops the process ("Cannot edit items").
+    virtual void doAddItem(ModelObject* object, ModelObject* item, unsigned long index) const;
+    virtual void removeItem(ModelObject* object, ModelObject* item) const;
+    virtual void doRemoveItem(ModelObject* object, ModelObject* item, unsigned long index, bool deleted) const;
+    virtual void doRemoveAllItems(ModelObject* object) const;
+    virtual bool isObservable() const { return true; }
+    // The base stops the process ("<name> is not observable").
+    virtual void addListener(ModelObject* object, pindra::values::ListValueListener* listener) const;
+    virtual void removeListener(ModelObject* object, pindra::values::ListValueListener* listener) const;
 
     // Appends an item while reading or cloning, without hooks; a strong item's parent relationship
     // becomes the owner's relationship value. A null item takes an empty place.

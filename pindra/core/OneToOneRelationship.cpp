@@ -14,4 +14,8 @@ ModelObject* OneToOneRelationship::getValue() const {
     return static_cast<ModelObject*>(mDefinition->getValue(getParent()));
 }
 
+void OneToOneRelationship::doSetValue(ModelObject* value) const {
+    mDefinition->doSetValue(getParent(), value);
+}
+
 } // namespace pindra::core

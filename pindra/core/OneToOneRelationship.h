@@ -25,6 +25,16 @@ public:
     uint64_t getCount() const override { return getValue() ? 1 : 0; }
     ModelObject* getItemAt(uint64_t index) const override { return mDefinition->getValueAt(getParent(), index); }
     int64_t indexOf(ModelObject const*) const override { return 0; }
+    virtual void setValue(base::core::Object* value) const { mDefinition->setValue(getParent(), value); }
+    virtual void doSetValue(ModelObject* value) const;
+    virtual void addListener(pindra::values::ValueChangedListener* listener) const {
+        mDefinition->addListener(getParent(), listener);
+    }
+    virtual void removeListener(pindra::values::ValueChangedListener* listener) const {
+        mDefinition->removeListener(getParent(), listener);
+    }
+    virtual bool isSettable() const { return mDefinition->isSettable(); }
+    virtual bool isObservable() const { return mDefinition->isObservable(); }
 
 private:
     // Definitions live as long as the model.

@@ -1,6 +1,7 @@
 #include "pindra/core/OneToOneRelationshipDefinition.h"
 
 #include "base/core/Assert.h"
+#include "base/core/StringBuilder.h"
 #include "pindra/core/ClassDefinition.h"
 #include "pindra/core/CloneInformation.h"
 #include "pindra/core/ModelObject.h"
@@ -82,6 +83,22 @@ void OneToOneRelationshipDefinition::listValues(ModelObject const* object, std::
                                                 bool) const {
     if (ModelObject* value = heldObject(object))
         values.push_back(value);
+}
+
+void OneToOneRelationshipDefinition::addListener(ModelObject*, pindra::values::ValueChangedListener*) const {
+    QUENDA_ILLEGAL_STATE(base::core::StringBuilder(getName()) + " is not observable");
+}
+
+void OneToOneRelationshipDefinition::removeListener(ModelObject*, pindra::values::ValueChangedListener*) const {
+    QUENDA_ILLEGAL_STATE(base::core::StringBuilder(getName()) + " is not observable");
+}
+
+void OneToOneRelationshipDefinition::setValue(ModelObject*, base::core::Object*) const {
+    QUENDA_ILLEGAL_STATE(base::core::StringBuilder(getName()) + " is not settable");
+}
+
+void OneToOneRelationshipDefinition::doSetValue(ModelObject*, base::core::Object*) const {
+    QUENDA_ILLEGAL_STATE(base::core::StringBuilder(getName()) + " is not settable");
 }
 
 void OneToOneRelationshipDefinition::initValue(ModelObject* object, ModelObject* value) const {

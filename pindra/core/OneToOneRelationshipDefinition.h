@@ -2,6 +2,10 @@
 
 #include "pindra/core/RelationshipDefinition.h"
 
+namespace pindra::values {
+class ValueChangedListener;
+} // namespace pindra::values
+
 namespace pindra::core {
 
 // A relationship that holds at most one object. The generated subclass supplies getToClass,
@@ -47,6 +51,17 @@ public:
     // Generated: the address of the field: a ModelObject* for a weak relationship, a
     // base::core::SmartPtr<ModelObject> otherwise.
     virtual void* getFieldPointer(ModelObject const* object) const = 0;
+    // Generated definitions answer false where the relationship cannot be observed or set.
+    virtual bool isObservable() const { return true; }
+    virtual bool isSettable() const { return true; }
+    // The base stops the process ("<name> is not observable"); generated definitions that support
+    // listeners override both.
+    virtual void addListener(ModelObject* object, pindra::values::ValueChangedListener* listener) const;
+    virtual void removeListener(ModelObject* object, pindra::values::ValueChangedListener* listener) const;
+    // The local change (setValue) and the change from the peer (doSetValue, through the owner's
+    // generated setter). The base stops the process ("<name> is not settable").
+    virtual void setValue(ModelObject* object, base::core::Object* value) const;
+    virtual void doSetValue(ModelObject* object, base::core::Object* value) const;
 
     bool isOptional() const noexcept { return mOptional; }
     // Stores a value while reading or cloning, without hooks; a strong value's parent relationship

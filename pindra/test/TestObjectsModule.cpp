@@ -312,6 +312,42 @@ AnonymousClass::ValueAttributeDefinition* AnonymousClass::createValueDefinition(
     return new ValueAttributeDefinition;
 }
 
+// ---- "slot" ----
+
+SlotClass::SlotClass() : ObjectClassDefinition("slot", 1023) {}
+
+SlotClass::~SlotClass() {
+    mShelf = nullptr;
+    mClip = nullptr;
+}
+
+SlotClass* SlotClass::getInstance() {
+    return TestObjectsModule::getInstance()->getSlotClass();
+}
+
+ModelObject* SlotClass::allocate() const {
+    return new SlotBase;
+}
+
+void SlotClass::initParentClass() {
+    setParentClass(coreObjectClass(this));
+}
+
+void SlotClass::addMembers() {
+    ObjectClassDefinition::addMembers();
+    mClip = createClipDefinition();
+    addMember(mClip.get());
+    mShelf = createShelfDefinition();
+    addMember(mShelf.get());
+}
+
+SlotClass::ClipRelationshipDefinition* SlotClass::createClipDefinition() const {
+    return new ClipRelationshipDefinition;
+}
+SlotClass::ShelfRelationshipDefinition* SlotClass::createShelfDefinition() const {
+    return new ShelfRelationshipDefinition;
+}
+
 // ---- storage ----
 
 void SampleDataBase::doSetInts(std::vector<int32_t> const& value) {
@@ -455,6 +491,57 @@ void ExampleRootBase::initForTest(int32_t count, std::vector<ModelObject*> const
     mFirst = first;
 }
 
+SlotBase::SlotBase() {
+    mClipRelationship.init(this, SlotClass::getInstance()->getClipRelationshipDefinition());
+    mShelfRelationship.init(this, SlotClass::getInstance()->getShelfRelationshipDefinition());
+}
+
+void SlotBase::doSetClip(NodeBase* clip) {
+    setClip(clip);
+}
+
+void SlotBase::setClip(NodeBase* clip) {
+    if (mClip.get() == clip)
+        return;
+    aboutToChangeOneToOneRelationship(&mClipRelationship, clip, !mReleasingClipForMove);
+    if (mClip)
+        mClip->setParentRelationship(nullptr);
+    mClip = clip;
+    if (clip) {
+        clip->setParentRelationship(&mClipRelationship);
+        descendantAdded(clip);
+    }
+}
+
+void SlotBase::doReleaseClipForMove() {
+    if (!mClip)
+        return;
+    mReleasingClipForMove = true;
+    doSetClip(nullptr);
+    mReleasingClipForMove = false;
+}
+
+void SlotBase::addShelfItem(NodeBase* item, unsigned long index) {
+    aboutToInsertItem(&mShelfRelationship, item, index);
+    mShelf.emplace(mShelf.begin() + static_cast<std::ptrdiff_t>(index), item);
+    item->setParentRelationship(&mShelfRelationship);
+    descendantAdded(item);
+}
+
+void SlotBase::removeShelfItem(NodeBase* item, unsigned long index, bool deleted) {
+    aboutToRemoveItem(&mShelfRelationship, item, index, deleted);
+    SmartPtr<ModelObject> kept = mShelf[index];
+    mShelf.erase(mShelf.begin() + static_cast<std::ptrdiff_t>(index));
+    item->setParentRelationship(nullptr);
+}
+
+void SlotBase::removeAllShelfItems() {
+    aboutToRemoveAllItems(&mShelfRelationship);
+    for (SmartPtr<ModelObject> const& item : mShelf)
+        item->setParentRelationship(nullptr);
+    mShelf.clear();
+}
+
 // ---- module ----
 
 TestObjectsModule* TestObjectsModule::sInstance = nullptr;
@@ -482,10 +569,13 @@ TestObjectsModule::TestObjectsModule() : ModuleDefinition("test_objects") {
     registerClass(mExampleItemClass.get());
     mAnonymousClass = new AnonymousClass;
     registerClass(mAnonymousClass.get());
+    mSlotClass = new SlotClass;
+    registerClass(mSlotClass.get());
 }
 
 TestObjectsModule::~TestObjectsModule() {
     sInstance = nullptr;
+    mSlotClass = nullptr;
     mAnonymousClass = nullptr;
     mExampleItemClass = nullptr;
     mExampleRootClass = nullptr;
@@ -498,7 +588,8 @@ void TestObjectsModule::init() {
     addDependency(TestModelModule::getInstance());
     pindra::core::ObjectClassDefinition* classes[] = {mSampleDataClass.get(),  mNodeClass.get(),
                                                       mBundleClass.get(),      mExampleRootClass.get(),
-                                                      mExampleItemClass.get(), mAnonymousClass.get()};
+                                                      mExampleItemClass.get(), mAnonymousClass.get(),
+                                                      mSlotClass.get()};
     for (auto* classDefinition : classes)
         classDefinition->initParentClass();
     for (auto* classDefinition : classes)

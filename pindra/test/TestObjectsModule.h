@@ -17,6 +17,8 @@
 //     of "example_item" 2; "first" weak 1-1 optional of "example_item" 3
 //   class "example_item" (301, parent "object"): no members
 //   class "anonymous" (no id, parent "object"): "value" int32 4890 default 0
+//   class "slot" (1023, parent "object"): "clip" movable strong 1-1 optional of "node" 4885, settable;
+//     "shelf" strong 1-many of "node" 4886, edited through its definition
 #pragma once
 
 #include "pindra/core/BoolArrayAttribute.h"
@@ -26,6 +28,7 @@
 #include "pindra/core/Int16ArrayAttribute.h"
 #include "pindra/core/Int32ArrayAttribute.h"
 #include "pindra/core/Int64ArrayAttribute.h"
+#include "pindra/core/MovableOneToOneRelationshipDefinition.h"
 #include "pindra/core/OneToManyRelationship.h"
 #include "pindra/core/OneToOneRelationship.h"
 #include "pindra/core/Ownership.h"
@@ -372,6 +375,30 @@ public:
     ClassDefinition* getDefinition() const override { return ExampleItemClass::getInstance(); }
 };
 
+class SlotClass : public pindra::core::ObjectClassDefinition {
+public:
+    class ClipRelationshipDefinition;
+    class ShelfRelationshipDefinition;
+
+    SlotClass();
+    ~SlotClass() override;
+    static SlotClass* getInstance();
+
+    bool isAbstract() const override { return false; }
+    ModelObject* allocate() const override;
+    void initParentClass() override;
+    void addMembers() override;
+
+    virtual ClipRelationshipDefinition* createClipDefinition() const;
+    virtual ShelfRelationshipDefinition* createShelfDefinition() const;
+    ClipRelationshipDefinition* getClipRelationshipDefinition() const { return mClip.get(); }
+    ShelfRelationshipDefinition* getShelfRelationshipDefinition() const { return mShelf.get(); }
+
+private:
+    SmartPtr<ClipRelationshipDefinition> mClip;
+    SmartPtr<ShelfRelationshipDefinition> mShelf;
+};
+
 class AnonymousBase : public ModelObject {
 public:
     ClassDefinition* getDefinition() const override { return AnonymousClass::getInstance(); }
@@ -381,6 +408,37 @@ private:
     friend class AnonymousClass;
 
     int32_t mValue = 0;
+};
+
+class SlotBase : public ModelObject {
+public:
+    SlotBase();
+
+    ClassDefinition* getDefinition() const override { return SlotClass::getInstance(); }
+    NodeBase* getClip() const { return static_cast<NodeBase*>(mClip.get()); }
+    uint64_t getShelfCount() const { return mShelf.size(); }
+    NodeBase* getShelfItemAt(uint64_t index) const { return static_cast<NodeBase*>(mShelf[index].get()); }
+    OneToOneRelationship* getClipRelationship() { return &mClipRelationship; }
+
+    // The hook of a change from the peer.
+    virtual void doSetClip(NodeBase* clip);
+    // The storage setter: announces the change (the old clip leaves for good unless it is released
+    // for a move), then makes it.
+    void setClip(NodeBase* clip);
+    // With a clip: marks the release, runs the hook with none, clears the mark.
+    void doReleaseClipForMove();
+    void addShelfItem(NodeBase* item, unsigned long index);
+    void removeShelfItem(NodeBase* item, unsigned long index, bool deleted);
+    void removeAllShelfItems();
+
+private:
+    friend class SlotClass;
+
+    SmartPtr<ModelObject> mClip;
+    OneToOneRelationship mClipRelationship;
+    std::vector<SmartPtr<ModelObject>> mShelf;
+    OneToManyRelationship mShelfRelationship;
+    bool mReleasingClipForMove = false;
 };
 
 // ---- nested member definitions ----
@@ -782,6 +840,66 @@ public:
     }
 };
 
+class SlotClass::ClipRelationshipDefinition : public pindra::core::MovableOneToOneRelationshipDefinition {
+public:
+    ClipRelationshipDefinition() : MovableOneToOneRelationshipDefinition("clip", 4885, "clip", false, true) {}
+    ClassDefinition* getDeclaringClass() const override { return SlotClass::getInstance(); }
+    ClassDefinition* getToClass() const override { return NodeClass::getInstance(); }
+    SmartPtr<Member> getMember(ModelObject const* object) const override {
+        return SmartPtr<Member>(&const_cast<SlotBase*>(static_cast<SlotBase const*>(object))->mClipRelationship);
+    }
+    Object* getValue(ModelObject const* object) const override { return static_cast<SlotBase const*>(object)->mClip.get(); }
+    void* getFieldPointer(ModelObject const* object) const override {
+        return &const_cast<SlotBase*>(static_cast<SlotBase const*>(object))->mClip;
+    }
+    bool isObservable() const override { return false; }
+    void setValue(ModelObject* object, Object* value) const override {
+        static_cast<SlotBase*>(object)->setClip(static_cast<NodeBase*>(static_cast<ModelObject*>(value)));
+    }
+    void doSetValue(ModelObject* object, Object* value) const override {
+        static_cast<SlotBase*>(object)->doSetClip(static_cast<NodeBase*>(static_cast<ModelObject*>(value)));
+    }
+    void doReleaseObjectForMove(ModelObject* object) const override {
+        static_cast<SlotBase*>(object)->doReleaseClipForMove();
+    }
+};
+
+class SlotClass::ShelfRelationshipDefinition : public pindra::core::OneToManyRelationshipDefinition {
+public:
+    ShelfRelationshipDefinition()
+        : OneToManyRelationshipDefinition("shelf", 4886, Ownership::STRONG, "shelf_item", false, 0, false, 0) {}
+    ClassDefinition* getDeclaringClass() const override { return SlotClass::getInstance(); }
+    ClassDefinition* getToClass() const override { return NodeClass::getInstance(); }
+    SmartPtr<Member> getMember(ModelObject const* object) const override {
+        return SmartPtr<Member>(&const_cast<SlotBase*>(static_cast<SlotBase const*>(object))->mShelfRelationship);
+    }
+    uint64_t getCount(ModelObject const* object) const override {
+        return static_cast<SlotBase const*>(object)->mShelf.size();
+    }
+    ModelObject* getValueAt(ModelObject const* object, uint64_t index) const override {
+        auto const& items = static_cast<SlotBase const*>(object)->mShelf;
+        return index < items.size() ? items[index].get() : nullptr;
+    }
+    void* getFieldPointer(ModelObject const* object) const override {
+        return &const_cast<SlotBase*>(static_cast<SlotBase const*>(object))->mShelf;
+    }
+    int64_t indexOf(ModelObject const* object, ModelObject const* item) const override {
+        auto const& items = static_cast<SlotBase const*>(object)->mShelf;
+        for (size_t i = 0; i < items.size(); ++i)
+            if (items[i].get() == item)
+                return static_cast<int64_t>(i);
+        return -1;
+    }
+    bool isObservable() const override { return false; }
+    void doAddItem(ModelObject* object, ModelObject* item, unsigned long index) const override {
+        static_cast<SlotBase*>(object)->addShelfItem(static_cast<NodeBase*>(item), index);
+    }
+    void doRemoveItem(ModelObject* object, ModelObject* item, unsigned long index, bool deleted) const override {
+        static_cast<SlotBase*>(object)->removeShelfItem(static_cast<NodeBase*>(item), index, deleted);
+    }
+    void doRemoveAllItems(ModelObject* object) const override { static_cast<SlotBase*>(object)->removeAllShelfItems(); }
+};
+
 // ---- module ----
 
 class TestObjectsModule : public pindra::core::ModuleDefinition {
@@ -800,6 +918,7 @@ public:
     ExampleRootClass* getExampleRootClass() const { return mExampleRootClass.get(); }
     ExampleItemClass* getExampleItemClass() const { return mExampleItemClass.get(); }
     AnonymousClass* getAnonymousClass() const { return mAnonymousClass.get(); }
+    SlotClass* getSlotClass() const { return mSlotClass.get(); }
 
 private:
     static TestObjectsModule* sInstance;
@@ -810,6 +929,7 @@ private:
     SmartPtr<ExampleRootClass> mExampleRootClass;
     SmartPtr<ExampleItemClass> mExampleItemClass;
     SmartPtr<AnonymousClass> mAnonymousClass;
+    SmartPtr<SlotClass> mSlotClass;
 };
 
 } // namespace testmodel
