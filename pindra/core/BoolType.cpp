@@ -1,5 +1,8 @@
 #include "pindra/core/BoolType.h"
 
+#include "pindra/core/MemberAccess.h"
+#include "pindra/core/TypeMemberDefinition.h"
+
 
 namespace pindra::core {
 
@@ -14,6 +17,11 @@ BoolType* BoolType::getInstance() {
 
 bool BoolType::isSubTypeOf(Type const* other) const {
     return other == this;
+}
+
+
+Expression* BoolType::createConvertToStringExpression(Expression* e, BuiltinTypeAttributeDefinition* member) const {
+    return new BoolToStringExpression(e, member);
 }
 
 } // namespace pindra::core

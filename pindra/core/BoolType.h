@@ -18,6 +18,8 @@ public:
     bool isSubTypeOf(Type const* other) const override;
     bool isConcrete() const override { return true; }
 
+    Expression* createConvertToStringExpression(Expression* e, BuiltinTypeAttributeDefinition* member) const override;
+
 private:
     BoolType() noexcept = default;
 };

@@ -1,5 +1,8 @@
 #include "pindra/core/ClassType.h"
 
+#include "pindra/core/MemberDefinition.h"
+#include "pindra/core/TypeMemberDefinition.h"
+
 #include "pindra/core/ClassDefinition.h"
 
 namespace pindra::core {
@@ -15,6 +18,16 @@ bool ClassType::isSubTypeOf(Type const* other) const {
 
 bool ClassType::isConcrete() const {
     return !mClassDefinition->isAbstract();
+}
+
+
+void ClassType::listTypeMemberDefinitions(std::vector<base::core::SmartPtr<TypeMemberDefinition>>& out) const {
+    for (base::core::SmartPtr<MemberDefinition> const& member : mClassDefinition->getMemberDefinitions())
+        out.emplace_back(new ClassMemberDefinition(member.get()));
+}
+
+Expression* ClassType::createTypeConversionExpression(Expression* e, Type*) const {
+    return e;
 }
 
 } // namespace pindra::core

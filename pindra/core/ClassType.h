@@ -22,6 +22,12 @@ public:
     bool hasBuiltinStringAttribute() const override { return false; }
 
     virtual ClassDefinition* getClassDefinition() const { return mClassDefinition; }
+    // Every member of the class, in the class's member order.
+    void listTypeMemberDefinitions(std::vector<base::core::SmartPtr<TypeMemberDefinition>>& out) const override;
+    // An object of a subclass is used unchanged: e itself.
+    Expression* createTypeConversionExpression(Expression* e, Type* target) const override;
+
+    class ClassMemberDefinition;
 
 private:
     ClassDefinition* const mClassDefinition;

@@ -1,5 +1,9 @@
 #include "pindra/core/DoubleType.h"
 
+#include "pindra/core/Literal.h"
+#include "pindra/core/MemberAccess.h"
+#include "pindra/core/TypeMemberDefinition.h"
+
 
 namespace pindra::core {
 
@@ -14,6 +18,18 @@ DoubleType* DoubleType::getInstance() {
 
 bool DoubleType::isSubTypeOf(Type const* other) const {
     return other == this;
+}
+
+
+void DoubleType::listTypeMemberDefinitions(std::vector<base::core::SmartPtr<TypeMemberDefinition>>& out) const {
+    Type::listTypeMemberDefinitions(out);
+    out.emplace_back(new RoundInt32Attribute);
+}
+
+Expression* DoubleType::createConvertToStringExpression(Expression* e, BuiltinTypeAttributeDefinition* member) const {
+    if (auto* literal = dynamic_cast<DoubleLiteral*>(e))
+        return new StringLiteral(literal->getValue()->asString());
+    return new DoubleToStringExpression(e, member);
 }
 
 } // namespace pindra::core

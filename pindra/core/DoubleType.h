@@ -18,6 +18,13 @@ public:
     bool isSubTypeOf(Type const* other) const override;
     bool isConcrete() const override { return true; }
 
+    // "string", then a new "round_int32".
+    void listTypeMemberDefinitions(std::vector<base::core::SmartPtr<TypeMemberDefinition>>& out) const override;
+    // A DoubleLiteral folds into the StringLiteral of its text.
+    Expression* createConvertToStringExpression(Expression* e, BuiltinTypeAttributeDefinition* member) const override;
+
+    class RoundInt32Attribute;
+
 private:
     DoubleType() noexcept = default;
 };

@@ -18,9 +18,20 @@ public:
     // Also a subtype of double: the only widenings.
     bool isSubTypeOf(Type const* other) const override;
     bool isConcrete() const override { return true; }
+    // "string", then "double".
+    void listTypeMemberDefinitions(std::vector<base::core::SmartPtr<TypeMemberDefinition>>& out) const override;
+    // A FloatLiteral folds into the StringLiteral of its printed form, "f" included.
+    Expression* createConvertToStringExpression(Expression* e, BuiltinTypeAttributeDefinition* member) const override;
+    // To double through the "double" member.
+    Expression* createTypeConversionExpression(Expression* e, Type* target) const override;
+
+    class DoubleAttributeDefinition;
 
 private:
-    FloatType() noexcept = default;
+    FloatType();
+    ~FloatType() override;
+
+    base::core::SmartPtr<TypeMemberDefinition> const mDoubleMember;
 };
 
 } // namespace pindra::core

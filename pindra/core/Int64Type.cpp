@@ -1,5 +1,9 @@
 #include "pindra/core/Int64Type.h"
 
+#include "pindra/core/Literal.h"
+#include "pindra/core/MemberAccess.h"
+#include "pindra/core/TypeMemberDefinition.h"
+
 
 namespace pindra::core {
 
@@ -14,6 +18,13 @@ Int64Type* Int64Type::getInstance() {
 
 bool Int64Type::isSubTypeOf(Type const* other) const {
     return other == this;
+}
+
+
+Expression* Int64Type::createConvertToStringExpression(Expression* e, BuiltinTypeAttributeDefinition* member) const {
+    if (auto* literal = dynamic_cast<Int64Literal*>(e))
+        return new StringLiteral(literal->getValue()->asString());
+    return new Int64ToStringExpression(e, member);
 }
 
 } // namespace pindra::core

@@ -18,6 +18,9 @@ public:
     bool isSubTypeOf(Type const* other) const override;
     bool isConcrete() const override { return true; }
 
+    // An Int64Literal folds into the StringLiteral of its text.
+    Expression* createConvertToStringExpression(Expression* e, BuiltinTypeAttributeDefinition* member) const override;
+
 private:
     Int64Type() noexcept = default;
 };

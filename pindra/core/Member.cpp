@@ -1,6 +1,8 @@
 #include "pindra/core/Member.h"
 
 #include "base/core/Assert.h"
+#include "pindra/core/MemberDefinition.h"
+#include "pindra/core/ModelObject.h"
 #include "pindra/core/ModelPath.h"
 
 namespace pindra::core {
@@ -15,8 +17,10 @@ bool Member::isSameAs(ModelElement const* other) const {
 }
 
 base::core::SmartPtr<ModelPath> Member::getPath() const {
-    QUENDA_ASSERT_FAILED("Not implemented");
-    return nullptr;
+    base::core::SmartPtr<ModelPath> objectPath = getParent()->getPath();
+    if (!objectPath)
+        return nullptr;
+    return base::core::SmartPtr<ModelPath>(new MemberPath(objectPath.get(), getDefinition()));
 }
 
 base::core::SmartPtr<ModelPath> Member::getPath(ModelObject const*) const {

@@ -11,7 +11,9 @@
 #include "pindra/core/ModelChangeListener.h"
 #include "pindra/core/ModelPath.h"
 #include "pindra/core/OneToManyRelationship.h"
+#include "pindra/core/OneToManyRelationshipDefinition.h"
 #include "pindra/core/OneToOneRelationship.h"
+#include "pindra/core/Relationship.h"
 #include "pindra/core/WriteInfo.h"
 #include "pindra/core/WriteOptions.h"
 #include "pindra/io/ObjectOutput.h"
@@ -98,8 +100,25 @@ ModelObject* ModelObject::getParent() const {
 }
 
 SmartPtr<ModelPath> ModelObject::getPath() const {
-    QUENDA_ASSERT_FAILED("Not implemented");
-    return nullptr;
+    ModelObject* parent = getParent();
+    if (!parent)
+        return SmartPtr<ModelPath>(RootPath::getInstance());
+    Relationship* holder = getParentRelationship();
+    if (!holder) {
+        QUENDA_ASSERT_FAILED("An object with a parent but no parent relationship");
+        return nullptr;
+    }
+    SmartPtr<ModelPath> parentPath = parent->getPath();
+    RelationshipDefinition* definition = holder->getDefinition();
+    if (dynamic_cast<OneToManyRelationshipDefinition*>(definition)) {
+        uint64_t count = holder->getCount();
+        for (uint64_t index = 0; index < count; ++index)
+            if (holder->getItemAt(index) == this)
+                return SmartPtr<ModelPath>(new IndexedMemberPath(parentPath.get(), definition, index));
+        QUENDA_ASSERT_FAILED("An object not found in its parent relationship");
+        return nullptr;
+    }
+    return SmartPtr<ModelPath>(new MemberPath(parentPath.get(), definition));
 }
 
 SmartPtr<ModelPath> ModelObject::getPath(ModelObject const*) const {

@@ -1,6 +1,7 @@
 #include "pindra/core/OneToOneRelationship.h"
 
 #include "pindra/core/ModelObject.h"
+#include "pindra/core/ModelPath.h"
 
 namespace pindra::core {
 
@@ -8,6 +9,13 @@ void OneToOneRelationship::init(ModelObject const* owner, OneToOneRelationshipDe
     setParent(const_cast<ModelObject*>(owner));
     mDefinition = const_cast<OneToOneRelationshipDefinition*>(definition);
     allocatedOnStack();
+}
+
+base::core::SmartPtr<ModelPath> OneToOneRelationship::getPath() const {
+    base::core::SmartPtr<ModelPath> objectPath = getParent()->getPath();
+    if (!objectPath)
+        return nullptr;
+    return base::core::SmartPtr<ModelPath>(new OneToOneRelationshipPath(objectPath.get(), mDefinition));
 }
 
 ModelObject* OneToOneRelationship::getValue() const {

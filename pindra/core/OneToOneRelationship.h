@@ -19,6 +19,9 @@ public:
     void init(ModelObject const* owner, OneToOneRelationshipDefinition const* definition) noexcept;
 
     OneToOneRelationshipDefinition* getDefinition() const override { return mDefinition; }
+    // A OneToOneRelationshipPath: its lookup gives this member, not the object held.
+    base::core::SmartPtr<ModelPath> getPath() const override;
+    using Relationship::getPath;
     // The object held, or null.
     virtual ModelObject* getValue() const;
     // Whether an object is held.

@@ -1,5 +1,7 @@
 #include "pindra/core/ValueType.h"
 
+#include "pindra/core/TypeMemberDefinition.h"
+
 #include "base/core/StringBuilder.h"
 #include "pindra/core/BoolArrayType.h"
 #include "pindra/core/BoolType.h"
@@ -20,7 +22,10 @@
 
 namespace pindra::core {
 
-ValueType::ValueType(Type* wrapped) : mWrapped(wrapped) {}
+// The members point back without a reference, so no cycle of counts forms.
+ValueType::ValueType(Type* wrapped)
+    : mWrapped(wrapped), mGetValueMember(new ValueAttributeDefinition(this)),
+      mSetValueMember(new SetValueOperationDefinition(this)) {}
 
 ValueType::~ValueType() = default;
 
@@ -63,6 +68,21 @@ bool ValueType::isSameTypeAs(Type const* other) const {
 
 Type* ValueType::getType() const {
     return mWrapped.get();
+}
+
+
+void ValueType::listTypeMemberDefinitions(std::vector<base::core::SmartPtr<TypeMemberDefinition>>& out) const {
+    Type::listTypeMemberDefinitions(out);
+    out.push_back(mGetValueMember);
+    out.push_back(mSetValueMember);
+}
+
+ValueType::ValueAttributeDefinition* ValueType::getGetValueMemberDefinition() const {
+    return static_cast<ValueAttributeDefinition*>(mGetValueMember.get());
+}
+
+ValueType::SetValueOperationDefinition* ValueType::getSetValueMemberDefinition() const {
+    return static_cast<SetValueOperationDefinition*>(mSetValueMember.get());
 }
 
 } // namespace pindra::core

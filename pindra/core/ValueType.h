@@ -39,9 +39,18 @@ public:
 
     // The wrapped type.
     virtual Type* getType() const;
+    // "string", then the "value" attribute, then the "value" operation.
+    void listTypeMemberDefinitions(std::vector<base::core::SmartPtr<TypeMemberDefinition>>& out) const override;
+
+    class ValueAttributeDefinition;
+    class SetValueOperationDefinition;
+    virtual ValueAttributeDefinition* getGetValueMemberDefinition() const;
+    virtual SetValueOperationDefinition* getSetValueMemberDefinition() const;
 
 private:
     base::core::SmartPtr<Type> const mWrapped;
+    base::core::SmartPtr<TypeMemberDefinition> const mGetValueMember;
+    base::core::SmartPtr<TypeMemberDefinition> const mSetValueMember;
 };
 
 } // namespace pindra::core
