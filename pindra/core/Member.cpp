@@ -23,9 +23,11 @@ base::core::SmartPtr<ModelPath> Member::getPath() const {
     return base::core::SmartPtr<ModelPath>(new MemberPath(objectPath.get(), getDefinition()));
 }
 
-base::core::SmartPtr<ModelPath> Member::getPath(ModelObject const*) const {
-    QUENDA_ASSERT_FAILED("Not implemented");
-    return nullptr;
+base::core::SmartPtr<ModelPath> Member::getPath(ModelObject const* relativeTo) const {
+    base::core::SmartPtr<ModelPath> objectPath = getParent()->getPath(relativeTo);
+    if (!objectPath)
+        return nullptr;
+    return base::core::SmartPtr<ModelPath>(new MemberPath(objectPath.get(), getDefinition()));
 }
 
 } // namespace pindra::core

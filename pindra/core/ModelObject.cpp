@@ -100,6 +100,11 @@ ModelObject* ModelObject::getParent() const {
 }
 
 SmartPtr<ModelPath> ModelObject::getPath() const {
+    return getPath(nullptr);
+}
+
+// The ancestor is handed up unchanged: the chain always runs to the top of the tree.
+SmartPtr<ModelPath> ModelObject::getPath(ModelObject const* ancestor) const {
     ModelObject* parent = getParent();
     if (!parent)
         return SmartPtr<ModelPath>(RootPath::getInstance());
@@ -108,7 +113,7 @@ SmartPtr<ModelPath> ModelObject::getPath() const {
         QUENDA_ASSERT_FAILED("An object with a parent but no parent relationship");
         return nullptr;
     }
-    SmartPtr<ModelPath> parentPath = parent->getPath();
+    SmartPtr<ModelPath> parentPath = parent->getPath(ancestor);
     RelationshipDefinition* definition = holder->getDefinition();
     if (dynamic_cast<OneToManyRelationshipDefinition*>(definition)) {
         uint64_t count = holder->getCount();
@@ -119,11 +124,6 @@ SmartPtr<ModelPath> ModelObject::getPath() const {
         return nullptr;
     }
     return SmartPtr<ModelPath>(new MemberPath(parentPath.get(), definition));
-}
-
-SmartPtr<ModelPath> ModelObject::getPath(ModelObject const*) const {
-    QUENDA_ASSERT_FAILED("Not implemented");
-    return nullptr;
 }
 
 void ModelObject::checkInvariant() const {

@@ -6,6 +6,7 @@
 #include "pindra/core/Member.h"
 #include "pindra/core/MemberDefinition.h"
 #include "pindra/core/ModelObject.h"
+#include "pindra/core/ObjectManager.h"
 #include "pindra/core/OneToOneRelationship.h"
 #include "pindra/core/OneToOneRelationshipDefinition.h"
 #include "pindra/core/Relationship.h"
@@ -61,6 +62,10 @@ SmartPtr<RootPath> const RootPath::INSTANCE(RootPath::getInstance());
 RootPath* RootPath::getInstance() {
     static SmartPtr<RootPath> const instance(new RootPath);
     return instance.get();
+}
+
+SmartPtr<Object> ModelPath::lookup(ObjectManager* manager) const {
+    return lookup(manager->getRootObject(), manager);
 }
 
 SmartPtr<Object> RootPath::lookup(ModelObject* start, ObjectIdMap*) const {

@@ -17,6 +17,7 @@ namespace pindra::core {
 class MemberDefinition;
 class ModelObject;
 class ObjectIdMap;
+class ObjectManager;
 class OneToOneRelationshipDefinition;
 class RelationshipDefinition;
 
@@ -33,6 +34,8 @@ public:
     virtual base::core::String asString(bool useIds) const;
 
     base::core::SmartPtr<base::core::Object> lookup(ModelObject* start) const { return lookup(start, nullptr); }
+    // From the manager's root object, with the manager as the id map.
+    base::core::SmartPtr<base::core::Object> lookup(ObjectManager* manager) const;
 };
 
 // The starting object; prints as nothing.

@@ -18,6 +18,13 @@ base::core::SmartPtr<ModelPath> OneToOneRelationship::getPath() const {
     return base::core::SmartPtr<ModelPath>(new OneToOneRelationshipPath(objectPath.get(), mDefinition));
 }
 
+base::core::SmartPtr<ModelPath> OneToOneRelationship::getPath(ModelObject const* relativeTo) const {
+    base::core::SmartPtr<ModelPath> objectPath = getParent()->getPath(relativeTo);
+    if (!objectPath)
+        return nullptr;
+    return base::core::SmartPtr<ModelPath>(new OneToOneRelationshipPath(objectPath.get(), mDefinition));
+}
+
 ModelObject* OneToOneRelationship::getValue() const {
     return static_cast<ModelObject*>(mDefinition->getValue(getParent()));
 }

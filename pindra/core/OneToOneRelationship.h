@@ -21,7 +21,7 @@ public:
     OneToOneRelationshipDefinition* getDefinition() const override { return mDefinition; }
     // A OneToOneRelationshipPath: its lookup gives this member, not the object held.
     base::core::SmartPtr<ModelPath> getPath() const override;
-    using Relationship::getPath;
+    base::core::SmartPtr<ModelPath> getPath(ModelObject const* relativeTo) const override;
     // The object held, or null.
     virtual ModelObject* getValue() const;
     // Whether an object is held.
