@@ -90,6 +90,14 @@ SemaphoreTemplate<sem_t*>* SemaphoreTemplate<sem_t*>::createServer(String const&
     return new SemaphoreTemplate(semaphore, name, NAMED_SERVER);
 }
 
+SemaphoreTemplate<sem_t*>* SemaphoreTemplate<sem_t*>::createServerExclusive(String const& name, int initialCount) {
+    sem_t* semaphore = sem_open(getSharedResourceName(name).c_str(), O_CREAT | O_EXCL, 0600,
+                                static_cast<unsigned int>(initialCount));
+    if (semaphore == SEM_FAILED)
+        reportAndThrow("Could not create named server semaphore ", name);
+    return new SemaphoreTemplate(semaphore, name, NAMED_SERVER);
+}
+
 SemaphoreTemplate<sem_t*>* SemaphoreTemplate<sem_t*>::createClient(String const& name) {
     sem_t* semaphore = sem_open(getSharedResourceName(name).c_str(), 0);
     if (semaphore == SEM_FAILED)

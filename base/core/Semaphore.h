@@ -25,6 +25,11 @@ public:
     // Creates the named semaphore of `name`, replacing one a crashed process left behind. The caller
     // owns the result. Throws IOException (after writing the message to the error stream).
     static SemaphoreTemplate* createServer(String const& name, int initialCount);
+    // Creates the named semaphore of `name` only when nothing of that name exists yet (exclusive create,
+    // mode 0600). Unlike createServer it never unlinks what is there: under a name we chose at random an
+    // existing object belongs to somebody else. Throws IOException (after writing the message to the
+    // error stream).
+    static SemaphoreTemplate* createServerExclusive(String const& name, int initialCount);
     // Opens the named semaphore a server created. The caller owns the result. Throws IOException.
     static SemaphoreTemplate* createClient(String const& name);
 

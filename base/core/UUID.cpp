@@ -30,9 +30,11 @@ void writeBigEndian64(uint64_t value, unsigned char* bytes) noexcept {
     }
 }
 
+} // namespace
+
 // Fills the block from the kernel's generator. A time-seeded rand() would hand two processes started
 // in the same second (or forked from one parent) the same identifiers.
-void fillRandom(unsigned char* out, size_t count) {
+void fillRandomBytes(unsigned char* out, size_t count) {
     size_t done = 0;
     while (done < count) {
         ssize_t n = getrandom(out + done, count - done, 0);
@@ -44,8 +46,6 @@ void fillRandom(unsigned char* out, size_t count) {
         done += static_cast<size_t>(n);
     }
 }
-
-} // namespace
 
 UUID::UUID(unsigned char const* bytes) noexcept {
     std::memcpy(mBytes, bytes, BYTE_COUNT);
@@ -73,7 +73,7 @@ UUID::UUID(String const& text) {
 }
 
 void UUID::generate() {
-    fillRandom(mBytes, BYTE_COUNT);
+    fillRandomBytes(mBytes, BYTE_COUNT);
     mBytes[6] = static_cast<unsigned char>((mBytes[6] & 0x0F) | 0x40);
     mBytes[8] = static_cast<unsigned char>((mBytes[8] & 0x3F) | 0x80);
 }

@@ -5,9 +5,13 @@
 
 #include "base/core/String.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace base::core {
+
+// Fills `count` bytes from the kernel's random generator (never a time-seeded one); any thread.
+void fillRandomBytes(unsigned char* out, size_t count);
 
 class UUID {
 public:

@@ -1,0 +1,221 @@
+#!/usr/bin/env python3
+"""Tests of the model generator's naming, schema checks and output; run by tools/model-gen/check."""
+
+import json
+import os
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import generate  # noqa: E402
+
+MODULE = {"module": {"name": "m", "namespace": "n", "moduleClass": "MModule", "outputDir": "model-gen/m"}}
+
+
+def write_schema(directory, files):
+    for name, data in files.items():
+        with open(os.path.join(directory, name), "w", encoding="utf-8") as handle:
+            json.dump(data, handle)
+
+
+def int32(name, member_id):
+    return {"name": name, "id": member_id, "type": "int32", "min": -2147483648, "max": 2147483647}
+
+
+class NamingTest(unittest.TestCase):
+    def test_class_and_parameter_names(self):
+        cases = [
+            ("login_request", "LoginRequest", "loginRequest"),
+            ("UUID_value_change_request", "UUIDValueChangeRequest", "uuidValueChangeRequest"),
+            ("insert_item_from_JSON_data_change_request", "InsertItemFromJSONDataChangeRequest",
+             "insertItemFromJSONDataChangeRequest"),
+            ("response_queue_capacity_semaphore_name", "ResponseQueueCapacitySemaphoreName",
+             "responseQueueCapacitySemaphoreName"),
+            ("UUID", "UUID", "uuid"),
+            ("value", "Value", "value"),
+        ]
+        for name, cpp, parameter in cases:
+            with self.subTest(name=name):
+                self.assertEqual(generate.camel(name), cpp)
+                self.assertEqual(generate.lower_camel(name), parameter)
+
+
+class SchemaTest(unittest.TestCase):
+    def schema(self, classes, **files):
+        directory = tempfile.mkdtemp()
+        all_files = {"a_module.json": MODULE, "b_classes.json": {"area": "x", "classes": classes}}
+        all_files.update(files)
+        write_schema(directory, all_files)
+        return generate.Schema(directory)
+
+    def test_bad_schemas_are_refused_with_the_place(self):
+        cases = [
+            ("unknown class key", [{"name": "a", "id": 1, "colour": 1}], "a: unknown keys"),
+            ("duplicate class id", [{"name": "a", "id": 1}, {"name": "b", "id": 1}], "duplicate class id 1"),
+            ("core class id", [{"name": "a", "id": 10}], "duplicate class id 10"),
+            ("unknown parent", [{"name": "a", "id": 1, "parent": "b"}], "unknown parent"),
+            ("parent cycle", [{"name": "a", "id": 1, "parent": "b"}, {"name": "b", "id": 2, "parent": "a"}],
+             "cycle"),
+            ("member id inherited twice",
+             [{"name": "a", "id": 1, "members": [int32("x", 5)]},
+              {"name": "b", "id": 2, "parent": "a", "members": [int32("y", 5)]}], "b: member 'y' or id 5"),
+            ("the object id", [{"name": "a", "id": 1, "members": [int32("x", 14)]}], "id 14"),
+            ("unknown type", [{"name": "a", "id": 1, "members": [{"name": "x", "id": 2, "type": "money"}]}],
+             "unknown type"),
+            ("enumeration attribute", [{"name": "a", "id": 1, "members": [{"name": "x", "id": 2, "type": "enum"}]}],
+             "not supported yet"),
+            ("narrow string", [{"name": "a", "id": 1,
+                                "members": [{"name": "x", "id": 2, "type": "string", "storage": "int8"}]}],
+             "only narrows int32"),
+            ("unknown target", [{"name": "a", "id": 1, "members": [
+                {"name": "x", "id": 2, "kind": "relationship", "type": "one_to_one", "target": "zz",
+                 "ownership": "SHARED"}]}], "unknown target"),
+            ("strong list", [{"name": "a", "id": 1, "members": [
+                {"name": "x", "id": 2, "kind": "relationship", "type": "one_to_many", "target": "a",
+                 "ownership": "STRONG"}]}], "only SHARED lists"),
+            ("no area", [{"name": "a", "id": 1, "area": ""}], "no area"),
+        ]
+        for what, classes, message in cases:
+            with self.subTest(what):
+                with self.assertRaises(generate.SchemaError) as caught:
+                    self.schema(classes)
+                self.assertIn(message, str(caught.exception))
+
+    def test_member_order_and_listing_follow_the_parent_chain_and_class_ids(self):
+        schema = self.schema([
+            {"name": "child", "id": 2, "parent": "root", "members": [int32("own", 7)]},
+            {"name": "root", "id": 1, "kind": "abstract", "members": [int32("base", 6)]},
+        ])
+        child = schema.by_name["child"]
+        self.assertEqual([m.name for m in child.all_members()], ["base", "own"])
+        listing = generate.Generator(schema).registry().splitlines()
+        self.assertEqual(listing[0], "class 1 m.root parent=core.object abstract=true newInstance=false")
+        self.assertEqual(listing[3], "class 2 m.child parent=m.root abstract=false newInstance=false")
+        self.assertEqual([line.split()[2] for line in listing[4:]], ["managed_object_ID", "base", "own"])
+
+    def test_output_is_the_same_on_every_run_and_carries_the_header(self):
+        classes = [{"name": "root", "id": 1, "members": [
+            {"name": "items", "id": 2, "kind": "relationship", "type": "one_to_many", "target": "root",
+             "ownership": "SHARED", "role": "item"},
+            {"name": "label", "id": 3, "type": "string", "default": "a \"b\""}]}]
+        first = generate.Generator(self.schema(classes)).files()
+        second = generate.Generator(self.schema(classes)).files()
+        self.assertEqual(first, second)
+        self.assertEqual(sorted(first), ["MModule.cpp", "MModule.h", "RootBase.cpp", "RootBase.h", "RootClass.cpp",
+                                         "RootClass.h"])
+        for name, text in first.items():
+            self.assertTrue(text.startswith("// Generated by tools/model-gen from model-schema/m; do not edit.\n"),
+                            name)
+        self.assertIn('"label", 3, false, true, base::core::String("a \\"b\\"")', first["RootClass.cpp"])
+        self.assertIn("virtual void doAddItem(Root* item, uint64_t index);", first["RootBase.h"])
+
+
+DOCUMENT = {"module": {"name": "d", "namespace": "n::d", "moduleClass": "DModule", "outputDir": "model-gen/d",
+                       "style": "document", "dependencies": ["core"]}}
+
+
+def enumeration(name, enum_id, *values, **keys):
+    data = {"name": name, "id": enum_id, "values": [{"name": n, "ordinal": o} for n, o in values]}
+    data.update(keys)
+    return data
+
+
+class DocumentSchemaTest(unittest.TestCase):
+    def schema(self, classes, enumerations=(), other=None):
+        root = tempfile.mkdtemp()
+        directory = os.path.join(root, "d")
+        os.makedirs(directory)
+        module = json.loads(json.dumps(DOCUMENT))
+        if other:
+            module["module"]["dependencies"] = ["e"]
+            os.makedirs(os.path.join(root, "e"))
+            write_schema(os.path.join(root, "e"), other)
+        write_schema(directory, {"a_module.json": module,
+                                 "b_classes.json": {"classes": classes, "enumerations": list(enumerations)}})
+        return generate.Schema(directory)
+
+    def test_bad_schemas_are_refused_with_the_place(self):
+        rel = {"name": "p", "id": 3, "kind": "relationship", "type": "one_to_one", "target": "t",
+               "ownership": "SHARED", "nullable": True}
+        narrowed = dict(rel, target="t2", redefines=True)
+        cases = [
+            ("positions with a gap", [{"name": "a", "id": 1, "position": 1}, {"name": "b", "id": 2, "position": 3}],
+             (), "positions"),
+            ("positions on some only", [{"name": "a", "id": 1, "position": 1}, {"name": "b", "id": 2}], (),
+             "positions"),
+            ("class id 0", [{"name": "a", "id": 0}], (), "duplicate class id 0"),
+            ("enumeration with a class's id", [{"name": "a", "id": 7}], [enumeration("e", 7, ("x", 0))],
+             "id 7 used twice"),
+            ("enumeration with a class's name", [{"name": "a", "id": 1}], [enumeration("a", 7, ("x", 0))],
+             "duplicate enumeration name"),
+            ("ordinal twice", [], [enumeration("e", 7, ("x", 0), ("y", 0))], "ordinal 0 used twice"),
+            ("value name that is no C++ name", [], [enumeration("e", 7, ("4x", 0))], "no C++ name"),
+            ("no values", [], [enumeration("e", 7)], "has no values"),
+            ("unknown enumeration", [{"name": "a", "id": 1, "members": [
+                {"name": "x", "id": 2, "type": "enum", "enum": "nope"}]}], (), "unknown enumeration"),
+            ("default that is no ordinal", [{"name": "a", "id": 1, "members": [
+                {"name": "x", "id": 2, "type": "enum", "enum": "e", "default": 5}]}],
+             [enumeration("e", 7, ("x", 0))], "no value with the ordinal 5"),
+            ("engine operation without a hand-written class", [{"name": "a", "id": 1, "members": [
+                {"name": "o", "id": 2, "kind": "operation", "handledBy": "engine"}]}], (),
+             "needs a hand-written class"),
+            ("synchronous operation of the engine", [{"name": "a", "id": 1, "area": "x", "members": [
+                {"name": "o", "id": 2, "kind": "operation", "handledBy": "engine", "sync": True}]}], (),
+             "synchronously"),
+            ("narrowing that changes the ownership", [
+                {"name": "t", "id": 1}, {"name": "t2", "id": 2, "parent": "t"},
+                {"name": "a", "id": 4, "members": [rel]},
+                {"name": "b", "id": 5, "parent": "a", "members": [dict(narrowed, ownership="WEAK")]}], (),
+             "keeps its id, kind, ownership"),
+            ("narrowing of a member that is not inherited", [
+                {"name": "t", "id": 1}, {"name": "t2", "id": 2, "parent": "t"},
+                {"name": "b", "id": 5, "members": [narrowed]}], (), "only an inherited relationship"),
+            ("weak list", [{"name": "a", "id": 1, "members": [
+                {"name": "x", "id": 2, "kind": "relationship", "type": "one_to_many", "target": "a",
+                 "ownership": "WEAK"}]}], (), "WEAK lists"),
+        ]
+        for what, classes, enumerations, message in cases:
+            with self.subTest(what):
+                with self.assertRaises(generate.SchemaError) as caught:
+                    self.schema(classes, enumerations)
+                self.assertIn(message, str(caught.exception))
+
+    def test_positions_order_registration_and_dependencies_resolve_by_module_name(self):
+        other = {"m.json": {"module": {"name": "e", "namespace": "n::e", "moduleClass": "EModule",
+                                       "outputDir": "model-gen/e", "style": "document"}},
+                 "c.json": {"classes": [{"name": "base", "id": 50}],
+                            "enumerations": [enumeration("shade", 60, ("dark", -1), ("light", 4))]}}
+        schema = self.schema([{"name": "late", "id": 1, "position": 2, "parent": "e.base"},
+                              {"name": "early", "id": 2, "position": 1, "members": [
+                                  {"name": "s", "id": 3, "type": "enum", "enum": "e.shade", "default": 4}]}],
+                             other=other)
+        self.assertEqual([c.name for c in schema.classes], ["early", "late"])
+        self.assertEqual(schema.by_name["late"].parent.module.name, "e")
+        files = generate.generator_for(schema).files()
+        self.assertIn("setParentClass(n::e::EModule::getInstance()->getBaseClass());", files["LateClass.cpp"])
+        self.assertIn("class LateBase : public n::e::BaseBase {", files["LateBase.h"])
+        self.assertIn("n::e::Shade* getS() const { return mS; }", files["EarlyBase.h"])
+        self.assertIn("getValueDefinitionWithId(4)", files["EarlyClass.cpp"])
+        self.assertIn("n::e::EModule::registerModule(model);", files["DModule.cpp"])
+        enum_files = generate.generator_for(schema.deps[0]).files()
+        self.assertIn('Shade Shade::DARK_VALUE __attribute__((init_priority(1000)))(base::core::String("dark"), -1);',
+                      enum_files["Shade.cpp"])
+        self.assertIn("static Shade* const LIGHT;", enum_files["Shade.h"])
+
+
+class WrapTest(unittest.TestCase):
+    def test_long_lines_are_wrapped_within_the_limit_and_short_ones_kept(self):
+        short = "    int x = f(a, b);"
+        self.assertEqual(generate.wrap_line(short), [short])
+        long_call = "    return function(" + ", ".join("argument%d" % i for i in range(20)) + ");"
+        wrapped = generate.wrap_line(long_call)
+        self.assertGreater(len(wrapped), 1)
+        self.assertTrue(all(len(line) <= generate.COLUMN_LIMIT for line in wrapped))
+        self.assertEqual("".join(line.strip() for line in wrapped).replace(" ", ""),
+                         long_call.strip().replace(" ", ""))
+
+
+if __name__ == "__main__":
+    unittest.main()
