@@ -187,8 +187,17 @@ SmartPtr<ModelObject> ClassDefinition::readObject(pindra::io::ObjectInput* input
 
 SmartPtr<ModelObject> ClassDefinition::readObject(pindra::io::ObjectInput* input, ReadOptions* options) const {
     SmartPtr<ReadInfo> readInfo(new ReadInfo);
-    SmartPtr<ModelObject> object = readObject(input, options, readInfo.get());
-    readInfo->checkWeakReferences(object.get());
+    SmartPtr<ModelObject> object;
+    try {
+        object = readObject(input, options, readInfo.get());
+        readInfo->checkWeakReferences(object.get());
+    } catch (...) {
+        // The frames of the read are gone, so the read info holds the last references from outside
+        // the graph; a reference cycle in it would keep it alive.
+        object = nullptr;
+        readInfo->releaseObjects();
+        throw;
+    }
     readInfo = nullptr;
     object->callAddedToAncestors();
     return object;

@@ -22,10 +22,16 @@ namespace pindra::core {
 
 namespace {
 
-// Root object -> its manager. Unlocked: managers are made, initialised and destroyed by one thread
-// at a time.
-std::map<ModelObject const*, ObjectManager*>& managerRegistry() {
-    static std::map<ModelObject const*, ObjectManager*> registry;
+// Root object -> its manager. Managers of different trees are made, initialised and destroyed on
+// different threads (each client logs in on its own, and the engine has two model connections), and
+// any thread may look a tree's manager up: every access holds the lock.
+struct ManagerRegistry {
+    base::core::Mutex lock;
+    std::map<ModelObject const*, ObjectManager*> managers;
+};
+
+ManagerRegistry& managerRegistry() {
+    static ManagerRegistry registry;
     return registry;
 }
 
@@ -71,11 +77,12 @@ ObjectManager::~ObjectManager() {
 bool ObjectManager::beforeDestruction() {
     if (mRoot) {
         mRoot->removeModelChangeListener(mModelChangeListener.get());
-        auto& registry = managerRegistry();
-        auto entry = registry.find(mRoot.get());
+        ManagerRegistry& registry = managerRegistry();
+        base::core::LockGuard guard(registry.lock);
+        auto entry = registry.managers.find(mRoot.get());
         // A later manager of the same root replaced the entry: it is not ours to remove.
-        if (entry != registry.end() && entry->second == this)
-            registry.erase(entry);
+        if (entry != registry.managers.end() && entry->second == this)
+            registry.managers.erase(entry);
     }
     mRoot = nullptr;
     mListeners.clear();
@@ -99,7 +106,11 @@ ModelObject* ObjectManager::getObjectWithId(int32_t id) const {
 void ObjectManager::init(ModelObject* root) {
     mRoot = root;
     mUserStack.push_back(nullptr);
-    managerRegistry()[root] = this;
+    {
+        ManagerRegistry& registry = managerRegistry();
+        base::core::LockGuard guard(registry.lock);
+        registry.managers[root] = this;
+    }
     addIDMappings(root);
     mModelChangeListener = new ObjectManagerModelChangeListener(this);
     root->addModelChangeListener(mModelChangeListener.get());
@@ -380,10 +391,11 @@ ObjectManager* ObjectManager::get(ModelElement const* element) {
     ModelObject const* object = dynamic_cast<ModelObject const*>(element);
     if (!object)
         object = element->getParent();
-    auto const& registry = managerRegistry();
+    ManagerRegistry& registry = managerRegistry();
+    base::core::LockGuard guard(registry.lock);
     for (; object; object = object->getParent()) {
-        auto found = registry.find(object);
-        if (found != registry.end())
+        auto found = registry.managers.find(object);
+        if (found != registry.managers.end())
             return found->second;
     }
     return nullptr;

@@ -123,6 +123,24 @@ void OneToManyRelationshipDefinition::listValues(ModelObject const* object, std:
             values.push_back(item);
 }
 
+void OneToManyRelationshipDefinition::releaseValues(ModelObject* object) const {
+    void* storage = getFieldPointer(object);
+    if (getOwnership() == Ownership::WEAK) {
+        std::vector<ModelObject*>().swap(*static_cast<std::vector<ModelObject*>*>(storage));
+        return;
+    }
+    // Moved out first: the last reference to an item may go with it, and the item must not be touched
+    // after that.
+    std::vector<SmartPtr<ModelObject>> items;
+    items.swap(*static_cast<std::vector<SmartPtr<ModelObject>>*>(storage));
+    if (!isStrong())
+        return;
+    SmartPtr<Member> member = getMember(object);
+    for (SmartPtr<ModelObject> const& item : items)
+        if (item && item->getParentRelationship() == member.get())
+            item->setParentRelationship(nullptr);
+}
+
 void OneToManyRelationshipDefinition::doAddItem(ModelObject*, ModelObject*, unsigned long) const {
     QUENDA_ILLEGAL_STATE("Cannot edit items");
 }

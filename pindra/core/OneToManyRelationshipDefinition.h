@@ -44,6 +44,7 @@ public:
     bool hasMaxCount() const override { return mHasMaxCount; }
     uint64_t getMaxCount() const override { return mMaxCount; }
     void listValues(ModelObject const* object, std::vector<ModelObject*>& values, bool flag) const override;
+    void releaseValues(ModelObject* object) const override;
     // Generated: the storage vector: std::vector<ModelObject*> for a weak relationship,
     // std::vector<base::core::SmartPtr<ModelObject>> otherwise.
     virtual void* getFieldPointer(ModelObject const* object) const = 0;

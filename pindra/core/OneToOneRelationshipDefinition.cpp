@@ -11,6 +11,8 @@
 #include "pindra/core/ValueType.h"
 #include "pindra/io/TypeIdentifier.h"
 
+#include <utility>
+
 namespace pindra::core {
 
 pindra::io::TypeIdentifier* OneToOneRelationshipDefinition::getTypeIdentifier() const {
@@ -83,6 +85,18 @@ void OneToOneRelationshipDefinition::listValues(ModelObject const* object, std::
                                                 bool) const {
     if (ModelObject* value = heldObject(object))
         values.push_back(value);
+}
+
+void OneToOneRelationshipDefinition::releaseValues(ModelObject* object) const {
+    void* field = getFieldPointer(object);
+    if (getOwnership() == Ownership::WEAK) {
+        *static_cast<ModelObject**>(field) = nullptr;
+        return;
+    }
+    // Moved out first: the last reference to the value may go with it.
+    base::core::SmartPtr<ModelObject> value = std::move(*static_cast<base::core::SmartPtr<ModelObject>*>(field));
+    if (value && isStrong() && value->getParentRelationship() == getMember(object).get())
+        value->setParentRelationship(nullptr);
 }
 
 void OneToOneRelationshipDefinition::addListener(ModelObject*, pindra::values::ValueChangedListener*) const {

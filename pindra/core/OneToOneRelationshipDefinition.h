@@ -48,6 +48,7 @@ public:
     // The value; the index is ignored.
     ModelObject* getValueAt(ModelObject const* object, uint64_t index) const override;
     void listValues(ModelObject const* object, std::vector<ModelObject*>& values, bool flag) const override;
+    void releaseValues(ModelObject* object) const override;
     // Generated: the address of the field: a ModelObject* for a weak relationship, a
     // base::core::SmartPtr<ModelObject> otherwise.
     virtual void* getFieldPointer(ModelObject const* object) const = 0;

@@ -6,6 +6,7 @@
 #include "pindra/core/ModelObject.h"
 #include "pindra/core/PropertyDefinition.h"
 #include "pindra/core/ReadOptions.h"
+#include "pindra/core/RelationshipDefinition.h"
 
 #include <algorithm>
 
@@ -14,6 +15,11 @@ namespace pindra::core {
 namespace {
 
 constexpr size_t RESERVED_OBJECT_COUNT = 4096;
+
+void releaseRelationships(ModelObject* object) {
+    for (RelationshipDefinition* relationship : object->getDefinition()->getRelationshipDefinitions())
+        relationship->releaseValues(object);
+}
 
 } // namespace
 
@@ -74,8 +80,22 @@ bool ReadInfo::isBeingRead(ModelObject const* object) const {
 }
 
 void ReadInfo::forgetObjectsFrom(int32_t count) {
-    for (size_t i = count < 0 ? 0 : static_cast<size_t>(count); i < mObjects.size(); ++i)
+    size_t first = count < 0 ? 0 : static_cast<size_t>(count);
+    // Every one of them is still held here while the relationships go, so none is freed half way;
+    // no object outside the range can hold one of them, since references only name objects begun
+    // earlier.
+    for (size_t i = first; i < mObjects.size(); ++i)
+        if (mObjects[i])
+            releaseRelationships(mObjects[i].get());
+    for (size_t i = first; i < mObjects.size(); ++i)
         mObjects[i] = nullptr;
+}
+
+void ReadInfo::releaseObjects() {
+    forgetObjectsFrom(0);
+    mObjects.clear();
+    mObjectsBeingRead.clear();
+    mWeakReferences.clear();
 }
 
 void ReadInfo::objectWasReferencedWeakly(RelationshipDefinition const* definition, int32_t index) {

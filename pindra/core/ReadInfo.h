@@ -40,8 +40,14 @@ public:
     // level or one of its ancestors in the input.
     bool isBeingRead(ModelObject const* object) const;
     // Turns the objects from the given count on into skipped ones: what was read only to be dropped can
-    // be named by no later reference.
+    // be named by no later reference. Their relationships are emptied first (see releaseObjects).
     void forgetObjectsFrom(int32_t count);
+    // After a failed read: empties the relationships of every object the read made and still names, then
+    // drops them. A shared reference back to an object whose reading had not finished (an enclosing
+    // object, or the object itself) makes a reference cycle, which would keep the partly read graph
+    // alive once the read is given up. Objects from outside (external references) only lose the
+    // references the read took, and a parent relationship that the read gave them.
+    void releaseObjects();
     // A weak relationship took the index-th object of this read. A weak relationship holds no
     // reference, so once the read is over something else must hold that object.
     void objectWasReferencedWeakly(RelationshipDefinition const* definition, int32_t index);

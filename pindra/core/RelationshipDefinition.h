@@ -35,6 +35,11 @@ public:
     // handed on from getChildren; no definition looks at it.
     virtual void listValues(ModelObject const* object, std::vector<ModelObject*>& values, bool flag) const = 0;
 
+    // Empties the relationship of an object that is being dropped, straight in its storage and without
+    // hooks; strong items that the relationship holds give up their parent relationship. Breaks the
+    // reference cycles of a graph that nothing else may hold any more (the objects of a failed read).
+    virtual void releaseValues(ModelObject* object) const = 0;
+
     bool isStrong() const;
     // Writes one referenced object: null, an external reference, the object in full at its first
     // occurrence in this write, or a reference to its write index afterwards.

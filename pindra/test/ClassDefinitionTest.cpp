@@ -70,6 +70,7 @@ public:
     uint64_t getCount(pindra::core::ModelObject const*) const override { return 0; }
     pindra::core::ModelObject* getValueAt(pindra::core::ModelObject const*, uint64_t) const override { return nullptr; }
     void listValues(pindra::core::ModelObject const*, std::vector<pindra::core::ModelObject*>&, bool) const override {}
+    void releaseValues(pindra::core::ModelObject*) const override {}
 };
 
 // A member that is neither a property nor an operation.

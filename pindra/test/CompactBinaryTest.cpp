@@ -13,6 +13,7 @@
 #include "pindra/core/UnknownClassIDException.h"
 #include "pindra/core/UnknownClassNameException.h"
 #include "pindra/io/TypeIdentifier.h"
+#include "pindra/test/RingModule.h"
 #include "pindra/test/TestModelFixture.h"
 #include "pindra/test/TestObjectsFixture.h"
 
@@ -446,6 +447,44 @@ TEST_F(ObjectModelTest, BadInputRaisesASerializationExceptionAndLeavesNoObjectBe
         EXPECT_EQ(NodeBase::sLiveCount, 0) << c.what;
     }
     EXPECT_EQ(readFailure(nested(255)), "");
+}
+
+// A shared reference to an object whose reading has not finished (the object itself, or one that
+// encloses it) closes a reference cycle; a failure after it must still free everything the read made.
+TEST_F(ObjectModelTest, AFailedReadFreesTheReferenceCyclesItMade) {
+    testrings::RingModule::registerModule(model.get());
+    using testrings::Ring;
+    // The header of a ring; its peers list and its inner marker follow.
+    auto ring = [] { return Bytes().i32(1300); };
+    std::vector<BadInput> const cases = {
+        {"a peer that is the ring itself, then the end", ring().i32(1).i32(1).i32(3).get(),
+         "Could not read an object of class core.object: End of stream"},
+        {"a peer that is the ring itself, then an unknown class", ring().i32(1).i32(1).i32(3).i32(999).get(),
+         "Unknown class id: 999"},
+        {"a peer that encloses the ring, then a bad reference",
+         ring().i32(3).i32(1300).i32(1).i32(1).i32(3).i32(1300).i32(1).i32(9).i32(3).get(),
+         "Bad object reference 9 for relationship peers in class test_rings.ring."},
+        {"a peer that encloses the ring, then the end", ring().i32(3).i32(1300).i32(1).i32(1).i32(3).get(),
+         "Could not read an object of class core.object: End of stream"},
+        {"peers that enclose their rings, then an object of the wrong class",
+         ring().i32(3).i32(1300).i32(1).i32(1).i32(3).i32(1300).i32(1).i32(2).i32(3).i32(1021).get(),
+         "Expected an object of type test_rings.ring but found an object of type test_objects.node."},
+    };
+    for (BadInput const& c : cases) {
+        EXPECT_EQ(readFailure(c.bytes), c.message) << c.what;
+        EXPECT_EQ(Ring::sLiveCount, 0) << c.what;
+    }
+
+    // A read that succeeds keeps its cycle: the caller has it.
+    SmartPtr<ModelObject> read = decode(ring().i32(3).i32(1300).i32(1).i32(1).i32(3).i32(0).get());
+    auto* outer = static_cast<Ring*>(read.get());
+    ASSERT_NE(outer->getInner(), nullptr);
+    ASSERT_EQ(outer->getInner()->getPeerCount(), 1u);
+    EXPECT_EQ(outer->getInner()->getPeerAt(0), outer);
+    EXPECT_EQ(outer->getInner()->getParent(), outer);
+    testrings::RingClass::getInstance()->getPeersDefinition()->releaseValues(outer->getInner());
+    read = nullptr;
+    EXPECT_EQ(Ring::sLiveCount, 0);
 }
 
 TEST_F(ObjectModelTest, EveryTruncationOfAStreamIsASerializationFailure) {

@@ -610,3 +610,40 @@ TEST_F(ObjectManagerTest, StressSeveralThreadsPostWhileTheManagerAppliesChanges)
     EXPECT_EQ(mapped, expected);
     EXPECT_EQ(children, static_cast<uint64_t>(expected));
 }
+
+// The engine's two model connections log in at once, so managers of different trees come and go on
+// different threads while other threads look their trees up.
+TEST_F(ObjectManagerTest, StressObjectManagerRegistryTakesManagersMadeAndStoppedOnSeveralThreads) {
+    constexpr int WORKERS = 4;
+    constexpr int ROUNDS = 20;
+    // Made here: the nodes' live count is not for several threads.
+    std::vector<std::vector<SmartPtr<Node>>> roots(WORKERS);
+    std::vector<std::vector<SmartPtr<Node>>> children(WORKERS);
+    for (int w = 0; w < WORKERS; ++w)
+        for (int r = 0; r < ROUNDS; ++r) {
+            SmartPtr<Node> root = node("root", 1);
+            SmartPtr<Node> child = node("child", 2);
+            root->addChild(child.get(), 0);
+            roots[w].push_back(root);
+            children[w].push_back(child);
+        }
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> workers;
+    for (int w = 0; w < WORKERS; ++w)
+        workers.emplace_back([&, w] {
+            for (int r = 0; r < ROUNDS; ++r) {
+                SmartPtr<DefaultObjectManager> made = DefaultObjectManager::create(roots[w][r].get());
+                made->afterCreation();
+                made->getThread()->start();
+                if (ObjectManager::get(children[w][r].get()) != made.get())
+                    wrong.fetch_add(1);
+                made->stop();
+                made = nullptr;
+                if (ObjectManager::get(children[w][r].get()) != nullptr)
+                    wrong.fetch_add(1);
+            }
+        });
+    for (std::thread& worker : workers)
+        worker.join();
+    EXPECT_EQ(wrong.load(), 0);
+}

@@ -4,6 +4,7 @@
 #include "pindra/core/UnexpectedObjectTypeException.h"
 #include "pindra/core/UnknownClassException.h"
 #include "pindra/io/TypeIdentifier.h"
+#include "pindra/test/RingModule.h"
 #include "pindra/test/ScriptedObjectInput.h"
 #include "pindra/test/TestObjectsFixture.h"
 
@@ -117,6 +118,66 @@ TEST_F(ObjectModelTest, UnknownAndExcludedPropertiesAreSkippedWithTheirNestedObj
     // The skipped objects were read in full and dropped.
     EXPECT_EQ(startingWith(log, "read"), (std::vector<std::string>{"read skipped", "read skipped too", "read kept"}));
     EXPECT_EQ(NodeBase::sLiveCount, 1);
+}
+
+TEST_F(ObjectModelTest, AReferenceCycleInsideASkippedObjectIsFreedWithIt) {
+    testrings::RingModule::registerModule(model.get());
+    ScriptedObjectInput in;
+    in.add(Token::objectBegin(ClassIdentifier(1300)));
+    in.property(PropertyIdentifier(String("mystery"), 9998), &pindra::io::gObject);
+    // The skipped ring 2 owns ring 3, which refers back to it.
+    in.add(Token::objectBegin(ClassIdentifier(1300)));
+    in.property(PropertyIdentifier(String("inner"), 13002), &pindra::io::gObject);
+    in.add(Token::objectBegin(ClassIdentifier(1300)));
+    in.property(PropertyIdentifier(String("peers"), 13001), &pindra::io::gObjectList);
+    in.add(Token::of(Token::LIST_BEGIN))
+        .add(Token::typed(Token::LIST_ITEM_TYPE, &pindra::io::gObjectReference))
+        .add(Token::number(Token::OBJECT_REFERENCE, 2));
+    in.add(Token::of(Token::LIST_END)).add(Token::of(Token::PROPERTY_END));
+    in.add(Token::of(Token::OBJECT_END)).add(Token::of(Token::PROPERTY_END));
+    in.add(Token::of(Token::OBJECT_END)).add(Token::of(Token::PROPERTY_END));
+    in.add(Token::of(Token::OBJECT_END));
+
+    SmartPtr<ModelObject> object = model->readObject(&in);
+    EXPECT_EQ(static_cast<testrings::Ring*>(object.get())->getInner(), nullptr);
+    EXPECT_EQ(in.remaining(), 0u);
+    EXPECT_EQ(testrings::Ring::sLiveCount, 1);
+}
+
+TEST_F(ObjectModelTest, AnObjectTakenByASkippedOwnerKeepsNoParentFromIt) {
+    testrings::RingModule::registerModule(model.get());
+    ScriptedObjectInput in;
+    in.add(Token::objectBegin(ClassIdentifier(1300)));
+    // Read twice: ring 2 is replaced by ring 3 and belongs to nobody.
+    for (int i = 0; i < 2; ++i) {
+        in.property(PropertyIdentifier(String("inner"), 13002), &pindra::io::gObject);
+        in.add(Token::objectBegin(ClassIdentifier(1300))).add(Token::of(Token::OBJECT_END));
+        in.add(Token::of(Token::PROPERTY_END));
+    }
+    // The skipped ring 4 takes ring 2 as its own.
+    in.property(PropertyIdentifier(String("mystery"), 9998), &pindra::io::gObject);
+    in.add(Token::objectBegin(ClassIdentifier(1300)));
+    in.property(PropertyIdentifier(String("inner"), 13002), &pindra::io::gObjectReference)
+        .add(Token::number(Token::OBJECT_REFERENCE, 2))
+        .add(Token::of(Token::PROPERTY_END));
+    in.add(Token::of(Token::OBJECT_END)).add(Token::of(Token::PROPERTY_END));
+    // And the root keeps it.
+    in.property(PropertyIdentifier(String("peers"), 13001), &pindra::io::gObjectList);
+    in.add(Token::of(Token::LIST_BEGIN))
+        .add(Token::typed(Token::LIST_ITEM_TYPE, &pindra::io::gObjectReference))
+        .add(Token::number(Token::OBJECT_REFERENCE, 2));
+    in.add(Token::of(Token::LIST_END)).add(Token::of(Token::PROPERTY_END));
+    in.add(Token::of(Token::OBJECT_END));
+
+    SmartPtr<ModelObject> object = model->readObject(&in);
+    auto* root = static_cast<testrings::Ring*>(object.get());
+    ASSERT_EQ(root->getPeerCount(), 1u);
+    ModelObject* peer = root->getPeerAt(0);
+    EXPECT_NE(peer, root->getInner());
+    // The skipped owner is gone: a parent relationship inside it would dangle.
+    EXPECT_EQ(peer->getParentRelationship(), nullptr);
+    EXPECT_EQ(peer->getParent(), nullptr);
+    EXPECT_EQ(testrings::Ring::sLiveCount, 3);
 }
 
 TEST_F(ObjectModelTest, AnObjectThatWasSkippedCannotBeReferencedLater) {
