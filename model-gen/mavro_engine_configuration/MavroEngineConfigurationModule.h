@@ -9,8 +9,10 @@ class Model;
 
 namespace mvr::engine_configuration {
 
+class EngineConfigurationClass;
+class DrevanoSettingsClass;
 
-// The module "mavro_engine_configuration": 0 classes and 0 enumerations; it depends on "mavro_preferences".
+// The module "mavro_engine_configuration": 2 classes and 0 enumerations; it depends on "mavro_preferences".
 // Built once, on the main thread, and read without locks afterwards.
 class MavroEngineConfigurationModule : public pindra::core::ModuleDefinition {
 public:
@@ -27,12 +29,16 @@ public:
     // The dependencies, then the three definition phases over every class in registration order.
     void init();
 
+    EngineConfigurationClass* getEngineConfigurationClass() const { return mEngineConfigurationClass.get(); }
+    DrevanoSettingsClass* getDrevanoSettingsClass() const { return mDrevanoSettingsClass.get(); }
 
 private:
     void release();
 
     static MavroEngineConfigurationModule* sInstance;
 
+    base::core::SmartPtr<EngineConfigurationClass> mEngineConfigurationClass;
+    base::core::SmartPtr<DrevanoSettingsClass> mDrevanoSettingsClass;
 };
 
 } // namespace mvr::engine_configuration

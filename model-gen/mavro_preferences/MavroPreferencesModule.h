@@ -9,6 +9,33 @@ class Model;
 
 namespace mvr::preferences {
 
+class IoDeviceClass;
+class AudioPreferencesClass;
+class ConnectableAudioHostApiClass;
+class DummyAudioHostApiClass;
+class AlsaAudioHostApiClass;
+class JackAudioIoDeviceClass;
+class AudioBusClass;
+class ConnectableAudioIoDeviceClass;
+class AudioHostApiClass;
+class AudioIoDeviceConnectionClass;
+class PulseAudioHostApiClass;
+class SelectedUsbDeviceInfoClass;
+class AvailableControlSurfaceNoteInputClass;
+class SingletonAudioHostApiClass;
+class MidiPreferencesClass;
+class CoreAudioHostApiClass;
+class UserDefinedAudioBusClass;
+class SelectableAudioDeviceInfoClass;
+class PreferencesClass;
+class AudioIoDeviceClass;
+class MidiOutputDeviceSettingsClass;
+class JackAudioHostApiClass;
+class SelectedHardwareDeviceInfoClass;
+class CombinedAudioHostApiClass;
+class AsioAudioHostApiClass;
+class WasapiAudioHostApiClass;
+class SeparatedAudioHostApiClass;
 class RecordingQuantizationGridDefinition;
 class BarRollCountDefinition;
 class SelectableAudioDeviceStateDefinition;
@@ -17,7 +44,7 @@ class PreferencesAudioBusTypeDefinition;
 class ControllerTakeOverModeDefinition;
 class MidiPreferencesTimecodeRateDefinition;
 
-// The module "mavro_preferences": 0 classes and 7 enumerations; it depends on "mavro_core".
+// The module "mavro_preferences": 27 classes and 7 enumerations; it depends on "mavro_core".
 // Built once, on the main thread, and read without locks afterwards.
 class MavroPreferencesModule : public pindra::core::ModuleDefinition {
 public:
@@ -34,6 +61,47 @@ public:
     // The dependencies, then the three definition phases over every class in registration order.
     void init();
 
+    IoDeviceClass* getIoDeviceClass() const { return mIoDeviceClass.get(); }
+    AudioPreferencesClass* getAudioPreferencesClass() const { return mAudioPreferencesClass.get(); }
+    ConnectableAudioHostApiClass* getConnectableAudioHostApiClass() const {
+        return mConnectableAudioHostApiClass.get();
+    }
+    DummyAudioHostApiClass* getDummyAudioHostApiClass() const { return mDummyAudioHostApiClass.get(); }
+    AlsaAudioHostApiClass* getAlsaAudioHostApiClass() const { return mAlsaAudioHostApiClass.get(); }
+    JackAudioIoDeviceClass* getJackAudioIoDeviceClass() const { return mJackAudioIoDeviceClass.get(); }
+    AudioBusClass* getAudioBusClass() const { return mAudioBusClass.get(); }
+    ConnectableAudioIoDeviceClass* getConnectableAudioIoDeviceClass() const {
+        return mConnectableAudioIoDeviceClass.get();
+    }
+    AudioHostApiClass* getAudioHostApiClass() const { return mAudioHostApiClass.get(); }
+    AudioIoDeviceConnectionClass* getAudioIoDeviceConnectionClass() const {
+        return mAudioIoDeviceConnectionClass.get();
+    }
+    PulseAudioHostApiClass* getPulseAudioHostApiClass() const { return mPulseAudioHostApiClass.get(); }
+    SelectedUsbDeviceInfoClass* getSelectedUsbDeviceInfoClass() const { return mSelectedUsbDeviceInfoClass.get(); }
+    AvailableControlSurfaceNoteInputClass* getAvailableControlSurfaceNoteInputClass() const {
+        return mAvailableControlSurfaceNoteInputClass.get();
+    }
+    SingletonAudioHostApiClass* getSingletonAudioHostApiClass() const { return mSingletonAudioHostApiClass.get(); }
+    MidiPreferencesClass* getMidiPreferencesClass() const { return mMidiPreferencesClass.get(); }
+    CoreAudioHostApiClass* getCoreAudioHostApiClass() const { return mCoreAudioHostApiClass.get(); }
+    UserDefinedAudioBusClass* getUserDefinedAudioBusClass() const { return mUserDefinedAudioBusClass.get(); }
+    SelectableAudioDeviceInfoClass* getSelectableAudioDeviceInfoClass() const {
+        return mSelectableAudioDeviceInfoClass.get();
+    }
+    PreferencesClass* getPreferencesClass() const { return mPreferencesClass.get(); }
+    AudioIoDeviceClass* getAudioIoDeviceClass() const { return mAudioIoDeviceClass.get(); }
+    MidiOutputDeviceSettingsClass* getMidiOutputDeviceSettingsClass() const {
+        return mMidiOutputDeviceSettingsClass.get();
+    }
+    JackAudioHostApiClass* getJackAudioHostApiClass() const { return mJackAudioHostApiClass.get(); }
+    SelectedHardwareDeviceInfoClass* getSelectedHardwareDeviceInfoClass() const {
+        return mSelectedHardwareDeviceInfoClass.get();
+    }
+    CombinedAudioHostApiClass* getCombinedAudioHostApiClass() const { return mCombinedAudioHostApiClass.get(); }
+    AsioAudioHostApiClass* getAsioAudioHostApiClass() const { return mAsioAudioHostApiClass.get(); }
+    WasapiAudioHostApiClass* getWasapiAudioHostApiClass() const { return mWasapiAudioHostApiClass.get(); }
+    SeparatedAudioHostApiClass* getSeparatedAudioHostApiClass() const { return mSeparatedAudioHostApiClass.get(); }
     RecordingQuantizationGridDefinition* getRecordingQuantizationGridEnum() const {
         return mRecordingQuantizationGridEnum.get();
     }
@@ -59,6 +127,33 @@ private:
 
     static MavroPreferencesModule* sInstance;
 
+    base::core::SmartPtr<IoDeviceClass> mIoDeviceClass;
+    base::core::SmartPtr<AudioPreferencesClass> mAudioPreferencesClass;
+    base::core::SmartPtr<ConnectableAudioHostApiClass> mConnectableAudioHostApiClass;
+    base::core::SmartPtr<DummyAudioHostApiClass> mDummyAudioHostApiClass;
+    base::core::SmartPtr<AlsaAudioHostApiClass> mAlsaAudioHostApiClass;
+    base::core::SmartPtr<JackAudioIoDeviceClass> mJackAudioIoDeviceClass;
+    base::core::SmartPtr<AudioBusClass> mAudioBusClass;
+    base::core::SmartPtr<ConnectableAudioIoDeviceClass> mConnectableAudioIoDeviceClass;
+    base::core::SmartPtr<AudioHostApiClass> mAudioHostApiClass;
+    base::core::SmartPtr<AudioIoDeviceConnectionClass> mAudioIoDeviceConnectionClass;
+    base::core::SmartPtr<PulseAudioHostApiClass> mPulseAudioHostApiClass;
+    base::core::SmartPtr<SelectedUsbDeviceInfoClass> mSelectedUsbDeviceInfoClass;
+    base::core::SmartPtr<AvailableControlSurfaceNoteInputClass> mAvailableControlSurfaceNoteInputClass;
+    base::core::SmartPtr<SingletonAudioHostApiClass> mSingletonAudioHostApiClass;
+    base::core::SmartPtr<MidiPreferencesClass> mMidiPreferencesClass;
+    base::core::SmartPtr<CoreAudioHostApiClass> mCoreAudioHostApiClass;
+    base::core::SmartPtr<UserDefinedAudioBusClass> mUserDefinedAudioBusClass;
+    base::core::SmartPtr<SelectableAudioDeviceInfoClass> mSelectableAudioDeviceInfoClass;
+    base::core::SmartPtr<PreferencesClass> mPreferencesClass;
+    base::core::SmartPtr<AudioIoDeviceClass> mAudioIoDeviceClass;
+    base::core::SmartPtr<MidiOutputDeviceSettingsClass> mMidiOutputDeviceSettingsClass;
+    base::core::SmartPtr<JackAudioHostApiClass> mJackAudioHostApiClass;
+    base::core::SmartPtr<SelectedHardwareDeviceInfoClass> mSelectedHardwareDeviceInfoClass;
+    base::core::SmartPtr<CombinedAudioHostApiClass> mCombinedAudioHostApiClass;
+    base::core::SmartPtr<AsioAudioHostApiClass> mAsioAudioHostApiClass;
+    base::core::SmartPtr<WasapiAudioHostApiClass> mWasapiAudioHostApiClass;
+    base::core::SmartPtr<SeparatedAudioHostApiClass> mSeparatedAudioHostApiClass;
     base::core::SmartPtr<RecordingQuantizationGridDefinition> mRecordingQuantizationGridEnum;
     base::core::SmartPtr<BarRollCountDefinition> mBarRollCountEnum;
     base::core::SmartPtr<SelectableAudioDeviceStateDefinition> mSelectableAudioDeviceStateEnum;

@@ -13,9 +13,8 @@
 #include "model-gen/model_gen_test/WidgetClass.h"
 #include "model-gen/test/ModelTestSupport.h"
 #include "model-gen/test/hand/gentest/Gadget.h"
-#include "pindra/client/Client.h"
 #include "pindra/client/ClientUser.h"
-#include "pindra/client/ServerConnection.h"
+#include "pindra/client/test/ReplicaClient.h"
 #include "pindra/core/ObjectManager.h"
 #include "pindra/core/ObjectManagerAction.h"
 #include "pindra/core/PropertyDefinition.h"
@@ -43,25 +42,11 @@ using modeltest::text;
 using pindra::core::ModelObject;
 
 // Nothing is ever read or written: the cases look at the reduction buffer before anything is sent.
-class NoConnection : public pindra::protocol::ServerConnection {
+class ReplicaClient : public clienttest::ReplicaClient {
 public:
-    pindra::io::ObjectInput* getObjectInput() const override { return nullptr; }
-    pindra::io::ObjectOutput* getObjectOutput() const override { return nullptr; }
-    void close() override {}
-    void initConnection(base::core::InputStream*, base::core::OutputStream*) override {}
-};
-
-class ReplicaClient : public pindra::client::Client {
-public:
-    explicit ReplicaClient(pindra::core::Model* model)
-        : Client(SmartPtr<NoConnection>(new NoConnection).get(), String(), String(), model) {}
+    using clienttest::ReplicaClient::ReplicaClient;
 
     void install(ModelObject* root) { installReplica(root, new pindra::client::ClientUser(String("engine"), 3, this)); }
-
-    void onManagerThread(std::function<void()> function) {
-        pindra::core::FunctionObjectManagerAction action(std::move(function));
-        getObjectManager()->exec(&action);
-    }
 };
 
 // An object of the class as the reader leaves it: allocated, completed, every property at its default.

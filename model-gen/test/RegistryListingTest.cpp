@@ -2,7 +2,7 @@
 // (written by `generate.py --registry`; tools/model-gen/check keeps it in step with the schema), so that
 // a schema change shows in review as a change of the listing.
 #include "model-gen/test/ModelTestSupport.h"
-#include "model-gen/test/RegistryListing.h"
+#include "pindra/protocol/test/RegistryListing.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +23,7 @@ TEST(RegistryListingTest, EveryModuleMatchesItsCommittedListing) {
         ASSERT_TRUE(file.good());
         std::stringstream expected;
         expected << file.rdbuf();
-        EXPECT_EQ(modeltest::registryListing(module), expected.str());
+        EXPECT_EQ(protocoltest::registryListing(module), expected.str());
     }
 }
 

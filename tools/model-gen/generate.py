@@ -438,8 +438,11 @@ def in_position_order(items, what):
     positions = [i.position for i in items]
     if all(p is None for p in positions):
         return items
-    if any(p is None for p in positions) or sorted(positions) != list(range(1, len(items) + 1)):
-        raise SchemaError("%s positions must number every %s once, from 1" % (what, what))
+    # Gaps are allowed: a module whose classes are spread over files written at different times
+    # (each file taking its classes' places from the module's registration table) is valid at every step.
+    if any(not isinstance(p, int) or isinstance(p, bool) or p < 1 for p in positions) \
+            or len(set(positions)) != len(positions):
+        raise SchemaError("%s positions must give every %s a distinct position of 1 or more" % (what, what))
     return sorted(items, key=lambda i: i.position)
 
 
@@ -536,8 +539,19 @@ def check_document_classes(schema):
                     raise SchemaError("%s: the engine handles it, so the class needs a hand-written class" % where)
             if m.redefines:
                 inherited = [x for a in c.ancestors() for x in a.members if x.name == m.name and not x.redefines]
+                if inherited and m.kind == "attribute" and inherited[0].kind == "attribute":
+                    # An inherited attribute repeated only to change whether it travels: everything else
+                    # (id, type, default, range, flags) stays the parent's.
+                    base = inherited[0]
+                    ignored = {"transient", "redefines", "description"}
+                    if {k: v for k, v in m.data.items() if k not in ignored} != \
+                            {k: v for k, v in base.data.items() if k not in ignored} or m.transient == base.transient:
+                        raise SchemaError("%s: a redefined attribute changes only its transient flag" % where)
+                    m.base_member = base
+                    m.base_class = base.owner
+                    continue
                 if not inherited or m.kind != "relationship" or inherited[0].kind != "relationship":
-                    raise SchemaError("%s: only an inherited relationship can be narrowed" % where)
+                    raise SchemaError("%s: only an inherited relationship or attribute can be redefined" % where)
                 base = inherited[0]
                 if m.id != base.id or m.rel != base.rel or m.ownership != base.ownership or \
                         m.data.get("nullable") != base.data.get("nullable"):
@@ -869,16 +883,20 @@ class Generator:
                 lines.append("    base::core::Object* getValue(%s const* object) const override;\n" % mo)
                 lines.append("    void* getFieldPointer(%s const* object) const override;\n" % mo)
             else:
-                lines.append("    uint64_t getCount(%s const* object) const override;\n" % mo)
-                lines.append("    %s* getValueAt(%s const* object, uint64_t index) const override;\n" % (mo, mo))
-                lines.append("    void* getFieldPointer(%s const* object) const override;\n" % mo)
-                lines.append("    int64_t indexOf(%s const* object, %s const* item) const override;\n" % (mo, mo))
-                lines.append("    void doAddItem(%s* object, %s* item, unsigned long index) const override;\n" % (mo, mo))
-                lines.append("    void doRemoveItem(%s* object, %s* item, unsigned long index, bool deleteSubHierarchy) "
-                             "const override;\n" % (mo, mo))
-                lines.append("    void doRemoveAllItems(%s* object) const override;\n" % mo)
+                self.list_declarations(lines, mo, "deleteSubHierarchy")
         lines.append("};\n")
         return "".join(lines)
+
+    def list_declarations(self, lines, mo, deleted):
+        """The overrides of a to-many relationship's definition, in the order the sources define them."""
+        lines.append("    uint64_t getCount(%s const* object) const override;\n" % mo)
+        lines.append("    %s* getValueAt(%s const* object, uint64_t index) const override;\n" % (mo, mo))
+        lines.append("    void* getFieldPointer(%s const* object) const override;\n" % mo)
+        lines.append("    int64_t indexOf(%s const* object, %s const* item) const override;\n" % (mo, mo))
+        lines.append("    void doAddItem(%s* object, %s* item, unsigned long index) const override;\n" % (mo, mo))
+        lines.append("    void doRemoveItem(%s* object, %s* item, unsigned long index, bool %s) "
+                     "const override;\n" % (mo, mo, deleted))
+        lines.append("    void doRemoveAllItems(%s* object) const override;\n" % mo)
 
     # ---- XClass.cpp ----
 
@@ -1000,20 +1018,7 @@ class Generator:
                        % (N, mo, mutable, m.field))
             return "".join(out)
         item = self.item_type(m)
-        out.append("uint64_t %s::getCount(%s const* object) const {\n    return %s->%s.size();\n}\n\n"
-                   % (N, mo, cast, m.field))
-        out.append("%s* %s::getValueAt(%s const* object, uint64_t index) const {\n"
-                   "    auto const& items = %s->%s;\n"
-                   "    return index < items.size() ? items[index].get() : nullptr;\n}\n\n"
-                   % (mo, N, mo, cast, m.field))
-        out.append("void* %s::getFieldPointer(%s const* object) const {\n    return &%s->%s;\n}\n\n"
-                   % (N, mo, mutable, m.field))
-        out.append("int64_t %s::indexOf(%s const* object, %s const* item) const {\n"
-                   "    auto const& items = %s->%s;\n"
-                   "    for (size_t i = 0; i < items.size(); ++i)\n"
-                   "        if (items[i].get() == item)\n"
-                   "            return static_cast<int64_t>(i);\n"
-                   "    return -1;\n}\n\n" % (N, mo, mo, cast, m.field))
+        self.list_accessors(out, N, mo, cast, mutable, m.field)
         down = "static_cast<%s*>(item)" % item if target else "item"
         out.append("void %s::doAddItem(%s* object, %s* item, unsigned long index) const {\n"
                    "    static_cast<%s*>(object)->doAdd%s(%s, index);\n}\n\n" % (N, mo, mo, B, m.item, down))
@@ -1022,6 +1027,23 @@ class Generator:
         out.append("void %s::doRemoveAllItems(%s* object) const {\n    static_cast<%s*>(object)->doClear%s();\n}\n\n"
                    % (N, mo, B, m.cname))
         return "".join(out)
+
+    def list_accessors(self, out, N, mo, cast, mutable, field):
+        """The read side of a to-many relationship's definition: count, item at, field, index of."""
+        out.append("uint64_t %s::getCount(%s const* object) const {\n    return %s->%s.size();\n}\n\n"
+                   % (N, mo, cast, field))
+        out.append("%s* %s::getValueAt(%s const* object, uint64_t index) const {\n"
+                   "    auto const& items = %s->%s;\n"
+                   "    return index < items.size() ? items[index].get() : nullptr;\n}\n\n"
+                   % (mo, N, mo, cast, field))
+        out.append("void* %s::getFieldPointer(%s const* object) const {\n    return &%s->%s;\n}\n\n"
+                   % (N, mo, mutable, field))
+        out.append("int64_t %s::indexOf(%s const* object, %s const* item) const {\n"
+                   "    auto const& items = %s->%s;\n"
+                   "    for (size_t i = 0; i < items.size(); ++i)\n"
+                   "        if (items[i].get() == item)\n"
+                   "            return static_cast<int64_t>(i);\n"
+                   "    return -1;\n}\n\n" % (N, mo, mo, cast, field))
 
     # ---- XBase.h ----
 
@@ -1197,14 +1219,7 @@ class Generator:
             return "".join(out)
         I = m.item
         p = lower_camel(m.item)
-        out.append("uint64_t %s::get%sCount() const {\n    return %s.size();\n}\n\n" % (B, I, m.field))
-        out.append("%s* %s::get%sAt(uint64_t index) const {\n    return index < %s.size() ? %s : nullptr;\n}\n\n"
-                   % (item, B, I, m.field, down("%s[index].get()" % m.field)))
-        out.append("uint64_t %s::get%sIndex(%s const* %s) const {\n"
-                   "    uint64_t index = 0;\n"
-                   "    while (index < %s.size() && %s[index].get() != %s)\n"
-                   "        ++index;\n"
-                   "    return index;\n}\n\n" % (B, I, item, p, m.field, m.field, p))
+        self.base_list_getters(out, B, m, item, down)
         out.append("void %s::add%s(%s* %s) {\n    add%s(%s, get%sCount());\n}\n\n" % (B, I, item, p, I, p, I))
         out.append("void %s::add%s(%s* %s, uint64_t index) {\n    doAdd%s(%s, index);\n}\n\n" % (B, I, item, p, I, p))
         out.append("void %s::remove%s(%s* %s) {\n"
@@ -1232,16 +1247,35 @@ class Generator:
                    "    %s.clear();\n}\n\n" % (B, m.cname, m.field, m.field, m.field))
         return "".join(out)
 
+    def base_list_getters(self, out, B, m, item, down):
+        """The storage's typed reads of a list: count, item at (null past the end), index (count when absent)."""
+        I = m.item
+        p = lower_camel(m.item)
+        out.append("uint64_t %s::get%sCount() const {\n    return %s.size();\n}\n\n" % (B, I, m.field))
+        out.append("%s* %s::get%sAt(uint64_t index) const {\n    return index < %s.size() ? %s : nullptr;\n}\n\n"
+                   % (item, B, I, m.field, down("%s[index].get()" % m.field)))
+        out.append("uint64_t %s::get%sIndex(%s const* %s) const {\n"
+                   "    uint64_t index = 0;\n"
+                   "    while (index < %s.size() && %s[index].get() != %s)\n"
+                   "        ++index;\n"
+                   "    return index;\n}\n\n" % (B, I, item, p, m.field, m.field, p))
+
     # ---- module ----
 
-    def module_header(self):
+    def module_header_start(self):
+        """The module header up to the forward declarations of its class definitions."""
         s = self.s
-        M = s.module_class
         out = [header_comment(s), "#pragma once\n\n", '#include "pindra/core/ModuleDefinition.h"\n\n',
                "namespace pindra::core {\nclass Model;\n} // namespace pindra::core\n\n",
                "namespace %s {\n\n" % s.namespace]
         for c in s.classes:
             out.append("class %sClass;\n" % c.cname)
+        return out
+
+    def module_header(self):
+        s = self.s
+        M = s.module_class
+        out = self.module_header_start()
         out.append("\n// The module %s: %d class definitions, built once and read without locks afterwards.\n"
                    % (cpp_string(s.name), len(s.classes)))
         out.append("class %s : public %sModuleDefinition {\npublic:\n" % (M, CORE))
@@ -1294,15 +1328,19 @@ class Generator:
         out.append("}\n\n")
         out.append("void %s::init() {\n" % M)
         out.append("    addDependency(getModel()->getCoreModuleDefinition());\n")
+        self.init_classes(out)
+        out.append("}\n\n} // namespace %s\n" % s.namespace)
+        return "".join(out)
+
+    def init_classes(self, out):
+        """In the module's init(), every class definition runs each phase before any runs the next."""
         out.append("    %sObjectClassDefinition* const classes[] = {\n" % CORE)
-        for c in s.classes:
+        for c in self.s.classes:
             out.append("        m%sClass.get(),\n" % c.cname)
         out.append("    };\n")
         for phase in ("initParentClass", "addMembers", "addInvariants"):
             out.append("    for (%sObjectClassDefinition* definition : classes)\n        definition->%s();\n"
                        % (CORE, phase))
-        out.append("}\n\n} // namespace %s\n" % s.namespace)
-        return "".join(out)
 
     # ---- all files ----
 
@@ -1310,7 +1348,10 @@ class Generator:
         return {name: wrap_text(text) for name, text in self.raw_files().items()}
 
     def raw_files(self):
-        result = {}
+        return self.class_and_module_files({})
+
+    def class_and_module_files(self, result):
+        """Adds the four files of every class and the module's two."""
         for c in self.s.classes:
             result[c.cname + "Class.h"] = self.class_header(c)
             result[c.cname + "Class.cpp"] = self.class_source(c)
@@ -1609,6 +1650,9 @@ class DocumentGenerator(Generator):
         X = c.cname + "Class"
         mo = CORE + "ModelObject"
         N = self.nested(m)
+        if m.redefines and m.kind == "attribute":
+            return ("class %s::%s : public %s::%s {\npublic:\n    bool isTransient() const override { return %s; }\n};\n"
+                    % (X, N, self.class_ref(m.base_class), N, "true" if m.transient else "false"))
         if m.redefines:
             return ("class %s::%s : public %s::%s {\npublic:\n    %sClassDefinition* getToClass() const override;\n};\n"
                     % (X, N, self.class_ref(m.base_class), N, CORE))
@@ -1658,14 +1702,7 @@ class DocumentGenerator(Generator):
                     lines.append("    void setValue(%s* object, base::core::Object* value) const override;\n" % mo)
                     lines.append("    void doSetValue(%s* object, base::core::Object* value) const override;\n" % mo)
             else:
-                lines.append("    uint64_t getCount(%s const* object) const override;\n" % mo)
-                lines.append("    %s* getValueAt(%s const* object, uint64_t index) const override;\n" % (mo, mo))
-                lines.append("    void* getFieldPointer(%s const* object) const override;\n" % mo)
-                lines.append("    int64_t indexOf(%s const* object, %s const* item) const override;\n" % (mo, mo))
-                lines.append("    void doAddItem(%s* object, %s* item, unsigned long index) const override;\n" % (mo, mo))
-                lines.append("    void doRemoveItem(%s* object, %s* item, unsigned long index, bool deleted) "
-                             "const override;\n" % (mo, mo))
-                lines.append("    void doRemoveAllItems(%s* object) const override;\n" % mo)
+                self.list_declarations(lines, mo, "deleted")
         lines.append("};\n")
         return "".join(lines)
 
@@ -1798,6 +1835,8 @@ class DocumentGenerator(Generator):
         B = c.cname + "Base"
         N = "%s::%s" % (X, self.nested(m))
         mo = CORE + "ModelObject"
+        if m.redefines and m.kind == "attribute":
+            return ""
         if m.redefines:
             return "%sClassDefinition* %s::getToClass() const {\n    return %s;\n}\n\n" % (
                 CORE, N, self.to_class(m, "%s::getInstance()" % X))
@@ -1874,20 +1913,7 @@ class DocumentGenerator(Generator):
                                % (N, name, mo, mutable, call, m.cname, item))
             return "".join(out)
         down = "static_cast<%s*>(item)" % item if target else "item"
-        out.append("uint64_t %s::getCount(%s const* object) const {\n    return %s->%s.size();\n}\n\n"
-                   % (N, mo, cast, m.field))
-        out.append("%s* %s::getValueAt(%s const* object, uint64_t index) const {\n"
-                   "    auto const& items = %s->%s;\n"
-                   "    return index < items.size() ? items[index].get() : nullptr;\n}\n\n"
-                   % (mo, N, mo, cast, m.field))
-        out.append("void* %s::getFieldPointer(%s const* object) const {\n    return &%s->%s;\n}\n\n"
-                   % (N, mo, const_mutable, m.field))
-        out.append("int64_t %s::indexOf(%s const* object, %s const* item) const {\n"
-                   "    auto const& items = %s->%s;\n"
-                   "    for (size_t i = 0; i < items.size(); ++i)\n"
-                   "        if (items[i].get() == item)\n"
-                   "            return static_cast<int64_t>(i);\n"
-                   "    return -1;\n}\n\n" % (N, mo, mo, cast, m.field))
+        self.list_accessors(out, N, mo, cast, const_mutable, m.field)
         out.append("void %s::doAddItem(%s* object, %s* item, unsigned long index) const {\n"
                    "    %s->doAdd%s(%s, index);\n}\n\n" % (N, mo, mo, mutable, m.item, down))
         out.append("void %s::doRemoveItem(%s* object, %s* item, unsigned long index, bool deleted) const {\n"
@@ -1933,7 +1959,8 @@ class DocumentGenerator(Generator):
                    % (CORE, N, X))
         out.append("%sType* %s::getReturnType() const {\n    return %sVoidType::INSTANCE.get();\n}\n\n" % (CORE, N, CORE))
         out.append("base::core::SmartPtr<base::core::Object> %s::invoke(%sModelObject* target,\n"
-                   "        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const {\n" % (N, CORE))
+                   "        std::vector<base::core::SmartPtr<base::core::Object>> const&%s) const {\n"
+                   % (N, CORE, " arguments" if m.parameters else " /*arguments*/"))
         if m.parameters:
             # Arguments come from the peer: a call whose arguments do not fit the parameters calls nothing.
             out.append("    if (arguments.size() < %d)\n        return nullptr;\n" % len(m.parameters))
@@ -2223,14 +2250,7 @@ class DocumentGenerator(Generator):
         I = m.item
         p = lower_camel(m.item)
         strong = m.ownership == "STRONG"
-        out.append("uint64_t %s::get%sCount() const {\n    return %s.size();\n}\n\n" % (B, I, m.field))
-        out.append("%s* %s::get%sAt(uint64_t index) const {\n    return index < %s.size() ? %s : nullptr;\n}\n\n"
-                   % (item, B, I, m.field, down("%s[index].get()" % m.field)))
-        out.append("uint64_t %s::get%sIndex(%s const* %s) const {\n"
-                   "    uint64_t index = 0;\n"
-                   "    while (index < %s.size() && %s[index].get() != %s)\n"
-                   "        ++index;\n"
-                   "    return index;\n}\n\n" % (B, I, item, p, m.field, m.field, p))
+        self.base_list_getters(out, B, m, item, down)
         if c.new_instance:
             out.append("void %s::add%s(%s* %s) {\n    add%s(%s, get%sCount());\n}\n\n" % (B, I, item, p, I, p, I))
             out.append("void %s::add%s(%s* %s, uint64_t index) {\n    doAdd%s(%s, index);\n}\n\n" % (B, I, item, p, I, p))
@@ -2371,11 +2391,7 @@ class DocumentGenerator(Generator):
     def module_header(self):
         s = self.s
         M = s.module_class
-        out = [header_comment(s), "#pragma once\n\n", '#include "pindra/core/ModuleDefinition.h"\n\n',
-               "namespace pindra::core {\nclass Model;\n} // namespace pindra::core\n\n",
-               "namespace %s {\n\n" % s.namespace]
-        for c in s.classes:
-            out.append("class %sClass;\n" % c.cname)
+        out = self.module_header_start()
         for e in s.enums:
             out.append("class %sDefinition;\n" % e.cname)
         deps = ", ".join(cpp_string(d) for d in s.dependencies)
@@ -2453,13 +2469,7 @@ class DocumentGenerator(Generator):
             else:
                 out.append("    addDependency(%s::getInstance());\n" % self.module_ref(s.deps[[x.name for x in s.deps].index(d)]))
         if s.classes:
-            out.append("    %sObjectClassDefinition* const classes[] = {\n" % CORE)
-            for c in s.classes:
-                out.append("        m%sClass.get(),\n" % c.cname)
-            out.append("    };\n")
-            for phase in ("initParentClass", "addMembers", "addInvariants"):
-                out.append("    for (%sObjectClassDefinition* definition : classes)\n        definition->%s();\n"
-                           % (CORE, phase))
+            self.init_classes(out)
         out.append("}\n\n} // namespace %s\n" % s.namespace)
         return "".join(out)
 
@@ -2475,14 +2485,7 @@ class DocumentGenerator(Generator):
                 result[e.cname + "Definition.cpp"] = self.enum_definition_source(e)
         if not self.s.registered:
             return result
-        for c in self.s.classes:
-            result[c.cname + "Class.h"] = self.class_header(c)
-            result[c.cname + "Class.cpp"] = self.class_source(c)
-            result[c.cname + "Base.h"] = self.base_header(c)
-            result[c.cname + "Base.cpp"] = self.base_source(c)
-        result[self.s.module_class + ".h"] = self.module_header()
-        result[self.s.module_class + ".cpp"] = self.module_source()
-        return result
+        return self.class_and_module_files(result)
 
     # ---- registry listing ----
 

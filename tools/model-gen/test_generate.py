@@ -141,8 +141,19 @@ class DocumentSchemaTest(unittest.TestCase):
                "ownership": "SHARED", "nullable": True}
         narrowed = dict(rel, target="t2", redefines=True)
         cases = [
-            ("positions with a gap", [{"name": "a", "id": 1, "position": 1}, {"name": "b", "id": 2, "position": 3}],
+            ("position twice", [{"name": "a", "id": 1, "position": 2}, {"name": "b", "id": 2, "position": 2}],
              (), "positions"),
+            ("position 0", [{"name": "a", "id": 1, "position": 0}], (), "positions"),
+            ("redefined attribute that changes more than its transient flag", [
+                {"name": "a", "id": 4, "members": [{"name": "n", "id": 3, "type": "int32", "default": 1}]},
+                {"name": "b", "id": 5, "parent": "a", "members": [
+                    {"name": "n", "id": 3, "type": "int32", "default": 2, "transient": True, "redefines": True}]}],
+             (), "changes only its transient flag"),
+            ("redefined attribute that keeps its transient flag", [
+                {"name": "a", "id": 4, "members": [{"name": "n", "id": 3, "type": "int32"}]},
+                {"name": "b", "id": 5, "parent": "a", "members": [
+                    {"name": "n", "id": 3, "type": "int32", "redefines": True}]}],
+             (), "changes only its transient flag"),
             ("positions on some only", [{"name": "a", "id": 1, "position": 1}, {"name": "b", "id": 2}], (),
              "positions"),
             ("class id 0", [{"name": "a", "id": 0}], (), "duplicate class id 0"),
@@ -181,6 +192,27 @@ class DocumentSchemaTest(unittest.TestCase):
                 with self.assertRaises(generate.SchemaError) as caught:
                     self.schema(classes, enumerations)
                 self.assertIn(message, str(caught.exception))
+
+    def test_positions_may_leave_gaps(self):
+        schema = self.schema([{"name": "a", "id": 1, "position": 7}, {"name": "b", "id": 2, "position": 3}])
+        self.assertEqual([c.name for c in schema.classes], ["b", "a"])
+
+    def test_a_redefined_attribute_only_answers_its_transient_flag(self):
+        schema = self.schema([
+            {"name": "a", "id": 4, "kind": "concrete",
+             "members": [{"name": "n", "id": 3, "type": "int32", "default": 1, "min": 0, "max": 9}]},
+            {"name": "b", "id": 5, "parent": "a", "kind": "concrete", "members": [
+                {"name": "n", "id": 3, "type": "int32", "default": 1, "min": 0, "max": 9, "transient": True,
+                 "redefines": True}]}])
+        files = generate.generator_for(schema).files()
+        self.assertIn("class BClass::NAttributeDefinition : public AClass::NAttributeDefinition {\npublic:\n"
+                      "    bool isTransient() const override { return true; }\n};", files["BClass.h"])
+        self.assertIn("AClass::NAttributeDefinition* BClass::createNDefinition() const {\n"
+                      "    return new NAttributeDefinition;\n}", files["BClass.cpp"])
+        self.assertNotIn("mN", files["BBase.h"])
+        listing = generate.generator_for(schema).registry()
+        self.assertIn("class 5 ", listing)
+        self.assertEqual(listing.count("member 3 n int32 transient"), 1)
 
     def test_positions_order_registration_and_dependencies_resolve_by_module_name(self):
         other = {"m.json": {"module": {"name": "e", "namespace": "n::e", "moduleClass": "EModule",

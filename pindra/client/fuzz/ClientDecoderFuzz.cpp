@@ -9,8 +9,8 @@
 #include "base/core/Exception.h"
 #include "base/core/InputStream.h"
 #include "base/core/Semaphore.h"
-#include "pindra/client/Client.h"
 #include "pindra/client/ClientUser.h"
+#include "pindra/client/test/ReplicaClient.h"
 #include "pindra/core/CompactBinaryObjectInput.h"
 #include "pindra/core/DefaultObjectManager.h"
 #include "pindra/core/EventDrivenThread.h"
@@ -29,15 +29,6 @@ namespace {
 
 using base::core::SmartPtr;
 using base::core::String;
-
-// The bytes come from the input, not from a connection; nothing is ever written.
-class UnconnectedServerConnection : public pindra::protocol::ServerConnection {
-public:
-    pindra::io::ObjectInput* getObjectInput() const override { return nullptr; }
-    pindra::io::ObjectOutput* getObjectOutput() const override { return nullptr; }
-    void close() override {}
-    void initConnection(base::core::InputStream*, base::core::OutputStream*) override {}
-};
 
 // One event thread for the whole run: each input gets a fresh object manager on it, without the cost of
 // a thread of its own.
@@ -63,11 +54,10 @@ void drainSharedThread() {
     done.wait();
 }
 
-class ReplicaClient : public pindra::client::Client {
+// The bytes come from the input, not from a connection; nothing is ever written.
+class ReplicaClient : public clienttest::ReplicaClient {
 public:
-    explicit ReplicaClient(pindra::core::Model* model)
-        : Client(new UnconnectedServerConnection, String(), String(), model) {}
-    using Client::installReplica;
+    using clienttest::ReplicaClient::ReplicaClient;
 
     SmartPtr<pindra::core::ObjectManager> createObjectManager(pindra::core::ModelObject* root,
                                                               pindra::client::ClientUser* user) override {

@@ -20,6 +20,7 @@
 #include "pindra/core/User.h"
 #include "pindra/core/ReadOptions.h"
 #include "pindra/protocol/ProtocolModel.h"
+#include "pindra/protocol/test/WireBytes.h"
 #include "pindra/core/PropertyDefinition.h"
 #include "pindra/core/WriteOptions.h"
 #include "pindra/test/TestModule.h"
@@ -53,16 +54,8 @@ inline std::string repositoryRoot() {
     return here.substr(0, here.rfind("/pindra/client/test/"));
 }
 
-// Hexadecimal text of bytes, lower case, no separators (as python's bytes.hex()).
-inline std::string hex(std::vector<unsigned char> const& bytes) {
-    static char const digits[] = "0123456789abcdef";
-    std::string text;
-    for (unsigned char b : bytes) {
-        text.push_back(digits[b >> 4]);
-        text.push_back(digits[b & 15]);
-    }
-    return text;
-}
+using protocoltest::encode;
+using protocoltest::hex;
 
 // The stand-in application (test/peer/peer.py) running a script; stopped by the destructor even when a
 // test fails half-way.
@@ -383,14 +376,6 @@ private:
     SmartPtr<pindra::core::CompactBinaryObjectInput> mObjectInput;
     SmartPtr<pindra::core::CompactBinaryObjectOutput> mObjectOutput;
 };
-
-// The compact-binary bytes of a message, as our own encoder writes them.
-inline std::vector<unsigned char> encode(pindra::core::ModelObject* message,
-                                         pindra::core::WriteOptions* options = pindra::core::WriteOptions::DEFAULT) {
-    std::vector<unsigned char> bytes;
-    message->asByteArray(bytes, options);
-    return bytes;
-}
 
 // A track of the test model with the given object id, as the replica's root.
 inline SmartPtr<testmodel::Track> makeTrack(int32_t id) {

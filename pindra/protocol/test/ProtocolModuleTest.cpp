@@ -18,10 +18,8 @@
 #include "pindra/core/Int32AttributeDefinition.h"
 #include "pindra/core/Int64ArrayAttributeDefinition.h"
 #include "pindra/core/Int64AttributeDefinition.h"
-#include "pindra/core/NumericAttributeDefinition.h"
 #include "pindra/core/OneToManyRelationshipDefinition.h"
 #include "pindra/core/OneToOneRelationshipDefinition.h"
-#include "pindra/core/Ownership.h"
 #include "pindra/core/ReadOptions.h"
 #include "pindra/core/StringArrayAttributeDefinition.h"
 #include "pindra/core/StringAttributeDefinition.h"
@@ -29,6 +27,8 @@
 #include "pindra/core/ValueOutOfRangeException.h"
 #include "pindra/core/WriteOptions.h"
 #include "pindra/protocol/ProtocolModel.h"
+#include "pindra/protocol/test/RegistryListing.h"
+#include "pindra/protocol/test/WireBytes.h"
 #include "src/main/model-cpp/requests/CompositeRequest.h"
 #include "src/main/model-cpp/requests/DoubleValueChangeRequest.h"
 #include "src/main/model-cpp/requests/LoginRequest.h"
@@ -40,7 +40,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -176,27 +175,9 @@ ClassDefinition* protocolClass(char const* name) {
     return ProtocolModel::getInstance()->getClassDefinition(qualified(name));
 }
 
-std::string hex(std::vector<unsigned char> const& bytes) {
-    std::string result;
-    for (unsigned char byte : bytes) {
-        char digits[4];
-        std::snprintf(digits, sizeof digits, "%02X", byte);
-        if (!result.empty())
-            result += ' ';
-        result += digits;
-    }
-    return result;
-}
-
-std::vector<unsigned char> bytesOf(ModelObject const* object) {
-    std::vector<unsigned char> bytes;
-    object->asByteArray(bytes, pindra::core::WriteOptions::DEFAULT);
-    return bytes;
-}
-
-SmartPtr<ModelObject> readBack(std::vector<unsigned char> const& bytes) {
-    return ProtocolModel::getInstance()->readObject(bytes, pindra::core::ReadOptions::NON_TRANSIENT_PROPERTIES);
-}
+using protocoltest::decode;
+using protocoltest::encode;
+using protocoltest::spacedHex;
 
 std::vector<std::string> memberList(ClassDefinition const* definition) {
     std::vector<std::string> members;
@@ -221,11 +202,6 @@ std::string arrayItems(MemberDefinition const* member, ModelObject const* object
     };
     (check(dynamic_cast<Definitions const*>(member)) || ...);
     return result;
-}
-
-template <class Definition>
-bool isA(MemberDefinition const* member) {
-    return dynamic_cast<Definition const*>(member) != nullptr;
 }
 
 // What a member of a freshly allocated object holds, as text: "" for empty or zero, else what is there.
@@ -493,14 +469,14 @@ TEST(ProtocolModuleTest, MessagesHaveTheirWireBytesAndReadBackAsTheSameMessage) 
     for (WireCase const& c : WIRE_CASES) {
         SCOPED_TRACE(c.what);
         SmartPtr<ModelObject> message = c.make();
-        std::vector<unsigned char> bytes = bytesOf(message.get());
-        EXPECT_EQ(hex(bytes), c.bytes);
-        SmartPtr<ModelObject> read = readBack(bytes);
+        std::vector<unsigned char> bytes = encode(message.get());
+        EXPECT_EQ(spacedHex(bytes), c.bytes);
+        SmartPtr<ModelObject> read = decode(bytes);
         ASSERT_NE(read.get(), nullptr);
         EXPECT_EQ(read->getDefinition(), message->getDefinition());
-        EXPECT_EQ(hex(bytesOf(read.get())), c.bytes);
+        EXPECT_EQ(spacedHex(encode(read.get())), c.bytes);
     }
-    SmartPtr<ModelObject> read = readBack(bytesOf(DoubleValueChangeRequest::create(5, 12, 1.0).get()));
+    SmartPtr<ModelObject> read = decode(encode(DoubleValueChangeRequest::create(5, 12, 1.0).get()));
     auto* change = dynamic_cast<DoubleValueChangeRequest*>(read.get());
     ASSERT_NE(change, nullptr);
     EXPECT_EQ(change->getObjectId(), 5);
@@ -516,8 +492,8 @@ TEST(ProtocolModuleTest, ALoginReplyWithUsersAndAnAddedUserEventRoundTrip) {
     SmartPtr<UserInfo> second = UserInfo::create(String("y"), 9);
     reply->addUser(first.get());
     reply->addUser(second.get());
-    std::vector<unsigned char> bytes = bytesOf(reply.get());
-    SmartPtr<ModelObject> read = readBack(bytes);
+    std::vector<unsigned char> bytes = encode(reply.get());
+    SmartPtr<ModelObject> read = decode(bytes);
     auto* copy = dynamic_cast<LoginSucceededResponse*>(read.get());
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->getDocumentData(), (std::vector<unsigned char>{1, 2}));
@@ -529,12 +505,12 @@ TEST(ProtocolModuleTest, ALoginReplyWithUsersAndAnAddedUserEventRoundTrip) {
     EXPECT_EQ(text(copy->getUserAt(1)->getUserName()), "y");
     EXPECT_EQ(copy->getUserAt(1)->getUserId(), 9);
     EXPECT_EQ(copy->getUserAt(2), nullptr);
-    EXPECT_EQ(hex(bytesOf(copy)), hex(bytes));
+    EXPECT_EQ(spacedHex(encode(copy)), spacedHex(bytes));
 
     SmartPtr<UserAddedEvent> event = UserAddedEvent::create(first.get());
     EXPECT_EQ(first->getParent(), event.get());
     EXPECT_EQ(event->getUserInfo(), first.get());
-    SmartPtr<ModelObject> readEvent = readBack(bytesOf(event.get()));
+    SmartPtr<ModelObject> readEvent = decode(encode(event.get()));
     auto* eventCopy = dynamic_cast<UserAddedEvent*>(readEvent.get());
     ASSERT_NE(eventCopy, nullptr);
     ASSERT_NE(eventCopy->getUserInfo(), nullptr);
@@ -561,9 +537,9 @@ TEST(ProtocolModuleTest, ANarrowValueOutsideItsRangeIsRefusedWhenRead) {
     ProtocolModel::getInstance();
     // "byte_protocol_value" (41) carries its value as int32; 200 does not fit into -128..127.
     std::vector<unsigned char> bytes = {0, 0, 0, 41, 0, 0, 0, 200};
-    EXPECT_THROW(readBack(bytes), pindra::core::ValueOutOfRangeException);
+    EXPECT_THROW(decode(bytes), pindra::core::ValueOutOfRangeException);
     std::vector<unsigned char> inRange = {0, 0, 0, 41, 0xFF, 0xFF, 0xFF, 0x80};
-    SmartPtr<ModelObject> value = readBack(inRange);
+    SmartPtr<ModelObject> value = decode(inRange);
     auto const* definition = static_cast<pindra::core::Int32AttributeDefinition const*>(
         value->getDefinition()->getMemberDefinitions().back().get());
     EXPECT_EQ(definition->getInt32Value(value.get()), -128);
@@ -628,99 +604,13 @@ TEST(ProtocolModuleTest, TheGeneratedListOperationsKeepOrderReferencesAndHooks) 
     EXPECT_EQ(stranger->getRefCount(), 1);
 }
 
-std::string boxText(base::core::Number const* value, bool integral) {
-    if (!value)
-        return "none";
-    if (integral)
-        return std::to_string(dynamic_cast<base::core::Integer const&>(*value).getInt64Value());
-    char digits[32];
-    std::snprintf(digits, sizeof digits, "%g", value->getDoubleValue());
-    return digits;
-}
-
-// One member as the generator lists it from the schema: its type, then its settings.
-std::string memberDetails(MemberDefinition const* member) {
-    using namespace pindra::core;
-    std::string details;
-    auto const* property = dynamic_cast<PropertyDefinition const*>(member);
-    std::string transient = property && property->isTransient() ? " transient" : "";
-    auto numeric = [&](char const* type, NumericAttributeDefinition const* d, bool integral) {
-        return type + transient + " default=" + boxText(d->getDefaultValue(), integral) +
-               " min=" + boxText(d->getMinValue(), integral) + " max=" + boxText(d->getMaxValue(), integral);
-    };
-    auto relationship = [&](char const* kind, RelationshipDefinition const* d) {
-        return kind + transient + " target=" + text(d->getToClass()->getFullName()) +
-               " ownership=" + text(d->getOwnership()->getName()) + " role=" + text(d->getRole());
-    };
-    if (auto const* d = dynamic_cast<Int32AttributeDefinition const*>(member))
-        return numeric("int32", d, true);
-    if (auto const* d = dynamic_cast<Int64AttributeDefinition const*>(member))
-        return numeric("int64", d, true);
-    if (auto const* d = dynamic_cast<FloatAttributeDefinition const*>(member))
-        return numeric("float", d, false);
-    if (auto const* d = dynamic_cast<DoubleAttributeDefinition const*>(member))
-        return numeric("double", d, false);
-    if (auto const* d = dynamic_cast<BoolAttributeDefinition const*>(member)) {
-        base::core::BoolObject const* value = d->getDefaultValue();
-        return "bool" + transient + " default=" +
-               (value ? (value == base::core::BoolObject::VALUE_TRUE ? "true" : "false") : "none");
-    }
-    if (auto const* d = dynamic_cast<StringAttributeDefinition const*>(member))
-        return "string" + transient + " default=" +
-               (d->hasADefaultValue() ? "\"" + text(d->getDefaultValue()) + "\"" : std::string("none")) +
-               " length=" + std::to_string(d->getMinLength()) + ".." + std::to_string(d->getMaxLength());
-    if (auto const* d = dynamic_cast<OneToOneRelationshipDefinition const*>(member))
-        return relationship("one_to_one", d) + (d->isOptional() ? " nullable" : " required");
-    if (auto const* d = dynamic_cast<OneToManyRelationshipDefinition const*>(member))
-        return relationship("one_to_many", d) + " count=" + std::to_string(d->getMinCount()) + ".." +
-               (d->hasMaxCount() ? std::to_string(d->getMaxCount()) : std::string("*"));
-    struct Named {
-        bool (*is)(MemberDefinition const*);
-        char const* name;
-    };
-    static Named const others[] = {
-        {isA<UUIDAttributeDefinition>, "UUID"},
-        {isA<BoolArrayAttributeDefinition>, "bool_array"},
-        {isA<ByteArrayAttributeDefinition>, "byte_array"},
-        {isA<Int16ArrayAttributeDefinition>, "int16_array"},
-        {isA<Int32ArrayAttributeDefinition>, "int32_array"},
-        {isA<Int64ArrayAttributeDefinition>, "int64_array"},
-        {isA<FloatArrayAttributeDefinition>, "float_array"},
-        {isA<DoubleArrayAttributeDefinition>, "double_array"},
-        {isA<StringArrayAttributeDefinition>, "string_array"},
-    };
-    for (Named const& other : others)
-        if (other.is(member))
-            return other.name + transient;
-    return "unknown";
-}
-
-std::string registryOfModel() {
-    std::ostringstream out;
-    std::vector<ClassDefinition*> classes;
-    for (auto const& definition : PindraProtocolModule::getInstance()->getClassDefinitions())
-        classes.push_back(definition.get());
-    std::sort(classes.begin(), classes.end(),
-              [](ClassDefinition* a, ClassDefinition* b) { return a->getId() < b->getId(); });
-    for (ClassDefinition* definition : classes) {
-        out << "class " << definition->getId() << " " << text(definition->getFullName())
-            << " parent=" << text(definition->getParentClass()->getFullName())
-            << " abstract=" << (definition->isAbstract() ? "true" : "false")
-            << " newInstance=" << (definition->hasDefaultConstructor() ? "true" : "false") << "\n";
-        for (auto const& member : definition->getMemberDefinitions())
-            out << "  member " << member->getId() << " " << text(member->getName()) << " "
-                << memberDetails(member.get()) << "\n";
-    }
-    return out.str();
-}
-
 TEST(ProtocolModuleTest, TheRegistryMatchesTheCommittedListing) {
     ProtocolModel::getInstance();
     std::ifstream file(PINDRA_PROTOCOL_TEST_DIR "/pindra_protocol.registry.txt");
     ASSERT_TRUE(file.good());
     std::stringstream expected;
     expected << file.rdbuf();
-    EXPECT_EQ(registryOfModel(), expected.str());
+    EXPECT_EQ(protocoltest::registryListing(PindraProtocolModule::getInstance(), protocoltest::RegistryForm::Protocol), expected.str());
 }
 
 } // namespace

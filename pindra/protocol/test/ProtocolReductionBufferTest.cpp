@@ -15,6 +15,7 @@
 #include "pindra/core/WriteOptions.h"
 #include "pindra/protocol/ProtocolModel.h"
 #include "pindra/protocol/test/TestConnectionEnd.h"
+#include "pindra/protocol/test/WireBytes.h"
 #include "pindra/test/TestModule.h"
 #include "src/main/model-cpp/requests/BoolArrayValueChangeRequest.h"
 #include "src/main/model-cpp/requests/BoolValueChangeRequest.h"
@@ -53,20 +54,8 @@ using pindra::core::ModelObject;
 using namespace pindra::protocol;
 using testmodel::TrackClass;
 
-std::string hex(std::vector<unsigned char> const& bytes) {
-    static char const digits[] = "0123456789abcdef";
-    std::string text;
-    for (unsigned char b : bytes) {
-        text.push_back(digits[b >> 4]);
-        text.push_back(digits[b & 15]);
-    }
-    return text;
-}
-
 std::string bytesOf(ModelObject const* request) {
-    std::vector<unsigned char> bytes;
-    request->asByteArray(bytes, pindra::core::WriteOptions::DEFAULT);
-    return hex(bytes);
+    return protocoltest::hex(protocoltest::encode(request));
 }
 
 template <class T>

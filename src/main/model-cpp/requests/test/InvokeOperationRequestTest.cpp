@@ -191,7 +191,7 @@ protected:
 
     // The same request after a trip over the wire.
     static SmartPtr<pp::InvokeOperationRequest> received(pp::InvokeOperationRequest* sent) {
-        SmartPtr<ModelObject> read = requesttest::readMessage(requesttest::wireBytes(sent));
+        SmartPtr<ModelObject> read = protocoltest::decode(protocoltest::encode(sent));
         return SmartPtr<pp::InvokeOperationRequest>(dynamic_cast<pp::InvokeOperationRequest*>(read.get()));
     }
 
@@ -210,13 +210,13 @@ TEST_F(InvokeOperationRequestTest, CreateCarriesTheObjectIdTheOperationIdAndTheA
     EXPECT_EQ(request->getOperationId(), SCALE);
     EXPECT_FALSE(request->isSynchronous());
     // object id, operation id, the double value (76) 1.0 and the int32 value (88) 3, the end of the list.
-    EXPECT_EQ(hex(requesttest::wireBytes(request.get())),
+    EXPECT_EQ(hex(protocoltest::encode(request.get())),
               "00 00 00 27 00 00 00 07 00 00 13 8A 00 00 00 4C 3F F0 00 00 00 00 00 00 00 00 00 58 00 00 00 03 "
               "00 00 00 03");
 
     SmartPtr<pp::SyncInvokeOperationRequest> sync = invocation<pp::SyncInvokeOperationRequest>(RESET, {});
     EXPECT_TRUE(sync->isSynchronous());
-    EXPECT_EQ(hex(requesttest::wireBytes(sync.get())), "00 00 00 5A 00 00 00 07 00 00 13 89 00 00 00 03");
+    EXPECT_EQ(hex(protocoltest::encode(sync.get())), "00 00 00 5A 00 00 00 07 00 00 13 89 00 00 00 03");
 }
 
 TEST_F(InvokeOperationRequestTest, ReceivedInvocationsRunTheOperationWithTheArgumentsTurnedBack) {
@@ -250,9 +250,9 @@ TEST_F(InvokeOperationRequestTest, NullAndVoidValuesAndEmptyPlacesPassNoObject) 
     request->addArgument(pp::NullProtocolValue::create().get());
     EXPECT_EQ(apply(request.get()), "");
     // The null marker in the argument list, as a peer may send it.
-    std::vector<unsigned char> bytes = requesttest::wireBytes(invocation(ADOPT, {}).get());
+    std::vector<unsigned char> bytes = protocoltest::encode(invocation(ADOPT, {}).get());
     bytes.insert(bytes.end() - 4, {0x00, 0x00, 0x00, 0x00});
-    SmartPtr<ModelObject> read = requesttest::readMessage(bytes);
+    SmartPtr<ModelObject> read = protocoltest::decode(bytes);
     EXPECT_EQ(apply(dynamic_cast<pp::InvokeOperationRequest*>(read.get())), "");
     EXPECT_EQ(probe->calls, (std::vector<std::string>{"adopt null", "adopt null", "adopt null"}));
 }

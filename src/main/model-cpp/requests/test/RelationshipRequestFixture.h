@@ -3,14 +3,12 @@
 #pragma once
 
 #include "base/core/Assert.h"
-#include "pindra/client/Client.h"
 #include "pindra/client/ClientUser.h"
-#include "pindra/client/ServerConnection.h"
+#include "pindra/client/test/ReplicaClient.h"
 #include "pindra/core/ObjectManager.h"
 #include "pindra/core/ObjectManagerAction.h"
-#include "pindra/core/ReadOptions.h"
-#include "pindra/core/WriteOptions.h"
 #include "pindra/protocol/ProtocolModel.h"
+#include "pindra/protocol/test/WireBytes.h"
 #include "pindra/test/TestObjectsFixture.h"
 #include "src/main/model-cpp/requests/Request.h"
 
@@ -22,21 +20,8 @@
 
 namespace requesttest {
 
-// Carries nothing: the replica is installed without a login, and applying a request never writes.
-class NoConnection : public pindra::protocol::ServerConnection {
-public:
-    pindra::io::ObjectInput* getObjectInput() const override { return nullptr; }
-    pindra::io::ObjectOutput* getObjectOutput() const override { return nullptr; }
-    void close() override {}
-    void initConnection(base::core::InputStream*, base::core::OutputStream*) override {}
-};
-
-class ReplicaClient : public pindra::client::Client {
-public:
-    explicit ReplicaClient(pindra::core::Model* model)
-        : Client(new NoConnection, base::core::String(), base::core::String(), model) {}
-    using Client::installReplica;
-};
+// The replica is installed without a login, and applying a request never writes.
+using clienttest::ReplicaClient;
 
 // The message line of an assertion report ("Unsupported operation: ...").
 inline std::string reportedMessage(base::core::AssertionFailedException const& e) {
@@ -47,17 +32,6 @@ inline std::string reportedMessage(base::core::AssertionFailedException const& e
         return report;
     size_t const end = report.find("\n\nFile: ", begin);
     return report.substr(begin + head.size(), end == std::string::npos ? std::string::npos : end - begin - head.size());
-}
-
-inline std::vector<unsigned char> wireBytes(pindra::core::ModelObject const* message) {
-    std::vector<unsigned char> bytes;
-    message->asByteArray(bytes, pindra::core::WriteOptions::DEFAULT);
-    return bytes;
-}
-
-inline base::core::SmartPtr<pindra::core::ModelObject> readMessage(std::vector<unsigned char> const& bytes) {
-    return pindra::protocol::ProtocolModel::getInstance()->readObject(
-        bytes, pindra::core::ReadOptions::NON_TRANSIENT_PROPERTIES);
 }
 
 class ReplicaRequestTest : public ObjectModelTest {

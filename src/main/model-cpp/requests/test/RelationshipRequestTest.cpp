@@ -141,12 +141,12 @@ TEST_F(RelationshipRequestTest, WireFormIsTheClassIdAndTheMembersInOrder) {
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.request->getDefinition()->getName().getStdString());
-        EXPECT_EQ(hex(requesttest::wireBytes(c.request.get())), c.bytes);
+        EXPECT_EQ(hex(protocoltest::encode(c.request.get())), c.bytes);
         EXPECT_EQ(c.request->isSynchronous(), c.synchronous);
-        SmartPtr<ModelObject> read = requesttest::readMessage(requesttest::wireBytes(c.request.get()));
+        SmartPtr<ModelObject> read = protocoltest::decode(protocoltest::encode(c.request.get()));
         ASSERT_TRUE(read);
         EXPECT_EQ(read->getDefinition(), c.request->getDefinition());
-        EXPECT_EQ(hex(requesttest::wireBytes(read.get())), c.bytes);
+        EXPECT_EQ(hex(protocoltest::encode(read.get())), c.bytes);
     }
 }
 

@@ -5,18 +5,16 @@
 
 #include "base/core/Assert.h"
 #include "pindra/client/ClientUser.h"
+#include "pindra/client/test/ReplicaClient.h"
 #include "pindra/core/ObjectManagerAction.h"
-#include "pindra/core/ReadOptions.h"
-#include "pindra/core/WriteOptions.h"
 #include "pindra/protocol/ProtocolModel.h"
+#include "pindra/protocol/test/WireBytes.h"
 #include "pindra/test/TestModule.h"
 #include "src/main/model-cpp/requests/Request.h"
-#include "src/main/model-cpp/requests/test/ReplicaClient.h"
 #include "src/main/model-cpp/requests/test/RequestReplica.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <functional>
 #include <string>
 #include <utility>
@@ -30,29 +28,12 @@ inline std::string text(base::core::String const& string) {
 
 // "00 00 00 52 ...".
 inline std::string hex(std::vector<unsigned char> const& bytes) {
-    std::string result;
-    char digits[4];
-    for (unsigned char byte : bytes) {
-        std::snprintf(digits, sizeof digits, "%02X", byte);
-        if (!result.empty())
-            result += ' ';
-        result += digits;
-    }
-    return result;
+    return protocoltest::spacedHex(bytes);
 }
 
-// The message as our compact-binary output writes it on a model connection.
-inline std::vector<unsigned char> encode(pindra::core::ModelObject const* message) {
-    std::vector<unsigned char> bytes;
-    message->asByteArray(bytes, pindra::core::WriteOptions::DEFAULT);
-    return bytes;
-}
-
-// A message read from bytes as the client's response thread reads it, against the protocol model.
-inline base::core::SmartPtr<pindra::core::ModelObject> decode(std::vector<unsigned char> const& bytes) {
-    return pindra::protocol::ProtocolModel::getInstance()->readObject(
-        bytes, pindra::core::ReadOptions::NON_TRANSIENT_PROPERTIES);
-}
+using clienttest::ReplicaClient;
+using protocoltest::decode;
+using protocoltest::encode;
 
 // A message and the bytes our compact-binary output writes for it.
 struct WireCase {

@@ -13,6 +13,7 @@
 #include "pindra/core/WriteOptions.h"
 #include "pindra/protocol/ProtocolModel.h"
 #include "pindra/protocol/test/TestConnectionEnd.h"
+#include "pindra/protocol/test/WireBytes.h"
 #include "pindra/test/TestModule.h"
 #include "src/main/model-cpp/requests/test/RequestReplica.h"
 #include "src/main/model-cpp/values/BoolArrayProtocolValue.h"
@@ -61,31 +62,12 @@ using namespace pindra::protocol;
 
 using TestEnd = protocoltest::TestConnectionEnd;
 
-std::string hex(std::vector<unsigned char> const& bytes) {
-    static char const digits[] = "0123456789abcdef";
-    std::string text;
-    for (unsigned char b : bytes) {
-        text.push_back(digits[b >> 4]);
-        text.push_back(digits[b & 15]);
-    }
-    return text;
-}
-
-std::vector<unsigned char> unhex(std::string const& text) {
-    std::vector<unsigned char> bytes;
-    for (size_t i = 0; i + 1 < text.size(); i += 2)
-        bytes.push_back(static_cast<unsigned char>(std::stoi(text.substr(i, 2), nullptr, 16)));
-    return bytes;
-}
-
 std::string bytesOf(ModelObject const* value) {
-    std::vector<unsigned char> bytes;
-    value->asByteArray(bytes, pindra::core::WriteOptions::DEFAULT);
-    return hex(bytes);
+    return protocoltest::hex(protocoltest::encode(value));
 }
 
 SmartPtr<ModelObject> readBack(std::string const& bytes) {
-    return ProtocolModel::getInstance()->readObject(unhex(bytes), pindra::core::ReadOptions::NON_TRANSIENT_PROPERTIES);
+    return protocoltest::decode(protocoltest::unhex(bytes));
 }
 
 std::string text(String const& s) {

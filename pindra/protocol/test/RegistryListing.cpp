@@ -1,7 +1,6 @@
-#include "model-gen/test/RegistryListing.h"
+#include "pindra/protocol/test/RegistryListing.h"
 
 #include "base/core/BoxedValues.h"
-#include "model-gen/test/ModelTestSupport.h"
 #include "pindra/core/BoolArrayAttributeDefinition.h"
 #include "pindra/core/BoolAttributeDefinition.h"
 #include "pindra/core/ByteArrayAttributeDefinition.h"
@@ -29,14 +28,20 @@
 #include "pindra/core/StringAttributeDefinition.h"
 #include "pindra/core/UUIDAttributeDefinition.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
+#include <vector>
 
-namespace modeltest {
+namespace protocoltest {
 
 namespace {
 
 using namespace pindra::core;
+
+std::string text(base::core::String const& value) {
+    return value.getStdString();
+}
 
 std::string boxText(base::core::Number const* value, bool integral) {
     if (!value)
@@ -107,7 +112,8 @@ std::string attributeDetails(AttributeDefinition const* member, std::string cons
     return "unknown";
 }
 
-std::string memberDetails(MemberDefinition const* member) {
+std::string memberDetails(MemberDefinition const* member, RegistryForm form) {
+    bool const settings = form == RegistryForm::Document;
     if (auto const* d = dynamic_cast<OperationDefinition const*>(member)) {
         std::string details = d->canBeReduced() ? "operation reducible (" : "operation (";
         for (uint64_t i = 0; i < d->getParameterDefinitionCount(); ++i)
@@ -118,9 +124,9 @@ std::string memberDetails(MemberDefinition const* member) {
     std::string transient = property && property->isTransient() ? " transient" : "";
     if (auto const* d = dynamic_cast<AttributeDefinition const*>(member)) {
         std::string details = attributeDetails(d, transient);
-        if (!d->isSettable())
+        if (settings && !d->isSettable())
             details += " not-settable";
-        if (!d->canChangesBeReduced())
+        if (settings && !d->canChangesBeReduced())
             details += " not-reducible";
         return details;
     }
@@ -132,7 +138,7 @@ std::string memberDetails(MemberDefinition const* member) {
                          " role=" + text(relationship->getRole());
     if (auto const* d = dynamic_cast<OneToOneRelationshipDefinition const*>(member))
         return (isA<MovableOneToOneRelationshipDefinition>(member) ? "one_to_one movable" : "one_to_one") + common +
-               (d->isOptional() ? " nullable" : " required") + (d->isSettable() ? "" : " not-settable");
+               (d->isOptional() ? " nullable" : " required") + (!settings || d->isSettable() ? "" : " not-settable");
     if (auto const* d = dynamic_cast<OneToManyRelationshipDefinition const*>(member))
         return "one_to_many" + common + " count=" + std::to_string(d->getMinCount()) + ".." +
                (d->hasMaxCount() ? std::to_string(d->getMaxCount()) : std::string("*"));
@@ -141,16 +147,22 @@ std::string memberDetails(MemberDefinition const* member) {
 
 } // namespace
 
-std::string registryListing(ModuleDefinition const* module) {
+std::string registryListing(ModuleDefinition const* module, RegistryForm form) {
     std::ostringstream out;
-    for (auto const& definition : module->getClassDefinitions()) {
+    std::vector<ClassDefinition*> classes;
+    for (auto const& definition : module->getClassDefinitions())
+        classes.push_back(definition.get());
+    if (form == RegistryForm::Protocol)
+        std::sort(classes.begin(), classes.end(),
+                  [](ClassDefinition* a, ClassDefinition* b) { return a->getId() < b->getId(); });
+    for (ClassDefinition* definition : classes) {
         out << "class " << definition->getId() << " " << text(definition->getFullName())
             << " parent=" << text(definition->getParentClass()->getFullName())
             << " abstract=" << (definition->isAbstract() ? "true" : "false")
             << " newInstance=" << (definition->hasDefaultConstructor() ? "true" : "false") << "\n";
         for (auto const& member : definition->getMemberDefinitions())
             out << "  member " << member->getId() << " " << text(member->getName()) << " "
-                << memberDetails(member.get()) << "\n";
+                << memberDetails(member.get(), form) << "\n";
     }
     for (auto const& enumeration : module->getEnumDefinitions()) {
         out << "enum " << enumeration->getId() << " " << text(enumeration->getFullName()) << "\n";
@@ -160,4 +172,4 @@ std::string registryListing(ModuleDefinition const* module) {
     return out.str();
 }
 
-} // namespace modeltest
+} // namespace protocoltest

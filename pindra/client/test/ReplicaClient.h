@@ -2,10 +2,15 @@
 // it themselves and apply them on its object-manager thread.
 #pragma once
 
+#include "base/core/String.h"
 #include "pindra/client/Client.h"
 #include "pindra/client/ServerConnection.h"
+#include "pindra/core/ObjectManagerAction.h"
 
-namespace requestreplica {
+#include <functional>
+#include <utility>
+
+namespace clienttest {
 
 // Carries nothing: no message travels, and applying a request never writes.
 class UnconnectedServerConnection : public pindra::protocol::ServerConnection {
@@ -21,6 +26,12 @@ public:
     explicit ReplicaClient(pindra::core::Model* model)
         : Client(new UnconnectedServerConnection, base::core::String(), base::core::String(), model) {}
     using Client::installReplica;
+
+    // Runs the function on the object-manager thread and waits for it.
+    void onManagerThread(std::function<void()> function) {
+        pindra::core::FunctionObjectManagerAction action(std::move(function));
+        getObjectManager()->exec(&action);
+    }
 };
 
-} // namespace requestreplica
+} // namespace clienttest

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "model-gen/mavro_preferences/AlsaAudioHostApiBase.h"
+
+namespace mvr::preferences {
+
+class AlsaAudioHostApi : public AlsaAudioHostApiBase {
+public:
+    AlsaAudioHostApi() = default;
+    ~AlsaAudioHostApi() override = default;
+
+    // Probing a device and listing endpoints are the runtime's; the model alone has nothing to report.
+    void updateDeviceMetadata(AudioIoDevice* audioIoDevice) override;
+    void getSelectableDevices() override;
+};
+
+} // namespace mvr::preferences

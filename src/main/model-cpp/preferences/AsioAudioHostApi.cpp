@@ -1,0 +1,12 @@
+#include "src/main/model-cpp/preferences/AsioAudioHostApi.h"
+
+#include "src/main/model-cpp/preferences/AudioIoDevice.h"
+
+namespace mvr::preferences {
+
+void AsioAudioHostApi::updateDeviceMetadata(AudioIoDevice*) {}
+
+void AsioAudioHostApi::getSelectableDevices() {}
+
+void AsioAudioHostApi::showDriverConfigurationPanel(AudioIoDevice*) {}
+} // namespace mvr::preferences

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "model-gen/mavro_preferences/AudioIoDeviceBase.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace mvr::preferences {
+
+class AudioBus;
+class AudioHostApiIoDevice;
+
+class AudioIoDevice : public AudioIoDeviceBase {
+public:
+    AudioIoDevice() = default;
+    ~AudioIoDevice() override = default;
+
+    // A rate the engine can run at: finite, in [1, INT32_MAX], and whose truncation is a multiple of
+    // 44100 or 48000.
+    static bool isSupportedSampleRate(double rate);
+    // 32..2048, and above 1024 only when a factor 2..15 brings it into the internal block range.
+    static bool isSupportedBlockSize(int32_t size);
+    static std::vector<double> filterSampleRates(std::vector<double> const& sampleRates);
+    static std::vector<int32_t> filterBlockSizes(std::vector<int32_t> const& blockSizes);
+    // The preferred size to report with an already filtered list.
+    static int32_t choosePreferredBlockSize(int32_t preferredSize, std::vector<int32_t> const& keptSizes);
+
+    // Only what the engine can run is reported to the application.
+    void setSupportedBlockSizes(int32_t preferredSize, std::vector<int32_t> const& blockSizes) override;
+    void setSupportedSampleRates(std::vector<double> const& sampleRates) override;
+
+    void doAddUserDefinedAudioInputBus(UserDefinedAudioBus* bus, uint64_t index) override;
+    void doRemoveUserDefinedAudioInputBus(UserDefinedAudioBus* bus, uint64_t index, bool deleted) override;
+    void doAddUserDefinedAudioOutputBus(UserDefinedAudioBus* bus, uint64_t index) override;
+    void doRemoveUserDefinedAudioOutputBus(UserDefinedAudioBus* bus, uint64_t index, bool deleted) override;
+
+    // Tells the running device which of its buses was renamed; nothing without one.
+    void audioBusRenamed(AudioBus* bus);
+
+    // Non-owning. Whoever destroys the running device clears this first.
+    AudioHostApiIoDevice* getEngineDevice() const { return mEngineDevice; }
+    void setEngineDevice(AudioHostApiIoDevice* device) { mEngineDevice = device; }
+
+private:
+    AudioHostApiIoDevice* mEngineDevice = nullptr;
+};
+
+} // namespace mvr::preferences

@@ -1,0 +1,34 @@
+#include "src/main/model-cpp/preferences/ConnectableAudioIoDevice.h"
+
+#include "src/main/model-cpp/preferences/AudioHostApiIoDevice.h"
+#include "src/main/model-cpp/preferences/AudioIoDeviceConnection.h"
+
+namespace mvr::preferences {
+
+void ConnectableAudioIoDevice::doAddAudioInputConnection(AudioIoDeviceConnection* connection, uint64_t index) {
+    ConnectableAudioIoDeviceBase::doAddAudioInputConnection(connection, index);
+    if (AudioHostApiIoDevice* device = getEngineDevice())
+        device->audioInputConnectionAdded(connection);
+}
+
+void ConnectableAudioIoDevice::doRemoveAudioInputConnection(AudioIoDeviceConnection* connection, uint64_t index,
+                                                            bool deleted) {
+    ConnectableAudioIoDeviceBase::doRemoveAudioInputConnection(connection, index, deleted);
+    if (AudioHostApiIoDevice* device = getEngineDevice())
+        device->audioInputConnectionRemoved(connection);
+}
+
+void ConnectableAudioIoDevice::doAddAudioOutputConnection(AudioIoDeviceConnection* connection, uint64_t index) {
+    ConnectableAudioIoDeviceBase::doAddAudioOutputConnection(connection, index);
+    if (AudioHostApiIoDevice* device = getEngineDevice())
+        device->audioOutputConnectionAdded(connection);
+}
+
+void ConnectableAudioIoDevice::doRemoveAudioOutputConnection(AudioIoDeviceConnection* connection, uint64_t index,
+                                                             bool deleted) {
+    ConnectableAudioIoDeviceBase::doRemoveAudioOutputConnection(connection, index, deleted);
+    if (AudioHostApiIoDevice* device = getEngineDevice())
+        device->audioOutputConnectionRemoved(connection);
+}
+
+} // namespace mvr::preferences

@@ -1,0 +1,75 @@
+#include "src/main/model-cpp/preferences/JackAudioHostApi.h"
+
+#include "base/core/Exception.h"
+#include "base/core/StandardStreams.h"
+#include "src/main/model-cpp/preferences/JackAudioIoDevice.h"
+#include "src/main/model-cpp/preferences/JackHostApiRuntime.h"
+
+namespace mvr::preferences {
+
+void JackAudioHostApi::updateDeviceMetadata(AudioIoDevice*) {}
+
+void JackAudioHostApi::getSelectableDevices() {}
+
+AudioIoDevice* JackAudioHostApi::getMasterAudioIoDevice() const {
+    return getAudioDevice();
+}
+
+void JackAudioHostApi::updateClientsAndPorts() {
+    if (!mRuntime || !mRuntime->hasOpenClient())
+        return;
+    base::core::String const own(OWN_CLIENT_NAME);
+    beginDefineClientsAndPorts();
+    for (int pass = 0; pass < 2; ++pass) {
+        bool const outputs = pass == 0;
+        for (base::core::String const& full : outputs ? mRuntime->getOutputPortNames() : mRuntime->getInputPortNames()) {
+            uint64_t colon = full.indexOf(base::core::Char(':'));
+            if (colon == base::core::String::NoIndex)
+                continue;
+            base::core::String client = full.substring(0, colon);
+            if (client == own)
+                continue;
+            base::core::String port = full.substring(colon + 1);
+            if (outputs)
+                addAudioOutputPort(client, port);
+            else
+                addAudioInputPort(client, port);
+        }
+    }
+    endDefineClientsAndPorts();
+    if (mRuntime->hasJackDevice() && mRuntime->isJackDeviceRunning())
+        mRuntime->reapplyJackDeviceConnections();
+}
+
+void JackAudioHostApi::connectToJack() {
+    if (!mRuntime)
+        return;
+    try {
+        mRuntime->openClient();
+        setErrorMessage(base::core::String(""));
+    } catch (base::core::IOException const& e) {
+        setErrorMessage(e.getMessage());
+    }
+}
+
+void JackAudioHostApi::doSetShouldBeTransportSyncMaster(bool shouldBeTransportSyncMaster) {
+    JackAudioHostApiBase::doSetShouldBeTransportSyncMaster(shouldBeTransportSyncMaster);
+    if (!mRuntime || !mRuntime->hasJackDevice())
+        return;
+    if (mRuntime->isJackDeviceRunning() && mRuntime->isJackDeviceTransportMaster() != shouldBeTransportSyncMaster) {
+        if (shouldBeTransportSyncMaster) {
+            if (mRuntime->registerTimebaseMaster() != 0) {
+                base::core::OutputStream* err = base::core::getError();
+                err->writeLine("Could not register as JACK transport master");
+                err->flush();
+            }
+        } else {
+            mRuntime->releaseTimebaseMaster();
+        }
+    }
+    // Also after a failed registration: the device keeps what was asked for, and a device created later
+    // starts from the attribute.
+    mRuntime->setJackDeviceTransportMaster(shouldBeTransportSyncMaster);
+}
+
+} // namespace mvr::preferences

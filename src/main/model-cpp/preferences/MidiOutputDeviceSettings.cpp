@@ -1,0 +1,1 @@
+#include "src/main/model-cpp/preferences/MidiOutputDeviceSettings.h"

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "model-gen/mavro_preferences/PulseAudioHostApiBase.h"
+
+namespace mvr::preferences {
+
+class PulseAudioHostApi : public PulseAudioHostApiBase {
+public:
+    PulseAudioHostApi() = default;
+    ~PulseAudioHostApi() override = default;
+
+    // Probing a device and listing endpoints are the runtime's; the model alone has nothing to report.
+    void updateDeviceMetadata(AudioIoDevice* audioIoDevice) override;
+    void getSelectableDevices() override;
+    AudioIoDevice* getMasterAudioIoDevice() const override { return nullptr; }
+};
+
+} // namespace mvr::preferences

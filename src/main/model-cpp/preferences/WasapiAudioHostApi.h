@@ -1,0 +1,19 @@
+#pragma once
+
+#include "model-gen/mavro_preferences/WasapiAudioHostApiBase.h"
+
+namespace mvr::preferences {
+
+class WasapiAudioHostApi : public WasapiAudioHostApiBase {
+public:
+    WasapiAudioHostApi() = default;
+    ~WasapiAudioHostApi() override = default;
+
+    // Probing a device and listing endpoints are the runtime's; the model alone has nothing to report.
+    void updateDeviceMetadata(AudioIoDevice* audioIoDevice) override;
+    void getSelectableDevices() override;
+    void loadApi() override {}
+    void doSetExclusiveMode(bool exclusiveMode) override;
+};
+
+} // namespace mvr::preferences
