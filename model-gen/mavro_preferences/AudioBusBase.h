@@ -40,7 +40,7 @@ public:
     std::vector<unsigned char> const& getChannelMapping() const { return mChannelMapping; }
     base::core::SmartPtr<pindra::core::ByteArrayAttribute> getChannelMappingAttribute() const;
     // The engine's change: queued for the application, then stored; no hook runs.
-    void setChannelMapping(std::vector<unsigned char> const& channelMapping);
+    virtual void setChannelMapping(std::vector<unsigned char> const& channelMapping);
     // The application's change; stores the value when it differs.
     virtual void doSetChannelMapping(std::vector<unsigned char> const& channelMapping);
 

@@ -7,6 +7,12 @@
 #include "model-gen/mavro_preferences/PreferencesAudioBusType.h"
 #include "model-gen/mavro_preferences/UserDefinedAudioBusClass.h"
 #include "model-gen/test/ModelTestSupport.h"
+#include "pindra/client/ClientUser.h"
+#include "pindra/client/test/ReplicaClient.h"
+#include "pindra/protocol/ProtocolModel.h"
+#include "pindra/protocol/ProtocolReductionBuffer.h"
+#include "src/main/model-cpp/requests/ByteArrayValueChangeRequest.h"
+#include "src/main/model-cpp/requests/CompositeRequest.h"
 #include "src/main/model-cpp/preferences/AudioHostApiIoDevice.h"
 #include "src/main/model-cpp/preferences/AudioIoDeviceConnection.h"
 #include "src/main/model-cpp/preferences/JackAudioIoDevice.h"
@@ -152,6 +158,45 @@ TEST(AudioBusTest, AMappingShorterThanTheBusGivesNoDeviceChannel) {
         EXPECT_EQ(made->getDeviceChannel(1), c.right);
         EXPECT_EQ(made->getDeviceChannel(2), -1);
     }
+}
+
+} // namespace
+
+namespace {
+
+class BusReplicaClient : public clienttest::ReplicaClient {
+public:
+    using clienttest::ReplicaClient::ReplicaClient;
+    void install(ModelObject* root) { installReplica(root, new pindra::client::ClientUser(String("engine"), 3, this)); }
+};
+
+// The engine's own mapping change is a request of its own for the application; the stored mapping waits
+// for the answer.
+TEST(AudioBusTest, TheEnginesMappingChangeIsSentAsItsOwnRequestAndNotStored) {
+    pindra::protocol::ProtocolModel::getInstance();
+    pindra::core::Model* model = modeltest::registeredModel();
+    SmartPtr<UserDefinedAudioBus> root = bus("Main");
+    root->initId(17);
+    SmartPtr<BusReplicaClient> client(new BusReplicaClient(model));
+    client->install(root.get());
+    SmartPtr<ModelObject> sent;
+    client->onManagerThread([&] {
+        root->setChannelMapping({2, 3});
+        root->setChannelMapping({2, 3});
+        sent = client->getReductionBuffer()->empty(nullptr);
+    });
+    auto* composite = dynamic_cast<pindra::protocol::CompositeRequest*>(sent.get());
+    ASSERT_NE(composite, nullptr);
+    ASSERT_EQ(composite->getRequestCount(), 2u);
+    for (uint64_t i = 0; i < 2; ++i) {
+        auto* request = dynamic_cast<pindra::protocol::ByteArrayValueChangeRequest*>(composite->getRequestAt(i));
+        ASSERT_NE(request, nullptr);
+        EXPECT_EQ(request->getObjectId(), 17);
+        EXPECT_EQ(request->getPropertyId(), 3419);
+        EXPECT_EQ(request->getValue(), (std::vector<unsigned char>{2, 3}));
+    }
+    EXPECT_TRUE(root->getChannelMapping().empty());
+    client->stop();
 }
 
 } // namespace

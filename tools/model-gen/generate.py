@@ -96,7 +96,7 @@ CLASS_KEYS = {"name", "className", "id", "parent", "kind", "area", "members", "d
 MEMBER_KEYS = {"name", "className", "id", "kind", "type", "storage", "default", "min", "max", "minLength",
                "maxLength", "contentType", "transient", "observable", "settable", "reducible", "target",
                "ownership", "role", "nullable", "minCount", "maxCount", "item", "description", "enum", "parameters",
-               "handledBy", "sync", "redefines", "movable"}
+               "handledBy", "sync", "redefines", "movable", "virtualSetter"}
 KINDS = ("abstract", "concrete", "concrete+newInstance")
 
 
@@ -2096,7 +2096,7 @@ class DocumentGenerator(Generator):
             else:
                 lines.append("    %s get%s() const { return %s; }\n" % (t.field, m.cname, m.field))
             lines.append("    base::core::SmartPtr<%s%s> get%sAttribute() const;\n" % (CORE, t.view, m.cname))
-            virtual = "virtual " if t.key == "bool" else ""
+            virtual = "virtual " if t.key == "bool" or m.data.get("virtualSetter") else ""
             lines.append("    // The engine's change: queued for the application, then stored; no hook runs.\n")
             lines.append("    %svoid set%s(%s %s);\n" % (virtual, m.cname, V, m.param))
             lines.append("    // The application's change; stores the value when it differs.\n")

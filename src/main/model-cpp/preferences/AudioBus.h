@@ -3,6 +3,7 @@
 #include "model-gen/mavro_preferences/AudioBusBase.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace mvr::preferences {
 
@@ -13,6 +14,9 @@ public:
 
     // Stores the name, then tells the device that holds the bus, also when the name did not change.
     void doSetName(base::core::String const& name) override;
+    // Asks the application for the new mapping with a request of its own (never coalesced) and leaves
+    // the stored mapping alone: it changes when the application's answer arrives.
+    void setChannelMapping(std::vector<unsigned char> const& channelMapping) override;
 
     // One for "mono", two for "stereo".
     uint64_t getChannelCount() const;
