@@ -44,6 +44,11 @@ int64_t secondsToNanos(double seconds) {
     return static_cast<int64_t>(nanos);
 }
 
+// Only ever a new object: an existing one of the name makes it fail.
+sem_t* openNew(std::string const& fullName, int initialCount) {
+    return sem_open(fullName.c_str(), O_CREAT | O_EXCL, 0600, static_cast<unsigned int>(initialCount));
+}
+
 [[noreturn]] void reportAndThrow(char const* what, String const& name) {
     String message(StringBuilder(what) + name + ": " + getSystemError());
     getError()->writeLine(message);
@@ -76,14 +81,11 @@ SemaphoreTemplate<sem_t*>::~SemaphoreTemplate() {
 
 SemaphoreTemplate<sem_t*>* SemaphoreTemplate<sem_t*>::createServer(String const& name, int initialCount) {
     std::string fullName = getSharedResourceName(name);
-    auto open = [&] {
-        return sem_open(fullName.c_str(), O_CREAT | O_EXCL, 0600, static_cast<unsigned int>(initialCount));
-    };
-    sem_t* semaphore = open();
+    sem_t* semaphore = openNew(fullName, initialCount);
     if (semaphore == SEM_FAILED) {
         // Typically left behind by a process that crashed before it could unlink it.
         sem_unlink(fullName.c_str());
-        semaphore = open();
+        semaphore = openNew(fullName, initialCount);
     }
     if (semaphore == SEM_FAILED)
         reportAndThrow("Could not create named server semaphore ", name);
@@ -91,8 +93,7 @@ SemaphoreTemplate<sem_t*>* SemaphoreTemplate<sem_t*>::createServer(String const&
 }
 
 SemaphoreTemplate<sem_t*>* SemaphoreTemplate<sem_t*>::createServerExclusive(String const& name, int initialCount) {
-    sem_t* semaphore = sem_open(getSharedResourceName(name).c_str(), O_CREAT | O_EXCL, 0600,
-                                static_cast<unsigned int>(initialCount));
+    sem_t* semaphore = openNew(getSharedResourceName(name), initialCount);
     if (semaphore == SEM_FAILED)
         reportAndThrow("Could not create named server semaphore ", name);
     return new SemaphoreTemplate(semaphore, name, NAMED_SERVER);
