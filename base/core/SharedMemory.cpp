@@ -181,4 +181,6 @@ void* SharedMemoryClient::getSharedMemoryAddress(int id) {
     return getChunk(index)->getSharedMemoryAddress(static_cast<int>(offset));
 }
 
+SmartPtr<SharedMemoryClient> engineSharedMemoryClient;
+
 } // namespace base::core

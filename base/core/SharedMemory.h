@@ -117,4 +117,9 @@ private:
     std::vector<SmartPtr<SharedMemoryChunk>> mChunks;
 };
 
+// The shared memory of the open document: replaced when a document logs in, released when it is
+// disconnected; null while the document has none. Written on the client threads of the document
+// connection while no engine of the document runs.
+extern SmartPtr<SharedMemoryClient> engineSharedMemoryClient;
+
 } // namespace base::core

@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* AutomationLaneBase::getDefinition() const {
 }
 
 void AutomationLaneBase::afterAllocation() {
-    EngineObjectBase::afterAllocation();
+    EngineObject::afterAllocation();
 }
 
 } // namespace mvr::core

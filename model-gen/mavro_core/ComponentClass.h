@@ -2,6 +2,9 @@
 #pragma once
 
 #include "model-gen/mavro_core/EngineObjectClass.h"
+#include "pindra/core/OneToManyRelationshipDefinition.h"
+#include "pindra/core/OneToOneRelationshipDefinition.h"
+#include "pindra/core/Ownership.h"
 
 #include <cstdint>
 
@@ -9,6 +12,10 @@ namespace mvr::core {
 
 class ComponentClass : public EngineObjectClass {
 public:
+    class InPortsRelationshipDefinition;
+    class OutPortsRelationshipDefinition;
+    class SettingsRelationshipDefinition;
+
     ComponentClass();
     ~ComponentClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -17,9 +24,72 @@ public:
     bool isAbstract() const override { return true; }
     bool hasDefaultConstructor() const override { return false; }
     void initParentClass() override;
+    void addMembers() override;
+
+    virtual InPortsRelationshipDefinition* createInPortsDefinition() const;
+    virtual OutPortsRelationshipDefinition* createOutPortsDefinition() const;
+    virtual SettingsRelationshipDefinition* createSettingsDefinition() const;
+
+    InPortsRelationshipDefinition* getInPortsRelationshipDefinition() const { return mInPorts.get(); }
+    OutPortsRelationshipDefinition* getOutPortsRelationshipDefinition() const { return mOutPorts.get(); }
+    SettingsRelationshipDefinition* getSettingsRelationshipDefinition() const { return mSettings.get(); }
 
 protected:
     ComponentClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<InPortsRelationshipDefinition> mInPorts;
+    base::core::SmartPtr<OutPortsRelationshipDefinition> mOutPorts;
+    base::core::SmartPtr<SettingsRelationshipDefinition> mSettings;
+};
+
+class ComponentClass::InPortsRelationshipDefinition : public pindra::core::OneToManyRelationshipDefinition {
+public:
+    InPortsRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    uint64_t getCount(pindra::core::ModelObject const* object) const override;
+    pindra::core::ModelObject* getValueAt(pindra::core::ModelObject const* object, uint64_t index) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    int64_t indexOf(pindra::core::ModelObject const* object, pindra::core::ModelObject const* item) const override;
+    void doAddItem(pindra::core::ModelObject* object, pindra::core::ModelObject* item,
+                   unsigned long index) const override;
+    void doRemoveItem(pindra::core::ModelObject* object, pindra::core::ModelObject* item, unsigned long index,
+                      bool deleted) const override;
+    void doRemoveAllItems(pindra::core::ModelObject* object) const override;
+};
+
+class ComponentClass::OutPortsRelationshipDefinition : public pindra::core::OneToManyRelationshipDefinition {
+public:
+    OutPortsRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    uint64_t getCount(pindra::core::ModelObject const* object) const override;
+    pindra::core::ModelObject* getValueAt(pindra::core::ModelObject const* object, uint64_t index) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    int64_t indexOf(pindra::core::ModelObject const* object, pindra::core::ModelObject const* item) const override;
+    void doAddItem(pindra::core::ModelObject* object, pindra::core::ModelObject* item,
+                   unsigned long index) const override;
+    void doRemoveItem(pindra::core::ModelObject* object, pindra::core::ModelObject* item, unsigned long index,
+                      bool deleted) const override;
+    void doRemoveAllItems(pindra::core::ModelObject* object) const override;
+};
+
+class ComponentClass::SettingsRelationshipDefinition : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    SettingsRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void setValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
 };
 
 } // namespace mvr::core

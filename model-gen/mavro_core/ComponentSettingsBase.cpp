@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* ComponentSettingsBase::getDefinition() const {
 }
 
 void ComponentSettingsBase::afterAllocation() {
-    EngineObjectBase::afterAllocation();
+    EngineObject::afterAllocation();
 }
 
 } // namespace mvr::core

@@ -2,12 +2,15 @@
 #pragma once
 
 #include "model-gen/mavro_core/FileReferenceBase.h"
+#include "pindra/core/OneToManyRelationship.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace mvr::core {
 
 class ContainerFileReferenceClass;
+class FileItemReferenceBase;
 
 class ContainerFileReferenceBase : public FileReferenceBase {
 public:
@@ -16,6 +19,24 @@ public:
 
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
+
+    pindra::core::OneToManyRelationship* getFileItemReferencesRelationship() const;
+    virtual uint64_t getFileItemReferenceCount() const;
+    // Null past the end.
+    virtual FileItemReferenceBase* getFileItemReferenceAt(uint64_t index) const;
+    // The position of the first entry that is this object, or the count when there is none.
+    virtual uint64_t getFileItemReferenceIndex(FileItemReferenceBase const* fileItemReference) const;
+    // An index beyond the count stops the process.
+    virtual void doAddFileItemReference(FileItemReferenceBase* fileItemReference, uint64_t index);
+    // Takes the item out where it is; an item that is not in the list is left alone.
+    virtual void doRemoveFileItemReference(FileItemReferenceBase* fileItemReference, uint64_t index, bool deleted);
+    virtual void doClearFileItemReferences();
+
+private:
+    friend class ContainerFileReferenceClass;
+
+    std::vector<base::core::SmartPtr<pindra::core::ModelObject>> mFileItemReferences;
+    pindra::core::OneToManyRelationship mFileItemReferencesRelationship;
 };
 
 } // namespace mvr::core

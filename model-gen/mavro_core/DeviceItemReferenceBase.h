@@ -2,6 +2,7 @@
 #pragma once
 
 #include "model-gen/mavro_core/DocumentObjectReferenceBase.h"
+#include "pindra/core/OneToOneRelationship.h"
 
 #include <cstdint>
 
@@ -16,6 +17,18 @@ public:
 
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
+
+    pindra::core::ModelObject* getItem() const;
+    pindra::core::OneToOneRelationship* getItemRelationship() const;
+    // Asks the application for the change; the stored target changes when it answers.
+    void setItem(pindra::core::ModelObject* item);
+    virtual void doSetItem(pindra::core::ModelObject* item);
+
+private:
+    friend class DeviceItemReferenceClass;
+
+    pindra::core::ModelObject* mItem = nullptr;
+    pindra::core::OneToOneRelationship mItemRelationship;
 };
 
 } // namespace mvr::core

@@ -2,6 +2,8 @@
 #include "model-gen/mavro_core/DeviceItemReferenceBase.h"
 #include "model-gen/mavro_core/DeviceItemReferenceClass.h"
 #include "model-gen/mavro_core/MavroCoreModule.h"
+#include "pindra/core/CoreModuleDefinition.h"
+#include "pindra/core/Model.h"
 
 namespace mvr::core {
 
@@ -11,6 +13,7 @@ DeviceItemReferenceClass::DeviceItemReferenceClass(base::core::String const& nam
     : DocumentObjectReferenceClass(name, id) {}
 
 DeviceItemReferenceClass::~DeviceItemReferenceClass() {
+    mItem = nullptr;
 }
 
 DeviceItemReferenceClass* DeviceItemReferenceClass::getInstance() {
@@ -23,6 +26,54 @@ pindra::core::ModelObject* DeviceItemReferenceClass::allocate() const {
 
 void DeviceItemReferenceClass::initParentClass() {
     setParentClass(MavroCoreModule::getInstance()->getDocumentObjectReferenceClass());
+}
+
+void DeviceItemReferenceClass::addMembers() {
+    DocumentObjectReferenceClass::addMembers();
+    mItem = createItemDefinition();
+    addMember(mItem.get());
+}
+
+DeviceItemReferenceClass::ItemRelationshipDefinition* DeviceItemReferenceClass::createItemDefinition() const {
+    return new ItemRelationshipDefinition;
+}
+
+DeviceItemReferenceClass::ItemRelationshipDefinition::ItemRelationshipDefinition()
+    : OneToOneRelationshipDefinition("item", 5196, pindra::core::Ownership::WEAK, "item", true, true) {}
+
+pindra::core::ClassDefinition* DeviceItemReferenceClass::ItemRelationshipDefinition::getDeclaringClass() const {
+    return DeviceItemReferenceClass::getInstance();
+}
+
+pindra::core::ClassDefinition* DeviceItemReferenceClass::ItemRelationshipDefinition::getToClass() const {
+    return getDeclaringClass()->getModel()->getCoreModuleDefinition()->getObjectClassDefinition();
+}
+
+base::core::SmartPtr<pindra::core::Member>
+DeviceItemReferenceClass::ItemRelationshipDefinition::getMember(pindra::core::ModelObject const* object) const {
+    return base::core::SmartPtr<pindra::core::Member>(
+            &const_cast<DeviceItemReferenceBase*>(
+                    static_cast<DeviceItemReferenceBase const*>(object))->mItemRelationship);
+}
+
+base::core::Object*
+DeviceItemReferenceClass::ItemRelationshipDefinition::getValue(pindra::core::ModelObject const* object) const {
+    return static_cast<DeviceItemReferenceBase const*>(object)->mItem;
+}
+
+void*
+DeviceItemReferenceClass::ItemRelationshipDefinition::getFieldPointer(pindra::core::ModelObject const* object) const {
+    return &const_cast<DeviceItemReferenceBase*>(static_cast<DeviceItemReferenceBase const*>(object))->mItem;
+}
+
+void DeviceItemReferenceClass::ItemRelationshipDefinition::setValue(pindra::core::ModelObject* object,
+                                                                    base::core::Object* value) const {
+    static_cast<DeviceItemReferenceBase*>(object)->setItem(dynamic_cast<pindra::core::ModelObject*>(value));
+}
+
+void DeviceItemReferenceClass::ItemRelationshipDefinition::doSetValue(pindra::core::ModelObject* object,
+                                                                      base::core::Object* value) const {
+    static_cast<DeviceItemReferenceBase*>(object)->doSetItem(dynamic_cast<pindra::core::ModelObject*>(value));
 }
 
 } // namespace mvr::core

@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* DeviceModulationMappingBase::getDefinition() cons
 }
 
 void DeviceModulationMappingBase::afterAllocation() {
-    EngineObjectBase::afterAllocation();
+    EngineObject::afterAllocation();
 }
 
 } // namespace mvr::core

@@ -14,6 +14,16 @@ pindra::core::ClassDefinition* DirectDocumentObjectReferenceBase::getDefinition(
 
 void DirectDocumentObjectReferenceBase::afterAllocation() {
     DocumentObjectReferenceBase::afterAllocation();
+    auto* definition = static_cast<DirectDocumentObjectReferenceClass*>(getDefinition());
+    mReferencedObjectRelationship.init(this, definition->getReferencedObjectRelationshipDefinition());
+}
+
+pindra::core::OneToOneRelationship* DirectDocumentObjectReferenceBase::getReferencedObjectRelationship() const {
+    return const_cast<pindra::core::OneToOneRelationship*>(&mReferencedObjectRelationship);
+}
+
+pindra::core::ModelObject* DirectDocumentObjectReferenceBase::getReferencedObject() const {
+    return mReferencedObject.get();
 }
 
 } // namespace mvr::core

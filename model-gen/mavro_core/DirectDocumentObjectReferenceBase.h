@@ -2,6 +2,7 @@
 #pragma once
 
 #include "model-gen/mavro_core/DocumentObjectReferenceBase.h"
+#include "pindra/core/OneToOneRelationship.h"
 
 #include <cstdint>
 
@@ -16,6 +17,15 @@ public:
 
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
+
+    pindra::core::ModelObject* getReferencedObject() const;
+    pindra::core::OneToOneRelationship* getReferencedObjectRelationship() const;
+
+private:
+    friend class DirectDocumentObjectReferenceClass;
+
+    base::core::SmartPtr<pindra::core::ModelObject> mReferencedObject;
+    pindra::core::OneToOneRelationship mReferencedObjectRelationship;
 };
 
 } // namespace mvr::core

@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* DirectMidiInputMappingsBase::getDefinition() cons
 }
 
 void DirectMidiInputMappingsBase::afterAllocation() {
-    EngineObjectBase::afterAllocation();
+    EngineObject::afterAllocation();
 }
 
 } // namespace mvr::core

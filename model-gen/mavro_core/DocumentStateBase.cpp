@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* DocumentStateBase::getDefinition() const {
 }
 
 void DocumentStateBase::afterAllocation() {
-    EngineObjectBase::afterAllocation();
+    EngineObject::afterAllocation();
 }
 
 } // namespace mvr::core

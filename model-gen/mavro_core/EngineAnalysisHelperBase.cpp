@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* EngineAnalysisHelperBase::getDefinition() const {
 }
 
 void EngineAnalysisHelperBase::afterAllocation() {
-    EngineObjectBase::afterAllocation();
+    EngineObject::afterAllocation();
 }
 
 } // namespace mvr::core

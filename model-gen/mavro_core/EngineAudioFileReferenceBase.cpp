@@ -15,4 +15,15 @@ pindra::core::ClassDefinition* EngineAudioFileReferenceBase::getDefinition() con
 void EngineAudioFileReferenceBase::afterAllocation() {
 }
 
+base::core::SmartPtr<pindra::core::Int32Attribute> EngineAudioFileReferenceBase::getEngineLookupIdAttribute() const {
+    return base::core::SmartPtr<pindra::core::Int32Attribute>(new pindra::core::Int32Attribute(
+            this, EngineAudioFileReferenceClass::getInstance()->getEngineLookupIdAttributeDefinition()));
+}
+
+base::core::SmartPtr<pindra::core::StringAttribute>
+EngineAudioFileReferenceBase::getLocalPlaybackPathAttribute() const {
+    return base::core::SmartPtr<pindra::core::StringAttribute>(new pindra::core::StringAttribute(
+            this, EngineAudioFileReferenceClass::getInstance()->getLocalPlaybackPathAttributeDefinition()));
+}
+
 } // namespace mvr::core

@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* EngineRecordedFileNameProviderBase::getDefinition
 }
 
 void EngineRecordedFileNameProviderBase::afterAllocation() {
-    EngineObjectBase::afterAllocation();
+    EngineObject::afterAllocation();
 }
 
 } // namespace mvr::core

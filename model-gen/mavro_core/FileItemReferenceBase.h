@@ -2,12 +2,15 @@
 #pragma once
 
 #include "pindra/core/ModelObject.h"
+#include "pindra/core/OneToOneRelationship.h"
+#include "pindra/core/StringAttribute.h"
 
 #include <cstdint>
 
 namespace mvr::core {
 
 class FileItemReferenceClass;
+class FileReferenceBase;
 
 class FileItemReferenceBase : public pindra::core::ModelObject {
 public:
@@ -16,6 +19,26 @@ public:
 
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
+
+    base::core::String const& getName() const { return mName; }
+    base::core::SmartPtr<pindra::core::StringAttribute> getNameAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    void setName(base::core::String const& name);
+    // The application's change; stores the value when it differs.
+    virtual void doSetName(base::core::String const& name);
+
+    FileReferenceBase* getFileReference() const;
+    pindra::core::OneToOneRelationship* getFileReferenceRelationship() const;
+    // Asks the application for the change; the stored target changes when it answers.
+    void setFileReference(FileReferenceBase* fileReference);
+    virtual void doSetFileReference(FileReferenceBase* fileReference);
+
+private:
+    friend class FileItemReferenceClass;
+
+    base::core::String mName;
+    pindra::core::ModelObject* mFileReference = nullptr;
+    pindra::core::OneToOneRelationship mFileReferenceRelationship;
 };
 
 } // namespace mvr::core

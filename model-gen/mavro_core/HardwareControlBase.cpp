@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* HardwareControlBase::getDefinition() const {
 }
 
 void HardwareControlBase::afterAllocation() {
-    EngineObjectBase::afterAllocation();
+    EngineObject::afterAllocation();
 }
 
 } // namespace mvr::core

@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* HardwareControlParameterMappingBase::getDefinitio
 }
 
 void HardwareControlParameterMappingBase::afterAllocation() {
-    EngineObjectBase::afterAllocation();
+    EngineObject::afterAllocation();
 }
 
 } // namespace mvr::core

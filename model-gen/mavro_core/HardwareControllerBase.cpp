@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* HardwareControllerBase::getDefinition() const {
 }
 
 void HardwareControllerBase::afterAllocation() {
-    EngineObjectBase::afterAllocation();
+    EngineObject::afterAllocation();
 }
 
 } // namespace mvr::core

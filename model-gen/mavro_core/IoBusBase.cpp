@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* IoBusBase::getDefinition() const {
 }
 
 void IoBusBase::afterAllocation() {
-    EngineObjectBase::afterAllocation();
+    EngineObject::afterAllocation();
 }
 
 } // namespace mvr::core

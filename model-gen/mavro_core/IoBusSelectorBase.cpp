@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* IoBusSelectorBase::getDefinition() const {
 }
 
 void IoBusSelectorBase::afterAllocation() {
-    EngineObjectBase::afterAllocation();
+    EngineObject::afterAllocation();
 }
 
 } // namespace mvr::core

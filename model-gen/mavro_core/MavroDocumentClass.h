@@ -2,6 +2,16 @@
 #pragma once
 
 #include "model-gen/mavro_core/ComponentClass.h"
+#include "pindra/core/BoolAttributeDefinition.h"
+#include "pindra/core/DoubleAttributeDefinition.h"
+#include "pindra/core/EnumAttributeDefinition.h"
+#include "pindra/core/Int32AttributeDefinition.h"
+#include "pindra/core/OneToManyRelationshipDefinition.h"
+#include "pindra/core/OneToOneRelationshipDefinition.h"
+#include "pindra/core/OperationDefinition.h"
+#include "pindra/core/Ownership.h"
+#include "pindra/core/ParameterDefinition.h"
+#include "pindra/core/StringAttributeDefinition.h"
 
 #include <cstdint>
 
@@ -9,6 +19,71 @@ namespace mvr::core {
 
 class MavroDocumentClass : public ComponentClass {
 public:
+    class ProjectDirPathAttributeDefinition;
+    class TransportRelationshipDefinition;
+    class MetronomeRelationshipDefinition;
+    class MidiClockMasterComponentsRelationshipDefinition;
+    class MidiTimecodeComponentRelationshipDefinition;
+    class HardwareControllersRelationshipDefinition;
+    class DirectMidiInputMappingsRelationshipDefinition;
+    class EngineSharedMemoryHelperRelationshipDefinition;
+    class IsProcessingRenderingQueueAttributeDefinition;
+    class IsRenderingPossibleAttributeDefinition;
+    class IsPlaybackPossibleAttributeDefinition;
+    class MediaManagerRelationshipDefinition;
+    class PreviewMediaManagerRelationshipDefinition;
+    class PopupBrowserMediaManagerRelationshipDefinition;
+    class CueAudioDestinationRelationshipDefinition;
+    class SoloAsCueAttributeDefinition;
+    class PreviewAudioDestinationRelationshipDefinition;
+    class MonitoringRouterRelationshipDefinition;
+    class PostFaderCueAttributeDefinition;
+    class CueMixRelationshipDefinition;
+    class CueLevelRelationshipDefinition;
+    class EngineHardwareAudioSourcesRelationshipDefinition;
+    class EngineHardwareAudioDestinationsRelationshipDefinition;
+    class DirectMidiNoteDestinationsRelationshipDefinition;
+    class MIDIOMNISourceRelationshipDefinition;
+    class ComputerKeyboardSourceRelationshipDefinition;
+    class OnscreenKeyboardSourceRelationshipDefinition;
+    class TrackGroupRelationshipDefinition;
+    class ControlScriptNoteSourcesRelationshipDefinition;
+    class DirectMidiNoteSourcesRelationshipDefinition;
+    class LoggedInUsersRelationshipDefinition;
+    class PerUserEngineSettingsRelationshipDefinition;
+    class RecordOnSceneLaunchAttributeDefinition;
+    class TotalProcessingDelayAttributeDefinition;
+    class CompensateLatencyForAudioRecordingAttributeDefinition;
+    class LaunchQuantizationAttributeDefinition;
+    class ClipLauncherPostRecordingActionTimeAttributeDefinition;
+    class ClipLauncherPostRecordingActionAttributeDefinition;
+    class QueuedRenderingTasksRelationshipDefinition;
+    class DocumentStateRelationshipDefinition;
+    class PreviewDocumentStateRelationshipDefinition;
+    class RecordedFileNameProvidersRelationshipDefinition;
+    class CpuLoadBufferRelationshipDefinition;
+    class IsAssigningPresetAttributeDefinition;
+    class IsAssigningPluginPresetAttributeDefinition;
+    class PortObserversRelationshipDefinition;
+    class EngineSharedMemoryNameAttributeDefinition;
+    class EngineSharedMemoryBlockSizeAttributeDefinition;
+    class EngineSharedMemoryNumInitialBlocksAttributeDefinition;
+    class ElastiqueTrackCountAttributeDefinition;
+    class ElastiqueEcoTrackCountAttributeDefinition;
+    class ElastiqueProTrackCountAttributeDefinition;
+    class ElastiqueSoloTrackCountAttributeDefinition;
+    class EngineConnectedOperationDefinition;
+    class AskEngineToProcessRenderQueueOperationDefinition;
+    class AskEngineToRenderForTestOperationDefinition;
+    class EngineFinishedTestRenderingOperationDefinition;
+    class AskEngineToHidePluginWindowsOperationDefinition;
+    class AskEngineToShowPluginWindowsOperationDefinition;
+    class ApplicationHasBecomeActiveOperationDefinition;
+    class ApplicationWillBecomeInactiveOperationDefinition;
+    class CrashEngineAudioThreadOperationDefinition;
+    class AskEngineToClearAllBuffersOperationDefinition;
+    class DeviceStoppedRespondingOperationDefinition;
+
     MavroDocumentClass();
     ~MavroDocumentClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -18,9 +93,1198 @@ public:
     bool hasDefaultConstructor() const override { return false; }
     pindra::core::ModelObject* allocate() const override;
     void initParentClass() override;
+    void addMembers() override;
+
+    virtual ProjectDirPathAttributeDefinition* createProjectDirPathDefinition() const;
+    virtual TransportRelationshipDefinition* createTransportDefinition() const;
+    virtual MetronomeRelationshipDefinition* createMetronomeDefinition() const;
+    virtual MidiClockMasterComponentsRelationshipDefinition* createMidiClockMasterComponentsDefinition() const;
+    virtual MidiTimecodeComponentRelationshipDefinition* createMidiTimecodeComponentDefinition() const;
+    virtual HardwareControllersRelationshipDefinition* createHardwareControllersDefinition() const;
+    virtual DirectMidiInputMappingsRelationshipDefinition* createDirectMidiInputMappingsDefinition() const;
+    virtual EngineSharedMemoryHelperRelationshipDefinition* createEngineSharedMemoryHelperDefinition() const;
+    virtual IsProcessingRenderingQueueAttributeDefinition* createIsProcessingRenderingQueueDefinition() const;
+    virtual IsRenderingPossibleAttributeDefinition* createIsRenderingPossibleDefinition() const;
+    virtual IsPlaybackPossibleAttributeDefinition* createIsPlaybackPossibleDefinition() const;
+    virtual MediaManagerRelationshipDefinition* createMediaManagerDefinition() const;
+    virtual PreviewMediaManagerRelationshipDefinition* createPreviewMediaManagerDefinition() const;
+    virtual PopupBrowserMediaManagerRelationshipDefinition* createPopupBrowserMediaManagerDefinition() const;
+    virtual CueAudioDestinationRelationshipDefinition* createCueAudioDestinationDefinition() const;
+    virtual SoloAsCueAttributeDefinition* createSoloAsCueDefinition() const;
+    virtual PreviewAudioDestinationRelationshipDefinition* createPreviewAudioDestinationDefinition() const;
+    virtual MonitoringRouterRelationshipDefinition* createMonitoringRouterDefinition() const;
+    virtual PostFaderCueAttributeDefinition* createPostFaderCueDefinition() const;
+    virtual CueMixRelationshipDefinition* createCueMixDefinition() const;
+    virtual CueLevelRelationshipDefinition* createCueLevelDefinition() const;
+    virtual EngineHardwareAudioSourcesRelationshipDefinition* createEngineHardwareAudioSourcesDefinition() const;
+    virtual EngineHardwareAudioDestinationsRelationshipDefinition* createEngineHardwareAudioDestinationsDefinition() const;
+    virtual DirectMidiNoteDestinationsRelationshipDefinition* createDirectMidiNoteDestinationsDefinition() const;
+    virtual MIDIOMNISourceRelationshipDefinition* createMIDIOMNISourceDefinition() const;
+    virtual ComputerKeyboardSourceRelationshipDefinition* createComputerKeyboardSourceDefinition() const;
+    virtual OnscreenKeyboardSourceRelationshipDefinition* createOnscreenKeyboardSourceDefinition() const;
+    virtual TrackGroupRelationshipDefinition* createTrackGroupDefinition() const;
+    virtual ControlScriptNoteSourcesRelationshipDefinition* createControlScriptNoteSourcesDefinition() const;
+    virtual DirectMidiNoteSourcesRelationshipDefinition* createDirectMidiNoteSourcesDefinition() const;
+    virtual LoggedInUsersRelationshipDefinition* createLoggedInUsersDefinition() const;
+    virtual PerUserEngineSettingsRelationshipDefinition* createPerUserEngineSettingsDefinition() const;
+    virtual RecordOnSceneLaunchAttributeDefinition* createRecordOnSceneLaunchDefinition() const;
+    virtual TotalProcessingDelayAttributeDefinition* createTotalProcessingDelayDefinition() const;
+    virtual CompensateLatencyForAudioRecordingAttributeDefinition* createCompensateLatencyForAudioRecordingDefinition() const;
+    virtual LaunchQuantizationAttributeDefinition* createLaunchQuantizationDefinition() const;
+    virtual ClipLauncherPostRecordingActionTimeAttributeDefinition* createClipLauncherPostRecordingActionTimeDefinition() const;
+    virtual ClipLauncherPostRecordingActionAttributeDefinition* createClipLauncherPostRecordingActionDefinition() const;
+    virtual QueuedRenderingTasksRelationshipDefinition* createQueuedRenderingTasksDefinition() const;
+    virtual DocumentStateRelationshipDefinition* createDocumentStateDefinition() const;
+    virtual PreviewDocumentStateRelationshipDefinition* createPreviewDocumentStateDefinition() const;
+    virtual RecordedFileNameProvidersRelationshipDefinition* createRecordedFileNameProvidersDefinition() const;
+    virtual CpuLoadBufferRelationshipDefinition* createCpuLoadBufferDefinition() const;
+    virtual IsAssigningPresetAttributeDefinition* createIsAssigningPresetDefinition() const;
+    virtual IsAssigningPluginPresetAttributeDefinition* createIsAssigningPluginPresetDefinition() const;
+    virtual PortObserversRelationshipDefinition* createPortObserversDefinition() const;
+    virtual EngineSharedMemoryNameAttributeDefinition* createEngineSharedMemoryNameDefinition() const;
+    virtual EngineSharedMemoryBlockSizeAttributeDefinition* createEngineSharedMemoryBlockSizeDefinition() const;
+    virtual EngineSharedMemoryNumInitialBlocksAttributeDefinition* createEngineSharedMemoryNumInitialBlocksDefinition() const;
+    virtual ElastiqueTrackCountAttributeDefinition* createElastiqueTrackCountDefinition() const;
+    virtual ElastiqueEcoTrackCountAttributeDefinition* createElastiqueEcoTrackCountDefinition() const;
+    virtual ElastiqueProTrackCountAttributeDefinition* createElastiqueProTrackCountDefinition() const;
+    virtual ElastiqueSoloTrackCountAttributeDefinition* createElastiqueSoloTrackCountDefinition() const;
+    virtual EngineConnectedOperationDefinition* createEngineConnectedDefinition() const;
+    virtual AskEngineToProcessRenderQueueOperationDefinition* createAskEngineToProcessRenderQueueDefinition() const;
+    virtual AskEngineToRenderForTestOperationDefinition* createAskEngineToRenderForTestDefinition() const;
+    virtual EngineFinishedTestRenderingOperationDefinition* createEngineFinishedTestRenderingDefinition() const;
+    virtual AskEngineToHidePluginWindowsOperationDefinition* createAskEngineToHidePluginWindowsDefinition() const;
+    virtual AskEngineToShowPluginWindowsOperationDefinition* createAskEngineToShowPluginWindowsDefinition() const;
+    virtual ApplicationHasBecomeActiveOperationDefinition* createApplicationHasBecomeActiveDefinition() const;
+    virtual ApplicationWillBecomeInactiveOperationDefinition* createApplicationWillBecomeInactiveDefinition() const;
+    virtual CrashEngineAudioThreadOperationDefinition* createCrashEngineAudioThreadDefinition() const;
+    virtual AskEngineToClearAllBuffersOperationDefinition* createAskEngineToClearAllBuffersDefinition() const;
+    virtual DeviceStoppedRespondingOperationDefinition* createDeviceStoppedRespondingDefinition() const;
+
+    ProjectDirPathAttributeDefinition* getProjectDirPathAttributeDefinition() const { return mProjectDirPath.get(); }
+    TransportRelationshipDefinition* getTransportRelationshipDefinition() const { return mTransport.get(); }
+    MetronomeRelationshipDefinition* getMetronomeRelationshipDefinition() const { return mMetronome.get(); }
+    MidiClockMasterComponentsRelationshipDefinition* getMidiClockMasterComponentsRelationshipDefinition() const {
+        return mMidiClockMasterComponents.get();
+    }
+    MidiTimecodeComponentRelationshipDefinition* getMidiTimecodeComponentRelationshipDefinition() const {
+        return mMidiTimecodeComponent.get();
+    }
+    HardwareControllersRelationshipDefinition* getHardwareControllersRelationshipDefinition() const {
+        return mHardwareControllers.get();
+    }
+    DirectMidiInputMappingsRelationshipDefinition* getDirectMidiInputMappingsRelationshipDefinition() const {
+        return mDirectMidiInputMappings.get();
+    }
+    EngineSharedMemoryHelperRelationshipDefinition* getEngineSharedMemoryHelperRelationshipDefinition() const {
+        return mEngineSharedMemoryHelper.get();
+    }
+    IsProcessingRenderingQueueAttributeDefinition* getIsProcessingRenderingQueueAttributeDefinition() const {
+        return mIsProcessingRenderingQueue.get();
+    }
+    IsRenderingPossibleAttributeDefinition* getIsRenderingPossibleAttributeDefinition() const {
+        return mIsRenderingPossible.get();
+    }
+    IsPlaybackPossibleAttributeDefinition* getIsPlaybackPossibleAttributeDefinition() const {
+        return mIsPlaybackPossible.get();
+    }
+    MediaManagerRelationshipDefinition* getMediaManagerRelationshipDefinition() const { return mMediaManager.get(); }
+    PreviewMediaManagerRelationshipDefinition* getPreviewMediaManagerRelationshipDefinition() const {
+        return mPreviewMediaManager.get();
+    }
+    PopupBrowserMediaManagerRelationshipDefinition* getPopupBrowserMediaManagerRelationshipDefinition() const {
+        return mPopupBrowserMediaManager.get();
+    }
+    CueAudioDestinationRelationshipDefinition* getCueAudioDestinationRelationshipDefinition() const {
+        return mCueAudioDestination.get();
+    }
+    SoloAsCueAttributeDefinition* getSoloAsCueAttributeDefinition() const { return mSoloAsCue.get(); }
+    PreviewAudioDestinationRelationshipDefinition* getPreviewAudioDestinationRelationshipDefinition() const {
+        return mPreviewAudioDestination.get();
+    }
+    MonitoringRouterRelationshipDefinition* getMonitoringRouterRelationshipDefinition() const {
+        return mMonitoringRouter.get();
+    }
+    PostFaderCueAttributeDefinition* getPostFaderCueAttributeDefinition() const { return mPostFaderCue.get(); }
+    CueMixRelationshipDefinition* getCueMixRelationshipDefinition() const { return mCueMix.get(); }
+    CueLevelRelationshipDefinition* getCueLevelRelationshipDefinition() const { return mCueLevel.get(); }
+    EngineHardwareAudioSourcesRelationshipDefinition* getEngineHardwareAudioSourcesRelationshipDefinition() const {
+        return mEngineHardwareAudioSources.get();
+    }
+    EngineHardwareAudioDestinationsRelationshipDefinition* getEngineHardwareAudioDestinationsRelationshipDefinition() const {
+        return mEngineHardwareAudioDestinations.get();
+    }
+    DirectMidiNoteDestinationsRelationshipDefinition* getDirectMidiNoteDestinationsRelationshipDefinition() const {
+        return mDirectMidiNoteDestinations.get();
+    }
+    MIDIOMNISourceRelationshipDefinition* getMIDIOMNISourceRelationshipDefinition() const {
+        return mMIDIOMNISource.get();
+    }
+    ComputerKeyboardSourceRelationshipDefinition* getComputerKeyboardSourceRelationshipDefinition() const {
+        return mComputerKeyboardSource.get();
+    }
+    OnscreenKeyboardSourceRelationshipDefinition* getOnscreenKeyboardSourceRelationshipDefinition() const {
+        return mOnscreenKeyboardSource.get();
+    }
+    TrackGroupRelationshipDefinition* getTrackGroupRelationshipDefinition() const { return mTrackGroup.get(); }
+    ControlScriptNoteSourcesRelationshipDefinition* getControlScriptNoteSourcesRelationshipDefinition() const {
+        return mControlScriptNoteSources.get();
+    }
+    DirectMidiNoteSourcesRelationshipDefinition* getDirectMidiNoteSourcesRelationshipDefinition() const {
+        return mDirectMidiNoteSources.get();
+    }
+    LoggedInUsersRelationshipDefinition* getLoggedInUsersRelationshipDefinition() const { return mLoggedInUsers.get(); }
+    PerUserEngineSettingsRelationshipDefinition* getPerUserEngineSettingsRelationshipDefinition() const {
+        return mPerUserEngineSettings.get();
+    }
+    RecordOnSceneLaunchAttributeDefinition* getRecordOnSceneLaunchAttributeDefinition() const {
+        return mRecordOnSceneLaunch.get();
+    }
+    TotalProcessingDelayAttributeDefinition* getTotalProcessingDelayAttributeDefinition() const {
+        return mTotalProcessingDelay.get();
+    }
+    CompensateLatencyForAudioRecordingAttributeDefinition* getCompensateLatencyForAudioRecordingAttributeDefinition() const {
+        return mCompensateLatencyForAudioRecording.get();
+    }
+    LaunchQuantizationAttributeDefinition* getLaunchQuantizationAttributeDefinition() const {
+        return mLaunchQuantization.get();
+    }
+    ClipLauncherPostRecordingActionTimeAttributeDefinition* getClipLauncherPostRecordingActionTimeAttributeDefinition() const {
+        return mClipLauncherPostRecordingActionTime.get();
+    }
+    ClipLauncherPostRecordingActionAttributeDefinition* getClipLauncherPostRecordingActionAttributeDefinition() const {
+        return mClipLauncherPostRecordingAction.get();
+    }
+    QueuedRenderingTasksRelationshipDefinition* getQueuedRenderingTasksRelationshipDefinition() const {
+        return mQueuedRenderingTasks.get();
+    }
+    DocumentStateRelationshipDefinition* getDocumentStateRelationshipDefinition() const { return mDocumentState.get(); }
+    PreviewDocumentStateRelationshipDefinition* getPreviewDocumentStateRelationshipDefinition() const {
+        return mPreviewDocumentState.get();
+    }
+    RecordedFileNameProvidersRelationshipDefinition* getRecordedFileNameProvidersRelationshipDefinition() const {
+        return mRecordedFileNameProviders.get();
+    }
+    CpuLoadBufferRelationshipDefinition* getCpuLoadBufferRelationshipDefinition() const { return mCpuLoadBuffer.get(); }
+    IsAssigningPresetAttributeDefinition* getIsAssigningPresetAttributeDefinition() const {
+        return mIsAssigningPreset.get();
+    }
+    IsAssigningPluginPresetAttributeDefinition* getIsAssigningPluginPresetAttributeDefinition() const {
+        return mIsAssigningPluginPreset.get();
+    }
+    PortObserversRelationshipDefinition* getPortObserversRelationshipDefinition() const { return mPortObservers.get(); }
+    EngineSharedMemoryNameAttributeDefinition* getEngineSharedMemoryNameAttributeDefinition() const {
+        return mEngineSharedMemoryName.get();
+    }
+    EngineSharedMemoryBlockSizeAttributeDefinition* getEngineSharedMemoryBlockSizeAttributeDefinition() const {
+        return mEngineSharedMemoryBlockSize.get();
+    }
+    EngineSharedMemoryNumInitialBlocksAttributeDefinition* getEngineSharedMemoryNumInitialBlocksAttributeDefinition() const {
+        return mEngineSharedMemoryNumInitialBlocks.get();
+    }
+    ElastiqueTrackCountAttributeDefinition* getElastiqueTrackCountAttributeDefinition() const {
+        return mElastiqueTrackCount.get();
+    }
+    ElastiqueEcoTrackCountAttributeDefinition* getElastiqueEcoTrackCountAttributeDefinition() const {
+        return mElastiqueEcoTrackCount.get();
+    }
+    ElastiqueProTrackCountAttributeDefinition* getElastiqueProTrackCountAttributeDefinition() const {
+        return mElastiqueProTrackCount.get();
+    }
+    ElastiqueSoloTrackCountAttributeDefinition* getElastiqueSoloTrackCountAttributeDefinition() const {
+        return mElastiqueSoloTrackCount.get();
+    }
+    EngineConnectedOperationDefinition* getEngineConnectedOperationDefinition() const { return mEngineConnected.get(); }
+    AskEngineToProcessRenderQueueOperationDefinition* getAskEngineToProcessRenderQueueOperationDefinition() const {
+        return mAskEngineToProcessRenderQueue.get();
+    }
+    AskEngineToRenderForTestOperationDefinition* getAskEngineToRenderForTestOperationDefinition() const {
+        return mAskEngineToRenderForTest.get();
+    }
+    EngineFinishedTestRenderingOperationDefinition* getEngineFinishedTestRenderingOperationDefinition() const {
+        return mEngineFinishedTestRendering.get();
+    }
+    AskEngineToHidePluginWindowsOperationDefinition* getAskEngineToHidePluginWindowsOperationDefinition() const {
+        return mAskEngineToHidePluginWindows.get();
+    }
+    AskEngineToShowPluginWindowsOperationDefinition* getAskEngineToShowPluginWindowsOperationDefinition() const {
+        return mAskEngineToShowPluginWindows.get();
+    }
+    ApplicationHasBecomeActiveOperationDefinition* getApplicationHasBecomeActiveOperationDefinition() const {
+        return mApplicationHasBecomeActive.get();
+    }
+    ApplicationWillBecomeInactiveOperationDefinition* getApplicationWillBecomeInactiveOperationDefinition() const {
+        return mApplicationWillBecomeInactive.get();
+    }
+    CrashEngineAudioThreadOperationDefinition* getCrashEngineAudioThreadOperationDefinition() const {
+        return mCrashEngineAudioThread.get();
+    }
+    AskEngineToClearAllBuffersOperationDefinition* getAskEngineToClearAllBuffersOperationDefinition() const {
+        return mAskEngineToClearAllBuffers.get();
+    }
+    DeviceStoppedRespondingOperationDefinition* getDeviceStoppedRespondingOperationDefinition() const {
+        return mDeviceStoppedResponding.get();
+    }
 
 protected:
     MavroDocumentClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<ProjectDirPathAttributeDefinition> mProjectDirPath;
+    base::core::SmartPtr<TransportRelationshipDefinition> mTransport;
+    base::core::SmartPtr<MetronomeRelationshipDefinition> mMetronome;
+    base::core::SmartPtr<MidiClockMasterComponentsRelationshipDefinition> mMidiClockMasterComponents;
+    base::core::SmartPtr<MidiTimecodeComponentRelationshipDefinition> mMidiTimecodeComponent;
+    base::core::SmartPtr<HardwareControllersRelationshipDefinition> mHardwareControllers;
+    base::core::SmartPtr<DirectMidiInputMappingsRelationshipDefinition> mDirectMidiInputMappings;
+    base::core::SmartPtr<EngineSharedMemoryHelperRelationshipDefinition> mEngineSharedMemoryHelper;
+    base::core::SmartPtr<IsProcessingRenderingQueueAttributeDefinition> mIsProcessingRenderingQueue;
+    base::core::SmartPtr<IsRenderingPossibleAttributeDefinition> mIsRenderingPossible;
+    base::core::SmartPtr<IsPlaybackPossibleAttributeDefinition> mIsPlaybackPossible;
+    base::core::SmartPtr<MediaManagerRelationshipDefinition> mMediaManager;
+    base::core::SmartPtr<PreviewMediaManagerRelationshipDefinition> mPreviewMediaManager;
+    base::core::SmartPtr<PopupBrowserMediaManagerRelationshipDefinition> mPopupBrowserMediaManager;
+    base::core::SmartPtr<CueAudioDestinationRelationshipDefinition> mCueAudioDestination;
+    base::core::SmartPtr<SoloAsCueAttributeDefinition> mSoloAsCue;
+    base::core::SmartPtr<PreviewAudioDestinationRelationshipDefinition> mPreviewAudioDestination;
+    base::core::SmartPtr<MonitoringRouterRelationshipDefinition> mMonitoringRouter;
+    base::core::SmartPtr<PostFaderCueAttributeDefinition> mPostFaderCue;
+    base::core::SmartPtr<CueMixRelationshipDefinition> mCueMix;
+    base::core::SmartPtr<CueLevelRelationshipDefinition> mCueLevel;
+    base::core::SmartPtr<EngineHardwareAudioSourcesRelationshipDefinition> mEngineHardwareAudioSources;
+    base::core::SmartPtr<EngineHardwareAudioDestinationsRelationshipDefinition> mEngineHardwareAudioDestinations;
+    base::core::SmartPtr<DirectMidiNoteDestinationsRelationshipDefinition> mDirectMidiNoteDestinations;
+    base::core::SmartPtr<MIDIOMNISourceRelationshipDefinition> mMIDIOMNISource;
+    base::core::SmartPtr<ComputerKeyboardSourceRelationshipDefinition> mComputerKeyboardSource;
+    base::core::SmartPtr<OnscreenKeyboardSourceRelationshipDefinition> mOnscreenKeyboardSource;
+    base::core::SmartPtr<TrackGroupRelationshipDefinition> mTrackGroup;
+    base::core::SmartPtr<ControlScriptNoteSourcesRelationshipDefinition> mControlScriptNoteSources;
+    base::core::SmartPtr<DirectMidiNoteSourcesRelationshipDefinition> mDirectMidiNoteSources;
+    base::core::SmartPtr<LoggedInUsersRelationshipDefinition> mLoggedInUsers;
+    base::core::SmartPtr<PerUserEngineSettingsRelationshipDefinition> mPerUserEngineSettings;
+    base::core::SmartPtr<RecordOnSceneLaunchAttributeDefinition> mRecordOnSceneLaunch;
+    base::core::SmartPtr<TotalProcessingDelayAttributeDefinition> mTotalProcessingDelay;
+    base::core::SmartPtr<CompensateLatencyForAudioRecordingAttributeDefinition> mCompensateLatencyForAudioRecording;
+    base::core::SmartPtr<LaunchQuantizationAttributeDefinition> mLaunchQuantization;
+    base::core::SmartPtr<ClipLauncherPostRecordingActionTimeAttributeDefinition> mClipLauncherPostRecordingActionTime;
+    base::core::SmartPtr<ClipLauncherPostRecordingActionAttributeDefinition> mClipLauncherPostRecordingAction;
+    base::core::SmartPtr<QueuedRenderingTasksRelationshipDefinition> mQueuedRenderingTasks;
+    base::core::SmartPtr<DocumentStateRelationshipDefinition> mDocumentState;
+    base::core::SmartPtr<PreviewDocumentStateRelationshipDefinition> mPreviewDocumentState;
+    base::core::SmartPtr<RecordedFileNameProvidersRelationshipDefinition> mRecordedFileNameProviders;
+    base::core::SmartPtr<CpuLoadBufferRelationshipDefinition> mCpuLoadBuffer;
+    base::core::SmartPtr<IsAssigningPresetAttributeDefinition> mIsAssigningPreset;
+    base::core::SmartPtr<IsAssigningPluginPresetAttributeDefinition> mIsAssigningPluginPreset;
+    base::core::SmartPtr<PortObserversRelationshipDefinition> mPortObservers;
+    base::core::SmartPtr<EngineSharedMemoryNameAttributeDefinition> mEngineSharedMemoryName;
+    base::core::SmartPtr<EngineSharedMemoryBlockSizeAttributeDefinition> mEngineSharedMemoryBlockSize;
+    base::core::SmartPtr<EngineSharedMemoryNumInitialBlocksAttributeDefinition> mEngineSharedMemoryNumInitialBlocks;
+    base::core::SmartPtr<ElastiqueTrackCountAttributeDefinition> mElastiqueTrackCount;
+    base::core::SmartPtr<ElastiqueEcoTrackCountAttributeDefinition> mElastiqueEcoTrackCount;
+    base::core::SmartPtr<ElastiqueProTrackCountAttributeDefinition> mElastiqueProTrackCount;
+    base::core::SmartPtr<ElastiqueSoloTrackCountAttributeDefinition> mElastiqueSoloTrackCount;
+    base::core::SmartPtr<EngineConnectedOperationDefinition> mEngineConnected;
+    base::core::SmartPtr<AskEngineToProcessRenderQueueOperationDefinition> mAskEngineToProcessRenderQueue;
+    base::core::SmartPtr<AskEngineToRenderForTestOperationDefinition> mAskEngineToRenderForTest;
+    base::core::SmartPtr<EngineFinishedTestRenderingOperationDefinition> mEngineFinishedTestRendering;
+    base::core::SmartPtr<AskEngineToHidePluginWindowsOperationDefinition> mAskEngineToHidePluginWindows;
+    base::core::SmartPtr<AskEngineToShowPluginWindowsOperationDefinition> mAskEngineToShowPluginWindows;
+    base::core::SmartPtr<ApplicationHasBecomeActiveOperationDefinition> mApplicationHasBecomeActive;
+    base::core::SmartPtr<ApplicationWillBecomeInactiveOperationDefinition> mApplicationWillBecomeInactive;
+    base::core::SmartPtr<CrashEngineAudioThreadOperationDefinition> mCrashEngineAudioThread;
+    base::core::SmartPtr<AskEngineToClearAllBuffersOperationDefinition> mAskEngineToClearAllBuffers;
+    base::core::SmartPtr<DeviceStoppedRespondingOperationDefinition> mDeviceStoppedResponding;
+};
+
+class MavroDocumentClass::ProjectDirPathAttributeDefinition : public pindra::core::StringAttributeDefinition {
+public:
+    ProjectDirPathAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    base::core::String getStringValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+    void setStringValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+};
+
+class MavroDocumentClass::TransportRelationshipDefinition : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    TransportRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void setValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class MavroDocumentClass::MetronomeRelationshipDefinition : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    MetronomeRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    bool isSettable() const override { return false; }
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class MavroDocumentClass::MidiClockMasterComponentsRelationshipDefinition
+    : public pindra::core::OneToManyRelationshipDefinition {
+public:
+    MidiClockMasterComponentsRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    uint64_t getCount(pindra::core::ModelObject const* object) const override;
+    pindra::core::ModelObject* getValueAt(pindra::core::ModelObject const* object, uint64_t index) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    int64_t indexOf(pindra::core::ModelObject const* object, pindra::core::ModelObject const* item) const override;
+    void doAddItem(pindra::core::ModelObject* object, pindra::core::ModelObject* item,
+                   unsigned long index) const override;
+    void doRemoveItem(pindra::core::ModelObject* object, pindra::core::ModelObject* item, unsigned long index,
+                      bool deleted) const override;
+    void doRemoveAllItems(pindra::core::ModelObject* object) const override;
+};
+
+class MavroDocumentClass::MidiTimecodeComponentRelationshipDefinition
+    : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    MidiTimecodeComponentRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    bool isSettable() const override { return false; }
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class MavroDocumentClass::HardwareControllersRelationshipDefinition
+    : public pindra::core::OneToManyRelationshipDefinition {
+public:
+    HardwareControllersRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    uint64_t getCount(pindra::core::ModelObject const* object) const override;
+    pindra::core::ModelObject* getValueAt(pindra::core::ModelObject const* object, uint64_t index) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    int64_t indexOf(pindra::core::ModelObject const* object, pindra::core::ModelObject const* item) const override;
+    void doAddItem(pindra::core::ModelObject* object, pindra::core::ModelObject* item,
+                   unsigned long index) const override;
+    void doRemoveItem(pindra::core::ModelObject* object, pindra::core::ModelObject* item, unsigned long index,
+                      bool deleted) const override;
+    void doRemoveAllItems(pindra::core::ModelObject* object) const override;
+};
+
+class MavroDocumentClass::DirectMidiInputMappingsRelationshipDefinition
+    : public pindra::core::OneToManyRelationshipDefinition {
+public:
+    DirectMidiInputMappingsRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    uint64_t getCount(pindra::core::ModelObject const* object) const override;
+    pindra::core::ModelObject* getValueAt(pindra::core::ModelObject const* object, uint64_t index) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    int64_t indexOf(pindra::core::ModelObject const* object, pindra::core::ModelObject const* item) const override;
+    void doAddItem(pindra::core::ModelObject* object, pindra::core::ModelObject* item,
+                   unsigned long index) const override;
+    void doRemoveItem(pindra::core::ModelObject* object, pindra::core::ModelObject* item, unsigned long index,
+                      bool deleted) const override;
+    void doRemoveAllItems(pindra::core::ModelObject* object) const override;
+};
+
+class MavroDocumentClass::EngineSharedMemoryHelperRelationshipDefinition
+    : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    EngineSharedMemoryHelperRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    bool isSettable() const override { return false; }
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class MavroDocumentClass::IsProcessingRenderingQueueAttributeDefinition : public pindra::core::BoolAttributeDefinition {
+public:
+    IsProcessingRenderingQueueAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool getBoolValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, bool value) const override;
+    void setBoolValue(pindra::core::ModelObject* object, bool value) const override;
+    void doSetValue(pindra::core::ModelObject* object, bool value) const override;
+};
+
+class MavroDocumentClass::IsRenderingPossibleAttributeDefinition : public pindra::core::BoolAttributeDefinition {
+public:
+    IsRenderingPossibleAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool getBoolValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, bool value) const override;
+    void setBoolValue(pindra::core::ModelObject* object, bool value) const override;
+    void doSetValue(pindra::core::ModelObject* object, bool value) const override;
+};
+
+class MavroDocumentClass::IsPlaybackPossibleAttributeDefinition : public pindra::core::BoolAttributeDefinition {
+public:
+    IsPlaybackPossibleAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool getBoolValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, bool value) const override;
+    void setBoolValue(pindra::core::ModelObject* object, bool value) const override;
+    void doSetValue(pindra::core::ModelObject* object, bool value) const override;
+};
+
+class MavroDocumentClass::MediaManagerRelationshipDefinition : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    MediaManagerRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    bool isSettable() const override { return false; }
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class MavroDocumentClass::PreviewMediaManagerRelationshipDefinition
+    : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    PreviewMediaManagerRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    bool isSettable() const override { return false; }
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class MavroDocumentClass::PopupBrowserMediaManagerRelationshipDefinition
+    : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    PopupBrowserMediaManagerRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    bool isSettable() const override { return false; }
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class MavroDocumentClass::CueAudioDestinationRelationshipDefinition
+    : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    CueAudioDestinationRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    bool isSettable() const override { return false; }
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class MavroDocumentClass::SoloAsCueAttributeDefinition : public pindra::core::BoolAttributeDefinition {
+public:
+    SoloAsCueAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool getBoolValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, bool value) const override;
+    void setBoolValue(pindra::core::ModelObject* object, bool value) const override;
+    void doSetValue(pindra::core::ModelObject* object, bool value) const override;
+};
+
+class MavroDocumentClass::PreviewAudioDestinationRelationshipDefinition
+    : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    PreviewAudioDestinationRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    bool isSettable() const override { return false; }
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class MavroDocumentClass::MonitoringRouterRelationshipDefinition : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    MonitoringRouterRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    bool isSettable() const override { return false; }
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class MavroDocumentClass::PostFaderCueAttributeDefinition : public pindra::core::BoolAttributeDefinition {
+public:
+    PostFaderCueAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool getBoolValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, bool value) const override;
+    void setBoolValue(pindra::core::ModelObject* object, bool value) const override;
+    void doSetValue(pindra::core::ModelObject* object, bool value) const override;
+};
+
+class MavroDocumentClass::CueMixRelationshipDefinition : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    CueMixRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void setValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class MavroDocumentClass::CueLevelRelationshipDefinition : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    CueLevelRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void setValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class MavroDocumentClass::EngineHardwareAudioSourcesRelationshipDefinition
+    : public pindra::core::OneToManyRelationshipDefinition {
+public:
+    EngineHardwareAudioSourcesRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    uint64_t getCount(pindra::core::ModelObject const* object) const override;
+    pindra::core::ModelObject* getValueAt(pindra::core::ModelObject const* object, uint64_t index) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    int64_t indexOf(pindra::core::ModelObject const* object, pindra::core::ModelObject const* item) const override;
+    void doAddItem(pindra::core::ModelObject* object, pindra::core::ModelObject* item,
+                   unsigned long index) const override;
+    void doRemoveItem(pindra::core::ModelObject* object, pindra::core::ModelObject* item, unsigned long index,
+                      bool deleted) const override;
+    void doRemoveAllItems(pindra::core::ModelObject* object) const override;
+};
+
+class MavroDocumentClass::EngineHardwareAudioDestinationsRelationshipDefinition
+    : public pindra::core::OneToManyRelationshipDefinition {
+public:
+    EngineHardwareAudioDestinationsRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    uint64_t getCount(pindra::core::ModelObject const* object) const override;
+    pindra::core::ModelObject* getValueAt(pindra::core::ModelObject const* object, uint64_t index) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    int64_t indexOf(pindra::core::ModelObject const* object, pindra::core::ModelObject const* item) const override;
+    void doAddItem(pindra::core::ModelObject* object, pindra::core::ModelObject* item,
+                   unsigned long index) const override;
+    void doRemoveItem(pindra::core::ModelObject* object, pindra::core::ModelObject* item, unsigned long index,
+                      bool deleted) const override;
+    void doRemoveAllItems(pindra::core::ModelObject* object) const override;
+};
+
+class MavroDocumentClass::DirectMidiNoteDestinationsRelationshipDefinition
+    : public pindra::core::OneToManyRelationshipDefinition {
+public:
+    DirectMidiNoteDestinationsRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    uint64_t getCount(pindra::core::ModelObject const* object) const override;
+    pindra::core::ModelObject* getValueAt(pindra::core::ModelObject const* object, uint64_t index) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    int64_t indexOf(pindra::core::ModelObject const* object, pindra::core::ModelObject const* item) const override;
+    void doAddItem(pindra::core::ModelObject* object, pindra::core::ModelObject* item,
+                   unsigned long index) const override;
+    void doRemoveItem(pindra::core::ModelObject* object, pindra::core::ModelObject* item, unsigned long index,
+                      bool deleted) const override;
+    void doRemoveAllItems(pindra::core::ModelObject* object) const override;
+};
+
+class MavroDocumentClass::MIDIOMNISourceRelationshipDefinition : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    MIDIOMNISourceRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    bool isSettable() const override { return false; }
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class MavroDocumentClass::ComputerKeyboardSourceRelationshipDefinition
+    : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    ComputerKeyboardSourceRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    bool isSettable() const override { return false; }
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class MavroDocumentClass::OnscreenKeyboardSourceRelationshipDefinition
+    : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    OnscreenKeyboardSourceRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    bool isSettable() const override { return false; }
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class MavroDocumentClass::TrackGroupRelationshipDefinition : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    TrackGroupRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    bool isSettable() const override { return false; }
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class MavroDocumentClass::ControlScriptNoteSourcesRelationshipDefinition
+    : public pindra::core::OneToManyRelationshipDefinition {
+public:
+    ControlScriptNoteSourcesRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    uint64_t getCount(pindra::core::ModelObject const* object) const override;
+    pindra::core::ModelObject* getValueAt(pindra::core::ModelObject const* object, uint64_t index) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    int64_t indexOf(pindra::core::ModelObject const* object, pindra::core::ModelObject const* item) const override;
+    void doAddItem(pindra::core::ModelObject* object, pindra::core::ModelObject* item,
+                   unsigned long index) const override;
+    void doRemoveItem(pindra::core::ModelObject* object, pindra::core::ModelObject* item, unsigned long index,
+                      bool deleted) const override;
+    void doRemoveAllItems(pindra::core::ModelObject* object) const override;
+};
+
+class MavroDocumentClass::DirectMidiNoteSourcesRelationshipDefinition
+    : public pindra::core::OneToManyRelationshipDefinition {
+public:
+    DirectMidiNoteSourcesRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    uint64_t getCount(pindra::core::ModelObject const* object) const override;
+    pindra::core::ModelObject* getValueAt(pindra::core::ModelObject const* object, uint64_t index) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    int64_t indexOf(pindra::core::ModelObject const* object, pindra::core::ModelObject const* item) const override;
+    void doAddItem(pindra::core::ModelObject* object, pindra::core::ModelObject* item,
+                   unsigned long index) const override;
+    void doRemoveItem(pindra::core::ModelObject* object, pindra::core::ModelObject* item, unsigned long index,
+                      bool deleted) const override;
+    void doRemoveAllItems(pindra::core::ModelObject* object) const override;
+};
+
+class MavroDocumentClass::LoggedInUsersRelationshipDefinition : public pindra::core::OneToManyRelationshipDefinition {
+public:
+    LoggedInUsersRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    uint64_t getCount(pindra::core::ModelObject const* object) const override;
+    pindra::core::ModelObject* getValueAt(pindra::core::ModelObject const* object, uint64_t index) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    int64_t indexOf(pindra::core::ModelObject const* object, pindra::core::ModelObject const* item) const override;
+    void doAddItem(pindra::core::ModelObject* object, pindra::core::ModelObject* item,
+                   unsigned long index) const override;
+    void doRemoveItem(pindra::core::ModelObject* object, pindra::core::ModelObject* item, unsigned long index,
+                      bool deleted) const override;
+    void doRemoveAllItems(pindra::core::ModelObject* object) const override;
+};
+
+class MavroDocumentClass::PerUserEngineSettingsRelationshipDefinition
+    : public pindra::core::OneToManyRelationshipDefinition {
+public:
+    PerUserEngineSettingsRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    uint64_t getCount(pindra::core::ModelObject const* object) const override;
+    pindra::core::ModelObject* getValueAt(pindra::core::ModelObject const* object, uint64_t index) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    int64_t indexOf(pindra::core::ModelObject const* object, pindra::core::ModelObject const* item) const override;
+    void doAddItem(pindra::core::ModelObject* object, pindra::core::ModelObject* item,
+                   unsigned long index) const override;
+    void doRemoveItem(pindra::core::ModelObject* object, pindra::core::ModelObject* item, unsigned long index,
+                      bool deleted) const override;
+    void doRemoveAllItems(pindra::core::ModelObject* object) const override;
+};
+
+class MavroDocumentClass::RecordOnSceneLaunchAttributeDefinition : public pindra::core::BoolAttributeDefinition {
+public:
+    RecordOnSceneLaunchAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool getBoolValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, bool value) const override;
+    void setBoolValue(pindra::core::ModelObject* object, bool value) const override;
+    void doSetValue(pindra::core::ModelObject* object, bool value) const override;
+};
+
+class MavroDocumentClass::TotalProcessingDelayAttributeDefinition : public pindra::core::Int32AttributeDefinition {
+public:
+    TotalProcessingDelayAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    int32_t getInt32Value(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, int32_t value) const override;
+    void setInt32Value(pindra::core::ModelObject* object, int32_t value) const override;
+    void doSetValue(pindra::core::ModelObject* object, int32_t value) const override;
+};
+
+class MavroDocumentClass::CompensateLatencyForAudioRecordingAttributeDefinition
+    : public pindra::core::BoolAttributeDefinition {
+public:
+    CompensateLatencyForAudioRecordingAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool getBoolValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, bool value) const override;
+    void setBoolValue(pindra::core::ModelObject* object, bool value) const override;
+    void doSetValue(pindra::core::ModelObject* object, bool value) const override;
+};
+
+class MavroDocumentClass::LaunchQuantizationAttributeDefinition : public pindra::core::EnumAttributeDefinition {
+public:
+    LaunchQuantizationAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::EnumDefinition* getEnumDefinition() const override;
+    pindra::core::EnumValueDefinition* getDefaultValue() const override;
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, pindra::core::EnumValue* value) const override;
+    void setValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+    void doSetValue(pindra::core::ModelObject* object, pindra::core::EnumValue* value) const override;
+};
+
+class MavroDocumentClass::ClipLauncherPostRecordingActionTimeAttributeDefinition
+    : public pindra::core::DoubleAttributeDefinition {
+public:
+    ClipLauncherPostRecordingActionTimeAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    double getDoubleValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, double value) const override;
+    void setDoubleValue(pindra::core::ModelObject* object, double value) const override;
+    void doSetValue(pindra::core::ModelObject* object, double value) const override;
+};
+
+class MavroDocumentClass::ClipLauncherPostRecordingActionAttributeDefinition
+    : public pindra::core::EnumAttributeDefinition {
+public:
+    ClipLauncherPostRecordingActionAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::EnumDefinition* getEnumDefinition() const override;
+    pindra::core::EnumValueDefinition* getDefaultValue() const override;
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, pindra::core::EnumValue* value) const override;
+    void setValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+    void doSetValue(pindra::core::ModelObject* object, pindra::core::EnumValue* value) const override;
+};
+
+class MavroDocumentClass::QueuedRenderingTasksRelationshipDefinition
+    : public pindra::core::OneToManyRelationshipDefinition {
+public:
+    QueuedRenderingTasksRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    uint64_t getCount(pindra::core::ModelObject const* object) const override;
+    pindra::core::ModelObject* getValueAt(pindra::core::ModelObject const* object, uint64_t index) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    int64_t indexOf(pindra::core::ModelObject const* object, pindra::core::ModelObject const* item) const override;
+    void doAddItem(pindra::core::ModelObject* object, pindra::core::ModelObject* item,
+                   unsigned long index) const override;
+    void doRemoveItem(pindra::core::ModelObject* object, pindra::core::ModelObject* item, unsigned long index,
+                      bool deleted) const override;
+    void doRemoveAllItems(pindra::core::ModelObject* object) const override;
+};
+
+class MavroDocumentClass::DocumentStateRelationshipDefinition : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    DocumentStateRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    bool isSettable() const override { return false; }
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class MavroDocumentClass::PreviewDocumentStateRelationshipDefinition
+    : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    PreviewDocumentStateRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    bool isSettable() const override { return false; }
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class MavroDocumentClass::RecordedFileNameProvidersRelationshipDefinition
+    : public pindra::core::OneToManyRelationshipDefinition {
+public:
+    RecordedFileNameProvidersRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    uint64_t getCount(pindra::core::ModelObject const* object) const override;
+    pindra::core::ModelObject* getValueAt(pindra::core::ModelObject const* object, uint64_t index) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    int64_t indexOf(pindra::core::ModelObject const* object, pindra::core::ModelObject const* item) const override;
+    void doAddItem(pindra::core::ModelObject* object, pindra::core::ModelObject* item,
+                   unsigned long index) const override;
+    void doRemoveItem(pindra::core::ModelObject* object, pindra::core::ModelObject* item, unsigned long index,
+                      bool deleted) const override;
+    void doRemoveAllItems(pindra::core::ModelObject* object) const override;
+};
+
+class MavroDocumentClass::CpuLoadBufferRelationshipDefinition : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    CpuLoadBufferRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void setValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class MavroDocumentClass::IsAssigningPresetAttributeDefinition : public pindra::core::BoolAttributeDefinition {
+public:
+    IsAssigningPresetAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool isSettable() const override { return false; }
+    bool canChangesBeReduced() const override { return false; }
+    bool getBoolValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, bool value) const override;
+    void doSetValue(pindra::core::ModelObject* object, bool value) const override;
+};
+
+class MavroDocumentClass::IsAssigningPluginPresetAttributeDefinition : public pindra::core::BoolAttributeDefinition {
+public:
+    IsAssigningPluginPresetAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool isSettable() const override { return false; }
+    bool canChangesBeReduced() const override { return false; }
+    bool getBoolValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, bool value) const override;
+    void doSetValue(pindra::core::ModelObject* object, bool value) const override;
+};
+
+class MavroDocumentClass::PortObserversRelationshipDefinition : public pindra::core::OneToManyRelationshipDefinition {
+public:
+    PortObserversRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    uint64_t getCount(pindra::core::ModelObject const* object) const override;
+    pindra::core::ModelObject* getValueAt(pindra::core::ModelObject const* object, uint64_t index) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    int64_t indexOf(pindra::core::ModelObject const* object, pindra::core::ModelObject const* item) const override;
+    void doAddItem(pindra::core::ModelObject* object, pindra::core::ModelObject* item,
+                   unsigned long index) const override;
+    void doRemoveItem(pindra::core::ModelObject* object, pindra::core::ModelObject* item, unsigned long index,
+                      bool deleted) const override;
+    void doRemoveAllItems(pindra::core::ModelObject* object) const override;
+};
+
+class MavroDocumentClass::EngineSharedMemoryNameAttributeDefinition : public pindra::core::StringAttributeDefinition {
+public:
+    EngineSharedMemoryNameAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    base::core::String getStringValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+    void setStringValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+};
+
+class MavroDocumentClass::EngineSharedMemoryBlockSizeAttributeDefinition
+    : public pindra::core::Int32AttributeDefinition {
+public:
+    EngineSharedMemoryBlockSizeAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    int32_t getInt32Value(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, int32_t value) const override;
+    void setInt32Value(pindra::core::ModelObject* object, int32_t value) const override;
+    void doSetValue(pindra::core::ModelObject* object, int32_t value) const override;
+};
+
+class MavroDocumentClass::EngineSharedMemoryNumInitialBlocksAttributeDefinition
+    : public pindra::core::Int32AttributeDefinition {
+public:
+    EngineSharedMemoryNumInitialBlocksAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    int32_t getInt32Value(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, int32_t value) const override;
+    void setInt32Value(pindra::core::ModelObject* object, int32_t value) const override;
+    void doSetValue(pindra::core::ModelObject* object, int32_t value) const override;
+};
+
+class MavroDocumentClass::ElastiqueTrackCountAttributeDefinition : public pindra::core::Int32AttributeDefinition {
+public:
+    ElastiqueTrackCountAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    int32_t getInt32Value(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, int32_t value) const override;
+    void setInt32Value(pindra::core::ModelObject* object, int32_t value) const override;
+    void doSetValue(pindra::core::ModelObject* object, int32_t value) const override;
+};
+
+class MavroDocumentClass::ElastiqueEcoTrackCountAttributeDefinition : public pindra::core::Int32AttributeDefinition {
+public:
+    ElastiqueEcoTrackCountAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    int32_t getInt32Value(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, int32_t value) const override;
+    void setInt32Value(pindra::core::ModelObject* object, int32_t value) const override;
+    void doSetValue(pindra::core::ModelObject* object, int32_t value) const override;
+};
+
+class MavroDocumentClass::ElastiqueProTrackCountAttributeDefinition : public pindra::core::Int32AttributeDefinition {
+public:
+    ElastiqueProTrackCountAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    int32_t getInt32Value(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, int32_t value) const override;
+    void setInt32Value(pindra::core::ModelObject* object, int32_t value) const override;
+    void doSetValue(pindra::core::ModelObject* object, int32_t value) const override;
+};
+
+class MavroDocumentClass::ElastiqueSoloTrackCountAttributeDefinition : public pindra::core::Int32AttributeDefinition {
+public:
+    ElastiqueSoloTrackCountAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    int32_t getInt32Value(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, int32_t value) const override;
+    void setInt32Value(pindra::core::ModelObject* object, int32_t value) const override;
+    void doSetValue(pindra::core::ModelObject* object, int32_t value) const override;
+};
+
+class MavroDocumentClass::EngineConnectedOperationDefinition : public pindra::core::OperationDefinition {
+public:
+    EngineConnectedOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class MavroDocumentClass::AskEngineToProcessRenderQueueOperationDefinition : public pindra::core::OperationDefinition {
+public:
+    AskEngineToProcessRenderQueueOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class MavroDocumentClass::AskEngineToRenderForTestOperationDefinition : public pindra::core::OperationDefinition {
+public:
+    class OutputFileParam : public pindra::core::ParameterDefinition {
+    public:
+        OutputFileParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class StartBeatTimeParam : public pindra::core::ParameterDefinition {
+    public:
+        StartBeatTimeParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class EndBeatTimeParam : public pindra::core::ParameterDefinition {
+    public:
+        EndBeatTimeParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    AskEngineToRenderForTestOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class MavroDocumentClass::EngineFinishedTestRenderingOperationDefinition : public pindra::core::OperationDefinition {
+public:
+    EngineFinishedTestRenderingOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class MavroDocumentClass::AskEngineToHidePluginWindowsOperationDefinition : public pindra::core::OperationDefinition {
+public:
+    AskEngineToHidePluginWindowsOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class MavroDocumentClass::AskEngineToShowPluginWindowsOperationDefinition : public pindra::core::OperationDefinition {
+public:
+    AskEngineToShowPluginWindowsOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class MavroDocumentClass::ApplicationHasBecomeActiveOperationDefinition : public pindra::core::OperationDefinition {
+public:
+    ApplicationHasBecomeActiveOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class MavroDocumentClass::ApplicationWillBecomeInactiveOperationDefinition : public pindra::core::OperationDefinition {
+public:
+    ApplicationWillBecomeInactiveOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class MavroDocumentClass::CrashEngineAudioThreadOperationDefinition : public pindra::core::OperationDefinition {
+public:
+    CrashEngineAudioThreadOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class MavroDocumentClass::AskEngineToClearAllBuffersOperationDefinition : public pindra::core::OperationDefinition {
+public:
+    AskEngineToClearAllBuffersOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class MavroDocumentClass::DeviceStoppedRespondingOperationDefinition : public pindra::core::OperationDefinition {
+public:
+    DeviceStoppedRespondingOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
 };
 
 } // namespace mvr::core

@@ -2,12 +2,16 @@
 #pragma once
 
 #include "pindra/core/ModelObject.h"
+#include "pindra/core/OneToManyRelationship.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace mvr::core {
 
+class EngineAudioFileReferenceBase;
 class MediaManagerClass;
+class SampleReferencePrimeLocationBase;
 
 class MediaManagerBase : public pindra::core::ModelObject {
 public:
@@ -16,6 +20,40 @@ public:
 
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
+
+    pindra::core::OneToManyRelationship* getEngineAudioFileReferencesRelationship() const;
+    virtual uint64_t getEngineAudioFileReferenceCount() const;
+    // Null past the end.
+    virtual EngineAudioFileReferenceBase* getEngineAudioFileReferenceAt(uint64_t index) const;
+    // The position of the first entry that is this object, or the count when there is none.
+    virtual uint64_t getEngineAudioFileReferenceIndex(
+            EngineAudioFileReferenceBase const* engineAudioFileReference) const;
+    // An index beyond the count stops the process.
+    virtual void doAddEngineAudioFileReference(EngineAudioFileReferenceBase* engineAudioFileReference, uint64_t index);
+    // Takes the item out where it is; an item that is not in the list is left alone.
+    virtual void doRemoveEngineAudioFileReference(EngineAudioFileReferenceBase* engineAudioFileReference,
+                                                  uint64_t index, bool deleted);
+    virtual void doClearEngineAudioFileReferences();
+
+    pindra::core::OneToManyRelationship* getPrimeLocationsRelationship() const;
+    virtual uint64_t getPrimeLocationCount() const;
+    // Null past the end.
+    virtual SampleReferencePrimeLocationBase* getPrimeLocationAt(uint64_t index) const;
+    // The position of the first entry that is this object, or the count when there is none.
+    virtual uint64_t getPrimeLocationIndex(SampleReferencePrimeLocationBase const* primeLocation) const;
+    // An index beyond the count stops the process.
+    virtual void doAddPrimeLocation(SampleReferencePrimeLocationBase* primeLocation, uint64_t index);
+    // Takes the item out where it is; an item that is not in the list is left alone.
+    virtual void doRemovePrimeLocation(SampleReferencePrimeLocationBase* primeLocation, uint64_t index, bool deleted);
+    virtual void doClearPrimeLocations();
+
+private:
+    friend class MediaManagerClass;
+
+    std::vector<base::core::SmartPtr<pindra::core::ModelObject>> mEngineAudioFileReferences;
+    pindra::core::OneToManyRelationship mEngineAudioFileReferencesRelationship;
+    std::vector<base::core::SmartPtr<pindra::core::ModelObject>> mPrimeLocations;
+    pindra::core::OneToManyRelationship mPrimeLocationsRelationship;
 };
 
 } // namespace mvr::core

@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* MonitoringRouterBase::getDefinition() const {
 }
 
 void MonitoringRouterBase::afterAllocation() {
-    EngineObjectBase::afterAllocation();
+    EngineObject::afterAllocation();
 }
 
 } // namespace mvr::core

@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* MultisampleZoneBase::getDefinition() const {
 }
 
 void MultisampleZoneBase::afterAllocation() {
-    EngineObjectBase::afterAllocation();
+    EngineObject::afterAllocation();
 }
 
 } // namespace mvr::core

@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* PortObserverBase::getDefinition() const {
 }
 
 void PortObserverBase::afterAllocation() {
-    EngineObjectBase::afterAllocation();
+    EngineObject::afterAllocation();
 }
 
 } // namespace mvr::core

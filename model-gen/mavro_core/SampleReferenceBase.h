@@ -2,6 +2,9 @@
 #pragma once
 
 #include "model-gen/mavro_core/FileItemReferenceBase.h"
+#include "pindra/core/BoolAttribute.h"
+#include "pindra/core/Int32Attribute.h"
+#include "pindra/core/StringAttribute.h"
 
 #include <cstdint>
 
@@ -16,6 +19,50 @@ public:
 
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
+
+    base::core::String const& getLocalPlaybackPath() const { return mLocalPlaybackPath; }
+    base::core::SmartPtr<pindra::core::StringAttribute> getLocalPlaybackPathAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    void setLocalPlaybackPath(base::core::String const& localPlaybackPath);
+    // The application's change; stores the value when it differs.
+    virtual void doSetLocalPlaybackPath(base::core::String const& localPlaybackPath);
+
+    bool getIsBeingPreparedForPlayback() const { return mIsBeingPreparedForPlayback; }
+    base::core::SmartPtr<pindra::core::BoolAttribute> getIsBeingPreparedForPlaybackAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    virtual void setIsBeingPreparedForPlayback(bool isBeingPreparedForPlayback);
+    // The application's change; stores the value when it differs.
+    virtual void doSetIsBeingPreparedForPlayback(bool isBeingPreparedForPlayback);
+
+    base::core::String const& getPlaybackErrorMessage() const { return mPlaybackErrorMessage; }
+    base::core::SmartPtr<pindra::core::StringAttribute> getPlaybackErrorMessageAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    void setPlaybackErrorMessage(base::core::String const& playbackErrorMessage);
+    // The application's change; stores the value when it differs.
+    virtual void doSetPlaybackErrorMessage(base::core::String const& playbackErrorMessage);
+
+    int32_t getEngineLookupId() const { return mEngineLookupId; }
+    base::core::SmartPtr<pindra::core::Int32Attribute> getEngineLookupIdAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    void setEngineLookupId(int32_t engineLookupId);
+    // The application's change; stores the value when it differs.
+    virtual void doSetEngineLookupId(int32_t engineLookupId);
+
+    bool getIsWavetable() const { return mIsWavetable; }
+    base::core::SmartPtr<pindra::core::BoolAttribute> getIsWavetableAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    virtual void setIsWavetable(bool isWavetable);
+    // The application's change; stores the value when it differs.
+    virtual void doSetIsWavetable(bool isWavetable);
+
+private:
+    friend class SampleReferenceClass;
+
+    base::core::String mLocalPlaybackPath;
+    bool mIsBeingPreparedForPlayback = false;
+    base::core::String mPlaybackErrorMessage;
+    int32_t mEngineLookupId = 0;
+    bool mIsWavetable = false;
 };
 
 } // namespace mvr::core

@@ -2,6 +2,9 @@
 #pragma once
 
 #include "model-gen/mavro_core/FileItemReferenceClass.h"
+#include "pindra/core/BoolAttributeDefinition.h"
+#include "pindra/core/Int32AttributeDefinition.h"
+#include "pindra/core/StringAttributeDefinition.h"
 
 #include <cstdint>
 
@@ -9,6 +12,12 @@ namespace mvr::core {
 
 class SampleReferenceClass : public FileItemReferenceClass {
 public:
+    class LocalPlaybackPathAttributeDefinition;
+    class IsBeingPreparedForPlaybackAttributeDefinition;
+    class PlaybackErrorMessageAttributeDefinition;
+    class EngineLookupIdAttributeDefinition;
+    class IsWavetableAttributeDefinition;
+
     SampleReferenceClass();
     ~SampleReferenceClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -18,9 +27,96 @@ public:
     bool hasDefaultConstructor() const override { return false; }
     pindra::core::ModelObject* allocate() const override;
     void initParentClass() override;
+    void addMembers() override;
+
+    virtual LocalPlaybackPathAttributeDefinition* createLocalPlaybackPathDefinition() const;
+    virtual IsBeingPreparedForPlaybackAttributeDefinition* createIsBeingPreparedForPlaybackDefinition() const;
+    virtual PlaybackErrorMessageAttributeDefinition* createPlaybackErrorMessageDefinition() const;
+    virtual EngineLookupIdAttributeDefinition* createEngineLookupIdDefinition() const;
+    virtual IsWavetableAttributeDefinition* createIsWavetableDefinition() const;
+
+    LocalPlaybackPathAttributeDefinition* getLocalPlaybackPathAttributeDefinition() const {
+        return mLocalPlaybackPath.get();
+    }
+    IsBeingPreparedForPlaybackAttributeDefinition* getIsBeingPreparedForPlaybackAttributeDefinition() const {
+        return mIsBeingPreparedForPlayback.get();
+    }
+    PlaybackErrorMessageAttributeDefinition* getPlaybackErrorMessageAttributeDefinition() const {
+        return mPlaybackErrorMessage.get();
+    }
+    EngineLookupIdAttributeDefinition* getEngineLookupIdAttributeDefinition() const { return mEngineLookupId.get(); }
+    IsWavetableAttributeDefinition* getIsWavetableAttributeDefinition() const { return mIsWavetable.get(); }
 
 protected:
     SampleReferenceClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<LocalPlaybackPathAttributeDefinition> mLocalPlaybackPath;
+    base::core::SmartPtr<IsBeingPreparedForPlaybackAttributeDefinition> mIsBeingPreparedForPlayback;
+    base::core::SmartPtr<PlaybackErrorMessageAttributeDefinition> mPlaybackErrorMessage;
+    base::core::SmartPtr<EngineLookupIdAttributeDefinition> mEngineLookupId;
+    base::core::SmartPtr<IsWavetableAttributeDefinition> mIsWavetable;
+};
+
+class SampleReferenceClass::LocalPlaybackPathAttributeDefinition : public pindra::core::StringAttributeDefinition {
+public:
+    LocalPlaybackPathAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    base::core::String getStringValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+    void setStringValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+};
+
+class SampleReferenceClass::IsBeingPreparedForPlaybackAttributeDefinition
+    : public pindra::core::BoolAttributeDefinition {
+public:
+    IsBeingPreparedForPlaybackAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool getBoolValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, bool value) const override;
+    void setBoolValue(pindra::core::ModelObject* object, bool value) const override;
+    void doSetValue(pindra::core::ModelObject* object, bool value) const override;
+};
+
+class SampleReferenceClass::PlaybackErrorMessageAttributeDefinition : public pindra::core::StringAttributeDefinition {
+public:
+    PlaybackErrorMessageAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    base::core::String getStringValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+    void setStringValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+};
+
+class SampleReferenceClass::EngineLookupIdAttributeDefinition : public pindra::core::Int32AttributeDefinition {
+public:
+    EngineLookupIdAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    int32_t getInt32Value(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, int32_t value) const override;
+    void setInt32Value(pindra::core::ModelObject* object, int32_t value) const override;
+    void doSetValue(pindra::core::ModelObject* object, int32_t value) const override;
+};
+
+class SampleReferenceClass::IsWavetableAttributeDefinition : public pindra::core::BoolAttributeDefinition {
+public:
+    IsWavetableAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool getBoolValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, bool value) const override;
+    void setBoolValue(pindra::core::ModelObject* object, bool value) const override;
+    void doSetValue(pindra::core::ModelObject* object, bool value) const override;
 };
 
 } // namespace mvr::core

@@ -2,11 +2,13 @@
 #pragma once
 
 #include "pindra/core/ModelObject.h"
+#include "pindra/core/OneToOneRelationship.h"
 
 #include <cstdint>
 
 namespace mvr::core {
 
+class SampleReferenceBase;
 class SampleReferenceHandleClass;
 
 class SampleReferenceHandleBase : public pindra::core::ModelObject {
@@ -16,6 +18,18 @@ public:
 
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
+
+    SampleReferenceBase* getSampleReference() const;
+    pindra::core::OneToOneRelationship* getSampleReferenceRelationship() const;
+    // Asks the application for the change; the stored target changes when it answers.
+    void setSampleReference(SampleReferenceBase* sampleReference);
+    virtual void doSetSampleReference(SampleReferenceBase* sampleReference);
+
+private:
+    friend class SampleReferenceHandleClass;
+
+    base::core::SmartPtr<pindra::core::ModelObject> mSampleReference;
+    pindra::core::OneToOneRelationship mSampleReferenceRelationship;
 };
 
 } // namespace mvr::core

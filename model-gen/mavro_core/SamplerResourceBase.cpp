@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* SamplerResourceBase::getDefinition() const {
 }
 
 void SamplerResourceBase::afterAllocation() {
-    EngineObjectBase::afterAllocation();
+    EngineObject::afterAllocation();
 }
 
 } // namespace mvr::core

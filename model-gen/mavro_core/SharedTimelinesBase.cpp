@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* SharedTimelinesBase::getDefinition() const {
 }
 
 void SharedTimelinesBase::afterAllocation() {
-    EngineObjectBase::afterAllocation();
+    EngineObject::afterAllocation();
 }
 
 } // namespace mvr::core

@@ -2,11 +2,13 @@
 #pragma once
 
 #include "model-gen/mavro_core/FileReferenceBase.h"
+#include "pindra/core/OneToOneRelationship.h"
 
 #include <cstdint>
 
 namespace mvr::core {
 
+class FileItemReferenceBase;
 class SimpleFileReferenceClass;
 
 class SimpleFileReferenceBase : public FileReferenceBase {
@@ -16,6 +18,15 @@ public:
 
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
+
+    FileItemReferenceBase* getFileItemReference() const;
+    pindra::core::OneToOneRelationship* getFileItemReferenceRelationship() const;
+
+private:
+    friend class SimpleFileReferenceClass;
+
+    base::core::SmartPtr<pindra::core::ModelObject> mFileItemReference;
+    pindra::core::OneToOneRelationship mFileItemReferenceRelationship;
 };
 
 } // namespace mvr::core

@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* SlotOrSceneBase::getDefinition() const {
 }
 
 void SlotOrSceneBase::afterAllocation() {
-    EngineObjectBase::afterAllocation();
+    EngineObject::afterAllocation();
 }
 
 } // namespace mvr::core

@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* SlotsOrScenesBase::getDefinition() const {
 }
 
 void SlotsOrScenesBase::afterAllocation() {
-    EngineObjectBase::afterAllocation();
+    EngineObject::afterAllocation();
 }
 
 } // namespace mvr::core

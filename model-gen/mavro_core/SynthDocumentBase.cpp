@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* SynthDocumentBase::getDefinition() const {
 }
 
 void SynthDocumentBase::afterAllocation() {
-    MavroDocumentBase::afterAllocation();
+    MavroDocument::afterAllocation();
 }
 
 } // namespace mvr::core

@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* TemporalEventBase::getDefinition() const {
 }
 
 void TemporalEventBase::afterAllocation() {
-    EngineObjectBase::afterAllocation();
+    EngineObject::afterAllocation();
 }
 
 } // namespace mvr::core

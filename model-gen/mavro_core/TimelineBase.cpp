@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* TimelineBase::getDefinition() const {
 }
 
 void TimelineBase::afterAllocation() {
-    EngineObjectBase::afterAllocation();
+    EngineObject::afterAllocation();
 }
 
 } // namespace mvr::core

@@ -166,6 +166,7 @@ public:
     bool isSettable() const override { return false; }
     base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
     void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
 };
 
 class EngineConfigurationClass::ActiveDocumentServiceIdAttributeDefinition

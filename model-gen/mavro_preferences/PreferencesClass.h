@@ -53,6 +53,7 @@ public:
     bool isSettable() const override { return false; }
     base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
     void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
 };
 
 class PreferencesClass::MidiPreferencesRelationshipDefinition : public pindra::core::OneToOneRelationshipDefinition {
@@ -65,6 +66,7 @@ public:
     bool isSettable() const override { return false; }
     base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
     void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
 };
 
 } // namespace mvr::preferences

@@ -13,8 +13,8 @@
 #include "pindra/protocol/ProtocolReductionBuffer.h"
 #include "src/main/model-cpp/requests/ByteArrayValueChangeRequest.h"
 #include "src/main/model-cpp/requests/CompositeRequest.h"
-#include "src/main/model-cpp/preferences/AudioHostApiIoDevice.h"
 #include "src/main/model-cpp/preferences/AudioIoDeviceConnection.h"
+#include "src/main/model-cpp/preferences/DummyAudioHostApiIoDevice.h"
 #include "src/main/model-cpp/preferences/JackAudioIoDevice.h"
 #include "src/main/model-cpp/preferences/UserDefinedAudioBus.h"
 
@@ -32,8 +32,9 @@ using namespace mvr::preferences;
 using pindra::core::ModelObject;
 
 // Stands in for the runtime's running device: records each notification with the bus's name.
-class RecordingEngineDevice : public AudioHostApiIoDevice {
+class RecordingEngineDevice : public DummyAudioHostApiIoDevice {
 public:
+    RecordingEngineDevice() : DummyAudioHostApiIoDevice(44100, 256) {}
     void userDefinedAudioOutputBusAdded(UserDefinedAudioBus* bus) override { note("output added", bus); }
     void userDefinedAudioOutputBusRemoved(UserDefinedAudioBus* bus) override { note("output removed", bus); }
     void userDefinedAudioInputBusAdded(UserDefinedAudioBus* bus) override { note("input added", bus); }
@@ -44,13 +45,13 @@ public:
     }
     void audioInputConnectionAdded(AudioIoDeviceConnection*) override { calls.push_back("input connection added"); }
     void audioInputConnectionRemoved(AudioIoDeviceConnection*) override { calls.push_back("input connection removed"); }
-    void userDefinedAudioInputBusNameChanged(UserDefinedAudioBus* bus) override { note("input renamed", bus); }
-    void userDefinedAudioOutputBusNameChanged(UserDefinedAudioBus* bus) override { note("output renamed", bus); }
+    void audioInputBusRenamed(AudioBus* bus) override { note("input renamed", bus); }
+    void audioOutputBusRenamed(AudioBus* bus) override { note("output renamed", bus); }
 
     std::vector<std::string> calls;
 
 private:
-    void note(char const* what, UserDefinedAudioBus* bus) { calls.push_back(std::string(what) + " " + text(bus->getName())); }
+    void note(char const* what, AudioBus* bus) { calls.push_back(std::string(what) + " " + text(bus->getName())); }
 };
 
 template <typename T>
@@ -96,7 +97,7 @@ TEST(AudioBusTest, ARenameReachesTheRunningDeviceThroughTheListThatHoldsTheBus) 
     renameFromApplication(in.get(), "in");
 
     RecordingEngineDevice engine;
-    device->setEngineDevice(&engine);
+    device->setRunningDevice(&engine);
     definition->getUserDefinedAudioOutputBusesRelationshipDefinition()->doAddItem(device.get(), out.get(), 0);
     renameFromApplication(in.get(), "capture");
     renameFromApplication(out.get(), "main");
@@ -109,7 +110,7 @@ TEST(AudioBusTest, ARenameReachesTheRunningDeviceThroughTheListThatHoldsTheBus) 
                                                       "output renamed main", "output removed main"}));
     EXPECT_EQ(in->getName(), String("capture"));
     EXPECT_EQ(loose->getName(), String("free"));
-    device->setEngineDevice(nullptr);
+    device->setRunningDevice(nullptr);
 }
 
 TEST(AudioBusTest, ConnectionChangesReachTheRunningDevice) {
@@ -120,7 +121,7 @@ TEST(AudioBusTest, ConnectionChangesReachTheRunningDevice) {
     SmartPtr<AudioIoDeviceConnection> output =
         allocated<AudioIoDeviceConnection>(AudioIoDeviceConnectionClass::getInstance());
     RecordingEngineDevice engine;
-    device->setEngineDevice(&engine);
+    device->setRunningDevice(&engine);
     auto* definition = JackAudioIoDeviceClass::getInstance();
     definition->getAudioInputConnectionsRelationshipDefinition()->doAddItem(device.get(), input.get(), 0);
     definition->getAudioOutputConnectionsRelationshipDefinition()->doAddItem(device.get(), output.get(), 0);
@@ -129,7 +130,7 @@ TEST(AudioBusTest, ConnectionChangesReachTheRunningDevice) {
     EXPECT_EQ(engine.calls, (std::vector<std::string>{"input connection added", "output connection added",
                                                       "input connection removed", "output connection removed"}));
     EXPECT_EQ(input->getConnectionState(), AudioIoDeviceConnectionState::NOT_CONNECTED);
-    device->setEngineDevice(nullptr);
+    device->setRunningDevice(nullptr);
 }
 
 TEST(AudioBusTest, AMappingShorterThanTheBusGivesNoDeviceChannel) {

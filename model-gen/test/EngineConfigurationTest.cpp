@@ -22,6 +22,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <csignal>
+#include <sys/wait.h>
 #include <functional>
 #include <string>
 #include <type_traits>
@@ -40,7 +42,7 @@ using pindra::core::ModelObject;
 // The runtime's side, recorded: which service ids the configuration asked it to act on.
 class RecordingEngineConfiguration : public EngineConfiguration {
 public:
-    void applyActiveDocumentServiceId(int32_t id) override { applied.push_back(id); }
+    void connectToActiveDocumentOrOpenDeviceOrCloseDevice() override { applied.push_back(getActiveDocumentServiceId()); }
     void setMainThreadPluginHostTracing(bool trace) override { mainThreadTracing.push_back(trace); }
     std::vector<int32_t> applied;
     std::vector<bool> mainThreadTracing;
@@ -234,8 +236,17 @@ TEST(EngineConfigurationTest, ConnectedHardwareChangedRaisesTheFlag) {
     EXPECT_TRUE(EngineConfiguration::hasConnectedHardwareChanged());
     EngineConfiguration::clearConnectedHardwareChanged();
     EXPECT_FALSE(EngineConfiguration::hasConnectedHardwareChanged());
-    // "crash_engine" is accepted and the engine goes on.
-    EngineConfigurationClass::getInstance()->getCrashEngineOperationDefinition()->invoke(c.get(), {});
+}
+
+TEST(EngineConfigurationDeathTest, CrashEngineEndsTheProcessWithASegmentationFault) {
+    SmartPtr<RecordingEngineConfiguration> c = makeConfiguration();
+    // The crash handler is not installed in the tests: the signal ends the process (under AddressSanitizer
+    // its report does, with a failure status).
+    auto crashed = [](int status) {
+        return (WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV) || (WIFEXITED(status) && WEXITSTATUS(status) != 0);
+    };
+    EXPECT_EXIT(EngineConfigurationClass::getInstance()->getCrashEngineOperationDefinition()->invoke(c.get(), {}),
+                crashed, "");
 }
 
 // Nothing is ever read or written: the cases look at the reduction buffer before anything is sent.

@@ -228,8 +228,19 @@ TEST(GeneratedShapeDeathTest, TheFrameworkRefusalsStopWithTheirTexts) {
                  "Illegal state: The value of the fixed_code attribute cannot be changed");
     EXPECT_DEATH(gadget->getCorePartRelationshipDefinition()->setValue(object.get(), part.get()),
                  "Illegal state: core_part is not settable");
-    EXPECT_DEATH(gadget->getCorePartRelationshipDefinition()->doSetValue(object.get(), part.get()),
-                 "Illegal state: core_part is not settable");
+}
+
+// The application's change to a relationship fixed at reading is its mistake: refused, and the engine goes on.
+TEST(GeneratedShapeTest, AChangeFromTheApplicationToAFixedRelationshipIsRefused) {
+    modeltest::registeredModel();
+    SmartPtr<ModelObject> object(WidgetClass::getInstance()->allocate());
+    object->afterAllocation();
+    SmartPtr<ModelObject> part(PartClass::getInstance()->allocate());
+    auto* definition = GadgetClass::getInstance()->getCorePartRelationshipDefinition();
+    testing::internal::CaptureStderr();
+    definition->doSetValue(object.get(), part.get());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Refused a change from the application: core_part is not settable\n");
+    EXPECT_EQ(definition->getValue(object.get()), nullptr);
 }
 
 } // namespace

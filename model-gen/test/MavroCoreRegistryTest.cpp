@@ -186,11 +186,13 @@ TEST(MavroCoreRegistry, ObjectsOfAbstractClassesAreRefusedOnReadAndConcreteOnesA
             EXPECT_EQ(e.getClassDefinition(), model->getClassDefinition(c.id));
         }
     }
-    // The bytes carry no properties: these classes have no members but the transient object id yet.
+    // Of their members only the component's "settings" travels without transients: here none (a null object).
     for (ClassDefinition* concrete : {static_cast<ClassDefinition*>(TrackClass::getInstance()),
                                       static_cast<ClassDefinition*>(TrackGroupClass::getInstance())}) {
+        std::vector<unsigned char> bytes = classIdBytes(concrete->getId());
+        bytes.insert(bytes.end(), {0x00, 0x00, 0x00, 0x00});
         SmartPtr<pindra::core::ModelObject> object =
-            model->readObject(classIdBytes(concrete->getId()), pindra::core::ReadOptions::NON_TRANSIENT_PROPERTIES);
+            model->readObject(bytes, pindra::core::ReadOptions::NON_TRANSIENT_PROPERTIES);
         ASSERT_NE(object.get(), nullptr);
         EXPECT_EQ(object->getDefinition(), concrete);
     }

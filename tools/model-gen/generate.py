@@ -96,7 +96,8 @@ CLASS_KEYS = {"name", "className", "id", "parent", "kind", "area", "members", "d
 MEMBER_KEYS = {"name", "className", "id", "kind", "type", "storage", "default", "min", "max", "minLength",
                "maxLength", "contentType", "transient", "observable", "settable", "reducible", "target",
                "ownership", "role", "nullable", "minCount", "maxCount", "item", "description", "enum", "parameters",
-               "handledBy", "sync", "redefines", "movable", "virtualSetter"}
+               "handledBy", "sync", "redefines", "movable", "virtualSetter", "fixed", "peerSettable",
+               "storeOnAnswer"}
 KINDS = ("abstract", "concrete", "concrete+newInstance")
 
 
@@ -466,6 +467,19 @@ def document_member(m, merged):
     owner = m.owner
     where = "%s.%s" % (owner.name, m.name)
     m.sync = bool(merged.get("sync", False))
+    # Fixed attributes take their value only when the object is created or read; a not settable one-to-one
+    # relationship with peerSettable still takes the application's change through its hook.
+    m.fixed = bool(merged.get("fixed", False))
+    m.peer_settable = bool(merged.get("peerSettable", False))
+    m.store_on_answer = bool(merged.get("storeOnAnswer", False))
+    if m.fixed:
+        if m.kind != "attribute":
+            raise SchemaError("%s: only an attribute is fixed; a relationship is fixed by settable false" % where)
+        m.settable = False
+    if m.peer_settable and (m.kind != "relationship" or merged.get("type") != "one_to_one" or m.settable):
+        raise SchemaError("%s: peerSettable is for a one-to-one relationship that is not settable" % where)
+    if m.store_on_answer and (m.kind != "attribute" or m.fixed):
+        raise SchemaError("%s: storeOnAnswer is for an attribute the engine changes" % where)
     if m.kind == "attribute":
         key = merged["type"]
         if key == "enum":
@@ -1700,7 +1714,8 @@ class DocumentGenerator(Generator):
                 lines.append("    void* getFieldPointer(%s const* object) const override;\n" % mo)
                 if m.settable:
                     lines.append("    void setValue(%s* object, base::core::Object* value) const override;\n" % mo)
-                    lines.append("    void doSetValue(%s* object, base::core::Object* value) const override;\n" % mo)
+                # A fixed one refuses the application's change and the engine goes on.
+                lines.append("    void doSetValue(%s* object, base::core::Object* value) const override;\n" % mo)
             else:
                 self.list_declarations(lines, mo, "deleted")
         lines.append("};\n")
@@ -1734,6 +1749,9 @@ class DocumentGenerator(Generator):
         mo = CORE + "ModelObject"
         out = [header_comment(s)]
         includes = {self.class_include(c), self.module_include(s)}
+        if any(not m.redefines and (m.fixed or (m.kind == "relationship" and m.rel == "one_to_one" and
+                                               not m.settable and not m.peer_settable)) for m in c.members):
+            includes.add("base/core/StandardStreams.h")
         if not c.abstract or c.new_instance or c.members:
             includes.add(self.impl_include(c))
         if not c.parent or any(m.kind == "relationship" and m.target == "object" for m in c.members):
@@ -1761,6 +1779,9 @@ class DocumentGenerator(Generator):
             else:
                 includes.add("pindra/core/VoidType.h")
                 includes.add("base/core/BoxedValues.h")
+                if m.parameters:
+                    includes.add("base/core/StandardStreams.h")
+                    includes.add("base/core/StringBuilder.h")
                 for p in m.parameters:
                     t = p["type"]
                     if t == "enum":
@@ -1826,6 +1847,14 @@ class DocumentGenerator(Generator):
         text = "".join(out).rstrip("\n") + "\n"
         return text + "\n} // namespace %s\n" % s.namespace
 
+    def refusal_source(self, N, function, parameters, m):
+        """A change from the application to a member that only creating or reading the object sets: the
+        application's mistake must not end the engine, so the change is reported and left out."""
+        what = ("The value of the %s attribute cannot be changed" if m.kind == "attribute" else "%s is not settable") % m.name
+        return ("void %s::%s(%s) const {\n"
+                "    base::core::getError()->writeLine(\"Refused a change from the application: %s\");\n}\n\n"
+                % (N, function, parameters, what))
+
     def to_class(self, m, owner="getDeclaringClass()"):
         target = self.s.target_class(m)
         return ("%s::getInstance()" % self.class_ref(target)) if target else self.core_object_class(owner)
@@ -1870,9 +1899,12 @@ class DocumentGenerator(Generator):
                     out.append("void %s::setValue(%s* object, base::core::Object* value) const {\n"
                                "    if (auto* typed = dynamic_cast<%s*>(value))\n"
                                "        %s->set%s(typed);\n}\n\n" % (N, mo, E, mutable, m.cname))
-                out.append("void %s::doSetValue(%s* object, %sEnumValue* value) const {\n"
-                           "    if (auto* typed = dynamic_cast<%s*>(value))\n"
-                           "        %s->doSet%s(typed);\n}\n\n" % (N, mo, CORE, E, mutable, m.cname))
+                if m.fixed:
+                    out.append(self.refusal_source(N, "doSetValue", "%s*, %sEnumValue*" % (mo, CORE), m))
+                else:
+                    out.append("void %s::doSetValue(%s* object, %sEnumValue* value) const {\n"
+                               "    if (auto* typed = dynamic_cast<%s*>(value))\n"
+                               "        %s->doSet%s(typed);\n}\n\n" % (N, mo, CORE, E, mutable, m.cname))
             elif t.array:
                 word = array_word(t.key)
                 out.append("%s* %s::getFieldPointer(%s const* object) const {\n    return &%s->%s;\n}\n\n"
@@ -1880,8 +1912,11 @@ class DocumentGenerator(Generator):
                 if m.settable:
                     out.append("void %s::set%sValue(%s* object, %s value) const {\n    %s->set%s(value);\n}\n\n"
                                % (N, word, mo, t.param, mutable, m.cname))
-                out.append("void %s::doSet%sValue(%s* object, %s value) const {\n    %s->doSet%s(value);\n}\n\n"
-                           % (N, word, mo, t.param, mutable, m.cname))
+                if m.fixed:
+                    out.append(self.refusal_source(N, "doSet%sValue" % word, "%s*, %s" % (mo, t.param), m))
+                else:
+                    out.append("void %s::doSet%sValue(%s* object, %s value) const {\n    %s->doSet%s(value);\n}\n\n"
+                               % (N, word, mo, t.param, mutable, m.cname))
             else:
                 ret = t.field if t.key != "int32" else "int32_t"
                 out.append("%s %s::%s(%s const* object) const {\n    return %s->%s;\n}\n\n"
@@ -1892,8 +1927,11 @@ class DocumentGenerator(Generator):
                 if m.settable:
                     out.append("void %s::%s(%s* object, %s value) const {\n    %s->set%s(value);\n}\n\n"
                                % (N, SETTER_NAMES[t.key], mo, t.param, mutable, m.cname))
-                out.append("void %s::doSetValue(%s* object, %s value) const {\n    %s->doSet%s(value);\n}\n\n"
-                           % (N, mo, t.param, mutable, m.cname))
+                if m.fixed:
+                    out.append(self.refusal_source(N, "doSetValue", "%s*, %s" % (mo, t.param), m))
+                else:
+                    out.append("void %s::doSetValue(%s* object, %s value) const {\n    %s->doSet%s(value);\n}\n\n"
+                               % (N, mo, t.param, mutable, m.cname))
             return "".join(out)
         out.append("%sClassDefinition* %s::getToClass() const {\n    return %s;\n}\n\n" % (CORE, N, self.to_class(m)))
         out.append("base::core::SmartPtr<%sMember> %s::getMember(%s const* object) const {\n"
@@ -1906,11 +1944,15 @@ class DocumentGenerator(Generator):
             out.append("base::core::Object* %s::getValue(%s const* object) const {\n    return %s;\n}\n\n" % (N, mo, held))
             out.append("void* %s::getFieldPointer(%s const* object) const {\n    return &%s->%s;\n}\n\n"
                        % (N, mo, const_mutable, m.field))
-            if m.settable:
-                for name, call in (("setValue", "set"), ("doSetValue", "doSet")):
-                    out.append("void %s::%s(%s* object, base::core::Object* value) const {\n"
-                               "    %s->%s%s(dynamic_cast<%s*>(value));\n}\n\n"
-                               % (N, name, mo, mutable, call, m.cname, item))
+            calls = (("setValue", "set"),) if m.settable else ()
+            if m.settable or m.peer_settable:
+                calls += (("doSetValue", "doSet"),)
+            else:
+                out.append(self.refusal_source(N, "doSetValue", "%s*, base::core::Object*" % mo, m))
+            for name, call in calls:
+                out.append("void %s::%s(%s* object, base::core::Object* value) const {\n"
+                           "    %s->%s%s(dynamic_cast<%s*>(value));\n}\n\n"
+                           % (N, name, mo, mutable, call, m.cname, item))
             return "".join(out)
         down = "static_cast<%s*>(item)" % item if target else "item"
         self.list_accessors(out, N, mo, cast, const_mutable, m.field)
@@ -1962,26 +2004,35 @@ class DocumentGenerator(Generator):
                    "        std::vector<base::core::SmartPtr<base::core::Object>> const&%s) const {\n"
                    % (N, CORE, " arguments" if m.parameters else " /*arguments*/"))
         if m.parameters:
-            # Arguments come from the peer: a call whose arguments do not fit the parameters calls nothing.
-            out.append("    if (arguments.size() < %d)\n        return nullptr;\n" % len(m.parameters))
+            # Arguments come from the peer: a call whose arguments do not fit the parameters is refused and
+            # reported, and the engine goes on.
+            out.append("    if (arguments.size() < %d) {\n"
+                       "        base::core::getError()->writeLine(base::core::StringBuilder(\"Refused an invocation from the "
+                       "application: %s takes %d arguments, not \") + arguments.size());\n"
+                       "        return nullptr;\n    }\n" % (len(m.parameters), m.name, len(m.parameters)))
+
+        def refuse(i, p):
+            return ("        base::core::getError()->writeLine(\"Refused an invocation from the application: argument %d "
+                    "of %s is not a%s %s\");\n        return nullptr;\n    }\n"
+                    % (i, m.name, "n" if p["type"][0] in "aeiou" else "", p["type"].replace("_", " ")))
         names = []
         for i, p in enumerate(m.parameters):
             a = "argument%d" % i
             t = p["type"]
             if t == "enum":
                 out.append("    auto* %s = dynamic_cast<%s*>(arguments[%d].get());\n" % (a, self.enum_ref(p["enumSchema"]), i))
-                out.append("    if (!%s)\n        return nullptr;\n" % a)
+                out.append("    if (!%s) {\n%s" % (a, refuse(i, p)))
                 names.append(a)
             elif t == "object":
                 target = p.get("classSchema")
                 T = self.impl(target) if target else CORE + "ModelObject"
                 out.append("    auto* %s = dynamic_cast<%s*>(arguments[%d].get());\n" % (a, T, i))
-                out.append("    if (arguments[%d] && !%s)\n        return nullptr;\n" % (i, a))
+                out.append("    if (arguments[%d] && !%s) {\n%s" % (i, a, refuse(i, p)))
                 names.append(a)
             else:
                 _, _, cast_to, unbox = PARAMETER_VALUES[t]
                 out.append("    auto* %s = dynamic_cast<%s*>(arguments[%d].get());\n" % (a, cast_to, i))
-                out.append("    if (!%s)\n        return nullptr;\n" % a)
+                out.append("    if (!%s) {\n%s" % (a, refuse(i, p)))
                 names.append(unbox % a)
         out.append("    static_cast<%s*>(target)->%s(%s);\n    return nullptr;\n}\n\n"
                    % (B, self.method_name(m), ", ".join(names)))
@@ -2096,8 +2147,13 @@ class DocumentGenerator(Generator):
             else:
                 lines.append("    %s get%s() const { return %s; }\n" % (t.field, m.cname, m.field))
             lines.append("    base::core::SmartPtr<%s%s> get%sAttribute() const;\n" % (CORE, t.view, m.cname))
+            if m.fixed:
+                return "".join(lines)
             virtual = "virtual " if t.key == "bool" or m.data.get("virtualSetter") else ""
-            lines.append("    // The engine's change: queued for the application, then stored; no hook runs.\n")
+            if m.store_on_answer:
+                lines.append("    // The engine's change: only queued for the application; the stored value changes when it answers.\n")
+            else:
+                lines.append("    // The engine's change: queued for the application, then stored; no hook runs.\n")
             lines.append("    %svoid set%s(%s %s);\n" % (virtual, m.cname, V, m.param))
             lines.append("    // The application's change; stores the value when it differs.\n")
             lines.append("    virtual void doSet%s(%s %s);\n" % (m.cname, V, m.param))
@@ -2106,7 +2162,7 @@ class DocumentGenerator(Generator):
         if m.rel == "one_to_one":
             lines.append("    %s* get%s() const;\n" % (item, m.cname))
             lines.append("    %sOneToOneRelationship* get%sRelationship() const;\n" % (CORE, m.cname))
-            if m.settable:
+            if m.settable or m.peer_settable:
                 lines.append("    // Asks the application for the change; the stored target changes when it answers.\n")
                 lines.append("    void set%s(%s* %s);\n" % (m.cname, item, m.param))
                 lines.append("    virtual void doSet%s(%s* %s);\n" % (m.cname, item, m.param))
@@ -2140,10 +2196,11 @@ class DocumentGenerator(Generator):
         out = [header_comment(s)]
         includes = {self.gen_include(B), self.gen_include(X)}
         members = c.new_members()
-        if any(m.kind == "attribute" or (m.kind == "relationship" and m.rel == "one_to_one" and m.settable)
+        if any((m.kind == "attribute" and not m.fixed) or (m.kind == "relationship" and m.rel == "one_to_one" and
+                                                            (m.settable or m.peer_settable))
                or (m.kind == "operation" and m.handled_by == "application") for m in members):
             includes.add("pindra/client/Client.h")
-        if any(m.kind == "attribute" for m in members):
+        if any(m.kind == "attribute" and not m.fixed for m in members):
             includes.add("pindra/protocol/ProtocolReductionBuffer.h")
         for m in members:
             if m.kind == "relationship":
@@ -2208,13 +2265,16 @@ class DocumentGenerator(Generator):
             out = ["base::core::SmartPtr<%s%s> %s::get%sAttribute() const {\n"
                    "    return base::core::SmartPtr<%s%s>(new %s%s(this, %s::getInstance()->get%s()));\n}\n\n"
                    % (CORE, m.type.view, B, m.cname, CORE, m.type.view, CORE, m.type.view, X, m.nested)]
+            if m.fixed:
+                return "".join(out)
             stored = "static_cast<%s>(%s)" % (m.field_type, m.param) if m.storage else m.param
+            store = "" if m.store_on_answer else "    %s = %s;\n" % (m.field, stored)
             # Without a connection (an object the engine keeps to itself) there is nobody to tell.
             out.append("void %s::set%s(%s %s) {\n"
                        "    pindra::client::Client* client = pindra::client::Client::get(this);\n"
                        "    if (pindra::protocol::ProtocolReductionBuffer* buffer = client ? client->getReductionBuffer() : nullptr)\n"
                        "        buffer->updateAttributeValue(this, %s::getInstance()->get%s(), %s);\n"
-                       "    %s = %s;\n}\n\n" % (B, m.cname, V, m.param, X, m.nested, m.param, m.field, stored))
+                       "%s}\n\n" % (B, m.cname, V, m.param, X, m.nested, m.param, store))
             current = "static_cast<int32_t>(%s)" % m.field if m.storage else m.field
             out.append("void %s::doSet%s(%s %s) {\n    if (%s != %s)\n        %s = %s;\n}\n\n"
                        % (B, m.cname, V, m.param, current, m.param, m.field, stored))
@@ -2229,7 +2289,7 @@ class DocumentGenerator(Generator):
         if m.rel == "one_to_one":
             held = m.field if m.ownership == "WEAK" else m.field + ".get()"
             out.append("%s* %s::get%s() const {\n    return %s;\n}\n\n" % (item, B, m.cname, down(held)))
-            if not m.settable:
+            if not (m.settable or m.peer_settable):
                 return "".join(out)
             out.append("void %s::set%s(%s* %s) {\n"
                        "    if (pindra::client::Client* client = pindra::client::Client::get(this))\n"

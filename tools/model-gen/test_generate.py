@@ -186,6 +186,13 @@ class DocumentSchemaTest(unittest.TestCase):
             ("weak list", [{"name": "a", "id": 1, "members": [
                 {"name": "x", "id": 2, "kind": "relationship", "type": "one_to_many", "target": "a",
                  "ownership": "WEAK"}]}], (), "WEAK lists"),
+            ("fixed relationship", [{"name": "a", "id": 1, "members": [dict(rel, target="a", fixed=True)]}], (),
+             "only an attribute is fixed"),
+            ("peer-settable relationship that is settable", [{"name": "a", "id": 1, "members": [
+                dict(rel, target="a", peerSettable=True)]}], (), "peerSettable"),
+            ("fixed attribute stored on answer", [{"name": "a", "id": 1, "members": [
+                {"name": "x", "id": 2, "type": "int32", "fixed": True, "storeOnAnswer": True}]}], (),
+             "storeOnAnswer"),
         ]
         for what, classes, enumerations, message in cases:
             with self.subTest(what):
@@ -236,6 +243,17 @@ class DocumentSchemaTest(unittest.TestCase):
                       enum_files["Shade.cpp"])
         self.assertIn("static Shade* const LIGHT;", enum_files["Shade.h"])
 
+
+    def test_storage_derives_from_the_nearest_hand_written_ancestor(self):
+        schema = self.schema([{"name": "top", "id": 1, "kind": "abstract", "area": "x"},
+                              {"name": "middle", "id": 2, "parent": "top", "kind": "abstract"},
+                              {"name": "leaf", "id": 3, "parent": "middle"}])
+        files = generate.generator_for(schema).files()
+        self.assertIn("class MiddleBase : public Top {", files["MiddleBase.h"])
+        self.assertIn('#include "src/main/model-cpp/x/Top.h"', files["MiddleBase.h"])
+        self.assertIn("    Top::afterAllocation();", files["MiddleBase.cpp"])
+        self.assertIn("class LeafBase : public MiddleBase {", files["LeafBase.h"])
+        self.assertIn("return new LeafBase;", files["LeafClass.cpp"])
 
 class WrapTest(unittest.TestCase):
     def test_long_lines_are_wrapped_within_the_limit_and_short_ones_kept(self):

@@ -229,9 +229,10 @@ void Engine::processChunk(unsigned int len, unsigned int offset) {
         // Node changes of the model side are applied here, between chunks.
         if (mRoot)
             mRoot->processQueue();
-        prepareContext();
+        // The chunk's length is known to the context's preparation (periodic work counts frames).
         mContext->setLen(len);
         mContext->setIoDeviceOffset(offset);
+        prepareContext();
         if (state == RenderingRealtime)
             mRealtimeRenderTask->beforeProcess(mContext);
         if (mRoot)
@@ -266,8 +267,8 @@ void Engine::processChunk(unsigned int len, unsigned int offset) {
 
 void Engine::renderBlock(unsigned int frames) {
     enterChunkFpMode();
-    prepareContext();
     mContext->setLen(frames);
+    prepareContext();
     processGraph(frames);
     leaveChunkFpMode();
 }

@@ -151,6 +151,8 @@ public:
     Context* getContext() const { return mContext; }
     IoDevice* getDevice() const { return mDevice.get(); }
     int64_t getChunkStartMillis() const { return mChunkStartMillis.load(std::memory_order_relaxed); }
+    // The watchdog restarts its count from a recovered device.
+    void setChunkStartMillis(int64_t millis) { mChunkStartMillis.store(millis, std::memory_order_relaxed); }
     int64_t getNotRespondingSinceMillis() const { return mNotRespondingSinceMillis.load(std::memory_order_relaxed); }
     void setNotRespondingSinceMillis(int64_t millis) {
         mNotRespondingSinceMillis.store(millis, std::memory_order_relaxed);

@@ -1,9 +1,190 @@
-#include "midiserver/MidiProvider.h"
+#include "src/main/cpp/midiserver/MidiProvider.h"
+
+#include "base/core/StandardStreams.h"
+#include "src/main/cpp/midiserver/MidiInput.h"
+#include "src/main/cpp/midiserver/MidiOutput.h"
+#include "src/main/cpp/midiserver/MidiProviderConnection.h"
+#include "src/main/cpp/midiserver/MidiProviderMessage.h"
+#include "src/main/cpp/midiserver/MidiProviderProtocol.h"
+
+#include <cstdlib>
+#include <exception>
+#include <string>
+
+using base::core::SmartPtr;
+using base::core::String;
+using midi_provider_protocol::isValidPort;
 
 base::core::Semaphore senderThreadSemaphore(0);
 base::core::Semaphore receiverThreadSemaphore(0);
+base::core::Semaphore midiProviderStoppedSemaphore(0);
+
+base::core::ConcurrentQueue MIDI_SENDER_QUEUE(4096);
+base::core::ConcurrentQueue MIDI_RECEIVER_QUEUE(4096);
+
+std::atomic<MidiSystem::MidiInput*> MIDI_IN_DEVICES[128];
+std::atomic<MidiSystem::MidiOutput*> MIDI_OUT_DEVICES[128];
+std::atomic<int32_t> MIDI_IN_PORT_USE_COUNTS[128];
+std::atomic<int32_t> MIDI_OUT_PORT_USE_COUNTS[128];
+
+std::atomic<int64_t> lastMidiDeviceCheckTime{0};
+std::atomic<bool> midiDeviceRefreshRequested{false};
+
+std::atomic<MidiProvider*> MidiProvider::sInstance{nullptr};
+
+namespace {
+
+void pushSenderRecord(MidiProviderMessage* record) {
+    if (!MIDI_SENDER_QUEUE.push(record)) {
+        // Full: 4096 records wait already. Dropping the newest keeps the producer from ever waiting.
+        record->releaseData();
+        delete record;
+    }
+}
+
+void pushPortRecord(int32_t kind, int32_t port) {
+    pushSenderRecord(MidiProviderMessage::create(kind, port, 0, nullptr, 0, 0));
+}
+
+// Takes one use; true when it was the first.
+bool takeUse(std::atomic<int32_t>& count) {
+    return count.fetch_add(1, std::memory_order_acq_rel) == 0;
+}
+
+// Gives one use back; true when it was the last. A release without a use changes nothing, so that one
+// stray release cannot leave the count below zero and the port unopenable for good.
+bool giveUse(std::atomic<int32_t>& count) {
+    int32_t current = count.load(std::memory_order_acquire);
+    do {
+        if (current <= 0)
+            return false;
+    } while (!count.compare_exchange_weak(current, current - 1, std::memory_order_acq_rel));
+    return current == 1;
+}
+
+[[noreturn]] void tooManyDevices(char const* line) {
+    base::core::OutputStream* out = base::core::getOut();
+    out->writeLine(line);
+    out->flush();
+    std::abort();
+}
+
+} // namespace
+
+MidiProvider::MidiProvider(SmartPtr<base::core::Socket> socket) : Thread(String("MIDI Client"), 2), mSocket(socket) {
+    for (auto& entry : MIDI_IN_DEVICES)
+        entry.store(nullptr, std::memory_order_relaxed);
+    for (auto& entry : MIDI_OUT_DEVICES)
+        entry.store(nullptr, std::memory_order_relaxed);
+    mConnection = std::make_unique<MidiProviderConnection>(this);
+    sInstance.store(this, std::memory_order_release);
+}
+
+MidiProvider::~MidiProvider() {
+    forceCloseStreams();
+    if (mSocket)
+        mSocket->close();
+    join();
+    mSocket = nullptr;
+    // Wakes and joins the reader (ended by the socket's shutdown) and the sender.
+    mConnection.reset();
+    MidiProvider* self = this;
+    sInstance.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
+}
+
+void MidiProvider::run() {
+    try {
+        mConnection->connect(mSocket);
+        mConnection->run();
+    } catch (base::core::Exception const&) {
+    } catch (std::exception const&) {
+    }
+    midiProviderStoppedSemaphore.release(1);
+}
+
+void MidiProvider::forceCloseStreams() {
+    if (!mConnection)
+        return;
+    mConnection->forceCloseStreams();
+    if (!wasStarted() || mStopSeen)
+        return;
+    // The writer loop waits on its semaphore; it sees the cleared flag only once woken.
+    receiverThreadSemaphore.release(1);
+    try {
+        midiProviderStoppedSemaphore.wait();
+    } catch (base::core::Exception const&) {
+    }
+    mStopSeen = true;
+}
 
 void wakeUpMidiThreads() {
     senderThreadSemaphore.release(1);
     receiverThreadSemaphore.release(1);
+}
+
+void scheduleRefreshMidiDevices() {
+    midiDeviceRefreshRequested.store(true, std::memory_order_seq_cst);
+}
+
+void midiInPortIncRef(String const& name, int32_t port) {
+    if (!isValidPort(port) || !takeUse(MIDI_IN_PORT_USE_COUNTS[port]))
+        return;
+    if (!MIDI_IN_DEVICES[port].load(std::memory_order_acquire))
+        createMidiInputDevice(name, port, MidiProvider::getInstance());
+    pushPortRecord(MidiProviderMessage::OPEN_INPUT, port);
+}
+
+void midiInPortDecRef(int32_t port) {
+    if (!isValidPort(port) || !giveUse(MIDI_IN_PORT_USE_COUNTS[port]))
+        return;
+    pushPortRecord(MidiProviderMessage::CLOSE_INPUT, port);
+}
+
+void midiOutPortIncRef(String const& name, int32_t port) {
+    if (!isValidPort(port) || !takeUse(MIDI_OUT_PORT_USE_COUNTS[port]))
+        return;
+    if (!MIDI_OUT_DEVICES[port].load(std::memory_order_acquire))
+        createMidiOutputDevice(name, port, MidiProvider::getInstance());
+    pushPortRecord(MidiProviderMessage::OPEN_OUTPUT, port);
+}
+
+void midiOutPortDecRef(int32_t port) {
+    if (!isValidPort(port) || !giveUse(MIDI_OUT_PORT_USE_COUNTS[port]))
+        return;
+    pushPortRecord(MidiProviderMessage::CLOSE_OUTPUT, port);
+}
+
+void midiSendMessage(int32_t port, int32_t packedMessage, int64_t time) {
+    pushSenderRecord(
+        MidiProviderMessage::create(MidiProviderMessage::SEND_SHORT, port, packedMessage, nullptr, 0, time));
+}
+
+void midiSysexMessage(int32_t port, uint8_t const* data, int32_t length, int64_t time) {
+    pushSenderRecord(MidiProviderMessage::create(MidiProviderMessage::SEND_SYSEX, port, 0, data, length, time));
+}
+
+MidiSystem::MidiInput* createMidiInputDevice(String const&, int32_t port, MidiProvider*) {
+    if (!isValidPort(port))
+        tooManyDevices("MAX_MIDI_DEVICES exceeded for inputs");
+    // The port back-ends (dummy names first, then ALSA raw MIDI) make the object here; a name that no
+    // back-end serves gets none, and the port's messages are dropped.
+    return MIDI_IN_DEVICES[port].load(std::memory_order_acquire);
+}
+
+MidiSystem::MidiOutput* createMidiOutputDevice(String const&, int32_t port, MidiProvider*) {
+    if (!isValidPort(port))
+        tooManyDevices("MAX_MIDI_DEVICES exceeded for outputs");
+    return MIDI_OUT_DEVICES[port].load(std::memory_order_acquire);
+}
+
+String dataToHex(uint8_t const* bytes, int32_t count) {
+    static constexpr char DIGITS[] = "0123456789abcdef";
+    std::string text;
+    for (int32_t i = 0; i < count; ++i) {
+        if (i > 0)
+            text += ' ';
+        text += DIGITS[bytes[i] >> 4];
+        text += DIGITS[bytes[i] & 0x0F];
+    }
+    return String(text);
 }

@@ -1,5 +1,6 @@
 #include "src/main/model-cpp/preferences/AlsaAudioHostApi.h"
 
+#include "src/main/cpp/io/IoDevice.h"
 #include "src/main/model-cpp/preferences/AudioIoDevice.h"
 
 namespace mvr::preferences {
@@ -7,4 +8,8 @@ namespace mvr::preferences {
 void AlsaAudioHostApi::updateDeviceMetadata(AudioIoDevice*) {}
 
 void AlsaAudioHostApi::getSelectableDevices() {}
+
+base::core::SmartPtr<engine::IoDevice> AlsaAudioHostApi::createDeviceInstance(long) {
+    return nullptr;
+}
 } // namespace mvr::preferences

@@ -1,5 +1,6 @@
 #include "src/main/model-cpp/preferences/AudioHostApi.h"
 
+#include "src/main/cpp/core/Engine.h"
 #include "src/main/model-cpp/preferences/AudioIoDevice.h"
 
 namespace mvr::preferences {
@@ -12,6 +13,10 @@ double AudioHostApi::getSampleRateToUse() const {
 int32_t AudioHostApi::getBlockSizeToUse() const {
     AudioIoDevice* device = getMasterAudioIoDevice();
     return device ? device->getSelectedBlockSize() : 0;
+}
+
+int AudioHostApi::getInternalBufferSizeToUse(int blockSize) {
+    return engine::core::getInternalBlockSize(blockSize);
 }
 
 } // namespace mvr::preferences

@@ -83,39 +83,36 @@ void AudioIoDevice::setSupportedSampleRates(std::vector<double> const& sampleRat
 
 void AudioIoDevice::doAddUserDefinedAudioInputBus(UserDefinedAudioBus* bus, uint64_t index) {
     AudioIoDeviceBase::doAddUserDefinedAudioInputBus(bus, index);
-    if (mEngineDevice)
-        mEngineDevice->userDefinedAudioInputBusAdded(bus);
+    if (mRunningDevice)
+        mRunningDevice->userDefinedAudioInputBusAdded(bus);
 }
 
 void AudioIoDevice::doRemoveUserDefinedAudioInputBus(UserDefinedAudioBus* bus, uint64_t index, bool deleted) {
     AudioIoDeviceBase::doRemoveUserDefinedAudioInputBus(bus, index, deleted);
-    if (mEngineDevice)
-        mEngineDevice->userDefinedAudioInputBusRemoved(bus);
+    if (mRunningDevice)
+        mRunningDevice->userDefinedAudioInputBusRemoved(bus);
 }
 
 void AudioIoDevice::doAddUserDefinedAudioOutputBus(UserDefinedAudioBus* bus, uint64_t index) {
     AudioIoDeviceBase::doAddUserDefinedAudioOutputBus(bus, index);
-    if (mEngineDevice)
-        mEngineDevice->userDefinedAudioOutputBusAdded(bus);
+    if (mRunningDevice)
+        mRunningDevice->userDefinedAudioOutputBusAdded(bus);
 }
 
 void AudioIoDevice::doRemoveUserDefinedAudioOutputBus(UserDefinedAudioBus* bus, uint64_t index, bool deleted) {
     AudioIoDeviceBase::doRemoveUserDefinedAudioOutputBus(bus, index, deleted);
-    if (mEngineDevice)
-        mEngineDevice->userDefinedAudioOutputBusRemoved(bus);
+    if (mRunningDevice)
+        mRunningDevice->userDefinedAudioOutputBusRemoved(bus);
 }
 
 void AudioIoDevice::audioBusRenamed(AudioBus* bus) {
-    if (!mEngineDevice || !bus)
-        return;
-    auto* userBus = dynamic_cast<UserDefinedAudioBus*>(bus);
-    if (!userBus)
+    if (!mRunningDevice || !bus)
         return;
     pindra::core::Relationship* holder = bus->getParentRelationship();
     if (holder && holder->getDefinition()->getId() == USER_DEFINED_AUDIO_INPUT_BUSES_ID)
-        mEngineDevice->userDefinedAudioInputBusNameChanged(userBus);
+        mRunningDevice->audioInputBusRenamed(bus);
     else
-        mEngineDevice->userDefinedAudioOutputBusNameChanged(userBus);
+        mRunningDevice->audioOutputBusRenamed(bus);
 }
 
 } // namespace mvr::preferences

@@ -34,15 +34,17 @@ public:
     void doAddUserDefinedAudioOutputBus(UserDefinedAudioBus* bus, uint64_t index) override;
     void doRemoveUserDefinedAudioOutputBus(UserDefinedAudioBus* bus, uint64_t index, bool deleted) override;
 
-    // Tells the running device which of its buses was renamed; nothing without one.
+    // Tells the running device that one of its buses was renamed: an input bus when it sits in
+    // "user_defined_audio_input_buses", any other bus as an output bus. Nothing without a running device.
     void audioBusRenamed(AudioBus* bus);
 
-    // Non-owning. Whoever destroys the running device clears this first.
-    AudioHostApiIoDevice* getEngineDevice() const { return mEngineDevice; }
-    void setEngineDevice(AudioHostApiIoDevice* device) { mEngineDevice = device; }
+    // The engine device that currently runs for this model device. Non-owning; only the JACK host API
+    // sets it, and whoever releases that device clears this first.
+    AudioHostApiIoDevice* getRunningDevice() const { return mRunningDevice; }
+    void setRunningDevice(AudioHostApiIoDevice* device) { mRunningDevice = device; }
 
 private:
-    AudioHostApiIoDevice* mEngineDevice = nullptr;
+    AudioHostApiIoDevice* mRunningDevice = nullptr;
 };
 
 } // namespace mvr::preferences

@@ -7,27 +7,27 @@ namespace mvr::preferences {
 
 void ConnectableAudioIoDevice::doAddAudioInputConnection(AudioIoDeviceConnection* connection, uint64_t index) {
     ConnectableAudioIoDeviceBase::doAddAudioInputConnection(connection, index);
-    if (AudioHostApiIoDevice* device = getEngineDevice())
+    if (AudioHostApiIoDevice* device = getRunningDevice())
         device->audioInputConnectionAdded(connection);
 }
 
 void ConnectableAudioIoDevice::doRemoveAudioInputConnection(AudioIoDeviceConnection* connection, uint64_t index,
                                                             bool deleted) {
     ConnectableAudioIoDeviceBase::doRemoveAudioInputConnection(connection, index, deleted);
-    if (AudioHostApiIoDevice* device = getEngineDevice())
+    if (AudioHostApiIoDevice* device = getRunningDevice())
         device->audioInputConnectionRemoved(connection);
 }
 
 void ConnectableAudioIoDevice::doAddAudioOutputConnection(AudioIoDeviceConnection* connection, uint64_t index) {
     ConnectableAudioIoDeviceBase::doAddAudioOutputConnection(connection, index);
-    if (AudioHostApiIoDevice* device = getEngineDevice())
+    if (AudioHostApiIoDevice* device = getRunningDevice())
         device->audioOutputConnectionAdded(connection);
 }
 
 void ConnectableAudioIoDevice::doRemoveAudioOutputConnection(AudioIoDeviceConnection* connection, uint64_t index,
                                                              bool deleted) {
     ConnectableAudioIoDeviceBase::doRemoveAudioOutputConnection(connection, index, deleted);
-    if (AudioHostApiIoDevice* device = getEngineDevice())
+    if (AudioHostApiIoDevice* device = getRunningDevice())
         device->audioOutputConnectionRemoved(connection);
 }
 

@@ -12,6 +12,8 @@ public:
     // Probing a device and listing endpoints are the runtime's; the model alone has nothing to report.
     void updateDeviceMetadata(AudioIoDevice* audioIoDevice) override;
     void getSelectableDevices() override;
+    // Schema only on this platform: never a device.
+    base::core::SmartPtr<engine::IoDevice> createDeviceInstance(long nativeParentWindowHandle) override;
     // This audio system never loads here, so it is never asked; the answer would be an empty listing.
     void loadApi() override {}
 };

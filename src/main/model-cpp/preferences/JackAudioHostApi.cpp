@@ -2,6 +2,7 @@
 
 #include "base/core/Exception.h"
 #include "base/core/StandardStreams.h"
+#include "src/main/cpp/io/IoDevice.h"
 #include "src/main/model-cpp/preferences/JackAudioIoDevice.h"
 #include "src/main/model-cpp/preferences/JackHostApiRuntime.h"
 
@@ -72,4 +73,8 @@ void JackAudioHostApi::doSetShouldBeTransportSyncMaster(bool shouldBeTransportSy
     mRuntime->setJackDeviceTransportMaster(shouldBeTransportSyncMaster);
 }
 
+
+base::core::SmartPtr<engine::IoDevice> JackAudioHostApi::createDeviceInstance(long) {
+    return nullptr;
+}
 } // namespace mvr::preferences

@@ -16,6 +16,8 @@ public:
 
     void updateDeviceMetadata(AudioIoDevice* audioIoDevice) override;
     void getSelectableDevices() override;
+    // No device of this audio system is built yet: none, which opening reports as a failure.
+    base::core::SmartPtr<engine::IoDevice> createDeviceInstance(long nativeParentWindowHandle) override;
     AudioIoDevice* getMasterAudioIoDevice() const override;
     void updateClientsAndPorts() override;
     void connectToJack() override;

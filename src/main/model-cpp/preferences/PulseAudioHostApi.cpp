@@ -1,5 +1,6 @@
 #include "src/main/model-cpp/preferences/PulseAudioHostApi.h"
 
+#include "src/main/cpp/io/IoDevice.h"
 #include "src/main/model-cpp/preferences/AudioIoDevice.h"
 
 namespace mvr::preferences {
@@ -7,4 +8,8 @@ namespace mvr::preferences {
 void PulseAudioHostApi::updateDeviceMetadata(AudioIoDevice*) {}
 
 void PulseAudioHostApi::getSelectableDevices() {}
+
+base::core::SmartPtr<engine::IoDevice> PulseAudioHostApi::createDeviceInstance(long) {
+    return nullptr;
+}
 } // namespace mvr::preferences

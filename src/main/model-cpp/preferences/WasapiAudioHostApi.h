@@ -12,6 +12,8 @@ public:
     // Probing a device and listing endpoints are the runtime's; the model alone has nothing to report.
     void updateDeviceMetadata(AudioIoDevice* audioIoDevice) override;
     void getSelectableDevices() override;
+    // Schema only on this platform; as it never loads here, asking for a device fails.
+    base::core::SmartPtr<engine::IoDevice> createDeviceInstance(long nativeParentWindowHandle) override;
     void loadApi() override {}
     void doSetExclusiveMode(bool exclusiveMode) override;
 };

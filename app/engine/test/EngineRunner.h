@@ -1,0 +1,134 @@
+// The engine program as a child process of a test: its standard output and error go to files that the
+// test reads once it has ended (or was ended).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace enginetest {
+
+inline std::string readFile(std::string const& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+inline std::vector<std::string> lines(std::string const& text) {
+    std::vector<std::string> result;
+    std::stringstream in(text);
+    std::string line;
+    while (std::getline(in, line))
+        result.push_back(line);
+    return result;
+}
+
+class EngineRunner {
+public:
+    // Starts QuendaStudioEngine with the arguments (after the program name). With a null display
+    // DISPLAY is removed from its environment.
+    explicit EngineRunner(std::vector<std::string> const& arguments, char const* display = "") {
+        char directory[] = "/tmp/quenda-engine-test-XXXXXX";
+        if (!mkdtemp(directory)) {
+            ADD_FAILURE() << "cannot make a directory for the engine's output";
+            return;
+        }
+        mDirectory = directory;
+        std::string const out = mDirectory + "/stdout";
+        std::string const err = mDirectory + "/stderr";
+        mPid = fork();
+        if (mPid == 0) {
+            // The engine works in the directory (its crash report would land there) and leaves with the test.
+            if (chdir(mDirectory.c_str()) != 0)
+                _exit(126);
+            int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(o, 1);
+            dup2(e, 2);
+            if (display == nullptr)
+                unsetenv("DISPLAY");
+            std::vector<char*> argv;
+            argv.push_back(const_cast<char*>(QUENDA_ENGINE_PROGRAM));
+            for (std::string const& argument : arguments)
+                argv.push_back(const_cast<char*>(argument.c_str()));
+            argv.push_back(nullptr);
+            execv(QUENDA_ENGINE_PROGRAM, argv.data());
+            _exit(127);
+        }
+    }
+
+    ~EngineRunner() {
+        kill();
+        if (!mDirectory.empty()) {
+            unlink((mDirectory + "/stdout").c_str());
+            unlink((mDirectory + "/stderr").c_str());
+            unlink((mDirectory + "/QUENDA_ENGINE_CRASH.txt").c_str());
+            rmdir(mDirectory.c_str());
+        }
+    }
+
+    EngineRunner(EngineRunner const&) = delete;
+    EngineRunner& operator=(EngineRunner const&) = delete;
+
+    // The exit status; a bound that passes fails the test and ends the engine (-1).
+    int waitForExit(double seconds = 60.0) {
+        auto const end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (mPid > 0) {
+            int status = 0;
+            pid_t done = waitpid(mPid, &status, WNOHANG);
+            if (done == mPid) {
+                mPid = -1;
+                if (WIFEXITED(status))
+                    return WEXITSTATUS(status);
+                ADD_FAILURE() << "the engine ended with signal " << WTERMSIG(status);
+                return -1;
+            }
+            if (std::chrono::steady_clock::now() > end) {
+                ADD_FAILURE() << "the engine did not end within " << seconds << " s";
+                kill();
+                return -1;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return -1;
+    }
+
+    bool isRunning() {
+        if (mPid <= 0)
+            return false;
+        int status = 0;
+        if (waitpid(mPid, &status, WNOHANG) == mPid) {
+            mPid = -1;
+            return false;
+        }
+        return true;
+    }
+
+    void kill() {
+        if (mPid <= 0)
+            return;
+        ::kill(mPid, SIGKILL);
+        waitpid(mPid, nullptr, 0);
+        mPid = -1;
+    }
+
+    std::string out() const { return readFile(mDirectory + "/stdout"); }
+    std::string err() const { return readFile(mDirectory + "/stderr"); }
+
+private:
+    pid_t mPid = -1;
+    std::string mDirectory;
+};
+
+} // namespace enginetest

@@ -1,0 +1,19 @@
+#include "app/vorta/src/main/cpp/VortaProject.h"
+
+#include "app/vorta/src/main/cpp/VortaCacheModule.h"
+#include "app/vorta/src/main/cpp/VortaModule.h"
+#include "app/vorta/src/main/cpp/VortaTestModule.h"
+#include "pindra/core/Model.h"
+
+namespace vorta {
+
+base::core::SmartPtr<pindra::core::Model> VortaProject::sModel;
+
+void VortaProject::init(pindra::core::Model* model) {
+    sModel = model;
+    VortaModule::registerModule(model);
+    vorta_cache::VortaCacheModule::registerModule(model);
+    vorta_test::VortaTestModule::registerModule(model);
+}
+
+} // namespace vorta

@@ -1,0 +1,116 @@
+// What the dummy-device tests share: an engine sized for its device without the thread pools of init(),
+// and a root node that counts the chunks the device thread runs and keeps the first ones.
+#pragma once
+
+#include "src/main/cpp/core/Context.h"
+#include "src/main/cpp/core/Engine.h"
+#include "src/main/cpp/core/EngineNode.h"
+#include "src/main/cpp/io/IoDevice.h"
+#include "src/main/model-cpp/preferences/DummyAudioHostApiIoDevice.h"
+
+#include <atomic>
+#include <chrono>
+#include <ctime>
+#include <functional>
+#include <thread>
+
+namespace dummytest {
+
+// Written on the device thread, read after it has been joined or through the atomic count.
+class CountingRoot : public engine::EngineNode {
+public:
+    struct Chunk {
+        unsigned int len;
+        unsigned int offset;
+        unsigned int blockLen;
+        int64_t blockTime;
+    };
+    static constexpr int KEPT = 64;
+
+    engine::Outport* getOutport(unsigned int) override { return nullptr; }
+    void connectInport(unsigned int, engine::Outport const*) override {}
+    void onMessage(unsigned int, engine::Arguments const*) override {}
+    engine::ProcessableAndProcessFunc chooseProcessFunc(engine::ProcessableOptions*) override {
+        return engine::ProcessableAndProcessFunc::of(this, &CountingRoot::run);
+    }
+    void run(engine::Context const* context) {
+        int const index = mChunks.load(std::memory_order_relaxed);
+        if (index < KEPT)
+            kept[index] = {context->getLen(), context->getIoDeviceOffset(), context->getFullLen(),
+                           context->getBlockTimeNanos()};
+        if (onChunk)
+            onChunk();
+        mChunks.store(index + 1, std::memory_order_release);
+    }
+    int chunks() const { return mChunks.load(std::memory_order_acquire); }
+
+    Chunk kept[KEPT] = {};
+    std::function<void()> onChunk;
+
+private:
+    std::atomic<int> mChunks{0};
+};
+
+class DeviceEngine : public engine::Engine {
+public:
+    // Sized from the device as init() would size it; the root is owned by the engine.
+    explicit DeviceEngine(engine::IoDevice* device) : Engine(device) {
+        mExternalBlockSize = uint32_t(device->getUsedBlockSize());
+        mInternalBlockSize = uint32_t(engine::core::getInternalBlockSize(device->getUsedBlockSize()));
+        mContext->setSampleRate(device->getUsedSampleRate());
+        mCountingRoot = new CountingRoot;
+        setRootNode(mCountingRoot);
+    }
+
+    CountingRoot* root() const { return mCountingRoot; }
+
+    engine::RealtimeRenderTask* createRealtimeRenderTask(std::vector<base::core::String>,
+                                                         std::vector<engine::AudioOutport const*>, std::vector<int>,
+                                                         RenderFinishedCallback*,
+                                                         engine::SampleDescription::AudioBitDepth, bool) override {
+        return nullptr;
+    }
+    unsigned int getInternalBufferSizeToUse(unsigned int externalBlockSize) override {
+        return unsigned(engine::core::getInternalBlockSize(int(externalBlockSize)));
+    }
+    engine::BeatTime getBeatTime() override { return 0; }
+    void dropoutOccured() override {}
+
+private:
+    CountingRoot* mCountingRoot;
+};
+
+// Detaches and stops the device before the engine it drives goes away, also when a test fails: declare
+// it after the engine.
+class StopsAtEnd {
+public:
+    explicit StopsAtEnd(mvr::preferences::DummyAudioHostApiIoDevice* device) : mDevice(device) {}
+    ~StopsAtEnd() {
+        mDevice->stopProcessing();
+        mDevice->close();
+    }
+    StopsAtEnd(StopsAtEnd const&) = delete;
+    StopsAtEnd& operator=(StopsAtEnd const&) = delete;
+
+private:
+    mvr::preferences::DummyAudioHostApiIoDevice* mDevice;
+};
+
+inline int64_t wallClockNanos() {
+    timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    return int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// Waits (up to a generous limit) until the condition holds; answers whether it did.
+inline bool eventually(std::function<bool()> const& condition) {
+    auto const limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > limit)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+} // namespace dummytest

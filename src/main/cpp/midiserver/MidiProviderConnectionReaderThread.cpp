@@ -1,0 +1,279 @@
+#include "src/main/cpp/midiserver/MidiProviderConnectionReaderThread.h"
+
+#include "base/core/Assert.h"
+#include "base/core/Exception.h"
+#include "base/core/Socket.h"
+#include "base/core/StandardStreams.h"
+#include "base/core/StringBuilder.h"
+#include "base/core/TextEncoding.h"
+#include "src/main/cpp/midiserver/MidiInput.h"
+#include "src/main/cpp/midiserver/MidiProvider.h"
+#include "src/main/cpp/midiserver/MidiProviderConnection.h"
+#include "src/main/cpp/midiserver/MidiProviderProtocol.h"
+
+#include <exception>
+
+using base::core::String;
+using base::core::StringBuilder;
+using namespace midi_provider_protocol;
+
+namespace {
+
+// Fatal reports of the reader name this path, whatever the file they come from.
+constexpr char PROVIDER_SOURCE_PATH[] = "src/main/cpp/midiserver/MidiProvider";
+constexpr char MATCHER_SOURCE_PATH[] = "src/main/cpp/midiserver/MidiEventMatcher";
+
+// The socket's input, little-endian. A failed read on the socket itself (the application's side reset
+// the connection when it closed with our MIDI still unread) ends the connection like an orderly close:
+// the peer is gone either way, and the engine must not go down with it. Failures of the format (an
+// invalid bool, a bad string) come from the reads built on top and pass unchanged.
+class ConnectionInputStream : public base::core::DelegatingInputStream {
+public:
+    explicit ConnectionInputStream(base::core::InputStream* source)
+        : DelegatingInputStream(source, base::core::TextEncoding::getUTF8(), base::core::LITTLE) {}
+
+    uint8_t readByte() override {
+        try {
+            return DelegatingInputStream::readByte();
+        } catch (base::core::EOSException const&) {
+            throw;
+        } catch (base::core::IOException const&) {
+            throw base::core::ConnectionClosedException();
+        }
+    }
+    size_t readBytes(uint8_t* dst, size_t maxCount) override {
+        try {
+            return DelegatingInputStream::readBytes(dst, maxCount);
+        } catch (base::core::EOSException const&) {
+            throw;
+        } catch (base::core::IOException const&) {
+            throw base::core::ConnectionClosedException();
+        }
+    }
+    void skipBytes(size_t count) override {
+        try {
+            DelegatingInputStream::skipBytes(count);
+        } catch (base::core::EOSException const&) {
+            throw;
+        } catch (base::core::IOException const&) {
+            throw base::core::ConnectionClosedException();
+        }
+    }
+};
+
+} // namespace
+
+MidiProviderConnectionReaderThread::MidiProviderConnectionReaderThread(MidiProviderConnection* connection,
+                                                                       base::core::InputStream* input,
+                                                                       base::core::OutputStream* output)
+    : Thread(String("MIDI Server Reader"), 2), mConnection(connection), mInput(new ConnectionInputStream(input)) {
+    if (output)
+        mOutput =
+            new base::core::DelegatingOutputStream(output, base::core::TextEncoding::getUTF8(), base::core::LITTLE);
+}
+
+void MidiProviderConnectionReaderThread::run() {
+    String failure;
+    try {
+        for (;;)
+            readMessage();
+    } catch (base::core::ConnectionClosedException const&) {
+    } catch (base::core::EOSException const&) {
+    } catch (base::core::Exception const& e) {
+        failure = e.getMessage();
+        if (failure.isEmpty())
+            failure = String("I/O failure");
+    } catch (std::exception const& e) {
+        failure = String(e.what());
+    }
+    if (!failure.isEmpty() && mConnection->isRunning())
+        base::core::abort(String(StringBuilder("Illegal state: MIDI provider reader failed: ") + failure +
+                                 " last message type: " + mLastMessageType),
+                          PROVIDER_SOURCE_PATH, __LINE__);
+    closeOpenInputs();
+}
+
+void MidiProviderConnectionReaderThread::closeOpenInputs() {
+    for (auto& entry : MIDI_IN_DEVICES) {
+        MidiSystem::MidiInput* input = entry.load(std::memory_order_acquire);
+        if (input && input->isOpen())
+            input->close();
+    }
+}
+
+void MidiProviderConnectionReaderThread::readMessage() {
+    base::core::InputStream* in = mInput.get();
+    int32_t const type = in->readByte();
+    switch (type) {
+    case USE_INPUT_PORT: {
+        int32_t port = in->readInt32();
+        String name = in->readBinaryString();
+        midiInPortIncRef(name, port);
+        break;
+    }
+    case USE_OUTPUT_PORT: {
+        int32_t port = in->readInt32();
+        String name = in->readBinaryString();
+        midiOutPortIncRef(name, port);
+        break;
+    }
+    case RELEASE_INPUT_PORT:
+        midiInPortDecRef(in->readInt32());
+        break;
+    case RELEASE_OUTPUT_PORT:
+        midiOutPortDecRef(in->readInt32());
+        break;
+    case SEND_SHORT_MESSAGE: {
+        int32_t port = in->readInt32();
+        int32_t packed = in->readInt32();
+        if (isValidPort(port))
+            midiSendMessage(port, packed, 0);
+        break;
+    }
+    case SEND_SYSEX_MESSAGE:
+        readSysexMessage();
+        break;
+
+    // Note inputs, keyboards, controller learning, expressions and dummy ports are served by the input
+    // dispatch; the connection reads their fields so that the stream stays aligned.
+    case ADD_NOTE_INPUT:
+    case SET_CONSUME_EVENTS:
+        in->readInt32();
+        in->readInt32();
+        in->readBool();
+        break;
+    case SET_NOTE_INPUT_FILTER: {
+        in->readInt32();
+        in->readInt32();
+        int32_t count = in->readInt32();
+        for (int32_t i = 0; i < count; ++i) {
+            in->readInt32();
+            in->readInt32();
+        }
+        break;
+    }
+    case SET_KEY_MAP:
+    case SET_VELOCITY_MAP: {
+        in->readInt32();
+        in->readInt32();
+        uint8_t map[128];
+        in->readReqBytes(map, sizeof map);
+        break;
+    }
+    case REMOVE_NOTE_INPUT:
+    case ADD_DIRECT_INPUT_EXPRESSION:
+        in->readInt32();
+        in->readInt32();
+        break;
+    case ASSIGN_POLYPHONIC_AFTERTOUCH:
+    case INJECT_NOTE_INPUT_EVENT:
+        in->readInt32();
+        in->readInt32();
+        in->readByte();
+        in->readByte();
+        in->readByte();
+        break;
+    case FORWARD_NOTE_AS_KEY:
+    case FORWARD_CONTROL_CHANGE_AS_KEY:
+        in->readInt32();
+        in->readInt32();
+        in->readInt32();
+        in->readBool();
+        break;
+    case LEARNING_MAPPINGS:
+        in->readBool();
+        break;
+    case EXPRESSIVE_MIDI:
+        in->readInt32();
+        in->readInt32();
+        in->readBool();
+        in->readByte();
+        in->readByte();
+        break;
+    case COMPUTER_KEYBOARD_NOTE_ON:
+    case COMPUTER_KEYBOARD_NOTE_OFF:
+    case ON_SCREEN_KEYBOARD_NOTE_ON:
+    case ON_SCREEN_KEYBOARD_NOTE_OFF:
+    case ON_SCREEN_KEYBOARD_TRANSPOSE:
+    case ON_SCREEN_KEYBOARD_TIMBRE:
+    case ON_SCREEN_KEYBOARD_PRESSURE:
+        in->readInt32();
+        in->readFloat();
+        break;
+    case ADD_EVENT_EXPRESSION:
+        in->readInt32();
+        in->readInt32();
+        skipEventExpression();
+        break;
+    case PUBLISH_MATCHERS:
+        in->readInt32();
+        break;
+    case ADD_DUMMY_PORT_NAMES:
+    case REMOVE_DUMMY_PORT_NAMES:
+        skipStrings();
+        skipStrings();
+        break;
+    case SIMULATE_INPUT:
+        in->readInt32();
+        in->readInt32();
+        in->readInt32();
+        in->readInt32();
+        break;
+    default:
+        failOnUnknownType(type);
+    }
+    mLastMessageType = type;
+}
+
+void MidiProviderConnectionReaderThread::readSysexMessage() {
+    base::core::InputStream* in = mInput.get();
+    int32_t port = in->readInt32();
+    int32_t length = in->readInt32();
+    if (length < 0)
+        throw base::core::IOException(String(StringBuilder("Invalid system-exclusive length: ") + length));
+    if (length > MAX_SYSEX_LENGTH) {
+        // Consumed and refused: a message that long is no MIDI we pass on.
+        in->skipBytes(static_cast<size_t>(length));
+        base::core::getError()->writeLine(String(StringBuilder("System-exclusive message of ") + length +
+                                                 " bytes for MIDI output " + port + " dropped"));
+        return;
+    }
+    in->readReqBytes(mSysexBuffer, static_cast<size_t>(length));
+    mSysexBuffer[length] = 0;
+    if (isValidPort(port))
+        midiSysexMessage(port, mSysexBuffer, length, 0);
+}
+
+// The tree is read depth first, left operand before right; kept iterative (a count of operands still to
+// read) so that a deep tree cannot exhaust the stack.
+void MidiProviderConnectionReaderThread::skipEventExpression() {
+    base::core::InputStream* in = mInput.get();
+    int64_t pending = 1;
+    while (pending > 0) {
+        --pending;
+        int32_t kind = in->readInt32();
+        if ((kind >= 0 && kind <= 1) || (kind >= 3 && kind <= 18))
+            pending += 2;
+        else if (kind == 2)
+            pending += 1;
+        else if (kind == 21)
+            in->readInt32();
+        else if (kind == 19 || kind == 20 || (kind >= 22 && kind <= 26))
+            continue;
+        else
+            base::core::abort(String("Illegal state: Invalid MIDI event Expression type"), MATCHER_SOURCE_PATH,
+                              __LINE__);
+    }
+}
+
+void MidiProviderConnectionReaderThread::skipStrings() {
+    int32_t count = mInput->readInt32();
+    for (int32_t i = 0; i < count; ++i)
+        mInput->readBinaryString();
+}
+
+void MidiProviderConnectionReaderThread::failOnUnknownType(int32_t type) {
+    base::core::abort(String(StringBuilder("Illegal state: Unknown message type ") + type +
+                             " last message type: " + mLastMessageType),
+                      PROVIDER_SOURCE_PATH, __LINE__);
+}

@@ -1,0 +1,212 @@
+// Stand-ins for the MIDI provider tests: port objects that record what the sender thread does with
+// them, byte helpers for the little-endian wire format, and a reset of the provider's process-wide
+// tables and queues between tests.
+#pragma once
+
+#include "base/core/TemporaryAllocator.h"
+#include "src/main/cpp/midiserver/MidiInput.h"
+#include "src/main/cpp/midiserver/MidiOutput.h"
+#include "src/main/cpp/midiserver/MidiProvider.h"
+#include "src/main/cpp/midiserver/MidiProviderMessage.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <initializer_list>
+#include <mutex>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace midi_test {
+
+using Bytes = std::vector<uint8_t>;
+
+inline void appendInt32(Bytes& bytes, int32_t value) {
+    auto v = static_cast<uint32_t>(value);
+    for (int shift = 0; shift < 32; shift += 8)
+        bytes.push_back(static_cast<uint8_t>(v >> shift));
+}
+
+// Builds wire bytes: int32 values little-endian, raw bytes and ASCII strings with their count.
+class Wire {
+public:
+    Wire& byte(int value) {
+        mBytes.push_back(static_cast<uint8_t>(value));
+        return *this;
+    }
+    Wire& bytes(std::initializer_list<int> values) {
+        for (int v : values)
+            byte(v);
+        return *this;
+    }
+    Wire& repeat(int value, int count) {
+        for (int i = 0; i < count; ++i)
+            byte(value);
+        return *this;
+    }
+    Wire& int32(int64_t value) {
+        appendInt32(mBytes, static_cast<int32_t>(value));
+        return *this;
+    }
+    Wire& float32(float value) { return int32(__builtin_bit_cast(int32_t, value)); }
+    Wire& ascii(char const* text) {
+        std::string s(text);
+        int32(static_cast<int32_t>(s.size()));
+        for (char c : s)
+            byte(static_cast<unsigned char>(c));
+        return *this;
+    }
+    Bytes const& get() const { return mBytes; }
+    operator Bytes const&() const { return mBytes; }
+
+private:
+    Bytes mBytes;
+};
+
+inline std::string hex(Bytes const& bytes) {
+    std::string text;
+    char pair[4];
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        std::snprintf(pair, sizeof pair, i ? " %02x" : "%02x", bytes[i]);
+        text += pair;
+    }
+    return text;
+}
+
+// What the sender thread did with a port object, one line per call.
+class CallLog {
+public:
+    void add(std::string call) {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mCalls.push_back(std::move(call));
+    }
+    std::vector<std::string> get() const {
+        std::lock_guard<std::mutex> lock(mMutex);
+        return mCalls;
+    }
+
+private:
+    mutable std::mutex mMutex;
+    std::vector<std::string> mCalls;
+};
+
+class FakeInput : public MidiSystem::MidiInput {
+public:
+    FakeInput() : MidiInput(base::core::String("fake in"), nullptr) {}
+    bool open() override {
+        mOpen = true;
+        log.add("open");
+        return true;
+    }
+    void close() override {
+        mOpen = false;
+        log.add("close");
+    }
+    bool isOpen() override { return mOpen; }
+    void wasClosed() override { mOpen = false; }
+
+    CallLog log;
+
+private:
+    std::atomic<bool> mOpen{false};
+};
+
+class FakeOutput : public MidiSystem::MidiOutput {
+public:
+    FakeOutput() : MidiOutput(base::core::String("fake out"), nullptr) {}
+    bool open() override {
+        mOpen = true;
+        log.add("open");
+        return true;
+    }
+    void close() override {
+        mOpen = false;
+        log.add("close");
+    }
+    bool isOpen() override { return mOpen; }
+    void sendShortMessage(int32_t message, int64_t time) override {
+        char text[64];
+        std::snprintf(text, sizeof text, "short %06x at %lld", static_cast<unsigned>(message),
+                      static_cast<long long>(time));
+        log.add(text);
+    }
+    void sendSysexMessage(uint8_t* data, int32_t length, int64_t time) override {
+        Bytes bytes(data, data + length);
+        bool terminated = data[length] == 0;
+        base::core::TemporaryAllocator::release(static_cast<unsigned long>(length) + 1, data);
+        log.add("sysex " + hex(bytes) + (terminated ? "" : " unterminated") + " at " + std::to_string(time));
+    }
+    void flush() override {}
+    bool hasRealtimeSystemSequencer() override { return true; }
+    void wasClosed() override { mOpen = false; }
+
+    CallLog log;
+
+private:
+    std::atomic<bool> mOpen{false};
+};
+
+inline void deleteRecords(base::core::ConcurrentQueue& queue) {
+    void* entry;
+    while (queue.tryPop(entry)) {
+        auto* record = static_cast<MidiProviderMessage*>(entry);
+        record->releaseData();
+        delete record;
+    }
+}
+
+// Leaves the provider's process-wide state as at process start (the semaphores at 0).
+inline void resetProviderState() {
+    for (int port = 0; port < 128; ++port) {
+        MIDI_IN_DEVICES[port].store(nullptr);
+        MIDI_OUT_DEVICES[port].store(nullptr);
+        MIDI_IN_PORT_USE_COUNTS[port].store(0);
+        MIDI_OUT_PORT_USE_COUNTS[port].store(0);
+    }
+    deleteRecords(MIDI_SENDER_QUEUE);
+    deleteRecords(MIDI_RECEIVER_QUEUE);
+    while (senderThreadSemaphore.tryWait()) {
+    }
+    while (receiverThreadSemaphore.tryWait()) {
+    }
+    while (midiProviderStoppedSemaphore.tryWait()) {
+    }
+    midiDeviceRefreshRequested.store(false);
+}
+
+struct SenderRecord {
+    int32_t type;
+    int32_t port;
+    int32_t value;
+    Bytes data;
+    int64_t time;
+    bool operator==(SenderRecord const&) const = default;
+};
+
+inline std::ostream& operator<<(std::ostream& out, SenderRecord const& record) {
+    return out << "{kind " << record.type << ", port " << record.port << ", value " << record.value << ", data ["
+               << hex(record.data) << "], time " << record.time << "}";
+}
+
+// Takes every record off the sender queue.
+inline std::vector<SenderRecord> takeSenderRecords() {
+    std::vector<SenderRecord> records;
+    void* entry;
+    while (MIDI_SENDER_QUEUE.tryPop(entry)) {
+        auto* record = static_cast<MidiProviderMessage*>(entry);
+        Bytes data;
+        if (record->data) {
+            data.assign(record->data, record->data + record->length);
+            EXPECT_EQ(record->data[record->length], 0) << "payload without its zero byte";
+        }
+        records.push_back({record->type, record->port, record->value, data, record->time});
+        record->releaseData();
+        delete record;
+    }
+    return records;
+}
+
+} // namespace midi_test

@@ -1,0 +1,136 @@
+#include "src/main/model-cpp/component/EngineObject.h"
+
+#include "src/main/cpp/NodeManager.h"
+#include "src/main/cpp/core/Arguments.h"
+#include "src/main/model-cpp/component/EngineObjectNode.h"
+
+namespace mvr::core {
+
+namespace {
+
+// Object-manager thread only.
+bool deleting = false;
+
+} // namespace
+
+EngineObject::~EngineObject() = default;
+
+EngineObjectNode* EngineObject::doCreateNode() {
+    return nullptr;
+}
+
+void EngineObject::onMessage(unsigned int /*message*/, engine::Arguments const* /*arguments*/) {
+}
+
+void EngineObject::afterCreateNode(EngineObjectNode* /*node*/) {
+}
+
+bool EngineObject::mustHaveNodeWhenInObjectManager() const {
+    auto const* parent = dynamic_cast<EngineObject const*>(getParent());
+    return parent == nullptr || parent->mustHaveNodeWhenInObjectManager();
+}
+
+bool EngineObject::beforeDestruction() {
+    if (mNode == nullptr)
+        return true;
+    // The node is on its way back already; it must not find a destroyed object when it arrives.
+    if (mNodeRetiring) {
+        mDestructionDeferred = true;
+        return false;
+    }
+    // A member node goes with the node that holds it; objects below one whose node came back go at once.
+    if (mNodeCreatedInPlace || deleting)
+        return true;
+    if (NodeManager* manager = nodeManager()) {
+        manager->queueDeleteNode(this, mNode);
+        mNodeRetiring = true;
+        mDestructionDeferred = true;
+        return false;
+    }
+    mNode = nullptr;
+    return true;
+}
+
+EngineObjectNode* EngineObject::buildNode() {
+    EngineObjectNode* node = doCreateNode();
+    if (node == nullptr)
+        return nullptr;
+    // Stored before init, so that the children built there find their parent object's node.
+    mNode = node;
+    node->init();
+    afterCreateNode(node);
+    return node;
+}
+
+EngineObjectNode* EngineObject::createEngineObjectNode() {
+    if (mNodeRetiring)
+        return nullptr;
+    if (mNode != nullptr)
+        return mNode;
+    return buildNode();
+}
+
+EngineObjectNode* EngineObject::createEngineObjectNodeHierarchy() {
+    if (mNodeRetiring)
+        return nullptr;
+    if (mNode != nullptr)
+        return mNode;
+    EngineObjectNode* node = buildNode();
+    if (node != nullptr)
+        node->afterInit();
+    return node;
+}
+
+void EngineObject::assignNodeCreatedInPlace(EngineObject* object, EngineObjectNode* node) {
+    node->init();
+    object->mNode = node;
+    object->mNodeCreatedInPlace = true;
+    object->afterCreateNode(node);
+}
+
+NodeManager* EngineObject::nodeManager() const {
+    return NodeManager::getNodeManager();
+}
+
+void EngineObject::sendMessage(unsigned int message, engine::Arguments* arguments) const {
+    NodeManager* manager = hasNode() ? nodeManager() : nullptr;
+    if (manager == nullptr) {
+        delete arguments;
+        return;
+    }
+    manager->sendMessageToNode(mNode, message, arguments);
+}
+
+void EngineObject::deleteEngineObjectNode() {
+    if (!hasNode())
+        return;
+    NodeManager* manager = mNodeCreatedInPlace ? nullptr : nodeManager();
+    if (manager == nullptr) {
+        mNode = nullptr;
+        mNodeCreatedInPlace = false;
+        return;
+    }
+    manager->queueDeleteNode(this, mNode);
+    mNodeRetiring = true;
+}
+
+void EngineObject::nodeRetired(EngineObjectNode* node) {
+    if (mNode == node) {
+        mNode = nullptr;
+        mNodeRetiring = false;
+    }
+}
+
+void EngineObject::beginDeleting() {
+    deleting = true;
+}
+
+void EngineObject::endDeleting() {
+    deleting = false;
+}
+
+bool EngineObject::isDeleting() {
+    return deleting;
+}
+
+} // namespace mvr::core

@@ -1,0 +1,47 @@
+// The document root's life at run time: its root node, its two-phase deletion and what runs after it.
+#include "src/main/model-cpp/document/MavroDocument.h"
+
+#include "base/core/SharedMemory.h"
+#include "base/core/StandardStreams.h"
+#include "src/main/model-cpp/document/MavroDocumentNode.h"
+
+
+namespace mvr::core {
+
+pindra::core::MessageId MavroDocument::AFTER_ENGINE_STOPPED_MESSAGE_ID;
+
+MavroDocument::MavroDocument() = default;
+
+MavroDocument::~MavroDocument() {
+    base::core::getOut()->writeLine("Project deleted");
+}
+
+EngineObjectNode* MavroDocument::doCreateNode() {
+    // Over-aligned: the allocation is on a 64-byte boundary.
+    return new MavroDocumentNode(this);
+}
+
+bool MavroDocument::beforeDestruction() {
+    callAboutToRemoveFromAncestor(true);
+    base::core::getOut()->writeLine("Scheduling project delete");
+    return EngineObject::beforeDestruction();
+}
+
+void MavroDocument::deleteObject() const {
+    base::core::getOut()->writeLine("Deleting project");
+    std::unique_ptr<pindra::core::Runnable> runnable = std::move(mRunnableAfterDeletion);
+    delete this;
+    if (runnable)
+        runnable->run();
+}
+
+void MavroDocument::setRunnableToRunAfterDocumentIsDeleted(pindra::core::Runnable* runnable) {
+    mRunnableAfterDeletion.reset(runnable);
+}
+
+void MavroDocument::afterEngineStopped() {
+    sendMessageToDescendants(&AFTER_ENGINE_STOPPED_MESSAGE_ID, nullptr);
+    base::core::engineSharedMemoryClient = nullptr;
+}
+
+} // namespace mvr::core
