@@ -1,0 +1,71 @@
+#include "src/main/cpp/plugin/PluginManager.h"
+
+#include "base/core/Assert.h"
+#include "base/core/StringBuilder.h"
+
+#include <vector>
+
+using base::core::SmartPtr;
+using base::core::String;
+using base::core::StringBuilder;
+
+PluginManager* PluginManager::getInstance() {
+    static PluginManager manager;
+    return &manager;
+}
+
+void PluginManager::setPluginHostExecutable(String const& exe32, String const& exe64) {
+    mHostExecutable32 = exe32;
+    mHostExecutable64 = exe64;
+}
+
+String PluginManager::getHostProcessExecutable(HostProcessType type) const {
+    switch (type) {
+    case HOST_PROCESS_32_BIT:
+        return mHostExecutable32;
+    case HOST_PROCESS_64_BIT:
+        return mHostExecutable64;
+    }
+    // "Unknow" as the message has always been written.
+    QUENDA_ILLEGAL_STATE("Unknow plugin host type");
+}
+
+String PluginManager::getRemotePluginHostProxyProviderKey(HostProcessType type, bool dpiAware, String const& group) {
+    StringBuilder key(group);
+    if (type != HOST_PROCESS_64_BIT)
+        key + "-32";
+    if (dpiAware)
+        key + "-dpi-aware";
+    return String(key);
+}
+
+void PluginManager::iterateProviders(std::function<void(PluginHostProxyProvider*)> const& function) {
+    std::vector<SmartPtr<PluginHostProxyProvider>> providers;
+    providers.reserve(mRemoteProviders.size() + 1);
+    if (mLocalProvider)
+        providers.push_back(mLocalProvider);
+    for (auto const& entry : mRemoteProviders)
+        providers.push_back(entry.second);
+    for (SmartPtr<PluginHostProxyProvider> const& provider : providers)
+        function(provider.get());
+}
+
+void PluginManager::shutdown() {
+    iterateProviders([](PluginHostProxyProvider* provider) { provider->shutdown(); });
+}
+
+void PluginManager::showPluginWindows() {
+    iterateProviders([](PluginHostProxyProvider* provider) { provider->showAllGUIs(); });
+}
+
+void PluginManager::hidePluginWindows() {
+    iterateProviders([](PluginHostProxyProvider* provider) { provider->hideAllGUIs(); });
+}
+
+void PluginManager::applicationHasBecomeActive() {
+    iterateProviders([](PluginHostProxyProvider* provider) { provider->activateAppGUI(); });
+}
+
+void PluginManager::applicationWillBecomeInactive() {
+    iterateProviders([](PluginHostProxyProvider* provider) { provider->deactivateAppGUI(); });
+}
