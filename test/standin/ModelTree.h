@@ -1,0 +1,99 @@
+// A model tree that the stand-in hands the engine at a login: the engine configuration (an
+// "engine_configuration") or a document (a "mavro_document"), made of the project's own model classes,
+// every attribute at its default and every required child created (one-to-one children, and as many
+// list items as a list's minimum asks for), changed by the script before it is sent, and encoded in
+// compact binary with all properties. Objects get consecutive ids in the order they are made, from the
+// first id of the tree's range; the root is first. The configuration's range is 1 ... 99999, document
+// N's is N*100000+1 ... N*100000+99999, so that no two trees of one run share an id.
+//
+// Objects are named in the script by designators: "root", "#<id>", "@<name>" (a name given when the
+// script added the object), or a path of relationship names from the root such as
+// "preferences.audio_preferences" or "preferences.audio_preferences.configured_audio_host_apis[0]".
+//
+// Built by the main thread before the stand-in listens; afterwards read by the connection threads and
+// changed by the script under the owner's lock.
+#pragma once
+
+#include "base/core/Object.h"
+#include "pindra/core/ClassDefinition.h"
+#include "pindra/core/Model.h"
+#include "pindra/core/ModelObject.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace standin {
+
+class ModelTree {
+public:
+    // The model with the modules the engine registers, in its order: engine configuration, core,
+    // common atoms. One per process; the protocol model exists once it has been made.
+    static pindra::core::Model* engineModel();
+    // The class of that name ("dummy_audio_host_api") or full name; ScriptError when there is none.
+    static pindra::core::ClassDefinition* findClass(std::string const& name);
+
+    static constexpr int32_t ID_RANGE_SIZE = 100000;
+    // The largest document id with a whole id range.
+    static constexpr int32_t MAX_DOCUMENT_ID = INT32_MAX / ID_RANGE_SIZE - 1;
+
+    // The engine configuration, ids 1 ... 99999.
+    ModelTree();
+    // The document of that service id (1 ... MAX_DOCUMENT_ID), a "mavro_document"; ScriptError for an
+    // id out of range.
+    static std::unique_ptr<ModelTree> makeDocument(int32_t documentId);
+    // A tree of the class whose ids run from firstId to lastId; ScriptError when it outgrows them.
+    ModelTree(std::string const& rootClass, int32_t firstId, int32_t lastId);
+
+    pindra::core::ModelObject* getRoot() const { return mRoot.get(); }
+    // ScriptError for a designator that names no object.
+    pindra::core::ModelObject* find(std::string const& designator) const;
+    pindra::core::ModelObject* findById(int32_t id) const;
+    // Whether "@<name>" names an object of this tree.
+    bool hasName(std::string const& name) const { return mNames.count(name) != 0; }
+
+    // A new object of the class with its defaults, put into the parent's relationship (appended to a
+    // list, or held by a one-to-one relationship); `name` may be empty.
+    pindra::core::ModelObject* add(pindra::core::ModelObject* parent, std::string const& relationship,
+                                   std::string const& className, std::string const& name);
+    // Before login: the attribute's value from its text, or a one-to-one reference ("null" or a
+    // designator), stored without hooks.
+    void initMember(pindra::core::ModelObject* object, std::string const& member, std::string const& value);
+    // During the run: the change request that tells the engine the same, which is also stored here.
+    base::core::SmartPtr<pindra::core::ModelObject> makeChangeRequest(pindra::core::ModelObject* object,
+                                                                      std::string const& member,
+                                                                      std::string const& value);
+    // A call of an operation without arguments.
+    base::core::SmartPtr<pindra::core::ModelObject> makeInvocation(pindra::core::ModelObject* object,
+                                                                   std::string const& operation);
+
+    // The root in compact binary with all properties, as the login reply's document data.
+    std::vector<unsigned char> encode() const;
+    // "<id> <class> <path>" for the root and every object held by a strong relationship or made for a
+    // shared reference, depth first.
+    std::vector<std::string> describe() const;
+
+private:
+    // The classes being made above this one: a class that requires itself cannot be made.
+    base::core::SmartPtr<pindra::core::ModelObject> create(pindra::core::ClassDefinition* classDefinition,
+                                                           std::vector<pindra::core::ClassDefinition*>& making);
+    base::core::SmartPtr<pindra::core::ModelObject> create(pindra::core::ClassDefinition* classDefinition);
+    // Stores the value (and makes the request when asked); the request or null.
+    base::core::SmartPtr<pindra::core::ModelObject> assign(pindra::core::ModelObject* object, std::string const& member,
+                                                           std::string const& value, bool makeRequest);
+    void describe(pindra::core::ModelObject* object, std::string const& path, std::vector<std::string>& lines,
+                  std::set<pindra::core::ModelObject const*>& listed) const;
+    // Made by this tree.
+    bool owns(pindra::core::ModelObject const* object) const;
+
+    base::core::SmartPtr<pindra::core::ModelObject> mRoot;
+    std::vector<pindra::core::ModelObject*> mObjects;
+    std::map<std::string, pindra::core::ModelObject*> mNames;
+    int32_t mNextId = 1;
+    int32_t mLastId = ID_RANGE_SIZE - 1;
+};
+
+} // namespace standin

@@ -1,0 +1,162 @@
+#include "test/standin/Script.h"
+
+#include "base/core/Thread.h"
+#include "test/standin/RequestText.h"
+#include "test/standin/ScriptError.h"
+
+#include <cstdlib>
+#include <map>
+#include <sstream>
+
+namespace standin {
+
+namespace {
+
+// How many words a command needs at least, and whether it shapes the tree before listening.
+struct Command {
+    size_t minimumWords;
+    bool buildsTree;
+};
+
+std::map<std::string, Command> const COMMANDS = {
+    {"init", {3, true}},   {"add", {3, true}},     {"wait", {1, false}}, {"timeout", {1, false}},
+    {"sleep", {1, false}}, {"set", {3, false}},    {"invoke", {2, false}}, {"close", {1, false}},
+    {"mark", {1, false}},  {"exit", {0, false}},
+};
+
+constexpr double DEFAULT_WAIT_SECONDS = 30.0;
+constexpr int FAILED_STEP_STATUS = 2;
+constexpr int TIMED_OUT_STATUS = 3;
+
+std::string trim(std::string const& text) {
+    size_t first = text.find_first_not_of(" \t\r");
+    if (first == std::string::npos)
+        return std::string();
+    size_t last = text.find_last_not_of(" \t\r");
+    return text.substr(first, last - first + 1);
+}
+
+// The text after the first n words.
+std::string after(std::string const& text, size_t n) {
+    size_t position = 0;
+    for (size_t i = 0; i < n; ++i) {
+        position = text.find_first_not_of(" \t", position);
+        if (position == std::string::npos)
+            return std::string();
+        position = text.find_first_of(" \t", position);
+        if (position == std::string::npos)
+            return std::string();
+    }
+    return trim(text.substr(position));
+}
+
+std::string lineText(ScriptStep const& step) {
+    return "script line " + std::to_string(step.line) + ": ";
+}
+
+int milliseconds(ScriptStep const& step) {
+    char* end = nullptr;
+    long value = std::strtol(step.words[0].c_str(), &end, 10);
+    if (*end != '\0' || value < 0)
+        throw ScriptError(lineText(step) + "not a number of milliseconds: " + step.words[0]);
+    return static_cast<int>(value);
+}
+
+} // namespace
+
+Script Script::parse(std::string const& text) {
+    Script script;
+    std::istringstream lines(text);
+    std::string line;
+    int number = 0;
+    while (std::getline(lines, line)) {
+        ++number;
+        std::string content = trim(line);
+        if (content.empty() || content[0] == '#')
+            continue;
+        ScriptStep step;
+        step.line = number;
+        std::istringstream words(content);
+        words >> step.command;
+        for (std::string word; words >> word;)
+            step.words.push_back(word);
+        step.rest = after(content, 1);
+        step.restAfterTwo = after(content, 3);
+        auto command = COMMANDS.find(step.command);
+        if (command == COMMANDS.end())
+            throw ScriptError(lineText(step) + "unknown command " + step.command);
+        if (step.words.size() < command->second.minimumWords)
+            throw ScriptError(lineText(step) + step.command + " needs more words");
+        script.mSteps.push_back(step);
+    }
+    return script;
+}
+
+void Script::buildTrees(ServedTrees& trees) const {
+    for (ScriptStep const& step : mSteps) {
+        try {
+            if (step.command == "init") {
+                ServedTrees::Found found = trees.find(step.words[0]);
+                found.tree->initMember(found.object, step.words[1], step.restAfterTwo);
+            } else if (step.command == "add") {
+                trees.add(trees.find(step.words[0]), step.words[1], step.words[2],
+                          step.words.size() > 3 ? step.words[3] : "");
+            }
+        } catch (ScriptError const& e) {
+            throw ScriptError(lineText(step) + e.getMessage().getStdString());
+        }
+    }
+}
+
+int Script::run(StandInServer& server) const {
+    EventLog& log = server.getLog();
+    double waitSeconds = DEFAULT_WAIT_SECONDS;
+    for (ScriptStep const& step : mSteps) {
+        if (COMMANDS.at(step.command).buildsTree)
+            continue;
+        try {
+            if (step.command == "wait") {
+                if (!log.waitFor(step.rest, waitSeconds)) {
+                    log.emit("TIMEOUT " + step.rest);
+                    return TIMED_OUT_STATUS;
+                }
+            } else if (step.command == "timeout") {
+                waitSeconds = milliseconds(step) / 1000.0;
+            } else if (step.command == "sleep") {
+                base::core::Thread::sleepFor(milliseconds(step) / 1000.0);
+            } else if (step.command == "set" || step.command == "invoke") {
+                base::core::SmartPtr<pindra::core::ModelObject> request;
+                std::string label;
+                std::string text;
+                server.withTrees([&](ServedTrees& trees) {
+                    ServedTrees::Found found = trees.find(step.words[0]);
+                    request = step.command == "set"
+                                  ? found.tree->makeChangeRequest(found.object, step.words[1], step.restAfterTwo)
+                                  : found.tree->makeInvocation(found.object, step.words[1]);
+                    label = found.label;
+                    text = describeMessage(request.get(), [&trees](int32_t id) { return trees.findById(id); });
+                });
+                if (server.sendToLoggedIn(label, request.get()) == 0)
+                    throw ScriptError(label == "config" ? std::string("no engine configuration is logged in")
+                                                        : "no connection of " + label + " is logged in");
+                log.emit("SENT " + label + " " + text);
+            } else if (step.command == "close") {
+                if (server.closeConnections(step.words[0]) == 0)
+                    throw ScriptError("no connection " + step.words[0]);
+            } else if (step.command == "mark") {
+                log.emit("MARK " + step.rest);
+            } else if (step.command == "exit") {
+                int status = step.words.empty() ? 0 : std::atoi(step.words[0].c_str());
+                log.emit("EXIT " + std::to_string(status));
+                return status;
+            }
+        } catch (base::core::Exception const& e) {
+            std::string message = e.getMessage().getStdString();
+            log.emit("ERROR " + (message.rfind("script line", 0) == 0 ? message : lineText(step) + message));
+            return FAILED_STEP_STATUS;
+        }
+    }
+    return -1;
+}
+
+} // namespace standin

@@ -1,0 +1,107 @@
+// The trees the stand-in hands out at login, in process: read back by the engine's own reading rules
+// (all properties, required members present), with the ids of their ranges.
+#include "pindra/core/ReadOptions.h"
+#include "pindra/core/RelationshipDefinition.h"
+#include "test/standin/ModelTree.h"
+#include "test/standin/ScriptError.h"
+#include "test/standin/ServedTrees.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using base::core::SmartPtr;
+using pindra::core::ModelObject;
+
+SmartPtr<ModelObject> readBack(standin::ModelTree const& tree) {
+    try {
+        return standin::ModelTree::engineModel()->readObject(tree.encode(), pindra::core::ReadOptions::ALL_PROPERTIES);
+    } catch (base::core::Exception const& e) {
+        ADD_FAILURE() << e.getMessage().getStdString();
+        return nullptr;
+    }
+}
+
+// Every object id of the listing, from "<id> <class> <path>".
+std::vector<int32_t> listedIds(standin::ModelTree const& tree) {
+    std::vector<int32_t> ids;
+    for (std::string const& line : tree.describe())
+        ids.push_back(std::stoi(line.substr(0, line.find(' '))));
+    return ids;
+}
+
+TEST(ModelTreeTest, DocumentsReadBackWithTheFirstIdOfTheirRange) {
+    struct Case {
+        int32_t documentId;
+        int32_t rootId;
+    };
+    std::vector<Case> const cases = {
+        {1, 100001},
+        {5, 500001},
+        {standin::ModelTree::MAX_DOCUMENT_ID, 2147300001},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.documentId);
+        std::unique_ptr<standin::ModelTree> tree = standin::ModelTree::makeDocument(c.documentId);
+        SmartPtr<ModelObject> root = readBack(*tree);
+        ASSERT_NE(root, nullptr);
+        EXPECT_EQ(root->getDefinition()->getFullName().getStdString(), "mavro_core.mavro_document");
+        EXPECT_EQ(root->getManagedObjectId(), c.rootId);
+        std::vector<int32_t> ids = listedIds(*tree);
+        ASSERT_FALSE(ids.empty());
+        EXPECT_EQ(ids.front(), c.rootId);
+        for (int32_t id : ids) {
+            EXPECT_GE(id, c.rootId);
+            EXPECT_LT(id, c.rootId + standin::ModelTree::ID_RANGE_SIZE - 1);
+        }
+    }
+}
+
+TEST(ModelTreeTest, DocumentIdsWithoutAWholeRangeAreRefused) {
+    for (int32_t id : {0, -1, standin::ModelTree::MAX_DOCUMENT_ID + 1, INT32_MAX})
+        EXPECT_THROW(standin::ModelTree::makeDocument(id), standin::ScriptError) << id;
+}
+
+TEST(ModelTreeTest, RequiredSharedReferenceGetsAnObjectListedOnce) {
+    std::unique_ptr<standin::ModelTree> tree = standin::ModelTree::makeDocument(5);
+    std::vector<std::string> lines = tree->describe();
+    // The transport is only referenced (shared) by the document: it is made for the reference, sent
+    // where it is referenced, and listed there.
+    EXPECT_EQ(lines.front(), "500001 mavro_document root");
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "500002 transport transport"), 1);
+    std::set<std::string> unique(lines.begin(), lines.end());
+    EXPECT_EQ(unique.size(), lines.size());
+    SmartPtr<ModelObject> root = readBack(*tree);
+    ASSERT_NE(root, nullptr);
+    pindra::core::RelationshipDefinition* transport =
+        root->getDefinition()->getRelationshipDefinition(base::core::String("transport"));
+    ASSERT_NE(transport, nullptr);
+    ASSERT_NE(transport->getValueAt(root.get(), 0), nullptr);
+    EXPECT_EQ(transport->getValueAt(root.get(), 0)->getManagedObjectId(), 500002);
+}
+
+TEST(ModelTreeTest, ServedTreesListEveryTreeWithItsLabel) {
+    standin::ServedTrees trees({7, 5, 7});
+    std::vector<std::string> lines = trees.describe();
+    auto position = [&lines](std::string const& line) {
+        return std::find(lines.begin(), lines.end(), line) - lines.begin();
+    };
+    EXPECT_EQ(lines.front(), "OBJECT 1 engine_configuration root");
+    ASSERT_LT(position("OBJECT document:5 500001 mavro_document root"), static_cast<long>(lines.size()));
+    ASSERT_LT(position("OBJECT document:7 700001 mavro_document root"), static_cast<long>(lines.size()));
+    // Documents by id, each once.
+    EXPECT_LT(position("OBJECT document:5 500001 mavro_document root"),
+              position("OBJECT document:7 700001 mavro_document root"));
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "OBJECT document:7 700001 mavro_document root"), 1);
+    EXPECT_EQ(trees.findById(700001), trees.findDocument(7)->getRoot());
+    EXPECT_EQ(trees.findById(1), trees.getConfiguration().getRoot());
+    EXPECT_EQ(trees.findById(600001), nullptr);
+}
+
+} // namespace
