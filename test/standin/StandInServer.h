@@ -1,7 +1,8 @@
 // The stand-in for the desktop application's server side, for tests of the engine program: it listens
 // on a loopback port, takes the service handshake of every connection and serves the engine
 // configuration (login answered with a tree, requests read and reported), the MIDI provider (held, its
-// bytes reported) and documents (rate and block size reported, login refused or left unanswered).
+// bytes reported) and documents (rate and block size reported, login refused or answered with the
+// document's tree, then requests read and reported as for the configuration).
 //
 // Threads: "Stand-in Accept" takes connections; one "Stand-in Connection" thread per connection reads
 // it; the script (main thread) sends and closes through the server. Everything reaches the report

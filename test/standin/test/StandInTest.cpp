@@ -300,6 +300,8 @@ TEST_F(StandInTest, ScriptedChangeReachesTheEngineAndClosingTheConnectionBreaksI
     standin::StandIn standIn({}, "wait ANSWERED config\n"
                                  "set root active_document_service_id 5\n"
                                  "wait REQUEST config sync_invoke_operation_request\n"
+                                 "wait REQUEST config int32_value_change_request object=1 "
+                                 "member=recording_correction_offset value=-7\n"
                                  "close config\n"
                                  "wait CLOSED config\n"
                                  "exit 0\n");
@@ -317,8 +319,12 @@ TEST_F(StandInTest, ScriptedChangeReachesTheEngineAndClosingTheConnectionBreaksI
     ASSERT_TRUE(client->onManagerThread([&] {
         client->invokeMethod(configuration, closed, nullptr, 0);
         seen = configuration->getActiveDocumentServiceId();
+        // The script closes once this has come: a close right after the answer could still fail the
+        // call, since the client gives up a waiting call as soon as its connection breaks, even with
+        // the answer already read and queued.
+        configuration->setRecordingCorrectionOffset(-7);
     }));
-    EXPECT_EQ(seen, 5);
+    EXPECT_EQ(seen, 5) << standIn.report();
 
     EXPECT_TRUE(client->broken.timedWait(BOUND_SECONDS));
     EXPECT_EQ(standIn.waitForExit(), 0);
@@ -407,14 +413,6 @@ TEST_F(StandInTest, ScriptedChangeReachesTheDocument) {
         seen = document->getRecordOnSceneLaunch();
     }));
     EXPECT_TRUE(seen) << standIn.report();
-    base::core::Thread::sleepFor(1.0);
-    bool later = false;
-    client->onManagerThread([&] { later = document->getRecordOnSceneLaunch(); });
-    EXPECT_TRUE(later) << "DEBUG later";
-    pindra::core::ModelObject* byId = nullptr;
-    client->onManagerThread([&] { byId = client->getObjectWithId(500001); });
-    EXPECT_EQ(byId, document) << "DEBUG byId";
-    EXPECT_EQ(client->broken.timedWait(0.1), false) << "DEBUG broken";
 }
 
 TEST_F(StandInTest, DocumentLoginsAreRefusedPerDocument) {
