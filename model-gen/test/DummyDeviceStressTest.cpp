@@ -47,8 +47,8 @@ TEST(DummyDeviceStressTest, NoChunkRunsForAnEngineOnceItIsDetached) {
         int const before = current.engine.root()->chunks();
         current.attached.store(true, std::memory_order_release);
         current.engine.start();
-        // Every few rounds wait for the thread to run this engine; else detach at once.
-        if (round % 8 == 0) {
+        // Every few rounds (one for each engine) wait for the thread to run this engine; else detach at once.
+        if (round % 8 < 2) {
             ASSERT_TRUE(eventually([&] { return current.engine.root()->chunks() > before; }));
         }
         current.engine.stop();

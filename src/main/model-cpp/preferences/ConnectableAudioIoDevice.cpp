@@ -13,6 +13,8 @@ void ConnectableAudioIoDevice::doAddAudioInputConnection(AudioIoDeviceConnection
 
 void ConnectableAudioIoDevice::doRemoveAudioInputConnection(AudioIoDeviceConnection* connection, uint64_t index,
                                                             bool deleted) {
+    // The list may hold the last reference: the device is told while the connection still lives.
+    base::core::SmartPtr<AudioIoDeviceConnection> const held(connection);
     ConnectableAudioIoDeviceBase::doRemoveAudioInputConnection(connection, index, deleted);
     if (AudioHostApiIoDevice* device = getRunningDevice())
         device->audioInputConnectionRemoved(connection);
@@ -26,6 +28,8 @@ void ConnectableAudioIoDevice::doAddAudioOutputConnection(AudioIoDeviceConnectio
 
 void ConnectableAudioIoDevice::doRemoveAudioOutputConnection(AudioIoDeviceConnection* connection, uint64_t index,
                                                              bool deleted) {
+    // The list may hold the last reference: the device is told while the connection still lives.
+    base::core::SmartPtr<AudioIoDeviceConnection> const held(connection);
     ConnectableAudioIoDeviceBase::doRemoveAudioOutputConnection(connection, index, deleted);
     if (AudioHostApiIoDevice* device = getRunningDevice())
         device->audioOutputConnectionRemoved(connection);

@@ -4,6 +4,7 @@
 #include "base/core/StandardStreams.h"
 #include "src/main/cpp/core/Engine.h"
 #include "src/main/cpp/dsp/AudioBuffer.h"
+#include "src/main/model-cpp/preferences/HostTimeSmoothing.h"
 
 #include <cerrno>
 #include <cmath>
@@ -13,10 +14,6 @@
 namespace mvr::preferences {
 
 namespace {
-
-constexpr int64_t NANOS_PER_SECOND = 1000000000;
-// A stream time further than this from the clock restarts from the clock instead of being smoothed.
-constexpr int64_t STREAM_TIME_TOLERANCE = 50000000;
 
 int64_t nanosOf(clockid_t clock) {
     timespec now;
@@ -148,13 +145,7 @@ void DummyAudioHostApiIoDevice::run() {
 
         // The host time of the next block: follows the wall clock with a one-pole filter of weight 1/256,
         // restarting from it when they drift more than 50 ms apart.
-        int64_t const now = nanosOf(CLOCK_REALTIME);
-        int64_t const drift = now - streamTime;
-        if (drift > STREAM_TIME_TOLERANCE || drift < -STREAM_TIME_TOLERANCE)
-            streamTime = now;
-        else
-            streamTime = streamTime + (now >> 8) - (streamTime >> 8);
-        streamTime += streamStep;
+        streamTime = smoothHostTime(streamTime, realtimeClockNanos()) + streamStep;
 
         if (!realTime && mTransportPlaying.load(std::memory_order_relaxed)) {
             // Unpaced; when the transport stops, pacing resumes one period from here rather than racing

@@ -3,10 +3,54 @@
 #include "base/core/Exception.h"
 #include "base/core/StandardStreams.h"
 #include "src/main/cpp/io/IoDevice.h"
+#include "src/main/model-cpp/engine_configuration/EngineConfiguration.h"
+#include "src/main/model-cpp/preferences/AudioHostApiIoDevice.h"
 #include "src/main/model-cpp/preferences/JackAudioIoDevice.h"
 #include "src/main/model-cpp/preferences/JackHostApiRuntime.h"
+#include "src/main/model-cpp/preferences/JackRuntime.h"
 
 namespace mvr::preferences {
+
+JackAudioHostApi::JackAudioHostApi() : mOwnRuntime(std::make_unique<JackRuntime>(this)) {
+    mRuntime = mOwnRuntime.get();
+}
+
+JackAudioHostApi::~JackAudioHostApi() = default;
+
+void JackAudioHostApi::loadApi() {
+    openClient();
+    updateClientsAndPorts();
+    if (mRuntime && mRuntime->hasOpenClient())
+        JackAudioHostApiBase::loadApi();
+    else
+        JackAudioHostApiBase::unloadApi();
+}
+
+void JackAudioHostApi::unloadApi() {
+    closeClient();
+    JackAudioHostApiBase::unloadApi();
+}
+
+void JackAudioHostApi::openClient() {
+    if (mRuntime)
+        mRuntime->openClient();
+}
+
+void JackAudioHostApi::closeClient() {
+    if (mRuntime)
+        mRuntime->closeClient();
+}
+
+void JackAudioHostApi::jackClientShutdown() {
+    base::core::String const reason("Jack client was shutdown");
+    setIsConnectedToJack(false);
+    setErrorMessage(reason);
+    audioBackendDied(reason);
+    // The device and the runtime forget the client; the node manager applies changes itself from now on.
+    if (mRuntime)
+        mRuntime->forgetClientAfterShutdown();
+    mvr::engine_configuration::EngineConfiguration::audioCallbackThreadDied();
+}
 
 void JackAudioHostApi::updateDeviceMetadata(AudioIoDevice*) {}
 
@@ -19,7 +63,7 @@ AudioIoDevice* JackAudioHostApi::getMasterAudioIoDevice() const {
 void JackAudioHostApi::updateClientsAndPorts() {
     if (!mRuntime || !mRuntime->hasOpenClient())
         return;
-    base::core::String const own(OWN_CLIENT_NAME);
+    base::core::String const own = mRuntime->getClientName();
     beginDefineClientsAndPorts();
     for (int pass = 0; pass < 2; ++pass) {
         bool const outputs = pass == 0;
@@ -73,8 +117,15 @@ void JackAudioHostApi::doSetShouldBeTransportSyncMaster(bool shouldBeTransportSy
     mRuntime->setJackDeviceTransportMaster(shouldBeTransportSyncMaster);
 }
 
-
 base::core::SmartPtr<engine::IoDevice> JackAudioHostApi::createDeviceInstance(long) {
-    return nullptr;
+    if (!mRuntime)
+        return nullptr;
+    auto* modelDevice = dynamic_cast<JackAudioIoDevice*>(getAudioDevice());
+    base::core::SmartPtr<AudioHostApiIoDevice> device =
+        mRuntime->createDevice(modelDevice, getShouldBeTransportSyncMaster());
+    if (device && modelDevice)
+        modelDevice->setRunningDevice(device.get());
+    return base::core::SmartPtr<engine::IoDevice>(device.get());
 }
+
 } // namespace mvr::preferences

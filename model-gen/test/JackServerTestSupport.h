@@ -1,0 +1,275 @@
+// What the JACK tests share: a private JACK server (jackd with the dummy driver, 48000 Hz, 256 frames)
+// started by the test under a name of its own and stopped by it, a second client that plays the other
+// side of the engine's ports, and the port listing of jack_lsp. Every client of the test process finds the
+// server through JACK_DEFAULT_SERVER; JACK_NO_START_SERVER keeps libjack from starting one of its own.
+#pragma once
+
+#include "src/main/model-cpp/preferences/JackDynamicLibrary.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <functional>
+#include <memory>
+#include <spawn.h>
+#include <string>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace jacktest {
+
+using mvr::preferences::JackClientHandle;
+using mvr::preferences::JackDynamicLibrary;
+using mvr::preferences::JackFrames;
+using mvr::preferences::JackPortHandle;
+using mvr::preferences::JackPosition;
+
+inline JackDynamicLibrary& jack() {
+    JackDynamicLibrary& library = JackDynamicLibrary::getInstance();
+    library.bind();
+    return library;
+}
+
+// Waits (up to a generous limit) until the condition holds; answers whether it did.
+inline bool eventually(std::function<bool()> const& condition) {
+    auto const limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > limit)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+// A server name no other test process uses.
+inline std::string uniqueServerName() {
+    static std::atomic<int> counter{0};
+    return "quenda-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+}
+
+// Points this process's clients at a server that does not run.
+inline void useServer(std::string const& name) {
+    setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
+    setenv("JACK_NO_START_SERVER", "1", 1);
+}
+
+// JACK servers of one user share a registry of shared memory, and a server starting or stopping there can
+// fail another server's clients as they connect. The JACK tests of all test processes therefore take
+// turns: each holds this lock (a lock file) while its server runs.
+class JackTestLock {
+public:
+    JackTestLock() {
+        mFd = open("/tmp/quenda-jack-tests.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (mFd >= 0)
+            while (flock(mFd, LOCK_EX) == -1 && errno == EINTR) {
+            }
+    }
+    ~JackTestLock() {
+        if (mFd >= 0)
+            close(mFd);
+    }
+    JackTestLock(JackTestLock const&) = delete;
+    JackTestLock& operator=(JackTestLock const&) = delete;
+
+private:
+    int mFd = -1;
+};
+
+// jackd as a child process, killed by the destructor; unstarted (a second client of a server that runs
+// already) when asked.
+class JackServer {
+public:
+    explicit JackServer(bool start = true) : mName(uniqueServerName()) {
+        if (!start)
+            return;
+        mLock = std::make_unique<JackTestLock>();
+        useServer(mName);
+        std::vector<std::string> args = {"jackd", "-n", mName, "--no-realtime", "-t", "5000", "-d", "dummy", "-r", "48000",
+                                         "-p", "256"};
+        std::vector<char*> argv;
+        for (std::string& arg : args)
+            argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        if (posix_spawnp(&mPid, "jackd", &actions, nullptr, argv.data(), environ) != 0)
+            mPid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        mReady = mPid > 0 && eventually([this] { return answers(); });
+    }
+    ~JackServer() {
+        stop();
+        mLock.reset();
+    }
+    JackServer(JackServer const&) = delete;
+    JackServer& operator=(JackServer const&) = delete;
+
+    bool isReady() const { return mReady; }
+    std::string const& getName() const { return mName; }
+
+    void stop() {
+        if (mPid <= 0)
+            return;
+        kill(mPid, SIGTERM);
+        int status = 0;
+        // A server that does not end within five seconds is killed.
+        auto const limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (waitpid(mPid, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > limit) {
+                kill(mPid, SIGKILL);
+                while (waitpid(mPid, &status, 0) == -1 && errno == EINTR) {
+                }
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        mPid = -1;
+    }
+
+private:
+    static bool answers() {
+        int status = 0;
+        // 0x01: JackNoStartServer.
+        JackClientHandle* probe = jack().jack_client_open("probe-ready", 0x01, &status);
+        if (!probe)
+            return false;
+        jack().jack_client_close(probe);
+        return true;
+    }
+
+    std::unique_ptr<JackTestLock> mLock;
+    std::string mName;
+    pid_t mPid = -1;
+    bool mReady = false;
+};
+
+// The full names of the server's ports, as jack_lsp lists them.
+inline std::vector<std::string> jackLsp() {
+    std::vector<std::string> names;
+    FILE* pipe = popen("jack_lsp 2>/dev/null", "r");
+    if (!pipe)
+        return names;
+    char line[512];
+    while (fgets(line, sizeof line, pipe)) {
+        std::string name(line);
+        while (!name.empty() && (name.back() == '\n' || name.back() == '\r'))
+            name.pop_back();
+        names.push_back(name);
+    }
+    pclose(pipe);
+    return names;
+}
+
+// The ports connected to one port, as jack_lsp -c lists them (indented under the port's own line).
+inline std::vector<std::string> jackConnectionsOf(std::string const& port) {
+    std::vector<std::string> connected;
+    FILE* pipe = popen("jack_lsp -c 2>/dev/null", "r");
+    if (!pipe)
+        return connected;
+    char line[512];
+    bool inside = false;
+    while (fgets(line, sizeof line, pipe)) {
+        std::string text(line);
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+            text.pop_back();
+        bool const indented = !text.empty() && (text[0] == ' ' || text[0] == '\t');
+        if (!indented) {
+            inside = text == port;
+            continue;
+        }
+        if (inside)
+            connected.push_back(text.substr(text.find_first_not_of(" \t")));
+    }
+    pclose(pipe);
+    return connected;
+}
+
+inline bool contains(std::vector<std::string> const& names, std::string const& name) {
+    for (std::string const& n : names) {
+        if (n == name)
+            return true;
+    }
+    return false;
+}
+
+// Another client of the server: output ports that play a constant each, input ports whose last period
+// is kept, and the transport as any client sees it.
+class ProbeClient {
+public:
+    static constexpr int MAX_PORTS = 8;
+
+    explicit ProbeClient(char const* name) {
+        int status = 0;
+        mClient = jack().jack_client_open(name, 0x01, &status);
+        if (mClient)
+            jack().jack_set_process_callback(mClient, &ProbeClient::process, this);
+    }
+    ~ProbeClient() {
+        if (mClient)
+            jack().jack_client_close(mClient);
+    }
+    ProbeClient(ProbeClient const&) = delete;
+    ProbeClient& operator=(ProbeClient const&) = delete;
+
+    bool isOpen() const { return mClient != nullptr; }
+    JackClientHandle* client() const { return mClient; }
+    // Before activate().
+    void addOutput(char const* name, float value) {
+        mOutputs[mOutputCount] = jack().jack_port_register(mClient, name, "32 bit float mono audio", 0x2, 0);
+        mOutputValues[mOutputCount].store(value);
+        ++mOutputCount;
+    }
+    void addInput(char const* name) {
+        mInputs[mInputCount] = jack().jack_port_register(mClient, name, "32 bit float mono audio", 0x1, 0);
+        mInputFirst[mInputCount].store(-1.0f);
+        ++mInputCount;
+    }
+    bool activate() { return jack().jack_activate(mClient) == 0; }
+    // The first and last sample of the input's last period.
+    float firstSampleOf(int input) const { return mInputFirst[input].load(); }
+    float lastSampleOf(int input) const { return mInputLast[input].load(); }
+    int periods() const { return mPeriods.load(); }
+
+private:
+    static int process(JackFrames frames, void* argument) {
+        auto* self = static_cast<ProbeClient*>(argument);
+        for (int i = 0; i < self->mOutputCount; ++i) {
+            auto* out = static_cast<float*>(jack().jack_port_get_buffer(self->mOutputs[i], frames));
+            float const value = self->mOutputValues[i].load(std::memory_order_relaxed);
+            for (JackFrames f = 0; f < frames; ++f)
+                out[f] = value;
+        }
+        for (int i = 0; i < self->mInputCount; ++i) {
+            auto* in = static_cast<float const*>(jack().jack_port_get_buffer(self->mInputs[i], frames));
+            self->mInputFirst[i].store(in[0], std::memory_order_relaxed);
+            self->mInputLast[i].store(in[frames - 1], std::memory_order_relaxed);
+        }
+        self->mPeriods.fetch_add(1);
+        return 0;
+    }
+
+    JackClientHandle* mClient = nullptr;
+    JackPortHandle* mOutputs[MAX_PORTS] = {};
+    std::atomic<float> mOutputValues[MAX_PORTS];
+    int mOutputCount = 0;
+    JackPortHandle* mInputs[MAX_PORTS] = {};
+    std::atomic<float> mInputFirst[MAX_PORTS];
+    std::atomic<float> mInputLast[MAX_PORTS];
+    int mInputCount = 0;
+    std::atomic<int> mPeriods{0};
+};
+
+} // namespace jacktest
