@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* AbletonLinkComponentBase::getDefinition() const {
 }
 
 void AbletonLinkComponentBase::afterAllocation() {
-    ComponentBase::afterAllocation();
+    Component::afterAllocation();
 }
 
 } // namespace mvr::core

@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* AbstractDeviceBase::getDefinition() const {
 }
 
 void AbstractDeviceBase::afterAllocation() {
-    ComponentBase::afterAllocation();
+    Component::afterAllocation();
 }
 
 } // namespace mvr::core

@@ -2,6 +2,10 @@
 #pragma once
 
 #include "model-gen/mavro_core/RenderingSubTaskClass.h"
+#include "pindra/core/Int32AttributeDefinition.h"
+#include "pindra/core/OperationDefinition.h"
+#include "pindra/core/ParameterDefinition.h"
+#include "pindra/core/StringAttributeDefinition.h"
 
 #include <cstdint>
 
@@ -9,6 +13,12 @@ namespace mvr::core {
 
 class AudioRenderingSubTaskClass : public RenderingSubTaskClass {
 public:
+    class OutputFileAttributeDefinition;
+    class StreamedDataReceiverIdAttributeDefinition;
+    class OutputLatencyAttributeDefinition;
+    class ErrorSimulationModeAttributeDefinition;
+    class ErrorWritingAudioFileOperationDefinition;
+
     AudioRenderingSubTaskClass();
     ~AudioRenderingSubTaskClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -18,9 +28,101 @@ public:
     bool hasDefaultConstructor() const override { return false; }
     pindra::core::ModelObject* allocate() const override;
     void initParentClass() override;
+    void addMembers() override;
+
+    virtual OutputFileAttributeDefinition* createOutputFileDefinition() const;
+    virtual StreamedDataReceiverIdAttributeDefinition* createStreamedDataReceiverIdDefinition() const;
+    virtual OutputLatencyAttributeDefinition* createOutputLatencyDefinition() const;
+    virtual ErrorSimulationModeAttributeDefinition* createErrorSimulationModeDefinition() const;
+    virtual ErrorWritingAudioFileOperationDefinition* createErrorWritingAudioFileDefinition() const;
+
+    OutputFileAttributeDefinition* getOutputFileAttributeDefinition() const { return mOutputFile.get(); }
+    StreamedDataReceiverIdAttributeDefinition* getStreamedDataReceiverIdAttributeDefinition() const {
+        return mStreamedDataReceiverId.get();
+    }
+    OutputLatencyAttributeDefinition* getOutputLatencyAttributeDefinition() const { return mOutputLatency.get(); }
+    ErrorSimulationModeAttributeDefinition* getErrorSimulationModeAttributeDefinition() const {
+        return mErrorSimulationMode.get();
+    }
+    ErrorWritingAudioFileOperationDefinition* getErrorWritingAudioFileOperationDefinition() const {
+        return mErrorWritingAudioFile.get();
+    }
 
 protected:
     AudioRenderingSubTaskClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<OutputFileAttributeDefinition> mOutputFile;
+    base::core::SmartPtr<StreamedDataReceiverIdAttributeDefinition> mStreamedDataReceiverId;
+    base::core::SmartPtr<OutputLatencyAttributeDefinition> mOutputLatency;
+    base::core::SmartPtr<ErrorSimulationModeAttributeDefinition> mErrorSimulationMode;
+    base::core::SmartPtr<ErrorWritingAudioFileOperationDefinition> mErrorWritingAudioFile;
+};
+
+class AudioRenderingSubTaskClass::OutputFileAttributeDefinition : public pindra::core::StringAttributeDefinition {
+public:
+    OutputFileAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool isSettable() const override { return false; }
+    base::core::String getStringValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+};
+
+class AudioRenderingSubTaskClass::StreamedDataReceiverIdAttributeDefinition
+    : public pindra::core::Int32AttributeDefinition {
+public:
+    StreamedDataReceiverIdAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool isSettable() const override { return false; }
+    int32_t getInt32Value(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, int32_t value) const override;
+    void doSetValue(pindra::core::ModelObject* object, int32_t value) const override;
+};
+
+class AudioRenderingSubTaskClass::OutputLatencyAttributeDefinition : public pindra::core::Int32AttributeDefinition {
+public:
+    OutputLatencyAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool isSettable() const override { return false; }
+    int32_t getInt32Value(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, int32_t value) const override;
+    void doSetValue(pindra::core::ModelObject* object, int32_t value) const override;
+};
+
+class AudioRenderingSubTaskClass::ErrorSimulationModeAttributeDefinition
+    : public pindra::core::Int32AttributeDefinition {
+public:
+    ErrorSimulationModeAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool isSettable() const override { return false; }
+    int32_t getInt32Value(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, int32_t value) const override;
+    void doSetValue(pindra::core::ModelObject* object, int32_t value) const override;
+};
+
+class AudioRenderingSubTaskClass::ErrorWritingAudioFileOperationDefinition : public pindra::core::OperationDefinition {
+public:
+    class ErrorMessageParam : public pindra::core::ParameterDefinition {
+    public:
+        ErrorMessageParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    ErrorWritingAudioFileOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
 };
 
 } // namespace mvr::core

@@ -15,4 +15,9 @@ pindra::core::ClassDefinition* AuthorizedUserSettingsBase::getDefinition() const
 void AuthorizedUserSettingsBase::afterAllocation() {
 }
 
+base::core::SmartPtr<pindra::core::StringAttribute> AuthorizedUserSettingsBase::getUserNameAttribute() const {
+    return base::core::SmartPtr<pindra::core::StringAttribute>(new pindra::core::StringAttribute(
+            this, AuthorizedUserSettingsClass::getInstance()->getUserNameAttributeDefinition()));
+}
+
 } // namespace mvr::core

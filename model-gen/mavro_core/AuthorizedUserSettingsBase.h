@@ -2,6 +2,7 @@
 #pragma once
 
 #include "pindra/core/ModelObject.h"
+#include "pindra/core/StringAttribute.h"
 
 #include <cstdint>
 
@@ -16,6 +17,14 @@ public:
 
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
+
+    base::core::String const& getUserName() const { return mUserName; }
+    base::core::SmartPtr<pindra::core::StringAttribute> getUserNameAttribute() const;
+
+private:
+    friend class AuthorizedUserSettingsClass;
+
+    base::core::String mUserName;
 };
 
 } // namespace mvr::core

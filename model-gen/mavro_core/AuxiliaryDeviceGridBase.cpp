@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* AuxiliaryDeviceGridBase::getDefinition() const {
 }
 
 void AuxiliaryDeviceGridBase::afterAllocation() {
-    ComponentBase::afterAllocation();
+    Component::afterAllocation();
 }
 
 } // namespace mvr::core

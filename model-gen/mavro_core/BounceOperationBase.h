@@ -2,12 +2,14 @@
 #pragma once
 
 #include "pindra/core/ModelObject.h"
+#include "pindra/core/OneToOneRelationship.h"
 
 #include <cstdint>
 
 namespace mvr::core {
 
 class BounceOperationClass;
+class BounceOptionsBase;
 
 class BounceOperationBase : public pindra::core::ModelObject {
 public:
@@ -16,6 +18,18 @@ public:
 
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
+
+    BounceOptionsBase* getBounceOptions() const;
+    pindra::core::OneToOneRelationship* getBounceOptionsRelationship() const;
+    // Asks the application for the change; the stored target changes when it answers.
+    void setBounceOptions(BounceOptionsBase* bounceOptions);
+    virtual void doSetBounceOptions(BounceOptionsBase* bounceOptions);
+
+private:
+    friend class BounceOperationClass;
+
+    base::core::SmartPtr<pindra::core::ModelObject> mBounceOptions;
+    pindra::core::OneToOneRelationship mBounceOptionsRelationship;
 };
 
 } // namespace mvr::core

@@ -15,4 +15,10 @@ pindra::core::ClassDefinition* BrowsingSessionStatePresetBase::getDefinition() c
 void BrowsingSessionStatePresetBase::afterAllocation() {
 }
 
+base::core::SmartPtr<pindra::core::ByteArrayAttribute>
+BrowsingSessionStatePresetBase::getBrowsingSessionStateAttribute() const {
+    return base::core::SmartPtr<pindra::core::ByteArrayAttribute>(new pindra::core::ByteArrayAttribute(
+            this, BrowsingSessionStatePresetClass::getInstance()->getBrowsingSessionStateAttributeDefinition()));
+}
+
 } // namespace mvr::core

@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* ChannelBase::getDefinition() const {
 }
 
 void ChannelBase::afterAllocation() {
-    ComponentBase::afterAllocation();
+    Component::afterAllocation();
 }
 
 } // namespace mvr::core

@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* ClipRecorderBase::getDefinition() const {
 }
 
 void ClipRecorderBase::afterAllocation() {
-    ComponentBase::afterAllocation();
+    Component::afterAllocation();
 }
 
 } // namespace mvr::core

@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* ComponentWithChannelCountBase::getDefinition() co
 }
 
 void ComponentWithChannelCountBase::afterAllocation() {
-    ComponentBase::afterAllocation();
+    Component::afterAllocation();
 }
 
 } // namespace mvr::core

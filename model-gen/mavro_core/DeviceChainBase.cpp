@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* DeviceChainBase::getDefinition() const {
 }
 
 void DeviceChainBase::afterAllocation() {
-    ComponentBase::afterAllocation();
+    Component::afterAllocation();
 }
 
 } // namespace mvr::core

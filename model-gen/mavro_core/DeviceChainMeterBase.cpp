@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* DeviceChainMeterBase::getDefinition() const {
 }
 
 void DeviceChainMeterBase::afterAllocation() {
-    ComponentBase::afterAllocation();
+    Component::afterAllocation();
 }
 
 } // namespace mvr::core

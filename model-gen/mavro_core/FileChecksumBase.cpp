@@ -15,4 +15,9 @@ pindra::core::ClassDefinition* FileChecksumBase::getDefinition() const {
 void FileChecksumBase::afterAllocation() {
 }
 
+base::core::SmartPtr<pindra::core::ByteArrayAttribute> FileChecksumBase::getChecksumAttribute() const {
+    return base::core::SmartPtr<pindra::core::ByteArrayAttribute>(new pindra::core::ByteArrayAttribute(
+            this, FileChecksumClass::getInstance()->getChecksumAttributeDefinition()));
+}
+
 } // namespace mvr::core

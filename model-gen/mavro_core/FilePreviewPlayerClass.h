@@ -2,6 +2,9 @@
 #pragma once
 
 #include "model-gen/mavro_core/ComponentClass.h"
+#include "pindra/core/BoolAttributeDefinition.h"
+#include "pindra/core/OneToOneRelationshipDefinition.h"
+#include "pindra/core/Ownership.h"
 
 #include <cstdint>
 
@@ -9,6 +12,10 @@ namespace mvr::core {
 
 class FilePreviewPlayerClass : public ComponentClass {
 public:
+    class IsShownAttributeDefinition;
+    class PreviewTrackGroupRelationshipDefinition;
+    class PreviewTransportRelationshipDefinition;
+
     FilePreviewPlayerClass();
     ~FilePreviewPlayerClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -18,9 +25,67 @@ public:
     bool hasDefaultConstructor() const override { return false; }
     pindra::core::ModelObject* allocate() const override;
     void initParentClass() override;
+    void addMembers() override;
+
+    virtual IsShownAttributeDefinition* createIsShownDefinition() const;
+    virtual PreviewTrackGroupRelationshipDefinition* createPreviewTrackGroupDefinition() const;
+    virtual PreviewTransportRelationshipDefinition* createPreviewTransportDefinition() const;
+
+    IsShownAttributeDefinition* getIsShownAttributeDefinition() const { return mIsShown.get(); }
+    PreviewTrackGroupRelationshipDefinition* getPreviewTrackGroupRelationshipDefinition() const {
+        return mPreviewTrackGroup.get();
+    }
+    PreviewTransportRelationshipDefinition* getPreviewTransportRelationshipDefinition() const {
+        return mPreviewTransport.get();
+    }
 
 protected:
     FilePreviewPlayerClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<IsShownAttributeDefinition> mIsShown;
+    base::core::SmartPtr<PreviewTrackGroupRelationshipDefinition> mPreviewTrackGroup;
+    base::core::SmartPtr<PreviewTransportRelationshipDefinition> mPreviewTransport;
+};
+
+class FilePreviewPlayerClass::IsShownAttributeDefinition : public pindra::core::BoolAttributeDefinition {
+public:
+    IsShownAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool isSettable() const override { return false; }
+    bool getBoolValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, bool value) const override;
+    void doSetValue(pindra::core::ModelObject* object, bool value) const override;
+};
+
+class FilePreviewPlayerClass::PreviewTrackGroupRelationshipDefinition
+    : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    PreviewTrackGroupRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    bool isSettable() const override { return false; }
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class FilePreviewPlayerClass::PreviewTransportRelationshipDefinition
+    : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    PreviewTransportRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    bool isSettable() const override { return false; }
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
 };
 
 } // namespace mvr::core

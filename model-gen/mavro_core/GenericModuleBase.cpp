@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* GenericModuleBase::getDefinition() const {
 }
 
 void GenericModuleBase::afterAllocation() {
-    ComponentBase::afterAllocation();
+    Component::afterAllocation();
 }
 
 } // namespace mvr::core

@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* GrooveBase::getDefinition() const {
 }
 
 void GrooveBase::afterAllocation() {
-    ComponentBase::afterAllocation();
+    Component::afterAllocation();
 }
 
 } // namespace mvr::core

@@ -15,4 +15,34 @@ pindra::core::ClassDefinition* LoggedInUserBase::getDefinition() const {
 void LoggedInUserBase::afterAllocation() {
 }
 
+base::core::SmartPtr<pindra::core::StringAttribute> LoggedInUserBase::getUserNameAttribute() const {
+    return base::core::SmartPtr<pindra::core::StringAttribute>(new pindra::core::StringAttribute(
+            this, LoggedInUserClass::getInstance()->getUserNameAttributeDefinition()));
+}
+
+base::core::SmartPtr<pindra::core::Int32Attribute> LoggedInUserBase::getUserIdAttribute() const {
+    return base::core::SmartPtr<pindra::core::Int32Attribute>(new pindra::core::Int32Attribute(
+            this, LoggedInUserClass::getInstance()->getUserIdAttributeDefinition()));
+}
+
+base::core::SmartPtr<pindra::core::StringAttribute> LoggedInUserBase::getMachineIdAttribute() const {
+    return base::core::SmartPtr<pindra::core::StringAttribute>(new pindra::core::StringAttribute(
+            this, LoggedInUserClass::getInstance()->getMachineIdAttributeDefinition()));
+}
+
+base::core::SmartPtr<pindra::core::StringAttribute> LoggedInUserBase::getMachineNameAttribute() const {
+    return base::core::SmartPtr<pindra::core::StringAttribute>(new pindra::core::StringAttribute(
+            this, LoggedInUserClass::getInstance()->getMachineNameAttributeDefinition()));
+}
+
+base::core::SmartPtr<pindra::core::StringAttribute> LoggedInUserBase::getMachineIpAttribute() const {
+    return base::core::SmartPtr<pindra::core::StringAttribute>(new pindra::core::StringAttribute(
+            this, LoggedInUserClass::getInstance()->getMachineIpAttributeDefinition()));
+}
+
+base::core::SmartPtr<pindra::core::Int32Attribute> LoggedInUserBase::getPortAttribute() const {
+    return base::core::SmartPtr<pindra::core::Int32Attribute>(new pindra::core::Int32Attribute(
+            this, LoggedInUserClass::getInstance()->getPortAttributeDefinition()));
+}
+
 } // namespace mvr::core

@@ -15,4 +15,24 @@ pindra::core::ClassDefinition* MachineSpecificFileLocationBase::getDefinition() 
 void MachineSpecificFileLocationBase::afterAllocation() {
 }
 
+base::core::SmartPtr<pindra::core::StringAttribute> MachineSpecificFileLocationBase::getMachineNameAttribute() const {
+    return base::core::SmartPtr<pindra::core::StringAttribute>(new pindra::core::StringAttribute(
+            this, MachineSpecificFileLocationClass::getInstance()->getMachineNameAttributeDefinition()));
+}
+
+base::core::SmartPtr<pindra::core::StringAttribute> MachineSpecificFileLocationBase::getMachineIdAttribute() const {
+    return base::core::SmartPtr<pindra::core::StringAttribute>(new pindra::core::StringAttribute(
+            this, MachineSpecificFileLocationClass::getInstance()->getMachineIdAttributeDefinition()));
+}
+
+base::core::SmartPtr<pindra::core::StringAttribute> MachineSpecificFileLocationBase::getUserNameAttribute() const {
+    return base::core::SmartPtr<pindra::core::StringAttribute>(new pindra::core::StringAttribute(
+            this, MachineSpecificFileLocationClass::getInstance()->getUserNameAttributeDefinition()));
+}
+
+base::core::SmartPtr<pindra::core::StringAttribute> MachineSpecificFileLocationBase::getAbsolutePathAttribute() const {
+    return base::core::SmartPtr<pindra::core::StringAttribute>(new pindra::core::StringAttribute(
+            this, MachineSpecificFileLocationClass::getInstance()->getAbsolutePathAttributeDefinition()));
+}
+
 } // namespace mvr::core

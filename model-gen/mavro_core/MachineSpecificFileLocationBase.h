@@ -2,6 +2,7 @@
 #pragma once
 
 #include "pindra/core/ModelObject.h"
+#include "pindra/core/StringAttribute.h"
 
 #include <cstdint>
 
@@ -16,6 +17,26 @@ public:
 
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
+
+    base::core::String const& getMachineName() const { return mMachineName; }
+    base::core::SmartPtr<pindra::core::StringAttribute> getMachineNameAttribute() const;
+
+    base::core::String const& getMachineId() const { return mMachineId; }
+    base::core::SmartPtr<pindra::core::StringAttribute> getMachineIdAttribute() const;
+
+    base::core::String const& getUserName() const { return mUserName; }
+    base::core::SmartPtr<pindra::core::StringAttribute> getUserNameAttribute() const;
+
+    base::core::String const& getAbsolutePath() const { return mAbsolutePath; }
+    base::core::SmartPtr<pindra::core::StringAttribute> getAbsolutePathAttribute() const;
+
+private:
+    friend class MachineSpecificFileLocationClass;
+
+    base::core::String mMachineName;
+    base::core::String mMachineId;
+    base::core::String mUserName;
+    base::core::String mAbsolutePath;
 };
 
 } // namespace mvr::core

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "pindra/core/ObjectClassDefinition.h"
+#include "pindra/core/StringAttributeDefinition.h"
 
 #include <cstdint>
 
@@ -9,6 +10,11 @@ namespace mvr::core {
 
 class MachineSpecificFileLocationClass : public pindra::core::ObjectClassDefinition {
 public:
+    class MachineNameAttributeDefinition;
+    class MachineIdAttributeDefinition;
+    class UserNameAttributeDefinition;
+    class AbsolutePathAttributeDefinition;
+
     MachineSpecificFileLocationClass();
     ~MachineSpecificFileLocationClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -18,9 +24,76 @@ public:
     bool hasDefaultConstructor() const override { return false; }
     pindra::core::ModelObject* allocate() const override;
     void initParentClass() override;
+    void addMembers() override;
+
+    virtual MachineNameAttributeDefinition* createMachineNameDefinition() const;
+    virtual MachineIdAttributeDefinition* createMachineIdDefinition() const;
+    virtual UserNameAttributeDefinition* createUserNameDefinition() const;
+    virtual AbsolutePathAttributeDefinition* createAbsolutePathDefinition() const;
+
+    MachineNameAttributeDefinition* getMachineNameAttributeDefinition() const { return mMachineName.get(); }
+    MachineIdAttributeDefinition* getMachineIdAttributeDefinition() const { return mMachineId.get(); }
+    UserNameAttributeDefinition* getUserNameAttributeDefinition() const { return mUserName.get(); }
+    AbsolutePathAttributeDefinition* getAbsolutePathAttributeDefinition() const { return mAbsolutePath.get(); }
 
 protected:
     MachineSpecificFileLocationClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<MachineNameAttributeDefinition> mMachineName;
+    base::core::SmartPtr<MachineIdAttributeDefinition> mMachineId;
+    base::core::SmartPtr<UserNameAttributeDefinition> mUserName;
+    base::core::SmartPtr<AbsolutePathAttributeDefinition> mAbsolutePath;
+};
+
+class MachineSpecificFileLocationClass::MachineNameAttributeDefinition
+    : public pindra::core::StringAttributeDefinition {
+public:
+    MachineNameAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool isSettable() const override { return false; }
+    base::core::String getStringValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+};
+
+class MachineSpecificFileLocationClass::MachineIdAttributeDefinition : public pindra::core::StringAttributeDefinition {
+public:
+    MachineIdAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool isSettable() const override { return false; }
+    base::core::String getStringValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+};
+
+class MachineSpecificFileLocationClass::UserNameAttributeDefinition : public pindra::core::StringAttributeDefinition {
+public:
+    UserNameAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool isSettable() const override { return false; }
+    base::core::String getStringValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+};
+
+class MachineSpecificFileLocationClass::AbsolutePathAttributeDefinition
+    : public pindra::core::StringAttributeDefinition {
+public:
+    AbsolutePathAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool isSettable() const override { return false; }
+    base::core::String getStringValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
 };
 
 } // namespace mvr::core

@@ -2,11 +2,14 @@
 #pragma once
 
 #include "pindra/core/ModelObject.h"
+#include "pindra/core/OneToManyRelationship.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace mvr::core {
 
+class MachineSpecificFileLocationBase;
 class MachineSpecificFileLocationsClass;
 
 class MachineSpecificFileLocationsBase : public pindra::core::ModelObject {
@@ -16,6 +19,24 @@ public:
 
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
+
+    pindra::core::OneToManyRelationship* getFileLocationsRelationship() const;
+    virtual uint64_t getFileLocationCount() const;
+    // Null past the end.
+    virtual MachineSpecificFileLocationBase* getFileLocationAt(uint64_t index) const;
+    // The position of the first entry that is this object, or the count when there is none.
+    virtual uint64_t getFileLocationIndex(MachineSpecificFileLocationBase const* fileLocation) const;
+    // An index beyond the count stops the process.
+    virtual void doAddFileLocation(MachineSpecificFileLocationBase* fileLocation, uint64_t index);
+    // Takes the item out where it is; an item that is not in the list is left alone.
+    virtual void doRemoveFileLocation(MachineSpecificFileLocationBase* fileLocation, uint64_t index, bool deleted);
+    virtual void doClearFileLocations();
+
+private:
+    friend class MachineSpecificFileLocationsClass;
+
+    std::vector<base::core::SmartPtr<pindra::core::ModelObject>> mFileLocations;
+    pindra::core::OneToManyRelationship mFileLocationsRelationship;
 };
 
 } // namespace mvr::core

@@ -8,8 +8,6 @@
 #include "model-gen/mavro_core/DirectMidiInputMappingsBase.h"
 #include "model-gen/mavro_core/DirectMidiNoteDestinationBase.h"
 #include "model-gen/mavro_core/DirectMidiNoteSourceBase.h"
-#include "model-gen/mavro_core/DocumentStateBase.h"
-#include "model-gen/mavro_core/EngineHardwareAudioDestinationBase.h"
 #include "model-gen/mavro_core/EngineHardwareAudioSourceBase.h"
 #include "model-gen/mavro_core/EngineRecordedFileNameProviderBase.h"
 #include "model-gen/mavro_core/EngineSharedMemoryHelperBase.h"
@@ -21,19 +19,21 @@
 #include "model-gen/mavro_core/MetronomeBase.h"
 #include "model-gen/mavro_core/MidiClockMasterComponentBase.h"
 #include "model-gen/mavro_core/MidiTimecodeComponentBase.h"
-#include "model-gen/mavro_core/MonitoringAudioDestinationBase.h"
 #include "model-gen/mavro_core/MonitoringRouterBase.h"
 #include "model-gen/mavro_core/OmniNoteSourceBase.h"
 #include "model-gen/mavro_core/OnscreenKeyboardSourceBase.h"
 #include "model-gen/mavro_core/PerUserEngineSettingsBase.h"
 #include "model-gen/mavro_core/PortObserverBase.h"
 #include "model-gen/mavro_core/RenderingTaskBase.h"
-#include "model-gen/mavro_core/TrackGroupBase.h"
 #include "model-gen/mavro_core/TransportBase.h"
 #include "model-gen/mavro_core/VolumeValueAtomBase.h"
 #include "pindra/client/Client.h"
 #include "pindra/protocol/ModelObjectFactory.h"
 #include "pindra/protocol/ProtocolReductionBuffer.h"
+#include "src/main/model-cpp/routing/EngineHardwareAudioDestination.h"
+#include "src/main/model-cpp/routing/MonitoringAudioDestination.h"
+#include "src/main/model-cpp/state/DocumentState.h"
+#include "src/main/model-cpp/track/TrackGroup.h"
 
 #include <cstddef>
 
@@ -93,7 +93,7 @@ pindra::core::ClassDefinition* MavroDocumentBase::getDefinition() const {
 }
 
 void MavroDocumentBase::afterAllocation() {
-    ComponentBase::afterAllocation();
+    Component::afterAllocation();
     auto* definition = static_cast<MavroDocumentClass*>(getDefinition());
     mTransportRelationship.init(this, definition->getTransportRelationshipDefinition());
     mMetronomeRelationship.init(this, definition->getMetronomeRelationshipDefinition());
@@ -452,8 +452,8 @@ pindra::core::OneToOneRelationship* MavroDocumentBase::getCueAudioDestinationRel
     return const_cast<pindra::core::OneToOneRelationship*>(&mCueAudioDestinationRelationship);
 }
 
-MonitoringAudioDestinationBase* MavroDocumentBase::getCueAudioDestination() const {
-    return static_cast<MonitoringAudioDestinationBase*>(mCueAudioDestination.get());
+MonitoringAudioDestination* MavroDocumentBase::getCueAudioDestination() const {
+    return static_cast<MonitoringAudioDestination*>(mCueAudioDestination.get());
 }
 
 base::core::SmartPtr<pindra::core::BoolAttribute> MavroDocumentBase::getSoloAsCueAttribute() const {
@@ -478,8 +478,8 @@ pindra::core::OneToOneRelationship* MavroDocumentBase::getPreviewAudioDestinatio
     return const_cast<pindra::core::OneToOneRelationship*>(&mPreviewAudioDestinationRelationship);
 }
 
-MonitoringAudioDestinationBase* MavroDocumentBase::getPreviewAudioDestination() const {
-    return static_cast<MonitoringAudioDestinationBase*>(mPreviewAudioDestination.get());
+MonitoringAudioDestination* MavroDocumentBase::getPreviewAudioDestination() const {
+    return static_cast<MonitoringAudioDestination*>(mPreviewAudioDestination.get());
 }
 
 pindra::core::OneToOneRelationship* MavroDocumentBase::getMonitoringRouterRelationship() const {
@@ -631,14 +631,14 @@ uint64_t MavroDocumentBase::getEngineHardwareAudioDestinationCount() const {
     return mEngineHardwareAudioDestinations.size();
 }
 
-EngineHardwareAudioDestinationBase* MavroDocumentBase::getEngineHardwareAudioDestinationAt(uint64_t index) const {
-    return index < mEngineHardwareAudioDestinations.size() ? static_cast<EngineHardwareAudioDestinationBase*>(
+EngineHardwareAudioDestination* MavroDocumentBase::getEngineHardwareAudioDestinationAt(uint64_t index) const {
+    return index < mEngineHardwareAudioDestinations.size() ? static_cast<EngineHardwareAudioDestination*>(
             mEngineHardwareAudioDestinations[index].get()) : nullptr;
 }
 
 uint64_t
 MavroDocumentBase::getEngineHardwareAudioDestinationIndex(
-        EngineHardwareAudioDestinationBase const* engineHardwareAudioDestination) const {
+        EngineHardwareAudioDestination const* engineHardwareAudioDestination) const {
     uint64_t index = 0;
     while (
             index < mEngineHardwareAudioDestinations.size() && mEngineHardwareAudioDestinations[index].get() != engineHardwareAudioDestination)
@@ -647,7 +647,7 @@ MavroDocumentBase::getEngineHardwareAudioDestinationIndex(
 }
 
 void MavroDocumentBase::doAddEngineHardwareAudioDestination(
-        EngineHardwareAudioDestinationBase* engineHardwareAudioDestination, uint64_t index) {
+        EngineHardwareAudioDestination* engineHardwareAudioDestination, uint64_t index) {
     if (index > mEngineHardwareAudioDestinations.size())
         QUENDA_ILLEGAL_STATE("Cannot insert into engine_hardware_audio_destinations at an index beyond its end");
     aboutToInsertItem(&mEngineHardwareAudioDestinationsRelationship, engineHardwareAudioDestination,
@@ -662,7 +662,7 @@ void MavroDocumentBase::doAddEngineHardwareAudioDestination(
 }
 
 void MavroDocumentBase::doRemoveEngineHardwareAudioDestination(
-        EngineHardwareAudioDestinationBase* engineHardwareAudioDestination, uint64_t index, bool deleted) {
+        EngineHardwareAudioDestination* engineHardwareAudioDestination, uint64_t index, bool deleted) {
     if (
             index >= mEngineHardwareAudioDestinations.size() || mEngineHardwareAudioDestinations[index].get() != engineHardwareAudioDestination)
         index = getEngineHardwareAudioDestinationIndex(engineHardwareAudioDestination);
@@ -775,8 +775,8 @@ pindra::core::OneToOneRelationship* MavroDocumentBase::getTrackGroupRelationship
     return const_cast<pindra::core::OneToOneRelationship*>(&mTrackGroupRelationship);
 }
 
-TrackGroupBase* MavroDocumentBase::getTrackGroup() const {
-    return static_cast<TrackGroupBase*>(mTrackGroup.get());
+TrackGroup* MavroDocumentBase::getTrackGroup() const {
+    return static_cast<TrackGroup*>(mTrackGroup.get());
 }
 
 pindra::core::OneToManyRelationship* MavroDocumentBase::getControlScriptNoteSourcesRelationship() const {
@@ -1180,16 +1180,16 @@ pindra::core::OneToOneRelationship* MavroDocumentBase::getDocumentStateRelations
     return const_cast<pindra::core::OneToOneRelationship*>(&mDocumentStateRelationship);
 }
 
-DocumentStateBase* MavroDocumentBase::getDocumentState() const {
-    return static_cast<DocumentStateBase*>(mDocumentState.get());
+DocumentState* MavroDocumentBase::getDocumentState() const {
+    return static_cast<DocumentState*>(mDocumentState.get());
 }
 
 pindra::core::OneToOneRelationship* MavroDocumentBase::getPreviewDocumentStateRelationship() const {
     return const_cast<pindra::core::OneToOneRelationship*>(&mPreviewDocumentStateRelationship);
 }
 
-DocumentStateBase* MavroDocumentBase::getPreviewDocumentState() const {
-    return static_cast<DocumentStateBase*>(mPreviewDocumentState.get());
+DocumentState* MavroDocumentBase::getPreviewDocumentState() const {
+    return static_cast<DocumentState*>(mPreviewDocumentState.get());
 }
 
 pindra::core::OneToManyRelationship* MavroDocumentBase::getRecordedFileNameProvidersRelationship() const {

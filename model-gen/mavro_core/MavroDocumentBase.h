@@ -3,7 +3,6 @@
 
 #include "base/core/String.h"
 #include "model-gen/mavro_core/ClipLauncherPostRecordingAction.h"
-#include "model-gen/mavro_core/ComponentBase.h"
 #include "model-gen/mavro_core/LaunchQuantization.h"
 #include "pindra/core/BoolAttribute.h"
 #include "pindra/core/DoubleAttribute.h"
@@ -12,6 +11,7 @@
 #include "pindra/core/OneToManyRelationship.h"
 #include "pindra/core/OneToOneRelationship.h"
 #include "pindra/core/StringAttribute.h"
+#include "src/main/model-cpp/component/Component.h"
 
 #include <cstdint>
 #include <vector>
@@ -25,8 +25,8 @@ class CyclicBufferAnalysisComponentBase;
 class DirectMidiInputMappingsBase;
 class DirectMidiNoteDestinationBase;
 class DirectMidiNoteSourceBase;
-class DocumentStateBase;
-class EngineHardwareAudioDestinationBase;
+class DocumentState;
+class EngineHardwareAudioDestination;
 class EngineHardwareAudioSourceBase;
 class EngineRecordedFileNameProviderBase;
 class EngineSharedMemoryHelperBase;
@@ -37,18 +37,18 @@ class MediaManagerBase;
 class MetronomeBase;
 class MidiClockMasterComponentBase;
 class MidiTimecodeComponentBase;
-class MonitoringAudioDestinationBase;
+class MonitoringAudioDestination;
 class MonitoringRouterBase;
 class OmniNoteSourceBase;
 class OnscreenKeyboardSourceBase;
 class PerUserEngineSettingsBase;
 class PortObserverBase;
 class RenderingTaskBase;
-class TrackGroupBase;
+class TrackGroup;
 class TransportBase;
 class VolumeValueAtomBase;
 
-class MavroDocumentBase : public ComponentBase {
+class MavroDocumentBase : public Component {
 public:
     MavroDocumentBase();
     ~MavroDocumentBase() override;
@@ -147,7 +147,7 @@ public:
     MediaManagerBase* getPopupBrowserMediaManager() const;
     pindra::core::OneToOneRelationship* getPopupBrowserMediaManagerRelationship() const;
 
-    MonitoringAudioDestinationBase* getCueAudioDestination() const;
+    MonitoringAudioDestination* getCueAudioDestination() const;
     pindra::core::OneToOneRelationship* getCueAudioDestinationRelationship() const;
 
     bool getSoloAsCue() const { return mSoloAsCue; }
@@ -157,7 +157,7 @@ public:
     // The application's change; stores the value when it differs.
     virtual void doSetSoloAsCue(bool soloAsCue);
 
-    MonitoringAudioDestinationBase* getPreviewAudioDestination() const;
+    MonitoringAudioDestination* getPreviewAudioDestination() const;
     pindra::core::OneToOneRelationship* getPreviewAudioDestinationRelationship() const;
 
     MonitoringRouterBase* getMonitoringRouter() const;
@@ -200,16 +200,16 @@ public:
     pindra::core::OneToManyRelationship* getEngineHardwareAudioDestinationsRelationship() const;
     virtual uint64_t getEngineHardwareAudioDestinationCount() const;
     // Null past the end.
-    virtual EngineHardwareAudioDestinationBase* getEngineHardwareAudioDestinationAt(uint64_t index) const;
+    virtual EngineHardwareAudioDestination* getEngineHardwareAudioDestinationAt(uint64_t index) const;
     // The position of the first entry that is this object, or the count when there is none.
     virtual uint64_t getEngineHardwareAudioDestinationIndex(
-            EngineHardwareAudioDestinationBase const* engineHardwareAudioDestination) const;
+            EngineHardwareAudioDestination const* engineHardwareAudioDestination) const;
     // An index beyond the count stops the process.
-    virtual void doAddEngineHardwareAudioDestination(
-            EngineHardwareAudioDestinationBase* engineHardwareAudioDestination, uint64_t index);
+    virtual void doAddEngineHardwareAudioDestination(EngineHardwareAudioDestination* engineHardwareAudioDestination,
+                                                     uint64_t index);
     // Takes the item out where it is; an item that is not in the list is left alone.
     virtual void doRemoveEngineHardwareAudioDestination(
-            EngineHardwareAudioDestinationBase* engineHardwareAudioDestination, uint64_t index, bool deleted);
+            EngineHardwareAudioDestination* engineHardwareAudioDestination, uint64_t index, bool deleted);
     virtual void doClearEngineHardwareAudioDestinations();
 
     pindra::core::OneToManyRelationship* getDirectMidiNoteDestinationsRelationship() const;
@@ -236,7 +236,7 @@ public:
     OnscreenKeyboardSourceBase* getOnscreenKeyboardSource() const;
     pindra::core::OneToOneRelationship* getOnscreenKeyboardSourceRelationship() const;
 
-    TrackGroupBase* getTrackGroup() const;
+    TrackGroup* getTrackGroup() const;
     pindra::core::OneToOneRelationship* getTrackGroupRelationship() const;
 
     pindra::core::OneToManyRelationship* getControlScriptNoteSourcesRelationship() const;
@@ -346,10 +346,10 @@ public:
     virtual void doRemoveQueuedRenderingTask(RenderingTaskBase* queuedRenderingTask, uint64_t index, bool deleted);
     virtual void doClearQueuedRenderingTasks();
 
-    DocumentStateBase* getDocumentState() const;
+    DocumentState* getDocumentState() const;
     pindra::core::OneToOneRelationship* getDocumentStateRelationship() const;
 
-    DocumentStateBase* getPreviewDocumentState() const;
+    DocumentState* getPreviewDocumentState() const;
     pindra::core::OneToOneRelationship* getPreviewDocumentStateRelationship() const;
 
     pindra::core::OneToManyRelationship* getRecordedFileNameProvidersRelationship() const;

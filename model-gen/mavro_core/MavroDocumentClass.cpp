@@ -19,9 +19,7 @@
 #include "model-gen/mavro_core/DirectMidiNoteDestinationClass.h"
 #include "model-gen/mavro_core/DirectMidiNoteSourceBase.h"
 #include "model-gen/mavro_core/DirectMidiNoteSourceClass.h"
-#include "model-gen/mavro_core/DocumentStateBase.h"
 #include "model-gen/mavro_core/DocumentStateClass.h"
-#include "model-gen/mavro_core/EngineHardwareAudioDestinationBase.h"
 #include "model-gen/mavro_core/EngineHardwareAudioDestinationClass.h"
 #include "model-gen/mavro_core/EngineHardwareAudioSourceBase.h"
 #include "model-gen/mavro_core/EngineHardwareAudioSourceClass.h"
@@ -45,7 +43,6 @@
 #include "model-gen/mavro_core/MidiClockMasterComponentClass.h"
 #include "model-gen/mavro_core/MidiTimecodeComponentBase.h"
 #include "model-gen/mavro_core/MidiTimecodeComponentClass.h"
-#include "model-gen/mavro_core/MonitoringAudioDestinationBase.h"
 #include "model-gen/mavro_core/MonitoringAudioDestinationClass.h"
 #include "model-gen/mavro_core/MonitoringRouterBase.h"
 #include "model-gen/mavro_core/MonitoringRouterClass.h"
@@ -59,7 +56,6 @@
 #include "model-gen/mavro_core/PortObserverClass.h"
 #include "model-gen/mavro_core/RenderingTaskBase.h"
 #include "model-gen/mavro_core/RenderingTaskClass.h"
-#include "model-gen/mavro_core/TrackGroupBase.h"
 #include "model-gen/mavro_core/TrackGroupClass.h"
 #include "model-gen/mavro_core/TransportBase.h"
 #include "model-gen/mavro_core/TransportClass.h"
@@ -75,6 +71,10 @@
 #include "pindra/core/StringType.h"
 #include "pindra/core/VoidType.h"
 #include "src/main/model-cpp/document/MavroDocument.h"
+#include "src/main/model-cpp/routing/EngineHardwareAudioDestination.h"
+#include "src/main/model-cpp/routing/MonitoringAudioDestination.h"
+#include "src/main/model-cpp/state/DocumentState.h"
+#include "src/main/model-cpp/track/TrackGroup.h"
 
 namespace mvr::core {
 
@@ -1546,13 +1546,13 @@ int64_t MavroDocumentClass::EngineHardwareAudioDestinationsRelationshipDefinitio
 void MavroDocumentClass::EngineHardwareAudioDestinationsRelationshipDefinition::doAddItem(
         pindra::core::ModelObject* object, pindra::core::ModelObject* item, unsigned long index) const {
     static_cast<MavroDocumentBase*>(object)->doAddEngineHardwareAudioDestination(
-            static_cast<EngineHardwareAudioDestinationBase*>(item), index);
+            static_cast<EngineHardwareAudioDestination*>(item), index);
 }
 
 void MavroDocumentClass::EngineHardwareAudioDestinationsRelationshipDefinition::doRemoveItem(
         pindra::core::ModelObject* object, pindra::core::ModelObject* item, unsigned long index, bool deleted) const {
     static_cast<MavroDocumentBase*>(object)->doRemoveEngineHardwareAudioDestination(
-            static_cast<EngineHardwareAudioDestinationBase*>(item), index, deleted);
+            static_cast<EngineHardwareAudioDestination*>(item), index, deleted);
 }
 
 void

@@ -9,7 +9,7 @@
 
 namespace mvr::core {
 
-class EngineAudioFileReferenceBase;
+class EngineAudioFileReference;
 class MediaManagerClass;
 class SampleReferencePrimeLocationBase;
 
@@ -24,15 +24,14 @@ public:
     pindra::core::OneToManyRelationship* getEngineAudioFileReferencesRelationship() const;
     virtual uint64_t getEngineAudioFileReferenceCount() const;
     // Null past the end.
-    virtual EngineAudioFileReferenceBase* getEngineAudioFileReferenceAt(uint64_t index) const;
+    virtual EngineAudioFileReference* getEngineAudioFileReferenceAt(uint64_t index) const;
     // The position of the first entry that is this object, or the count when there is none.
-    virtual uint64_t getEngineAudioFileReferenceIndex(
-            EngineAudioFileReferenceBase const* engineAudioFileReference) const;
+    virtual uint64_t getEngineAudioFileReferenceIndex(EngineAudioFileReference const* engineAudioFileReference) const;
     // An index beyond the count stops the process.
-    virtual void doAddEngineAudioFileReference(EngineAudioFileReferenceBase* engineAudioFileReference, uint64_t index);
+    virtual void doAddEngineAudioFileReference(EngineAudioFileReference* engineAudioFileReference, uint64_t index);
     // Takes the item out where it is; an item that is not in the list is left alone.
-    virtual void doRemoveEngineAudioFileReference(EngineAudioFileReferenceBase* engineAudioFileReference,
-                                                  uint64_t index, bool deleted);
+    virtual void doRemoveEngineAudioFileReference(EngineAudioFileReference* engineAudioFileReference, uint64_t index,
+                                                  bool deleted);
     virtual void doClearEngineAudioFileReferences();
 
     pindra::core::OneToManyRelationship* getPrimeLocationsRelationship() const;

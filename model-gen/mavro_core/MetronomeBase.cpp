@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* MetronomeBase::getDefinition() const {
 }
 
 void MetronomeBase::afterAllocation() {
-    ComponentBase::afterAllocation();
+    Component::afterAllocation();
 }
 
 } // namespace mvr::core

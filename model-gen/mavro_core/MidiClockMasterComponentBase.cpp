@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* MidiClockMasterComponentBase::getDefinition() con
 }
 
 void MidiClockMasterComponentBase::afterAllocation() {
-    ComponentBase::afterAllocation();
+    Component::afterAllocation();
 }
 
 } // namespace mvr::core

@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* MidiClockSlaveComponentBase::getDefinition() cons
 }
 
 void MidiClockSlaveComponentBase::afterAllocation() {
-    ComponentBase::afterAllocation();
+    Component::afterAllocation();
 }
 
 } // namespace mvr::core

@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* MidiParameterContainerBase::getDefinition() const
 }
 
 void MidiParameterContainerBase::afterAllocation() {
-    ComponentBase::afterAllocation();
+    Component::afterAllocation();
 }
 
 } // namespace mvr::core

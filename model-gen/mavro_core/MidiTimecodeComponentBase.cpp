@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* MidiTimecodeComponentBase::getDefinition() const 
 }
 
 void MidiTimecodeComponentBase::afterAllocation() {
-    ComponentBase::afterAllocation();
+    Component::afterAllocation();
 }
 
 } // namespace mvr::core

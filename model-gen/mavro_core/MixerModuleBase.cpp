@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* MixerModuleBase::getDefinition() const {
 }
 
 void MixerModuleBase::afterAllocation() {
-    ComponentBase::afterAllocation();
+    Component::afterAllocation();
 }
 
 } // namespace mvr::core

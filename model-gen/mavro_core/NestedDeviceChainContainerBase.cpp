@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* NestedDeviceChainContainerBase::getDefinition() c
 }
 
 void NestedDeviceChainContainerBase::afterAllocation() {
-    ComponentBase::afterAllocation();
+    Component::afterAllocation();
 }
 
 } // namespace mvr::core

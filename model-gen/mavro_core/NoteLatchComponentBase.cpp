@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* NoteLatchComponentBase::getDefinition() const {
 }
 
 void NoteLatchComponentBase::afterAllocation() {
-    ComponentBase::afterAllocation();
+    Component::afterAllocation();
 }
 
 } // namespace mvr::core

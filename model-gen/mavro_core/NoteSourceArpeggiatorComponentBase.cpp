@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* NoteSourceArpeggiatorComponentBase::getDefinition
 }
 
 void NoteSourceArpeggiatorComponentBase::afterAllocation() {
-    ComponentBase::afterAllocation();
+    Component::afterAllocation();
 }
 
 } // namespace mvr::core

@@ -2,6 +2,9 @@
 #pragma once
 
 #include "model-gen/mavro_core/ComponentClass.h"
+#include "pindra/core/OneToManyRelationshipDefinition.h"
+#include "pindra/core/Ownership.h"
+#include "pindra/core/StringAttributeDefinition.h"
 
 #include <cstdint>
 
@@ -9,6 +12,9 @@ namespace mvr::core {
 
 class PerUserEngineSettingsClass : public ComponentClass {
 public:
+    class UserNameAttributeDefinition;
+    class FilePreviewPlayersRelationshipDefinition;
+
     PerUserEngineSettingsClass();
     ~PerUserEngineSettingsClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -18,9 +24,53 @@ public:
     bool hasDefaultConstructor() const override { return false; }
     pindra::core::ModelObject* allocate() const override;
     void initParentClass() override;
+    void addMembers() override;
+
+    virtual UserNameAttributeDefinition* createUserNameDefinition() const;
+    virtual FilePreviewPlayersRelationshipDefinition* createFilePreviewPlayersDefinition() const;
+
+    UserNameAttributeDefinition* getUserNameAttributeDefinition() const { return mUserName.get(); }
+    FilePreviewPlayersRelationshipDefinition* getFilePreviewPlayersRelationshipDefinition() const {
+        return mFilePreviewPlayers.get();
+    }
 
 protected:
     PerUserEngineSettingsClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<UserNameAttributeDefinition> mUserName;
+    base::core::SmartPtr<FilePreviewPlayersRelationshipDefinition> mFilePreviewPlayers;
+};
+
+class PerUserEngineSettingsClass::UserNameAttributeDefinition : public pindra::core::StringAttributeDefinition {
+public:
+    UserNameAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool isSettable() const override { return false; }
+    base::core::String getStringValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+};
+
+class PerUserEngineSettingsClass::FilePreviewPlayersRelationshipDefinition
+    : public pindra::core::OneToManyRelationshipDefinition {
+public:
+    FilePreviewPlayersRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    uint64_t getCount(pindra::core::ModelObject const* object) const override;
+    pindra::core::ModelObject* getValueAt(pindra::core::ModelObject const* object, uint64_t index) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    int64_t indexOf(pindra::core::ModelObject const* object, pindra::core::ModelObject const* item) const override;
+    void doAddItem(pindra::core::ModelObject* object, pindra::core::ModelObject* item,
+                   unsigned long index) const override;
+    void doRemoveItem(pindra::core::ModelObject* object, pindra::core::ModelObject* item, unsigned long index,
+                      bool deleted) const override;
+    void doRemoveAllItems(pindra::core::ModelObject* object) const override;
 };
 
 } // namespace mvr::core

@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* PluginDeviceContentsBase::getDefinition() const {
 }
 
 void PluginDeviceContentsBase::afterAllocation() {
-    ComponentBase::afterAllocation();
+    Component::afterAllocation();
 }
 
 } // namespace mvr::core

@@ -2,11 +2,14 @@
 #pragma once
 
 #include "model-gen/mavro_core/ClipOrPresetDocumentBase.h"
+#include "pindra/core/OneToManyRelationship.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace mvr::core {
 
+class FileReferenceBase;
 class PresetDocumentClass;
 
 class PresetDocumentBase : public ClipOrPresetDocumentBase {
@@ -16,6 +19,24 @@ public:
 
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
+
+    pindra::core::OneToManyRelationship* getFileReferencesRelationship() const;
+    virtual uint64_t getFileReferenceCount() const;
+    // Null past the end.
+    virtual FileReferenceBase* getFileReferenceAt(uint64_t index) const;
+    // The position of the first entry that is this object, or the count when there is none.
+    virtual uint64_t getFileReferenceIndex(FileReferenceBase const* fileReference) const;
+    // An index beyond the count stops the process.
+    virtual void doAddFileReference(FileReferenceBase* fileReference, uint64_t index);
+    // Takes the item out where it is; an item that is not in the list is left alone.
+    virtual void doRemoveFileReference(FileReferenceBase* fileReference, uint64_t index, bool deleted);
+    virtual void doClearFileReferences();
+
+private:
+    friend class PresetDocumentClass;
+
+    std::vector<base::core::SmartPtr<pindra::core::ModelObject>> mFileReferences;
+    pindra::core::OneToManyRelationship mFileReferencesRelationship;
 };
 
 } // namespace mvr::core

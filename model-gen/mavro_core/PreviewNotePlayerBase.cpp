@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* PreviewNotePlayerBase::getDefinition() const {
 }
 
 void PreviewNotePlayerBase::afterAllocation() {
-    ComponentBase::afterAllocation();
+    Component::afterAllocation();
 }
 
 } // namespace mvr::core

@@ -2,6 +2,8 @@
 #pragma once
 
 #include "model-gen/mavro_core/ComponentClass.h"
+#include "pindra/core/OperationDefinition.h"
+#include "pindra/core/ParameterDefinition.h"
 
 #include <cstdint>
 
@@ -9,6 +11,15 @@ namespace mvr::core {
 
 class PreviewNotePlayerClass : public ComponentClass {
 public:
+    class DoStartPlayingNoteOperationDefinition;
+    class DoStopPlayingNoteOperationDefinition;
+    class DoSendMidiOperationDefinition;
+    class DoUpdateNoteTransposeOperationDefinition;
+    class DoUpdateNoteAmplitudeOperationDefinition;
+    class DoUpdateNotePanOperationDefinition;
+    class DoUpdateNoteTimbreOperationDefinition;
+    class DoUpdateNotePressureOperationDefinition;
+
     PreviewNotePlayerClass();
     ~PreviewNotePlayerClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -18,9 +29,274 @@ public:
     bool hasDefaultConstructor() const override { return false; }
     pindra::core::ModelObject* allocate() const override;
     void initParentClass() override;
+    void addMembers() override;
+
+    virtual DoStartPlayingNoteOperationDefinition* createDoStartPlayingNoteDefinition() const;
+    virtual DoStopPlayingNoteOperationDefinition* createDoStopPlayingNoteDefinition() const;
+    virtual DoSendMidiOperationDefinition* createDoSendMidiDefinition() const;
+    virtual DoUpdateNoteTransposeOperationDefinition* createDoUpdateNoteTransposeDefinition() const;
+    virtual DoUpdateNoteAmplitudeOperationDefinition* createDoUpdateNoteAmplitudeDefinition() const;
+    virtual DoUpdateNotePanOperationDefinition* createDoUpdateNotePanDefinition() const;
+    virtual DoUpdateNoteTimbreOperationDefinition* createDoUpdateNoteTimbreDefinition() const;
+    virtual DoUpdateNotePressureOperationDefinition* createDoUpdateNotePressureDefinition() const;
+
+    DoStartPlayingNoteOperationDefinition* getDoStartPlayingNoteOperationDefinition() const {
+        return mDoStartPlayingNote.get();
+    }
+    DoStopPlayingNoteOperationDefinition* getDoStopPlayingNoteOperationDefinition() const {
+        return mDoStopPlayingNote.get();
+    }
+    DoSendMidiOperationDefinition* getDoSendMidiOperationDefinition() const { return mDoSendMidi.get(); }
+    DoUpdateNoteTransposeOperationDefinition* getDoUpdateNoteTransposeOperationDefinition() const {
+        return mDoUpdateNoteTranspose.get();
+    }
+    DoUpdateNoteAmplitudeOperationDefinition* getDoUpdateNoteAmplitudeOperationDefinition() const {
+        return mDoUpdateNoteAmplitude.get();
+    }
+    DoUpdateNotePanOperationDefinition* getDoUpdateNotePanOperationDefinition() const { return mDoUpdateNotePan.get(); }
+    DoUpdateNoteTimbreOperationDefinition* getDoUpdateNoteTimbreOperationDefinition() const {
+        return mDoUpdateNoteTimbre.get();
+    }
+    DoUpdateNotePressureOperationDefinition* getDoUpdateNotePressureOperationDefinition() const {
+        return mDoUpdateNotePressure.get();
+    }
 
 protected:
     PreviewNotePlayerClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<DoStartPlayingNoteOperationDefinition> mDoStartPlayingNote;
+    base::core::SmartPtr<DoStopPlayingNoteOperationDefinition> mDoStopPlayingNote;
+    base::core::SmartPtr<DoSendMidiOperationDefinition> mDoSendMidi;
+    base::core::SmartPtr<DoUpdateNoteTransposeOperationDefinition> mDoUpdateNoteTranspose;
+    base::core::SmartPtr<DoUpdateNoteAmplitudeOperationDefinition> mDoUpdateNoteAmplitude;
+    base::core::SmartPtr<DoUpdateNotePanOperationDefinition> mDoUpdateNotePan;
+    base::core::SmartPtr<DoUpdateNoteTimbreOperationDefinition> mDoUpdateNoteTimbre;
+    base::core::SmartPtr<DoUpdateNotePressureOperationDefinition> mDoUpdateNotePressure;
+};
+
+class PreviewNotePlayerClass::DoStartPlayingNoteOperationDefinition : public pindra::core::OperationDefinition {
+public:
+    class ChannelParam : public pindra::core::ParameterDefinition {
+    public:
+        ChannelParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class KeyParam : public pindra::core::ParameterDefinition {
+    public:
+        KeyParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class VelocityParam : public pindra::core::ParameterDefinition {
+    public:
+        VelocityParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    DoStartPlayingNoteOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class PreviewNotePlayerClass::DoStopPlayingNoteOperationDefinition : public pindra::core::OperationDefinition {
+public:
+    class ChannelParam : public pindra::core::ParameterDefinition {
+    public:
+        ChannelParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class KeyParam : public pindra::core::ParameterDefinition {
+    public:
+        KeyParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class VelocityParam : public pindra::core::ParameterDefinition {
+    public:
+        VelocityParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    DoStopPlayingNoteOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class PreviewNotePlayerClass::DoSendMidiOperationDefinition : public pindra::core::OperationDefinition {
+public:
+    class StatusParam : public pindra::core::ParameterDefinition {
+    public:
+        StatusParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class Data1Param : public pindra::core::ParameterDefinition {
+    public:
+        Data1Param();
+        pindra::core::Type* getType() const override;
+    };
+
+    class Data2Param : public pindra::core::ParameterDefinition {
+    public:
+        Data2Param();
+        pindra::core::Type* getType() const override;
+    };
+
+    DoSendMidiOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class PreviewNotePlayerClass::DoUpdateNoteTransposeOperationDefinition : public pindra::core::OperationDefinition {
+public:
+    class ChannelParam : public pindra::core::ParameterDefinition {
+    public:
+        ChannelParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class KeyParam : public pindra::core::ParameterDefinition {
+    public:
+        KeyParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class TransposeParam : public pindra::core::ParameterDefinition {
+    public:
+        TransposeParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    DoUpdateNoteTransposeOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class PreviewNotePlayerClass::DoUpdateNoteAmplitudeOperationDefinition : public pindra::core::OperationDefinition {
+public:
+    class ChannelParam : public pindra::core::ParameterDefinition {
+    public:
+        ChannelParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class KeyParam : public pindra::core::ParameterDefinition {
+    public:
+        KeyParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class AmplitudeParam : public pindra::core::ParameterDefinition {
+    public:
+        AmplitudeParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    DoUpdateNoteAmplitudeOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class PreviewNotePlayerClass::DoUpdateNotePanOperationDefinition : public pindra::core::OperationDefinition {
+public:
+    class ChannelParam : public pindra::core::ParameterDefinition {
+    public:
+        ChannelParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class KeyParam : public pindra::core::ParameterDefinition {
+    public:
+        KeyParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class PanParam : public pindra::core::ParameterDefinition {
+    public:
+        PanParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    DoUpdateNotePanOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class PreviewNotePlayerClass::DoUpdateNoteTimbreOperationDefinition : public pindra::core::OperationDefinition {
+public:
+    class ChannelParam : public pindra::core::ParameterDefinition {
+    public:
+        ChannelParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class KeyParam : public pindra::core::ParameterDefinition {
+    public:
+        KeyParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class TimbreParam : public pindra::core::ParameterDefinition {
+    public:
+        TimbreParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    DoUpdateNoteTimbreOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class PreviewNotePlayerClass::DoUpdateNotePressureOperationDefinition : public pindra::core::OperationDefinition {
+public:
+    class ChannelParam : public pindra::core::ParameterDefinition {
+    public:
+        ChannelParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class KeyParam : public pindra::core::ParameterDefinition {
+    public:
+        KeyParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class PressureParam : public pindra::core::ParameterDefinition {
+    public:
+        PressureParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    DoUpdateNotePressureOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
 };
 
 } // namespace mvr::core

@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* PreviewTrackGroupBase::getDefinition() const {
 }
 
 void PreviewTrackGroupBase::afterAllocation() {
-    TrackGroupBase::afterAllocation();
+    TrackGroup::afterAllocation();
 }
 
 } // namespace mvr::core

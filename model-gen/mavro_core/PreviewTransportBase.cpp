@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* PreviewTransportBase::getDefinition() const {
 }
 
 void PreviewTransportBase::afterAllocation() {
-    ComponentBase::afterAllocation();
+    Component::afterAllocation();
 }
 
 } // namespace mvr::core

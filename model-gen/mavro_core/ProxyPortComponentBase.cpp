@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* ProxyPortComponentBase::getDefinition() const {
 }
 
 void ProxyPortComponentBase::afterAllocation() {
-    ComponentBase::afterAllocation();
+    Component::afterAllocation();
 }
 
 } // namespace mvr::core

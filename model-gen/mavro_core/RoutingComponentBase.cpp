@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* RoutingComponentBase::getDefinition() const {
 }
 
 void RoutingComponentBase::afterAllocation() {
-    ComponentBase::afterAllocation();
+    Component::afterAllocation();
 }
 
 } // namespace mvr::core

@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* ScopeObserverComponentBase::getDefinition() const
 }
 
 void ScopeObserverComponentBase::afterAllocation() {
-    ComponentBase::afterAllocation();
+    Component::afterAllocation();
 }
 
 } // namespace mvr::core

@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* SendModuleBase::getDefinition() const {
 }
 
 void SendModuleBase::afterAllocation() {
-    ComponentBase::afterAllocation();
+    Component::afterAllocation();
 }
 
 } // namespace mvr::core

@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* TransportBase::getDefinition() const {
 }
 
 void TransportBase::afterAllocation() {
-    ComponentBase::afterAllocation();
+    Component::afterAllocation();
 }
 
 } // namespace mvr::core

@@ -31,6 +31,7 @@
 #include "pindra/core/ReadOptions.h"
 #include "pindra/core/WriteOptions.h"
 #include "pindra/json_io/JSONStreamingObjectInput.h"
+#include "src/main/model-cpp/media/EngineAudioFileReference.h"
 
 #include <gtest/gtest.h>
 
@@ -407,8 +408,8 @@ TEST(DocumentReferencesDeathTest, TheEnginesOwnSetOfAFixedMemberStops) {
 TEST(DocumentReferencesTest, TheMediaManagerListsFileReferencesThenPrimeLocations) {
     modeltest::registeredModel();
     SmartPtr<core::MediaManagerBase> manager = allocate<core::MediaManagerBase>(core::MediaManagerClass::getInstance());
-    SmartPtr<core::EngineAudioFileReferenceBase> file =
-        allocate<core::EngineAudioFileReferenceBase>(core::EngineAudioFileReferenceClass::getInstance());
+    SmartPtr<core::EngineAudioFileReference> file =
+        allocate<core::EngineAudioFileReference>(core::EngineAudioFileReferenceClass::getInstance());
     SmartPtr<core::SampleReferencePrimeLocationBase> location = allocate<core::SampleReferencePrimeLocationBase>(
         core::SampleReferencePrimeLocationClass::getInstance());
     manager->doAddEngineAudioFileReference(file.get(), 0);

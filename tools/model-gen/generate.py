@@ -97,7 +97,7 @@ MEMBER_KEYS = {"name", "className", "id", "kind", "type", "storage", "default", 
                "maxLength", "contentType", "transient", "observable", "settable", "reducible", "target",
                "ownership", "role", "nullable", "minCount", "maxCount", "item", "description", "enum", "parameters",
                "handledBy", "sync", "redefines", "movable", "virtualSetter", "fixed", "peerSettable",
-               "storeOnAnswer"}
+               "storeOnAnswer", "engineSettable"}
 KINDS = ("abstract", "concrete", "concrete+newInstance")
 
 
@@ -122,6 +122,7 @@ class Member:
         self.data = merged
         self.param = lower_camel(self.name)
         self.redefines = bool(merged.get("redefines", False))
+        self.engine_settable = False
         if document:
             document_member(self, merged)
             return
@@ -472,6 +473,11 @@ def document_member(m, merged):
     m.fixed = bool(merged.get("fixed", False))
     m.peer_settable = bool(merged.get("peerSettable", False))
     m.store_on_answer = bool(merged.get("storeOnAnswer", False))
+    # An attribute only the engine changes: the definition answers not settable but its setter still sends
+    # and stores, and the application's change is refused as for a fixed one.
+    m.engine_settable = bool(merged.get("engineSettable", False))
+    if m.engine_settable and (m.kind != "attribute" or m.fixed or merged.get("settable", True)):
+        raise SchemaError("%s: engineSettable is for an attribute that is not settable and not fixed" % where)
     if m.fixed:
         if m.kind != "attribute":
             raise SchemaError("%s: only an attribute is fixed; a relationship is fixed by settable false" % where)
@@ -1689,20 +1695,20 @@ class DocumentGenerator(Generator):
                     lines.append("    %sEnumValueDefinition* getDefaultValue() const override;\n" % CORE)
                 lines.append("    base::core::Object* getValue(%s const* object) const override;\n" % mo)
                 lines.append("    void initValue(%s* object, %sEnumValue* value) const override;\n" % (mo, CORE))
-                if m.settable:
+                if m.settable or m.engine_settable:
                     lines.append("    void setValue(%s* object, base::core::Object* value) const override;\n" % mo)
                 lines.append("    void doSetValue(%s* object, %sEnumValue* value) const override;\n" % (mo, CORE))
             elif t.array:
                 word = array_word(t.key)
                 lines.append("    %s* getFieldPointer(%s const* object) const override;\n" % (t.field, mo))
-                if m.settable:
+                if m.settable or m.engine_settable:
                     lines.append("    void set%sValue(%s* object, %s value) const override;\n" % (word, mo, t.param))
                 lines.append("    void doSet%sValue(%s* object, %s value) const override;\n" % (word, mo, t.param))
             else:
                 ret = t.field if t.key != "int32" else "int32_t"
                 lines.append("    %s %s(%s const* object) const override;\n" % (ret, t.getter, mo))
                 lines.append("    void initValue(%s* object, %s value) const override;\n" % (mo, t.param))
-                if m.settable:
+                if m.settable or m.engine_settable:
                     lines.append("    void %s(%s* object, %s value) const override;\n" % (SETTER_NAMES[t.key], mo, t.param))
                 lines.append("    void doSetValue(%s* object, %s value) const override;\n" % (mo, t.param))
         else:
@@ -1749,7 +1755,7 @@ class DocumentGenerator(Generator):
         mo = CORE + "ModelObject"
         out = [header_comment(s)]
         includes = {self.class_include(c), self.module_include(s)}
-        if any(not m.redefines and (m.fixed or (m.kind == "relationship" and m.rel == "one_to_one" and
+        if any(not m.redefines and (m.fixed or m.engine_settable or (m.kind == "relationship" and m.rel == "one_to_one" and
                                                not m.settable and not m.peer_settable)) for m in c.members):
             includes.add("base/core/StandardStreams.h")
         if not c.abstract or c.new_instance or c.members:
@@ -1895,11 +1901,11 @@ class DocumentGenerator(Generator):
                 out.append("void %s::initValue(%s* object, %sEnumValue* value) const {\n"
                            "    %s->%s = static_cast<%s*>(value);\n}\n\n" % (N, mo, CORE, mutable, m.field, E))
                 # Only a value of this enumeration is taken; anything else changes nothing.
-                if m.settable:
+                if m.settable or m.engine_settable:
                     out.append("void %s::setValue(%s* object, base::core::Object* value) const {\n"
                                "    if (auto* typed = dynamic_cast<%s*>(value))\n"
                                "        %s->set%s(typed);\n}\n\n" % (N, mo, E, mutable, m.cname))
-                if m.fixed:
+                if m.fixed or m.engine_settable:
                     out.append(self.refusal_source(N, "doSetValue", "%s*, %sEnumValue*" % (mo, CORE), m))
                 else:
                     out.append("void %s::doSetValue(%s* object, %sEnumValue* value) const {\n"
@@ -1909,10 +1915,10 @@ class DocumentGenerator(Generator):
                 word = array_word(t.key)
                 out.append("%s* %s::getFieldPointer(%s const* object) const {\n    return &%s->%s;\n}\n\n"
                            % (t.field, N, mo, const_mutable, m.field))
-                if m.settable:
+                if m.settable or m.engine_settable:
                     out.append("void %s::set%sValue(%s* object, %s value) const {\n    %s->set%s(value);\n}\n\n"
                                % (N, word, mo, t.param, mutable, m.cname))
-                if m.fixed:
+                if m.fixed or m.engine_settable:
                     out.append(self.refusal_source(N, "doSet%sValue" % word, "%s*, %s" % (mo, t.param), m))
                 else:
                     out.append("void %s::doSet%sValue(%s* object, %s value) const {\n    %s->doSet%s(value);\n}\n\n"
@@ -1924,10 +1930,10 @@ class DocumentGenerator(Generator):
                 value = "static_cast<%s>(value)" % m.field_type if m.storage else "value"
                 out.append("void %s::initValue(%s* object, %s value) const {\n    %s->%s = %s;\n}\n\n"
                            % (N, mo, t.param, mutable, m.field, value))
-                if m.settable:
+                if m.settable or m.engine_settable:
                     out.append("void %s::%s(%s* object, %s value) const {\n    %s->set%s(value);\n}\n\n"
                                % (N, SETTER_NAMES[t.key], mo, t.param, mutable, m.cname))
-                if m.fixed:
+                if m.fixed or m.engine_settable:
                     out.append(self.refusal_source(N, "doSetValue", "%s*, %s" % (mo, t.param), m))
                 else:
                     out.append("void %s::doSetValue(%s* object, %s value) const {\n    %s->doSet%s(value);\n}\n\n"

@@ -193,6 +193,8 @@ class DocumentSchemaTest(unittest.TestCase):
             ("fixed attribute stored on answer", [{"name": "a", "id": 1, "members": [
                 {"name": "x", "id": 2, "type": "int32", "fixed": True, "storeOnAnswer": True}]}], (),
              "storeOnAnswer"),
+            ("engine-settable attribute that is settable", [{"name": "a", "id": 1, "members": [
+                {"name": "x", "id": 2, "type": "int32", "engineSettable": True}]}], (), "engineSettable"),
         ]
         for what, classes, enumerations, message in cases:
             with self.subTest(what):
@@ -220,6 +222,19 @@ class DocumentSchemaTest(unittest.TestCase):
         listing = generate.generator_for(schema).registry()
         self.assertIn("class 5 ", listing)
         self.assertEqual(listing.count("member 3 n int32 transient"), 1)
+
+    def test_an_engine_settable_attribute_sends_through_its_definition_and_refuses_the_application(self):
+        schema = self.schema([{"name": "a", "id": 4, "kind": "concrete", "members": [
+            {"name": "n", "id": 3, "type": "int32", "settable": False, "engineSettable": True}]}])
+        files = generate.generator_for(schema).files()
+        self.assertIn("    bool isSettable() const override { return false; }\n", files["AClass.h"])
+        self.assertIn("void AClass::NAttributeDefinition::setInt32Value(pindra::core::ModelObject* object, int32_t value) "
+                      "const {\n    static_cast<ABase*>(object)->setN(value);\n}", files["AClass.cpp"])
+        self.assertIn("Refused a change from the application: The value of the n attribute cannot be changed",
+                      files["AClass.cpp"])
+        # The storage keeps the engine's setter and the hook.
+        self.assertIn("void setN(int32_t n);", files["ABase.h"])
+        self.assertIn("void doSetN(int32_t n);", files["ABase.h"])
 
     def test_positions_order_registration_and_dependencies_resolve_by_module_name(self):
         other = {"m.json": {"module": {"name": "e", "namespace": "n::e", "moduleClass": "EModule",

@@ -52,6 +52,20 @@ std::string portText(StandIn const& standIn) {
     return std::to_string(standIn.getPort());
 }
 
+// Whether a listener could take the port now (another program may take it before the test does).
+bool portIsFree(unsigned int port) {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    int on = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bool const bound = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    close(fd);
+    return bound;
+}
+
 bool somethingListensOn(unsigned int port) {
     int fd = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
@@ -137,11 +151,10 @@ TEST_F(EngineProgramTest, StartUpFailuresAreReportedAndEndWithOne) {
 }
 
 TEST_F(EngineProgramTest, WithoutArgumentsAConnectionRefusedOn1234IsRetriedOnceOn1235) {
-    if (somethingListensOn(1234))
-        GTEST_SKIP() << "port 1234 is in use on this machine";
+    if (somethingListensOn(1234) || !portIsFree(1235))
+        GTEST_SKIP() << "port 1234 or 1235 is in use on this machine";
     StandIn standIn({"--port", "1235"}, "wait ANSWERED config\nsleep 300\nclose config\n");
-    if (standIn.getPort() != 1235)
-        GTEST_SKIP() << "port 1235 is in use on this machine";
+    ASSERT_EQ(standIn.getPort(), 1235u);
     EngineRunner engine({});
     EXPECT_EQ(standIn.waitFor("HANDSHAKE "), std::string("HANDSHAKE name ") + MIDI_HANDSHAKE_BY_NAME);
     EXPECT_EQ(engine.waitForExit(), 0);

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <poll.h>
 #include <string>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -40,19 +41,59 @@ public:
     Xvfb(Xvfb const&) = delete;
     Xvfb& operator=(Xvfb const&) = delete;
 
-    // Tries free display numbers until one server comes up (another test may take a number at the same
-    // time). False when none did.
+    // Xvfb chooses a free display number itself (-displayfd) and writes it once it accepts clients, so
+    // tests that start servers at the same time never end up on one display. False when none came up.
     bool start() {
-        int from = 100 + static_cast<int>(getpid() % 500);
-        for (int attempt = 0; attempt < 10; ++attempt) {
-            int number = findUnusedDisplayNumber(from);
-            if (number < 0)
-                return false;
-            if (launch(number))
-                return true;
-            from = number + 1;
+        int pipeEnds[2];
+        if (pipe(pipeEnds) != 0)
+            return false;
+        pid_t pid = fork();
+        if (pid < 0) {
+            close(pipeEnds[0]);
+            close(pipeEnds[1]);
+            return false;
         }
-        return false;
+        if (pid == 0) {
+            // The server goes with the test, also when the test crashes.
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            close(pipeEnds[0]);
+            int null = open("/dev/null", O_RDWR);
+            dup2(null, 1);
+            dup2(null, 2);
+            std::string fd = std::to_string(pipeEnds[1]);
+            // Without -noreset the server resets when its last client leaves, and a test that connects
+            // right then is refused.
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-noreset", "-screen", "0",
+                   "1280x1024x24", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(pipeEnds[1]);
+        std::string number;
+        // Start-up takes well under a second; the bound only keeps a broken server from hanging the test.
+        for (int i = 0; i < 1000 && number.find('\n') == std::string::npos; ++i) {
+            pollfd ready{pipeEnds[0], POLLIN, 0};
+            if (poll(&ready, 1, 10) > 0) {
+                char buffer[16];
+                ssize_t count = read(pipeEnds[0], buffer, sizeof buffer);
+                if (count <= 0)
+                    break;
+                number.append(buffer, static_cast<size_t>(count));
+            }
+        }
+        close(pipeEnds[0]);
+        if (number.empty() || number.find('\n') == std::string::npos) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+            return false;
+        }
+        mPid = pid;
+        mNumber = std::stoi(number);
+        char const* previous = std::getenv("DISPLAY");
+        mHadDisplay = previous != nullptr;
+        mPreviousDisplay = previous ? previous : "";
+        std::string display = ":" + std::to_string(mNumber);
+        setenv("DISPLAY", display.c_str(), 1);
+        return true;
     }
 
     void stop() {
@@ -71,45 +112,6 @@ public:
     std::string displayName() const { return ":" + std::to_string(mNumber); }
 
 private:
-    bool launch(int number) {
-        std::string display = ":" + std::to_string(number);
-        pid_t pid = fork();
-        if (pid < 0)
-            return false;
-        if (pid == 0) {
-            // The server goes with the test, also when the test crashes.
-            prctl(PR_SET_PDEATHSIG, SIGTERM);
-            int null = open("/dev/null", O_RDWR);
-            dup2(null, 1);
-            dup2(null, 2);
-            // Without -noreset the server resets when its last client leaves, and a test that connects
-            // right then is refused.
-            execlp("Xvfb", "Xvfb", display.c_str(), "-nolisten", "tcp", "-noreset", "-screen", "0", "1280x1024x24",
-                   static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
-        // Start-up takes well under a second; the bound only keeps a broken server from hanging the test.
-        for (int i = 0; i < 1000; ++i) {
-            int status = 0;
-            if (waitpid(pid, &status, WNOHANG) == pid)
-                return false;
-            if (pathExists(socket)) {
-                mPid = pid;
-                mNumber = number;
-                char const* previous = std::getenv("DISPLAY");
-                mHadDisplay = previous != nullptr;
-                mPreviousDisplay = previous ? previous : "";
-                setenv("DISPLAY", display.c_str(), 1);
-                return true;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-        return false;
-    }
-
     pid_t mPid = -1;
     int mNumber = -1;
     bool mHadDisplay = false;

@@ -1,9 +1,9 @@
 // The root object of an open document: the storage, hooks and senders are generated (MavroDocumentBase);
-// this class is the concrete type the model allocates for "mavro_document" and the place where the
-// operations the application invokes on the engine arrive. What the engine does for each of them (the
-// render queue, test rendering, plug-in windows, buffer clearing) belongs to the document's runtime and
-// is added there; until then an invocation is accepted and changes nothing.
-// Object-manager thread only.
+// this class builds the document's root node, forwards document settings to it as numbered messages,
+// queues the nodes of its engine-backed children into it, runs the test rendering, shows and hides
+// plug-in windows, publishes a few settings as process-wide values that audio-thread code reads, and
+// decides when the document may really be deleted.
+// Object-manager thread only, except the process-wide readers (any thread).
 #pragma once
 
 #include "model-gen/mavro_core/MavroDocumentBase.h"
@@ -13,6 +13,8 @@
 #include <memory>
 
 namespace mvr::core {
+
+class MavroDocumentNode;
 
 class MavroDocument : public MavroDocumentBase {
 public:
@@ -26,6 +28,11 @@ public:
     // ---- life at run time ----
     // The root node of the document's audio graph.
     EngineObjectNode* doCreateNode() override;
+    // Tells the nodes of all descendants that the root node exists.
+    void afterCreateNode(EngineObjectNode* node) override;
+    // Message 5 from the root node: a warp marker of a real-time bounce.
+    void onMessage(unsigned int message, engine::Arguments const* arguments) override;
+    void afterRead(pindra::core::ReadOptions* options) override;
     // Two-phase deletion: "Scheduling project delete"; deferred while the root node is still on the
     // audio thread.
     bool beforeDestruction() override;
@@ -35,8 +42,53 @@ public:
     void setRunnableToRunAfterDocumentIsDeleted(pindra::core::Runnable* runnable);
     // Tells every descendant that the engine stopped, then releases the document's shared memory.
     void afterEngineStopped();
+    MavroDocumentNode* getDocumentNode() const;
 
+    // ---- settings ----
+    void doSetIsAssigningPreset(bool isAssigningPreset) override;
+    void doSetIsAssigningPluginPreset(bool isAssigningPluginPreset) override;
+    void doSetCompensateLatencyForAudioRecording(bool compensate) override;
+    void doSetClipLauncherPostRecordingAction(ClipLauncherPostRecordingAction* action) override;
+    void doSetClipLauncherPostRecordingActionTime(double time) override;
+    void doSetProjectDirPath(base::core::String const& projectDirPath) override;
+    void doSetLaunchQuantization(LaunchQuantization* launchQuantization) override;
+    void doSetTotalProcessingDelay(int32_t totalProcessingDelay) override;
+    void doSetSoloAsCue(bool soloAsCue) override;
+
+    // ---- children with nodes: stored, then mirrored into the root node ----
+    void doAddEngineHardwareAudioSource(EngineHardwareAudioSourceBase* source, uint64_t index) override;
+    void doRemoveEngineHardwareAudioSource(EngineHardwareAudioSourceBase* source, uint64_t index,
+                                           bool deleted) override;
+    void doAddEngineHardwareAudioDestination(EngineHardwareAudioDestination* destination, uint64_t index) override;
+    void doRemoveEngineHardwareAudioDestination(EngineHardwareAudioDestination* destination, uint64_t index,
+                                                bool deleted) override;
+    void doAddControlScriptNoteSource(ControlScriptNoteSourceBase* source, uint64_t index) override;
+    void doRemoveControlScriptNoteSource(ControlScriptNoteSourceBase* source, uint64_t index, bool deleted) override;
+    void doAddDirectMidiNoteDestination(DirectMidiNoteDestinationBase* destination, uint64_t index) override;
+    void doRemoveDirectMidiNoteDestination(DirectMidiNoteDestinationBase* destination, uint64_t index,
+                                           bool deleted) override;
+    void doAddPerUserEngineSettings(PerUserEngineSettingsBase* settings, uint64_t index) override;
+    void doRemovePerUserEngineSettings(PerUserEngineSettingsBase* settings, uint64_t index, bool deleted) override;
+    void doAddRecordedFileNameProvider(EngineRecordedFileNameProviderBase* provider, uint64_t index) override;
+    void doRemoveRecordedFileNameProvider(EngineRecordedFileNameProviderBase* provider, uint64_t index,
+                                          bool deleted) override;
+    void doAddPortObserver(PortObserverBase* observer, uint64_t index) override;
+    void doRemovePortObserver(PortObserverBase* observer, uint64_t index, bool deleted) override;
+    // One queued removal per observer, last first, so that no cleared observer stays in the root node.
+    void doClearPortObservers() override;
+    void doAddMidiClockMasterComponent(MidiClockMasterComponentBase* component, uint64_t index) override;
+    void doRemoveMidiClockMasterComponent(MidiClockMasterComponentBase* component, uint64_t index,
+                                          bool deleted) override;
+    void doAddDirectMidiInputMappings(DirectMidiInputMappingsBase* mappings, uint64_t index) override;
+    void doRemoveDirectMidiInputMappings(DirectMidiInputMappingsBase* mappings, uint64_t index,
+                                         bool deleted) override;
+    void doAddHardwareController(HardwareControllerBase* controller, uint64_t index) override;
+    void doRemoveHardwareController(HardwareControllerBase* controller, uint64_t index, bool deleted) override;
+
+    // ---- operations from the application ----
     void askEngineToProcessRenderQueue() override;
+    // Renders only through a rendering device: with another device nothing is rendered, the refusal is
+    // written to standard error and the application is still told that the rendering ended.
     void askEngineToRenderForTest(base::core::String const& outputFile, double startBeatTime,
                                   double endBeatTime) override;
     void askEngineToHidePluginWindows() override;
@@ -46,7 +98,24 @@ public:
     void crashEngineAudioThread() override;
     void askEngineToClearAllBuffers() override;
 
+    // Writes the count into the performance record (when there is one) and keeps it for the root node.
+    void updateCompilingVortaAtomsCount(int32_t count);
+
+    // The data of a block of the document's shared memory (engineSharedMemoryClient), or null when there
+    // is none or the id does not resolve.
+    static void* resolveSharedMemory(int32_t sharedMemoryId);
+
+    // ---- process-wide values (any thread) ----
+    static bool isAssigningPresetToADevice();
+    static bool isAssigningPresetToAPluginDevice();
+    static bool shouldCompensateLatencyForAudioRecording();
+    static base::core::String getCurrentDocumentProjectDir();
+
 private:
+    void queueAddChildNode(unsigned int childType, pindra::core::ModelObject* child, uint64_t index,
+                           bool buildHierarchy = false);
+    void queueRemoveChildNode(unsigned int childType, pindra::core::ModelObject* child, uint64_t index);
+
     mutable std::unique_ptr<pindra::core::Runnable> mRunnableAfterDeletion;
 };
 

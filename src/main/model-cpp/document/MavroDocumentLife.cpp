@@ -3,7 +3,10 @@
 
 #include "base/core/SharedMemory.h"
 #include "base/core/StandardStreams.h"
+#include "src/main/model-cpp/component/EngineObjectNode.h"
 #include "src/main/model-cpp/document/MavroDocumentNode.h"
+
+#include <vector>
 
 
 namespace mvr::core {
@@ -19,6 +22,20 @@ MavroDocument::~MavroDocument() {
 EngineObjectNode* MavroDocument::doCreateNode() {
     // Over-aligned: the allocation is on a 64-byte boundary.
     return new MavroDocumentNode(this);
+}
+
+void MavroDocument::afterCreateNode(EngineObjectNode* /*node*/) {
+    std::vector<pindra::core::ModelObject*> descendants;
+    getDescendants(descendants, false);
+    for (pindra::core::ModelObject* descendant : descendants) {
+        auto* object = dynamic_cast<EngineObject*>(descendant);
+        if (EngineObjectNode* node = object ? object->getNode() : nullptr)
+            node->afterDocumentNodeCreated(object);
+    }
+}
+
+MavroDocumentNode* MavroDocument::getDocumentNode() const {
+    return static_cast<MavroDocumentNode*>(getNode());
 }
 
 bool MavroDocument::beforeDestruction() {

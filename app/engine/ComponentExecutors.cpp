@@ -1,0 +1,258 @@
+#include "app/engine/ComponentExecutors.h"
+
+#include "src/main/cpp/core/Engine.h"
+#include "src/main/model-cpp/component/ComponentNode.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+
+namespace mvr::core {
+
+namespace {
+
+// The blocks of ApplyComponentTask: 65,536 blocks of 32 bytes in one zeroed buffer, one bit per block.
+// Constant-initialised static storage, so it exists before any code runs and is never freed. Taking and
+// returning blocks is lock-free from any thread.
+class TaskBlockPool {
+public:
+    static constexpr size_t BLOCK_SIZE = ApplyComponentTask::BLOCK_SIZE;
+    static constexpr size_t BLOCK_COUNT = ApplyComponentTask::BLOCK_COUNT;
+
+    void* take() {
+        uint32_t candidate = mHint.fetch_add(1, std::memory_order_relaxed) % BLOCK_COUNT;
+        for (size_t attempt = 0; attempt < BLOCK_COUNT; ++attempt) {
+            std::atomic<uint64_t>& word = mUsed[candidate / 64];
+            uint64_t const bit = uint64_t(1) << (candidate % 64);
+            uint64_t old = word.load(std::memory_order_relaxed);
+            while ((old & bit) == 0) {
+                if (word.compare_exchange_weak(old, old | bit, std::memory_order_acquire, std::memory_order_relaxed))
+                    return mBlocks + size_t(candidate) * BLOCK_SIZE;
+            }
+            candidate = uint32_t((candidate + 1) % BLOCK_COUNT);
+        }
+        fail("MemoryPool ran out of blocks.");
+    }
+
+    void give(void* block) {
+        auto* bytes = static_cast<unsigned char*>(block);
+        if (bytes < mBlocks || bytes >= mBlocks + sizeof(mBlocks) || (bytes - mBlocks) % BLOCK_SIZE != 0)
+            fail("Tried to release chunk from MemoryPool with invalid pointer.");
+        size_t const index = size_t(bytes - mBlocks) / BLOCK_SIZE;
+        mUsed[index / 64].fetch_and(~(uint64_t(1) << (index % 64)), std::memory_order_release);
+    }
+
+    size_t inUse() const {
+        size_t count = 0;
+        for (std::atomic<uint64_t> const& word : mUsed)
+            count += size_t(__builtin_popcountll(word.load(std::memory_order_relaxed)));
+        return count;
+    }
+
+private:
+    [[noreturn]] static void fail(char const* message) {
+        std::fputs(message, stdout);
+        std::fputc('\n', stdout);
+        std::fflush(stdout);
+        std::abort();
+    }
+
+    alignas(64) unsigned char mBlocks[BLOCK_SIZE * BLOCK_COUNT] = {};
+    std::atomic<uint64_t> mUsed[BLOCK_COUNT / 64] = {};
+    std::atomic<uint32_t> mHint{0};
+};
+
+constinit TaskBlockPool taskBlockPool;
+
+// A waiting task released by the serial forms and not yet run.
+constexpr int32_t RELEASED_IN_SERIES = INT32_MIN;
+
+} // namespace
+
+static_assert(sizeof(ApplyComponentTask) <= ApplyComponentTask::BLOCK_SIZE, "a pool task fits one block");
+static_assert(alignof(ApplyComponentTask) <= ApplyComponentTask::BLOCK_SIZE, "blocks keep the task's alignment");
+
+// --- ComponentTask ---
+
+void ComponentExecutor::ComponentTask::set(ComponentNode* node, engine::Context const* context) {
+    mNode = node;
+    mContext = context;
+    preparePrerequisites();
+}
+
+void ComponentExecutor::ComponentTask::process() const {
+    mNode->process(mContext);
+}
+
+void ComponentExecutor::ComponentTask::preparePrerequisites() {
+    int count = 0;
+    mPrerequisites = mNode->getPrerequisites(count);
+    if (mPrerequisites == nullptr)
+        count = 0;
+    mCount = count;
+    mRemaining.store(count, std::memory_order_relaxed);
+}
+
+bool ComponentExecutor::ComponentTask::onComponentCompletion(ComponentNode const* completed) {
+    bool reachedZero = false;
+    for (int32_t j = 0; j < mCount; ++j) {
+        if (mPrerequisites[j] == completed && mRemaining.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            reachedZero = true;
+    }
+    return reachedZero;
+}
+
+// --- ParallelComponentExecutor ---
+
+// Audio thread.
+bool ParallelComponentExecutor::addTaskToProcess(ComponentNode* node, engine::Context const& context) {
+    // The first task after a wait starts a new pass; the waiting list of the last one was kept for
+    // processAfterPass until now.
+    if (mTaskCount == 0)
+        mWaitingCount = 0;
+    if (mTaskCount >= MAX_TASKS)
+        return false;
+    auto* added = new (&task(mTaskCount++)) ComponentTask;
+    added->set(node, &context);
+    if (!added->hasNoDependencies())
+        mWaitingTasks[mWaitingCount++] = added;
+    return true;
+}
+
+base::core::ThreadPool* ParallelComponentExecutor::currentPool() const {
+    if (mPool != nullptr)
+        return mPool;
+    engine::Engine* engine = engine::Engine::getInstance();
+    return engine != nullptr ? engine->getAudioPool() : nullptr;
+}
+
+// Audio thread.
+void ParallelComponentExecutor::waitForTasksToComplete() {
+    base::core::ThreadPool* pool = currentPool();
+    if (pool == nullptr || base::core::ThreadPool::getCurrentThreadIndex() >= 0) {
+        runPassInSeries();
+        mTaskCount = 0;
+        return;
+    }
+    mActivePool = pool;
+    int pushed = 0;
+    for (int32_t i = 0; i < mTaskCount; ++i) {
+        ComponentTask& added = task(i);
+        if (!added.hasNoDependencies())
+            continue;
+        // The local reference keeps the block alive until the pool holds its own.
+        base::core::SmartPtr<ApplyComponentTask> applyTask(new ApplyComponentTask(&added, this));
+        pool->addWithoutSemRelease(applyTask.get(), true);
+        ++pushed;
+    }
+    if (pushed > 0)
+        pool->release(pushed);
+    // Returns once nothing is in flight, which outlives every access of the workers to the tasks.
+    pool->wait();
+    mActivePool = nullptr;
+    mTaskCount = 0;
+}
+
+void ParallelComponentExecutor::handToPool(base::core::ThreadPool& pool, ComponentTask* task) {
+    pool.add(*new ApplyComponentTask(task, this), true);
+}
+
+// Pool threads.
+void ParallelComponentExecutor::afterTaskCompleted(ComponentTask* task) {
+    ComponentTask* completed = task;
+    while (completed != nullptr) {
+        ComponentNode const* node = completed->getNode();
+        ComponentTask* next = nullptr;
+        for (int32_t w = 0; w < mWaitingCount; ++w) {
+            ComponentTask* waiting = mWaitingTasks[w];
+            if (!waiting->onComponentCompletion(node))
+                continue;
+            if (next == nullptr)
+                next = waiting;
+            else
+                handToPool(*mActivePool, waiting);
+        }
+        if (next != nullptr)
+            next->process();
+        completed = next;
+    }
+}
+
+void ParallelComponentExecutor::releaseInSeries(ComponentNode const* completed) {
+    for (int32_t w = 0; w < mWaitingCount; ++w) {
+        if (mWaitingTasks[w]->onComponentCompletion(completed))
+            mWaitingTasks[w]->mRemaining.store(RELEASED_IN_SERIES, std::memory_order_relaxed);
+    }
+}
+
+void ParallelComponentExecutor::runReleasedInSeries() {
+    bool ranOne = true;
+    while (ranOne) {
+        ranOne = false;
+        for (int32_t w = 0; w < mWaitingCount; ++w) {
+            ComponentTask* waiting = mWaitingTasks[w];
+            if (waiting->mRemaining.load(std::memory_order_relaxed) != RELEASED_IN_SERIES)
+                continue;
+            waiting->mRemaining.store(0, std::memory_order_relaxed);
+            waiting->process();
+            releaseInSeries(waiting->getNode());
+            ranOne = true;
+        }
+    }
+}
+
+void ParallelComponentExecutor::runPassInSeries() {
+    for (int32_t i = 0; i < mTaskCount; ++i) {
+        ComponentTask& added = task(i);
+        if (!added.hasNoDependencies())
+            continue;
+        added.process();
+        releaseInSeries(added.getNode());
+    }
+    runReleasedInSeries();
+}
+
+// Audio thread, after waitForTasksToComplete.
+void ParallelComponentExecutor::processAfterPass(ComponentNode* node, engine::Context const& context) {
+    node->process(&context);
+    releaseInSeries(node);
+    runReleasedInSeries();
+}
+
+// --- SerialComponentExecutor ---
+
+bool SerialComponentExecutor::addTaskToProcess(ComponentNode* node, engine::Context const& context) {
+    if (mTaskCount >= MAX_TASKS)
+        waitForTasksToComplete();
+    mTasks[mTaskCount++].set(node, &context);
+    return true;
+}
+
+void SerialComponentExecutor::waitForTasksToComplete() {
+    for (int32_t i = 0; i < mTaskCount; ++i)
+        mTasks[i].process();
+    mTaskCount = 0;
+}
+
+// --- ApplyComponentTask ---
+
+bool ApplyComponentTask::run() {
+    mTask->process();
+    mExecutor->afterTaskCompleted(mTask);
+    return true;
+}
+
+void* ApplyComponentTask::operator new(size_t /*size*/) {
+    return taskBlockPool.take();
+}
+
+void ApplyComponentTask::operator delete(void* block) noexcept {
+    taskBlockPool.give(block);
+}
+
+size_t ApplyComponentTask::blocksInUse() {
+    return taskBlockPool.inUse();
+}
+
+} // namespace mvr::core

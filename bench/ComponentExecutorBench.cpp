@@ -1,0 +1,107 @@
+// One chunk's pass over a node's children: the parallel component executor on a pool of 15 workers
+// against the serial executor, for graphs of 64 children with a fixed amount of work each (a stand-in
+// for a device's DSP, about 2 to 20 us per child).
+#include "app/engine/ComponentExecutors.h"
+
+#include "base/core/String.h"
+#include "base/core/ThreadPool.h"
+#include "src/main/cpp/core/Context.h"
+#include "src/main/model-cpp/component/ComponentNode.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+class WorkNode : public mvr::core::ComponentNode {
+public:
+    explicit WorkNode(int work) : ComponentNode(nullptr), mWork(work) { configureProcessFunc(); }
+
+    engine::ProcessableAndProcessFunc chooseProcessFunc(engine::ProcessableOptions*) override {
+        return engine::ProcessableAndProcessFunc::of(this, &WorkNode::run);
+    }
+    ComponentNode** getPrerequisites(int& count) const override {
+        count = int(prerequisites.size());
+        return prerequisites.empty() ? nullptr : const_cast<ComponentNode**>(prerequisites.data());
+    }
+    void run(engine::Context const*) {
+        float x = mState;
+        for (int i = 0; i < mWork; ++i)
+            x = x * 0.999f + 0.001f;
+        mState = x;
+        benchmark::DoNotOptimize(mState);
+    }
+
+    std::vector<ComponentNode*> prerequisites;
+
+private:
+    int mWork;
+    float mState = 0.5f;
+};
+
+enum Shape { INDEPENDENT = 0, CHAINS = 1, LAYERS = 2 };
+
+// 64 nodes: all independent; 8 chains of 8; or 8 layers of 8 where each node reads two of the layer above.
+std::vector<std::unique_ptr<WorkNode>> makeGraph(Shape shape, int work) {
+    std::vector<std::unique_ptr<WorkNode>> nodes;
+    for (int i = 0; i < 64; ++i)
+        nodes.push_back(std::make_unique<WorkNode>(work));
+    for (int i = 8; i < 64; ++i) {
+        if (shape == CHAINS)
+            nodes[size_t(i)]->prerequisites.push_back(nodes[size_t(i - 8)].get());
+        if (shape == LAYERS) {
+            int const above = (i / 8 - 1) * 8;
+            nodes[size_t(i)]->prerequisites.push_back(nodes[size_t(above + i % 8)].get());
+            nodes[size_t(i)]->prerequisites.push_back(nodes[size_t(above + (i + 1) % 8)].get());
+        }
+    }
+    return nodes;
+}
+
+base::core::ThreadPool& pool() {
+    // Priority 4: an ordinary thread, as the engine's pool outside real-time devices.
+    static base::core::ThreadPool instance(base::core::String("audio"), 15, 4);
+    return instance;
+}
+
+template <typename Executor>
+void runPass(Executor& executor, std::vector<std::unique_ptr<WorkNode>> const& nodes, engine::Context const& context) {
+    for (auto const& node : nodes)
+        executor.addTaskToProcess(node.get(), context);
+    executor.waitForTasksToComplete();
+}
+
+void BM_SerialExecutor(benchmark::State& state) {
+    auto const nodes = makeGraph(Shape(state.range(0)), int(state.range(1)));
+    engine::Context context;
+    for (auto _ : state) {
+        mvr::core::SerialComponentExecutor executor;
+        runPass(executor, nodes, context);
+    }
+    state.SetItemsProcessed(state.iterations() * 64);
+}
+
+void BM_ParallelExecutor15(benchmark::State& state) {
+    auto const nodes = makeGraph(Shape(state.range(0)), int(state.range(1)));
+    engine::Context context;
+    for (auto _ : state) {
+        mvr::core::ParallelComponentExecutor executor(&pool());
+        runPass(executor, nodes, context);
+    }
+    state.SetItemsProcessed(state.iterations() * 64);
+}
+
+void shapes(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"shape", "work"});
+    for (int shape : {INDEPENDENT, CHAINS, LAYERS})
+        for (int work : {2000, 20000})
+            b->Args({shape, work});
+    b->UseRealTime();
+}
+
+BENCHMARK(BM_SerialExecutor)->Apply(shapes);
+BENCHMARK(BM_ParallelExecutor15)->Apply(shapes);
+
+} // namespace

@@ -1,0 +1,326 @@
+// The root node apart from routing: its messages, child tables, the performance record in the document's
+// shared memory (read back by another process), the CPU load buffer, and what the document forwards to
+// it or publishes process-wide.
+#include "model-gen/mavro_core/ClipLauncherPostRecordingAction.h"
+#include "model-gen/mavro_core/LaunchQuantization.h"
+#include "model-gen/test/DocumentRootNodeTestSupport.h"
+#include "model-gen/test/DocumentTestSupport.h"
+
+#include "base/core/SharedMemory.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+
+namespace {
+
+using mvr::core::MavroDocument;
+using mvr::core::MavroDocumentNode;
+using Record = mvr::core::MavroDocumentNode::PerformanceRecord;
+using rootnodetest::RecordingDevice;
+using rootnodetest::TestEngine;
+
+// A child node that counts its chunks (and can take its time).
+class CountingNode : public mvr::core::EngineObjectNode {
+public:
+    explicit CountingNode(int sleepMillis = 0) : EngineObjectNode(nullptr), mSleepMillis(sleepMillis) {}
+    engine::ProcessableAndProcessFunc chooseProcessFunc(engine::ProcessableOptions*) override {
+        return engine::ProcessableAndProcessFunc::of(this, &CountingNode::processf);
+    }
+    void processf(engine::Context const*) {
+        ++chunks;
+        if (mSleepMillis > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(mSleepMillis));
+    }
+    int chunks = 0;
+
+private:
+    int mSleepMillis;
+};
+
+// A per-user chain's component: counts the chunks it is run in.
+class CountingComponent : public mvr::core::ComponentNode {
+public:
+    CountingComponent() : ComponentNode(nullptr) {}
+    engine::ProcessableAndProcessFunc chooseProcessFunc(engine::ProcessableOptions*) override {
+        return engine::ProcessableAndProcessFunc::of(this, &CountingComponent::processf);
+    }
+    void processf(engine::Context const*) { ++chunks; }
+    int chunks = 0;
+};
+
+struct RootFixture : ::testing::Test {
+    RootFixture()
+        : device(new RecordingDevice(2)), engine(device.get()), document(rootnodetest::newDocument(false)),
+          root(new MavroDocumentNode(document.get())) {
+        root->init();
+    }
+    ~RootFixture() override { delete root; }
+
+    void message(unsigned int id, engine::Arguments* arguments) {
+        std::unique_ptr<engine::Arguments> owned(arguments);
+        root->onMessage(id, arguments);
+    }
+    void chunk(bool poll) {
+        engine.context()->setShouldPoll(poll);
+        root->processf(engine.context());
+    }
+
+    base::core::SmartPtr<RecordingDevice> device;
+    TestEngine engine;
+    base::core::SmartPtr<MavroDocument> document;
+    MavroDocumentNode* root;
+};
+
+TEST_F(RootFixture, MessagesSetTheLaunchQuantizationTheProcessingDelayAndSoloAsCue) {
+    message(MavroDocumentNode::SET_LAUNCH_QUANTIZATION, engine::Arguments::createWithInt(5));
+    EXPECT_EQ(MavroDocumentNode::getLaunchQuantization(), 5);
+    message(MavroDocumentNode::SET_TOTAL_PROCESSING_DELAY, engine::Arguments::createWithInt(384));
+    EXPECT_EQ(root->getTotalProcessingDelay(), 384);
+    chunk(false);
+    EXPECT_EQ(root->getDocumentContext().getTotalProcessingDelay(), 384);
+    message(MavroDocumentNode::SET_SOLO_AS_CUE, engine::Arguments::createWithBool(true));
+    EXPECT_TRUE(root->getSoloAsCue());
+    // Unknown ids are ignored.
+    message(99, nullptr);
+}
+
+TEST_F(RootFixture, MessageTwoCrashesTheAudioThreadOnPurpose) {
+    EXPECT_DEATH(message(MavroDocumentNode::CRASH_AUDIO_THREAD, nullptr), "");
+}
+
+TEST_F(RootFixture, ChildTypesOutsideTheTableStopTheProcess) {
+    CountingNode node;
+    EXPECT_DEATH(root->addChildNode(10, &node, 0), "Illegal state: Unknown track type");
+    EXPECT_DEATH(root->removeChildNode(10, &node, 0), "Illegal state: verboten");
+    EXPECT_DEATH(root->clearChildNodes(1), "Not implemented");
+}
+
+TEST_F(RootFixture, ChildrenKeepTheirPositionsAndARemovalOutsideTheListChangesNothing) {
+    auto* a = new CountingNode;
+    auto* b = new CountingNode;
+    auto* c = new CountingNode;
+    for (CountingNode* node : {a, b, c})
+        node->configureProcessFunc();
+    root->addChildNode(MavroDocumentNode::MIDI_CLOCK_MASTER_COMPONENTS, a, 0);
+    root->addChildNode(MavroDocumentNode::MIDI_CLOCK_MASTER_COMPONENTS, b, 0);
+    root->addChildNode(MavroDocumentNode::MIDI_CLOCK_MASTER_COMPONENTS, c, 1);
+    ASSERT_EQ(root->getChildCount(MavroDocumentNode::MIDI_CLOCK_MASTER_COMPONENTS), 3u);
+    EXPECT_EQ(root->getChildAt(MavroDocumentNode::MIDI_CLOCK_MASTER_COMPONENTS, 0), b);
+    EXPECT_EQ(root->getChildAt(MavroDocumentNode::MIDI_CLOCK_MASTER_COMPONENTS, 1), c);
+    EXPECT_EQ(root->getChildAt(MavroDocumentNode::MIDI_CLOCK_MASTER_COMPONENTS, 2), a);
+    EXPECT_EQ(a->getParentProcessable(), root);
+    root->removeChildNode(MavroDocumentNode::MIDI_CLOCK_MASTER_COMPONENTS, c, 1);
+    root->removeChildNode(MavroDocumentNode::MIDI_CLOCK_MASTER_COMPONENTS, c, 7);
+    EXPECT_EQ(root->getChildCount(MavroDocumentNode::MIDI_CLOCK_MASTER_COMPONENTS), 2u);
+    EXPECT_EQ(c->getParentProcessable(), nullptr);
+    chunk(false);
+    EXPECT_EQ(a->chunks, 1);
+    EXPECT_EQ(c->chunks, 0);
+    delete c;
+}
+
+TEST_F(RootFixture, PerUserChainsRunAsTheCollectedChildren) {
+    engine.setUseMulticoreProcessing(false);
+    auto* first = new CountingComponent;
+    auto* second = new CountingComponent;
+    root->addChildNode(MavroDocumentNode::PER_USER_ENGINE_SETTINGS, first, 0);
+    root->addChildNode(MavroDocumentNode::PER_USER_ENGINE_SETTINGS, second, 1);
+    chunk(false);
+    chunk(false);
+    EXPECT_EQ(first->chunks, 2);
+    EXPECT_EQ(second->chunks, 2);
+    ASSERT_EQ(root->getProcessableList().size(), 2u);
+    EXPECT_EQ(root->getProcessableList()[0].component, first);
+}
+
+TEST_F(RootFixture, AtMost1023ControlScriptSourcesRunForTheOmniInput) {
+    std::vector<CountingNode*> sources;
+    for (int i = 0; i < MavroDocumentNode::MAX_OMNI_SCRIPT_SOURCES + 2; ++i) {
+        sources.push_back(new CountingNode);
+        sources.back()->configureProcessFunc();
+        root->addChildNode(MavroDocumentNode::CONTROL_SCRIPT_NOTE_SOURCES, sources.back(), size_t(i));
+    }
+    chunk(false);
+    EXPECT_EQ(sources[1022]->chunks, 1);
+    EXPECT_EQ(sources[1023]->chunks, 0);
+    EXPECT_EQ(sources[1024]->chunks, 0);
+    // Offline, no script source runs at all.
+    engine.renderOffline(true);
+    chunk(false);
+    EXPECT_EQ(sources[0]->chunks, 1);
+}
+
+TEST_F(RootFixture, ADropoutShowsInTheRecordForFiftyUpdateTicks) {
+    std::vector<unsigned char> record(Record::SIZE, 0xEE);
+    root->setPerformanceRecord(record.data());
+    auto dropout = [&] {
+        int32_t value = -1;
+        std::memcpy(&value, record.data() + Record::DROPOUT, sizeof value);
+        return value;
+    };
+    root->dropoutOccured();
+    for (int tick = 0; tick < MavroDocumentNode::DROPOUT_DISPLAY_UPDATES; ++tick) {
+        chunk(false);  // chunks between ticks neither write nor count down
+        chunk(true);
+        ASSERT_EQ(dropout(), 1) << "tick " << tick;
+    }
+    chunk(true);
+    EXPECT_EQ(dropout(), 0);
+    EXPECT_EQ(root->getDropoutCountdown(), 0);
+}
+
+TEST_F(RootFixture, NothingIsWrittenWhileRenderingOfflineOrBetweenTicks) {
+    std::vector<unsigned char> record(Record::SIZE, 0xEE);
+    root->setPerformanceRecord(record.data());
+    chunk(false);
+    engine.renderOffline(true);
+    chunk(true);
+    EXPECT_EQ(std::vector<unsigned char>(Record::SIZE, 0xEE), record);
+}
+
+TEST_F(RootFixture, TheIrregularityStaysZeroUntilTheRingHoldsTwoDifferentIntervals) {
+    chunk(false);
+    EXPECT_EQ(root->getIrregularity(), 0.0f);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    chunk(false);
+    EXPECT_EQ(root->getIrregularity(), 0.0f);
+}
+
+TEST_F(RootFixture, ChunkTimesAboveTheInt16RangeAreStoredAs32767AndTheIndexWraps) {
+    // int32 write index, then three int16 chunk times.
+    alignas(4) unsigned char buffer[4 + 3 * 2] = {};
+    root->setCpuLoadBuffer(buffer, 3);
+    auto* slow = new CountingNode(40);
+    slow->configureProcessFunc();
+    root->addChildNode(MavroDocumentNode::MIDI_CLOCK_MASTER_COMPONENTS, slow, 0);
+    auto indexAndValue = [&](int slot) {
+        int32_t index = 0;
+        int16_t value = 0;
+        std::memcpy(&index, buffer, 4);
+        std::memcpy(&value, buffer + 4 + 2 * slot, 2);
+        return std::pair<int32_t, int16_t>(index, value);
+    };
+    chunk(false);
+    EXPECT_EQ(indexAndValue(0), (std::pair<int32_t, int16_t>(0, 32767)));
+    root->removeChildNode(MavroDocumentNode::MIDI_CLOCK_MASTER_COMPONENTS, slow, 0);
+    delete slow;
+    chunk(false);
+    chunk(false);
+    EXPECT_EQ(indexAndValue(2).first, 2);
+    chunk(false);
+    EXPECT_EQ(indexAndValue(0).first, 0);
+    EXPECT_LT(indexAndValue(0).second, 32767);
+}
+
+TEST_F(RootFixture, ThePerformanceRecordInSharedMemoryIsReadBackByAnotherProcess) {
+    std::string const name = "quenda-rootnode-test-" + std::to_string(getpid());
+    int const blockSize = 256;
+    int const blocks = 4;
+    base::core::SmartPtr<base::core::SharedMemory> chunk0(
+            base::core::SharedMemory::createServer(base::core::String((name + "-0").c_str()), blockSize * blocks));
+    base::core::engineSharedMemoryClient =
+            new base::core::SharedMemoryClient(base::core::String(name.c_str()), blockSize, blocks);
+    // Block id: chunk 0, header at byte 256; the record starts 8 bytes later.
+    void* record = MavroDocument::resolveSharedMemory(256);
+    ASSERT_NE(record, nullptr);
+    // The client maps the chunk on its own: the same bytes, at another address.
+    static_cast<unsigned char*>(record)[0] = 0x5A;
+    ASSERT_EQ(static_cast<unsigned char*>(chunk0->getAddress())[264], 0x5A);
+    EXPECT_EQ(MavroDocument::resolveSharedMemory(int32_t(blockSize * blocks)), nullptr) << "past the chunk";
+    root->setPerformanceRecord(record);
+    document->updateCompilingVortaAtomsCount(7);
+    root->dropoutOccured();
+    chunk(true);
+
+    pid_t const child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The other process opens the memory by its name and checks the fields at their offsets.
+        int status = 0;
+        try {
+            base::core::SmartPtr<base::core::SharedMemory> memory(base::core::SharedMemory::createClient(
+                    base::core::String((name + "-0").c_str()), blockSize * blocks));
+            auto const* bytes = static_cast<unsigned char const*>(memory->getAddress()) + 264;
+            float load = -1, irregularity = -1;
+            int32_t dropout = -1, atoms = -1, underrun = -1;
+            uint64_t cache = 1;
+            std::memcpy(&load, bytes + 0, 4);
+            std::memcpy(&dropout, bytes + 4, 4);
+            std::memcpy(&irregularity, bytes + 8, 4);
+            std::memcpy(&cache, bytes + 20, 8);
+            std::memcpy(&underrun, bytes + 28, 4);
+            std::memcpy(&atoms, bytes + 48, 4);
+            if (dropout != 1)
+                status |= 1;
+            if (atoms != 7)
+                status |= 2;
+            if (!(load >= 0.0f) || !(irregularity >= 0.0f && irregularity <= 1.0f))
+                status |= 4;
+            if (cache != 0 || underrun != 0)
+                status |= 8;
+        } catch (...) {
+            status = 64;
+        }
+        _exit(status);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    root->setPerformanceRecord(nullptr);
+    base::core::engineSharedMemoryClient = nullptr;
+}
+
+// ---- what the document forwards and publishes ----
+
+TEST(DocumentRootNodeSettingsTest, TheDocumentPublishesItsSettingsProcessWide) {
+    base::core::SmartPtr<MavroDocument> document = rootnodetest::newDocument(false);
+    document->doSetIsAssigningPreset(true);
+    document->doSetIsAssigningPluginPreset(true);
+    document->doSetCompensateLatencyForAudioRecording(true);
+    document->doSetProjectDirPath(base::core::String("/projects/one"));
+    document->doSetClipLauncherPostRecordingActionTime(2.5);
+    document->doSetClipLauncherPostRecordingAction(&mvr::core::ClipLauncherPostRecordingAction::STOP_VALUE);
+    EXPECT_TRUE(MavroDocument::isAssigningPresetToADevice());
+    EXPECT_TRUE(MavroDocument::isAssigningPresetToAPluginDevice());
+    EXPECT_TRUE(MavroDocument::shouldCompensateLatencyForAudioRecording());
+    EXPECT_EQ(MavroDocument::getCurrentDocumentProjectDir().getStdString(), "/projects/one");
+    EXPECT_EQ(MavroDocumentNode::getClipLauncherPostRecordingActionTime(), 2.5);
+    EXPECT_EQ(MavroDocumentNode::getClipLauncherPostRecordingAction(), 3);
+    document->doSetIsAssigningPreset(false);
+    document->doSetIsAssigningPluginPreset(false);
+    EXPECT_FALSE(MavroDocument::isAssigningPresetToADevice());
+    EXPECT_FALSE(MavroDocument::isAssigningPresetToAPluginDevice());
+}
+
+TEST(DocumentRootNodeSettingsTest, TheRootNodeStartsWithTheDocumentsLaunchQuantization) {
+    base::core::SmartPtr<MavroDocument> document = rootnodetest::newDocument(false);
+    document->doSetLaunchQuantization(&mvr::core::LaunchQuantization::QUARTER_VALUE);
+    base::core::SmartPtr<RecordingDevice> device(new RecordingDevice(2));
+    TestEngine engine(device.get());
+    std::unique_ptr<MavroDocumentNode> root(new MavroDocumentNode(document.get()));
+    root->init();
+    EXPECT_EQ(MavroDocumentNode::getLaunchQuantization(), 7);
+}
+
+TEST(DocumentRootNodeSettingsTest, TestRenderingRefusesADeviceOfAnotherKindAndStillReportsTheEnd) {
+    base::core::SmartPtr<MavroDocument> document = rootnodetest::newDocument(false);
+    base::core::SmartPtr<RecordingDevice> device(new RecordingDevice(2));
+    TestEngine engine(device.get());
+    std::vector<std::string> const sent = documenttest::sentBy(document.get(), [&](pindra::client::Client*) {
+        document->askEngineToRenderForTest(base::core::String("/tmp/never.wav"), 0.0, 4.0);
+    });
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_NE(sent[0].find("invoke"), std::string::npos) << sent[0];
+    EXPECT_EQ(device->calls, 0);
+    EXPECT_NE(access("/tmp/never.wav", F_OK), 0);
+}
+
+} // namespace

@@ -1,0 +1,124 @@
+// The track group's node: the effective active state passed down through nested groups, children added
+// after initialisation, the master track's outport, child types outside the group's three, and the root
+// node building the document's group.
+#include "model-gen/mavro_core/TrackGroupClass.h"
+#include "model-gen/test/DocumentRootNodeTestSupport.h"
+#include "src/main/model-cpp/track/TrackGroup.h"
+#include "src/main/model-cpp/track/TrackNodes.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using mvr::core::TrackGroupNode;
+using mvr::core::TrackNode;
+
+std::unique_ptr<engine::Arguments> activeArgument(bool active) {
+    return std::unique_ptr<engine::Arguments>(engine::Arguments::createWithBool(active));
+}
+
+// outer: master, main [inner group (master, main track), track], effect track.
+struct Tree {
+    Tree() {
+        outer->addChildNode(TrackGroupNode::MASTER_TRACK, outerMaster, 0);
+        inner->addChildNode(TrackGroupNode::MASTER_TRACK, innerMaster, 0);
+        inner->addChildNode(TrackGroupNode::MAIN_TRACKS, innerTrack, 0);
+        outer->addChildNode(TrackGroupNode::MAIN_TRACKS, inner, 0);
+        outer->addChildNode(TrackGroupNode::MAIN_TRACKS, outerTrack, 1);
+        outer->addChildNode(TrackGroupNode::EFFECT_TRACKS, effect, 0);
+        outer->afterInit();
+    }
+    void setActive(TrackGroupNode* group, bool active) {
+        group->onMessage(TrackGroupNode::SET_ACTIVE, activeArgument(active).get());
+    }
+    std::unique_ptr<TrackGroupNode> outer{new TrackGroupNode(nullptr, true, true)};
+    TrackGroupNode* inner = new TrackGroupNode(nullptr, true, true);
+    TrackNode* outerMaster = new TrackNode(nullptr, true, true);
+    TrackNode* innerMaster = new TrackNode(nullptr, true, true);
+    TrackNode* innerTrack = new TrackNode(nullptr, true, true);
+    TrackNode* outerTrack = new TrackNode(nullptr, true, true);
+    TrackNode* effect = new TrackNode(nullptr, true, true);
+};
+
+TEST(TrackGroupNodeTest, DeactivatingAGroupStopsAndClearsEveryTrackBelowIt) {
+    Tree tree;
+    tree.setActive(tree.outer.get(), false);
+    for (TrackNode* track : {tree.outerMaster, tree.innerMaster, tree.innerTrack, tree.outerTrack, tree.effect}) {
+        EXPECT_FALSE(track->canProcess());
+        EXPECT_EQ(track->getBufferClearCount(), 1);
+    }
+    EXPECT_FALSE(tree.outer->shouldProcessChildren());
+}
+
+TEST(TrackGroupNodeTest, ReactivatingRestoresOnlyTracksWhoseGroupsAreAllActive) {
+    Tree tree;
+    tree.setActive(tree.inner, false);
+    tree.setActive(tree.outer.get(), false);
+    tree.setActive(tree.outer.get(), true);
+    EXPECT_TRUE(tree.outerMaster->canProcess());
+    EXPECT_TRUE(tree.outerTrack->canProcess());
+    EXPECT_TRUE(tree.effect->canProcess());
+    EXPECT_FALSE(tree.innerMaster->canProcess());
+    EXPECT_FALSE(tree.innerTrack->canProcess());
+    // The inner tracks were cleared once, when they stopped.
+    EXPECT_EQ(tree.innerTrack->getBufferClearCount(), 1);
+}
+
+TEST(TrackGroupNodeTest, SettingTheCurrentValueChangesNothing) {
+    Tree tree;
+    tree.setActive(tree.outer.get(), true);
+    EXPECT_EQ(tree.outerTrack->getBufferClearCount(), 0);
+    EXPECT_TRUE(tree.outerTrack->canProcess());
+}
+
+TEST(TrackGroupNodeTest, ATrackAddedToAnInactiveGroupAfterInitialisationStartsInactive) {
+    Tree tree;
+    tree.setActive(tree.outer.get(), false);
+    auto* late = new TrackNode(nullptr, true, true);
+    tree.outer->addChildNode(TrackGroupNode::MAIN_TRACKS, late, 2);
+    EXPECT_FALSE(late->canProcess());
+    EXPECT_EQ(late->getParentProcessable(), tree.outer.get());
+}
+
+TEST(TrackGroupNodeTest, AGroupWithoutAMasterTrackHasNoOutport) {
+    TrackGroupNode group(nullptr, true, true);
+    EXPECT_EQ(group.getOutport(0), nullptr);
+    EXPECT_EQ(group.getOutport(3), nullptr);
+    EXPECT_FALSE(group.hasMainTracks());
+}
+
+TEST(TrackGroupNodeTest, ChildTypesOutsideTheGroupsListsStopTheProcess) {
+    TrackGroupNode group(nullptr, true, true);
+    TrackNode track(nullptr, true, true);
+    EXPECT_DEATH(group.addChildNode(3, &track, 0), "Illegal state: Unknown track type");
+    EXPECT_DEATH(group.removeChildNode(2, &track, 0), "Illegal state: verboten");
+    EXPECT_DEATH(group.clearChildNodes(2), "Illegal state: verboten");
+}
+
+TEST(TrackGroupNodeTest, TheRootNodeBuildsTheDocumentsGroupAndClearsItsBuffers) {
+    base::core::SmartPtr<mvr::core::MavroDocument> document = rootnodetest::newDocument(false);
+    base::core::SmartPtr<pindra::core::ModelObject> group(mvr::core::TrackGroupClass::getInstance()->allocate());
+    group->afterAllocation();
+    group->initId(300);
+    static_cast<pindra::core::OneToOneRelationshipDefinition*>(
+            mvr::core::MavroDocumentClass::getInstance()->getPropertyDefinition(base::core::String("track_group")))
+            ->initValue(document.get(), group.get());
+    base::core::SmartPtr<rootnodetest::RecordingDevice> device(new rootnodetest::RecordingDevice(2));
+    rootnodetest::TestEngine engine(device.get());
+    std::unique_ptr<mvr::core::MavroDocumentNode> root(new mvr::core::MavroDocumentNode(document.get()));
+    root->init();
+    TrackGroupNode* node = root->getTrackGroupNode();
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->getDocumentNode(), root.get());
+    EXPECT_EQ(node->getParentProcessable(), root.get());
+    auto* track = new TrackNode(nullptr, true, true);
+    node->addChildNode(TrackGroupNode::MAIN_TRACKS, track, 0);
+    std::unique_ptr<engine::Arguments> none;
+    root->onMessage(mvr::core::MavroDocumentNode::CLEAR_ALL_BUFFERS, none.get());
+    EXPECT_EQ(track->getBufferClearCount(), 1);
+    root->processf(engine.context());
+}
+
+} // namespace
