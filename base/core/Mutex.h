@@ -81,6 +81,16 @@ private:
     int32_t mMaxSpin;
 };
 
+// Holds a SpinMutex for its scope (real-time safe: no kernel call).
+class SpinLockGuard : public NonCopyable, public NonMovable {
+public:
+    explicit SpinLockGuard(SpinMutex& mutex) noexcept : mMutex(mutex) { mMutex.lock(); }
+    ~SpinLockGuard() { mMutex.unlock(); }
+
+private:
+    SpinMutex& mMutex;
+};
+
 class LockGuard : public NonCopyable, public NonMovable {
 public:
     explicit LockGuard(AbstractMutex& mutex) : mMutex(mutex) { mMutex.lock(); }

@@ -202,8 +202,10 @@ public:
         return jack;
     }
 
-    TestEngine* startEngine() {
+    // The chunk function is in place before the device thread can run the engine.
+    TestEngine* startEngine(std::function<void(engine::Context const*)> onChunk = {}) {
         engine = std::make_unique<TestEngine>(device.get());
+        engine->root()->onChunk = std::move(onChunk);
         engine->start();
         return engine.get();
     }
@@ -433,8 +435,7 @@ TEST(JackHostApiServerTest, EveryChannelOfABufferTravelsBetweenTheEngineAndItsPo
     for (auto& p : pulled)
         p.store(99.0f);
     std::atomic<bool> compressedPhase{false};
-    TestEngine* engine = rig.startEngine();
-    engine->root()->onChunk = [&](engine::Context const* context) {
+    rig.startEngine([&](engine::Context const* context) {
         int const listed[] = {0, 1, 2};
         in->setUncompressedValue(7.0f, 256);
         device->pullInput(in, listed, 3, context->getLen(), context->getIoDeviceOffset());
@@ -443,7 +444,7 @@ TEST(JackHostApiServerTest, EveryChannelOfABufferTravelsBetweenTheEngineAndItsPo
         int const all[] = {0, 1, 2, 3};
         device->pushOutput(compressedPhase.load() ? constant : out, all, 4, context->getLen(),
                            context->getIoDeviceOffset());
-    };
+    });
 
     float const full[4] = {0.1f, 0.2f, 0.3f, 0.4f};
     EXPECT_TRUE(eventually([&] {
@@ -489,12 +490,11 @@ TEST(JackHostApiServerTest, AsTransportMasterTheEngineHoldsTheStartUntilReadyAnd
     position.setTempoArray(tempo);
     position.setBeatTime(engine::BeatTime(5.5 * double(engine::BEAT_TIME_ONE_QUARTER)), 0);
     std::atomic<bool> ready{false};
-    TestEngine* engine = rig.startEngine();
-    engine->root()->onChunk = [&](engine::Context const*) {
+    rig.startEngine([&](engine::Context const*) {
         device->updateContext(&position);
         if (ready.load())
             device->transportReadyToStart(nullptr);
-    };
+    });
 
     jack().jack_transport_start(probe.client());
     JackPosition seen{};
@@ -533,13 +533,12 @@ TEST(JackHostApiServerTest, OnlyALaterChangeOfTheServersBufferSizeAsksForARestar
     JackIoDevice* device = rig.openDevice(true);
     ASSERT_NE(device, nullptr);
     // The engine keeps writing 256 frames; periods of another size stay silent instead.
-    TestEngine* engine = rig.startEngine();
     engine::AudioBuffer* out = engine::AudioBuffer::create(256, 2);
     out->setUncompressedValue(0.5f, 256);
-    engine->root()->onChunk = [&](engine::Context const* context) {
+    rig.startEngine([&](engine::Context const* context) {
         int const channels[] = {0, 1};
         device->pushOutput(out, channels, 2, context->getLen(), context->getIoDeviceOffset());
-    };
+    });
 
     ASSERT_EQ(std::system("jack_bufsize 128 >/dev/null 2>&1"), 0);
     EXPECT_TRUE(eventually([&] { return restarts.load() == 1; }));
@@ -595,13 +594,12 @@ TEST(JackHostApiServerTest, StressBusEditsAndEngineChangesDuringPeriods) {
     engine::AudioBuffer* out = engine::AudioBuffer::create(256, 8);
     out->setUncompressedValue(0.125f, 256);
     std::atomic<int> chunks{0};
-    TestEngine* engine = rig.startEngine();
-    engine->root()->onChunk = [&](engine::Context const* context) {
+    TestEngine* engine = rig.startEngine([&](engine::Context const* context) {
         int const channels[] = {0, 1, 2, 3, 4, 5, 6, 7};
         device->pullInput(in, channels, 8, context->getLen(), context->getIoDeviceOffset());
         device->pushOutput(out, channels, 8, context->getLen(), context->getIoDeviceOffset());
         chunks.fetch_add(1);
-    };
+    });
     for (int round = 0; round < 40; ++round) {
         UserDefinedAudioBus* bus = rig.addBus(false, "Flicker", PreferencesAudioBusType::STEREO,
                                               {static_cast<unsigned char>(round % 8), 7});

@@ -2,7 +2,6 @@
 // application's settings, what it reports when that fails, and how it treats a document that refuses the
 // login. The engine runs under a private Xvfb.
 #include "app/engine/test/EngineRunner.h"
-#include "src/main/cpp/test/PluginHostTestSupport.h"
 #include "test/standin/StandIn.h"
 
 #include <gtest/gtest.h>
@@ -28,22 +27,7 @@ constexpr char DUMMY_DEVICE[] = "add preferences.audio_preferences configured_au
 constexpr char OPENED[] = "REQUEST config invoke_operation_request object=1 member=engine_opened_audio_device";
 constexpr char FAILED[] = "REQUEST config invoke_operation_request object=1 member=engine_failed_to_open_audio_device";
 
-class EngineConfigurationRuntimeTest : public testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        sXvfb = new plugin_host_test::Xvfb();
-        if (!sXvfb->start())
-            FAIL() << "Xvfb did not start";
-    }
-    static void TearDownTestSuite() {
-        delete sXvfb;
-        sXvfb = nullptr;
-    }
-
-    static plugin_host_test::Xvfb* sXvfb;
-};
-
-plugin_host_test::Xvfb* EngineConfigurationRuntimeTest::sXvfb = nullptr;
+class EngineConfigurationRuntimeTest : public enginetest::EngineUnderXvfbTest {};
 
 size_t count(std::vector<std::string> const& lines, std::string const& prefix) {
     size_t n = 0;

@@ -2,7 +2,6 @@
 // exit statuses, render mode, and the failures of start-up. The engine runs under a private Xvfb (its
 // main thread holds an X connection).
 #include "app/engine/test/EngineRunner.h"
-#include "src/main/cpp/test/PluginHostTestSupport.h"
 #include "test/standin/StandIn.h"
 
 #include <gtest/gtest.h>
@@ -31,22 +30,7 @@ constexpr char MIDI_HANDSHAKE_BY_NAME[] =
     "00000015" "436f6e74726f6c5375726661636553657276696365"
     "00000015" "436f6e74726f6c5375726661636553657276696365";
 
-class EngineProgramTest : public testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        sXvfb = new plugin_host_test::Xvfb();
-        if (!sXvfb->start())
-            FAIL() << "Xvfb did not start";
-    }
-    static void TearDownTestSuite() {
-        delete sXvfb;
-        sXvfb = nullptr;
-    }
-
-    static plugin_host_test::Xvfb* sXvfb;
-};
-
-plugin_host_test::Xvfb* EngineProgramTest::sXvfb = nullptr;
+class EngineProgramTest : public enginetest::EngineUnderXvfbTest {};
 
 std::string portText(StandIn const& standIn) {
     return std::to_string(standIn.getPort());

@@ -2,6 +2,8 @@
 // test reads once it has ended (or was ended).
 #pragma once
 
+#include "src/main/cpp/test/PluginHostTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -129,6 +131,22 @@ public:
 private:
     pid_t mPid = -1;
     std::string mDirectory;
+};
+
+// A test suite whose engines run under one private Xvfb (the engine's main thread holds an X connection).
+class EngineUnderXvfbTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        sXvfb = new plugin_host_test::Xvfb();
+        if (!sXvfb->start())
+            FAIL() << "Xvfb did not start";
+    }
+    static void TearDownTestSuite() {
+        delete sXvfb;
+        sXvfb = nullptr;
+    }
+
+    static inline plugin_host_test::Xvfb* sXvfb = nullptr;
 };
 
 } // namespace enginetest

@@ -1,5 +1,6 @@
 #include "src/main/model-cpp/preferences/AlsaIoDevice.h"
 
+#include "base/core/Mutex.h"
 #include "base/core/Exception.h"
 #include "base/core/StandardStreams.h"
 #include "src/main/cpp/core/Engine.h"
@@ -74,17 +75,6 @@ void installAlarmHandler() {
     action.sa_flags = 0;
     sigaction(SIGALRM, &action, nullptr);
 }
-
-class SpinGuard {
-public:
-    explicit SpinGuard(base::core::SpinMutex& lock) : mLock(lock) { mLock.lock(); }
-    ~SpinGuard() { mLock.unlock(); }
-    SpinGuard(SpinGuard const&) = delete;
-    SpinGuard& operator=(SpinGuard const&) = delete;
-
-private:
-    base::core::SpinMutex& mLock;
-};
 
 } // namespace
 
@@ -340,7 +330,7 @@ void AlsaIoDevice::startProcessing() {
 }
 
 void AlsaIoDevice::setEngine(engine::Engine* engine) {
-    SpinGuard guard(mEngineLock);
+    base::core::SpinLockGuard guard(mEngineLock);
     mEngine = engine;
 }
 
@@ -639,7 +629,7 @@ void AlsaIoDevice::transferPeriod(Stream& stream) {
 void AlsaIoDevice::processPeriod() {
     int64_t const time = currentPeriodTime();
     {
-        SpinGuard guard(mEngineLock);
+        base::core::SpinLockGuard guard(mEngineLock);
         if (mEngine) {
             // A failing engine period is reported and the next one runs, as on every device.
             try {

@@ -1,5 +1,6 @@
 #include "src/main/model-cpp/preferences/DummyAudioHostApiIoDevice.h"
 
+#include "base/core/Mutex.h"
 #include "base/core/Exception.h"
 #include "base/core/StandardStreams.h"
 #include "src/main/cpp/core/Engine.h"
@@ -32,17 +33,6 @@ void sleepUntil(int64_t deadline) {
     while (nanosleep(&request, &remaining) == -1 && errno == EINTR)
         request = remaining;
 }
-
-class SpinGuard {
-public:
-    explicit SpinGuard(base::core::SpinMutex& lock) : mLock(lock) { mLock.lock(); }
-    ~SpinGuard() { mLock.unlock(); }
-    SpinGuard(SpinGuard const&) = delete;
-    SpinGuard& operator=(SpinGuard const&) = delete;
-
-private:
-    base::core::SpinMutex& mLock;
-};
 
 } // namespace
 
@@ -84,7 +74,7 @@ void DummyAudioHostApiIoDevice::startProcessing() {
 }
 
 void DummyAudioHostApiIoDevice::setEngine(engine::Engine* engine) {
-    SpinGuard guard(mLock);
+    base::core::SpinLockGuard guard(mLock);
     mEngine = engine;
 }
 
@@ -94,7 +84,7 @@ void DummyAudioHostApiIoDevice::stopProcessing() {
         mThread->join();
         mThread.reset();
     }
-    SpinGuard guard(mLock);
+    base::core::SpinLockGuard guard(mLock);
     mEngine = nullptr;
 }
 
@@ -130,7 +120,7 @@ void DummyAudioHostApiIoDevice::run() {
 
     while (!mStopRequested.load(std::memory_order_relaxed)) {
         {
-            SpinGuard guard(mLock);
+            base::core::SpinLockGuard guard(mLock);
             if (mEngine) {
                 // Nothing may escape the thread; a failed block is reported and the next one runs.
                 try {

@@ -1,5 +1,6 @@
 #include "src/main/model-cpp/preferences/JackIoDevice.h"
 
+#include "base/core/Mutex.h"
 #include "base/core/Exception.h"
 #include "base/core/StandardStreams.h"
 #include "base/core/StringBuilder.h"
@@ -28,17 +29,6 @@
 namespace mvr::preferences {
 
 namespace {
-
-class SpinGuard {
-public:
-    explicit SpinGuard(base::core::SpinMutex& lock) : mLock(lock) { mLock.lock(); }
-    ~SpinGuard() { mLock.unlock(); }
-    SpinGuard(SpinGuard const&) = delete;
-    SpinGuard& operator=(SpinGuard const&) = delete;
-
-private:
-    base::core::SpinMutex& mLock;
-};
 
 // JACK's process thread.
 int processCallback(JackFrames frames, void* argument) {
@@ -185,7 +175,7 @@ void JackIoDevice::setEngine(engine::Engine* engine) {
         binding->transport = document ? document->getTransport() : nullptr;
     }
     {
-        SpinGuard guard(mDeviceLock);
+        base::core::SpinLockGuard guard(mDeviceLock);
         mBinding.swap(binding);
     }
 }
@@ -219,7 +209,7 @@ void JackIoDevice::pullInput(engine::AudioBuffer* destination, int const* channe
     uint32_t const width = destination->getChannels();
     float* samples = destination->data();
     {
-        SpinGuard guard(mInputPortLock);
+        base::core::SpinLockGuard guard(mInputPortLock);
         for (uint32_t c = 0; c < width; ++c) {
             float const* source = mSilence.data();
             if (int(c) < channelCount && channels) {
@@ -243,7 +233,7 @@ void JackIoDevice::pushOutput(engine::AudioBuffer const* source, int const* chan
     uint32_t const width = source->getChannels();
     uint32_t const count = std::min(uint32_t(std::max(channelCount, 0)), width);
     float const* samples = source->data();
-    SpinGuard guard(mOutputPortLock);
+    base::core::SpinLockGuard guard(mOutputPortLock);
     for (uint32_t c = 0; c < count; ++c) {
         int const channel = channels[c];
         JackPortHandle* port = channel >= 0 && channel < CHANNEL_COUNT ? mOutputPorts[channel] : nullptr;
@@ -296,11 +286,11 @@ void JackIoDevice::clientShutDown() {
     mClient = nullptr;
     // The ports went with the client.
     {
-        SpinGuard guard(mInputPortLock);
+        base::core::SpinLockGuard guard(mInputPortLock);
         std::fill(std::begin(mInputPorts), std::end(mInputPorts), nullptr);
     }
     {
-        SpinGuard guard(mOutputPortLock);
+        base::core::SpinLockGuard guard(mOutputPortLock);
         std::fill(std::begin(mOutputPorts), std::end(mOutputPorts), nullptr);
         mOutputChannelsInUse.clear();
     }
@@ -325,9 +315,9 @@ int JackIoDevice::processPeriod(JackFrames frames) {
     // The period's output is heard one period later: the engine's host time is the next period's start.
     mPredictedPeriodTime = time + (rate > 0 ? int64_t(frames) * NANOS_PER_SECOND / rate : 0);
 
-    SpinGuard guard(mDeviceLock);
+    base::core::SpinLockGuard guard(mDeviceLock);
     {
-        SpinGuard outputs(mOutputPortLock);
+        base::core::SpinLockGuard outputs(mOutputPortLock);
         for (int32_t channel : mOutputChannelsInUse) {
             if (JackPortHandle* port = mOutputPorts[channel])
                 std::memset(jack().jack_port_get_buffer(port, frames), 0, size_t(frames) * sizeof(float));
@@ -361,7 +351,7 @@ int JackIoDevice::processPeriod(JackFrames frames) {
 }
 
 int JackIoDevice::syncTransport(JackTransportState state) {
-    SpinGuard guard(mDeviceLock);
+    base::core::SpinLockGuard guard(mDeviceLock);
     EngineBinding* binding = mBinding.get();
     if (state != JACK_TRANSPORT_STARTING || !binding)
         return 1;
@@ -377,7 +367,7 @@ int JackIoDevice::syncTransport(JackTransportState state) {
 }
 
 void JackIoDevice::writePosition(JackPosition* position) {
-    SpinGuard guard(mDeviceLock);
+    base::core::SpinLockGuard guard(mDeviceLock);
     EngineBinding const* binding = mBinding.get();
     if (!position || !binding || !binding->context)
         return;
@@ -423,7 +413,7 @@ void JackIoDevice::registerBusPorts(AudioBus* bus, bool input) {
         if (!port)
             continue;
         owners[channel] = PortOwner{bus, busChannel, stereo};
-        SpinGuard guard(lock);
+        base::core::SpinLockGuard guard(lock);
         ports[channel] = port;
         if (!input)
             mOutputChannelsInUse.push_back(channel);
@@ -443,7 +433,7 @@ void JackIoDevice::unregisterBusPorts(AudioBus const* bus, bool input) {
         owners[channel] = PortOwner{};
         JackPortHandle* port;
         {
-            SpinGuard guard(lock);
+            base::core::SpinLockGuard guard(lock);
             port = ports[channel];
             ports[channel] = nullptr;
             if (!input)

@@ -1,5 +1,6 @@
 #include "src/main/model-cpp/preferences/PulseAudioHostApiIoDevice.h"
 
+#include "base/core/Mutex.h"
 #include "base/core/Exception.h"
 #include "base/core/StandardStreams.h"
 #include "base/core/StringBuilder.h"
@@ -19,17 +20,6 @@
 namespace mvr::preferences {
 
 namespace {
-
-class SpinGuard {
-public:
-    explicit SpinGuard(base::core::SpinMutex& lock) : mLock(lock) { mLock.lock(); }
-    ~SpinGuard() { mLock.unlock(); }
-    SpinGuard(SpinGuard const&) = delete;
-    SpinGuard& operator=(SpinGuard const&) = delete;
-
-private:
-    base::core::SpinMutex& mLock;
-};
 
 // "selected_sample_rate" comes from the application unchecked: what has no int32 truncation counts as
 // unset.
@@ -151,7 +141,7 @@ void PulseAudioHostApiIoDevice::startProcessing() {
 }
 
 void PulseAudioHostApiIoDevice::setEngine(engine::Engine* engine) {
-    SpinGuard guard(mEngineLock);
+    base::core::SpinLockGuard guard(mEngineLock);
     mEngine = engine;
 }
 
@@ -385,7 +375,7 @@ void PulseAudioHostApiIoDevice::onWriteRequested(size_t bytes) {
 
         mOutputSamples = block;
         {
-            SpinGuard guard(mEngineLock);
+            base::core::SpinLockGuard guard(mEngineLock);
             if (mEngine) {
                 // Nothing may unwind through the library; a failed block is reported and written as it is.
                 try {
