@@ -409,31 +409,13 @@ private:
     std::atomic<int> mChunks{0};
 };
 
-// Sized from the device as init() would size it, without the thread pools; the root is the engine's.
-class ChunkEngine : public engine::Engine {
+class ChunkEngine : public dummytest::DeviceSizedEngine {
 public:
-    explicit ChunkEngine(engine::IoDevice* device) : Engine(device) {
-        mExternalBlockSize = uint32_t(device->getUsedBlockSize());
-        mInternalBlockSize = uint32_t(engine::core::getInternalBlockSize(device->getUsedBlockSize()));
-        mContext->setSampleRate(device->getUsedSampleRate());
-        mRoot = new ChunkRoot;
-        setRootNode(mRoot);
-    }
+    explicit ChunkEngine(engine::IoDevice* device) : ChunkEngine(device, new ChunkRoot) {}
     ChunkRoot* root() const { return mRoot; }
 
-    engine::RealtimeRenderTask* createRealtimeRenderTask(std::vector<base::core::String>,
-                                                         std::vector<engine::AudioOutport const*>, std::vector<int>,
-                                                         RenderFinishedCallback*,
-                                                         engine::SampleDescription::AudioBitDepth, bool) override {
-        return nullptr;
-    }
-    unsigned int getInternalBufferSizeToUse(unsigned int externalBlockSize) override {
-        return unsigned(engine::core::getInternalBlockSize(int(externalBlockSize)));
-    }
-    engine::BeatTime getBeatTime() override { return 0; }
-    void dropoutOccured() override {}
-
 private:
+    ChunkEngine(engine::IoDevice* device, ChunkRoot* root) : DeviceSizedEngine(device, root), mRoot(root) {}
     ChunkRoot* mRoot;
 };
 

@@ -51,18 +51,16 @@ private:
     std::atomic<int> mChunks{0};
 };
 
-class DeviceEngine : public engine::Engine {
+// An engine sized from the device as init() would size it, without the thread pools, running the given
+// root (owned by the engine). The device tests of every audio system drive their devices with it.
+class DeviceSizedEngine : public engine::Engine {
 public:
-    // Sized from the device as init() would size it; the root is owned by the engine.
-    explicit DeviceEngine(engine::IoDevice* device) : Engine(device) {
+    DeviceSizedEngine(engine::IoDevice* device, engine::EngineNode* root) : Engine(device) {
         mExternalBlockSize = uint32_t(device->getUsedBlockSize());
         mInternalBlockSize = uint32_t(engine::core::getInternalBlockSize(device->getUsedBlockSize()));
         mContext->setSampleRate(device->getUsedSampleRate());
-        mCountingRoot = new CountingRoot;
-        setRootNode(mCountingRoot);
+        setRootNode(root);
     }
-
-    CountingRoot* root() const { return mCountingRoot; }
 
     engine::RealtimeRenderTask* createRealtimeRenderTask(std::vector<base::core::String>,
                                                          std::vector<engine::AudioOutport const*>, std::vector<int>,
@@ -75,8 +73,15 @@ public:
     }
     engine::BeatTime getBeatTime() override { return 0; }
     void dropoutOccured() override {}
+};
+
+class DeviceEngine : public DeviceSizedEngine {
+public:
+    explicit DeviceEngine(engine::IoDevice* device) : DeviceEngine(device, new CountingRoot) {}
+    CountingRoot* root() const { return mCountingRoot; }
 
 private:
+    DeviceEngine(engine::IoDevice* device, CountingRoot* root) : DeviceSizedEngine(device, root), mCountingRoot(root) {}
     CountingRoot* mCountingRoot;
 };
 

@@ -12,6 +12,7 @@
 #include "model-gen/mavro_preferences/PreferencesAudioBusType.h"
 #include "model-gen/mavro_preferences/UserDefinedAudioBusClass.h"
 #include "model-gen/test/AudioHostApiTestSupport.h"
+#include "model-gen/test/DummyDeviceTestSupport.h"
 #include "model-gen/test/JackServerTestSupport.h"
 #include "model-gen/test/ModelTestSupport.h"
 #include "pindra/core/OneToManyRelationshipDefinition.h"
@@ -78,28 +79,13 @@ public:
     std::function<void(engine::Context const*)> onChunk;
 };
 
-class TestEngine : public engine::Engine {
+class TestEngine : public dummytest::DeviceSizedEngine {
 public:
-    explicit TestEngine(engine::IoDevice* device) : Engine(device) {
-        mExternalBlockSize = uint32_t(device->getUsedBlockSize());
-        mInternalBlockSize = uint32_t(engine::core::getInternalBlockSize(device->getUsedBlockSize()));
-        mContext->setSampleRate(device->getUsedSampleRate());
-        mRoot = new CallbackRoot;
-        setRootNode(mRoot);
-    }
+    explicit TestEngine(engine::IoDevice* device) : TestEngine(device, new CallbackRoot) {}
     CallbackRoot* root() const { return mRoot; }
-    engine::RealtimeRenderTask* createRealtimeRenderTask(std::vector<String>, std::vector<engine::AudioOutport const*>,
-                                                         std::vector<int>, RenderFinishedCallback*,
-                                                         engine::SampleDescription::AudioBitDepth, bool) override {
-        return nullptr;
-    }
-    unsigned int getInternalBufferSizeToUse(unsigned int size) override {
-        return unsigned(engine::core::getInternalBlockSize(int(size)));
-    }
-    engine::BeatTime getBeatTime() override { return 0; }
-    void dropoutOccured() override {}
 
 private:
+    TestEngine(engine::IoDevice* device, CallbackRoot* root) : DeviceSizedEngine(device, root), mRoot(root) {}
     CallbackRoot* mRoot;
 };
 

@@ -5,6 +5,7 @@
 
 #include "base/core/Process.h"
 #include "base/core/String.h"
+#include "model-gen/test/DummyDeviceTestSupport.h"
 #include "src/main/cpp/core/Context.h"
 #include "src/main/cpp/core/Engine.h"
 #include "src/main/cpp/core/EngineNode.h"
@@ -96,28 +97,7 @@ private:
     std::atomic<int> mChunks{0};
 };
 
-// Sized from the device as init() would size it, without the thread pools; owns its root.
-class RootEngine : public engine::Engine {
-public:
-    RootEngine(engine::IoDevice* device, engine::EngineNode* root) : Engine(device) {
-        mExternalBlockSize = uint32_t(device->getUsedBlockSize());
-        mInternalBlockSize = uint32_t(engine::core::getInternalBlockSize(device->getUsedBlockSize()));
-        mContext->setSampleRate(device->getUsedSampleRate());
-        setRootNode(root);
-    }
-
-    engine::RealtimeRenderTask* createRealtimeRenderTask(std::vector<base::core::String>,
-                                                         std::vector<engine::AudioOutport const*>, std::vector<int>,
-                                                         RenderFinishedCallback*,
-                                                         engine::SampleDescription::AudioBitDepth, bool) override {
-        return nullptr;
-    }
-    unsigned int getInternalBufferSizeToUse(unsigned int externalBlockSize) override {
-        return unsigned(engine::core::getInternalBlockSize(int(externalBlockSize)));
-    }
-    engine::BeatTime getBeatTime() override { return 0; }
-    void dropoutOccured() override {}
-};
+using RootEngine = dummytest::DeviceSizedEngine;
 
 class ToneEngine : public RootEngine {
 public:
