@@ -92,7 +92,7 @@ OWNERSHIPS = ("STRONG", "SHARED", "WEAK")
 MODULE_KEYS = {"name", "namespace", "moduleClass", "dependencies", "outputDir", "memberDefaults", "style",
                "description", "handWrittenDir", "registered"}
 FILE_KEYS = {"module", "area", "classes", "enumerations", "description"}
-CLASS_KEYS = {"name", "className", "id", "parent", "kind", "area", "members", "description", "position"}
+CLASS_KEYS = {"name", "className", "id", "parent", "kind", "area", "dir", "members", "description", "position"}
 MEMBER_KEYS = {"name", "className", "id", "kind", "type", "storage", "default", "min", "max", "minLength",
                "maxLength", "contentType", "transient", "observable", "settable", "reducible", "target",
                "ownership", "role", "nullable", "minCount", "maxCount", "item", "description", "enum", "parameters",
@@ -184,9 +184,11 @@ class ClassSchema:
         if self.kind not in KINDS:
             raise SchemaError("%s: unknown kind %r" % (self.name, self.kind))
         self.area = data.get("area", area)
+        # A repository folder of its own for the hand-written class, in place of <handWrittenDir>/<area>.
+        self.dir = data.get("dir")
         self.position = data.get("position")
         # The document models have a hand-written class only where the schema gives it a folder.
-        self.hand = bool(self.area)
+        self.hand = bool(self.area or self.dir)
         self.module = None
         self.raw_members = data.get("members", [])
         self.members = []
@@ -1538,6 +1540,8 @@ class DocumentGenerator(Generator):
         return self.qual(c.module, c.cname if c.hand else c.cname + "Base")
 
     def impl_include(self, c):
+        if c.dir:
+            return "%s/%s.h" % (c.dir, c.cname)
         if c.hand:
             return "%s/%s/%s.h" % (c.module.hand_dir, c.area, c.cname)
         return "%s/%sBase.h" % (c.module.output_dir, c.cname)
