@@ -2,6 +2,8 @@
 #pragma once
 
 #include "model-gen/mavro_core/ContinuousHardwareControlBase.h"
+#include "pindra/core/BoolAttribute.h"
+#include "pindra/core/DoubleAttribute.h"
 
 #include <cstdint>
 
@@ -16,6 +18,22 @@ public:
 
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
+
+    double getValue() const { return mValue; }
+    base::core::SmartPtr<pindra::core::DoubleAttribute> getValueAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    void setValue(double value);
+    // The application's change; stores the value when it differs.
+    virtual void doSetValue(double value);
+
+    bool getShouldTakeOverImmediately() const { return mShouldTakeOverImmediately; }
+    base::core::SmartPtr<pindra::core::BoolAttribute> getShouldTakeOverImmediatelyAttribute() const;
+
+private:
+    friend class AbsoluteHardwareControlClass;
+
+    double mValue = 0;
+    bool mShouldTakeOverImmediately = false;
 };
 
 } // namespace mvr::core

@@ -2,6 +2,8 @@
 #pragma once
 
 #include "model-gen/mavro_core/ContinuousHardwareControlClass.h"
+#include "pindra/core/BoolAttributeDefinition.h"
+#include "pindra/core/DoubleAttributeDefinition.h"
 
 #include <cstdint>
 
@@ -9,6 +11,10 @@ namespace mvr::core {
 
 class AbsoluteHardwareControlClass : public ContinuousHardwareControlClass {
 public:
+    class ParameterMappingsRelationshipDefinition;
+    class ValueAttributeDefinition;
+    class ShouldTakeOverImmediatelyAttributeDefinition;
+
     AbsoluteHardwareControlClass();
     ~AbsoluteHardwareControlClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -18,9 +24,54 @@ public:
     bool hasDefaultConstructor() const override { return false; }
     pindra::core::ModelObject* allocate() const override;
     void initParentClass() override;
+    void addMembers() override;
+
+    ContinuousHardwareControlClass::ParameterMappingsRelationshipDefinition* createParameterMappingsDefinition() const override;
+    virtual ValueAttributeDefinition* createValueDefinition() const;
+    virtual ShouldTakeOverImmediatelyAttributeDefinition* createShouldTakeOverImmediatelyDefinition() const;
+
+    ValueAttributeDefinition* getValueAttributeDefinition() const { return mValue.get(); }
+    ShouldTakeOverImmediatelyAttributeDefinition* getShouldTakeOverImmediatelyAttributeDefinition() const {
+        return mShouldTakeOverImmediately.get();
+    }
 
 protected:
     AbsoluteHardwareControlClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<ValueAttributeDefinition> mValue;
+    base::core::SmartPtr<ShouldTakeOverImmediatelyAttributeDefinition> mShouldTakeOverImmediately;
+};
+
+class AbsoluteHardwareControlClass::ParameterMappingsRelationshipDefinition
+    : public ContinuousHardwareControlClass::ParameterMappingsRelationshipDefinition {
+public:
+    pindra::core::ClassDefinition* getToClass() const override;
+};
+
+class AbsoluteHardwareControlClass::ValueAttributeDefinition : public pindra::core::DoubleAttributeDefinition {
+public:
+    ValueAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    double getDoubleValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, double value) const override;
+    void setDoubleValue(pindra::core::ModelObject* object, double value) const override;
+    void doSetValue(pindra::core::ModelObject* object, double value) const override;
+};
+
+class AbsoluteHardwareControlClass::ShouldTakeOverImmediatelyAttributeDefinition
+    : public pindra::core::BoolAttributeDefinition {
+public:
+    ShouldTakeOverImmediatelyAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool isSettable() const override { return false; }
+    bool getBoolValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, bool value) const override;
+    void doSetValue(pindra::core::ModelObject* object, bool value) const override;
 };
 
 } // namespace mvr::core

@@ -17,7 +17,7 @@ pindra::core::ClassDefinition* AudioRenderingSubTaskBase::getDefinition() const 
 }
 
 void AudioRenderingSubTaskBase::afterAllocation() {
-    RenderingSubTaskBase::afterAllocation();
+    RenderingSubTask::afterAllocation();
 }
 
 base::core::SmartPtr<pindra::core::StringAttribute> AudioRenderingSubTaskBase::getOutputFileAttribute() const {

@@ -2,9 +2,9 @@
 #pragma once
 
 #include "base/core/String.h"
-#include "model-gen/mavro_core/RenderingSubTaskBase.h"
 #include "pindra/core/Int32Attribute.h"
 #include "pindra/core/StringAttribute.h"
+#include "stretch/RenderingSubTask.h"
 
 #include <cstdint>
 
@@ -12,7 +12,7 @@ namespace mvr::core {
 
 class AudioRenderingSubTaskClass;
 
-class AudioRenderingSubTaskBase : public RenderingSubTaskBase {
+class AudioRenderingSubTaskBase : public RenderingSubTask {
 public:
     AudioRenderingSubTaskBase();
     ~AudioRenderingSubTaskBase() override;

@@ -3,13 +3,13 @@
 #include "base/core/StandardStreams.h"
 #include "base/core/StringBuilder.h"
 #include "base/core/Value.h"
-#include "model-gen/mavro_core/AudioRenderingSubTaskBase.h"
 #include "model-gen/mavro_core/AudioRenderingSubTaskClass.h"
 #include "model-gen/mavro_core/MavroCoreModule.h"
 #include "pindra/core/Int32Attribute.h"
 #include "pindra/core/StringAttribute.h"
 #include "pindra/core/StringType.h"
 #include "pindra/core/VoidType.h"
+#include "stretch/AudioRenderingSubTask.h"
 
 namespace mvr::core {
 
@@ -31,7 +31,7 @@ AudioRenderingSubTaskClass* AudioRenderingSubTaskClass::getInstance() {
 }
 
 pindra::core::ModelObject* AudioRenderingSubTaskClass::allocate() const {
-    return new AudioRenderingSubTaskBase;
+    return new AudioRenderingSubTask;
 }
 
 void AudioRenderingSubTaskClass::initParentClass() {

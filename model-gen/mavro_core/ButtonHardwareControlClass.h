@@ -2,6 +2,8 @@
 #pragma once
 
 #include "model-gen/mavro_core/HardwareControlClass.h"
+#include "pindra/core/OperationDefinition.h"
+#include "pindra/core/ParameterDefinition.h"
 
 #include <cstdint>
 
@@ -9,6 +11,11 @@ namespace mvr::core {
 
 class ButtonHardwareControlClass : public HardwareControlClass {
 public:
+    class PressedFromEngineOperationDefinition;
+    class ReleasedFromEngineOperationDefinition;
+    class PressedFromApplicationOperationDefinition;
+    class ReleasedFromApplicationOperationDefinition;
+
     ButtonHardwareControlClass();
     ~ButtonHardwareControlClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -18,9 +25,87 @@ public:
     bool hasDefaultConstructor() const override { return false; }
     pindra::core::ModelObject* allocate() const override;
     void initParentClass() override;
+    void addMembers() override;
+
+    virtual PressedFromEngineOperationDefinition* createPressedFromEngineDefinition() const;
+    virtual ReleasedFromEngineOperationDefinition* createReleasedFromEngineDefinition() const;
+    virtual PressedFromApplicationOperationDefinition* createPressedFromApplicationDefinition() const;
+    virtual ReleasedFromApplicationOperationDefinition* createReleasedFromApplicationDefinition() const;
+
+    PressedFromEngineOperationDefinition* getPressedFromEngineOperationDefinition() const {
+        return mPressedFromEngine.get();
+    }
+    ReleasedFromEngineOperationDefinition* getReleasedFromEngineOperationDefinition() const {
+        return mReleasedFromEngine.get();
+    }
+    PressedFromApplicationOperationDefinition* getPressedFromApplicationOperationDefinition() const {
+        return mPressedFromApplication.get();
+    }
+    ReleasedFromApplicationOperationDefinition* getReleasedFromApplicationOperationDefinition() const {
+        return mReleasedFromApplication.get();
+    }
 
 protected:
     ButtonHardwareControlClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<PressedFromEngineOperationDefinition> mPressedFromEngine;
+    base::core::SmartPtr<ReleasedFromEngineOperationDefinition> mReleasedFromEngine;
+    base::core::SmartPtr<PressedFromApplicationOperationDefinition> mPressedFromApplication;
+    base::core::SmartPtr<ReleasedFromApplicationOperationDefinition> mReleasedFromApplication;
+};
+
+class ButtonHardwareControlClass::PressedFromEngineOperationDefinition : public pindra::core::OperationDefinition {
+public:
+    class PressureParam : public pindra::core::ParameterDefinition {
+    public:
+        PressureParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    PressedFromEngineOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class ButtonHardwareControlClass::ReleasedFromEngineOperationDefinition : public pindra::core::OperationDefinition {
+public:
+    class PressureParam : public pindra::core::ParameterDefinition {
+    public:
+        PressureParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    ReleasedFromEngineOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class ButtonHardwareControlClass::PressedFromApplicationOperationDefinition : public pindra::core::OperationDefinition {
+public:
+    PressedFromApplicationOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class ButtonHardwareControlClass::ReleasedFromApplicationOperationDefinition
+    : public pindra::core::OperationDefinition {
+public:
+    ReleasedFromApplicationOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
 };
 
 } // namespace mvr::core

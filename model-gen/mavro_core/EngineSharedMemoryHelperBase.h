@@ -2,6 +2,7 @@
 #pragma once
 
 #include "model-gen/mavro_core/EngineAnalysisHelperBase.h"
+#include "pindra/core/Int32Attribute.h"
 
 #include <cstdint>
 
@@ -16,6 +17,18 @@ public:
 
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
+
+    int32_t getSharedMemoryId() const { return mSharedMemoryId; }
+    base::core::SmartPtr<pindra::core::Int32Attribute> getSharedMemoryIdAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    void setSharedMemoryId(int32_t sharedMemoryId);
+    // The application's change; stores the value when it differs.
+    virtual void doSetSharedMemoryId(int32_t sharedMemoryId);
+
+private:
+    friend class EngineSharedMemoryHelperClass;
+
+    int32_t mSharedMemoryId = 0;
 };
 
 } // namespace mvr::core

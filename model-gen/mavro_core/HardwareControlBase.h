@@ -16,6 +16,18 @@ public:
 
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
+
+    // Sent to the application.
+    virtual void beginTouchFromEngine();
+
+    // Sent to the application.
+    virtual void endTouchFromEngine();
+
+    // Invoked by the application; the hand-written class implements it.
+    virtual void beginTouchFromApplication() = 0;
+
+    // Invoked by the application; the hand-written class implements it.
+    virtual void endTouchFromApplication() = 0;
 };
 
 } // namespace mvr::core

@@ -2,6 +2,8 @@
 #pragma once
 
 #include "model-gen/mavro_core/EngineObjectClass.h"
+#include "pindra/core/OperationDefinition.h"
+#include "pindra/core/ParameterDefinition.h"
 
 #include <cstdint>
 
@@ -9,6 +11,11 @@ namespace mvr::core {
 
 class HardwareControlClass : public EngineObjectClass {
 public:
+    class BeginTouchFromEngineOperationDefinition;
+    class EndTouchFromEngineOperationDefinition;
+    class BeginTouchFromApplicationOperationDefinition;
+    class EndTouchFromApplicationOperationDefinition;
+
     HardwareControlClass();
     ~HardwareControlClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -17,9 +24,74 @@ public:
     bool isAbstract() const override { return true; }
     bool hasDefaultConstructor() const override { return false; }
     void initParentClass() override;
+    void addMembers() override;
+
+    virtual BeginTouchFromEngineOperationDefinition* createBeginTouchFromEngineDefinition() const;
+    virtual EndTouchFromEngineOperationDefinition* createEndTouchFromEngineDefinition() const;
+    virtual BeginTouchFromApplicationOperationDefinition* createBeginTouchFromApplicationDefinition() const;
+    virtual EndTouchFromApplicationOperationDefinition* createEndTouchFromApplicationDefinition() const;
+
+    BeginTouchFromEngineOperationDefinition* getBeginTouchFromEngineOperationDefinition() const {
+        return mBeginTouchFromEngine.get();
+    }
+    EndTouchFromEngineOperationDefinition* getEndTouchFromEngineOperationDefinition() const {
+        return mEndTouchFromEngine.get();
+    }
+    BeginTouchFromApplicationOperationDefinition* getBeginTouchFromApplicationOperationDefinition() const {
+        return mBeginTouchFromApplication.get();
+    }
+    EndTouchFromApplicationOperationDefinition* getEndTouchFromApplicationOperationDefinition() const {
+        return mEndTouchFromApplication.get();
+    }
 
 protected:
     HardwareControlClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<BeginTouchFromEngineOperationDefinition> mBeginTouchFromEngine;
+    base::core::SmartPtr<EndTouchFromEngineOperationDefinition> mEndTouchFromEngine;
+    base::core::SmartPtr<BeginTouchFromApplicationOperationDefinition> mBeginTouchFromApplication;
+    base::core::SmartPtr<EndTouchFromApplicationOperationDefinition> mEndTouchFromApplication;
+};
+
+class HardwareControlClass::BeginTouchFromEngineOperationDefinition : public pindra::core::OperationDefinition {
+public:
+    BeginTouchFromEngineOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class HardwareControlClass::EndTouchFromEngineOperationDefinition : public pindra::core::OperationDefinition {
+public:
+    EndTouchFromEngineOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class HardwareControlClass::BeginTouchFromApplicationOperationDefinition : public pindra::core::OperationDefinition {
+public:
+    BeginTouchFromApplicationOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class HardwareControlClass::EndTouchFromApplicationOperationDefinition : public pindra::core::OperationDefinition {
+public:
+    EndTouchFromApplicationOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
 };
 
 } // namespace mvr::core

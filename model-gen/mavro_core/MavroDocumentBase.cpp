@@ -11,7 +11,6 @@
 #include "model-gen/mavro_core/EngineHardwareAudioSourceBase.h"
 #include "model-gen/mavro_core/EngineRecordedFileNameProviderBase.h"
 #include "model-gen/mavro_core/EngineSharedMemoryHelperBase.h"
-#include "model-gen/mavro_core/HardwareControllerBase.h"
 #include "model-gen/mavro_core/LoggedInUserBase.h"
 #include "model-gen/mavro_core/MavroDocumentBase.h"
 #include "model-gen/mavro_core/MavroDocumentClass.h"
@@ -24,16 +23,17 @@
 #include "model-gen/mavro_core/OnscreenKeyboardSourceBase.h"
 #include "model-gen/mavro_core/PerUserEngineSettingsBase.h"
 #include "model-gen/mavro_core/PortObserverBase.h"
-#include "model-gen/mavro_core/RenderingTaskBase.h"
-#include "model-gen/mavro_core/TransportBase.h"
 #include "model-gen/mavro_core/VolumeValueAtomBase.h"
 #include "pindra/client/Client.h"
 #include "pindra/protocol/ModelObjectFactory.h"
 #include "pindra/protocol/ProtocolReductionBuffer.h"
+#include "src/main/model-cpp/hardware/HardwareController.h"
 #include "src/main/model-cpp/routing/EngineHardwareAudioDestination.h"
 #include "src/main/model-cpp/routing/MonitoringAudioDestination.h"
 #include "src/main/model-cpp/state/DocumentState.h"
 #include "src/main/model-cpp/track/TrackGroup.h"
+#include "src/main/model-cpp/transport/Transport.h"
+#include "stretch/RenderingTask.h"
 
 #include <cstddef>
 
@@ -154,16 +154,16 @@ pindra::core::OneToOneRelationship* MavroDocumentBase::getTransportRelationship(
     return const_cast<pindra::core::OneToOneRelationship*>(&mTransportRelationship);
 }
 
-TransportBase* MavroDocumentBase::getTransport() const {
-    return static_cast<TransportBase*>(mTransport.get());
+Transport* MavroDocumentBase::getTransport() const {
+    return static_cast<Transport*>(mTransport.get());
 }
 
-void MavroDocumentBase::setTransport(TransportBase* transport) {
+void MavroDocumentBase::setTransport(Transport* transport) {
     if (pindra::client::Client* client = pindra::client::Client::get(this))
         client->sendAsyncPointerValueChangeRequest(&mTransportRelationship, transport);
 }
 
-void MavroDocumentBase::doSetTransport(TransportBase* transport) {
+void MavroDocumentBase::doSetTransport(Transport* transport) {
     if (mTransport.get() == transport)
         return;
     aboutToChangeOneToOneRelationship(&mTransportRelationship, transport, false);
@@ -255,19 +255,19 @@ uint64_t MavroDocumentBase::getHardwareControllerCount() const {
     return mHardwareControllers.size();
 }
 
-HardwareControllerBase* MavroDocumentBase::getHardwareControllerAt(uint64_t index) const {
-    return index < mHardwareControllers.size() ? static_cast<HardwareControllerBase*>(
+HardwareController* MavroDocumentBase::getHardwareControllerAt(uint64_t index) const {
+    return index < mHardwareControllers.size() ? static_cast<HardwareController*>(
             mHardwareControllers[index].get()) : nullptr;
 }
 
-uint64_t MavroDocumentBase::getHardwareControllerIndex(HardwareControllerBase const* hardwareController) const {
+uint64_t MavroDocumentBase::getHardwareControllerIndex(HardwareController const* hardwareController) const {
     uint64_t index = 0;
     while (index < mHardwareControllers.size() && mHardwareControllers[index].get() != hardwareController)
         ++index;
     return index;
 }
 
-void MavroDocumentBase::doAddHardwareController(HardwareControllerBase* hardwareController, uint64_t index) {
+void MavroDocumentBase::doAddHardwareController(HardwareController* hardwareController, uint64_t index) {
     if (index > mHardwareControllers.size())
         QUENDA_ILLEGAL_STATE("Cannot insert into hardware_controllers at an index beyond its end");
     aboutToInsertItem(&mHardwareControllersRelationship, hardwareController, static_cast<unsigned long>(index));
@@ -278,7 +278,7 @@ void MavroDocumentBase::doAddHardwareController(HardwareControllerBase* hardware
     }
 }
 
-void MavroDocumentBase::doRemoveHardwareController(HardwareControllerBase* hardwareController, uint64_t index,
+void MavroDocumentBase::doRemoveHardwareController(HardwareController* hardwareController, uint64_t index,
                                                    bool deleted) {
     if (index >= mHardwareControllers.size() || mHardwareControllers[index].get() != hardwareController)
         index = getHardwareControllerIndex(hardwareController);
@@ -1129,19 +1129,19 @@ uint64_t MavroDocumentBase::getQueuedRenderingTaskCount() const {
     return mQueuedRenderingTasks.size();
 }
 
-RenderingTaskBase* MavroDocumentBase::getQueuedRenderingTaskAt(uint64_t index) const {
-    return index < mQueuedRenderingTasks.size() ? static_cast<RenderingTaskBase*>(
+RenderingTask* MavroDocumentBase::getQueuedRenderingTaskAt(uint64_t index) const {
+    return index < mQueuedRenderingTasks.size() ? static_cast<RenderingTask*>(
             mQueuedRenderingTasks[index].get()) : nullptr;
 }
 
-uint64_t MavroDocumentBase::getQueuedRenderingTaskIndex(RenderingTaskBase const* queuedRenderingTask) const {
+uint64_t MavroDocumentBase::getQueuedRenderingTaskIndex(RenderingTask const* queuedRenderingTask) const {
     uint64_t index = 0;
     while (index < mQueuedRenderingTasks.size() && mQueuedRenderingTasks[index].get() != queuedRenderingTask)
         ++index;
     return index;
 }
 
-void MavroDocumentBase::doAddQueuedRenderingTask(RenderingTaskBase* queuedRenderingTask, uint64_t index) {
+void MavroDocumentBase::doAddQueuedRenderingTask(RenderingTask* queuedRenderingTask, uint64_t index) {
     if (index > mQueuedRenderingTasks.size())
         QUENDA_ILLEGAL_STATE("Cannot insert into queued_rendering_tasks at an index beyond its end");
     aboutToInsertItem(&mQueuedRenderingTasksRelationship, queuedRenderingTask, static_cast<unsigned long>(index));
@@ -1153,8 +1153,7 @@ void MavroDocumentBase::doAddQueuedRenderingTask(RenderingTaskBase* queuedRender
     }
 }
 
-void MavroDocumentBase::doRemoveQueuedRenderingTask(RenderingTaskBase* queuedRenderingTask, uint64_t index,
-                                                    bool deleted) {
+void MavroDocumentBase::doRemoveQueuedRenderingTask(RenderingTask* queuedRenderingTask, uint64_t index, bool deleted) {
     if (index >= mQueuedRenderingTasks.size() || mQueuedRenderingTasks[index].get() != queuedRenderingTask)
         index = getQueuedRenderingTaskIndex(queuedRenderingTask);
     if (index >= mQueuedRenderingTasks.size())

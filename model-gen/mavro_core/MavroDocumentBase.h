@@ -30,7 +30,7 @@ class EngineHardwareAudioDestination;
 class EngineHardwareAudioSourceBase;
 class EngineRecordedFileNameProviderBase;
 class EngineSharedMemoryHelperBase;
-class HardwareControllerBase;
+class HardwareController;
 class LoggedInUserBase;
 class MavroDocumentClass;
 class MediaManagerBase;
@@ -43,9 +43,9 @@ class OmniNoteSourceBase;
 class OnscreenKeyboardSourceBase;
 class PerUserEngineSettingsBase;
 class PortObserverBase;
-class RenderingTaskBase;
+class RenderingTask;
 class TrackGroup;
-class TransportBase;
+class Transport;
 class VolumeValueAtomBase;
 
 class MavroDocumentBase : public Component {
@@ -63,11 +63,11 @@ public:
     // The application's change; stores the value when it differs.
     virtual void doSetProjectDirPath(base::core::String const& projectDirPath);
 
-    TransportBase* getTransport() const;
+    Transport* getTransport() const;
     pindra::core::OneToOneRelationship* getTransportRelationship() const;
     // Asks the application for the change; the stored target changes when it answers.
-    void setTransport(TransportBase* transport);
-    virtual void doSetTransport(TransportBase* transport);
+    void setTransport(Transport* transport);
+    virtual void doSetTransport(Transport* transport);
 
     MetronomeBase* getMetronome() const;
     pindra::core::OneToOneRelationship* getMetronomeRelationship() const;
@@ -92,13 +92,13 @@ public:
     pindra::core::OneToManyRelationship* getHardwareControllersRelationship() const;
     virtual uint64_t getHardwareControllerCount() const;
     // Null past the end.
-    virtual HardwareControllerBase* getHardwareControllerAt(uint64_t index) const;
+    virtual HardwareController* getHardwareControllerAt(uint64_t index) const;
     // The position of the first entry that is this object, or the count when there is none.
-    virtual uint64_t getHardwareControllerIndex(HardwareControllerBase const* hardwareController) const;
+    virtual uint64_t getHardwareControllerIndex(HardwareController const* hardwareController) const;
     // An index beyond the count stops the process.
-    virtual void doAddHardwareController(HardwareControllerBase* hardwareController, uint64_t index);
+    virtual void doAddHardwareController(HardwareController* hardwareController, uint64_t index);
     // Takes the item out where it is; an item that is not in the list is left alone.
-    virtual void doRemoveHardwareController(HardwareControllerBase* hardwareController, uint64_t index, bool deleted);
+    virtual void doRemoveHardwareController(HardwareController* hardwareController, uint64_t index, bool deleted);
     virtual void doClearHardwareControllers();
 
     pindra::core::OneToManyRelationship* getDirectMidiInputMappingsRelationship() const;
@@ -337,13 +337,13 @@ public:
     pindra::core::OneToManyRelationship* getQueuedRenderingTasksRelationship() const;
     virtual uint64_t getQueuedRenderingTaskCount() const;
     // Null past the end.
-    virtual RenderingTaskBase* getQueuedRenderingTaskAt(uint64_t index) const;
+    virtual RenderingTask* getQueuedRenderingTaskAt(uint64_t index) const;
     // The position of the first entry that is this object, or the count when there is none.
-    virtual uint64_t getQueuedRenderingTaskIndex(RenderingTaskBase const* queuedRenderingTask) const;
+    virtual uint64_t getQueuedRenderingTaskIndex(RenderingTask const* queuedRenderingTask) const;
     // An index beyond the count stops the process.
-    virtual void doAddQueuedRenderingTask(RenderingTaskBase* queuedRenderingTask, uint64_t index);
+    virtual void doAddQueuedRenderingTask(RenderingTask* queuedRenderingTask, uint64_t index);
     // Takes the item out where it is; an item that is not in the list is left alone.
-    virtual void doRemoveQueuedRenderingTask(RenderingTaskBase* queuedRenderingTask, uint64_t index, bool deleted);
+    virtual void doRemoveQueuedRenderingTask(RenderingTask* queuedRenderingTask, uint64_t index, bool deleted);
     virtual void doClearQueuedRenderingTasks();
 
     DocumentState* getDocumentState() const;

@@ -27,7 +27,6 @@
 #include "model-gen/mavro_core/EngineRecordedFileNameProviderClass.h"
 #include "model-gen/mavro_core/EngineSharedMemoryHelperBase.h"
 #include "model-gen/mavro_core/EngineSharedMemoryHelperClass.h"
-#include "model-gen/mavro_core/HardwareControllerBase.h"
 #include "model-gen/mavro_core/HardwareControllerClass.h"
 #include "model-gen/mavro_core/LaunchQuantization.h"
 #include "model-gen/mavro_core/LaunchQuantizationDefinition.h"
@@ -54,10 +53,8 @@
 #include "model-gen/mavro_core/PerUserEngineSettingsClass.h"
 #include "model-gen/mavro_core/PortObserverBase.h"
 #include "model-gen/mavro_core/PortObserverClass.h"
-#include "model-gen/mavro_core/RenderingTaskBase.h"
 #include "model-gen/mavro_core/RenderingTaskClass.h"
 #include "model-gen/mavro_core/TrackGroupClass.h"
-#include "model-gen/mavro_core/TransportBase.h"
 #include "model-gen/mavro_core/TransportClass.h"
 #include "model-gen/mavro_core/VolumeValueAtomBase.h"
 #include "model-gen/mavro_core/VolumeValueAtomClass.h"
@@ -71,10 +68,13 @@
 #include "pindra/core/StringType.h"
 #include "pindra/core/VoidType.h"
 #include "src/main/model-cpp/document/MavroDocument.h"
+#include "src/main/model-cpp/hardware/HardwareController.h"
 #include "src/main/model-cpp/routing/EngineHardwareAudioDestination.h"
 #include "src/main/model-cpp/routing/MonitoringAudioDestination.h"
 #include "src/main/model-cpp/state/DocumentState.h"
 #include "src/main/model-cpp/track/TrackGroup.h"
+#include "src/main/model-cpp/transport/Transport.h"
+#include "stretch/RenderingTask.h"
 
 namespace mvr::core {
 
@@ -660,12 +660,12 @@ MavroDocumentClass::TransportRelationshipDefinition::getFieldPointer(pindra::cor
 
 void MavroDocumentClass::TransportRelationshipDefinition::setValue(pindra::core::ModelObject* object,
                                                                    base::core::Object* value) const {
-    static_cast<MavroDocumentBase*>(object)->setTransport(dynamic_cast<TransportBase*>(value));
+    static_cast<MavroDocumentBase*>(object)->setTransport(dynamic_cast<Transport*>(value));
 }
 
 void MavroDocumentClass::TransportRelationshipDefinition::doSetValue(pindra::core::ModelObject* object,
                                                                      base::core::Object* value) const {
-    static_cast<MavroDocumentBase*>(object)->doSetTransport(dynamic_cast<TransportBase*>(value));
+    static_cast<MavroDocumentBase*>(object)->doSetTransport(dynamic_cast<Transport*>(value));
 }
 
 MavroDocumentClass::MetronomeRelationshipDefinition::MetronomeRelationshipDefinition()
@@ -853,13 +853,13 @@ int64_t MavroDocumentClass::HardwareControllersRelationshipDefinition::indexOf(
 
 void MavroDocumentClass::HardwareControllersRelationshipDefinition::doAddItem(
         pindra::core::ModelObject* object, pindra::core::ModelObject* item, unsigned long index) const {
-    static_cast<MavroDocumentBase*>(object)->doAddHardwareController(static_cast<HardwareControllerBase*>(item), index);
+    static_cast<MavroDocumentBase*>(object)->doAddHardwareController(static_cast<HardwareController*>(item), index);
 }
 
 void MavroDocumentClass::HardwareControllersRelationshipDefinition::doRemoveItem(
         pindra::core::ModelObject* object, pindra::core::ModelObject* item, unsigned long index, bool deleted) const {
-    static_cast<MavroDocumentBase*>(object)->doRemoveHardwareController(static_cast<HardwareControllerBase*>(item),
-                                                                        index, deleted);
+    static_cast<MavroDocumentBase*>(object)->doRemoveHardwareController(static_cast<HardwareController*>(item), index,
+                                                                        deleted);
 }
 
 void
@@ -2312,12 +2312,12 @@ int64_t MavroDocumentClass::QueuedRenderingTasksRelationshipDefinition::indexOf(
 
 void MavroDocumentClass::QueuedRenderingTasksRelationshipDefinition::doAddItem(
         pindra::core::ModelObject* object, pindra::core::ModelObject* item, unsigned long index) const {
-    static_cast<MavroDocumentBase*>(object)->doAddQueuedRenderingTask(static_cast<RenderingTaskBase*>(item), index);
+    static_cast<MavroDocumentBase*>(object)->doAddQueuedRenderingTask(static_cast<RenderingTask*>(item), index);
 }
 
 void MavroDocumentClass::QueuedRenderingTasksRelationshipDefinition::doRemoveItem(
         pindra::core::ModelObject* object, pindra::core::ModelObject* item, unsigned long index, bool deleted) const {
-    static_cast<MavroDocumentBase*>(object)->doRemoveQueuedRenderingTask(static_cast<RenderingTaskBase*>(item), index,
+    static_cast<MavroDocumentBase*>(object)->doRemoveQueuedRenderingTask(static_cast<RenderingTask*>(item), index,
                                                                          deleted);
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "model-gen/mavro_core/ContinuousHardwareControlBase.h"
+#include "pindra/core/DoubleAttribute.h"
 
 #include <cstdint>
 
@@ -16,6 +17,32 @@ public:
 
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
+
+    double getSensitivity() const { return mSensitivity; }
+    base::core::SmartPtr<pindra::core::DoubleAttribute> getSensitivityAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    void setSensitivity(double sensitivity);
+    // The application's change; stores the value when it differs.
+    virtual void doSetSensitivity(double sensitivity);
+
+    double getStepSize() const { return mStepSize; }
+    base::core::SmartPtr<pindra::core::DoubleAttribute> getStepSizeAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    void setStepSize(double stepSize);
+    // The application's change; stores the value when it differs.
+    virtual void doSetStepSize(double stepSize);
+
+    // Sent to the application.
+    virtual void adjustedFromEngine(double relativeAmount);
+
+    // Invoked by the application; the hand-written class implements it.
+    virtual void adjustedFromApplication(double relativeAmount) = 0;
+
+private:
+    friend class RelativeHardwareControlClass;
+
+    double mSensitivity = 0;
+    double mStepSize = 0;
 };
 
 } // namespace mvr::core

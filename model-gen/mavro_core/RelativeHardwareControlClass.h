@@ -2,6 +2,9 @@
 #pragma once
 
 #include "model-gen/mavro_core/ContinuousHardwareControlClass.h"
+#include "pindra/core/DoubleAttributeDefinition.h"
+#include "pindra/core/OperationDefinition.h"
+#include "pindra/core/ParameterDefinition.h"
 
 #include <cstdint>
 
@@ -9,6 +12,11 @@ namespace mvr::core {
 
 class RelativeHardwareControlClass : public ContinuousHardwareControlClass {
 public:
+    class SensitivityAttributeDefinition;
+    class StepSizeAttributeDefinition;
+    class AdjustedFromEngineOperationDefinition;
+    class AdjustedFromApplicationOperationDefinition;
+
     RelativeHardwareControlClass();
     ~RelativeHardwareControlClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -18,9 +26,87 @@ public:
     bool hasDefaultConstructor() const override { return false; }
     pindra::core::ModelObject* allocate() const override;
     void initParentClass() override;
+    void addMembers() override;
+
+    virtual SensitivityAttributeDefinition* createSensitivityDefinition() const;
+    virtual StepSizeAttributeDefinition* createStepSizeDefinition() const;
+    virtual AdjustedFromEngineOperationDefinition* createAdjustedFromEngineDefinition() const;
+    virtual AdjustedFromApplicationOperationDefinition* createAdjustedFromApplicationDefinition() const;
+
+    SensitivityAttributeDefinition* getSensitivityAttributeDefinition() const { return mSensitivity.get(); }
+    StepSizeAttributeDefinition* getStepSizeAttributeDefinition() const { return mStepSize.get(); }
+    AdjustedFromEngineOperationDefinition* getAdjustedFromEngineOperationDefinition() const {
+        return mAdjustedFromEngine.get();
+    }
+    AdjustedFromApplicationOperationDefinition* getAdjustedFromApplicationOperationDefinition() const {
+        return mAdjustedFromApplication.get();
+    }
 
 protected:
     RelativeHardwareControlClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<SensitivityAttributeDefinition> mSensitivity;
+    base::core::SmartPtr<StepSizeAttributeDefinition> mStepSize;
+    base::core::SmartPtr<AdjustedFromEngineOperationDefinition> mAdjustedFromEngine;
+    base::core::SmartPtr<AdjustedFromApplicationOperationDefinition> mAdjustedFromApplication;
+};
+
+class RelativeHardwareControlClass::SensitivityAttributeDefinition : public pindra::core::DoubleAttributeDefinition {
+public:
+    SensitivityAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    double getDoubleValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, double value) const override;
+    void setDoubleValue(pindra::core::ModelObject* object, double value) const override;
+    void doSetValue(pindra::core::ModelObject* object, double value) const override;
+};
+
+class RelativeHardwareControlClass::StepSizeAttributeDefinition : public pindra::core::DoubleAttributeDefinition {
+public:
+    StepSizeAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    double getDoubleValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, double value) const override;
+    void setDoubleValue(pindra::core::ModelObject* object, double value) const override;
+    void doSetValue(pindra::core::ModelObject* object, double value) const override;
+};
+
+class RelativeHardwareControlClass::AdjustedFromEngineOperationDefinition : public pindra::core::OperationDefinition {
+public:
+    class RelativeAmountParam : public pindra::core::ParameterDefinition {
+    public:
+        RelativeAmountParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    AdjustedFromEngineOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class RelativeHardwareControlClass::AdjustedFromApplicationOperationDefinition
+    : public pindra::core::OperationDefinition {
+public:
+    class RelativeAmountParam : public pindra::core::ParameterDefinition {
+    public:
+        RelativeAmountParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    AdjustedFromApplicationOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
 };
 
 } // namespace mvr::core

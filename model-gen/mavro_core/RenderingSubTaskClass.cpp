@@ -2,12 +2,12 @@
 #include "base/core/BoxedValues.h"
 #include "model-gen/mavro_core/EngineObjectClass.h"
 #include "model-gen/mavro_core/MavroCoreModule.h"
-#include "model-gen/mavro_core/RenderingSubTaskBase.h"
 #include "model-gen/mavro_core/RenderingSubTaskClass.h"
 #include "pindra/core/CoreModuleDefinition.h"
 #include "pindra/core/Int32Attribute.h"
 #include "pindra/core/Model.h"
 #include "src/main/model-cpp/component/EngineObject.h"
+#include "stretch/RenderingSubTask.h"
 
 namespace mvr::core {
 
@@ -26,7 +26,7 @@ RenderingSubTaskClass* RenderingSubTaskClass::getInstance() {
 }
 
 pindra::core::ModelObject* RenderingSubTaskClass::allocate() const {
-    return new RenderingSubTaskBase;
+    return new RenderingSubTask;
 }
 
 void RenderingSubTaskClass::initParentClass() {

@@ -3,12 +3,12 @@
 #include "base/core/BoxedValues.h"
 #include "base/core/Value.h"
 #include "model-gen/mavro_core/EngineSharedMemoryHelperBase.h"
-#include "model-gen/mavro_core/RenderingSubTaskBase.h"
 #include "model-gen/mavro_core/RenderingTaskBase.h"
 #include "model-gen/mavro_core/RenderingTaskClass.h"
 #include "pindra/client/Client.h"
 #include "pindra/protocol/ModelObjectFactory.h"
 #include "pindra/protocol/ProtocolReductionBuffer.h"
+#include "stretch/RenderingSubTask.h"
 
 #include <cstddef>
 
@@ -40,18 +40,18 @@ uint64_t RenderingTaskBase::getSubTaskCount() const {
     return mSubTasks.size();
 }
 
-RenderingSubTaskBase* RenderingTaskBase::getSubTaskAt(uint64_t index) const {
-    return index < mSubTasks.size() ? static_cast<RenderingSubTaskBase*>(mSubTasks[index].get()) : nullptr;
+RenderingSubTask* RenderingTaskBase::getSubTaskAt(uint64_t index) const {
+    return index < mSubTasks.size() ? static_cast<RenderingSubTask*>(mSubTasks[index].get()) : nullptr;
 }
 
-uint64_t RenderingTaskBase::getSubTaskIndex(RenderingSubTaskBase const* subTask) const {
+uint64_t RenderingTaskBase::getSubTaskIndex(RenderingSubTask const* subTask) const {
     uint64_t index = 0;
     while (index < mSubTasks.size() && mSubTasks[index].get() != subTask)
         ++index;
     return index;
 }
 
-void RenderingTaskBase::doAddSubTask(RenderingSubTaskBase* subTask, uint64_t index) {
+void RenderingTaskBase::doAddSubTask(RenderingSubTask* subTask, uint64_t index) {
     if (index > mSubTasks.size())
         QUENDA_ILLEGAL_STATE("Cannot insert into sub_tasks at an index beyond its end");
     aboutToInsertItem(&mSubTasksRelationship, subTask, static_cast<unsigned long>(index));
@@ -62,7 +62,7 @@ void RenderingTaskBase::doAddSubTask(RenderingSubTaskBase* subTask, uint64_t ind
     }
 }
 
-void RenderingTaskBase::doRemoveSubTask(RenderingSubTaskBase* subTask, uint64_t index, bool deleted) {
+void RenderingTaskBase::doRemoveSubTask(RenderingSubTask* subTask, uint64_t index, bool deleted) {
     if (index >= mSubTasks.size() || mSubTasks[index].get() != subTask)
         index = getSubTaskIndex(subTask);
     if (index >= mSubTasks.size())

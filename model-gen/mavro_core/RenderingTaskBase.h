@@ -16,7 +16,7 @@
 namespace mvr::core {
 
 class EngineSharedMemoryHelperBase;
-class RenderingSubTaskBase;
+class RenderingSubTask;
 class RenderingTaskClass;
 
 class RenderingTaskBase : public pindra::core::ModelObject {
@@ -30,13 +30,13 @@ public:
     pindra::core::OneToManyRelationship* getSubTasksRelationship() const;
     virtual uint64_t getSubTaskCount() const;
     // Null past the end.
-    virtual RenderingSubTaskBase* getSubTaskAt(uint64_t index) const;
+    virtual RenderingSubTask* getSubTaskAt(uint64_t index) const;
     // The position of the first entry that is this object, or the count when there is none.
-    virtual uint64_t getSubTaskIndex(RenderingSubTaskBase const* subTask) const;
+    virtual uint64_t getSubTaskIndex(RenderingSubTask const* subTask) const;
     // An index beyond the count stops the process.
-    virtual void doAddSubTask(RenderingSubTaskBase* subTask, uint64_t index);
+    virtual void doAddSubTask(RenderingSubTask* subTask, uint64_t index);
     // Takes the item out where it is; an item that is not in the list is left alone.
-    virtual void doRemoveSubTask(RenderingSubTaskBase* subTask, uint64_t index, bool deleted);
+    virtual void doRemoveSubTask(RenderingSubTask* subTask, uint64_t index, bool deleted);
     virtual void doClearSubTasks();
 
     double getStartBeatTime() const { return mStartBeatTime; }

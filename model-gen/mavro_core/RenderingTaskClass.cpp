@@ -6,9 +6,7 @@
 #include "model-gen/mavro_core/EngineSharedMemoryHelperBase.h"
 #include "model-gen/mavro_core/EngineSharedMemoryHelperClass.h"
 #include "model-gen/mavro_core/MavroCoreModule.h"
-#include "model-gen/mavro_core/RenderingSubTaskBase.h"
 #include "model-gen/mavro_core/RenderingSubTaskClass.h"
-#include "model-gen/mavro_core/RenderingTaskBase.h"
 #include "model-gen/mavro_core/RenderingTaskClass.h"
 #include "model-gen/mavro_core/SampleBitDepth.h"
 #include "model-gen/mavro_core/SampleBitDepthDefinition.h"
@@ -22,6 +20,8 @@
 #include "pindra/core/Model.h"
 #include "pindra/core/StringType.h"
 #include "pindra/core/VoidType.h"
+#include "stretch/RenderingSubTask.h"
+#include "stretch/RenderingTask.h"
 
 namespace mvr::core {
 
@@ -49,7 +49,7 @@ RenderingTaskClass* RenderingTaskClass::getInstance() {
 }
 
 pindra::core::ModelObject* RenderingTaskClass::allocate() const {
-    return new RenderingTaskBase;
+    return new RenderingTask;
 }
 
 void RenderingTaskClass::initParentClass() {
@@ -174,13 +174,13 @@ int64_t RenderingTaskClass::SubTasksRelationshipDefinition::indexOf(pindra::core
 void RenderingTaskClass::SubTasksRelationshipDefinition::doAddItem(pindra::core::ModelObject* object,
                                                                    pindra::core::ModelObject* item,
                                                                    unsigned long index) const {
-    static_cast<RenderingTaskBase*>(object)->doAddSubTask(static_cast<RenderingSubTaskBase*>(item), index);
+    static_cast<RenderingTaskBase*>(object)->doAddSubTask(static_cast<RenderingSubTask*>(item), index);
 }
 
 void RenderingTaskClass::SubTasksRelationshipDefinition::doRemoveItem(pindra::core::ModelObject* object,
                                                                       pindra::core::ModelObject* item,
                                                                       unsigned long index, bool deleted) const {
-    static_cast<RenderingTaskBase*>(object)->doRemoveSubTask(static_cast<RenderingSubTaskBase*>(item), index, deleted);
+    static_cast<RenderingTaskBase*>(object)->doRemoveSubTask(static_cast<RenderingSubTask*>(item), index, deleted);
 }
 
 void RenderingTaskClass::SubTasksRelationshipDefinition::doRemoveAllItems(pindra::core::ModelObject* object) const {

@@ -2,6 +2,14 @@
 #pragma once
 
 #include "model-gen/mavro_core/ComponentClass.h"
+#include "pindra/core/BoolAttributeDefinition.h"
+#include "pindra/core/DoubleAttributeDefinition.h"
+#include "pindra/core/EnumAttributeDefinition.h"
+#include "pindra/core/Int32AttributeDefinition.h"
+#include "pindra/core/OneToOneRelationshipDefinition.h"
+#include "pindra/core/OperationDefinition.h"
+#include "pindra/core/Ownership.h"
+#include "pindra/core/ParameterDefinition.h"
 
 #include <cstdint>
 
@@ -9,6 +17,42 @@ namespace mvr::core {
 
 class TransportClass : public ComponentClass {
 public:
+    class TempoRelationshipDefinition;
+    class TimeSignatureRelationshipDefinition;
+    class GrooveRelationshipDefinition;
+    class TonalSpaceRelationshipDefinition;
+    class CurrentTimelineRelationshipDefinition;
+    class PlaybackStartTimeAttributeDefinition;
+    class PlaybackStartTimeInSecondsAttributeDefinition;
+    class PlaybackStopAfterDurationAttributeDefinition;
+    class LoopStartTimeInSecondsAttributeDefinition;
+    class IsPlayingAttributeDefinition;
+    class RecordAttributeDefinition;
+    class PunchInAttributeDefinition;
+    class PunchOutAttributeDefinition;
+    class WriteArrangerAutomationAttributeDefinition;
+    class WriteClipLauncherAutomationAttributeDefinition;
+    class AutomationWriteModeAttributeDefinition;
+    class OverdubWhenRecordingAttributeDefinition;
+    class OverdubPlayingLauncherClipsAttributeDefinition;
+    class EngineSharedMemoryHelperRelationshipDefinition;
+    class QueuedArrangerLaunchPositionAttributeDefinition;
+    class QueuedArrangerLaunchPositionIsQuantizedAttributeDefinition;
+    class PreRollOnTransportStartAttributeDefinition;
+    class CrossfadeRelationshipDefinition;
+    class MidiClockSlaveComponentRelationshipDefinition;
+    class AbletonLinkComponentRelationshipDefinition;
+    class EngineJumpedToQueuedPositionOperationDefinition;
+    class RequestTransportStartOperationDefinition;
+    class TransportStartingOperationDefinition;
+    class TransportReadyToStartOperationDefinition;
+    class TransportStartedOperationDefinition;
+    class RequestTransportStopOperationDefinition;
+    class TransportStoppedOperationDefinition;
+    class RequestSynchronizeToHostOperationDefinition;
+    class RequestSynchronizeToMidiClockBeatOperationDefinition;
+    class RequestSynchronizeToAbletonLinkOperationDefinition;
+
     TransportClass();
     ~TransportClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -18,9 +62,591 @@ public:
     bool hasDefaultConstructor() const override { return false; }
     pindra::core::ModelObject* allocate() const override;
     void initParentClass() override;
+    void addMembers() override;
+
+    virtual TempoRelationshipDefinition* createTempoDefinition() const;
+    virtual TimeSignatureRelationshipDefinition* createTimeSignatureDefinition() const;
+    virtual GrooveRelationshipDefinition* createGrooveDefinition() const;
+    virtual TonalSpaceRelationshipDefinition* createTonalSpaceDefinition() const;
+    virtual CurrentTimelineRelationshipDefinition* createCurrentTimelineDefinition() const;
+    virtual PlaybackStartTimeAttributeDefinition* createPlaybackStartTimeDefinition() const;
+    virtual PlaybackStartTimeInSecondsAttributeDefinition* createPlaybackStartTimeInSecondsDefinition() const;
+    virtual PlaybackStopAfterDurationAttributeDefinition* createPlaybackStopAfterDurationDefinition() const;
+    virtual LoopStartTimeInSecondsAttributeDefinition* createLoopStartTimeInSecondsDefinition() const;
+    virtual IsPlayingAttributeDefinition* createIsPlayingDefinition() const;
+    virtual RecordAttributeDefinition* createRecordDefinition() const;
+    virtual PunchInAttributeDefinition* createPunchInDefinition() const;
+    virtual PunchOutAttributeDefinition* createPunchOutDefinition() const;
+    virtual WriteArrangerAutomationAttributeDefinition* createWriteArrangerAutomationDefinition() const;
+    virtual WriteClipLauncherAutomationAttributeDefinition* createWriteClipLauncherAutomationDefinition() const;
+    virtual AutomationWriteModeAttributeDefinition* createAutomationWriteModeDefinition() const;
+    virtual OverdubWhenRecordingAttributeDefinition* createOverdubWhenRecordingDefinition() const;
+    virtual OverdubPlayingLauncherClipsAttributeDefinition* createOverdubPlayingLauncherClipsDefinition() const;
+    virtual EngineSharedMemoryHelperRelationshipDefinition* createEngineSharedMemoryHelperDefinition() const;
+    virtual QueuedArrangerLaunchPositionAttributeDefinition* createQueuedArrangerLaunchPositionDefinition() const;
+    virtual QueuedArrangerLaunchPositionIsQuantizedAttributeDefinition* createQueuedArrangerLaunchPositionIsQuantizedDefinition() const;
+    virtual PreRollOnTransportStartAttributeDefinition* createPreRollOnTransportStartDefinition() const;
+    virtual CrossfadeRelationshipDefinition* createCrossfadeDefinition() const;
+    virtual MidiClockSlaveComponentRelationshipDefinition* createMidiClockSlaveComponentDefinition() const;
+    virtual AbletonLinkComponentRelationshipDefinition* createAbletonLinkComponentDefinition() const;
+    virtual EngineJumpedToQueuedPositionOperationDefinition* createEngineJumpedToQueuedPositionDefinition() const;
+    virtual RequestTransportStartOperationDefinition* createRequestTransportStartDefinition() const;
+    virtual TransportStartingOperationDefinition* createTransportStartingDefinition() const;
+    virtual TransportReadyToStartOperationDefinition* createTransportReadyToStartDefinition() const;
+    virtual TransportStartedOperationDefinition* createTransportStartedDefinition() const;
+    virtual RequestTransportStopOperationDefinition* createRequestTransportStopDefinition() const;
+    virtual TransportStoppedOperationDefinition* createTransportStoppedDefinition() const;
+    virtual RequestSynchronizeToHostOperationDefinition* createRequestSynchronizeToHostDefinition() const;
+    virtual RequestSynchronizeToMidiClockBeatOperationDefinition* createRequestSynchronizeToMidiClockBeatDefinition() const;
+    virtual RequestSynchronizeToAbletonLinkOperationDefinition* createRequestSynchronizeToAbletonLinkDefinition() const;
+
+    TempoRelationshipDefinition* getTempoRelationshipDefinition() const { return mTempo.get(); }
+    TimeSignatureRelationshipDefinition* getTimeSignatureRelationshipDefinition() const { return mTimeSignature.get(); }
+    GrooveRelationshipDefinition* getGrooveRelationshipDefinition() const { return mGroove.get(); }
+    TonalSpaceRelationshipDefinition* getTonalSpaceRelationshipDefinition() const { return mTonalSpace.get(); }
+    CurrentTimelineRelationshipDefinition* getCurrentTimelineRelationshipDefinition() const {
+        return mCurrentTimeline.get();
+    }
+    PlaybackStartTimeAttributeDefinition* getPlaybackStartTimeAttributeDefinition() const {
+        return mPlaybackStartTime.get();
+    }
+    PlaybackStartTimeInSecondsAttributeDefinition* getPlaybackStartTimeInSecondsAttributeDefinition() const {
+        return mPlaybackStartTimeInSeconds.get();
+    }
+    PlaybackStopAfterDurationAttributeDefinition* getPlaybackStopAfterDurationAttributeDefinition() const {
+        return mPlaybackStopAfterDuration.get();
+    }
+    LoopStartTimeInSecondsAttributeDefinition* getLoopStartTimeInSecondsAttributeDefinition() const {
+        return mLoopStartTimeInSeconds.get();
+    }
+    IsPlayingAttributeDefinition* getIsPlayingAttributeDefinition() const { return mIsPlaying.get(); }
+    RecordAttributeDefinition* getRecordAttributeDefinition() const { return mRecord.get(); }
+    PunchInAttributeDefinition* getPunchInAttributeDefinition() const { return mPunchIn.get(); }
+    PunchOutAttributeDefinition* getPunchOutAttributeDefinition() const { return mPunchOut.get(); }
+    WriteArrangerAutomationAttributeDefinition* getWriteArrangerAutomationAttributeDefinition() const {
+        return mWriteArrangerAutomation.get();
+    }
+    WriteClipLauncherAutomationAttributeDefinition* getWriteClipLauncherAutomationAttributeDefinition() const {
+        return mWriteClipLauncherAutomation.get();
+    }
+    AutomationWriteModeAttributeDefinition* getAutomationWriteModeAttributeDefinition() const {
+        return mAutomationWriteMode.get();
+    }
+    OverdubWhenRecordingAttributeDefinition* getOverdubWhenRecordingAttributeDefinition() const {
+        return mOverdubWhenRecording.get();
+    }
+    OverdubPlayingLauncherClipsAttributeDefinition* getOverdubPlayingLauncherClipsAttributeDefinition() const {
+        return mOverdubPlayingLauncherClips.get();
+    }
+    EngineSharedMemoryHelperRelationshipDefinition* getEngineSharedMemoryHelperRelationshipDefinition() const {
+        return mEngineSharedMemoryHelper.get();
+    }
+    QueuedArrangerLaunchPositionAttributeDefinition* getQueuedArrangerLaunchPositionAttributeDefinition() const {
+        return mQueuedArrangerLaunchPosition.get();
+    }
+    QueuedArrangerLaunchPositionIsQuantizedAttributeDefinition* getQueuedArrangerLaunchPositionIsQuantizedAttributeDefinition() const {
+        return mQueuedArrangerLaunchPositionIsQuantized.get();
+    }
+    PreRollOnTransportStartAttributeDefinition* getPreRollOnTransportStartAttributeDefinition() const {
+        return mPreRollOnTransportStart.get();
+    }
+    CrossfadeRelationshipDefinition* getCrossfadeRelationshipDefinition() const { return mCrossfade.get(); }
+    MidiClockSlaveComponentRelationshipDefinition* getMidiClockSlaveComponentRelationshipDefinition() const {
+        return mMidiClockSlaveComponent.get();
+    }
+    AbletonLinkComponentRelationshipDefinition* getAbletonLinkComponentRelationshipDefinition() const {
+        return mAbletonLinkComponent.get();
+    }
+    EngineJumpedToQueuedPositionOperationDefinition* getEngineJumpedToQueuedPositionOperationDefinition() const {
+        return mEngineJumpedToQueuedPosition.get();
+    }
+    RequestTransportStartOperationDefinition* getRequestTransportStartOperationDefinition() const {
+        return mRequestTransportStart.get();
+    }
+    TransportStartingOperationDefinition* getTransportStartingOperationDefinition() const {
+        return mTransportStarting.get();
+    }
+    TransportReadyToStartOperationDefinition* getTransportReadyToStartOperationDefinition() const {
+        return mTransportReadyToStart.get();
+    }
+    TransportStartedOperationDefinition* getTransportStartedOperationDefinition() const {
+        return mTransportStarted.get();
+    }
+    RequestTransportStopOperationDefinition* getRequestTransportStopOperationDefinition() const {
+        return mRequestTransportStop.get();
+    }
+    TransportStoppedOperationDefinition* getTransportStoppedOperationDefinition() const {
+        return mTransportStopped.get();
+    }
+    RequestSynchronizeToHostOperationDefinition* getRequestSynchronizeToHostOperationDefinition() const {
+        return mRequestSynchronizeToHost.get();
+    }
+    RequestSynchronizeToMidiClockBeatOperationDefinition* getRequestSynchronizeToMidiClockBeatOperationDefinition() const {
+        return mRequestSynchronizeToMidiClockBeat.get();
+    }
+    RequestSynchronizeToAbletonLinkOperationDefinition* getRequestSynchronizeToAbletonLinkOperationDefinition() const {
+        return mRequestSynchronizeToAbletonLink.get();
+    }
 
 protected:
     TransportClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<TempoRelationshipDefinition> mTempo;
+    base::core::SmartPtr<TimeSignatureRelationshipDefinition> mTimeSignature;
+    base::core::SmartPtr<GrooveRelationshipDefinition> mGroove;
+    base::core::SmartPtr<TonalSpaceRelationshipDefinition> mTonalSpace;
+    base::core::SmartPtr<CurrentTimelineRelationshipDefinition> mCurrentTimeline;
+    base::core::SmartPtr<PlaybackStartTimeAttributeDefinition> mPlaybackStartTime;
+    base::core::SmartPtr<PlaybackStartTimeInSecondsAttributeDefinition> mPlaybackStartTimeInSeconds;
+    base::core::SmartPtr<PlaybackStopAfterDurationAttributeDefinition> mPlaybackStopAfterDuration;
+    base::core::SmartPtr<LoopStartTimeInSecondsAttributeDefinition> mLoopStartTimeInSeconds;
+    base::core::SmartPtr<IsPlayingAttributeDefinition> mIsPlaying;
+    base::core::SmartPtr<RecordAttributeDefinition> mRecord;
+    base::core::SmartPtr<PunchInAttributeDefinition> mPunchIn;
+    base::core::SmartPtr<PunchOutAttributeDefinition> mPunchOut;
+    base::core::SmartPtr<WriteArrangerAutomationAttributeDefinition> mWriteArrangerAutomation;
+    base::core::SmartPtr<WriteClipLauncherAutomationAttributeDefinition> mWriteClipLauncherAutomation;
+    base::core::SmartPtr<AutomationWriteModeAttributeDefinition> mAutomationWriteMode;
+    base::core::SmartPtr<OverdubWhenRecordingAttributeDefinition> mOverdubWhenRecording;
+    base::core::SmartPtr<OverdubPlayingLauncherClipsAttributeDefinition> mOverdubPlayingLauncherClips;
+    base::core::SmartPtr<EngineSharedMemoryHelperRelationshipDefinition> mEngineSharedMemoryHelper;
+    base::core::SmartPtr<QueuedArrangerLaunchPositionAttributeDefinition> mQueuedArrangerLaunchPosition;
+    base::core::SmartPtr<QueuedArrangerLaunchPositionIsQuantizedAttributeDefinition> mQueuedArrangerLaunchPositionIsQuantized;
+    base::core::SmartPtr<PreRollOnTransportStartAttributeDefinition> mPreRollOnTransportStart;
+    base::core::SmartPtr<CrossfadeRelationshipDefinition> mCrossfade;
+    base::core::SmartPtr<MidiClockSlaveComponentRelationshipDefinition> mMidiClockSlaveComponent;
+    base::core::SmartPtr<AbletonLinkComponentRelationshipDefinition> mAbletonLinkComponent;
+    base::core::SmartPtr<EngineJumpedToQueuedPositionOperationDefinition> mEngineJumpedToQueuedPosition;
+    base::core::SmartPtr<RequestTransportStartOperationDefinition> mRequestTransportStart;
+    base::core::SmartPtr<TransportStartingOperationDefinition> mTransportStarting;
+    base::core::SmartPtr<TransportReadyToStartOperationDefinition> mTransportReadyToStart;
+    base::core::SmartPtr<TransportStartedOperationDefinition> mTransportStarted;
+    base::core::SmartPtr<RequestTransportStopOperationDefinition> mRequestTransportStop;
+    base::core::SmartPtr<TransportStoppedOperationDefinition> mTransportStopped;
+    base::core::SmartPtr<RequestSynchronizeToHostOperationDefinition> mRequestSynchronizeToHost;
+    base::core::SmartPtr<RequestSynchronizeToMidiClockBeatOperationDefinition> mRequestSynchronizeToMidiClockBeat;
+    base::core::SmartPtr<RequestSynchronizeToAbletonLinkOperationDefinition> mRequestSynchronizeToAbletonLink;
+};
+
+class TransportClass::TempoRelationshipDefinition : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    TempoRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    bool isSettable() const override { return false; }
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class TransportClass::TimeSignatureRelationshipDefinition : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    TimeSignatureRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    bool isSettable() const override { return false; }
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class TransportClass::GrooveRelationshipDefinition : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    GrooveRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    bool isSettable() const override { return false; }
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class TransportClass::TonalSpaceRelationshipDefinition : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    TonalSpaceRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    bool isSettable() const override { return false; }
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class TransportClass::CurrentTimelineRelationshipDefinition : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    CurrentTimelineRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void setValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class TransportClass::PlaybackStartTimeAttributeDefinition : public pindra::core::DoubleAttributeDefinition {
+public:
+    PlaybackStartTimeAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool canChangesBeReduced() const override { return false; }
+    double getDoubleValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, double value) const override;
+    void setDoubleValue(pindra::core::ModelObject* object, double value) const override;
+    void doSetValue(pindra::core::ModelObject* object, double value) const override;
+};
+
+class TransportClass::PlaybackStartTimeInSecondsAttributeDefinition : public pindra::core::DoubleAttributeDefinition {
+public:
+    PlaybackStartTimeInSecondsAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool canChangesBeReduced() const override { return false; }
+    double getDoubleValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, double value) const override;
+    void setDoubleValue(pindra::core::ModelObject* object, double value) const override;
+    void doSetValue(pindra::core::ModelObject* object, double value) const override;
+};
+
+class TransportClass::PlaybackStopAfterDurationAttributeDefinition : public pindra::core::DoubleAttributeDefinition {
+public:
+    PlaybackStopAfterDurationAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    double getDoubleValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, double value) const override;
+    void setDoubleValue(pindra::core::ModelObject* object, double value) const override;
+    void doSetValue(pindra::core::ModelObject* object, double value) const override;
+};
+
+class TransportClass::LoopStartTimeInSecondsAttributeDefinition : public pindra::core::DoubleAttributeDefinition {
+public:
+    LoopStartTimeInSecondsAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool canChangesBeReduced() const override { return false; }
+    double getDoubleValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, double value) const override;
+    void setDoubleValue(pindra::core::ModelObject* object, double value) const override;
+    void doSetValue(pindra::core::ModelObject* object, double value) const override;
+};
+
+class TransportClass::IsPlayingAttributeDefinition : public pindra::core::BoolAttributeDefinition {
+public:
+    IsPlayingAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool canChangesBeReduced() const override { return false; }
+    bool getBoolValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, bool value) const override;
+    void setBoolValue(pindra::core::ModelObject* object, bool value) const override;
+    void doSetValue(pindra::core::ModelObject* object, bool value) const override;
+};
+
+class TransportClass::RecordAttributeDefinition : public pindra::core::BoolAttributeDefinition {
+public:
+    RecordAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool canChangesBeReduced() const override { return false; }
+    bool getBoolValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, bool value) const override;
+    void setBoolValue(pindra::core::ModelObject* object, bool value) const override;
+    void doSetValue(pindra::core::ModelObject* object, bool value) const override;
+};
+
+class TransportClass::PunchInAttributeDefinition : public pindra::core::BoolAttributeDefinition {
+public:
+    PunchInAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool getBoolValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, bool value) const override;
+    void setBoolValue(pindra::core::ModelObject* object, bool value) const override;
+    void doSetValue(pindra::core::ModelObject* object, bool value) const override;
+};
+
+class TransportClass::PunchOutAttributeDefinition : public pindra::core::BoolAttributeDefinition {
+public:
+    PunchOutAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool getBoolValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, bool value) const override;
+    void setBoolValue(pindra::core::ModelObject* object, bool value) const override;
+    void doSetValue(pindra::core::ModelObject* object, bool value) const override;
+};
+
+class TransportClass::WriteArrangerAutomationAttributeDefinition : public pindra::core::BoolAttributeDefinition {
+public:
+    WriteArrangerAutomationAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool getBoolValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, bool value) const override;
+    void setBoolValue(pindra::core::ModelObject* object, bool value) const override;
+    void doSetValue(pindra::core::ModelObject* object, bool value) const override;
+};
+
+class TransportClass::WriteClipLauncherAutomationAttributeDefinition : public pindra::core::BoolAttributeDefinition {
+public:
+    WriteClipLauncherAutomationAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool getBoolValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, bool value) const override;
+    void setBoolValue(pindra::core::ModelObject* object, bool value) const override;
+    void doSetValue(pindra::core::ModelObject* object, bool value) const override;
+};
+
+class TransportClass::AutomationWriteModeAttributeDefinition : public pindra::core::EnumAttributeDefinition {
+public:
+    AutomationWriteModeAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::EnumDefinition* getEnumDefinition() const override;
+    pindra::core::EnumValueDefinition* getDefaultValue() const override;
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, pindra::core::EnumValue* value) const override;
+    void setValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+    void doSetValue(pindra::core::ModelObject* object, pindra::core::EnumValue* value) const override;
+};
+
+class TransportClass::OverdubWhenRecordingAttributeDefinition : public pindra::core::BoolAttributeDefinition {
+public:
+    OverdubWhenRecordingAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool getBoolValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, bool value) const override;
+    void setBoolValue(pindra::core::ModelObject* object, bool value) const override;
+    void doSetValue(pindra::core::ModelObject* object, bool value) const override;
+};
+
+class TransportClass::OverdubPlayingLauncherClipsAttributeDefinition : public pindra::core::BoolAttributeDefinition {
+public:
+    OverdubPlayingLauncherClipsAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool getBoolValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, bool value) const override;
+    void setBoolValue(pindra::core::ModelObject* object, bool value) const override;
+    void doSetValue(pindra::core::ModelObject* object, bool value) const override;
+};
+
+class TransportClass::EngineSharedMemoryHelperRelationshipDefinition
+    : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    EngineSharedMemoryHelperRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    bool isSettable() const override { return false; }
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class TransportClass::QueuedArrangerLaunchPositionAttributeDefinition : public pindra::core::DoubleAttributeDefinition {
+public:
+    QueuedArrangerLaunchPositionAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    double getDoubleValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, double value) const override;
+    void setDoubleValue(pindra::core::ModelObject* object, double value) const override;
+    void doSetValue(pindra::core::ModelObject* object, double value) const override;
+};
+
+class TransportClass::QueuedArrangerLaunchPositionIsQuantizedAttributeDefinition
+    : public pindra::core::BoolAttributeDefinition {
+public:
+    QueuedArrangerLaunchPositionIsQuantizedAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool getBoolValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, bool value) const override;
+    void setBoolValue(pindra::core::ModelObject* object, bool value) const override;
+    void doSetValue(pindra::core::ModelObject* object, bool value) const override;
+};
+
+class TransportClass::PreRollOnTransportStartAttributeDefinition : public pindra::core::Int32AttributeDefinition {
+public:
+    PreRollOnTransportStartAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool canChangesBeReduced() const override { return false; }
+    int32_t getInt32Value(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, int32_t value) const override;
+    void setInt32Value(pindra::core::ModelObject* object, int32_t value) const override;
+    void doSetValue(pindra::core::ModelObject* object, int32_t value) const override;
+};
+
+class TransportClass::CrossfadeRelationshipDefinition : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    CrossfadeRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    bool isSettable() const override { return false; }
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class TransportClass::MidiClockSlaveComponentRelationshipDefinition
+    : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    MidiClockSlaveComponentRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    bool isSettable() const override { return false; }
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class TransportClass::AbletonLinkComponentRelationshipDefinition : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    AbletonLinkComponentRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    bool isSettable() const override { return false; }
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class TransportClass::EngineJumpedToQueuedPositionOperationDefinition : public pindra::core::OperationDefinition {
+public:
+    EngineJumpedToQueuedPositionOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class TransportClass::RequestTransportStartOperationDefinition : public pindra::core::OperationDefinition {
+public:
+    RequestTransportStartOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class TransportClass::TransportStartingOperationDefinition : public pindra::core::OperationDefinition {
+public:
+    TransportStartingOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class TransportClass::TransportReadyToStartOperationDefinition : public pindra::core::OperationDefinition {
+public:
+    TransportReadyToStartOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class TransportClass::TransportStartedOperationDefinition : public pindra::core::OperationDefinition {
+public:
+    TransportStartedOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class TransportClass::RequestTransportStopOperationDefinition : public pindra::core::OperationDefinition {
+public:
+    RequestTransportStopOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class TransportClass::TransportStoppedOperationDefinition : public pindra::core::OperationDefinition {
+public:
+    TransportStoppedOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class TransportClass::RequestSynchronizeToHostOperationDefinition : public pindra::core::OperationDefinition {
+public:
+    RequestSynchronizeToHostOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class TransportClass::RequestSynchronizeToMidiClockBeatOperationDefinition : public pindra::core::OperationDefinition {
+public:
+    RequestSynchronizeToMidiClockBeatOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class TransportClass::RequestSynchronizeToAbletonLinkOperationDefinition : public pindra::core::OperationDefinition {
+public:
+    RequestSynchronizeToAbletonLinkOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
 };
 
 } // namespace mvr::core

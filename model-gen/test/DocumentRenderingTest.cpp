@@ -26,6 +26,7 @@
 #include "pindra/core/OneToOneRelationship.h"
 #include "pindra/core/PropertyDefinition.h"
 #include "src/main/model-cpp/values/ProtocolValue.h"
+#include "stretch/RenderingSubTask.h"
 
 #include <gtest/gtest.h>
 
@@ -332,7 +333,7 @@ TEST(DocumentRenderingTest, SubTasksKeepTheirOrderAndAnEmptyClearAnnouncesNothin
     list->doRemoveAllItems(task.get());
     auto first = withDefaults<core::RenderingSubTaskBase>(core::RenderingSubTaskClass::getInstance(), 20);
     auto second = withDefaults<core::AudioRenderingSubTaskBase>(core::AudioRenderingSubTaskClass::getInstance(), 21);
-    auto stranger = withDefaults<core::RenderingSubTaskBase>(core::RenderingSubTaskClass::getInstance(), 22);
+    auto stranger = withDefaults<core::RenderingSubTask>(core::RenderingSubTaskClass::getInstance(), 22);
     list->doAddItem(task.get(), first.get(), 0);
     list->doAddItem(task.get(), second.get(), 0);
     ASSERT_EQ(task->getSubTaskCount(), 2u);

@@ -9,7 +9,6 @@
 #include "model-gen/mavro_core/MavroDocumentClass.h"
 #include "model-gen/mavro_core/MetronomeBase.h"
 #include "model-gen/mavro_core/MetronomeClass.h"
-#include "model-gen/mavro_core/TransportBase.h"
 #include "model-gen/mavro_core/TransportClass.h"
 #include "model-gen/test/DocumentTestSupport.h"
 #include "model-gen/test/ModelTestSupport.h"
@@ -17,6 +16,7 @@
 #include "pindra/core/PropertyDefinition.h"
 #include "src/main/model-cpp/document/MavroDocument.h"
 #include "src/main/model-cpp/requests/SetPointerValueToNullChangeRequest.h"
+#include "src/main/model-cpp/transport/Transport.h"
 
 #include <gtest/gtest.h>
 
@@ -138,8 +138,8 @@ TEST(DocumentStorageTest, EngineSettersQueueForTheApplicationAsThePartsSay) {
              MavroDocumentClass::getInstance()->getCueMixRelationshipDefinition()->doSetValue(d, mix.get());
              d->setCueMix(nullptr);
              EXPECT_EQ(d->getCueMix(), mix.get());
-             SmartPtr<mvr::core::TransportBase> transport =
-                 allocate<mvr::core::TransportBase>(mvr::core::TransportClass::getInstance(), 31);
+             SmartPtr<mvr::core::Transport> transport =
+                 allocate<mvr::core::Transport>(mvr::core::TransportClass::getInstance(), 31);
              d->setTransport(transport.get());
              EXPECT_EQ(d->getTransport(), nullptr);
              d->setCpuLoadBuffer(nullptr);

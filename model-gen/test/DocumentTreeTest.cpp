@@ -28,16 +28,29 @@ using mvr::core::MavroDocumentClass;
 using pindra::core::ClassDefinition;
 using pindra::core::ModelObject;
 
-// An object with every property at its default and every required one-to-one target present, built the
-// same way below it.
+// The class itself when it is concrete, else its first concrete subclass (null without one).
+ClassDefinition* concreteClassOf(ClassDefinition* definition) {
+    if (!definition->isAbstract())
+        return definition;
+    for (ClassDefinition* sub : definition->getSubClasses()) {
+        if (ClassDefinition* concrete = concreteClassOf(sub))
+            return concrete;
+    }
+    return nullptr;
+}
+
+// An object with every property at its default and every required one-to-one target present (of a
+// concrete subclass where the target class is abstract), built the same way below it.
 SmartPtr<ModelObject> filled(ClassDefinition* definition, int depth = 0) {
     SmartPtr<ModelObject> object(definition->allocate());
     object->afterAllocation();
     for (pindra::core::PropertyDefinition* property : definition->getPropertyDefinitions()) {
         property->initWithDefaultInitialValue(object.get());
         auto* single = dynamic_cast<pindra::core::OneToOneRelationshipDefinition*>(property);
-        if (single && single->isRequired() && depth < 6 && !single->getToClass()->isAbstract())
-            single->initValue(object.get(), filled(single->getToClass(), depth + 1).get());
+        ClassDefinition* target = single && single->isRequired() && depth < 6 ? concreteClassOf(single->getToClass())
+                                                                              : nullptr;
+        if (target != nullptr)
+            single->initValue(object.get(), filled(target, depth + 1).get());
     }
     return object;
 }

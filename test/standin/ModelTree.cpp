@@ -129,6 +129,18 @@ std::unique_ptr<ModelTree> ModelTree::makeDocument(int32_t documentId) {
     return std::make_unique<ModelTree>("mavro_core.mavro_document", first, first + ID_RANGE_SIZE - 2);
 }
 
+ClassDefinition* ModelTree::concreteClassOf(ClassDefinition* classDefinition) {
+    if (!classDefinition->isAbstract())
+        return classDefinition;
+    for (ClassDefinition* sub : classDefinition->getSubClasses()) {
+        ClassDefinition* concrete = concreteClassOf(sub);
+        if (!concrete->isAbstract())
+            return concrete;
+    }
+    // None: create() refuses the abstract class by name.
+    return classDefinition;
+}
+
 SmartPtr<ModelObject> ModelTree::create(ClassDefinition* classDefinition) {
     std::vector<ClassDefinition*> making;
     return create(classDefinition, making);
@@ -151,20 +163,20 @@ SmartPtr<ModelObject> ModelTree::create(ClassDefinition* classDefinition, std::v
     // The engine refuses a tree without its required members ("Required property ... not found."), a
     // null in a required reference and a list shorter than its minimum. A required shared reference
     // that nothing else in the tree could fill gets an object of its own: the write carries it in full
-    // where it is first referenced. A weak one cannot hold an object alive, so it cannot be made here.
+    // where it is first referenced. A weak one cannot hold an object alive, so it is not made here: the
+    // script names its target with `init` (a rendering sub-task's source object), or the engine refuses it.
     making.push_back(classDefinition);
     for (pindra::core::RelationshipDefinition* relationship : classDefinition->getRelationshipDefinitions()) {
-        if (!relationship->isRequired())
+        if (!relationship->isRequired() || relationship->getOwnership() == pindra::core::Ownership::WEAK)
             continue;
-        if (relationship->getOwnership() == pindra::core::Ownership::WEAK)
-            throw ScriptError("class " + text(classDefinition->getName()) + " requires a weak reference " +
-                              text(relationship->getName()) + ", which the stand-in cannot make");
+        // A required member of an abstract class is filled with its first concrete subclass (the
+        // transport's tonal space is a twelve-tone space).
         if (auto* list = dynamic_cast<pindra::core::OneToManyRelationshipDefinition*>(relationship)) {
             for (uint64_t i = 0; i < list->getMinCount(); ++i)
                 list->addInitItem(object.get(), list->getFieldPointer(object.get()),
-                                  create(list->getToClass(), making).get());
+                                  create(concreteClassOf(list->getToClass()), making).get());
         } else if (auto* oneToOne = dynamic_cast<pindra::core::OneToOneRelationshipDefinition*>(relationship)) {
-            oneToOne->initValue(object.get(), create(oneToOne->getToClass(), making).get());
+            oneToOne->initValue(object.get(), create(concreteClassOf(oneToOne->getToClass()), making).get());
         }
     }
     making.pop_back();

@@ -77,6 +77,8 @@ public:
     std::vector<std::string> describe() const;
 
 private:
+    // The class itself when it is concrete, else its first concrete subclass.
+    static pindra::core::ClassDefinition* concreteClassOf(pindra::core::ClassDefinition* classDefinition);
     // The classes being made above this one: a class that requires itself cannot be made.
     base::core::SmartPtr<pindra::core::ModelObject> create(pindra::core::ClassDefinition* classDefinition,
                                                            std::vector<pindra::core::ClassDefinition*>& making);

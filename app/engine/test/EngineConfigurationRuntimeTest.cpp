@@ -14,16 +14,6 @@ namespace {
 using enginetest::EngineRunner;
 using standin::StandIn;
 
-// The dummy audio system with one stereo device, selected.
-constexpr char DUMMY_DEVICE[] = "add preferences.audio_preferences configured_audio_host_apis dummy_audio_host_api dummy\n"
-                                "init @dummy name Dummy\n"
-                                "init preferences.audio_preferences selected_audio_host_api @dummy\n"
-                                "add @dummy configured_audio_devices audio_io_device device\n"
-                                "init @device name Testing\n"
-                                "init @device identifier testing\n"
-                                "init @device output_count 2\n"
-                                "init @dummy selected_audio_device @device\n";
-
 constexpr char OPENED[] = "REQUEST config invoke_operation_request object=1 member=engine_opened_audio_device";
 constexpr char FAILED[] = "REQUEST config invoke_operation_request object=1 member=engine_failed_to_open_audio_device";
 
@@ -37,7 +27,7 @@ size_t count(std::vector<std::string> const& lines, std::string const& prefix) {
 }
 
 TEST_F(EngineConfigurationRuntimeTest, AnUnsupportedRateIsReportedAndALaterOpenTriesAgain) {
-    std::string script = std::string(DUMMY_DEVICE) +
+    std::string script = std::string(enginetest::DUMMY_DEVICE_SCRIPT) +
                          "init @device selected_sample_rate 50000\n"
                          "init root active_document_service_id -1\n"
                          "wait " + FAILED + "\n"
@@ -67,7 +57,7 @@ TEST_F(EngineConfigurationRuntimeTest, AnUnsupportedRateIsReportedAndALaterOpenT
 }
 
 TEST_F(EngineConfigurationRuntimeTest, ARefusedDocumentIsAskedAgainOnlyWhenTheApplicationNamesItAgain) {
-    std::string script = std::string(DUMMY_DEVICE) +
+    std::string script = std::string(enginetest::DUMMY_DEVICE_SCRIPT) +
                          "init root active_document_service_id 5\n"
                          "wait REFUSED document:5\n"
                          "sleep 500\n"
@@ -107,7 +97,7 @@ std::vector<std::string> transcript(std::string const& out, std::vector<std::str
 }
 
 TEST_F(EngineConfigurationRuntimeTest, SwitchingDocumentsDisconnectsTheOldOneAndConnectsTheNewOneOnceTheOldIsDeleted) {
-    std::string script = std::string(DUMMY_DEVICE) +
+    std::string script = std::string(enginetest::DUMMY_DEVICE_SCRIPT) +
                          "init root active_document_service_id 5\n"
                          "wait REQUEST document:5 invoke_operation_request object=500001 member=engine_connected\n"
                          "set root active_document_service_id 7\n"

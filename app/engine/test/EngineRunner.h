@@ -134,6 +134,17 @@ private:
 };
 
 // A test suite whose engines run under one private Xvfb (the engine's main thread holds an X connection).
+// Stand-in script lines: the dummy audio system with one stereo device, selected.
+constexpr char DUMMY_DEVICE_SCRIPT[] =
+    "add preferences.audio_preferences configured_audio_host_apis dummy_audio_host_api dummy\n"
+    "init @dummy name Dummy\n"
+    "init preferences.audio_preferences selected_audio_host_api @dummy\n"
+    "add @dummy configured_audio_devices audio_io_device device\n"
+    "init @device name Testing\n"
+    "init @device identifier testing\n"
+    "init @device output_count 2\n"
+    "init @dummy selected_audio_device @device\n";
+
 class EngineUnderXvfbTest : public testing::Test {
 protected:
     static void SetUpTestSuite() {

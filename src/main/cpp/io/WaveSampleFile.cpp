@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <vector>
 
 namespace engine {
 
@@ -177,11 +178,24 @@ void WaveSampleFile::writePostDataChunks() {
         unsigned char const pad = 0;
         mRiff.write(&pad, 1);
     }
+    mPostDataBytes = 0;
+    if (mWarpMarkers.size() >= 2) {
+        std::vector<unsigned char> const data = mWarpMarkers.serialise();
+        mWarpMarkers.clear();
+        unsigned char header[8];
+        std::memcpy(header, "QNWM", 4);
+        put32(header + 4, uint32_t(data.size()));
+        mRiff.seek(mDataStart + int64_t(n + (n & 1)), File::SEEK_FROM_DATA_OFFSET);
+        mRiff.write(header, sizeof header);
+        mRiff.write(data.data(), data.size());
+        // 8 + 16 per marker: never odd, no pad byte.
+        mPostDataBytes = sizeof header + data.size();
+    }
 }
 
 uint32_t WaveSampleFile::writeFileHeader(bool final) {
     uint64_t const n = sampleDataSize();
-    uint64_t const fileSize = HEADER_SIZE + n + (n & 1);
+    uint64_t const fileSize = HEADER_SIZE + n + (n & 1) + mPostDataBytes;
     bool const rf64 = fileSize > 0xFFFFFFFFull;
     uint32_t const bytes = mDescription.bytesPerSample();
     uint32_t const blockAlign = mDescription.channels * bytes;

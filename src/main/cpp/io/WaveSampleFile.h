@@ -12,6 +12,7 @@
 
 #include "io/RiffFile.h"
 #include "io/SampleFile.h"
+#include "io/WarpMarkers.h"
 
 #include <cstdint>
 
@@ -44,6 +45,12 @@ public:
     void writeSamples(SampleData* data, unsigned count);
     void writeSilence(unsigned count);
 
+    // Kept until close, which writes them as the "QNWM" chunk after the samples (two or more only).
+    void addWarpMarker(double beats, double seconds) {
+        mWarpMarkers.addWarpMarker(beats, seconds, int(mDescription.sampleRate));
+    }
+    WarpMarkers& getWarpMarkers() { return mWarpMarkers; }
+
     uint64_t sampleDataSize() const {
         return uint64_t(mDescription.channels) * mDescription.length * mDescription.bytesPerSample();
     }
@@ -60,6 +67,9 @@ private:
     int64_t mDataStart = 0;
     uint32_t mFrameSize = 0;
     RiffFile mRiff;
+    WarpMarkers mWarpMarkers;
+    // Bytes of the chunks written after the samples; counted by the final header.
+    uint64_t mPostDataBytes = 0;
 };
 
 } // namespace engine

@@ -3,17 +3,18 @@
 #include "base/core/Exception.h"
 #include "base/core/SharedMemory.h"
 #include "base/core/StandardStreams.h"
+#include "base/core/StringBuilder.h"
 #include "model-gen/mavro_core/ClipLauncherPostRecordingAction.h"
 #include "model-gen/mavro_core/ControlScriptNoteSourceBase.h"
 #include "model-gen/mavro_core/DirectMidiInputMappingsBase.h"
 #include "model-gen/mavro_core/DirectMidiNoteDestinationBase.h"
 #include "model-gen/mavro_core/EngineHardwareAudioSourceBase.h"
 #include "model-gen/mavro_core/EngineRecordedFileNameProviderBase.h"
-#include "model-gen/mavro_core/HardwareControllerBase.h"
 #include "model-gen/mavro_core/MidiClockMasterComponentBase.h"
 #include "model-gen/mavro_core/PerUserEngineSettingsBase.h"
 #include "model-gen/mavro_core/PortObserverBase.h"
 #include "model-gen/mavro_core/LaunchQuantization.h"
+#include "pindra/client/Client.h"
 #include "src/main/cpp/NodeManager.h"
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/cpp/core/Engine.h"
@@ -21,11 +22,17 @@
 #include "src/main/cpp/plugin/PluginManager.h"
 #include "src/main/model-cpp/component/EngineObjectNode.h"
 #include "src/main/model-cpp/document/MavroDocumentNode.h"
+#include "src/main/model-cpp/hardware/HardwareController.h"
 #include "src/main/model-cpp/routing/EngineHardwareAudioDestination.h"
+#include "src/main/cpp/port/AudioOutport.h"
+#include "stretch/AudioRenderingSubTask.h"
+#include "stretch/BounceProgressCallback.h"
+#include "stretch/RenderingTask.h"
 
 #include <atomic>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace mvr::core {
@@ -161,9 +168,43 @@ MAVRO_DOCUMENT_CHILD_HOOKS(RecordedFileNameProvider, EngineRecordedFileNameProvi
 MAVRO_DOCUMENT_CHILD_HOOKS(PortObserver, PortObserverBase, PORT_OBSERVERS)
 MAVRO_DOCUMENT_CHILD_HOOKS(MidiClockMasterComponent, MidiClockMasterComponentBase, MIDI_CLOCK_MASTER_COMPONENTS)
 MAVRO_DOCUMENT_CHILD_HOOKS(DirectMidiInputMappings, DirectMidiInputMappingsBase, DIRECT_MIDI_INPUT_MAPPINGS)
-MAVRO_DOCUMENT_CHILD_HOOKS(HardwareController, HardwareControllerBase, HARDWARE_CONTROLLERS)
 
 #undef MAVRO_DOCUMENT_CHILD_HOOKS
+
+void MavroDocument::doAddHardwareController(HardwareController* controller, uint64_t index) {
+    MavroDocumentBase::doAddHardwareController(controller, index);
+    queueAddChildNode(MavroDocumentNode::HARDWARE_CONTROLLERS, controller, index);
+}
+
+void MavroDocument::doRemoveHardwareController(HardwareController* controller, uint64_t index, bool deleted) {
+    // Pending adjustments hold the controls without a reference: none may outlive the controller here.
+    if (mRequestBuffer)
+        mRequestBuffer->removeEventsForController(controller);
+    if (controller)
+        controller->forgetRequestBuffer();
+    queueRemoveChildNode(MavroDocumentNode::HARDWARE_CONTROLLERS, controller, index);
+    MavroDocumentBase::doRemoveHardwareController(controller, index, deleted);
+}
+
+void MavroDocument::doClearHardwareControllers() {
+    for (uint64_t i = 0; i < getHardwareControllerCount(); ++i) {
+        if (mRequestBuffer)
+            mRequestBuffer->removeEventsForController(getHardwareControllerAt(i));
+        getHardwareControllerAt(i)->forgetRequestBuffer();
+    }
+    MavroDocumentBase::doClearHardwareControllers();
+}
+
+MavroDocumentRequestBuffer* MavroDocument::getRequestBuffer() {
+    if (!mRequestBuffer) {
+        pindra::client::Client* client = pindra::client::Client::get(this);
+        if (client == nullptr)
+            return nullptr;
+        mRequestBuffer = new MavroDocumentRequestBuffer(client);
+        client->addCustomBuffer(mRequestBuffer.get());
+    }
+    return mRequestBuffer.get();
+}
 
 void MavroDocument::doAddPerUserEngineSettings(PerUserEngineSettingsBase* settings, uint64_t index) {
     MavroDocumentBase::doAddPerUserEngineSettings(settings, index);
@@ -186,7 +227,153 @@ void MavroDocument::doClearPortObservers() {
 
 // ---- operations ----
 
-void MavroDocument::askEngineToProcessRenderQueue() {}
+void MavroDocument::askEngineToProcessRenderQueue() {
+    // The queue's mode is the first pending task's; the later tasks follow it.
+    RenderingTask* first = nullptr;
+    for (uint64_t i = 0; i < getQueuedRenderingTaskCount() && first == nullptr; ++i)
+        if (RenderingTask* task = getQueuedRenderingTaskAt(i); task != nullptr && !task->isFinished())
+            first = task;
+    if (first == nullptr)
+        return;
+    bool const realTime = first->getRealTime();
+    setIsProcessingRenderingQueue(true);
+    engine::Engine* engine = engine::Engine::getInstance();
+    NodeManager* manager = NodeManager::getNodeManager();
+    if (engine != nullptr)
+        engine->beginRenderRequest(realTime);
+    if (!realTime && manager != nullptr)
+        manager->setIsRenderingNonRealtime(true);
+    for (uint64_t i = 0; i < getQueuedRenderingTaskCount(); ++i) {
+        base::core::SmartPtr<RenderingTask> task(getQueuedRenderingTaskAt(i));
+        if (task && !task->isFinished())
+            renderTask(task.get(), realTime);
+    }
+    if (engine != nullptr)
+        engine->endRenderRequest(realTime);
+    if (!realTime && manager != nullptr)
+        manager->setIsRenderingNonRealtime(false);
+    setIsProcessingRenderingQueue(false);
+}
+
+void MavroDocument::renderTask(RenderingTask* task, bool realTime) {
+    pindra::client::Client* client = pindra::client::Client::get(this);
+    // The application learns of the start before the render blocks this thread.
+    task->startedRendering();
+    if (client != nullptr)
+        client->emptyBufferIntoQueue(nullptr);
+
+    bool const cancelled = task->isCancelled();
+    base::core::String renderFailure; // a failure of the render as a whole, not of one output
+    if (!cancelled) {
+        engine::Engine* engine = engine::Engine::getInstance();
+        NodeManager* manager = NodeManager::getNodeManager();
+        MavroDocumentNode* node = getDocumentNode();
+
+        std::vector<base::core::String> outputFiles;
+        std::vector<engine::AudioOutport const*> outports;
+        std::vector<int> outputLatencies;
+        std::vector<engine::OfflineRenderingTask*> offlineTasks;
+        std::vector<AudioRenderingSubTask*> withoutSource;
+        for (uint64_t i = 0; i < task->getSubTaskCount(); ++i) {
+            auto* subTask = dynamic_cast<AudioRenderingSubTask*>(task->getSubTaskAt(i));
+            if (subTask == nullptr)
+                continue;
+            engine::AudioOutport* outport = subTask->getOfflineRenderingAudioSource();
+            if (outport == nullptr) {
+                withoutSource.push_back(subTask);
+                continue;
+            }
+            outports.push_back(outport);
+            outputFiles.push_back(subTask->getOutputFile());
+            outputLatencies.push_back(subTask->getOutputLatency());
+            offlineTasks.push_back(subTask);
+        }
+
+        if (engine == nullptr || node == nullptr) {
+            renderFailure = base::core::String("The engine is not running: nothing was rendered");
+        } else {
+            node->clearBuffers();
+            if (!realTime)
+                engine->flushRenderOffline();
+            if (manager != nullptr) {
+                manager->endChange();
+                manager->beginChange();
+            }
+            if (!realTime)
+                node->processQueue();
+
+            engine::SampleDescription::AudioBitDepth format = engine::SampleDescription::BIT_DEPTH_NOT_SET;
+            switch (task->getBitDepth() ? task->getBitDepth()->get() : -1) {
+            case 0:
+                format = engine::SampleDescription::BIT_DEPTH_16;
+                break;
+            case 1:
+                format = engine::SampleDescription::BIT_DEPTH_24;
+                break;
+            case 2:
+                format = engine::SampleDescription::BIT_DEPTH_FLOAT;
+                break;
+            default:
+                break;
+            }
+            std::optional<BounceProgressCallback> callback(std::in_place, this, node, task);
+            // An output whose object has no audio outport cannot be rendered; the others go on.
+            for (AudioRenderingSubTask* subTask : withoutSource)
+                subTask->onError(base::core::String("The rendered object has no audio output"));
+
+            if (realTime) {
+                // The real-time bounce and its background writers are not part of this engine: asking the
+                // engine for one would leave it without a task and this thread waiting for good.
+                for (engine::OfflineRenderingTask* offline : offlineTasks)
+                    static_cast<AudioRenderingSubTask*>(offline)->onError(
+                            base::core::String("Real-time bouncing is not available in this engine"));
+            } else {
+                try {
+                    engine->renderToFilesOffline(offlineTasks, &*callback, format, task->getDither());
+                } catch (base::core::Exception const& e) {
+                    renderFailure = e.getMessage();
+                }
+                if (manager != nullptr) {
+                    manager->endChange();
+                    manager->beginChange();
+                }
+                node->processQueue();
+                engine->flushRenderOffline();
+            }
+            node->clearBuffers();
+            if (callback->hasStalled() && renderFailure.isEmpty())
+                renderFailure = base::core::String("Rendering stopped: the transport does not advance");
+            callback.reset();
+        }
+    }
+
+    // One block of lines per failed output: its file, then its message indented by three blanks.
+    base::core::StringBuilder errors;
+    bool anyFailed = false;
+    for (uint64_t i = 0; i < task->getSubTaskCount(); ++i) {
+        auto* subTask = dynamic_cast<AudioRenderingSubTask*>(task->getSubTaskAt(i));
+        if (subTask == nullptr || !subTask->isFailed())
+            continue;
+        if (anyFailed)
+            errors.append("\n");
+        anyFailed = true;
+        errors.append(subTask->getOutputFile());
+        errors.append("\n   ");
+        errors.append(subTask->getErrorText());
+        subTask->sendErrorMessage();
+    }
+    if (!renderFailure.isEmpty()) {
+        if (anyFailed)
+            errors.append("\n");
+        errors.append(renderFailure);
+    }
+    if (realTime)
+        if (NodeManager* manager = NodeManager::getNodeManager())
+            manager->processNodeToComponentQueue();
+    task->finishedRendering(!cancelled && !anyFailed && renderFailure.isEmpty(), base::core::String(errors));
+    if (client != nullptr)
+        client->emptyBufferIntoQueue(nullptr);
+}
 
 void MavroDocument::askEngineToRenderForTest(base::core::String const& outputFile, double startBeatTime,
                                              double endBeatTime) {
@@ -253,9 +440,14 @@ void* MavroDocument::resolveSharedMemory(int32_t sharedMemoryId) {
 }
 
 void MavroDocument::onMessage(unsigned int message, engine::Arguments const* arguments) {
-    // Message 5 (a real-time bounce's warp marker) needs the rendering tasks, which the render queue brings.
-    (void)message;
-    (void)arguments;
+    if (message != MavroDocumentNode::ADD_REALTIME_BOUNCE_WARP_MARKER || arguments == nullptr ||
+        arguments->getCount() < 3)
+        return;
+    // The pointer came back from the audio side: only a task still in the queue is used.
+    auto* task = static_cast<RenderingTask*>(arguments->getPointer(0));
+    if (task == nullptr || getQueuedRenderingTaskIndex(task) == getQueuedRenderingTaskCount())
+        return;
+    task->addWarpMarker(arguments->getDouble(1), arguments->getDouble(2));
 }
 
 } // namespace mvr::core

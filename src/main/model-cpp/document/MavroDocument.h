@@ -9,6 +9,7 @@
 #include "model-gen/mavro_core/MavroDocumentBase.h"
 #include "pindra/core/MessageId.h"
 #include "pindra/core/Runnable.h"
+#include "src/main/model-cpp/document/MavroDocumentRequestBuffer.h"
 
 #include <memory>
 
@@ -43,6 +44,9 @@ public:
     // Tells every descendant that the engine stopped, then releases the document's shared memory.
     void afterEngineStopped();
     MavroDocumentNode* getDocumentNode() const;
+    // Created on first use and registered with the document's client; null when no client holds the
+    // document.
+    MavroDocumentRequestBuffer* getRequestBuffer();
 
     // ---- settings ----
     void doSetIsAssigningPreset(bool isAssigningPreset) override;
@@ -82,11 +86,19 @@ public:
     void doAddDirectMidiInputMappings(DirectMidiInputMappingsBase* mappings, uint64_t index) override;
     void doRemoveDirectMidiInputMappings(DirectMidiInputMappingsBase* mappings, uint64_t index,
                                          bool deleted) override;
-    void doAddHardwareController(HardwareControllerBase* controller, uint64_t index) override;
-    void doRemoveHardwareController(HardwareControllerBase* controller, uint64_t index, bool deleted) override;
+    void doAddHardwareController(HardwareController* controller, uint64_t index) override;
+    // The controller's pending adjustments are dropped first.
+    void doRemoveHardwareController(HardwareController* controller, uint64_t index, bool deleted) override;
+    void doClearHardwareControllers() override;
 
     // ---- operations from the application ----
+    // Renders every pending task of "queued_rendering_tasks", all in the mode (real time or offline) of
+    // the first pending one. Blocks the object-manager thread for the whole queue.
     void askEngineToProcessRenderQueue() override;
+    // One task: reported started, rendered unless already cancelled, then reported finished with the
+    // failed outputs' messages. Real-time bouncing is not available in this engine: such a task renders
+    // nothing and finishes unsuccessfully with a message per output.
+    void renderTask(RenderingTask* task, bool realTime);
     // Renders only through a rendering device: with another device nothing is rendered, the refusal is
     // written to standard error and the application is still told that the rendering ended.
     void askEngineToRenderForTest(base::core::String const& outputFile, double startBeatTime,
@@ -117,6 +129,7 @@ private:
     void queueRemoveChildNode(unsigned int childType, pindra::core::ModelObject* child, uint64_t index);
 
     mutable std::unique_ptr<pindra::core::Runnable> mRunnableAfterDeletion;
+    base::core::SmartPtr<MavroDocumentRequestBuffer> mRequestBuffer;
 };
 
 } // namespace mvr::core

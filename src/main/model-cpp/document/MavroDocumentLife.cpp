@@ -17,6 +17,11 @@ MavroDocument::MavroDocument() = default;
 
 MavroDocument::~MavroDocument() {
     base::core::getOut()->writeLine("Project deleted");
+    // The client holds the buffer too: it must stop asking a document that is gone.
+    if (mRequestBuffer) {
+        mRequestBuffer->removeFromClient();
+        mRequestBuffer = nullptr;
+    }
 }
 
 EngineObjectNode* MavroDocument::doCreateNode() {

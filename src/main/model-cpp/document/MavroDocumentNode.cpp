@@ -14,6 +14,8 @@
 #include "src/main/model-cpp/routing/MonitoringAudioDestination.h"
 #include "src/main/model-cpp/track/TrackGroup.h"
 #include "src/main/model-cpp/track/TrackNodes.h"
+#include "src/main/model-cpp/transport/Transport.h"
+#include "src/main/model-cpp/transport/TransportNode.h"
 
 #include <algorithm>
 #include <csignal>
@@ -120,6 +122,7 @@ MavroDocumentNode::MavroDocumentNode(MavroDocument* document)
 MavroDocumentNode::~MavroDocumentNode() {
     // The track group and the cue and preview destinations are nodes of the document's objects, owned here.
     delete mTrackGroup;
+    delete mTransport;
     delete mCueDestination;
     delete mPreviewDestination;
     for (engine::AudioBuffer*& buffer : mMixBuffers) {
@@ -145,8 +148,12 @@ void MavroDocumentNode::init() {
         if (mTrackGroup != nullptr) {
             mTrackGroup->setDocumentNode(this);
             mTrackGroup->setParentProcessable(this);
-            mTrackGroup->initializeChildTracks(false);
         }
+        // The transport is built before the tracks, which read its node; it has no loop node yet.
+        if (Transport* transport = mDocument->getTransport())
+            mTransport = dynamic_cast<TransportNode*>(transport->createEngineObjectNode());
+        if (mTrackGroup != nullptr)
+            mTrackGroup->initializeChildTracks(false);
         initChildType(PER_USER_ENGINE_SETTINGS, mDocument->getPerUserEngineSettingsRelationship());
         initChildType(HARDWARE_AUDIO_DESTINATIONS, mDocument->getEngineHardwareAudioDestinationsRelationship());
         initChildType(DIRECT_MIDI_NOTE_DESTINATIONS, mDocument->getDirectMidiNoteDestinationsRelationship());
@@ -284,13 +291,21 @@ void MavroDocumentNode::processf(engine::Context const* deviceContext) {
     engine::IoDevice* device = engine ? engine->getDevice() : nullptr;
     bool const offline = engine != nullptr && engine->isRenderingOffline();
 
-    // Without a transport node the document runs on the device's timeline.
-    engine::Context::cloneToPreallocated(deviceContext, &mDocumentContext);
-    mDocumentContext.setTotalProcessingDelay(mTotalProcessingDelay);
-    for (int k = 1; k <= 4; ++k)
-        mDocumentContext.createOversampledCopy(&mOversampledContexts[k - 1], k);
+    if (mTransport != nullptr) {
+        mTransport->processf(deviceContext, mTotalProcessingDelay);
+        mTransport->applyContext(deviceContext, &mDocumentContext, mTotalProcessingDelay);
+    } else {
+        // Without a transport node the document runs on the device's timeline.
+        engine::Context::cloneToPreallocated(deviceContext, &mDocumentContext);
+        mDocumentContext.setTotalProcessingDelay(mTotalProcessingDelay);
+    }
     if (mTrackGroup != nullptr && mTrackGroup->hasMasterTrack())
         mTrackGroup->getMasterTrack()->processForTransport(&mDocumentContext);
+    // The master track's transport automation may have changed the signatures, and with them the ticks.
+    if (mTransport != nullptr)
+        mTransport->modifyContextFromAutomationPlayback(&mDocumentContext);
+    for (int k = 1; k <= 4; ++k)
+        mDocumentContext.createOversampledCopy(&mOversampledContexts[k - 1], k);
     if (device)
         device->updateContext(&mDocumentContext);
 
@@ -322,6 +337,8 @@ void MavroDocumentNode::processf(engine::Context const* deviceContext) {
         routeBussesToDevice(&mDocumentContext, device);
     if (mTrackGroup != nullptr)
         mTrackGroup->processRecorders(&mDocumentContext);
+    if (mTransport != nullptr)
+        mTransport->afterProcess(&mDocumentContext);
 
     int64_t const endNanos = wallClockNanos();
     updatePerformanceMonitors(deviceContext, startNanos / 1000, endNanos / 1000);

@@ -32,6 +32,7 @@ class AudioDestinationNode;
 class EngineHardwareAudioDestinationNode;
 class MavroDocument;
 class TrackGroupNode;
+class TransportNode;
 
 class alignas(64) MavroDocumentNode : public ComponentNodeWithChildren {
 public:
@@ -125,6 +126,8 @@ public:
     DecimalValueAtomNode& getCueMixNode() { return mCueMix; }
     DecimalValueAtomNode& getCueLevelNode() { return mCueLevel; }
     TrackGroupNode* getTrackGroupNode() const { return mTrackGroup; }
+    // The node of the document's transport, owned here; null when the document has none.
+    TransportNode* getTransport() const { return mTransport; }
     AudioDestinationNode* getCueAudioDestination() const { return mCueDestination; }
     AudioDestinationNode* getPreviewAudioDestination() const { return mPreviewDestination; }
     size_t getChildCount(unsigned int childType) const { return mChildren[childType].getChildCount(); }
@@ -176,6 +179,7 @@ private:
     DecimalValueAtomNode mCueMix;
     DecimalValueAtomNode mCueLevel;
     TrackGroupNode* mTrackGroup = nullptr;
+    TransportNode* mTransport = nullptr;
     AudioDestinationNode* mCueDestination = nullptr;
     AudioDestinationNode* mPreviewDestination = nullptr;
     bool mSoloAsCue = false;

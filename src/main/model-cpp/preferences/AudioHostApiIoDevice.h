@@ -10,10 +10,9 @@
 //
 // Threads: the transport hooks run on the audio thread (requestTransportStart on the object-manager
 // thread); the bus and connection hooks on the object-manager thread. The bus and connection hooks do
-// nothing by default. The transport hooks' default work on the transport itself (its start operation
-// towards the application, starting and stopping the transport node and its messages 6 and 7) needs the
-// transport classes, which this library does not have yet; until then the defaults do nothing and a
-// device overrides them only for its own state.
+// nothing by default. The transport hooks by default act on the transport at once: the start request is
+// announced to the application, ready-to-start starts the node (which reports the start), a stop stops it
+// (which reports the stop); a device that follows an outside transport overrides them.
 #pragma once
 
 #include "src/main/cpp/io/IoDevice.h"
@@ -33,12 +32,15 @@ class AudioHostApiIoDevice : public engine::IoDevice {
 public:
     ~AudioHostApiIoDevice() override = default;
 
-    // Object-manager thread: the model transport asks to start playing.
-    virtual void requestTransportStart(mvr::core::Transport*) {}
-    // Audio thread: the transport node stops.
-    virtual void requestTransportStop(mvr::core::TransportNode*) {}
-    // Audio thread: the transport node is ready to play.
-    virtual void transportReadyToStart(mvr::core::TransportNode*) {}
+    // Object-manager thread: the model transport asks to start playing; the default invokes its
+    // "transport_starting" operation towards the application.
+    virtual void requestTransportStart(mvr::core::Transport* transport);
+    // Audio thread: the transport node asks to stop; the default stops it at once and, unless it is a
+    // preview transport, reports the stop to its model object.
+    virtual void requestTransportStop(mvr::core::TransportNode* transportNode);
+    // Audio thread: the transport node is ready to play; the default starts it and, unless it is a
+    // preview transport, reports the start to its model object.
+    virtual void transportReadyToStart(mvr::core::TransportNode* transportNode);
 
     virtual void userDefinedAudioOutputBusAdded(UserDefinedAudioBus*) {}
     virtual void userDefinedAudioOutputBusRemoved(UserDefinedAudioBus*) {}

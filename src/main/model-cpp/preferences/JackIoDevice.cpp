@@ -4,7 +4,7 @@
 #include "base/core/Exception.h"
 #include "base/core/StandardStreams.h"
 #include "base/core/StringBuilder.h"
-#include "model-gen/mavro_core/TransportBase.h"
+#include "src/main/model-cpp/transport/Transport.h"
 #include "model-gen/mavro_preferences/AudioIoDeviceConnectionState.h"
 #include "model-gen/mavro_preferences/PreferencesAudioBusType.h"
 #include "src/main/cpp/NodeManager.h"

@@ -1,0 +1,112 @@
+// The whole road of an offline bounce, against the stand-in application: the application queues a
+// rendering task in the document it serves, the engine connects the document on the dummy device, and
+// on "ask_engine_to_process_render_queue" it bounces the document's output bus into a WAVE file that sox
+// reads back, telling the application of the start, every warp marker and the end. The engine runs under
+// a private Xvfb.
+#include "app/engine/test/EngineRunner.h"
+#include "stretch/test/RenderTestSupport.h"
+#include "test/standin/StandIn.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using enginetest::EngineRunner;
+using rendertest::run;
+using standin::StandIn;
+
+constexpr char CONNECTED[] = "REQUEST document:5 invoke_operation_request object=500001 member=engine_connected";
+constexpr char QUEUE_DONE[] =
+    "REQUEST document:5 bool_value_change_request object=500001 member=is_processing_rendering_queue value=false";
+
+class EngineOfflineRenderTest : public enginetest::EngineUnderXvfbTest {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/quenda-bounce-test-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        mDirectory = pattern;
+    }
+    void TearDown() override {
+        std::system(("rm -rf '" + mDirectory + "'").c_str());
+    }
+
+    std::string mDirectory;
+};
+
+std::vector<std::string> withPrefix(std::vector<std::string> const& lines, std::string const& prefix) {
+    std::vector<std::string> found;
+    for (std::string const& line : lines)
+        if (line.rfind(prefix, 0) == 0)
+            found.push_back(line);
+    return found;
+}
+
+TEST_F(EngineOfflineRenderTest, AnEmptyDocumentBouncesItsOutputBusIntoASilentWaveFile) {
+    std::string const file = mDirectory + "/bounce.wav";
+    std::string script = std::string(enginetest::DUMMY_DEVICE_SCRIPT) +
+                         "init root active_document_service_id -1\n"
+                         "add document:5 engine_hardware_audio_destinations engine_hardware_audio_destination bus\n"
+                         "add document:5 queued_rendering_tasks rendering_task bounce\n"
+                         "init @bounce start_beat_time 0\n"
+                         "init @bounce end_beat_time 8\n"
+                         "init @bounce real_time false\n"
+                         "init @bounce bit_depth int16\n"
+                         "add @bounce sub_tasks audio_rendering_sub_task file\n"
+                         "init @file source_object @bus\n"
+                         "init @file output_file " + file + "\n"
+                         "wait ANSWERED config\n"
+                         "set root active_document_service_id 5\n"
+                         "wait " + CONNECTED + "\n"
+                         "invoke document:5 ask_engine_to_process_render_queue\n"
+                         "timeout 60000\n"
+                         "wait " + QUEUE_DONE + "\n"
+                         "close config\n";
+    StandIn standIn({"--document-id", "5"}, script);
+    EngineRunner engine({std::to_string(standIn.getPort())});
+
+    standIn.waitFor(QUEUE_DONE);
+    EXPECT_EQ(engine.waitForExit(), 0) << engine.err();
+
+    std::vector<std::string> const lines = standIn.getLines();
+    std::string task;
+    for (std::string const& line : lines)
+        if (line.rfind("OBJECT document:5 ", 0) == 0 && line.find(" rendering_task ") != std::string::npos)
+            task = line.substr(std::strlen("OBJECT document:5 "), line.find(' ', std::strlen("OBJECT document:5 ")) -
+                                                                      std::strlen("OBJECT document:5 "));
+    ASSERT_FALSE(task.empty());
+    std::string const calls = "REQUEST document:5 invoke_operation_request object=" + task + " member=";
+
+    // The application hears of the start first and of the end last; the queue flag brackets both.
+    EXPECT_EQ(withPrefix(lines, calls + "started_rendering").size(), 1u);
+    EXPECT_EQ(withPrefix(lines, calls + "finished_rendering"),
+              std::vector<std::string>{calls + "finished_rendering arguments=[bool:true,string:\"\"]"});
+    std::vector<std::string> const flags =
+        withPrefix(lines, "REQUEST document:5 bool_value_change_request object=500001 member=is_processing_rendering_queue");
+    ASSERT_EQ(flags.size(), 2u);
+    EXPECT_EQ(flags[0].substr(flags[0].rfind(' ') + 1), "value=true");
+
+    // A marker at every sixteenth before the end (the transport's 120 beats per minute: an eighth of a
+    // second apart), then the end once, from the file's length: 8 beats in 4 seconds.
+    std::vector<std::string> const markers = withPrefix(lines, calls + "add_warp_marker");
+    ASSERT_EQ(markers.size(), 33u);
+    EXPECT_EQ(markers.front(), calls + "add_warp_marker arguments=[double:0,double:0]");
+    EXPECT_EQ(markers[4], calls + "add_warp_marker arguments=[double:1,double:0.5]");
+    EXPECT_EQ(markers.back(), calls + "add_warp_marker arguments=[double:8,double:4]");
+
+    // The dummy device runs at 44100 Hz: 4 seconds are 176400 stereo frames of 16-bit silence.
+    EXPECT_EQ(run("soxi -t '" + file + "'"), "wav");
+    EXPECT_EQ(run("soxi -r '" + file + "'"), "44100");
+    EXPECT_EQ(run("soxi -c '" + file + "'"), "2");
+    EXPECT_EQ(run("soxi -b '" + file + "'"), "16");
+    EXPECT_EQ(run("soxi -s '" + file + "'"), "176400");
+    std::string const raw = run("sox '" + file + "' -t raw - 2>/dev/null");
+    EXPECT_EQ(raw.size(), 176400u * 4u);
+    EXPECT_EQ(raw.find_first_not_of('\0'), std::string::npos);
+}
+
+} // namespace

@@ -1,0 +1,650 @@
+#include "src/main/model-cpp/transport/TransportNode.h"
+
+#include "model-gen/mavro_core/CrossfadeValueAtomBase.h"
+#include "model-gen/mavro_core/TempoValueAtomBase.h"
+#include "src/main/cpp/core/Arguments.h"
+#include "src/main/cpp/core/Engine.h"
+#include "src/main/cpp/dsp/AudioBuffer.h"
+#include "src/main/model-cpp/atoms/DecimalValueAtomNode.h"
+#include "src/main/model-cpp/preferences/AudioHostApiIoDevice.h"
+#include "src/main/model-cpp/transport/Transport.h"
+
+#include <algorithm>
+#include <cfenv>
+#include <limits>
+
+namespace mvr::core {
+
+namespace {
+
+constexpr engine::BeatTime ONE_QUARTER = engine::BEAT_TIME_ONE_QUARTER;
+constexpr double ONE_QUARTER_AS_DOUBLE = 4294967296.0;
+// The engine's rate when no engine is there to ask.
+constexpr int32_t FALLBACK_SAMPLE_RATE = 48000;
+
+// Sets a rounding mode for a scope and puts the previous one back.
+class RoundingModeScope {
+public:
+    explicit RoundingModeScope(int mode) : mPrevious(std::fegetround()) { std::fesetround(mode); }
+    ~RoundingModeScope() { std::fesetround(mPrevious); }
+    RoundingModeScope(RoundingModeScope const&) = delete;
+    RoundingModeScope& operator=(RoundingModeScope const&) = delete;
+
+private:
+    int mPrevious;
+};
+
+unsigned int chunkLength(engine::Context const* context) {
+    return std::min<unsigned int>(context->getLen(), TransportNode::MAX_CHUNK_FRAMES);
+}
+
+template <typename T>
+void fill(engine::TypedDelay<T>& ring, T const& value) {
+    for (int32_t k = 0; k < ring.getLength(); ++k)
+        ring.write(value);
+}
+
+// Floor division and its remainder, so that positions before a signature's start count backwards
+// (tick 0 of the bar before, not a negative tick).
+int64_t floorDiv(int64_t a, int64_t b) {
+    int64_t q = a / b;
+    if ((a % b != 0) && ((a < 0) != (b < 0)))
+        --q;
+    return q;
+}
+
+int64_t floorMod(int64_t a, int64_t b) {
+    return a - floorDiv(a, b) * b;
+}
+
+// bars * bar length, saturated: a pre-roll is an application value and may be far out of range.
+engine::BeatTime multiplySaturated(int64_t bars, engine::BeatTime barLength) {
+    engine::BeatTime result = 0;
+    if (__builtin_mul_overflow(bars, barLength, &result))
+        return (bars < 0) != (barLength < 0) ? std::numeric_limits<engine::BeatTime>::min()
+                                             : std::numeric_limits<engine::BeatTime>::max();
+    return result;
+}
+
+DecimalValueAtomNode* valueAtomNodeOf(EngineObject* atom) {
+    return atom ? dynamic_cast<DecimalValueAtomNode*>(atom->createEngineObjectNode()) : nullptr;
+}
+
+} // namespace
+
+int32_t calculateMaxPdcBufferLength() {
+    engine::Engine* engine = engine::Engine::getInstance();
+    double const rate = engine && engine->getContext() && engine->getContext()->getSampleRate() > 0
+                                ? engine->getContext()->getSampleRate()
+                                : double(FALLBACK_SAMPLE_RATE);
+    return int32_t(rate * 2.0);
+}
+
+int32_t convertAutomationWriteMode(int32_t mode) {
+    return mode == 1 || mode == 2 ? mode : 0;
+}
+
+TransportNode::TransportNode(Transport* transport)
+    : ComponentNode(transport), mDelayCapacity(calculateMaxPdcBufferLength()), mDelayedBeatTimes(mDelayCapacity),
+      mDelayedBeatIncrements(mDelayCapacity), mDelayedSteadyBeatTimes(mDelayCapacity),
+      mDelayedStateFlags(mDelayCapacity), mDelayedTempos(mDelayCapacity) {
+    if (transport != nullptr) {
+        mTempoNode = valueAtomNodeOf(transport->getTempo());
+        mCrossfadeNode = valueAtomNodeOf(transport->getCrossfade());
+        for (DecimalValueAtomNode* child : {mTempoNode, mCrossfadeNode}) {
+            if (child) {
+                child->configureProcessFunc();
+                child->afterInit();
+            }
+        }
+
+        mPlaybackStartPosition = beatsToBeatTime(transport->getPlaybackStartTime());
+        mCurrentBeatTime = mPlaybackStartPosition;
+        mPreviousBeatTime = mPlaybackStartPosition;
+        mPlaybackStartTime = transport->getPlaybackStartTimeInSeconds();
+        mStopAfterDuration = beatsToBeatTime(transport->getPlaybackStopAfterDuration());
+        mLoopStartTime = transport->getLoopStartTimeInSeconds();
+        mPlaying = transport->getIsPlaying();
+        mPunchIn = transport->getPunchIn();
+        mPunchOut = transport->getPunchOut();
+        mOverdubWhenRecording = transport->getOverdubWhenRecording();
+        mOverdubPlayingLauncherClips = transport->getOverdubPlayingLauncherClips();
+        mPreRoll = transport->getPreRollOnTransportStart();
+        mWriteArrangerAutomation = transport->getWriteArrangerAutomation();
+        mWriteClipLauncherAutomation = transport->getWriteClipLauncherAutomation();
+        mAutomationWriteMode = transport->getAutomationWriteMode() ? transport->getAutomationWriteMode()->get() : 0;
+        if (mPlaying) {
+            mRecording = transport->getRecord();
+            mStarted = true;
+            mStartState = PLAYING;
+        } else {
+            mRecordArmed = transport->getRecord();
+        }
+    }
+    fill(mDelayedBeatTimes, mCurrentBeatTime);
+    fill(mDelayedBeatIncrements, engine::BeatTime(0));
+    fill(mDelayedSteadyBeatTimes, engine::BeatTime(0));
+    fill(mDelayedStateFlags, char(mPlaying ? FLAG_PLAYING : 0));
+    fill(mDelayedTempos, mTempoNode ? double(mTempoNode->getCurrentValue()) : DEFAULT_TEMPO);
+}
+
+TransportNode::~TransportNode() {
+    delete mTempoNode;
+    delete mCrossfadeNode;
+}
+
+preferences::AudioHostApiIoDevice* TransportNode::hostDevice() const {
+    engine::Engine* engine = engine::Engine::getInstance();
+    return engine ? dynamic_cast<preferences::AudioHostApiIoDevice*>(engine->getDevice()) : nullptr;
+}
+
+void TransportNode::reportToModel(unsigned int report) {
+    sendMessage(report, nullptr);
+}
+
+void TransportNode::reportBool(unsigned int report, bool value) {
+    sendMessage(report, engine::Arguments::createWithBool(value));
+}
+
+// ---- messages (audio thread) ----
+
+void TransportNode::onMessage(unsigned int message, engine::Arguments const* arguments) {
+    switch (message) {
+    case SET_PLAYBACK_START_TIME:
+        mPlaybackStartPosition = arguments->getBeatTime(0);
+        if (!mPlaying) {
+            mCurrentBeatTime = mPlaybackStartPosition;
+            mPreviousBeatTime = mPlaybackStartPosition;
+            mJumped = true;
+            mJumpedAt = 0;
+        }
+        break;
+    case SET_PLAYBACK_START_TIME_IN_SECONDS:
+        mPlaybackStartTime = arguments->getDouble(0);
+        if (!mPlaying)
+            mTimeInSeconds = mPlaybackStartTime;
+        break;
+    case SET_PLAYBACK_STOP_AFTER_DURATION:
+        mStopAfterDuration = beatsToBeatTime(arguments->getDouble(0));
+        break;
+    case SET_LOOP_START_TIME_IN_SECONDS:
+        mLoopStartTime = arguments->getDouble(0);
+        break;
+    case REQUEST_TRANSPORT_STOP:
+        requestTransportStop();
+        break;
+    case TRANSPORT_READY_TO_START:
+        if (preferences::AudioHostApiIoDevice* device = hostDevice())
+            device->transportReadyToStart(this);
+        else
+            transportStarted();
+        break;
+    case SET_IS_PLAYING:
+        if (arguments->getBool(0))
+            transportStarted();
+        else
+            transportStopped();
+        break;
+    case SET_RECORD: {
+        bool const record = arguments->getBool(0);
+        if (mPlaying) {
+            if (record != mRecording) {
+                mRecording = record;
+                if (record)
+                    mRecordingStartedAt = 0;
+                else
+                    mRecordingStoppedAt = 0;
+            }
+            mPreRollTarget = NO_BEAT_TIME;
+        } else {
+            mRecordArmed = record;
+        }
+        break;
+    }
+    case SET_OVERDUB_WHEN_RECORDING:
+        mOverdubWhenRecording = arguments->getBool(0);
+        break;
+    case SET_OVERDUB_PLAYING_LAUNCHER_CLIPS:
+        mOverdubPlayingLauncherClips = arguments->getBool(0);
+        break;
+    case SET_PUNCH_IN:
+        mPunchIn = arguments->getBool(0);
+        break;
+    case SET_PUNCH_OUT:
+        mPunchOut = arguments->getBool(0);
+        break;
+    case SET_RENDERING:
+        mRendering = arguments->getBool(0);
+        mClearBuffers = true;
+        break;
+    case SET_AUTOMATION_WRITE_MODE:
+        mAutomationWriteMode = arguments->getInt(0);
+        break;
+    case SET_PRE_ROLL:
+        mPreRoll = arguments->getInt(0);
+        break;
+    case SET_WRITE_ARRANGER_AUTOMATION:
+        mWriteArrangerAutomation = arguments->getBool(0);
+        break;
+    case SET_WRITE_CLIP_LAUNCHER_AUTOMATION:
+        mWriteClipLauncherAutomation = arguments->getBool(0);
+        break;
+    case SET_QUEUED_ARRANGER_LAUNCH_POSITION:
+        mQueuedLaunchPosition = beatsToBeatTime(arguments->getDouble(0));
+        mQueuedLaunchQuantized = arguments->getBool(1);
+        break;
+    case SYNCHRONIZE_TO_HOST:
+        mSyncSource = SYNC_HOST;
+        break;
+    case SYNCHRONIZE_TO_MIDI_CLOCK_BEAT:
+        mSyncSource = SYNC_MIDI_CLOCK;
+        break;
+    case SYNCHRONIZE_TO_ABLETON_LINK:
+        // Realigning to the Link session waits for the Link node, which this engine does not have yet.
+        mSyncSource = SYNC_ABLETON_LINK;
+        break;
+    default:
+        break;
+    }
+}
+
+// ---- play state (audio thread) ----
+
+void TransportNode::setBeatTime(engine::BeatTime beatTime) {
+    mPlaybackStartPosition = beatTime;
+    mCurrentBeatTime = beatTime;
+    mPreviousBeatTime = beatTime;
+}
+
+engine::BeatTime TransportNode::getBeatTimeOffsetForPreRoll() const {
+    if (mPreRoll == 0)
+        return 0;
+    return multiplySaturated(mPreRoll, mTimeSignatures[0].getBarLength());
+}
+
+void TransportNode::startPlaying() {
+    mCurrentBeatTime = mPlaybackStartPosition;
+    mPreviousBeatTime = mPlaybackStartPosition;
+    mElapsedBeatTime = 0;
+    mBeatRemainder = 0;
+    mTimeInSeconds = mPlaybackStartTime;
+    mLastTickNumber[0] = -1;
+    mLastTickNumber[1] = -1;
+
+    if (mPreRoll == 0 || mSyncSource == SYNC_ABLETON_LINK) {
+        // Link keeps the bars of the session: no count-in.
+        if (mRecordArmed) {
+            mRecording = true;
+            mRecordingStartedAt = 0;
+            mRecordArmed = false;
+        }
+        mPreRollTarget = NO_BEAT_TIME;
+    } else {
+        mPreRollTarget = mPlaybackStartPosition;
+        engine::BeatTime const offset = getBeatTimeOffsetForPreRoll();
+        engine::BeatTime moved = 0;
+        if (__builtin_sub_overflow(mCurrentBeatTime, offset, &moved))
+            moved = offset > 0 ? std::numeric_limits<engine::BeatTime>::min() : std::numeric_limits<engine::BeatTime>::max();
+        mCurrentBeatTime = moved;
+        mPreviousBeatTime = moved;
+    }
+
+    mStartState = PLAYING;
+    mPlaying = true;
+    mStarted = true;
+
+    fill(mDelayedBeatTimes, mCurrentBeatTime);
+    fill(mDelayedSteadyBeatTimes, mSteadyBeatClock);
+}
+
+void TransportNode::stopPlaying() {
+    mPlaying = false;
+    mStartState = STOPPED;
+    mStopped = true;
+    mRecordArmed = false;
+    if (mRecording) {
+        mRecordingStoppedAt = 0;
+        mRecording = false;
+    }
+    mPreRollTarget = NO_BEAT_TIME;
+}
+
+void TransportNode::transportStarted() {
+    // Waiting for a Link start needs the Link node, which this engine does not have yet: every source
+    // starts at once.
+    startPlaying();
+    if (!mIsPreviewTransport)
+        reportToModel(REPORT_TRANSPORT_STARTED);
+}
+
+void TransportNode::transportStopped() {
+    stopPlaying();
+    if (!mIsPreviewTransport)
+        reportToModel(REPORT_TRANSPORT_STOPPED);
+}
+
+void TransportNode::transportStarting() {
+    reportToModel(REPORT_TRANSPORT_STARTING);
+}
+
+void TransportNode::requestTransportStop() {
+    if (!mPlaying)
+        return;
+    if (preferences::AudioHostApiIoDevice* device = hostDevice())
+        device->requestTransportStop(this);
+    else
+        transportStopped();
+}
+
+void TransportNode::beginRendering(engine::BeatTime start) {
+    mRendering = true;
+    mClearBuffers = true;
+    sendMessage(REPORT_PLAYBACK_START_TIME, engine::Arguments::createWithBeatTime(start));
+    mPlaybackStartPosition = start;
+    mCurrentBeatTime = start;
+    mPreviousBeatTime = start;
+    mElapsedBeatTime = 0;
+    mBeatRemainder = 0;
+    mJumped = true;
+    mJumpedAt = 0;
+    startPlaying();
+}
+
+void TransportNode::endRendering(engine::BeatTime end) {
+    mClearBuffers = true;
+    stopPlaying();
+    mCurrentBeatTime = end;
+    mPreviousBeatTime = end;
+    mPlaybackStartPosition = end;
+    mJumped = true;
+    mJumpedAt = 0;
+    mRendering = false;
+}
+
+// ---- the chunk (audio thread) ----
+
+void TransportNode::processf(engine::Context const* context, int /*totalProcessingDelay*/) {
+    calculateTempoArray(context);
+    calculateBeatTimeArray(context);
+    if (mPlaying && mStopAfterDuration > 0 && mElapsedBeatTime >= mStopAfterDuration) {
+        if (preferences::AudioHostApiIoDevice* device = hostDevice())
+            device->requestTransportStop(this);
+        else
+            transportStopped();
+    }
+}
+
+double TransportNode::tempoNodeValueAt(unsigned int i) const {
+    if (mTempoNode == nullptr)
+        return DEFAULT_TEMPO;
+    engine::AudioBuffer const* output = mTempoNode->getOutput();
+    return double(output->isCompressed() ? output->data()[0] : output->data()[i]);
+}
+
+void TransportNode::calculateTempoArray(engine::Context const* context) {
+    unsigned int const len = chunkLength(context);
+    for (unsigned int i = 0; i < len; ++i) {
+        double tempo = tempoNodeValueAt(i);
+        if (mFirstChunk)
+            tempo = mIsPreviewTransport ? FIRST_CHUNK_PREVIEW_TEMPO : FIRST_CHUNK_TEMPO;
+        mTempos[i] = tempo;
+        mDelayedTempos.write(tempo);
+    }
+}
+
+bool TransportNode::acceptsQueuedLaunchAt(engine::DetailedBeatTime const& /*position*/) const {
+    // The launch quantisation rules are not part of this engine yet: every tick boundary is accepted.
+    return true;
+}
+
+void TransportNode::calculateBeatTimeArray(engine::Context const* context) {
+    RoundingModeScope const downward(FE_DOWNWARD);
+    unsigned int const len = chunkLength(context);
+    mJumpedFrom = 0;
+    mJumpedTo = 0;
+    mContinuousBeatTime = mCurrentBeatTime;
+    mTickCount = 0;
+
+    if (mPlaying) {
+        int64_t const divisor = std::max<int64_t>(int64_t(60.0 * context->getSampleRate()), 1);
+        mBlockStep = 0;
+        bool const wasRecording = mRecording;
+        bool const wasWritingArrangerAutomation = mWriteArrangerAutomation;
+        for (unsigned int i = 0; i < len; ++i) {
+            int64_t const n = int64_t(ONE_QUARTER_AS_DOUBLE * mTempos[i]) + mBeatRemainder;
+            engine::BeatTime const step = n / divisor;
+            mBeatRemainder = n % divisor;
+            engine::BeatTime pos = mCurrentBeatTime;
+            engine::BeatTime next = pos + step;
+
+            engine::BeatTime const queued = mQueuedLaunchPosition;
+            if (queued >= 0 && !mRendering) {
+                bool take = !mQueuedLaunchQuantized;
+                if (!take) {
+                    engine::TimeSignature const& signature = mTimeSignatures[i];
+                    int64_t const tpb = signature.getTickRate() / signature.getDenominator();
+                    int64_t const tpq = tpb * signature.getDenominator() / 4;
+                    int64_t const t1 = ((next - queued) * tpq) >> 32;
+                    int64_t const t0 = ((pos - queued) * tpq) >> 32;
+                    if (t1 != t0 && tpb > 0 && tpq > 0) {
+                        int64_t const a = t1 < 0 ? -t1 : t1;
+                        engine::DetailedBeatTime const boundary(
+                                a * ONE_QUARTER / tpq, int32_t((a / tpb) / signature.getNumerator()),
+                                (unsigned short)((a / tpb) % signature.getNumerator()), (unsigned short)(a % tpb));
+                        take = acceptsQueuedLaunchAt(boundary);
+                    }
+                }
+                if (take) {
+                    mJumped = true;
+                    mJumpedAt = int32_t(i);
+                    mJumpedFrom = mCurrentBeatTime;
+                    mCurrentBeatTime = queued;
+                    mJumpedTo = queued;
+                    next = queued + step;
+                    mQueuedLaunchPosition = NO_BEAT_TIME;
+                    reportToModel(REPORT_JUMPED_TO_QUEUED_POSITION);
+                    if (mRecording) {
+                        mRecordingStoppedAt = int32_t(i);
+                        mRecording = false;
+                    }
+                    mWriteArrangerAutomation = false;
+                    pos = queued;
+                }
+            }
+
+            if (mPreRollTarget != NO_BEAT_TIME && pos >= mPreRollTarget && !mRecording) {
+                mPreRollTarget = NO_BEAT_TIME;
+                mPreRollEndOffset = int32_t(i);
+                if (mRecordArmed) {
+                    mRecording = true;
+                    mRecordingStartedAt = int32_t(i);
+                    mRecordArmed = false;
+                }
+            }
+
+            // Loop wrap, punch in and out and the stop-after end of a recording follow the loop node,
+            // which the engine does not have yet.
+
+            mBeatTimes[i] = pos;
+            mBeatIncrements[i] = step;
+            mContinuousBeatTimes[i] = mContinuousBeatTime;
+            mBlockStep += step;
+            mContinuousBeatTime += step;
+            mElapsedBeatTime += step;
+            mPreviousBeatTime = pos;
+            mCurrentBeatTime = next;
+        }
+        calculateTimeSignatureArray(context);
+        calculateSteadyBeatTimeArray(context);
+        calculateAccentArray(context);
+        calculateBeattimeTicks(context, 0);
+        mContinuousBeatTimes[len] = mContinuousBeatTime;
+        if (mRecording != wasRecording)
+            reportBool(REPORT_RECORD, mRecording);
+        if (mWriteArrangerAutomation != wasWritingArrangerAutomation)
+            reportBool(REPORT_WRITE_ARRANGER_AUTOMATION, mWriteArrangerAutomation);
+    } else if (mStopped || mFirstChunk || mJumped) {
+        // Stopped: the arrays change only when there is something new to show.
+        for (unsigned int i = 0; i < len; ++i) {
+            mBeatTimes[i] = mCurrentBeatTime;
+            mContinuousBeatTimes[i] = mCurrentBeatTime;
+            mBeatIncrements[i] = 0;
+            mTimeSignatures[i] = engine::TimeSignature();
+        }
+        mContinuousBeatTimes[len] = mCurrentBeatTime;
+        mBlockStep = 0;
+    }
+    updateDelayedBeattimeArrays(context);
+}
+
+void TransportNode::calculateTimeSignatureArray(engine::Context const* context) {
+    // Without a time-signature node the default signature is in force for every sample.
+    unsigned int const len = chunkLength(context);
+    engine::TimeSignature const inForce;
+    for (unsigned int j = 0; j < len; ++j)
+        mTimeSignatures[j] = inForce;
+}
+
+void TransportNode::calculateSteadyBeatTimeArray(engine::Context const* context) {
+    unsigned int const len = chunkLength(context);
+    for (unsigned int i = 0; i < len; ++i) {
+        mSteadyBeatTimes[i] = mSteadyBeatClock;
+        mSteadyBeatClock += mBeatIncrements[i];
+    }
+}
+
+void TransportNode::calculateAccentArray(engine::Context const* context) {
+    // Without a groove node the groove is off: no accents.
+    unsigned int const len = chunkLength(context);
+    std::fill(mAccents, mAccents + len, 0.0f);
+}
+
+void TransportNode::calculateBeattimeTicks(engine::Context const* context, int index) {
+    if (!mPlaying || index < 0 || index > 1)
+        return;
+    RoundingModeScope const downward(FE_DOWNWARD);
+    unsigned int const len = chunkLength(context);
+    for (unsigned int i = 0; i < len && mTickCount < MAX_CHUNK_FRAMES; ++i) {
+        engine::TimeSignature const& s = mTimeSignatures[i];
+        int64_t const w = s.getTickRate();
+        int64_t const quarterTicks = w / 4;
+        if (quarterTicks <= 0)
+            continue;
+        int32_t const n = int32_t(((quarterTicks * (mBeatTimes[i] - s.getStartTime())) >> 32) + s.getStartTicks());
+        if (n == mLastTickNumber[index])
+            continue;
+        int64_t const c = int64_t(n) - s.getStartTicks();
+        engine::BeatTime const d =
+                s.getStartTime() + engine::BeatTime(double(c) * ONE_QUARTER_AS_DOUBLE / double(quarterTicks));
+        engine::BeatTime const increment = mBeatIncrements[i];
+        if (!(mBeatTimes[i] - increment <= d && d <= mBeatTimes[i]))
+            continue;
+        engine::SampleTime sampleTime = engine::SampleTime(i) << 32;
+        if (increment != 0)
+            sampleTime += engine::SampleTime(double(d - mBeatTimes[i]) / double(increment) * ONE_QUARTER_AS_DOUBLE);
+        int64_t const tpb = std::max<int64_t>(w / s.getDenominator(), 1);
+        int64_t const numerator = std::max<int32_t>(s.getNumerator(), 1);
+        int64_t const beats = floorDiv(c, tpb);
+        engine::DetailedBeatTime const position(d, int32_t(s.getStartMeasure() + floorDiv(beats, numerator)),
+                                                (unsigned short)floorMod(beats, numerator),
+                                                (unsigned short)floorMod(c, tpb));
+        mTicks[mTickCount++] = engine::BeatTimeTick(sampleTime, position, mAccents[i]);
+        mLastTickNumber[index] = n;
+    }
+}
+
+void TransportNode::updateDelayedBeattimeArrays(engine::Context const* context) {
+    unsigned int const len = chunkLength(context);
+    for (unsigned int i = 0; i < len; ++i) {
+        char flags = mPlaying ? FLAG_PLAYING : 0;
+        if (i == 0) {
+            if (mStarted)
+                flags = char(flags | FLAG_STARTED);
+            if (mStopped)
+                flags = char(flags | FLAG_STOPPED);
+        }
+        mDelayedStateFlags.write(flags);
+        mDelayedBeatTimes.write(mBeatTimes[i]);
+        mDelayedBeatIncrements.write(mBeatIncrements[i]);
+        mDelayedSteadyBeatTimes.write(mSteadyBeatTimes[i]);
+    }
+}
+
+void TransportNode::applyContext(engine::Context const* source, engine::Context* target, int totalProcessingDelay) {
+    engine::Context::cloneToPreallocated(source, target);
+    target->setBeatTime(mCurrentBeatTime, mSteadyBeatClock);
+    target->setTempoArray(mTempos);
+    target->setTimeSignatureArray(mTimeSignatures);
+    target->setIsPlaying(mPlaying);
+    target->setIsRecording(mRecording);
+    target->setIsOverdubbing(mOverdubWhenRecording, mOverdubPlayingLauncherClips);
+    target->setTransportJumpedAt(mJumpedAt, mJumpedFrom, mJumpedTo);
+    target->preRollEndedAt = mPreRollEndOffset;
+    bool const preRollPending = mPreRollTarget != NO_BEAT_TIME;
+    target->isInPreRoll = preRollPending;
+    target->setRecordingWasStartedAt(mRecordingStartedAt);
+    target->setRecordingWasStoppedAt(mRecordingStoppedAt);
+    target->setWriteArrangerAutomation(mWriteArrangerAutomation && mPlaying && !preRollPending);
+    target->setWriteClipLauncherAutomation(mWriteClipLauncherAutomation && mPlaying && !preRollPending);
+    target->setAutomationWriteMode(engine::AutomationWriteMode(convertAutomationWriteMode(mAutomationWriteMode)));
+    target->setShouldClearAllBuffers(mClearBuffers && !mStopped);
+    target->setCrossfaderOutput(mCrossfadeNode ? mCrossfadeNode->getOutput() : nullptr);
+    target->setTimeInSeconds(mTimeInSeconds);
+    target->setSampleTime(mTimeInSeconds > 0.0 ? uint64_t(mTimeInSeconds * source->getSampleRate()) : 0);
+    target->setTransportJumped(mJumped);
+    target->setTransportJumpedFromLoop(mJumpedFromLoop);
+    target->setTransportStartAndStop(mStarted, mStopped);
+    target->setBeatTimeArray(mBeatTimes, mContinuousBeatTimes, mSteadyBeatTimes);
+    target->setBeatTimeDiffArray(mBeatIncrements, mBlockStep);
+    target->setBeatTimeTicks(mTicks, mTickCount);
+    // The groove, and with it the shuffle, is off without a groove node.
+    target->setShuffleSettings(0.0, 0.0);
+    target->setTotalProcessingDelay(totalProcessingDelay);
+    target->setAccentArray(mAccents);
+    target->setDelayedBufferPointers(&mDelayedBeatTimes, &mDelayedBeatIncrements, &mDelayedSteadyBeatTimes,
+                                     &mDelayedStateFlags, &mDelayedTempos);
+
+    // The chunk's events have been published.
+    mClearBuffers = false;
+    mJumped = false;
+    mJumpedFromLoop = false;
+    mStarted = false;
+    mStopped = false;
+    mJumpedAt = -1;
+    mRecordingStartedAt = -1;
+    mRecordingStoppedAt = -1;
+    if (mPreRollEndOffset > -mDelayCapacity)
+        mPreRollEndOffset -= int32_t(chunkLength(source));
+    else
+        mPreRollEndOffset = INT32_MIN;
+}
+
+void TransportNode::modifyContextFromAutomationPlayback(engine::Context* context) {
+    calculateTimeSignatureArray(context);
+    mTickCount = 0;
+    if (mPlaying)
+        calculateBeattimeTicks(context, 1);
+    context->setBeatTimeTicks(mTicks, mTickCount);
+    context->setTimeSignatureArray(mTimeSignatures);
+}
+
+void TransportNode::afterProcess(engine::Context const* context) {
+    for (DecimalValueAtomNode* child : {mTempoNode, mCrossfadeNode}) {
+        if (child)
+            child->process(context);
+    }
+    if (mPlaying) {
+        unsigned int const len = chunkLength(context);
+        double const rate = context->getSampleRate();
+        // The chunk's events were cleared when they were published; the context still carries them.
+        if (context->hasTransportJumpedFromLoop())
+            mTimeInSeconds = mLoopStartTime + double(int64_t(len) - context->getTransportJumpedAt()) / rate;
+        else if (context->hasTransportJumped() && len > 0 && mTempos[0] > 0)
+            mTimeInSeconds = double(mBeatTimes[len - 1]) * 60.0 / ONE_QUARTER_AS_DOUBLE / mTempos[0];
+        else
+            mTimeInSeconds += double(len) / rate;
+    }
+    mFirstChunk = false;
+}
+
+} // namespace mvr::core

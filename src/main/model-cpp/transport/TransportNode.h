@@ -1,0 +1,244 @@
+// The engine side of the document's transport (and of each preview player's own transport): once per
+// chunk, before any track runs, it works out the musical time of every sample of the chunk (tempo, beat
+// position, beat increment, time signature, steady beat clock, accent, sixteenth/beat/bar ticks) and
+// publishes it in the document's context, with delayed copies in five rings for processors that look back
+// in time. It also owns the play state: start, stop, record arming, pre-roll, stop-after and offline
+// rendering, and answers the transport model object's numbered messages.
+//
+// Threads: built on the "Object Manager" thread from the model transport (which it never reads again);
+// everything else on the audio thread. Nothing on the chunk path allocates: the per-sample arrays are
+// fixed at the largest chunk and the rings are made at construction. Owns the nodes of its tempo and
+// crossfade atoms when those atoms have nodes.
+//
+// Children without node classes in this engine yet (time signature, groove, MIDI clock follower, Link,
+// shared-memory helper, loop) are absent: the default signature, no accents and no shuffle, the node's
+// own tempo as the only tempo source, no readout and no loop.
+#pragma once
+
+#include "src/main/cpp/core/Context.h"
+#include "src/main/cpp/core/TimeSignature.h"
+#include "src/main/cpp/core/TimeTypes.h"
+#include "src/main/cpp/core/TypedDelay.h"
+#include "src/main/model-cpp/component/ComponentNode.h"
+
+#include <cstdint>
+
+namespace engine {
+class Arguments;
+} // namespace engine
+
+namespace mvr::preferences {
+class AudioHostApiIoDevice;
+} // namespace mvr::preferences
+
+namespace mvr::core {
+
+class DecimalValueAtomNode;
+class Transport;
+
+// Twice the engine's sample rate, truncated: the length of each delay ring.
+int32_t calculateMaxPdcBufferLength();
+// 1 and 2 stay, everything else is 0.
+int32_t convertAutomationWriteMode(int32_t mode);
+
+class alignas(64) TransportNode : public ComponentNode {
+public:
+    static constexpr uint32_t MAX_CHUNK_FRAMES = 1024;
+    // The value of an empty BeatTime field.
+    static constexpr engine::BeatTime NO_BEAT_TIME = -(engine::BeatTime(1) << 32);
+    // Used when the tempo atom has no node.
+    static constexpr double DEFAULT_TEMPO = 120.0;
+    // The first chunk after construction runs at these tempos, whatever the tempo atom holds.
+    static constexpr double FIRST_CHUNK_TEMPO = 110.0;
+    static constexpr double FIRST_CHUNK_PREVIEW_TEMPO = 120.0;
+
+    // Model to node.
+    enum Message : unsigned int {
+        SET_PLAYBACK_START_TIME = 0,            // BeatTime
+        SET_PLAYBACK_START_TIME_IN_SECONDS = 1, // double
+        SET_PLAYBACK_STOP_AFTER_DURATION = 2,   // double beats
+        SET_LOOP_START_TIME_IN_SECONDS = 3,     // double
+        REQUEST_TRANSPORT_STOP = 4,
+        TRANSPORT_READY_TO_START = 8,
+        SET_IS_PLAYING = 9,                     // bool, preview players only
+        SET_RECORD = 12,                        // bool
+        SET_OVERDUB_WHEN_RECORDING = 13,        // bool
+        SET_OVERDUB_PLAYING_LAUNCHER_CLIPS = 14,// bool
+        SET_PUNCH_IN = 15,                      // bool
+        SET_PUNCH_OUT = 16,                     // bool
+        SET_RENDERING = 17,                     // bool
+        SET_AUTOMATION_WRITE_MODE = 18,         // int32 ordinal
+        SET_PRE_ROLL = 19,                      // int32 bars
+        SET_WRITE_ARRANGER_AUTOMATION = 20,     // bool
+        SET_WRITE_CLIP_LAUNCHER_AUTOMATION = 21,// bool
+        SET_QUEUED_ARRANGER_LAUNCH_POSITION = 22, // double beats, bool quantized
+        SYNCHRONIZE_TO_HOST = 24,
+        SYNCHRONIZE_TO_MIDI_CLOCK_BEAT = 25,
+        SYNCHRONIZE_TO_ABLETON_LINK = 26,
+    };
+    // Node to model.
+    enum Report : unsigned int {
+        REPORT_PLAYBACK_START_TIME = 0,         // BeatTime
+        REPORT_TRANSPORT_STARTING = 5,
+        REPORT_TRANSPORT_STARTED = 6,
+        REPORT_TRANSPORT_STOPPED = 7,
+        REPORT_RECORD = 10,                     // bool
+        REPORT_WRITE_ARRANGER_AUTOMATION = 11,  // bool
+        REPORT_JUMPED_TO_QUEUED_POSITION = 23,
+    };
+    enum SyncSource : int32_t { SYNC_HOST = 0, SYNC_MIDI_CLOCK = 1, SYNC_ABLETON_LINK = 2 };
+    enum StartState : int32_t { STOPPED = 0, WAITING_FOR_LINK = 1, PLAYING = 2 };
+    // Bits of the state-flags ring.
+    static constexpr char FLAG_PLAYING = 1;
+    static constexpr char FLAG_STARTED = 2;
+    static constexpr char FLAG_STOPPED = 4;
+
+    explicit TransportNode(Transport* transport);
+    ~TransportNode() override;
+
+    void onMessage(unsigned int message, engine::Arguments const* arguments) override;
+
+    // The chunk, in this order (the document's root node calls them).
+    void processf(engine::Context const* context, int totalProcessingDelay);
+    void applyContext(engine::Context const* source, engine::Context* target, int totalProcessingDelay);
+    void modifyContextFromAutomationPlayback(engine::Context* context);
+    void afterProcess(engine::Context const* context);
+
+    // The steps of processf.
+    void calculateTempoArray(engine::Context const* context);
+    void calculateBeatTimeArray(engine::Context const* context);
+    void calculateTimeSignatureArray(engine::Context const* context);
+    void calculateSteadyBeatTimeArray(engine::Context const* context);
+    void calculateAccentArray(engine::Context const* context);
+    void calculateBeattimeTicks(engine::Context const* context, int index);
+    void updateDelayedBeattimeArrays(engine::Context const* context);
+
+    // Play state.
+    void startPlaying();
+    void stopPlaying();
+    void transportStarted();
+    void transportStopped();
+    void transportStarting();
+    void requestTransportStop();
+    // Offline and real-time rendering (the bounce and render tasks).
+    void beginRendering(engine::BeatTime start);
+    void endRendering(engine::BeatTime end);
+
+    engine::BeatTime getBeatTime() const { return mCurrentBeatTime; }
+    bool isPlaying() const { return mPlaying; }
+    // The playback start position, the current and the previous beat time.
+    void setBeatTime(engine::BeatTime beatTime);
+    // Pre-roll bars times the bar length of the chunk's first signature; 0 without pre-roll.
+    engine::BeatTime getBeatTimeOffsetForPreRoll() const;
+    void setIsPreviewTransport(bool preview) { mIsPreviewTransport = preview; }
+    bool isPreviewTransport() const { return mIsPreviewTransport; }
+    void setAutomationWriteMode(int mode) { mAutomationWriteMode = mode; }
+    void setWriteAutomation(bool write) { mWriteArrangerAutomation = write; }
+
+    // Read-outs of the state, for the root node, the devices and the tests.
+    int32_t getStartState() const { return mStartState; }
+    int32_t getSyncSource() const { return mSyncSource; }
+    bool isRecording() const { return mRecording; }
+    bool isRecordArmed() const { return mRecordArmed; }
+    bool isRendering() const { return mRendering; }
+    engine::BeatTime getPlaybackStartPosition() const { return mPlaybackStartPosition; }
+    engine::BeatTime getPreviousBeatTime() const { return mPreviousBeatTime; }
+    engine::BeatTime getSteadyBeatClock() const { return mSteadyBeatClock; }
+    engine::BeatTime getElapsedBeatTime() const { return mElapsedBeatTime; }
+    engine::BeatTime getStopAfterDuration() const { return mStopAfterDuration; }
+    engine::BeatTime getPreRollTarget() const { return mPreRollTarget; }
+    engine::BeatTime getQueuedLaunchPosition() const { return mQueuedLaunchPosition; }
+    bool isQueuedLaunchQuantized() const { return mQueuedLaunchQuantized; }
+    int32_t getPreRoll() const { return mPreRoll; }
+    int32_t getAutomationWriteMode() const { return mAutomationWriteMode; }
+    double getTimeInSeconds() const { return mTimeInSeconds; }
+    double getPlaybackStartTime() const { return mPlaybackStartTime; }
+    double getLoopStartTime() const { return mLoopStartTime; }
+    bool isFirstChunk() const { return mFirstChunk; }
+    int32_t getDelayCapacity() const { return mDelayCapacity; }
+    double const* getTempos() const { return mTempos; }
+    engine::BeatTime const* getBeatTimes() const { return mBeatTimes; }
+    engine::BeatTime const* getBeatIncrements() const { return mBeatIncrements; }
+    engine::TimeSignature const* getTimeSignatures() const { return mTimeSignatures; }
+    engine::BeatTimeTick const* getTicks() const { return mTicks; }
+    uint32_t getTickCount() const { return mTickCount; }
+    engine::TypedDelay<engine::BeatTime> const& getDelayedBeatTimes() const { return mDelayedBeatTimes; }
+    engine::TypedDelay<char> const& getDelayedStateFlags() const { return mDelayedStateFlags; }
+    engine::TypedDelay<double> const& getDelayedTempos() const { return mDelayedTempos; }
+    DecimalValueAtomNode* getTempoNode() const { return mTempoNode; }
+
+private:
+    // The device that carries the start and stop handshake; null when the engine's device is not a host
+    // API's device (offline rendering, tests), in which case the contract's default behaviour runs here.
+    preferences::AudioHostApiIoDevice* hostDevice() const;
+    // The tempo of sample i from the tempo node (or the default tempo without one).
+    double tempoNodeValueAt(unsigned int i) const;
+    // Whether the launch quantisation accepts a queued launch at this tick boundary.
+    bool acceptsQueuedLaunchAt(engine::DetailedBeatTime const& position) const;
+    void reportBool(unsigned int report, bool value);
+    void reportToModel(unsigned int report);
+
+    DecimalValueAtomNode* mTempoNode = nullptr;
+    DecimalValueAtomNode* mCrossfadeNode = nullptr;
+
+    int32_t mDelayCapacity;
+    int32_t mSyncSource = SYNC_HOST;
+    int32_t mStartState = STOPPED;
+    engine::BeatTime mPlaybackStartPosition = 0;
+    engine::BeatTime mElapsedBeatTime = 0;
+    double mPlaybackStartTime = 0.0;
+    engine::BeatTime mStopAfterDuration = 0;
+    engine::BeatTime mCurrentBeatTime = 0;
+    engine::BeatTime mPreviousBeatTime = 0;
+    engine::BeatTime mSteadyBeatClock = 0;
+    engine::BeatTime mContinuousBeatTime = 0;
+    double mTimeInSeconds = 0.0;
+    double mLoopStartTime = 0.0;
+    int64_t mBeatRemainder = 0;
+    engine::BeatTime mQueuedLaunchPosition = NO_BEAT_TIME;
+    bool mQueuedLaunchQuantized = true;
+    engine::BeatTime mJumpedFrom = 0;
+    engine::BeatTime mJumpedTo = 0;
+    bool mPlaying = false;
+    bool mRecording = false;
+    bool mOverdubWhenRecording = false;
+    bool mOverdubPlayingLauncherClips = false;
+    bool mRecordArmed = false;
+    bool mJumped = false;
+    bool mJumpedFromLoop = false;
+    bool mStarted = false;
+    bool mStopped = false;
+    bool mFirstChunk = true;
+    bool mRendering = false;
+    bool mPunchIn = false;
+    bool mPunchOut = false;
+    bool mClearBuffers = false;
+    int32_t mPreRoll = 0;
+    engine::BeatTime mPreRollTarget = NO_BEAT_TIME;
+    int32_t mPreRollEndOffset = INT32_MIN;
+    int32_t mJumpedAt = -1;
+    int32_t mRecordingStartedAt = -1;
+    int32_t mRecordingStoppedAt = -1;
+    engine::TimeSignature mTimeSignatures[MAX_CHUNK_FRAMES];
+    double mTempos[MAX_CHUNK_FRAMES] = {};
+    float mAccents[MAX_CHUNK_FRAMES] = {};
+    engine::BeatTime mBeatTimes[MAX_CHUNK_FRAMES] = {};
+    engine::BeatTime mContinuousBeatTimes[MAX_CHUNK_FRAMES + 2] = {};
+    engine::BeatTime mSteadyBeatTimes[MAX_CHUNK_FRAMES] = {};
+    engine::BeatTime mBeatIncrements[MAX_CHUNK_FRAMES] = {};
+    engine::BeatTimeTick mTicks[MAX_CHUNK_FRAMES];
+    engine::BeatTime mBlockStep = 0;
+    uint32_t mTickCount = 0;
+    int32_t mLastTickNumber[2] = {-1, -1};
+    int32_t mAutomationWriteMode = 0;
+    bool mWriteArrangerAutomation = false;
+    bool mWriteClipLauncherAutomation = false;
+    bool mIsPreviewTransport = false;
+    engine::TypedDelay<engine::BeatTime> mDelayedBeatTimes;
+    engine::TypedDelay<engine::BeatTime> mDelayedBeatIncrements;
+    engine::TypedDelay<engine::BeatTime> mDelayedSteadyBeatTimes;
+    engine::TypedDelay<char> mDelayedStateFlags;
+    engine::TypedDelay<double> mDelayedTempos;
+};
+
+} // namespace mvr::core
