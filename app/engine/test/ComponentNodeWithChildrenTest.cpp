@@ -394,4 +394,16 @@ TEST(NodeChildContainerTest, OwningContainerDestroysOnlyWhatItStillHolds) {
     }
 }
 
+// The audio thread adds children between chunks: the first ones must fit the room made when the
+// container was built, without a new allocation (the list's storage stays where it was).
+TEST(NodeChildContainerTest, TheFirstChildrenFitTheRoomMadeAtConstruction) {
+    SharedNodeChildContainer<ComponentNode> container;
+    EngineObjectNode* const* storage = container.getChildren().data();
+    ASSERT_NE(storage, nullptr);
+    for (size_t i = 0; i < NodeChildContainerBase::RESERVED_CHILDREN; ++i)
+        container.addChild(nullptr, 0);
+    EXPECT_EQ(container.getChildren().data(), storage);
+    EXPECT_EQ(container.getChildCount(), NodeChildContainerBase::RESERVED_CHILDREN);
+}
+
 } // namespace

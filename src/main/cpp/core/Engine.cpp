@@ -137,6 +137,7 @@ void Engine::replaceAudioPool(base::core::Thread::ThreadPriority priority) {
     delete mAudioPool;
     mAudioPool = nullptr;
     mAudioPool = new base::core::ThreadPool(base::core::String("audio"), unsigned(threads), priority);
+    mAudioPoolPriority = priority;
 }
 
 void Engine::setRootNode(EngineNode* root) {
@@ -289,23 +290,30 @@ void Engine::addAudioTask(base::core::SmartPtr<base::core::DeadlineThreadPool::T
 // --- Model thread: rendering ---
 
 void Engine::beginRenderRequest(bool realtime) {
+    // A stopped engine (never started, or given up by the watchdog) has no device thread: it must still
+    // be stopped after the request, or the next offline request would wait for an acknowledgement that
+    // nobody sends.
+    mStoppedBeforeRenderRequest = getState() == Stopped;
     if (realtime)
         return;
     // Only a running device thread can acknowledge; a stopped engine has none to park.
-    if (getState() != Stopped) {
+    if (!mStoppedBeforeRenderRequest) {
         setState(StopRequested);
         mStopAcknowledged.wait();
     }
     MediaManager::setIsRealtime(false);
+    mAudioPoolPriorityBeforeRender = mAudioPoolPriority;
     replaceAudioPool(4);
 }
 
 void Engine::endRenderRequest(bool realtime) {
     if (!realtime) {
-        replaceAudioPool(1);
+        // Back to the level the pool had: real-time only where the engine runs on a real-time device.
+        replaceAudioPool(mAudioPoolPriorityBeforeRender);
         MediaManager::setIsRealtime(true);
     }
-    setState(Running);
+    setState(mStoppedBeforeRenderRequest ? Stopped : Running);
+    mStoppedBeforeRenderRequest = false;
 }
 
 void Engine::renderToFilesRealtime(std::vector<base::core::String> paths, std::vector<AudioOutport const*> sources,

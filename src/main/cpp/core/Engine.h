@@ -116,7 +116,8 @@ public:
     // One block of offline rendering on the calling thread.
     void renderBlock(unsigned int frames);
 
-    // Model thread: brackets of a batch of rendering tasks.
+    // Model thread: brackets of a batch of rendering tasks. The end leaves a stopped engine stopped and
+    // gives the "audio" pool back the priority it had before an offline batch.
     void beginRenderRequest(bool realtime);
     void endRenderRequest(bool realtime);
     void renderToFilesRealtime(std::vector<base::core::String> paths, std::vector<AudioOutport const*> sources,
@@ -158,6 +159,7 @@ public:
         mNotRespondingSinceMillis.store(millis, std::memory_order_relaxed);
     }
     base::core::ThreadPool* getAudioPool() const { return mAudioPool; }
+    base::core::Thread::ThreadPriority getAudioPoolPriority() const { return mAudioPoolPriority; }
     static void engineLog(base::core::String const& text);
 
 protected:
@@ -190,6 +192,9 @@ private:
     RealtimeRenderTask* mRealtimeRenderTask = nullptr;
     base::core::DeadlineThreadPool* mAudioTaskPool = nullptr;
     base::core::ThreadPool* mAudioPool = nullptr;
+    base::core::Thread::ThreadPriority mAudioPoolPriority = 1;
+    base::core::Thread::ThreadPriority mAudioPoolPriorityBeforeRender = 1;
+    bool mStoppedBeforeRenderRequest = false;
     pthread_t mProcessThread{};
 
     static Engine* sInstance;

@@ -230,11 +230,29 @@ TEST(EngineLoop, OfflineRenderingFeedsSilenceToEveryOutputPair) {
 
 TEST(EngineLoop, RealtimeRequestsLeaveTheStateAlone) {
     RunningEngine r(256);
-    r.engine.stop();
     r.engine.beginRenderRequest(true);
-    EXPECT_EQ(r.engine.getState(), Engine::Stopped);
+    EXPECT_EQ(r.engine.getState(), Engine::Running);
     r.engine.endRenderRequest(true);
     EXPECT_EQ(r.engine.getState(), Engine::Running);
+}
+
+// A stopped engine has no device thread to park: a batch neither waits for one nor leaves the engine
+// running, so that the next offline batch does not wait for ever for an acknowledgement. The pool gets
+// back the priority it had (4 on a device that is not real-time), not the real-time level.
+TEST(EngineLoop, AStoppedEngineStaysStoppedAndKeepsItsPoolPriorityAcrossRenderRequests) {
+    for (bool realtime : {false, true}) {
+        RunningEngine r(256);
+        r.engine.stop();
+        base::core::Thread::ThreadPriority const priority = r.engine.getAudioPoolPriority();
+        r.engine.beginRenderRequest(realtime);
+        r.engine.endRenderRequest(realtime);
+        ASSERT_EQ(r.engine.getState(), Engine::Stopped) << "realtime " << realtime;
+        r.engine.beginRenderRequest(false); // would wait for ever if the engine claimed to run
+        r.engine.endRenderRequest(false);
+        EXPECT_EQ(r.engine.getState(), Engine::Stopped) << "realtime " << realtime;
+        EXPECT_EQ(r.engine.getAudioPoolPriority(), priority) << "realtime " << realtime;
+        MediaManager::setIsRealtime(false);
+    }
 }
 
 TEST(EngineLoop, TheStopHandshakeParksTheAudioThread) {

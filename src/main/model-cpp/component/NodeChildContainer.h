@@ -13,7 +13,11 @@ namespace mvr::core {
 
 class NodeChildContainerBase {
 public:
-    NodeChildContainerBase() = default;
+    // Room for the first children is made here, on the thread that builds the node, so that adding
+    // them later on the audio thread does not allocate; only a list growing past that grows there.
+    static constexpr size_t RESERVED_CHILDREN = 32;
+
+    NodeChildContainerBase() { mChildren.reserve(RESERVED_CHILDREN); }
     NodeChildContainerBase(NodeChildContainerBase const&) = delete;
     NodeChildContainerBase& operator=(NodeChildContainerBase const&) = delete;
     // Frees the list only: the nodes belong elsewhere.
