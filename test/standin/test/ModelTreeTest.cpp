@@ -86,6 +86,31 @@ TEST(ModelTreeTest, RequiredSharedReferenceGetsAnObjectListedOnce) {
     EXPECT_EQ(transport->getValueAt(root.get(), 0)->getManagedObjectId(), 500002);
 }
 
+// The transport requires a tonal space, an abstract class: the tree holds its concrete subclass. A
+// rendering sub-task requires a weak source object, which the tree cannot make: it stays empty until the
+// script names one, and the document then reads back with it.
+TEST(ModelTreeTest, RequiredAbstractMembersGetAConcreteObjectAndWeakOnesWaitForTheScript) {
+    std::unique_ptr<standin::ModelTree> tree = standin::ModelTree::makeDocument(5);
+    std::vector<std::string> lines = tree->describe();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](std::string const& line) {
+                                return line.find(" twelve_tone_space transport.tonal_space") != std::string::npos;
+                            }),
+              1);
+
+    ModelObject* bus = tree->add(tree->getRoot(), "engine_hardware_audio_destinations",
+                                 "engine_hardware_audio_destination", "bus");
+    ModelObject* task = tree->add(tree->getRoot(), "queued_rendering_tasks", "rendering_task", "bounce");
+    ModelObject* subTask = tree->add(task, "sub_tasks", "audio_rendering_sub_task", "file");
+    pindra::core::RelationshipDefinition* source =
+        subTask->getDefinition()->getRelationshipDefinition(base::core::String("source_object"));
+    ASSERT_NE(source, nullptr);
+    EXPECT_EQ(source->getValueAt(subTask, 0), nullptr);
+    tree->initMember(subTask, "source_object", "@bus");
+    EXPECT_EQ(source->getValueAt(subTask, 0), bus);
+    EXPECT_NE(readBack(*tree), nullptr);
+}
+
 TEST(ModelTreeTest, ServedTreesListEveryTreeWithItsLabel) {
     standin::ServedTrees trees({7, 5, 7});
     std::vector<std::string> lines = trees.describe();
