@@ -202,7 +202,16 @@ void StringBuilder::append(void const* bytes, int byteCount, TextEncoding const*
     // The stream reads in the encoding's own byte order; UTF-16 and UTF-32 carry theirs.
     SmartPtr<MemoryInputStream> in(new MemoryInputStream(static_cast<uint8_t const*>(bytes),
                                                          static_cast<size_t>(byteCount), encoding));
+    auto const* utf16 = dynamic_cast<UTF16Encoding const*>(encoding);
     while (!in->isEndOfStream()) {
+        // The last unit of UTF-16 has no partner left to read: a high surrogate there stands alone, as one
+        // followed by anything but a low surrogate does, instead of reading past the bytes.
+        if (utf16 && static_cast<size_t>(byteCount) - in->getPosition() == 2) {
+            uint32_t const unit = static_cast<uint16_t>(in->readInt16(utf16->getEndianMode()));
+            if (unit != 0)
+                append(Char(unit));
+            return;
+        }
         DecodedChars decoded = encoding->decodeChars(in.get());
         if (decoded.first == 0)
             return;

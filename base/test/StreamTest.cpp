@@ -84,6 +84,29 @@ TEST(BinaryString, WireVectors) {
     }
 }
 
+// A high surrogate without its partner is kept as a character of its own; as the last unit it must not
+// make the reader look past the string (the write of such a text could not be read back).
+TEST(BinaryString, AnUnpairedHighSurrogateReadsBackAsItWasWritten) {
+    struct Case {
+        Bytes bytes;
+        std::vector<uint32_t> codePoints;
+    };
+    Case const cases[] = {
+        {{0x80, 0, 0, 2, 0x00, 0x44, 0xD8, 0x00}, {0x44, 0xD800}},
+        {{0x80, 0, 0, 1, 0xDB, 0xFF}, {0xDBFF}},
+        {{0x80, 0, 0, 3, 0xD8, 0x00, 0x00, 0x41, 0xD8, 0x01}, {0xD800, 0x41, 0xD801}},
+    };
+    for (Case const& c : cases) {
+        Bytes bytes = c.bytes;
+        bytes.push_back(0x7A);
+        SmartPtr<VectorInputStream> in(new VectorInputStream(&bytes, BIG));
+        String const text = in->readBinaryString();
+        EXPECT_EQ(text, fromCodePoints(c.codePoints));
+        EXPECT_EQ(in->readByte(), 0x7A);
+        EXPECT_EQ(written(BIG, [&](OutputStream& out) { out.writeBinaryString(text); }), c.bytes);
+    }
+}
+
 TEST(BinaryString, FlaggedEmptyHeaderConsumesOnlyTheHeader) {
     Bytes bytes{0x80, 0, 0, 0, 0x55};
     SmartPtr<VectorInputStream> in(new VectorInputStream(&bytes, BIG));
@@ -109,7 +132,6 @@ TEST(BinaryString, DamagedInput) {
     };
     Case const cases[] = {
         {{0, 0, 0, 2, 0x61, 0xC3}, "Invalid ASCII byte: c3"},
-        {{0x80, 0, 0, 1, 0xD8, 0x3D}, ""},                    // a lone high surrogate reads past the block
         {{0x40, 0, 0, 0}, "Could not allocate 1073741824 bytes for reading a string"},
         {{0x7F, 0xFF, 0xFF, 0xFF}, "Could not allocate 2147483647 bytes for reading a string"},
         {{0xC0, 0, 0, 0}, "Could not allocate 2147483648 bytes for reading a string"},
