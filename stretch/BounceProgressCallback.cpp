@@ -20,10 +20,6 @@ constexpr double BEAT_TIME_UNITS = 4294967296.0; // 2^32 per quarter note, and p
 
 } // namespace
 
-engine::BeatTime BounceProgressCallback::toBeatTime(double quarterNotes) {
-    return engine::BeatTime(quarterNotes * BEAT_TIME_UNITS);
-}
-
 BounceProgressCallback::BounceProgressCallback(MavroDocument* document, MavroDocumentNode* documentNode,
                                                RenderingTask* task)
     : mTask(task), mSubTaskCount(int32_t(task->getSubTaskCount())), mDocumentNode(documentNode),
@@ -51,12 +47,12 @@ TransportNode* BounceProgressCallback::getTransport() const {
 
 void BounceProgressCallback::prepareRendering() {
     if (TransportNode* transport = getTransport())
-        transport->setBeatTime(toBeatTime(mTask->getStartBeatTime()));
+        transport->setBeatTime(beatsToBeatTime(mTask->getStartBeatTime()));
 }
 
 void BounceProgressCallback::beforeRendering() {
     if (TransportNode* transport = getTransport())
-        transport->beginRendering(toBeatTime(mTask->getStartBeatTime()));
+        transport->beginRendering(beatsToBeatTime(mTask->getStartBeatTime()));
 }
 
 void BounceProgressCallback::afterRendering() {
@@ -64,7 +60,7 @@ void BounceProgressCallback::afterRendering() {
     if (transport == nullptr)
         return;
     Transport const* model = mDocument ? mDocument->getTransport() : nullptr;
-    transport->endRendering(toBeatTime(model ? model->getPlaybackStartTime() : 0.0));
+    transport->endRendering(beatsToBeatTime(model ? model->getPlaybackStartTime() : 0.0));
 }
 
 void BounceProgressCallback::addWarpMarkers(engine::Context const* context, engine::BeatTime start,
@@ -87,8 +83,8 @@ int BounceProgressCallback::updateProgress() {
         return -1;
     engine::Context const* context = getBlockContext();
     int const len = int(context->getLen());
-    engine::BeatTime const start = toBeatTime(mTask->getStartBeatTime());
-    engine::BeatTime const end = toBeatTime(mTask->getEndBeatTime());
+    engine::BeatTime const start = beatsToBeatTime(mTask->getStartBeatTime());
+    engine::BeatTime const end = beatsToBeatTime(mTask->getEndBeatTime());
     engine::BeatTime const last = context->getBeatTimeAt(len - 1);
     bool const realTime = mTask->getRealTime();
 

@@ -53,9 +53,6 @@ public:
     bool hasStalled() const { return mStalled; }
     RenderingTask* getTask() const { return mTask; }
 
-    // Quarter notes to beat time: value x 2^32, truncated.
-    static engine::BeatTime toBeatTime(double quarterNotes);
-
 protected:
     // The context of the block just rendered: the document node's.
     virtual engine::Context const* getBlockContext() const;
