@@ -13,7 +13,7 @@
 #include "src/main/cpp/plugin/PluginManager.h"
 #include "src/main/model-cpp/document/MavroDocument.h"
 #include "src/main/model-cpp/engine_configuration/EngineConfiguration.h"
-#include "src/main/model-cpp/preferences/DummyAudioHostApiIoDevice.h"
+#include "src/main/model-cpp/preferences/dummy/DummyAudioHostApiIoDevice.h"
 
 #include <cmath>
 #include <csignal>

@@ -5,8 +5,8 @@
 #include "model-gen/mavro_preferences/MavroPreferencesModule.h"
 #include "pindra/core/BoolAttribute.h"
 #include "pindra/core/VoidType.h"
-#include "src/main/model-cpp/preferences/JackAudioHostApi.h"
-#include "src/main/model-cpp/preferences/JackAudioIoDevice.h"
+#include "src/main/model-cpp/preferences/jack/JackAudioHostApi.h"
+#include "src/main/model-cpp/preferences/jack/JackAudioIoDevice.h"
 
 namespace mvr::preferences {
 

@@ -2,7 +2,7 @@
 // unpaced null PCM runs periods as fast as it can. Once setEngine(nullptr) has returned, no period of
 // that engine starts; the device thread and the object-manager thread share nothing else unguarded.
 #include "model-gen/test/AlsaTestSupport.h"
-#include "src/main/model-cpp/preferences/AlsaIoDevice.h"
+#include "src/main/model-cpp/preferences/alsa/AlsaIoDevice.h"
 
 #include <gtest/gtest.h>
 

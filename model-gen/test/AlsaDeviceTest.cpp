@@ -5,8 +5,8 @@
 #include "model-gen/test/AlsaTestSupport.h"
 #include "src/main/cpp/core/Context.h"
 #include "src/main/cpp/dsp/AudioBuffer.h"
-#include "src/main/model-cpp/preferences/AlsaIoDevice.h"
-#include "src/main/model-cpp/preferences/AlsaSampleConversion.h"
+#include "src/main/model-cpp/preferences/alsa/AlsaIoDevice.h"
+#include "src/main/model-cpp/preferences/alsa/AlsaSampleConversion.h"
 #include "src/main/model-cpp/preferences/AudioIoDevice.h"
 #include "src/main/model-cpp/preferences/HostTimeSmoothing.h"
 

@@ -5,8 +5,8 @@
 #include "model-gen/mavro_preferences/IoDeviceClass.h"
 #include "model-gen/test/AlsaTestSupport.h"
 #include "model-gen/test/AudioHostApiTestSupport.h"
-#include "src/main/model-cpp/preferences/AlsaAudioHostApi.h"
-#include "src/main/model-cpp/preferences/AlsaIoDevice.h"
+#include "src/main/model-cpp/preferences/alsa/AlsaAudioHostApi.h"
+#include "src/main/model-cpp/preferences/alsa/AlsaIoDevice.h"
 #include "src/main/model-cpp/preferences/AudioIoDevice.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The ALSA device's sample formats: the bytes an engine float becomes on the device and back, with
 // clamping and saturation at full scale, and a channel of a ring that continues at the ring's start.
-#include "src/main/model-cpp/preferences/AlsaSampleConversion.h"
+#include "src/main/model-cpp/preferences/alsa/AlsaSampleConversion.h"
 
 #include <gtest/gtest.h>
 

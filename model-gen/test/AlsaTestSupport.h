@@ -17,8 +17,8 @@
 #include "src/main/cpp/core/Engine.h"
 #include "src/main/cpp/core/EngineNode.h"
 #include "src/main/cpp/io/IoDevice.h"
-#include "src/main/model-cpp/preferences/AlsaIoDevice.h"
-#include "src/main/model-cpp/preferences/AlsaLibrary.h"
+#include "src/main/model-cpp/preferences/alsa/AlsaIoDevice.h"
+#include "src/main/model-cpp/preferences/alsa/AlsaLibrary.h"
 #include "src/main/model-cpp/preferences/AudioIoDevice.h"
 
 #include <algorithm>

@@ -14,8 +14,8 @@
 #include "src/main/model-cpp/requests/ByteArrayValueChangeRequest.h"
 #include "src/main/model-cpp/requests/CompositeRequest.h"
 #include "src/main/model-cpp/preferences/AudioIoDeviceConnection.h"
-#include "src/main/model-cpp/preferences/DummyAudioHostApiIoDevice.h"
-#include "src/main/model-cpp/preferences/JackAudioIoDevice.h"
+#include "src/main/model-cpp/preferences/dummy/DummyAudioHostApiIoDevice.h"
+#include "src/main/model-cpp/preferences/jack/JackAudioIoDevice.h"
 #include "src/main/model-cpp/preferences/UserDefinedAudioBus.h"
 
 #include <gtest/gtest.h>

@@ -12,7 +12,7 @@
 #include "pindra/test/ScriptedObjectInput.h"
 #include "src/main/model-cpp/preferences/AudioIoDevice.h"
 #include "src/main/model-cpp/preferences/AudioIoDeviceConnection.h"
-#include "src/main/model-cpp/preferences/JackAudioIoDevice.h"
+#include "src/main/model-cpp/preferences/jack/JackAudioIoDevice.h"
 #include "src/main/model-cpp/preferences/UserDefinedAudioBus.h"
 
 #include <gtest/gtest.h>

@@ -7,8 +7,8 @@
 #include "pindra/core/RelationshipDefinition.h"
 #include "src/main/cpp/core/Engine.h"
 #include "src/main/model-cpp/preferences/AudioIoDevice.h"
-#include "src/main/model-cpp/preferences/DummyAudioHostApi.h"
-#include "src/main/model-cpp/preferences/DummyAudioHostApiIoDevice.h"
+#include "src/main/model-cpp/preferences/dummy/DummyAudioHostApi.h"
+#include "src/main/model-cpp/preferences/dummy/DummyAudioHostApiIoDevice.h"
 
 #include <gtest/gtest.h>
 

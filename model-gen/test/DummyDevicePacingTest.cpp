@@ -2,7 +2,7 @@
 // so a paced device can never run much faster than its rate; a loaded machine can only make it slower.
 // The upper bounds are therefore tight and the lower bounds loose.
 #include "model-gen/test/DummyDeviceTestSupport.h"
-#include "src/main/model-cpp/preferences/DummyAudioHostApiIoDevice.h"
+#include "src/main/model-cpp/preferences/dummy/DummyAudioHostApiIoDevice.h"
 
 #include <gtest/gtest.h>
 

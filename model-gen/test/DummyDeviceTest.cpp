@@ -4,7 +4,7 @@
 #include "base/core/Exception.h"
 #include "model-gen/test/DummyDeviceTestSupport.h"
 #include "src/main/cpp/dsp/AudioBuffer.h"
-#include "src/main/model-cpp/preferences/DummyAudioHostApiIoDevice.h"
+#include "src/main/model-cpp/preferences/dummy/DummyAudioHostApiIoDevice.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 #include "base/core/Exception.h"
 #include "model-gen/mavro_preferences/JackAudioHostApiClass.h"
 #include "model-gen/test/ModelTestSupport.h"
-#include "src/main/model-cpp/preferences/JackAudioHostApi.h"
-#include "src/main/model-cpp/preferences/JackHostApiRuntime.h"
+#include "src/main/model-cpp/preferences/jack/JackAudioHostApi.h"
+#include "src/main/model-cpp/preferences/jack/JackHostApiRuntime.h"
 
 #include <gtest/gtest.h>
 

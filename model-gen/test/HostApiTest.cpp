@@ -13,10 +13,10 @@
 #include "model-gen/test/ModelTestSupport.h"
 #include "pindra/core/OperationDefinition.h"
 #include "pindra/core/RelationshipDefinition.h"
-#include "src/main/model-cpp/preferences/AlsaAudioHostApi.h"
+#include "src/main/model-cpp/preferences/alsa/AlsaAudioHostApi.h"
 #include "src/main/model-cpp/preferences/AudioIoDevice.h"
 #include "src/main/model-cpp/preferences/CoreAudioHostApi.h"
-#include "src/main/model-cpp/preferences/JackAudioHostApi.h"
+#include "src/main/model-cpp/preferences/jack/JackAudioHostApi.h"
 #include "src/main/model-cpp/preferences/WasapiAudioHostApi.h"
 
 #include <gtest/gtest.h>

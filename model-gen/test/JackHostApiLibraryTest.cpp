@@ -2,9 +2,9 @@
 // status bits, the restart rule of buffer-size reports and the position the transport master writes.
 #include "base/core/Exception.h"
 #include "src/main/cpp/core/TimeSignature.h"
-#include "src/main/model-cpp/preferences/JackDynamicLibrary.h"
-#include "src/main/model-cpp/preferences/JackIoDevice.h"
-#include "src/main/model-cpp/preferences/JackRuntime.h"
+#include "src/main/model-cpp/preferences/jack/JackDynamicLibrary.h"
+#include "src/main/model-cpp/preferences/jack/JackIoDevice.h"
+#include "src/main/model-cpp/preferences/jack/JackRuntime.h"
 
 #include <gtest/gtest.h>
 

@@ -21,10 +21,10 @@
 #include "src/main/cpp/core/EngineNode.h"
 #include "src/main/cpp/dsp/AudioBuffer.h"
 #include "src/main/model-cpp/preferences/AudioIoDeviceConnection.h"
-#include "src/main/model-cpp/preferences/JackAudioHostApi.h"
-#include "src/main/model-cpp/preferences/JackAudioIoDevice.h"
-#include "src/main/model-cpp/preferences/JackIoDevice.h"
-#include "src/main/model-cpp/preferences/JackRuntime.h"
+#include "src/main/model-cpp/preferences/jack/JackAudioHostApi.h"
+#include "src/main/model-cpp/preferences/jack/JackAudioIoDevice.h"
+#include "src/main/model-cpp/preferences/jack/JackIoDevice.h"
+#include "src/main/model-cpp/preferences/jack/JackRuntime.h"
 #include "src/main/model-cpp/preferences/UserDefinedAudioBus.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 // server through JACK_DEFAULT_SERVER; JACK_NO_START_SERVER keeps libjack from starting one of its own.
 #pragma once
 
-#include "src/main/model-cpp/preferences/JackDynamicLibrary.h"
+#include "src/main/model-cpp/preferences/jack/JackDynamicLibrary.h"
 
 #include <gtest/gtest.h>
 

@@ -5,9 +5,9 @@
 #include "model-gen/mavro_preferences/PulseAudioHostApiClass.h"
 #include "model-gen/test/AudioHostApiTestSupport.h"
 #include "src/main/model-cpp/preferences/AudioIoDevice.h"
-#include "src/main/model-cpp/preferences/PulseAudioDynamicLibrary.h"
-#include "src/main/model-cpp/preferences/PulseAudioHostApi.h"
-#include "src/main/model-cpp/preferences/PulseAudioHostApiIoDevice.h"
+#include "src/main/model-cpp/preferences/pulseaudio/PulseAudioDynamicLibrary.h"
+#include "src/main/model-cpp/preferences/pulseaudio/PulseAudioHostApi.h"
+#include "src/main/model-cpp/preferences/pulseaudio/PulseAudioHostApiIoDevice.h"
 
 #include <gtest/gtest.h>
 

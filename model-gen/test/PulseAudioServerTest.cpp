@@ -8,8 +8,8 @@
 #include "model-gen/test/AudioHostApiTestSupport.h"
 #include "model-gen/test/PulseAudioTestSupport.h"
 #include "src/main/model-cpp/preferences/AudioIoDevice.h"
-#include "src/main/model-cpp/preferences/PulseAudioHostApi.h"
-#include "src/main/model-cpp/preferences/PulseAudioHostApiIoDevice.h"
+#include "src/main/model-cpp/preferences/pulseaudio/PulseAudioHostApi.h"
+#include "src/main/model-cpp/preferences/pulseaudio/PulseAudioHostApiIoDevice.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include "pindra/core/EnumValueDefinition.h"
 #include "pindra/core/Int32AttributeDefinition.h"
 #include "pindra/core/OperationDefinition.h"
-#include "src/main/model-cpp/preferences/DummyAudioHostApiIoDevice.h"
+#include "src/main/model-cpp/preferences/dummy/DummyAudioHostApiIoDevice.h"
 
 #include <cmath>
 #include <functional>

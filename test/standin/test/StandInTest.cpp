@@ -11,7 +11,7 @@
 #include "src/main/model-cpp/engine_configuration/EngineConfiguration.h"
 #include "src/main/model-cpp/preferences/AudioHostApi.h"
 #include "src/main/model-cpp/preferences/AudioPreferences.h"
-#include "src/main/model-cpp/preferences/DummyAudioHostApi.h"
+#include "src/main/model-cpp/preferences/dummy/DummyAudioHostApi.h"
 #include "src/main/model-cpp/preferences/Preferences.h"
 #include "test/standin/ModelTree.h"
 #include "test/standin/RequestText.h"

@@ -1,4 +1,4 @@
-#include "src/main/model-cpp/preferences/AlsaSampleConversion.h"
+#include "src/main/model-cpp/preferences/alsa/AlsaSampleConversion.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "src/main/model-cpp/preferences/PulseAudioDynamicLibrary.h"
+#include "src/main/model-cpp/preferences/pulseaudio/PulseAudioDynamicLibrary.h"
 
 #include <vector>
 

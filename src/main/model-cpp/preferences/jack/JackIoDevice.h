@@ -21,7 +21,7 @@
 #include "src/main/cpp/core/TimeSignature.h"
 #include "src/main/cpp/core/TimeTypes.h"
 #include "src/main/model-cpp/preferences/AudioHostApiIoDevice.h"
-#include "src/main/model-cpp/preferences/JackDynamicLibrary.h"
+#include "src/main/model-cpp/preferences/jack/JackDynamicLibrary.h"
 
 #include <atomic>
 #include <cstdint>

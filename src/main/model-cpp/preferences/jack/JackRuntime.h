@@ -10,8 +10,8 @@
 #pragma once
 
 #include "base/core/String.h"
-#include "src/main/model-cpp/preferences/JackDynamicLibrary.h"
-#include "src/main/model-cpp/preferences/JackHostApiRuntime.h"
+#include "src/main/model-cpp/preferences/jack/JackDynamicLibrary.h"
+#include "src/main/model-cpp/preferences/jack/JackHostApiRuntime.h"
 
 #include <atomic>
 #include <cstdint>

@@ -19,7 +19,7 @@
 
 #include "base/core/Mutex.h"
 #include "base/core/String.h"
-#include "src/main/model-cpp/preferences/AlsaLibrary.h"
+#include "src/main/model-cpp/preferences/alsa/AlsaLibrary.h"
 #include "src/main/model-cpp/preferences/AudioHostApiIoDevice.h"
 
 #include <alsa/asoundlib.h>

@@ -1,4 +1,4 @@
-#include "src/main/model-cpp/preferences/DummyAudioHostApiIoDevice.h"
+#include "src/main/model-cpp/preferences/dummy/DummyAudioHostApiIoDevice.h"
 
 #include "base/core/Mutex.h"
 #include "base/core/Exception.h"

@@ -1,12 +1,12 @@
-#include "src/main/model-cpp/preferences/JackRuntime.h"
+#include "src/main/model-cpp/preferences/jack/JackRuntime.h"
 
 #include "base/core/Exception.h"
 #include "pindra/core/ObjectManager.h"
 #include "pindra/core/ObjectManagerAction.h"
 #include "src/main/model-cpp/engine_configuration/EngineConfiguration.h"
-#include "src/main/model-cpp/preferences/JackAudioHostApi.h"
-#include "src/main/model-cpp/preferences/JackAudioIoDevice.h"
-#include "src/main/model-cpp/preferences/JackIoDevice.h"
+#include "src/main/model-cpp/preferences/jack/JackAudioHostApi.h"
+#include "src/main/model-cpp/preferences/jack/JackAudioIoDevice.h"
+#include "src/main/model-cpp/preferences/jack/JackIoDevice.h"
 
 #include <cstdlib>
 #include <utility>

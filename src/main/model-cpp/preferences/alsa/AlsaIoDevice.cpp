@@ -1,4 +1,4 @@
-#include "src/main/model-cpp/preferences/AlsaIoDevice.h"
+#include "src/main/model-cpp/preferences/alsa/AlsaIoDevice.h"
 
 #include "base/core/Mutex.h"
 #include "base/core/Exception.h"
@@ -6,9 +6,9 @@
 #include "src/main/cpp/core/Engine.h"
 #include "src/main/cpp/dsp/AudioBuffer.h"
 #include "src/main/model-cpp/engine_configuration/EngineConfiguration.h"
-#include "src/main/model-cpp/preferences/AlsaAudioHostApi.h"
-#include "src/main/model-cpp/preferences/AlsaSampleConversion.h"
-#include "src/main/model-cpp/preferences/AlsaThread.h"
+#include "src/main/model-cpp/preferences/alsa/AlsaAudioHostApi.h"
+#include "src/main/model-cpp/preferences/alsa/AlsaSampleConversion.h"
+#include "src/main/model-cpp/preferences/alsa/AlsaThread.h"
 #include "src/main/model-cpp/preferences/AudioIoDevice.h"
 #include "src/main/model-cpp/preferences/HostTimeSmoothing.h"
 

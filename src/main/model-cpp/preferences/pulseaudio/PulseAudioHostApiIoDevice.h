@@ -19,8 +19,8 @@
 #include "base/core/Semaphore.h"
 #include "base/core/String.h"
 #include "src/main/model-cpp/preferences/AudioHostApiIoDevice.h"
-#include "src/main/model-cpp/preferences/PulseAudioDynamicLibrary.h"
-#include "src/main/model-cpp/preferences/PulseThread.h"
+#include "src/main/model-cpp/preferences/pulseaudio/PulseAudioDynamicLibrary.h"
+#include "src/main/model-cpp/preferences/pulseaudio/PulseThread.h"
 
 #include <atomic>
 #include <cstddef>

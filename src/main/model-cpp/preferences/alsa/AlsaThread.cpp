@@ -1,8 +1,8 @@
-#include "src/main/model-cpp/preferences/AlsaThread.h"
+#include "src/main/model-cpp/preferences/alsa/AlsaThread.h"
 
 #include "base/core/Exception.h"
 #include "base/core/StandardStreams.h"
-#include "src/main/model-cpp/preferences/AlsaIoDevice.h"
+#include "src/main/model-cpp/preferences/alsa/AlsaIoDevice.h"
 
 #include <exception>
 

@@ -1,4 +1,4 @@
-#include "src/main/model-cpp/preferences/PulseThread.h"
+#include "src/main/model-cpp/preferences/pulseaudio/PulseThread.h"
 
 namespace mvr::preferences {
 

@@ -1,4 +1,4 @@
-#include "src/main/model-cpp/preferences/JackDynamicLibrary.h"
+#include "src/main/model-cpp/preferences/jack/JackDynamicLibrary.h"
 
 #include "base/core/Exception.h"
 

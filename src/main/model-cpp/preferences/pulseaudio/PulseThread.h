@@ -11,7 +11,7 @@
 #include "base/core/ConditionVariable.h"
 #include "base/core/Mutex.h"
 #include "base/core/Thread.h"
-#include "src/main/model-cpp/preferences/PulseAudioDynamicLibrary.h"
+#include "src/main/model-cpp/preferences/pulseaudio/PulseAudioDynamicLibrary.h"
 
 #include <atomic>
 

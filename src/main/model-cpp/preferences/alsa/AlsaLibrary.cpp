@@ -1,4 +1,4 @@
-#include "src/main/model-cpp/preferences/AlsaLibrary.h"
+#include "src/main/model-cpp/preferences/alsa/AlsaLibrary.h"
 
 #include <cstdio>
 

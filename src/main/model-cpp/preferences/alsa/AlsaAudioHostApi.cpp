@@ -1,11 +1,11 @@
-#include "src/main/model-cpp/preferences/AlsaAudioHostApi.h"
+#include "src/main/model-cpp/preferences/alsa/AlsaAudioHostApi.h"
 
 #include "base/core/Exception.h"
 #include "base/core/StandardStreams.h"
 #include "model-gen/mavro_preferences/SelectableAudioDeviceState.h"
 #include "src/main/cpp/io/IoDevice.h"
-#include "src/main/model-cpp/preferences/AlsaIoDevice.h"
-#include "src/main/model-cpp/preferences/AlsaLibrary.h"
+#include "src/main/model-cpp/preferences/alsa/AlsaIoDevice.h"
+#include "src/main/model-cpp/preferences/alsa/AlsaLibrary.h"
 #include "src/main/model-cpp/preferences/AudioIoDevice.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "src/main/model-cpp/preferences/PulseAudioHostApiIoDevice.h"
+#include "src/main/model-cpp/preferences/pulseaudio/PulseAudioHostApiIoDevice.h"
 
 #include "base/core/Mutex.h"
 #include "base/core/Exception.h"

@@ -1,4 +1,4 @@
-#include "src/main/model-cpp/preferences/JackIoDevice.h"
+#include "src/main/model-cpp/preferences/jack/JackIoDevice.h"
 
 #include "base/core/Mutex.h"
 #include "base/core/Exception.h"
@@ -16,8 +16,8 @@
 #include "src/main/model-cpp/preferences/AudioBus.h"
 #include "src/main/model-cpp/preferences/AudioIoDeviceConnection.h"
 #include "src/main/model-cpp/preferences/HostTimeSmoothing.h"
-#include "src/main/model-cpp/preferences/JackAudioIoDevice.h"
-#include "src/main/model-cpp/preferences/JackRuntime.h"
+#include "src/main/model-cpp/preferences/jack/JackAudioIoDevice.h"
+#include "src/main/model-cpp/preferences/jack/JackRuntime.h"
 #include "src/main/model-cpp/preferences/UserDefinedAudioBus.h"
 
 #include <algorithm>

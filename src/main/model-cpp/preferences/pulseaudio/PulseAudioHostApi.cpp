@@ -1,10 +1,10 @@
-#include "src/main/model-cpp/preferences/PulseAudioHostApi.h"
+#include "src/main/model-cpp/preferences/pulseaudio/PulseAudioHostApi.h"
 
 #include "base/core/Exception.h"
 #include "src/main/cpp/io/IoDevice.h"
 #include "src/main/model-cpp/preferences/AudioIoDevice.h"
-#include "src/main/model-cpp/preferences/PulseAudioDynamicLibrary.h"
-#include "src/main/model-cpp/preferences/PulseAudioHostApiIoDevice.h"
+#include "src/main/model-cpp/preferences/pulseaudio/PulseAudioDynamicLibrary.h"
+#include "src/main/model-cpp/preferences/pulseaudio/PulseAudioHostApiIoDevice.h"
 
 #include <cstdlib>
 

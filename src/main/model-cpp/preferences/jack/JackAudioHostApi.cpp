@@ -1,13 +1,13 @@
-#include "src/main/model-cpp/preferences/JackAudioHostApi.h"
+#include "src/main/model-cpp/preferences/jack/JackAudioHostApi.h"
 
 #include "base/core/Exception.h"
 #include "base/core/StandardStreams.h"
 #include "src/main/cpp/io/IoDevice.h"
 #include "src/main/model-cpp/engine_configuration/EngineConfiguration.h"
 #include "src/main/model-cpp/preferences/AudioHostApiIoDevice.h"
-#include "src/main/model-cpp/preferences/JackAudioIoDevice.h"
-#include "src/main/model-cpp/preferences/JackHostApiRuntime.h"
-#include "src/main/model-cpp/preferences/JackRuntime.h"
+#include "src/main/model-cpp/preferences/jack/JackAudioIoDevice.h"
+#include "src/main/model-cpp/preferences/jack/JackHostApiRuntime.h"
+#include "src/main/model-cpp/preferences/jack/JackRuntime.h"
 
 namespace mvr::preferences {
 

@@ -1,9 +1,9 @@
-#include "src/main/model-cpp/preferences/DummyAudioHostApi.h"
+#include "src/main/model-cpp/preferences/dummy/DummyAudioHostApi.h"
 
 #include "base/core/Exception.h"
 #include "model-gen/mavro_preferences/SelectableAudioDeviceState.h"
 #include "src/main/model-cpp/preferences/AudioIoDevice.h"
-#include "src/main/model-cpp/preferences/DummyAudioHostApiIoDevice.h"
+#include "src/main/model-cpp/preferences/dummy/DummyAudioHostApiIoDevice.h"
 
 #include <cmath>
 #include <limits>
