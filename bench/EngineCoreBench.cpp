@@ -4,8 +4,8 @@
 //  - Event appends: 64 note events appended to an EventBuffer and cleared per chunk, against
 //    std::vector<NoteEvent>::push_back into reserved storage; items/s is appends per second.
 #include "base/core/TemporaryAllocator.h"
-#include "core/Arguments.h"
-#include "engine/event/EventBuffer.h"
+#include "src/main/cpp/core/Arguments.h"
+#include "src/main/include/engine/event/EventBuffer.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,9 +4,9 @@
 // - the vector transcendentals at 21 bits and 24 bits (the C library) against SLEEF's 1.0-ulp SSE2
 //   functions.
 // Results and ratios: bench/README.md.
-#include "dsp/SharedConstants.h"
-#include "engine/vector/FftF32Real.h"
-#include "engine/vector/VectorMath.h"
+#include "src/main/cpp/dsp/SharedConstants.h"
+#include "src/main/include/engine/vector/FftF32Real.h"
+#include "src/main/include/engine/vector/VectorMath.h"
 
 #include <benchmark/benchmark.h>
 #include <fftw3.h>

@@ -4,12 +4,12 @@
 //  - addTo / mulTo / madd on full stereo buffers of 256 and 1024 frames, against a plain loop over float
 //    arrays (as the compiler vectorises it at -O2/-O3) and VOLK's dispatched kernels (madd as VOLK's
 //    multiply followed by its add: VOLK has no multiply-add into a third array). items/s are samples.
-#include "core/Context.h"
-#include "core/Engine.h"
-#include "core/EngineNode.h"
-#include "dsp/AudioBuffer.h"
-#include "io/IoDevice.h"
-#include "io/MediaManager.h"
+#include "src/main/cpp/core/Context.h"
+#include "src/main/cpp/core/Engine.h"
+#include "src/main/cpp/core/EngineNode.h"
+#include "src/main/cpp/dsp/AudioBuffer.h"
+#include "src/main/cpp/io/IoDevice.h"
+#include "src/main/cpp/io/MediaManager.h"
 
 #include <benchmark/benchmark.h>
 #include <volk/volk.h>

@@ -4,7 +4,7 @@
 #include "base/core/Process.h"
 #include "base/core/StandardStreams.h"
 
-#include "ChildTestProcess.h"
+#include "base/test/ChildTestProcess.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "base/core/Assert.h"
 #include "base/core/Exception.h"
 
-#include "ChildTestProcess.h"
+#include "base/test/ChildTestProcess.h"
 
 #include <gtest/gtest.h>
 

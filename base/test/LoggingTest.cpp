@@ -2,7 +2,7 @@
 #include "base/core/StandardStreams.h"
 #include "base/core/ThreadSafeOutputStream.h"
 
-#include "ChildTestProcess.h"
+#include "base/test/ChildTestProcess.h"
 
 #include <gtest/gtest.h>
 

@@ -12,8 +12,8 @@
 #pragma once
 
 #include "base/core/String.h"
-#include "core/TimeSignature.h"
-#include "core/TimeTypes.h"
+#include "src/main/cpp/core/TimeSignature.h"
+#include "src/main/cpp/core/TimeTypes.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
-#include "core/ChannelNoteModifier.h"
+#include "src/main/cpp/core/ChannelNoteModifier.h"
 
-#include "dsp/NoteExpression.h"
-#include "port/EventOutport.h"
+#include "src/main/cpp/dsp/NoteExpression.h"
+#include "src/main/cpp/port/EventOutport.h"
 
 namespace engine {
 

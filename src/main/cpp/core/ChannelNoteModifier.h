@@ -3,7 +3,7 @@
 // processNoteEvent for each incoming note event in order. Audio thread only.
 #pragma once
 
-#include "engine/event/Events.h"
+#include "src/main/include/engine/event/Events.h"
 
 #include <array>
 #include <bitset>

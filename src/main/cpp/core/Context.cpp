@@ -1,7 +1,7 @@
-#include "core/Context.h"
+#include "src/main/cpp/core/Context.h"
 
 #include "base/core/Assert.h"
-#include "engine/event/Events.h"
+#include "src/main/include/engine/event/Events.h"
 
 #include <algorithm>
 #include <cmath>

@@ -9,9 +9,9 @@
 // oversampled copy has len << k samples and reads entry s >> k; every lookup is kept inside the arrays.
 #pragma once
 
-#include "core/TimeSignature.h"
-#include "core/TimeTypes.h"
-#include "core/TypedDelay.h"
+#include "src/main/cpp/core/TimeSignature.h"
+#include "src/main/cpp/core/TimeTypes.h"
+#include "src/main/cpp/core/TypedDelay.h"
 
 #include <cstdint>
 

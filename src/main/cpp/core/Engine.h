@@ -19,8 +19,8 @@
 #include "base/core/Semaphore.h"
 #include "base/core/String.h"
 #include "base/core/ThreadPool.h"
-#include "core/TimeTypes.h"
-#include "io/SampleDescription.h"
+#include "src/main/cpp/core/TimeTypes.h"
+#include "src/main/cpp/io/SampleDescription.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,7 +1,7 @@
-#include "core/EngineNode.h"
+#include "src/main/cpp/core/EngineNode.h"
 
-#include "core/Engine.h"
-#include "core/Processor.h"
+#include "src/main/cpp/core/Engine.h"
+#include "src/main/cpp/core/Processor.h"
 
 namespace engine {
 

@@ -3,9 +3,9 @@
 // chunk so that queued node changes are applied between chunks.
 #pragma once
 
-#include "core/Processable.h"
-#include "core/ProcessorEnvironment.h"
-#include "core/ProcessorSpecification.h"
+#include "src/main/cpp/core/Processable.h"
+#include "src/main/cpp/core/ProcessorEnvironment.h"
+#include "src/main/cpp/core/ProcessorSpecification.h"
 
 namespace engine {
 

@@ -1,4 +1,4 @@
-#include "core/MidiControlListener.h"
+#include "src/main/cpp/core/MidiControlListener.h"
 
 namespace engine {
 

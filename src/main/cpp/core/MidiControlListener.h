@@ -5,7 +5,7 @@
 // as not yet set, so 16383 means neither half is set.
 #pragma once
 
-#include "engine/event/Events.h"
+#include "src/main/include/engine/event/Events.h"
 
 #include <cstdint>
 

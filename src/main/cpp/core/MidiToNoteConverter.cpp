@@ -1,6 +1,6 @@
-#include "core/MidiToNoteConverter.h"
+#include "src/main/cpp/core/MidiToNoteConverter.h"
 
-#include "port/EventOutport.h"
+#include "src/main/cpp/port/EventOutport.h"
 
 namespace engine {
 

@@ -3,8 +3,8 @@
 // Per chunk: beforeProcess, then the events in time order, then afterProcess. Audio thread only.
 #pragma once
 
-#include "core/NoteStates.h"
-#include "engine/event/Events.h"
+#include "src/main/cpp/core/NoteStates.h"
+#include "src/main/include/engine/event/Events.h"
 
 #include <array>
 #include <bitset>

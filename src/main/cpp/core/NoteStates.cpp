@@ -1,7 +1,7 @@
-#include "core/NoteStates.h"
+#include "src/main/cpp/core/NoteStates.h"
 
-#include "core/Context.h"
-#include "dsp/NoteExpression.h"
+#include "src/main/cpp/core/Context.h"
+#include "src/main/cpp/dsp/NoteExpression.h"
 
 namespace engine {
 

@@ -8,9 +8,9 @@
 // stops one step short of the value). Audio thread only; allocates nothing but event-buffer growth.
 #pragma once
 
-#include "core/TimeTypes.h"
-#include "engine/event/EventBuffer.h"
-#include "engine/event/Events.h"
+#include "src/main/cpp/core/TimeTypes.h"
+#include "src/main/include/engine/event/EventBuffer.h"
+#include "src/main/include/engine/event/Events.h"
 
 #include <cstdint>
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "base/core/Object.h"
-#include "io/SampleDescription.h"
+#include "src/main/cpp/io/SampleDescription.h"
 
 namespace engine {
 

@@ -1,4 +1,4 @@
-#include "core/PortList.h"
+#include "src/main/cpp/core/PortList.h"
 
 #include <initializer_list>
 

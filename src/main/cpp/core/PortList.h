@@ -1,6 +1,6 @@
 #pragma once
 
-#include "port/PortType.h"
+#include "src/main/cpp/port/PortType.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "core/Processable.h"
+#include "src/main/cpp/core/Processable.h"
 
 namespace engine {
 

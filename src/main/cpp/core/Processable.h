@@ -10,7 +10,7 @@
 #pragma once
 
 #include "base/core/Object.h"
-#include "core/AlignedClass.h"
+#include "src/main/cpp/core/AlignedClass.h"
 
 namespace engine {
 

@@ -1,9 +1,9 @@
-#include "core/Processor.h"
+#include "src/main/cpp/core/Processor.h"
 
 #include "base/core/Assert.h"
-#include "port/Inport.h"
-#include "port/Outport.h"
-#include "port/Ports.h"
+#include "src/main/cpp/port/Inport.h"
+#include "src/main/cpp/port/Outport.h"
+#include "src/main/cpp/port/Ports.h"
 
 namespace engine {
 

@@ -3,11 +3,11 @@
 // parent configures it, and is deleted by the node that owns it.
 #pragma once
 
-#include "core/Processable.h"
-#include "core/ProcessorEnvironment.h"
-#include "core/ProcessorSpecification.h"
-#include "port/Inport.h"
-#include "port/Outport.h"
+#include "src/main/cpp/core/Processable.h"
+#include "src/main/cpp/core/ProcessorEnvironment.h"
+#include "src/main/cpp/core/ProcessorSpecification.h"
+#include "src/main/cpp/port/Inport.h"
+#include "src/main/cpp/port/Outport.h"
 
 #include <memory>
 #include <vector>

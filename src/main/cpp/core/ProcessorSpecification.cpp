@@ -1,7 +1,7 @@
-#include "core/ProcessorSpecification.h"
+#include "src/main/cpp/core/ProcessorSpecification.h"
 
 #include "base/core/Assert.h"
-#include "core/Engine.h"
+#include "src/main/cpp/core/Engine.h"
 
 #include <utility>
 

@@ -2,8 +2,8 @@
 // (log2 of the factor; 0 = the engine rate) and the model component it serves.
 #pragma once
 
-#include "core/PortList.h"
-#include "core/ProcessorCreator.h"
+#include "src/main/cpp/core/PortList.h"
+#include "src/main/cpp/core/ProcessorCreator.h"
 
 namespace mvr::core {
 class Component;

@@ -1,6 +1,6 @@
-#include "core/TimeSignature.h"
+#include "src/main/cpp/core/TimeSignature.h"
 
-#include "core/Context.h"
+#include "src/main/cpp/core/Context.h"
 
 #include <cmath>
 

@@ -7,7 +7,7 @@
 // "no signature". Plain values; any thread.
 #pragma once
 
-#include "core/TimeTypes.h"
+#include "src/main/cpp/core/TimeTypes.h"
 
 #include <cstdint>
 

@@ -6,10 +6,10 @@
 // the full operands for every channel count, so one loop covers the "4-lane vectors" and the "per frame
 // of 8" cases alike. A compressed operand's pattern is first copied to a local block: writing the first
 // vectors of a destination that is also an operand would overwrite it.
-#include "dsp/AudioBuffer.h"
+#include "src/main/cpp/dsp/AudioBuffer.h"
 
 #include "base/core/Assert.h"
-#include "vecmath/Transcendental.h"
+#include "src/main/cpp/vecmath/Transcendental.h"
 
 #include <cstring>
 #include <emmintrin.h>

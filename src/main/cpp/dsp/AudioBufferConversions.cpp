@@ -1,9 +1,9 @@
 // Conversions between audio buffers and the world outside the engine's buffer format: channel arrays,
 // interleaved float and integer data, mono/stereo folding and decibels. A compressed buffer is read with a
 // frame stride of 0, so it yields its constant for every frame. No allocation, no lock.
-#include "dsp/AudioBuffer.h"
+#include "src/main/cpp/dsp/AudioBuffer.h"
 
-#include "vecmath/Transcendental.h"
+#include "src/main/cpp/vecmath/Transcendental.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,8 +1,8 @@
-#include "dsp/AutomationInterpolator.h"
+#include "src/main/cpp/dsp/AutomationInterpolator.h"
 
-#include "core/Context.h"
-#include "dsp/AudioBuffer.h"
-#include "dsp/NoteExpression.h"
+#include "src/main/cpp/core/Context.h"
+#include "src/main/cpp/dsp/AudioBuffer.h"
+#include "src/main/cpp/dsp/NoteExpression.h"
 
 namespace engine {
 

@@ -7,8 +7,8 @@
 // processSkip() calls; offsets are not re-based between chunks. Audio thread only; no allocation.
 #pragma once
 
-#include "engine/event/EventBuffer.h"
-#include "engine/event/Events.h"
+#include "src/main/include/engine/event/EventBuffer.h"
+#include "src/main/include/engine/event/Events.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "dsp/BiquadCoeff.h"
+#include "src/main/cpp/dsp/BiquadCoeff.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "dsp/Delay.h"
+#include "src/main/cpp/dsp/Delay.h"
 
 #include "base/core/Assert.h"
 

@@ -5,8 +5,8 @@
 // Delays longer than the ring are not supported.
 #pragma once
 
-#include "dsp/AudioBuffer.h"
-#include "engine/vector/AlignedArrays.h"
+#include "src/main/cpp/dsp/AudioBuffer.h"
+#include "src/main/include/engine/vector/AlignedArrays.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "dsp/FadeComputer.h"
+#include "src/main/cpp/dsp/FadeComputer.h"
 
 namespace engine {
 

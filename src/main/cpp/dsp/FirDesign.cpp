@@ -1,4 +1,4 @@
-#include "dsp/FirDesign.h"
+#include "src/main/cpp/dsp/FirDesign.h"
 
 #include <cmath>
 

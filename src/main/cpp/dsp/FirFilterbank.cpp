@@ -1,7 +1,7 @@
-#include "dsp/FirFilterbank.h"
+#include "src/main/cpp/dsp/FirFilterbank.h"
 
-#include "dsp/FirDesign.h"
-#include "vecmath/RealFft.h"
+#include "src/main/cpp/dsp/FirDesign.h"
+#include "src/main/cpp/vecmath/RealFft.h"
 
 #include <cmath>
 #include <new>

@@ -5,7 +5,7 @@
 // except the whole-buffer form, which assembles edge blocks in a temporary buffer. One thread at a time.
 #pragma once
 
-#include "engine/vector/FftF32Real.h"
+#include "src/main/include/engine/vector/FftF32Real.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "dsp/HalfbandCoefficients.h"
+#include "src/main/cpp/dsp/HalfbandCoefficients.h"
 
 namespace engine::halfband {
 

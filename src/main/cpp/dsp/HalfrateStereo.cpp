@@ -1,7 +1,7 @@
-#include "dsp/HalfrateStereo.h"
+#include "src/main/cpp/dsp/HalfrateStereo.h"
 
-#include "dsp/AudioBuffer.h"
-#include "dsp/HalfbandCoefficients.h"
+#include "src/main/cpp/dsp/AudioBuffer.h"
+#include "src/main/cpp/dsp/HalfbandCoefficients.h"
 
 #include <cstdlib>
 #include <cstring>

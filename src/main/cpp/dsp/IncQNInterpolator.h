@@ -1,8 +1,8 @@
 // A value that moves by a fixed amount per quarter note of musical time. Audio thread.
 #pragma once
 
-#include "core/Context.h"
-#include "core/TimeTypes.h"
+#include "src/main/cpp/core/Context.h"
+#include "src/main/cpp/core/TimeTypes.h"
 
 namespace engine {
 

@@ -2,7 +2,7 @@
 // by the note helpers that write them and the interpolators that replay them.
 #pragma once
 
-#include "engine/event/Events.h"
+#include "src/main/include/engine/event/Events.h"
 
 namespace engine {
 

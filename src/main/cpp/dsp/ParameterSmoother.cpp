@@ -1,6 +1,6 @@
-#include "dsp/ParameterSmoother.h"
+#include "src/main/cpp/dsp/ParameterSmoother.h"
 
-#include "dsp/AudioBuffer.h"
+#include "src/main/cpp/dsp/AudioBuffer.h"
 
 #include <cmath>
 

@@ -1,8 +1,8 @@
-#include "dsp/ProcessorFeatures.h"
+#include "src/main/cpp/dsp/ProcessorFeatures.h"
 
 #include "base/core/StandardStreams.h"
 #include "base/core/StringBuilder.h"
-#include "vecmath/CpuFeatures.h"
+#include "src/main/cpp/vecmath/CpuFeatures.h"
 
 #include <xmmintrin.h>
 

@@ -1,4 +1,4 @@
-#include "dsp/QuadratureOscillator.h"
+#include "src/main/cpp/dsp/QuadratureOscillator.h"
 
 #include <cmath>
 #include <cstring>

@@ -4,8 +4,8 @@
 // construction.
 #pragma once
 
-#include "dsp/AudioBuffer.h"
-#include "engine/vector/AlignedArrays.h"
+#include "src/main/cpp/dsp/AudioBuffer.h"
+#include "src/main/include/engine/vector/AlignedArrays.h"
 
 namespace engine {
 

@@ -1,9 +1,9 @@
-#include "dsp/SharedConstants.h"
+#include "src/main/cpp/dsp/SharedConstants.h"
 
 #include "base/core/Assert.h"
-#include "dsp/FirDesign.h"
-#include "dsp/ProcessorFeatures.h"
-#include "dsp/ProcessorFeatures.h"
+#include "src/main/cpp/dsp/FirDesign.h"
+#include "src/main/cpp/dsp/ProcessorFeatures.h"
+#include "src/main/cpp/dsp/ProcessorFeatures.h"
 
 #include <cmath>
 #include <cstdlib>

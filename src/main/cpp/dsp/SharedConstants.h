@@ -5,7 +5,7 @@
 // thread.
 #pragma once
 
-#include "core/TimeTypes.h"
+#include "src/main/cpp/core/TimeTypes.h"
 
 #include <cstdint>
 #include <emmintrin.h>

@@ -1,6 +1,6 @@
-#include "dsp/StereoPolyphaseIIRFilter.h"
+#include "src/main/cpp/dsp/StereoPolyphaseIIRFilter.h"
 
-#include "dsp/HalfbandCoefficients.h"
+#include "src/main/cpp/dsp/HalfbandCoefficients.h"
 
 #include <cstring>
 

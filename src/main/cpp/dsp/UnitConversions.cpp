@@ -1,4 +1,4 @@
-#include "dsp/UnitConversions.h"
+#include "src/main/cpp/dsp/UnitConversions.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "engine/event/EventBuffer.h"
+#include "src/main/include/engine/event/EventBuffer.h"
 
 #include "base/core/Assert.h"
 

@@ -1,8 +1,8 @@
-#include "io/File.h"
+#include "src/main/cpp/io/File.h"
 
 #include "base/core/Exception.h"
 #include "base/core/StringBuilder.h"
-#include "io/Filename.h"
+#include "src/main/cpp/io/Filename.h"
 
 #include <cerrno>
 #include <cstring>

@@ -3,7 +3,7 @@
 // Belongs to one thread at a time; no lock.
 #pragma once
 
-#include "io/SampleDescription.h"
+#include "src/main/cpp/io/SampleDescription.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
-#include "io/Filename.h"
+#include "src/main/cpp/io/Filename.h"
 
 #include "base/core/FileSystem.h"
-#include "io/File.h"
+#include "src/main/cpp/io/File.h"
 
 #include <sys/stat.h>
 #include <vector>

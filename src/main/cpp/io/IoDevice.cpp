@@ -1,4 +1,4 @@
-#include "io/IoDevice.h"
+#include "src/main/cpp/io/IoDevice.h"
 
 #include "base/core/Assert.h"
 

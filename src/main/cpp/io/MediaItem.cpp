@@ -1,6 +1,6 @@
-#include "io/MediaItem.h"
+#include "src/main/cpp/io/MediaItem.h"
 
-#include "io/MediaManager.h"
+#include "src/main/cpp/io/MediaManager.h"
 
 #include <algorithm>
 

@@ -6,7 +6,7 @@
 // owned by whoever asked for it; deleting it removes it from its item.
 #pragma once
 
-#include "io/Filename.h"
+#include "src/main/cpp/io/Filename.h"
 
 #include "base/core/Object.h"
 

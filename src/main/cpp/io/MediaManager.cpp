@@ -1,9 +1,9 @@
-#include "io/MediaManager.h"
+#include "src/main/cpp/io/MediaManager.h"
 
 #include "base/core/Mutex.h"
-#include "io/Filename.h"
-#include "io/MediaItem.h"
-#include "io/MediaQueue.h"
+#include "src/main/cpp/io/Filename.h"
+#include "src/main/cpp/io/MediaItem.h"
+#include "src/main/cpp/io/MediaQueue.h"
 
 #include <chrono>
 #include <memory>

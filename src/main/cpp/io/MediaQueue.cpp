@@ -1,9 +1,9 @@
-#include "io/MediaQueue.h"
+#include "src/main/cpp/io/MediaQueue.h"
 
 #include "base/core/Exception.h"
 #include "base/core/StandardStreams.h"
 #include "base/core/StringBuilder.h"
-#include "io/MediaManager.h"
+#include "src/main/cpp/io/MediaManager.h"
 
 #include <ctime>
 #include <xmmintrin.h>

@@ -1,8 +1,8 @@
-#include "io/RenderingAudioIoDevice.h"
+#include "src/main/cpp/io/RenderingAudioIoDevice.h"
 
-#include "core/Engine.h"
-#include "dsp/AudioBuffer.h"
-#include "io/Filename.h"
+#include "src/main/cpp/core/Engine.h"
+#include "src/main/cpp/dsp/AudioBuffer.h"
+#include "src/main/cpp/io/Filename.h"
 
 #include <ctime>
 #include <xmmintrin.h>

@@ -6,10 +6,10 @@
 // exists for the length of one test render and runs everything on the calling thread.
 #pragma once
 
-#include "core/TimeTypes.h"
-#include "io/IoDevice.h"
-#include "io/SampleData.h"
-#include "io/WaveSampleFile.h"
+#include "src/main/cpp/core/TimeTypes.h"
+#include "src/main/cpp/io/IoDevice.h"
+#include "src/main/cpp/io/SampleData.h"
+#include "src/main/cpp/io/WaveSampleFile.h"
 
 namespace engine {
 

@@ -1,4 +1,4 @@
-#include "io/RiffFile.h"
+#include "src/main/cpp/io/RiffFile.h"
 
 namespace engine {
 

@@ -2,7 +2,7 @@
 // little-endian 32-bit number, so writing one little-endian writes its characters in order.
 #pragma once
 
-#include "io/File.h"
+#include "src/main/cpp/io/File.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
-#include "io/SampleData.h"
+#include "src/main/cpp/io/SampleData.h"
 
-#include "dsp/AudioBuffer.h"
+#include "src/main/cpp/dsp/AudioBuffer.h"
 
 #include <cstdlib>
 #include <cstring>

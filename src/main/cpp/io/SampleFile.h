@@ -3,8 +3,8 @@
 // member file of their own format (WaveSampleFile through its RiffFile).
 #pragma once
 
-#include "io/File.h"
-#include "io/SampleDescription.h"
+#include "src/main/cpp/io/File.h"
+#include "src/main/cpp/io/SampleDescription.h"
 
 namespace engine {
 

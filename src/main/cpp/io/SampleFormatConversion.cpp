@@ -1,6 +1,6 @@
-#include "io/SampleFormatConversion.h"
+#include "src/main/cpp/io/SampleFormatConversion.h"
 
-#include "io/SampleData.h"
+#include "src/main/cpp/io/SampleData.h"
 
 #include <cmath>
 #include <cstring>

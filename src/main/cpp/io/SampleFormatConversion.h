@@ -7,7 +7,7 @@
 // without a lock: one renderer runs at a time.
 #pragma once
 
-#include "io/SampleDescription.h"
+#include "src/main/cpp/io/SampleDescription.h"
 
 #include <cstdint>
 

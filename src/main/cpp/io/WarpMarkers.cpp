@@ -1,4 +1,4 @@
-#include "io/WarpMarkers.h"
+#include "src/main/cpp/io/WarpMarkers.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,9 +1,9 @@
-#include "io/WaveSampleFile.h"
+#include "src/main/cpp/io/WaveSampleFile.h"
 
 #include "base/core/Assert.h"
 #include "base/core/Exception.h"
-#include "io/SampleData.h"
-#include "io/SampleFormatConversion.h"
+#include "src/main/cpp/io/SampleData.h"
+#include "src/main/cpp/io/SampleFormatConversion.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -10,9 +10,9 @@
 // chunk, then "data". Reading files (the streamer's modes) belongs to the sample-streaming layer.
 #pragma once
 
-#include "io/RiffFile.h"
-#include "io/SampleFile.h"
-#include "io/WarpMarkers.h"
+#include "src/main/cpp/io/RiffFile.h"
+#include "src/main/cpp/io/SampleFile.h"
+#include "src/main/cpp/io/WarpMarkers.h"
 
 #include <cstdint>
 

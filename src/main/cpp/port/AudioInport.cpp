@@ -1,6 +1,6 @@
-#include "port/AudioInport.h"
+#include "src/main/cpp/port/AudioInport.h"
 
-#include "port/AudioOutport.h"
+#include "src/main/cpp/port/AudioOutport.h"
 
 namespace engine {
 

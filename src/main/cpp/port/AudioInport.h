@@ -1,6 +1,6 @@
 #pragma once
 
-#include "port/Inport.h"
+#include "src/main/cpp/port/Inport.h"
 
 namespace engine {
 

@@ -1,7 +1,7 @@
-#include "port/AudioOutport.h"
+#include "src/main/cpp/port/AudioOutport.h"
 
 #include "base/core/Assert.h"
-#include "dsp/AudioBuffer.h"
+#include "src/main/cpp/dsp/AudioBuffer.h"
 
 #include <cstdlib>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "port/Outport.h"
+#include "src/main/cpp/port/Outport.h"
 
 #include <cstdint>
 

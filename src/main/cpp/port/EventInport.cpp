@@ -1,4 +1,4 @@
-#include "port/EventInport.h"
+#include "src/main/cpp/port/EventInport.h"
 
 namespace engine {
 

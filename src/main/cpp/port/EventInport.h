@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/event/EventBuffer.h"
-#include "port/Inport.h"
-#include "port/Outport.h"
+#include "src/main/include/engine/event/EventBuffer.h"
+#include "src/main/cpp/port/Inport.h"
+#include "src/main/cpp/port/Outport.h"
 
 #include <climits>
 

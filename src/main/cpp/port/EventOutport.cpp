@@ -1,4 +1,4 @@
-#include "port/EventOutport.h"
+#include "src/main/cpp/port/EventOutport.h"
 
 #include <cstring>
 

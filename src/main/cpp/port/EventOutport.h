@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/event/EventBuffer.h"
-#include "port/Outport.h"
-#include "port/PortType.h"
+#include "src/main/include/engine/event/EventBuffer.h"
+#include "src/main/cpp/port/Outport.h"
+#include "src/main/cpp/port/PortType.h"
 
 namespace engine {
 

@@ -1,7 +1,7 @@
-#include "port/Inport.h"
+#include "src/main/cpp/port/Inport.h"
 
 #include "base/core/Assert.h"
-#include "port/Outport.h"
+#include "src/main/cpp/port/Outport.h"
 
 namespace engine {
 

@@ -1,6 +1,6 @@
-#include "port/Outport.h"
+#include "src/main/cpp/port/Outport.h"
 
-#include "engine/event/EventBuffer.h"
+#include "src/main/include/engine/event/EventBuffer.h"
 
 namespace engine {
 

@@ -1,16 +1,16 @@
-#include "port/OutportConverter.h"
+#include "src/main/cpp/port/OutportConverter.h"
 
 #include "base/core/Assert.h"
-#include "core/Context.h"
-#include "core/Processor.h"
-#include "port/AudioOutport.h"
-#include "port/EventOutport.h"
-#include "processor/ChannelConverterProcessor.h"
-#include "processor/DownsamplingProcessor.h"
-#include "processor/EventResamplerProcessor.h"
-#include "processor/PolyphaseDownsamplingProcessor.h"
-#include "processor/PolyphaseUpsamplingProcessor.h"
-#include "processor/UpsamplingProcessor.h"
+#include "src/main/cpp/core/Context.h"
+#include "src/main/cpp/core/Processor.h"
+#include "src/main/cpp/port/AudioOutport.h"
+#include "src/main/cpp/port/EventOutport.h"
+#include "src/main/cpp/processor/ChannelConverterProcessor.h"
+#include "src/main/cpp/processor/DownsamplingProcessor.h"
+#include "src/main/cpp/processor/EventResamplerProcessor.h"
+#include "src/main/cpp/processor/PolyphaseDownsamplingProcessor.h"
+#include "src/main/cpp/processor/PolyphaseUpsamplingProcessor.h"
+#include "src/main/cpp/processor/UpsamplingProcessor.h"
 
 namespace engine {
 

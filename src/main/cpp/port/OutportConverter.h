@@ -4,9 +4,9 @@
 // that applies node changes; run on the audio thread.
 #pragma once
 
-#include "core/Processable.h"
-#include "core/ProcessorEnvironment.h"
-#include "port/PortType.h"
+#include "src/main/cpp/core/Processable.h"
+#include "src/main/cpp/core/ProcessorEnvironment.h"
+#include "src/main/cpp/port/PortType.h"
 
 #include <memory>
 #include <vector>

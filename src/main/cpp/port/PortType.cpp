@@ -1,4 +1,4 @@
-#include "port/PortType.h"
+#include "src/main/cpp/port/PortType.h"
 
 namespace engine {
 

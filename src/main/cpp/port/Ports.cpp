@@ -1,9 +1,9 @@
-#include "port/Ports.h"
+#include "src/main/cpp/port/Ports.h"
 
-#include "port/AudioInport.h"
-#include "port/AudioOutport.h"
-#include "port/EventInport.h"
-#include "port/EventOutport.h"
+#include "src/main/cpp/port/AudioInport.h"
+#include "src/main/cpp/port/AudioOutport.h"
+#include "src/main/cpp/port/EventInport.h"
+#include "src/main/cpp/port/EventOutport.h"
 
 namespace engine {
 

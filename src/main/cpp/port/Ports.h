@@ -1,7 +1,7 @@
 // Port creation by type code. Event outports start with room for 64 records and grow.
 #pragma once
 
-#include "port/PortType.h"
+#include "src/main/cpp/port/PortType.h"
 
 namespace engine {
 

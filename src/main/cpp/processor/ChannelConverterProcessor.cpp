@@ -1,8 +1,8 @@
-#include "processor/ChannelConverterProcessor.h"
+#include "src/main/cpp/processor/ChannelConverterProcessor.h"
 
 #include "base/core/Assert.h"
-#include "core/Context.h"
-#include "dsp/AudioBuffer.h"
+#include "src/main/cpp/core/Context.h"
+#include "src/main/cpp/dsp/AudioBuffer.h"
 
 namespace engine {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/Processor.h"
-#include "port/AudioInport.h"
-#include "port/AudioOutport.h"
+#include "src/main/cpp/core/Processor.h"
+#include "src/main/cpp/port/AudioInport.h"
+#include "src/main/cpp/port/AudioOutport.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Processor.h"
+#include "src/main/cpp/core/Processor.h"
 
 #include <cstdint>
 

@@ -3,10 +3,10 @@
 // filter state carries from chunk to chunk. Audio thread only once built; nothing allocates.
 #pragma once
 
-#include "core/Processor.h"
-#include "dsp/StereoPolyphaseIIRFilter.h"
-#include "port/AudioInport.h"
-#include "port/AudioOutport.h"
+#include "src/main/cpp/core/Processor.h"
+#include "src/main/cpp/dsp/StereoPolyphaseIIRFilter.h"
+#include "src/main/cpp/port/AudioInport.h"
+#include "src/main/cpp/port/AudioOutport.h"
 
 namespace engine {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processor/HalfratePolyphaseBaseProcessor.h"
+#include "src/main/cpp/processor/HalfratePolyphaseBaseProcessor.h"
 
 namespace engine {
 

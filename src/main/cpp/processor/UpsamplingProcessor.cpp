@@ -1,7 +1,7 @@
-#include "processor/UpsamplingProcessor.h"
+#include "src/main/cpp/processor/UpsamplingProcessor.h"
 
-#include "core/Context.h"
-#include "dsp/AudioBuffer.h"
+#include "src/main/cpp/core/Context.h"
+#include "src/main/cpp/dsp/AudioBuffer.h"
 
 namespace engine {
 

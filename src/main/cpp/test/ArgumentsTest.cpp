@@ -1,4 +1,4 @@
-#include "core/Arguments.h"
+#include "src/main/cpp/core/Arguments.h"
 
 #include "base/core/Assert.h"
 #include "base/core/String.h"

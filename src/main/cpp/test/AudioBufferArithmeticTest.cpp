@@ -1,5 +1,5 @@
 #include "base/core/Assert.h"
-#include "dsp/AudioBuffer.h"
+#include "src/main/cpp/dsp/AudioBuffer.h"
 
 #include <gtest/gtest.h>
 

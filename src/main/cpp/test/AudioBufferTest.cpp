@@ -1,4 +1,4 @@
-#include "dsp/AudioBuffer.h"
+#include "src/main/cpp/dsp/AudioBuffer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "core/Context.h"
-#include "engine/event/Events.h"
+#include "src/main/cpp/core/Context.h"
+#include "src/main/include/engine/event/Events.h"
 
 #include <gtest/gtest.h>
 

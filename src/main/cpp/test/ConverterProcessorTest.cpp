@@ -1,13 +1,13 @@
-#include "EngineTestSupport.h"
+#include "src/main/cpp/test/EngineTestSupport.h"
 
-#include "core/Processor.h"
-#include "dsp/AudioBuffer.h"
-#include "port/AudioOutport.h"
-#include "processor/ChannelConverterProcessor.h"
-#include "processor/DownsamplingProcessor.h"
-#include "processor/PolyphaseDownsamplingProcessor.h"
-#include "processor/PolyphaseUpsamplingProcessor.h"
-#include "processor/UpsamplingProcessor.h"
+#include "src/main/cpp/core/Processor.h"
+#include "src/main/cpp/dsp/AudioBuffer.h"
+#include "src/main/cpp/port/AudioOutport.h"
+#include "src/main/cpp/processor/ChannelConverterProcessor.h"
+#include "src/main/cpp/processor/DownsamplingProcessor.h"
+#include "src/main/cpp/processor/PolyphaseDownsamplingProcessor.h"
+#include "src/main/cpp/processor/PolyphaseUpsamplingProcessor.h"
+#include "src/main/cpp/processor/UpsamplingProcessor.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Delay lines, allpasses, the quadrature oscillator and the random number generator.
-#include "dsp/Delay.h"
+#include "src/main/cpp/dsp/Delay.h"
 #include "base/core/Assert.h"
-#include "dsp/AudioBuffer.h"
-#include "dsp/QuadratureOscillator.h"
-#include "dsp/RandomNumberGenerator.h"
+#include "src/main/cpp/dsp/AudioBuffer.h"
+#include "src/main/cpp/dsp/QuadratureOscillator.h"
+#include "src/main/cpp/dsp/RandomNumberGenerator.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 // Biquad, FIR and window designs, and the polyphase half-band filters. The low-pass, high-pass and peak
 // designs are checked against sox's biquads on impulse responses.
-#include "DspTestSupport.h"
+#include "src/main/cpp/test/DspTestSupport.h"
 
-#include "dsp/AudioBuffer.h"
-#include "dsp/BiquadCoeff.h"
-#include "dsp/FirDesign.h"
-#include "dsp/HalfbandCoefficients.h"
-#include "dsp/HalfrateStereo.h"
-#include "dsp/StereoPolyphaseIIRFilter.h"
+#include "src/main/cpp/dsp/AudioBuffer.h"
+#include "src/main/cpp/dsp/BiquadCoeff.h"
+#include "src/main/cpp/dsp/FirDesign.h"
+#include "src/main/cpp/dsp/HalfbandCoefficients.h"
+#include "src/main/cpp/dsp/HalfrateStereo.h"
+#include "src/main/cpp/dsp/StereoPolyphaseIIRFilter.h"
 
 #include <gtest/gtest.h>
 

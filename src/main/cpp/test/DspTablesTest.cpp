@@ -1,9 +1,9 @@
 // The shared DSP tables (interpolation, Kaiser windows, curvature, cosine fades) and the FIR filter bank.
 // The Kaiser windows are checked against scipy's.
-#include "DspTestSupport.h"
+#include "src/main/cpp/test/DspTestSupport.h"
 
-#include "dsp/FirFilterbank.h"
-#include "dsp/SharedConstants.h"
+#include "src/main/cpp/dsp/FirFilterbank.h"
+#include "src/main/cpp/dsp/SharedConstants.h"
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,10 @@
 // every chunk it is run for.
 #pragma once
 
-#include "core/Context.h"
-#include "core/Engine.h"
-#include "core/EngineNode.h"
-#include "io/IoDevice.h"
+#include "src/main/cpp/core/Context.h"
+#include "src/main/cpp/core/Engine.h"
+#include "src/main/cpp/core/EngineNode.h"
+#include "src/main/cpp/io/IoDevice.h"
 
 #include <atomic>
 #include <functional>

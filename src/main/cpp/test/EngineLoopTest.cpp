@@ -1,13 +1,13 @@
-#include "EngineLoopSupport.h"
+#include "src/main/cpp/test/EngineLoopSupport.h"
 
 #include "base/core/Exception.h"
 #include "base/core/Thread.h"
-#include "core/RealtimeRenderTask.h"
-#include "dsp/AudioBuffer.h"
-#include "dsp/SharedConstants.h"
-#include "io/MediaManager.h"
-#include "midiserver/MidiProvider.h"
-#include "port/AudioOutport.h"
+#include "src/main/cpp/core/RealtimeRenderTask.h"
+#include "src/main/cpp/dsp/AudioBuffer.h"
+#include "src/main/cpp/dsp/SharedConstants.h"
+#include "src/main/cpp/io/MediaManager.h"
+#include "src/main/cpp/midiserver/MidiProvider.h"
+#include "src/main/cpp/port/AudioOutport.h"
 
 #include <gtest/gtest.h>
 

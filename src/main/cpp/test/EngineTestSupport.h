@@ -2,8 +2,8 @@
 // the engine instance), and assertion failures that throw instead of ending the test process.
 #pragma once
 
-#include "core/Context.h"
-#include "core/Engine.h"
+#include "src/main/cpp/core/Context.h"
+#include "src/main/cpp/core/Engine.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 // The real FFT against FFTW's real-to-complex transform, in both spectrum layouts, both kernels and every
 // order the engine uses, plus the spectrum products and the engine's fftF32Real wrapper.
-#include "engine/vector/FftF32Real.h"
-#include "vecmath/RealFft.h"
+#include "src/main/include/engine/vector/FftF32Real.h"
+#include "src/main/cpp/vecmath/RealFft.h"
 
 #include <fftw3.h>
 #include <gtest/gtest.h>

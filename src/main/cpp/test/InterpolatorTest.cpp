@@ -1,12 +1,12 @@
 // Smoothing and automation interpolation: the ramps, the chunk forms with and without output, the
 // queues when they fill up, the fade curve and the per-quarter-note value.
-#include "core/Context.h"
-#include "dsp/AudioBuffer.h"
-#include "dsp/AutomationInterpolator.h"
-#include "dsp/FadeComputer.h"
-#include "dsp/IncQNInterpolator.h"
-#include "dsp/ParameterSmoother.h"
-#include "engine/event/EventBuffer.h"
+#include "src/main/cpp/core/Context.h"
+#include "src/main/cpp/dsp/AudioBuffer.h"
+#include "src/main/cpp/dsp/AutomationInterpolator.h"
+#include "src/main/cpp/dsp/FadeComputer.h"
+#include "src/main/cpp/dsp/IncQNInterpolator.h"
+#include "src/main/cpp/dsp/ParameterSmoother.h"
+#include "src/main/include/engine/event/EventBuffer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // MIDI to note events with 20 ms expression ramps, the channel note modifier, and the MIDI control
 // listener with its learning mode.
-#include "core/ChannelNoteModifier.h"
-#include "core/Context.h"
-#include "core/MidiControlListener.h"
-#include "core/MidiToNoteConverter.h"
-#include "core/NoteStates.h"
-#include "port/EventOutport.h"
+#include "src/main/cpp/core/ChannelNoteModifier.h"
+#include "src/main/cpp/core/Context.h"
+#include "src/main/cpp/core/MidiControlListener.h"
+#include "src/main/cpp/core/MidiToNoteConverter.h"
+#include "src/main/cpp/core/NoteStates.h"
+#include "src/main/cpp/port/EventOutport.h"
 
 #include <gtest/gtest.h>
 

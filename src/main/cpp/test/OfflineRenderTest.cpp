@@ -1,9 +1,9 @@
-#include "EngineLoopSupport.h"
+#include "src/main/cpp/test/EngineLoopSupport.h"
 
 #include "base/core/Exception.h"
-#include "core/OfflineRenderingTask.h"
-#include "dsp/AudioBuffer.h"
-#include "port/AudioOutport.h"
+#include "src/main/cpp/core/OfflineRenderingTask.h"
+#include "src/main/cpp/dsp/AudioBuffer.h"
+#include "src/main/cpp/port/AudioOutport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "EngineTestSupport.h"
+#include "src/main/cpp/test/EngineTestSupport.h"
 
-#include "core/EngineNode.h"
-#include "core/Processor.h"
-#include "dsp/AudioBuffer.h"
-#include "port/AudioOutport.h"
-#include "port/EventOutport.h"
-#include "port/Inport.h"
+#include "src/main/cpp/core/EngineNode.h"
+#include "src/main/cpp/core/Processor.h"
+#include "src/main/cpp/dsp/AudioBuffer.h"
+#include "src/main/cpp/port/AudioOutport.h"
+#include "src/main/cpp/port/EventOutport.h"
+#include "src/main/cpp/port/Inport.h"
 
 #include <gtest/gtest.h>
 

@@ -3,16 +3,16 @@
 //
 // Under ASan and TSan the sanitizer owns malloc, so the count comes from its allocation hooks; in a plain
 // build the C allocator's entry points are wrapped here and forward to glibc's own.
-#include "EngineTestSupport.h"
+#include "src/main/cpp/test/EngineTestSupport.h"
 
-#include "core/Arguments.h"
-#include "core/Context.h"
-#include "core/Processor.h"
-#include "dsp/AudioBuffer.h"
-#include "engine/event/EventBuffer.h"
-#include "port/AudioOutport.h"
-#include "port/EventOutport.h"
-#include "port/OutportConverter.h"
+#include "src/main/cpp/core/Arguments.h"
+#include "src/main/cpp/core/Context.h"
+#include "src/main/cpp/core/Processor.h"
+#include "src/main/cpp/dsp/AudioBuffer.h"
+#include "src/main/include/engine/event/EventBuffer.h"
+#include "src/main/cpp/port/AudioOutport.h"
+#include "src/main/cpp/port/EventOutport.h"
+#include "src/main/cpp/port/OutportConverter.h"
 
 #include "base/core/String.h"
 

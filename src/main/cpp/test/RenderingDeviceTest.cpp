@@ -1,8 +1,8 @@
-#include "EngineLoopSupport.h"
+#include "src/main/cpp/test/EngineLoopSupport.h"
 
-#include "dsp/AudioBuffer.h"
-#include "io/RenderingAudioIoDevice.h"
-#include "port/AudioOutport.h"
+#include "src/main/cpp/dsp/AudioBuffer.h"
+#include "src/main/cpp/io/RenderingAudioIoDevice.h"
+#include "src/main/cpp/port/AudioOutport.h"
 
 #include <gtest/gtest.h>
 

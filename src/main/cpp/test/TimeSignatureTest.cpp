@@ -1,5 +1,5 @@
-#include "core/TimeSignature.h"
-#include "core/Context.h"
+#include "src/main/cpp/core/TimeSignature.h"
+#include "src/main/cpp/core/Context.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "dsp/UnitConversions.h"
-#include "dsp/ProcessorFeatures.h"
-#include "vecmath/CpuFeatures.h"
+#include "src/main/cpp/dsp/UnitConversions.h"
+#include "src/main/cpp/dsp/ProcessorFeatures.h"
+#include "src/main/cpp/vecmath/CpuFeatures.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Vector maths on arrays and buffer views, the aligned arrays, and the accuracy classes of the
 // transcendental functions (against the C library in double precision).
-#include "engine/vector/VectorMath.h"
-#include "dsp/AudioBuffer.h"
-#include "engine/vector/AlignedArrays.h"
+#include "src/main/include/engine/vector/VectorMath.h"
+#include "src/main/cpp/dsp/AudioBuffer.h"
+#include "src/main/include/engine/vector/AlignedArrays.h"
 
 #include <gtest/gtest.h>
 #include <xmmintrin.h>

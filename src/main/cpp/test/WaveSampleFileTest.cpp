@@ -1,13 +1,13 @@
-#include "io/WaveSampleFile.h"
+#include "src/main/cpp/io/WaveSampleFile.h"
 #include "base/core/Exception.h"
 #include "base/core/Semaphore.h"
 #include "base/core/StandardStreams.h"
-#include "io/File.h"
-#include "io/Filename.h"
-#include "io/MediaManager.h"
-#include "io/MediaQueue.h"
-#include "io/SampleData.h"
-#include "io/SampleFormatConversion.h"
+#include "src/main/cpp/io/File.h"
+#include "src/main/cpp/io/Filename.h"
+#include "src/main/cpp/io/MediaManager.h"
+#include "src/main/cpp/io/MediaQueue.h"
+#include "src/main/cpp/io/SampleData.h"
+#include "src/main/cpp/io/SampleFormatConversion.h"
 
 #include <gtest/gtest.h>
 

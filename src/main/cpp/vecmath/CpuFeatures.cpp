@@ -1,4 +1,4 @@
-#include "vecmath/CpuFeatures.h"
+#include "src/main/cpp/vecmath/CpuFeatures.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>

@@ -1,7 +1,7 @@
 // AVX2+FMA forms of the real FFT's passes. Compiled for those instructions function by function (the
 // rest of the engine keeps the baseline instruction set); RealFft calls them only after
 // haveAvx2Fma(). One 256-bit vector holds four complex values.
-#include "vecmath/FftKernels.h"
+#include "src/main/cpp/vecmath/FftKernels.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 

@@ -1,6 +1,6 @@
-#include "vecmath/RealFft.h"
+#include "src/main/cpp/vecmath/RealFft.h"
 
-#include "vecmath/FftKernels.h"
+#include "src/main/cpp/vecmath/FftKernels.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "vecmath/Transcendental.h"
+#include "src/main/cpp/vecmath/Transcendental.h"
 
 #include <cmath>
 #include <emmintrin.h>

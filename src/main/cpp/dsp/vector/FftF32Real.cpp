@@ -1,4 +1,4 @@
-#include "engine/vector/FftF32Real.h"
+#include "src/main/include/engine/vector/FftF32Real.h"
 
 #include <new>
 #include <stdexcept>

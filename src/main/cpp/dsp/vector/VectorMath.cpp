@@ -1,6 +1,6 @@
-#include "engine/vector/VectorMath.h"
+#include "src/main/include/engine/vector/VectorMath.h"
 
-#include "vecmath/Transcendental.h"
+#include "src/main/cpp/vecmath/Transcendental.h"
 
 #include <cmath>
 #include <cstring>

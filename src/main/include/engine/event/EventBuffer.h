@@ -8,8 +8,8 @@
 #pragma once
 
 #include "base/core/OutputStream.h"
-#include "core/AlignedClass.h"
-#include "engine/event/Events.h"
+#include "src/main/cpp/core/AlignedClass.h"
+#include "src/main/include/engine/event/Events.h"
 
 #include <cstdint>
 #include <cstring>

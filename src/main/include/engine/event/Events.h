@@ -4,8 +4,8 @@
 // bytes beyond the fields below they define themselves.
 #pragma once
 
-#include "core/TimeSignature.h"
-#include "core/TimeTypes.h"
+#include "src/main/cpp/core/TimeSignature.h"
+#include "src/main/cpp/core/TimeTypes.h"
 
 #include <cstddef>
 #include <cstdint>

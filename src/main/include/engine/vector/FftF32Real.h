@@ -7,7 +7,7 @@
 // the work buffer); nothing allocates after construction.
 #pragma once
 
-#include "vecmath/RealFft.h"
+#include "src/main/cpp/vecmath/RealFft.h"
 
 #include <cstdint>
 

@@ -12,7 +12,7 @@
 // becomes full. A writer made from a compressed buffer contributes its old constant (compressedValue).
 #pragma once
 
-#include "dsp/AudioBuffer.h"
+#include "src/main/cpp/dsp/AudioBuffer.h"
 
 #include <cstdint>
 
