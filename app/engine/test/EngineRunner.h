@@ -2,7 +2,7 @@
 // test reads once it has ended (or was ended).
 #pragma once
 
-#include "src/main/cpp/test/PluginHostTestSupport.h"
+#include "src/main/cpp/plugin/test/PluginHostTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Concurrency of the plug-in host: many threads queueing actions at once, and registry lookups while
 // the id array is being replaced.
 #include "src/main/cpp/plugin/PluginHost.h"
-#include "src/main/cpp/test/PluginHostTestSupport.h"
+#include "src/main/cpp/plugin/test/PluginHostTestSupport.h"
 
 #include <gtest/gtest.h>
 

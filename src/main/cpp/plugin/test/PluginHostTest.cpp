@@ -1,6 +1,6 @@
 // The plug-in host loop against a real X server (Xvfb, started and stopped by the suite).
 #include "src/main/cpp/plugin/PluginHost.h"
-#include "src/main/cpp/test/PluginHostTestSupport.h"
+#include "src/main/cpp/plugin/test/PluginHostTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,11 @@
+# cmake -DPROGRAM=<file> -P CheckNoX11.cmake: fails when the program's dynamic section needs X11 or xcb.
+execute_process(COMMAND readelf -d ${PROGRAM} OUTPUT_VARIABLE dynamic RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "readelf -d ${PROGRAM} failed")
+endif()
+if(dynamic MATCHES "lib(X11|xcb)[^ ]*\\.so")
+  message(FATAL_ERROR "${PROGRAM} needs ${CMAKE_MATCH_0}:\n${dynamic}")
+endif()
+if(NOT dynamic MATCHES "NEEDED")
+  message(FATAL_ERROR "${PROGRAM} has no dynamic section to check:\n${dynamic}")
+endif()
