@@ -1,7 +1,7 @@
 // The device's lock contract under load: while the device thread races through blocks, two engines are
 // attached and detached over and over. Once setEngine (through Engine::stop) has returned, no chunk of
 // that engine may run; a chunk only ever runs for the engine that is attached.
-#include "model-gen/test/DummyDeviceTestSupport.h"
+#include "src/main/model-cpp/preferences/test/DummyDeviceTestSupport.h"
 #include "src/main/model-cpp/preferences/dummy/DummyAudioHostApiIoDevice.h"
 
 #include <gtest/gtest.h>

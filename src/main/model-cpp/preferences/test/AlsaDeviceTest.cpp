@@ -2,7 +2,7 @@
 // memory-mapped and read/write access moving the engine's audio to a file and from one, the host times it
 // hands the engine, and the end of a thread whose stream cannot go on.
 #include "base/core/Exception.h"
-#include "model-gen/test/AlsaTestSupport.h"
+#include "src/main/model-cpp/preferences/test/AlsaTestSupport.h"
 #include "src/main/cpp/core/Context.h"
 #include "src/main/cpp/dsp/AudioBuffer.h"
 #include "src/main/model-cpp/preferences/alsa/AlsaIoDevice.h"

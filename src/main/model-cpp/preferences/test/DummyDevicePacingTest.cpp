@@ -1,7 +1,7 @@
 // The dummy device's pacing, counted over about a second per phase. Pacing sleeps to absolute deadlines,
 // so a paced device can never run much faster than its rate; a loaded machine can only make it slower.
 // The upper bounds are therefore tight and the lower bounds loose.
-#include "model-gen/test/DummyDeviceTestSupport.h"
+#include "src/main/model-cpp/preferences/test/DummyDeviceTestSupport.h"
 #include "src/main/model-cpp/preferences/dummy/DummyAudioHostApiIoDevice.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // itself, how its thread cuts a block into the engine's chunks with a wall-clock host time, and its life
 // from open to close.
 #include "base/core/Exception.h"
-#include "model-gen/test/DummyDeviceTestSupport.h"
+#include "src/main/model-cpp/preferences/test/DummyDeviceTestSupport.h"
 #include "src/main/cpp/dsp/AudioBuffer.h"
 #include "src/main/model-cpp/preferences/dummy/DummyAudioHostApiIoDevice.h"
 

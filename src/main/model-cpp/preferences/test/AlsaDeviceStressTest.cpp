@@ -1,7 +1,7 @@
 // The ALSA device's engine lock under load: an engine attached and detached over and over while the
 // unpaced null PCM runs periods as fast as it can. Once setEngine(nullptr) has returned, no period of
 // that engine starts; the device thread and the object-manager thread share nothing else unguarded.
-#include "model-gen/test/AlsaTestSupport.h"
+#include "src/main/model-cpp/preferences/test/AlsaTestSupport.h"
 #include "src/main/model-cpp/preferences/alsa/AlsaIoDevice.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "base/core/Exception.h"
 #include "model-gen/mavro_preferences/AudioIoDeviceClass.h"
 #include "model-gen/mavro_preferences/DummyAudioHostApiClass.h"
-#include "model-gen/test/AudioHostApiTestSupport.h"
+#include "src/main/model-cpp/preferences/test/AudioHostApiTestSupport.h"
 #include "pindra/core/RelationshipDefinition.h"
 #include "src/main/cpp/core/Engine.h"
 #include "src/main/model-cpp/preferences/AudioIoDevice.h"

@@ -11,8 +11,8 @@
 #pragma once
 
 #include "model-gen/mavro_preferences/AudioIoDeviceClass.h"
-#include "model-gen/test/AudioHostApiTestSupport.h"
-#include "model-gen/test/DummyDeviceTestSupport.h"
+#include "src/main/model-cpp/preferences/test/AudioHostApiTestSupport.h"
+#include "src/main/model-cpp/preferences/test/DummyDeviceTestSupport.h"
 #include "src/main/cpp/core/Context.h"
 #include "src/main/cpp/core/Engine.h"
 #include "src/main/cpp/core/EngineNode.h"

@@ -4,8 +4,8 @@
 // the write path hands the server, which a real server cannot be made to do on purpose.
 #include "base/core/Exception.h"
 #include "model-gen/mavro_preferences/AudioIoDeviceClass.h"
-#include "model-gen/test/AudioHostApiTestSupport.h"
-#include "model-gen/test/PulseAudioTestSupport.h"
+#include "src/main/model-cpp/preferences/test/AudioHostApiTestSupport.h"
+#include "src/main/model-cpp/preferences/test/PulseAudioTestSupport.h"
 #include "src/main/model-cpp/preferences/AudioIoDevice.h"
 #include "src/main/model-cpp/preferences/HostTimeSmoothing.h"
 #include "src/main/model-cpp/preferences/pulseaudio/PulseAudioDynamicLibrary.h"

@@ -3,7 +3,7 @@
 #include "base/core/Exception.h"
 #include "model-gen/mavro_preferences/AudioIoDeviceClass.h"
 #include "model-gen/mavro_preferences/PulseAudioHostApiClass.h"
-#include "model-gen/test/AudioHostApiTestSupport.h"
+#include "src/main/model-cpp/preferences/test/AudioHostApiTestSupport.h"
 #include "src/main/model-cpp/preferences/AudioIoDevice.h"
 #include "src/main/model-cpp/preferences/pulseaudio/PulseAudioDynamicLibrary.h"
 #include "src/main/model-cpp/preferences/pulseaudio/PulseAudioHostApi.h"

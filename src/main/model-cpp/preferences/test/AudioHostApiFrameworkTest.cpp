@@ -6,7 +6,7 @@
 #include "model-gen/mavro_preferences/AudioIoDeviceClass.h"
 #include "model-gen/mavro_preferences/CoreAudioHostApiClass.h"
 #include "model-gen/mavro_preferences/WasapiAudioHostApiClass.h"
-#include "model-gen/test/AudioHostApiTestSupport.h"
+#include "src/main/model-cpp/preferences/test/AudioHostApiTestSupport.h"
 #include "src/main/cpp/io/IoDevice.h"
 #include "src/main/model-cpp/preferences/AsioAudioHostApi.h"
 #include "src/main/model-cpp/preferences/AudioIoDevice.h"

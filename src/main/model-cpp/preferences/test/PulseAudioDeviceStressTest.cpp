@@ -1,8 +1,8 @@
 // The PulseAudio device's hand-overs under load: engines attach and detach while the server pulls blocks
 // on the PulseAudio thread, and the device opens, starts, stops and closes over and over.
 #include "model-gen/mavro_preferences/AudioIoDeviceClass.h"
-#include "model-gen/test/AudioHostApiTestSupport.h"
-#include "model-gen/test/PulseAudioTestSupport.h"
+#include "src/main/model-cpp/preferences/test/AudioHostApiTestSupport.h"
+#include "src/main/model-cpp/preferences/test/PulseAudioTestSupport.h"
 #include "src/main/model-cpp/preferences/AudioIoDevice.h"
 #include "src/main/model-cpp/preferences/pulseaudio/PulseAudioDynamicLibrary.h"
 #include "src/main/model-cpp/preferences/pulseaudio/PulseAudioHostApiIoDevice.h"

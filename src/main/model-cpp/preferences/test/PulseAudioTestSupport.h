@@ -5,7 +5,7 @@
 
 #include "base/core/Process.h"
 #include "base/core/String.h"
-#include "model-gen/test/DummyDeviceTestSupport.h"
+#include "src/main/model-cpp/preferences/test/DummyDeviceTestSupport.h"
 #include "src/main/cpp/core/Context.h"
 #include "src/main/cpp/core/Engine.h"
 #include "src/main/cpp/core/EngineNode.h"
