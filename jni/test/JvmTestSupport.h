@@ -118,15 +118,27 @@ public:
         for (auto& text : argv)
             args.push_back(text.data());
         args.push_back(nullptr);
+        // The child's environment is made before the fork: between fork and exec only async-signal-safe calls.
+        std::vector<std::string> environmentStrings;
+        for (char** entry = environ; *entry; ++entry) {
+            std::string text(*entry);
+            if (environment.count(text.substr(0, text.find('='))) == 0)
+                environmentStrings.push_back(text);
+        }
+        for (auto const& [name, value] : environment)
+            if (!value.empty())
+                environmentStrings.push_back(name + "=" + value);
+        std::vector<char*> envp;
+        for (auto& text : environmentStrings)
+            envp.push_back(text.data());
+        envp.push_back(nullptr);
         mPid = fork();
         if (mPid == 0) {
             prctl(PR_SET_PDEATHSIG, SIGKILL);
-            for (auto const& [name, value] : environment)
-                setenv(name.c_str(), value.c_str(), 1);
             dup2(in[0], 0);
             dup2(out[1], 1);
             dup2(errorFd, 2);
-            execv(args[0], args.data());
+            execve(args[0], args.data(), envp.data());
             _exit(127);
         }
         close(in[0]);

@@ -90,12 +90,26 @@ void writePng(std::string const& path, int width, int height) {
 class RunningSplash {
 public:
     RunningSplash(std::string const& image, std::map<std::string, std::string> const& environment) {
+        // Made before the fork: between fork and exec only async-signal-safe calls.
+        std::vector<std::string> strings;
+        for (char** entry = environ; *entry; ++entry) {
+            std::string text(*entry);
+            if (environment.count(text.substr(0, text.find('='))) == 0)
+                strings.push_back(text);
+        }
+        for (auto const& [name, value] : environment)
+            strings.push_back(name + "=" + value);
+        std::vector<char*> envp;
+        for (auto& text : strings)
+            envp.push_back(text.data());
+        envp.push_back(nullptr);
+        std::string program = QUENDA_SPLASH_WINDOW;
+        std::string argument = image;
+        char* argv[] = {program.data(), argument.data(), nullptr};
         mPid = fork();
         if (mPid == 0) {
             prctl(PR_SET_PDEATHSIG, SIGKILL);
-            for (auto const& [name, value] : environment)
-                setenv(name.c_str(), value.c_str(), 1);
-            execl(QUENDA_SPLASH_WINDOW, QUENDA_SPLASH_WINDOW, image.c_str(), static_cast<char*>(nullptr));
+            execve(argv[0], argv, envp.data());
             _exit(127);
         }
     }
