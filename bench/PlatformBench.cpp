@@ -112,11 +112,12 @@ void BM_WaveformScalarBaseline(benchmark::State& state) {
 BENCHMARK(BM_WaveformScalarBaseline)->Unit(benchmark::kMillisecond);
 
 std::string const& searchText() {
+    // Many "e" and near misses ("neeedle", "feedle"; none holds "needle"), so neither search skips ahead.
     static std::string const text = [] {
         std::string t;
         std::mt19937 random(3);
         while (t.size() < 1 << 20)
-            t += "track " + std::to_string(random() % 100000) + " drums bass synth pad vocal ";
+            t += "track " + std::to_string(random() % 100000) + " drums bass synth pad vocal reverb delay neeedle feedle ";
         return t;
     }();
     return text;

@@ -96,6 +96,21 @@ inline std::map<std::string, std::string> crashingChildEnvironment() {
     };
 }
 
+// "NAME=value" entries of this process's environment changed by `changes` (an empty value removes a
+// variable), to be made before a fork: between fork and exec only async-signal-safe calls.
+inline std::vector<std::string> environmentWith(std::map<std::string, std::string> const& changes) {
+    std::vector<std::string> entries;
+    for (char** entry = environ; *entry; ++entry) {
+        std::string text(*entry);
+        if (changes.count(text.substr(0, text.find('='))) == 0)
+            entries.push_back(text);
+    }
+    for (auto const& [name, value] : changes)
+        if (!value.empty())
+            entries.push_back(name + "=" + value);
+    return entries;
+}
+
 // Runs argv[0] (a path; no search) in workingDirectory with this process's environment changed by
 // `environment` (an empty value removes a variable), feeds `input` and collects status and outputs.
 inline ChildResult runProgram(std::vector<std::string> const& arguments, std::string const& workingDirectory,
@@ -106,17 +121,7 @@ inline ChildResult runProgram(std::vector<std::string> const& arguments, std::st
         ADD_FAILURE() << "runProgram without a program";
         return result;
     }
-    std::vector<std::string> environmentStrings;
-    for (char** entry = environ; *entry; ++entry) {
-        std::string text(*entry);
-        std::string name = text.substr(0, text.find('='));
-        if (environment.count(name) == 0)
-            environmentStrings.push_back(text);
-    }
-    for (auto const& [name, value] : environment) {
-        if (!value.empty())
-            environmentStrings.push_back(name + "=" + value);
-    }
+    std::vector<std::string> environmentStrings = environmentWith(environment);
     std::vector<std::string> argumentStrings = arguments;
     std::vector<char*> argv;
     for (auto& text : argumentStrings)

@@ -118,16 +118,7 @@ public:
         for (auto& text : argv)
             args.push_back(text.data());
         args.push_back(nullptr);
-        // The child's environment is made before the fork: between fork and exec only async-signal-safe calls.
-        std::vector<std::string> environmentStrings;
-        for (char** entry = environ; *entry; ++entry) {
-            std::string text(*entry);
-            if (environment.count(text.substr(0, text.find('='))) == 0)
-                environmentStrings.push_back(text);
-        }
-        for (auto const& [name, value] : environment)
-            if (!value.empty())
-                environmentStrings.push_back(name + "=" + value);
+        std::vector<std::string> environmentStrings = quenda_test::environmentWith(environment);
         std::vector<char*> envp;
         for (auto& text : environmentStrings)
             envp.push_back(text.data());

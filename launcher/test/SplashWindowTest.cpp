@@ -90,15 +90,7 @@ void writePng(std::string const& path, int width, int height) {
 class RunningSplash {
 public:
     RunningSplash(std::string const& image, std::map<std::string, std::string> const& environment) {
-        // Made before the fork: between fork and exec only async-signal-safe calls.
-        std::vector<std::string> strings;
-        for (char** entry = environ; *entry; ++entry) {
-            std::string text(*entry);
-            if (environment.count(text.substr(0, text.find('='))) == 0)
-                strings.push_back(text);
-        }
-        for (auto const& [name, value] : environment)
-            strings.push_back(name + "=" + value);
+        std::vector<std::string> strings = quenda_test::environmentWith(environment);
         std::vector<char*> envp;
         for (auto& text : strings)
             envp.push_back(text.data());
