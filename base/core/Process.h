@@ -53,6 +53,8 @@ public:
     // The whole waitpid status word, the stored one when nothing is left to wait for, or -1.
     int waitForExit();
     void kill();
+    // The running child's process id; 0 when none runs.
+    int32_t getProcessId() const noexcept { return mProcessId; }
 
 private:
     int32_t mProcessId = 0;

@@ -1,7 +1,7 @@
 // Test support: runs one case of this test binary again in a child process (a DISABLED_ test selected
 // by filter), in a working directory of the caller's choice, with extra environment variables and a
-// given standard input, and collects its exit status, standard output and standard error.
-// Also a temporary directory that removes itself.
+// given standard input, and collects its exit status, standard output and standard error; the same for
+// any program (runProgram). Also a temporary directory that removes itself.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -96,35 +96,37 @@ inline std::map<std::string, std::string> crashingChildEnvironment() {
     };
 }
 
-// Runs "<this binary> --gtest_filter=<test> --gtest_also_run_disabled_tests" in workingDirectory with
-// CHILD_CASE_VARIABLE=childCase and the given variables (an empty value removes a variable).
-inline ChildResult runTestInChild(std::string const& test, std::string const& childCase,
-                                  std::string const& workingDirectory,
-                                  std::map<std::string, std::string> environment = {},
-                                  std::string const& input = std::string()) {
-    ChildResult result;
-    char executable[4096];
-    ssize_t length = readlink("/proc/self/exe", executable, sizeof executable - 1);
-    if (length < 0) {
-        ADD_FAILURE() << "readlink /proc/self/exe: " << std::strerror(errno);
-        return result;
-    }
-    executable[length] = 0;
-
-    environment[CHILD_CASE_VARIABLE] = childCase;
-    std::vector<std::string> environmentStrings;
+// "NAME=value" entries of this process's environment changed by `changes` (an empty value removes a
+// variable), to be made before a fork: between fork and exec only async-signal-safe calls.
+inline std::vector<std::string> environmentWith(std::map<std::string, std::string> const& changes) {
+    std::vector<std::string> entries;
     for (char** entry = environ; *entry; ++entry) {
         std::string text(*entry);
-        std::string name = text.substr(0, text.find('='));
-        if (environment.count(name) == 0)
-            environmentStrings.push_back(text);
+        if (changes.count(text.substr(0, text.find('='))) == 0)
+            entries.push_back(text);
     }
-    for (auto const& [name, value] : environment) {
+    for (auto const& [name, value] : changes)
         if (!value.empty())
-            environmentStrings.push_back(name + "=" + value);
+            entries.push_back(name + "=" + value);
+    return entries;
+}
+
+// Runs argv[0] (a path; no search) in workingDirectory with this process's environment changed by
+// `environment` (an empty value removes a variable), feeds `input` and collects status and outputs.
+inline ChildResult runProgram(std::vector<std::string> const& arguments, std::string const& workingDirectory,
+                              std::map<std::string, std::string> const& environment = {},
+                              std::string const& input = std::string()) {
+    ChildResult result;
+    if (arguments.empty()) {
+        ADD_FAILURE() << "runProgram without a program";
+        return result;
     }
-    std::string filter = "--gtest_filter=" + test;
-    std::vector<char*> argv{executable, filter.data(), const_cast<char*>("--gtest_also_run_disabled_tests"), nullptr};
+    std::vector<std::string> environmentStrings = environmentWith(environment);
+    std::vector<std::string> argumentStrings = arguments;
+    std::vector<char*> argv;
+    for (auto& text : argumentStrings)
+        argv.push_back(text.data());
+    argv.push_back(nullptr);
     std::vector<char*> envp;
     for (auto& text : environmentStrings)
         envp.push_back(text.data());
@@ -143,7 +145,7 @@ inline ChildResult runTestInChild(std::string const& test, std::string const& ch
         dup2(in[0], 0);
         dup2(out[1], 1);
         dup2(err[1], 2);
-        execve(executable, argv.data(), envp.data());
+        execve(argv[0], argv.data(), envp.data());
         _exit(251);
     }
     close(in[0]);
@@ -209,6 +211,24 @@ inline ChildResult runTestInChild(std::string const& test, std::string const& ch
     while (waitpid(pid, &result.status, 0) < 0 && errno == EINTR) {
     }
     return result;
+}
+
+// Runs "<this binary> --gtest_filter=<test> --gtest_also_run_disabled_tests" in workingDirectory with
+// CHILD_CASE_VARIABLE=childCase and the given variables (an empty value removes a variable).
+inline ChildResult runTestInChild(std::string const& test, std::string const& childCase,
+                                  std::string const& workingDirectory,
+                                  std::map<std::string, std::string> environment = {},
+                                  std::string const& input = std::string()) {
+    char executable[4096];
+    ssize_t length = readlink("/proc/self/exe", executable, sizeof executable - 1);
+    if (length < 0) {
+        ADD_FAILURE() << "readlink /proc/self/exe: " << std::strerror(errno);
+        return ChildResult();
+    }
+    executable[length] = 0;
+    environment[CHILD_CASE_VARIABLE] = childCase;
+    return runProgram({executable, "--gtest_filter=" + test, "--gtest_also_run_disabled_tests"}, workingDirectory,
+                      environment, input);
 }
 
 // In a DISABLED_ child case: the case this run was started for, or null when the test was run by hand.
