@@ -32,7 +32,7 @@ void AbsoluteHardwareControlBase::setValue(double value) {
 }
 
 void AbsoluteHardwareControlBase::doSetValue(double value) {
-    if (mValue != value)
+    if (value < mValue || value > mValue)
         mValue = value;
 }
 

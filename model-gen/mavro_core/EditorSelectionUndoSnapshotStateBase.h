@@ -2,12 +2,14 @@
 #pragma once
 
 #include "pindra/core/ModelObject.h"
+#include "pindra/core/OneToOneRelationship.h"
 
 #include <cstdint>
 
 namespace mvr::core {
 
 class EditorSelectionUndoSnapshotStateClass;
+class SelectionUndoSnapshotStateBase;
 
 class EditorSelectionUndoSnapshotStateBase : public pindra::core::ModelObject {
 public:
@@ -16,6 +18,15 @@ public:
 
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
+
+    SelectionUndoSnapshotStateBase* getEventOrTimeSelectionSnapshotState() const;
+    pindra::core::OneToOneRelationship* getEventOrTimeSelectionSnapshotStateRelationship() const;
+
+private:
+    friend class EditorSelectionUndoSnapshotStateClass;
+
+    base::core::SmartPtr<pindra::core::ModelObject> mEventOrTimeSelectionSnapshotState;
+    pindra::core::OneToOneRelationship mEventOrTimeSelectionSnapshotStateRelationship;
 };
 
 } // namespace mvr::core

@@ -2,6 +2,7 @@
 #include "model-gen/mavro_core/EventSelectionUndoSnapshotStateBase.h"
 #include "model-gen/mavro_core/EventSelectionUndoSnapshotStateClass.h"
 #include "model-gen/mavro_core/MavroCoreModule.h"
+#include "pindra/core/DoubleAttribute.h"
 
 namespace mvr::core {
 
@@ -12,6 +13,8 @@ EventSelectionUndoSnapshotStateClass::EventSelectionUndoSnapshotStateClass(base:
     : SelectionUndoSnapshotStateClass(name, id) {}
 
 EventSelectionUndoSnapshotStateClass::~EventSelectionUndoSnapshotStateClass() {
+    mToTime = nullptr;
+    mFromTime = nullptr;
 }
 
 EventSelectionUndoSnapshotStateClass* EventSelectionUndoSnapshotStateClass::getInstance() {
@@ -24,6 +27,84 @@ pindra::core::ModelObject* EventSelectionUndoSnapshotStateClass::allocate() cons
 
 void EventSelectionUndoSnapshotStateClass::initParentClass() {
     setParentClass(MavroCoreModule::getInstance()->getSelectionUndoSnapshotStateClass());
+}
+
+void EventSelectionUndoSnapshotStateClass::addMembers() {
+    SelectionUndoSnapshotStateClass::addMembers();
+    mFromTime = createFromTimeDefinition();
+    addMember(mFromTime.get());
+    mToTime = createToTimeDefinition();
+    addMember(mToTime.get());
+}
+
+EventSelectionUndoSnapshotStateClass::FromTimeAttributeDefinition*
+EventSelectionUndoSnapshotStateClass::createFromTimeDefinition() const {
+    return new FromTimeAttributeDefinition;
+}
+
+EventSelectionUndoSnapshotStateClass::ToTimeAttributeDefinition*
+EventSelectionUndoSnapshotStateClass::createToTimeDefinition() const {
+    return new ToTimeAttributeDefinition;
+}
+
+EventSelectionUndoSnapshotStateClass::FromTimeAttributeDefinition::FromTimeAttributeDefinition()
+    : DoubleAttributeDefinition("from_time", 10651, false, nullptr, nullptr, nullptr) {}
+
+pindra::core::ClassDefinition*
+EventSelectionUndoSnapshotStateClass::FromTimeAttributeDefinition::getDeclaringClass() const {
+    return EventSelectionUndoSnapshotStateClass::getInstance();
+}
+
+base::core::SmartPtr<pindra::core::Member>
+EventSelectionUndoSnapshotStateClass::FromTimeAttributeDefinition::getMember(
+        pindra::core::ModelObject const* object) const {
+    return base::core::SmartPtr<pindra::core::Member>(new pindra::core::DoubleAttribute(object, this));
+}
+
+double
+EventSelectionUndoSnapshotStateClass::FromTimeAttributeDefinition::getDoubleValue(
+        pindra::core::ModelObject const* object) const {
+    return static_cast<EventSelectionUndoSnapshotStateBase const*>(object)->mFromTime;
+}
+
+void EventSelectionUndoSnapshotStateClass::FromTimeAttributeDefinition::initValue(
+        pindra::core::ModelObject* object, double value) const {
+    static_cast<EventSelectionUndoSnapshotStateBase*>(object)->mFromTime = value;
+}
+
+void EventSelectionUndoSnapshotStateClass::FromTimeAttributeDefinition::doSetValue(
+        pindra::core::ModelObject* object, double value) const {
+    static_cast<EventSelectionUndoSnapshotStateBase*>(object)->doSetFromTime(value);
+}
+
+EventSelectionUndoSnapshotStateClass::ToTimeAttributeDefinition::ToTimeAttributeDefinition()
+    : DoubleAttributeDefinition("to_time", 10652, false, nullptr, nullptr, nullptr) {}
+
+pindra::core::ClassDefinition*
+EventSelectionUndoSnapshotStateClass::ToTimeAttributeDefinition::getDeclaringClass() const {
+    return EventSelectionUndoSnapshotStateClass::getInstance();
+}
+
+base::core::SmartPtr<pindra::core::Member>
+EventSelectionUndoSnapshotStateClass::ToTimeAttributeDefinition::getMember(
+        pindra::core::ModelObject const* object) const {
+    return base::core::SmartPtr<pindra::core::Member>(new pindra::core::DoubleAttribute(object, this));
+}
+
+double
+EventSelectionUndoSnapshotStateClass::ToTimeAttributeDefinition::getDoubleValue(
+        pindra::core::ModelObject const* object) const {
+    return static_cast<EventSelectionUndoSnapshotStateBase const*>(object)->mToTime;
+}
+
+void EventSelectionUndoSnapshotStateClass::ToTimeAttributeDefinition::initValue(
+        pindra::core::ModelObject* object, double value) const {
+    static_cast<EventSelectionUndoSnapshotStateBase*>(object)->mToTime = value;
+}
+
+void EventSelectionUndoSnapshotStateClass::ToTimeAttributeDefinition::doSetValue(
+        pindra::core::ModelObject* object, double value) const {
+    static_cast<EventSelectionUndoSnapshotStateBase*>(object)->doSetToTime(value);
 }
 
 } // namespace mvr::core

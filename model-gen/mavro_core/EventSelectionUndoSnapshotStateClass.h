@@ -2,6 +2,7 @@
 #pragma once
 
 #include "model-gen/mavro_core/SelectionUndoSnapshotStateClass.h"
+#include "pindra/core/DoubleAttributeDefinition.h"
 
 #include <cstdint>
 
@@ -9,6 +10,9 @@ namespace mvr::core {
 
 class EventSelectionUndoSnapshotStateClass : public SelectionUndoSnapshotStateClass {
 public:
+    class FromTimeAttributeDefinition;
+    class ToTimeAttributeDefinition;
+
     EventSelectionUndoSnapshotStateClass();
     ~EventSelectionUndoSnapshotStateClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -18,9 +22,45 @@ public:
     bool hasDefaultConstructor() const override { return false; }
     pindra::core::ModelObject* allocate() const override;
     void initParentClass() override;
+    void addMembers() override;
+
+    virtual FromTimeAttributeDefinition* createFromTimeDefinition() const;
+    virtual ToTimeAttributeDefinition* createToTimeDefinition() const;
+
+    FromTimeAttributeDefinition* getFromTimeAttributeDefinition() const { return mFromTime.get(); }
+    ToTimeAttributeDefinition* getToTimeAttributeDefinition() const { return mToTime.get(); }
 
 protected:
     EventSelectionUndoSnapshotStateClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<FromTimeAttributeDefinition> mFromTime;
+    base::core::SmartPtr<ToTimeAttributeDefinition> mToTime;
+};
+
+class EventSelectionUndoSnapshotStateClass::FromTimeAttributeDefinition
+    : public pindra::core::DoubleAttributeDefinition {
+public:
+    FromTimeAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool isSettable() const override { return false; }
+    double getDoubleValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, double value) const override;
+    void doSetValue(pindra::core::ModelObject* object, double value) const override;
+};
+
+class EventSelectionUndoSnapshotStateClass::ToTimeAttributeDefinition : public pindra::core::DoubleAttributeDefinition {
+public:
+    ToTimeAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool isSettable() const override { return false; }
+    double getDoubleValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, double value) const override;
+    void doSetValue(pindra::core::ModelObject* object, double value) const override;
 };
 
 } // namespace mvr::core

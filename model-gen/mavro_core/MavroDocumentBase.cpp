@@ -1093,7 +1093,8 @@ void MavroDocumentBase::setClipLauncherPostRecordingActionTime(double clipLaunch
 }
 
 void MavroDocumentBase::doSetClipLauncherPostRecordingActionTime(double clipLauncherPostRecordingActionTime) {
-    if (mClipLauncherPostRecordingActionTime != clipLauncherPostRecordingActionTime)
+    if (
+            clipLauncherPostRecordingActionTime < mClipLauncherPostRecordingActionTime || clipLauncherPostRecordingActionTime > mClipLauncherPostRecordingActionTime)
         mClipLauncherPostRecordingActionTime = clipLauncherPostRecordingActionTime;
 }
 

@@ -2,11 +2,13 @@
 #pragma once
 
 #include "model-gen/mavro_core/NoteEditorLayerBase.h"
+#include "pindra/core/OneToOneRelationship.h"
 
 #include <cstdint>
 
 namespace mvr::core {
 
+class NoteClipEventBase;
 class NoteEditorClipLayerClass;
 
 class NoteEditorClipLayerBase : public NoteEditorLayerBase {
@@ -16,6 +18,15 @@ public:
 
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
+
+    NoteClipEventBase* getClip() const;
+    pindra::core::OneToOneRelationship* getClipRelationship() const;
+
+private:
+    friend class NoteEditorClipLayerClass;
+
+    base::core::SmartPtr<pindra::core::ModelObject> mClip;
+    pindra::core::OneToOneRelationship mClipRelationship;
 };
 
 } // namespace mvr::core

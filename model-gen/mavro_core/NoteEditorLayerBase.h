@@ -2,6 +2,7 @@
 #pragma once
 
 #include "model-gen/mavro_core/EditorLayerBase.h"
+#include "pindra/core/BoolAttribute.h"
 
 #include <cstdint>
 
@@ -16,6 +17,18 @@ public:
 
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
+
+    bool getIsLocked() const { return mIsLocked; }
+    base::core::SmartPtr<pindra::core::BoolAttribute> getIsLockedAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    virtual void setIsLocked(bool isLocked);
+    // The application's change; stores the value when it differs.
+    virtual void doSetIsLocked(bool isLocked);
+
+private:
+    friend class NoteEditorLayerClass;
+
+    bool mIsLocked = false;
 };
 
 } // namespace mvr::core

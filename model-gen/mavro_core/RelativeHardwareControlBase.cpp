@@ -34,7 +34,7 @@ void RelativeHardwareControlBase::setSensitivity(double sensitivity) {
 }
 
 void RelativeHardwareControlBase::doSetSensitivity(double sensitivity) {
-    if (mSensitivity != sensitivity)
+    if (sensitivity < mSensitivity || sensitivity > mSensitivity)
         mSensitivity = sensitivity;
 }
 
@@ -53,7 +53,7 @@ void RelativeHardwareControlBase::setStepSize(double stepSize) {
 }
 
 void RelativeHardwareControlBase::doSetStepSize(double stepSize) {
-    if (mStepSize != stepSize)
+    if (stepSize < mStepSize || stepSize > mStepSize)
         mStepSize = stepSize;
 }
 

@@ -2,8 +2,10 @@
 #pragma once
 
 #include "pindra/core/ModelObject.h"
+#include "pindra/core/OneToManyRelationship.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace mvr::core {
 
@@ -16,6 +18,24 @@ public:
 
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
+
+    pindra::core::OneToManyRelationship* getSelectedItemsRelationship() const;
+    virtual uint64_t getSelectedItemCount() const;
+    // Null past the end.
+    virtual pindra::core::ModelObject* getSelectedItemAt(uint64_t index) const;
+    // The position of the first entry that is this object, or the count when there is none.
+    virtual uint64_t getSelectedItemIndex(pindra::core::ModelObject const* selectedItem) const;
+    // An index beyond the count stops the process.
+    virtual void doAddSelectedItem(pindra::core::ModelObject* selectedItem, uint64_t index);
+    // Takes the item out where it is; an item that is not in the list is left alone.
+    virtual void doRemoveSelectedItem(pindra::core::ModelObject* selectedItem, uint64_t index, bool deleted);
+    virtual void doClearSelectedItems();
+
+private:
+    friend class SelectionUndoSnapshotStateClass;
+
+    std::vector<base::core::SmartPtr<pindra::core::ModelObject>> mSelectedItems;
+    pindra::core::OneToManyRelationship mSelectedItemsRelationship;
 };
 
 } // namespace mvr::core

@@ -14,6 +14,7 @@ SelectionUndoSnapshotStateClass::SelectionUndoSnapshotStateClass(base::core::Str
     : pindra::core::ObjectClassDefinition(name, id) {}
 
 SelectionUndoSnapshotStateClass::~SelectionUndoSnapshotStateClass() {
+    mSelectedItems = nullptr;
 }
 
 SelectionUndoSnapshotStateClass* SelectionUndoSnapshotStateClass::getInstance() {
@@ -26,6 +27,83 @@ pindra::core::ModelObject* SelectionUndoSnapshotStateClass::allocate() const {
 
 void SelectionUndoSnapshotStateClass::initParentClass() {
     setParentClass(this->getModel()->getCoreModuleDefinition()->getObjectClassDefinition());
+}
+
+void SelectionUndoSnapshotStateClass::addMembers() {
+    pindra::core::ObjectClassDefinition::addMembers();
+    mSelectedItems = createSelectedItemsDefinition();
+    addMember(mSelectedItems.get());
+}
+
+SelectionUndoSnapshotStateClass::SelectedItemsRelationshipDefinition*
+SelectionUndoSnapshotStateClass::createSelectedItemsDefinition() const {
+    return new SelectedItemsRelationshipDefinition;
+}
+
+SelectionUndoSnapshotStateClass::SelectedItemsRelationshipDefinition::SelectedItemsRelationshipDefinition()
+    : OneToManyRelationshipDefinition("selected_items", 10648, pindra::core::Ownership::SHARED, "selected_item", false,
+                                      0, false, 0) {}
+
+pindra::core::ClassDefinition*
+SelectionUndoSnapshotStateClass::SelectedItemsRelationshipDefinition::getDeclaringClass() const {
+    return SelectionUndoSnapshotStateClass::getInstance();
+}
+
+pindra::core::ClassDefinition*
+SelectionUndoSnapshotStateClass::SelectedItemsRelationshipDefinition::getToClass() const {
+    return getDeclaringClass()->getModel()->getCoreModuleDefinition()->getObjectClassDefinition();
+}
+
+base::core::SmartPtr<pindra::core::Member>
+SelectionUndoSnapshotStateClass::SelectedItemsRelationshipDefinition::getMember(
+        pindra::core::ModelObject const* object) const {
+    return base::core::SmartPtr<pindra::core::Member>(
+            &const_cast<SelectionUndoSnapshotStateBase*>(
+                    static_cast<SelectionUndoSnapshotStateBase const*>(object))->mSelectedItemsRelationship);
+}
+
+uint64_t
+SelectionUndoSnapshotStateClass::SelectedItemsRelationshipDefinition::getCount(
+        pindra::core::ModelObject const* object) const {
+    return static_cast<SelectionUndoSnapshotStateBase const*>(object)->mSelectedItems.size();
+}
+
+pindra::core::ModelObject* SelectionUndoSnapshotStateClass::SelectedItemsRelationshipDefinition::getValueAt(
+        pindra::core::ModelObject const* object, uint64_t index) const {
+    auto const& items = static_cast<SelectionUndoSnapshotStateBase const*>(object)->mSelectedItems;
+    return index < items.size() ? items[index].get() : nullptr;
+}
+
+void*
+SelectionUndoSnapshotStateClass::SelectedItemsRelationshipDefinition::getFieldPointer(
+        pindra::core::ModelObject const* object) const {
+    return &const_cast<SelectionUndoSnapshotStateBase*>(
+            static_cast<SelectionUndoSnapshotStateBase const*>(object))->mSelectedItems;
+}
+
+int64_t SelectionUndoSnapshotStateClass::SelectedItemsRelationshipDefinition::indexOf(
+        pindra::core::ModelObject const* object, pindra::core::ModelObject const* item) const {
+    auto const& items = static_cast<SelectionUndoSnapshotStateBase const*>(object)->mSelectedItems;
+    for (size_t i = 0; i < items.size(); ++i)
+        if (items[i].get() == item)
+            return static_cast<int64_t>(i);
+    return -1;
+}
+
+void SelectionUndoSnapshotStateClass::SelectedItemsRelationshipDefinition::doAddItem(
+        pindra::core::ModelObject* object, pindra::core::ModelObject* item, unsigned long index) const {
+    static_cast<SelectionUndoSnapshotStateBase*>(object)->doAddSelectedItem(item, index);
+}
+
+void SelectionUndoSnapshotStateClass::SelectedItemsRelationshipDefinition::doRemoveItem(
+        pindra::core::ModelObject* object, pindra::core::ModelObject* item, unsigned long index, bool deleted) const {
+    static_cast<SelectionUndoSnapshotStateBase*>(object)->doRemoveSelectedItem(item, index, deleted);
+}
+
+void
+SelectionUndoSnapshotStateClass::SelectedItemsRelationshipDefinition::doRemoveAllItems(
+        pindra::core::ModelObject* object) const {
+    static_cast<SelectionUndoSnapshotStateBase*>(object)->doClearSelectedItems();
 }
 
 } // namespace mvr::core

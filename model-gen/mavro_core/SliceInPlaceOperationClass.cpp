@@ -2,6 +2,9 @@
 #include "model-gen/mavro_core/MavroCoreModule.h"
 #include "model-gen/mavro_core/SliceInPlaceOperationBase.h"
 #include "model-gen/mavro_core/SliceInPlaceOperationClass.h"
+#include "model-gen/mavro_core/SliceInPlaceSettingsBase.h"
+#include "model-gen/mavro_core/SliceInPlaceSettingsClass.h"
+#include "pindra/core/BoolAttribute.h"
 #include "pindra/core/CoreModuleDefinition.h"
 #include "pindra/core/Model.h"
 
@@ -14,6 +17,8 @@ SliceInPlaceOperationClass::SliceInPlaceOperationClass(base::core::String const&
     : pindra::core::ObjectClassDefinition(name, id) {}
 
 SliceInPlaceOperationClass::~SliceInPlaceOperationClass() {
+    mSupportsSliceAtAudioMarkers = nullptr;
+    mSliceSettings = nullptr;
 }
 
 SliceInPlaceOperationClass* SliceInPlaceOperationClass::getInstance() {
@@ -26,6 +31,103 @@ pindra::core::ModelObject* SliceInPlaceOperationClass::allocate() const {
 
 void SliceInPlaceOperationClass::initParentClass() {
     setParentClass(this->getModel()->getCoreModuleDefinition()->getObjectClassDefinition());
+}
+
+void SliceInPlaceOperationClass::addMembers() {
+    pindra::core::ObjectClassDefinition::addMembers();
+    mSliceSettings = createSliceSettingsDefinition();
+    addMember(mSliceSettings.get());
+    mSupportsSliceAtAudioMarkers = createSupportsSliceAtAudioMarkersDefinition();
+    addMember(mSupportsSliceAtAudioMarkers.get());
+}
+
+SliceInPlaceOperationClass::SliceSettingsRelationshipDefinition*
+SliceInPlaceOperationClass::createSliceSettingsDefinition() const {
+    return new SliceSettingsRelationshipDefinition;
+}
+
+SliceInPlaceOperationClass::SupportsSliceAtAudioMarkersAttributeDefinition*
+SliceInPlaceOperationClass::createSupportsSliceAtAudioMarkersDefinition() const {
+    return new SupportsSliceAtAudioMarkersAttributeDefinition;
+}
+
+SliceInPlaceOperationClass::SliceSettingsRelationshipDefinition::SliceSettingsRelationshipDefinition()
+    : OneToOneRelationshipDefinition("slice_settings", 10735, pindra::core::Ownership::SHARED, "slice_settings", false,
+                                     true) {}
+
+pindra::core::ClassDefinition*
+SliceInPlaceOperationClass::SliceSettingsRelationshipDefinition::getDeclaringClass() const {
+    return SliceInPlaceOperationClass::getInstance();
+}
+
+pindra::core::ClassDefinition* SliceInPlaceOperationClass::SliceSettingsRelationshipDefinition::getToClass() const {
+    return SliceInPlaceSettingsClass::getInstance();
+}
+
+base::core::SmartPtr<pindra::core::Member>
+SliceInPlaceOperationClass::SliceSettingsRelationshipDefinition::getMember(
+        pindra::core::ModelObject const* object) const {
+    return base::core::SmartPtr<pindra::core::Member>(
+            &const_cast<SliceInPlaceOperationBase*>(
+                    static_cast<SliceInPlaceOperationBase const*>(object))->mSliceSettingsRelationship);
+}
+
+base::core::Object*
+SliceInPlaceOperationClass::SliceSettingsRelationshipDefinition::getValue(
+        pindra::core::ModelObject const* object) const {
+    return static_cast<SliceInPlaceOperationBase const*>(object)->mSliceSettings.get();
+}
+
+void*
+SliceInPlaceOperationClass::SliceSettingsRelationshipDefinition::getFieldPointer(
+        pindra::core::ModelObject const* object) const {
+    return &const_cast<SliceInPlaceOperationBase*>(
+            static_cast<SliceInPlaceOperationBase const*>(object))->mSliceSettings;
+}
+
+void SliceInPlaceOperationClass::SliceSettingsRelationshipDefinition::setValue(
+        pindra::core::ModelObject* object, base::core::Object* value) const {
+    static_cast<SliceInPlaceOperationBase*>(object)->setSliceSettings(dynamic_cast<SliceInPlaceSettingsBase*>(value));
+}
+
+void SliceInPlaceOperationClass::SliceSettingsRelationshipDefinition::doSetValue(
+        pindra::core::ModelObject* object, base::core::Object* value) const {
+    static_cast<SliceInPlaceOperationBase*>(object)->doSetSliceSettings(dynamic_cast<SliceInPlaceSettingsBase*>(value));
+}
+
+SliceInPlaceOperationClass::SupportsSliceAtAudioMarkersAttributeDefinition::SupportsSliceAtAudioMarkersAttributeDefinition()
+    : BoolAttributeDefinition("supports_slice_at_audio_markers", 10730, false, nullptr) {}
+
+pindra::core::ClassDefinition*
+SliceInPlaceOperationClass::SupportsSliceAtAudioMarkersAttributeDefinition::getDeclaringClass() const {
+    return SliceInPlaceOperationClass::getInstance();
+}
+
+base::core::SmartPtr<pindra::core::Member>
+SliceInPlaceOperationClass::SupportsSliceAtAudioMarkersAttributeDefinition::getMember(
+        pindra::core::ModelObject const* object) const {
+    return base::core::SmartPtr<pindra::core::Member>(new pindra::core::BoolAttribute(object, this));
+}
+
+bool
+SliceInPlaceOperationClass::SupportsSliceAtAudioMarkersAttributeDefinition::getBoolValue(
+        pindra::core::ModelObject const* object) const {
+    return static_cast<SliceInPlaceOperationBase const*>(object)->mSupportsSliceAtAudioMarkers;
+}
+
+void SliceInPlaceOperationClass::SupportsSliceAtAudioMarkersAttributeDefinition::initValue(
+        pindra::core::ModelObject* object, bool value) const {
+    static_cast<SliceInPlaceOperationBase*>(object)->mSupportsSliceAtAudioMarkers = value;
+}
+
+void SliceInPlaceOperationClass::SupportsSliceAtAudioMarkersAttributeDefinition::setBoolValue(
+        pindra::core::ModelObject* object, bool value) const {
+    static_cast<SliceInPlaceOperationBase*>(object)->setSupportsSliceAtAudioMarkers(value);
+}
+
+void SliceInPlaceOperationClass::SupportsSliceAtAudioMarkersAttributeDefinition::doSetValue(
+        pindra::core::ModelObject* object, bool value) const {
+    static_cast<SliceInPlaceOperationBase*>(object)->doSetSupportsSliceAtAudioMarkers(value);
 }
 
 } // namespace mvr::core

@@ -3,6 +3,7 @@
 #include "model-gen/mavro_core/TimeRangeBase.h"
 #include "model-gen/mavro_core/TimeRangeClass.h"
 #include "pindra/core/CoreModuleDefinition.h"
+#include "pindra/core/DoubleAttribute.h"
 #include "pindra/core/Model.h"
 
 namespace mvr::core {
@@ -13,6 +14,8 @@ TimeRangeClass::TimeRangeClass(base::core::String const& name, int32_t id)
     : pindra::core::ObjectClassDefinition(name, id) {}
 
 TimeRangeClass::~TimeRangeClass() {
+    mDuration = nullptr;
+    mStart = nullptr;
 }
 
 TimeRangeClass* TimeRangeClass::getInstance() {
@@ -25,6 +28,79 @@ pindra::core::ModelObject* TimeRangeClass::allocate() const {
 
 void TimeRangeClass::initParentClass() {
     setParentClass(this->getModel()->getCoreModuleDefinition()->getObjectClassDefinition());
+}
+
+void TimeRangeClass::addMembers() {
+    pindra::core::ObjectClassDefinition::addMembers();
+    mStart = createStartDefinition();
+    addMember(mStart.get());
+    mDuration = createDurationDefinition();
+    addMember(mDuration.get());
+}
+
+TimeRangeClass::StartAttributeDefinition* TimeRangeClass::createStartDefinition() const {
+    return new StartAttributeDefinition;
+}
+
+TimeRangeClass::DurationAttributeDefinition* TimeRangeClass::createDurationDefinition() const {
+    return new DurationAttributeDefinition;
+}
+
+TimeRangeClass::StartAttributeDefinition::StartAttributeDefinition()
+    : DoubleAttributeDefinition("start", 380, false, nullptr, nullptr, nullptr) {}
+
+pindra::core::ClassDefinition* TimeRangeClass::StartAttributeDefinition::getDeclaringClass() const {
+    return TimeRangeClass::getInstance();
+}
+
+base::core::SmartPtr<pindra::core::Member>
+TimeRangeClass::StartAttributeDefinition::getMember(pindra::core::ModelObject const* object) const {
+    return base::core::SmartPtr<pindra::core::Member>(new pindra::core::DoubleAttribute(object, this));
+}
+
+double TimeRangeClass::StartAttributeDefinition::getDoubleValue(pindra::core::ModelObject const* object) const {
+    return static_cast<TimeRangeBase const*>(object)->mStart;
+}
+
+void TimeRangeClass::StartAttributeDefinition::initValue(pindra::core::ModelObject* object, double value) const {
+    static_cast<TimeRangeBase*>(object)->mStart = value;
+}
+
+void TimeRangeClass::StartAttributeDefinition::setDoubleValue(pindra::core::ModelObject* object, double value) const {
+    static_cast<TimeRangeBase*>(object)->setStart(value);
+}
+
+void TimeRangeClass::StartAttributeDefinition::doSetValue(pindra::core::ModelObject* object, double value) const {
+    static_cast<TimeRangeBase*>(object)->doSetStart(value);
+}
+
+TimeRangeClass::DurationAttributeDefinition::DurationAttributeDefinition()
+    : DoubleAttributeDefinition("duration", 381, false, nullptr, nullptr, nullptr) {}
+
+pindra::core::ClassDefinition* TimeRangeClass::DurationAttributeDefinition::getDeclaringClass() const {
+    return TimeRangeClass::getInstance();
+}
+
+base::core::SmartPtr<pindra::core::Member>
+TimeRangeClass::DurationAttributeDefinition::getMember(pindra::core::ModelObject const* object) const {
+    return base::core::SmartPtr<pindra::core::Member>(new pindra::core::DoubleAttribute(object, this));
+}
+
+double TimeRangeClass::DurationAttributeDefinition::getDoubleValue(pindra::core::ModelObject const* object) const {
+    return static_cast<TimeRangeBase const*>(object)->mDuration;
+}
+
+void TimeRangeClass::DurationAttributeDefinition::initValue(pindra::core::ModelObject* object, double value) const {
+    static_cast<TimeRangeBase*>(object)->mDuration = value;
+}
+
+void TimeRangeClass::DurationAttributeDefinition::setDoubleValue(pindra::core::ModelObject* object,
+                                                                 double value) const {
+    static_cast<TimeRangeBase*>(object)->setDuration(value);
+}
+
+void TimeRangeClass::DurationAttributeDefinition::doSetValue(pindra::core::ModelObject* object, double value) const {
+    static_cast<TimeRangeBase*>(object)->doSetDuration(value);
 }
 
 } // namespace mvr::core

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "model-gen/mavro_core/SelectionUndoSnapshotStateBase.h"
+#include "pindra/core/DoubleAttribute.h"
 
 #include <cstdint>
 
@@ -16,6 +17,26 @@ public:
 
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
+
+    double getFromTime() const { return mFromTime; }
+    base::core::SmartPtr<pindra::core::DoubleAttribute> getFromTimeAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    void setFromTime(double fromTime);
+    // The application's change; stores the value when it differs.
+    virtual void doSetFromTime(double fromTime);
+
+    double getToTime() const { return mToTime; }
+    base::core::SmartPtr<pindra::core::DoubleAttribute> getToTimeAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    void setToTime(double toTime);
+    // The application's change; stores the value when it differs.
+    virtual void doSetToTime(double toTime);
+
+private:
+    friend class TimeSelectionUndoSnapshotStateClass;
+
+    double mFromTime = 0;
+    double mToTime = 0;
 };
 
 } // namespace mvr::core

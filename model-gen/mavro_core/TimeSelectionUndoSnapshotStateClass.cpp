@@ -2,6 +2,7 @@
 #include "model-gen/mavro_core/MavroCoreModule.h"
 #include "model-gen/mavro_core/TimeSelectionUndoSnapshotStateBase.h"
 #include "model-gen/mavro_core/TimeSelectionUndoSnapshotStateClass.h"
+#include "pindra/core/DoubleAttribute.h"
 
 namespace mvr::core {
 
@@ -12,6 +13,8 @@ TimeSelectionUndoSnapshotStateClass::TimeSelectionUndoSnapshotStateClass(base::c
     : SelectionUndoSnapshotStateClass(name, id) {}
 
 TimeSelectionUndoSnapshotStateClass::~TimeSelectionUndoSnapshotStateClass() {
+    mToTime = nullptr;
+    mFromTime = nullptr;
 }
 
 TimeSelectionUndoSnapshotStateClass* TimeSelectionUndoSnapshotStateClass::getInstance() {
@@ -24,6 +27,84 @@ pindra::core::ModelObject* TimeSelectionUndoSnapshotStateClass::allocate() const
 
 void TimeSelectionUndoSnapshotStateClass::initParentClass() {
     setParentClass(MavroCoreModule::getInstance()->getSelectionUndoSnapshotStateClass());
+}
+
+void TimeSelectionUndoSnapshotStateClass::addMembers() {
+    SelectionUndoSnapshotStateClass::addMembers();
+    mFromTime = createFromTimeDefinition();
+    addMember(mFromTime.get());
+    mToTime = createToTimeDefinition();
+    addMember(mToTime.get());
+}
+
+TimeSelectionUndoSnapshotStateClass::FromTimeAttributeDefinition*
+TimeSelectionUndoSnapshotStateClass::createFromTimeDefinition() const {
+    return new FromTimeAttributeDefinition;
+}
+
+TimeSelectionUndoSnapshotStateClass::ToTimeAttributeDefinition*
+TimeSelectionUndoSnapshotStateClass::createToTimeDefinition() const {
+    return new ToTimeAttributeDefinition;
+}
+
+TimeSelectionUndoSnapshotStateClass::FromTimeAttributeDefinition::FromTimeAttributeDefinition()
+    : DoubleAttributeDefinition("from_time", 10649, false, nullptr, nullptr, nullptr) {}
+
+pindra::core::ClassDefinition*
+TimeSelectionUndoSnapshotStateClass::FromTimeAttributeDefinition::getDeclaringClass() const {
+    return TimeSelectionUndoSnapshotStateClass::getInstance();
+}
+
+base::core::SmartPtr<pindra::core::Member>
+TimeSelectionUndoSnapshotStateClass::FromTimeAttributeDefinition::getMember(
+        pindra::core::ModelObject const* object) const {
+    return base::core::SmartPtr<pindra::core::Member>(new pindra::core::DoubleAttribute(object, this));
+}
+
+double
+TimeSelectionUndoSnapshotStateClass::FromTimeAttributeDefinition::getDoubleValue(
+        pindra::core::ModelObject const* object) const {
+    return static_cast<TimeSelectionUndoSnapshotStateBase const*>(object)->mFromTime;
+}
+
+void TimeSelectionUndoSnapshotStateClass::FromTimeAttributeDefinition::initValue(
+        pindra::core::ModelObject* object, double value) const {
+    static_cast<TimeSelectionUndoSnapshotStateBase*>(object)->mFromTime = value;
+}
+
+void TimeSelectionUndoSnapshotStateClass::FromTimeAttributeDefinition::doSetValue(
+        pindra::core::ModelObject* object, double value) const {
+    static_cast<TimeSelectionUndoSnapshotStateBase*>(object)->doSetFromTime(value);
+}
+
+TimeSelectionUndoSnapshotStateClass::ToTimeAttributeDefinition::ToTimeAttributeDefinition()
+    : DoubleAttributeDefinition("to_time", 10650, false, nullptr, nullptr, nullptr) {}
+
+pindra::core::ClassDefinition*
+TimeSelectionUndoSnapshotStateClass::ToTimeAttributeDefinition::getDeclaringClass() const {
+    return TimeSelectionUndoSnapshotStateClass::getInstance();
+}
+
+base::core::SmartPtr<pindra::core::Member>
+TimeSelectionUndoSnapshotStateClass::ToTimeAttributeDefinition::getMember(
+        pindra::core::ModelObject const* object) const {
+    return base::core::SmartPtr<pindra::core::Member>(new pindra::core::DoubleAttribute(object, this));
+}
+
+double
+TimeSelectionUndoSnapshotStateClass::ToTimeAttributeDefinition::getDoubleValue(
+        pindra::core::ModelObject const* object) const {
+    return static_cast<TimeSelectionUndoSnapshotStateBase const*>(object)->mToTime;
+}
+
+void TimeSelectionUndoSnapshotStateClass::ToTimeAttributeDefinition::initValue(
+        pindra::core::ModelObject* object, double value) const {
+    static_cast<TimeSelectionUndoSnapshotStateBase*>(object)->mToTime = value;
+}
+
+void TimeSelectionUndoSnapshotStateClass::ToTimeAttributeDefinition::doSetValue(
+        pindra::core::ModelObject* object, double value) const {
+    static_cast<TimeSelectionUndoSnapshotStateBase*>(object)->doSetToTime(value);
 }
 
 } // namespace mvr::core

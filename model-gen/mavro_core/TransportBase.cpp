@@ -114,7 +114,7 @@ void TransportBase::setPlaybackStartTime(double playbackStartTime) {
 }
 
 void TransportBase::doSetPlaybackStartTime(double playbackStartTime) {
-    if (mPlaybackStartTime != playbackStartTime)
+    if (playbackStartTime < mPlaybackStartTime || playbackStartTime > mPlaybackStartTime)
         mPlaybackStartTime = playbackStartTime;
 }
 
@@ -133,7 +133,8 @@ void TransportBase::setPlaybackStartTimeInSeconds(double playbackStartTimeInSeco
 }
 
 void TransportBase::doSetPlaybackStartTimeInSeconds(double playbackStartTimeInSeconds) {
-    if (mPlaybackStartTimeInSeconds != playbackStartTimeInSeconds)
+    if (
+            playbackStartTimeInSeconds < mPlaybackStartTimeInSeconds || playbackStartTimeInSeconds > mPlaybackStartTimeInSeconds)
         mPlaybackStartTimeInSeconds = playbackStartTimeInSeconds;
 }
 
@@ -152,7 +153,8 @@ void TransportBase::setPlaybackStopAfterDuration(double playbackStopAfterDuratio
 }
 
 void TransportBase::doSetPlaybackStopAfterDuration(double playbackStopAfterDuration) {
-    if (mPlaybackStopAfterDuration != playbackStopAfterDuration)
+    if (
+            playbackStopAfterDuration < mPlaybackStopAfterDuration || playbackStopAfterDuration > mPlaybackStopAfterDuration)
         mPlaybackStopAfterDuration = playbackStopAfterDuration;
 }
 
@@ -171,7 +173,7 @@ void TransportBase::setLoopStartTimeInSeconds(double loopStartTimeInSeconds) {
 }
 
 void TransportBase::doSetLoopStartTimeInSeconds(double loopStartTimeInSeconds) {
-    if (mLoopStartTimeInSeconds != loopStartTimeInSeconds)
+    if (loopStartTimeInSeconds < mLoopStartTimeInSeconds || loopStartTimeInSeconds > mLoopStartTimeInSeconds)
         mLoopStartTimeInSeconds = loopStartTimeInSeconds;
 }
 
@@ -359,7 +361,8 @@ void TransportBase::setQueuedArrangerLaunchPosition(double queuedArrangerLaunchP
 }
 
 void TransportBase::doSetQueuedArrangerLaunchPosition(double queuedArrangerLaunchPosition) {
-    if (mQueuedArrangerLaunchPosition != queuedArrangerLaunchPosition)
+    if (
+            queuedArrangerLaunchPosition < mQueuedArrangerLaunchPosition || queuedArrangerLaunchPosition > mQueuedArrangerLaunchPosition)
         mQueuedArrangerLaunchPosition = queuedArrangerLaunchPosition;
 }
 

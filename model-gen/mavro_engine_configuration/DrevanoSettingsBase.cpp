@@ -30,7 +30,7 @@ void DrevanoSettingsBase::setStepMs(double stepMs) {
 }
 
 void DrevanoSettingsBase::doSetStepMs(double stepMs) {
-    if (mStepMs != stepMs)
+    if (stepMs < mStepMs || stepMs > mStepMs)
         mStepMs = stepMs;
 }
 
@@ -48,7 +48,7 @@ void DrevanoSettingsBase::setOnsetExtendMs(double onsetExtendMs) {
 }
 
 void DrevanoSettingsBase::doSetOnsetExtendMs(double onsetExtendMs) {
-    if (mOnsetExtendMs != onsetExtendMs)
+    if (onsetExtendMs < mOnsetExtendMs || onsetExtendMs > mOnsetExtendMs)
         mOnsetExtendMs = onsetExtendMs;
 }
 
@@ -65,7 +65,7 @@ void DrevanoSettingsBase::setFadeMs(double fadeMs) {
 }
 
 void DrevanoSettingsBase::doSetFadeMs(double fadeMs) {
-    if (mFadeMs != fadeMs)
+    if (fadeMs < mFadeMs || fadeMs > mFadeMs)
         mFadeMs = fadeMs;
 }
 
@@ -84,7 +84,7 @@ void DrevanoSettingsBase::setOnsetLookaheadOffsetMs(double onsetLookaheadOffsetM
 }
 
 void DrevanoSettingsBase::doSetOnsetLookaheadOffsetMs(double onsetLookaheadOffsetMs) {
-    if (mOnsetLookaheadOffsetMs != onsetLookaheadOffsetMs)
+    if (onsetLookaheadOffsetMs < mOnsetLookaheadOffsetMs || onsetLookaheadOffsetMs > mOnsetLookaheadOffsetMs)
         mOnsetLookaheadOffsetMs = onsetLookaheadOffsetMs;
 }
 
@@ -120,7 +120,7 @@ void DrevanoSettingsBase::setUhdFilterlen(double uhdFilterlen) {
 }
 
 void DrevanoSettingsBase::doSetUhdFilterlen(double uhdFilterlen) {
-    if (mUhdFilterlen != uhdFilterlen)
+    if (uhdFilterlen < mUhdFilterlen || uhdFilterlen > mUhdFilterlen)
         mUhdFilterlen = uhdFilterlen;
 }
 
@@ -138,7 +138,7 @@ void DrevanoSettingsBase::setUhdRelease(double uhdRelease) {
 }
 
 void DrevanoSettingsBase::doSetUhdRelease(double uhdRelease) {
-    if (mUhdRelease != uhdRelease)
+    if (uhdRelease < mUhdRelease || uhdRelease > mUhdRelease)
         mUhdRelease = uhdRelease;
 }
 
@@ -157,7 +157,7 @@ void DrevanoSettingsBase::setUhdTransientBoost(double uhdTransientBoost) {
 }
 
 void DrevanoSettingsBase::doSetUhdTransientBoost(double uhdTransientBoost) {
-    if (mUhdTransientBoost != uhdTransientBoost)
+    if (uhdTransientBoost < mUhdTransientBoost || uhdTransientBoost > mUhdTransientBoost)
         mUhdTransientBoost = uhdTransientBoost;
 }
 
@@ -175,7 +175,7 @@ void DrevanoSettingsBase::setUhdWeight(double uhdWeight) {
 }
 
 void DrevanoSettingsBase::doSetUhdWeight(double uhdWeight) {
-    if (mUhdWeight != uhdWeight)
+    if (uhdWeight < mUhdWeight || uhdWeight > mUhdWeight)
         mUhdWeight = uhdWeight;
 }
 

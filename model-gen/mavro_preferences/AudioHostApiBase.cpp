@@ -70,7 +70,7 @@ void AudioHostApiBase::setAutomaticSampleRate(double automaticSampleRate) {
 }
 
 void AudioHostApiBase::doSetAutomaticSampleRate(double automaticSampleRate) {
-    if (mAutomaticSampleRate != automaticSampleRate)
+    if (automaticSampleRate < mAutomaticSampleRate || automaticSampleRate > mAutomaticSampleRate)
         mAutomaticSampleRate = automaticSampleRate;
 }
 

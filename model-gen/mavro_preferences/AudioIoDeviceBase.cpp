@@ -89,7 +89,7 @@ void AudioIoDeviceBase::setSelectedSampleRate(double selectedSampleRate) {
 }
 
 void AudioIoDeviceBase::doSetSelectedSampleRate(double selectedSampleRate) {
-    if (mSelectedSampleRate != selectedSampleRate)
+    if (selectedSampleRate < mSelectedSampleRate || selectedSampleRate > mSelectedSampleRate)
         mSelectedSampleRate = selectedSampleRate;
 }
 

@@ -88,7 +88,7 @@ void MidiOutputDeviceSettingsBase::setOffsetMs(double offsetMs) {
 }
 
 void MidiOutputDeviceSettingsBase::doSetOffsetMs(double offsetMs) {
-    if (mOffsetMs != offsetMs)
+    if (offsetMs < mOffsetMs || offsetMs > mOffsetMs)
         mOffsetMs = offsetMs;
 }
 

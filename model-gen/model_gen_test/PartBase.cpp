@@ -30,7 +30,7 @@ void PartBase::setSize(float size) {
 }
 
 void PartBase::doSetSize(float size) {
-    if (mSize != size)
+    if (size < mSize || size > mSize)
         mSize = size;
 }
 

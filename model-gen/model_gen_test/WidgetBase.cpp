@@ -31,7 +31,7 @@ void WidgetBase::setWeight(double weight) {
 }
 
 void WidgetBase::doSetWeight(double weight) {
-    if (mWeight != weight)
+    if (weight < mWeight || weight > mWeight)
         mWeight = weight;
 }
 

@@ -2286,8 +2286,13 @@ class DocumentGenerator(Generator):
                        "        buffer->updateAttributeValue(this, %s::getInstance()->get%s(), %s);\n"
                        "%s}\n\n" % (B, m.cname, V, m.param, X, m.nested, m.param, store))
             current = "static_cast<int32_t>(%s)" % m.field if m.storage else m.field
-            out.append("void %s::doSet%s(%s %s) {\n    if (%s != %s)\n        %s = %s;\n}\n\n"
-                       % (B, m.cname, V, m.param, current, m.param, m.field, stored))
+            # A real differs only when it compares less or greater: a NaN never replaces the stored value.
+            if m.data.get("type") in ("double", "float"):
+                differs = "%s < %s || %s > %s" % (m.param, current, m.param, current)
+            else:
+                differs = "%s != %s" % (current, m.param)
+            out.append("void %s::doSet%s(%s %s) {\n    if (%s)\n        %s = %s;\n}\n\n"
+                       % (B, m.cname, V, m.param, differs, m.field, stored))
             return "".join(out)
         item = self.item_type(m)
         target = self.s.target_class(m)
