@@ -200,7 +200,9 @@ void OnsetFinder::detectorStep(__m128 x, __m128 floor, uint64_t position, Vamp::
     float const g2 = mCurveHistory.readBack(1);
     mCurveHistory.pushAndRead(g);
 
-    if (g > g1 && g2 > g1) {
+    // A trough at the previous step; a flat bottom (digital silence holds the curve exactly constant)
+    // counts as one where it ends, or no onset after a silent stretch would find its trough.
+    if (g > g1 && g2 >= g1) {
         mTroughValue = risen;
         mStepsSinceTrough = 1;
     } else {
