@@ -61,7 +61,7 @@ TEST(OnsetFinderLibrary, DescriptorThroughTheVampCInterface) {
 
     VampPluginHandle handle = d->instantiate(d, 48000.0f);
     ASSERT_NE(handle, nullptr);
-    EXPECT_EQ(d->getInputDomain(handle), vampTimeDomain);
+    EXPECT_EQ(d->inputDomain, vampTimeDomain);
     EXPECT_EQ(d->getPreferredBlockSize(handle), 65536u);
     EXPECT_EQ(d->getPreferredStepSize(handle), 0u);
     EXPECT_EQ(d->getMinChannelCount(handle), 1u);
