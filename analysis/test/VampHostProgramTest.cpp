@@ -155,6 +155,10 @@ TEST(VampHostProgram, OnsetsInFilesOfSeveralRates) {
         ProgramResult const r = analyse(dir, ONSETS, wave);
         ASSERT_EQ(r.status, 0) << r.out << r.err;
         EXPECT_NE(r.out.find("Sample-rate: " + std::to_string(c.rate) + ".0\n"), std::string::npos);
+        EXPECT_NE(r.out.find("Parameters:\nRaiseThreshold not set, using default.\nNoiseFloor not set, using "
+                             "default.\nOutput: Transients (TRANSIENTS)\n"),
+                  std::string::npos)
+            << r.out;
         std::vector<double> const found = times(readWholeFile(dir.file("out.txt")));
         expectSameTimes(found, clicks, 0.004);
         if (c.rate == 48000)
@@ -194,6 +198,23 @@ TEST(VampHostProgram, StereoAndRf64FilesReadLikeTheirTwins) {
     EXPECT_EQ(times(results[0]).size(), 2u) << results[0];
     EXPECT_EQ(results[1], results[0]);
     EXPECT_EQ(results[2], results[1]);
+}
+
+// A file without frames: no blocks, only the remaining features, at time zero.
+TEST(VampHostProgram, AnEmptyFileGivesOnlyTheRemainingFeatures) {
+    TemporaryDirectory dir;
+    engine::SampleDescription d;
+    d.bitDepth = engine::SampleDescription::BIT_DEPTH_16;
+    d.sampleRate = 44100;
+    d.channels = 2;
+    writeOurWave(dir.file("empty.wav"), d, {}, false);
+    ProgramResult const r =
+        analyse(dir, "library=analysis-probe\nplugin=mono\nblock_size=16\nstep_size=16\noutput=samples\n",
+                dir.file("empty.wav"));
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(readWholeFile(dir.file("out.txt")), " 0.000000000 end\n");
+    ASSERT_EQ(analyse(dir, ONSETS, dir.file("empty.wav")).status, 0);
+    EXPECT_EQ(readWholeFile(dir.file("out.txt")), "");
 }
 
 // The Vamp SDK's host and ours on the same file: our onset finder in both, and an example plug-in in
