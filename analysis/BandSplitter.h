@@ -37,8 +37,7 @@ public:
     // Filters one block of `length` samples (at least MIN_BLOCK) into the four band arrays (length
     // samples each). `previous` and `next` are the neighbouring blocks of the same length, or null for
     // silence: the filter state comes from the end of `previous`.
-    void process(float const* previous, float const* block, float const* next, unsigned length,
-                 float* const* bands);
+    void process(float const* previous, float const* block, float const* next, unsigned length, float* const* bands);
 
 private:
     engine::fftF32Real mFft;

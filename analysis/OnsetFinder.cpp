@@ -187,8 +187,7 @@ void OnsetFinder::detectorStep(__m128 x, __m128 floor, uint64_t position, Vamp::
 
     // B / A as B * (2e - A e^2), e the approximate reciprocal of A: one Newton-Raphson step.
     __m128 const e = _mm_rcp_ps(mSlow);
-    __m128 const q =
-        _mm_mul_ps(mFast, _mm_sub_ps(_mm_add_ps(e, e), _mm_mul_ps(mSlow, _mm_mul_ps(e, e))));
+    __m128 const q = _mm_mul_ps(mFast, _mm_sub_ps(_mm_add_ps(e, e), _mm_mul_ps(mSlow, _mm_mul_ps(e, e))));
     float const r = std::log((lane(q, 0) * lane(q, 2)) * (lane(q, 1) * lane(q, 3)));
 
     float const s24 = mAverage24.push(r);

@@ -155,7 +155,8 @@ void writeFeatures(base::core::OutputStream& out, long frame, unsigned rate, int
 }
 
 int processFile(String const& configPath, String const& audioPath, String const& outputPath) {
-    return processFile(configPath, audioPath, outputPath, [](String const& path) { return openWaveAnalysisInput(path); });
+    return processFile(configPath, audioPath, outputPath,
+                       [](String const& path) { return openWaveAnalysisInput(path); });
 }
 
 int processFile(String const& configPath, String const& audioPath, String const& outputPath,

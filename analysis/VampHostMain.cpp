@@ -10,6 +10,5 @@ int main(int argc, char** argv) {
         analysis::printUsage();
         return 1;
     }
-    return analysis::processFile(base::core::String(argv[1]), base::core::String(argv[2]),
-                                 base::core::String(argv[3]));
+    return analysis::processFile(base::core::String(argv[1]), base::core::String(argv[2]), base::core::String(argv[3]));
 }

@@ -25,8 +25,8 @@ void WaveAnalysisInput::readRange(uint64_t first, uint64_t last, engine::SampleD
     // A range the reader refuses would leave stale samples in the buffer: never analyse those.
     if (!mFile.readRange(engine::SampleRange(int64_t(first), int64_t(last) + 1), &into)) {
         throw base::core::IOException(base::core::String(base::core::StringBuilder("Could not read frames ") +
-                                                         (unsigned long long)first + " to " +
-                                                         (unsigned long long)last + " of " + mPath));
+                                                         (unsigned long long)first + " to " + (unsigned long long)last +
+                                                         " of " + mPath));
     }
 }
 

@@ -50,8 +50,8 @@ TEST(OnsetFinder, InitialiseAcceptsOneChannelAndBlocksTheFiltersCanRead) {
         bool accepted;
     };
     Case const cases[] = {
-        {1, 65536, 65536, true}, {1, 7936, 7936, true},  {1, 0, 8192, true},
-        {0, 65536, 65536, false}, {2, 65536, 65536, false}, {1, 4096, 4096, false}, {1, 7935, 7935, false},
+        {1, 65536, 65536, true},  {1, 7936, 7936, true},  {1, 0, 8192, true},     {0, 65536, 65536, false},
+        {2, 65536, 65536, false}, {1, 4096, 4096, false}, {1, 7935, 7935, false},
     };
     for (Case const& c : cases) {
         OnsetFinder finder(RATE);
@@ -120,7 +120,7 @@ TEST(OnsetFinder, DetectorStepsPerBlock) {
         size_t step, block;
         uint64_t steps;
     };
-    Case const cases[] = {{65536, 65536, 16384}, {1, 8192, 1}, {2, 8192, 1}, {3, 8192, 1},
+    Case const cases[] = {{65536, 65536, 16384}, {1, 8192, 1}, {2, 8192, 1},        {3, 8192, 1},
                           {4, 8192, 1},          {5, 8192, 2}, {100000, 8192, 2048}};
     for (Case const& c : cases) {
         OnsetFinder finder(RATE);
@@ -162,7 +162,8 @@ TEST(OnsetFinder, RiseThreshold) {
     // Bursts of growing level over the noise: small ones rise little.
     for (int i = 0; i < 11; ++i) {
         double const t = 0.3 + 0.5 * i;
-        std::vector<float> const burst = analysis::test::clickSignal(unsigned(RATE), 6.0, {t}, 0.02f * std::pow(40.0f, float(i) / 10.0f), 0.0f);
+        std::vector<float> const burst =
+            analysis::test::clickSignal(unsigned(RATE), 6.0, {t}, 0.02f * std::pow(40.0f, float(i) / 10.0f), 0.0f);
         for (size_t k = 0; k < signal.size(); ++k)
             signal[k] += burst[k];
     }

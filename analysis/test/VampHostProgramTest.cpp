@@ -224,8 +224,8 @@ TEST(VampHostProgram, AgreesWithTheSdkHost) {
     std::string const wave = dir.file("clicks.wav");
     writeWave(wave, 44100, 1, clickSignal(44100, 4.0, {0.2, 0.7, 1.45, 2.2, 3.6}));
 
-    ProgramResult const theirs =
-        runProgram({"vamp-simple-host", "onset-finder:OnsetFinder:transients", wave}, dir.path(), foreignHostEnvironment());
+    ProgramResult const theirs = runProgram({"vamp-simple-host", "onset-finder:OnsetFinder:transients", wave},
+                                            dir.path(), foreignHostEnvironment());
     ASSERT_EQ(theirs.status, 0) << theirs.err;
     ProgramResult const ours = analyse(dir, ONSETS, wave);
     ASSERT_EQ(ours.status, 0) << ours.out << ours.err;
@@ -235,8 +235,9 @@ TEST(VampHostProgram, AgreesWithTheSdkHost) {
 
     // Zero crossings, block and step 1024 (as the SDK host takes them for a time-domain plug-in):
     // the very same times.
-    ProgramResult const crossings = runProgram({"vamp-simple-host", "vamp-example-plugins:zerocrossing:zerocrossings", wave},
-                                               dir.path(), foreignHostEnvironment());
+    ProgramResult const crossings =
+        runProgram({"vamp-simple-host", "vamp-example-plugins:zerocrossing:zerocrossings", wave}, dir.path(),
+                   foreignHostEnvironment());
     ASSERT_EQ(crossings.status, 0) << crossings.err;
     ASSERT_EQ(analyse(dir,
                       "library=vamp-example-plugins\nplugin=zerocrossing\nblock_size=1024\nstep_size=1024\n"

@@ -34,8 +34,8 @@ TEST(VampHostFormat, TimesAndValues) {
         char const* text;
     };
     TimeCase const times[] = {
-        {RealTime(1, 500000000), " 1.500000000"}, {RealTime(0, 5000000), " 0.005000000"},
-        {RealTime(0, 0), " 0.000000000"},         {RealTime(0, -5000000), "-0.005000000"},
+        {RealTime(1, 500000000), " 1.500000000"},   {RealTime(0, 5000000), " 0.005000000"},
+        {RealTime(0, 0), " 0.000000000"},           {RealTime(0, -5000000), "-0.005000000"},
         {RealTime(-2, -250000000), "-2.250000000"}, {RealTime(12345, 1), " 12345.000000001"},
     };
     for (TimeCase const& c : times)
@@ -45,8 +45,13 @@ TEST(VampHostFormat, TimesAndValues) {
         double value;
         char const* text;
     };
-    ValueCase const values[] = {{0.25, "0.25"}, {2.0, "2.0"}, {3.0, "3.0"},   {-1.0, "-1.0"},
-                                {0.1f, "0.1"},  {1e20, "1e+20.0"}, {123456789.0, "1.23457e+08"}};
+    ValueCase const values[] = {{0.25, "0.25"},
+                                {2.0, "2.0"},
+                                {3.0, "3.0"},
+                                {-1.0, "-1.0"},
+                                {0.1f, "0.1"},
+                                {1e20, "1e+20.0"},
+                                {123456789.0, "1.23457e+08"}};
     for (ValueCase const& c : values)
         EXPECT_EQ(analysis::formatValue(c.value), c.text);
 }
@@ -201,12 +206,11 @@ protected:
         std::string const config = mDir.file("config.txt");
         analysis::test::writeWholeFile(config, configuration);
         testing::internal::CaptureStdout();
-        int const status = analysis::processFile(String(config.c_str()), String("generated.wav"),
-                                                 String(output().c_str()), [&](String const& path) {
-                                                     EXPECT_EQ(path.getStdString(), "generated.wav");
-                                                     return std::unique_ptr<analysis::AnalysisInput>(
-                                                         new ForwardingInput(owner));
-                                                 });
+        int const status = analysis::processFile(
+            String(config.c_str()), String("generated.wav"), String(output().c_str()), [&](String const& path) {
+                EXPECT_EQ(path.getStdString(), "generated.wav");
+                return std::unique_ptr<analysis::AnalysisInput>(new ForwardingInput(owner));
+            });
         mStdout = testing::internal::GetCapturedStdout();
         mClosed = owner->closed;
         return status;
@@ -292,11 +296,13 @@ TEST_F(VampHostRun, HighRatesAreDecimated) {
         std::vector<std::pair<uint64_t, uint64_t>> ranges;
     };
     Case const cases[] = {
-        {96000, "Sample-rate: 96000.0\n",
+        {96000,
+         "Sample-rate: 96000.0\n",
          " 0.000000000:0.0 2.0 4.0 6.0 8.0 10.0 1\n 0.000125000:12.0 14.0 0.0 0.0 0.0 0.0 1\n 0.000166667 end\n",
          {{0, 11}, {12, 15}}},
         {192000, "Sample-rate: 192000.0\n", " 0.000000000:0.0 4.0 8.0 12.0 0.0 0.0 1\n 0.000083333 end\n", {{0, 15}}},
-        {44100, "Sample-rate: 44100.0\n",
+        {44100,
+         "Sample-rate: 44100.0\n",
          " 0.000000000:0.0 1.0 2.0 3.0 4.0 5.0 1\n 0.000136054:6.0 7.0 8.0 9.0 10.0 11.0 1\n"
          " 0.000272109:12.0 13.0 14.0 15.0 16.0 0.0 1\n 0.000385488 end\n",
          {{0, 5}, {6, 11}, {12, 16}}},
@@ -325,7 +331,8 @@ TEST_F(VampHostRun, ChannelsMixedForAOneChannelPlugInAndCopiedOtherwise) {
         {"any", 2, "Channels (plugin): 2\n",
          " 0.000000000:0.0 1.0 2.0 3.0 4.0 5.0 100.0 101.0 102.0 103.0 104.0 105.0 2\n"},
         {"any", 3, "Channels (plugin): 3\n",
-         " 0.000000000:0.0 1.0 2.0 3.0 4.0 5.0 100.0 101.0 102.0 103.0 104.0 105.0 200.0 201.0 202.0 203.0 204.0 205.0 3\n"},
+         " 0.000000000:0.0 1.0 2.0 3.0 4.0 5.0 100.0 101.0 102.0 103.0 104.0 105.0 200.0 201.0 202.0 203.0 204.0 205.0 "
+         "3\n"},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(testing::Message() << c.plugin << " " << c.channels);

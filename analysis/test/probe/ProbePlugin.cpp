@@ -99,8 +99,18 @@ template <int Kind>
 class ProbeKind : public Probe {
 public:
     explicit ProbeKind(float rate)
-        : Probe(rate, Kind == 0 ? "mono" : Kind == 1 ? "any" : Kind == 2 ? "stereo-only" : "refuses",
-                Kind == 1 ? 1 : Kind == 2 ? 2 : 1, Kind == 1 ? 8 : Kind == 2 ? 2 : 1, Kind != 3) {}
+        : Probe(rate,
+                Kind == 0   ? "mono"
+                : Kind == 1 ? "any"
+                : Kind == 2 ? "stereo-only"
+                            : "refuses",
+                Kind == 1   ? 1
+                : Kind == 2 ? 2
+                            : 1,
+                Kind == 1   ? 8
+                : Kind == 2 ? 2
+                            : 1,
+                Kind != 3) {}
 };
 
 Vamp::PluginAdapter<ProbeKind<0>> monoAdapter;
