@@ -23,6 +23,21 @@ public:
     // out = in delayed by the delay time (0 passes the input through).
     void process(AudioBuffer const& in, AudioBuffer& out, unsigned frames);
 
+    // One value per step on channel 0, for code that runs a delay a sample (or a step) at a time:
+    // returns the value written delayTime() steps earlier (0 before that many), then writes v.
+    float pushAndRead(float v) {
+        float* ring = mRing.data;
+        float const old = ring[size_t((mWrite - mDelay) & (mLength - 1)) * mChannels];
+        ring[size_t(mWrite) * mChannels] = v;
+        mWrite = (mWrite + 1) & (mLength - 1);
+        return mDelay == 0 ? v : old;
+    }
+    // Channel 0 of the value written `age` steps before the latest one (0: the latest), not writing;
+    // age must be below ringFrames().
+    float readBack(unsigned age) const {
+        return mRing.data[size_t((mWrite - 1 - age) & (mLength - 1)) * mChannels];
+    }
+
     unsigned ringFrames() const { return mLength; }
     unsigned delayTime() const { return mDelay; }
 

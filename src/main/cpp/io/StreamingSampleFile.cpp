@@ -1,0 +1,44 @@
+#include "src/main/cpp/io/StreamingSampleFile.h"
+
+#include "src/main/cpp/io/SampleData.h"
+
+#include <cstring>
+#include <memory>
+
+namespace engine {
+
+SampleData* StreamingSampleFile::readRange(SampleRange r, uint64_t length) {
+    std::unique_ptr<SampleData> out(new SampleData(length, mDescription.channels, 1, false));
+    if (!readRange(r, out.get()))
+        out->clear();
+    return out.release();
+}
+
+bool StreamingSampleFile::readRange(SampleRange r, SampleData* out) {
+    if (out == nullptr || r.start < 0 || r.end < r.start)
+        return false;
+    uint64_t const frames = uint64_t(r.end - r.start);
+    if (frames > out->length() || frames > 0xFFFFFFFFu)
+        return false;
+    // Only the frames the file holds are read: past them lie other chunks or the end of the file.
+    int64_t const held = int64_t(mDescription.length);
+    SampleRange const inFile(r.start, r.end < held ? r.end : (r.start < held ? held : r.start));
+    uint64_t const readable = uint64_t(inFile.end - inFile.start);
+    bool converted = true;
+    if (readable > 0) {
+        SampleRange const bytes = requestRange(inFile);
+        uint64_t const n = uint64_t(bytes.end - bytes.start);
+        std::unique_ptr<unsigned char[]> buffer(new unsigned char[n]);
+        file().seek(bytes.start, File::SEEK_FROM_DATA_OFFSET);
+        file().readReq(buffer.get(), n);
+        converted = interpretRange(buffer.get(), out, unsigned(readable));
+    } else {
+        converted = interpretRange(nullptr, out, 0);
+    }
+    if (converted && readable < frames)
+        for (unsigned c = 0; c < out->numChannels() && c < 2; ++c)
+            std::memset(out->data(c) + readable, 0, (frames - readable) * sizeof(float));
+    return converted;
+}
+
+} // namespace engine
