@@ -215,9 +215,19 @@ void SampleStream::onPollRecordingSample() {
         setSampleLength(mFile->getDescription().length);
         stillWritten = mFile->isCurrentlyBeingWrittenElseWhere();
     }
+    if (!stillWritten || !MediaManager::isRealtime())
+        return;
+    MediaQueue& queue = MediaManager::getQueue();
     // Once per pass: the pass ends, the I/O check runs and other jobs get their turn.
-    if (stillWritten && MediaManager::isRealtime())
-        MediaManager::getQueue().enqueueForNextPass(new PollRecordingSampleJob(this));
+    if (queue.isInMediaManagerThread()) {
+        queue.enqueueForNextPass(new PollRecordingSampleJob(this));
+        return;
+    }
+    // Run elsewhere (a full ring ran it on its posting thread): queue the next poll without running it
+    // here again; when even that finds the ring full, this poll is the last.
+    auto* next = new PollRecordingSampleJob(this);
+    if (!queue.push(next))
+        delete next;
 }
 
 void SampleStream::freeEntries() {
