@@ -7,6 +7,8 @@
 #include "model-gen/test/DocumentTestSupport.h"
 
 #include "base/core/SharedMemory.h"
+#include "base/core/Time.h"
+#include "src/main/cpp/io/MediaManager.h"
 
 #include <gtest/gtest.h>
 
@@ -174,6 +176,49 @@ TEST_F(RootFixture, ADropoutShowsInTheRecordForFiftyUpdateTicks) {
     chunk(true);
     EXPECT_EQ(dropout(), 0);
     EXPECT_EQ(root->getDropoutCountdown(), 0);
+}
+
+// The media layer's statistics as the step of a given time left them.
+int64_t gStatisticsNow = 0;
+int64_t statisticsClock() {
+    return gStatisticsNow;
+}
+
+TEST_F(RootFixture, TheRecordShowsTheMediaLayersDiskStatistics) {
+    std::vector<unsigned char> record(Record::SIZE, 0xEE);
+    root->setPerformanceRecord(record.data());
+    auto read = [&](size_t offset, auto value) {
+        std::memcpy(&value, record.data() + offset, sizeof value);
+        return value;
+    };
+    gStatisticsNow = base::core::currentTimeMillis() + 100000;
+    engine::MediaManager::setClock(&statisticsClock);
+    engine::MediaManager::runStatistics();
+    int64_t const cache = engine::MediaManager::statisticsGetCacheSize();
+    engine::MediaManager::statisticsOnDiskRead(1048576);
+    engine::MediaManager::statisticsOnDiskAlloc(2 * 65536 * 4);
+    engine::MediaManager::statisticsOnReadUnderrun();
+    engine::MediaManager::statisticsWriteBufferStats(512, 1024);
+    gStatisticsNow += 201;
+    engine::MediaManager::runStatistics();
+    chunk(true);
+    EXPECT_EQ(read(Record::READ_IO_RATE, uint64_t(0)), 209715u);
+    EXPECT_EQ(read(Record::CACHE_SIZE, uint64_t(0)), uint64_t(cache + 2 * 65536 * 4));
+    EXPECT_EQ(read(Record::READ_UNDERRUN, int32_t(0)), 1);
+    EXPECT_EQ(read(Record::WRITE_BUFFER_USAGE, 0.0f), 0.5f);
+    EXPECT_EQ(read(Record::WRITE_BUFFER_OVERRUN, int32_t(-1)), 0);
+
+    // Five steps later the underrun no longer shows.
+    for (int step = 0; step < 5; ++step) {
+        gStatisticsNow += 201;
+        engine::MediaManager::runStatistics();
+    }
+    chunk(true);
+    EXPECT_EQ(read(Record::READ_UNDERRUN, int32_t(-1)), 0);
+    EXPECT_EQ(read(Record::READ_IO_RATE, uint64_t(1)), 0u);
+    engine::MediaManager::statisticsOnDiskFree(2 * 65536 * 4);
+    engine::MediaManager::statisticsWriteBufferStats(0, 1);
+    engine::MediaManager::setClock(nullptr);
 }
 
 TEST_F(RootFixture, NothingIsWrittenWhileRenderingOfflineOrBetweenTicks) {

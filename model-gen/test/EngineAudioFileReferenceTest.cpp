@@ -8,12 +8,58 @@
 #include "src/main/cpp/io/MediaManager.h"
 #include "src/main/model-cpp/media/EngineAudioFileReference.h"
 
+#include "src/main/cpp/io/WaveSampleFile.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
+
+// A silent 16-bit mono WAVE file of the given frames, as bytes.
+std::string waveBytes(std::string const& scratch, unsigned frames) {
+    engine::Filename const name(scratch.c_str());
+    engine::WaveSampleFile wave;
+    engine::SampleDescription d;
+    d.bitDepth = engine::SampleDescription::BIT_DEPTH_16;
+    d.channels = 1;
+    d.sampleRate = 44100;
+    wave.setDescription(d);
+    wave.open(&name, 0, engine::SampleFile::WRITE);
+    wave.writeSilence(frames);
+    wave.close();
+    std::ifstream in(scratch, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The sample files of these tests, made once in a directory of their own: share.wav holds a file at
+// byte 0 (1024 bytes long) and one at byte 1024, other.wav one at byte 44.
+std::string const& samplesDirectory() {
+    // Kept on the heap: the exit handler that removes the directory runs after static destructors.
+    static std::string const* const directory = new std::string([] {
+        char pattern[] = "/tmp/quenda-references-XXXXXX";
+        std::string const dir = mkdtemp(pattern);
+        std::string const scratch = dir + "/scratch.wav";
+        std::string const first = waveBytes(scratch, (1024 - 80) / 2);
+        std::string const second = waveBytes(scratch, 100);
+        std::ofstream(dir + "/share.wav", std::ios::binary) << first << second;
+        std::ofstream(dir + "/replace.wav", std::ios::binary) << second;
+        std::ofstream(dir + "/bad.wav", std::ios::binary) << second;
+        std::ofstream(dir + "/other.wav", std::ios::binary) << std::string(44, 'x') << second;
+        std::remove(scratch.c_str());
+        std::atexit([] { std::system(("rm -rf '" + samplesDirectory() + "'").c_str()); });
+        return dir;
+    }());
+    return *directory;
+}
+
+std::string sample(std::string const& nameAndOffset) {
+    return samplesDirectory() + "/" + nameAndOffset;
+}
 
 using base::core::SmartPtr;
 using base::core::String;
@@ -66,19 +112,19 @@ TEST(EngineAudioFileReferenceTest, ThePathSplitsAtTheLastQuestionMark) {
 }
 
 TEST(EngineAudioFileReferenceTest, EqualFileAndOffsetShareOneLoadedItem) {
-    auto first = readReference("/samples/share.wav?1024");
-    auto second = readReference("/samples/share.wav?1024");
-    auto start = readReference("/samples/share.wav");
+    auto first = readReference(sample("share.wav?1024"));
+    auto second = readReference(sample("share.wav?1024"));
+    auto start = readReference(sample("share.wav"));
     engine::SampleMediaItem* item = first->getSampleMediaItem();
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(second->getSampleMediaItem(), item);
     EXPECT_NE(start->getSampleMediaItem(), item);
-    EXPECT_EQ(modeltest::text(item->getFilename().getPath()), "/samples/share.wav");
+    EXPECT_EQ(modeltest::text(item->getFilename().getPath()), sample("share.wav"));
     EXPECT_EQ(item->getFileOffset(), 1024u);
     EXPECT_EQ(start->getSampleMediaItem()->getFileOffset(), 0u);
     EXPECT_EQ(item->getReferenceCount(), 2u);
     EXPECT_EQ(item->getState(), engine::MediaItem::State::LOADED);
-    EXPECT_EQ(engine::MediaManager::findLoadedMediaItem(engine::Filename("/samples/share.wav"), 1024), item);
+    EXPECT_EQ(engine::MediaManager::findLoadedMediaItem(engine::Filename(sample("share.wav")), 1024), item);
 
     // The item stays loaded while any reference remains, and only then unloads.
     first = SmartPtr<EngineAudioFileReference>();
@@ -87,22 +133,22 @@ TEST(EngineAudioFileReferenceTest, EqualFileAndOffsetShareOneLoadedItem) {
     second = SmartPtr<EngineAudioFileReference>();
     EXPECT_EQ(item->getState(), engine::MediaItem::State::NOT_LOADED);
     // A later request finds the same item again and loads it anew.
-    auto again = readReference("/samples/share.wav?1024");
+    auto again = readReference(sample("share.wav?1024"));
     EXPECT_EQ(again->getSampleMediaItem(), item);
     EXPECT_EQ(item->getState(), engine::MediaItem::State::LOADED);
 }
 
 TEST(EngineAudioFileReferenceTest, ReadingAgainReplacesTheReferenceAndAnEmptyPathReleasesIt) {
-    auto reference = readReference("/samples/replace.wav");
+    auto reference = readReference(sample("replace.wav"));
     engine::SampleMediaItem* before = reference->getSampleMediaItem();
     ASSERT_NE(before, nullptr);
     // The same file read again: one new reference replaces the old one, the item never unloads.
-    reread(reference.get(), "/samples/replace.wav");
+    reread(reference.get(), sample("replace.wav"));
     EXPECT_EQ(reference->getSampleMediaItem(), before);
     EXPECT_EQ(before->getReferenceCount(), 1u);
     EXPECT_EQ(before->getState(), engine::MediaItem::State::LOADED);
 
-    reread(reference.get(), "/samples/other.wav?44");
+    reread(reference.get(), sample("other.wav?44"));
     EXPECT_NE(reference->getSampleMediaItem(), before);
     EXPECT_EQ(before->getState(), engine::MediaItem::State::NOT_LOADED);
 
@@ -114,12 +160,12 @@ TEST(EngineAudioFileReferenceTest, ReadingAgainReplacesTheReferenceAndAnEmptyPat
 }
 
 TEST(EngineAudioFileReferenceTest, APathWithoutAValidOffsetIsReportedAndRefersToNothing) {
-    auto reference = readReference("/samples/bad.wav");
+    auto reference = readReference(sample("bad.wav"));
     engine::SampleMediaItem* held = reference->getSampleMediaItem();
     testing::internal::CaptureStderr();
-    reread(reference.get(), "/samples/bad.wav?");
+    reread(reference.get(), sample("bad.wav?"));
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "Refused the playback path of an audio file reference (no valid byte offset): /samples/bad.wav?\n");
+              "Refused the playback path of an audio file reference (no valid byte offset): " + sample("bad.wav?") + "\n");
     EXPECT_EQ(reference->getSampleMediaItem(), nullptr);
     EXPECT_EQ(held->getState(), engine::MediaItem::State::NOT_LOADED);
 }

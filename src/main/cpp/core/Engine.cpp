@@ -13,6 +13,7 @@
 #include "src/main/cpp/dsp/SharedConstants.h"
 #include "src/main/cpp/io/IoDevice.h"
 #include "src/main/cpp/io/MediaManager.h"
+#include "src/main/cpp/io/MediaQueue.h"
 #include "src/main/cpp/io/SampleFormatConversion.h"
 #include "src/main/cpp/midiserver/MidiProvider.h"
 #include "src/main/cpp/port/AudioOutport.h"
@@ -196,6 +197,8 @@ void Engine::prepareContext() {
 
 void Engine::process(unsigned int frames, int64_t blockTimeNanos) {
     mProcessThread = pthread_self();
+    // Media jobs posted from here are refused rather than run in place when the media queue is full.
+    MediaQueue::markRealtimeThread(true);
     mContext->setFullLen(frames);
     mContext->setBlockTimeNanos(blockTimeNanos);
     for (unsigned int offset = 0; offset < frames; offset += mInternalBlockSize)

@@ -1,6 +1,7 @@
 #include "src/main/cpp/io/MediaItem.h"
 
 #include "src/main/cpp/io/MediaManager.h"
+#include "src/main/cpp/io/SampleStream.h"
 
 #include <algorithm>
 
@@ -32,21 +33,44 @@ void MediaItem::removeReference(MediaRef* r) {
         unload();
 }
 
-void MediaItem::addJob(MediaQueueJob* job) {
-    MediaManager::addJob(job);
+bool MediaItem::addJob(MediaQueueJob* job) {
+    return MediaManager::addJob(job);
 }
 
+SampleMediaItem::SampleMediaItem(Filename const& name, uint64_t fileOffset) : MediaItem(name, fileOffset) {}
+
+SampleMediaItem::~SampleMediaItem() = default;
+
 void SampleMediaItem::load() {
-    // The stream (opening the file in the streaming mode) is the sample-streaming layer's; it attaches here.
+    base::core::SmartPtr<SampleStream> stream(new SampleStream(this));
+    stream->openFile(&getFilename(), getFileOffset());
+    // The I/O check reads the stream on the media thread, under the media mutex.
+    MediaManager::lockMutex();
+    mStream = stream;
+    MediaManager::unlockMutex();
     setState(State::LOADED);
 }
 
 void SampleMediaItem::unload() {
+    if (mStream) {
+        SampleStream* stream = mStream.get();
+        // The job's reference is taken before ours goes, so the stream dies on the media thread.
+        stream->incrementRefCount();
+        MediaManager::lockMutex();
+        mStream = base::core::SmartPtr<SampleStream>();
+        MediaManager::unlockMutex();
+        MediaManager::deleteStream(stream);
+    }
     setState(State::NOT_LOADED);
 }
 
-void SampleMediaItem::checkIfIoIsNeeded(unsigned long /*nowMs*/) {
-    // Nothing to check without a stream.
+void SampleMediaItem::checkIfIoIsNeeded(unsigned long nowMs) {
+    // The caller holds the media mutex, under which the model thread changes the stream.
+    SampleStream* stream = mStream.get();
+    if (stream == nullptr)
+        return;
+    base::core::SpinLockGuard guard(stream->getMutex());
+    stream->checkIfIoIsNeeded(nowMs);
 }
 
 MediaRef::MediaRef(SampleMediaItem* item) : mItem(item) {

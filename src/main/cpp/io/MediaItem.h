@@ -35,8 +35,8 @@ public:
     virtual void removeReference(MediaRef* r);
     virtual void load() = 0;
     virtual void unload() = 0;
-    // Posts the job on the media queue.
-    virtual void addJob(MediaQueueJob* job);
+    // Posts the job on the media queue (false: refused, see MediaQueue::enqueue).
+    virtual bool addJob(MediaQueueJob* job);
 
     State getState() const { return mState; }
     void setState(State state) { mState = state; }
@@ -51,16 +51,22 @@ private:
     State mState = State::NOT_LOADED;
 };
 
-// A sample file's item. Its stream belongs to the sample-streaming layer; until that layer makes one,
-// loading only marks the item loaded.
+// A sample file's item: loading opens the file (on the calling thread) and makes its stream; unloading
+// hands the stream to the media thread, which destroys it once no prime location or poll holds it.
 class SampleMediaItem : public MediaItem {
 public:
-    SampleMediaItem(Filename const& name, uint64_t fileOffset) : MediaItem(name, fileOffset) {}
+    SampleMediaItem(Filename const& name, uint64_t fileOffset);
+    ~SampleMediaItem() override;
 
+    SampleStream* getSampleStream() const override { return mStream.get(); }
+    // The file's exceptions propagate; the item then stays not loaded.
     void load() override;
     void unload() override;
-    // Media thread, under the media mutex: the stream's block check, when there is a stream.
+    // Media thread, under the media mutex: the stream's block check under its mutex, when there is one.
     virtual void checkIfIoIsNeeded(unsigned long nowMs);
+
+private:
+    base::core::SmartPtr<SampleStream> mStream;
 };
 
 class MediaRef : public base::core::NonCopyable {

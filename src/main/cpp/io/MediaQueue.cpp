@@ -11,6 +11,7 @@
 namespace engine {
 
 namespace {
+thread_local bool tlsRealtimeThread = false;
 constexpr int QUEUE_SLOTS = 16384;
 constexpr int64_t PASS_NANOS = 10000000; // 10 ms
 } // namespace
@@ -33,6 +34,14 @@ MediaQueue::~MediaQueue() {
     quit();
 }
 
+void MediaQueue::markRealtimeThread(bool realtime) {
+    tlsRealtimeThread = realtime;
+}
+
+bool MediaQueue::isRealtimeThread() {
+    return tlsRealtimeThread;
+}
+
 void MediaQueue::setIsRealtime(bool on) {
     if (mRealtime == on)
         return;
@@ -46,7 +55,21 @@ void MediaQueue::setIsRealtime(bool on) {
         wakeUp();
         mThread->join();
         mThread = nullptr;
+        runLeftoverJobs();
     }
+}
+
+void MediaQueue::runLeftoverJobs() {
+    // Posted after the thread's last pass: run now, in order, before the jobs that will run at once.
+    MediaManager::lockMutex();
+    std::vector<MediaQueueJob*> deferred;
+    deferred.swap(mNextPass);
+    void* entry;
+    while (tryPop(entry))
+        runJob(static_cast<MediaQueueJob*>(entry), false);
+    for (MediaQueueJob* job : deferred)
+        runJob(job, false);
+    MediaManager::unlockMutex();
 }
 
 void MediaQueue::runJob(MediaQueueJob* job, bool blocking) {
@@ -63,13 +86,25 @@ void MediaQueue::runJob(MediaQueueJob* job, bool blocking) {
     delete job;
 }
 
-void MediaQueue::enqueue(MediaQueueJob* job) {
-    if (mRealtime && push(job))
-        return;
-    // Not real-time, or a full ring: run it here rather than lose it.
+bool MediaQueue::enqueue(MediaQueueJob* job) {
+    if (mRealtime) {
+        if (push(job))
+            return true;
+        if (tlsRealtimeThread) {
+            // Neither run the job here (disk, the media mutex) nor drop it: the caller decides.
+            mRefused.fetch_add(1, std::memory_order_relaxed);
+            return false;
+        }
+    }
+    // Not real-time, or a full ring on a thread that may wait: run it here rather than lose it.
     MediaManager::lockMutex();
     runJob(job, true);
     MediaManager::unlockMutex();
+    return true;
+}
+
+void MediaQueue::enqueueForNextPass(MediaQueueJob* job) {
+    mNextPass.push_back(job);
 }
 
 void MediaQueue::doWork() {
@@ -78,6 +113,12 @@ void MediaQueue::doWork() {
     int64_t const deadline = int64_t(now.tv_sec) * 1000000000 + now.tv_nsec + PASS_NANOS;
     mWakeUp.timedWaitUntil(deadline);
     MediaManager::lockMutex();
+    // The jobs of the previous pass go behind everything posted meanwhile.
+    std::vector<MediaQueueJob*> deferred;
+    deferred.swap(mNextPass);
+    for (MediaQueueJob* job : deferred)
+        if (!push(job))
+            runJob(job, false);
     void* entry;
     while (tryPop(entry))
         runJob(static_cast<MediaQueueJob*>(entry), false);

@@ -11,6 +11,8 @@
 #include "base/core/Thread.h"
 
 #include <atomic>
+#include <cstdint>
+#include <vector>
 
 namespace engine {
 
@@ -42,7 +44,17 @@ public:
     void setIsRealtime(bool on);
     bool isRealtime() const { return mRealtime; }
     // Takes ownership of the job. Real-time: pushes it (lock-free); otherwise runs and deletes it at once.
-    void enqueue(MediaQueueJob* job);
+    // The ring never overwrites a job: when it is full, a real-time thread (see markRealtimeThread) is
+    // refused, the refusal is counted and false returned, the job staying the caller's; any other thread
+    // runs the job itself under the media mutex.
+    bool enqueue(MediaQueueJob* job);
+    // Media thread only: the job is queued when the current pass has ended, so a job that posts itself
+    // again (the poll of a file being written) runs once per pass.
+    void enqueueForNextPass(MediaQueueJob* job);
+    // Marks the calling thread as one that must never run a job or wait (the audio threads).
+    static void markRealtimeThread(bool realtime);
+    static bool isRealtimeThread();
+    uint64_t getRefusedJobCount() const { return mRefused.load(std::memory_order_relaxed); }
     // Any thread, also the audio thread.
     void wakeUp() { mWakeUp.release(1); }
     // One pass of the thread: wait for a wake-up or 10 ms, then run every queued job and the I/O check.
@@ -55,11 +67,15 @@ public:
 private:
     // Runs the job under the media mutex, reports what it throws, deletes it.
     static void runJob(MediaQueueJob* job, bool blocking);
+    void runLeftoverJobs();
 
     base::core::SmartPtr<MediaQueueThread> mThread;
     std::atomic<bool> mRealtime{false};
     std::atomic<bool> mQuit{false};
     base::core::Semaphore mWakeUp{0};
+    std::atomic<uint64_t> mRefused{0};
+    // Jobs for the next pass; media thread only.
+    std::vector<MediaQueueJob*> mNextPass;
 };
 
 } // namespace engine

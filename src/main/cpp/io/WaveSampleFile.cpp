@@ -208,7 +208,7 @@ bool WaveSampleFile::readHeader(int64_t available) {
             if (!formatParsed || (rf64 && !haveDs64))
                 return false;
             uint64_t const dataSize = rf64 ? ds64DataSize : chunkSize;
-            if (dataSize > uint64_t(limit - position))
+            if (position > limit || dataSize > uint64_t(limit - position))
                 return false;
             mDataStart = position;
             uint64_t const frames = dataSize / mFrameSize;

@@ -54,7 +54,6 @@ public:
     void close() override;
     // Writing: rewrites the in-progress header with the current sizes.
     void flush() override;
-    bool hasChanged() override { return hasPostDataChunksChanged(); }
 
     // Appends count interleaved frames converted to the file's format. Throws IOException "Wave file not
     // opened in write mode" unless opened with WRITE.

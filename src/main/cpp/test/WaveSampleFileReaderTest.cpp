@@ -191,9 +191,20 @@ TEST(WaveSampleFileReader, SoxAndLibsndfileReadOurFilesSampleExact) {
                       f.markers ? std::vector<std::pair<double, double>>{{0, 0}, {1, 0.25}, {3, 1}}
                                 : std::vector<std::pair<double, double>>{},
                       largestRiff);
+            // Our reader: the RF64 length from "ds64", the scan to the end it gives, the markers kept.
+            WaveSampleFile ours;
+            Filename const name(path.c_str());
+            ours.open(&name, 0, SampleFile::READ);
+            EXPECT_EQ(ours.getDescription().length, 3001u);
+            bool afterData = false;
+            EXPECT_EQ(ours.findMetaChunk(riffId("QNWM"), &afterData) != nullptr, f.markers);
+            EXPECT_EQ(afterData, f.markers);
             if (largestRiff) {
                 std::vector<float> head = engine::test::readRaw<float>(path);
                 ASSERT_EQ(std::memcmp(head.data(), "RF64", 4), 0);
+                EXPECT_EQ(ours.findMetaChunk(riffId("ds64")), nullptr); // read, not kept
+            } else {
+                EXPECT_NE(ours.findMetaChunk(riffId("JUNK")), nullptr);
             }
 
             // libsndfile: header and samples.

@@ -6,6 +6,7 @@
 #include "src/main/cpp/core/Engine.h"
 #include "src/main/cpp/dsp/AudioBuffer.h"
 #include "src/main/cpp/io/IoDevice.h"
+#include "src/main/cpp/io/MediaManager.h"
 #include "model-gen/mavro_core/CueMixValueAtomBase.h"
 #include "model-gen/mavro_core/VolumeValueAtomBase.h"
 #include "src/main/model-cpp/document/MavroDocument.h"
@@ -528,12 +529,15 @@ void MavroDocumentNode::writePerformanceRecord() {
     store<float>(record, PerformanceRecord::CPU_LOAD, engine ? float(engine->getCpuLoad()) : 0.0f);
     store<int32_t>(record, PerformanceRecord::DROPOUT, mDropoutCountdown.load(std::memory_order_relaxed) > 0 ? 1 : 0);
     store<float>(record, PerformanceRecord::IRREGULARITY, mIrregularity);
-    // The media layer's statistics and the clock followers' tempos have no source in this engine yet.
-    store<uint64_t>(record, PerformanceRecord::READ_IO_RATE, 0);
-    store<uint64_t>(record, PerformanceRecord::CACHE_SIZE, 0);
-    store<int32_t>(record, PerformanceRecord::READ_UNDERRUN, 0);
-    store<float>(record, PerformanceRecord::WRITE_BUFFER_USAGE, 0.0f);
-    store<int32_t>(record, PerformanceRecord::WRITE_BUFFER_OVERRUN, 0);
+    // The media layer's disk statistics.
+    store<uint64_t>(record, PerformanceRecord::READ_IO_RATE, engine::MediaManager::statisticsGetReadIoRate());
+    int64_t const cache = engine::MediaManager::statisticsGetCacheSize();
+    store<uint64_t>(record, PerformanceRecord::CACHE_SIZE, cache > 0 ? uint64_t(cache) : 0);
+    store<int32_t>(record, PerformanceRecord::READ_UNDERRUN, engine::MediaManager::statisticsIsReadUnderrun() ? 1 : 0);
+    store<float>(record, PerformanceRecord::WRITE_BUFFER_USAGE, engine::MediaManager::statisticsGetWriteBufferUsage());
+    store<int32_t>(record, PerformanceRecord::WRITE_BUFFER_OVERRUN,
+                   engine::MediaManager::statisticsIsWriteBufferOverrun() ? 1 : 0);
+    // The clock followers' tempos have no source in this engine yet.
     store<float>(record, PerformanceRecord::MIDI_CLOCK_TEMPO, 0.0f);
     store<float>(record, PerformanceRecord::LINK_TEMPO, 0.0f);
     store<int32_t>(record, PerformanceRecord::COMPILING_VORTA_ATOMS, getCompilingVortaAtomsCount());
