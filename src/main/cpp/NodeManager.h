@@ -57,6 +57,10 @@ public:
         uint64_t index = 0;
         NodeQueueEntryType kind = AddChildNode;
         engine::Arguments* arguments = nullptr;
+        // Add records only: a larger list for the parent's children of this type, made on the
+        // object-manager thread when the add would not fit, so that the audio thread never grows a list.
+        // Owned; after the swap it holds the old list, which goes back to the object-manager thread.
+        std::vector<EngineObjectNode*>* childStorage = nullptr;
 
         NodeQueueEntry() = default;
         NodeQueueEntry(NodeQueueEntry const&) = delete;
@@ -192,6 +196,8 @@ private:
     void pushDeletedNode(EngineObjectNode* node);
     bool isDrainedByAudioThread() const { return doesAudioThreadDrain() && !hasAudioCallbackThreadDied(); }
     bool isAwaitingDeletionOrBelowOne(EngineObject const* object) const;
+    void retireChildStorage(std::vector<EngineObjectNode*>* storage);
+    void freeRetiredChildStorage();
     void finishDeletion(EngineObjectNode* node);
 
     engine::Engine* const mEngine;
@@ -208,6 +214,9 @@ private:
     base::core::ConcurrentQueue mChangeSets{QUEUE_SIZE};
     base::core::ConcurrentQueue mReturnMessages{QUEUE_SIZE};
     base::core::ConcurrentQueue mDeletedNodes{QUEUE_SIZE};
+    // Child lists replaced by larger ones on the audio thread, freed on the object-manager thread.
+    static constexpr int RETIRED_CHILD_STORAGE_SLOTS = 1024;
+    base::core::ConcurrentQueue mRetiredChildStorage{RETIRED_CHILD_STORAGE_SLOTS};
     // Held by whichever thread applies sets: the two appliers never overlap, and what one did to the
     // nodes is visible to the next (acquire on taking, release on giving back).
     std::atomic<bool> mApplying{false};
