@@ -2,12 +2,15 @@
 #pragma once
 
 #include "model-gen/mavro_core/ComponentWithChannelCountBase.h"
+#include "pindra/core/Int32Attribute.h"
+#include "pindra/core/OneToOneRelationship.h"
 
 #include <cstdint>
 
 namespace mvr::core {
 
 class AnalysisAtomClass;
+class EngineAnalysisHelperBase;
 
 class AnalysisAtomBase : public ComponentWithChannelCountBase {
 public:
@@ -16,6 +19,23 @@ public:
 
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
+
+    EngineAnalysisHelperBase* getEngineAnalysisHelper() const;
+    pindra::core::OneToOneRelationship* getEngineAnalysisHelperRelationship() const;
+
+    int32_t getAbsoluteDelayRelativeToInput() const { return mAbsoluteDelayRelativeToInput; }
+    base::core::SmartPtr<pindra::core::Int32Attribute> getAbsoluteDelayRelativeToInputAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    void setAbsoluteDelayRelativeToInput(int32_t absoluteDelayRelativeToInput);
+    // The application's change; stores the value when it differs.
+    virtual void doSetAbsoluteDelayRelativeToInput(int32_t absoluteDelayRelativeToInput);
+
+private:
+    friend class AnalysisAtomClass;
+
+    base::core::SmartPtr<pindra::core::ModelObject> mEngineAnalysisHelper;
+    pindra::core::OneToOneRelationship mEngineAnalysisHelperRelationship;
+    int32_t mAbsoluteDelayRelativeToInput = 0;
 };
 
 } // namespace mvr::core

@@ -2,6 +2,8 @@
 #pragma once
 
 #include "model-gen/mavro_core/ComponentWithChannelCountBase.h"
+#include "model-gen/mavro_core/Oversampling.h"
+#include "pindra/core/EnumAttribute.h"
 
 #include <cstdint>
 
@@ -16,6 +18,18 @@ public:
 
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
+
+    Oversampling* getOversampling() const { return mOversampling; }
+    base::core::SmartPtr<pindra::core::EnumAttribute> getOversamplingAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    void setOversampling(Oversampling* oversampling);
+    // The application's change; stores the value when it differs.
+    virtual void doSetOversampling(Oversampling* oversampling);
+
+private:
+    friend class AtomClass;
+
+    Oversampling* mOversampling = nullptr;
 };
 
 } // namespace mvr::core
