@@ -19,7 +19,7 @@ pindra::core::ClassDefinition* AnalysisAtomBase::getDefinition() const {
 }
 
 void AnalysisAtomBase::afterAllocation() {
-    ComponentWithChannelCountBase::afterAllocation();
+    ComponentWithChannelCount::afterAllocation();
     auto* definition = static_cast<AnalysisAtomClass*>(getDefinition());
     mEngineAnalysisHelperRelationship.init(this, definition->getEngineAnalysisHelperRelationshipDefinition());
 }

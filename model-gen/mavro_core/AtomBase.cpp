@@ -15,7 +15,7 @@ pindra::core::ClassDefinition* AtomBase::getDefinition() const {
 }
 
 void AtomBase::afterAllocation() {
-    ComponentWithChannelCountBase::afterAllocation();
+    ComponentWithChannelCount::afterAllocation();
 }
 
 base::core::SmartPtr<pindra::core::EnumAttribute> AtomBase::getOversamplingAttribute() const {

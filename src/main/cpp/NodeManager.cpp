@@ -141,7 +141,7 @@ NodeManager::~NodeManager() {
         delete static_cast<ChangeSet*>(entry);
     while (mReturnMessages.tryPop(entry))
         delete static_cast<ReturnMessage*>(entry);
-    freeRetiredChildStorage();
+    freeRetiredBlocks();
 }
 
 // ---- model to nodes ----
@@ -305,8 +305,8 @@ void NodeManager::apply(ChangeSet& set) {
         case AddChildNode:
             if (entry.childStorage != nullptr) {
                 if (NodeChildContainerBase* container = node->getChildContainerForChanges(entry.id))
-                    container->adoptStorage(*entry.childStorage);
-                retireChildStorage(entry.childStorage);
+                    container->adoptStorage(entry.childStorage->children);
+                retireBlock(entry.childStorage);
                 entry.childStorage = nullptr;
             }
             node->addChildNode(entry.id, entry.child, entry.index);
@@ -330,17 +330,25 @@ void NodeManager::apply(ChangeSet& set) {
     }
 }
 
-void NodeManager::retireChildStorage(std::vector<EngineObjectNode*>* storage) {
-    // The lists only double, so a handful at most waits between two idle ticks; a full ring (or the
-    // object-manager thread applying) frees here.
-    if (mApplyingOnCommittingThread || !mRetiredChildStorage.push(storage))
-        delete storage;
+void NodeManager::retire(RetiredBlock* block) {
+    if (NodeManager* manager = getInstance())
+        manager->retireBlock(block);
+    else
+        delete block;
 }
 
-void NodeManager::freeRetiredChildStorage() {
-    void* storage;
-    while (mRetiredChildStorage.tryPop(storage))
-        delete static_cast<std::vector<EngineObjectNode*>*>(storage);
+void NodeManager::retireBlock(RetiredBlock* block) {
+    // Child lists only double and processors are replaced at most once per chunk per atom, so the ring
+    // does not fill between two idle ticks; when it does (or the object-manager thread applies), the
+    // block is destroyed here.
+    if (mApplyingOnCommittingThread || !mRetiredBlocks.push(block))
+        delete block;
+}
+
+void NodeManager::freeRetiredBlocks() {
+    void* block;
+    while (mRetiredBlocks.tryPop(block))
+        delete static_cast<RetiredBlock*>(block);
 }
 
 void NodeManager::pushDeletedNode(EngineObjectNode* node) {
@@ -390,7 +398,7 @@ bool NodeManager::isAwaitingDeletionOrBelowOne(EngineObject const* object) const
 void NodeManager::processNodeToComponentQueue() {
     // The retired nodes are taken first: every message such a node sent went into the queue before the
     // node went on the ring, so all of them are dropped below while their objects are still listed.
-    freeRetiredChildStorage();
+    freeRetiredBlocks();
     std::vector<EngineObjectNode*> retired;
     retired.swap(mOverflowingDeletedNodes);
     void* entry;

@@ -1,7 +1,8 @@
 #include "src/main/model-cpp/component/ComponentNode.h"
 
 #include "base/core/Assert.h"
-#include "model-gen/mavro_core/ComponentSettingsBase.h"
+#include "src/main/model-cpp/component/ComponentSettings.h"
+#include "src/main/model-cpp/component/ComponentSettingsNode.h"
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/model-cpp/component/Component.h"
 
@@ -60,7 +61,7 @@ void ComponentNode::init() {
 
 void ComponentNode::afterInit() {
     Component const* component = getComponent();
-    ComponentSettingsBase* settings = component ? component->getSettings() : nullptr;
+    ComponentSettings* settings = component ? component->getSettings() : nullptr;
     EngineObjectNode* node = settings ? settings->createEngineObjectNode() : nullptr;
     if (node != mSettingsNode) {
         delete mSettingsNode;
@@ -83,8 +84,8 @@ void ComponentNode::connectInport(unsigned int /*port*/, engine::Outport const* 
 }
 
 bool ComponentNode::shouldBeEffectivelyPolyphonic() const {
-    // The settings node keeps the flag once settings nodes carry it; a plain node (or none) says no.
-    return false;
+    auto const* settings = dynamic_cast<ComponentSettingsNode const*>(mSettingsNode);
+    return settings != nullptr && settings->isEffectivelyPolyphonic();
 }
 
 } // namespace mvr::core

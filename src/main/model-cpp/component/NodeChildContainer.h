@@ -10,6 +10,7 @@
 // children over and swaps (adoptStorage), and the old list goes back to be freed.
 #pragma once
 
+#include "src/main/cpp/NodeManager.h"
 #include "src/main/model-cpp/component/EngineObjectNode.h"
 
 #include <cstddef>
@@ -44,14 +45,14 @@ public:
 
     // Object-manager thread, for each queued add: a new list with room for every planned child when
     // the list in effect by then would be too small, else null.
-    std::vector<EngineObjectNode*>* planAdd() {
+    ChildList* planAdd() {
         startPlan();
         ++mPlannedCount;
         if (mPlannedCount <= mPlannedCapacity)
             return nullptr;
         mPlannedCapacity = mPlannedCapacity * 2 > mPlannedCount ? mPlannedCapacity * 2 : mPlannedCount;
-        auto* storage = new std::vector<EngineObjectNode*>;
-        storage->reserve(mPlannedCapacity);
+        auto* storage = new ChildList;
+        storage->children.reserve(mPlannedCapacity);
         return storage;
     }
     void planRemove() {
