@@ -6,6 +6,7 @@
 #include "src/main/cpp/test/RealtimeAllocationHook.h"
 #include "src/main/model-cpp/component/ComponentNodeWithChildren.h"
 #include "src/main/model-cpp/component/NodeChildContainer.h"
+#include "src/main/model-cpp/routing/IoBusNodes.h"
 
 #include <gtest/gtest.h>
 
@@ -122,6 +123,31 @@ TEST_F(NodeChildCapacityTest, ClearingPlansForEmptyListsAndAnUnappliedSetFreesIt
     manager.endChange();
     manager.processQueue();
     EXPECT_EQ(40u, parent.children.getChildCount());
+}
+
+// A destination's source list: past its first 64 sources, each insertion that needs room brings a larger
+// list made by the sender, so the audio thread only stores pointers there too.
+TEST_F(NodeChildCapacityTest, DestinationSourcesGrowWithListsMadeByTheSender) {
+    mvr::core::DestinationIoBusNode destination(nullptr);
+    size_t planned = mvr::core::DestinationIoBusNode::RESERVED_SOURCES;
+    manager.beginChange();
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        engine::Arguments* arguments = engine::Arguments::createWithInt(int(i))->addNodePointer(nodes[i].get());
+        if (i + 1 > planned) {
+            planned *= 2;
+            auto* larger = new mvr::core::ChildList;
+            larger->children.reserve(planned);
+            arguments->addPointer(larger);
+        }
+        manager.sendMessageToNode(&destination, mvr::core::DestinationIoBusNode::ADD_SOURCE, arguments);
+    }
+    manager.endChange();
+    EXPECT_EQ(0, drainCountingAllocations());
+    ASSERT_EQ(100u, destination.getSourceCount());
+    for (size_t i = 0; i < nodes.size(); ++i)
+        ASSERT_EQ(nodes[i].get(), destination.getSourceAt(i)) << i;
+    manager.processNodeToComponentQueue();
+    EXPECT_EQ(blocksBefore, nodetest::poolBlocksInUse());
 }
 
 } // namespace
