@@ -62,7 +62,16 @@ void ComponentNode::init() {
 void ComponentNode::afterInit() {
     Component const* component = getComponent();
     ComponentSettings* settings = component ? component->getSettings() : nullptr;
-    EngineObjectNode* node = settings ? settings->createEngineObjectNode() : nullptr;
+    EngineObjectNode* node = nullptr;
+    if (settings != nullptr) {
+        node = settings->getNode();
+        // This node owns the settings' node: built in place, so the settings never retire it themselves.
+        if (node == nullptr) {
+            node = settings->doCreateNode();
+            if (node != nullptr)
+                EngineObject::assignNodeCreatedInPlace(settings, node);
+        }
+    }
     if (node != mSettingsNode) {
         delete mSettingsNode;
         mSettingsNode = node;
