@@ -196,7 +196,6 @@ void ParallelComponentExecutor::settlePrerequisitesOutsideThePass() {
             mWaitingTasks[kept++] = waiting;
         else
             waiting->mCount = 0; // starts like a task without prerequisites
-
     }
     mWaitingCount = kept;
 }

@@ -108,7 +108,9 @@ protected:
             block->processors.reserve(node->getProcessors().size());
             arguments->addPointer(block);
         }
-        change([&] { manager.sendMessageToNode(node.get(), mvr::core::ComponentNode::SET_VOICE_COUNT_MESSAGE, arguments); });
+        change([&] {
+            manager.sendMessageToNode(node.get(), mvr::core::ComponentNode::SET_VOICE_COUNT_MESSAGE, arguments);
+        });
     }
 
     SmartPtr<TestAtom> atom;
@@ -242,8 +244,11 @@ TEST(VuMeterNodeTest, TwoChannelsTakeStereoEverythingElseMono) {
         int channels;
         engine::PortType type;
     };
-    Case const cases[] = {{ChannelCount::STEREO, 2, 1}, {ChannelCount::PARENT, 2, 1}, {ChannelCount::MONO, 1, 0},
-                          {ChannelCount::QUAD, 4, 0},   {ChannelCount::OCTA, 8, 0}};
+    Case const cases[] = {{ChannelCount::STEREO, 2, 1},
+                          {ChannelCount::PARENT, 2, 1},
+                          {ChannelCount::MONO, 1, 0},
+                          {ChannelCount::QUAD, 4, 0},
+                          {ChannelCount::OCTA, 8, 0}};
     for (Case const& c : cases) {
         SCOPED_TRACE(c.count->getName().getStdString());
         auto meter = make<mvr::core::VuMeterAtom>(mvr::core::VuMeterAtomClass::getInstance());

@@ -1,12 +1,12 @@
 // Component settings mirror their inport connections and the effectively-polyphonic flag into the
 // settings' node, which the component's node owns, and every change of the connections tells the
 // enclosing root module to rewire (its message 0); the node's table never grows on the audio thread.
+#include "src/main/model-cpp/component/ComponentSettings.h"
 #include "model-gen/mavro_core/ComponentSettingsClass.h"
 #include "model-gen/mavro_core/InportConnectionBase.h"
 #include "model-gen/mavro_core/InportConnectionClass.h"
 #include "model-gen/test/ComponentTestSupport.h"
 #include "src/main/cpp/test/RealtimeAllocationHook.h"
-#include "src/main/model-cpp/component/ComponentSettings.h"
 #include "src/main/model-cpp/component/ComponentSettingsNode.h"
 
 #include <memory>

@@ -120,7 +120,8 @@ TEST_F(GenericModuleTest, AComponentBuiltWithItsSubtreeArrivesAsOneAddRecord) {
 
 // A proxy out-port of the module, its port of the given class (and channel count for audio).
 SmartPtr<mvr::core::ProxyOutPortComponent> proxyWith(pindra::core::ModelObject* port) {
-    auto proxy = componenttest::make<mvr::core::ProxyOutPortComponent>(mvr::core::ProxyOutPortComponentClass::getInstance());
+    auto proxy =
+        componenttest::make<mvr::core::ProxyOutPortComponent>(mvr::core::ProxyOutPortComponentClass::getInstance());
     proxy->doSetPort(dynamic_cast<mvr::core::Port*>(port));
     return proxy;
 }

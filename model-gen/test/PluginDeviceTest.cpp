@@ -87,10 +87,11 @@ TEST_F(PluginDeviceTest, Vst2IdsPrintAsSignedDecimal) {
         int32_t id;
         char const* text;
     };
-    Case const cases[] = {{0, "0"}, {-1, "-1"}, {2147483647, "2147483647"}, {-2147483647 - 1, "-2147483648"},
-                          {1450403954, "1450403954"}};
+    Case const cases[] = {
+        {0, "0"}, {-1, "-1"}, {2147483647, "2147483647"}, {-2147483647 - 1, "-2147483648"}, {1450403954, "1450403954"}};
     for (Case const& c : cases) {
-        auto contents = make<mvr::core::Vst2PluginDeviceContents>(mvr::core::Vst2PluginDeviceContentsClass::getInstance());
+        auto contents =
+            make<mvr::core::Vst2PluginDeviceContents>(mvr::core::Vst2PluginDeviceContentsClass::getInstance());
         mvr::core::Vst2PluginDeviceContentsClass::getInstance()->getVstDeviceIdAttributeDefinition()->initValue(
             contents.get(), c.id);
         EXPECT_EQ(c.text, contents->getDeviceIdAsString().getStdString());
@@ -104,7 +105,8 @@ TEST_F(PluginDeviceTest, Vst3IdsAreReturnedVerbatimAndTravelToTheProxyAsData) {
     FakeProvider provider(&proxy);
     for (char const* id : ids) {
         SCOPED_TRACE(id);
-        auto contents = make<mvr::core::Vst3PluginDeviceContents>(mvr::core::Vst3PluginDeviceContentsClass::getInstance());
+        auto contents =
+            make<mvr::core::Vst3PluginDeviceContents>(mvr::core::Vst3PluginDeviceContentsClass::getInstance());
         EXPECT_EQ("", contents->getDeviceIdAsString().getStdString());
         mvr::core::Vst3PluginDeviceContentsClass::getInstance()->getVstDeviceIdAttributeDefinition()->initValue(
             contents.get(), String(id));

@@ -33,7 +33,9 @@ public:
     NodeChildContainerBase* getChildContainer(unsigned int type) const override {
         return type == 0 ? const_cast<SharedNodeChildContainer<ComponentNode>*>(&children) : nullptr;
     }
-    void doAddChildNode(unsigned int, EngineObjectNode* child, size_t index) override { children.addChild(child, index); }
+    void doAddChildNode(unsigned int, EngineObjectNode* child, size_t index) override {
+        children.addChild(child, index);
+    }
     void doRemoveChildNode(unsigned int, EngineObjectNode*, size_t index) override { children.removeChild(index); }
     void doClearChildNodes(unsigned int) override { children.clearChildren(); }
 

@@ -4,6 +4,7 @@
 
 namespace mvr::core {
 
-VuMeterNode::VuMeterNode(VuMeterAtom const* atom) : SharedMemoryAnalysisAtomNode(atom), mChannelCount(atom->getNumChannels()) {}
+VuMeterNode::VuMeterNode(VuMeterAtom const* atom)
+    : SharedMemoryAnalysisAtomNode(atom), mChannelCount(atom->getNumChannels()) {}
 
 } // namespace mvr::core

@@ -1,10 +1,10 @@
 #include "src/main/model-cpp/component/ComponentNode.h"
 
 #include "base/core/Assert.h"
-#include "src/main/model-cpp/component/ComponentSettings.h"
-#include "src/main/model-cpp/component/ComponentSettingsNode.h"
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/model-cpp/component/Component.h"
+#include "src/main/model-cpp/component/ComponentSettings.h"
+#include "src/main/model-cpp/component/ComponentSettingsNode.h"
 
 namespace mvr::core {
 

@@ -29,7 +29,8 @@ Component* ComponentSettings::getComponent() const {
     return dynamic_cast<Component*>(getParent());
 }
 
-engine::Arguments* ComponentSettings::connectionArguments(uint64_t index, InportConnectionBase const* connection) const {
+engine::Arguments* ComponentSettings::connectionArguments(uint64_t index,
+                                                          InportConnectionBase const* connection) const {
     Component const* source = connection->getProcessableSourceComponent();
     engine::EngineNode* sourceNode = source ? dynamic_cast<ComponentNode*>(source->getNode()) : nullptr;
     return engine::Arguments::createWithInt(int(index))

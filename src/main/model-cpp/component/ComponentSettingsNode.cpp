@@ -55,7 +55,8 @@ void ComponentSettingsNode::insert(engine::Arguments const* arguments) {
         NodeManager::retire(larger);
     }
     size_t const index = size_t(arguments->getInt(0));
-    mConnections.insert(mConnections.begin() + std::ptrdiff_t(index < mConnections.size() ? index : mConnections.size()),
+    mConnections.insert(mConnections.begin() +
+                            std::ptrdiff_t(index < mConnections.size() ? index : mConnections.size()),
                         entryFrom(arguments));
 }
 

@@ -55,53 +55,28 @@ void GenericModule::queueClear(unsigned int childType) {
         manager->queueClearChildNodes(getNode(), childType);
 }
 
-void GenericModule::doAddChildComponent(Component* childComponent, uint64_t index) {
-    GenericModuleBase::doAddChildComponent(childComponent, index);
-    queueAdd(CHILD_COMPONENTS, childComponent, [this](uint64_t i) { return getChildComponentAt(i); },
-             getChildComponentIndex(childComponent));
-}
+// The add, remove and clear hooks of one list, mirrored into one child type of the node.
+#define GENERIC_MODULE_LIST_HOOKS(Item, Items, Type, ChildType)                                                        \
+    void GenericModule::doAdd##Item(Type* item, uint64_t index) {                                                      \
+        GenericModuleBase::doAdd##Item(item, index);                                                                   \
+        queueAdd(                                                                                                      \
+            ChildType, item, [this](uint64_t i) { return get##Item##At(i); }, get##Item##Index(item));                 \
+    }                                                                                                                  \
+    void GenericModule::doRemove##Item(Type* item, uint64_t index, bool deleted) {                                     \
+        queueRemove(                                                                                                   \
+            ChildType, item, [this](uint64_t i) { return get##Item##At(i); }, index);                                  \
+        GenericModuleBase::doRemove##Item(item, index, deleted);                                                       \
+    }                                                                                                                  \
+    void GenericModule::doClear##Items() {                                                                             \
+        queueClear(ChildType);                                                                                         \
+        GenericModuleBase::doClear##Items();                                                                           \
+    }
 
-void GenericModule::doRemoveChildComponent(Component* childComponent, uint64_t index, bool deleted) {
-    queueRemove(CHILD_COMPONENTS, childComponent, [this](uint64_t i) { return getChildComponentAt(i); }, index);
-    GenericModuleBase::doRemoveChildComponent(childComponent, index, deleted);
-}
+GENERIC_MODULE_LIST_HOOKS(ChildComponent, ChildComponents, Component, CHILD_COMPONENTS)
+GENERIC_MODULE_LIST_HOOKS(ProxyInPort, ProxyInPorts, ProxyInPortComponentBase, PROXY_IN_PORTS)
+GENERIC_MODULE_LIST_HOOKS(ProxyOutPort, ProxyOutPorts, ProxyOutPortComponent, PROXY_OUT_PORTS)
 
-void GenericModule::doClearChildComponents() {
-    queueClear(CHILD_COMPONENTS);
-    GenericModuleBase::doClearChildComponents();
-}
-
-void GenericModule::doAddProxyInPort(ProxyInPortComponentBase* proxyInPort, uint64_t index) {
-    GenericModuleBase::doAddProxyInPort(proxyInPort, index);
-    queueAdd(PROXY_IN_PORTS, proxyInPort, [this](uint64_t i) { return getProxyInPortAt(i); },
-             getProxyInPortIndex(proxyInPort));
-}
-
-void GenericModule::doRemoveProxyInPort(ProxyInPortComponentBase* proxyInPort, uint64_t index, bool deleted) {
-    queueRemove(PROXY_IN_PORTS, proxyInPort, [this](uint64_t i) { return getProxyInPortAt(i); }, index);
-    GenericModuleBase::doRemoveProxyInPort(proxyInPort, index, deleted);
-}
-
-void GenericModule::doClearProxyInPorts() {
-    queueClear(PROXY_IN_PORTS);
-    GenericModuleBase::doClearProxyInPorts();
-}
-
-void GenericModule::doAddProxyOutPort(ProxyOutPortComponent* proxyOutPort, uint64_t index) {
-    GenericModuleBase::doAddProxyOutPort(proxyOutPort, index);
-    queueAdd(PROXY_OUT_PORTS, proxyOutPort, [this](uint64_t i) { return getProxyOutPortAt(i); },
-             getProxyOutPortIndex(proxyOutPort));
-}
-
-void GenericModule::doRemoveProxyOutPort(ProxyOutPortComponent* proxyOutPort, uint64_t index, bool deleted) {
-    queueRemove(PROXY_OUT_PORTS, proxyOutPort, [this](uint64_t i) { return getProxyOutPortAt(i); }, index);
-    GenericModuleBase::doRemoveProxyOutPort(proxyOutPort, index, deleted);
-}
-
-void GenericModule::doClearProxyOutPorts() {
-    queueClear(PROXY_OUT_PORTS);
-    GenericModuleBase::doClearProxyOutPorts();
-}
+#undef GENERIC_MODULE_LIST_HOOKS
 
 void GenericModule::doWakeUp() {
     for (pindra::core::ModelObject* object = this; object != nullptr; object = object->getParent()) {
@@ -113,7 +88,8 @@ void GenericModule::doWakeUp() {
 }
 
 int GenericModule::getEffectiveFFTOrder() const {
-    for (auto const* module = this; module != nullptr; module = dynamic_cast<GenericModule const*>(module->getParent())) {
+    for (auto const* module = this; module != nullptr;
+         module = dynamic_cast<GenericModule const*>(module->getParent())) {
         FftOrder const* order = module->getFftOrder();
         if (order != nullptr && order->get() != 0)
             return order->get();
