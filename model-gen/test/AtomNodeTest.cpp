@@ -3,6 +3,9 @@
 // function to its parent; required event inputs hold a node back until connected, audio inputs never do;
 // replaced and trimmed processors are destroyed on the object-manager thread; the channel-count tables.
 #include "model-gen/mavro_core/AudioPortClass.h"
+#include "model-gen/mavro_core/ComponentSettingsClass.h"
+#include "model-gen/mavro_core/InportConnectionBase.h"
+#include "model-gen/mavro_core/InportConnectionClass.h"
 #include "model-gen/mavro_core/NotePortClass.h"
 #include "model-gen/mavro_core/Oversampling.h"
 #include "model-gen/mavro_core/VuMeterAtomClass.h"
@@ -17,6 +20,7 @@
 #include "src/main/model-cpp/component/AbstractAtomNode.h"
 #include "src/main/model-cpp/component/Atom.h"
 #include "src/main/model-cpp/component/AtomProcessor.h"
+#include "src/main/model-cpp/component/ComponentSettings.h"
 #include "src/main/model-cpp/port/SignalPort.h"
 
 #include <atomic>
@@ -200,6 +204,25 @@ TEST_F(AtomNodeTest, OversamplingReachesTheNodeThroughANewSpecification) {
     EXPECT_EQ(node.get(), node->getProcessFunc().getTarget());
     EXPECT_FLOAT_EQ(176400.0f, AbstractAtomNode::localSampleRate(44100.0, node->getOversampling()));
     EXPECT_FLOAT_EQ(44100.0f, AbstractAtomNode::localSampleRate(44100.9, 0));
+    idle();
+    EXPECT_EQ(1, liveProcessors.load());
+    expectPoolsBack();
+}
+
+TEST_F(AtomNodeTest, ConnectionChangesRebuildTheProcessorsAValueChangeDoesNot) {
+    auto settings = make<mvr::core::ComponentSettings>(mvr::core::ComponentSettingsClass::getInstance());
+    atom->doSetSettings(settings.get());
+    build();
+    node->afterInit();
+    engine::Processor const* first = node->getProcessors()[0];
+    auto connection = make<mvr::core::InportConnectionBase>(mvr::core::InportConnectionClass::getInstance());
+    change([&] { settings->doAddInportConnection(connection.get(), 0); });
+    ASSERT_EQ(1u, node->getProcessors().size());
+    EXPECT_NE(first, node->getProcessors()[0]);
+    first = node->getProcessors()[0];
+    connection->doSetUnconnectedValue(0.5);
+    change([&] { settings->inportConnectionChanged(connection.get()); });
+    EXPECT_EQ(first, node->getProcessors()[0]);
     idle();
     EXPECT_EQ(1, liveProcessors.load());
     expectPoolsBack();
