@@ -1,6 +1,7 @@
 // The node of a generic module: its child components, proxy in-ports and proxy out-ports as child types
-// 0, 1 and 2, run directly in that order every chunk. No ports of its own; the root module node builds
-// on it. Built on the object-manager thread, then audio thread only.
+// 0, 1 and 2, run directly in that order every chunk. No ports of its own; starting and stopping only set
+// and clear the processing flag. The root module node builds on it. Built on the object-manager thread,
+// then audio thread only.
 #pragma once
 
 #include "src/main/model-cpp/component/ComponentNodeWithChildren.h"
@@ -22,9 +23,6 @@ public:
     void doAddChildNode(unsigned int childType, EngineObjectNode* child, size_t index) override;
     void doRemoveChildNode(unsigned int childType, EngineObjectNode* child, size_t index) override;
     void doClearChildNodes(unsigned int childType) override;
-    // Sets and clears the processing flag only.
-    void startProcessing() override { EngineObjectNode::startProcessing(); }
-    void stopProcessing() override { EngineObjectNode::stopProcessing(); }
 
     NodeChildContainer<ComponentNode> const& getChildren(unsigned int childType) const { return mChildren[childType]; }
 
