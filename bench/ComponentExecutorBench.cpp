@@ -1,6 +1,7 @@
 // One chunk's pass over a node's children: the parallel component executor on a pool of 15 workers
 // against the serial executor, for graphs of 64 children with a fixed amount of work each (a stand-in
-// for a device's DSP, about 2 to 20 us per child).
+// for a device's DSP, about 2 to 20 us per child); and one pass of 16, 256 and 1024 independent trivial
+// children against OpenMP's and TBB's parallel loops over the same nodes, 15 threads each.
 #include "app/engine/ComponentExecutors.h"
 
 #include "base/core/String.h"
@@ -9,6 +10,9 @@
 #include "src/main/model-cpp/component/ComponentNode.h"
 
 #include <benchmark/benchmark.h>
+#include <omp.h>
+#include <tbb/global_control.h>
+#include <tbb/parallel_for.h>
 
 #include <memory>
 #include <vector>
@@ -103,5 +107,59 @@ void shapes(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_SerialExecutor)->Apply(shapes);
 BENCHMARK(BM_ParallelExecutor15)->Apply(shapes);
+
+// Trivial children: a few hundred nanoseconds each, so the cost of the pass itself shows.
+constexpr int TRIVIAL_WORK = 100;
+constexpr int THREADS = 15;
+
+std::vector<std::unique_ptr<WorkNode>> trivialNodes(benchmark::State const& state) {
+    std::vector<std::unique_ptr<WorkNode>> nodes;
+    for (int64_t i = 0; i < state.range(0); ++i)
+        nodes.push_back(std::make_unique<WorkNode>(TRIVIAL_WORK));
+    return nodes;
+}
+
+void BM_TrivialPassExecutor(benchmark::State& state) {
+    auto const nodes = trivialNodes(state);
+    engine::Context context;
+    for (auto _ : state) {
+        mvr::core::ParallelComponentExecutor executor(&pool());
+        runPass(executor, nodes, context);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_TrivialPassOpenMP(benchmark::State& state) {
+    auto const nodes = trivialNodes(state);
+    engine::Context context;
+    int const count = int(nodes.size());
+    for (auto _ : state) {
+#pragma omp parallel for num_threads(THREADS) schedule(dynamic, 1)
+        for (int i = 0; i < count; ++i)
+            nodes[size_t(i)]->process(&context);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_TrivialPassTbb(benchmark::State& state) {
+    auto const nodes = trivialNodes(state);
+    engine::Context context;
+    tbb::global_control threads(tbb::global_control::max_allowed_parallelism, THREADS);
+    for (auto _ : state) {
+        tbb::parallel_for(size_t(0), nodes.size(), [&](size_t i) { nodes[i]->process(&context); });
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void passSizes(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"children"});
+    for (int children : {16, 256, 1024})
+        b->Args({children});
+    b->UseRealTime();
+}
+
+BENCHMARK(BM_TrivialPassExecutor)->Apply(passSizes);
+BENCHMARK(BM_TrivialPassOpenMP)->Apply(passSizes);
+BENCHMARK(BM_TrivialPassTbb)->Apply(passSizes);
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "src/main/cpp/core/Engine.h"
 #include "src/main/model-cpp/component/ComponentNode.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -109,8 +110,11 @@ bool ComponentExecutor::ComponentTask::onComponentCompletion(ComponentNode const
 bool ParallelComponentExecutor::addTaskToProcess(ComponentNode* node, engine::Context const& context) {
     // The first task after a wait starts a new pass; the waiting list of the last one was kept for
     // processAfterPass until now.
-    if (mTaskCount == 0)
+    if (mTaskCount == 0) {
         mWaitingCount = 0;
+        mMemberCount = 0;
+        mMembersCleared = false;
+    }
     if (mTaskCount >= MAX_TASKS)
         return false;
     auto* added = new (&task(mTaskCount++)) ComponentTask;
@@ -127,8 +131,78 @@ base::core::ThreadPool* ParallelComponentExecutor::currentPool() const {
     return engine != nullptr ? engine->getAudioPool() : nullptr;
 }
 
+namespace {
+
+size_t memberSlot(ComponentNode const* node, size_t slots) {
+    // Nodes are 64-byte aligned: the low bits carry nothing.
+    auto const bits = uint64_t(reinterpret_cast<uintptr_t>(node)) >> 6;
+    return size_t((bits * 0x9E3779B97F4A7C15ull) >> 32) & (slots - 1);
+}
+
+} // namespace
+
+bool ParallelComponentExecutor::insertMember(ComponentNode const* node) {
+    if (!mMembersCleared) {
+        std::fill(std::begin(mMembers), std::end(mMembers), nullptr);
+        mMembersCleared = true;
+    }
+    if (mMemberCount >= MAX_MEMBERS)
+        return false;
+    for (size_t slot = memberSlot(node, MEMBER_SLOTS);; slot = (slot + 1) & (MEMBER_SLOTS - 1)) {
+        if (mMembers[slot] == node)
+            return true;
+        if (mMembers[slot] == nullptr) {
+            mMembers[slot] = node;
+            ++mMemberCount;
+            return true;
+        }
+    }
+}
+
+bool ParallelComponentExecutor::isMember(ComponentNode const* node) const {
+    for (size_t slot = memberSlot(node, MEMBER_SLOTS);; slot = (slot + 1) & (MEMBER_SLOTS - 1)) {
+        if (mMembers[slot] == node)
+            return true;
+        if (mMembers[slot] == nullptr)
+            return false;
+    }
+}
+
+// Audio thread, before the wait.
+void ParallelComponentExecutor::addLaterMember(ComponentNode const* node) {
+    if (mTaskCount == 0) {
+        mWaitingCount = 0;
+        mMemberCount = 0;
+        mMembersCleared = false;
+    }
+    insertMember(node);
+}
+
+void ParallelComponentExecutor::settlePrerequisitesOutsideThePass() {
+    if (mWaitingCount == 0)
+        return;
+    for (int32_t i = 0; i < mTaskCount; ++i)
+        insertMember(task(i).getNode());
+    int32_t kept = 0;
+    for (int32_t w = 0; w < mWaitingCount; ++w) {
+        ComponentTask* waiting = mWaitingTasks[w];
+        int32_t inPass = 0;
+        for (int32_t j = 0; j < waiting->mCount; ++j) {
+            if (isMember(waiting->mPrerequisites[j]))
+                ++inPass;
+        }
+        waiting->mRemaining.store(inPass, std::memory_order_relaxed);
+        if (inPass > 0)
+            mWaitingTasks[kept++] = waiting;
+        else
+            waiting->mCount = 0; // starts like a task without prerequisites
+    }
+    mWaitingCount = kept;
+}
+
 // Audio thread.
 void ParallelComponentExecutor::waitForTasksToComplete() {
+    settlePrerequisitesOutsideThePass();
     base::core::ThreadPool* pool = currentPool();
     if (pool == nullptr || base::core::ThreadPool::getCurrentThreadIndex() >= 0) {
         runPassInSeries();

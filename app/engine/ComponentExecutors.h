@@ -90,12 +90,17 @@ public:
 
     // Refuses the task (false) once MAX_TASKS tasks were added since the last wait.
     bool addTaskToProcess(ComponentNode* node, engine::Context const& context) override;
-    // Runs every added task and returns when all that could run have run: a task whose prerequisites
-    // are not all in this pass does not run. Without an engine pool, or when called on a worker of a
-    // pool (whose wait would then wait for its own task), the pass runs on the calling thread in an
+    // Runs every added task and returns when all have run. A task waits only for the prerequisites that
+    // take part in this pass (added as tasks, or announced with addLaterMember); one that is not in the
+    // pass (disabled, asleep) does not hold it back. Without an engine pool, or when called on a worker
+    // of a pool (whose wait would then wait for its own task), the pass runs on the calling thread in an
     // order that respects the prerequisites.
     void waitForTasksToComplete() override;
 
+    // Before the wait: a node of this pass that found no room in the tables and will be run with
+    // processAfterPass. Tasks that list it keep waiting for it. Membership beyond the size of the
+    // membership table is not recorded (those dependants then run without waiting).
+    void addLaterMember(ComponentNode const* node);
     // After a wait: runs a node that found no room in the tables on the calling thread, then every task
     // of the pass that was still waiting only for it (and so on down its dependants), also here.
     void processAfterPass(ComponentNode* node, engine::Context const& context);
@@ -115,6 +120,11 @@ private:
     void releaseInSeries(ComponentNode const* completed);
     void runReleasedInSeries();
     void runPassInSeries();
+    // Counts, for every waiting task, only the prerequisites that belong to the pass; tasks left with
+    // none leave the waiting list and run like tasks without prerequisites.
+    void settlePrerequisitesOutsideThePass();
+    bool insertMember(ComponentNode const* node);
+    bool isMember(ComponentNode const* node) const;
 
     // Tasks below mTaskCount only: those were constructed by addTaskToProcess.
     ComponentTask& task(int32_t index) {
@@ -127,6 +137,14 @@ private:
     int32_t mTaskCount = 0;
     ComponentTask* mWaitingTasks[MAX_TASKS];
     int32_t mWaitingCount = 0;
+    // Open-addressing set of the pass's nodes, filled at the wait only when some task has
+    // prerequisites. Later members are recorded at once, so the table is cleared when the first of
+    // them (or the wait) needs it.
+    static constexpr int MEMBER_SLOTS = 4 * MAX_TASKS;
+    static constexpr int MAX_MEMBERS = 3 * MAX_TASKS;
+    ComponentNode const* mMembers[MEMBER_SLOTS];
+    int32_t mMemberCount = 0;
+    bool mMembersCleared = false;
     base::core::ThreadPool* mPool = nullptr;
     // A pool is found only for the duration of a wait.
     base::core::ThreadPool* mActivePool = nullptr;

@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* AudioPortBase::getDefinition() const {
 }
 
 void AudioPortBase::afterAllocation() {
-    SignalPortBase::afterAllocation();
+    SignalPort::afterAllocation();
 }
 
 } // namespace mvr::core

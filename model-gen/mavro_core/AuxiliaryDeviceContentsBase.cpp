@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* AuxiliaryDeviceContentsBase::getDefinition() cons
 }
 
 void AuxiliaryDeviceContentsBase::afterAllocation() {
-    GenericModuleBase::afterAllocation();
+    GenericModule::afterAllocation();
 }
 
 } // namespace mvr::core

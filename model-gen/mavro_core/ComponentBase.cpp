@@ -2,10 +2,10 @@
 #include "base/core/Assert.h"
 #include "model-gen/mavro_core/ComponentBase.h"
 #include "model-gen/mavro_core/ComponentClass.h"
-#include "model-gen/mavro_core/ComponentSettingsBase.h"
-#include "model-gen/mavro_core/PortBase.h"
 #include "pindra/client/Client.h"
 #include "pindra/protocol/ModelObjectFactory.h"
+#include "src/main/model-cpp/component/ComponentSettings.h"
+#include "src/main/model-cpp/port/Port.h"
 
 #include <cstddef>
 
@@ -41,18 +41,18 @@ uint64_t ComponentBase::getInPortCount() const {
     return mInPorts.size();
 }
 
-PortBase* ComponentBase::getInPortAt(uint64_t index) const {
-    return index < mInPorts.size() ? static_cast<PortBase*>(mInPorts[index].get()) : nullptr;
+Port* ComponentBase::getInPortAt(uint64_t index) const {
+    return index < mInPorts.size() ? static_cast<Port*>(mInPorts[index].get()) : nullptr;
 }
 
-uint64_t ComponentBase::getInPortIndex(PortBase const* inPort) const {
+uint64_t ComponentBase::getInPortIndex(Port const* inPort) const {
     uint64_t index = 0;
     while (index < mInPorts.size() && mInPorts[index].get() != inPort)
         ++index;
     return index;
 }
 
-void ComponentBase::doAddInPort(PortBase* inPort, uint64_t index) {
+void ComponentBase::doAddInPort(Port* inPort, uint64_t index) {
     if (index > mInPorts.size())
         QUENDA_ILLEGAL_STATE("Cannot insert into in_ports at an index beyond its end");
     aboutToInsertItem(&mInPortsRelationship, inPort, static_cast<unsigned long>(index));
@@ -63,7 +63,7 @@ void ComponentBase::doAddInPort(PortBase* inPort, uint64_t index) {
     }
 }
 
-void ComponentBase::doRemoveInPort(PortBase* inPort, uint64_t index, bool deleted) {
+void ComponentBase::doRemoveInPort(Port* inPort, uint64_t index, bool deleted) {
     if (index >= mInPorts.size() || mInPorts[index].get() != inPort)
         index = getInPortIndex(inPort);
     if (index >= mInPorts.size())
@@ -92,18 +92,18 @@ uint64_t ComponentBase::getOutPortCount() const {
     return mOutPorts.size();
 }
 
-PortBase* ComponentBase::getOutPortAt(uint64_t index) const {
-    return index < mOutPorts.size() ? static_cast<PortBase*>(mOutPorts[index].get()) : nullptr;
+Port* ComponentBase::getOutPortAt(uint64_t index) const {
+    return index < mOutPorts.size() ? static_cast<Port*>(mOutPorts[index].get()) : nullptr;
 }
 
-uint64_t ComponentBase::getOutPortIndex(PortBase const* outPort) const {
+uint64_t ComponentBase::getOutPortIndex(Port const* outPort) const {
     uint64_t index = 0;
     while (index < mOutPorts.size() && mOutPorts[index].get() != outPort)
         ++index;
     return index;
 }
 
-void ComponentBase::doAddOutPort(PortBase* outPort, uint64_t index) {
+void ComponentBase::doAddOutPort(Port* outPort, uint64_t index) {
     if (index > mOutPorts.size())
         QUENDA_ILLEGAL_STATE("Cannot insert into out_ports at an index beyond its end");
     aboutToInsertItem(&mOutPortsRelationship, outPort, static_cast<unsigned long>(index));
@@ -114,7 +114,7 @@ void ComponentBase::doAddOutPort(PortBase* outPort, uint64_t index) {
     }
 }
 
-void ComponentBase::doRemoveOutPort(PortBase* outPort, uint64_t index, bool deleted) {
+void ComponentBase::doRemoveOutPort(Port* outPort, uint64_t index, bool deleted) {
     if (index >= mOutPorts.size() || mOutPorts[index].get() != outPort)
         index = getOutPortIndex(outPort);
     if (index >= mOutPorts.size())
@@ -139,16 +139,16 @@ pindra::core::OneToOneRelationship* ComponentBase::getSettingsRelationship() con
     return const_cast<pindra::core::OneToOneRelationship*>(&mSettingsRelationship);
 }
 
-ComponentSettingsBase* ComponentBase::getSettings() const {
-    return static_cast<ComponentSettingsBase*>(mSettings.get());
+ComponentSettings* ComponentBase::getSettings() const {
+    return static_cast<ComponentSettings*>(mSettings.get());
 }
 
-void ComponentBase::setSettings(ComponentSettingsBase* settings) {
+void ComponentBase::setSettings(ComponentSettings* settings) {
     if (pindra::client::Client* client = pindra::client::Client::get(this))
         client->sendAsyncPointerValueChangeRequest(&mSettingsRelationship, settings);
 }
 
-void ComponentBase::doSetSettings(ComponentSettingsBase* settings) {
+void ComponentBase::doSetSettings(ComponentSettings* settings) {
     if (mSettings.get() == settings)
         return;
     aboutToChangeOneToOneRelationship(&mSettingsRelationship, settings, true);

@@ -11,8 +11,8 @@
 namespace mvr::core {
 
 class ComponentClass;
-class ComponentSettingsBase;
-class PortBase;
+class ComponentSettings;
+class Port;
 
 class ComponentBase : public EngineObject {
 public:
@@ -25,32 +25,32 @@ public:
     pindra::core::OneToManyRelationship* getInPortsRelationship() const;
     virtual uint64_t getInPortCount() const;
     // Null past the end.
-    virtual PortBase* getInPortAt(uint64_t index) const;
+    virtual Port* getInPortAt(uint64_t index) const;
     // The position of the first entry that is this object, or the count when there is none.
-    virtual uint64_t getInPortIndex(PortBase const* inPort) const;
+    virtual uint64_t getInPortIndex(Port const* inPort) const;
     // An index beyond the count stops the process.
-    virtual void doAddInPort(PortBase* inPort, uint64_t index);
+    virtual void doAddInPort(Port* inPort, uint64_t index);
     // Takes the item out where it is; an item that is not in the list is left alone.
-    virtual void doRemoveInPort(PortBase* inPort, uint64_t index, bool deleted);
+    virtual void doRemoveInPort(Port* inPort, uint64_t index, bool deleted);
     virtual void doClearInPorts();
 
     pindra::core::OneToManyRelationship* getOutPortsRelationship() const;
     virtual uint64_t getOutPortCount() const;
     // Null past the end.
-    virtual PortBase* getOutPortAt(uint64_t index) const;
+    virtual Port* getOutPortAt(uint64_t index) const;
     // The position of the first entry that is this object, or the count when there is none.
-    virtual uint64_t getOutPortIndex(PortBase const* outPort) const;
+    virtual uint64_t getOutPortIndex(Port const* outPort) const;
     // An index beyond the count stops the process.
-    virtual void doAddOutPort(PortBase* outPort, uint64_t index);
+    virtual void doAddOutPort(Port* outPort, uint64_t index);
     // Takes the item out where it is; an item that is not in the list is left alone.
-    virtual void doRemoveOutPort(PortBase* outPort, uint64_t index, bool deleted);
+    virtual void doRemoveOutPort(Port* outPort, uint64_t index, bool deleted);
     virtual void doClearOutPorts();
 
-    ComponentSettingsBase* getSettings() const;
+    ComponentSettings* getSettings() const;
     pindra::core::OneToOneRelationship* getSettingsRelationship() const;
     // Asks the application for the change; the stored target changes when it answers.
-    void setSettings(ComponentSettingsBase* settings);
-    virtual void doSetSettings(ComponentSettingsBase* settings);
+    void setSettings(ComponentSettings* settings);
+    virtual void doSetSettings(ComponentSettings* settings);
 
 private:
     friend class ComponentClass;

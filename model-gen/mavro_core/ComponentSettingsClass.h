@@ -2,6 +2,11 @@
 #pragma once
 
 #include "model-gen/mavro_core/EngineObjectClass.h"
+#include "pindra/core/BoolAttributeDefinition.h"
+#include "pindra/core/OneToManyRelationshipDefinition.h"
+#include "pindra/core/OperationDefinition.h"
+#include "pindra/core/Ownership.h"
+#include "pindra/core/ParameterDefinition.h"
 
 #include <cstdint>
 
@@ -9,6 +14,11 @@ namespace mvr::core {
 
 class ComponentSettingsClass : public EngineObjectClass {
 public:
+    class InportConnectionsRelationshipDefinition;
+    class IsPolyphonicAttributeDefinition;
+    class IsEffectivelyPolyphonicAttributeDefinition;
+    class InportConnectionChangedOperationDefinition;
+
     ComponentSettingsClass();
     ~ComponentSettingsClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -18,9 +28,92 @@ public:
     bool hasDefaultConstructor() const override { return false; }
     pindra::core::ModelObject* allocate() const override;
     void initParentClass() override;
+    void addMembers() override;
+
+    virtual InportConnectionsRelationshipDefinition* createInportConnectionsDefinition() const;
+    virtual IsPolyphonicAttributeDefinition* createIsPolyphonicDefinition() const;
+    virtual IsEffectivelyPolyphonicAttributeDefinition* createIsEffectivelyPolyphonicDefinition() const;
+    virtual InportConnectionChangedOperationDefinition* createInportConnectionChangedDefinition() const;
+
+    InportConnectionsRelationshipDefinition* getInportConnectionsRelationshipDefinition() const {
+        return mInportConnections.get();
+    }
+    IsPolyphonicAttributeDefinition* getIsPolyphonicAttributeDefinition() const { return mIsPolyphonic.get(); }
+    IsEffectivelyPolyphonicAttributeDefinition* getIsEffectivelyPolyphonicAttributeDefinition() const {
+        return mIsEffectivelyPolyphonic.get();
+    }
+    InportConnectionChangedOperationDefinition* getInportConnectionChangedOperationDefinition() const {
+        return mInportConnectionChanged.get();
+    }
 
 protected:
     ComponentSettingsClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<InportConnectionsRelationshipDefinition> mInportConnections;
+    base::core::SmartPtr<IsPolyphonicAttributeDefinition> mIsPolyphonic;
+    base::core::SmartPtr<IsEffectivelyPolyphonicAttributeDefinition> mIsEffectivelyPolyphonic;
+    base::core::SmartPtr<InportConnectionChangedOperationDefinition> mInportConnectionChanged;
+};
+
+class ComponentSettingsClass::InportConnectionsRelationshipDefinition
+    : public pindra::core::OneToManyRelationshipDefinition {
+public:
+    InportConnectionsRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    uint64_t getCount(pindra::core::ModelObject const* object) const override;
+    pindra::core::ModelObject* getValueAt(pindra::core::ModelObject const* object, uint64_t index) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    int64_t indexOf(pindra::core::ModelObject const* object, pindra::core::ModelObject const* item) const override;
+    void doAddItem(pindra::core::ModelObject* object, pindra::core::ModelObject* item,
+                   unsigned long index) const override;
+    void doRemoveItem(pindra::core::ModelObject* object, pindra::core::ModelObject* item, unsigned long index,
+                      bool deleted) const override;
+    void doRemoveAllItems(pindra::core::ModelObject* object) const override;
+};
+
+class ComponentSettingsClass::IsPolyphonicAttributeDefinition : public pindra::core::BoolAttributeDefinition {
+public:
+    IsPolyphonicAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool getBoolValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, bool value) const override;
+    void setBoolValue(pindra::core::ModelObject* object, bool value) const override;
+    void doSetValue(pindra::core::ModelObject* object, bool value) const override;
+};
+
+class ComponentSettingsClass::IsEffectivelyPolyphonicAttributeDefinition
+    : public pindra::core::BoolAttributeDefinition {
+public:
+    IsEffectivelyPolyphonicAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool getBoolValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, bool value) const override;
+    void setBoolValue(pindra::core::ModelObject* object, bool value) const override;
+    void doSetValue(pindra::core::ModelObject* object, bool value) const override;
+};
+
+class ComponentSettingsClass::InportConnectionChangedOperationDefinition : public pindra::core::OperationDefinition {
+public:
+    class InportConnectionParam : public pindra::core::ParameterDefinition {
+    public:
+        InportConnectionParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    InportConnectionChangedOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
 };
 
 } // namespace mvr::core

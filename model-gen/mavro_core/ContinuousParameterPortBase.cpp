@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* ContinuousParameterPortBase::getDefinition() cons
 }
 
 void ContinuousParameterPortBase::afterAllocation() {
-    SignalPortBase::afterAllocation();
+    SignalPort::afterAllocation();
 }
 
 } // namespace mvr::core

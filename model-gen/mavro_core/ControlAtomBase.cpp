@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* ControlAtomBase::getDefinition() const {
 }
 
 void ControlAtomBase::afterAllocation() {
-    AtomBase::afterAllocation();
+    Atom::afterAllocation();
 }
 
 } // namespace mvr::core

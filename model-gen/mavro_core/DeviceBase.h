@@ -2,6 +2,7 @@
 #pragma once
 
 #include "model-gen/mavro_core/AbstractDeviceBase.h"
+#include "pindra/core/BoolAttribute.h"
 
 #include <cstdint>
 
@@ -16,6 +17,26 @@ public:
 
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
+
+    bool getHasNoteOutput() const { return mHasNoteOutput; }
+    base::core::SmartPtr<pindra::core::BoolAttribute> getHasNoteOutputAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    virtual void setHasNoteOutput(bool hasNoteOutput);
+    // The application's change; stores the value when it differs.
+    virtual void doSetHasNoteOutput(bool hasNoteOutput);
+
+    bool getHasAudioOutput() const { return mHasAudioOutput; }
+    base::core::SmartPtr<pindra::core::BoolAttribute> getHasAudioOutputAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    virtual void setHasAudioOutput(bool hasAudioOutput);
+    // The application's change; stores the value when it differs.
+    virtual void doSetHasAudioOutput(bool hasAudioOutput);
+
+private:
+    friend class DeviceClass;
+
+    bool mHasNoteOutput = false;
+    bool mHasAudioOutput = false;
 };
 
 } // namespace mvr::core

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "model-gen/mavro_core/AbstractDeviceClass.h"
+#include "pindra/core/BoolAttributeDefinition.h"
 
 #include <cstdint>
 
@@ -9,6 +10,9 @@ namespace mvr::core {
 
 class DeviceClass : public AbstractDeviceClass {
 public:
+    class HasNoteOutputAttributeDefinition;
+    class HasAudioOutputAttributeDefinition;
+
     DeviceClass();
     ~DeviceClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -17,9 +21,44 @@ public:
     bool isAbstract() const override { return true; }
     bool hasDefaultConstructor() const override { return false; }
     void initParentClass() override;
+    void addMembers() override;
+
+    virtual HasNoteOutputAttributeDefinition* createHasNoteOutputDefinition() const;
+    virtual HasAudioOutputAttributeDefinition* createHasAudioOutputDefinition() const;
+
+    HasNoteOutputAttributeDefinition* getHasNoteOutputAttributeDefinition() const { return mHasNoteOutput.get(); }
+    HasAudioOutputAttributeDefinition* getHasAudioOutputAttributeDefinition() const { return mHasAudioOutput.get(); }
 
 protected:
     DeviceClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<HasNoteOutputAttributeDefinition> mHasNoteOutput;
+    base::core::SmartPtr<HasAudioOutputAttributeDefinition> mHasAudioOutput;
+};
+
+class DeviceClass::HasNoteOutputAttributeDefinition : public pindra::core::BoolAttributeDefinition {
+public:
+    HasNoteOutputAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool getBoolValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, bool value) const override;
+    void setBoolValue(pindra::core::ModelObject* object, bool value) const override;
+    void doSetValue(pindra::core::ModelObject* object, bool value) const override;
+};
+
+class DeviceClass::HasAudioOutputAttributeDefinition : public pindra::core::BoolAttributeDefinition {
+public:
+    HasAudioOutputAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool getBoolValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, bool value) const override;
+    void setBoolValue(pindra::core::ModelObject* object, bool value) const override;
+    void doSetValue(pindra::core::ModelObject* object, bool value) const override;
 };
 
 } // namespace mvr::core

@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* DeviceInputProxyAtomBase::getDefinition() const {
 }
 
 void DeviceInputProxyAtomBase::afterAllocation() {
-    AtomBase::afterAllocation();
+    Atom::afterAllocation();
 }
 
 } // namespace mvr::core

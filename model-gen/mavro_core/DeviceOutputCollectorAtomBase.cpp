@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* DeviceOutputCollectorAtomBase::getDefinition() co
 }
 
 void DeviceOutputCollectorAtomBase::afterAllocation() {
-    AtomBase::afterAllocation();
+    Atom::afterAllocation();
 }
 
 } // namespace mvr::core

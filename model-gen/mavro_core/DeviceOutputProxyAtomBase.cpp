@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* DeviceOutputProxyAtomBase::getDefinition() const 
 }
 
 void DeviceOutputProxyAtomBase::afterAllocation() {
-    AtomBase::afterAllocation();
+    Atom::afterAllocation();
 }
 
 } // namespace mvr::core

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "model-gen/mavro_core/EngineObjectClass.h"
+#include "pindra/core/BoolAttributeDefinition.h"
 
 #include <cstdint>
 
@@ -9,6 +10,8 @@ namespace mvr::core {
 
 class EngineAnalysisHelperClass : public EngineObjectClass {
 public:
+    class ShouldBeUpdatedByEngineAttributeDefinition;
+
     EngineAnalysisHelperClass();
     ~EngineAnalysisHelperClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -18,9 +21,32 @@ public:
     bool hasDefaultConstructor() const override { return false; }
     pindra::core::ModelObject* allocate() const override;
     void initParentClass() override;
+    void addMembers() override;
+
+    virtual ShouldBeUpdatedByEngineAttributeDefinition* createShouldBeUpdatedByEngineDefinition() const;
+
+    ShouldBeUpdatedByEngineAttributeDefinition* getShouldBeUpdatedByEngineAttributeDefinition() const {
+        return mShouldBeUpdatedByEngine.get();
+    }
 
 protected:
     EngineAnalysisHelperClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<ShouldBeUpdatedByEngineAttributeDefinition> mShouldBeUpdatedByEngine;
+};
+
+class EngineAnalysisHelperClass::ShouldBeUpdatedByEngineAttributeDefinition
+    : public pindra::core::BoolAttributeDefinition {
+public:
+    ShouldBeUpdatedByEngineAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool getBoolValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, bool value) const override;
+    void setBoolValue(pindra::core::ModelObject* object, bool value) const override;
+    void doSetValue(pindra::core::ModelObject* object, bool value) const override;
 };
 
 } // namespace mvr::core

@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* EventPortBase::getDefinition() const {
 }
 
 void EventPortBase::afterAllocation() {
-    PortBase::afterAllocation();
+    Port::afterAllocation();
 }
 
 } // namespace mvr::core

@@ -2,6 +2,11 @@
 #pragma once
 
 #include "model-gen/mavro_core/ComponentClass.h"
+#include "pindra/core/EnumAttributeDefinition.h"
+#include "pindra/core/OneToManyRelationshipDefinition.h"
+#include "pindra/core/OperationDefinition.h"
+#include "pindra/core/Ownership.h"
+#include "pindra/core/ParameterDefinition.h"
 
 #include <cstdint>
 
@@ -9,6 +14,12 @@ namespace mvr::core {
 
 class GenericModuleClass : public ComponentClass {
 public:
+    class ChildComponentsRelationshipDefinition;
+    class ProxyInPortsRelationshipDefinition;
+    class ProxyOutPortsRelationshipDefinition;
+    class FftOrderAttributeDefinition;
+    class DoWakeUpOperationDefinition;
+
     GenericModuleClass();
     ~GenericModuleClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -17,9 +28,109 @@ public:
     bool isAbstract() const override { return true; }
     bool hasDefaultConstructor() const override { return false; }
     void initParentClass() override;
+    void addMembers() override;
+
+    virtual ChildComponentsRelationshipDefinition* createChildComponentsDefinition() const;
+    virtual ProxyInPortsRelationshipDefinition* createProxyInPortsDefinition() const;
+    virtual ProxyOutPortsRelationshipDefinition* createProxyOutPortsDefinition() const;
+    virtual FftOrderAttributeDefinition* createFftOrderDefinition() const;
+    virtual DoWakeUpOperationDefinition* createDoWakeUpDefinition() const;
+
+    ChildComponentsRelationshipDefinition* getChildComponentsRelationshipDefinition() const {
+        return mChildComponents.get();
+    }
+    ProxyInPortsRelationshipDefinition* getProxyInPortsRelationshipDefinition() const { return mProxyInPorts.get(); }
+    ProxyOutPortsRelationshipDefinition* getProxyOutPortsRelationshipDefinition() const { return mProxyOutPorts.get(); }
+    FftOrderAttributeDefinition* getFftOrderAttributeDefinition() const { return mFftOrder.get(); }
+    DoWakeUpOperationDefinition* getDoWakeUpOperationDefinition() const { return mDoWakeUp.get(); }
 
 protected:
     GenericModuleClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<ChildComponentsRelationshipDefinition> mChildComponents;
+    base::core::SmartPtr<ProxyInPortsRelationshipDefinition> mProxyInPorts;
+    base::core::SmartPtr<ProxyOutPortsRelationshipDefinition> mProxyOutPorts;
+    base::core::SmartPtr<FftOrderAttributeDefinition> mFftOrder;
+    base::core::SmartPtr<DoWakeUpOperationDefinition> mDoWakeUp;
+};
+
+class GenericModuleClass::ChildComponentsRelationshipDefinition : public pindra::core::OneToManyRelationshipDefinition {
+public:
+    ChildComponentsRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    uint64_t getCount(pindra::core::ModelObject const* object) const override;
+    pindra::core::ModelObject* getValueAt(pindra::core::ModelObject const* object, uint64_t index) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    int64_t indexOf(pindra::core::ModelObject const* object, pindra::core::ModelObject const* item) const override;
+    void doAddItem(pindra::core::ModelObject* object, pindra::core::ModelObject* item,
+                   unsigned long index) const override;
+    void doRemoveItem(pindra::core::ModelObject* object, pindra::core::ModelObject* item, unsigned long index,
+                      bool deleted) const override;
+    void doRemoveAllItems(pindra::core::ModelObject* object) const override;
+};
+
+class GenericModuleClass::ProxyInPortsRelationshipDefinition : public pindra::core::OneToManyRelationshipDefinition {
+public:
+    ProxyInPortsRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    uint64_t getCount(pindra::core::ModelObject const* object) const override;
+    pindra::core::ModelObject* getValueAt(pindra::core::ModelObject const* object, uint64_t index) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    int64_t indexOf(pindra::core::ModelObject const* object, pindra::core::ModelObject const* item) const override;
+    void doAddItem(pindra::core::ModelObject* object, pindra::core::ModelObject* item,
+                   unsigned long index) const override;
+    void doRemoveItem(pindra::core::ModelObject* object, pindra::core::ModelObject* item, unsigned long index,
+                      bool deleted) const override;
+    void doRemoveAllItems(pindra::core::ModelObject* object) const override;
+};
+
+class GenericModuleClass::ProxyOutPortsRelationshipDefinition : public pindra::core::OneToManyRelationshipDefinition {
+public:
+    ProxyOutPortsRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    uint64_t getCount(pindra::core::ModelObject const* object) const override;
+    pindra::core::ModelObject* getValueAt(pindra::core::ModelObject const* object, uint64_t index) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    int64_t indexOf(pindra::core::ModelObject const* object, pindra::core::ModelObject const* item) const override;
+    void doAddItem(pindra::core::ModelObject* object, pindra::core::ModelObject* item,
+                   unsigned long index) const override;
+    void doRemoveItem(pindra::core::ModelObject* object, pindra::core::ModelObject* item, unsigned long index,
+                      bool deleted) const override;
+    void doRemoveAllItems(pindra::core::ModelObject* object) const override;
+};
+
+class GenericModuleClass::FftOrderAttributeDefinition : public pindra::core::EnumAttributeDefinition {
+public:
+    FftOrderAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::EnumDefinition* getEnumDefinition() const override;
+    pindra::core::EnumValueDefinition* getDefaultValue() const override;
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, pindra::core::EnumValue* value) const override;
+    void setValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+    void doSetValue(pindra::core::ModelObject* object, pindra::core::EnumValue* value) const override;
+};
+
+class GenericModuleClass::DoWakeUpOperationDefinition : public pindra::core::OperationDefinition {
+public:
+    DoWakeUpOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
 };
 
 } // namespace mvr::core

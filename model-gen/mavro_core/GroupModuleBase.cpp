@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* GroupModuleBase::getDefinition() const {
 }
 
 void GroupModuleBase::afterAllocation() {
-    GenericModuleBase::afterAllocation();
+    GenericModule::afterAllocation();
 }
 
 } // namespace mvr::core

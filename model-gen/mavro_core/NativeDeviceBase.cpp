@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* NativeDeviceBase::getDefinition() const {
 }
 
 void NativeDeviceBase::afterAllocation() {
-    DeviceBase::afterAllocation();
+    Device::afterAllocation();
 }
 
 } // namespace mvr::core

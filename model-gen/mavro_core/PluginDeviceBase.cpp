@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* PluginDeviceBase::getDefinition() const {
 }
 
 void PluginDeviceBase::afterAllocation() {
-    DeviceBase::afterAllocation();
+    Device::afterAllocation();
 }
 
 } // namespace mvr::core

@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* PolyphonicObserverAtomBase::getDefinition() const
 }
 
 void PolyphonicObserverAtomBase::afterAllocation() {
-    AtomBase::afterAllocation();
+    Atom::afterAllocation();
 }
 
 } // namespace mvr::core

@@ -2,6 +2,9 @@
 #pragma once
 
 #include "model-gen/mavro_core/ComponentClass.h"
+#include "pindra/core/OneToOneRelationshipDefinition.h"
+#include "pindra/core/Ownership.h"
+#include "pindra/core/StringAttributeDefinition.h"
 
 #include <cstdint>
 
@@ -9,6 +12,9 @@ namespace mvr::core {
 
 class ProxyPortComponentClass : public ComponentClass {
 public:
+    class PortRelationshipDefinition;
+    class NameAttributeDefinition;
+
     ProxyPortComponentClass();
     ~ProxyPortComponentClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -17,9 +23,45 @@ public:
     bool isAbstract() const override { return true; }
     bool hasDefaultConstructor() const override { return false; }
     void initParentClass() override;
+    void addMembers() override;
+
+    virtual PortRelationshipDefinition* createPortDefinition() const;
+    virtual NameAttributeDefinition* createNameDefinition() const;
+
+    PortRelationshipDefinition* getPortRelationshipDefinition() const { return mPort.get(); }
+    NameAttributeDefinition* getNameAttributeDefinition() const { return mName.get(); }
 
 protected:
     ProxyPortComponentClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<PortRelationshipDefinition> mPort;
+    base::core::SmartPtr<NameAttributeDefinition> mName;
+};
+
+class ProxyPortComponentClass::PortRelationshipDefinition : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    PortRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void setValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class ProxyPortComponentClass::NameAttributeDefinition : public pindra::core::StringAttributeDefinition {
+public:
+    NameAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool isSettable() const override { return false; }
+    base::core::String getStringValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
 };
 
 } // namespace mvr::core

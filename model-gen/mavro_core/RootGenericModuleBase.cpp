@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* RootGenericModuleBase::getDefinition() const {
 }
 
 void RootGenericModuleBase::afterAllocation() {
-    GenericModuleBase::afterAllocation();
+    GenericModule::afterAllocation();
 }
 
 } // namespace mvr::core

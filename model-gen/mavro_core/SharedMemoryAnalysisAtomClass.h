@@ -9,6 +9,8 @@ namespace mvr::core {
 
 class SharedMemoryAnalysisAtomClass : public AnalysisAtomClass {
 public:
+    class EngineAnalysisHelperRelationshipDefinition;
+
     SharedMemoryAnalysisAtomClass();
     ~SharedMemoryAnalysisAtomClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -18,8 +20,16 @@ public:
     bool hasDefaultConstructor() const override { return false; }
     void initParentClass() override;
 
+    AnalysisAtomClass::EngineAnalysisHelperRelationshipDefinition* createEngineAnalysisHelperDefinition() const override;
+
 protected:
     SharedMemoryAnalysisAtomClass(base::core::String const& name, int32_t id);
+};
+
+class SharedMemoryAnalysisAtomClass::EngineAnalysisHelperRelationshipDefinition
+    : public AnalysisAtomClass::EngineAnalysisHelperRelationshipDefinition {
+public:
+    pindra::core::ClassDefinition* getToClass() const override;
 };
 
 } // namespace mvr::core

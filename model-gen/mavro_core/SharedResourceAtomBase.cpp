@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* SharedResourceAtomBase::getDefinition() const {
 }
 
 void SharedResourceAtomBase::afterAllocation() {
-    AtomBase::afterAllocation();
+    Atom::afterAllocation();
 }
 
 } // namespace mvr::core

@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* SourceOrDestinationAtomBase::getDefinition() cons
 }
 
 void SourceOrDestinationAtomBase::afterAllocation() {
-    AtomBase::afterAllocation();
+    Atom::afterAllocation();
 }
 
 } // namespace mvr::core

@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* SumAtomBase::getDefinition() const {
 }
 
 void SumAtomBase::afterAllocation() {
-    AtomBase::afterAllocation();
+    Atom::afterAllocation();
 }
 
 } // namespace mvr::core

@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* Vst2PluginDeviceBase::getDefinition() const {
 }
 
 void Vst2PluginDeviceBase::afterAllocation() {
-    PluginDeviceBase::afterAllocation();
+    PluginDevice::afterAllocation();
 }
 
 } // namespace mvr::core

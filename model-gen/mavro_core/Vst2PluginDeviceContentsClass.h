@@ -2,6 +2,7 @@
 #pragma once
 
 #include "model-gen/mavro_core/PluginDeviceContentsClass.h"
+#include "pindra/core/Int32AttributeDefinition.h"
 
 #include <cstdint>
 
@@ -9,6 +10,9 @@ namespace mvr::core {
 
 class Vst2PluginDeviceContentsClass : public PluginDeviceContentsClass {
 public:
+    class VstDeviceIdAttributeDefinition;
+    class DeviceVersionAttributeDefinition;
+
     Vst2PluginDeviceContentsClass();
     ~Vst2PluginDeviceContentsClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -18,9 +22,44 @@ public:
     bool hasDefaultConstructor() const override { return false; }
     pindra::core::ModelObject* allocate() const override;
     void initParentClass() override;
+    void addMembers() override;
+
+    virtual VstDeviceIdAttributeDefinition* createVstDeviceIdDefinition() const;
+    virtual DeviceVersionAttributeDefinition* createDeviceVersionDefinition() const;
+
+    VstDeviceIdAttributeDefinition* getVstDeviceIdAttributeDefinition() const { return mVstDeviceId.get(); }
+    DeviceVersionAttributeDefinition* getDeviceVersionAttributeDefinition() const { return mDeviceVersion.get(); }
 
 protected:
     Vst2PluginDeviceContentsClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<VstDeviceIdAttributeDefinition> mVstDeviceId;
+    base::core::SmartPtr<DeviceVersionAttributeDefinition> mDeviceVersion;
+};
+
+class Vst2PluginDeviceContentsClass::VstDeviceIdAttributeDefinition : public pindra::core::Int32AttributeDefinition {
+public:
+    VstDeviceIdAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool isSettable() const override { return false; }
+    int32_t getInt32Value(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, int32_t value) const override;
+    void doSetValue(pindra::core::ModelObject* object, int32_t value) const override;
+};
+
+class Vst2PluginDeviceContentsClass::DeviceVersionAttributeDefinition : public pindra::core::Int32AttributeDefinition {
+public:
+    DeviceVersionAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    int32_t getInt32Value(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, int32_t value) const override;
+    void setInt32Value(pindra::core::ModelObject* object, int32_t value) const override;
+    void doSetValue(pindra::core::ModelObject* object, int32_t value) const override;
 };
 
 } // namespace mvr::core

@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* Vst3PluginDeviceBase::getDefinition() const {
 }
 
 void Vst3PluginDeviceBase::afterAllocation() {
-    PluginDeviceBase::afterAllocation();
+    PluginDevice::afterAllocation();
 }
 
 } // namespace mvr::core

@@ -12,19 +12,9 @@
 #include <random>
 
 using executortest::Graph;
+using executortest::randomEdges;
 
 namespace {
-
-// Node i reads up to four earlier nodes (repeats allowed).
-std::vector<std::vector<int>> randomEdges(std::mt19937& random, int count) {
-    std::vector<std::vector<int>> edges(static_cast<size_t>(count));
-    for (int i = 1; i < count; ++i) {
-        int const reads = std::uniform_int_distribution<int>(0, 4)(random);
-        for (int r = 0; r < reads; ++r)
-            edges[size_t(i)].push_back(std::uniform_int_distribution<int>(0, i - 1)(random));
-    }
-    return edges;
-}
 
 TEST(ComponentExecutorStressTest, DiamondChainAndDuplicatePrerequisiteOverManyChunks) {
     base::core::ThreadPool pool(base::core::String("audio"), 8, 4);

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -79,6 +80,17 @@ struct Graph {
     RecordingNode& operator[](size_t i) { return *nodes[i]; }
     size_t size() const { return nodes.size(); }
 };
+
+// Node i reads up to four earlier nodes (repeats allowed).
+inline std::vector<std::vector<int>> randomEdges(std::mt19937& random, int count) {
+    std::vector<std::vector<int>> edges(static_cast<size_t>(count));
+    for (int i = 1; i < count; ++i) {
+        int const reads = std::uniform_int_distribution<int>(0, 4)(random);
+        for (int r = 0; r < reads; ++r)
+            edges[size_t(i)].push_back(std::uniform_int_distribution<int>(0, i - 1)(random));
+    }
+    return edges;
+}
 
 class PoolDevice : public engine::IoDevice {
 public:

@@ -142,14 +142,23 @@ TEST_F(ComponentExecutorTest, EmptyExecutorWaitsOnceAndPushesNothing) {
     EXPECT_EQ(0, pool.numPendingTasksUnsafe());
 }
 
-TEST_F(ComponentExecutorTest, PrerequisiteOutsideThePassKeepsTheTaskFromRunning) {
-    Graph graph({{}, {}, {0, 1}});
-    ParallelComponentExecutor executor(&pool);
-    executor.addTaskToProcess(&graph[0], context);
-    executor.addTaskToProcess(&graph[2], context);
-    executor.waitForTasksToComplete();
-    EXPECT_EQ(1, graph[0].runs.load());
-    EXPECT_EQ(0, graph[2].runs.load());
+TEST_F(ComponentExecutorTest, PrerequisiteOutsideThePassDoesNotKeepTheTaskFromRunning) {
+    // 1 is not in the pass (a disabled track): 2 waits for 0 only, 3 for nothing at all.
+    Graph graph({{}, {}, {0, 1}, {1, 1}});
+    for (bool withPool : {true, false}) {
+        SCOPED_TRACE(withPool ? "pool" : "no pool");
+        ParallelComponentExecutor executor(withPool ? &pool : nullptr);
+        executor.addTaskToProcess(&graph[3], context);
+        executor.addTaskToProcess(&graph[2], context);
+        executor.addTaskToProcess(&graph[0], context);
+        executor.waitForTasksToComplete();
+    }
+    EXPECT_EQ(2, graph[0].runs.load());
+    EXPECT_EQ(0, graph[1].runs.load());
+    EXPECT_EQ(2, graph[2].runs.load());
+    EXPECT_EQ(2, graph[3].runs.load());
+    // 2 still ran after 0 every time.
+    EXPECT_GT(graph[2].order, graph[0].order);
 }
 
 TEST_F(ComponentExecutorTest, TablesRefuseTheTaskPastTheirSize) {
@@ -174,6 +183,7 @@ TEST_F(ComponentExecutorTest, NodeAfterThePassReleasesTheTasksWaitingForIt) {
     ParallelComponentExecutor executor(&pool);
     executor.addTaskToProcess(&graph[0], context);
     executor.addTaskToProcess(&graph[2], context);
+    executor.addLaterMember(&graph[1]);
     executor.waitForTasksToComplete();
     EXPECT_EQ(0, graph[2].runs.load());
     executor.processAfterPass(&graph[1], context);

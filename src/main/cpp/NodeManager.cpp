@@ -7,6 +7,7 @@
 #include "src/main/model-cpp/component/DeleteEngineObjectListener.h"
 #include "src/main/model-cpp/component/EngineObject.h"
 #include "src/main/model-cpp/component/EngineObjectNode.h"
+#include "src/main/model-cpp/component/NodeChildContainer.h"
 
 #include <sched.h>
 #include <time.h>
@@ -67,6 +68,8 @@ void setShouldCheckDocumentInvariants(bool shouldCheck) {
 
 NodeManager::NodeQueueEntry::~NodeQueueEntry() {
     delete arguments;
+    // Only a record destroyed unapplied still holds its list (object-manager thread).
+    delete childStorage;
 }
 
 void* NodeManager::NodeQueueEntry::operator new(size_t size) {
@@ -138,6 +141,7 @@ NodeManager::~NodeManager() {
         delete static_cast<ChangeSet*>(entry);
     while (mReturnMessages.tryPop(entry))
         delete static_cast<ReturnMessage*>(entry);
+    freeRetiredBlocks();
 }
 
 // ---- model to nodes ----
@@ -218,6 +222,8 @@ void NodeManager::queueAddChildNode(EngineObjectNode* parent, unsigned int membe
     entry->id = memberId;
     entry->child = child;
     entry->index = index;
+    if (NodeChildContainerBase* container = parent->getChildContainerForChanges(memberId))
+        entry->childStorage = container->planAdd();
 }
 
 void NodeManager::queueRemoveChildNode(EngineObjectNode* parent, unsigned int memberId, EngineObjectNode* child,
@@ -230,12 +236,16 @@ void NodeManager::queueRemoveChildNode(EngineObjectNode* parent, unsigned int me
     entry->id = memberId;
     entry->child = child;
     entry->index = index;
+    if (NodeChildContainerBase* container = parent->getChildContainerForChanges(memberId))
+        container->planRemove();
 }
 
 void NodeManager::queueClearChildNodes(EngineObjectNode* parent, unsigned int memberId) {
     if (!checkArgument(parent != nullptr, "parent != nullptr", "parent cannot be null", 92))
         return;
     newEntry(ClearChildNodes, parent)->id = memberId;
+    if (NodeChildContainerBase* container = parent->getChildContainerForChanges(memberId))
+        container->planClear();
 }
 
 void NodeManager::sendMessageToNode(engine::Processable* node, unsigned int messageId, engine::Arguments* arguments) {
@@ -289,10 +299,16 @@ void NodeManager::drainChangeSetRing() {
 
 void NodeManager::apply(ChangeSet& set) {
     for (size_t i = 0; i < set.size(); ++i) {
-        NodeQueueEntry const& entry = *set.at(i);
+        NodeQueueEntry& entry = *set.at(i);
         auto* node = static_cast<EngineObjectNode*>(entry.target);
         switch (entry.kind) {
         case AddChildNode:
+            if (entry.childStorage != nullptr) {
+                if (NodeChildContainerBase* container = node->getChildContainerForChanges(entry.id))
+                    container->adoptStorage(entry.childStorage->children);
+                retireBlock(entry.childStorage);
+                entry.childStorage = nullptr;
+            }
             node->addChildNode(entry.id, entry.child, entry.index);
             break;
         case RemoveChildNode:
@@ -312,6 +328,27 @@ void NodeManager::apply(ChangeSet& set) {
             break;
         }
     }
+}
+
+void NodeManager::retire(RetiredBlock* block) {
+    if (NodeManager* manager = getInstance())
+        manager->retireBlock(block);
+    else
+        delete block;
+}
+
+void NodeManager::retireBlock(RetiredBlock* block) {
+    // Child lists only double and processors are replaced at most once per chunk per atom, so the ring
+    // does not fill between two idle ticks; when it does (or the object-manager thread applies), the
+    // block is destroyed here.
+    if (mApplyingOnCommittingThread || !mRetiredBlocks.push(block))
+        delete block;
+}
+
+void NodeManager::freeRetiredBlocks() {
+    void* block;
+    while (mRetiredBlocks.tryPop(block))
+        delete static_cast<RetiredBlock*>(block);
 }
 
 void NodeManager::pushDeletedNode(EngineObjectNode* node) {
@@ -361,6 +398,7 @@ bool NodeManager::isAwaitingDeletionOrBelowOne(EngineObject const* object) const
 void NodeManager::processNodeToComponentQueue() {
     // The retired nodes are taken first: every message such a node sent went into the queue before the
     // node went on the ring, so all of them are dropped below while their objects are still listed.
+    freeRetiredBlocks();
     std::vector<EngineObjectNode*> retired;
     retired.swap(mOverflowingDeletedNodes);
     void* entry;

@@ -36,6 +36,18 @@ class DeleteEngineObjectListener;
 class EngineObject;
 class EngineObjectNode;
 
+// A block that the applying thread is done with (a replaced child list, replaced processors): it goes
+// back to the object-manager thread, which destroys it, so that the audio thread frees nothing.
+class RetiredBlock {
+public:
+    virtual ~RetiredBlock() = default;
+};
+
+// A node's child list of one child type.
+struct ChildList final : RetiredBlock {
+    std::vector<EngineObjectNode*> children;
+};
+
 class NodeManager : public base::core::NonCopyable, public base::core::NonMovable {
 public:
     static constexpr int QUEUE_SIZE = 65536;
@@ -57,6 +69,10 @@ public:
         uint64_t index = 0;
         NodeQueueEntryType kind = AddChildNode;
         engine::Arguments* arguments = nullptr;
+        // Add records only: a larger list for the parent's children of this type, made on the
+        // object-manager thread when the add would not fit, so that the audio thread never grows a list.
+        // Owned; after the swap it holds the old list, which goes back to the object-manager thread.
+        ChildList* childStorage = nullptr;
 
         NodeQueueEntry() = default;
         NodeQueueEntry(NodeQueueEntry const&) = delete;
@@ -128,6 +144,10 @@ public:
     // The object stays alive, listed as awaiting deletion, until its node came back.
     void queueDeleteNode(EngineObject* object, EngineObjectNode* node);
 
+    // The applying thread (or a worker of the audio pool): the block is destroyed on the object-manager
+    // thread at its next delivery. Without a node manager, or applied there, it is destroyed at once.
+    static void retire(RetiredBlock* block);
+
     // Any thread. Takes over the argument block; dropped (the block released) when 65,536 messages wait.
     void sendMessageToComponent(EngineObject* object, unsigned int messageId, engine::Arguments* arguments);
 
@@ -192,6 +212,8 @@ private:
     void pushDeletedNode(EngineObjectNode* node);
     bool isDrainedByAudioThread() const { return doesAudioThreadDrain() && !hasAudioCallbackThreadDied(); }
     bool isAwaitingDeletionOrBelowOne(EngineObject const* object) const;
+    void retireBlock(RetiredBlock* block);
+    void freeRetiredBlocks();
     void finishDeletion(EngineObjectNode* node);
 
     engine::Engine* const mEngine;
@@ -208,6 +230,9 @@ private:
     base::core::ConcurrentQueue mChangeSets{QUEUE_SIZE};
     base::core::ConcurrentQueue mReturnMessages{QUEUE_SIZE};
     base::core::ConcurrentQueue mDeletedNodes{QUEUE_SIZE};
+    // Blocks given up on the audio thread, destroyed on the object-manager thread.
+    static constexpr int RETIRED_BLOCK_SLOTS = 4096;
+    base::core::ConcurrentQueue mRetiredBlocks{RETIRED_BLOCK_SLOTS};
     // Held by whichever thread applies sets: the two appliers never overlap, and what one did to the
     // nodes is visible to the next (acquire on taking, release on giving back).
     std::atomic<bool> mApplying{false};

@@ -1,9 +1,7 @@
 // The processing paths allocate nothing once built: a counting hook on the heap sees zero allocations
 // while a graph of converters, event buffers, argument records and context queries runs chunk after chunk.
-//
-// Under ASan and TSan the sanitizer owns malloc, so the count comes from its allocation hooks; in a plain
-// build the C allocator's entry points are wrapped here and forward to glibc's own.
 #include "src/main/cpp/test/EngineTestSupport.h"
+#include "src/main/cpp/test/RealtimeAllocationHook.h"
 
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/cpp/core/Context.h"
@@ -22,82 +20,6 @@
 #include <cstddef>
 #include <memory>
 #include <vector>
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define QUENDA_TEST_SANITIZER_HOOKS 1
-// The sanitizers' allocator interface (declared here: the compiler may not ship its header).
-extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*mallocHook)(void const volatile*, size_t),
-                                                         void (*freeHook)(void const volatile*));
-#endif
-
-namespace {
-
-std::atomic<bool> gCounting{false};
-std::atomic<long> gAllocations{0};
-
-void noteAllocation() {
-    if (gCounting.load(std::memory_order_relaxed))
-        gAllocations.fetch_add(1, std::memory_order_relaxed);
-}
-
-#if defined(QUENDA_TEST_SANITIZER_HOOKS)
-
-void onMalloc(void const volatile*, size_t) {
-    noteAllocation();
-}
-void onFree(void const volatile*) {}
-
-struct HookInstaller {
-    HookInstaller() { __sanitizer_install_malloc_and_free_hooks(onMalloc, onFree); }
-} const hookInstaller;
-
-#endif
-
-} // namespace
-
-#if !defined(QUENDA_TEST_SANITIZER_HOOKS)
-
-extern "C" {
-void* __libc_malloc(size_t);
-void* __libc_calloc(size_t, size_t);
-void* __libc_realloc(void*, size_t);
-void* __libc_memalign(size_t, size_t);
-void __libc_free(void*);
-
-void* malloc(size_t size) {
-    noteAllocation();
-    return __libc_malloc(size);
-}
-void* calloc(size_t count, size_t size) {
-    noteAllocation();
-    return __libc_calloc(count, size);
-}
-void* realloc(void* block, size_t size) {
-    noteAllocation();
-    return __libc_realloc(block, size);
-}
-void* memalign(size_t alignment, size_t size) {
-    noteAllocation();
-    return __libc_memalign(alignment, size);
-}
-void* aligned_alloc(size_t alignment, size_t size) {
-    noteAllocation();
-    return __libc_memalign(alignment, size);
-}
-int posix_memalign(void** out, size_t alignment, size_t size) {
-    noteAllocation();
-    void* block = __libc_memalign(alignment, size);
-    if (block == nullptr)
-        return 12; // ENOMEM
-    *out = block;
-    return 0;
-}
-void free(void* block) {
-    __libc_free(block);
-}
-}
-
-#endif
 
 using namespace engine;
 using engine::test::TestEngine;
@@ -185,22 +107,18 @@ TEST(Realtime, ProcessingLoopDoesNotTouchTheHeap) {
     TestEngine engine(CHUNK);
     ChunkWork work;
     BeatTime checksum = work.run(); // warm-up: buffers reach their working size
-    gAllocations.store(0);
-    gCounting.store(true);
+    enginetest::startCountingAllocations();
     for (int chunk = 0; chunk < 200; ++chunk)
         checksum += work.run();
-    gCounting.store(false);
-    EXPECT_EQ(gAllocations.load(), 0);
+    EXPECT_EQ(enginetest::stopCountingAllocations(), 0);
     EXPECT_NE(checksum, 0);
 }
 
 TEST(Realtime, TheCounterSeesHeapAllocations) {
-    gAllocations.store(0);
-    gCounting.store(true);
+    enginetest::startCountingAllocations();
     auto* block = new std::vector<int>(100);
     delete block;
     Arguments* heapRecord = static_cast<Arguments*>(std::malloc(sizeof(Arguments)));
     std::free(heapRecord);
-    gCounting.store(false);
-    EXPECT_GE(gAllocations.load(), 2);
+    EXPECT_GE(enginetest::stopCountingAllocations(), 2);
 }

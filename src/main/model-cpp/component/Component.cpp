@@ -1,20 +1,10 @@
 #include "src/main/model-cpp/component/Component.h"
 
-#include "model-gen/mavro_core/ComponentSettingsBase.h"
-#include "pindra/core/BoolAttributeDefinition.h"
-#include "pindra/core/ClassDefinition.h"
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/model-cpp/component/ComponentNode.h"
+#include "src/main/model-cpp/component/ComponentSettings.h"
 
 namespace mvr::core {
-
-namespace {
-
-// "is_effectively_polyphonic" of "component_settings". Read through its definition, so that the flag is
-// seen as soon as the settings' storage carries it.
-constexpr int32_t IS_EFFECTIVELY_POLYPHONIC_MEMBER_ID = 6673;
-
-} // namespace
 
 Component::~Component() = default;
 
@@ -23,12 +13,8 @@ void Component::sendPolyphonySettingsToNode() {
 }
 
 bool Component::isEffectivelyPolyphonic() const {
-    ComponentSettingsBase* settings = getSettings();
-    if (settings == nullptr)
-        return false;
-    auto* flag = dynamic_cast<pindra::core::BoolAttributeDefinition*>(
-        settings->getDefinition()->getMemberDefinition(IS_EFFECTIVELY_POLYPHONIC_MEMBER_ID));
-    return flag != nullptr && flag->getBoolValue(settings);
+    ComponentSettings const* settings = getSettings();
+    return settings != nullptr && settings->getIsEffectivelyPolyphonic();
 }
 
 int Component::getEffeciveNumVoices() const {

@@ -1,9 +1,10 @@
 #include "src/main/model-cpp/component/ComponentNode.h"
 
 #include "base/core/Assert.h"
-#include "model-gen/mavro_core/ComponentSettingsBase.h"
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/model-cpp/component/Component.h"
+#include "src/main/model-cpp/component/ComponentSettings.h"
+#include "src/main/model-cpp/component/ComponentSettingsNode.h"
 
 namespace mvr::core {
 
@@ -60,8 +61,17 @@ void ComponentNode::init() {
 
 void ComponentNode::afterInit() {
     Component const* component = getComponent();
-    ComponentSettingsBase* settings = component ? component->getSettings() : nullptr;
-    EngineObjectNode* node = settings ? settings->createEngineObjectNode() : nullptr;
+    ComponentSettings* settings = component ? component->getSettings() : nullptr;
+    EngineObjectNode* node = nullptr;
+    if (settings != nullptr) {
+        node = settings->getNode();
+        // This node owns the settings' node: built in place, so the settings never retire it themselves.
+        if (node == nullptr) {
+            node = settings->doCreateNode();
+            if (node != nullptr)
+                EngineObject::assignNodeCreatedInPlace(settings, node);
+        }
+    }
     if (node != mSettingsNode) {
         delete mSettingsNode;
         mSettingsNode = node;
@@ -83,8 +93,8 @@ void ComponentNode::connectInport(unsigned int /*port*/, engine::Outport const* 
 }
 
 bool ComponentNode::shouldBeEffectivelyPolyphonic() const {
-    // The settings node keeps the flag once settings nodes carry it; a plain node (or none) says no.
-    return false;
+    auto const* settings = dynamic_cast<ComponentSettingsNode const*>(mSettingsNode);
+    return settings != nullptr && settings->isEffectivelyPolyphonic();
 }
 
 } // namespace mvr::core

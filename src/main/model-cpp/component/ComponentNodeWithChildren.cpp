@@ -135,6 +135,9 @@ void ComponentNodeWithChildren::processChildrenInParallel(engine::Context const*
     while (added < count &&
            executor.addTaskToProcess(mProcessableList[added].component, *mProcessableList[added].context))
         ++added;
+    // The rest still belongs to the pass: tasks that read them wait for them.
+    for (size_t i = added; i < count; ++i)
+        executor.addLaterMember(mProcessableList[i].component);
     executor.waitForTasksToComplete();
     // A pass larger than the executor's tables: the rest runs here, in list order, and releases the
     // tasks of the pass that waited for it.

@@ -54,6 +54,9 @@ public:
     void removeChildNode(unsigned int childType, EngineObjectNode* child, size_t index) override;
     void clearChildNodes(unsigned int childType) override;
     bool isModule() override { return true; }
+    NodeChildContainerBase* getChildContainerForChanges(unsigned int childType) const override {
+        return getChildContainer(childType);
+    }
 
     // Audio thread: the node's process function.
     void processf(engine::Context const* context);

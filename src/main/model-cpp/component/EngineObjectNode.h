@@ -20,6 +20,7 @@ class OneToOneRelationship;
 namespace mvr::core {
 
 class EngineObject;
+class NodeChildContainerBase;
 class NodeManager;
 
 class EngineObjectNode : public engine::EngineNode {
@@ -53,6 +54,9 @@ public:
     virtual void removeChildNode(unsigned int childType, EngineObjectNode* child, size_t index);
     virtual void clearChildNodes(unsigned int childType);
     virtual EngineObjectNode* doGetParent() const;
+    // Object-manager thread, while queueing a child change: the list of that child type, so that the
+    // node manager makes room in it there; null (the default) for nodes that keep no such list.
+    virtual NodeChildContainerBase* getChildContainerForChanges(unsigned int /*childType*/) const { return nullptr; }
     // Asks the parent chain to wake up, up to the first ancestor that does something about it.
     virtual void wakeUp();
 

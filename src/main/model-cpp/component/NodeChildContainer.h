@@ -2,8 +2,15 @@
 // container only keeps the order; parenting and the hooks around a change are the node's business
 // (ComponentNodeWithChildren). Changed on the thread that applies node changes (the audio thread between
 // chunks, or the object-manager thread while the node is being built); read by the audio thread.
+//
+// The list never grows on the audio thread: whenever the node manager queues a child change for a
+// container it also updates the container's plan (object-manager thread only: the number of children
+// once every queued change is applied, and the room the list will have by then). An add that would not
+// fit gets a larger list, made there and carried by the add record; the applying thread moves the
+// children over and swaps (adoptStorage), and the old list goes back to be freed.
 #pragma once
 
+#include "src/main/cpp/NodeManager.h"
 #include "src/main/model-cpp/component/EngineObjectNode.h"
 
 #include <cstddef>
@@ -36,12 +43,57 @@ public:
     // Nothing is destroyed.
     void clearChildren() { mChildren.clear(); }
 
+    // Object-manager thread, for each queued add: a new list with room for every planned child when
+    // the list in effect by then would be too small, else null.
+    ChildList* planAdd() {
+        startPlan();
+        ++mPlannedCount;
+        if (mPlannedCount <= mPlannedCapacity)
+            return nullptr;
+        mPlannedCapacity = mPlannedCapacity * 2 > mPlannedCount ? mPlannedCapacity * 2 : mPlannedCount;
+        auto* storage = new ChildList;
+        storage->children.reserve(mPlannedCapacity);
+        return storage;
+    }
+    void planRemove() {
+        startPlan();
+        if (mPlannedCount > 0)
+            --mPlannedCount;
+    }
+    void planClear() {
+        startPlan();
+        mPlannedCount = 0;
+    }
+    // Applying thread: the children move into storage (which has the room), and storage receives the
+    // old list in exchange. No allocation.
+    void adoptStorage(std::vector<EngineObjectNode*>& storage) {
+        if (storage.capacity() < mChildren.size())
+            return;
+        storage.assign(mChildren.begin(), mChildren.end());
+        mChildren.swap(storage);
+    }
+
     size_t getChildCount() const { return mChildren.size(); }
+    size_t getCapacity() const { return mChildren.capacity(); }
     EngineObjectNode* getChildAt(size_t index) const { return index < mChildren.size() ? mChildren[index] : nullptr; }
     std::vector<EngineObjectNode*> const& getChildren() const { return mChildren; }
 
 private:
+    // The first queued change takes the list as the node was built; from then on every change of the
+    // list is queued through the node manager, so the plan alone follows it.
+    void startPlan() {
+        if (mPlanStarted)
+            return;
+        mPlanStarted = true;
+        mPlannedCount = mChildren.size();
+        mPlannedCapacity = mChildren.capacity();
+    }
+
     std::vector<EngineObjectNode*> mChildren;
+    // Object-manager thread only.
+    bool mPlanStarted = false;
+    size_t mPlannedCount = 0;
+    size_t mPlannedCapacity = 0;
 };
 
 // Owns what it still holds when it goes: those nodes are destroyed with it. A node taken out before

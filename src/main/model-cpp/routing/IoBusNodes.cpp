@@ -1,5 +1,6 @@
 #include "src/main/model-cpp/routing/IoBusNodes.h"
 
+#include "src/main/cpp/NodeManager.h"
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/cpp/core/Context.h"
 #include "src/main/cpp/dsp/AudioBuffer.h"
@@ -23,6 +24,15 @@ void DestinationIoBusNode::onMessage(unsigned int message, engine::Arguments con
         // An index beyond the list appends: the model's list and this one only differ by a bug, and a
         // write past the end must not be the result.
         size_t const index = std::min(static_cast<size_t>(std::max(arguments->getInt(0), 0)), mSources.size());
+        if (arguments->getCount() >= 3 && arguments->getPointer(2) != nullptr) {
+            // The sources move into the larger list; the old one goes back to the object-manager thread.
+            auto* larger = static_cast<ChildList*>(arguments->getPointer(2));
+            if (larger->children.capacity() > mSources.size()) {
+                larger->children.assign(mSources.begin(), mSources.end());
+                mSources.swap(larger->children);
+            }
+            NodeManager::retire(larger);
+        }
         mSources.insert(mSources.begin() + static_cast<std::ptrdiff_t>(index),
                         static_cast<EngineObjectNode*>(arguments->doGetNodePointer(1)));
         onAddSource(static_cast<int>(index));

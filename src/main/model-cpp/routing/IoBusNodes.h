@@ -53,8 +53,10 @@ private:
 
 class alignas(64) DestinationIoBusNode : public IoBusNode {
 public:
-    // Model to node: 0 inserts a source (int32 index, node pointer), 1 removes one (int32 index, node
-    // pointer), 2 removes them all.
+    // Model to node: 0 inserts a source (int32 index, node pointer, and a larger ChildList made on the
+    // object-manager thread when the sources would not fit the list's room, or none), 1 removes one
+    // (int32 index, node pointer), 2 removes them all. The list never grows on the audio thread when
+    // the sender plans its room (RESERVED_SOURCES to begin with).
     enum Message : unsigned int { ADD_SOURCE = 0, REMOVE_SOURCE = 1, CLEAR_SOURCES = 2 };
     static constexpr size_t RESERVED_SOURCES = 64;
 

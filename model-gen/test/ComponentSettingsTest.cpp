@@ -1,0 +1,153 @@
+// Component settings mirror their inport connections and the effectively-polyphonic flag into the
+// settings' node, which the component's node owns, and every change of the connections tells the
+// enclosing root module to rewire (its message 0); the node's table never grows on the audio thread.
+#include "src/main/model-cpp/component/ComponentSettings.h"
+#include "model-gen/mavro_core/ComponentSettingsClass.h"
+#include "model-gen/mavro_core/InportConnectionBase.h"
+#include "model-gen/mavro_core/InportConnectionClass.h"
+#include "model-gen/test/ComponentTestSupport.h"
+#include "src/main/cpp/test/RealtimeAllocationHook.h"
+#include "src/main/model-cpp/component/ComponentSettingsNode.h"
+
+#include <memory>
+
+namespace {
+
+using base::core::SmartPtr;
+using componenttest::Journal;
+using componenttest::JournalingGroup;
+using componenttest::JournalingRoot;
+using componenttest::make;
+using componenttest::makeJournaling;
+using mvr::core::ComponentSettings;
+using mvr::core::ComponentSettingsNode;
+using mvr::core::InportConnectionBase;
+
+class ComponentSettingsTest : public componenttest::NodeChangeFixture {
+protected:
+    void SetUp() override {
+        NodeChangeFixture::SetUp();
+        root = makeJournaling<JournalingRoot>(&journal);
+        source = makeJournaling<JournalingGroup>("source", &journal);
+        component = makeJournaling<JournalingGroup>("component", &journal);
+        settings = make<ComponentSettings>(mvr::core::ComponentSettingsClass::getInstance());
+        component->doSetSettings(settings.get());
+        root->doAddChildComponent(source.get(), 0);
+        root->doAddChildComponent(component.get(), 1);
+        rootNode.reset(root->createEngineObjectNodeHierarchy());
+        journal.clear();
+    }
+    void TearDown() override {
+        rootNode.reset();
+        root = nullptr;
+        NodeChangeFixture::TearDown();
+    }
+
+    SmartPtr<InportConnectionBase> connection(bool fromSource, int outport, double unconnected) {
+        auto made = make<InportConnectionBase>(mvr::core::InportConnectionClass::getInstance());
+        made->doSetProcessableSourceComponent(fromSource ? source.get() : nullptr);
+        made->doSetEngineOutportIndex(outport);
+        made->doSetUnconnectedValue(unconnected);
+        made->doSetHighQuality(true);
+        return made;
+    }
+    ComponentSettingsNode const* node() const {
+        return static_cast<ComponentSettingsNode const*>(
+            static_cast<mvr::core::ComponentNode const*>(component->getNode())->getSettingsNode());
+    }
+
+    Journal journal;
+    SmartPtr<JournalingRoot> root;
+    SmartPtr<JournalingGroup> source, component;
+    SmartPtr<ComponentSettings> settings;
+    std::unique_ptr<mvr::core::EngineObjectNode> rootNode;
+};
+
+TEST_F(ComponentSettingsTest, ConnectionsReachTheNodeAndEveryChangeInvalidatesTheRootsWiring) {
+    ASSERT_NE(nullptr, node());
+    EXPECT_EQ(settings->getNode(), node());
+    std::vector<SmartPtr<InportConnectionBase>> connections = {connection(true, 3, 0.0), connection(false, 0, 0.5),
+                                                               connection(true, 1, -1.0)};
+    change([&] {
+        for (size_t i = 0; i < connections.size(); ++i)
+            settings->doAddInportConnection(connections[i].get(), i);
+    });
+    EXPECT_EQ((Journal{"root message 0", "root message 0", "root message 0"}), journal);
+    ASSERT_EQ(3u, node()->getNumInports());
+    EXPECT_EQ(source->getNode(), node()->getConnectedFromComponent(0));
+    EXPECT_EQ(3, node()->getConnectedFromComponentPort(0));
+    EXPECT_EQ(nullptr, node()->getConnectedFromComponent(1));
+    EXPECT_DOUBLE_EQ(0.5, node()->getUnconnectedDoubleValue(1));
+    EXPECT_TRUE(node()->isConnectionHiqhQuality(1));
+
+    // Removing connection 1 of 3 moves the third to index 1.
+    journal.clear();
+    change([&] { settings->doRemoveInportConnection(connections[1].get(), 1, false); });
+    EXPECT_EQ((Journal{"root message 0"}), journal);
+    ASSERT_EQ(2u, node()->getNumInports());
+    EXPECT_EQ(1, node()->getConnectedFromComponentPort(1));
+    EXPECT_DOUBLE_EQ(-1.0, node()->getUnconnectedDoubleValue(1));
+
+    // Only the unconnected value changes: "inport_connection_changed" updates the entry in place.
+    journal.clear();
+    connections[2]->doSetUnconnectedValue(0.25);
+    connections[2]->doSetHighQuality(false);
+    EXPECT_DOUBLE_EQ(-1.0, node()->getUnconnectedDoubleValue(1));
+    change([&] { settings->inportConnectionChanged(connections[2].get()); });
+    EXPECT_EQ((Journal{"root message 0"}), journal);
+    EXPECT_DOUBLE_EQ(0.25, node()->getUnconnectedDoubleValue(1));
+    EXPECT_FALSE(node()->isConnectionHiqhQuality(1));
+    // A connection that is not in the list names no row: nothing changes.
+    change([&] { settings->inportConnectionChanged(connections[1].get()); });
+    EXPECT_EQ(2u, node()->getNumInports());
+
+    // Clearing an empty list still tells the node and the root.
+    change([&] { settings->doClearInportConnections(); });
+    journal.clear();
+    change([&] { settings->doClearInportConnections(); });
+    EXPECT_EQ((Journal{"root message 0"}), journal);
+    EXPECT_EQ(0u, node()->getNumInports());
+    idle();
+    expectPoolsBack();
+}
+
+TEST_F(ComponentSettingsTest, EffectivePolyphonyReachesTheSettingsNodeAndTheComponent) {
+    auto const* componentNode = static_cast<mvr::core::ComponentNode const*>(component->getNode());
+    EXPECT_FALSE(component->isEffectivelyPolyphonic());
+    EXPECT_FALSE(componentNode->shouldBeEffectivelyPolyphonic());
+    journal.clear();
+    change([&] { settings->doSetIsEffectivelyPolyphonic(true); });
+    EXPECT_TRUE(component->isEffectivelyPolyphonic());
+    EXPECT_TRUE(componentNode->shouldBeEffectivelyPolyphonic());
+    // The component's voice count went to its node too (one voice outside a root module's voices).
+    EXPECT_EQ((Journal{"component message " + std::to_string(mvr::core::ComponentNode::SET_VOICE_COUNT_MESSAGE)}),
+              journal);
+    EXPECT_EQ(1, componentNode->getNumVoices());
+    idle();
+    expectPoolsBack();
+}
+
+TEST_F(ComponentSettingsTest, ManyConnectionsGrowTheNodesTableOffTheAudioThread) {
+    std::vector<SmartPtr<InportConnectionBase>> connections;
+    for (int i = 0; i < 100; ++i)
+        connections.push_back(connection(i % 2 == 0, i, double(i)));
+    journal.reserve(256); // the root's journal lines fit their strings; the list must not grow here
+    for (int step = 0; step < 10; ++step) {
+        mvr::core::NodeManager::setCurrent(&manager);
+        manager.beginChange();
+        for (int i = 0; i < 10; ++i)
+            settings->doAddInportConnection(connections[size_t(step * 10 + i)].get(), size_t(step * 10 + i));
+        manager.endChange();
+        mvr::core::NodeManager::setCurrent(nullptr);
+        enginetest::startCountingAllocations();
+        manager.processQueue();
+        EXPECT_EQ(0, enginetest::stopCountingAllocations()) << "step " << step;
+    }
+    ASSERT_EQ(100u, node()->getNumInports());
+    for (size_t i = 0; i < 100; ++i)
+        ASSERT_EQ(int(i), node()->getConnectedFromComponentPort(i)) << i;
+    idle();
+    expectPoolsBack();
+}
+
+} // namespace

@@ -1,0 +1,129 @@
+// Plug-in devices get their node from the outputs they have when it is made; later changes arrive as
+// messages. The contents name their plug-in by an id string (VST 2: "%d" of the unique id; VST 3: the
+// class id verbatim) that goes to the host proxy as data, next to the plug-in standard.
+#include "model-gen/mavro_core/NativeDeviceClass.h"
+#include "model-gen/mavro_core/Vst2PluginDeviceClass.h"
+#include "model-gen/mavro_core/Vst2PluginDeviceContentsClass.h"
+#include "model-gen/mavro_core/Vst3PluginDeviceClass.h"
+#include "model-gen/mavro_core/Vst3PluginDeviceContentsClass.h"
+#include "model-gen/test/ComponentTestSupport.h"
+#include "src/main/model-cpp/device/Device.h"
+#include "src/main/model-cpp/device/DeviceNode.h"
+#include "src/main/model-cpp/device/PluginDeviceNode.h"
+#include "src/main/model-cpp/device/Vst2PluginDeviceContents.h"
+#include "src/main/model-cpp/device/Vst3PluginDeviceContents.h"
+
+#include <memory>
+
+namespace {
+
+using base::core::SmartPtr;
+using base::core::String;
+using componenttest::make;
+using mvr::core::PluginApiType;
+
+class PluginDeviceTest : public componenttest::NodeChangeFixture {};
+
+TEST_F(PluginDeviceTest, EveryDeviceKindGetsItsNodeFromTheOutputsItHasThen) {
+    struct Case {
+        char const* name;
+        pindra::core::ClassDefinition* definition;
+        bool plugin;
+    };
+    Case const cases[] = {{"vst2", mvr::core::Vst2PluginDeviceClass::getInstance(), true},
+                          {"vst3", mvr::core::Vst3PluginDeviceClass::getInstance(), true},
+                          {"native", mvr::core::NativeDeviceClass::getInstance(), false}};
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto device = make<mvr::core::Device>(c.definition);
+        ASSERT_NE(nullptr, device.get());
+        device->doSetHasNoteOutput(true);
+        std::unique_ptr<mvr::core::EngineObjectNode> node(device->createEngineObjectNode());
+        auto const* deviceNode = dynamic_cast<mvr::core::DeviceNode const*>(node.get());
+        ASSERT_NE(nullptr, deviceNode);
+        EXPECT_EQ(c.plugin, dynamic_cast<mvr::core::PluginDeviceNode const*>(node.get()) != nullptr);
+        EXPECT_EQ(!c.plugin, dynamic_cast<mvr::core::NativeDeviceNode const*>(node.get()) != nullptr);
+        EXPECT_TRUE(deviceNode->producesNotes());
+        EXPECT_FALSE(deviceNode->producesAudio());
+        // Until message 3 reports audio output.
+        change([&] { device->doSetHasAudioOutput(true); });
+        EXPECT_TRUE(deviceNode->producesAudio());
+        change([&] { device->doSetHasNoteOutput(false); });
+        EXPECT_FALSE(deviceNode->producesNotes());
+    }
+    expectPoolsBack();
+}
+
+// Records what it was asked to load.
+class FakeHostProxy : public mvr::core::PluginHostProxy {
+public:
+    int32_t createPluginInstance(PluginApiType type, String const& location, String const& deviceId) override {
+        apiType = type;
+        requestedLocation = location;
+        requestedId = deviceId;
+        return ++requests;
+    }
+    PluginApiType apiType = PluginApiType::Vst2;
+    String requestedLocation, requestedId;
+    int32_t requests = 0;
+};
+
+class FakeProvider : public mvr::core::PluginDeviceHostProxyProvider {
+public:
+    explicit FakeProvider(mvr::core::PluginHostProxy* proxy) : mProxy(proxy) {}
+    mvr::core::PluginHostProxy* getHostProxy() override { return mProxy; }
+    void shutdown() override {}
+    void showAllGUIs() override {}
+    void hideAllGUIs() override {}
+    void activateAppGUI() override {}
+    void deactivateAppGUI() override {}
+
+private:
+    mvr::core::PluginHostProxy* mProxy;
+};
+
+TEST_F(PluginDeviceTest, Vst2IdsPrintAsSignedDecimal) {
+    struct Case {
+        int32_t id;
+        char const* text;
+    };
+    Case const cases[] = {
+        {0, "0"}, {-1, "-1"}, {2147483647, "2147483647"}, {-2147483647 - 1, "-2147483648"}, {1450403954, "1450403954"}};
+    for (Case const& c : cases) {
+        auto contents =
+            make<mvr::core::Vst2PluginDeviceContents>(mvr::core::Vst2PluginDeviceContentsClass::getInstance());
+        mvr::core::Vst2PluginDeviceContentsClass::getInstance()->getVstDeviceIdAttributeDefinition()->initValue(
+            contents.get(), c.id);
+        EXPECT_EQ(c.text, contents->getDeviceIdAsString().getStdString());
+        EXPECT_EQ(PluginApiType::Vst2, contents->getPluginApiType());
+    }
+}
+
+TEST_F(PluginDeviceTest, Vst3IdsAreReturnedVerbatimAndTravelToTheProxyAsData) {
+    char const* const ids[] = {"", "ABCDEF0123456789abcdef0123456789", "  spaced id ", "../../../bin/sh -c 'x'"};
+    FakeHostProxy proxy;
+    FakeProvider provider(&proxy);
+    for (char const* id : ids) {
+        SCOPED_TRACE(id);
+        auto contents =
+            make<mvr::core::Vst3PluginDeviceContents>(mvr::core::Vst3PluginDeviceContentsClass::getInstance());
+        EXPECT_EQ("", contents->getDeviceIdAsString().getStdString());
+        mvr::core::Vst3PluginDeviceContentsClass::getInstance()->getVstDeviceIdAttributeDefinition()->initValue(
+            contents.get(), String(id));
+        EXPECT_EQ(id, contents->getDeviceIdAsString().getStdString());
+        EXPECT_EQ(-1, contents->getRequestId());
+        ASSERT_TRUE(contents->askEngineToLoadPlugin(&provider, String("/plugins/Synth.vst3")));
+        EXPECT_EQ(PluginApiType::Vst3, proxy.apiType);
+        EXPECT_EQ(id, proxy.requestedId.getStdString());
+        EXPECT_EQ("/plugins/Synth.vst3", proxy.requestedLocation.getStdString());
+        EXPECT_EQ(proxy.requests, contents->getRequestId());
+    }
+    // Without a proxy the load fails with its reason.
+    auto contents = make<mvr::core::Vst2PluginDeviceContents>(mvr::core::Vst2PluginDeviceContentsClass::getInstance());
+    FakeProvider empty(nullptr);
+    EXPECT_FALSE(contents->askEngineToLoadPlugin(&empty, String("/plugins/Fx.so")));
+    EXPECT_EQ("Host provider did not create a plugin host proxy", contents->getLoadFailure().getStdString());
+    EXPECT_FALSE(contents->askEngineToLoadPlugin(nullptr, String("/plugins/Fx.so")));
+}
+
+} // namespace

@@ -1,0 +1,15 @@
+// A counting hook on the heap for the tests that show a processing path allocates nothing: every
+// allocation made anywhere in the process between start and stop is counted.
+//
+// Under ASan and TSan the sanitizer owns malloc, so the count comes from its allocation hooks; in a plain
+// build the C allocator's entry points are wrapped (RealtimeAllocationHook.cpp) and forward to glibc's own.
+// Linking the source into a test executable installs the hook.
+#pragma once
+
+namespace enginetest {
+
+void startCountingAllocations();
+// The allocations since the start.
+long stopCountingAllocations();
+
+} // namespace enginetest

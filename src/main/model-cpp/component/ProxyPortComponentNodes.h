@@ -1,0 +1,59 @@
+// The nodes of proxy port components: output 0 is a proxy outport that forwards whatever was connected
+// to input 0 (the silent stereo port, or the empty event outport, when nothing is), so that the module
+// around them can re-point its outputs without connecting anything while audio runs. Built on the
+// object-manager thread; connected and reset by the enclosing root module on the audio thread.
+#pragma once
+
+#include "src/main/cpp/port/AudioOutport.h"
+#include "src/main/cpp/port/EventOutport.h"
+#include "src/main/model-cpp/component/ComponentNode.h"
+
+namespace mvr::core {
+
+class AudioProxyPortComponentNode : public ComponentNode {
+public:
+    AudioProxyPortComponentNode(EngineObject const* component, engine::PortType portType);
+
+    engine::Outport* getOutport(unsigned int port) override;
+    void connectInport(unsigned int port, engine::Outport const* outport) override;
+    void onQueueUpdateConnections() override;
+    unsigned int getNumInPorts() const override { return 1; }
+    unsigned int getNumOutPorts() const override { return 1; }
+    engine::PortType getInPortType(unsigned int /*index*/) const override { return mPortType; }
+    engine::PortType getOutPortType(unsigned int /*index*/) const override { return mPortType; }
+    engine::PortType getPortType() const { return mPortType; }
+
+private:
+    engine::PortType const mPortType;
+    engine::ProxyAudioOutport mOutport;
+};
+
+class NotesProxyPortComponentNode : public ComponentNode {
+public:
+    static constexpr engine::PortType NOTES = 12;
+
+    explicit NotesProxyPortComponentNode(EngineObject const* component);
+
+    engine::Outport* getOutport(unsigned int port) override;
+    void connectInport(unsigned int port, engine::Outport const* outport) override;
+    void onQueueUpdateConnections() override;
+    unsigned int getNumInPorts() const override { return 1; }
+    unsigned int getNumOutPorts() const override { return 1; }
+    engine::PortType getInPortType(unsigned int /*index*/) const override { return NOTES; }
+    engine::PortType getOutPortType(unsigned int /*index*/) const override { return NOTES; }
+
+private:
+    engine::ProxyEventOutport mOutport;
+};
+
+class AudioProxyOutPortComponentNode final : public AudioProxyPortComponentNode {
+public:
+    using AudioProxyPortComponentNode::AudioProxyPortComponentNode;
+};
+
+class NotesProxyOutPortComponentNode final : public NotesProxyPortComponentNode {
+public:
+    using NotesProxyPortComponentNode::NotesProxyPortComponentNode;
+};
+
+} // namespace mvr::core

@@ -1,0 +1,39 @@
+#include "src/main/model-cpp/device/DeviceNode.h"
+
+#include "src/main/cpp/core/Arguments.h"
+#include "src/main/model-cpp/device/Device.h"
+
+namespace mvr::core {
+
+DeviceNode::DeviceNode(Device const* device, bool producesAudio, bool producesNotes)
+    : ComponentNode(device), mProducesAudio(producesAudio), mProducesNotes(producesNotes) {}
+
+DeviceNode::~DeviceNode() = default;
+
+void DeviceNode::onMessage(unsigned int message, engine::Arguments const* arguments) {
+    bool const flag = arguments != nullptr && arguments->getCount() >= 1 && arguments->getBool(0);
+    switch (message) {
+    case EFFECTIVE_ACTIVE_MESSAGE:
+        mActive = flag;
+        activeChanged();
+        break;
+    case HAS_AUDIO_OUTPUT_MESSAGE:
+        mProducesAudio = flag;
+        break;
+    case HAS_NOTE_OUTPUT_MESSAGE:
+        mProducesNotes = flag;
+        break;
+    default:
+        ComponentNode::onMessage(message, arguments);
+        break;
+    }
+}
+
+void DeviceNode::activeChanged() {
+    if (mActive)
+        startProcessing();
+    else
+        stopProcessing();
+}
+
+} // namespace mvr::core
