@@ -94,7 +94,7 @@ void InportConnectionBase::setUnconnectedValue(double unconnectedValue) {
 }
 
 void InportConnectionBase::doSetUnconnectedValue(double unconnectedValue) {
-    if (mUnconnectedValue != unconnectedValue)
+    if (unconnectedValue < mUnconnectedValue || unconnectedValue > mUnconnectedValue)
         mUnconnectedValue = unconnectedValue;
 }
 
