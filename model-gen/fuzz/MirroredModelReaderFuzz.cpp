@@ -1,17 +1,12 @@
 // libFuzzer target: arbitrary bytes through the compact-binary reader of the document model, as the
 // application's data reaches it. Only objects whose outermost class is one of the classes the engine
 // mirrors without behaviour (editing state, slicing, undo snapshots, time values) are read; their
-// members may hold objects of any class. Bad input must end in a pindra::io::SerializationException;
-// whatever reads must write, read back and write the same bytes again, and clone to the same bytes.
+// members may hold objects of any class; the checks are those of pindra/fuzz/ReadBackCheck.h.
 // Built and run by tools/fuzz.
 #include "model-gen/mavro_common_atoms/MavroCommonAtomsModule.h"
 #include "model-gen/mavro_engine_configuration/MavroEngineConfigurationModule.h"
-#include "pindra/core/ClassDefinition.h"
+#include "pindra/fuzz/ReadBackCheck.h"
 #include "pindra/core/Model.h"
-#include "pindra/core/ModelObject.h"
-#include "pindra/core/ReadOptions.h"
-#include "pindra/core/WriteOptions.h"
-#include "pindra/io/SerializationException.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -20,8 +15,6 @@
 
 namespace {
 
-using base::core::SmartPtr;
-using pindra::core::ModelObject;
 using pindra::core::ReadOptions;
 using pindra::core::WriteOptions;
 
@@ -48,38 +41,12 @@ bool startsWithAMirroredClass(std::vector<unsigned char> const& input) {
     return std::find(std::begin(MIRRORED_CLASSES), std::end(MIRRORED_CLASSES), id) != std::end(MIRRORED_CLASSES);
 }
 
-void require(bool condition) {
-    if (!condition)
-        __builtin_trap();
-}
-
-std::vector<unsigned char> bytesOf(ModelObject const* object, WriteOptions* options) {
-    std::vector<unsigned char> bytes;
-    object->asByteArray(bytes, options);
-    return bytes;
-}
-
-void readAndCheck(std::vector<unsigned char> const& input, ReadOptions* readOptions, WriteOptions* writeOptions) {
-    pindra::core::Model* model = documentModel();
-    SmartPtr<ModelObject> object;
-    try {
-        object = model->readObject(input, readOptions);
-    } catch (pindra::io::SerializationException const&) {
-        return;
-    }
-    std::vector<unsigned char> written = bytesOf(object.get(), writeOptions);
-    SmartPtr<ModelObject> again = model->readObject(written, readOptions);
-    require(bytesOf(again.get(), writeOptions) == written);
-    SmartPtr<ModelObject> copy = object->clone();
-    require(bytesOf(copy.get(), WriteOptions::DEFAULT) == bytesOf(object.get(), WriteOptions::DEFAULT));
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
     std::vector<unsigned char> input(data, data + size);
     if (!startsWithAMirroredClass(input))
         return 0;
-    readAndCheck(input, ReadOptions::NON_TRANSIENT_PROPERTIES, WriteOptions::DEFAULT);
+    pindra::fuzz::readAndCheck(documentModel(), input, ReadOptions::NON_TRANSIENT_PROPERTIES, WriteOptions::DEFAULT);
     return 0;
 }
