@@ -1681,8 +1681,12 @@ class DocumentGenerator(Generator):
             return ("class %s::%s : public %s::%s {\npublic:\n    bool isTransient() const override { return %s; }\n};\n"
                     % (X, N, self.class_ref(m.base_class), N, "true" if m.transient else "false"))
         if m.redefines:
-            return ("class %s::%s : public %s::%s {\npublic:\n    %sClassDefinition* getToClass() const override;\n};\n"
-                    % (X, N, self.class_ref(m.base_class), N, CORE))
+            # A narrowed relationship may also travel differently from the parent's.
+            transient = ""
+            if m.transient != m.base_member.transient:
+                transient = "    bool isTransient() const override { return %s; }\n" % ("true" if m.transient else "false")
+            return ("class %s::%s : public %s::%s {\npublic:\n    %sClassDefinition* getToClass() const override;\n%s};\n"
+                    % (X, N, self.class_ref(m.base_class), N, CORE, transient))
         if m.kind == "operation":
             return self.operation_declaration(c, m)
         lines = ["class %s::%s : public %s%s {\npublic:\n" % (X, N, CORE, self.definition_base(m)),
