@@ -2,11 +2,14 @@
 #pragma once
 
 #include "model-gen/mavro_core/AtomBase.h"
+#include "pindra/core/Int32Attribute.h"
+#include "pindra/core/OneToOneRelationship.h"
 
 #include <cstdint>
 
 namespace mvr::core {
 
+class EngineSharedMemoryHelperBase;
 class PolyphonicObserverAtomClass;
 
 class PolyphonicObserverAtomBase : public AtomBase {
@@ -16,6 +19,23 @@ public:
 
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
+
+    EngineSharedMemoryHelperBase* getEngineAnalysisHelper() const;
+    pindra::core::OneToOneRelationship* getEngineAnalysisHelperRelationship() const;
+
+    int32_t getDimensions() const { return mDimensions; }
+    base::core::SmartPtr<pindra::core::Int32Attribute> getDimensionsAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    void setDimensions(int32_t dimensions);
+    // The application's change; stores the value when it differs.
+    virtual void doSetDimensions(int32_t dimensions);
+
+private:
+    friend class PolyphonicObserverAtomClass;
+
+    base::core::SmartPtr<pindra::core::ModelObject> mEngineAnalysisHelper;
+    pindra::core::OneToOneRelationship mEngineAnalysisHelperRelationship;
+    int8_t mDimensions = 0;
 };
 
 } // namespace mvr::core

@@ -4,6 +4,7 @@
 #include "base/core/UUID.h"
 #include "model-gen/test/ModelTestSupport.h"
 #include "pindra/core/BoolAttributeDefinition.h"
+#include "pindra/core/ByteArrayAttributeDefinition.h"
 #include "pindra/core/ClassDefinition.h"
 #include "pindra/core/DoubleAttributeDefinition.h"
 #include "pindra/core/EnumAttributeDefinition.h"
@@ -92,6 +93,9 @@ Value madeUp(Kind kind, int32_t id, int index) {
     case Kind::Uuid:
         value.integer = int64_t(index) * 100000 + id;
         break;
+    case Kind::Bytes:
+        value.text = {static_cast<char>(index % 256), static_cast<char>(id % 256), static_cast<char>(id / 256 % 256)};
+        break;
     default:
         break;
     }
@@ -139,7 +143,8 @@ void putAttribute(std::vector<unsigned char>& bytes, Kind kind, Value const& val
         break;
     }
     case Kind::String:
-        // ASCII texts only: the code-point count, then one byte per character.
+    case Kind::Bytes:
+        // Texts are ASCII only: the code-point count, then one byte per character; byte arrays the same.
         putInt32(bytes, static_cast<int64_t>(value.text.size()));
         bytes.insert(bytes.end(), value.text.begin(), value.text.end());
         break;
@@ -268,7 +273,8 @@ private:
                 return "the stream ends";
             std::memcpy(&value.real, &bits, sizeof value.real);
             return "";
-        case Kind::String: {
+        case Kind::String:
+        case Kind::Bytes: {
             if (!mIn.int32(marker))
                 return "the stream ends";
             if (marker < 0)
@@ -338,6 +344,13 @@ bool modelAttribute(pindra::core::MemberDefinition* definition, Kind kind, pindr
         if (auto* d = dynamic_cast<StringAttributeDefinition*>(definition))
             return value.text = modeltest::text(d->getStringValue(object)), true;
         return false;
+    case Kind::Bytes:
+        if (auto* d = dynamic_cast<ByteArrayAttributeDefinition*>(definition)) {
+            std::vector<unsigned char> const* bytes = d->getFieldPointer(object);
+            value.text.assign(bytes->begin(), bytes->end());
+            return true;
+        }
+        return false;
     case Kind::Uuid:
         if (auto* d = dynamic_cast<UUIDAttributeDefinition*>(definition)) {
             base::core::UUID const uuid = d->getUUIDValue(object);
@@ -378,6 +391,12 @@ std::vector<Member const*> wireMembers(Class const& type) {
 }
 
 std::string Writer::fillOf(Class const& type, Member const& member) const {
+    for (auto scope = mScopes.rbegin(); scope != mScopes.rend(); ++scope)
+        for (Class const* at = &type; at; at = *at->parent ? &wireClass(at->parent) : nullptr) {
+            auto const found = (*scope)->find(std::string(at->name) + "." + member.name);
+            if (found != (*scope)->end())
+                return found->second;
+        }
     for (Class const* at = &type;; at = &wireClass(at->parent)) {
         auto const found = at->fills.find(member.name);
         if (found != at->fills.end())
@@ -401,7 +420,10 @@ int Writer::writeObject(std::string const& name) {
         std::string const skip = std::string(type.name) + "." + member->name;
         if (skip == mSkip)
             continue;
-        Value value = writeMember(mRecords[static_cast<size_t>(index) - 1], *member);
+        Value value;
+        // A copy: writing the member's objects grows the records.
+        Record const owner{index, &type, {}};
+        writeMemberOf(owner, *member, value);
         mRecords[static_cast<size_t>(index) - 1].values.emplace_back(member, value);
     }
     return index;
@@ -445,6 +467,17 @@ void Writer::writeItem(std::string const& item, Value& value) {
         value.references.push_back(false);
         writeObject(item);
     }
+}
+
+void Writer::writeMemberOf(Record const& owner, Member const& member, Value& value) {
+    auto const scope = wireScopes().find(std::string(owner.type->name) + "." + member.name);
+    if (scope == wireScopes().end()) {
+        value = writeMember(owner, member);
+        return;
+    }
+    mScopes.push_back(&scope->second);
+    value = writeMember(owner, member);
+    mScopes.pop_back();
 }
 
 std::string readTree(std::vector<unsigned char> const& bytes, std::vector<Record>& records) {

@@ -52,6 +52,7 @@ public:
 private:
     int writeObject(std::string const& name);
     Value writeMember(Record const& owner, Member const& member);
+    void writeMemberOf(Record const& owner, Member const& member, Value& value);
     void writeItem(std::string const& item, Value& value);
     std::string fillOf(Class const& type, Member const& member) const;
 
@@ -59,6 +60,7 @@ private:
     std::vector<unsigned char> mBytes;
     std::vector<Record> mRecords;
     std::map<std::string, int> mFirstOfClass;
+    std::vector<std::map<std::string, std::string> const*> mScopes;
 };
 
 // Reads a tree written in the table's model; answers an empty text, or what could not be read and where.

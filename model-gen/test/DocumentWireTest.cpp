@@ -52,6 +52,10 @@ TEST(DocumentWireTest, TheTransportWithEveryAtomAndComponentTravelsBothWays) {
     expectBothWays("transport");
 }
 
+TEST(DocumentWireTest, AOneTrackDocumentWithAnAudioClipOutputBusAndRenderQueueTravelsBothWays) {
+    expectBothWays("mavro_document");
+}
+
 TEST(DocumentWireTest, AMemberMissingFromTheBytesIsCaughtAtTheObjectThatHoldsIt) {
     // The application's bytes as a model without the groove's "shuffle_amount" would have them: read
     // into the engine's model, they fail at the groove, the first object whose members shift (the engine refuses the atom that
