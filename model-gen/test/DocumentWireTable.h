@@ -389,6 +389,17 @@ inline std::vector<Class> const& wireClasses() {
             {"fade_in_shape", 6655, K::Enum, "1"}, {"fade_out_shape", 6656, K::Enum, "1"}},
             {{"content_timeline", "audio_note_clip_content_timeline"}}},
 
+        // File and sample references.
+        {"file_reference", 19, "object", {}},
+        {"simple_file_reference", 1191, "file_reference", {{"file_item_reference", 4765, K::One, "sample_reference"}}},
+        {"file_item_reference", 1192, "object", {
+            {"name", 4767, K::String}, {"file_reference", 4766, K::One, "@simple_file_reference"}}},
+        {"sample_reference", 1193, "file_item_reference", {
+            {"local_playback_path", 152, K::String}, {"is_being_prepared_for_playback", 4792, K::Bool},
+            {"playback_error_message", 4793, K::String}, {"engine_lookup_id", 6641, K::Int32},
+            {"is_wavetable", 10655, K::Bool}}},
+        {"sample_reference_handle", 475, "object", {{"sample_reference", 1204, K::One, "sample_reference"}}},
+
         // Rendering.
         {"rendering_task", 841, "object", {
             {"sub_tasks", 4072, K::Many, "audio_rendering_sub_task"}, {"start_beat_time", 4073, K::Double, "0"},
@@ -407,10 +418,11 @@ inline std::vector<Class> const& wireClasses() {
 // clang-format on
 
 // Fills that hold for everything written below one member ("class.member"), keyed "class.member" as the
-// class fills are: the master track plays no clip.
+// class fills are: the master track plays no clip; a handle's sample names no file of its own.
 inline std::map<std::string, std::map<std::string, std::string>> const& wireScopes() {
     static std::map<std::string, std::map<std::string, std::string>> const scopes = {
         {"track_group.master_track", {{"note_clip_event_timeline.events", ""}}},
+        {"sample_reference_handle.sample_reference", {{"file_item_reference.file_reference", ""}}},
     };
     return scopes;
 }

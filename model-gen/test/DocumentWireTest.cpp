@@ -56,6 +56,11 @@ TEST(DocumentWireTest, AOneTrackDocumentWithAnAudioClipOutputBusAndRenderQueueTr
     expectBothWays("mavro_document");
 }
 
+TEST(DocumentWireTest, FileAndSampleReferencesTravelBothWays) {
+    expectBothWays("simple_file_reference");
+    expectBothWays("sample_reference_handle");
+}
+
 TEST(DocumentWireTest, AMemberMissingFromTheBytesIsCaughtAtTheObjectThatHoldsIt) {
     // The application's bytes as a model without the groove's "shuffle_amount" would have them: read
     // into the engine's model, they fail at the groove, the first object whose members shift (the engine refuses the atom that
