@@ -487,6 +487,9 @@ std::string readTree(std::vector<unsigned char> const& bytes, std::vector<Record
 std::string compareWithModel(pindra::core::ModelObject const* root, std::vector<Record> const& written) {
     std::vector<pindra::core::ModelObject const*> objects(written.size() + 1, nullptr);
     objects[1] = root;
+    // A reference may name an object that lies below the referring one (written before the reference, but
+    // reached later in this walk): the first pass finds every object, the second checks the references.
+    for (bool const references : {false, true})
     for (Record const& record : written) {
         pindra::core::ModelObject const* object = objects[static_cast<size_t>(record.index)];
         if (!object)
@@ -517,9 +520,10 @@ std::string compareWithModel(pindra::core::ModelObject const* root, std::vector<
             for (size_t i = 0; i < expected; ++i) {
                 pindra::core::ModelObject const* target = relationship->getValueAt(object, i);
                 auto const at = static_cast<size_t>(value.objects[i]);
-                if (value.references[i] ? objects[at] != target : target == nullptr)
+                if (value.references[i] ? references && objects[at] != target : target == nullptr)
                     return where(record, member) + ": item " + std::to_string(i) + " is not the object written";
-                objects[at] = target;
+                if (!value.references[i])
+                    objects[at] = target;
             }
         }
     }

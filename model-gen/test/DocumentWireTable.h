@@ -182,9 +182,11 @@ inline std::vector<Class> const& wireClasses() {
             {"MIDI_OMNI_source", 82, K::One, "omni_note_source"},
             {"computer_keyboard_source", 1367, K::One, "computer_keyboard_source"},
             {"onscreen_keyboard_source", 5634, K::One, "onscreen_keyboard_source"},
-            {"track_group", 1245, K::One, "track_group"}, {"control_script_note_sources", 92, K::Many},
-            {"direct_midi_note_sources", 7092, K::Many, "direct_midi_note_source"}, {"logged_in_users", 1283, K::Many},
-            {"per_user_engine_settings", 2747, K::Many}, {"record_on_scene_launch", 2721, K::Bool},
+            {"track_group", 1245, K::One, "track_group"},
+            {"control_script_note_sources", 92, K::Many, "control_script_note_source"},
+            {"direct_midi_note_sources", 7092, K::Many, "direct_midi_note_source"},
+            {"logged_in_users", 1283, K::Many, "logged_in_user"},
+            {"per_user_engine_settings", 2747, K::Many, "per_user_engine_settings"}, {"record_on_scene_launch", 2721, K::Bool},
             {"total_processing_delay", 3020, K::Int32}, {"compensate_latency_for_audio_recording", 4941, K::Bool},
             {"launch_quantization", 3035, K::Enum, "7"}, {"clip_launcher_post_recording_action_time", 6159, K::Double, "8.5"},
             {"clip_launcher_post_recording_action", 6160, K::Enum, "2"},
@@ -193,7 +195,7 @@ inline std::vector<Class> const& wireClasses() {
             {"recorded_file_name_providers", 4717, K::Many, "engine_recorded_file_name_provider"},
             {"cpu_load_buffer", 4867, K::One, "cyclic_buffer_analysis_component"},
             {"is_assigning_preset", 5340, K::Bool}, {"is_assigning_plugin_preset", 5342, K::Bool},
-            {"port_observers", 6465, K::Many}, {"engine_shared_memory_name", 7403, K::String},
+            {"port_observers", 6465, K::Many, "audio_port_observer,event_port_observer"}, {"engine_shared_memory_name", 7403, K::String},
             {"engine_shared_memory_block_size", 7405, K::Int32}, {"engine_shared_memory_num_initial_blocks", 7406, K::Int32},
             {"elastique_track_count", 9719, K::Int32}, {"elastique_eco_track_count", 9720, K::Int32},
             {"elastique_pro_track_count", 9721, K::Int32}, {"elastique_solo_track_count", 9722, K::Int32}}},
@@ -286,8 +288,8 @@ inline std::vector<Class> const& wireClasses() {
         {"track", 144, "track_or_track_group", {
             {"is_frozen", 6816, K::Bool}, {"track_type", 2343, K::Enum, "1"},
             {"timeline", 349, K::One, "track_timeline"}, {"track_source", 2198, K::One, "source_selector"},
-            {"automation_lanes", 1210, K::Many}, {"matrix_slots", 350, K::One, "matrix_track_slots"},
-            {"active_matrix_clip", 351, K::One}, {"queued_matrix_clip", 6732, K::One},
+            {"automation_lanes", 1210, K::Many, "permanent_automation_lane"}, {"matrix_slots", 350, K::One, "matrix_track_slots"},
+            {"active_matrix_clip", 351, K::One, "@instrument_note_clip_event"}, {"queued_matrix_clip", 6732, K::One},
             {"queued_matrix_action", 352, K::One}, {"is_arrangement_active", 353, K::Bool},
             {"device_chain", 356, K::One, "device_chain"}, {"mixer", 357, K::One, "track_mixer_module"},
             {"input_summation_point", 361, K::One, "track_audio_destination"},
@@ -315,7 +317,7 @@ inline std::vector<Class> const& wireClasses() {
         {"matrix_track_slots", 30, "slots_or_scenes", {{"slots", 561, K::Many, "matrix_slot,matrix_slot"}}},
         {"slot_or_scene", 623, "engine_object", {}},
         {"matrix_slot", 227, "slot_or_scene", {
-            {"clip", 576, K::One}, {"is_previewing_clip_deletion", 5927, K::Bool},
+            {"clip", 576, K::One, "instrument_note_clip_event"}, {"is_previewing_clip_deletion", 5927, K::Bool},
             {"is_recording_queued", 1106, K::Bool}, {"has_stop_button", 3021, K::Bool}}},
         {"device_chain", 138, "component", {
             {"devices", 324, K::Many}, {"playback_devices", 5440, K::Many}, {"device_chain_preview_session", 5442, K::One},
@@ -335,7 +337,7 @@ inline std::vector<Class> const& wireClasses() {
         {"clip_recorder", 470, "component", {}},
         {"track_recorder", 468, "clip_recorder", {
             {"recorded_file_name_provider", 4718, K::One}}},
-        {"midi_parameter_container", 677, "component", {{"parameters", 3068, K::Many}}},
+        {"midi_parameter_container", 677, "component", {{"parameters", 3068, K::Many, "midi_parameter_atom"}}},
 
         // Timelines, markers and clips.
         {"timeline", 207, "engine_object", {{"time_format", 509, K::Enum, "1"}}},
@@ -344,7 +346,7 @@ inline std::vector<Class> const& wireClasses() {
             {{"cue_marker_timeline", "arrangement_cue_marker_timeline"}}},
         {"track_timeline", 225, "timeline", {
             {"title", 566, K::String}, {"clip_timeline", 568, K::One, "note_clip_event_timeline"},
-            {"automation_timelines", 569, K::Many}}},
+            {"automation_timelines", 569, K::Many, "arrangement_automation_timeline"}}},
         {"event_timeline", 221, "timeline", {
             {"events", 543, K::Many}, {"engine_shared_memory_helper", 3603, K::One, "engine_shared_memory_helper"}}},
         {"enduring_event_timeline", 248, "event_timeline", {}},
@@ -388,6 +390,54 @@ inline std::vector<Class> const& wireClasses() {
             {"fade_in_curve_exponent", 6712, K::Double}, {"fade_out_curve_exponent", 6713, K::Double},
             {"fade_in_shape", 6655, K::Enum, "1"}, {"fade_out_shape", 6656, K::Enum, "1"}},
             {{"content_timeline", "audio_note_clip_content_timeline"}}},
+
+
+        // Further parts of a document: note sources of control scripts, port observers, users, automation.
+        {"control_script_note_source", 205, "engine_hardware_note_source", {
+            {"control_surface_note_input_id", 4294, K::Int32}, {"note_led", 10301, K::One, "note_led_atom"},
+            {"note_latch", 10696, K::One, "note_latch_component"},
+            {"arpeggiator", 10604, K::One, "note_source_arpeggiator_component"},
+            {"include_in_all_inputs", 10624, K::Bool}}},
+        {"note_latch_component", 3516, "component", {
+            {"enabled", 10691, K::Bool}, {"mode", 10692, K::Enum, "2"}, {"notes_on", 10693, K::Int32},
+            {"velocity_threshold", 10694, K::Int32}, {"is_mono", 10695, K::Bool},
+            {"engine_analysis_helper", 10698, K::One, "engine_shared_memory_helper"}}},
+        {"note_source_arpeggiator_component", 3497, "component", {
+            {"enabled", 10605, K::Bool}, {"is_free_running", 10688, K::Bool}, {"mode", 10689, K::Enum, "7"},
+            {"octaves", 10690, K::Int32}, {"shuffle", 10607, K::Bool}, {"rate", 10606, K::Double},
+            {"gate_length", 10609, K::Double}, {"use_pressure_to_velocity", 10611, K::Bool}}},
+        {"port_observer", 1787, "engine_object", {
+            {"engine_object", 6459, K::One, "@track"}, {"port_index", 6460, K::Int32},
+            {"engine_shared_memory_helper", 6461, K::One, "engine_shared_memory_helper"}}},
+        {"audio_port_observer", 1789, "port_observer", {}},
+        {"event_port_observer", 1790, "port_observer", {}},
+        {"logged_in_user", 480, "object", {
+            {"user_name", 1285, K::String}, {"user_id", 2750, K::Int32}, {"machine_id", 1286, K::String},
+            {"machine_name", 1294, K::String}, {"machine_ip", 1288, K::String}, {"port", 1287, K::Int32}}},
+        {"per_user_engine_settings", 640, "component", {
+            {"user_name", 2748, K::String}, {"file_preview_players", 9704, K::Many}}},
+        {"midi_parameter_atom", 676, "continuous_value_atom", {
+            {"midi_value_type", 3064, K::Enum, "2"}, {"midi_channel", 9989, K::Int32, "5"},
+            {"type_parameter", 3065, K::Int32}, {"interpolated", 9990, K::Bool}},
+            {{"value_type", "decimal_value_type"}}},
+        {"automation_lane", 271, "engine_object", {{"value_atom", 2208, K::One}}},
+        {"permanent_automation_lane", 573, "automation_lane", {
+            {"is_enabled", 1260, K::Bool},
+            {"arrangement_track_automation_timeline", 1214, K::One, "@arrangement_automation_timeline"}}},
+        {"automation_timeline", 472, "timeline", {
+            {"value_atom", 2002, K::One}, {"automation_event_timeline", 1166, K::One, "float_automation_event_timeline"},
+            {"is_enabled", 1206, K::Bool}}},
+        {"arrangement_automation_timeline", 290, "automation_timeline", {}},
+        {"value_event_timeline", 698, "event_timeline", {}},
+        {"automation_event_timeline", 75, "value_event_timeline", {}},
+        {"float_automation_event_timeline", 110, "automation_event_timeline", {},
+            {{"events", "decimal_value_event,decimal_value_event"}, {"engine_shared_memory_helper", ""}}},
+        {"value_event", 156, "temporal_event", {{"original_event", 3011, K::One}, {"preview_index", 3133, K::Int32}}},
+        {"decimal_value_event", 264, "value_event", {
+            {"value", 655, K::Double}, {"curvature", 2982, K::Double, "0.5"}}},
+        {"instrument_note_clip_event", 71, "note_clip_event", {},
+            {{"content_timeline", "instrument_note_clip_content_timeline"}}},
+        {"instrument_note_clip_content_timeline", 191, "note_clip_content_timeline", {}},
 
         // File and sample references.
         {"file_reference", 19, "object", {}},
