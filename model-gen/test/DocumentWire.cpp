@@ -490,43 +490,43 @@ std::string compareWithModel(pindra::core::ModelObject const* root, std::vector<
     // A reference may name an object that lies below the referring one (written before the reference, but
     // reached later in this walk): the first pass finds every object, the second checks the references.
     for (bool const references : {false, true})
-    for (Record const& record : written) {
-        pindra::core::ModelObject const* object = objects[static_cast<size_t>(record.index)];
-        if (!object)
-            return where(record) + ": the model holds no object there";
-        pindra::core::ClassDefinition* definition = object->getDefinition();
-        if (definition->getId() != record.type->id)
-            return where(record) + ": the model read a " + modeltest::text(definition->getName());
-        for (auto const& [member, value] : record.values) {
-            pindra::core::MemberDefinition* memberDefinition = definition->getMemberDefinition(member->id);
-            if (!memberDefinition || modeltest::text(memberDefinition->getName()) != member->name)
-                return where(record, member) + ": the model's class has no such member";
-            if (isAttribute(member->kind)) {
-                Value read;
-                if (!modelAttribute(memberDefinition, member->kind, object, read))
-                    return where(record, member) + ": the model's member is of another kind";
-                if (!(read == value))
-                    return where(record, member) + ": read " + describe(read) + ", written " + describe(value);
-                continue;
-            }
-            auto* relationship = dynamic_cast<pindra::core::RelationshipDefinition*>(memberDefinition);
-            if (!relationship)
-                return where(record, member) + ": the model's member is not a relationship";
-            uint64_t const count = relationship->getCount(object);
-            size_t const expected = value.objects.size() == 1 && value.objects[0] == 0 ? 0 : value.objects.size();
-            if (count != expected)
-                return where(record, member) + ": the model holds " + std::to_string(count) + " objects, written " +
-                       std::to_string(expected);
-            for (size_t i = 0; i < expected; ++i) {
-                pindra::core::ModelObject const* target = relationship->getValueAt(object, i);
-                auto const at = static_cast<size_t>(value.objects[i]);
-                if (value.references[i] ? references && objects[at] != target : target == nullptr)
-                    return where(record, member) + ": item " + std::to_string(i) + " is not the object written";
-                if (!value.references[i])
-                    objects[at] = target;
+        for (Record const& record : written) {
+            pindra::core::ModelObject const* object = objects[static_cast<size_t>(record.index)];
+            if (!object)
+                return where(record) + ": the model holds no object there";
+            pindra::core::ClassDefinition* definition = object->getDefinition();
+            if (definition->getId() != record.type->id)
+                return where(record) + ": the model read a " + modeltest::text(definition->getName());
+            for (auto const& [member, value] : record.values) {
+                pindra::core::MemberDefinition* memberDefinition = definition->getMemberDefinition(member->id);
+                if (!memberDefinition || modeltest::text(memberDefinition->getName()) != member->name)
+                    return where(record, member) + ": the model's class has no such member";
+                if (isAttribute(member->kind)) {
+                    Value read;
+                    if (!modelAttribute(memberDefinition, member->kind, object, read))
+                        return where(record, member) + ": the model's member is of another kind";
+                    if (!(read == value))
+                        return where(record, member) + ": read " + describe(read) + ", written " + describe(value);
+                    continue;
+                }
+                auto* relationship = dynamic_cast<pindra::core::RelationshipDefinition*>(memberDefinition);
+                if (!relationship)
+                    return where(record, member) + ": the model's member is not a relationship";
+                uint64_t const count = relationship->getCount(object);
+                size_t const expected = value.objects.size() == 1 && value.objects[0] == 0 ? 0 : value.objects.size();
+                if (count != expected)
+                    return where(record, member) + ": the model holds " + std::to_string(count) + " objects, written " +
+                           std::to_string(expected);
+                for (size_t i = 0; i < expected; ++i) {
+                    pindra::core::ModelObject const* target = relationship->getValueAt(object, i);
+                    auto const at = static_cast<size_t>(value.objects[i]);
+                    if (value.references[i] ? references && objects[at] != target : target == nullptr)
+                        return where(record, member) + ": item " + std::to_string(i) + " is not the object written";
+                    if (!value.references[i])
+                        objects[at] = target;
+                }
             }
         }
-    }
     return "";
 }
 
@@ -540,8 +540,8 @@ std::string compareRecords(std::vector<Record> const& expected, std::vector<Reco
         auto const& got = actual[i].values;
         for (size_t k = 0; k < want.size() && k < got.size(); ++k)
             if (!(want[k].second == got[k].second))
-                return where(expected[i], want[k].first) + ": came back as " + describe(got[k].second) +
-                       ", written " + describe(want[k].second);
+                return where(expected[i], want[k].first) + ": came back as " + describe(got[k].second) + ", written " +
+                       describe(want[k].second);
         if (want.size() != got.size())
             return where(expected[i]) + ": came back with another number of members";
     }

@@ -1,8 +1,8 @@
 // The document tree as the application writes it at login, from a class table of its own, read by the
 // engine's model; and the engine's writing of that tree read back by the same table. A member that the
 // schema lacks, or holds out of order, shows at the first object after it.
-#include "base/core/Exception.h"
 #include "model-gen/test/DocumentWire.h"
+#include "base/core/Exception.h"
 #include "model-gen/test/ModelTestSupport.h"
 #include "pindra/core/ModelObject.h"
 #include "pindra/core/ReadOptions.h"
@@ -63,8 +63,8 @@ TEST(DocumentWireTest, FileAndSampleReferencesTravelBothWays) {
 
 TEST(DocumentWireTest, AMemberMissingFromTheBytesIsCaughtAtTheObjectThatHoldsIt) {
     // The application's bytes as a model without the groove's "shuffle_amount" would have them: read
-    // into the engine's model, they fail at the groove, the first object whose members shift (the engine refuses the atom that
-    // stands where the missing one was expected, or holds the wrong values there).
+    // into the engine's model, they fail at the groove, the first object whose members shift (the engine refuses the
+    // atom that stands where the missing one was expected, or holds the wrong values there).
     wiretest::Writer full;
     full.writeRoot("transport");
     wiretest::Writer lacking("groove.shuffle_amount");
