@@ -166,7 +166,8 @@ inline std::vector<Class> const& wireClasses() {
             {"project_dir_path", 922, K::String}, {"transport", 3033, K::One, "transport"},
             {"metronome", 401, K::One, "metronome"}, {"midi_clock_master_components", 6962, K::Many},
             {"midi_timecode_component", 6963, K::One, "midi_timecode_component"},
-            {"hardware_controllers", 10753, K::Many}, {"direct_midi_input_mappings", 10675, K::Many},
+            {"hardware_controllers", 10753, K::Many, "hardware_controller"},
+            {"direct_midi_input_mappings", 10675, K::Many, "direct_midi_input_mappings"},
             {"engine_shared_memory_helper", 3602, K::One, "engine_shared_memory_helper"},
             {"is_processing_rendering_queue", 4122, K::Bool}, {"is_rendering_possible", 4123, K::Bool},
             {"is_playback_possible", 4124, K::Bool}, {"media_manager", 3388, K::One, "media_manager"},
@@ -438,6 +439,70 @@ inline std::vector<Class> const& wireClasses() {
         {"instrument_note_clip_event", 71, "note_clip_event", {},
             {{"content_timeline", "instrument_note_clip_content_timeline"}}},
         {"instrument_note_clip_content_timeline", 191, "note_clip_content_timeline", {}},
+
+
+        // Hardware controllers and the direct MIDI input mappings that drive their controls.
+        {"hardware_controller", 3570, "engine_object", {
+            {"hardware_controls", 10777, K::Many,
+             "relative_hardware_control,absolute_hardware_control,button_hardware_control"}}},
+        {"hardware_control", 3553, "engine_object", {}},
+        {"continuous_hardware_control", 3572, "hardware_control", {{"parameter_mappings", 10752, K::Many}}},
+        {"relative_hardware_control", 3554, "continuous_hardware_control", {
+            {"sensitivity", 10760, K::Double}, {"step_size", 10864, K::Double}},
+            {{"parameter_mappings", "relative_hardware_control_parameter_mapping"}}},
+        {"absolute_hardware_control", 3555, "continuous_hardware_control", {
+            {"value", 10750, K::Double, "0.75"}, {"should_take_over_immediately", 10778, K::Bool}},
+            {{"parameter_mappings", "absolute_hardware_control_parameter_mapping"}}},
+        {"button_hardware_control", 3571, "hardware_control", {}},
+        {"hardware_control_parameter_mapping", 3556, "engine_object", {
+            {"parameter", 10672, K::One, "@tempo_value_atom"}, {"min_normalized_value", 10673, K::Double, "0.125"},
+            {"max_normalized_value", 10674, K::Double, "0.875"}}},
+        {"relative_hardware_control_parameter_mapping", 3578, "hardware_control_parameter_mapping", {
+            {"sensitivity", 10792, K::Double}}},
+        {"absolute_hardware_control_parameter_mapping", 3557, "hardware_control_parameter_mapping", {
+            {"has_been_caught", 10754, K::Bool}}},
+        {"direct_midi_input_mappings", 3512, "engine_object", {
+            {"midi_input_id", 10670, K::Int32},
+            {"mappings", 10671, K::Many,
+             "direct_midi_hardware_control_touch_or_release_mapping,"
+             "direct_midi_absolute_hardware_control_set_value_to_mapping,"
+             "direct_midi_button_pressed_or_released_mapping,"
+             "direct_midi_relative_hardware_control_adjust_value_mapping,"
+             "direct_midi_absolute_hardware_control_adjustment_mapping,"
+             "direct_midi_button_pressed_or_released_with_pressure_mapping,"
+             "direct_midi_relative_hardware_control_signed_bit_adjustment_mapping,"
+             "direct_midi_relative_hardware_control_2s_complement_adjustment_mapping"}}},
+        {"direct_midi_input_mapping", 3513, "object", {{"hardware_control", 10786, K::One, "@relative_hardware_control"}}},
+        {"direct_midi_event_mapping", 3551, "direct_midi_input_mapping", {{"event_matcher_index", 10773, K::Int32}}},
+        {"direct_midi_hardware_control_touch_or_release_mapping", 3552, "direct_midi_event_mapping", {
+            {"is_touch", 10742, K::Bool}}},
+        {"direct_midi_absolute_hardware_control_set_value_to_mapping", 3559, "direct_midi_event_mapping", {
+            {"value_to_set", 10765, K::Double, "0.5"}}, {{"hardware_control", "@absolute_hardware_control"}}},
+        {"direct_midi_button_pressed_or_released_mapping", 3577, "direct_midi_event_mapping", {
+            {"is_press", 10787, K::Bool}}, {{"hardware_control", "@button_hardware_control"}}},
+        {"direct_midi_relative_hardware_control_adjust_value_mapping", 3581, "direct_midi_event_mapping", {
+            {"adjustment", 10802, K::Double}}},
+        {"direct_midi_hardware_control_adjustment_mapping", 3560, "direct_midi_input_mapping", {
+            {"midi_event_value_matcher", 10784, K::One, "single_midi_event_value_matcher"}}},
+        {"direct_midi_absolute_hardware_control_adjustment_mapping", 3558, "direct_midi_hardware_control_adjustment_mapping",
+            {}, {{"hardware_control", "@absolute_hardware_control"}}},
+        {"direct_midi_button_pressed_or_released_with_pressure_mapping", 3614, "direct_midi_hardware_control_adjustment_mapping",
+            {{"is_press", 10838, K::Bool}}, {{"hardware_control", "@button_hardware_control"}}},
+        {"direct_midi_relative_hardware_control_adjustment_mapping", 3561, "direct_midi_hardware_control_adjustment_mapping",
+            {{"num_steps_for_one_rotation", 10869, K::Int32}}},
+        {"direct_midi_relative_hardware_control_signed_bit_adjustment_mapping", 3562,
+            "direct_midi_relative_hardware_control_adjustment_mapping", {},
+            {{"midi_event_value_matcher", "sequenced_midi_event_value_matcher"}}},
+        {"direct_midi_relative_hardware_control_2s_complement_adjustment_mapping", 3565,
+            "direct_midi_relative_hardware_control_adjustment_mapping", {}},
+        {"midi_event_value_matcher", 3573, "object", {}},
+        {"single_midi_event_value_matcher", 3574, "midi_event_value_matcher", {
+            {"event_matcher_index", 10756, K::Int32}, {"value_expression_index", 10758, K::Int32},
+            {"value_bit_count", 10776, K::Int32}}},
+        {"sequenced_midi_event_value_matcher", 3575, "midi_event_value_matcher", {
+            {"first_value_matcher", 10781, K::One, "single_midi_event_value_matcher"},
+            {"second_value_matcher", 10782, K::One, "single_midi_event_value_matcher"},
+            {"are_most_significant_bit_in_first_event", 10783, K::Bool}}},
 
         // File and sample references.
         {"file_reference", 19, "object", {}},
