@@ -10,6 +10,7 @@
 #include "pindra/core/EnumAttributeDefinition.h"
 #include "pindra/core/EnumValue.h"
 #include "pindra/core/FloatAttributeDefinition.h"
+#include "pindra/core/Int32ArrayAttributeDefinition.h"
 #include "pindra/core/Int32AttributeDefinition.h"
 #include "pindra/core/Int64AttributeDefinition.h"
 #include "pindra/core/ModelObject.h"
@@ -52,6 +53,8 @@ std::string where(Record const& record, Member const* member = nullptr) {
 std::string describe(Value const& value) {
     std::ostringstream out;
     out << "integer=" << value.integer << " real=" << value.real << " text=\"" << value.text << "\"";
+    for (int64_t number : value.numbers)
+        out << " [" << number << "]";
     for (size_t i = 0; i < value.objects.size(); ++i)
         out << (value.references[i] ? " @" : " #") << value.objects[i];
     return out.str();
@@ -92,6 +95,9 @@ Value madeUp(Kind kind, int32_t id, int index) {
         break;
     case Kind::Uuid:
         value.integer = int64_t(index) * 100000 + id;
+        break;
+    case Kind::Int32Array:
+        value.numbers = {index, -id, int64_t(index) * 100000 + id};
         break;
     case Kind::Bytes:
         value.text = {static_cast<char>(index % 256), static_cast<char>(id % 256), static_cast<char>(id / 256 % 256)};
@@ -147,6 +153,11 @@ void putAttribute(std::vector<unsigned char>& bytes, Kind kind, Value const& val
         // Texts are ASCII only: the code-point count, then one byte per character; byte arrays the same.
         putInt32(bytes, static_cast<int64_t>(value.text.size()));
         bytes.insert(bytes.end(), value.text.begin(), value.text.end());
+        break;
+    case Kind::Int32Array:
+        putInt32(bytes, static_cast<int64_t>(value.numbers.size()));
+        for (int64_t number : value.numbers)
+            putInt32(bytes, number);
         break;
     case Kind::Uuid:
         putInt64(bytes, 0x1000 + value.integer);
@@ -286,6 +297,17 @@ private:
             }
             return "";
         }
+        case Kind::Int32Array: {
+            int32_t count;
+            if (!mIn.int32(count) || count < 0)
+                return "the stream ends or holds no array";
+            for (int32_t i = 0; i < count; ++i) {
+                if (!mIn.int32(marker))
+                    return "the stream ends in an array";
+                value.numbers.push_back(marker);
+            }
+            return "";
+        }
         case Kind::Uuid: {
             uint64_t high;
             if (!mIn.take(8, high) || !mIn.take(8, bits))
@@ -343,6 +365,13 @@ bool modelAttribute(pindra::core::MemberDefinition* definition, Kind kind, pindr
     case Kind::String:
         if (auto* d = dynamic_cast<StringAttributeDefinition*>(definition))
             return value.text = modeltest::text(d->getStringValue(object)), true;
+        return false;
+    case Kind::Int32Array:
+        if (auto* d = dynamic_cast<Int32ArrayAttributeDefinition*>(definition)) {
+            std::vector<int32_t> const* numbers = d->getFieldPointer(object);
+            value.numbers.assign(numbers->begin(), numbers->end());
+            return true;
+        }
         return false;
     case Kind::Bytes:
         if (auto* d = dynamic_cast<ByteArrayAttributeDefinition*>(definition)) {

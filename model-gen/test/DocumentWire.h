@@ -24,6 +24,7 @@ struct Value {
     int64_t integer = 0;
     double real = 0.0;
     std::string text;
+    std::vector<int64_t> numbers; // the items of an array
     std::vector<int> objects;
     std::vector<bool> references;
 

@@ -20,7 +20,7 @@
 
 namespace wiretest {
 
-enum class Kind { Bool, Int32, Int64, Float, Double, String, Uuid, Bytes, Enum, One, Many };
+enum class Kind { Bool, Int32, Int64, Float, Double, String, Uuid, Bytes, Int32Array, Enum, One, Many };
 
 struct Member {
     char const* name;
@@ -206,7 +206,9 @@ inline std::vector<Class> const& wireClasses() {
         {"shared_onset_timelines", 872, "shared_timelines", {}},
         {"media_manager", 705, "object", {
             {"engine_audio_file_references", 6644, K::Many, "engine_audio_file_reference"},
-            {"prime_locations", 4048, K::Many}}},
+            {"prime_locations", 4048, K::Many, "sample_reference_prime_location"}}},
+        {"sample_reference_prime_location", 839, "object", {
+            {"local_playback_path", 4046, K::String}, {"interleaved_block_ranges", 4047, K::Int32Array}}},
         {"engine_audio_file_reference", 1877, "object", {
             {"engine_lookup_id", 6642, K::Int32}, {"local_playback_path", 6643, K::String}}},
         {"engine_recorded_file_name_provider", 1148, "engine_object", {
@@ -416,7 +418,13 @@ inline std::vector<Class> const& wireClasses() {
             {"user_name", 1285, K::String}, {"user_id", 2750, K::Int32}, {"machine_id", 1286, K::String},
             {"machine_name", 1294, K::String}, {"machine_ip", 1288, K::String}, {"port", 1287, K::Int32}}},
         {"per_user_engine_settings", 640, "component", {
-            {"user_name", 2748, K::String}, {"file_preview_players", 9704, K::Many}}},
+            {"user_name", 2748, K::String}, {"file_preview_players", 9704, K::Many, "file_preview_player"}}},
+        {"file_preview_player", 642, "component", {
+            {"is_shown", 10475, K::Bool}, {"preview_track_group", 2749, K::One, "preview_track_group"},
+            {"preview_transport", 2854, K::One, "preview_transport"}}},
+        {"preview_track_group", 641, "track_group", {}},
+        {"preview_transport", 659, "component", {
+            {"use_document_transport", 2858, K::Bool}, {"transport", 3034, K::One, "transport"}}},
         {"midi_parameter_atom", 676, "continuous_value_atom", {
             {"midi_value_type", 3064, K::Enum, "2"}, {"midi_channel", 9989, K::Int32, "5"},
             {"type_parameter", 3065, K::Int32}, {"interpolated", 9990, K::Bool}},
@@ -533,11 +541,14 @@ inline std::vector<Class> const& wireClasses() {
 // clang-format on
 
 // Fills that hold for everything written below one member ("class.member"), keyed "class.member" as the
-// class fills are: the master track plays no clip; a handle's sample names no file of its own.
+// class fills are: the master track plays no clip; a handle's sample names no file of its own; a file
+// preview player's track group holds its master track alone.
 inline std::map<std::string, std::map<std::string, std::string>> const& wireScopes() {
     static std::map<std::string, std::map<std::string, std::string>> const scopes = {
         {"track_group.master_track", {{"note_clip_event_timeline.events", ""}}},
         {"sample_reference_handle.sample_reference", {{"file_item_reference.file_reference", ""}}},
+        {"file_preview_player.preview_track_group",
+         {{"track_group.owned_main_tracks", ""}, {"track_group.tracks", ""}, {"note_clip_event_timeline.events", ""}}},
     };
     return scopes;
 }
