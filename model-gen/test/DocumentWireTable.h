@@ -512,6 +512,33 @@ inline std::vector<Class> const& wireClasses() {
             {"second_value_matcher", 10782, K::One, "single_midi_event_value_matcher"},
             {"are_most_significant_bit_in_first_event", 10783, K::Bool}}},
 
+
+        // Mapping actions of controller buttons and knobs.
+        {"mapping_action", 1595, "object", {}},
+        {"button_mapping_action", 1597, "mapping_action", {}},
+        {"knob_mapping_action", 1598, "mapping_action", {}},
+        {"invoke_operation_mapping_action", 1602, "button_mapping_action", {{"operation_id_to_invoke", 5698, K::Int32}}},
+        {"set_attribute_to_value_mapping_action", 1604, "button_mapping_action", {
+            {"attribute_id", 5744, K::Int32}, {"value_type", 5745, K::One}}},
+        {"set_numeric_attribute_to_value_mapping_action", 1625, "set_attribute_to_value_mapping_action", {}},
+        {"set_int32_attribute_to_value_mapping_action", 1607, "set_numeric_attribute_to_value_mapping_action", {
+            {"value", 5750, K::Int32}}, {{"value_type", "integer_value_type"}}},
+        {"set_double_attribute_to_value_mapping_action", 1609, "set_numeric_attribute_to_value_mapping_action", {
+            {"value", 5752, K::Double}}, {{"value_type", "decimal_value_type"}}},
+        {"set_bool_attribute_to_value_mapping_action", 1608, "set_attribute_to_value_mapping_action", {}},
+        {"set_indexed_attribute_to_value_mapping_action", 1626, "set_attribute_to_value_mapping_action", {
+            {"value", 5846, K::Int32}}, {{"value_type", "indexed_value_type"}}},
+        {"set_attribute_to_knob_value_mapping_action", 1606, "knob_mapping_action", {
+            {"attribute_id", 5748, K::Int32}, {"value_type", 5749, K::One},
+            {"relative_adjustment_scale", 5767, K::Double, "-2.5"}, {"hardware_control_parameter_mappings", 10862, K::Many}}},
+        {"set_numeric_attribute_to_knob_value_mapping_action", 1605, "set_attribute_to_knob_value_mapping_action", {
+            {"min_value", 5746, K::Double}, {"max_value", 5747, K::Double}}},
+        {"set_enum_attribute_to_knob_value_mapping_action", 1627, "set_attribute_to_knob_value_mapping_action", {
+            {"min_id", 5847, K::Int32}, {"max_id", 5848, K::Int32}}, {{"value_type", "indexed_value_type"}}},
+        {"set_bool_attribute_to_knob_value_mapping_action", 1664, "set_attribute_to_knob_value_mapping_action", {
+            {"range_defines_on_state", 6095, K::Bool}, {"min_value", 6096, K::Double, "0.25"},
+            {"max_value", 6097, K::Double, "0.75"}}, {{"value_type", "boolean_value_type"}}},
+
         // File and sample references.
         {"file_reference", 19, "object", {}},
         {"simple_file_reference", 1191, "file_reference", {{"file_item_reference", 4765, K::One, "sample_reference"}}},

@@ -61,6 +61,17 @@ TEST(DocumentWireTest, FileAndSampleReferencesTravelBothWays) {
     expectBothWays("sample_reference_handle");
 }
 
+TEST(DocumentWireTest, EveryKindOfMappingActionTravelsBothWays) {
+    for (char const* action :
+         {"invoke_operation_mapping_action", "set_int32_attribute_to_value_mapping_action",
+          "set_double_attribute_to_value_mapping_action", "set_bool_attribute_to_value_mapping_action",
+          "set_indexed_attribute_to_value_mapping_action", "set_numeric_attribute_to_knob_value_mapping_action",
+          "set_enum_attribute_to_knob_value_mapping_action", "set_bool_attribute_to_knob_value_mapping_action"}) {
+        SCOPED_TRACE(action);
+        expectBothWays(action);
+    }
+}
+
 TEST(DocumentWireTest, AMemberMissingFromTheBytesIsCaughtAtTheObjectThatHoldsIt) {
     // The application's bytes as a model without the groove's "shuffle_amount" would have them: read
     // into the engine's model, they fail at the groove, the first object whose members shift (the engine refuses the
