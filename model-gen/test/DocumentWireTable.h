@@ -323,7 +323,7 @@ inline std::vector<Class> const& wireClasses() {
             {"clip", 576, K::One, "instrument_note_clip_event"}, {"is_previewing_clip_deletion", 5927, K::Bool},
             {"is_recording_queued", 1106, K::Bool}, {"has_stop_button", 3021, K::Bool}}},
         {"device_chain", 138, "component", {
-            {"devices", 324, K::Many}, {"playback_devices", 5440, K::Many}, {"device_chain_preview_session", 5442, K::One},
+            {"devices", 324, K::Many, "native_device"}, {"playback_devices", 5440, K::Many, "@native_device"}, {"device_chain_preview_session", 5442, K::One},
             {"input_meter", 2030, K::One, "device_chain_meter"}, {"observe_input_events", 966, K::Bool},
             {"preview_note_player", 1815, K::One, "preview_note_player"},
             {"position_of_first_instrument", 4129, K::Int32},
@@ -512,6 +512,29 @@ inline std::vector<Class> const& wireClasses() {
             {"second_value_matcher", 10782, K::One, "single_midi_event_value_matcher"},
             {"are_most_significant_bit_in_first_event", 10783, K::Bool}}},
 
+
+
+        // Devices (the device contents, a generic module, are left out of the tree).
+        {"abstract_device", 1738, "component", {{"device_contents", 406, K::One}}},
+        {"device", 419, "abstract_device", {
+            {"human_friendly_path", 7582, K::String}, {"enabled", 405, K::One, "device_enabled_value_atom"},
+            {"is_frozen", 6815, K::Bool}, {"modulator_grid", 6727, K::One, "modulator_grid"},
+            {"device_type", 895, K::Enum, "2"}, {"output_meter", 2031, K::One, "device_chain_meter"},
+            {"has_note_input", 2107, K::Bool}, {"has_note_output", 2108, K::Bool}, {"has_audio_input", 2109, K::Bool},
+            {"has_audio_output", 2110, K::Bool}, {"suggest_for_note_input", 4848, K::Bool},
+            {"suggest_for_audio_input", 4849, K::Bool}, {"device_contents_delay", 3358, K::Int32},
+            {"effective_active", 5343, K::Bool},
+            {"device_output_source", 5044, K::One, "engine_device_audio_source"},
+            {"device_note_output_source", 5655, K::One, "engine_device_note_source"},
+            {"engine_shared_memory_helper", 5401, K::One, "engine_shared_memory_helper"}}},
+        {"native_device", 163, "device", {}},
+        {"device_enabled_value_atom", 1497, "special_boolean_value_atom", {}},
+        {"engine_device_audio_source", 1316, "selectable_audio_source", {}},
+        {"engine_device_note_source", 1380, "selectable_note_source", {}},
+        {"auxiliary_device_grid", 1888, "component", {
+            {"has_auxiliary_devices", 6729, K::Bool}, {"auxiliary_devices", 6428, K::Many},
+            {"playback_auxiliary_devices", 6633, K::Many}, {"preview_insert_auxiliary_devices", 6723, K::Many}}},
+        {"modulator_grid", 1886, "auxiliary_device_grid", {{"preview_session", 6627, K::One}}},
 
         // Mapping actions of controller buttons and knobs.
         {"mapping_action", 1595, "object", {}},
