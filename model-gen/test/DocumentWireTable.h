@@ -323,7 +323,7 @@ inline std::vector<Class> const& wireClasses() {
             {"clip", 576, K::One, "instrument_note_clip_event"}, {"is_previewing_clip_deletion", 5927, K::Bool},
             {"is_recording_queued", 1106, K::Bool}, {"has_stop_button", 3021, K::Bool}}},
         {"device_chain", 138, "component", {
-            {"devices", 324, K::Many, "native_device"}, {"playback_devices", 5440, K::Many, "@native_device"}, {"device_chain_preview_session", 5442, K::One},
+            {"devices", 324, K::Many, "native_device"}, {"playback_devices", 5440, K::Many, "@native_device"}, {"device_chain_preview_session", 5442, K::One, "device_chain_insert_preview_session"},
             {"input_meter", 2030, K::One, "device_chain_meter"}, {"observe_input_events", 966, K::Bool},
             {"preview_note_player", 1815, K::One, "preview_note_player"},
             {"position_of_first_instrument", 4129, K::Int32},
@@ -528,6 +528,10 @@ inline std::vector<Class> const& wireClasses() {
             {"device_note_output_source", 5655, K::One, "engine_device_note_source"},
             {"engine_shared_memory_helper", 5401, K::One, "engine_shared_memory_helper"}}},
         {"native_device", 163, "device", {}},
+        {"preview_session", 1658, "object", {}},
+        {"device_chain_preview_session", 1483, "preview_session", {
+            {"preview_playback_device", 5441, K::One, "native_device"}}},
+        {"device_chain_insert_preview_session", 1486, "device_chain_preview_session", {{"insert_index", 5449, K::Int32}}},
         {"device_enabled_value_atom", 1497, "special_boolean_value_atom", {}},
         {"engine_device_audio_source", 1316, "selectable_audio_source", {}},
         {"engine_device_note_source", 1380, "selectable_note_source", {}},
