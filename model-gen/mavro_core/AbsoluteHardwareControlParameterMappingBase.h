@@ -2,6 +2,7 @@
 #pragma once
 
 #include "model-gen/mavro_core/HardwareControlParameterMappingBase.h"
+#include "pindra/core/BoolAttribute.h"
 
 #include <cstdint>
 
@@ -16,6 +17,18 @@ public:
 
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
+
+    bool getHasBeenCaught() const { return mHasBeenCaught; }
+    base::core::SmartPtr<pindra::core::BoolAttribute> getHasBeenCaughtAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    virtual void setHasBeenCaught(bool hasBeenCaught);
+    // The application's change; stores the value when it differs.
+    virtual void doSetHasBeenCaught(bool hasBeenCaught);
+
+private:
+    friend class AbsoluteHardwareControlParameterMappingClass;
+
+    bool mHasBeenCaught = false;
 };
 
 } // namespace mvr::core

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "model-gen/mavro_core/AbstractDeviceBase.h"
+#include "pindra/core/BoolAttribute.h"
 
 #include <cstdint>
 
@@ -16,6 +17,26 @@ public:
 
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
+
+    bool getIsPolyphonicMode() const { return mIsPolyphonicMode; }
+    base::core::SmartPtr<pindra::core::BoolAttribute> getIsPolyphonicModeAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    virtual void setIsPolyphonicMode(bool isPolyphonicMode);
+    // The application's change; stores the value when it differs.
+    virtual void doSetIsPolyphonicMode(bool isPolyphonicMode);
+
+    bool getEffectiveActive() const { return mEffectiveActive; }
+    base::core::SmartPtr<pindra::core::BoolAttribute> getEffectiveActiveAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    virtual void setEffectiveActive(bool effectiveActive);
+    // The application's change; stores the value when it differs.
+    virtual void doSetEffectiveActive(bool effectiveActive);
+
+private:
+    friend class AuxiliaryDeviceClass;
+
+    bool mIsPolyphonicMode = false;
+    bool mEffectiveActive = false;
 };
 
 } // namespace mvr::core

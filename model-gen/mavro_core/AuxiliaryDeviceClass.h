@@ -2,6 +2,7 @@
 #pragma once
 
 #include "model-gen/mavro_core/AbstractDeviceClass.h"
+#include "pindra/core/BoolAttributeDefinition.h"
 
 #include <cstdint>
 
@@ -9,6 +10,9 @@ namespace mvr::core {
 
 class AuxiliaryDeviceClass : public AbstractDeviceClass {
 public:
+    class IsPolyphonicModeAttributeDefinition;
+    class EffectiveActiveAttributeDefinition;
+
     AuxiliaryDeviceClass();
     ~AuxiliaryDeviceClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -17,9 +21,46 @@ public:
     bool isAbstract() const override { return true; }
     bool hasDefaultConstructor() const override { return false; }
     void initParentClass() override;
+    void addMembers() override;
+
+    virtual IsPolyphonicModeAttributeDefinition* createIsPolyphonicModeDefinition() const;
+    virtual EffectiveActiveAttributeDefinition* createEffectiveActiveDefinition() const;
+
+    IsPolyphonicModeAttributeDefinition* getIsPolyphonicModeAttributeDefinition() const {
+        return mIsPolyphonicMode.get();
+    }
+    EffectiveActiveAttributeDefinition* getEffectiveActiveAttributeDefinition() const { return mEffectiveActive.get(); }
 
 protected:
     AuxiliaryDeviceClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<IsPolyphonicModeAttributeDefinition> mIsPolyphonicMode;
+    base::core::SmartPtr<EffectiveActiveAttributeDefinition> mEffectiveActive;
+};
+
+class AuxiliaryDeviceClass::IsPolyphonicModeAttributeDefinition : public pindra::core::BoolAttributeDefinition {
+public:
+    IsPolyphonicModeAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool getBoolValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, bool value) const override;
+    void setBoolValue(pindra::core::ModelObject* object, bool value) const override;
+    void doSetValue(pindra::core::ModelObject* object, bool value) const override;
+};
+
+class AuxiliaryDeviceClass::EffectiveActiveAttributeDefinition : public pindra::core::BoolAttributeDefinition {
+public:
+    EffectiveActiveAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool getBoolValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, bool value) const override;
+    void setBoolValue(pindra::core::ModelObject* object, bool value) const override;
+    void doSetValue(pindra::core::ModelObject* object, bool value) const override;
 };
 
 } // namespace mvr::core

@@ -2,6 +2,9 @@
 #pragma once
 
 #include "model-gen/mavro_core/GenericModuleClass.h"
+#include "pindra/core/BoolAttributeDefinition.h"
+#include "pindra/core/StringAttributeDefinition.h"
+#include "pindra/core/UUIDAttributeDefinition.h"
 
 #include <cstdint>
 
@@ -9,6 +12,15 @@ namespace mvr::core {
 
 class AuxiliaryDeviceContentsClass : public GenericModuleClass {
 public:
+    class DeviceUUIDAttributeDefinition;
+    class DeviceNameAttributeDefinition;
+    class DescriptionAttributeDefinition;
+    class CreatorAttributeDefinition;
+    class CommentAttributeDefinition;
+    class KeywordsAttributeDefinition;
+    class CategoryAttributeDefinition;
+    class HasBeenModifiedAttributeDefinition;
+
     AuxiliaryDeviceContentsClass();
     ~AuxiliaryDeviceContentsClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -17,9 +29,134 @@ public:
     bool isAbstract() const override { return true; }
     bool hasDefaultConstructor() const override { return false; }
     void initParentClass() override;
+    void addMembers() override;
+
+    virtual DeviceUUIDAttributeDefinition* createDeviceUUIDDefinition() const;
+    virtual DeviceNameAttributeDefinition* createDeviceNameDefinition() const;
+    virtual DescriptionAttributeDefinition* createDescriptionDefinition() const;
+    virtual CreatorAttributeDefinition* createCreatorDefinition() const;
+    virtual CommentAttributeDefinition* createCommentDefinition() const;
+    virtual KeywordsAttributeDefinition* createKeywordsDefinition() const;
+    virtual CategoryAttributeDefinition* createCategoryDefinition() const;
+    virtual HasBeenModifiedAttributeDefinition* createHasBeenModifiedDefinition() const;
+
+    DeviceUUIDAttributeDefinition* getDeviceUUIDAttributeDefinition() const { return mDeviceUUID.get(); }
+    DeviceNameAttributeDefinition* getDeviceNameAttributeDefinition() const { return mDeviceName.get(); }
+    DescriptionAttributeDefinition* getDescriptionAttributeDefinition() const { return mDescription.get(); }
+    CreatorAttributeDefinition* getCreatorAttributeDefinition() const { return mCreator.get(); }
+    CommentAttributeDefinition* getCommentAttributeDefinition() const { return mComment.get(); }
+    KeywordsAttributeDefinition* getKeywordsAttributeDefinition() const { return mKeywords.get(); }
+    CategoryAttributeDefinition* getCategoryAttributeDefinition() const { return mCategory.get(); }
+    HasBeenModifiedAttributeDefinition* getHasBeenModifiedAttributeDefinition() const { return mHasBeenModified.get(); }
 
 protected:
     AuxiliaryDeviceContentsClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<DeviceUUIDAttributeDefinition> mDeviceUUID;
+    base::core::SmartPtr<DeviceNameAttributeDefinition> mDeviceName;
+    base::core::SmartPtr<DescriptionAttributeDefinition> mDescription;
+    base::core::SmartPtr<CreatorAttributeDefinition> mCreator;
+    base::core::SmartPtr<CommentAttributeDefinition> mComment;
+    base::core::SmartPtr<KeywordsAttributeDefinition> mKeywords;
+    base::core::SmartPtr<CategoryAttributeDefinition> mCategory;
+    base::core::SmartPtr<HasBeenModifiedAttributeDefinition> mHasBeenModified;
+};
+
+class AuxiliaryDeviceContentsClass::DeviceUUIDAttributeDefinition : public pindra::core::UUIDAttributeDefinition {
+public:
+    DeviceUUIDAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    base::core::UUID getUUIDValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, base::core::UUID const& value) const override;
+    void setUUIDValue(pindra::core::ModelObject* object, base::core::UUID const& value) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::UUID const& value) const override;
+};
+
+class AuxiliaryDeviceContentsClass::DeviceNameAttributeDefinition : public pindra::core::StringAttributeDefinition {
+public:
+    DeviceNameAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    base::core::String getStringValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+    void setStringValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+};
+
+class AuxiliaryDeviceContentsClass::DescriptionAttributeDefinition : public pindra::core::StringAttributeDefinition {
+public:
+    DescriptionAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    base::core::String getStringValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+    void setStringValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+};
+
+class AuxiliaryDeviceContentsClass::CreatorAttributeDefinition : public pindra::core::StringAttributeDefinition {
+public:
+    CreatorAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    base::core::String getStringValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+    void setStringValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+};
+
+class AuxiliaryDeviceContentsClass::CommentAttributeDefinition : public pindra::core::StringAttributeDefinition {
+public:
+    CommentAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    base::core::String getStringValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+    void setStringValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+};
+
+class AuxiliaryDeviceContentsClass::KeywordsAttributeDefinition : public pindra::core::StringAttributeDefinition {
+public:
+    KeywordsAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    base::core::String getStringValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+    void setStringValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+};
+
+class AuxiliaryDeviceContentsClass::CategoryAttributeDefinition : public pindra::core::StringAttributeDefinition {
+public:
+    CategoryAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    base::core::String getStringValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+    void setStringValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+};
+
+class AuxiliaryDeviceContentsClass::HasBeenModifiedAttributeDefinition : public pindra::core::BoolAttributeDefinition {
+public:
+    HasBeenModifiedAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool getBoolValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, bool value) const override;
+    void setBoolValue(pindra::core::ModelObject* object, bool value) const override;
+    void doSetValue(pindra::core::ModelObject* object, bool value) const override;
 };
 
 } // namespace mvr::core

@@ -2,6 +2,9 @@
 #pragma once
 
 #include "model-gen/mavro_core/ComponentClass.h"
+#include "pindra/core/BoolAttributeDefinition.h"
+#include "pindra/core/OneToManyRelationshipDefinition.h"
+#include "pindra/core/Ownership.h"
 
 #include <cstdint>
 
@@ -9,6 +12,11 @@ namespace mvr::core {
 
 class AuxiliaryDeviceGridClass : public ComponentClass {
 public:
+    class HasAuxiliaryDevicesAttributeDefinition;
+    class AuxiliaryDevicesRelationshipDefinition;
+    class PlaybackAuxiliaryDevicesRelationshipDefinition;
+    class PreviewInsertAuxiliaryDevicesRelationshipDefinition;
+
     AuxiliaryDeviceGridClass();
     ~AuxiliaryDeviceGridClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -17,9 +25,103 @@ public:
     bool isAbstract() const override { return true; }
     bool hasDefaultConstructor() const override { return false; }
     void initParentClass() override;
+    void addMembers() override;
+
+    virtual HasAuxiliaryDevicesAttributeDefinition* createHasAuxiliaryDevicesDefinition() const;
+    virtual AuxiliaryDevicesRelationshipDefinition* createAuxiliaryDevicesDefinition() const;
+    virtual PlaybackAuxiliaryDevicesRelationshipDefinition* createPlaybackAuxiliaryDevicesDefinition() const;
+    virtual PreviewInsertAuxiliaryDevicesRelationshipDefinition* createPreviewInsertAuxiliaryDevicesDefinition() const;
+
+    HasAuxiliaryDevicesAttributeDefinition* getHasAuxiliaryDevicesAttributeDefinition() const {
+        return mHasAuxiliaryDevices.get();
+    }
+    AuxiliaryDevicesRelationshipDefinition* getAuxiliaryDevicesRelationshipDefinition() const {
+        return mAuxiliaryDevices.get();
+    }
+    PlaybackAuxiliaryDevicesRelationshipDefinition* getPlaybackAuxiliaryDevicesRelationshipDefinition() const {
+        return mPlaybackAuxiliaryDevices.get();
+    }
+    PreviewInsertAuxiliaryDevicesRelationshipDefinition* getPreviewInsertAuxiliaryDevicesRelationshipDefinition() const {
+        return mPreviewInsertAuxiliaryDevices.get();
+    }
 
 protected:
     AuxiliaryDeviceGridClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<HasAuxiliaryDevicesAttributeDefinition> mHasAuxiliaryDevices;
+    base::core::SmartPtr<AuxiliaryDevicesRelationshipDefinition> mAuxiliaryDevices;
+    base::core::SmartPtr<PlaybackAuxiliaryDevicesRelationshipDefinition> mPlaybackAuxiliaryDevices;
+    base::core::SmartPtr<PreviewInsertAuxiliaryDevicesRelationshipDefinition> mPreviewInsertAuxiliaryDevices;
+};
+
+class AuxiliaryDeviceGridClass::HasAuxiliaryDevicesAttributeDefinition : public pindra::core::BoolAttributeDefinition {
+public:
+    HasAuxiliaryDevicesAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool getBoolValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, bool value) const override;
+    void setBoolValue(pindra::core::ModelObject* object, bool value) const override;
+    void doSetValue(pindra::core::ModelObject* object, bool value) const override;
+};
+
+class AuxiliaryDeviceGridClass::AuxiliaryDevicesRelationshipDefinition
+    : public pindra::core::OneToManyRelationshipDefinition {
+public:
+    AuxiliaryDevicesRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    uint64_t getCount(pindra::core::ModelObject const* object) const override;
+    pindra::core::ModelObject* getValueAt(pindra::core::ModelObject const* object, uint64_t index) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    int64_t indexOf(pindra::core::ModelObject const* object, pindra::core::ModelObject const* item) const override;
+    void doAddItem(pindra::core::ModelObject* object, pindra::core::ModelObject* item,
+                   unsigned long index) const override;
+    void doRemoveItem(pindra::core::ModelObject* object, pindra::core::ModelObject* item, unsigned long index,
+                      bool deleted) const override;
+    void doRemoveAllItems(pindra::core::ModelObject* object) const override;
+};
+
+class AuxiliaryDeviceGridClass::PlaybackAuxiliaryDevicesRelationshipDefinition
+    : public pindra::core::OneToManyRelationshipDefinition {
+public:
+    PlaybackAuxiliaryDevicesRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    uint64_t getCount(pindra::core::ModelObject const* object) const override;
+    pindra::core::ModelObject* getValueAt(pindra::core::ModelObject const* object, uint64_t index) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    int64_t indexOf(pindra::core::ModelObject const* object, pindra::core::ModelObject const* item) const override;
+    void doAddItem(pindra::core::ModelObject* object, pindra::core::ModelObject* item,
+                   unsigned long index) const override;
+    void doRemoveItem(pindra::core::ModelObject* object, pindra::core::ModelObject* item, unsigned long index,
+                      bool deleted) const override;
+    void doRemoveAllItems(pindra::core::ModelObject* object) const override;
+};
+
+class AuxiliaryDeviceGridClass::PreviewInsertAuxiliaryDevicesRelationshipDefinition
+    : public pindra::core::OneToManyRelationshipDefinition {
+public:
+    PreviewInsertAuxiliaryDevicesRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    uint64_t getCount(pindra::core::ModelObject const* object) const override;
+    pindra::core::ModelObject* getValueAt(pindra::core::ModelObject const* object, uint64_t index) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    int64_t indexOf(pindra::core::ModelObject const* object, pindra::core::ModelObject const* item) const override;
+    void doAddItem(pindra::core::ModelObject* object, pindra::core::ModelObject* item,
+                   unsigned long index) const override;
+    void doRemoveItem(pindra::core::ModelObject* object, pindra::core::ModelObject* item, unsigned long index,
+                      bool deleted) const override;
+    void doRemoveAllItems(pindra::core::ModelObject* object) const override;
 };
 
 } // namespace mvr::core

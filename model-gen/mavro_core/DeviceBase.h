@@ -2,13 +2,24 @@
 #pragma once
 
 #include "model-gen/mavro_core/AbstractDeviceBase.h"
+#include "model-gen/mavro_core_enums/DeviceType.h"
 #include "pindra/core/BoolAttribute.h"
+#include "pindra/core/EnumAttribute.h"
+#include "pindra/core/Int32Attribute.h"
+#include "pindra/core/OneToOneRelationship.h"
+#include "pindra/core/StringAttribute.h"
 
 #include <cstdint>
 
 namespace mvr::core {
 
+class DeviceChainMeterBase;
 class DeviceClass;
+class DeviceEnabledValueAtomBase;
+class EngineDeviceAudioSourceBase;
+class EngineDeviceNoteSourceBase;
+class EngineSharedMemoryHelperBase;
+class ModulatorGridBase;
 
 class DeviceBase : public AbstractDeviceBase {
 public:
@@ -18,12 +29,59 @@ public:
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
 
+    base::core::String const& getHumanFriendlyPath() const { return mHumanFriendlyPath; }
+    base::core::SmartPtr<pindra::core::StringAttribute> getHumanFriendlyPathAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    void setHumanFriendlyPath(base::core::String const& humanFriendlyPath);
+    // The application's change; stores the value when it differs.
+    virtual void doSetHumanFriendlyPath(base::core::String const& humanFriendlyPath);
+
+    DeviceEnabledValueAtomBase* getEnabled() const;
+    pindra::core::OneToOneRelationship* getEnabledRelationship() const;
+
+    bool getIsFrozen() const { return mIsFrozen; }
+    base::core::SmartPtr<pindra::core::BoolAttribute> getIsFrozenAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    virtual void setIsFrozen(bool isFrozen);
+    // The application's change; stores the value when it differs.
+    virtual void doSetIsFrozen(bool isFrozen);
+
+    ModulatorGridBase* getModulatorGrid() const;
+    pindra::core::OneToOneRelationship* getModulatorGridRelationship() const;
+
+    mvr::core_enums::DeviceType* getDeviceType() const { return mDeviceType; }
+    base::core::SmartPtr<pindra::core::EnumAttribute> getDeviceTypeAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    void setDeviceType(mvr::core_enums::DeviceType* deviceType);
+    // The application's change; stores the value when it differs.
+    virtual void doSetDeviceType(mvr::core_enums::DeviceType* deviceType);
+
+    DeviceChainMeterBase* getOutputMeter() const;
+    pindra::core::OneToOneRelationship* getOutputMeterRelationship() const;
+    // Asks the application for the change; the stored target changes when it answers.
+    void setOutputMeter(DeviceChainMeterBase* outputMeter);
+    virtual void doSetOutputMeter(DeviceChainMeterBase* outputMeter);
+
+    bool getHasNoteInput() const { return mHasNoteInput; }
+    base::core::SmartPtr<pindra::core::BoolAttribute> getHasNoteInputAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    virtual void setHasNoteInput(bool hasNoteInput);
+    // The application's change; stores the value when it differs.
+    virtual void doSetHasNoteInput(bool hasNoteInput);
+
     bool getHasNoteOutput() const { return mHasNoteOutput; }
     base::core::SmartPtr<pindra::core::BoolAttribute> getHasNoteOutputAttribute() const;
     // The engine's change: queued for the application, then stored; no hook runs.
     virtual void setHasNoteOutput(bool hasNoteOutput);
     // The application's change; stores the value when it differs.
     virtual void doSetHasNoteOutput(bool hasNoteOutput);
+
+    bool getHasAudioInput() const { return mHasAudioInput; }
+    base::core::SmartPtr<pindra::core::BoolAttribute> getHasAudioInputAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    virtual void setHasAudioInput(bool hasAudioInput);
+    // The application's change; stores the value when it differs.
+    virtual void doSetHasAudioInput(bool hasAudioInput);
 
     bool getHasAudioOutput() const { return mHasAudioOutput; }
     base::core::SmartPtr<pindra::core::BoolAttribute> getHasAudioOutputAttribute() const;
@@ -32,11 +90,75 @@ public:
     // The application's change; stores the value when it differs.
     virtual void doSetHasAudioOutput(bool hasAudioOutput);
 
+    bool getSuggestForNoteInput() const { return mSuggestForNoteInput; }
+    base::core::SmartPtr<pindra::core::BoolAttribute> getSuggestForNoteInputAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    virtual void setSuggestForNoteInput(bool suggestForNoteInput);
+    // The application's change; stores the value when it differs.
+    virtual void doSetSuggestForNoteInput(bool suggestForNoteInput);
+
+    bool getSuggestForAudioInput() const { return mSuggestForAudioInput; }
+    base::core::SmartPtr<pindra::core::BoolAttribute> getSuggestForAudioInputAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    virtual void setSuggestForAudioInput(bool suggestForAudioInput);
+    // The application's change; stores the value when it differs.
+    virtual void doSetSuggestForAudioInput(bool suggestForAudioInput);
+
+    int32_t getDeviceContentsDelay() const { return mDeviceContentsDelay; }
+    base::core::SmartPtr<pindra::core::Int32Attribute> getDeviceContentsDelayAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    void setDeviceContentsDelay(int32_t deviceContentsDelay);
+    // The application's change; stores the value when it differs.
+    virtual void doSetDeviceContentsDelay(int32_t deviceContentsDelay);
+
+    bool getEffectiveActive() const { return mEffectiveActive; }
+    base::core::SmartPtr<pindra::core::BoolAttribute> getEffectiveActiveAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    virtual void setEffectiveActive(bool effectiveActive);
+    // The application's change; stores the value when it differs.
+    virtual void doSetEffectiveActive(bool effectiveActive);
+
+    EngineDeviceAudioSourceBase* getDeviceOutputSource() const;
+    pindra::core::OneToOneRelationship* getDeviceOutputSourceRelationship() const;
+    // Asks the application for the change; the stored target changes when it answers.
+    void setDeviceOutputSource(EngineDeviceAudioSourceBase* deviceOutputSource);
+    virtual void doSetDeviceOutputSource(EngineDeviceAudioSourceBase* deviceOutputSource);
+
+    EngineDeviceNoteSourceBase* getDeviceNoteOutputSource() const;
+    pindra::core::OneToOneRelationship* getDeviceNoteOutputSourceRelationship() const;
+    // Asks the application for the change; the stored target changes when it answers.
+    void setDeviceNoteOutputSource(EngineDeviceNoteSourceBase* deviceNoteOutputSource);
+    virtual void doSetDeviceNoteOutputSource(EngineDeviceNoteSourceBase* deviceNoteOutputSource);
+
+    EngineSharedMemoryHelperBase* getEngineSharedMemoryHelper() const;
+    pindra::core::OneToOneRelationship* getEngineSharedMemoryHelperRelationship() const;
+
 private:
     friend class DeviceClass;
 
+    base::core::String mHumanFriendlyPath;
+    base::core::SmartPtr<pindra::core::ModelObject> mEnabled;
+    pindra::core::OneToOneRelationship mEnabledRelationship;
+    bool mIsFrozen = false;
+    base::core::SmartPtr<pindra::core::ModelObject> mModulatorGrid;
+    pindra::core::OneToOneRelationship mModulatorGridRelationship;
+    mvr::core_enums::DeviceType* mDeviceType = nullptr;
+    base::core::SmartPtr<pindra::core::ModelObject> mOutputMeter;
+    pindra::core::OneToOneRelationship mOutputMeterRelationship;
+    bool mHasNoteInput = false;
     bool mHasNoteOutput = false;
+    bool mHasAudioInput = false;
     bool mHasAudioOutput = false;
+    bool mSuggestForNoteInput = false;
+    bool mSuggestForAudioInput = false;
+    int32_t mDeviceContentsDelay = 0;
+    bool mEffectiveActive = false;
+    base::core::SmartPtr<pindra::core::ModelObject> mDeviceOutputSource;
+    pindra::core::OneToOneRelationship mDeviceOutputSourceRelationship;
+    base::core::SmartPtr<pindra::core::ModelObject> mDeviceNoteOutputSource;
+    pindra::core::OneToOneRelationship mDeviceNoteOutputSourceRelationship;
+    base::core::SmartPtr<pindra::core::ModelObject> mEngineSharedMemoryHelper;
+    pindra::core::OneToOneRelationship mEngineSharedMemoryHelperRelationship;
 };
 
 } // namespace mvr::core

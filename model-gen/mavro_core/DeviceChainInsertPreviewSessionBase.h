@@ -2,6 +2,7 @@
 #pragma once
 
 #include "model-gen/mavro_core/DeviceChainPreviewSessionBase.h"
+#include "pindra/core/Int32Attribute.h"
 
 #include <cstdint>
 
@@ -16,6 +17,18 @@ public:
 
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
+
+    int32_t getInsertIndex() const { return mInsertIndex; }
+    base::core::SmartPtr<pindra::core::Int32Attribute> getInsertIndexAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    void setInsertIndex(int32_t insertIndex);
+    // The application's change; stores the value when it differs.
+    virtual void doSetInsertIndex(int32_t insertIndex);
+
+private:
+    friend class DeviceChainInsertPreviewSessionClass;
+
+    int32_t mInsertIndex = 0;
 };
 
 } // namespace mvr::core

@@ -2,11 +2,13 @@
 #pragma once
 
 #include "model-gen/mavro_core/PreviewSessionBase.h"
+#include "pindra/core/OneToOneRelationship.h"
 
 #include <cstdint>
 
 namespace mvr::core {
 
+class Device;
 class DeviceChainPreviewSessionClass;
 
 class DeviceChainPreviewSessionBase : public PreviewSessionBase {
@@ -16,6 +18,15 @@ public:
 
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
+
+    Device* getPreviewPlaybackDevice() const;
+    pindra::core::OneToOneRelationship* getPreviewPlaybackDeviceRelationship() const;
+
+private:
+    friend class DeviceChainPreviewSessionClass;
+
+    base::core::SmartPtr<pindra::core::ModelObject> mPreviewPlaybackDevice;
+    pindra::core::OneToOneRelationship mPreviewPlaybackDeviceRelationship;
 };
 
 } // namespace mvr::core

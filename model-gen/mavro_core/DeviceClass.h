@@ -3,6 +3,11 @@
 
 #include "model-gen/mavro_core/AbstractDeviceClass.h"
 #include "pindra/core/BoolAttributeDefinition.h"
+#include "pindra/core/EnumAttributeDefinition.h"
+#include "pindra/core/Int32AttributeDefinition.h"
+#include "pindra/core/OneToOneRelationshipDefinition.h"
+#include "pindra/core/Ownership.h"
+#include "pindra/core/StringAttributeDefinition.h"
 
 #include <cstdint>
 
@@ -10,8 +15,23 @@ namespace mvr::core {
 
 class DeviceClass : public AbstractDeviceClass {
 public:
+    class HumanFriendlyPathAttributeDefinition;
+    class EnabledRelationshipDefinition;
+    class IsFrozenAttributeDefinition;
+    class ModulatorGridRelationshipDefinition;
+    class DeviceTypeAttributeDefinition;
+    class OutputMeterRelationshipDefinition;
+    class HasNoteInputAttributeDefinition;
     class HasNoteOutputAttributeDefinition;
+    class HasAudioInputAttributeDefinition;
     class HasAudioOutputAttributeDefinition;
+    class SuggestForNoteInputAttributeDefinition;
+    class SuggestForAudioInputAttributeDefinition;
+    class DeviceContentsDelayAttributeDefinition;
+    class EffectiveActiveAttributeDefinition;
+    class DeviceOutputSourceRelationshipDefinition;
+    class DeviceNoteOutputSourceRelationshipDefinition;
+    class EngineSharedMemoryHelperRelationshipDefinition;
 
     DeviceClass();
     ~DeviceClass() override;
@@ -23,23 +43,182 @@ public:
     void initParentClass() override;
     void addMembers() override;
 
+    virtual HumanFriendlyPathAttributeDefinition* createHumanFriendlyPathDefinition() const;
+    virtual EnabledRelationshipDefinition* createEnabledDefinition() const;
+    virtual IsFrozenAttributeDefinition* createIsFrozenDefinition() const;
+    virtual ModulatorGridRelationshipDefinition* createModulatorGridDefinition() const;
+    virtual DeviceTypeAttributeDefinition* createDeviceTypeDefinition() const;
+    virtual OutputMeterRelationshipDefinition* createOutputMeterDefinition() const;
+    virtual HasNoteInputAttributeDefinition* createHasNoteInputDefinition() const;
     virtual HasNoteOutputAttributeDefinition* createHasNoteOutputDefinition() const;
+    virtual HasAudioInputAttributeDefinition* createHasAudioInputDefinition() const;
     virtual HasAudioOutputAttributeDefinition* createHasAudioOutputDefinition() const;
+    virtual SuggestForNoteInputAttributeDefinition* createSuggestForNoteInputDefinition() const;
+    virtual SuggestForAudioInputAttributeDefinition* createSuggestForAudioInputDefinition() const;
+    virtual DeviceContentsDelayAttributeDefinition* createDeviceContentsDelayDefinition() const;
+    virtual EffectiveActiveAttributeDefinition* createEffectiveActiveDefinition() const;
+    virtual DeviceOutputSourceRelationshipDefinition* createDeviceOutputSourceDefinition() const;
+    virtual DeviceNoteOutputSourceRelationshipDefinition* createDeviceNoteOutputSourceDefinition() const;
+    virtual EngineSharedMemoryHelperRelationshipDefinition* createEngineSharedMemoryHelperDefinition() const;
 
+    HumanFriendlyPathAttributeDefinition* getHumanFriendlyPathAttributeDefinition() const {
+        return mHumanFriendlyPath.get();
+    }
+    EnabledRelationshipDefinition* getEnabledRelationshipDefinition() const { return mEnabled.get(); }
+    IsFrozenAttributeDefinition* getIsFrozenAttributeDefinition() const { return mIsFrozen.get(); }
+    ModulatorGridRelationshipDefinition* getModulatorGridRelationshipDefinition() const { return mModulatorGrid.get(); }
+    DeviceTypeAttributeDefinition* getDeviceTypeAttributeDefinition() const { return mDeviceType.get(); }
+    OutputMeterRelationshipDefinition* getOutputMeterRelationshipDefinition() const { return mOutputMeter.get(); }
+    HasNoteInputAttributeDefinition* getHasNoteInputAttributeDefinition() const { return mHasNoteInput.get(); }
     HasNoteOutputAttributeDefinition* getHasNoteOutputAttributeDefinition() const { return mHasNoteOutput.get(); }
+    HasAudioInputAttributeDefinition* getHasAudioInputAttributeDefinition() const { return mHasAudioInput.get(); }
     HasAudioOutputAttributeDefinition* getHasAudioOutputAttributeDefinition() const { return mHasAudioOutput.get(); }
+    SuggestForNoteInputAttributeDefinition* getSuggestForNoteInputAttributeDefinition() const {
+        return mSuggestForNoteInput.get();
+    }
+    SuggestForAudioInputAttributeDefinition* getSuggestForAudioInputAttributeDefinition() const {
+        return mSuggestForAudioInput.get();
+    }
+    DeviceContentsDelayAttributeDefinition* getDeviceContentsDelayAttributeDefinition() const {
+        return mDeviceContentsDelay.get();
+    }
+    EffectiveActiveAttributeDefinition* getEffectiveActiveAttributeDefinition() const { return mEffectiveActive.get(); }
+    DeviceOutputSourceRelationshipDefinition* getDeviceOutputSourceRelationshipDefinition() const {
+        return mDeviceOutputSource.get();
+    }
+    DeviceNoteOutputSourceRelationshipDefinition* getDeviceNoteOutputSourceRelationshipDefinition() const {
+        return mDeviceNoteOutputSource.get();
+    }
+    EngineSharedMemoryHelperRelationshipDefinition* getEngineSharedMemoryHelperRelationshipDefinition() const {
+        return mEngineSharedMemoryHelper.get();
+    }
 
 protected:
     DeviceClass(base::core::String const& name, int32_t id);
 
 private:
+    base::core::SmartPtr<HumanFriendlyPathAttributeDefinition> mHumanFriendlyPath;
+    base::core::SmartPtr<EnabledRelationshipDefinition> mEnabled;
+    base::core::SmartPtr<IsFrozenAttributeDefinition> mIsFrozen;
+    base::core::SmartPtr<ModulatorGridRelationshipDefinition> mModulatorGrid;
+    base::core::SmartPtr<DeviceTypeAttributeDefinition> mDeviceType;
+    base::core::SmartPtr<OutputMeterRelationshipDefinition> mOutputMeter;
+    base::core::SmartPtr<HasNoteInputAttributeDefinition> mHasNoteInput;
     base::core::SmartPtr<HasNoteOutputAttributeDefinition> mHasNoteOutput;
+    base::core::SmartPtr<HasAudioInputAttributeDefinition> mHasAudioInput;
     base::core::SmartPtr<HasAudioOutputAttributeDefinition> mHasAudioOutput;
+    base::core::SmartPtr<SuggestForNoteInputAttributeDefinition> mSuggestForNoteInput;
+    base::core::SmartPtr<SuggestForAudioInputAttributeDefinition> mSuggestForAudioInput;
+    base::core::SmartPtr<DeviceContentsDelayAttributeDefinition> mDeviceContentsDelay;
+    base::core::SmartPtr<EffectiveActiveAttributeDefinition> mEffectiveActive;
+    base::core::SmartPtr<DeviceOutputSourceRelationshipDefinition> mDeviceOutputSource;
+    base::core::SmartPtr<DeviceNoteOutputSourceRelationshipDefinition> mDeviceNoteOutputSource;
+    base::core::SmartPtr<EngineSharedMemoryHelperRelationshipDefinition> mEngineSharedMemoryHelper;
+};
+
+class DeviceClass::HumanFriendlyPathAttributeDefinition : public pindra::core::StringAttributeDefinition {
+public:
+    HumanFriendlyPathAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    base::core::String getStringValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+    void setStringValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+};
+
+class DeviceClass::EnabledRelationshipDefinition : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    EnabledRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    bool isSettable() const override { return false; }
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class DeviceClass::IsFrozenAttributeDefinition : public pindra::core::BoolAttributeDefinition {
+public:
+    IsFrozenAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool isSettable() const override { return false; }
+    bool getBoolValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, bool value) const override;
+    void doSetValue(pindra::core::ModelObject* object, bool value) const override;
+};
+
+class DeviceClass::ModulatorGridRelationshipDefinition : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    ModulatorGridRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    bool isSettable() const override { return false; }
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class DeviceClass::DeviceTypeAttributeDefinition : public pindra::core::EnumAttributeDefinition {
+public:
+    DeviceTypeAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::EnumDefinition* getEnumDefinition() const override;
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, pindra::core::EnumValue* value) const override;
+    void setValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+    void doSetValue(pindra::core::ModelObject* object, pindra::core::EnumValue* value) const override;
+};
+
+class DeviceClass::OutputMeterRelationshipDefinition : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    OutputMeterRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void setValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class DeviceClass::HasNoteInputAttributeDefinition : public pindra::core::BoolAttributeDefinition {
+public:
+    HasNoteInputAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool getBoolValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, bool value) const override;
+    void setBoolValue(pindra::core::ModelObject* object, bool value) const override;
+    void doSetValue(pindra::core::ModelObject* object, bool value) const override;
 };
 
 class DeviceClass::HasNoteOutputAttributeDefinition : public pindra::core::BoolAttributeDefinition {
 public:
     HasNoteOutputAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool getBoolValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, bool value) const override;
+    void setBoolValue(pindra::core::ModelObject* object, bool value) const override;
+    void doSetValue(pindra::core::ModelObject* object, bool value) const override;
+};
+
+class DeviceClass::HasAudioInputAttributeDefinition : public pindra::core::BoolAttributeDefinition {
+public:
+    HasAudioInputAttributeDefinition();
     pindra::core::ClassDefinition* getDeclaringClass() const override;
     base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
     bool isObservable() const override { return false; }
@@ -59,6 +238,94 @@ public:
     void initValue(pindra::core::ModelObject* object, bool value) const override;
     void setBoolValue(pindra::core::ModelObject* object, bool value) const override;
     void doSetValue(pindra::core::ModelObject* object, bool value) const override;
+};
+
+class DeviceClass::SuggestForNoteInputAttributeDefinition : public pindra::core::BoolAttributeDefinition {
+public:
+    SuggestForNoteInputAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool getBoolValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, bool value) const override;
+    void setBoolValue(pindra::core::ModelObject* object, bool value) const override;
+    void doSetValue(pindra::core::ModelObject* object, bool value) const override;
+};
+
+class DeviceClass::SuggestForAudioInputAttributeDefinition : public pindra::core::BoolAttributeDefinition {
+public:
+    SuggestForAudioInputAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool getBoolValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, bool value) const override;
+    void setBoolValue(pindra::core::ModelObject* object, bool value) const override;
+    void doSetValue(pindra::core::ModelObject* object, bool value) const override;
+};
+
+class DeviceClass::DeviceContentsDelayAttributeDefinition : public pindra::core::Int32AttributeDefinition {
+public:
+    DeviceContentsDelayAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    int32_t getInt32Value(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, int32_t value) const override;
+    void setInt32Value(pindra::core::ModelObject* object, int32_t value) const override;
+    void doSetValue(pindra::core::ModelObject* object, int32_t value) const override;
+};
+
+class DeviceClass::EffectiveActiveAttributeDefinition : public pindra::core::BoolAttributeDefinition {
+public:
+    EffectiveActiveAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool getBoolValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, bool value) const override;
+    void setBoolValue(pindra::core::ModelObject* object, bool value) const override;
+    void doSetValue(pindra::core::ModelObject* object, bool value) const override;
+};
+
+class DeviceClass::DeviceOutputSourceRelationshipDefinition : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    DeviceOutputSourceRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void setValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class DeviceClass::DeviceNoteOutputSourceRelationshipDefinition : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    DeviceNoteOutputSourceRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void setValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class DeviceClass::EngineSharedMemoryHelperRelationshipDefinition
+    : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    EngineSharedMemoryHelperRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    bool isSettable() const override { return false; }
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
 };
 
 } // namespace mvr::core

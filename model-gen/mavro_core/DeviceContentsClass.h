@@ -2,6 +2,13 @@
 #pragma once
 
 #include "model-gen/mavro_core/RootGenericModuleClass.h"
+#include "pindra/core/BoolAttributeDefinition.h"
+#include "pindra/core/EnumAttributeDefinition.h"
+#include "pindra/core/Int32AttributeDefinition.h"
+#include "pindra/core/OneToOneRelationshipDefinition.h"
+#include "pindra/core/Ownership.h"
+#include "pindra/core/StringAttributeDefinition.h"
+#include "pindra/core/UUIDAttributeDefinition.h"
 
 #include <cstdint>
 
@@ -9,6 +16,19 @@ namespace mvr::core {
 
 class DeviceContentsClass : public RootGenericModuleClass {
 public:
+    class AllocatedVoicesAttributeDefinition;
+    class TrueMonoAttributeDefinition;
+    class DeviceUUIDAttributeDefinition;
+    class DeviceNameAttributeDefinition;
+    class DeviceTypeAttributeDefinition;
+    class SuggestForNoteInputAttributeDefinition;
+    class SuggestForAudioInputAttributeDefinition;
+    class HasBeenModifiedAttributeDefinition;
+    class AudioProxyInPortRelationshipDefinition;
+    class AudioProxyOutPortRelationshipDefinition;
+    class NoteProxyInPortRelationshipDefinition;
+    class NoteProxyOutPortRelationshipDefinition;
+
     DeviceContentsClass();
     ~DeviceContentsClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -18,9 +38,215 @@ public:
     bool hasDefaultConstructor() const override { return false; }
     pindra::core::ModelObject* allocate() const override;
     void initParentClass() override;
+    void addMembers() override;
+
+    virtual AllocatedVoicesAttributeDefinition* createAllocatedVoicesDefinition() const;
+    virtual TrueMonoAttributeDefinition* createTrueMonoDefinition() const;
+    virtual DeviceUUIDAttributeDefinition* createDeviceUUIDDefinition() const;
+    virtual DeviceNameAttributeDefinition* createDeviceNameDefinition() const;
+    virtual DeviceTypeAttributeDefinition* createDeviceTypeDefinition() const;
+    virtual SuggestForNoteInputAttributeDefinition* createSuggestForNoteInputDefinition() const;
+    virtual SuggestForAudioInputAttributeDefinition* createSuggestForAudioInputDefinition() const;
+    virtual HasBeenModifiedAttributeDefinition* createHasBeenModifiedDefinition() const;
+    virtual AudioProxyInPortRelationshipDefinition* createAudioProxyInPortDefinition() const;
+    virtual AudioProxyOutPortRelationshipDefinition* createAudioProxyOutPortDefinition() const;
+    virtual NoteProxyInPortRelationshipDefinition* createNoteProxyInPortDefinition() const;
+    virtual NoteProxyOutPortRelationshipDefinition* createNoteProxyOutPortDefinition() const;
+
+    AllocatedVoicesAttributeDefinition* getAllocatedVoicesAttributeDefinition() const { return mAllocatedVoices.get(); }
+    TrueMonoAttributeDefinition* getTrueMonoAttributeDefinition() const { return mTrueMono.get(); }
+    DeviceUUIDAttributeDefinition* getDeviceUUIDAttributeDefinition() const { return mDeviceUUID.get(); }
+    DeviceNameAttributeDefinition* getDeviceNameAttributeDefinition() const { return mDeviceName.get(); }
+    DeviceTypeAttributeDefinition* getDeviceTypeAttributeDefinition() const { return mDeviceType.get(); }
+    SuggestForNoteInputAttributeDefinition* getSuggestForNoteInputAttributeDefinition() const {
+        return mSuggestForNoteInput.get();
+    }
+    SuggestForAudioInputAttributeDefinition* getSuggestForAudioInputAttributeDefinition() const {
+        return mSuggestForAudioInput.get();
+    }
+    HasBeenModifiedAttributeDefinition* getHasBeenModifiedAttributeDefinition() const { return mHasBeenModified.get(); }
+    AudioProxyInPortRelationshipDefinition* getAudioProxyInPortRelationshipDefinition() const {
+        return mAudioProxyInPort.get();
+    }
+    AudioProxyOutPortRelationshipDefinition* getAudioProxyOutPortRelationshipDefinition() const {
+        return mAudioProxyOutPort.get();
+    }
+    NoteProxyInPortRelationshipDefinition* getNoteProxyInPortRelationshipDefinition() const {
+        return mNoteProxyInPort.get();
+    }
+    NoteProxyOutPortRelationshipDefinition* getNoteProxyOutPortRelationshipDefinition() const {
+        return mNoteProxyOutPort.get();
+    }
 
 protected:
     DeviceContentsClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<AllocatedVoicesAttributeDefinition> mAllocatedVoices;
+    base::core::SmartPtr<TrueMonoAttributeDefinition> mTrueMono;
+    base::core::SmartPtr<DeviceUUIDAttributeDefinition> mDeviceUUID;
+    base::core::SmartPtr<DeviceNameAttributeDefinition> mDeviceName;
+    base::core::SmartPtr<DeviceTypeAttributeDefinition> mDeviceType;
+    base::core::SmartPtr<SuggestForNoteInputAttributeDefinition> mSuggestForNoteInput;
+    base::core::SmartPtr<SuggestForAudioInputAttributeDefinition> mSuggestForAudioInput;
+    base::core::SmartPtr<HasBeenModifiedAttributeDefinition> mHasBeenModified;
+    base::core::SmartPtr<AudioProxyInPortRelationshipDefinition> mAudioProxyInPort;
+    base::core::SmartPtr<AudioProxyOutPortRelationshipDefinition> mAudioProxyOutPort;
+    base::core::SmartPtr<NoteProxyInPortRelationshipDefinition> mNoteProxyInPort;
+    base::core::SmartPtr<NoteProxyOutPortRelationshipDefinition> mNoteProxyOutPort;
+};
+
+class DeviceContentsClass::AllocatedVoicesAttributeDefinition : public pindra::core::Int32AttributeDefinition {
+public:
+    AllocatedVoicesAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    int32_t getInt32Value(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, int32_t value) const override;
+    void setInt32Value(pindra::core::ModelObject* object, int32_t value) const override;
+    void doSetValue(pindra::core::ModelObject* object, int32_t value) const override;
+};
+
+class DeviceContentsClass::TrueMonoAttributeDefinition : public pindra::core::BoolAttributeDefinition {
+public:
+    TrueMonoAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool getBoolValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, bool value) const override;
+    void setBoolValue(pindra::core::ModelObject* object, bool value) const override;
+    void doSetValue(pindra::core::ModelObject* object, bool value) const override;
+};
+
+class DeviceContentsClass::DeviceUUIDAttributeDefinition : public pindra::core::UUIDAttributeDefinition {
+public:
+    DeviceUUIDAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    base::core::UUID getUUIDValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, base::core::UUID const& value) const override;
+    void setUUIDValue(pindra::core::ModelObject* object, base::core::UUID const& value) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::UUID const& value) const override;
+};
+
+class DeviceContentsClass::DeviceNameAttributeDefinition : public pindra::core::StringAttributeDefinition {
+public:
+    DeviceNameAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    base::core::String getStringValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+    void setStringValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+};
+
+class DeviceContentsClass::DeviceTypeAttributeDefinition : public pindra::core::EnumAttributeDefinition {
+public:
+    DeviceTypeAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool isSettable() const override { return false; }
+    pindra::core::EnumDefinition* getEnumDefinition() const override;
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, pindra::core::EnumValue* value) const override;
+    void setValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+    void doSetValue(pindra::core::ModelObject* object, pindra::core::EnumValue* value) const override;
+};
+
+class DeviceContentsClass::SuggestForNoteInputAttributeDefinition : public pindra::core::BoolAttributeDefinition {
+public:
+    SuggestForNoteInputAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool getBoolValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, bool value) const override;
+    void setBoolValue(pindra::core::ModelObject* object, bool value) const override;
+    void doSetValue(pindra::core::ModelObject* object, bool value) const override;
+};
+
+class DeviceContentsClass::SuggestForAudioInputAttributeDefinition : public pindra::core::BoolAttributeDefinition {
+public:
+    SuggestForAudioInputAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool getBoolValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, bool value) const override;
+    void setBoolValue(pindra::core::ModelObject* object, bool value) const override;
+    void doSetValue(pindra::core::ModelObject* object, bool value) const override;
+};
+
+class DeviceContentsClass::HasBeenModifiedAttributeDefinition : public pindra::core::BoolAttributeDefinition {
+public:
+    HasBeenModifiedAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool getBoolValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, bool value) const override;
+    void setBoolValue(pindra::core::ModelObject* object, bool value) const override;
+    void doSetValue(pindra::core::ModelObject* object, bool value) const override;
+};
+
+class DeviceContentsClass::AudioProxyInPortRelationshipDefinition
+    : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    AudioProxyInPortRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void setValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class DeviceContentsClass::AudioProxyOutPortRelationshipDefinition
+    : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    AudioProxyOutPortRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void setValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class DeviceContentsClass::NoteProxyInPortRelationshipDefinition : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    NoteProxyInPortRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void setValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class DeviceContentsClass::NoteProxyOutPortRelationshipDefinition
+    : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    NoteProxyOutPortRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void setValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
 };
 
 } // namespace mvr::core

@@ -2,11 +2,13 @@
 #pragma once
 
 #include "model-gen/mavro_core/DeviceChainPreviewSessionBase.h"
+#include "pindra/core/OneToOneRelationship.h"
 
 #include <cstdint>
 
 namespace mvr::core {
 
+class Device;
 class DeviceHotSwapPreviewSessionClass;
 
 class DeviceHotSwapPreviewSessionBase : public DeviceChainPreviewSessionBase {
@@ -16,6 +18,15 @@ public:
 
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
+
+    Device* getDeviceBeingHotSwapped() const;
+    pindra::core::OneToOneRelationship* getDeviceBeingHotSwappedRelationship() const;
+
+private:
+    friend class DeviceHotSwapPreviewSessionClass;
+
+    base::core::SmartPtr<pindra::core::ModelObject> mDeviceBeingHotSwapped;
+    pindra::core::OneToOneRelationship mDeviceBeingHotSwappedRelationship;
 };
 
 } // namespace mvr::core

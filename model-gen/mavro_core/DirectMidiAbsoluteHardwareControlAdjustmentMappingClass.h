@@ -9,6 +9,8 @@ namespace mvr::core {
 
 class DirectMidiAbsoluteHardwareControlAdjustmentMappingClass : public DirectMidiHardwareControlAdjustmentMappingClass {
 public:
+    class HardwareControlRelationshipDefinition;
+
     DirectMidiAbsoluteHardwareControlAdjustmentMappingClass();
     ~DirectMidiAbsoluteHardwareControlAdjustmentMappingClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -19,8 +21,16 @@ public:
     pindra::core::ModelObject* allocate() const override;
     void initParentClass() override;
 
+    DirectMidiInputMappingClass::HardwareControlRelationshipDefinition* createHardwareControlDefinition() const override;
+
 protected:
     DirectMidiAbsoluteHardwareControlAdjustmentMappingClass(base::core::String const& name, int32_t id);
+};
+
+class DirectMidiAbsoluteHardwareControlAdjustmentMappingClass::HardwareControlRelationshipDefinition
+    : public DirectMidiInputMappingClass::HardwareControlRelationshipDefinition {
+public:
+    pindra::core::ClassDefinition* getToClass() const override;
 };
 
 } // namespace mvr::core

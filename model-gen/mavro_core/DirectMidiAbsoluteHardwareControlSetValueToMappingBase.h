@@ -2,6 +2,7 @@
 #pragma once
 
 #include "model-gen/mavro_core/DirectMidiEventMappingBase.h"
+#include "pindra/core/DoubleAttribute.h"
 
 #include <cstdint>
 
@@ -16,6 +17,18 @@ public:
 
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
+
+    double getValueToSet() const { return mValueToSet; }
+    base::core::SmartPtr<pindra::core::DoubleAttribute> getValueToSetAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    void setValueToSet(double valueToSet);
+    // The application's change; stores the value when it differs.
+    virtual void doSetValueToSet(double valueToSet);
+
+private:
+    friend class DirectMidiAbsoluteHardwareControlSetValueToMappingClass;
+
+    double mValueToSet = 0;
 };
 
 } // namespace mvr::core

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "model-gen/mavro_core/DirectMidiEventMappingClass.h"
+#include "pindra/core/DoubleAttributeDefinition.h"
 
 #include <cstdint>
 
@@ -9,6 +10,9 @@ namespace mvr::core {
 
 class DirectMidiAbsoluteHardwareControlSetValueToMappingClass : public DirectMidiEventMappingClass {
 public:
+    class HardwareControlRelationshipDefinition;
+    class ValueToSetAttributeDefinition;
+
     DirectMidiAbsoluteHardwareControlSetValueToMappingClass();
     ~DirectMidiAbsoluteHardwareControlSetValueToMappingClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -18,9 +22,37 @@ public:
     bool hasDefaultConstructor() const override { return false; }
     pindra::core::ModelObject* allocate() const override;
     void initParentClass() override;
+    void addMembers() override;
+
+    DirectMidiInputMappingClass::HardwareControlRelationshipDefinition* createHardwareControlDefinition() const override;
+    virtual ValueToSetAttributeDefinition* createValueToSetDefinition() const;
+
+    ValueToSetAttributeDefinition* getValueToSetAttributeDefinition() const { return mValueToSet.get(); }
 
 protected:
     DirectMidiAbsoluteHardwareControlSetValueToMappingClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<ValueToSetAttributeDefinition> mValueToSet;
+};
+
+class DirectMidiAbsoluteHardwareControlSetValueToMappingClass::HardwareControlRelationshipDefinition
+    : public DirectMidiInputMappingClass::HardwareControlRelationshipDefinition {
+public:
+    pindra::core::ClassDefinition* getToClass() const override;
+};
+
+class DirectMidiAbsoluteHardwareControlSetValueToMappingClass::ValueToSetAttributeDefinition
+    : public pindra::core::DoubleAttributeDefinition {
+public:
+    ValueToSetAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool isSettable() const override { return false; }
+    double getDoubleValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, double value) const override;
+    void doSetValue(pindra::core::ModelObject* object, double value) const override;
 };
 
 } // namespace mvr::core

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "model-gen/mavro_core/DirectMidiHardwareControlAdjustmentMappingBase.h"
+#include "pindra/core/BoolAttribute.h"
 
 #include <cstdint>
 
@@ -16,6 +17,18 @@ public:
 
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
+
+    bool getIsPress() const { return mIsPress; }
+    base::core::SmartPtr<pindra::core::BoolAttribute> getIsPressAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    virtual void setIsPress(bool isPress);
+    // The application's change; stores the value when it differs.
+    virtual void doSetIsPress(bool isPress);
+
+private:
+    friend class DirectMidiButtonPressedOrReleasedWithPressureMappingClass;
+
+    bool mIsPress = false;
 };
 
 } // namespace mvr::core

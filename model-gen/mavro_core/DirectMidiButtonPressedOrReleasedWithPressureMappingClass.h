@@ -2,6 +2,7 @@
 #pragma once
 
 #include "model-gen/mavro_core/DirectMidiHardwareControlAdjustmentMappingClass.h"
+#include "pindra/core/BoolAttributeDefinition.h"
 
 #include <cstdint>
 
@@ -10,6 +11,9 @@ namespace mvr::core {
 class DirectMidiButtonPressedOrReleasedWithPressureMappingClass
     : public DirectMidiHardwareControlAdjustmentMappingClass {
 public:
+    class HardwareControlRelationshipDefinition;
+    class IsPressAttributeDefinition;
+
     DirectMidiButtonPressedOrReleasedWithPressureMappingClass();
     ~DirectMidiButtonPressedOrReleasedWithPressureMappingClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -19,9 +23,37 @@ public:
     bool hasDefaultConstructor() const override { return false; }
     pindra::core::ModelObject* allocate() const override;
     void initParentClass() override;
+    void addMembers() override;
+
+    DirectMidiInputMappingClass::HardwareControlRelationshipDefinition* createHardwareControlDefinition() const override;
+    virtual IsPressAttributeDefinition* createIsPressDefinition() const;
+
+    IsPressAttributeDefinition* getIsPressAttributeDefinition() const { return mIsPress.get(); }
 
 protected:
     DirectMidiButtonPressedOrReleasedWithPressureMappingClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<IsPressAttributeDefinition> mIsPress;
+};
+
+class DirectMidiButtonPressedOrReleasedWithPressureMappingClass::HardwareControlRelationshipDefinition
+    : public DirectMidiInputMappingClass::HardwareControlRelationshipDefinition {
+public:
+    pindra::core::ClassDefinition* getToClass() const override;
+};
+
+class DirectMidiButtonPressedOrReleasedWithPressureMappingClass::IsPressAttributeDefinition
+    : public pindra::core::BoolAttributeDefinition {
+public:
+    IsPressAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool isSettable() const override { return false; }
+    bool getBoolValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, bool value) const override;
+    void doSetValue(pindra::core::ModelObject* object, bool value) const override;
 };
 
 } // namespace mvr::core

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "model-gen/mavro_core/DirectMidiInputMappingBase.h"
+#include "pindra/core/Int32Attribute.h"
 
 #include <cstdint>
 
@@ -16,6 +17,18 @@ public:
 
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
+
+    int32_t getEventMatcherIndex() const { return mEventMatcherIndex; }
+    base::core::SmartPtr<pindra::core::Int32Attribute> getEventMatcherIndexAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    void setEventMatcherIndex(int32_t eventMatcherIndex);
+    // The application's change; stores the value when it differs.
+    virtual void doSetEventMatcherIndex(int32_t eventMatcherIndex);
+
+private:
+    friend class DirectMidiEventMappingClass;
+
+    int32_t mEventMatcherIndex = 0;
 };
 
 } // namespace mvr::core

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "model-gen/mavro_core/DirectMidiInputMappingClass.h"
+#include "pindra/core/Int32AttributeDefinition.h"
 
 #include <cstdint>
 
@@ -9,6 +10,8 @@ namespace mvr::core {
 
 class DirectMidiEventMappingClass : public DirectMidiInputMappingClass {
 public:
+    class EventMatcherIndexAttributeDefinition;
+
     DirectMidiEventMappingClass();
     ~DirectMidiEventMappingClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -17,9 +20,32 @@ public:
     bool isAbstract() const override { return true; }
     bool hasDefaultConstructor() const override { return false; }
     void initParentClass() override;
+    void addMembers() override;
+
+    virtual EventMatcherIndexAttributeDefinition* createEventMatcherIndexDefinition() const;
+
+    EventMatcherIndexAttributeDefinition* getEventMatcherIndexAttributeDefinition() const {
+        return mEventMatcherIndex.get();
+    }
 
 protected:
     DirectMidiEventMappingClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<EventMatcherIndexAttributeDefinition> mEventMatcherIndex;
+};
+
+class DirectMidiEventMappingClass::EventMatcherIndexAttributeDefinition
+    : public pindra::core::Int32AttributeDefinition {
+public:
+    EventMatcherIndexAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool isSettable() const override { return false; }
+    int32_t getInt32Value(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, int32_t value) const override;
+    void doSetValue(pindra::core::ModelObject* object, int32_t value) const override;
 };
 
 } // namespace mvr::core

@@ -2,12 +2,14 @@
 #pragma once
 
 #include "model-gen/mavro_core/DirectMidiInputMappingBase.h"
+#include "pindra/core/OneToOneRelationship.h"
 
 #include <cstdint>
 
 namespace mvr::core {
 
 class DirectMidiHardwareControlAdjustmentMappingClass;
+class MidiEventValueMatcherBase;
 
 class DirectMidiHardwareControlAdjustmentMappingBase : public DirectMidiInputMappingBase {
 public:
@@ -16,6 +18,15 @@ public:
 
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
+
+    MidiEventValueMatcherBase* getMidiEventValueMatcher() const;
+    pindra::core::OneToOneRelationship* getMidiEventValueMatcherRelationship() const;
+
+private:
+    friend class DirectMidiHardwareControlAdjustmentMappingClass;
+
+    base::core::SmartPtr<pindra::core::ModelObject> mMidiEventValueMatcher;
+    pindra::core::OneToOneRelationship mMidiEventValueMatcherRelationship;
 };
 
 } // namespace mvr::core

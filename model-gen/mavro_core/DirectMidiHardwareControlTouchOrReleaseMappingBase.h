@@ -2,6 +2,7 @@
 #pragma once
 
 #include "model-gen/mavro_core/DirectMidiEventMappingBase.h"
+#include "pindra/core/BoolAttribute.h"
 
 #include <cstdint>
 
@@ -16,6 +17,18 @@ public:
 
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
+
+    bool getIsTouch() const { return mIsTouch; }
+    base::core::SmartPtr<pindra::core::BoolAttribute> getIsTouchAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    virtual void setIsTouch(bool isTouch);
+    // The application's change; stores the value when it differs.
+    virtual void doSetIsTouch(bool isTouch);
+
+private:
+    friend class DirectMidiHardwareControlTouchOrReleaseMappingClass;
+
+    bool mIsTouch = false;
 };
 
 } // namespace mvr::core

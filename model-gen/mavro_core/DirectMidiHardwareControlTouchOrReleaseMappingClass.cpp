@@ -2,6 +2,7 @@
 #include "model-gen/mavro_core/DirectMidiHardwareControlTouchOrReleaseMappingBase.h"
 #include "model-gen/mavro_core/DirectMidiHardwareControlTouchOrReleaseMappingClass.h"
 #include "model-gen/mavro_core/MavroCoreModule.h"
+#include "pindra/core/BoolAttribute.h"
 
 namespace mvr::core {
 
@@ -13,6 +14,7 @@ DirectMidiHardwareControlTouchOrReleaseMappingClass::DirectMidiHardwareControlTo
     : DirectMidiEventMappingClass(name, id) {}
 
 DirectMidiHardwareControlTouchOrReleaseMappingClass::~DirectMidiHardwareControlTouchOrReleaseMappingClass() {
+    mIsTouch = nullptr;
 }
 
 DirectMidiHardwareControlTouchOrReleaseMappingClass*
@@ -26,6 +28,47 @@ pindra::core::ModelObject* DirectMidiHardwareControlTouchOrReleaseMappingClass::
 
 void DirectMidiHardwareControlTouchOrReleaseMappingClass::initParentClass() {
     setParentClass(MavroCoreModule::getInstance()->getDirectMidiEventMappingClass());
+}
+
+void DirectMidiHardwareControlTouchOrReleaseMappingClass::addMembers() {
+    DirectMidiEventMappingClass::addMembers();
+    mIsTouch = createIsTouchDefinition();
+    addMember(mIsTouch.get());
+}
+
+DirectMidiHardwareControlTouchOrReleaseMappingClass::IsTouchAttributeDefinition*
+DirectMidiHardwareControlTouchOrReleaseMappingClass::createIsTouchDefinition() const {
+    return new IsTouchAttributeDefinition;
+}
+
+DirectMidiHardwareControlTouchOrReleaseMappingClass::IsTouchAttributeDefinition::IsTouchAttributeDefinition()
+    : BoolAttributeDefinition("is_touch", 10742, false, nullptr) {}
+
+pindra::core::ClassDefinition*
+DirectMidiHardwareControlTouchOrReleaseMappingClass::IsTouchAttributeDefinition::getDeclaringClass() const {
+    return DirectMidiHardwareControlTouchOrReleaseMappingClass::getInstance();
+}
+
+base::core::SmartPtr<pindra::core::Member>
+DirectMidiHardwareControlTouchOrReleaseMappingClass::IsTouchAttributeDefinition::getMember(
+        pindra::core::ModelObject const* object) const {
+    return base::core::SmartPtr<pindra::core::Member>(new pindra::core::BoolAttribute(object, this));
+}
+
+bool
+DirectMidiHardwareControlTouchOrReleaseMappingClass::IsTouchAttributeDefinition::getBoolValue(
+        pindra::core::ModelObject const* object) const {
+    return static_cast<DirectMidiHardwareControlTouchOrReleaseMappingBase const*>(object)->mIsTouch;
+}
+
+void DirectMidiHardwareControlTouchOrReleaseMappingClass::IsTouchAttributeDefinition::initValue(
+        pindra::core::ModelObject* object, bool value) const {
+    static_cast<DirectMidiHardwareControlTouchOrReleaseMappingBase*>(object)->mIsTouch = value;
+}
+
+void DirectMidiHardwareControlTouchOrReleaseMappingClass::IsTouchAttributeDefinition::doSetValue(
+        pindra::core::ModelObject* object, bool value) const {
+    static_cast<DirectMidiHardwareControlTouchOrReleaseMappingBase*>(object)->doSetIsTouch(value);
 }
 
 } // namespace mvr::core

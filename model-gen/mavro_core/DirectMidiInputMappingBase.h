@@ -2,12 +2,14 @@
 #pragma once
 
 #include "pindra/core/ModelObject.h"
+#include "pindra/core/OneToOneRelationship.h"
 
 #include <cstdint>
 
 namespace mvr::core {
 
 class DirectMidiInputMappingClass;
+class HardwareControl;
 
 class DirectMidiInputMappingBase : public pindra::core::ModelObject {
 public:
@@ -16,6 +18,15 @@ public:
 
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
+
+    HardwareControl* getHardwareControl() const;
+    pindra::core::OneToOneRelationship* getHardwareControlRelationship() const;
+
+private:
+    friend class DirectMidiInputMappingClass;
+
+    base::core::SmartPtr<pindra::core::ModelObject> mHardwareControl;
+    pindra::core::OneToOneRelationship mHardwareControlRelationship;
 };
 
 } // namespace mvr::core

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "model-gen/mavro_core/DirectMidiEventMappingBase.h"
+#include "pindra/core/DoubleAttribute.h"
 
 #include <cstdint>
 
@@ -16,6 +17,18 @@ public:
 
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
+
+    double getAdjustment() const { return mAdjustment; }
+    base::core::SmartPtr<pindra::core::DoubleAttribute> getAdjustmentAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    void setAdjustment(double adjustment);
+    // The application's change; stores the value when it differs.
+    virtual void doSetAdjustment(double adjustment);
+
+private:
+    friend class DirectMidiRelativeHardwareControlAdjustValueMappingClass;
+
+    double mAdjustment = 0;
 };
 
 } // namespace mvr::core

@@ -2,6 +2,9 @@
 #include "model-gen/mavro_core/DirectMidiRelativeHardwareControlAdjustValueMappingBase.h"
 #include "model-gen/mavro_core/DirectMidiRelativeHardwareControlAdjustValueMappingClass.h"
 #include "model-gen/mavro_core/MavroCoreModule.h"
+#include "model-gen/mavro_core/RelativeHardwareControlClass.h"
+#include "pindra/core/DoubleAttribute.h"
+#include "src/main/model-cpp/hardware/RelativeHardwareControl.h"
 
 namespace mvr::core {
 
@@ -13,6 +16,7 @@ DirectMidiRelativeHardwareControlAdjustValueMappingClass::DirectMidiRelativeHard
     : DirectMidiEventMappingClass(name, id) {}
 
 DirectMidiRelativeHardwareControlAdjustValueMappingClass::~DirectMidiRelativeHardwareControlAdjustValueMappingClass() {
+    mAdjustment = nullptr;
 }
 
 DirectMidiRelativeHardwareControlAdjustValueMappingClass*
@@ -26,6 +30,57 @@ pindra::core::ModelObject* DirectMidiRelativeHardwareControlAdjustValueMappingCl
 
 void DirectMidiRelativeHardwareControlAdjustValueMappingClass::initParentClass() {
     setParentClass(MavroCoreModule::getInstance()->getDirectMidiEventMappingClass());
+}
+
+void DirectMidiRelativeHardwareControlAdjustValueMappingClass::addMembers() {
+    DirectMidiEventMappingClass::addMembers();
+    mAdjustment = createAdjustmentDefinition();
+    addMember(mAdjustment.get());
+}
+
+DirectMidiInputMappingClass::HardwareControlRelationshipDefinition*
+DirectMidiRelativeHardwareControlAdjustValueMappingClass::createHardwareControlDefinition() const {
+    return new HardwareControlRelationshipDefinition;
+}
+
+DirectMidiRelativeHardwareControlAdjustValueMappingClass::AdjustmentAttributeDefinition*
+DirectMidiRelativeHardwareControlAdjustValueMappingClass::createAdjustmentDefinition() const {
+    return new AdjustmentAttributeDefinition;
+}
+
+pindra::core::ClassDefinition*
+DirectMidiRelativeHardwareControlAdjustValueMappingClass::HardwareControlRelationshipDefinition::getToClass() const {
+    return RelativeHardwareControlClass::getInstance();
+}
+
+DirectMidiRelativeHardwareControlAdjustValueMappingClass::AdjustmentAttributeDefinition::AdjustmentAttributeDefinition()
+    : DoubleAttributeDefinition("adjustment", 10802, false, nullptr, nullptr, nullptr) {}
+
+pindra::core::ClassDefinition*
+DirectMidiRelativeHardwareControlAdjustValueMappingClass::AdjustmentAttributeDefinition::getDeclaringClass() const {
+    return DirectMidiRelativeHardwareControlAdjustValueMappingClass::getInstance();
+}
+
+base::core::SmartPtr<pindra::core::Member>
+DirectMidiRelativeHardwareControlAdjustValueMappingClass::AdjustmentAttributeDefinition::getMember(
+        pindra::core::ModelObject const* object) const {
+    return base::core::SmartPtr<pindra::core::Member>(new pindra::core::DoubleAttribute(object, this));
+}
+
+double
+DirectMidiRelativeHardwareControlAdjustValueMappingClass::AdjustmentAttributeDefinition::getDoubleValue(
+        pindra::core::ModelObject const* object) const {
+    return static_cast<DirectMidiRelativeHardwareControlAdjustValueMappingBase const*>(object)->mAdjustment;
+}
+
+void DirectMidiRelativeHardwareControlAdjustValueMappingClass::AdjustmentAttributeDefinition::initValue(
+        pindra::core::ModelObject* object, double value) const {
+    static_cast<DirectMidiRelativeHardwareControlAdjustValueMappingBase*>(object)->mAdjustment = value;
+}
+
+void DirectMidiRelativeHardwareControlAdjustValueMappingClass::AdjustmentAttributeDefinition::doSetValue(
+        pindra::core::ModelObject* object, double value) const {
+    static_cast<DirectMidiRelativeHardwareControlAdjustValueMappingBase*>(object)->doSetAdjustment(value);
 }
 
 } // namespace mvr::core

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "model-gen/mavro_core/DirectMidiEventMappingClass.h"
+#include "pindra/core/DoubleAttributeDefinition.h"
 
 #include <cstdint>
 
@@ -9,6 +10,9 @@ namespace mvr::core {
 
 class DirectMidiRelativeHardwareControlAdjustValueMappingClass : public DirectMidiEventMappingClass {
 public:
+    class HardwareControlRelationshipDefinition;
+    class AdjustmentAttributeDefinition;
+
     DirectMidiRelativeHardwareControlAdjustValueMappingClass();
     ~DirectMidiRelativeHardwareControlAdjustValueMappingClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -18,9 +22,37 @@ public:
     bool hasDefaultConstructor() const override { return false; }
     pindra::core::ModelObject* allocate() const override;
     void initParentClass() override;
+    void addMembers() override;
+
+    DirectMidiInputMappingClass::HardwareControlRelationshipDefinition* createHardwareControlDefinition() const override;
+    virtual AdjustmentAttributeDefinition* createAdjustmentDefinition() const;
+
+    AdjustmentAttributeDefinition* getAdjustmentAttributeDefinition() const { return mAdjustment.get(); }
 
 protected:
     DirectMidiRelativeHardwareControlAdjustValueMappingClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<AdjustmentAttributeDefinition> mAdjustment;
+};
+
+class DirectMidiRelativeHardwareControlAdjustValueMappingClass::HardwareControlRelationshipDefinition
+    : public DirectMidiInputMappingClass::HardwareControlRelationshipDefinition {
+public:
+    pindra::core::ClassDefinition* getToClass() const override;
+};
+
+class DirectMidiRelativeHardwareControlAdjustValueMappingClass::AdjustmentAttributeDefinition
+    : public pindra::core::DoubleAttributeDefinition {
+public:
+    AdjustmentAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool isSettable() const override { return false; }
+    double getDoubleValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, double value) const override;
+    void doSetValue(pindra::core::ModelObject* object, double value) const override;
 };
 
 } // namespace mvr::core

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "model-gen/mavro_core/DirectMidiHardwareControlAdjustmentMappingBase.h"
+#include "pindra/core/Int32Attribute.h"
 
 #include <cstdint>
 
@@ -16,6 +17,18 @@ public:
 
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
+
+    int32_t getNumStepsForOneRotation() const { return mNumStepsForOneRotation; }
+    base::core::SmartPtr<pindra::core::Int32Attribute> getNumStepsForOneRotationAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    void setNumStepsForOneRotation(int32_t numStepsForOneRotation);
+    // The application's change; stores the value when it differs.
+    virtual void doSetNumStepsForOneRotation(int32_t numStepsForOneRotation);
+
+private:
+    friend class DirectMidiRelativeHardwareControlAdjustmentMappingClass;
+
+    int32_t mNumStepsForOneRotation = 0;
 };
 
 } // namespace mvr::core

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "model-gen/mavro_core/DirectMidiHardwareControlAdjustmentMappingClass.h"
+#include "pindra/core/Int32AttributeDefinition.h"
 
 #include <cstdint>
 
@@ -9,6 +10,9 @@ namespace mvr::core {
 
 class DirectMidiRelativeHardwareControlAdjustmentMappingClass : public DirectMidiHardwareControlAdjustmentMappingClass {
 public:
+    class HardwareControlRelationshipDefinition;
+    class NumStepsForOneRotationAttributeDefinition;
+
     DirectMidiRelativeHardwareControlAdjustmentMappingClass();
     ~DirectMidiRelativeHardwareControlAdjustmentMappingClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -17,9 +21,39 @@ public:
     bool isAbstract() const override { return true; }
     bool hasDefaultConstructor() const override { return false; }
     void initParentClass() override;
+    void addMembers() override;
+
+    DirectMidiInputMappingClass::HardwareControlRelationshipDefinition* createHardwareControlDefinition() const override;
+    virtual NumStepsForOneRotationAttributeDefinition* createNumStepsForOneRotationDefinition() const;
+
+    NumStepsForOneRotationAttributeDefinition* getNumStepsForOneRotationAttributeDefinition() const {
+        return mNumStepsForOneRotation.get();
+    }
 
 protected:
     DirectMidiRelativeHardwareControlAdjustmentMappingClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<NumStepsForOneRotationAttributeDefinition> mNumStepsForOneRotation;
+};
+
+class DirectMidiRelativeHardwareControlAdjustmentMappingClass::HardwareControlRelationshipDefinition
+    : public DirectMidiInputMappingClass::HardwareControlRelationshipDefinition {
+public:
+    pindra::core::ClassDefinition* getToClass() const override;
+};
+
+class DirectMidiRelativeHardwareControlAdjustmentMappingClass::NumStepsForOneRotationAttributeDefinition
+    : public pindra::core::Int32AttributeDefinition {
+public:
+    NumStepsForOneRotationAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool isSettable() const override { return false; }
+    int32_t getInt32Value(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, int32_t value) const override;
+    void doSetValue(pindra::core::ModelObject* object, int32_t value) const override;
 };
 
 } // namespace mvr::core

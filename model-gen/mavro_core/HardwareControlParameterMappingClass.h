@@ -2,6 +2,9 @@
 #pragma once
 
 #include "model-gen/mavro_core/EngineObjectClass.h"
+#include "pindra/core/DoubleAttributeDefinition.h"
+#include "pindra/core/OneToOneRelationshipDefinition.h"
+#include "pindra/core/Ownership.h"
 
 #include <cstdint>
 
@@ -9,6 +12,10 @@ namespace mvr::core {
 
 class HardwareControlParameterMappingClass : public EngineObjectClass {
 public:
+    class ParameterRelationshipDefinition;
+    class MinNormalizedValueAttributeDefinition;
+    class MaxNormalizedValueAttributeDefinition;
+
     HardwareControlParameterMappingClass();
     ~HardwareControlParameterMappingClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -17,9 +24,67 @@ public:
     bool isAbstract() const override { return true; }
     bool hasDefaultConstructor() const override { return false; }
     void initParentClass() override;
+    void addMembers() override;
+
+    virtual ParameterRelationshipDefinition* createParameterDefinition() const;
+    virtual MinNormalizedValueAttributeDefinition* createMinNormalizedValueDefinition() const;
+    virtual MaxNormalizedValueAttributeDefinition* createMaxNormalizedValueDefinition() const;
+
+    ParameterRelationshipDefinition* getParameterRelationshipDefinition() const { return mParameter.get(); }
+    MinNormalizedValueAttributeDefinition* getMinNormalizedValueAttributeDefinition() const {
+        return mMinNormalizedValue.get();
+    }
+    MaxNormalizedValueAttributeDefinition* getMaxNormalizedValueAttributeDefinition() const {
+        return mMaxNormalizedValue.get();
+    }
 
 protected:
     HardwareControlParameterMappingClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<ParameterRelationshipDefinition> mParameter;
+    base::core::SmartPtr<MinNormalizedValueAttributeDefinition> mMinNormalizedValue;
+    base::core::SmartPtr<MaxNormalizedValueAttributeDefinition> mMaxNormalizedValue;
+};
+
+class HardwareControlParameterMappingClass::ParameterRelationshipDefinition
+    : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    ParameterRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    bool isSettable() const override { return false; }
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class HardwareControlParameterMappingClass::MinNormalizedValueAttributeDefinition
+    : public pindra::core::DoubleAttributeDefinition {
+public:
+    MinNormalizedValueAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    double getDoubleValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, double value) const override;
+    void setDoubleValue(pindra::core::ModelObject* object, double value) const override;
+    void doSetValue(pindra::core::ModelObject* object, double value) const override;
+};
+
+class HardwareControlParameterMappingClass::MaxNormalizedValueAttributeDefinition
+    : public pindra::core::DoubleAttributeDefinition {
+public:
+    MaxNormalizedValueAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    double getDoubleValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, double value) const override;
+    void setDoubleValue(pindra::core::ModelObject* object, double value) const override;
+    void doSetValue(pindra::core::ModelObject* object, double value) const override;
 };
 
 } // namespace mvr::core

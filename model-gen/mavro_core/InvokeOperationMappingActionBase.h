@@ -2,6 +2,7 @@
 #pragma once
 
 #include "model-gen/mavro_core/ButtonMappingActionBase.h"
+#include "pindra/core/Int32Attribute.h"
 
 #include <cstdint>
 
@@ -16,6 +17,18 @@ public:
 
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
+
+    int32_t getOperationIdToInvoke() const { return mOperationIdToInvoke; }
+    base::core::SmartPtr<pindra::core::Int32Attribute> getOperationIdToInvokeAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    void setOperationIdToInvoke(int32_t operationIdToInvoke);
+    // The application's change; stores the value when it differs.
+    virtual void doSetOperationIdToInvoke(int32_t operationIdToInvoke);
+
+private:
+    friend class InvokeOperationMappingActionClass;
+
+    int32_t mOperationIdToInvoke = 0;
 };
 
 } // namespace mvr::core

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "model-gen/mavro_core/ButtonMappingActionClass.h"
+#include "pindra/core/Int32AttributeDefinition.h"
 
 #include <cstdint>
 
@@ -9,6 +10,8 @@ namespace mvr::core {
 
 class InvokeOperationMappingActionClass : public ButtonMappingActionClass {
 public:
+    class OperationIdToInvokeAttributeDefinition;
+
     InvokeOperationMappingActionClass();
     ~InvokeOperationMappingActionClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -18,9 +21,32 @@ public:
     bool hasDefaultConstructor() const override { return false; }
     pindra::core::ModelObject* allocate() const override;
     void initParentClass() override;
+    void addMembers() override;
+
+    virtual OperationIdToInvokeAttributeDefinition* createOperationIdToInvokeDefinition() const;
+
+    OperationIdToInvokeAttributeDefinition* getOperationIdToInvokeAttributeDefinition() const {
+        return mOperationIdToInvoke.get();
+    }
 
 protected:
     InvokeOperationMappingActionClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<OperationIdToInvokeAttributeDefinition> mOperationIdToInvoke;
+};
+
+class InvokeOperationMappingActionClass::OperationIdToInvokeAttributeDefinition
+    : public pindra::core::Int32AttributeDefinition {
+public:
+    OperationIdToInvokeAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool isSettable() const override { return false; }
+    int32_t getInt32Value(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, int32_t value) const override;
+    void doSetValue(pindra::core::ModelObject* object, int32_t value) const override;
 };
 
 } // namespace mvr::core

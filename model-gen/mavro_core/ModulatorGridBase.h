@@ -2,12 +2,14 @@
 #pragma once
 
 #include "model-gen/mavro_core/AuxiliaryDeviceGridBase.h"
+#include "pindra/core/OneToOneRelationship.h"
 
 #include <cstdint>
 
 namespace mvr::core {
 
 class ModulatorGridClass;
+class ModulatorGridPreviewSessionBase;
 
 class ModulatorGridBase : public AuxiliaryDeviceGridBase {
 public:
@@ -16,6 +18,18 @@ public:
 
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
+
+    ModulatorGridPreviewSessionBase* getPreviewSession() const;
+    pindra::core::OneToOneRelationship* getPreviewSessionRelationship() const;
+    // Asks the application for the change; the stored target changes when it answers.
+    void setPreviewSession(ModulatorGridPreviewSessionBase* previewSession);
+    virtual void doSetPreviewSession(ModulatorGridPreviewSessionBase* previewSession);
+
+private:
+    friend class ModulatorGridClass;
+
+    base::core::SmartPtr<pindra::core::ModelObject> mPreviewSession;
+    pindra::core::OneToOneRelationship mPreviewSessionRelationship;
 };
 
 } // namespace mvr::core

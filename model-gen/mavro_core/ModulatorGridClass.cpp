@@ -2,6 +2,8 @@
 #include "model-gen/mavro_core/MavroCoreModule.h"
 #include "model-gen/mavro_core/ModulatorGridBase.h"
 #include "model-gen/mavro_core/ModulatorGridClass.h"
+#include "model-gen/mavro_core/ModulatorGridPreviewSessionBase.h"
+#include "model-gen/mavro_core/ModulatorGridPreviewSessionClass.h"
 
 namespace mvr::core {
 
@@ -11,6 +13,7 @@ ModulatorGridClass::ModulatorGridClass(base::core::String const& name, int32_t i
     : AuxiliaryDeviceGridClass(name, id) {}
 
 ModulatorGridClass::~ModulatorGridClass() {
+    mPreviewSession = nullptr;
 }
 
 ModulatorGridClass* ModulatorGridClass::getInstance() {
@@ -23,6 +26,56 @@ pindra::core::ModelObject* ModulatorGridClass::allocate() const {
 
 void ModulatorGridClass::initParentClass() {
     setParentClass(MavroCoreModule::getInstance()->getAuxiliaryDeviceGridClass());
+}
+
+void ModulatorGridClass::addMembers() {
+    AuxiliaryDeviceGridClass::addMembers();
+    mPreviewSession = createPreviewSessionDefinition();
+    addMember(mPreviewSession.get());
+}
+
+ModulatorGridClass::PreviewSessionRelationshipDefinition* ModulatorGridClass::createPreviewSessionDefinition() const {
+    return new PreviewSessionRelationshipDefinition;
+}
+
+ModulatorGridClass::PreviewSessionRelationshipDefinition::PreviewSessionRelationshipDefinition()
+    : OneToOneRelationshipDefinition("preview_session", 6627, pindra::core::Ownership::STRONG, "preview_session", false,
+                                     true) {}
+
+pindra::core::ClassDefinition* ModulatorGridClass::PreviewSessionRelationshipDefinition::getDeclaringClass() const {
+    return ModulatorGridClass::getInstance();
+}
+
+pindra::core::ClassDefinition* ModulatorGridClass::PreviewSessionRelationshipDefinition::getToClass() const {
+    return ModulatorGridPreviewSessionClass::getInstance();
+}
+
+base::core::SmartPtr<pindra::core::Member>
+ModulatorGridClass::PreviewSessionRelationshipDefinition::getMember(pindra::core::ModelObject const* object) const {
+    return base::core::SmartPtr<pindra::core::Member>(
+            &const_cast<ModulatorGridBase*>(
+                    static_cast<ModulatorGridBase const*>(object))->mPreviewSessionRelationship);
+}
+
+base::core::Object*
+ModulatorGridClass::PreviewSessionRelationshipDefinition::getValue(pindra::core::ModelObject const* object) const {
+    return static_cast<ModulatorGridBase const*>(object)->mPreviewSession.get();
+}
+
+void*
+ModulatorGridClass::PreviewSessionRelationshipDefinition::getFieldPointer(
+        pindra::core::ModelObject const* object) const {
+    return &const_cast<ModulatorGridBase*>(static_cast<ModulatorGridBase const*>(object))->mPreviewSession;
+}
+
+void ModulatorGridClass::PreviewSessionRelationshipDefinition::setValue(pindra::core::ModelObject* object,
+                                                                        base::core::Object* value) const {
+    static_cast<ModulatorGridBase*>(object)->setPreviewSession(dynamic_cast<ModulatorGridPreviewSessionBase*>(value));
+}
+
+void ModulatorGridClass::PreviewSessionRelationshipDefinition::doSetValue(pindra::core::ModelObject* object,
+                                                                          base::core::Object* value) const {
+    static_cast<ModulatorGridBase*>(object)->doSetPreviewSession(dynamic_cast<ModulatorGridPreviewSessionBase*>(value));
 }
 
 } // namespace mvr::core

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "model-gen/mavro_core/ModulatorGridPreviewSessionClass.h"
+#include "pindra/core/Int32AttributeDefinition.h"
 
 #include <cstdint>
 
@@ -9,6 +10,9 @@ namespace mvr::core {
 
 class ModulatorGridInsertPreviewSessionClass : public ModulatorGridPreviewSessionClass {
 public:
+    class GridXAttributeDefinition;
+    class GridYAttributeDefinition;
+
     ModulatorGridInsertPreviewSessionClass();
     ~ModulatorGridInsertPreviewSessionClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -18,9 +22,44 @@ public:
     bool hasDefaultConstructor() const override { return false; }
     pindra::core::ModelObject* allocate() const override;
     void initParentClass() override;
+    void addMembers() override;
+
+    virtual GridXAttributeDefinition* createGridXDefinition() const;
+    virtual GridYAttributeDefinition* createGridYDefinition() const;
+
+    GridXAttributeDefinition* getGridXAttributeDefinition() const { return mGridX.get(); }
+    GridYAttributeDefinition* getGridYAttributeDefinition() const { return mGridY.get(); }
 
 protected:
     ModulatorGridInsertPreviewSessionClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<GridXAttributeDefinition> mGridX;
+    base::core::SmartPtr<GridYAttributeDefinition> mGridY;
+};
+
+class ModulatorGridInsertPreviewSessionClass::GridXAttributeDefinition : public pindra::core::Int32AttributeDefinition {
+public:
+    GridXAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool isSettable() const override { return false; }
+    int32_t getInt32Value(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, int32_t value) const override;
+    void doSetValue(pindra::core::ModelObject* object, int32_t value) const override;
+};
+
+class ModulatorGridInsertPreviewSessionClass::GridYAttributeDefinition : public pindra::core::Int32AttributeDefinition {
+public:
+    GridYAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool isSettable() const override { return false; }
+    int32_t getInt32Value(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, int32_t value) const override;
+    void doSetValue(pindra::core::ModelObject* object, int32_t value) const override;
 };
 
 } // namespace mvr::core

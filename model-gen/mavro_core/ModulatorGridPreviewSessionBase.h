@@ -2,11 +2,13 @@
 #pragma once
 
 #include "model-gen/mavro_core/PreviewSessionBase.h"
+#include "pindra/core/OneToOneRelationship.h"
 
 #include <cstdint>
 
 namespace mvr::core {
 
+class ModulatorBase;
 class ModulatorGridPreviewSessionClass;
 
 class ModulatorGridPreviewSessionBase : public PreviewSessionBase {
@@ -16,6 +18,15 @@ public:
 
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
+
+    ModulatorBase* getPreviewDevice() const;
+    pindra::core::OneToOneRelationship* getPreviewDeviceRelationship() const;
+
+private:
+    friend class ModulatorGridPreviewSessionClass;
+
+    base::core::SmartPtr<pindra::core::ModelObject> mPreviewDevice;
+    pindra::core::OneToOneRelationship mPreviewDeviceRelationship;
 };
 
 } // namespace mvr::core

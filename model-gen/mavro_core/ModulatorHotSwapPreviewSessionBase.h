@@ -2,11 +2,13 @@
 #pragma once
 
 #include "model-gen/mavro_core/ModulatorGridPreviewSessionBase.h"
+#include "pindra/core/OneToOneRelationship.h"
 
 #include <cstdint>
 
 namespace mvr::core {
 
+class ModulatorBase;
 class ModulatorHotSwapPreviewSessionClass;
 
 class ModulatorHotSwapPreviewSessionBase : public ModulatorGridPreviewSessionBase {
@@ -16,6 +18,15 @@ public:
 
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
+
+    ModulatorBase* getDeviceBeingHotSwapped() const;
+    pindra::core::OneToOneRelationship* getDeviceBeingHotSwappedRelationship() const;
+
+private:
+    friend class ModulatorHotSwapPreviewSessionClass;
+
+    base::core::SmartPtr<pindra::core::ModelObject> mDeviceBeingHotSwapped;
+    pindra::core::OneToOneRelationship mDeviceBeingHotSwappedRelationship;
 };
 
 } // namespace mvr::core

@@ -2,11 +2,13 @@
 #pragma once
 
 #include "pindra/core/ModelObject.h"
+#include "pindra/core/OneToOneRelationship.h"
 
 #include <cstdint>
 
 namespace mvr::core {
 
+class AuxiliaryDeviceBase;
 class PreviewInsertAuxiliaryDeviceClass;
 
 class PreviewInsertAuxiliaryDeviceBase : public pindra::core::ModelObject {
@@ -16,6 +18,15 @@ public:
 
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
+
+    AuxiliaryDeviceBase* getAuxiliaryDevice() const;
+    pindra::core::OneToOneRelationship* getAuxiliaryDeviceRelationship() const;
+
+private:
+    friend class PreviewInsertAuxiliaryDeviceClass;
+
+    base::core::SmartPtr<pindra::core::ModelObject> mAuxiliaryDevice;
+    pindra::core::OneToOneRelationship mAuxiliaryDeviceRelationship;
 };
 
 } // namespace mvr::core

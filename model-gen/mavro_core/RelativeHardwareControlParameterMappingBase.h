@@ -2,6 +2,7 @@
 #pragma once
 
 #include "model-gen/mavro_core/HardwareControlParameterMappingBase.h"
+#include "pindra/core/DoubleAttribute.h"
 
 #include <cstdint>
 
@@ -16,6 +17,18 @@ public:
 
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
+
+    double getSensitivity() const { return mSensitivity; }
+    base::core::SmartPtr<pindra::core::DoubleAttribute> getSensitivityAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    void setSensitivity(double sensitivity);
+    // The application's change; stores the value when it differs.
+    virtual void doSetSensitivity(double sensitivity);
+
+private:
+    friend class RelativeHardwareControlParameterMappingClass;
+
+    double mSensitivity = 0;
 };
 
 } // namespace mvr::core

@@ -2,6 +2,7 @@
 #include "model-gen/mavro_core/MavroCoreModule.h"
 #include "model-gen/mavro_core/RelativeHardwareControlParameterMappingBase.h"
 #include "model-gen/mavro_core/RelativeHardwareControlParameterMappingClass.h"
+#include "pindra/core/DoubleAttribute.h"
 
 namespace mvr::core {
 
@@ -13,6 +14,7 @@ RelativeHardwareControlParameterMappingClass::RelativeHardwareControlParameterMa
     : HardwareControlParameterMappingClass(name, id) {}
 
 RelativeHardwareControlParameterMappingClass::~RelativeHardwareControlParameterMappingClass() {
+    mSensitivity = nullptr;
 }
 
 RelativeHardwareControlParameterMappingClass* RelativeHardwareControlParameterMappingClass::getInstance() {
@@ -25,6 +27,52 @@ pindra::core::ModelObject* RelativeHardwareControlParameterMappingClass::allocat
 
 void RelativeHardwareControlParameterMappingClass::initParentClass() {
     setParentClass(MavroCoreModule::getInstance()->getHardwareControlParameterMappingClass());
+}
+
+void RelativeHardwareControlParameterMappingClass::addMembers() {
+    HardwareControlParameterMappingClass::addMembers();
+    mSensitivity = createSensitivityDefinition();
+    addMember(mSensitivity.get());
+}
+
+RelativeHardwareControlParameterMappingClass::SensitivityAttributeDefinition*
+RelativeHardwareControlParameterMappingClass::createSensitivityDefinition() const {
+    return new SensitivityAttributeDefinition;
+}
+
+RelativeHardwareControlParameterMappingClass::SensitivityAttributeDefinition::SensitivityAttributeDefinition()
+    : DoubleAttributeDefinition("sensitivity", 10792, false, nullptr, nullptr, nullptr) {}
+
+pindra::core::ClassDefinition*
+RelativeHardwareControlParameterMappingClass::SensitivityAttributeDefinition::getDeclaringClass() const {
+    return RelativeHardwareControlParameterMappingClass::getInstance();
+}
+
+base::core::SmartPtr<pindra::core::Member>
+RelativeHardwareControlParameterMappingClass::SensitivityAttributeDefinition::getMember(
+        pindra::core::ModelObject const* object) const {
+    return base::core::SmartPtr<pindra::core::Member>(new pindra::core::DoubleAttribute(object, this));
+}
+
+double
+RelativeHardwareControlParameterMappingClass::SensitivityAttributeDefinition::getDoubleValue(
+        pindra::core::ModelObject const* object) const {
+    return static_cast<RelativeHardwareControlParameterMappingBase const*>(object)->mSensitivity;
+}
+
+void RelativeHardwareControlParameterMappingClass::SensitivityAttributeDefinition::initValue(
+        pindra::core::ModelObject* object, double value) const {
+    static_cast<RelativeHardwareControlParameterMappingBase*>(object)->mSensitivity = value;
+}
+
+void RelativeHardwareControlParameterMappingClass::SensitivityAttributeDefinition::setDoubleValue(
+        pindra::core::ModelObject* object, double value) const {
+    static_cast<RelativeHardwareControlParameterMappingBase*>(object)->setSensitivity(value);
+}
+
+void RelativeHardwareControlParameterMappingClass::SensitivityAttributeDefinition::doSetValue(
+        pindra::core::ModelObject* object, double value) const {
+    static_cast<RelativeHardwareControlParameterMappingBase*>(object)->doSetSensitivity(value);
 }
 
 } // namespace mvr::core

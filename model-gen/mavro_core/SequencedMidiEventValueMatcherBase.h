@@ -2,11 +2,14 @@
 #pragma once
 
 #include "model-gen/mavro_core/MidiEventValueMatcherBase.h"
+#include "pindra/core/BoolAttribute.h"
+#include "pindra/core/OneToOneRelationship.h"
 
 #include <cstdint>
 
 namespace mvr::core {
 
+class MidiEventValueMatcherBase;
 class SequencedMidiEventValueMatcherClass;
 
 class SequencedMidiEventValueMatcherBase : public MidiEventValueMatcherBase {
@@ -16,6 +19,28 @@ public:
 
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
+
+    MidiEventValueMatcherBase* getFirstValueMatcher() const;
+    pindra::core::OneToOneRelationship* getFirstValueMatcherRelationship() const;
+
+    MidiEventValueMatcherBase* getSecondValueMatcher() const;
+    pindra::core::OneToOneRelationship* getSecondValueMatcherRelationship() const;
+
+    bool getAreMostSignificantBitInFirstEvent() const { return mAreMostSignificantBitInFirstEvent; }
+    base::core::SmartPtr<pindra::core::BoolAttribute> getAreMostSignificantBitInFirstEventAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    virtual void setAreMostSignificantBitInFirstEvent(bool areMostSignificantBitInFirstEvent);
+    // The application's change; stores the value when it differs.
+    virtual void doSetAreMostSignificantBitInFirstEvent(bool areMostSignificantBitInFirstEvent);
+
+private:
+    friend class SequencedMidiEventValueMatcherClass;
+
+    base::core::SmartPtr<pindra::core::ModelObject> mFirstValueMatcher;
+    pindra::core::OneToOneRelationship mFirstValueMatcherRelationship;
+    base::core::SmartPtr<pindra::core::ModelObject> mSecondValueMatcher;
+    pindra::core::OneToOneRelationship mSecondValueMatcherRelationship;
+    bool mAreMostSignificantBitInFirstEvent = false;
 };
 
 } // namespace mvr::core

@@ -2,6 +2,9 @@
 #pragma once
 
 #include "model-gen/mavro_core/MidiEventValueMatcherClass.h"
+#include "pindra/core/BoolAttributeDefinition.h"
+#include "pindra/core/OneToOneRelationshipDefinition.h"
+#include "pindra/core/Ownership.h"
 
 #include <cstdint>
 
@@ -9,6 +12,10 @@ namespace mvr::core {
 
 class SequencedMidiEventValueMatcherClass : public MidiEventValueMatcherClass {
 public:
+    class FirstValueMatcherRelationshipDefinition;
+    class SecondValueMatcherRelationshipDefinition;
+    class AreMostSignificantBitInFirstEventAttributeDefinition;
+
     SequencedMidiEventValueMatcherClass();
     ~SequencedMidiEventValueMatcherClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -18,9 +25,70 @@ public:
     bool hasDefaultConstructor() const override { return false; }
     pindra::core::ModelObject* allocate() const override;
     void initParentClass() override;
+    void addMembers() override;
+
+    virtual FirstValueMatcherRelationshipDefinition* createFirstValueMatcherDefinition() const;
+    virtual SecondValueMatcherRelationshipDefinition* createSecondValueMatcherDefinition() const;
+    virtual AreMostSignificantBitInFirstEventAttributeDefinition* createAreMostSignificantBitInFirstEventDefinition() const;
+
+    FirstValueMatcherRelationshipDefinition* getFirstValueMatcherRelationshipDefinition() const {
+        return mFirstValueMatcher.get();
+    }
+    SecondValueMatcherRelationshipDefinition* getSecondValueMatcherRelationshipDefinition() const {
+        return mSecondValueMatcher.get();
+    }
+    AreMostSignificantBitInFirstEventAttributeDefinition* getAreMostSignificantBitInFirstEventAttributeDefinition() const {
+        return mAreMostSignificantBitInFirstEvent.get();
+    }
 
 protected:
     SequencedMidiEventValueMatcherClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<FirstValueMatcherRelationshipDefinition> mFirstValueMatcher;
+    base::core::SmartPtr<SecondValueMatcherRelationshipDefinition> mSecondValueMatcher;
+    base::core::SmartPtr<AreMostSignificantBitInFirstEventAttributeDefinition> mAreMostSignificantBitInFirstEvent;
+};
+
+class SequencedMidiEventValueMatcherClass::FirstValueMatcherRelationshipDefinition
+    : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    FirstValueMatcherRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    bool isSettable() const override { return false; }
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class SequencedMidiEventValueMatcherClass::SecondValueMatcherRelationshipDefinition
+    : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    SecondValueMatcherRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    bool isSettable() const override { return false; }
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class SequencedMidiEventValueMatcherClass::AreMostSignificantBitInFirstEventAttributeDefinition
+    : public pindra::core::BoolAttributeDefinition {
+public:
+    AreMostSignificantBitInFirstEventAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool isSettable() const override { return false; }
+    bool getBoolValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, bool value) const override;
+    void doSetValue(pindra::core::ModelObject* object, bool value) const override;
 };
 
 } // namespace mvr::core

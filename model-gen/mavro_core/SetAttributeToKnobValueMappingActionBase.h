@@ -2,12 +2,19 @@
 #pragma once
 
 #include "model-gen/mavro_core/KnobMappingActionBase.h"
+#include "pindra/core/DoubleAttribute.h"
+#include "pindra/core/Int32Attribute.h"
+#include "pindra/core/OneToManyRelationship.h"
+#include "pindra/core/OneToOneRelationship.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace mvr::core {
 
+class HardwareControlParameterMappingBase;
 class SetAttributeToKnobValueMappingActionClass;
+class ValueTypeBase;
 
 class SetAttributeToKnobValueMappingActionBase : public KnobMappingActionBase {
 public:
@@ -16,6 +23,51 @@ public:
 
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
+
+    int32_t getAttributeId() const { return mAttributeId; }
+    base::core::SmartPtr<pindra::core::Int32Attribute> getAttributeIdAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    void setAttributeId(int32_t attributeId);
+    // The application's change; stores the value when it differs.
+    virtual void doSetAttributeId(int32_t attributeId);
+
+    ValueTypeBase* getValueType() const;
+    pindra::core::OneToOneRelationship* getValueTypeRelationship() const;
+    // Asks the application for the change; the stored target changes when it answers.
+    void setValueType(ValueTypeBase* valueType);
+    virtual void doSetValueType(ValueTypeBase* valueType);
+
+    double getRelativeAdjustmentScale() const { return mRelativeAdjustmentScale; }
+    base::core::SmartPtr<pindra::core::DoubleAttribute> getRelativeAdjustmentScaleAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    void setRelativeAdjustmentScale(double relativeAdjustmentScale);
+    // The application's change; stores the value when it differs.
+    virtual void doSetRelativeAdjustmentScale(double relativeAdjustmentScale);
+
+    pindra::core::OneToManyRelationship* getHardwareControlParameterMappingsRelationship() const;
+    virtual uint64_t getHardwareControlParameterMappingCount() const;
+    // Null past the end.
+    virtual HardwareControlParameterMappingBase* getHardwareControlParameterMappingAt(uint64_t index) const;
+    // The position of the first entry that is this object, or the count when there is none.
+    virtual uint64_t getHardwareControlParameterMappingIndex(
+            HardwareControlParameterMappingBase const* hardwareControlParameterMapping) const;
+    // An index beyond the count stops the process.
+    virtual void doAddHardwareControlParameterMapping(
+            HardwareControlParameterMappingBase* hardwareControlParameterMapping, uint64_t index);
+    // Takes the item out where it is; an item that is not in the list is left alone.
+    virtual void doRemoveHardwareControlParameterMapping(
+            HardwareControlParameterMappingBase* hardwareControlParameterMapping, uint64_t index, bool deleted);
+    virtual void doClearHardwareControlParameterMappings();
+
+private:
+    friend class SetAttributeToKnobValueMappingActionClass;
+
+    int32_t mAttributeId = 0;
+    base::core::SmartPtr<pindra::core::ModelObject> mValueType;
+    pindra::core::OneToOneRelationship mValueTypeRelationship;
+    double mRelativeAdjustmentScale = 0;
+    std::vector<base::core::SmartPtr<pindra::core::ModelObject>> mHardwareControlParameterMappings;
+    pindra::core::OneToManyRelationship mHardwareControlParameterMappingsRelationship;
 };
 
 } // namespace mvr::core

@@ -2,6 +2,11 @@
 #pragma once
 
 #include "model-gen/mavro_core/KnobMappingActionClass.h"
+#include "pindra/core/DoubleAttributeDefinition.h"
+#include "pindra/core/Int32AttributeDefinition.h"
+#include "pindra/core/OneToManyRelationshipDefinition.h"
+#include "pindra/core/OneToOneRelationshipDefinition.h"
+#include "pindra/core/Ownership.h"
 
 #include <cstdint>
 
@@ -9,6 +14,11 @@ namespace mvr::core {
 
 class SetAttributeToKnobValueMappingActionClass : public KnobMappingActionClass {
 public:
+    class AttributeIdAttributeDefinition;
+    class ValueTypeRelationshipDefinition;
+    class RelativeAdjustmentScaleAttributeDefinition;
+    class HardwareControlParameterMappingsRelationshipDefinition;
+
     SetAttributeToKnobValueMappingActionClass();
     ~SetAttributeToKnobValueMappingActionClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -17,9 +27,89 @@ public:
     bool isAbstract() const override { return true; }
     bool hasDefaultConstructor() const override { return false; }
     void initParentClass() override;
+    void addMembers() override;
+
+    virtual AttributeIdAttributeDefinition* createAttributeIdDefinition() const;
+    virtual ValueTypeRelationshipDefinition* createValueTypeDefinition() const;
+    virtual RelativeAdjustmentScaleAttributeDefinition* createRelativeAdjustmentScaleDefinition() const;
+    virtual HardwareControlParameterMappingsRelationshipDefinition* createHardwareControlParameterMappingsDefinition() const;
+
+    AttributeIdAttributeDefinition* getAttributeIdAttributeDefinition() const { return mAttributeId.get(); }
+    ValueTypeRelationshipDefinition* getValueTypeRelationshipDefinition() const { return mValueType.get(); }
+    RelativeAdjustmentScaleAttributeDefinition* getRelativeAdjustmentScaleAttributeDefinition() const {
+        return mRelativeAdjustmentScale.get();
+    }
+    HardwareControlParameterMappingsRelationshipDefinition* getHardwareControlParameterMappingsRelationshipDefinition() const {
+        return mHardwareControlParameterMappings.get();
+    }
 
 protected:
     SetAttributeToKnobValueMappingActionClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<AttributeIdAttributeDefinition> mAttributeId;
+    base::core::SmartPtr<ValueTypeRelationshipDefinition> mValueType;
+    base::core::SmartPtr<RelativeAdjustmentScaleAttributeDefinition> mRelativeAdjustmentScale;
+    base::core::SmartPtr<HardwareControlParameterMappingsRelationshipDefinition> mHardwareControlParameterMappings;
+};
+
+class SetAttributeToKnobValueMappingActionClass::AttributeIdAttributeDefinition
+    : public pindra::core::Int32AttributeDefinition {
+public:
+    AttributeIdAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool isSettable() const override { return false; }
+    int32_t getInt32Value(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, int32_t value) const override;
+    void doSetValue(pindra::core::ModelObject* object, int32_t value) const override;
+};
+
+class SetAttributeToKnobValueMappingActionClass::ValueTypeRelationshipDefinition
+    : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    ValueTypeRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void setValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class SetAttributeToKnobValueMappingActionClass::RelativeAdjustmentScaleAttributeDefinition
+    : public pindra::core::DoubleAttributeDefinition {
+public:
+    RelativeAdjustmentScaleAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    double getDoubleValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, double value) const override;
+    void setDoubleValue(pindra::core::ModelObject* object, double value) const override;
+    void doSetValue(pindra::core::ModelObject* object, double value) const override;
+};
+
+class SetAttributeToKnobValueMappingActionClass::HardwareControlParameterMappingsRelationshipDefinition
+    : public pindra::core::OneToManyRelationshipDefinition {
+public:
+    HardwareControlParameterMappingsRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    uint64_t getCount(pindra::core::ModelObject const* object) const override;
+    pindra::core::ModelObject* getValueAt(pindra::core::ModelObject const* object, uint64_t index) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    int64_t indexOf(pindra::core::ModelObject const* object, pindra::core::ModelObject const* item) const override;
+    void doAddItem(pindra::core::ModelObject* object, pindra::core::ModelObject* item,
+                   unsigned long index) const override;
+    void doRemoveItem(pindra::core::ModelObject* object, pindra::core::ModelObject* item, unsigned long index,
+                      bool deleted) const override;
+    void doRemoveAllItems(pindra::core::ModelObject* object) const override;
 };
 
 } // namespace mvr::core

@@ -2,12 +2,15 @@
 #pragma once
 
 #include "model-gen/mavro_core/ButtonMappingActionBase.h"
+#include "pindra/core/Int32Attribute.h"
+#include "pindra/core/OneToOneRelationship.h"
 
 #include <cstdint>
 
 namespace mvr::core {
 
 class SetAttributeToValueMappingActionClass;
+class ValueTypeBase;
 
 class SetAttributeToValueMappingActionBase : public ButtonMappingActionBase {
 public:
@@ -16,6 +19,26 @@ public:
 
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
+
+    int32_t getAttributeId() const { return mAttributeId; }
+    base::core::SmartPtr<pindra::core::Int32Attribute> getAttributeIdAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    void setAttributeId(int32_t attributeId);
+    // The application's change; stores the value when it differs.
+    virtual void doSetAttributeId(int32_t attributeId);
+
+    ValueTypeBase* getValueType() const;
+    pindra::core::OneToOneRelationship* getValueTypeRelationship() const;
+    // Asks the application for the change; the stored target changes when it answers.
+    void setValueType(ValueTypeBase* valueType);
+    virtual void doSetValueType(ValueTypeBase* valueType);
+
+private:
+    friend class SetAttributeToValueMappingActionClass;
+
+    int32_t mAttributeId = 0;
+    base::core::SmartPtr<pindra::core::ModelObject> mValueType;
+    pindra::core::OneToOneRelationship mValueTypeRelationship;
 };
 
 } // namespace mvr::core

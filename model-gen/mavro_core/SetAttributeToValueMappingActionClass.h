@@ -2,6 +2,9 @@
 #pragma once
 
 #include "model-gen/mavro_core/ButtonMappingActionClass.h"
+#include "pindra/core/Int32AttributeDefinition.h"
+#include "pindra/core/OneToOneRelationshipDefinition.h"
+#include "pindra/core/Ownership.h"
 
 #include <cstdint>
 
@@ -9,6 +12,9 @@ namespace mvr::core {
 
 class SetAttributeToValueMappingActionClass : public ButtonMappingActionClass {
 public:
+    class AttributeIdAttributeDefinition;
+    class ValueTypeRelationshipDefinition;
+
     SetAttributeToValueMappingActionClass();
     ~SetAttributeToValueMappingActionClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -17,9 +23,47 @@ public:
     bool isAbstract() const override { return true; }
     bool hasDefaultConstructor() const override { return false; }
     void initParentClass() override;
+    void addMembers() override;
+
+    virtual AttributeIdAttributeDefinition* createAttributeIdDefinition() const;
+    virtual ValueTypeRelationshipDefinition* createValueTypeDefinition() const;
+
+    AttributeIdAttributeDefinition* getAttributeIdAttributeDefinition() const { return mAttributeId.get(); }
+    ValueTypeRelationshipDefinition* getValueTypeRelationshipDefinition() const { return mValueType.get(); }
 
 protected:
     SetAttributeToValueMappingActionClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<AttributeIdAttributeDefinition> mAttributeId;
+    base::core::SmartPtr<ValueTypeRelationshipDefinition> mValueType;
+};
+
+class SetAttributeToValueMappingActionClass::AttributeIdAttributeDefinition
+    : public pindra::core::Int32AttributeDefinition {
+public:
+    AttributeIdAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool isSettable() const override { return false; }
+    int32_t getInt32Value(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, int32_t value) const override;
+    void doSetValue(pindra::core::ModelObject* object, int32_t value) const override;
+};
+
+class SetAttributeToValueMappingActionClass::ValueTypeRelationshipDefinition
+    : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    ValueTypeRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void setValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
 };
 
 } // namespace mvr::core

@@ -2,6 +2,8 @@
 #pragma once
 
 #include "model-gen/mavro_core/SetAttributeToKnobValueMappingActionBase.h"
+#include "pindra/core/BoolAttribute.h"
+#include "pindra/core/DoubleAttribute.h"
 
 #include <cstdint>
 
@@ -16,6 +18,34 @@ public:
 
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
+
+    bool getRangeDefinesOnState() const { return mRangeDefinesOnState; }
+    base::core::SmartPtr<pindra::core::BoolAttribute> getRangeDefinesOnStateAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    virtual void setRangeDefinesOnState(bool rangeDefinesOnState);
+    // The application's change; stores the value when it differs.
+    virtual void doSetRangeDefinesOnState(bool rangeDefinesOnState);
+
+    double getMinValue() const { return mMinValue; }
+    base::core::SmartPtr<pindra::core::DoubleAttribute> getMinValueAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    void setMinValue(double minValue);
+    // The application's change; stores the value when it differs.
+    virtual void doSetMinValue(double minValue);
+
+    double getMaxValue() const { return mMaxValue; }
+    base::core::SmartPtr<pindra::core::DoubleAttribute> getMaxValueAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    void setMaxValue(double maxValue);
+    // The application's change; stores the value when it differs.
+    virtual void doSetMaxValue(double maxValue);
+
+private:
+    friend class SetBoolAttributeToKnobValueMappingActionClass;
+
+    bool mRangeDefinesOnState = false;
+    double mMinValue = 0;
+    double mMaxValue = 0;
 };
 
 } // namespace mvr::core

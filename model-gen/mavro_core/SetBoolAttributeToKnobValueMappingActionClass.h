@@ -2,6 +2,8 @@
 #pragma once
 
 #include "model-gen/mavro_core/SetAttributeToKnobValueMappingActionClass.h"
+#include "pindra/core/BoolAttributeDefinition.h"
+#include "pindra/core/DoubleAttributeDefinition.h"
 
 #include <cstdint>
 
@@ -9,6 +11,11 @@ namespace mvr::core {
 
 class SetBoolAttributeToKnobValueMappingActionClass : public SetAttributeToKnobValueMappingActionClass {
 public:
+    class ValueTypeRelationshipDefinition;
+    class RangeDefinesOnStateAttributeDefinition;
+    class MinValueAttributeDefinition;
+    class MaxValueAttributeDefinition;
+
     SetBoolAttributeToKnobValueMappingActionClass();
     ~SetBoolAttributeToKnobValueMappingActionClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -18,9 +25,71 @@ public:
     bool hasDefaultConstructor() const override { return false; }
     pindra::core::ModelObject* allocate() const override;
     void initParentClass() override;
+    void addMembers() override;
+
+    SetAttributeToKnobValueMappingActionClass::ValueTypeRelationshipDefinition* createValueTypeDefinition() const override;
+    virtual RangeDefinesOnStateAttributeDefinition* createRangeDefinesOnStateDefinition() const;
+    virtual MinValueAttributeDefinition* createMinValueDefinition() const;
+    virtual MaxValueAttributeDefinition* createMaxValueDefinition() const;
+
+    RangeDefinesOnStateAttributeDefinition* getRangeDefinesOnStateAttributeDefinition() const {
+        return mRangeDefinesOnState.get();
+    }
+    MinValueAttributeDefinition* getMinValueAttributeDefinition() const { return mMinValue.get(); }
+    MaxValueAttributeDefinition* getMaxValueAttributeDefinition() const { return mMaxValue.get(); }
 
 protected:
     SetBoolAttributeToKnobValueMappingActionClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<RangeDefinesOnStateAttributeDefinition> mRangeDefinesOnState;
+    base::core::SmartPtr<MinValueAttributeDefinition> mMinValue;
+    base::core::SmartPtr<MaxValueAttributeDefinition> mMaxValue;
+};
+
+class SetBoolAttributeToKnobValueMappingActionClass::ValueTypeRelationshipDefinition
+    : public SetAttributeToKnobValueMappingActionClass::ValueTypeRelationshipDefinition {
+public:
+    pindra::core::ClassDefinition* getToClass() const override;
+};
+
+class SetBoolAttributeToKnobValueMappingActionClass::RangeDefinesOnStateAttributeDefinition
+    : public pindra::core::BoolAttributeDefinition {
+public:
+    RangeDefinesOnStateAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool getBoolValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, bool value) const override;
+    void setBoolValue(pindra::core::ModelObject* object, bool value) const override;
+    void doSetValue(pindra::core::ModelObject* object, bool value) const override;
+};
+
+class SetBoolAttributeToKnobValueMappingActionClass::MinValueAttributeDefinition
+    : public pindra::core::DoubleAttributeDefinition {
+public:
+    MinValueAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    double getDoubleValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, double value) const override;
+    void setDoubleValue(pindra::core::ModelObject* object, double value) const override;
+    void doSetValue(pindra::core::ModelObject* object, double value) const override;
+};
+
+class SetBoolAttributeToKnobValueMappingActionClass::MaxValueAttributeDefinition
+    : public pindra::core::DoubleAttributeDefinition {
+public:
+    MaxValueAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    double getDoubleValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, double value) const override;
+    void setDoubleValue(pindra::core::ModelObject* object, double value) const override;
+    void doSetValue(pindra::core::ModelObject* object, double value) const override;
 };
 
 } // namespace mvr::core

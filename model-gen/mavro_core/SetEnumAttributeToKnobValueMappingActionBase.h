@@ -2,6 +2,7 @@
 #pragma once
 
 #include "model-gen/mavro_core/SetAttributeToKnobValueMappingActionBase.h"
+#include "pindra/core/Int32Attribute.h"
 
 #include <cstdint>
 
@@ -16,6 +17,26 @@ public:
 
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
+
+    int32_t getMinId() const { return mMinId; }
+    base::core::SmartPtr<pindra::core::Int32Attribute> getMinIdAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    void setMinId(int32_t minId);
+    // The application's change; stores the value when it differs.
+    virtual void doSetMinId(int32_t minId);
+
+    int32_t getMaxId() const { return mMaxId; }
+    base::core::SmartPtr<pindra::core::Int32Attribute> getMaxIdAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    void setMaxId(int32_t maxId);
+    // The application's change; stores the value when it differs.
+    virtual void doSetMaxId(int32_t maxId);
+
+private:
+    friend class SetEnumAttributeToKnobValueMappingActionClass;
+
+    int32_t mMinId = 0;
+    int32_t mMaxId = 0;
 };
 
 } // namespace mvr::core

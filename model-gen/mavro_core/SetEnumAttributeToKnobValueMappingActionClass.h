@@ -2,6 +2,7 @@
 #pragma once
 
 #include "model-gen/mavro_core/SetAttributeToKnobValueMappingActionClass.h"
+#include "pindra/core/Int32AttributeDefinition.h"
 
 #include <cstdint>
 
@@ -9,6 +10,10 @@ namespace mvr::core {
 
 class SetEnumAttributeToKnobValueMappingActionClass : public SetAttributeToKnobValueMappingActionClass {
 public:
+    class ValueTypeRelationshipDefinition;
+    class MinIdAttributeDefinition;
+    class MaxIdAttributeDefinition;
+
     SetEnumAttributeToKnobValueMappingActionClass();
     ~SetEnumAttributeToKnobValueMappingActionClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -18,9 +23,53 @@ public:
     bool hasDefaultConstructor() const override { return false; }
     pindra::core::ModelObject* allocate() const override;
     void initParentClass() override;
+    void addMembers() override;
+
+    SetAttributeToKnobValueMappingActionClass::ValueTypeRelationshipDefinition* createValueTypeDefinition() const override;
+    virtual MinIdAttributeDefinition* createMinIdDefinition() const;
+    virtual MaxIdAttributeDefinition* createMaxIdDefinition() const;
+
+    MinIdAttributeDefinition* getMinIdAttributeDefinition() const { return mMinId.get(); }
+    MaxIdAttributeDefinition* getMaxIdAttributeDefinition() const { return mMaxId.get(); }
 
 protected:
     SetEnumAttributeToKnobValueMappingActionClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<MinIdAttributeDefinition> mMinId;
+    base::core::SmartPtr<MaxIdAttributeDefinition> mMaxId;
+};
+
+class SetEnumAttributeToKnobValueMappingActionClass::ValueTypeRelationshipDefinition
+    : public SetAttributeToKnobValueMappingActionClass::ValueTypeRelationshipDefinition {
+public:
+    pindra::core::ClassDefinition* getToClass() const override;
+};
+
+class SetEnumAttributeToKnobValueMappingActionClass::MinIdAttributeDefinition
+    : public pindra::core::Int32AttributeDefinition {
+public:
+    MinIdAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    int32_t getInt32Value(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, int32_t value) const override;
+    void setInt32Value(pindra::core::ModelObject* object, int32_t value) const override;
+    void doSetValue(pindra::core::ModelObject* object, int32_t value) const override;
+};
+
+class SetEnumAttributeToKnobValueMappingActionClass::MaxIdAttributeDefinition
+    : public pindra::core::Int32AttributeDefinition {
+public:
+    MaxIdAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    int32_t getInt32Value(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, int32_t value) const override;
+    void setInt32Value(pindra::core::ModelObject* object, int32_t value) const override;
+    void doSetValue(pindra::core::ModelObject* object, int32_t value) const override;
 };
 
 } // namespace mvr::core

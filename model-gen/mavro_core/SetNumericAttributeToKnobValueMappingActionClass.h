@@ -2,6 +2,7 @@
 #pragma once
 
 #include "model-gen/mavro_core/SetAttributeToKnobValueMappingActionClass.h"
+#include "pindra/core/DoubleAttributeDefinition.h"
 
 #include <cstdint>
 
@@ -9,6 +10,10 @@ namespace mvr::core {
 
 class SetNumericAttributeToKnobValueMappingActionClass : public SetAttributeToKnobValueMappingActionClass {
 public:
+    class ValueTypeRelationshipDefinition;
+    class MinValueAttributeDefinition;
+    class MaxValueAttributeDefinition;
+
     SetNumericAttributeToKnobValueMappingActionClass();
     ~SetNumericAttributeToKnobValueMappingActionClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -18,9 +23,53 @@ public:
     bool hasDefaultConstructor() const override { return false; }
     pindra::core::ModelObject* allocate() const override;
     void initParentClass() override;
+    void addMembers() override;
+
+    SetAttributeToKnobValueMappingActionClass::ValueTypeRelationshipDefinition* createValueTypeDefinition() const override;
+    virtual MinValueAttributeDefinition* createMinValueDefinition() const;
+    virtual MaxValueAttributeDefinition* createMaxValueDefinition() const;
+
+    MinValueAttributeDefinition* getMinValueAttributeDefinition() const { return mMinValue.get(); }
+    MaxValueAttributeDefinition* getMaxValueAttributeDefinition() const { return mMaxValue.get(); }
 
 protected:
     SetNumericAttributeToKnobValueMappingActionClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<MinValueAttributeDefinition> mMinValue;
+    base::core::SmartPtr<MaxValueAttributeDefinition> mMaxValue;
+};
+
+class SetNumericAttributeToKnobValueMappingActionClass::ValueTypeRelationshipDefinition
+    : public SetAttributeToKnobValueMappingActionClass::ValueTypeRelationshipDefinition {
+public:
+    pindra::core::ClassDefinition* getToClass() const override;
+};
+
+class SetNumericAttributeToKnobValueMappingActionClass::MinValueAttributeDefinition
+    : public pindra::core::DoubleAttributeDefinition {
+public:
+    MinValueAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    double getDoubleValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, double value) const override;
+    void setDoubleValue(pindra::core::ModelObject* object, double value) const override;
+    void doSetValue(pindra::core::ModelObject* object, double value) const override;
+};
+
+class SetNumericAttributeToKnobValueMappingActionClass::MaxValueAttributeDefinition
+    : public pindra::core::DoubleAttributeDefinition {
+public:
+    MaxValueAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    double getDoubleValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, double value) const override;
+    void setDoubleValue(pindra::core::ModelObject* object, double value) const override;
+    void doSetValue(pindra::core::ModelObject* object, double value) const override;
 };
 
 } // namespace mvr::core

@@ -9,6 +9,8 @@ namespace mvr::core {
 
 class SetNumericAttributeToValueMappingActionClass : public SetAttributeToValueMappingActionClass {
 public:
+    class ValueTypeRelationshipDefinition;
+
     SetNumericAttributeToValueMappingActionClass();
     ~SetNumericAttributeToValueMappingActionClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -18,8 +20,16 @@ public:
     bool hasDefaultConstructor() const override { return false; }
     void initParentClass() override;
 
+    SetAttributeToValueMappingActionClass::ValueTypeRelationshipDefinition* createValueTypeDefinition() const override;
+
 protected:
     SetNumericAttributeToValueMappingActionClass(base::core::String const& name, int32_t id);
+};
+
+class SetNumericAttributeToValueMappingActionClass::ValueTypeRelationshipDefinition
+    : public SetAttributeToValueMappingActionClass::ValueTypeRelationshipDefinition {
+public:
+    pindra::core::ClassDefinition* getToClass() const override;
 };
 
 } // namespace mvr::core

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "model-gen/mavro_core/MidiEventValueMatcherBase.h"
+#include "pindra/core/Int32Attribute.h"
 
 #include <cstdint>
 
@@ -16,6 +17,34 @@ public:
 
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
+
+    int32_t getEventMatcherIndex() const { return mEventMatcherIndex; }
+    base::core::SmartPtr<pindra::core::Int32Attribute> getEventMatcherIndexAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    void setEventMatcherIndex(int32_t eventMatcherIndex);
+    // The application's change; stores the value when it differs.
+    virtual void doSetEventMatcherIndex(int32_t eventMatcherIndex);
+
+    int32_t getValueExpressionIndex() const { return mValueExpressionIndex; }
+    base::core::SmartPtr<pindra::core::Int32Attribute> getValueExpressionIndexAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    void setValueExpressionIndex(int32_t valueExpressionIndex);
+    // The application's change; stores the value when it differs.
+    virtual void doSetValueExpressionIndex(int32_t valueExpressionIndex);
+
+    int32_t getValueBitCount() const { return mValueBitCount; }
+    base::core::SmartPtr<pindra::core::Int32Attribute> getValueBitCountAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    void setValueBitCount(int32_t valueBitCount);
+    // The application's change; stores the value when it differs.
+    virtual void doSetValueBitCount(int32_t valueBitCount);
+
+private:
+    friend class SingleMidiEventValueMatcherClass;
+
+    int32_t mEventMatcherIndex = 0;
+    int32_t mValueExpressionIndex = 0;
+    int32_t mValueBitCount = 0;
 };
 
 } // namespace mvr::core

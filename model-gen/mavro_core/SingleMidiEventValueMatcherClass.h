@@ -2,6 +2,7 @@
 #pragma once
 
 #include "model-gen/mavro_core/MidiEventValueMatcherClass.h"
+#include "pindra/core/Int32AttributeDefinition.h"
 
 #include <cstdint>
 
@@ -9,6 +10,10 @@ namespace mvr::core {
 
 class SingleMidiEventValueMatcherClass : public MidiEventValueMatcherClass {
 public:
+    class EventMatcherIndexAttributeDefinition;
+    class ValueExpressionIndexAttributeDefinition;
+    class ValueBitCountAttributeDefinition;
+
     SingleMidiEventValueMatcherClass();
     ~SingleMidiEventValueMatcherClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -18,9 +23,66 @@ public:
     bool hasDefaultConstructor() const override { return false; }
     pindra::core::ModelObject* allocate() const override;
     void initParentClass() override;
+    void addMembers() override;
+
+    virtual EventMatcherIndexAttributeDefinition* createEventMatcherIndexDefinition() const;
+    virtual ValueExpressionIndexAttributeDefinition* createValueExpressionIndexDefinition() const;
+    virtual ValueBitCountAttributeDefinition* createValueBitCountDefinition() const;
+
+    EventMatcherIndexAttributeDefinition* getEventMatcherIndexAttributeDefinition() const {
+        return mEventMatcherIndex.get();
+    }
+    ValueExpressionIndexAttributeDefinition* getValueExpressionIndexAttributeDefinition() const {
+        return mValueExpressionIndex.get();
+    }
+    ValueBitCountAttributeDefinition* getValueBitCountAttributeDefinition() const { return mValueBitCount.get(); }
 
 protected:
     SingleMidiEventValueMatcherClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<EventMatcherIndexAttributeDefinition> mEventMatcherIndex;
+    base::core::SmartPtr<ValueExpressionIndexAttributeDefinition> mValueExpressionIndex;
+    base::core::SmartPtr<ValueBitCountAttributeDefinition> mValueBitCount;
+};
+
+class SingleMidiEventValueMatcherClass::EventMatcherIndexAttributeDefinition
+    : public pindra::core::Int32AttributeDefinition {
+public:
+    EventMatcherIndexAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool isSettable() const override { return false; }
+    int32_t getInt32Value(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, int32_t value) const override;
+    void doSetValue(pindra::core::ModelObject* object, int32_t value) const override;
+};
+
+class SingleMidiEventValueMatcherClass::ValueExpressionIndexAttributeDefinition
+    : public pindra::core::Int32AttributeDefinition {
+public:
+    ValueExpressionIndexAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool isSettable() const override { return false; }
+    int32_t getInt32Value(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, int32_t value) const override;
+    void doSetValue(pindra::core::ModelObject* object, int32_t value) const override;
+};
+
+class SingleMidiEventValueMatcherClass::ValueBitCountAttributeDefinition
+    : public pindra::core::Int32AttributeDefinition {
+public:
+    ValueBitCountAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool isSettable() const override { return false; }
+    int32_t getInt32Value(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, int32_t value) const override;
+    void doSetValue(pindra::core::ModelObject* object, int32_t value) const override;
 };
 
 } // namespace mvr::core

@@ -183,9 +183,6 @@ class DocumentSchemaTest(unittest.TestCase):
             ("narrowing of a member that is not inherited", [
                 {"name": "t", "id": 1}, {"name": "t2", "id": 2, "parent": "t"},
                 {"name": "b", "id": 5, "members": [narrowed]}], (), "only an inherited relationship"),
-            ("weak list", [{"name": "a", "id": 1, "members": [
-                {"name": "x", "id": 2, "kind": "relationship", "type": "one_to_many", "target": "a",
-                 "ownership": "WEAK"}]}], (), "WEAK lists"),
             ("fixed relationship", [{"name": "a", "id": 1, "members": [dict(rel, target="a", fixed=True)]}], (),
              "only an attribute is fixed"),
             ("peer-settable relationship that is settable", [{"name": "a", "id": 1, "members": [
@@ -222,6 +219,31 @@ class DocumentSchemaTest(unittest.TestCase):
         listing = generate.generator_for(schema).registry()
         self.assertIn("class 5 ", listing)
         self.assertEqual(listing.count("member 3 n int32 transient"), 1)
+
+    def test_a_narrowed_relationship_may_travel_unlike_its_parents(self):
+        rel = {"name": "p", "id": 3, "kind": "relationship", "type": "one_to_one", "target": "t",
+               "ownership": "STRONG", "settable": False}
+        schema = self.schema([
+            {"name": "t", "id": 1}, {"name": "t2", "id": 2, "parent": "t"},
+            {"name": "a", "id": 4, "members": [rel]},
+            {"name": "b", "id": 5, "parent": "a", "members": [dict(rel, target="t2", transient=True, redefines=True)]},
+            {"name": "c", "id": 6, "parent": "a", "members": [dict(rel, target="t2", redefines=True)]}])
+        files = generate.generator_for(schema).files()
+        self.assertIn("class BClass::PRelationshipDefinition : public AClass::PRelationshipDefinition {\npublic:\n"
+                      "    pindra::core::ClassDefinition* getToClass() const override;\n"
+                      "    bool isTransient() const override { return true; }\n};", files["BClass.h"])
+        self.assertNotIn("isTransient", files["CClass.h"])
+        listing = generate.generator_for(schema).registry()
+        self.assertIn("member 3 p one_to_one transient target=d.t2", listing)
+
+    def test_a_weak_list_holds_plain_pointers(self):
+        schema = self.schema([{"name": "a", "id": 4, "kind": "concrete", "members": [
+            {"name": "seen", "id": 3, "kind": "relationship", "type": "one_to_many", "target": "a",
+             "ownership": "WEAK", "role": "sighting"}]}])
+        files = generate.generator_for(schema).files()
+        self.assertIn("    std::vector<pindra::core::ModelObject*> mSeen;\n", files["ABase.h"])
+        self.assertIn("return index < items.size() ? items[index] : nullptr;", files["AClass.cpp"])
+        self.assertNotIn("setParentRelationship", files["ABase.cpp"])
 
     def test_an_engine_settable_attribute_sends_through_its_definition_and_refuses_the_application(self):
         schema = self.schema([{"name": "a", "id": 4, "kind": "concrete", "members": [
