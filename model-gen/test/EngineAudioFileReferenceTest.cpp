@@ -170,4 +170,28 @@ TEST(EngineAudioFileReferenceTest, APathWithoutAValidOffsetIsReportedAndRefersTo
     EXPECT_EQ(held->getState(), engine::MediaItem::State::NOT_LOADED);
 }
 
+// The application may send a document whose audio files are gone or are no audio: the document is read,
+// such a reference refers to nothing, and a line names the file and the reason.
+TEST(EngineAudioFileReferenceTest, AFileThatCannotBeLoadedIsReportedAndRefersToNothing) {
+    struct Case {
+        std::string path;
+        std::string reason;
+    } const cases[] = {
+        {sample("missing.wav"), "Could not open File: " + sample("missing.wav")},
+        {sample("share.wav?7"), "Could not read wav File header."},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.path);
+        auto reference = readReference(sample("replace.wav"));
+        engine::SampleMediaItem* held = reference->getSampleMediaItem();
+        ASSERT_NE(held, nullptr);
+        testing::internal::CaptureStderr();
+        reread(reference.get(), c.path);
+        std::string const file = c.path.substr(0, c.path.rfind('?') == std::string::npos ? c.path.size() : c.path.rfind('?'));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "Could not load the audio file " + file + ": " + c.reason + "\n");
+        EXPECT_EQ(reference->getSampleMediaItem(), nullptr);
+        EXPECT_EQ(held->getState(), engine::MediaItem::State::NOT_LOADED);
+    }
+}
+
 } // namespace

@@ -45,7 +45,16 @@ void EngineAudioFileReference::afterRead(pindra::core::ReadOptions* options) {
         replaceMediaRef(nullptr);
         return;
     }
-    replaceMediaRef(engine::MediaManager::createMediaRef(engine::Filename(fileName), offset));
+    // A file that cannot be opened or read (gone, moved, not audio) must not refuse the whole document
+    // the application sends: the reference then refers to nothing, and the line says why.
+    engine::MediaRef* ref = nullptr;
+    try {
+        ref = engine::MediaManager::createMediaRef(engine::Filename(fileName), offset);
+    } catch (base::core::Exception const& e) {
+        base::core::getError()->writeLine(base::core::StringBuilder("Could not load the audio file ") + fileName +
+                                          ": " + e.getMessage());
+    }
+    replaceMediaRef(ref);
 }
 
 engine::SampleMediaItem* EngineAudioFileReference::getSampleMediaItem() const {
