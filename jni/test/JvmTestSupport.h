@@ -97,11 +97,14 @@ inline std::string compileJavaTestClasses() {
 // standard error is collected in a file and shown when a line does not come.
 class JavaProcess {
 public:
+    // `classPathPrefix` goes before the test classes on the class path (classes that replace some).
     JavaProcess(std::string const& mainClass, std::vector<std::string> const& arguments,
-                std::map<std::string, std::string> const& extraEnvironment = {}) {
+                std::map<std::string, std::string> const& extraEnvironment = {}, std::string const& classPathPrefix = "") {
         std::string classes = compileJavaTestClasses();
         if (classes.empty())
             return;
+        if (!classPathPrefix.empty())
+            classes = classPathPrefix + ":" + classes;
         std::vector<std::string> argv{QUENDA_JAVA, "-Xshare:off", "-Djava.library.path=" QUENDA_JNI_LIBRARY_DIR, "-cp", classes,
                                       mainClass};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
