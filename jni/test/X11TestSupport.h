@@ -94,9 +94,8 @@ public:
     std::vector<std::string> const& skipped() const { return mSkipped; }
 
     // Runs an X client program (xprop, xdotool, xclip) on this server; its standard output.
-    std::string run(std::vector<std::string> arguments) {
-        arguments.insert(arguments.begin() + 1, {"-display", display()});
-        quenda_test::ChildResult result = quenda_test::runProgram(arguments, "/");
+    std::string run(std::vector<std::string> const& arguments, std::string const& input = std::string()) {
+        quenda_test::ChildResult result = quenda_test::runProgram(arguments, "/", {{"DISPLAY", display()}}, input);
         EXPECT_TRUE(result.exitedWith(0)) << arguments[0] << ": " << result.err;
         return result.out;
     }
