@@ -93,6 +93,11 @@ public:
 
     std::vector<std::string> const& skipped() const { return mSkipped; }
 
+    // The same, with the exit status and both outputs.
+    quenda_test::ChildResult runResult(std::vector<std::string> const& arguments, std::string const& input = std::string()) {
+        return quenda_test::runProgram(arguments, "/", {{"DISPLAY", display()}}, input);
+    }
+
     // Runs an X client program (xprop, xdotool, xclip) on this server; its standard output.
     std::string run(std::vector<std::string> const& arguments, std::string const& input = std::string()) {
         quenda_test::ChildResult result = quenda_test::runProgram(arguments, "/", {{"DISPLAY", display()}}, input);
@@ -105,6 +110,44 @@ private:
     std::optional<JavaProcess> mJava;
     std::deque<std::string> mPending;
     std::vector<std::string> mSkipped;
+};
+
+// A program left running (xclip serving a selection), its standard input from a file; killed when the
+// test ends.
+class BackgroundProgram {
+public:
+    BackgroundProgram(std::vector<std::string> arguments, std::string const& display, std::string const& inputFile) {
+        std::vector<std::string> environment = quenda_test::environmentWith({{"DISPLAY", display}});
+        std::vector<char*> argv, envp;
+        for (auto& text : arguments)
+            argv.push_back(text.data());
+        argv.push_back(nullptr);
+        for (auto& text : environment)
+            envp.push_back(text.data());
+        envp.push_back(nullptr);
+        mPid = fork();
+        if (mPid == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            int in = open(inputFile.c_str(), O_RDONLY);
+            int null = open("/dev/null", O_WRONLY);
+            dup2(in, 0);
+            dup2(null, 1);
+            dup2(null, 2);
+            execve(argv[0], argv.data(), envp.data());
+            _exit(127);
+        }
+    }
+    ~BackgroundProgram() {
+        if (mPid > 0) {
+            kill(mPid, SIGKILL);
+            waitpid(mPid, nullptr, 0);
+        }
+    }
+    BackgroundProgram(BackgroundProgram const&) = delete;
+    BackgroundProgram& operator=(BackgroundProgram const&) = delete;
+
+private:
+    pid_t mPid = -1;
 };
 
 // An XCB connection of the test's own: reads properties, and records the client messages sent to the
