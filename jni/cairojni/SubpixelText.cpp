@@ -86,7 +86,12 @@ void blitFontBackBufferOntoSurface(cairo_t* cr, unsigned char const* grey, int g
         for (int u = u0; u < u1; ++u) {
             int const px = int(u + m.x0);
             int const c = 3 * (u - dx) + 3;
-            if (px < 0 || px >= targetWidth || c < 2 || c + 4 >= backBufferWidth)
+            if (px < 0 || px >= targetWidth || c < 2 || c + 5 >= backBufferWidth)
+                continue;
+            // Most of a line of text is background: the seven grey bytes the three windows cover are zero.
+            uint64_t window;
+            std::memcpy(&window, greyRow + c - 2, sizeof window);
+            if ((window & 0x00FFFFFFFFFFFFFFull) == 0)
                 continue;
             int const cr = coverage(greyRow + c - 2);
             int const cg = coverage(greyRow + c - 1);
@@ -122,7 +127,7 @@ void drawText(cairo_t* cr, char const* utf8, int scale, double x, double y, doub
     int const hc = int(std::ceil(fe.ascent + fe.descent));
     // The blit reads three grey columns per pixel plus the filter's reach; what does not fit is drawn
     // by cairo itself.
-    if (!(e >= 0) || wc < 1 || hc < 1 || double(wc) * scale * 3 + 8 > backBufferWidth || double(hc) * scale > backBufferHeight) {
+    if (!(e >= 0) || wc < 1 || hc < 1 || double(wc) * scale * 3 + 9 > backBufferWidth || double(hc) * scale > backBufferHeight) {
         showPlainText(cr, utf8, x, y, r, g, b, a);
         return;
     }
@@ -130,12 +135,14 @@ void drawText(cairo_t* cr, char const* utf8, int scale, double x, double y, doub
     cairo_t* back = buffer.context;
     double const inverseScale = scale == 1 ? 1.0 : 1.0 / scale;
     cairo_save(back);
-    cairo_scale(back, 3.0 * scale, scale);
     cairo_set_operator(back, CAIRO_OPERATOR_SOURCE);
-    cairo_set_scaled_font(back, font);
-    cairo_rectangle(back, 0, 0, std::ceil(3 * e) + 3 + 6 + 3 * inverseScale, hc);
+    // Clear what the blend will read (three grey columns per pixel and the filter's reach), in device
+    // pixels: nothing outside it is ever read.
+    cairo_rectangle(back, 0, 0, 3.0 * wc * scale + 8, double(hc) * scale);
     cairo_set_source_rgba(back, 0, 0, 0, 0);
     cairo_fill(back);
+    cairo_scale(back, 3.0 * scale, scale);
+    cairo_set_scaled_font(back, font);
     cairo_set_source_rgba(back, 1, 1, 1, 1);
     cairo_move_to(back, 2 * inverseScale, fe.ascent);
     cairo_show_text(back, utf8);
