@@ -14,11 +14,16 @@ using ::testing::HasSubstr;
 TEST(X11Display, InitEndsTheJvmWhenACallbackMethodIsMissing) {
     std::string classes = compileJavaTestClasses();
     ASSERT_FALSE(classes.empty());
+    // The test display class without its "handleTextTyped", put before the others on the class path.
+    std::string source = quenda_test::readWholeFile(std::string(QUENDA_JAVA_TEST_SOURCES) +
+                                                    "/quenda/x11_windowing_system/X11Display.java");
+    size_t method = source.find("    public void handleTextTyped(String text) {");
+    ASSERT_NE(method, std::string::npos);
+    source.erase(method, source.find("\n    }\n", method) + 7 - method);
     quenda_test::TemporaryDirectory variant;
+    quenda_test::writeWholeFile(variant.file("X11Display.java"), source);
     quenda_test::ChildResult compiled = quenda_test::runProgram(
-        {QUENDA_JAVAC, "-nowarn", "-cp", classes, "-d", variant.path(),
-         std::string(QUENDA_JAVA_TEST_SOURCES) + "/../java-variants/missing-method/quenda/x11_windowing_system/X11Display.java"},
-        "/");
+        {QUENDA_JAVAC, "-nowarn", "-cp", classes, "-d", variant.path(), variant.file("X11Display.java")}, "/");
     ASSERT_TRUE(compiled.exitedWith(0)) << compiled.err;
     X11Jvm jvm(std::map<std::string, std::string>{}, variant.path());
     int status = jvm.java().finish();

@@ -372,13 +372,19 @@ void processEvents(JNIEnv* env, jobject receiver, DisplayData* data) {
     env->SetLongField(receiver, field, 0);
 }
 
-void stopEventLoopThread(DisplayData& data) {
+void sendClientMessage(xcb_connection_t* connection, xcb_window_t destination, xcb_window_t window, xcb_atom_t type,
+                       std::array<uint32_t, 5> const& data, uint32_t eventMask) {
     xcb_client_message_event_t message{};
     message.response_type = XCB_CLIENT_MESSAGE;
     message.format = 32;
-    message.window = data.hiddenWindow;
-    message.type = data.atoms.SHUTDOWN_EVENT;
-    xcb_send_event(data.connection, 0, data.hiddenWindow, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<char const*>(&message));
+    message.window = window;
+    message.type = type;
+    std::memcpy(message.data.data32, data.data(), sizeof message.data.data32);
+    xcb_send_event(connection, 0, destination, eventMask, reinterpret_cast<char const*>(&message));
+}
+
+void stopEventLoopThread(DisplayData& data) {
+    sendClientMessage(data.connection, data.hiddenWindow, data.hiddenWindow, data.atoms.SHUTDOWN_EVENT, {}, XCB_EVENT_MASK_NO_EVENT);
     xcb_flush(data.connection);
 }
 

@@ -20,6 +20,7 @@
 #include <xcb/xcb.h>
 #include <xkbcommon/xkbcommon.h>
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <set>
@@ -155,6 +156,11 @@ struct DisplayData {
 
 // The atom of a name (interned, waiting for the answer); None when the server does not answer.
 xcb_atom_t internAtom(xcb_connection_t* connection, std::string const& name);
+
+// Sends a ClientMessage of format 32 (`window` in its window field) to `destination`, without
+// propagation, with the event mask given.
+void sendClientMessage(xcb_connection_t* connection, xcb_window_t destination, xcb_window_t window, xcb_atom_t type,
+                       std::array<uint32_t, 5> const& data, uint32_t eventMask);
 
 // Opens the display for the Java display object `receiver`; throws CouldNotOpenDisplayException and
 // returns null on failure.

@@ -70,16 +70,10 @@ jobjectArray readAtomListProperty(DisplayData& data, xcb_window_t window, xcb_at
     return toJavaStrings(data, readAtomList(data, window, property));
 }
 
+// An XDND (or our own) message to `receiver`, flushed.
 void sendClientMessage(DisplayData& data, xcb_window_t receiver, xcb_atom_t type, uint32_t l0, uint32_t l1, uint32_t l2,
                        uint32_t l3, uint32_t l4) {
-    xcb_client_message_event_t message{};
-    message.response_type = XCB_CLIENT_MESSAGE;
-    message.format = 32;
-    message.window = receiver;
-    message.type = type;
-    uint32_t words[5] = {l0, l1, l2, l3, l4};
-    std::memcpy(message.data.data32, words, sizeof words);
-    xcb_send_event(data.connection, 0, receiver, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<char const*>(&message));
+    x11::sendClientMessage(data.connection, receiver, receiver, type, {l0, l1, l2, l3, l4}, XCB_EVENT_MASK_NO_EVENT);
     xcb_flush(data.connection);
 }
 

@@ -26,17 +26,7 @@ void changeProperty(DisplayData& data, xcb_window_t window, xcb_atom_t property,
 
 void sendToRoot(DisplayData& data, xcb_window_t window, xcb_atom_t type, uint32_t l0, uint32_t l1, uint32_t l2, uint32_t l3,
                 uint32_t l4) {
-    xcb_client_message_event_t message{};
-    message.response_type = XCB_CLIENT_MESSAGE;
-    message.format = 32;
-    message.window = window;
-    message.type = type;
-    message.data.data32[0] = l0;
-    message.data.data32[1] = l1;
-    message.data.data32[2] = l2;
-    message.data.data32[3] = l3;
-    message.data.data32[4] = l4;
-    xcb_send_event(data.connection, 0, data.screen->root, rootMessageMask, reinterpret_cast<char const*>(&message));
+    sendClientMessage(data.connection, data.screen->root, window, type, {l0, l1, l2, l3, l4}, rootMessageMask);
 }
 
 void sendNetWmState(DisplayData& data, xcb_window_t window, uint32_t action, xcb_atom_t first, xcb_atom_t second) {
