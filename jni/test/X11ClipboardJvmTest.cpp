@@ -179,11 +179,70 @@ TEST_F(DragTest, DragOntoOurOwnWindowIsReportedWithoutXdnd) {
     EXPECT_THAT(rest.back(), "display stopDragAndDrop");
 }
 
+TEST_F(DragTest, EscapeCancelsTheDrag) {
+    xdotool({"mousemove", "350", "50"});
+    xdotool({"key", "Escape"});
+    std::vector<std::string> events = jvm.linesUntil("display stopDragAndDrop");
+    EXPECT_THAT(events, testing::Contains("event target handleInternalDragExitEvent"));
+    EXPECT_THAT(events, testing::Contains("display dragAndDropCancelled"));
+}
+
+TEST_F(DragTest, DragOntoAnotherApplicationSpeaksXdnd) {
+    uint32_t const wmNormal = 1;
+    xcb_window_t other = x->createWindow(600, 0, 200, 200, {{"WM_STATE", {wmNormal, 0}}, {"XdndAware", {5}}});
+    xdotool({"mousemove", "650", "50"});
+    std::vector<XcbObserver::Message> enter = x->messagesUntil("XdndPosition");
+    XcbObserver::Message position = x->lastMessage();
+    ASSERT_FALSE(enter.empty());
+    XcbObserver::Message const& e = enter.back();
+    EXPECT_EQ(e.type, "XdndEnter");
+    EXPECT_EQ(e.window, other);
+    uint32_t const hidden = e.data[0];
+    EXPECT_EQ(e.data[1], 5u << 24);
+    EXPECT_EQ(x->atomName(e.data[2]), "text/plain");
+    EXPECT_EQ(e.data[3], 0u);
+    EXPECT_THAT(std::vector<uint32_t>(position.data, position.data + 5),
+                ElementsAre(hidden, 0, (650u << 16) | 50u, 0, x->atom("XdndActionCopy")));
+    x->sendMessage(hidden, hidden, "XdndStatus", {other, 1, 0, 0, x->atom("XdndActionCopy")}, 0);
+    xdotool({"mouseup", "1"});
+    XcbObserver::Message drop = x->nextMessage("XdndDrop");
+    EXPECT_EQ(drop.data[0], hidden);
+    x->sendMessage(hidden, hidden, "XdndFinished", {other, 1, x->atom("XdndActionCopy"), 0, 0}, 0);
+    std::vector<std::string> events = jvm.linesUntil("display stopDragAndDrop");
+    EXPECT_EQ(events.back(), "display droppedExternally 2");
+}
+
 TEST_F(DragTest, DropOnTheBareRootIsADropOutsideWithNoAction) {
     xdotool({"mousemove", "900", "900"});
     xdotool({"mouseup", "1"});
     std::vector<std::string> events = jvm.linesUntil("display stopDragAndDrop");
     EXPECT_THAT(events.back(), "display droppedExternally 0");
+}
+
+TEST_F(ClipboardTest, DragFromAnotherApplicationReachesTheHandleAndIsAnswered) {
+    XcbObserver x(jvm.display());
+    uint32_t window = jvm.createWindow("titled main 0 0 200 200 false false");
+    xcb_window_t source = x.createWindow(600, 0, 50, 50, {});
+    std::vector<std::string> types{"text/plain", "text/uri-list", "image/png", "application/x-a", "application/x-b"};
+    std::vector<uint32_t> typeAtoms;
+    for (std::string const& type : types)
+        typeAtoms.push_back(x.atom(type));
+    x.setProperty32(source, "XdndTypeList", XCB_ATOM_ATOM, typeAtoms);
+    x.sendMessage(window, window, "XdndEnter", {source, (5u << 24) | 1u, typeAtoms[0], typeAtoms[1], typeAtoms[2]}, 0);
+    EXPECT_EQ(jvm.next("event main handleExternalDragEnterEvent"),
+              "event main handleExternalDragEnterEvent text/plain,text/uri-list,image/png,application/x-a,application/x-b");
+    x.sendMessage(window, window, "XdndPosition", {source, 0, (10u << 16) | 20u, 0, x.atom("XdndActionMove")}, 0);
+    EXPECT_EQ(jvm.next("event main handleExternalDragOverEvent"),
+              "event main handleExternalDragOverEvent 0 10 20 " + std::to_string(source) + " 3");
+    jvm.command("dropAction " + std::to_string(window) + " " + std::to_string(source) + " 2");
+    XcbObserver::Message status = x.nextMessage("XdndStatus");
+    EXPECT_EQ(status.window, source);
+    EXPECT_THAT(std::vector<uint32_t>(status.data, status.data + 5), ElementsAre(window, 1, 0, 0, x.atom("XdndActionCopy")));
+    x.sendMessage(window, window, "XdndDrop", {source, 0, 0, 0, 0}, 0);
+    EXPECT_EQ(jvm.next("event main handleExternalDropEvent"), "event main handleExternalDropEvent " + std::to_string(source));
+    jvm.command("droppedInternally " + std::to_string(window) + " " + std::to_string(source) + " 2");
+    XcbObserver::Message finished = x.nextMessage("XdndFinished");
+    EXPECT_THAT(std::vector<uint32_t>(finished.data, finished.data + 5), ElementsAre(window, 1, x.atom("XdndActionCopy"), 0, 0));
 }
 
 } // namespace

@@ -191,6 +191,26 @@ public:
         return values;
     }
 
+    // A mapped top-level window of this connection (another application's), with 32-bit properties.
+    xcb_window_t createWindow(int x, int y, int width, int height,
+                              std::vector<std::pair<std::string, std::vector<uint32_t>>> const& properties) {
+        xcb_window_t window = xcb_generate_id(mConnection);
+        xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(mConnection)).data;
+        xcb_create_window(mConnection, XCB_COPY_FROM_PARENT, window, mRoot, int16_t(x), int16_t(y), uint16_t(width),
+                          uint16_t(height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+        for (auto const& [name, values] : properties)
+            setProperty32(window, name, name == "WM_STATE" ? atom("WM_STATE") : uint32_t(XCB_ATOM_ATOM), values);
+        xcb_map_window(mConnection, window);
+        xcb_aux_sync();
+        return window;
+    }
+
+    void setProperty32(xcb_window_t window, std::string const& name, xcb_atom_t type, std::vector<uint32_t> const& values) {
+        xcb_change_property(mConnection, XCB_PROP_MODE_REPLACE, window, atom(name), type, 32, uint32_t(values.size()),
+                            values.data());
+        xcb_aux_sync();
+    }
+
     // An 8-bit property's bytes; nullopt when the window has none.
     std::optional<std::string> property8(xcb_window_t window, std::string const& name) {
         std::optional<std::string> value;
@@ -208,7 +228,8 @@ public:
         uint32_t data[5];
     };
 
-    // Client messages and map notifications on the root window until one of type `until` (a sentinel
+    // Client messages (on the root window and to this connection's windows) and map notifications on
+    // the root window until one of type `until` (a sentinel
     // the test sends itself) arrives; map notifications appear as type "MapNotify".
     std::vector<Message> messagesUntil(std::string const& until) {
         std::vector<Message> messages;
@@ -233,11 +254,14 @@ public:
         return messages;
     }
 
-    // The next client message on the root window of `type`.
+    // The next client message of `type` (on the root window, or to a window of this connection).
     Message nextMessage(std::string const& type) {
-        std::vector<Message> before = messagesUntil(type);
+        messagesUntil(type);
         return mLast;
     }
+
+    // The message that ended the last messagesUntil.
+    Message lastMessage() const { return mLast; }
 
     // Sends a client message of `type` to the root window (picked up by messagesUntil as a sentinel).
     void sendToRoot(std::string const& type) { sendMessage(mRoot, mRoot, type, {}); }
