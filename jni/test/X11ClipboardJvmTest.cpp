@@ -94,7 +94,9 @@ TEST_F(ClipboardTest, AReadOfATypeTheOwnerRefusesClosesWithoutData) {
     jvm.command("offer UTF8_STRING x");
     jvm.command("read image/png");
     jvm.command("read UTF8_STRING");
+    jvm.command("read UTF8_STRING");
     EXPECT_EQ(jvm.next("read "), "read image/png 0 0 ");
+    EXPECT_EQ(jvm.next("read "), "read UTF8_STRING 1 120 x");
     EXPECT_EQ(jvm.next("read "), "read UTF8_STRING 1 120 x");
 }
 
