@@ -407,8 +407,11 @@ bool handleIncrementalTransferProperty(DisplayData& data, xcb_property_notify_ev
     transfer->sent += count;
     // The empty piece that ends the transfer has been written: nothing more to wait for.
     if (count == 0) {
-        uint32_t const none = XCB_EVENT_MASK_NO_EVENT;
-        xcb_change_window_attributes(data.connection, transfer->requestor, XCB_CW_EVENT_MASK, &none);
+        // Our own hidden window keeps the mask it was made with; another client's window gets ours back
+        // to nothing.
+        uint32_t const mask = transfer->requestor == data.hiddenWindow ? uint32_t(XCB_EVENT_MASK_STRUCTURE_NOTIFY)
+                                                                        : uint32_t(XCB_EVENT_MASK_NO_EVENT);
+        xcb_change_window_attributes(data.connection, transfer->requestor, XCB_CW_EVENT_MASK, &mask);
         data.incrementalTransfers.erase(transfer);
     }
     xcb_flush(data.connection);

@@ -234,6 +234,10 @@ public class X11Probe {
             case "flush": display.flush(ptr); break;
             default: report("unknown command " + w[0]); break;
             }
+            // A round trip (a graphics context on no drawable, refused): the server has handled every
+            // request of the command before the test, on its own connections, looks.
+            if (display != null && ptr != 0)
+                display.createGC(ptr, 0);
             report("ok " + line);
         }
     }
