@@ -69,7 +69,8 @@ inline std::string compileJavaTestClasses() {
         return std::string();
     }
     std::vector<std::string> sources;
-    fs::file_time_type newest{};
+    // Not file_time_type{}: libstdc++ puts the file clock's epoch in 2174, after every real time.
+    fs::file_time_type newest = fs::file_time_type::min();
     for (auto const& entry : fs::recursive_directory_iterator(QUENDA_JAVA_TEST_SOURCES)) {
         if (entry.path().extension() == ".java") {
             sources.push_back(entry.path().string());
