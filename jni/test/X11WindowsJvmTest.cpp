@@ -58,6 +58,16 @@ TEST_F(WindowsTest, UndecoratedWindowWithOwnerCarriesMotifHintsAndTransientFor) 
     EXPECT_EQ(xprop(dialog, "WM_TRANSIENT_FOR"), "WM_TRANSIENT_FOR(WINDOW): window id # " + hex(owner) + "\n");
 }
 
+TEST_F(WindowsTest, PopupWindowIsOverrideRedirectWithoutWindowManagerProperties) {
+    uint32_t popup = jvm.createWindow("popup menu 40 50 120 80 false");
+    std::string info = jvm.run({"/usr/bin/xwininfo", "-id", hex(popup)});
+    EXPECT_THAT(info, HasSubstr("Override Redirect State: yes"));
+    EXPECT_THAT(info, HasSubstr("Width: 120"));
+    EXPECT_EQ(x->property8(popup, "WM_CLASS"), std::nullopt);
+    jvm.command("show menu");
+    EXPECT_EQ(jvm.next("event menu handleWindowShownEvent"), "event menu handleWindowShownEvent");
+}
+
 TEST_F(WindowsTest, TitleAndSizeHintsAreWritten) {
     uint32_t window = jvm.createWindow("titled main 0 0 300 200 false false");
     jvm.command("title main Überblick ♪ 2");
