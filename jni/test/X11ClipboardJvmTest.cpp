@@ -181,6 +181,24 @@ TEST_F(DragTest, DragOntoOurOwnWindowIsReportedWithoutXdnd) {
     EXPECT_THAT(rest.back(), "display stopDragAndDrop");
 }
 
+TEST_F(DragTest, AltDuringADragIsModifierEightAndRightAltSixteen) {
+    xdotool({"mousemove", "350", "50"});
+    xdotool({"keydown", "Alt_L"});
+    xdotool({"keyup", "Alt_L"});
+    xdotool({"keydown", "Alt_R"});
+    xdotool({"keyup", "Alt_R"});
+    xdotool({"mouseup", "1"});
+    std::vector<std::string> events = dragEventsUntil("event target handleInternalDropEvent");
+    ASSERT_GE(events.size(), 6u);
+    EXPECT_EQ(events[2], "event target handleInternalDragOverEvent 8 false 1 350 50 3");
+    EXPECT_EQ(events[3], "event target handleInternalDragOverEvent 0 false 1 350 50 3");
+    // xdotool's right Alt may pass through more than one state change; 16 must show, and its release
+    // must end it.
+    EXPECT_THAT(std::vector<std::string>(events.begin() + 4, events.end()),
+                testing::Contains("event target handleInternalDragOverEvent 16 false 1 350 50 3"));
+    EXPECT_EQ(events[events.size() - 2], "event target handleInternalDragOverEvent 0 false 1 350 50 3");
+}
+
 TEST_F(DragTest, EscapeCancelsTheDrag) {
     xdotool({"mousemove", "350", "50"});
     xdotool({"key", "Escape"});
@@ -236,6 +254,10 @@ TEST_F(ClipboardTest, DragFromAnotherApplicationReachesTheHandleAndIsAnswered) {
     x.sendMessage(window, window, "XdndPosition", {source, 0, (10u << 16) | 20u, 0, x.atom("XdndActionMove")}, 0);
     EXPECT_EQ(jvm.next("event main handleExternalDragOverEvent"),
               "event main handleExternalDragOverEvent 0 10 20 " + std::to_string(source) + " 3");
+    x.sendMessage(window, window, "XdndLeave", {source, 0, 0, 0, 0}, 0);
+    EXPECT_EQ(jvm.next("event main handleExternalDragExitEvent"), "event main handleExternalDragExitEvent");
+    x.sendMessage(window, window, "XdndEnter", {source, 5u << 24, typeAtoms[0], 0, 0}, 0);
+    EXPECT_EQ(jvm.next("event main handleExternalDragEnterEvent"), "event main handleExternalDragEnterEvent text/plain");
     jvm.command("dropAction " + std::to_string(window) + " " + std::to_string(source) + " 2");
     XcbObserver::Message status = x.nextMessage("XdndStatus");
     EXPECT_EQ(status.window, source);

@@ -6,6 +6,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <xcb/xfixes.h>
+
 namespace jni_test {
 namespace {
 
@@ -108,12 +110,15 @@ TEST_F(WindowsTest, StateChangesSendTheWindowManagerMessages) {
     }
 }
 
-TEST_F(WindowsTest, WindowManagerMoveSendsTheButtonLessOne) {
+TEST_F(WindowsTest, WindowManagerMoveAndResizeSendTheButtonLessOne) {
     uint32_t window = jvm.createWindow("titled main 0 0 300 200 false false");
     jvm.command("wmMove main 1 400 300");
     XcbObserver::Message m = x->nextMessage("_NET_WM_MOVERESIZE");
     EXPECT_EQ(m.window, window);
     EXPECT_THAT(words(m), ElementsAre(400, 300, 8, 0, 0));
+    // A resize from the bottom-right corner (direction 4) with the middle button.
+    jvm.command("wmResize main 2 500 350 4");
+    EXPECT_THAT(words(x->nextMessage("_NET_WM_MOVERESIZE")), ElementsAre(500, 350, 4, 1, 0));
 }
 
 TEST_F(WindowsTest, PingIsAnsweredToTheRootWindow) {
@@ -163,6 +168,55 @@ TEST_F(WindowsTest, WindowEventsReachTheHandle) {
         xcb_flush(x->connection());
         jvm.linesUntil("event main " + c.event);
     }
+}
+
+// The cursor the server shows now: width, height, hot spot and pixels.
+struct CursorImage {
+    int width = 0, height = 0, hotX = 0, hotY = 0;
+    std::vector<uint32_t> pixels;
+};
+
+CursorImage currentCursor(xcb_connection_t* connection) {
+    free(xcb_xfixes_query_version_reply(connection, xcb_xfixes_query_version(connection, 4, 0), nullptr));
+    CursorImage image;
+    xcb_xfixes_get_cursor_image_reply_t* reply =
+        xcb_xfixes_get_cursor_image_reply(connection, xcb_xfixes_get_cursor_image(connection), nullptr);
+    if (reply) {
+        image = {reply->width, reply->height, reply->xhot, reply->yhot, {}};
+        uint32_t* data = xcb_xfixes_get_cursor_image_cursor_image(reply);
+        image.pixels.assign(data, data + xcb_xfixes_get_cursor_image_cursor_image_length(reply));
+        free(reply);
+    }
+    return image;
+}
+
+TEST_F(WindowsTest, RegisteredAndInvisibleCursorsAreShownOverTheWindow) {
+    quenda_test::TemporaryDirectory files;
+    std::string png = files.file("red.png");
+    // A 2 by 2 opaque red RGBA image, written by python3's zlib.
+    std::string script = "import zlib,struct,sys\n"
+                         "raw=b''.join(b'\\0'+b'\\xff\\x00\\x00\\xff'*2 for _ in range(2))\n"
+                         "c=lambda t,d: struct.pack('>I',len(d))+t+d+struct.pack('>I',zlib.crc32(t+d))\n"
+                         "open(sys.argv[1],'wb').write(b'\\x89PNG\\r\\n\\x1a\\n'+c(b'IHDR',struct.pack('>IIBBBBB',2,2,8,6,0,0,0))"
+                         "+c(b'IDAT',zlib.compress(raw))+c(b'IEND',b''))\n";
+    ASSERT_TRUE(quenda_test::runProgram({"/usr/bin/python3", "-c", script, png}, "/").exitedWith(0));
+    jvm.createWindow("titled main 0 0 300 200 false false");
+    jvm.command("show main");
+    jvm.next("event main handleWindowShownEvent");
+    jvm.run({"/usr/bin/xdotool", "mousemove", "100", "100"});
+    jvm.command("registerCursor 5 " + png + " 1 0");
+    jvm.command("cursor main 5");
+    CursorImage red = currentCursor(x->connection());
+    EXPECT_EQ(red.width, 2);
+    EXPECT_EQ(red.height, 2);
+    EXPECT_EQ(red.hotX, 1);
+    EXPECT_EQ(red.hotY, 0);
+    EXPECT_EQ(red.pixels, std::vector<uint32_t>(4, 0xFFFF0000u));
+    jvm.command("cursor main 2");
+    jvm.command("cursor main 600");
+    CursorImage invisible = currentCursor(x->connection());
+    EXPECT_EQ(invisible.width, 8);
+    EXPECT_EQ(invisible.pixels, std::vector<uint32_t>(64, 0u));
 }
 
 TEST_F(WindowsTest, CursorStylesOutsideTheTableAreIgnored) {

@@ -165,6 +165,9 @@ public class X11Probe {
                 break;
             case "state": X11TitledWindowHandle.setState(ptr, window(w[1]), n[2], n[3]); break;
             case "wmMove": X11TitledWindowHandle.startWindowManagerWindowMove(ptr, window(w[1]), n[2], n[3], n[4]); break;
+            case "wmResize":
+                X11TitledWindowHandle.startWindowManagerWindowResize(ptr, window(w[1]), n[2], n[3], n[4], n[5]);
+                break;
             case "text": display.setWantsTextInput(ptr, flag(w[1])); break;
             case "offer": {
                 synchronized (display.clipboard) {
