@@ -104,7 +104,11 @@ TEST_F(ClipboardTest, AnotherProgramTakingTheClipboardClearsItAndTellsItsTypes) 
     jvm.command("offer UTF8_STRING ours");
     auto owner = xclipIn("text/x-theirs", "theirs");
     jvm.linesUntil("display clearClipboard");
-    EXPECT_THAT(jvm.next("display updateClipboardContents"), HasSubstr("text/x-theirs"));
+    // An answer about our own types, asked for when the loop started, may still come first.
+    std::string update = jvm.next("display updateClipboardContents");
+    if (update.find("text/x-theirs") == std::string::npos)
+        update = jvm.next("display updateClipboardContents");
+    EXPECT_THAT(update, HasSubstr("text/x-theirs"));
 }
 
 struct DragTest : testing::Test {
