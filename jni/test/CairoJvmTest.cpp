@@ -44,6 +44,15 @@ TEST_F(CairoJvm, SurfacesAndPathsAnswerAsCairoDoes) {
     EXPECT_EQ(result("svgWidth"), "0");
 }
 
+TEST_F(CairoJvm, AContextWithAScaledFontMeasuresAsTheFontAndReportsItsClip) {
+    for (std::string check : {"contextTextExtents", "contextFontExtents"}) {
+        std::string both = result(check);
+        EXPECT_EQ(both.substr(0, both.find(" | ")), both.substr(both.find(" | ") + 3)) << check;
+    }
+    // Clip extents are whole pixels of the image.
+    EXPECT_EQ(result("clipBounds"), "5.0 6.0 21.0 11.0 | 5.0 6.0 21.0 11.0");
+}
+
 TEST_F(CairoJvm, CairoErrorsBecomeCairoExceptionsWithCairosText) {
     EXPECT_EQ(result("tooSmallStride"), "invalid value for stride");
     EXPECT_EQ(result("negativeDash"), "invalid value for a dash setting");

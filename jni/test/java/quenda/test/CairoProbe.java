@@ -128,6 +128,12 @@ public class CairoProbe {
         report("transparentTextChanges", changedPixels(before, text.snapshot()));
         CairoGraphicsOutput.drawText(text.cr, "Quenda", 1, 10, 30, 0, 0, 0, 1);
         report("opaqueTextChanges", changedPixels(before, text.snapshot()) > 20);
+        report("contextTextExtents", CairoGraphicsOutput.getTextExtents(text.cr, "Quenda") + " | "
+                                         + CairoScaledFont.getTextExtents(twelve, "Quenda"));
+        report("contextFontExtents", CairoGraphicsOutput.getFontExtents(text.cr) + " | " + e12);
+        CairoGraphicsOutput.rectangle(text.cr, 5.5, 6, 20, 10.25);
+        CairoGraphicsOutput.clip(text.cr);
+        report("clipBounds", CairoGraphicsOutput.getClipBounds(text.cr) + " | " + CairoGraphicsOutput.getFloatClipBounds(text.cr));
         text.dispose();
 
         Image lone = new Image(100, 40), replacement = new Image(100, 40);
