@@ -33,6 +33,14 @@ protected:
         return found == results->end() ? "(missing)" : found->second;
     }
 
+    // A check that reports "ours | reference": both sides equal.
+    static void expectBothSidesEqual(std::string const& check) {
+        std::string both = result(check);
+        size_t bar = both.find(" | ");
+        ASSERT_NE(bar, std::string::npos) << check << ": " << both;
+        EXPECT_EQ(both.substr(0, bar), both.substr(bar + 3)) << check;
+    }
+
     static inline std::map<std::string, std::string>* results = nullptr;
     static inline std::string* errors = nullptr;
 };
@@ -45,10 +53,8 @@ TEST_F(CairoJvm, SurfacesAndPathsAnswerAsCairoDoes) {
 }
 
 TEST_F(CairoJvm, AContextWithAScaledFontMeasuresAsTheFontAndReportsItsClip) {
-    for (std::string check : {"contextTextExtents", "contextFontExtents"}) {
-        std::string both = result(check);
-        EXPECT_EQ(both.substr(0, both.find(" | ")), both.substr(both.find(" | ") + 3)) << check;
-    }
+    expectBothSidesEqual("contextTextExtents");
+    expectBothSidesEqual("contextFontExtents");
     // Clip extents are whole pixels of the image.
     EXPECT_EQ(result("clipBounds"), "5.0 6.0 21.0 11.0 | 5.0 6.0 21.0 11.0");
 }
@@ -62,10 +68,8 @@ TEST_F(CairoJvm, FontsLoadFromFilesAndDataThatOutliveTheArray) {
     EXPECT_EQ(result("missingFontFile"), "0");
     EXPECT_EQ(result("garbageFontData"), "0");
     EXPECT_EQ(result("fontFromPath"), "true");
-    std::string sameFace = result("dataFaceAfterCollection");
-    EXPECT_EQ(sameFace.substr(0, sameFace.find(" | ")), sameFace.substr(sameFace.find(" | ") + 3));
-    std::string sameText = result("textExtentsFromData");
-    EXPECT_EQ(sameText.substr(0, sameText.find(" | ")), sameText.substr(sameText.find(" | ") + 3));
+    expectBothSidesEqual("dataFaceAfterCollection");
+    expectBothSidesEqual("textExtentsFromData");
     EXPECT_EQ(result("extentsRatio"), "12000 12000 12000");
     // Only the load from data speaks; the missing file is silent.
     EXPECT_EQ(*errors, "Could not create font face from data.\n");
@@ -75,8 +79,7 @@ TEST_F(CairoJvm, SubPixelTextWithNoAlphaChangesNothingAndLoneSurrogatesDrawTheRe
     EXPECT_EQ(result("transparentTextChanges"), "0");
     EXPECT_EQ(result("opaqueTextChanges"), "true");
     EXPECT_EQ(result("loneSurrogateDrawsReplacement"), "true");
-    std::string extents = result("loneSurrogateExtents");
-    EXPECT_EQ(extents.substr(0, extents.find(" | ")), extents.substr(extents.find(" | ") + 3));
+    expectBothSidesEqual("loneSurrogateExtents");
 }
 
 } // namespace
