@@ -69,7 +69,8 @@ inline std::string compileJavaTestClasses() {
         return std::string();
     }
     std::vector<std::string> sources;
-    fs::file_time_type newest{};
+    // Not file_time_type{}: libstdc++ puts the file clock's epoch in 2174, after every real time.
+    fs::file_time_type newest = fs::file_time_type::min();
     for (auto const& entry : fs::recursive_directory_iterator(QUENDA_JAVA_TEST_SOURCES)) {
         if (entry.path().extension() == ".java") {
             sources.push_back(entry.path().string());
@@ -97,11 +98,14 @@ inline std::string compileJavaTestClasses() {
 // standard error is collected in a file and shown when a line does not come.
 class JavaProcess {
 public:
+    // `classPathPrefix` goes before the test classes on the class path (classes that replace some).
     JavaProcess(std::string const& mainClass, std::vector<std::string> const& arguments,
-                std::map<std::string, std::string> const& extraEnvironment = {}) {
+                std::map<std::string, std::string> const& extraEnvironment = {}, std::string const& classPathPrefix = "") {
         std::string classes = compileJavaTestClasses();
         if (classes.empty())
             return;
+        if (!classPathPrefix.empty())
+            classes = classPathPrefix + ":" + classes;
         std::vector<std::string> argv{QUENDA_JAVA, "-Xshare:off", "-Djava.library.path=" QUENDA_JNI_LIBRARY_DIR, "-cp", classes,
                                       mainClass};
         argv.insert(argv.end(), arguments.begin(), arguments.end());

@@ -1,5 +1,6 @@
 // The splash program under a private Xvfb: exit statuses, the "@2x" image on a scaled screen (seen in
 // the window's size) and the splash-screen window type (read with xprop).
+#include "base/test/XvfbTestSupport.h"
 #include "launcher/test/LauncherTestSupport.h"
 
 #include <gmock/gmock.h>
@@ -16,54 +17,19 @@ namespace {
 
 using ::testing::HasSubstr;
 
-// Xvfb on a display number it picks itself (-displayfd), started and killed by the test.
+// The shared private Xvfb, on a display number it picks itself; DISPLAY of the test stays as it was
+// (the splash gets its display through its environment).
 class PrivateXServer {
 public:
     PrivateXServer() {
-        int ends[2];
-        if (pipe2(ends, O_CLOEXEC) != 0)
-            return;
-        pid_t pid = fork();
-        if (pid == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGTERM);
-            int null = open("/dev/null", O_RDWR);
-            dup2(null, 1);
-            dup2(null, 2);
-            dup2(ends[1], 3);
-            execlp("Xvfb", "Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-noreset", "-screen", "0", "1024x768x24",
-                   static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(ends[1]);
-        std::string number;
-        while (pid > 0 && number.find('\n') == std::string::npos) {
-            pollfd ready{ends[0], POLLIN, 0};
-            if (poll(&ready, 1, 10000) <= 0)
-                break;
-            char buffer[16];
-            ssize_t n = read(ends[0], buffer, sizeof buffer);
-            if (n <= 0)
-                break;
-            number.append(buffer, static_cast<size_t>(n));
-        }
-        close(ends[0]);
-        mPid = pid;
-        if (number.find('\n') != std::string::npos)
-            mDisplay = ":" + number.substr(0, number.find('\n'));
+        if (mServer.start())
+            mDisplay = mServer.displayName();
     }
-    ~PrivateXServer() {
-        if (mPid > 0) {
-            kill(mPid, SIGTERM);
-            waitpid(mPid, nullptr, 0);
-        }
-    }
-    PrivateXServer(PrivateXServer const&) = delete;
-    PrivateXServer& operator=(PrivateXServer const&) = delete;
 
     std::string const& display() const { return mDisplay; }
 
 private:
-    pid_t mPid = -1;
+    quenda_test::Xvfb mServer{"1024x768x24", false};
     std::string mDisplay;
 };
 
