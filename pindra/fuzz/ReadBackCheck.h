@@ -8,9 +8,11 @@
 #include "pindra/core/Model.h"
 #include "pindra/core/ModelObject.h"
 #include "pindra/core/ReadOptions.h"
+#include "pindra/core/RelationshipDefinition.h"
 #include "pindra/core/WriteOptions.h"
 #include "pindra/io/SerializationException.h"
 
+#include <unordered_set>
 #include <vector>
 
 namespace pindra::fuzz {
@@ -24,6 +26,34 @@ inline std::vector<unsigned char> bytesOf(pindra::core::ModelObject const* objec
     std::vector<unsigned char> bytes;
     object->asByteArray(bytes, options);
     return bytes;
+}
+
+// Empties every relationship of every object reachable from the root. Input may give an object a shared
+// reference back to one of its ancestors: the graph then holds itself, as a document does until its
+// deletion empties it, and releasing the root alone would leave it behind.
+inline void releaseGraph(pindra::core::ModelObject* root) {
+    std::vector<pindra::core::ModelObject*> pending{root};
+    std::unordered_set<pindra::core::ModelObject*> seen{root};
+    std::vector<base::core::SmartPtr<pindra::core::ModelObject>> held;
+    while (!pending.empty()) {
+        pindra::core::ModelObject* object = pending.back();
+        pending.pop_back();
+        held.emplace_back(object); // keeps it alive until every relationship is empty
+        for (pindra::core::PropertyDefinition* property : object->getDefinition()->getPropertyDefinitions()) {
+            auto* relationship = dynamic_cast<pindra::core::RelationshipDefinition*>(property);
+            if (!relationship)
+                continue;
+            std::vector<pindra::core::ModelObject*> values;
+            relationship->listValues(object, values, false);
+            for (pindra::core::ModelObject* value : values)
+                if (seen.insert(value).second)
+                    pending.push_back(value);
+        }
+    }
+    for (auto const& object : held)
+        for (pindra::core::PropertyDefinition* property : object->getDefinition()->getPropertyDefinitions())
+            if (auto* relationship = dynamic_cast<pindra::core::RelationshipDefinition*>(property))
+                relationship->releaseValues(object.get());
 }
 
 inline void readAndCheck(pindra::core::Model* model, std::vector<unsigned char> const& input,
@@ -43,6 +73,9 @@ inline void readAndCheck(pindra::core::Model* model, std::vector<unsigned char> 
     require(bytesOf(copy.get(), pindra::core::WriteOptions::DEFAULT) ==
             bytesOf(object.get(), pindra::core::WriteOptions::DEFAULT));
     pindra::core::ClassDefinition::checkInvariants(object.get());
+    releaseGraph(object.get());
+    releaseGraph(again.get());
+    releaseGraph(copy.get());
 }
 
 } // namespace pindra::fuzz

@@ -105,7 +105,7 @@ public:
 
     // One chunk of the document. Audio thread.
     void processf(engine::Context const* deviceContext);
-    void clearBuffers();
+    void clearBuffers() override;
 
     void dropoutOccured() noexcept { mDropoutCountdown.store(DROPOUT_DISPLAY_UPDATES, std::memory_order_relaxed); }
     int32_t getDropoutCountdown() const noexcept { return mDropoutCountdown.load(std::memory_order_relaxed); }
