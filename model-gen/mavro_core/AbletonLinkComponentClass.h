@@ -2,6 +2,10 @@
 #pragma once
 
 #include "model-gen/mavro_core/ComponentClass.h"
+#include "pindra/core/BoolAttributeDefinition.h"
+#include "pindra/core/Int32AttributeDefinition.h"
+#include "pindra/core/OneToOneRelationshipDefinition.h"
+#include "pindra/core/Ownership.h"
 
 #include <cstdint>
 
@@ -9,6 +13,11 @@ namespace mvr::core {
 
 class AbletonLinkComponentClass : public ComponentClass {
 public:
+    class QuantumAttributeDefinition;
+    class NumPeersAttributeDefinition;
+    class TempoRelationshipDefinition;
+    class UseStarStopSyncAttributeDefinition;
+
     AbletonLinkComponentClass();
     ~AbletonLinkComponentClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -18,9 +27,75 @@ public:
     bool hasDefaultConstructor() const override { return false; }
     pindra::core::ModelObject* allocate() const override;
     void initParentClass() override;
+    void addMembers() override;
+
+    virtual QuantumAttributeDefinition* createQuantumDefinition() const;
+    virtual NumPeersAttributeDefinition* createNumPeersDefinition() const;
+    virtual TempoRelationshipDefinition* createTempoDefinition() const;
+    virtual UseStarStopSyncAttributeDefinition* createUseStarStopSyncDefinition() const;
+
+    QuantumAttributeDefinition* getQuantumAttributeDefinition() const { return mQuantum.get(); }
+    NumPeersAttributeDefinition* getNumPeersAttributeDefinition() const { return mNumPeers.get(); }
+    TempoRelationshipDefinition* getTempoRelationshipDefinition() const { return mTempo.get(); }
+    UseStarStopSyncAttributeDefinition* getUseStarStopSyncAttributeDefinition() const { return mUseStarStopSync.get(); }
 
 protected:
     AbletonLinkComponentClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<QuantumAttributeDefinition> mQuantum;
+    base::core::SmartPtr<NumPeersAttributeDefinition> mNumPeers;
+    base::core::SmartPtr<TempoRelationshipDefinition> mTempo;
+    base::core::SmartPtr<UseStarStopSyncAttributeDefinition> mUseStarStopSync;
+};
+
+class AbletonLinkComponentClass::QuantumAttributeDefinition : public pindra::core::Int32AttributeDefinition {
+public:
+    QuantumAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    int32_t getInt32Value(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, int32_t value) const override;
+    void setInt32Value(pindra::core::ModelObject* object, int32_t value) const override;
+    void doSetValue(pindra::core::ModelObject* object, int32_t value) const override;
+};
+
+class AbletonLinkComponentClass::NumPeersAttributeDefinition : public pindra::core::Int32AttributeDefinition {
+public:
+    NumPeersAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    int32_t getInt32Value(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, int32_t value) const override;
+    void setInt32Value(pindra::core::ModelObject* object, int32_t value) const override;
+    void doSetValue(pindra::core::ModelObject* object, int32_t value) const override;
+};
+
+class AbletonLinkComponentClass::TempoRelationshipDefinition : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    TempoRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void setValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class AbletonLinkComponentClass::UseStarStopSyncAttributeDefinition : public pindra::core::BoolAttributeDefinition {
+public:
+    UseStarStopSyncAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool getBoolValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, bool value) const override;
+    void setBoolValue(pindra::core::ModelObject* object, bool value) const override;
+    void doSetValue(pindra::core::ModelObject* object, bool value) const override;
 };
 
 } // namespace mvr::core

@@ -2,6 +2,8 @@
 #include "model-gen/mavro_core/AbletonLinkTempoValueAtomBase.h"
 #include "model-gen/mavro_core/AbletonLinkTempoValueAtomClass.h"
 #include "model-gen/mavro_core/MavroCoreModule.h"
+#include "model-gen/mavro_core/TempoValueTypeBase.h"
+#include "model-gen/mavro_core/TempoValueTypeClass.h"
 
 namespace mvr::core {
 
@@ -24,6 +26,14 @@ pindra::core::ModelObject* AbletonLinkTempoValueAtomClass::allocate() const {
 
 void AbletonLinkTempoValueAtomClass::initParentClass() {
     setParentClass(MavroCoreModule::getInstance()->getSpecialDecimalValueAtomClass());
+}
+
+ValueAtomClass::ValueTypeRelationshipDefinition* AbletonLinkTempoValueAtomClass::createValueTypeDefinition() const {
+    return new ValueTypeRelationshipDefinition;
+}
+
+pindra::core::ClassDefinition* AbletonLinkTempoValueAtomClass::ValueTypeRelationshipDefinition::getToClass() const {
+    return TempoValueTypeClass::getInstance();
 }
 
 } // namespace mvr::core

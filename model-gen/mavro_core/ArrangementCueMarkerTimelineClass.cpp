@@ -2,6 +2,8 @@
 #include "model-gen/mavro_core/ArrangementCueMarkerTimelineBase.h"
 #include "model-gen/mavro_core/ArrangementCueMarkerTimelineClass.h"
 #include "model-gen/mavro_core/MavroCoreModule.h"
+#include "model-gen/mavro_core/TitledCueMarkerBase.h"
+#include "model-gen/mavro_core/TitledCueMarkerClass.h"
 
 namespace mvr::core {
 
@@ -24,6 +26,14 @@ pindra::core::ModelObject* ArrangementCueMarkerTimelineClass::allocate() const {
 
 void ArrangementCueMarkerTimelineClass::initParentClass() {
     setParentClass(MavroCoreModule::getInstance()->getCueMarkerTimelineClass());
+}
+
+EventTimelineClass::EventsRelationshipDefinition* ArrangementCueMarkerTimelineClass::createEventsDefinition() const {
+    return new EventsRelationshipDefinition;
+}
+
+pindra::core::ClassDefinition* ArrangementCueMarkerTimelineClass::EventsRelationshipDefinition::getToClass() const {
+    return TitledCueMarkerClass::getInstance();
 }
 
 } // namespace mvr::core

@@ -9,6 +9,8 @@ namespace mvr::core {
 
 class ArrangementCueMarkerTimelineClass : public CueMarkerTimelineClass {
 public:
+    class EventsRelationshipDefinition;
+
     ArrangementCueMarkerTimelineClass();
     ~ArrangementCueMarkerTimelineClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -19,8 +21,16 @@ public:
     pindra::core::ModelObject* allocate() const override;
     void initParentClass() override;
 
+    EventTimelineClass::EventsRelationshipDefinition* createEventsDefinition() const override;
+
 protected:
     ArrangementCueMarkerTimelineClass(base::core::String const& name, int32_t id);
+};
+
+class ArrangementCueMarkerTimelineClass::EventsRelationshipDefinition
+    : public EventTimelineClass::EventsRelationshipDefinition {
+public:
+    pindra::core::ClassDefinition* getToClass() const override;
 };
 
 } // namespace mvr::core

@@ -9,6 +9,8 @@ namespace mvr::core {
 
 class ArrangementTimelineClass : public TopLevelTimelineClass {
 public:
+    class CueMarkerTimelineRelationshipDefinition;
+
     ArrangementTimelineClass();
     ~ArrangementTimelineClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -19,8 +21,16 @@ public:
     pindra::core::ModelObject* allocate() const override;
     void initParentClass() override;
 
+    TopLevelTimelineClass::CueMarkerTimelineRelationshipDefinition* createCueMarkerTimelineDefinition() const override;
+
 protected:
     ArrangementTimelineClass(base::core::String const& name, int32_t id);
+};
+
+class ArrangementTimelineClass::CueMarkerTimelineRelationshipDefinition
+    : public TopLevelTimelineClass::CueMarkerTimelineRelationshipDefinition {
+public:
+    pindra::core::ClassDefinition* getToClass() const override;
 };
 
 } // namespace mvr::core

@@ -2,6 +2,8 @@
 #pragma once
 
 #include "model-gen/mavro_core/DestinationIoBusClass.h"
+#include "pindra/core/DoubleAttributeDefinition.h"
+#include "pindra/core/EnumAttributeDefinition.h"
 
 #include <cstdint>
 
@@ -9,6 +11,9 @@ namespace mvr::core {
 
 class AudioDestinationClass : public DestinationIoBusClass {
 public:
+    class AudioBusTypeAttributeDefinition;
+    class UnconnectedValueAttributeDefinition;
+
     AudioDestinationClass();
     ~AudioDestinationClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -17,9 +22,47 @@ public:
     bool isAbstract() const override { return true; }
     bool hasDefaultConstructor() const override { return false; }
     void initParentClass() override;
+    void addMembers() override;
+
+    virtual AudioBusTypeAttributeDefinition* createAudioBusTypeDefinition() const;
+    virtual UnconnectedValueAttributeDefinition* createUnconnectedValueDefinition() const;
+
+    AudioBusTypeAttributeDefinition* getAudioBusTypeAttributeDefinition() const { return mAudioBusType.get(); }
+    UnconnectedValueAttributeDefinition* getUnconnectedValueAttributeDefinition() const {
+        return mUnconnectedValue.get();
+    }
 
 protected:
     AudioDestinationClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<AudioBusTypeAttributeDefinition> mAudioBusType;
+    base::core::SmartPtr<UnconnectedValueAttributeDefinition> mUnconnectedValue;
+};
+
+class AudioDestinationClass::AudioBusTypeAttributeDefinition : public pindra::core::EnumAttributeDefinition {
+public:
+    AudioBusTypeAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::EnumDefinition* getEnumDefinition() const override;
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, pindra::core::EnumValue* value) const override;
+    void setValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+    void doSetValue(pindra::core::ModelObject* object, pindra::core::EnumValue* value) const override;
+};
+
+class AudioDestinationClass::UnconnectedValueAttributeDefinition : public pindra::core::DoubleAttributeDefinition {
+public:
+    UnconnectedValueAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    double getDoubleValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, double value) const override;
+    void setDoubleValue(pindra::core::ModelObject* object, double value) const override;
+    void doSetValue(pindra::core::ModelObject* object, double value) const override;
 };
 
 } // namespace mvr::core

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "model-gen/mavro_core/NoteClipContentTimelineBase.h"
+#include "pindra/core/DoubleAttribute.h"
 
 #include <cstdint>
 
@@ -16,6 +17,18 @@ public:
 
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
+
+    double getLoopFadeTime() const { return mLoopFadeTime; }
+    base::core::SmartPtr<pindra::core::DoubleAttribute> getLoopFadeTimeAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    void setLoopFadeTime(double loopFadeTime);
+    // The application's change; stores the value when it differs.
+    virtual void doSetLoopFadeTime(double loopFadeTime);
+
+private:
+    friend class AudioNoteClipContentTimelineClass;
+
+    double mLoopFadeTime = 0;
 };
 
 } // namespace mvr::core

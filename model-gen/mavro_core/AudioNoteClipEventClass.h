@@ -2,6 +2,8 @@
 #pragma once
 
 #include "model-gen/mavro_core/NoteClipEventClass.h"
+#include "pindra/core/DoubleAttributeDefinition.h"
+#include "pindra/core/EnumAttributeDefinition.h"
 
 #include <cstdint>
 
@@ -9,6 +11,16 @@ namespace mvr::core {
 
 class AudioNoteClipEventClass : public NoteClipEventClass {
 public:
+    class ContentTimelineRelationshipDefinition;
+    class FadeInTimeAttributeDefinition;
+    class FadeOutTimeAttributeDefinition;
+    class FadeInCenterGainAttributeDefinition;
+    class FadeOutCenterGainAttributeDefinition;
+    class FadeInCurveExponentAttributeDefinition;
+    class FadeOutCurveExponentAttributeDefinition;
+    class FadeInShapeAttributeDefinition;
+    class FadeOutShapeAttributeDefinition;
+
     AudioNoteClipEventClass();
     ~AudioNoteClipEventClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -18,9 +30,154 @@ public:
     bool hasDefaultConstructor() const override { return false; }
     pindra::core::ModelObject* allocate() const override;
     void initParentClass() override;
+    void addMembers() override;
+
+    NoteOrClipEventClass::ContentTimelineRelationshipDefinition* createContentTimelineDefinition() const override;
+    virtual FadeInTimeAttributeDefinition* createFadeInTimeDefinition() const;
+    virtual FadeOutTimeAttributeDefinition* createFadeOutTimeDefinition() const;
+    virtual FadeInCenterGainAttributeDefinition* createFadeInCenterGainDefinition() const;
+    virtual FadeOutCenterGainAttributeDefinition* createFadeOutCenterGainDefinition() const;
+    virtual FadeInCurveExponentAttributeDefinition* createFadeInCurveExponentDefinition() const;
+    virtual FadeOutCurveExponentAttributeDefinition* createFadeOutCurveExponentDefinition() const;
+    virtual FadeInShapeAttributeDefinition* createFadeInShapeDefinition() const;
+    virtual FadeOutShapeAttributeDefinition* createFadeOutShapeDefinition() const;
+
+    FadeInTimeAttributeDefinition* getFadeInTimeAttributeDefinition() const { return mFadeInTime.get(); }
+    FadeOutTimeAttributeDefinition* getFadeOutTimeAttributeDefinition() const { return mFadeOutTime.get(); }
+    FadeInCenterGainAttributeDefinition* getFadeInCenterGainAttributeDefinition() const {
+        return mFadeInCenterGain.get();
+    }
+    FadeOutCenterGainAttributeDefinition* getFadeOutCenterGainAttributeDefinition() const {
+        return mFadeOutCenterGain.get();
+    }
+    FadeInCurveExponentAttributeDefinition* getFadeInCurveExponentAttributeDefinition() const {
+        return mFadeInCurveExponent.get();
+    }
+    FadeOutCurveExponentAttributeDefinition* getFadeOutCurveExponentAttributeDefinition() const {
+        return mFadeOutCurveExponent.get();
+    }
+    FadeInShapeAttributeDefinition* getFadeInShapeAttributeDefinition() const { return mFadeInShape.get(); }
+    FadeOutShapeAttributeDefinition* getFadeOutShapeAttributeDefinition() const { return mFadeOutShape.get(); }
 
 protected:
     AudioNoteClipEventClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<FadeInTimeAttributeDefinition> mFadeInTime;
+    base::core::SmartPtr<FadeOutTimeAttributeDefinition> mFadeOutTime;
+    base::core::SmartPtr<FadeInCenterGainAttributeDefinition> mFadeInCenterGain;
+    base::core::SmartPtr<FadeOutCenterGainAttributeDefinition> mFadeOutCenterGain;
+    base::core::SmartPtr<FadeInCurveExponentAttributeDefinition> mFadeInCurveExponent;
+    base::core::SmartPtr<FadeOutCurveExponentAttributeDefinition> mFadeOutCurveExponent;
+    base::core::SmartPtr<FadeInShapeAttributeDefinition> mFadeInShape;
+    base::core::SmartPtr<FadeOutShapeAttributeDefinition> mFadeOutShape;
+};
+
+class AudioNoteClipEventClass::ContentTimelineRelationshipDefinition
+    : public NoteOrClipEventClass::ContentTimelineRelationshipDefinition {
+public:
+    pindra::core::ClassDefinition* getToClass() const override;
+};
+
+class AudioNoteClipEventClass::FadeInTimeAttributeDefinition : public pindra::core::DoubleAttributeDefinition {
+public:
+    FadeInTimeAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    double getDoubleValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, double value) const override;
+    void setDoubleValue(pindra::core::ModelObject* object, double value) const override;
+    void doSetValue(pindra::core::ModelObject* object, double value) const override;
+};
+
+class AudioNoteClipEventClass::FadeOutTimeAttributeDefinition : public pindra::core::DoubleAttributeDefinition {
+public:
+    FadeOutTimeAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    double getDoubleValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, double value) const override;
+    void setDoubleValue(pindra::core::ModelObject* object, double value) const override;
+    void doSetValue(pindra::core::ModelObject* object, double value) const override;
+};
+
+class AudioNoteClipEventClass::FadeInCenterGainAttributeDefinition : public pindra::core::DoubleAttributeDefinition {
+public:
+    FadeInCenterGainAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    double getDoubleValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, double value) const override;
+    void setDoubleValue(pindra::core::ModelObject* object, double value) const override;
+    void doSetValue(pindra::core::ModelObject* object, double value) const override;
+};
+
+class AudioNoteClipEventClass::FadeOutCenterGainAttributeDefinition : public pindra::core::DoubleAttributeDefinition {
+public:
+    FadeOutCenterGainAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    double getDoubleValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, double value) const override;
+    void setDoubleValue(pindra::core::ModelObject* object, double value) const override;
+    void doSetValue(pindra::core::ModelObject* object, double value) const override;
+};
+
+class AudioNoteClipEventClass::FadeInCurveExponentAttributeDefinition : public pindra::core::DoubleAttributeDefinition {
+public:
+    FadeInCurveExponentAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    double getDoubleValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, double value) const override;
+    void setDoubleValue(pindra::core::ModelObject* object, double value) const override;
+    void doSetValue(pindra::core::ModelObject* object, double value) const override;
+};
+
+class AudioNoteClipEventClass::FadeOutCurveExponentAttributeDefinition
+    : public pindra::core::DoubleAttributeDefinition {
+public:
+    FadeOutCurveExponentAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    double getDoubleValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, double value) const override;
+    void setDoubleValue(pindra::core::ModelObject* object, double value) const override;
+    void doSetValue(pindra::core::ModelObject* object, double value) const override;
+};
+
+class AudioNoteClipEventClass::FadeInShapeAttributeDefinition : public pindra::core::EnumAttributeDefinition {
+public:
+    FadeInShapeAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::EnumDefinition* getEnumDefinition() const override;
+    pindra::core::EnumValueDefinition* getDefaultValue() const override;
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, pindra::core::EnumValue* value) const override;
+    void setValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+    void doSetValue(pindra::core::ModelObject* object, pindra::core::EnumValue* value) const override;
+};
+
+class AudioNoteClipEventClass::FadeOutShapeAttributeDefinition : public pindra::core::EnumAttributeDefinition {
+public:
+    FadeOutShapeAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::EnumDefinition* getEnumDefinition() const override;
+    pindra::core::EnumValueDefinition* getDefaultValue() const override;
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, pindra::core::EnumValue* value) const override;
+    void setValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+    void doSetValue(pindra::core::ModelObject* object, pindra::core::EnumValue* value) const override;
 };
 
 } // namespace mvr::core

@@ -2,6 +2,8 @@
 #include "model-gen/mavro_core/AudioOutRoutingComponentBase.h"
 #include "model-gen/mavro_core/AudioOutRoutingComponentClass.h"
 #include "model-gen/mavro_core/MavroCoreModule.h"
+#include "model-gen/mavro_core/SelectableAudioSourceBase.h"
+#include "model-gen/mavro_core/SelectableAudioSourceClass.h"
 
 namespace mvr::core {
 
@@ -24,6 +26,15 @@ pindra::core::ModelObject* AudioOutRoutingComponentClass::allocate() const {
 
 void AudioOutRoutingComponentClass::initParentClass() {
     setParentClass(MavroCoreModule::getInstance()->getDestinationRoutingComponentClass());
+}
+
+DestinationRoutingComponentClass::SourceToPullRelationshipDefinition*
+AudioOutRoutingComponentClass::createSourceToPullDefinition() const {
+    return new SourceToPullRelationshipDefinition;
+}
+
+pindra::core::ClassDefinition* AudioOutRoutingComponentClass::SourceToPullRelationshipDefinition::getToClass() const {
+    return SelectableAudioSourceClass::getInstance();
 }
 
 } // namespace mvr::core

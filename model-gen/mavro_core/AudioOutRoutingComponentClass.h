@@ -9,6 +9,8 @@ namespace mvr::core {
 
 class AudioOutRoutingComponentClass : public DestinationRoutingComponentClass {
 public:
+    class SourceToPullRelationshipDefinition;
+
     AudioOutRoutingComponentClass();
     ~AudioOutRoutingComponentClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -19,8 +21,16 @@ public:
     pindra::core::ModelObject* allocate() const override;
     void initParentClass() override;
 
+    DestinationRoutingComponentClass::SourceToPullRelationshipDefinition* createSourceToPullDefinition() const override;
+
 protected:
     AudioOutRoutingComponentClass(base::core::String const& name, int32_t id);
+};
+
+class AudioOutRoutingComponentClass::SourceToPullRelationshipDefinition
+    : public DestinationRoutingComponentClass::SourceToPullRelationshipDefinition {
+public:
+    pindra::core::ClassDefinition* getToClass() const override;
 };
 
 } // namespace mvr::core

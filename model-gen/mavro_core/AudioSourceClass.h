@@ -2,6 +2,7 @@
 #pragma once
 
 #include "model-gen/mavro_core/SourceIoBusClass.h"
+#include "pindra/core/EnumAttributeDefinition.h"
 
 #include <cstdint>
 
@@ -9,6 +10,8 @@ namespace mvr::core {
 
 class AudioSourceClass : public SourceIoBusClass {
 public:
+    class AudioBusTypeAttributeDefinition;
+
     AudioSourceClass();
     ~AudioSourceClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -17,9 +20,30 @@ public:
     bool isAbstract() const override { return true; }
     bool hasDefaultConstructor() const override { return false; }
     void initParentClass() override;
+    void addMembers() override;
+
+    virtual AudioBusTypeAttributeDefinition* createAudioBusTypeDefinition() const;
+
+    AudioBusTypeAttributeDefinition* getAudioBusTypeAttributeDefinition() const { return mAudioBusType.get(); }
 
 protected:
     AudioSourceClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<AudioBusTypeAttributeDefinition> mAudioBusType;
+};
+
+class AudioSourceClass::AudioBusTypeAttributeDefinition : public pindra::core::EnumAttributeDefinition {
+public:
+    AudioBusTypeAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::EnumDefinition* getEnumDefinition() const override;
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, pindra::core::EnumValue* value) const override;
+    void setValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+    void doSetValue(pindra::core::ModelObject* object, pindra::core::EnumValue* value) const override;
 };
 
 } // namespace mvr::core

@@ -2,12 +2,16 @@
 #pragma once
 
 #include "model-gen/mavro_core/TimelineBase.h"
+#include "pindra/core/BoolAttribute.h"
+#include "pindra/core/OneToOneRelationship.h"
 
 #include <cstdint>
 
 namespace mvr::core {
 
+class AutomationEventTimelineBase;
 class AutomationTimelineClass;
+class ValueAtomBase;
 
 class AutomationTimelineBase : public TimelineBase {
 public:
@@ -16,6 +20,31 @@ public:
 
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
+
+    ValueAtomBase* getValueAtom() const;
+    pindra::core::OneToOneRelationship* getValueAtomRelationship() const;
+
+    AutomationEventTimelineBase* getAutomationEventTimeline() const;
+    pindra::core::OneToOneRelationship* getAutomationEventTimelineRelationship() const;
+    // Asks the application for the change; the stored target changes when it answers.
+    void setAutomationEventTimeline(AutomationEventTimelineBase* automationEventTimeline);
+    virtual void doSetAutomationEventTimeline(AutomationEventTimelineBase* automationEventTimeline);
+
+    bool getIsEnabled() const { return mIsEnabled; }
+    base::core::SmartPtr<pindra::core::BoolAttribute> getIsEnabledAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    virtual void setIsEnabled(bool isEnabled);
+    // The application's change; stores the value when it differs.
+    virtual void doSetIsEnabled(bool isEnabled);
+
+private:
+    friend class AutomationTimelineClass;
+
+    base::core::SmartPtr<pindra::core::ModelObject> mValueAtom;
+    pindra::core::OneToOneRelationship mValueAtomRelationship;
+    base::core::SmartPtr<pindra::core::ModelObject> mAutomationEventTimeline;
+    pindra::core::OneToOneRelationship mAutomationEventTimelineRelationship;
+    bool mIsEnabled = false;
 };
 
 } // namespace mvr::core

@@ -2,6 +2,9 @@
 #pragma once
 
 #include "model-gen/mavro_core/TimelineClass.h"
+#include "pindra/core/BoolAttributeDefinition.h"
+#include "pindra/core/OneToOneRelationshipDefinition.h"
+#include "pindra/core/Ownership.h"
 
 #include <cstdint>
 
@@ -9,6 +12,10 @@ namespace mvr::core {
 
 class AutomationTimelineClass : public TimelineClass {
 public:
+    class ValueAtomRelationshipDefinition;
+    class AutomationEventTimelineRelationshipDefinition;
+    class IsEnabledAttributeDefinition;
+
     AutomationTimelineClass();
     ~AutomationTimelineClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -17,9 +24,64 @@ public:
     bool isAbstract() const override { return true; }
     bool hasDefaultConstructor() const override { return false; }
     void initParentClass() override;
+    void addMembers() override;
+
+    virtual ValueAtomRelationshipDefinition* createValueAtomDefinition() const;
+    virtual AutomationEventTimelineRelationshipDefinition* createAutomationEventTimelineDefinition() const;
+    virtual IsEnabledAttributeDefinition* createIsEnabledDefinition() const;
+
+    ValueAtomRelationshipDefinition* getValueAtomRelationshipDefinition() const { return mValueAtom.get(); }
+    AutomationEventTimelineRelationshipDefinition* getAutomationEventTimelineRelationshipDefinition() const {
+        return mAutomationEventTimeline.get();
+    }
+    IsEnabledAttributeDefinition* getIsEnabledAttributeDefinition() const { return mIsEnabled.get(); }
 
 protected:
     AutomationTimelineClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<ValueAtomRelationshipDefinition> mValueAtom;
+    base::core::SmartPtr<AutomationEventTimelineRelationshipDefinition> mAutomationEventTimeline;
+    base::core::SmartPtr<IsEnabledAttributeDefinition> mIsEnabled;
+};
+
+class AutomationTimelineClass::ValueAtomRelationshipDefinition : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    ValueAtomRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    bool isSettable() const override { return false; }
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class AutomationTimelineClass::AutomationEventTimelineRelationshipDefinition
+    : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    AutomationEventTimelineRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void setValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class AutomationTimelineClass::IsEnabledAttributeDefinition : public pindra::core::BoolAttributeDefinition {
+public:
+    IsEnabledAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool getBoolValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, bool value) const override;
+    void setBoolValue(pindra::core::ModelObject* object, bool value) const override;
+    void doSetValue(pindra::core::ModelObject* object, bool value) const override;
 };
 
 } // namespace mvr::core

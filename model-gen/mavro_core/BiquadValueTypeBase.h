@@ -2,6 +2,7 @@
 #pragma once
 
 #include "model-gen/mavro_core/ValueTypeBase.h"
+#include "pindra/core/BoolAttribute.h"
 
 #include <cstdint>
 
@@ -16,6 +17,18 @@ public:
 
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
+
+    bool getIsDoublePrecision() const { return mIsDoublePrecision; }
+    base::core::SmartPtr<pindra::core::BoolAttribute> getIsDoublePrecisionAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    virtual void setIsDoublePrecision(bool isDoublePrecision);
+    // The application's change; stores the value when it differs.
+    virtual void doSetIsDoublePrecision(bool isDoublePrecision);
+
+private:
+    friend class BiquadValueTypeClass;
+
+    bool mIsDoublePrecision = false;
 };
 
 } // namespace mvr::core

@@ -2,6 +2,7 @@
 #include "model-gen/mavro_core/BiquadValueTypeBase.h"
 #include "model-gen/mavro_core/BiquadValueTypeClass.h"
 #include "model-gen/mavro_core/MavroCoreModule.h"
+#include "pindra/core/BoolAttribute.h"
 
 namespace mvr::core {
 
@@ -10,6 +11,7 @@ BiquadValueTypeClass::BiquadValueTypeClass() : ValueTypeClass("biquad_value_type
 BiquadValueTypeClass::BiquadValueTypeClass(base::core::String const& name, int32_t id) : ValueTypeClass(name, id) {}
 
 BiquadValueTypeClass::~BiquadValueTypeClass() {
+    mIsDoublePrecision = nullptr;
 }
 
 BiquadValueTypeClass* BiquadValueTypeClass::getInstance() {
@@ -22,6 +24,50 @@ pindra::core::ModelObject* BiquadValueTypeClass::allocate() const {
 
 void BiquadValueTypeClass::initParentClass() {
     setParentClass(MavroCoreModule::getInstance()->getValueTypeClass());
+}
+
+void BiquadValueTypeClass::addMembers() {
+    ValueTypeClass::addMembers();
+    mIsDoublePrecision = createIsDoublePrecisionDefinition();
+    addMember(mIsDoublePrecision.get());
+}
+
+BiquadValueTypeClass::IsDoublePrecisionAttributeDefinition*
+BiquadValueTypeClass::createIsDoublePrecisionDefinition() const {
+    return new IsDoublePrecisionAttributeDefinition;
+}
+
+BiquadValueTypeClass::IsDoublePrecisionAttributeDefinition::IsDoublePrecisionAttributeDefinition()
+    : BoolAttributeDefinition("is_double_precision", 616, false, nullptr) {}
+
+pindra::core::ClassDefinition* BiquadValueTypeClass::IsDoublePrecisionAttributeDefinition::getDeclaringClass() const {
+    return BiquadValueTypeClass::getInstance();
+}
+
+base::core::SmartPtr<pindra::core::Member>
+BiquadValueTypeClass::IsDoublePrecisionAttributeDefinition::getMember(pindra::core::ModelObject const* object) const {
+    return base::core::SmartPtr<pindra::core::Member>(new pindra::core::BoolAttribute(object, this));
+}
+
+bool
+BiquadValueTypeClass::IsDoublePrecisionAttributeDefinition::getBoolValue(
+        pindra::core::ModelObject const* object) const {
+    return static_cast<BiquadValueTypeBase const*>(object)->mIsDoublePrecision;
+}
+
+void BiquadValueTypeClass::IsDoublePrecisionAttributeDefinition::initValue(pindra::core::ModelObject* object,
+                                                                           bool value) const {
+    static_cast<BiquadValueTypeBase*>(object)->mIsDoublePrecision = value;
+}
+
+void BiquadValueTypeClass::IsDoublePrecisionAttributeDefinition::setBoolValue(
+        pindra::core::ModelObject* object, bool value) const {
+    static_cast<BiquadValueTypeBase*>(object)->setIsDoublePrecision(value);
+}
+
+void BiquadValueTypeClass::IsDoublePrecisionAttributeDefinition::doSetValue(pindra::core::ModelObject* object,
+                                                                            bool value) const {
+    static_cast<BiquadValueTypeBase*>(object)->doSetIsDoublePrecision(value);
 }
 
 } // namespace mvr::core

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "model-gen/mavro_core/ValueTypeClass.h"
+#include "pindra/core/BoolAttributeDefinition.h"
 
 #include <cstdint>
 
@@ -9,6 +10,8 @@ namespace mvr::core {
 
 class BiquadValueTypeClass : public ValueTypeClass {
 public:
+    class IsDoublePrecisionAttributeDefinition;
+
     BiquadValueTypeClass();
     ~BiquadValueTypeClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -18,9 +21,31 @@ public:
     bool hasDefaultConstructor() const override { return false; }
     pindra::core::ModelObject* allocate() const override;
     void initParentClass() override;
+    void addMembers() override;
+
+    virtual IsDoublePrecisionAttributeDefinition* createIsDoublePrecisionDefinition() const;
+
+    IsDoublePrecisionAttributeDefinition* getIsDoublePrecisionAttributeDefinition() const {
+        return mIsDoublePrecision.get();
+    }
 
 protected:
     BiquadValueTypeClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<IsDoublePrecisionAttributeDefinition> mIsDoublePrecision;
+};
+
+class BiquadValueTypeClass::IsDoublePrecisionAttributeDefinition : public pindra::core::BoolAttributeDefinition {
+public:
+    IsDoublePrecisionAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool getBoolValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, bool value) const override;
+    void setBoolValue(pindra::core::ModelObject* object, bool value) const override;
+    void doSetValue(pindra::core::ModelObject* object, bool value) const override;
 };
 
 } // namespace mvr::core

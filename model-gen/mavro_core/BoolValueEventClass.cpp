@@ -2,6 +2,7 @@
 #include "model-gen/mavro_core/BoolValueEventBase.h"
 #include "model-gen/mavro_core/BoolValueEventClass.h"
 #include "model-gen/mavro_core/MavroCoreModule.h"
+#include "pindra/core/BoolAttribute.h"
 
 namespace mvr::core {
 
@@ -10,6 +11,7 @@ BoolValueEventClass::BoolValueEventClass() : ValueEventClass("bool_value_event",
 BoolValueEventClass::BoolValueEventClass(base::core::String const& name, int32_t id) : ValueEventClass(name, id) {}
 
 BoolValueEventClass::~BoolValueEventClass() {
+    mValue = nullptr;
 }
 
 BoolValueEventClass* BoolValueEventClass::getInstance() {
@@ -22,6 +24,44 @@ pindra::core::ModelObject* BoolValueEventClass::allocate() const {
 
 void BoolValueEventClass::initParentClass() {
     setParentClass(MavroCoreModule::getInstance()->getValueEventClass());
+}
+
+void BoolValueEventClass::addMembers() {
+    ValueEventClass::addMembers();
+    mValue = createValueDefinition();
+    addMember(mValue.get());
+}
+
+BoolValueEventClass::ValueAttributeDefinition* BoolValueEventClass::createValueDefinition() const {
+    return new ValueAttributeDefinition;
+}
+
+BoolValueEventClass::ValueAttributeDefinition::ValueAttributeDefinition()
+    : BoolAttributeDefinition("value", 302, false, nullptr) {}
+
+pindra::core::ClassDefinition* BoolValueEventClass::ValueAttributeDefinition::getDeclaringClass() const {
+    return BoolValueEventClass::getInstance();
+}
+
+base::core::SmartPtr<pindra::core::Member>
+BoolValueEventClass::ValueAttributeDefinition::getMember(pindra::core::ModelObject const* object) const {
+    return base::core::SmartPtr<pindra::core::Member>(new pindra::core::BoolAttribute(object, this));
+}
+
+bool BoolValueEventClass::ValueAttributeDefinition::getBoolValue(pindra::core::ModelObject const* object) const {
+    return static_cast<BoolValueEventBase const*>(object)->mValue;
+}
+
+void BoolValueEventClass::ValueAttributeDefinition::initValue(pindra::core::ModelObject* object, bool value) const {
+    static_cast<BoolValueEventBase*>(object)->mValue = value;
+}
+
+void BoolValueEventClass::ValueAttributeDefinition::setBoolValue(pindra::core::ModelObject* object, bool value) const {
+    static_cast<BoolValueEventBase*>(object)->setValue(value);
+}
+
+void BoolValueEventClass::ValueAttributeDefinition::doSetValue(pindra::core::ModelObject* object, bool value) const {
+    static_cast<BoolValueEventBase*>(object)->doSetValue(value);
 }
 
 } // namespace mvr::core

@@ -2,6 +2,8 @@
 #pragma once
 
 #include "model-gen/mavro_core/ValueTypeBase.h"
+#include "pindra/core/BoolAttribute.h"
+#include "pindra/core/StringAttribute.h"
 
 #include <cstdint>
 
@@ -16,6 +18,26 @@ public:
 
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
+
+    base::core::String const& getIconName() const { return mIconName; }
+    base::core::SmartPtr<pindra::core::StringAttribute> getIconNameAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    void setIconName(base::core::String const& iconName);
+    // The application's change; stores the value when it differs.
+    virtual void doSetIconName(base::core::String const& iconName);
+
+    bool getDefaultValue() const { return mDefaultValue; }
+    base::core::SmartPtr<pindra::core::BoolAttribute> getDefaultValueAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    virtual void setDefaultValue(bool defaultValue);
+    // The application's change; stores the value when it differs.
+    virtual void doSetDefaultValue(bool defaultValue);
+
+private:
+    friend class BooleanValueTypeClass;
+
+    base::core::String mIconName;
+    bool mDefaultValue = false;
 };
 
 } // namespace mvr::core

@@ -2,6 +2,9 @@
 #pragma once
 
 #include "model-gen/mavro_core/ComponentClass.h"
+#include "pindra/core/BoolAttributeDefinition.h"
+#include "pindra/core/Int32AttributeDefinition.h"
+#include "pindra/core/StringAttributeDefinition.h"
 
 #include <cstdint>
 
@@ -9,6 +12,12 @@ namespace mvr::core {
 
 class ChannelClass : public ComponentClass {
 public:
+    class DisplayedTitleAttributeDefinition;
+    class ActiveAttributeDefinition;
+    class CompensationLatencyInSamplesAttributeDefinition;
+    class FilterNoteChannelAttributeDefinition;
+    class OverrideNoteChannelAttributeDefinition;
+
     ChannelClass();
     ~ChannelClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -17,9 +26,95 @@ public:
     bool isAbstract() const override { return true; }
     bool hasDefaultConstructor() const override { return false; }
     void initParentClass() override;
+    void addMembers() override;
+
+    virtual DisplayedTitleAttributeDefinition* createDisplayedTitleDefinition() const;
+    virtual ActiveAttributeDefinition* createActiveDefinition() const;
+    virtual CompensationLatencyInSamplesAttributeDefinition* createCompensationLatencyInSamplesDefinition() const;
+    virtual FilterNoteChannelAttributeDefinition* createFilterNoteChannelDefinition() const;
+    virtual OverrideNoteChannelAttributeDefinition* createOverrideNoteChannelDefinition() const;
+
+    DisplayedTitleAttributeDefinition* getDisplayedTitleAttributeDefinition() const { return mDisplayedTitle.get(); }
+    ActiveAttributeDefinition* getActiveAttributeDefinition() const { return mActive.get(); }
+    CompensationLatencyInSamplesAttributeDefinition* getCompensationLatencyInSamplesAttributeDefinition() const {
+        return mCompensationLatencyInSamples.get();
+    }
+    FilterNoteChannelAttributeDefinition* getFilterNoteChannelAttributeDefinition() const {
+        return mFilterNoteChannel.get();
+    }
+    OverrideNoteChannelAttributeDefinition* getOverrideNoteChannelAttributeDefinition() const {
+        return mOverrideNoteChannel.get();
+    }
 
 protected:
     ChannelClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<DisplayedTitleAttributeDefinition> mDisplayedTitle;
+    base::core::SmartPtr<ActiveAttributeDefinition> mActive;
+    base::core::SmartPtr<CompensationLatencyInSamplesAttributeDefinition> mCompensationLatencyInSamples;
+    base::core::SmartPtr<FilterNoteChannelAttributeDefinition> mFilterNoteChannel;
+    base::core::SmartPtr<OverrideNoteChannelAttributeDefinition> mOverrideNoteChannel;
+};
+
+class ChannelClass::DisplayedTitleAttributeDefinition : public pindra::core::StringAttributeDefinition {
+public:
+    DisplayedTitleAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool isSettable() const override { return false; }
+    base::core::String getStringValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+};
+
+class ChannelClass::ActiveAttributeDefinition : public pindra::core::BoolAttributeDefinition {
+public:
+    ActiveAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool getBoolValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, bool value) const override;
+    void setBoolValue(pindra::core::ModelObject* object, bool value) const override;
+    void doSetValue(pindra::core::ModelObject* object, bool value) const override;
+};
+
+class ChannelClass::CompensationLatencyInSamplesAttributeDefinition : public pindra::core::Int32AttributeDefinition {
+public:
+    CompensationLatencyInSamplesAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    int32_t getInt32Value(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, int32_t value) const override;
+    void setInt32Value(pindra::core::ModelObject* object, int32_t value) const override;
+    void doSetValue(pindra::core::ModelObject* object, int32_t value) const override;
+};
+
+class ChannelClass::FilterNoteChannelAttributeDefinition : public pindra::core::Int32AttributeDefinition {
+public:
+    FilterNoteChannelAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    int32_t getInt32Value(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, int32_t value) const override;
+    void setInt32Value(pindra::core::ModelObject* object, int32_t value) const override;
+    void doSetValue(pindra::core::ModelObject* object, int32_t value) const override;
+};
+
+class ChannelClass::OverrideNoteChannelAttributeDefinition : public pindra::core::Int32AttributeDefinition {
+public:
+    OverrideNoteChannelAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    int32_t getInt32Value(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, int32_t value) const override;
+    void setInt32Value(pindra::core::ModelObject* object, int32_t value) const override;
+    void doSetValue(pindra::core::ModelObject* object, int32_t value) const override;
 };
 
 } // namespace mvr::core

@@ -2,12 +2,15 @@
 #pragma once
 
 #include "model-gen/mavro_core/AutomationTimelineBase.h"
+#include "pindra/core/BoolAttribute.h"
+#include "pindra/core/OneToOneRelationship.h"
 
 #include <cstdint>
 
 namespace mvr::core {
 
 class ClipAutomationTimelineClass;
+class ClipCueMarkerTimelineBase;
 
 class ClipAutomationTimelineBase : public AutomationTimelineBase {
 public:
@@ -16,6 +19,23 @@ public:
 
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
+
+    bool getFreeRun() const { return mFreeRun; }
+    base::core::SmartPtr<pindra::core::BoolAttribute> getFreeRunAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    virtual void setFreeRun(bool freeRun);
+    // The application's change; stores the value when it differs.
+    virtual void doSetFreeRun(bool freeRun);
+
+    ClipCueMarkerTimelineBase* getCueMarkerTimeline() const;
+    pindra::core::OneToOneRelationship* getCueMarkerTimelineRelationship() const;
+
+private:
+    friend class ClipAutomationTimelineClass;
+
+    bool mFreeRun = false;
+    base::core::SmartPtr<pindra::core::ModelObject> mCueMarkerTimeline;
+    pindra::core::OneToOneRelationship mCueMarkerTimelineRelationship;
 };
 
 } // namespace mvr::core

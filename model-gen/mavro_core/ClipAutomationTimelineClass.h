@@ -2,6 +2,9 @@
 #pragma once
 
 #include "model-gen/mavro_core/AutomationTimelineClass.h"
+#include "pindra/core/BoolAttributeDefinition.h"
+#include "pindra/core/OneToOneRelationshipDefinition.h"
+#include "pindra/core/Ownership.h"
 
 #include <cstdint>
 
@@ -9,6 +12,9 @@ namespace mvr::core {
 
 class ClipAutomationTimelineClass : public AutomationTimelineClass {
 public:
+    class FreeRunAttributeDefinition;
+    class CueMarkerTimelineRelationshipDefinition;
+
     ClipAutomationTimelineClass();
     ~ClipAutomationTimelineClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -17,9 +23,48 @@ public:
     bool isAbstract() const override { return true; }
     bool hasDefaultConstructor() const override { return false; }
     void initParentClass() override;
+    void addMembers() override;
+
+    virtual FreeRunAttributeDefinition* createFreeRunDefinition() const;
+    virtual CueMarkerTimelineRelationshipDefinition* createCueMarkerTimelineDefinition() const;
+
+    FreeRunAttributeDefinition* getFreeRunAttributeDefinition() const { return mFreeRun.get(); }
+    CueMarkerTimelineRelationshipDefinition* getCueMarkerTimelineRelationshipDefinition() const {
+        return mCueMarkerTimeline.get();
+    }
 
 protected:
     ClipAutomationTimelineClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<FreeRunAttributeDefinition> mFreeRun;
+    base::core::SmartPtr<CueMarkerTimelineRelationshipDefinition> mCueMarkerTimeline;
+};
+
+class ClipAutomationTimelineClass::FreeRunAttributeDefinition : public pindra::core::BoolAttributeDefinition {
+public:
+    FreeRunAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool getBoolValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, bool value) const override;
+    void setBoolValue(pindra::core::ModelObject* object, bool value) const override;
+    void doSetValue(pindra::core::ModelObject* object, bool value) const override;
+};
+
+class ClipAutomationTimelineClass::CueMarkerTimelineRelationshipDefinition
+    : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    CueMarkerTimelineRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    bool isSettable() const override { return false; }
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
 };
 
 } // namespace mvr::core

@@ -2,12 +2,20 @@
 #pragma once
 
 #include "model-gen/mavro_core/TopLevelTimelineBase.h"
+#include "pindra/core/BoolAttribute.h"
+#include "pindra/core/DoubleAttribute.h"
+#include "pindra/core/Int32Attribute.h"
+#include "pindra/core/OneToManyRelationship.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace mvr::core {
 
+class AbsoluteClipAutomationTimelineBase;
+class AdditiveClipAutomationTimelineBase;
 class ClipContentTimelineClass;
+class MultiplicativeClipAutomationTimelineBase;
 
 class ClipContentTimelineBase : public TopLevelTimelineBase {
 public:
@@ -16,6 +24,85 @@ public:
 
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
+
+    pindra::core::OneToManyRelationship* getAbsoluteAutomationTimelinesRelationship() const;
+    virtual uint64_t getAbsoluteAutomationTimelineCount() const;
+    // Null past the end.
+    virtual AbsoluteClipAutomationTimelineBase* getAbsoluteAutomationTimelineAt(uint64_t index) const;
+    // The position of the first entry that is this object, or the count when there is none.
+    virtual uint64_t getAbsoluteAutomationTimelineIndex(
+            AbsoluteClipAutomationTimelineBase const* absoluteAutomationTimeline) const;
+    // An index beyond the count stops the process.
+    virtual void doAddAbsoluteAutomationTimeline(AbsoluteClipAutomationTimelineBase* absoluteAutomationTimeline,
+                                                 uint64_t index);
+    // Takes the item out where it is; an item that is not in the list is left alone.
+    virtual void doRemoveAbsoluteAutomationTimeline(AbsoluteClipAutomationTimelineBase* absoluteAutomationTimeline,
+                                                    uint64_t index, bool deleted);
+    virtual void doClearAbsoluteAutomationTimelines();
+
+    pindra::core::OneToManyRelationship* getAdditiveAutomationTimelinesRelationship() const;
+    virtual uint64_t getAdditiveAutomationTimelineCount() const;
+    // Null past the end.
+    virtual AdditiveClipAutomationTimelineBase* getAdditiveAutomationTimelineAt(uint64_t index) const;
+    // The position of the first entry that is this object, or the count when there is none.
+    virtual uint64_t getAdditiveAutomationTimelineIndex(
+            AdditiveClipAutomationTimelineBase const* additiveAutomationTimeline) const;
+    // An index beyond the count stops the process.
+    virtual void doAddAdditiveAutomationTimeline(AdditiveClipAutomationTimelineBase* additiveAutomationTimeline,
+                                                 uint64_t index);
+    // Takes the item out where it is; an item that is not in the list is left alone.
+    virtual void doRemoveAdditiveAutomationTimeline(AdditiveClipAutomationTimelineBase* additiveAutomationTimeline,
+                                                    uint64_t index, bool deleted);
+    virtual void doClearAdditiveAutomationTimelines();
+
+    pindra::core::OneToManyRelationship* getMultiplicativeAutomationTimelinesRelationship() const;
+    virtual uint64_t getMultiplicativeAutomationTimelineCount() const;
+    // Null past the end.
+    virtual MultiplicativeClipAutomationTimelineBase* getMultiplicativeAutomationTimelineAt(uint64_t index) const;
+    // The position of the first entry that is this object, or the count when there is none.
+    virtual uint64_t getMultiplicativeAutomationTimelineIndex(
+            MultiplicativeClipAutomationTimelineBase const* multiplicativeAutomationTimeline) const;
+    // An index beyond the count stops the process.
+    virtual void doAddMultiplicativeAutomationTimeline(
+            MultiplicativeClipAutomationTimelineBase* multiplicativeAutomationTimeline, uint64_t index);
+    // Takes the item out where it is; an item that is not in the list is left alone.
+    virtual void doRemoveMultiplicativeAutomationTimeline(
+            MultiplicativeClipAutomationTimelineBase* multiplicativeAutomationTimeline, uint64_t index, bool deleted);
+    virtual void doClearMultiplicativeAutomationTimelines();
+
+    bool getShuffle() const { return mShuffle; }
+    base::core::SmartPtr<pindra::core::BoolAttribute> getShuffleAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    virtual void setShuffle(bool shuffle);
+    // The application's change; stores the value when it differs.
+    virtual void doSetShuffle(bool shuffle);
+
+    double getAccent() const { return mAccent; }
+    base::core::SmartPtr<pindra::core::DoubleAttribute> getAccentAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    void setAccent(double accent);
+    // The application's change; stores the value when it differs.
+    virtual void doSetAccent(double accent);
+
+    int32_t getTimeSignature() const { return mTimeSignature; }
+    base::core::SmartPtr<pindra::core::Int32Attribute> getTimeSignatureAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    void setTimeSignature(int32_t timeSignature);
+    // The application's change; stores the value when it differs.
+    virtual void doSetTimeSignature(int32_t timeSignature);
+
+private:
+    friend class ClipContentTimelineClass;
+
+    std::vector<base::core::SmartPtr<pindra::core::ModelObject>> mAbsoluteAutomationTimelines;
+    pindra::core::OneToManyRelationship mAbsoluteAutomationTimelinesRelationship;
+    std::vector<base::core::SmartPtr<pindra::core::ModelObject>> mAdditiveAutomationTimelines;
+    pindra::core::OneToManyRelationship mAdditiveAutomationTimelinesRelationship;
+    std::vector<base::core::SmartPtr<pindra::core::ModelObject>> mMultiplicativeAutomationTimelines;
+    pindra::core::OneToManyRelationship mMultiplicativeAutomationTimelinesRelationship;
+    bool mShuffle = false;
+    double mAccent = 0;
+    int32_t mTimeSignature = 0;
 };
 
 } // namespace mvr::core

@@ -2,6 +2,11 @@
 #pragma once
 
 #include "model-gen/mavro_core/TopLevelTimelineClass.h"
+#include "pindra/core/BoolAttributeDefinition.h"
+#include "pindra/core/DoubleAttributeDefinition.h"
+#include "pindra/core/Int32AttributeDefinition.h"
+#include "pindra/core/OneToManyRelationshipDefinition.h"
+#include "pindra/core/Ownership.h"
 
 #include <cstdint>
 
@@ -9,6 +14,14 @@ namespace mvr::core {
 
 class ClipContentTimelineClass : public TopLevelTimelineClass {
 public:
+    class CueMarkerTimelineRelationshipDefinition;
+    class AbsoluteAutomationTimelinesRelationshipDefinition;
+    class AdditiveAutomationTimelinesRelationshipDefinition;
+    class MultiplicativeAutomationTimelinesRelationshipDefinition;
+    class ShuffleAttributeDefinition;
+    class AccentAttributeDefinition;
+    class TimeSignatureAttributeDefinition;
+
     ClipContentTimelineClass();
     ~ClipContentTimelineClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -17,9 +30,138 @@ public:
     bool isAbstract() const override { return true; }
     bool hasDefaultConstructor() const override { return false; }
     void initParentClass() override;
+    void addMembers() override;
+
+    TopLevelTimelineClass::CueMarkerTimelineRelationshipDefinition* createCueMarkerTimelineDefinition() const override;
+    virtual AbsoluteAutomationTimelinesRelationshipDefinition* createAbsoluteAutomationTimelinesDefinition() const;
+    virtual AdditiveAutomationTimelinesRelationshipDefinition* createAdditiveAutomationTimelinesDefinition() const;
+    virtual MultiplicativeAutomationTimelinesRelationshipDefinition* createMultiplicativeAutomationTimelinesDefinition() const;
+    virtual ShuffleAttributeDefinition* createShuffleDefinition() const;
+    virtual AccentAttributeDefinition* createAccentDefinition() const;
+    virtual TimeSignatureAttributeDefinition* createTimeSignatureDefinition() const;
+
+    AbsoluteAutomationTimelinesRelationshipDefinition* getAbsoluteAutomationTimelinesRelationshipDefinition() const {
+        return mAbsoluteAutomationTimelines.get();
+    }
+    AdditiveAutomationTimelinesRelationshipDefinition* getAdditiveAutomationTimelinesRelationshipDefinition() const {
+        return mAdditiveAutomationTimelines.get();
+    }
+    MultiplicativeAutomationTimelinesRelationshipDefinition* getMultiplicativeAutomationTimelinesRelationshipDefinition() const {
+        return mMultiplicativeAutomationTimelines.get();
+    }
+    ShuffleAttributeDefinition* getShuffleAttributeDefinition() const { return mShuffle.get(); }
+    AccentAttributeDefinition* getAccentAttributeDefinition() const { return mAccent.get(); }
+    TimeSignatureAttributeDefinition* getTimeSignatureAttributeDefinition() const { return mTimeSignature.get(); }
 
 protected:
     ClipContentTimelineClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<AbsoluteAutomationTimelinesRelationshipDefinition> mAbsoluteAutomationTimelines;
+    base::core::SmartPtr<AdditiveAutomationTimelinesRelationshipDefinition> mAdditiveAutomationTimelines;
+    base::core::SmartPtr<MultiplicativeAutomationTimelinesRelationshipDefinition> mMultiplicativeAutomationTimelines;
+    base::core::SmartPtr<ShuffleAttributeDefinition> mShuffle;
+    base::core::SmartPtr<AccentAttributeDefinition> mAccent;
+    base::core::SmartPtr<TimeSignatureAttributeDefinition> mTimeSignature;
+};
+
+class ClipContentTimelineClass::CueMarkerTimelineRelationshipDefinition
+    : public TopLevelTimelineClass::CueMarkerTimelineRelationshipDefinition {
+public:
+    pindra::core::ClassDefinition* getToClass() const override;
+};
+
+class ClipContentTimelineClass::AbsoluteAutomationTimelinesRelationshipDefinition
+    : public pindra::core::OneToManyRelationshipDefinition {
+public:
+    AbsoluteAutomationTimelinesRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    uint64_t getCount(pindra::core::ModelObject const* object) const override;
+    pindra::core::ModelObject* getValueAt(pindra::core::ModelObject const* object, uint64_t index) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    int64_t indexOf(pindra::core::ModelObject const* object, pindra::core::ModelObject const* item) const override;
+    void doAddItem(pindra::core::ModelObject* object, pindra::core::ModelObject* item,
+                   unsigned long index) const override;
+    void doRemoveItem(pindra::core::ModelObject* object, pindra::core::ModelObject* item, unsigned long index,
+                      bool deleted) const override;
+    void doRemoveAllItems(pindra::core::ModelObject* object) const override;
+};
+
+class ClipContentTimelineClass::AdditiveAutomationTimelinesRelationshipDefinition
+    : public pindra::core::OneToManyRelationshipDefinition {
+public:
+    AdditiveAutomationTimelinesRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    uint64_t getCount(pindra::core::ModelObject const* object) const override;
+    pindra::core::ModelObject* getValueAt(pindra::core::ModelObject const* object, uint64_t index) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    int64_t indexOf(pindra::core::ModelObject const* object, pindra::core::ModelObject const* item) const override;
+    void doAddItem(pindra::core::ModelObject* object, pindra::core::ModelObject* item,
+                   unsigned long index) const override;
+    void doRemoveItem(pindra::core::ModelObject* object, pindra::core::ModelObject* item, unsigned long index,
+                      bool deleted) const override;
+    void doRemoveAllItems(pindra::core::ModelObject* object) const override;
+};
+
+class ClipContentTimelineClass::MultiplicativeAutomationTimelinesRelationshipDefinition
+    : public pindra::core::OneToManyRelationshipDefinition {
+public:
+    MultiplicativeAutomationTimelinesRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    uint64_t getCount(pindra::core::ModelObject const* object) const override;
+    pindra::core::ModelObject* getValueAt(pindra::core::ModelObject const* object, uint64_t index) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    int64_t indexOf(pindra::core::ModelObject const* object, pindra::core::ModelObject const* item) const override;
+    void doAddItem(pindra::core::ModelObject* object, pindra::core::ModelObject* item,
+                   unsigned long index) const override;
+    void doRemoveItem(pindra::core::ModelObject* object, pindra::core::ModelObject* item, unsigned long index,
+                      bool deleted) const override;
+    void doRemoveAllItems(pindra::core::ModelObject* object) const override;
+};
+
+class ClipContentTimelineClass::ShuffleAttributeDefinition : public pindra::core::BoolAttributeDefinition {
+public:
+    ShuffleAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool getBoolValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, bool value) const override;
+    void setBoolValue(pindra::core::ModelObject* object, bool value) const override;
+    void doSetValue(pindra::core::ModelObject* object, bool value) const override;
+};
+
+class ClipContentTimelineClass::AccentAttributeDefinition : public pindra::core::DoubleAttributeDefinition {
+public:
+    AccentAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    double getDoubleValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, double value) const override;
+    void setDoubleValue(pindra::core::ModelObject* object, double value) const override;
+    void doSetValue(pindra::core::ModelObject* object, double value) const override;
+};
+
+class ClipContentTimelineClass::TimeSignatureAttributeDefinition : public pindra::core::Int32AttributeDefinition {
+public:
+    TimeSignatureAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    int32_t getInt32Value(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, int32_t value) const override;
+    void setInt32Value(pindra::core::ModelObject* object, int32_t value) const override;
+    void doSetValue(pindra::core::ModelObject* object, int32_t value) const override;
 };
 
 } // namespace mvr::core

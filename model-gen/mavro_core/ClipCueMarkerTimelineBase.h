@@ -2,12 +2,15 @@
 #pragma once
 
 #include "model-gen/mavro_core/CueMarkerTimelineBase.h"
+#include "pindra/core/OneToOneRelationship.h"
 
 #include <cstdint>
 
 namespace mvr::core {
 
 class ClipCueMarkerTimelineClass;
+class StartMarkerBase;
+class StopMarkerBase;
 
 class ClipCueMarkerTimelineBase : public CueMarkerTimelineBase {
 public:
@@ -16,6 +19,20 @@ public:
 
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
+
+    StartMarkerBase* getStartMarker() const;
+    pindra::core::OneToOneRelationship* getStartMarkerRelationship() const;
+
+    StopMarkerBase* getStopMarker() const;
+    pindra::core::OneToOneRelationship* getStopMarkerRelationship() const;
+
+private:
+    friend class ClipCueMarkerTimelineClass;
+
+    base::core::SmartPtr<pindra::core::ModelObject> mStartMarker;
+    pindra::core::OneToOneRelationship mStartMarkerRelationship;
+    base::core::SmartPtr<pindra::core::ModelObject> mStopMarker;
+    pindra::core::OneToOneRelationship mStopMarkerRelationship;
 };
 
 } // namespace mvr::core

@@ -2,6 +2,8 @@
 #pragma once
 
 #include "model-gen/mavro_core/CueMarkerTimelineClass.h"
+#include "pindra/core/OneToOneRelationshipDefinition.h"
+#include "pindra/core/Ownership.h"
 
 #include <cstdint>
 
@@ -9,6 +11,10 @@ namespace mvr::core {
 
 class ClipCueMarkerTimelineClass : public CueMarkerTimelineClass {
 public:
+    class EventsRelationshipDefinition;
+    class StartMarkerRelationshipDefinition;
+    class StopMarkerRelationshipDefinition;
+
     ClipCueMarkerTimelineClass();
     ~ClipCueMarkerTimelineClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -18,9 +24,55 @@ public:
     bool hasDefaultConstructor() const override { return false; }
     pindra::core::ModelObject* allocate() const override;
     void initParentClass() override;
+    void addMembers() override;
+
+    EventTimelineClass::EventsRelationshipDefinition* createEventsDefinition() const override;
+    virtual StartMarkerRelationshipDefinition* createStartMarkerDefinition() const;
+    virtual StopMarkerRelationshipDefinition* createStopMarkerDefinition() const;
+
+    StartMarkerRelationshipDefinition* getStartMarkerRelationshipDefinition() const { return mStartMarker.get(); }
+    StopMarkerRelationshipDefinition* getStopMarkerRelationshipDefinition() const { return mStopMarker.get(); }
 
 protected:
     ClipCueMarkerTimelineClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<StartMarkerRelationshipDefinition> mStartMarker;
+    base::core::SmartPtr<StopMarkerRelationshipDefinition> mStopMarker;
+};
+
+class ClipCueMarkerTimelineClass::EventsRelationshipDefinition
+    : public EventTimelineClass::EventsRelationshipDefinition {
+public:
+    pindra::core::ClassDefinition* getToClass() const override;
+};
+
+class ClipCueMarkerTimelineClass::StartMarkerRelationshipDefinition
+    : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    StartMarkerRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    bool isSettable() const override { return false; }
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class ClipCueMarkerTimelineClass::StopMarkerRelationshipDefinition
+    : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    StopMarkerRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    bool isSettable() const override { return false; }
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
 };
 
 } // namespace mvr::core

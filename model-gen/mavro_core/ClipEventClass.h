@@ -2,6 +2,10 @@
 #pragma once
 
 #include "model-gen/mavro_core/NoteOrClipEventClass.h"
+#include "pindra/core/BoolAttributeDefinition.h"
+#include "pindra/core/DoubleAttributeDefinition.h"
+#include "pindra/core/EnumAttributeDefinition.h"
+#include "pindra/core/StringAttributeDefinition.h"
 
 #include <cstdint>
 
@@ -9,6 +13,15 @@ namespace mvr::core {
 
 class ClipEventClass : public NoteOrClipEventClass {
 public:
+    class ContentTimelineRelationshipDefinition;
+    class NameAttributeDefinition;
+    class ShouldUseTrackColorAttributeDefinition;
+    class FollowActionAttributeDefinition;
+    class UseLoopStartAsQuantizationReferenceAttributeDefinition;
+    class FollowActionDelayAttributeDefinition;
+    class LaunchModeAttributeDefinition;
+    class LaunchQuantizationAttributeDefinition;
+
     ClipEventClass();
     ~ClipEventClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -17,9 +30,141 @@ public:
     bool isAbstract() const override { return true; }
     bool hasDefaultConstructor() const override { return false; }
     void initParentClass() override;
+    void addMembers() override;
+
+    NoteOrClipEventClass::ContentTimelineRelationshipDefinition* createContentTimelineDefinition() const override;
+    virtual NameAttributeDefinition* createNameDefinition() const;
+    virtual ShouldUseTrackColorAttributeDefinition* createShouldUseTrackColorDefinition() const;
+    virtual FollowActionAttributeDefinition* createFollowActionDefinition() const;
+    virtual UseLoopStartAsQuantizationReferenceAttributeDefinition* createUseLoopStartAsQuantizationReferenceDefinition() const;
+    virtual FollowActionDelayAttributeDefinition* createFollowActionDelayDefinition() const;
+    virtual LaunchModeAttributeDefinition* createLaunchModeDefinition() const;
+    virtual LaunchQuantizationAttributeDefinition* createLaunchQuantizationDefinition() const;
+
+    NameAttributeDefinition* getNameAttributeDefinition() const { return mName.get(); }
+    ShouldUseTrackColorAttributeDefinition* getShouldUseTrackColorAttributeDefinition() const {
+        return mShouldUseTrackColor.get();
+    }
+    FollowActionAttributeDefinition* getFollowActionAttributeDefinition() const { return mFollowAction.get(); }
+    UseLoopStartAsQuantizationReferenceAttributeDefinition* getUseLoopStartAsQuantizationReferenceAttributeDefinition() const {
+        return mUseLoopStartAsQuantizationReference.get();
+    }
+    FollowActionDelayAttributeDefinition* getFollowActionDelayAttributeDefinition() const {
+        return mFollowActionDelay.get();
+    }
+    LaunchModeAttributeDefinition* getLaunchModeAttributeDefinition() const { return mLaunchMode.get(); }
+    LaunchQuantizationAttributeDefinition* getLaunchQuantizationAttributeDefinition() const {
+        return mLaunchQuantization.get();
+    }
 
 protected:
     ClipEventClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<NameAttributeDefinition> mName;
+    base::core::SmartPtr<ShouldUseTrackColorAttributeDefinition> mShouldUseTrackColor;
+    base::core::SmartPtr<FollowActionAttributeDefinition> mFollowAction;
+    base::core::SmartPtr<UseLoopStartAsQuantizationReferenceAttributeDefinition> mUseLoopStartAsQuantizationReference;
+    base::core::SmartPtr<FollowActionDelayAttributeDefinition> mFollowActionDelay;
+    base::core::SmartPtr<LaunchModeAttributeDefinition> mLaunchMode;
+    base::core::SmartPtr<LaunchQuantizationAttributeDefinition> mLaunchQuantization;
+};
+
+class ClipEventClass::ContentTimelineRelationshipDefinition
+    : public NoteOrClipEventClass::ContentTimelineRelationshipDefinition {
+public:
+    pindra::core::ClassDefinition* getToClass() const override;
+};
+
+class ClipEventClass::NameAttributeDefinition : public pindra::core::StringAttributeDefinition {
+public:
+    NameAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    base::core::String getStringValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+    void setStringValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+};
+
+class ClipEventClass::ShouldUseTrackColorAttributeDefinition : public pindra::core::BoolAttributeDefinition {
+public:
+    ShouldUseTrackColorAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool getBoolValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, bool value) const override;
+    void setBoolValue(pindra::core::ModelObject* object, bool value) const override;
+    void doSetValue(pindra::core::ModelObject* object, bool value) const override;
+};
+
+class ClipEventClass::FollowActionAttributeDefinition : public pindra::core::EnumAttributeDefinition {
+public:
+    FollowActionAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::EnumDefinition* getEnumDefinition() const override;
+    pindra::core::EnumValueDefinition* getDefaultValue() const override;
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, pindra::core::EnumValue* value) const override;
+    void setValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+    void doSetValue(pindra::core::ModelObject* object, pindra::core::EnumValue* value) const override;
+};
+
+class ClipEventClass::UseLoopStartAsQuantizationReferenceAttributeDefinition
+    : public pindra::core::BoolAttributeDefinition {
+public:
+    UseLoopStartAsQuantizationReferenceAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool getBoolValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, bool value) const override;
+    void setBoolValue(pindra::core::ModelObject* object, bool value) const override;
+    void doSetValue(pindra::core::ModelObject* object, bool value) const override;
+};
+
+class ClipEventClass::FollowActionDelayAttributeDefinition : public pindra::core::DoubleAttributeDefinition {
+public:
+    FollowActionDelayAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    double getDoubleValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, double value) const override;
+    void setDoubleValue(pindra::core::ModelObject* object, double value) const override;
+    void doSetValue(pindra::core::ModelObject* object, double value) const override;
+};
+
+class ClipEventClass::LaunchModeAttributeDefinition : public pindra::core::EnumAttributeDefinition {
+public:
+    LaunchModeAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::EnumDefinition* getEnumDefinition() const override;
+    pindra::core::EnumValueDefinition* getDefaultValue() const override;
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, pindra::core::EnumValue* value) const override;
+    void setValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+    void doSetValue(pindra::core::ModelObject* object, pindra::core::EnumValue* value) const override;
+};
+
+class ClipEventClass::LaunchQuantizationAttributeDefinition : public pindra::core::EnumAttributeDefinition {
+public:
+    LaunchQuantizationAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::EnumDefinition* getEnumDefinition() const override;
+    pindra::core::EnumValueDefinition* getDefaultValue() const override;
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, pindra::core::EnumValue* value) const override;
+    void setValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+    void doSetValue(pindra::core::ModelObject* object, pindra::core::EnumValue* value) const override;
 };
 
 } // namespace mvr::core

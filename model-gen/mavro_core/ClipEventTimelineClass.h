@@ -9,6 +9,8 @@ namespace mvr::core {
 
 class ClipEventTimelineClass : public NoteOrClipEventTimelineClass {
 public:
+    class EventsRelationshipDefinition;
+
     ClipEventTimelineClass();
     ~ClipEventTimelineClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -18,8 +20,15 @@ public:
     bool hasDefaultConstructor() const override { return false; }
     void initParentClass() override;
 
+    EventTimelineClass::EventsRelationshipDefinition* createEventsDefinition() const override;
+
 protected:
     ClipEventTimelineClass(base::core::String const& name, int32_t id);
+};
+
+class ClipEventTimelineClass::EventsRelationshipDefinition : public EventTimelineClass::EventsRelationshipDefinition {
+public:
+    pindra::core::ClassDefinition* getToClass() const override;
 };
 
 } // namespace mvr::core

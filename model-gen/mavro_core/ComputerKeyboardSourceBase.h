@@ -2,12 +2,14 @@
 #pragma once
 
 #include "model-gen/mavro_core/NoteSourceBase.h"
+#include "pindra/core/OneToOneRelationship.h"
 
 #include <cstdint>
 
 namespace mvr::core {
 
 class ComputerKeyboardSourceClass;
+class NoteLedAtomBase;
 
 class ComputerKeyboardSourceBase : public NoteSourceBase {
 public:
@@ -16,6 +18,18 @@ public:
 
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
+
+    NoteLedAtomBase* getNoteLed() const;
+    pindra::core::OneToOneRelationship* getNoteLedRelationship() const;
+    // Asks the application for the change; the stored target changes when it answers.
+    void setNoteLed(NoteLedAtomBase* noteLed);
+    virtual void doSetNoteLed(NoteLedAtomBase* noteLed);
+
+private:
+    friend class ComputerKeyboardSourceClass;
+
+    base::core::SmartPtr<pindra::core::ModelObject> mNoteLed;
+    pindra::core::OneToOneRelationship mNoteLedRelationship;
 };
 
 } // namespace mvr::core

@@ -2,6 +2,8 @@
 #include "model-gen/mavro_core/ComputerKeyboardSourceBase.h"
 #include "model-gen/mavro_core/ComputerKeyboardSourceClass.h"
 #include "model-gen/mavro_core/MavroCoreModule.h"
+#include "model-gen/mavro_core/NoteLedAtomBase.h"
+#include "model-gen/mavro_core/NoteLedAtomClass.h"
 
 namespace mvr::core {
 
@@ -11,6 +13,7 @@ ComputerKeyboardSourceClass::ComputerKeyboardSourceClass(base::core::String cons
     : NoteSourceClass(name, id) {}
 
 ComputerKeyboardSourceClass::~ComputerKeyboardSourceClass() {
+    mNoteLed = nullptr;
 }
 
 ComputerKeyboardSourceClass* ComputerKeyboardSourceClass::getInstance() {
@@ -23,6 +26,56 @@ pindra::core::ModelObject* ComputerKeyboardSourceClass::allocate() const {
 
 void ComputerKeyboardSourceClass::initParentClass() {
     setParentClass(MavroCoreModule::getInstance()->getNoteSourceClass());
+}
+
+void ComputerKeyboardSourceClass::addMembers() {
+    NoteSourceClass::addMembers();
+    mNoteLed = createNoteLedDefinition();
+    addMember(mNoteLed.get());
+}
+
+ComputerKeyboardSourceClass::NoteLedRelationshipDefinition*
+ComputerKeyboardSourceClass::createNoteLedDefinition() const {
+    return new NoteLedRelationshipDefinition;
+}
+
+ComputerKeyboardSourceClass::NoteLedRelationshipDefinition::NoteLedRelationshipDefinition()
+    : OneToOneRelationshipDefinition("note_led", 10298, pindra::core::Ownership::STRONG, "note_led", false, true) {}
+
+pindra::core::ClassDefinition* ComputerKeyboardSourceClass::NoteLedRelationshipDefinition::getDeclaringClass() const {
+    return ComputerKeyboardSourceClass::getInstance();
+}
+
+pindra::core::ClassDefinition* ComputerKeyboardSourceClass::NoteLedRelationshipDefinition::getToClass() const {
+    return NoteLedAtomClass::getInstance();
+}
+
+base::core::SmartPtr<pindra::core::Member>
+ComputerKeyboardSourceClass::NoteLedRelationshipDefinition::getMember(pindra::core::ModelObject const* object) const {
+    return base::core::SmartPtr<pindra::core::Member>(
+            &const_cast<ComputerKeyboardSourceBase*>(
+                    static_cast<ComputerKeyboardSourceBase const*>(object))->mNoteLedRelationship);
+}
+
+base::core::Object*
+ComputerKeyboardSourceClass::NoteLedRelationshipDefinition::getValue(pindra::core::ModelObject const* object) const {
+    return static_cast<ComputerKeyboardSourceBase const*>(object)->mNoteLed.get();
+}
+
+void*
+ComputerKeyboardSourceClass::NoteLedRelationshipDefinition::getFieldPointer(
+        pindra::core::ModelObject const* object) const {
+    return &const_cast<ComputerKeyboardSourceBase*>(static_cast<ComputerKeyboardSourceBase const*>(object))->mNoteLed;
+}
+
+void ComputerKeyboardSourceClass::NoteLedRelationshipDefinition::setValue(pindra::core::ModelObject* object,
+                                                                          base::core::Object* value) const {
+    static_cast<ComputerKeyboardSourceBase*>(object)->setNoteLed(dynamic_cast<NoteLedAtomBase*>(value));
+}
+
+void ComputerKeyboardSourceClass::NoteLedRelationshipDefinition::doSetValue(pindra::core::ModelObject* object,
+                                                                            base::core::Object* value) const {
+    static_cast<ComputerKeyboardSourceBase*>(object)->doSetNoteLed(dynamic_cast<NoteLedAtomBase*>(value));
 }
 
 } // namespace mvr::core

@@ -2,12 +2,18 @@
 #pragma once
 
 #include "model-gen/mavro_core/EngineHardwareNoteSourceBase.h"
+#include "pindra/core/BoolAttribute.h"
+#include "pindra/core/Int32Attribute.h"
+#include "pindra/core/OneToOneRelationship.h"
 
 #include <cstdint>
 
 namespace mvr::core {
 
 class ControlScriptNoteSourceClass;
+class NoteLatchComponentBase;
+class NoteLedAtomBase;
+class NoteSourceArpeggiatorComponentBase;
 
 class ControlScriptNoteSourceBase : public EngineHardwareNoteSourceBase {
 public:
@@ -16,6 +22,50 @@ public:
 
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
+
+    int32_t getControlSurfaceNoteInputId() const { return mControlSurfaceNoteInputId; }
+    base::core::SmartPtr<pindra::core::Int32Attribute> getControlSurfaceNoteInputIdAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    void setControlSurfaceNoteInputId(int32_t controlSurfaceNoteInputId);
+    // The application's change; stores the value when it differs.
+    virtual void doSetControlSurfaceNoteInputId(int32_t controlSurfaceNoteInputId);
+
+    NoteLedAtomBase* getNoteLed() const;
+    pindra::core::OneToOneRelationship* getNoteLedRelationship() const;
+    // Asks the application for the change; the stored target changes when it answers.
+    void setNoteLed(NoteLedAtomBase* noteLed);
+    virtual void doSetNoteLed(NoteLedAtomBase* noteLed);
+
+    NoteLatchComponentBase* getNoteLatch() const;
+    pindra::core::OneToOneRelationship* getNoteLatchRelationship() const;
+    // Asks the application for the change; the stored target changes when it answers.
+    void setNoteLatch(NoteLatchComponentBase* noteLatch);
+    virtual void doSetNoteLatch(NoteLatchComponentBase* noteLatch);
+
+    NoteSourceArpeggiatorComponentBase* getArpeggiator() const;
+    pindra::core::OneToOneRelationship* getArpeggiatorRelationship() const;
+    // Asks the application for the change; the stored target changes when it answers.
+    void setArpeggiator(NoteSourceArpeggiatorComponentBase* arpeggiator);
+    virtual void doSetArpeggiator(NoteSourceArpeggiatorComponentBase* arpeggiator);
+
+    bool getIncludeInAllInputs() const { return mIncludeInAllInputs; }
+    base::core::SmartPtr<pindra::core::BoolAttribute> getIncludeInAllInputsAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    virtual void setIncludeInAllInputs(bool includeInAllInputs);
+    // The application's change; stores the value when it differs.
+    virtual void doSetIncludeInAllInputs(bool includeInAllInputs);
+
+private:
+    friend class ControlScriptNoteSourceClass;
+
+    int32_t mControlSurfaceNoteInputId = 0;
+    base::core::SmartPtr<pindra::core::ModelObject> mNoteLed;
+    pindra::core::OneToOneRelationship mNoteLedRelationship;
+    base::core::SmartPtr<pindra::core::ModelObject> mNoteLatch;
+    pindra::core::OneToOneRelationship mNoteLatchRelationship;
+    base::core::SmartPtr<pindra::core::ModelObject> mArpeggiator;
+    pindra::core::OneToOneRelationship mArpeggiatorRelationship;
+    bool mIncludeInAllInputs = false;
 };
 
 } // namespace mvr::core

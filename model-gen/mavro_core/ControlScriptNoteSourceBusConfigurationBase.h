@@ -2,6 +2,7 @@
 #pragma once
 
 #include "model-gen/mavro_core/HardwareNoteSourceBusConfigurationBase.h"
+#include "pindra/core/StringAttribute.h"
 
 #include <cstdint>
 
@@ -16,6 +17,18 @@ public:
 
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
+
+    base::core::String const& getScriptName() const { return mScriptName; }
+    base::core::SmartPtr<pindra::core::StringAttribute> getScriptNameAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    void setScriptName(base::core::String const& scriptName);
+    // The application's change; stores the value when it differs.
+    virtual void doSetScriptName(base::core::String const& scriptName);
+
+private:
+    friend class ControlScriptNoteSourceBusConfigurationClass;
+
+    base::core::String mScriptName;
 };
 
 } // namespace mvr::core

@@ -2,6 +2,7 @@
 #include "model-gen/mavro_core/ControlScriptNoteSourceBusConfigurationBase.h"
 #include "model-gen/mavro_core/ControlScriptNoteSourceBusConfigurationClass.h"
 #include "model-gen/mavro_core/MavroCoreModule.h"
+#include "pindra/core/StringAttribute.h"
 
 namespace mvr::core {
 
@@ -13,6 +14,7 @@ ControlScriptNoteSourceBusConfigurationClass::ControlScriptNoteSourceBusConfigur
     : HardwareNoteSourceBusConfigurationClass(name, id) {}
 
 ControlScriptNoteSourceBusConfigurationClass::~ControlScriptNoteSourceBusConfigurationClass() {
+    mScriptName = nullptr;
 }
 
 ControlScriptNoteSourceBusConfigurationClass* ControlScriptNoteSourceBusConfigurationClass::getInstance() {
@@ -25,6 +27,48 @@ pindra::core::ModelObject* ControlScriptNoteSourceBusConfigurationClass::allocat
 
 void ControlScriptNoteSourceBusConfigurationClass::initParentClass() {
     setParentClass(MavroCoreModule::getInstance()->getHardwareNoteSourceBusConfigurationClass());
+}
+
+void ControlScriptNoteSourceBusConfigurationClass::addMembers() {
+    HardwareNoteSourceBusConfigurationClass::addMembers();
+    mScriptName = createScriptNameDefinition();
+    addMember(mScriptName.get());
+}
+
+ControlScriptNoteSourceBusConfigurationClass::ScriptNameAttributeDefinition*
+ControlScriptNoteSourceBusConfigurationClass::createScriptNameDefinition() const {
+    return new ScriptNameAttributeDefinition;
+}
+
+ControlScriptNoteSourceBusConfigurationClass::ScriptNameAttributeDefinition::ScriptNameAttributeDefinition()
+    : StringAttributeDefinition("script_name", 7436, false, true, base::core::String::EMPTY, base::core::String::EMPTY,
+                                0, 2147483647) {}
+
+pindra::core::ClassDefinition*
+ControlScriptNoteSourceBusConfigurationClass::ScriptNameAttributeDefinition::getDeclaringClass() const {
+    return ControlScriptNoteSourceBusConfigurationClass::getInstance();
+}
+
+base::core::SmartPtr<pindra::core::Member>
+ControlScriptNoteSourceBusConfigurationClass::ScriptNameAttributeDefinition::getMember(
+        pindra::core::ModelObject const* object) const {
+    return base::core::SmartPtr<pindra::core::Member>(new pindra::core::StringAttribute(object, this));
+}
+
+base::core::String
+ControlScriptNoteSourceBusConfigurationClass::ScriptNameAttributeDefinition::getStringValue(
+        pindra::core::ModelObject const* object) const {
+    return static_cast<ControlScriptNoteSourceBusConfigurationBase const*>(object)->mScriptName;
+}
+
+void ControlScriptNoteSourceBusConfigurationClass::ScriptNameAttributeDefinition::initValue(
+        pindra::core::ModelObject* object, base::core::String const& value) const {
+    static_cast<ControlScriptNoteSourceBusConfigurationBase*>(object)->mScriptName = value;
+}
+
+void ControlScriptNoteSourceBusConfigurationClass::ScriptNameAttributeDefinition::doSetValue(
+        pindra::core::ModelObject* object, base::core::String const& value) const {
+    static_cast<ControlScriptNoteSourceBusConfigurationBase*>(object)->doSetScriptName(value);
 }
 
 } // namespace mvr::core

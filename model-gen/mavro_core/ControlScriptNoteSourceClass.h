@@ -2,6 +2,10 @@
 #pragma once
 
 #include "model-gen/mavro_core/EngineHardwareNoteSourceClass.h"
+#include "pindra/core/BoolAttributeDefinition.h"
+#include "pindra/core/Int32AttributeDefinition.h"
+#include "pindra/core/OneToOneRelationshipDefinition.h"
+#include "pindra/core/Ownership.h"
 
 #include <cstdint>
 
@@ -9,6 +13,12 @@ namespace mvr::core {
 
 class ControlScriptNoteSourceClass : public EngineHardwareNoteSourceClass {
 public:
+    class ControlSurfaceNoteInputIdAttributeDefinition;
+    class NoteLedRelationshipDefinition;
+    class NoteLatchRelationshipDefinition;
+    class ArpeggiatorRelationshipDefinition;
+    class IncludeInAllInputsAttributeDefinition;
+
     ControlScriptNoteSourceClass();
     ~ControlScriptNoteSourceClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -18,9 +28,101 @@ public:
     bool hasDefaultConstructor() const override { return false; }
     pindra::core::ModelObject* allocate() const override;
     void initParentClass() override;
+    void addMembers() override;
+
+    virtual ControlSurfaceNoteInputIdAttributeDefinition* createControlSurfaceNoteInputIdDefinition() const;
+    virtual NoteLedRelationshipDefinition* createNoteLedDefinition() const;
+    virtual NoteLatchRelationshipDefinition* createNoteLatchDefinition() const;
+    virtual ArpeggiatorRelationshipDefinition* createArpeggiatorDefinition() const;
+    virtual IncludeInAllInputsAttributeDefinition* createIncludeInAllInputsDefinition() const;
+
+    ControlSurfaceNoteInputIdAttributeDefinition* getControlSurfaceNoteInputIdAttributeDefinition() const {
+        return mControlSurfaceNoteInputId.get();
+    }
+    NoteLedRelationshipDefinition* getNoteLedRelationshipDefinition() const { return mNoteLed.get(); }
+    NoteLatchRelationshipDefinition* getNoteLatchRelationshipDefinition() const { return mNoteLatch.get(); }
+    ArpeggiatorRelationshipDefinition* getArpeggiatorRelationshipDefinition() const { return mArpeggiator.get(); }
+    IncludeInAllInputsAttributeDefinition* getIncludeInAllInputsAttributeDefinition() const {
+        return mIncludeInAllInputs.get();
+    }
 
 protected:
     ControlScriptNoteSourceClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<ControlSurfaceNoteInputIdAttributeDefinition> mControlSurfaceNoteInputId;
+    base::core::SmartPtr<NoteLedRelationshipDefinition> mNoteLed;
+    base::core::SmartPtr<NoteLatchRelationshipDefinition> mNoteLatch;
+    base::core::SmartPtr<ArpeggiatorRelationshipDefinition> mArpeggiator;
+    base::core::SmartPtr<IncludeInAllInputsAttributeDefinition> mIncludeInAllInputs;
+};
+
+class ControlScriptNoteSourceClass::ControlSurfaceNoteInputIdAttributeDefinition
+    : public pindra::core::Int32AttributeDefinition {
+public:
+    ControlSurfaceNoteInputIdAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool isSettable() const override { return false; }
+    int32_t getInt32Value(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, int32_t value) const override;
+    void doSetValue(pindra::core::ModelObject* object, int32_t value) const override;
+};
+
+class ControlScriptNoteSourceClass::NoteLedRelationshipDefinition
+    : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    NoteLedRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void setValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class ControlScriptNoteSourceClass::NoteLatchRelationshipDefinition
+    : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    NoteLatchRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void setValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class ControlScriptNoteSourceClass::ArpeggiatorRelationshipDefinition
+    : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    ArpeggiatorRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void setValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class ControlScriptNoteSourceClass::IncludeInAllInputsAttributeDefinition
+    : public pindra::core::BoolAttributeDefinition {
+public:
+    IncludeInAllInputsAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool getBoolValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, bool value) const override;
+    void setBoolValue(pindra::core::ModelObject* object, bool value) const override;
+    void doSetValue(pindra::core::ModelObject* object, bool value) const override;
 };
 
 } // namespace mvr::core

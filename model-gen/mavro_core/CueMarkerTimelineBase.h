@@ -2,12 +2,15 @@
 #pragma once
 
 #include "model-gen/mavro_core/EventTimelineBase.h"
+#include "pindra/core/BoolAttribute.h"
+#include "pindra/core/OneToOneRelationship.h"
 
 #include <cstdint>
 
 namespace mvr::core {
 
 class CueMarkerTimelineClass;
+class LoopRegionBase;
 
 class CueMarkerTimelineBase : public EventTimelineBase {
 public:
@@ -16,6 +19,23 @@ public:
 
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
+
+    bool getIsLoopEnabled() const { return mIsLoopEnabled; }
+    base::core::SmartPtr<pindra::core::BoolAttribute> getIsLoopEnabledAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    virtual void setIsLoopEnabled(bool isLoopEnabled);
+    // The application's change; stores the value when it differs.
+    virtual void doSetIsLoopEnabled(bool isLoopEnabled);
+
+    LoopRegionBase* getLoopRegion() const;
+    pindra::core::OneToOneRelationship* getLoopRegionRelationship() const;
+
+private:
+    friend class CueMarkerTimelineClass;
+
+    bool mIsLoopEnabled = false;
+    base::core::SmartPtr<pindra::core::ModelObject> mLoopRegion;
+    pindra::core::OneToOneRelationship mLoopRegionRelationship;
 };
 
 } // namespace mvr::core

@@ -2,6 +2,9 @@
 #pragma once
 
 #include "model-gen/mavro_core/EventTimelineClass.h"
+#include "pindra/core/BoolAttributeDefinition.h"
+#include "pindra/core/OneToOneRelationshipDefinition.h"
+#include "pindra/core/Ownership.h"
 
 #include <cstdint>
 
@@ -9,6 +12,10 @@ namespace mvr::core {
 
 class CueMarkerTimelineClass : public EventTimelineClass {
 public:
+    class EventsRelationshipDefinition;
+    class IsLoopEnabledAttributeDefinition;
+    class LoopRegionRelationshipDefinition;
+
     CueMarkerTimelineClass();
     ~CueMarkerTimelineClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -17,9 +24,51 @@ public:
     bool isAbstract() const override { return true; }
     bool hasDefaultConstructor() const override { return false; }
     void initParentClass() override;
+    void addMembers() override;
+
+    EventTimelineClass::EventsRelationshipDefinition* createEventsDefinition() const override;
+    virtual IsLoopEnabledAttributeDefinition* createIsLoopEnabledDefinition() const;
+    virtual LoopRegionRelationshipDefinition* createLoopRegionDefinition() const;
+
+    IsLoopEnabledAttributeDefinition* getIsLoopEnabledAttributeDefinition() const { return mIsLoopEnabled.get(); }
+    LoopRegionRelationshipDefinition* getLoopRegionRelationshipDefinition() const { return mLoopRegion.get(); }
 
 protected:
     CueMarkerTimelineClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<IsLoopEnabledAttributeDefinition> mIsLoopEnabled;
+    base::core::SmartPtr<LoopRegionRelationshipDefinition> mLoopRegion;
+};
+
+class CueMarkerTimelineClass::EventsRelationshipDefinition : public EventTimelineClass::EventsRelationshipDefinition {
+public:
+    pindra::core::ClassDefinition* getToClass() const override;
+};
+
+class CueMarkerTimelineClass::IsLoopEnabledAttributeDefinition : public pindra::core::BoolAttributeDefinition {
+public:
+    IsLoopEnabledAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool getBoolValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, bool value) const override;
+    void setBoolValue(pindra::core::ModelObject* object, bool value) const override;
+    void doSetValue(pindra::core::ModelObject* object, bool value) const override;
+};
+
+class CueMarkerTimelineClass::LoopRegionRelationshipDefinition : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    LoopRegionRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    bool isSettable() const override { return false; }
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
 };
 
 } // namespace mvr::core

@@ -2,6 +2,8 @@
 #pragma once
 
 #include "model-gen/mavro_core/SharedMemoryAnalysisAtomClass.h"
+#include "pindra/core/EnumAttributeDefinition.h"
+#include "pindra/core/Int32AttributeDefinition.h"
 
 #include <cstdint>
 
@@ -9,6 +11,9 @@ namespace mvr::core {
 
 class CyclicBufferAnalysisComponentClass : public SharedMemoryAnalysisAtomClass {
 public:
+    class BufferSizeAttributeDefinition;
+    class BufferTypeAttributeDefinition;
+
     CyclicBufferAnalysisComponentClass();
     ~CyclicBufferAnalysisComponentClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -18,9 +23,46 @@ public:
     bool hasDefaultConstructor() const override { return false; }
     pindra::core::ModelObject* allocate() const override;
     void initParentClass() override;
+    void addMembers() override;
+
+    virtual BufferSizeAttributeDefinition* createBufferSizeDefinition() const;
+    virtual BufferTypeAttributeDefinition* createBufferTypeDefinition() const;
+
+    BufferSizeAttributeDefinition* getBufferSizeAttributeDefinition() const { return mBufferSize.get(); }
+    BufferTypeAttributeDefinition* getBufferTypeAttributeDefinition() const { return mBufferType.get(); }
 
 protected:
     CyclicBufferAnalysisComponentClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<BufferSizeAttributeDefinition> mBufferSize;
+    base::core::SmartPtr<BufferTypeAttributeDefinition> mBufferType;
+};
+
+class CyclicBufferAnalysisComponentClass::BufferSizeAttributeDefinition
+    : public pindra::core::Int32AttributeDefinition {
+public:
+    BufferSizeAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool isSettable() const override { return false; }
+    int32_t getInt32Value(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, int32_t value) const override;
+    void doSetValue(pindra::core::ModelObject* object, int32_t value) const override;
+};
+
+class CyclicBufferAnalysisComponentClass::BufferTypeAttributeDefinition : public pindra::core::EnumAttributeDefinition {
+public:
+    BufferTypeAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool isSettable() const override { return false; }
+    pindra::core::EnumDefinition* getEnumDefinition() const override;
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, pindra::core::EnumValue* value) const override;
+    void doSetValue(pindra::core::ModelObject* object, pindra::core::EnumValue* value) const override;
 };
 
 } // namespace mvr::core

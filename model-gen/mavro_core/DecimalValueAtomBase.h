@@ -2,6 +2,7 @@
 #pragma once
 
 #include "model-gen/mavro_core/ContinuousValueAtomBase.h"
+#include "pindra/core/DoubleAttribute.h"
 
 #include <cstdint>
 
@@ -16,6 +17,18 @@ public:
 
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
+
+    double getValue() const { return mValue; }
+    base::core::SmartPtr<pindra::core::DoubleAttribute> getValueAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    void setValue(double value);
+    // The application's change; stores the value when it differs.
+    virtual void doSetValue(double value);
+
+private:
+    friend class DecimalValueAtomClass;
+
+    double mValue = 0;
 };
 
 } // namespace mvr::core

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "model-gen/mavro_core/ContinuousValueAtomClass.h"
+#include "pindra/core/DoubleAttributeDefinition.h"
 
 #include <cstdint>
 
@@ -9,6 +10,9 @@ namespace mvr::core {
 
 class DecimalValueAtomClass : public ContinuousValueAtomClass {
 public:
+    class ValueTypeRelationshipDefinition;
+    class ValueAttributeDefinition;
+
     DecimalValueAtomClass();
     ~DecimalValueAtomClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -18,9 +22,35 @@ public:
     bool hasDefaultConstructor() const override { return false; }
     pindra::core::ModelObject* allocate() const override;
     void initParentClass() override;
+    void addMembers() override;
+
+    ValueAtomClass::ValueTypeRelationshipDefinition* createValueTypeDefinition() const override;
+    virtual ValueAttributeDefinition* createValueDefinition() const;
+
+    ValueAttributeDefinition* getValueAttributeDefinition() const { return mValue.get(); }
 
 protected:
     DecimalValueAtomClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<ValueAttributeDefinition> mValue;
+};
+
+class DecimalValueAtomClass::ValueTypeRelationshipDefinition : public ValueAtomClass::ValueTypeRelationshipDefinition {
+public:
+    pindra::core::ClassDefinition* getToClass() const override;
+};
+
+class DecimalValueAtomClass::ValueAttributeDefinition : public pindra::core::DoubleAttributeDefinition {
+public:
+    ValueAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    double getDoubleValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, double value) const override;
+    void setDoubleValue(pindra::core::ModelObject* object, double value) const override;
+    void doSetValue(pindra::core::ModelObject* object, double value) const override;
 };
 
 } // namespace mvr::core

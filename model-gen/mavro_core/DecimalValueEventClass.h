@@ -2,6 +2,7 @@
 #pragma once
 
 #include "model-gen/mavro_core/ValueEventClass.h"
+#include "pindra/core/DoubleAttributeDefinition.h"
 
 #include <cstdint>
 
@@ -9,6 +10,9 @@ namespace mvr::core {
 
 class DecimalValueEventClass : public ValueEventClass {
 public:
+    class ValueAttributeDefinition;
+    class CurvatureAttributeDefinition;
+
     DecimalValueEventClass();
     ~DecimalValueEventClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -18,9 +22,44 @@ public:
     bool hasDefaultConstructor() const override { return false; }
     pindra::core::ModelObject* allocate() const override;
     void initParentClass() override;
+    void addMembers() override;
+
+    virtual ValueAttributeDefinition* createValueDefinition() const;
+    virtual CurvatureAttributeDefinition* createCurvatureDefinition() const;
+
+    ValueAttributeDefinition* getValueAttributeDefinition() const { return mValue.get(); }
+    CurvatureAttributeDefinition* getCurvatureAttributeDefinition() const { return mCurvature.get(); }
 
 protected:
     DecimalValueEventClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<ValueAttributeDefinition> mValue;
+    base::core::SmartPtr<CurvatureAttributeDefinition> mCurvature;
+};
+
+class DecimalValueEventClass::ValueAttributeDefinition : public pindra::core::DoubleAttributeDefinition {
+public:
+    ValueAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    double getDoubleValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, double value) const override;
+    void setDoubleValue(pindra::core::ModelObject* object, double value) const override;
+    void doSetValue(pindra::core::ModelObject* object, double value) const override;
+};
+
+class DecimalValueEventClass::CurvatureAttributeDefinition : public pindra::core::DoubleAttributeDefinition {
+public:
+    CurvatureAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    double getDoubleValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, double value) const override;
+    void setDoubleValue(pindra::core::ModelObject* object, double value) const override;
+    void doSetValue(pindra::core::ModelObject* object, double value) const override;
 };
 
 } // namespace mvr::core

@@ -2,6 +2,9 @@
 #pragma once
 
 #include "model-gen/mavro_core/NumericValueTypeClass.h"
+#include "pindra/core/BoolAttributeDefinition.h"
+#include "pindra/core/DoubleAttributeDefinition.h"
+#include "pindra/core/EnumAttributeDefinition.h"
 
 #include <cstdint>
 
@@ -9,6 +12,16 @@ namespace mvr::core {
 
 class DecimalValueTypeClass : public NumericValueTypeClass {
 public:
+    class MinAttributeDefinition;
+    class MaxAttributeDefinition;
+    class DefaultValueAttributeDefinition;
+    class DomainAttributeDefinition;
+    class EngineDomainAttributeDefinition;
+    class ValueOriginAttributeDefinition;
+    class PixelStepSizeAttributeDefinition;
+    class UnitAttributeDefinition;
+    class ParameterSmoothingAttributeDefinition;
+
     DecimalValueTypeClass();
     ~DecimalValueTypeClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -18,9 +31,156 @@ public:
     bool hasDefaultConstructor() const override { return false; }
     pindra::core::ModelObject* allocate() const override;
     void initParentClass() override;
+    void addMembers() override;
+
+    virtual MinAttributeDefinition* createMinDefinition() const;
+    virtual MaxAttributeDefinition* createMaxDefinition() const;
+    virtual DefaultValueAttributeDefinition* createDefaultValueDefinition() const;
+    virtual DomainAttributeDefinition* createDomainDefinition() const;
+    virtual EngineDomainAttributeDefinition* createEngineDomainDefinition() const;
+    virtual ValueOriginAttributeDefinition* createValueOriginDefinition() const;
+    virtual PixelStepSizeAttributeDefinition* createPixelStepSizeDefinition() const;
+    virtual UnitAttributeDefinition* createUnitDefinition() const;
+    virtual ParameterSmoothingAttributeDefinition* createParameterSmoothingDefinition() const;
+
+    MinAttributeDefinition* getMinAttributeDefinition() const { return mMin.get(); }
+    MaxAttributeDefinition* getMaxAttributeDefinition() const { return mMax.get(); }
+    DefaultValueAttributeDefinition* getDefaultValueAttributeDefinition() const { return mDefaultValue.get(); }
+    DomainAttributeDefinition* getDomainAttributeDefinition() const { return mDomain.get(); }
+    EngineDomainAttributeDefinition* getEngineDomainAttributeDefinition() const { return mEngineDomain.get(); }
+    ValueOriginAttributeDefinition* getValueOriginAttributeDefinition() const { return mValueOrigin.get(); }
+    PixelStepSizeAttributeDefinition* getPixelStepSizeAttributeDefinition() const { return mPixelStepSize.get(); }
+    UnitAttributeDefinition* getUnitAttributeDefinition() const { return mUnit.get(); }
+    ParameterSmoothingAttributeDefinition* getParameterSmoothingAttributeDefinition() const {
+        return mParameterSmoothing.get();
+    }
 
 protected:
     DecimalValueTypeClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<MinAttributeDefinition> mMin;
+    base::core::SmartPtr<MaxAttributeDefinition> mMax;
+    base::core::SmartPtr<DefaultValueAttributeDefinition> mDefaultValue;
+    base::core::SmartPtr<DomainAttributeDefinition> mDomain;
+    base::core::SmartPtr<EngineDomainAttributeDefinition> mEngineDomain;
+    base::core::SmartPtr<ValueOriginAttributeDefinition> mValueOrigin;
+    base::core::SmartPtr<PixelStepSizeAttributeDefinition> mPixelStepSize;
+    base::core::SmartPtr<UnitAttributeDefinition> mUnit;
+    base::core::SmartPtr<ParameterSmoothingAttributeDefinition> mParameterSmoothing;
+};
+
+class DecimalValueTypeClass::MinAttributeDefinition : public pindra::core::DoubleAttributeDefinition {
+public:
+    MinAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    double getDoubleValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, double value) const override;
+    void setDoubleValue(pindra::core::ModelObject* object, double value) const override;
+    void doSetValue(pindra::core::ModelObject* object, double value) const override;
+};
+
+class DecimalValueTypeClass::MaxAttributeDefinition : public pindra::core::DoubleAttributeDefinition {
+public:
+    MaxAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    double getDoubleValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, double value) const override;
+    void setDoubleValue(pindra::core::ModelObject* object, double value) const override;
+    void doSetValue(pindra::core::ModelObject* object, double value) const override;
+};
+
+class DecimalValueTypeClass::DefaultValueAttributeDefinition : public pindra::core::DoubleAttributeDefinition {
+public:
+    DefaultValueAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    double getDoubleValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, double value) const override;
+    void setDoubleValue(pindra::core::ModelObject* object, double value) const override;
+    void doSetValue(pindra::core::ModelObject* object, double value) const override;
+};
+
+class DecimalValueTypeClass::DomainAttributeDefinition : public pindra::core::EnumAttributeDefinition {
+public:
+    DomainAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::EnumDefinition* getEnumDefinition() const override;
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, pindra::core::EnumValue* value) const override;
+    void setValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+    void doSetValue(pindra::core::ModelObject* object, pindra::core::EnumValue* value) const override;
+};
+
+class DecimalValueTypeClass::EngineDomainAttributeDefinition : public pindra::core::EnumAttributeDefinition {
+public:
+    EngineDomainAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::EnumDefinition* getEnumDefinition() const override;
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, pindra::core::EnumValue* value) const override;
+    void setValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+    void doSetValue(pindra::core::ModelObject* object, pindra::core::EnumValue* value) const override;
+};
+
+class DecimalValueTypeClass::ValueOriginAttributeDefinition : public pindra::core::EnumAttributeDefinition {
+public:
+    ValueOriginAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::EnumDefinition* getEnumDefinition() const override;
+    pindra::core::EnumValueDefinition* getDefaultValue() const override;
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, pindra::core::EnumValue* value) const override;
+    void setValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+    void doSetValue(pindra::core::ModelObject* object, pindra::core::EnumValue* value) const override;
+};
+
+class DecimalValueTypeClass::PixelStepSizeAttributeDefinition : public pindra::core::DoubleAttributeDefinition {
+public:
+    PixelStepSizeAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    double getDoubleValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, double value) const override;
+    void setDoubleValue(pindra::core::ModelObject* object, double value) const override;
+    void doSetValue(pindra::core::ModelObject* object, double value) const override;
+};
+
+class DecimalValueTypeClass::UnitAttributeDefinition : public pindra::core::EnumAttributeDefinition {
+public:
+    UnitAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::EnumDefinition* getEnumDefinition() const override;
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, pindra::core::EnumValue* value) const override;
+    void setValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+    void doSetValue(pindra::core::ModelObject* object, pindra::core::EnumValue* value) const override;
+};
+
+class DecimalValueTypeClass::ParameterSmoothingAttributeDefinition : public pindra::core::BoolAttributeDefinition {
+public:
+    ParameterSmoothingAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool getBoolValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, bool value) const override;
+    void setBoolValue(pindra::core::ModelObject* object, bool value) const override;
+    void doSetValue(pindra::core::ModelObject* object, bool value) const override;
 };
 
 } // namespace mvr::core

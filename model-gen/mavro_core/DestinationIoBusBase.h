@@ -2,12 +2,15 @@
 #pragma once
 
 #include "model-gen/mavro_core/IoBusBase.h"
+#include "pindra/core/OneToManyRelationship.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace mvr::core {
 
 class DestinationIoBusClass;
+class SourceIoBusBase;
 
 class DestinationIoBusBase : public IoBusBase {
 public:
@@ -16,6 +19,24 @@ public:
 
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
+
+    pindra::core::OneToManyRelationship* getSourcesRelationship() const;
+    virtual uint64_t getSourceCount() const;
+    // Null past the end.
+    virtual SourceIoBusBase* getSourceAt(uint64_t index) const;
+    // The position of the first entry that is this object, or the count when there is none.
+    virtual uint64_t getSourceIndex(SourceIoBusBase const* source) const;
+    // An index beyond the count stops the process.
+    virtual void doAddSource(SourceIoBusBase* source, uint64_t index);
+    // Takes the item out where it is; an item that is not in the list is left alone.
+    virtual void doRemoveSource(SourceIoBusBase* source, uint64_t index, bool deleted);
+    virtual void doClearSources();
+
+private:
+    friend class DestinationIoBusClass;
+
+    std::vector<pindra::core::ModelObject*> mSources;
+    pindra::core::OneToManyRelationship mSourcesRelationship;
 };
 
 } // namespace mvr::core

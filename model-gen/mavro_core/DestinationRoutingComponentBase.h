@@ -2,12 +2,15 @@
 #pragma once
 
 #include "model-gen/mavro_core/RoutingComponentBase.h"
+#include "pindra/core/OneToOneRelationship.h"
 
 #include <cstdint>
 
 namespace mvr::core {
 
 class DestinationRoutingComponentClass;
+class DestinationSelectorBase;
+class SourceIoBusBase;
 
 class DestinationRoutingComponentBase : public RoutingComponentBase {
 public:
@@ -16,6 +19,20 @@ public:
 
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
+
+    DestinationSelectorBase* getDestination() const;
+    pindra::core::OneToOneRelationship* getDestinationRelationship() const;
+
+    SourceIoBusBase* getSourceToPull() const;
+    pindra::core::OneToOneRelationship* getSourceToPullRelationship() const;
+
+private:
+    friend class DestinationRoutingComponentClass;
+
+    base::core::SmartPtr<pindra::core::ModelObject> mDestination;
+    pindra::core::OneToOneRelationship mDestinationRelationship;
+    base::core::SmartPtr<pindra::core::ModelObject> mSourceToPull;
+    pindra::core::OneToOneRelationship mSourceToPullRelationship;
 };
 
 } // namespace mvr::core

@@ -2,6 +2,8 @@
 #pragma once
 
 #include "model-gen/mavro_core/RoutingComponentClass.h"
+#include "pindra/core/OneToOneRelationshipDefinition.h"
+#include "pindra/core/Ownership.h"
 
 #include <cstdint>
 
@@ -9,6 +11,9 @@ namespace mvr::core {
 
 class DestinationRoutingComponentClass : public RoutingComponentClass {
 public:
+    class DestinationRelationshipDefinition;
+    class SourceToPullRelationshipDefinition;
+
     DestinationRoutingComponentClass();
     ~DestinationRoutingComponentClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -17,9 +22,48 @@ public:
     bool isAbstract() const override { return true; }
     bool hasDefaultConstructor() const override { return false; }
     void initParentClass() override;
+    void addMembers() override;
+
+    virtual DestinationRelationshipDefinition* createDestinationDefinition() const;
+    virtual SourceToPullRelationshipDefinition* createSourceToPullDefinition() const;
+
+    DestinationRelationshipDefinition* getDestinationRelationshipDefinition() const { return mDestination.get(); }
+    SourceToPullRelationshipDefinition* getSourceToPullRelationshipDefinition() const { return mSourceToPull.get(); }
 
 protected:
     DestinationRoutingComponentClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<DestinationRelationshipDefinition> mDestination;
+    base::core::SmartPtr<SourceToPullRelationshipDefinition> mSourceToPull;
+};
+
+class DestinationRoutingComponentClass::DestinationRelationshipDefinition
+    : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    DestinationRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    bool isSettable() const override { return false; }
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class DestinationRoutingComponentClass::SourceToPullRelationshipDefinition
+    : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    SourceToPullRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    bool isSettable() const override { return false; }
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
 };
 
 } // namespace mvr::core

@@ -2,12 +2,18 @@
 #pragma once
 
 #include "model-gen/mavro_core/IoBusSelectorBase.h"
+#include "pindra/core/BoolAttribute.h"
+#include "pindra/core/Int32Attribute.h"
+#include "pindra/core/OneToOneRelationship.h"
 
 #include <cstdint>
 
 namespace mvr::core {
 
+class AudioSourceBase;
+class DestinationIoBusBase;
 class DestinationSelectorClass;
+class NoteSourceBase;
 
 class DestinationSelectorBase : public IoBusSelectorBase {
 public:
@@ -16,6 +22,50 @@ public:
 
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
+
+    DestinationIoBusBase* getEngineDestination() const;
+    pindra::core::OneToOneRelationship* getEngineDestinationRelationship() const;
+    // Asks the application for the change; the stored target changes when it answers.
+    void setEngineDestination(DestinationIoBusBase* engineDestination);
+    virtual void doSetEngineDestination(DestinationIoBusBase* engineDestination);
+
+    AudioSourceBase* getAudioSourceToPull() const;
+    pindra::core::OneToOneRelationship* getAudioSourceToPullRelationship() const;
+    // Asks the application for the change; the stored target changes when it answers.
+    void setAudioSourceToPull(AudioSourceBase* audioSourceToPull);
+    virtual void doSetAudioSourceToPull(AudioSourceBase* audioSourceToPull);
+
+    NoteSourceBase* getNoteSourceToPull() const;
+    pindra::core::OneToOneRelationship* getNoteSourceToPullRelationship() const;
+    // Asks the application for the change; the stored target changes when it answers.
+    void setNoteSourceToPull(NoteSourceBase* noteSourceToPull);
+    virtual void doSetNoteSourceToPull(NoteSourceBase* noteSourceToPull);
+
+    bool getSelectedDestinationHasMidiChannel() const { return mSelectedDestinationHasMidiChannel; }
+    base::core::SmartPtr<pindra::core::BoolAttribute> getSelectedDestinationHasMidiChannelAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    virtual void setSelectedDestinationHasMidiChannel(bool selectedDestinationHasMidiChannel);
+    // The application's change; stores the value when it differs.
+    virtual void doSetSelectedDestinationHasMidiChannel(bool selectedDestinationHasMidiChannel);
+
+    int32_t getMidiChannel() const { return mMidiChannel; }
+    base::core::SmartPtr<pindra::core::Int32Attribute> getMidiChannelAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    void setMidiChannel(int32_t midiChannel);
+    // The application's change; stores the value when it differs.
+    virtual void doSetMidiChannel(int32_t midiChannel);
+
+private:
+    friend class DestinationSelectorClass;
+
+    pindra::core::ModelObject* mEngineDestination = nullptr;
+    pindra::core::OneToOneRelationship mEngineDestinationRelationship;
+    pindra::core::ModelObject* mAudioSourceToPull = nullptr;
+    pindra::core::OneToOneRelationship mAudioSourceToPullRelationship;
+    pindra::core::ModelObject* mNoteSourceToPull = nullptr;
+    pindra::core::OneToOneRelationship mNoteSourceToPullRelationship;
+    bool mSelectedDestinationHasMidiChannel = false;
+    int8_t mMidiChannel = 0;
 };
 
 } // namespace mvr::core

@@ -2,6 +2,10 @@
 #pragma once
 
 #include "model-gen/mavro_core/IoBusSelectorClass.h"
+#include "pindra/core/BoolAttributeDefinition.h"
+#include "pindra/core/Int32AttributeDefinition.h"
+#include "pindra/core/OneToOneRelationshipDefinition.h"
+#include "pindra/core/Ownership.h"
 
 #include <cstdint>
 
@@ -9,6 +13,12 @@ namespace mvr::core {
 
 class DestinationSelectorClass : public IoBusSelectorClass {
 public:
+    class EngineDestinationRelationshipDefinition;
+    class AudioSourceToPullRelationshipDefinition;
+    class NoteSourceToPullRelationshipDefinition;
+    class SelectedDestinationHasMidiChannelAttributeDefinition;
+    class MidiChannelAttributeDefinition;
+
     DestinationSelectorClass();
     ~DestinationSelectorClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -18,9 +28,104 @@ public:
     bool hasDefaultConstructor() const override { return false; }
     pindra::core::ModelObject* allocate() const override;
     void initParentClass() override;
+    void addMembers() override;
+
+    virtual EngineDestinationRelationshipDefinition* createEngineDestinationDefinition() const;
+    virtual AudioSourceToPullRelationshipDefinition* createAudioSourceToPullDefinition() const;
+    virtual NoteSourceToPullRelationshipDefinition* createNoteSourceToPullDefinition() const;
+    virtual SelectedDestinationHasMidiChannelAttributeDefinition* createSelectedDestinationHasMidiChannelDefinition() const;
+    virtual MidiChannelAttributeDefinition* createMidiChannelDefinition() const;
+
+    EngineDestinationRelationshipDefinition* getEngineDestinationRelationshipDefinition() const {
+        return mEngineDestination.get();
+    }
+    AudioSourceToPullRelationshipDefinition* getAudioSourceToPullRelationshipDefinition() const {
+        return mAudioSourceToPull.get();
+    }
+    NoteSourceToPullRelationshipDefinition* getNoteSourceToPullRelationshipDefinition() const {
+        return mNoteSourceToPull.get();
+    }
+    SelectedDestinationHasMidiChannelAttributeDefinition* getSelectedDestinationHasMidiChannelAttributeDefinition() const {
+        return mSelectedDestinationHasMidiChannel.get();
+    }
+    MidiChannelAttributeDefinition* getMidiChannelAttributeDefinition() const { return mMidiChannel.get(); }
 
 protected:
     DestinationSelectorClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<EngineDestinationRelationshipDefinition> mEngineDestination;
+    base::core::SmartPtr<AudioSourceToPullRelationshipDefinition> mAudioSourceToPull;
+    base::core::SmartPtr<NoteSourceToPullRelationshipDefinition> mNoteSourceToPull;
+    base::core::SmartPtr<SelectedDestinationHasMidiChannelAttributeDefinition> mSelectedDestinationHasMidiChannel;
+    base::core::SmartPtr<MidiChannelAttributeDefinition> mMidiChannel;
+};
+
+class DestinationSelectorClass::EngineDestinationRelationshipDefinition
+    : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    EngineDestinationRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void setValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class DestinationSelectorClass::AudioSourceToPullRelationshipDefinition
+    : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    AudioSourceToPullRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void setValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class DestinationSelectorClass::NoteSourceToPullRelationshipDefinition
+    : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    NoteSourceToPullRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void setValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class DestinationSelectorClass::SelectedDestinationHasMidiChannelAttributeDefinition
+    : public pindra::core::BoolAttributeDefinition {
+public:
+    SelectedDestinationHasMidiChannelAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool getBoolValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, bool value) const override;
+    void setBoolValue(pindra::core::ModelObject* object, bool value) const override;
+    void doSetValue(pindra::core::ModelObject* object, bool value) const override;
+};
+
+class DestinationSelectorClass::MidiChannelAttributeDefinition : public pindra::core::Int32AttributeDefinition {
+public:
+    MidiChannelAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    int32_t getInt32Value(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, int32_t value) const override;
+    void setInt32Value(pindra::core::ModelObject* object, int32_t value) const override;
+    void doSetValue(pindra::core::ModelObject* object, int32_t value) const override;
 };
 
 } // namespace mvr::core

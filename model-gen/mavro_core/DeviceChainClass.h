@@ -2,6 +2,11 @@
 #pragma once
 
 #include "model-gen/mavro_core/ComponentClass.h"
+#include "pindra/core/BoolAttributeDefinition.h"
+#include "pindra/core/Int32AttributeDefinition.h"
+#include "pindra/core/OneToManyRelationshipDefinition.h"
+#include "pindra/core/OneToOneRelationshipDefinition.h"
+#include "pindra/core/Ownership.h"
 
 #include <cstdint>
 
@@ -9,6 +14,15 @@ namespace mvr::core {
 
 class DeviceChainClass : public ComponentClass {
 public:
+    class DevicesRelationshipDefinition;
+    class PlaybackDevicesRelationshipDefinition;
+    class DeviceChainPreviewSessionRelationshipDefinition;
+    class InputMeterRelationshipDefinition;
+    class ObserveInputEventsAttributeDefinition;
+    class PreviewNotePlayerRelationshipDefinition;
+    class PositionOfFirstInstrumentAttributeDefinition;
+    class PreFxAudioOutputSourceRelationshipDefinition;
+
     DeviceChainClass();
     ~DeviceChainClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -18,9 +32,164 @@ public:
     bool hasDefaultConstructor() const override { return false; }
     pindra::core::ModelObject* allocate() const override;
     void initParentClass() override;
+    void addMembers() override;
+
+    virtual DevicesRelationshipDefinition* createDevicesDefinition() const;
+    virtual PlaybackDevicesRelationshipDefinition* createPlaybackDevicesDefinition() const;
+    virtual DeviceChainPreviewSessionRelationshipDefinition* createDeviceChainPreviewSessionDefinition() const;
+    virtual InputMeterRelationshipDefinition* createInputMeterDefinition() const;
+    virtual ObserveInputEventsAttributeDefinition* createObserveInputEventsDefinition() const;
+    virtual PreviewNotePlayerRelationshipDefinition* createPreviewNotePlayerDefinition() const;
+    virtual PositionOfFirstInstrumentAttributeDefinition* createPositionOfFirstInstrumentDefinition() const;
+    virtual PreFxAudioOutputSourceRelationshipDefinition* createPreFxAudioOutputSourceDefinition() const;
+
+    DevicesRelationshipDefinition* getDevicesRelationshipDefinition() const { return mDevices.get(); }
+    PlaybackDevicesRelationshipDefinition* getPlaybackDevicesRelationshipDefinition() const {
+        return mPlaybackDevices.get();
+    }
+    DeviceChainPreviewSessionRelationshipDefinition* getDeviceChainPreviewSessionRelationshipDefinition() const {
+        return mDeviceChainPreviewSession.get();
+    }
+    InputMeterRelationshipDefinition* getInputMeterRelationshipDefinition() const { return mInputMeter.get(); }
+    ObserveInputEventsAttributeDefinition* getObserveInputEventsAttributeDefinition() const {
+        return mObserveInputEvents.get();
+    }
+    PreviewNotePlayerRelationshipDefinition* getPreviewNotePlayerRelationshipDefinition() const {
+        return mPreviewNotePlayer.get();
+    }
+    PositionOfFirstInstrumentAttributeDefinition* getPositionOfFirstInstrumentAttributeDefinition() const {
+        return mPositionOfFirstInstrument.get();
+    }
+    PreFxAudioOutputSourceRelationshipDefinition* getPreFxAudioOutputSourceRelationshipDefinition() const {
+        return mPreFxAudioOutputSource.get();
+    }
 
 protected:
     DeviceChainClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<DevicesRelationshipDefinition> mDevices;
+    base::core::SmartPtr<PlaybackDevicesRelationshipDefinition> mPlaybackDevices;
+    base::core::SmartPtr<DeviceChainPreviewSessionRelationshipDefinition> mDeviceChainPreviewSession;
+    base::core::SmartPtr<InputMeterRelationshipDefinition> mInputMeter;
+    base::core::SmartPtr<ObserveInputEventsAttributeDefinition> mObserveInputEvents;
+    base::core::SmartPtr<PreviewNotePlayerRelationshipDefinition> mPreviewNotePlayer;
+    base::core::SmartPtr<PositionOfFirstInstrumentAttributeDefinition> mPositionOfFirstInstrument;
+    base::core::SmartPtr<PreFxAudioOutputSourceRelationshipDefinition> mPreFxAudioOutputSource;
+};
+
+class DeviceChainClass::DevicesRelationshipDefinition : public pindra::core::OneToManyRelationshipDefinition {
+public:
+    DevicesRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    uint64_t getCount(pindra::core::ModelObject const* object) const override;
+    pindra::core::ModelObject* getValueAt(pindra::core::ModelObject const* object, uint64_t index) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    int64_t indexOf(pindra::core::ModelObject const* object, pindra::core::ModelObject const* item) const override;
+    void doAddItem(pindra::core::ModelObject* object, pindra::core::ModelObject* item,
+                   unsigned long index) const override;
+    void doRemoveItem(pindra::core::ModelObject* object, pindra::core::ModelObject* item, unsigned long index,
+                      bool deleted) const override;
+    void doRemoveAllItems(pindra::core::ModelObject* object) const override;
+};
+
+class DeviceChainClass::PlaybackDevicesRelationshipDefinition : public pindra::core::OneToManyRelationshipDefinition {
+public:
+    PlaybackDevicesRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    uint64_t getCount(pindra::core::ModelObject const* object) const override;
+    pindra::core::ModelObject* getValueAt(pindra::core::ModelObject const* object, uint64_t index) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    int64_t indexOf(pindra::core::ModelObject const* object, pindra::core::ModelObject const* item) const override;
+    void doAddItem(pindra::core::ModelObject* object, pindra::core::ModelObject* item,
+                   unsigned long index) const override;
+    void doRemoveItem(pindra::core::ModelObject* object, pindra::core::ModelObject* item, unsigned long index,
+                      bool deleted) const override;
+    void doRemoveAllItems(pindra::core::ModelObject* object) const override;
+};
+
+class DeviceChainClass::DeviceChainPreviewSessionRelationshipDefinition
+    : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    DeviceChainPreviewSessionRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void setValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class DeviceChainClass::InputMeterRelationshipDefinition : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    InputMeterRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void setValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class DeviceChainClass::ObserveInputEventsAttributeDefinition : public pindra::core::BoolAttributeDefinition {
+public:
+    ObserveInputEventsAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool getBoolValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, bool value) const override;
+    void setBoolValue(pindra::core::ModelObject* object, bool value) const override;
+    void doSetValue(pindra::core::ModelObject* object, bool value) const override;
+};
+
+class DeviceChainClass::PreviewNotePlayerRelationshipDefinition : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    PreviewNotePlayerRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void setValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class DeviceChainClass::PositionOfFirstInstrumentAttributeDefinition : public pindra::core::Int32AttributeDefinition {
+public:
+    PositionOfFirstInstrumentAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    int32_t getInt32Value(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, int32_t value) const override;
+    void setInt32Value(pindra::core::ModelObject* object, int32_t value) const override;
+    void doSetValue(pindra::core::ModelObject* object, int32_t value) const override;
+};
+
+class DeviceChainClass::PreFxAudioOutputSourceRelationshipDefinition
+    : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    PreFxAudioOutputSourceRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    bool isSettable() const override { return false; }
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
 };
 
 } // namespace mvr::core

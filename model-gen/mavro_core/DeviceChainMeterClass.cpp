@@ -2,6 +2,10 @@
 #include "model-gen/mavro_core/DeviceChainMeterBase.h"
 #include "model-gen/mavro_core/DeviceChainMeterClass.h"
 #include "model-gen/mavro_core/MavroCoreModule.h"
+#include "model-gen/mavro_core/NoteLedAtomBase.h"
+#include "model-gen/mavro_core/NoteLedAtomClass.h"
+#include "model-gen/mavro_core/VuMeterAtomClass.h"
+#include "src/main/model-cpp/atoms/VuMeterAtom.h"
 
 namespace mvr::core {
 
@@ -10,6 +14,8 @@ DeviceChainMeterClass::DeviceChainMeterClass() : ComponentClass("device_chain_me
 DeviceChainMeterClass::DeviceChainMeterClass(base::core::String const& name, int32_t id) : ComponentClass(name, id) {}
 
 DeviceChainMeterClass::~DeviceChainMeterClass() {
+    mNoteTriggerLed = nullptr;
+    mVuMeter = nullptr;
 }
 
 DeviceChainMeterClass* DeviceChainMeterClass::getInstance() {
@@ -22,6 +28,100 @@ pindra::core::ModelObject* DeviceChainMeterClass::allocate() const {
 
 void DeviceChainMeterClass::initParentClass() {
     setParentClass(MavroCoreModule::getInstance()->getComponentClass());
+}
+
+void DeviceChainMeterClass::addMembers() {
+    ComponentClass::addMembers();
+    mVuMeter = createVuMeterDefinition();
+    addMember(mVuMeter.get());
+    mNoteTriggerLed = createNoteTriggerLedDefinition();
+    addMember(mNoteTriggerLed.get());
+}
+
+DeviceChainMeterClass::VuMeterRelationshipDefinition* DeviceChainMeterClass::createVuMeterDefinition() const {
+    return new VuMeterRelationshipDefinition;
+}
+
+DeviceChainMeterClass::NoteTriggerLedRelationshipDefinition*
+DeviceChainMeterClass::createNoteTriggerLedDefinition() const {
+    return new NoteTriggerLedRelationshipDefinition;
+}
+
+DeviceChainMeterClass::VuMeterRelationshipDefinition::VuMeterRelationshipDefinition()
+    : OneToOneRelationshipDefinition("vu_meter", 2027, pindra::core::Ownership::STRONG, "vu_meter", false, false) {}
+
+pindra::core::ClassDefinition* DeviceChainMeterClass::VuMeterRelationshipDefinition::getDeclaringClass() const {
+    return DeviceChainMeterClass::getInstance();
+}
+
+pindra::core::ClassDefinition* DeviceChainMeterClass::VuMeterRelationshipDefinition::getToClass() const {
+    return VuMeterAtomClass::getInstance();
+}
+
+base::core::SmartPtr<pindra::core::Member>
+DeviceChainMeterClass::VuMeterRelationshipDefinition::getMember(pindra::core::ModelObject const* object) const {
+    return base::core::SmartPtr<pindra::core::Member>(
+            &const_cast<DeviceChainMeterBase*>(static_cast<DeviceChainMeterBase const*>(object))->mVuMeterRelationship);
+}
+
+base::core::Object*
+DeviceChainMeterClass::VuMeterRelationshipDefinition::getValue(pindra::core::ModelObject const* object) const {
+    return static_cast<DeviceChainMeterBase const*>(object)->mVuMeter.get();
+}
+
+void*
+DeviceChainMeterClass::VuMeterRelationshipDefinition::getFieldPointer(pindra::core::ModelObject const* object) const {
+    return &const_cast<DeviceChainMeterBase*>(static_cast<DeviceChainMeterBase const*>(object))->mVuMeter;
+}
+
+void DeviceChainMeterClass::VuMeterRelationshipDefinition::setValue(pindra::core::ModelObject* object,
+                                                                    base::core::Object* value) const {
+    static_cast<DeviceChainMeterBase*>(object)->setVuMeter(dynamic_cast<VuMeterAtom*>(value));
+}
+
+void DeviceChainMeterClass::VuMeterRelationshipDefinition::doSetValue(pindra::core::ModelObject* object,
+                                                                      base::core::Object* value) const {
+    static_cast<DeviceChainMeterBase*>(object)->doSetVuMeter(dynamic_cast<VuMeterAtom*>(value));
+}
+
+DeviceChainMeterClass::NoteTriggerLedRelationshipDefinition::NoteTriggerLedRelationshipDefinition()
+    : OneToOneRelationshipDefinition("note_trigger_led", 2028, pindra::core::Ownership::STRONG, "note_trigger_led",
+                                     false, false) {}
+
+pindra::core::ClassDefinition* DeviceChainMeterClass::NoteTriggerLedRelationshipDefinition::getDeclaringClass() const {
+    return DeviceChainMeterClass::getInstance();
+}
+
+pindra::core::ClassDefinition* DeviceChainMeterClass::NoteTriggerLedRelationshipDefinition::getToClass() const {
+    return NoteLedAtomClass::getInstance();
+}
+
+base::core::SmartPtr<pindra::core::Member>
+DeviceChainMeterClass::NoteTriggerLedRelationshipDefinition::getMember(pindra::core::ModelObject const* object) const {
+    return base::core::SmartPtr<pindra::core::Member>(
+            &const_cast<DeviceChainMeterBase*>(
+                    static_cast<DeviceChainMeterBase const*>(object))->mNoteTriggerLedRelationship);
+}
+
+base::core::Object*
+DeviceChainMeterClass::NoteTriggerLedRelationshipDefinition::getValue(pindra::core::ModelObject const* object) const {
+    return static_cast<DeviceChainMeterBase const*>(object)->mNoteTriggerLed.get();
+}
+
+void*
+DeviceChainMeterClass::NoteTriggerLedRelationshipDefinition::getFieldPointer(
+        pindra::core::ModelObject const* object) const {
+    return &const_cast<DeviceChainMeterBase*>(static_cast<DeviceChainMeterBase const*>(object))->mNoteTriggerLed;
+}
+
+void DeviceChainMeterClass::NoteTriggerLedRelationshipDefinition::setValue(pindra::core::ModelObject* object,
+                                                                           base::core::Object* value) const {
+    static_cast<DeviceChainMeterBase*>(object)->setNoteTriggerLed(dynamic_cast<NoteLedAtomBase*>(value));
+}
+
+void DeviceChainMeterClass::NoteTriggerLedRelationshipDefinition::doSetValue(pindra::core::ModelObject* object,
+                                                                             base::core::Object* value) const {
+    static_cast<DeviceChainMeterBase*>(object)->doSetNoteTriggerLed(dynamic_cast<NoteLedAtomBase*>(value));
 }
 
 } // namespace mvr::core

@@ -2,6 +2,8 @@
 #pragma once
 
 #include "model-gen/mavro_core/ComponentClass.h"
+#include "pindra/core/OneToOneRelationshipDefinition.h"
+#include "pindra/core/Ownership.h"
 
 #include <cstdint>
 
@@ -9,6 +11,9 @@ namespace mvr::core {
 
 class DeviceChainMeterClass : public ComponentClass {
 public:
+    class VuMeterRelationshipDefinition;
+    class NoteTriggerLedRelationshipDefinition;
+
     DeviceChainMeterClass();
     ~DeviceChainMeterClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -18,9 +23,49 @@ public:
     bool hasDefaultConstructor() const override { return false; }
     pindra::core::ModelObject* allocate() const override;
     void initParentClass() override;
+    void addMembers() override;
+
+    virtual VuMeterRelationshipDefinition* createVuMeterDefinition() const;
+    virtual NoteTriggerLedRelationshipDefinition* createNoteTriggerLedDefinition() const;
+
+    VuMeterRelationshipDefinition* getVuMeterRelationshipDefinition() const { return mVuMeter.get(); }
+    NoteTriggerLedRelationshipDefinition* getNoteTriggerLedRelationshipDefinition() const {
+        return mNoteTriggerLed.get();
+    }
 
 protected:
     DeviceChainMeterClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<VuMeterRelationshipDefinition> mVuMeter;
+    base::core::SmartPtr<NoteTriggerLedRelationshipDefinition> mNoteTriggerLed;
+};
+
+class DeviceChainMeterClass::VuMeterRelationshipDefinition : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    VuMeterRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void setValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class DeviceChainMeterClass::NoteTriggerLedRelationshipDefinition
+    : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    NoteTriggerLedRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void setValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
 };
 
 } // namespace mvr::core

@@ -2,12 +2,15 @@
 #pragma once
 
 #include "model-gen/mavro_core/MixerModuleBase.h"
+#include "pindra/core/OneToOneRelationship.h"
 
 #include <cstdint>
 
 namespace mvr::core {
 
 class DeviceChainMixerModuleClass;
+class EngineDeviceChainAudioSourceBase;
+class EngineDeviceChainAudioSourceWithCompensationDelayBase;
 
 class DeviceChainMixerModuleBase : public MixerModuleBase {
 public:
@@ -16,6 +19,36 @@ public:
 
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
+
+    EngineDeviceChainAudioSourceBase* getPreFaderAudioOutputSource() const;
+    pindra::core::OneToOneRelationship* getPreFaderAudioOutputSourceRelationship() const;
+    // Asks the application for the change; the stored target changes when it answers.
+    void setPreFaderAudioOutputSource(EngineDeviceChainAudioSourceBase* preFaderAudioOutputSource);
+    virtual void doSetPreFaderAudioOutputSource(EngineDeviceChainAudioSourceBase* preFaderAudioOutputSource);
+
+    EngineDeviceChainAudioSourceBase* getPostFaderAudioOutputSource() const;
+    pindra::core::OneToOneRelationship* getPostFaderAudioOutputSourceRelationship() const;
+    // Asks the application for the change; the stored target changes when it answers.
+    void setPostFaderAudioOutputSource(EngineDeviceChainAudioSourceBase* postFaderAudioOutputSource);
+    virtual void doSetPostFaderAudioOutputSource(EngineDeviceChainAudioSourceBase* postFaderAudioOutputSource);
+
+    EngineDeviceChainAudioSourceWithCompensationDelayBase* getPostFaderAudioOutputSourceWithCompensationDelay() const;
+    pindra::core::OneToOneRelationship* getPostFaderAudioOutputSourceWithCompensationDelayRelationship() const;
+    // Asks the application for the change; the stored target changes when it answers.
+    void setPostFaderAudioOutputSourceWithCompensationDelay(
+            EngineDeviceChainAudioSourceWithCompensationDelayBase* postFaderAudioOutputSourceWithCompensationDelay);
+    virtual void doSetPostFaderAudioOutputSourceWithCompensationDelay(
+            EngineDeviceChainAudioSourceWithCompensationDelayBase* postFaderAudioOutputSourceWithCompensationDelay);
+
+private:
+    friend class DeviceChainMixerModuleClass;
+
+    base::core::SmartPtr<pindra::core::ModelObject> mPreFaderAudioOutputSource;
+    pindra::core::OneToOneRelationship mPreFaderAudioOutputSourceRelationship;
+    base::core::SmartPtr<pindra::core::ModelObject> mPostFaderAudioOutputSource;
+    pindra::core::OneToOneRelationship mPostFaderAudioOutputSourceRelationship;
+    base::core::SmartPtr<pindra::core::ModelObject> mPostFaderAudioOutputSourceWithCompensationDelay;
+    pindra::core::OneToOneRelationship mPostFaderAudioOutputSourceWithCompensationDelayRelationship;
 };
 
 } // namespace mvr::core

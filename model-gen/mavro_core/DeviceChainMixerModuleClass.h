@@ -2,6 +2,8 @@
 #pragma once
 
 #include "model-gen/mavro_core/MixerModuleClass.h"
+#include "pindra/core/OneToOneRelationshipDefinition.h"
+#include "pindra/core/Ownership.h"
 
 #include <cstdint>
 
@@ -9,6 +11,10 @@ namespace mvr::core {
 
 class DeviceChainMixerModuleClass : public MixerModuleClass {
 public:
+    class PreFaderAudioOutputSourceRelationshipDefinition;
+    class PostFaderAudioOutputSourceRelationshipDefinition;
+    class PostFaderAudioOutputSourceWithCompensationDelayRelationshipDefinition;
+
     DeviceChainMixerModuleClass();
     ~DeviceChainMixerModuleClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -18,9 +24,71 @@ public:
     bool hasDefaultConstructor() const override { return false; }
     pindra::core::ModelObject* allocate() const override;
     void initParentClass() override;
+    void addMembers() override;
+
+    virtual PreFaderAudioOutputSourceRelationshipDefinition* createPreFaderAudioOutputSourceDefinition() const;
+    virtual PostFaderAudioOutputSourceRelationshipDefinition* createPostFaderAudioOutputSourceDefinition() const;
+    virtual PostFaderAudioOutputSourceWithCompensationDelayRelationshipDefinition* createPostFaderAudioOutputSourceWithCompensationDelayDefinition() const;
+
+    PreFaderAudioOutputSourceRelationshipDefinition* getPreFaderAudioOutputSourceRelationshipDefinition() const {
+        return mPreFaderAudioOutputSource.get();
+    }
+    PostFaderAudioOutputSourceRelationshipDefinition* getPostFaderAudioOutputSourceRelationshipDefinition() const {
+        return mPostFaderAudioOutputSource.get();
+    }
+    PostFaderAudioOutputSourceWithCompensationDelayRelationshipDefinition* getPostFaderAudioOutputSourceWithCompensationDelayRelationshipDefinition() const {
+        return mPostFaderAudioOutputSourceWithCompensationDelay.get();
+    }
 
 protected:
     DeviceChainMixerModuleClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<PreFaderAudioOutputSourceRelationshipDefinition> mPreFaderAudioOutputSource;
+    base::core::SmartPtr<PostFaderAudioOutputSourceRelationshipDefinition> mPostFaderAudioOutputSource;
+    base::core::SmartPtr<PostFaderAudioOutputSourceWithCompensationDelayRelationshipDefinition> mPostFaderAudioOutputSourceWithCompensationDelay;
+};
+
+class DeviceChainMixerModuleClass::PreFaderAudioOutputSourceRelationshipDefinition
+    : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    PreFaderAudioOutputSourceRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void setValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class DeviceChainMixerModuleClass::PostFaderAudioOutputSourceRelationshipDefinition
+    : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    PostFaderAudioOutputSourceRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void setValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class DeviceChainMixerModuleClass::PostFaderAudioOutputSourceWithCompensationDelayRelationshipDefinition
+    : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    PostFaderAudioOutputSourceWithCompensationDelayRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void setValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
 };
 
 } // namespace mvr::core

@@ -2,12 +2,15 @@
 #pragma once
 
 #include "model-gen/mavro_core/NoteDestinationBase.h"
+#include "pindra/core/OneToOneRelationship.h"
 
 #include <cstdint>
 
 namespace mvr::core {
 
+class DeviceItemReferenceBase;
 class DeviceMidiNoteDestinationClass;
+class EngineDeviceMidiNoteDestinationBase;
 
 class DeviceMidiNoteDestinationBase : public NoteDestinationBase {
 public:
@@ -16,6 +19,23 @@ public:
 
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
+
+    EngineDeviceMidiNoteDestinationBase* getEngineDestination() const;
+    pindra::core::OneToOneRelationship* getEngineDestinationRelationship() const;
+    // Asks the application for the change; the stored target changes when it answers.
+    void setEngineDestination(EngineDeviceMidiNoteDestinationBase* engineDestination);
+    virtual void doSetEngineDestination(EngineDeviceMidiNoteDestinationBase* engineDestination);
+
+    DeviceItemReferenceBase* getDeviceItemReference() const;
+    pindra::core::OneToOneRelationship* getDeviceItemReferenceRelationship() const;
+
+private:
+    friend class DeviceMidiNoteDestinationClass;
+
+    pindra::core::ModelObject* mEngineDestination = nullptr;
+    pindra::core::OneToOneRelationship mEngineDestinationRelationship;
+    base::core::SmartPtr<pindra::core::ModelObject> mDeviceItemReference;
+    pindra::core::OneToOneRelationship mDeviceItemReferenceRelationship;
 };
 
 } // namespace mvr::core

@@ -2,6 +2,11 @@
 #pragma once
 
 #include "model-gen/mavro_core/EngineObjectClass.h"
+#include "pindra/core/BoolAttributeDefinition.h"
+#include "pindra/core/DoubleAttributeDefinition.h"
+#include "pindra/core/Int32AttributeDefinition.h"
+#include "pindra/core/OneToOneRelationshipDefinition.h"
+#include "pindra/core/Ownership.h"
 
 #include <cstdint>
 
@@ -9,6 +14,11 @@ namespace mvr::core {
 
 class DeviceModulationMappingClass : public EngineObjectClass {
 public:
+    class SourceRelationshipDefinition;
+    class AmountAttributeDefinition;
+    class IsPolyphonicAttributeDefinition;
+    class RelativeDelayAttributeDefinition;
+
     DeviceModulationMappingClass();
     ~DeviceModulationMappingClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -18,9 +28,75 @@ public:
     bool hasDefaultConstructor() const override { return false; }
     pindra::core::ModelObject* allocate() const override;
     void initParentClass() override;
+    void addMembers() override;
+
+    virtual SourceRelationshipDefinition* createSourceDefinition() const;
+    virtual AmountAttributeDefinition* createAmountDefinition() const;
+    virtual IsPolyphonicAttributeDefinition* createIsPolyphonicDefinition() const;
+    virtual RelativeDelayAttributeDefinition* createRelativeDelayDefinition() const;
+
+    SourceRelationshipDefinition* getSourceRelationshipDefinition() const { return mSource.get(); }
+    AmountAttributeDefinition* getAmountAttributeDefinition() const { return mAmount.get(); }
+    IsPolyphonicAttributeDefinition* getIsPolyphonicAttributeDefinition() const { return mIsPolyphonic.get(); }
+    RelativeDelayAttributeDefinition* getRelativeDelayAttributeDefinition() const { return mRelativeDelay.get(); }
 
 protected:
     DeviceModulationMappingClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<SourceRelationshipDefinition> mSource;
+    base::core::SmartPtr<AmountAttributeDefinition> mAmount;
+    base::core::SmartPtr<IsPolyphonicAttributeDefinition> mIsPolyphonic;
+    base::core::SmartPtr<RelativeDelayAttributeDefinition> mRelativeDelay;
+};
+
+class DeviceModulationMappingClass::SourceRelationshipDefinition : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    SourceRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    bool isSettable() const override { return false; }
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class DeviceModulationMappingClass::AmountAttributeDefinition : public pindra::core::DoubleAttributeDefinition {
+public:
+    AmountAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    double getDoubleValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, double value) const override;
+    void setDoubleValue(pindra::core::ModelObject* object, double value) const override;
+    void doSetValue(pindra::core::ModelObject* object, double value) const override;
+};
+
+class DeviceModulationMappingClass::IsPolyphonicAttributeDefinition : public pindra::core::BoolAttributeDefinition {
+public:
+    IsPolyphonicAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool getBoolValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, bool value) const override;
+    void setBoolValue(pindra::core::ModelObject* object, bool value) const override;
+    void doSetValue(pindra::core::ModelObject* object, bool value) const override;
+};
+
+class DeviceModulationMappingClass::RelativeDelayAttributeDefinition : public pindra::core::Int32AttributeDefinition {
+public:
+    RelativeDelayAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    int32_t getInt32Value(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, int32_t value) const override;
+    void setInt32Value(pindra::core::ModelObject* object, int32_t value) const override;
+    void doSetValue(pindra::core::ModelObject* object, int32_t value) const override;
 };
 
 } // namespace mvr::core

@@ -2,11 +2,14 @@
 #pragma once
 
 #include "model-gen/mavro_core/SelectableAudioSourceBase.h"
+#include "pindra/core/OneToOneRelationship.h"
 
 #include <cstdint>
 
 namespace mvr::core {
 
+class AudioSourceBase;
+class DeviceItemReferenceBase;
 class DeviceRelatedAudioSourceClass;
 
 class DeviceRelatedAudioSourceBase : public SelectableAudioSourceBase {
@@ -16,6 +19,23 @@ public:
 
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
+
+    AudioSourceBase* getEngineSource() const;
+    pindra::core::OneToOneRelationship* getEngineSourceRelationship() const;
+    // Asks the application for the change; the stored target changes when it answers.
+    void setEngineSource(AudioSourceBase* engineSource);
+    virtual void doSetEngineSource(AudioSourceBase* engineSource);
+
+    DeviceItemReferenceBase* getDeviceItemReference() const;
+    pindra::core::OneToOneRelationship* getDeviceItemReferenceRelationship() const;
+
+private:
+    friend class DeviceRelatedAudioSourceClass;
+
+    pindra::core::ModelObject* mEngineSource = nullptr;
+    pindra::core::OneToOneRelationship mEngineSourceRelationship;
+    base::core::SmartPtr<pindra::core::ModelObject> mDeviceItemReference;
+    pindra::core::OneToOneRelationship mDeviceItemReferenceRelationship;
 };
 
 } // namespace mvr::core

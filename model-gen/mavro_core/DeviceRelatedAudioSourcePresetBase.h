@@ -2,6 +2,7 @@
 #pragma once
 
 #include "model-gen/mavro_core/AudioSourcePresetBase.h"
+#include "pindra/core/StringAttribute.h"
 
 #include <cstdint>
 
@@ -16,6 +17,18 @@ public:
 
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
+
+    base::core::String const& getPathToSourceInDevice() const { return mPathToSourceInDevice; }
+    base::core::SmartPtr<pindra::core::StringAttribute> getPathToSourceInDeviceAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    void setPathToSourceInDevice(base::core::String const& pathToSourceInDevice);
+    // The application's change; stores the value when it differs.
+    virtual void doSetPathToSourceInDevice(base::core::String const& pathToSourceInDevice);
+
+private:
+    friend class DeviceRelatedAudioSourcePresetClass;
+
+    base::core::String mPathToSourceInDevice;
 };
 
 } // namespace mvr::core

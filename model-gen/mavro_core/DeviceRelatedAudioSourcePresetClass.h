@@ -2,6 +2,7 @@
 #pragma once
 
 #include "model-gen/mavro_core/AudioSourcePresetClass.h"
+#include "pindra/core/StringAttributeDefinition.h"
 
 #include <cstdint>
 
@@ -9,6 +10,8 @@ namespace mvr::core {
 
 class DeviceRelatedAudioSourcePresetClass : public AudioSourcePresetClass {
 public:
+    class PathToSourceInDeviceAttributeDefinition;
+
     DeviceRelatedAudioSourcePresetClass();
     ~DeviceRelatedAudioSourcePresetClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -17,9 +20,32 @@ public:
     bool isAbstract() const override { return true; }
     bool hasDefaultConstructor() const override { return false; }
     void initParentClass() override;
+    void addMembers() override;
+
+    virtual PathToSourceInDeviceAttributeDefinition* createPathToSourceInDeviceDefinition() const;
+
+    PathToSourceInDeviceAttributeDefinition* getPathToSourceInDeviceAttributeDefinition() const {
+        return mPathToSourceInDevice.get();
+    }
 
 protected:
     DeviceRelatedAudioSourcePresetClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<PathToSourceInDeviceAttributeDefinition> mPathToSourceInDevice;
+};
+
+class DeviceRelatedAudioSourcePresetClass::PathToSourceInDeviceAttributeDefinition
+    : public pindra::core::StringAttributeDefinition {
+public:
+    PathToSourceInDeviceAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool isSettable() const override { return false; }
+    base::core::String getStringValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
 };
 
 } // namespace mvr::core

@@ -2,12 +2,15 @@
 #pragma once
 
 #include "model-gen/mavro_core/SelectableNoteSourceBase.h"
+#include "pindra/core/OneToOneRelationship.h"
 
 #include <cstdint>
 
 namespace mvr::core {
 
+class DeviceItemReferenceBase;
 class DeviceRelatedNoteSourceClass;
+class NoteSourceBase;
 
 class DeviceRelatedNoteSourceBase : public SelectableNoteSourceBase {
 public:
@@ -16,6 +19,23 @@ public:
 
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
+
+    NoteSourceBase* getEngineSource() const;
+    pindra::core::OneToOneRelationship* getEngineSourceRelationship() const;
+    // Asks the application for the change; the stored target changes when it answers.
+    void setEngineSource(NoteSourceBase* engineSource);
+    virtual void doSetEngineSource(NoteSourceBase* engineSource);
+
+    DeviceItemReferenceBase* getDeviceItemReference() const;
+    pindra::core::OneToOneRelationship* getDeviceItemReferenceRelationship() const;
+
+private:
+    friend class DeviceRelatedNoteSourceClass;
+
+    pindra::core::ModelObject* mEngineSource = nullptr;
+    pindra::core::OneToOneRelationship mEngineSourceRelationship;
+    base::core::SmartPtr<pindra::core::ModelObject> mDeviceItemReference;
+    pindra::core::OneToOneRelationship mDeviceItemReferenceRelationship;
 };
 
 } // namespace mvr::core

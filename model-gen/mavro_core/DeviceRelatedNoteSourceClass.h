@@ -2,6 +2,8 @@
 #pragma once
 
 #include "model-gen/mavro_core/SelectableNoteSourceClass.h"
+#include "pindra/core/OneToOneRelationshipDefinition.h"
+#include "pindra/core/Ownership.h"
 
 #include <cstdint>
 
@@ -9,6 +11,9 @@ namespace mvr::core {
 
 class DeviceRelatedNoteSourceClass : public SelectableNoteSourceClass {
 public:
+    class EngineSourceRelationshipDefinition;
+    class DeviceItemReferenceRelationshipDefinition;
+
     DeviceRelatedNoteSourceClass();
     ~DeviceRelatedNoteSourceClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -18,9 +23,50 @@ public:
     bool hasDefaultConstructor() const override { return false; }
     pindra::core::ModelObject* allocate() const override;
     void initParentClass() override;
+    void addMembers() override;
+
+    virtual EngineSourceRelationshipDefinition* createEngineSourceDefinition() const;
+    virtual DeviceItemReferenceRelationshipDefinition* createDeviceItemReferenceDefinition() const;
+
+    EngineSourceRelationshipDefinition* getEngineSourceRelationshipDefinition() const { return mEngineSource.get(); }
+    DeviceItemReferenceRelationshipDefinition* getDeviceItemReferenceRelationshipDefinition() const {
+        return mDeviceItemReference.get();
+    }
 
 protected:
     DeviceRelatedNoteSourceClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<EngineSourceRelationshipDefinition> mEngineSource;
+    base::core::SmartPtr<DeviceItemReferenceRelationshipDefinition> mDeviceItemReference;
+};
+
+class DeviceRelatedNoteSourceClass::EngineSourceRelationshipDefinition
+    : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    EngineSourceRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void setValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class DeviceRelatedNoteSourceClass::DeviceItemReferenceRelationshipDefinition
+    : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    DeviceItemReferenceRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    bool isSettable() const override { return false; }
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
 };
 
 } // namespace mvr::core

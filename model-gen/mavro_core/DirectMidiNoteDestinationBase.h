@@ -2,6 +2,8 @@
 #pragma once
 
 #include "model-gen/mavro_core/EngineHardwareNoteDestinationBase.h"
+#include "pindra/core/Int32Attribute.h"
+#include "pindra/core/StringAttribute.h"
 
 #include <cstdint>
 
@@ -16,6 +18,26 @@ public:
 
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
+
+    base::core::String const& getMidiDeviceName() const { return mMidiDeviceName; }
+    base::core::SmartPtr<pindra::core::StringAttribute> getMidiDeviceNameAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    void setMidiDeviceName(base::core::String const& midiDeviceName);
+    // The application's change; stores the value when it differs.
+    virtual void doSetMidiDeviceName(base::core::String const& midiDeviceName);
+
+    int32_t getMidiDeviceIndex() const { return mMidiDeviceIndex; }
+    base::core::SmartPtr<pindra::core::Int32Attribute> getMidiDeviceIndexAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    void setMidiDeviceIndex(int32_t midiDeviceIndex);
+    // The application's change; stores the value when it differs.
+    virtual void doSetMidiDeviceIndex(int32_t midiDeviceIndex);
+
+private:
+    friend class DirectMidiNoteDestinationClass;
+
+    base::core::String mMidiDeviceName;
+    int32_t mMidiDeviceIndex = 0;
 };
 
 } // namespace mvr::core

@@ -2,6 +2,8 @@
 #pragma once
 
 #include "model-gen/mavro_core/EngineHardwareNoteSourceClass.h"
+#include "pindra/core/Int32AttributeDefinition.h"
+#include "pindra/core/StringAttributeDefinition.h"
 
 #include <cstdint>
 
@@ -9,6 +11,9 @@ namespace mvr::core {
 
 class DirectMidiNoteSourceClass : public EngineHardwareNoteSourceClass {
 public:
+    class MidiDeviceNameAttributeDefinition;
+    class MidiDeviceIndexAttributeDefinition;
+
     DirectMidiNoteSourceClass();
     ~DirectMidiNoteSourceClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -18,9 +23,44 @@ public:
     bool hasDefaultConstructor() const override { return false; }
     pindra::core::ModelObject* allocate() const override;
     void initParentClass() override;
+    void addMembers() override;
+
+    virtual MidiDeviceNameAttributeDefinition* createMidiDeviceNameDefinition() const;
+    virtual MidiDeviceIndexAttributeDefinition* createMidiDeviceIndexDefinition() const;
+
+    MidiDeviceNameAttributeDefinition* getMidiDeviceNameAttributeDefinition() const { return mMidiDeviceName.get(); }
+    MidiDeviceIndexAttributeDefinition* getMidiDeviceIndexAttributeDefinition() const { return mMidiDeviceIndex.get(); }
 
 protected:
     DirectMidiNoteSourceClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<MidiDeviceNameAttributeDefinition> mMidiDeviceName;
+    base::core::SmartPtr<MidiDeviceIndexAttributeDefinition> mMidiDeviceIndex;
+};
+
+class DirectMidiNoteSourceClass::MidiDeviceNameAttributeDefinition : public pindra::core::StringAttributeDefinition {
+public:
+    MidiDeviceNameAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool isSettable() const override { return false; }
+    base::core::String getStringValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+};
+
+class DirectMidiNoteSourceClass::MidiDeviceIndexAttributeDefinition : public pindra::core::Int32AttributeDefinition {
+public:
+    MidiDeviceIndexAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool isSettable() const override { return false; }
+    int32_t getInt32Value(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, int32_t value) const override;
+    void doSetValue(pindra::core::ModelObject* object, int32_t value) const override;
 };
 
 } // namespace mvr::core

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "model-gen/mavro_core/TemporalEventBase.h"
+#include "pindra/core/DoubleAttribute.h"
 
 #include <cstdint>
 
@@ -16,6 +17,18 @@ public:
 
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
+
+    double getDuration() const { return mDuration; }
+    base::core::SmartPtr<pindra::core::DoubleAttribute> getDurationAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    void setDuration(double duration);
+    // The application's change; stores the value when it differs.
+    virtual void doSetDuration(double duration);
+
+private:
+    friend class EnduringEventClass;
+
+    double mDuration = 0;
 };
 
 } // namespace mvr::core

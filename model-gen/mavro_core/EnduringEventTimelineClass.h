@@ -9,6 +9,8 @@ namespace mvr::core {
 
 class EnduringEventTimelineClass : public EventTimelineClass {
 public:
+    class EventsRelationshipDefinition;
+
     EnduringEventTimelineClass();
     ~EnduringEventTimelineClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -18,8 +20,16 @@ public:
     bool hasDefaultConstructor() const override { return false; }
     void initParentClass() override;
 
+    EventTimelineClass::EventsRelationshipDefinition* createEventsDefinition() const override;
+
 protected:
     EnduringEventTimelineClass(base::core::String const& name, int32_t id);
+};
+
+class EnduringEventTimelineClass::EventsRelationshipDefinition
+    : public EventTimelineClass::EventsRelationshipDefinition {
+public:
+    pindra::core::ClassDefinition* getToClass() const override;
 };
 
 } // namespace mvr::core

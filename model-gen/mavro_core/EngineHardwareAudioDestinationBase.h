@@ -2,8 +2,11 @@
 #pragma once
 
 #include "model-gen/mavro_core/HardwareAudioDestinationBase.h"
+#include "pindra/core/BoolAttribute.h"
+#include "pindra/core/ByteArrayAttribute.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace mvr::core {
 
@@ -16,6 +19,22 @@ public:
 
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
+
+    std::vector<unsigned char> const& getChannelRouting() const { return mChannelRouting; }
+    base::core::SmartPtr<pindra::core::ByteArrayAttribute> getChannelRoutingAttribute() const;
+
+    bool getShouldBeUsedForCueAndPreview() const { return mShouldBeUsedForCueAndPreview; }
+    base::core::SmartPtr<pindra::core::BoolAttribute> getShouldBeUsedForCueAndPreviewAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    virtual void setShouldBeUsedForCueAndPreview(bool shouldBeUsedForCueAndPreview);
+    // The application's change; stores the value when it differs.
+    virtual void doSetShouldBeUsedForCueAndPreview(bool shouldBeUsedForCueAndPreview);
+
+private:
+    friend class EngineHardwareAudioDestinationClass;
+
+    std::vector<unsigned char> mChannelRouting;
+    bool mShouldBeUsedForCueAndPreview = false;
 };
 
 } // namespace mvr::core

@@ -2,6 +2,8 @@
 #pragma once
 
 #include "model-gen/mavro_core/HardwareAudioDestinationClass.h"
+#include "pindra/core/BoolAttributeDefinition.h"
+#include "pindra/core/ByteArrayAttributeDefinition.h"
 
 #include <cstdint>
 
@@ -9,6 +11,9 @@ namespace mvr::core {
 
 class EngineHardwareAudioDestinationClass : public HardwareAudioDestinationClass {
 public:
+    class ChannelRoutingAttributeDefinition;
+    class ShouldBeUsedForCueAndPreviewAttributeDefinition;
+
     EngineHardwareAudioDestinationClass();
     ~EngineHardwareAudioDestinationClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -18,9 +23,47 @@ public:
     bool hasDefaultConstructor() const override { return false; }
     pindra::core::ModelObject* allocate() const override;
     void initParentClass() override;
+    void addMembers() override;
+
+    virtual ChannelRoutingAttributeDefinition* createChannelRoutingDefinition() const;
+    virtual ShouldBeUsedForCueAndPreviewAttributeDefinition* createShouldBeUsedForCueAndPreviewDefinition() const;
+
+    ChannelRoutingAttributeDefinition* getChannelRoutingAttributeDefinition() const { return mChannelRouting.get(); }
+    ShouldBeUsedForCueAndPreviewAttributeDefinition* getShouldBeUsedForCueAndPreviewAttributeDefinition() const {
+        return mShouldBeUsedForCueAndPreview.get();
+    }
 
 protected:
     EngineHardwareAudioDestinationClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<ChannelRoutingAttributeDefinition> mChannelRouting;
+    base::core::SmartPtr<ShouldBeUsedForCueAndPreviewAttributeDefinition> mShouldBeUsedForCueAndPreview;
+};
+
+class EngineHardwareAudioDestinationClass::ChannelRoutingAttributeDefinition
+    : public pindra::core::ByteArrayAttributeDefinition {
+public:
+    ChannelRoutingAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool isSettable() const override { return false; }
+    std::vector<unsigned char>* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void doSetByteArrayValue(pindra::core::ModelObject* object, std::vector<unsigned char> const& value) const override;
+};
+
+class EngineHardwareAudioDestinationClass::ShouldBeUsedForCueAndPreviewAttributeDefinition
+    : public pindra::core::BoolAttributeDefinition {
+public:
+    ShouldBeUsedForCueAndPreviewAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool getBoolValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, bool value) const override;
+    void setBoolValue(pindra::core::ModelObject* object, bool value) const override;
+    void doSetValue(pindra::core::ModelObject* object, bool value) const override;
 };
 
 } // namespace mvr::core

@@ -2,12 +2,16 @@
 #pragma once
 
 #include "model-gen/mavro_core/HardwareAudioSourceBase.h"
+#include "pindra/core/ByteArrayAttribute.h"
+#include "pindra/core/OneToOneRelationship.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace mvr::core {
 
 class EngineHardwareAudioSourceClass;
+class VuMeterAtom;
 
 class EngineHardwareAudioSourceBase : public HardwareAudioSourceBase {
 public:
@@ -16,6 +20,22 @@ public:
 
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
+
+    std::vector<unsigned char> const& getChannelRouting() const { return mChannelRouting; }
+    base::core::SmartPtr<pindra::core::ByteArrayAttribute> getChannelRoutingAttribute() const;
+
+    VuMeterAtom* getVuMeter() const;
+    pindra::core::OneToOneRelationship* getVuMeterRelationship() const;
+    // Asks the application for the change; the stored target changes when it answers.
+    void setVuMeter(VuMeterAtom* vuMeter);
+    virtual void doSetVuMeter(VuMeterAtom* vuMeter);
+
+private:
+    friend class EngineHardwareAudioSourceClass;
+
+    std::vector<unsigned char> mChannelRouting;
+    base::core::SmartPtr<pindra::core::ModelObject> mVuMeter;
+    pindra::core::OneToOneRelationship mVuMeterRelationship;
 };
 
 } // namespace mvr::core

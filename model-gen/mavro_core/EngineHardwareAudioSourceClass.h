@@ -2,6 +2,9 @@
 #pragma once
 
 #include "model-gen/mavro_core/HardwareAudioSourceClass.h"
+#include "pindra/core/ByteArrayAttributeDefinition.h"
+#include "pindra/core/OneToOneRelationshipDefinition.h"
+#include "pindra/core/Ownership.h"
 
 #include <cstdint>
 
@@ -9,6 +12,9 @@ namespace mvr::core {
 
 class EngineHardwareAudioSourceClass : public HardwareAudioSourceClass {
 public:
+    class ChannelRoutingAttributeDefinition;
+    class VuMeterRelationshipDefinition;
+
     EngineHardwareAudioSourceClass();
     ~EngineHardwareAudioSourceClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -18,9 +24,46 @@ public:
     bool hasDefaultConstructor() const override { return false; }
     pindra::core::ModelObject* allocate() const override;
     void initParentClass() override;
+    void addMembers() override;
+
+    virtual ChannelRoutingAttributeDefinition* createChannelRoutingDefinition() const;
+    virtual VuMeterRelationshipDefinition* createVuMeterDefinition() const;
+
+    ChannelRoutingAttributeDefinition* getChannelRoutingAttributeDefinition() const { return mChannelRouting.get(); }
+    VuMeterRelationshipDefinition* getVuMeterRelationshipDefinition() const { return mVuMeter.get(); }
 
 protected:
     EngineHardwareAudioSourceClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<ChannelRoutingAttributeDefinition> mChannelRouting;
+    base::core::SmartPtr<VuMeterRelationshipDefinition> mVuMeter;
+};
+
+class EngineHardwareAudioSourceClass::ChannelRoutingAttributeDefinition
+    : public pindra::core::ByteArrayAttributeDefinition {
+public:
+    ChannelRoutingAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool isSettable() const override { return false; }
+    std::vector<unsigned char>* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void doSetByteArrayValue(pindra::core::ModelObject* object, std::vector<unsigned char> const& value) const override;
+};
+
+class EngineHardwareAudioSourceClass::VuMeterRelationshipDefinition
+    : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    VuMeterRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void setValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
 };
 
 } // namespace mvr::core

@@ -2,12 +2,17 @@
 #pragma once
 
 #include "model-gen/mavro_core/TimelineBase.h"
+#include "pindra/core/OneToManyRelationship.h"
+#include "pindra/core/OneToOneRelationship.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace mvr::core {
 
+class EngineSharedMemoryHelperBase;
 class EventTimelineClass;
+class TemporalEventBase;
 
 class EventTimelineBase : public TimelineBase {
 public:
@@ -16,6 +21,32 @@ public:
 
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
+
+    pindra::core::OneToManyRelationship* getEventsRelationship() const;
+    virtual uint64_t getEventCount() const;
+    // Null past the end.
+    virtual TemporalEventBase* getEventAt(uint64_t index) const;
+    // The position of the first entry that is this object, or the count when there is none.
+    virtual uint64_t getEventIndex(TemporalEventBase const* event) const;
+    // An index beyond the count stops the process.
+    virtual void doAddEvent(TemporalEventBase* event, uint64_t index);
+    // Takes the item out where it is; an item that is not in the list is left alone.
+    virtual void doRemoveEvent(TemporalEventBase* event, uint64_t index, bool deleted);
+    virtual void doClearEvents();
+
+    EngineSharedMemoryHelperBase* getEngineSharedMemoryHelper() const;
+    pindra::core::OneToOneRelationship* getEngineSharedMemoryHelperRelationship() const;
+    // Asks the application for the change; the stored target changes when it answers.
+    void setEngineSharedMemoryHelper(EngineSharedMemoryHelperBase* engineSharedMemoryHelper);
+    virtual void doSetEngineSharedMemoryHelper(EngineSharedMemoryHelperBase* engineSharedMemoryHelper);
+
+private:
+    friend class EventTimelineClass;
+
+    std::vector<base::core::SmartPtr<pindra::core::ModelObject>> mEvents;
+    pindra::core::OneToManyRelationship mEventsRelationship;
+    base::core::SmartPtr<pindra::core::ModelObject> mEngineSharedMemoryHelper;
+    pindra::core::OneToOneRelationship mEngineSharedMemoryHelperRelationship;
 };
 
 } // namespace mvr::core

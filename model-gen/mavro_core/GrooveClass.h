@@ -2,6 +2,8 @@
 #pragma once
 
 #include "model-gen/mavro_core/ComponentClass.h"
+#include "pindra/core/OneToOneRelationshipDefinition.h"
+#include "pindra/core/Ownership.h"
 
 #include <cstdint>
 
@@ -9,6 +11,13 @@ namespace mvr::core {
 
 class GrooveClass : public ComponentClass {
 public:
+    class EnabledRelationshipDefinition;
+    class ShuffleRateRelationshipDefinition;
+    class ShuffleAmountRelationshipDefinition;
+    class AccentRateRelationshipDefinition;
+    class AccentAmountRelationshipDefinition;
+    class AccentPhaseRelationshipDefinition;
+
     GrooveClass();
     ~GrooveClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -18,9 +27,110 @@ public:
     bool hasDefaultConstructor() const override { return false; }
     pindra::core::ModelObject* allocate() const override;
     void initParentClass() override;
+    void addMembers() override;
+
+    virtual EnabledRelationshipDefinition* createEnabledDefinition() const;
+    virtual ShuffleRateRelationshipDefinition* createShuffleRateDefinition() const;
+    virtual ShuffleAmountRelationshipDefinition* createShuffleAmountDefinition() const;
+    virtual AccentRateRelationshipDefinition* createAccentRateDefinition() const;
+    virtual AccentAmountRelationshipDefinition* createAccentAmountDefinition() const;
+    virtual AccentPhaseRelationshipDefinition* createAccentPhaseDefinition() const;
+
+    EnabledRelationshipDefinition* getEnabledRelationshipDefinition() const { return mEnabled.get(); }
+    ShuffleRateRelationshipDefinition* getShuffleRateRelationshipDefinition() const { return mShuffleRate.get(); }
+    ShuffleAmountRelationshipDefinition* getShuffleAmountRelationshipDefinition() const { return mShuffleAmount.get(); }
+    AccentRateRelationshipDefinition* getAccentRateRelationshipDefinition() const { return mAccentRate.get(); }
+    AccentAmountRelationshipDefinition* getAccentAmountRelationshipDefinition() const { return mAccentAmount.get(); }
+    AccentPhaseRelationshipDefinition* getAccentPhaseRelationshipDefinition() const { return mAccentPhase.get(); }
 
 protected:
     GrooveClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<EnabledRelationshipDefinition> mEnabled;
+    base::core::SmartPtr<ShuffleRateRelationshipDefinition> mShuffleRate;
+    base::core::SmartPtr<ShuffleAmountRelationshipDefinition> mShuffleAmount;
+    base::core::SmartPtr<AccentRateRelationshipDefinition> mAccentRate;
+    base::core::SmartPtr<AccentAmountRelationshipDefinition> mAccentAmount;
+    base::core::SmartPtr<AccentPhaseRelationshipDefinition> mAccentPhase;
+};
+
+class GrooveClass::EnabledRelationshipDefinition : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    EnabledRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    bool isSettable() const override { return false; }
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class GrooveClass::ShuffleRateRelationshipDefinition : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    ShuffleRateRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    bool isSettable() const override { return false; }
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class GrooveClass::ShuffleAmountRelationshipDefinition : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    ShuffleAmountRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    bool isSettable() const override { return false; }
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class GrooveClass::AccentRateRelationshipDefinition : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    AccentRateRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    bool isSettable() const override { return false; }
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class GrooveClass::AccentAmountRelationshipDefinition : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    AccentAmountRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    bool isSettable() const override { return false; }
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class GrooveClass::AccentPhaseRelationshipDefinition : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    AccentPhaseRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    bool isSettable() const override { return false; }
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
 };
 
 } // namespace mvr::core

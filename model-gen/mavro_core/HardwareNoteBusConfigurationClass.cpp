@@ -4,6 +4,7 @@
 #include "model-gen/mavro_core/MavroCoreModule.h"
 #include "pindra/core/CoreModuleDefinition.h"
 #include "pindra/core/Model.h"
+#include "pindra/core/StringAttribute.h"
 
 namespace mvr::core {
 
@@ -14,6 +15,9 @@ HardwareNoteBusConfigurationClass::HardwareNoteBusConfigurationClass(base::core:
     : pindra::core::ObjectClassDefinition(name, id) {}
 
 HardwareNoteBusConfigurationClass::~HardwareNoteBusConfigurationClass() {
+    mMidiBusName = nullptr;
+    mMachineId = nullptr;
+    mUserName = nullptr;
 }
 
 HardwareNoteBusConfigurationClass* HardwareNoteBusConfigurationClass::getInstance() {
@@ -26,6 +30,124 @@ pindra::core::ModelObject* HardwareNoteBusConfigurationClass::allocate() const {
 
 void HardwareNoteBusConfigurationClass::initParentClass() {
     setParentClass(this->getModel()->getCoreModuleDefinition()->getObjectClassDefinition());
+}
+
+void HardwareNoteBusConfigurationClass::addMembers() {
+    pindra::core::ObjectClassDefinition::addMembers();
+    mUserName = createUserNameDefinition();
+    addMember(mUserName.get());
+    mMachineId = createMachineIdDefinition();
+    addMember(mMachineId.get());
+    mMidiBusName = createMidiBusNameDefinition();
+    addMember(mMidiBusName.get());
+}
+
+HardwareNoteBusConfigurationClass::UserNameAttributeDefinition*
+HardwareNoteBusConfigurationClass::createUserNameDefinition() const {
+    return new UserNameAttributeDefinition;
+}
+
+HardwareNoteBusConfigurationClass::MachineIdAttributeDefinition*
+HardwareNoteBusConfigurationClass::createMachineIdDefinition() const {
+    return new MachineIdAttributeDefinition;
+}
+
+HardwareNoteBusConfigurationClass::MidiBusNameAttributeDefinition*
+HardwareNoteBusConfigurationClass::createMidiBusNameDefinition() const {
+    return new MidiBusNameAttributeDefinition;
+}
+
+HardwareNoteBusConfigurationClass::UserNameAttributeDefinition::UserNameAttributeDefinition()
+    : StringAttributeDefinition("user_name", 4517, false, false, base::core::String::EMPTY, base::core::String::EMPTY,
+                                0, 2147483647) {}
+
+pindra::core::ClassDefinition*
+HardwareNoteBusConfigurationClass::UserNameAttributeDefinition::getDeclaringClass() const {
+    return HardwareNoteBusConfigurationClass::getInstance();
+}
+
+base::core::SmartPtr<pindra::core::Member>
+HardwareNoteBusConfigurationClass::UserNameAttributeDefinition::getMember(
+        pindra::core::ModelObject const* object) const {
+    return base::core::SmartPtr<pindra::core::Member>(new pindra::core::StringAttribute(object, this));
+}
+
+base::core::String
+HardwareNoteBusConfigurationClass::UserNameAttributeDefinition::getStringValue(
+        pindra::core::ModelObject const* object) const {
+    return static_cast<HardwareNoteBusConfigurationBase const*>(object)->mUserName;
+}
+
+void HardwareNoteBusConfigurationClass::UserNameAttributeDefinition::initValue(
+        pindra::core::ModelObject* object, base::core::String const& value) const {
+    static_cast<HardwareNoteBusConfigurationBase*>(object)->mUserName = value;
+}
+
+void HardwareNoteBusConfigurationClass::UserNameAttributeDefinition::doSetValue(
+        pindra::core::ModelObject* object, base::core::String const& value) const {
+    static_cast<HardwareNoteBusConfigurationBase*>(object)->doSetUserName(value);
+}
+
+HardwareNoteBusConfigurationClass::MachineIdAttributeDefinition::MachineIdAttributeDefinition()
+    : StringAttributeDefinition("machine_id", 4518, false, false, base::core::String::EMPTY, base::core::String::EMPTY,
+                                0, 2147483647) {}
+
+pindra::core::ClassDefinition*
+HardwareNoteBusConfigurationClass::MachineIdAttributeDefinition::getDeclaringClass() const {
+    return HardwareNoteBusConfigurationClass::getInstance();
+}
+
+base::core::SmartPtr<pindra::core::Member>
+HardwareNoteBusConfigurationClass::MachineIdAttributeDefinition::getMember(
+        pindra::core::ModelObject const* object) const {
+    return base::core::SmartPtr<pindra::core::Member>(new pindra::core::StringAttribute(object, this));
+}
+
+base::core::String
+HardwareNoteBusConfigurationClass::MachineIdAttributeDefinition::getStringValue(
+        pindra::core::ModelObject const* object) const {
+    return static_cast<HardwareNoteBusConfigurationBase const*>(object)->mMachineId;
+}
+
+void HardwareNoteBusConfigurationClass::MachineIdAttributeDefinition::initValue(
+        pindra::core::ModelObject* object, base::core::String const& value) const {
+    static_cast<HardwareNoteBusConfigurationBase*>(object)->mMachineId = value;
+}
+
+void HardwareNoteBusConfigurationClass::MachineIdAttributeDefinition::doSetValue(
+        pindra::core::ModelObject* object, base::core::String const& value) const {
+    static_cast<HardwareNoteBusConfigurationBase*>(object)->doSetMachineId(value);
+}
+
+HardwareNoteBusConfigurationClass::MidiBusNameAttributeDefinition::MidiBusNameAttributeDefinition()
+    : StringAttributeDefinition("midi_bus_name", 4519, false, false, base::core::String::EMPTY,
+                                base::core::String::EMPTY, 0, 2147483647) {}
+
+pindra::core::ClassDefinition*
+HardwareNoteBusConfigurationClass::MidiBusNameAttributeDefinition::getDeclaringClass() const {
+    return HardwareNoteBusConfigurationClass::getInstance();
+}
+
+base::core::SmartPtr<pindra::core::Member>
+HardwareNoteBusConfigurationClass::MidiBusNameAttributeDefinition::getMember(
+        pindra::core::ModelObject const* object) const {
+    return base::core::SmartPtr<pindra::core::Member>(new pindra::core::StringAttribute(object, this));
+}
+
+base::core::String
+HardwareNoteBusConfigurationClass::MidiBusNameAttributeDefinition::getStringValue(
+        pindra::core::ModelObject const* object) const {
+    return static_cast<HardwareNoteBusConfigurationBase const*>(object)->mMidiBusName;
+}
+
+void HardwareNoteBusConfigurationClass::MidiBusNameAttributeDefinition::initValue(
+        pindra::core::ModelObject* object, base::core::String const& value) const {
+    static_cast<HardwareNoteBusConfigurationBase*>(object)->mMidiBusName = value;
+}
+
+void HardwareNoteBusConfigurationClass::MidiBusNameAttributeDefinition::doSetValue(
+        pindra::core::ModelObject* object, base::core::String const& value) const {
+    static_cast<HardwareNoteBusConfigurationBase*>(object)->doSetMidiBusName(value);
 }
 
 } // namespace mvr::core

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "pindra/core/ObjectClassDefinition.h"
+#include "pindra/core/StringAttributeDefinition.h"
 
 #include <cstdint>
 
@@ -9,6 +10,10 @@ namespace mvr::core {
 
 class HardwareNoteBusConfigurationClass : public pindra::core::ObjectClassDefinition {
 public:
+    class UserNameAttributeDefinition;
+    class MachineIdAttributeDefinition;
+    class MidiBusNameAttributeDefinition;
+
     HardwareNoteBusConfigurationClass();
     ~HardwareNoteBusConfigurationClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -18,9 +23,60 @@ public:
     bool hasDefaultConstructor() const override { return false; }
     pindra::core::ModelObject* allocate() const override;
     void initParentClass() override;
+    void addMembers() override;
+
+    virtual UserNameAttributeDefinition* createUserNameDefinition() const;
+    virtual MachineIdAttributeDefinition* createMachineIdDefinition() const;
+    virtual MidiBusNameAttributeDefinition* createMidiBusNameDefinition() const;
+
+    UserNameAttributeDefinition* getUserNameAttributeDefinition() const { return mUserName.get(); }
+    MachineIdAttributeDefinition* getMachineIdAttributeDefinition() const { return mMachineId.get(); }
+    MidiBusNameAttributeDefinition* getMidiBusNameAttributeDefinition() const { return mMidiBusName.get(); }
 
 protected:
     HardwareNoteBusConfigurationClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<UserNameAttributeDefinition> mUserName;
+    base::core::SmartPtr<MachineIdAttributeDefinition> mMachineId;
+    base::core::SmartPtr<MidiBusNameAttributeDefinition> mMidiBusName;
+};
+
+class HardwareNoteBusConfigurationClass::UserNameAttributeDefinition : public pindra::core::StringAttributeDefinition {
+public:
+    UserNameAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool isSettable() const override { return false; }
+    base::core::String getStringValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+};
+
+class HardwareNoteBusConfigurationClass::MachineIdAttributeDefinition : public pindra::core::StringAttributeDefinition {
+public:
+    MachineIdAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool isSettable() const override { return false; }
+    base::core::String getStringValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+};
+
+class HardwareNoteBusConfigurationClass::MidiBusNameAttributeDefinition
+    : public pindra::core::StringAttributeDefinition {
+public:
+    MidiBusNameAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool isSettable() const override { return false; }
+    base::core::String getStringValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
 };
 
 } // namespace mvr::core

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "pindra/core/ModelObject.h"
+#include "pindra/core/StringAttribute.h"
 
 #include <cstdint>
 
@@ -16,6 +17,26 @@ public:
 
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
+
+    base::core::String const& getUserName() const { return mUserName; }
+    base::core::SmartPtr<pindra::core::StringAttribute> getUserNameAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    void setUserName(base::core::String const& userName);
+    // The application's change; stores the value when it differs.
+    virtual void doSetUserName(base::core::String const& userName);
+
+    base::core::String const& getMachineId() const { return mMachineId; }
+    base::core::SmartPtr<pindra::core::StringAttribute> getMachineIdAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    void setMachineId(base::core::String const& machineId);
+    // The application's change; stores the value when it differs.
+    virtual void doSetMachineId(base::core::String const& machineId);
+
+private:
+    friend class HardwareNoteSourceBusConfigurationClass;
+
+    base::core::String mUserName;
+    base::core::String mMachineId;
 };
 
 } // namespace mvr::core

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "pindra/core/ObjectClassDefinition.h"
+#include "pindra/core/StringAttributeDefinition.h"
 
 #include <cstdint>
 
@@ -9,6 +10,9 @@ namespace mvr::core {
 
 class HardwareNoteSourceBusConfigurationClass : public pindra::core::ObjectClassDefinition {
 public:
+    class UserNameAttributeDefinition;
+    class MachineIdAttributeDefinition;
+
     HardwareNoteSourceBusConfigurationClass();
     ~HardwareNoteSourceBusConfigurationClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -17,9 +21,46 @@ public:
     bool isAbstract() const override { return true; }
     bool hasDefaultConstructor() const override { return false; }
     void initParentClass() override;
+    void addMembers() override;
+
+    virtual UserNameAttributeDefinition* createUserNameDefinition() const;
+    virtual MachineIdAttributeDefinition* createMachineIdDefinition() const;
+
+    UserNameAttributeDefinition* getUserNameAttributeDefinition() const { return mUserName.get(); }
+    MachineIdAttributeDefinition* getMachineIdAttributeDefinition() const { return mMachineId.get(); }
 
 protected:
     HardwareNoteSourceBusConfigurationClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<UserNameAttributeDefinition> mUserName;
+    base::core::SmartPtr<MachineIdAttributeDefinition> mMachineId;
+};
+
+class HardwareNoteSourceBusConfigurationClass::UserNameAttributeDefinition
+    : public pindra::core::StringAttributeDefinition {
+public:
+    UserNameAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool isSettable() const override { return false; }
+    base::core::String getStringValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+};
+
+class HardwareNoteSourceBusConfigurationClass::MachineIdAttributeDefinition
+    : public pindra::core::StringAttributeDefinition {
+public:
+    MachineIdAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool isSettable() const override { return false; }
+    base::core::String getStringValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
 };
 
 } // namespace mvr::core

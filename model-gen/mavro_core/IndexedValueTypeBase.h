@@ -2,11 +2,15 @@
 #pragma once
 
 #include "model-gen/mavro_core/ValueTypeBase.h"
+#include "pindra/core/Int32Attribute.h"
+#include "pindra/core/OneToManyRelationship.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace mvr::core {
 
+class IndexedValueItemBase;
 class IndexedValueTypeClass;
 
 class IndexedValueTypeBase : public ValueTypeBase {
@@ -16,6 +20,32 @@ public:
 
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
+
+    pindra::core::OneToManyRelationship* getItemsRelationship() const;
+    virtual uint64_t getItemCount() const;
+    // Null past the end.
+    virtual IndexedValueItemBase* getItemAt(uint64_t index) const;
+    // The position of the first entry that is this object, or the count when there is none.
+    virtual uint64_t getItemIndex(IndexedValueItemBase const* item) const;
+    // An index beyond the count stops the process.
+    virtual void doAddItem(IndexedValueItemBase* item, uint64_t index);
+    // Takes the item out where it is; an item that is not in the list is left alone.
+    virtual void doRemoveItem(IndexedValueItemBase* item, uint64_t index, bool deleted);
+    virtual void doClearItems();
+
+    int32_t getDefaultValue() const { return mDefaultValue; }
+    base::core::SmartPtr<pindra::core::Int32Attribute> getDefaultValueAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    void setDefaultValue(int32_t defaultValue);
+    // The application's change; stores the value when it differs.
+    virtual void doSetDefaultValue(int32_t defaultValue);
+
+private:
+    friend class IndexedValueTypeClass;
+
+    std::vector<base::core::SmartPtr<pindra::core::ModelObject>> mItems;
+    pindra::core::OneToManyRelationship mItemsRelationship;
+    int32_t mDefaultValue = 0;
 };
 
 } // namespace mvr::core

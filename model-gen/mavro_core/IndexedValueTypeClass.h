@@ -2,6 +2,9 @@
 #pragma once
 
 #include "model-gen/mavro_core/ValueTypeClass.h"
+#include "pindra/core/Int32AttributeDefinition.h"
+#include "pindra/core/OneToManyRelationshipDefinition.h"
+#include "pindra/core/Ownership.h"
 
 #include <cstdint>
 
@@ -9,6 +12,9 @@ namespace mvr::core {
 
 class IndexedValueTypeClass : public ValueTypeClass {
 public:
+    class ItemsRelationshipDefinition;
+    class DefaultValueAttributeDefinition;
+
     IndexedValueTypeClass();
     ~IndexedValueTypeClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -18,9 +24,50 @@ public:
     bool hasDefaultConstructor() const override { return false; }
     pindra::core::ModelObject* allocate() const override;
     void initParentClass() override;
+    void addMembers() override;
+
+    virtual ItemsRelationshipDefinition* createItemsDefinition() const;
+    virtual DefaultValueAttributeDefinition* createDefaultValueDefinition() const;
+
+    ItemsRelationshipDefinition* getItemsRelationshipDefinition() const { return mItems.get(); }
+    DefaultValueAttributeDefinition* getDefaultValueAttributeDefinition() const { return mDefaultValue.get(); }
 
 protected:
     IndexedValueTypeClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<ItemsRelationshipDefinition> mItems;
+    base::core::SmartPtr<DefaultValueAttributeDefinition> mDefaultValue;
+};
+
+class IndexedValueTypeClass::ItemsRelationshipDefinition : public pindra::core::OneToManyRelationshipDefinition {
+public:
+    ItemsRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    uint64_t getCount(pindra::core::ModelObject const* object) const override;
+    pindra::core::ModelObject* getValueAt(pindra::core::ModelObject const* object, uint64_t index) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    int64_t indexOf(pindra::core::ModelObject const* object, pindra::core::ModelObject const* item) const override;
+    void doAddItem(pindra::core::ModelObject* object, pindra::core::ModelObject* item,
+                   unsigned long index) const override;
+    void doRemoveItem(pindra::core::ModelObject* object, pindra::core::ModelObject* item, unsigned long index,
+                      bool deleted) const override;
+    void doRemoveAllItems(pindra::core::ModelObject* object) const override;
+};
+
+class IndexedValueTypeClass::DefaultValueAttributeDefinition : public pindra::core::Int32AttributeDefinition {
+public:
+    DefaultValueAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    int32_t getInt32Value(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, int32_t value) const override;
+    void setInt32Value(pindra::core::ModelObject* object, int32_t value) const override;
+    void doSetValue(pindra::core::ModelObject* object, int32_t value) const override;
 };
 
 } // namespace mvr::core

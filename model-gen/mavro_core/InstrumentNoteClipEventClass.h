@@ -9,6 +9,8 @@ namespace mvr::core {
 
 class InstrumentNoteClipEventClass : public NoteClipEventClass {
 public:
+    class ContentTimelineRelationshipDefinition;
+
     InstrumentNoteClipEventClass();
     ~InstrumentNoteClipEventClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -19,8 +21,16 @@ public:
     pindra::core::ModelObject* allocate() const override;
     void initParentClass() override;
 
+    NoteOrClipEventClass::ContentTimelineRelationshipDefinition* createContentTimelineDefinition() const override;
+
 protected:
     InstrumentNoteClipEventClass(base::core::String const& name, int32_t id);
+};
+
+class InstrumentNoteClipEventClass::ContentTimelineRelationshipDefinition
+    : public NoteOrClipEventClass::ContentTimelineRelationshipDefinition {
+public:
+    pindra::core::ClassDefinition* getToClass() const override;
 };
 
 } // namespace mvr::core

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "model-gen/mavro_core/DiscreteValueAtomClass.h"
+#include "pindra/core/Int32AttributeDefinition.h"
 
 #include <cstdint>
 
@@ -9,6 +10,9 @@ namespace mvr::core {
 
 class IntegerValueAtomClass : public DiscreteValueAtomClass {
 public:
+    class ValueTypeRelationshipDefinition;
+    class ValueAttributeDefinition;
+
     IntegerValueAtomClass();
     ~IntegerValueAtomClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -18,9 +22,35 @@ public:
     bool hasDefaultConstructor() const override { return false; }
     pindra::core::ModelObject* allocate() const override;
     void initParentClass() override;
+    void addMembers() override;
+
+    ValueAtomClass::ValueTypeRelationshipDefinition* createValueTypeDefinition() const override;
+    virtual ValueAttributeDefinition* createValueDefinition() const;
+
+    ValueAttributeDefinition* getValueAttributeDefinition() const { return mValue.get(); }
 
 protected:
     IntegerValueAtomClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<ValueAttributeDefinition> mValue;
+};
+
+class IntegerValueAtomClass::ValueTypeRelationshipDefinition : public ValueAtomClass::ValueTypeRelationshipDefinition {
+public:
+    pindra::core::ClassDefinition* getToClass() const override;
+};
+
+class IntegerValueAtomClass::ValueAttributeDefinition : public pindra::core::Int32AttributeDefinition {
+public:
+    ValueAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    int32_t getInt32Value(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, int32_t value) const override;
+    void setInt32Value(pindra::core::ModelObject* object, int32_t value) const override;
+    void doSetValue(pindra::core::ModelObject* object, int32_t value) const override;
 };
 
 } // namespace mvr::core

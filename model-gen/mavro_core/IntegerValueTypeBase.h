@@ -2,6 +2,11 @@
 #pragma once
 
 #include "model-gen/mavro_core/NumericValueTypeBase.h"
+#include "model-gen/mavro_core/ValueOriginMode.h"
+#include "pindra/core/DoubleAttribute.h"
+#include "pindra/core/EnumAttribute.h"
+#include "pindra/core/Int32Attribute.h"
+#include "pindra/core/StringAttribute.h"
 
 #include <cstdint>
 
@@ -16,6 +21,66 @@ public:
 
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
+
+    int32_t getMin() const { return mMin; }
+    base::core::SmartPtr<pindra::core::Int32Attribute> getMinAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    void setMin(int32_t min);
+    // The application's change; stores the value when it differs.
+    virtual void doSetMin(int32_t min);
+
+    int32_t getMax() const { return mMax; }
+    base::core::SmartPtr<pindra::core::Int32Attribute> getMaxAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    void setMax(int32_t max);
+    // The application's change; stores the value when it differs.
+    virtual void doSetMax(int32_t max);
+
+    int32_t getDefaultValue() const { return mDefaultValue; }
+    base::core::SmartPtr<pindra::core::Int32Attribute> getDefaultValueAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    void setDefaultValue(int32_t defaultValue);
+    // The application's change; stores the value when it differs.
+    virtual void doSetDefaultValue(int32_t defaultValue);
+
+    base::core::String const& getValuePrefix() const { return mValuePrefix; }
+    base::core::SmartPtr<pindra::core::StringAttribute> getValuePrefixAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    void setValuePrefix(base::core::String const& valuePrefix);
+    // The application's change; stores the value when it differs.
+    virtual void doSetValuePrefix(base::core::String const& valuePrefix);
+
+    base::core::String const& getValuePostfix() const { return mValuePostfix; }
+    base::core::SmartPtr<pindra::core::StringAttribute> getValuePostfixAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    void setValuePostfix(base::core::String const& valuePostfix);
+    // The application's change; stores the value when it differs.
+    virtual void doSetValuePostfix(base::core::String const& valuePostfix);
+
+    ValueOriginMode* getValueOrigin() const { return mValueOrigin; }
+    base::core::SmartPtr<pindra::core::EnumAttribute> getValueOriginAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    void setValueOrigin(ValueOriginMode* valueOrigin);
+    // The application's change; stores the value when it differs.
+    virtual void doSetValueOrigin(ValueOriginMode* valueOrigin);
+
+    double getPixelStepSize() const { return mPixelStepSize; }
+    base::core::SmartPtr<pindra::core::DoubleAttribute> getPixelStepSizeAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    void setPixelStepSize(double pixelStepSize);
+    // The application's change; stores the value when it differs.
+    virtual void doSetPixelStepSize(double pixelStepSize);
+
+private:
+    friend class IntegerValueTypeClass;
+
+    int32_t mMin = 0;
+    int32_t mMax = 0;
+    int32_t mDefaultValue = 0;
+    base::core::String mValuePrefix;
+    base::core::String mValuePostfix;
+    ValueOriginMode* mValueOrigin = nullptr;
+    double mPixelStepSize = 0;
 };
 
 } // namespace mvr::core

@@ -2,6 +2,10 @@
 #pragma once
 
 #include "model-gen/mavro_core/NumericValueTypeClass.h"
+#include "pindra/core/DoubleAttributeDefinition.h"
+#include "pindra/core/EnumAttributeDefinition.h"
+#include "pindra/core/Int32AttributeDefinition.h"
+#include "pindra/core/StringAttributeDefinition.h"
 
 #include <cstdint>
 
@@ -9,6 +13,14 @@ namespace mvr::core {
 
 class IntegerValueTypeClass : public NumericValueTypeClass {
 public:
+    class MinAttributeDefinition;
+    class MaxAttributeDefinition;
+    class DefaultValueAttributeDefinition;
+    class ValuePrefixAttributeDefinition;
+    class ValuePostfixAttributeDefinition;
+    class ValueOriginAttributeDefinition;
+    class PixelStepSizeAttributeDefinition;
+
     IntegerValueTypeClass();
     ~IntegerValueTypeClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -18,9 +30,121 @@ public:
     bool hasDefaultConstructor() const override { return false; }
     pindra::core::ModelObject* allocate() const override;
     void initParentClass() override;
+    void addMembers() override;
+
+    virtual MinAttributeDefinition* createMinDefinition() const;
+    virtual MaxAttributeDefinition* createMaxDefinition() const;
+    virtual DefaultValueAttributeDefinition* createDefaultValueDefinition() const;
+    virtual ValuePrefixAttributeDefinition* createValuePrefixDefinition() const;
+    virtual ValuePostfixAttributeDefinition* createValuePostfixDefinition() const;
+    virtual ValueOriginAttributeDefinition* createValueOriginDefinition() const;
+    virtual PixelStepSizeAttributeDefinition* createPixelStepSizeDefinition() const;
+
+    MinAttributeDefinition* getMinAttributeDefinition() const { return mMin.get(); }
+    MaxAttributeDefinition* getMaxAttributeDefinition() const { return mMax.get(); }
+    DefaultValueAttributeDefinition* getDefaultValueAttributeDefinition() const { return mDefaultValue.get(); }
+    ValuePrefixAttributeDefinition* getValuePrefixAttributeDefinition() const { return mValuePrefix.get(); }
+    ValuePostfixAttributeDefinition* getValuePostfixAttributeDefinition() const { return mValuePostfix.get(); }
+    ValueOriginAttributeDefinition* getValueOriginAttributeDefinition() const { return mValueOrigin.get(); }
+    PixelStepSizeAttributeDefinition* getPixelStepSizeAttributeDefinition() const { return mPixelStepSize.get(); }
 
 protected:
     IntegerValueTypeClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<MinAttributeDefinition> mMin;
+    base::core::SmartPtr<MaxAttributeDefinition> mMax;
+    base::core::SmartPtr<DefaultValueAttributeDefinition> mDefaultValue;
+    base::core::SmartPtr<ValuePrefixAttributeDefinition> mValuePrefix;
+    base::core::SmartPtr<ValuePostfixAttributeDefinition> mValuePostfix;
+    base::core::SmartPtr<ValueOriginAttributeDefinition> mValueOrigin;
+    base::core::SmartPtr<PixelStepSizeAttributeDefinition> mPixelStepSize;
+};
+
+class IntegerValueTypeClass::MinAttributeDefinition : public pindra::core::Int32AttributeDefinition {
+public:
+    MinAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    int32_t getInt32Value(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, int32_t value) const override;
+    void setInt32Value(pindra::core::ModelObject* object, int32_t value) const override;
+    void doSetValue(pindra::core::ModelObject* object, int32_t value) const override;
+};
+
+class IntegerValueTypeClass::MaxAttributeDefinition : public pindra::core::Int32AttributeDefinition {
+public:
+    MaxAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    int32_t getInt32Value(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, int32_t value) const override;
+    void setInt32Value(pindra::core::ModelObject* object, int32_t value) const override;
+    void doSetValue(pindra::core::ModelObject* object, int32_t value) const override;
+};
+
+class IntegerValueTypeClass::DefaultValueAttributeDefinition : public pindra::core::Int32AttributeDefinition {
+public:
+    DefaultValueAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    int32_t getInt32Value(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, int32_t value) const override;
+    void setInt32Value(pindra::core::ModelObject* object, int32_t value) const override;
+    void doSetValue(pindra::core::ModelObject* object, int32_t value) const override;
+};
+
+class IntegerValueTypeClass::ValuePrefixAttributeDefinition : public pindra::core::StringAttributeDefinition {
+public:
+    ValuePrefixAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    base::core::String getStringValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+    void setStringValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+};
+
+class IntegerValueTypeClass::ValuePostfixAttributeDefinition : public pindra::core::StringAttributeDefinition {
+public:
+    ValuePostfixAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    base::core::String getStringValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+    void setStringValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+};
+
+class IntegerValueTypeClass::ValueOriginAttributeDefinition : public pindra::core::EnumAttributeDefinition {
+public:
+    ValueOriginAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::EnumDefinition* getEnumDefinition() const override;
+    pindra::core::EnumValueDefinition* getDefaultValue() const override;
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, pindra::core::EnumValue* value) const override;
+    void setValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+    void doSetValue(pindra::core::ModelObject* object, pindra::core::EnumValue* value) const override;
+};
+
+class IntegerValueTypeClass::PixelStepSizeAttributeDefinition : public pindra::core::DoubleAttributeDefinition {
+public:
+    PixelStepSizeAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    double getDoubleValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, double value) const override;
+    void setDoubleValue(pindra::core::ModelObject* object, double value) const override;
+    void doSetValue(pindra::core::ModelObject* object, double value) const override;
 };
 
 } // namespace mvr::core

@@ -16,4 +16,17 @@ void LaunchClipFromBeatTimeQueuedMatrixActionBase::afterAllocation() {
     LaunchClipQueuedMatrixActionBase::afterAllocation();
 }
 
+base::core::SmartPtr<pindra::core::DoubleAttribute>
+LaunchClipFromBeatTimeQueuedMatrixActionBase::getBeatTimeAttribute() const {
+    return base::core::SmartPtr<pindra::core::DoubleAttribute>(new pindra::core::DoubleAttribute(
+            this, LaunchClipFromBeatTimeQueuedMatrixActionClass::getInstance()->getBeatTimeAttributeDefinition()));
+}
+
+base::core::SmartPtr<pindra::core::BoolAttribute>
+LaunchClipFromBeatTimeQueuedMatrixActionBase::getShouldQuantizeAttribute() const {
+    return base::core::SmartPtr<pindra::core::BoolAttribute>(new pindra::core::BoolAttribute(
+            this,
+            LaunchClipFromBeatTimeQueuedMatrixActionClass::getInstance()->getShouldQuantizeAttributeDefinition()));
+}
+
 } // namespace mvr::core

@@ -2,6 +2,8 @@
 #pragma once
 
 #include "model-gen/mavro_core/LaunchClipQueuedMatrixActionBase.h"
+#include "pindra/core/BoolAttribute.h"
+#include "pindra/core/DoubleAttribute.h"
 
 #include <cstdint>
 
@@ -16,6 +18,18 @@ public:
 
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
+
+    double getBeatTime() const { return mBeatTime; }
+    base::core::SmartPtr<pindra::core::DoubleAttribute> getBeatTimeAttribute() const;
+
+    bool getShouldQuantize() const { return mShouldQuantize; }
+    base::core::SmartPtr<pindra::core::BoolAttribute> getShouldQuantizeAttribute() const;
+
+private:
+    friend class LaunchClipFromBeatTimeQueuedMatrixActionClass;
+
+    double mBeatTime = 0;
+    bool mShouldQuantize = false;
 };
 
 } // namespace mvr::core

@@ -2,6 +2,8 @@
 #pragma once
 
 #include "model-gen/mavro_core/LaunchClipQueuedMatrixActionClass.h"
+#include "pindra/core/BoolAttributeDefinition.h"
+#include "pindra/core/DoubleAttributeDefinition.h"
 
 #include <cstdint>
 
@@ -9,6 +11,9 @@ namespace mvr::core {
 
 class LaunchClipFromBeatTimeQueuedMatrixActionClass : public LaunchClipQueuedMatrixActionClass {
 public:
+    class BeatTimeAttributeDefinition;
+    class ShouldQuantizeAttributeDefinition;
+
     LaunchClipFromBeatTimeQueuedMatrixActionClass();
     ~LaunchClipFromBeatTimeQueuedMatrixActionClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -18,9 +23,46 @@ public:
     bool hasDefaultConstructor() const override { return false; }
     pindra::core::ModelObject* allocate() const override;
     void initParentClass() override;
+    void addMembers() override;
+
+    virtual BeatTimeAttributeDefinition* createBeatTimeDefinition() const;
+    virtual ShouldQuantizeAttributeDefinition* createShouldQuantizeDefinition() const;
+
+    BeatTimeAttributeDefinition* getBeatTimeAttributeDefinition() const { return mBeatTime.get(); }
+    ShouldQuantizeAttributeDefinition* getShouldQuantizeAttributeDefinition() const { return mShouldQuantize.get(); }
 
 protected:
     LaunchClipFromBeatTimeQueuedMatrixActionClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<BeatTimeAttributeDefinition> mBeatTime;
+    base::core::SmartPtr<ShouldQuantizeAttributeDefinition> mShouldQuantize;
+};
+
+class LaunchClipFromBeatTimeQueuedMatrixActionClass::BeatTimeAttributeDefinition
+    : public pindra::core::DoubleAttributeDefinition {
+public:
+    BeatTimeAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool isSettable() const override { return false; }
+    double getDoubleValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, double value) const override;
+    void doSetValue(pindra::core::ModelObject* object, double value) const override;
+};
+
+class LaunchClipFromBeatTimeQueuedMatrixActionClass::ShouldQuantizeAttributeDefinition
+    : public pindra::core::BoolAttributeDefinition {
+public:
+    ShouldQuantizeAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool isSettable() const override { return false; }
+    bool getBoolValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, bool value) const override;
+    void doSetValue(pindra::core::ModelObject* object, bool value) const override;
 };
 
 } // namespace mvr::core

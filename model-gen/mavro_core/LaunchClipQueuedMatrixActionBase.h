@@ -2,11 +2,13 @@
 #pragma once
 
 #include "model-gen/mavro_core/QueuedMatrixActionBase.h"
+#include "pindra/core/OneToOneRelationship.h"
 
 #include <cstdint>
 
 namespace mvr::core {
 
+class ClipEventBase;
 class LaunchClipQueuedMatrixActionClass;
 
 class LaunchClipQueuedMatrixActionBase : public QueuedMatrixActionBase {
@@ -16,6 +18,15 @@ public:
 
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
+
+    ClipEventBase* getClip() const;
+    pindra::core::OneToOneRelationship* getClipRelationship() const;
+
+private:
+    friend class LaunchClipQueuedMatrixActionClass;
+
+    pindra::core::ModelObject* mClip = nullptr;
+    pindra::core::OneToOneRelationship mClipRelationship;
 };
 
 } // namespace mvr::core

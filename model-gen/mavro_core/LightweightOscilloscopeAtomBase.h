@@ -2,6 +2,7 @@
 #pragma once
 
 #include "model-gen/mavro_core/SharedMemoryAnalysisAtomBase.h"
+#include "pindra/core/Int32Attribute.h"
 
 #include <cstdint>
 
@@ -16,6 +17,18 @@ public:
 
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
+
+    int32_t getSignalsCount() const { return mSignalsCount; }
+    base::core::SmartPtr<pindra::core::Int32Attribute> getSignalsCountAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    void setSignalsCount(int32_t signalsCount);
+    // The application's change; stores the value when it differs.
+    virtual void doSetSignalsCount(int32_t signalsCount);
+
+private:
+    friend class LightweightOscilloscopeAtomClass;
+
+    int8_t mSignalsCount = 0;
 };
 
 } // namespace mvr::core

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "model-gen/mavro_core/SharedMemoryAnalysisAtomClass.h"
+#include "pindra/core/Int32AttributeDefinition.h"
 
 #include <cstdint>
 
@@ -9,6 +10,8 @@ namespace mvr::core {
 
 class LightweightOscilloscopeAtomClass : public SharedMemoryAnalysisAtomClass {
 public:
+    class SignalsCountAttributeDefinition;
+
     LightweightOscilloscopeAtomClass();
     ~LightweightOscilloscopeAtomClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -18,9 +21,30 @@ public:
     bool hasDefaultConstructor() const override { return false; }
     pindra::core::ModelObject* allocate() const override;
     void initParentClass() override;
+    void addMembers() override;
+
+    virtual SignalsCountAttributeDefinition* createSignalsCountDefinition() const;
+
+    SignalsCountAttributeDefinition* getSignalsCountAttributeDefinition() const { return mSignalsCount.get(); }
 
 protected:
     LightweightOscilloscopeAtomClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<SignalsCountAttributeDefinition> mSignalsCount;
+};
+
+class LightweightOscilloscopeAtomClass::SignalsCountAttributeDefinition
+    : public pindra::core::Int32AttributeDefinition {
+public:
+    SignalsCountAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    int32_t getInt32Value(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, int32_t value) const override;
+    void setInt32Value(pindra::core::ModelObject* object, int32_t value) const override;
+    void doSetValue(pindra::core::ModelObject* object, int32_t value) const override;
 };
 
 } // namespace mvr::core

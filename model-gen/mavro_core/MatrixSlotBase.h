@@ -2,12 +2,15 @@
 #pragma once
 
 #include "model-gen/mavro_core/SlotOrSceneBase.h"
+#include "pindra/core/BoolAttribute.h"
+#include "pindra/core/OneToOneRelationship.h"
 
 #include <cstdint>
 
 namespace mvr::core {
 
 class MatrixSlotClass;
+class NoteClipEventBase;
 
 class MatrixSlotBase : public SlotOrSceneBase {
 public:
@@ -16,6 +19,42 @@ public:
 
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
+
+    NoteClipEventBase* getClip() const;
+    pindra::core::OneToOneRelationship* getClipRelationship() const;
+    // Asks the application for the change; the stored target changes when it answers.
+    void setClip(NoteClipEventBase* clip);
+    virtual void doSetClip(NoteClipEventBase* clip);
+
+    bool getIsPreviewingClipDeletion() const { return mIsPreviewingClipDeletion; }
+    base::core::SmartPtr<pindra::core::BoolAttribute> getIsPreviewingClipDeletionAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    virtual void setIsPreviewingClipDeletion(bool isPreviewingClipDeletion);
+    // The application's change; stores the value when it differs.
+    virtual void doSetIsPreviewingClipDeletion(bool isPreviewingClipDeletion);
+
+    bool getIsRecordingQueued() const { return mIsRecordingQueued; }
+    base::core::SmartPtr<pindra::core::BoolAttribute> getIsRecordingQueuedAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    virtual void setIsRecordingQueued(bool isRecordingQueued);
+    // The application's change; stores the value when it differs.
+    virtual void doSetIsRecordingQueued(bool isRecordingQueued);
+
+    bool getHasStopButton() const { return mHasStopButton; }
+    base::core::SmartPtr<pindra::core::BoolAttribute> getHasStopButtonAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    virtual void setHasStopButton(bool hasStopButton);
+    // The application's change; stores the value when it differs.
+    virtual void doSetHasStopButton(bool hasStopButton);
+
+private:
+    friend class MatrixSlotClass;
+
+    base::core::SmartPtr<pindra::core::ModelObject> mClip;
+    pindra::core::OneToOneRelationship mClipRelationship;
+    bool mIsPreviewingClipDeletion = false;
+    bool mIsRecordingQueued = false;
+    bool mHasStopButton = false;
 };
 
 } // namespace mvr::core

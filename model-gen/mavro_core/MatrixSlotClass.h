@@ -2,6 +2,9 @@
 #pragma once
 
 #include "model-gen/mavro_core/SlotOrSceneClass.h"
+#include "pindra/core/BoolAttributeDefinition.h"
+#include "pindra/core/MovableOneToOneRelationshipDefinition.h"
+#include "pindra/core/Ownership.h"
 
 #include <cstdint>
 
@@ -9,6 +12,11 @@ namespace mvr::core {
 
 class MatrixSlotClass : public SlotOrSceneClass {
 public:
+    class ClipRelationshipDefinition;
+    class IsPreviewingClipDeletionAttributeDefinition;
+    class IsRecordingQueuedAttributeDefinition;
+    class HasStopButtonAttributeDefinition;
+
     MatrixSlotClass();
     ~MatrixSlotClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -18,9 +26,79 @@ public:
     bool hasDefaultConstructor() const override { return false; }
     pindra::core::ModelObject* allocate() const override;
     void initParentClass() override;
+    void addMembers() override;
+
+    virtual ClipRelationshipDefinition* createClipDefinition() const;
+    virtual IsPreviewingClipDeletionAttributeDefinition* createIsPreviewingClipDeletionDefinition() const;
+    virtual IsRecordingQueuedAttributeDefinition* createIsRecordingQueuedDefinition() const;
+    virtual HasStopButtonAttributeDefinition* createHasStopButtonDefinition() const;
+
+    ClipRelationshipDefinition* getClipRelationshipDefinition() const { return mClip.get(); }
+    IsPreviewingClipDeletionAttributeDefinition* getIsPreviewingClipDeletionAttributeDefinition() const {
+        return mIsPreviewingClipDeletion.get();
+    }
+    IsRecordingQueuedAttributeDefinition* getIsRecordingQueuedAttributeDefinition() const {
+        return mIsRecordingQueued.get();
+    }
+    HasStopButtonAttributeDefinition* getHasStopButtonAttributeDefinition() const { return mHasStopButton.get(); }
 
 protected:
     MatrixSlotClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<ClipRelationshipDefinition> mClip;
+    base::core::SmartPtr<IsPreviewingClipDeletionAttributeDefinition> mIsPreviewingClipDeletion;
+    base::core::SmartPtr<IsRecordingQueuedAttributeDefinition> mIsRecordingQueued;
+    base::core::SmartPtr<HasStopButtonAttributeDefinition> mHasStopButton;
+};
+
+class MatrixSlotClass::ClipRelationshipDefinition : public pindra::core::MovableOneToOneRelationshipDefinition {
+public:
+    ClipRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void setValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class MatrixSlotClass::IsPreviewingClipDeletionAttributeDefinition : public pindra::core::BoolAttributeDefinition {
+public:
+    IsPreviewingClipDeletionAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool getBoolValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, bool value) const override;
+    void setBoolValue(pindra::core::ModelObject* object, bool value) const override;
+    void doSetValue(pindra::core::ModelObject* object, bool value) const override;
+};
+
+class MatrixSlotClass::IsRecordingQueuedAttributeDefinition : public pindra::core::BoolAttributeDefinition {
+public:
+    IsRecordingQueuedAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool getBoolValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, bool value) const override;
+    void setBoolValue(pindra::core::ModelObject* object, bool value) const override;
+    void doSetValue(pindra::core::ModelObject* object, bool value) const override;
+};
+
+class MatrixSlotClass::HasStopButtonAttributeDefinition : public pindra::core::BoolAttributeDefinition {
+public:
+    HasStopButtonAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool getBoolValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, bool value) const override;
+    void setBoolValue(pindra::core::ModelObject* object, bool value) const override;
+    void doSetValue(pindra::core::ModelObject* object, bool value) const override;
 };
 
 } // namespace mvr::core

@@ -2,11 +2,14 @@
 #pragma once
 
 #include "model-gen/mavro_core/SlotsOrScenesBase.h"
+#include "pindra/core/OneToManyRelationship.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace mvr::core {
 
+class MatrixSlotBase;
 class MatrixTrackSlotsClass;
 
 class MatrixTrackSlotsBase : public SlotsOrScenesBase {
@@ -16,6 +19,24 @@ public:
 
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
+
+    pindra::core::OneToManyRelationship* getSlotsRelationship() const;
+    virtual uint64_t getSlotCount() const;
+    // Null past the end.
+    virtual MatrixSlotBase* getSlotAt(uint64_t index) const;
+    // The position of the first entry that is this object, or the count when there is none.
+    virtual uint64_t getSlotIndex(MatrixSlotBase const* slot) const;
+    // An index beyond the count stops the process.
+    virtual void doAddSlot(MatrixSlotBase* slot, uint64_t index);
+    // Takes the item out where it is; an item that is not in the list is left alone.
+    virtual void doRemoveSlot(MatrixSlotBase* slot, uint64_t index, bool deleted);
+    virtual void doClearSlots();
+
+private:
+    friend class MatrixTrackSlotsClass;
+
+    std::vector<base::core::SmartPtr<pindra::core::ModelObject>> mSlots;
+    pindra::core::OneToManyRelationship mSlotsRelationship;
 };
 
 } // namespace mvr::core

@@ -2,6 +2,11 @@
 #pragma once
 
 #include "model-gen/mavro_core/ComponentClass.h"
+#include "pindra/core/BoolAttributeDefinition.h"
+#include "pindra/core/DoubleAttributeDefinition.h"
+#include "pindra/core/Int32AttributeDefinition.h"
+#include "pindra/core/OneToOneRelationshipDefinition.h"
+#include "pindra/core/Ownership.h"
 
 #include <cstdint>
 
@@ -9,6 +14,12 @@ namespace mvr::core {
 
 class MetronomeClass : public ComponentClass {
 public:
+    class MetronomeEnabledAttributeDefinition;
+    class LevelAttributeDefinition;
+    class PlayTicksAttributeDefinition;
+    class OutputRelationshipDefinition;
+    class TimeAlignmentDelayAttributeDefinition;
+
     MetronomeClass();
     ~MetronomeClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -18,9 +29,94 @@ public:
     bool hasDefaultConstructor() const override { return false; }
     pindra::core::ModelObject* allocate() const override;
     void initParentClass() override;
+    void addMembers() override;
+
+    virtual MetronomeEnabledAttributeDefinition* createMetronomeEnabledDefinition() const;
+    virtual LevelAttributeDefinition* createLevelDefinition() const;
+    virtual PlayTicksAttributeDefinition* createPlayTicksDefinition() const;
+    virtual OutputRelationshipDefinition* createOutputDefinition() const;
+    virtual TimeAlignmentDelayAttributeDefinition* createTimeAlignmentDelayDefinition() const;
+
+    MetronomeEnabledAttributeDefinition* getMetronomeEnabledAttributeDefinition() const {
+        return mMetronomeEnabled.get();
+    }
+    LevelAttributeDefinition* getLevelAttributeDefinition() const { return mLevel.get(); }
+    PlayTicksAttributeDefinition* getPlayTicksAttributeDefinition() const { return mPlayTicks.get(); }
+    OutputRelationshipDefinition* getOutputRelationshipDefinition() const { return mOutput.get(); }
+    TimeAlignmentDelayAttributeDefinition* getTimeAlignmentDelayAttributeDefinition() const {
+        return mTimeAlignmentDelay.get();
+    }
 
 protected:
     MetronomeClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<MetronomeEnabledAttributeDefinition> mMetronomeEnabled;
+    base::core::SmartPtr<LevelAttributeDefinition> mLevel;
+    base::core::SmartPtr<PlayTicksAttributeDefinition> mPlayTicks;
+    base::core::SmartPtr<OutputRelationshipDefinition> mOutput;
+    base::core::SmartPtr<TimeAlignmentDelayAttributeDefinition> mTimeAlignmentDelay;
+};
+
+class MetronomeClass::MetronomeEnabledAttributeDefinition : public pindra::core::BoolAttributeDefinition {
+public:
+    MetronomeEnabledAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool getBoolValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, bool value) const override;
+    void setBoolValue(pindra::core::ModelObject* object, bool value) const override;
+    void doSetValue(pindra::core::ModelObject* object, bool value) const override;
+};
+
+class MetronomeClass::LevelAttributeDefinition : public pindra::core::DoubleAttributeDefinition {
+public:
+    LevelAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    double getDoubleValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, double value) const override;
+    void setDoubleValue(pindra::core::ModelObject* object, double value) const override;
+    void doSetValue(pindra::core::ModelObject* object, double value) const override;
+};
+
+class MetronomeClass::PlayTicksAttributeDefinition : public pindra::core::BoolAttributeDefinition {
+public:
+    PlayTicksAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool getBoolValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, bool value) const override;
+    void setBoolValue(pindra::core::ModelObject* object, bool value) const override;
+    void doSetValue(pindra::core::ModelObject* object, bool value) const override;
+};
+
+class MetronomeClass::OutputRelationshipDefinition : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    OutputRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void setValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class MetronomeClass::TimeAlignmentDelayAttributeDefinition : public pindra::core::Int32AttributeDefinition {
+public:
+    TimeAlignmentDelayAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    int32_t getInt32Value(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, int32_t value) const override;
+    void setInt32Value(pindra::core::ModelObject* object, int32_t value) const override;
+    void doSetValue(pindra::core::ModelObject* object, int32_t value) const override;
 };
 
 } // namespace mvr::core

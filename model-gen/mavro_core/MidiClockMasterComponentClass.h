@@ -2,6 +2,10 @@
 #pragma once
 
 #include "model-gen/mavro_core/ComponentClass.h"
+#include "pindra/core/BoolAttributeDefinition.h"
+#include "pindra/core/DoubleAttributeDefinition.h"
+#include "pindra/core/OneToOneRelationshipDefinition.h"
+#include "pindra/core/Ownership.h"
 
 #include <cstdint>
 
@@ -9,6 +13,12 @@ namespace mvr::core {
 
 class MidiClockMasterComponentClass : public ComponentClass {
 public:
+    class SourceToPullRelationshipDefinition;
+    class SelectedEngineDestinationRelationshipDefinition;
+    class OffsetInMillisecondsAttributeDefinition;
+    class EnableStartStopAttributeDefinition;
+    class EnableSongPositionPointerAttributeDefinition;
+
     MidiClockMasterComponentClass();
     ~MidiClockMasterComponentClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -18,9 +28,101 @@ public:
     bool hasDefaultConstructor() const override { return false; }
     pindra::core::ModelObject* allocate() const override;
     void initParentClass() override;
+    void addMembers() override;
+
+    virtual SourceToPullRelationshipDefinition* createSourceToPullDefinition() const;
+    virtual SelectedEngineDestinationRelationshipDefinition* createSelectedEngineDestinationDefinition() const;
+    virtual OffsetInMillisecondsAttributeDefinition* createOffsetInMillisecondsDefinition() const;
+    virtual EnableStartStopAttributeDefinition* createEnableStartStopDefinition() const;
+    virtual EnableSongPositionPointerAttributeDefinition* createEnableSongPositionPointerDefinition() const;
+
+    SourceToPullRelationshipDefinition* getSourceToPullRelationshipDefinition() const { return mSourceToPull.get(); }
+    SelectedEngineDestinationRelationshipDefinition* getSelectedEngineDestinationRelationshipDefinition() const {
+        return mSelectedEngineDestination.get();
+    }
+    OffsetInMillisecondsAttributeDefinition* getOffsetInMillisecondsAttributeDefinition() const {
+        return mOffsetInMilliseconds.get();
+    }
+    EnableStartStopAttributeDefinition* getEnableStartStopAttributeDefinition() const { return mEnableStartStop.get(); }
+    EnableSongPositionPointerAttributeDefinition* getEnableSongPositionPointerAttributeDefinition() const {
+        return mEnableSongPositionPointer.get();
+    }
 
 protected:
     MidiClockMasterComponentClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<SourceToPullRelationshipDefinition> mSourceToPull;
+    base::core::SmartPtr<SelectedEngineDestinationRelationshipDefinition> mSelectedEngineDestination;
+    base::core::SmartPtr<OffsetInMillisecondsAttributeDefinition> mOffsetInMilliseconds;
+    base::core::SmartPtr<EnableStartStopAttributeDefinition> mEnableStartStop;
+    base::core::SmartPtr<EnableSongPositionPointerAttributeDefinition> mEnableSongPositionPointer;
+};
+
+class MidiClockMasterComponentClass::SourceToPullRelationshipDefinition
+    : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    SourceToPullRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    bool isSettable() const override { return false; }
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class MidiClockMasterComponentClass::SelectedEngineDestinationRelationshipDefinition
+    : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    SelectedEngineDestinationRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    bool isSettable() const override { return false; }
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class MidiClockMasterComponentClass::OffsetInMillisecondsAttributeDefinition
+    : public pindra::core::DoubleAttributeDefinition {
+public:
+    OffsetInMillisecondsAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    double getDoubleValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, double value) const override;
+    void setDoubleValue(pindra::core::ModelObject* object, double value) const override;
+    void doSetValue(pindra::core::ModelObject* object, double value) const override;
+};
+
+class MidiClockMasterComponentClass::EnableStartStopAttributeDefinition : public pindra::core::BoolAttributeDefinition {
+public:
+    EnableStartStopAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool getBoolValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, bool value) const override;
+    void setBoolValue(pindra::core::ModelObject* object, bool value) const override;
+    void doSetValue(pindra::core::ModelObject* object, bool value) const override;
+};
+
+class MidiClockMasterComponentClass::EnableSongPositionPointerAttributeDefinition
+    : public pindra::core::BoolAttributeDefinition {
+public:
+    EnableSongPositionPointerAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool getBoolValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, bool value) const override;
+    void setBoolValue(pindra::core::ModelObject* object, bool value) const override;
+    void doSetValue(pindra::core::ModelObject* object, bool value) const override;
 };
 
 } // namespace mvr::core

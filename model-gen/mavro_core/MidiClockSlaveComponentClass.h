@@ -2,6 +2,9 @@
 #pragma once
 
 #include "model-gen/mavro_core/ComponentClass.h"
+#include "pindra/core/DoubleAttributeDefinition.h"
+#include "pindra/core/OneToOneRelationshipDefinition.h"
+#include "pindra/core/Ownership.h"
 
 #include <cstdint>
 
@@ -9,6 +12,10 @@ namespace mvr::core {
 
 class MidiClockSlaveComponentClass : public ComponentClass {
 public:
+    class SelectedEngineSourceRelationshipDefinition;
+    class OffsetInMillisecondsAttributeDefinition;
+    class SmoothnessAttributeDefinition;
+
     MidiClockSlaveComponentClass();
     ~MidiClockSlaveComponentClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -18,9 +25,66 @@ public:
     bool hasDefaultConstructor() const override { return false; }
     pindra::core::ModelObject* allocate() const override;
     void initParentClass() override;
+    void addMembers() override;
+
+    virtual SelectedEngineSourceRelationshipDefinition* createSelectedEngineSourceDefinition() const;
+    virtual OffsetInMillisecondsAttributeDefinition* createOffsetInMillisecondsDefinition() const;
+    virtual SmoothnessAttributeDefinition* createSmoothnessDefinition() const;
+
+    SelectedEngineSourceRelationshipDefinition* getSelectedEngineSourceRelationshipDefinition() const {
+        return mSelectedEngineSource.get();
+    }
+    OffsetInMillisecondsAttributeDefinition* getOffsetInMillisecondsAttributeDefinition() const {
+        return mOffsetInMilliseconds.get();
+    }
+    SmoothnessAttributeDefinition* getSmoothnessAttributeDefinition() const { return mSmoothness.get(); }
 
 protected:
     MidiClockSlaveComponentClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<SelectedEngineSourceRelationshipDefinition> mSelectedEngineSource;
+    base::core::SmartPtr<OffsetInMillisecondsAttributeDefinition> mOffsetInMilliseconds;
+    base::core::SmartPtr<SmoothnessAttributeDefinition> mSmoothness;
+};
+
+class MidiClockSlaveComponentClass::SelectedEngineSourceRelationshipDefinition
+    : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    SelectedEngineSourceRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void setValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class MidiClockSlaveComponentClass::OffsetInMillisecondsAttributeDefinition
+    : public pindra::core::DoubleAttributeDefinition {
+public:
+    OffsetInMillisecondsAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    double getDoubleValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, double value) const override;
+    void setDoubleValue(pindra::core::ModelObject* object, double value) const override;
+    void doSetValue(pindra::core::ModelObject* object, double value) const override;
+};
+
+class MidiClockSlaveComponentClass::SmoothnessAttributeDefinition : public pindra::core::DoubleAttributeDefinition {
+public:
+    SmoothnessAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    double getDoubleValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, double value) const override;
+    void setDoubleValue(pindra::core::ModelObject* object, double value) const override;
+    void doSetValue(pindra::core::ModelObject* object, double value) const override;
 };
 
 } // namespace mvr::core

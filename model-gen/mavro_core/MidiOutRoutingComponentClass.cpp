@@ -2,6 +2,8 @@
 #include "model-gen/mavro_core/MavroCoreModule.h"
 #include "model-gen/mavro_core/MidiOutRoutingComponentBase.h"
 #include "model-gen/mavro_core/MidiOutRoutingComponentClass.h"
+#include "model-gen/mavro_core/SelectableNoteSourceBase.h"
+#include "model-gen/mavro_core/SelectableNoteSourceClass.h"
 
 namespace mvr::core {
 
@@ -24,6 +26,15 @@ pindra::core::ModelObject* MidiOutRoutingComponentClass::allocate() const {
 
 void MidiOutRoutingComponentClass::initParentClass() {
     setParentClass(MavroCoreModule::getInstance()->getDestinationRoutingComponentClass());
+}
+
+DestinationRoutingComponentClass::SourceToPullRelationshipDefinition*
+MidiOutRoutingComponentClass::createSourceToPullDefinition() const {
+    return new SourceToPullRelationshipDefinition;
+}
+
+pindra::core::ClassDefinition* MidiOutRoutingComponentClass::SourceToPullRelationshipDefinition::getToClass() const {
+    return SelectableNoteSourceClass::getInstance();
 }
 
 } // namespace mvr::core

@@ -2,6 +2,10 @@
 #pragma once
 
 #include "model-gen/mavro_core/ContinuousValueAtomBase.h"
+#include "model-gen/mavro_core/MidiParameterType.h"
+#include "pindra/core/BoolAttribute.h"
+#include "pindra/core/EnumAttribute.h"
+#include "pindra/core/Int32Attribute.h"
 
 #include <cstdint>
 
@@ -16,6 +20,42 @@ public:
 
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
+
+    MidiParameterType* getMidiValueType() const { return mMidiValueType; }
+    base::core::SmartPtr<pindra::core::EnumAttribute> getMidiValueTypeAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    void setMidiValueType(MidiParameterType* midiValueType);
+    // The application's change; stores the value when it differs.
+    virtual void doSetMidiValueType(MidiParameterType* midiValueType);
+
+    int32_t getMidiChannel() const { return mMidiChannel; }
+    base::core::SmartPtr<pindra::core::Int32Attribute> getMidiChannelAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    void setMidiChannel(int32_t midiChannel);
+    // The application's change; stores the value when it differs.
+    virtual void doSetMidiChannel(int32_t midiChannel);
+
+    int32_t getTypeParameter() const { return mTypeParameter; }
+    base::core::SmartPtr<pindra::core::Int32Attribute> getTypeParameterAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    void setTypeParameter(int32_t typeParameter);
+    // The application's change; stores the value when it differs.
+    virtual void doSetTypeParameter(int32_t typeParameter);
+
+    bool getInterpolated() const { return mInterpolated; }
+    base::core::SmartPtr<pindra::core::BoolAttribute> getInterpolatedAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    virtual void setInterpolated(bool interpolated);
+    // The application's change; stores the value when it differs.
+    virtual void doSetInterpolated(bool interpolated);
+
+private:
+    friend class MidiParameterAtomClass;
+
+    MidiParameterType* mMidiValueType = nullptr;
+    int8_t mMidiChannel = 0;
+    int32_t mTypeParameter = 0;
+    bool mInterpolated = false;
 };
 
 } // namespace mvr::core

@@ -2,6 +2,9 @@
 #pragma once
 
 #include "model-gen/mavro_core/ContinuousValueAtomClass.h"
+#include "pindra/core/BoolAttributeDefinition.h"
+#include "pindra/core/EnumAttributeDefinition.h"
+#include "pindra/core/Int32AttributeDefinition.h"
 
 #include <cstdint>
 
@@ -9,6 +12,12 @@ namespace mvr::core {
 
 class MidiParameterAtomClass : public ContinuousValueAtomClass {
 public:
+    class ValueTypeRelationshipDefinition;
+    class MidiValueTypeAttributeDefinition;
+    class MidiChannelAttributeDefinition;
+    class TypeParameterAttributeDefinition;
+    class InterpolatedAttributeDefinition;
+
     MidiParameterAtomClass();
     ~MidiParameterAtomClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -18,9 +27,82 @@ public:
     bool hasDefaultConstructor() const override { return false; }
     pindra::core::ModelObject* allocate() const override;
     void initParentClass() override;
+    void addMembers() override;
+
+    ValueAtomClass::ValueTypeRelationshipDefinition* createValueTypeDefinition() const override;
+    virtual MidiValueTypeAttributeDefinition* createMidiValueTypeDefinition() const;
+    virtual MidiChannelAttributeDefinition* createMidiChannelDefinition() const;
+    virtual TypeParameterAttributeDefinition* createTypeParameterDefinition() const;
+    virtual InterpolatedAttributeDefinition* createInterpolatedDefinition() const;
+
+    MidiValueTypeAttributeDefinition* getMidiValueTypeAttributeDefinition() const { return mMidiValueType.get(); }
+    MidiChannelAttributeDefinition* getMidiChannelAttributeDefinition() const { return mMidiChannel.get(); }
+    TypeParameterAttributeDefinition* getTypeParameterAttributeDefinition() const { return mTypeParameter.get(); }
+    InterpolatedAttributeDefinition* getInterpolatedAttributeDefinition() const { return mInterpolated.get(); }
 
 protected:
     MidiParameterAtomClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<MidiValueTypeAttributeDefinition> mMidiValueType;
+    base::core::SmartPtr<MidiChannelAttributeDefinition> mMidiChannel;
+    base::core::SmartPtr<TypeParameterAttributeDefinition> mTypeParameter;
+    base::core::SmartPtr<InterpolatedAttributeDefinition> mInterpolated;
+};
+
+class MidiParameterAtomClass::ValueTypeRelationshipDefinition : public ValueAtomClass::ValueTypeRelationshipDefinition {
+public:
+    pindra::core::ClassDefinition* getToClass() const override;
+    bool isTransient() const override { return true; }
+};
+
+class MidiParameterAtomClass::MidiValueTypeAttributeDefinition : public pindra::core::EnumAttributeDefinition {
+public:
+    MidiValueTypeAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::EnumDefinition* getEnumDefinition() const override;
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, pindra::core::EnumValue* value) const override;
+    void setValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+    void doSetValue(pindra::core::ModelObject* object, pindra::core::EnumValue* value) const override;
+};
+
+class MidiParameterAtomClass::MidiChannelAttributeDefinition : public pindra::core::Int32AttributeDefinition {
+public:
+    MidiChannelAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    int32_t getInt32Value(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, int32_t value) const override;
+    void setInt32Value(pindra::core::ModelObject* object, int32_t value) const override;
+    void doSetValue(pindra::core::ModelObject* object, int32_t value) const override;
+};
+
+class MidiParameterAtomClass::TypeParameterAttributeDefinition : public pindra::core::Int32AttributeDefinition {
+public:
+    TypeParameterAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    int32_t getInt32Value(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, int32_t value) const override;
+    void setInt32Value(pindra::core::ModelObject* object, int32_t value) const override;
+    void doSetValue(pindra::core::ModelObject* object, int32_t value) const override;
+};
+
+class MidiParameterAtomClass::InterpolatedAttributeDefinition : public pindra::core::BoolAttributeDefinition {
+public:
+    InterpolatedAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool getBoolValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, bool value) const override;
+    void setBoolValue(pindra::core::ModelObject* object, bool value) const override;
+    void doSetValue(pindra::core::ModelObject* object, bool value) const override;
 };
 
 } // namespace mvr::core

@@ -2,6 +2,10 @@
 #pragma once
 
 #include "model-gen/mavro_core/ComponentClass.h"
+#include "pindra/core/EnumAttributeDefinition.h"
+#include "pindra/core/OneToManyRelationshipDefinition.h"
+#include "pindra/core/OneToOneRelationshipDefinition.h"
+#include "pindra/core/Ownership.h"
 
 #include <cstdint>
 
@@ -9,6 +13,10 @@ namespace mvr::core {
 
 class MidiTimecodeComponentClass : public ComponentClass {
 public:
+    class SourceToPullRelationshipDefinition;
+    class SelectedEngineDestinationsRelationshipDefinition;
+    class MidiTimecodeRateAttributeDefinition;
+
     MidiTimecodeComponentClass();
     ~MidiTimecodeComponentClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -18,9 +26,74 @@ public:
     bool hasDefaultConstructor() const override { return false; }
     pindra::core::ModelObject* allocate() const override;
     void initParentClass() override;
+    void addMembers() override;
+
+    virtual SourceToPullRelationshipDefinition* createSourceToPullDefinition() const;
+    virtual SelectedEngineDestinationsRelationshipDefinition* createSelectedEngineDestinationsDefinition() const;
+    virtual MidiTimecodeRateAttributeDefinition* createMidiTimecodeRateDefinition() const;
+
+    SourceToPullRelationshipDefinition* getSourceToPullRelationshipDefinition() const { return mSourceToPull.get(); }
+    SelectedEngineDestinationsRelationshipDefinition* getSelectedEngineDestinationsRelationshipDefinition() const {
+        return mSelectedEngineDestinations.get();
+    }
+    MidiTimecodeRateAttributeDefinition* getMidiTimecodeRateAttributeDefinition() const {
+        return mMidiTimecodeRate.get();
+    }
 
 protected:
     MidiTimecodeComponentClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<SourceToPullRelationshipDefinition> mSourceToPull;
+    base::core::SmartPtr<SelectedEngineDestinationsRelationshipDefinition> mSelectedEngineDestinations;
+    base::core::SmartPtr<MidiTimecodeRateAttributeDefinition> mMidiTimecodeRate;
+};
+
+class MidiTimecodeComponentClass::SourceToPullRelationshipDefinition
+    : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    SourceToPullRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    bool isSettable() const override { return false; }
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class MidiTimecodeComponentClass::SelectedEngineDestinationsRelationshipDefinition
+    : public pindra::core::OneToManyRelationshipDefinition {
+public:
+    SelectedEngineDestinationsRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    uint64_t getCount(pindra::core::ModelObject const* object) const override;
+    pindra::core::ModelObject* getValueAt(pindra::core::ModelObject const* object, uint64_t index) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    int64_t indexOf(pindra::core::ModelObject const* object, pindra::core::ModelObject const* item) const override;
+    void doAddItem(pindra::core::ModelObject* object, pindra::core::ModelObject* item,
+                   unsigned long index) const override;
+    void doRemoveItem(pindra::core::ModelObject* object, pindra::core::ModelObject* item, unsigned long index,
+                      bool deleted) const override;
+    void doRemoveAllItems(pindra::core::ModelObject* object) const override;
+};
+
+class MidiTimecodeComponentClass::MidiTimecodeRateAttributeDefinition : public pindra::core::EnumAttributeDefinition {
+public:
+    MidiTimecodeRateAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::EnumDefinition* getEnumDefinition() const override;
+    pindra::core::EnumValueDefinition* getDefaultValue() const override;
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, pindra::core::EnumValue* value) const override;
+    void setValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+    void doSetValue(pindra::core::ModelObject* object, pindra::core::EnumValue* value) const override;
 };
 
 } // namespace mvr::core

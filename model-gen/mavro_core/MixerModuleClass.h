@@ -2,6 +2,11 @@
 #pragma once
 
 #include "model-gen/mavro_core/ComponentClass.h"
+#include "pindra/core/BoolAttributeDefinition.h"
+#include "pindra/core/Int32AttributeDefinition.h"
+#include "pindra/core/OneToManyRelationshipDefinition.h"
+#include "pindra/core/OneToOneRelationshipDefinition.h"
+#include "pindra/core/Ownership.h"
 
 #include <cstdint>
 
@@ -9,6 +14,15 @@ namespace mvr::core {
 
 class MixerModuleClass : public ComponentClass {
 public:
+    class VolumeRelationshipDefinition;
+    class PanRelationshipDefinition;
+    class MuteRelationshipDefinition;
+    class VuMeterRelationshipDefinition;
+    class SoloAttributeDefinition;
+    class MutedBySoloInPlaceAttributeDefinition;
+    class SendsRelationshipDefinition;
+    class OutputAlignmentCompensationDelayAttributeDefinition;
+
     MixerModuleClass();
     ~MixerModuleClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -17,9 +31,149 @@ public:
     bool isAbstract() const override { return true; }
     bool hasDefaultConstructor() const override { return false; }
     void initParentClass() override;
+    void addMembers() override;
+
+    virtual VolumeRelationshipDefinition* createVolumeDefinition() const;
+    virtual PanRelationshipDefinition* createPanDefinition() const;
+    virtual MuteRelationshipDefinition* createMuteDefinition() const;
+    virtual VuMeterRelationshipDefinition* createVuMeterDefinition() const;
+    virtual SoloAttributeDefinition* createSoloDefinition() const;
+    virtual MutedBySoloInPlaceAttributeDefinition* createMutedBySoloInPlaceDefinition() const;
+    virtual SendsRelationshipDefinition* createSendsDefinition() const;
+    virtual OutputAlignmentCompensationDelayAttributeDefinition* createOutputAlignmentCompensationDelayDefinition() const;
+
+    VolumeRelationshipDefinition* getVolumeRelationshipDefinition() const { return mVolume.get(); }
+    PanRelationshipDefinition* getPanRelationshipDefinition() const { return mPan.get(); }
+    MuteRelationshipDefinition* getMuteRelationshipDefinition() const { return mMute.get(); }
+    VuMeterRelationshipDefinition* getVuMeterRelationshipDefinition() const { return mVuMeter.get(); }
+    SoloAttributeDefinition* getSoloAttributeDefinition() const { return mSolo.get(); }
+    MutedBySoloInPlaceAttributeDefinition* getMutedBySoloInPlaceAttributeDefinition() const {
+        return mMutedBySoloInPlace.get();
+    }
+    SendsRelationshipDefinition* getSendsRelationshipDefinition() const { return mSends.get(); }
+    OutputAlignmentCompensationDelayAttributeDefinition* getOutputAlignmentCompensationDelayAttributeDefinition() const {
+        return mOutputAlignmentCompensationDelay.get();
+    }
 
 protected:
     MixerModuleClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<VolumeRelationshipDefinition> mVolume;
+    base::core::SmartPtr<PanRelationshipDefinition> mPan;
+    base::core::SmartPtr<MuteRelationshipDefinition> mMute;
+    base::core::SmartPtr<VuMeterRelationshipDefinition> mVuMeter;
+    base::core::SmartPtr<SoloAttributeDefinition> mSolo;
+    base::core::SmartPtr<MutedBySoloInPlaceAttributeDefinition> mMutedBySoloInPlace;
+    base::core::SmartPtr<SendsRelationshipDefinition> mSends;
+    base::core::SmartPtr<OutputAlignmentCompensationDelayAttributeDefinition> mOutputAlignmentCompensationDelay;
+};
+
+class MixerModuleClass::VolumeRelationshipDefinition : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    VolumeRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    bool isSettable() const override { return false; }
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class MixerModuleClass::PanRelationshipDefinition : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    PanRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    bool isSettable() const override { return false; }
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class MixerModuleClass::MuteRelationshipDefinition : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    MuteRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    bool isSettable() const override { return false; }
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class MixerModuleClass::VuMeterRelationshipDefinition : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    VuMeterRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    bool isSettable() const override { return false; }
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class MixerModuleClass::SoloAttributeDefinition : public pindra::core::BoolAttributeDefinition {
+public:
+    SoloAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool getBoolValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, bool value) const override;
+    void setBoolValue(pindra::core::ModelObject* object, bool value) const override;
+    void doSetValue(pindra::core::ModelObject* object, bool value) const override;
+};
+
+class MixerModuleClass::MutedBySoloInPlaceAttributeDefinition : public pindra::core::BoolAttributeDefinition {
+public:
+    MutedBySoloInPlaceAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool getBoolValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, bool value) const override;
+    void setBoolValue(pindra::core::ModelObject* object, bool value) const override;
+    void doSetValue(pindra::core::ModelObject* object, bool value) const override;
+};
+
+class MixerModuleClass::SendsRelationshipDefinition : public pindra::core::OneToManyRelationshipDefinition {
+public:
+    SendsRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    uint64_t getCount(pindra::core::ModelObject const* object) const override;
+    pindra::core::ModelObject* getValueAt(pindra::core::ModelObject const* object, uint64_t index) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    int64_t indexOf(pindra::core::ModelObject const* object, pindra::core::ModelObject const* item) const override;
+    void doAddItem(pindra::core::ModelObject* object, pindra::core::ModelObject* item,
+                   unsigned long index) const override;
+    void doRemoveItem(pindra::core::ModelObject* object, pindra::core::ModelObject* item, unsigned long index,
+                      bool deleted) const override;
+    void doRemoveAllItems(pindra::core::ModelObject* object) const override;
+};
+
+class MixerModuleClass::OutputAlignmentCompensationDelayAttributeDefinition
+    : public pindra::core::Int32AttributeDefinition {
+public:
+    OutputAlignmentCompensationDelayAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    int32_t getInt32Value(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, int32_t value) const override;
+    void setInt32Value(pindra::core::ModelObject* object, int32_t value) const override;
+    void doSetValue(pindra::core::ModelObject* object, int32_t value) const override;
 };
 
 } // namespace mvr::core

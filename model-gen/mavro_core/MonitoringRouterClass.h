@@ -2,6 +2,9 @@
 #pragma once
 
 #include "model-gen/mavro_core/EngineObjectClass.h"
+#include "pindra/core/BoolAttributeDefinition.h"
+#include "pindra/core/OneToOneRelationshipDefinition.h"
+#include "pindra/core/Ownership.h"
 
 #include <cstdint>
 
@@ -9,6 +12,11 @@ namespace mvr::core {
 
 class MonitoringRouterClass : public EngineObjectClass {
 public:
+    class DestinationRelationshipDefinition;
+    class SourceToPullRelationshipDefinition;
+    class SoloAsCueAttributeDefinition;
+    class MonoPreviewAttributeDefinition;
+
     MonitoringRouterClass();
     ~MonitoringRouterClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -18,9 +26,76 @@ public:
     bool hasDefaultConstructor() const override { return false; }
     pindra::core::ModelObject* allocate() const override;
     void initParentClass() override;
+    void addMembers() override;
+
+    virtual DestinationRelationshipDefinition* createDestinationDefinition() const;
+    virtual SourceToPullRelationshipDefinition* createSourceToPullDefinition() const;
+    virtual SoloAsCueAttributeDefinition* createSoloAsCueDefinition() const;
+    virtual MonoPreviewAttributeDefinition* createMonoPreviewDefinition() const;
+
+    DestinationRelationshipDefinition* getDestinationRelationshipDefinition() const { return mDestination.get(); }
+    SourceToPullRelationshipDefinition* getSourceToPullRelationshipDefinition() const { return mSourceToPull.get(); }
+    SoloAsCueAttributeDefinition* getSoloAsCueAttributeDefinition() const { return mSoloAsCue.get(); }
+    MonoPreviewAttributeDefinition* getMonoPreviewAttributeDefinition() const { return mMonoPreview.get(); }
 
 protected:
     MonitoringRouterClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<DestinationRelationshipDefinition> mDestination;
+    base::core::SmartPtr<SourceToPullRelationshipDefinition> mSourceToPull;
+    base::core::SmartPtr<SoloAsCueAttributeDefinition> mSoloAsCue;
+    base::core::SmartPtr<MonoPreviewAttributeDefinition> mMonoPreview;
+};
+
+class MonitoringRouterClass::DestinationRelationshipDefinition : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    DestinationRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    bool isSettable() const override { return false; }
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class MonitoringRouterClass::SourceToPullRelationshipDefinition : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    SourceToPullRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    bool isSettable() const override { return false; }
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class MonitoringRouterClass::SoloAsCueAttributeDefinition : public pindra::core::BoolAttributeDefinition {
+public:
+    SoloAsCueAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool getBoolValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, bool value) const override;
+    void setBoolValue(pindra::core::ModelObject* object, bool value) const override;
+    void doSetValue(pindra::core::ModelObject* object, bool value) const override;
+};
+
+class MonitoringRouterClass::MonoPreviewAttributeDefinition : public pindra::core::BoolAttributeDefinition {
+public:
+    MonoPreviewAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool getBoolValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, bool value) const override;
+    void setBoolValue(pindra::core::ModelObject* object, bool value) const override;
+    void doSetValue(pindra::core::ModelObject* object, bool value) const override;
 };
 
 } // namespace mvr::core

@@ -2,11 +2,15 @@
 #pragma once
 
 #include "model-gen/mavro_core/ClipContentTimelineBase.h"
+#include "pindra/core/ByteArrayAttribute.h"
+#include "pindra/core/OneToOneRelationship.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace mvr::core {
 
+class EngineSharedMemoryHelperBase;
 class NoteClipContentTimelineClass;
 
 class NoteClipContentTimelineBase : public ClipContentTimelineBase {
@@ -16,6 +20,23 @@ public:
 
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
+
+    std::vector<unsigned char> const& getEnginePlaybackEvents() const { return mEnginePlaybackEvents; }
+    base::core::SmartPtr<pindra::core::ByteArrayAttribute> getEnginePlaybackEventsAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    void setEnginePlaybackEvents(std::vector<unsigned char> const& enginePlaybackEvents);
+    // The application's change; stores the value when it differs.
+    virtual void doSetEnginePlaybackEvents(std::vector<unsigned char> const& enginePlaybackEvents);
+
+    EngineSharedMemoryHelperBase* getEngineSharedMemoryHelper() const;
+    pindra::core::OneToOneRelationship* getEngineSharedMemoryHelperRelationship() const;
+
+private:
+    friend class NoteClipContentTimelineClass;
+
+    std::vector<unsigned char> mEnginePlaybackEvents;
+    base::core::SmartPtr<pindra::core::ModelObject> mEngineSharedMemoryHelper;
+    pindra::core::OneToOneRelationship mEngineSharedMemoryHelperRelationship;
 };
 
 } // namespace mvr::core

@@ -2,6 +2,9 @@
 #pragma once
 
 #include "model-gen/mavro_core/ClipContentTimelineClass.h"
+#include "pindra/core/ByteArrayAttributeDefinition.h"
+#include "pindra/core/OneToOneRelationshipDefinition.h"
+#include "pindra/core/Ownership.h"
 
 #include <cstdint>
 
@@ -9,6 +12,9 @@ namespace mvr::core {
 
 class NoteClipContentTimelineClass : public ClipContentTimelineClass {
 public:
+    class EnginePlaybackEventsAttributeDefinition;
+    class EngineSharedMemoryHelperRelationshipDefinition;
+
     NoteClipContentTimelineClass();
     ~NoteClipContentTimelineClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -17,9 +23,50 @@ public:
     bool isAbstract() const override { return true; }
     bool hasDefaultConstructor() const override { return false; }
     void initParentClass() override;
+    void addMembers() override;
+
+    virtual EnginePlaybackEventsAttributeDefinition* createEnginePlaybackEventsDefinition() const;
+    virtual EngineSharedMemoryHelperRelationshipDefinition* createEngineSharedMemoryHelperDefinition() const;
+
+    EnginePlaybackEventsAttributeDefinition* getEnginePlaybackEventsAttributeDefinition() const {
+        return mEnginePlaybackEvents.get();
+    }
+    EngineSharedMemoryHelperRelationshipDefinition* getEngineSharedMemoryHelperRelationshipDefinition() const {
+        return mEngineSharedMemoryHelper.get();
+    }
 
 protected:
     NoteClipContentTimelineClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<EnginePlaybackEventsAttributeDefinition> mEnginePlaybackEvents;
+    base::core::SmartPtr<EngineSharedMemoryHelperRelationshipDefinition> mEngineSharedMemoryHelper;
+};
+
+class NoteClipContentTimelineClass::EnginePlaybackEventsAttributeDefinition
+    : public pindra::core::ByteArrayAttributeDefinition {
+public:
+    EnginePlaybackEventsAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    std::vector<unsigned char>* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void setByteArrayValue(pindra::core::ModelObject* object, std::vector<unsigned char> const& value) const override;
+    void doSetByteArrayValue(pindra::core::ModelObject* object, std::vector<unsigned char> const& value) const override;
+};
+
+class NoteClipContentTimelineClass::EngineSharedMemoryHelperRelationshipDefinition
+    : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    EngineSharedMemoryHelperRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    bool isSettable() const override { return false; }
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
 };
 
 } // namespace mvr::core

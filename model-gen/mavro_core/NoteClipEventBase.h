@@ -2,8 +2,12 @@
 #pragma once
 
 #include "model-gen/mavro_core/ClipEventBase.h"
+#include "pindra/core/ByteArrayAttribute.h"
+#include "pindra/core/DoubleAttribute.h"
+#include "pindra/core/StringAttribute.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace mvr::core {
 
@@ -16,6 +20,34 @@ public:
 
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
+
+    std::vector<unsigned char> const& getEngineClipFadeEvents() const { return mEngineClipFadeEvents; }
+    base::core::SmartPtr<pindra::core::ByteArrayAttribute> getEngineClipFadeEventsAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    void setEngineClipFadeEvents(std::vector<unsigned char> const& engineClipFadeEvents);
+    // The application's change; stores the value when it differs.
+    virtual void doSetEngineClipFadeEvents(std::vector<unsigned char> const& engineClipFadeEvents);
+
+    double getBPM() const { return mBPM; }
+    base::core::SmartPtr<pindra::core::DoubleAttribute> getBPMAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    void setBPM(double bpm);
+    // The application's change; stores the value when it differs.
+    virtual void doSetBPM(double bpm);
+
+    base::core::String const& getKeywords() const { return mKeywords; }
+    base::core::SmartPtr<pindra::core::StringAttribute> getKeywordsAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    void setKeywords(base::core::String const& keywords);
+    // The application's change; stores the value when it differs.
+    virtual void doSetKeywords(base::core::String const& keywords);
+
+private:
+    friend class NoteClipEventClass;
+
+    std::vector<unsigned char> mEngineClipFadeEvents;
+    double mBPM = 0;
+    base::core::String mKeywords;
 };
 
 } // namespace mvr::core

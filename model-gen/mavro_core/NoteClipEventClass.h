@@ -2,6 +2,9 @@
 #pragma once
 
 #include "model-gen/mavro_core/ClipEventClass.h"
+#include "pindra/core/ByteArrayAttributeDefinition.h"
+#include "pindra/core/DoubleAttributeDefinition.h"
+#include "pindra/core/StringAttributeDefinition.h"
 
 #include <cstdint>
 
@@ -9,6 +12,11 @@ namespace mvr::core {
 
 class NoteClipEventClass : public ClipEventClass {
 public:
+    class ContentTimelineRelationshipDefinition;
+    class EngineClipFadeEventsAttributeDefinition;
+    class BPMAttributeDefinition;
+    class KeywordsAttributeDefinition;
+
     NoteClipEventClass();
     ~NoteClipEventClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -17,9 +25,67 @@ public:
     bool isAbstract() const override { return true; }
     bool hasDefaultConstructor() const override { return false; }
     void initParentClass() override;
+    void addMembers() override;
+
+    NoteOrClipEventClass::ContentTimelineRelationshipDefinition* createContentTimelineDefinition() const override;
+    virtual EngineClipFadeEventsAttributeDefinition* createEngineClipFadeEventsDefinition() const;
+    virtual BPMAttributeDefinition* createBPMDefinition() const;
+    virtual KeywordsAttributeDefinition* createKeywordsDefinition() const;
+
+    EngineClipFadeEventsAttributeDefinition* getEngineClipFadeEventsAttributeDefinition() const {
+        return mEngineClipFadeEvents.get();
+    }
+    BPMAttributeDefinition* getBPMAttributeDefinition() const { return mBPM.get(); }
+    KeywordsAttributeDefinition* getKeywordsAttributeDefinition() const { return mKeywords.get(); }
 
 protected:
     NoteClipEventClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<EngineClipFadeEventsAttributeDefinition> mEngineClipFadeEvents;
+    base::core::SmartPtr<BPMAttributeDefinition> mBPM;
+    base::core::SmartPtr<KeywordsAttributeDefinition> mKeywords;
+};
+
+class NoteClipEventClass::ContentTimelineRelationshipDefinition
+    : public NoteOrClipEventClass::ContentTimelineRelationshipDefinition {
+public:
+    pindra::core::ClassDefinition* getToClass() const override;
+};
+
+class NoteClipEventClass::EngineClipFadeEventsAttributeDefinition : public pindra::core::ByteArrayAttributeDefinition {
+public:
+    EngineClipFadeEventsAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    std::vector<unsigned char>* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void setByteArrayValue(pindra::core::ModelObject* object, std::vector<unsigned char> const& value) const override;
+    void doSetByteArrayValue(pindra::core::ModelObject* object, std::vector<unsigned char> const& value) const override;
+};
+
+class NoteClipEventClass::BPMAttributeDefinition : public pindra::core::DoubleAttributeDefinition {
+public:
+    BPMAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    double getDoubleValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, double value) const override;
+    void setDoubleValue(pindra::core::ModelObject* object, double value) const override;
+    void doSetValue(pindra::core::ModelObject* object, double value) const override;
+};
+
+class NoteClipEventClass::KeywordsAttributeDefinition : public pindra::core::StringAttributeDefinition {
+public:
+    KeywordsAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    base::core::String getStringValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+    void setStringValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
 };
 
 } // namespace mvr::core

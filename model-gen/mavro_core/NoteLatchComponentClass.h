@@ -2,6 +2,11 @@
 #pragma once
 
 #include "model-gen/mavro_core/ComponentClass.h"
+#include "pindra/core/BoolAttributeDefinition.h"
+#include "pindra/core/EnumAttributeDefinition.h"
+#include "pindra/core/Int32AttributeDefinition.h"
+#include "pindra/core/OneToOneRelationshipDefinition.h"
+#include "pindra/core/Ownership.h"
 
 #include <cstdint>
 
@@ -9,6 +14,13 @@ namespace mvr::core {
 
 class NoteLatchComponentClass : public ComponentClass {
 public:
+    class EnabledAttributeDefinition;
+    class ModeAttributeDefinition;
+    class NotesOnAttributeDefinition;
+    class VelocityThresholdAttributeDefinition;
+    class IsMonoAttributeDefinition;
+    class EngineAnalysisHelperRelationshipDefinition;
+
     NoteLatchComponentClass();
     ~NoteLatchComponentClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -18,9 +30,112 @@ public:
     bool hasDefaultConstructor() const override { return false; }
     pindra::core::ModelObject* allocate() const override;
     void initParentClass() override;
+    void addMembers() override;
+
+    virtual EnabledAttributeDefinition* createEnabledDefinition() const;
+    virtual ModeAttributeDefinition* createModeDefinition() const;
+    virtual NotesOnAttributeDefinition* createNotesOnDefinition() const;
+    virtual VelocityThresholdAttributeDefinition* createVelocityThresholdDefinition() const;
+    virtual IsMonoAttributeDefinition* createIsMonoDefinition() const;
+    virtual EngineAnalysisHelperRelationshipDefinition* createEngineAnalysisHelperDefinition() const;
+
+    EnabledAttributeDefinition* getEnabledAttributeDefinition() const { return mEnabled.get(); }
+    ModeAttributeDefinition* getModeAttributeDefinition() const { return mMode.get(); }
+    NotesOnAttributeDefinition* getNotesOnAttributeDefinition() const { return mNotesOn.get(); }
+    VelocityThresholdAttributeDefinition* getVelocityThresholdAttributeDefinition() const {
+        return mVelocityThreshold.get();
+    }
+    IsMonoAttributeDefinition* getIsMonoAttributeDefinition() const { return mIsMono.get(); }
+    EngineAnalysisHelperRelationshipDefinition* getEngineAnalysisHelperRelationshipDefinition() const {
+        return mEngineAnalysisHelper.get();
+    }
 
 protected:
     NoteLatchComponentClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<EnabledAttributeDefinition> mEnabled;
+    base::core::SmartPtr<ModeAttributeDefinition> mMode;
+    base::core::SmartPtr<NotesOnAttributeDefinition> mNotesOn;
+    base::core::SmartPtr<VelocityThresholdAttributeDefinition> mVelocityThreshold;
+    base::core::SmartPtr<IsMonoAttributeDefinition> mIsMono;
+    base::core::SmartPtr<EngineAnalysisHelperRelationshipDefinition> mEngineAnalysisHelper;
+};
+
+class NoteLatchComponentClass::EnabledAttributeDefinition : public pindra::core::BoolAttributeDefinition {
+public:
+    EnabledAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool getBoolValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, bool value) const override;
+    void setBoolValue(pindra::core::ModelObject* object, bool value) const override;
+    void doSetValue(pindra::core::ModelObject* object, bool value) const override;
+};
+
+class NoteLatchComponentClass::ModeAttributeDefinition : public pindra::core::EnumAttributeDefinition {
+public:
+    ModeAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::EnumDefinition* getEnumDefinition() const override;
+    pindra::core::EnumValueDefinition* getDefaultValue() const override;
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, pindra::core::EnumValue* value) const override;
+    void setValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+    void doSetValue(pindra::core::ModelObject* object, pindra::core::EnumValue* value) const override;
+};
+
+class NoteLatchComponentClass::NotesOnAttributeDefinition : public pindra::core::Int32AttributeDefinition {
+public:
+    NotesOnAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    int32_t getInt32Value(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, int32_t value) const override;
+    void setInt32Value(pindra::core::ModelObject* object, int32_t value) const override;
+    void doSetValue(pindra::core::ModelObject* object, int32_t value) const override;
+};
+
+class NoteLatchComponentClass::VelocityThresholdAttributeDefinition : public pindra::core::Int32AttributeDefinition {
+public:
+    VelocityThresholdAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    int32_t getInt32Value(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, int32_t value) const override;
+    void setInt32Value(pindra::core::ModelObject* object, int32_t value) const override;
+    void doSetValue(pindra::core::ModelObject* object, int32_t value) const override;
+};
+
+class NoteLatchComponentClass::IsMonoAttributeDefinition : public pindra::core::BoolAttributeDefinition {
+public:
+    IsMonoAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool getBoolValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, bool value) const override;
+    void setBoolValue(pindra::core::ModelObject* object, bool value) const override;
+    void doSetValue(pindra::core::ModelObject* object, bool value) const override;
+};
+
+class NoteLatchComponentClass::EngineAnalysisHelperRelationshipDefinition
+    : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    EngineAnalysisHelperRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    bool isSettable() const override { return false; }
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
 };
 
 } // namespace mvr::core

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "model-gen/mavro_core/LedAtomBase.h"
+#include "pindra/core/FloatAttribute.h"
 
 #include <cstdint>
 
@@ -16,6 +17,18 @@ public:
 
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
+
+    float getHoldMilliseconds() const { return mHoldMilliseconds; }
+    base::core::SmartPtr<pindra::core::FloatAttribute> getHoldMillisecondsAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    void setHoldMilliseconds(float holdMilliseconds);
+    // The application's change; stores the value when it differs.
+    virtual void doSetHoldMilliseconds(float holdMilliseconds);
+
+private:
+    friend class NoteLedAtomClass;
+
+    float mHoldMilliseconds = 0;
 };
 
 } // namespace mvr::core

@@ -2,12 +2,15 @@
 #pragma once
 
 #include "model-gen/mavro_core/EnduringEventBase.h"
+#include "pindra/core/OneToOneRelationship.h"
 
 #include <cstdint>
 
 namespace mvr::core {
 
+class NoteOrClipEventBase;
 class NoteOrClipEventClass;
+class TimelineBase;
 
 class NoteOrClipEventBase : public EnduringEventBase {
 public:
@@ -16,6 +19,23 @@ public:
 
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
+
+    TimelineBase* getContentTimeline() const;
+    pindra::core::OneToOneRelationship* getContentTimelineRelationship() const;
+
+    NoteOrClipEventBase* getOriginalEvent() const;
+    pindra::core::OneToOneRelationship* getOriginalEventRelationship() const;
+    // Asks the application for the change; the stored target changes when it answers.
+    void setOriginalEvent(NoteOrClipEventBase* originalEvent);
+    virtual void doSetOriginalEvent(NoteOrClipEventBase* originalEvent);
+
+private:
+    friend class NoteOrClipEventClass;
+
+    base::core::SmartPtr<pindra::core::ModelObject> mContentTimeline;
+    pindra::core::OneToOneRelationship mContentTimelineRelationship;
+    base::core::SmartPtr<pindra::core::ModelObject> mOriginalEvent;
+    pindra::core::OneToOneRelationship mOriginalEventRelationship;
 };
 
 } // namespace mvr::core

@@ -2,6 +2,8 @@
 #pragma once
 
 #include "model-gen/mavro_core/EnduringEventClass.h"
+#include "pindra/core/OneToOneRelationshipDefinition.h"
+#include "pindra/core/Ownership.h"
 
 #include <cstdint>
 
@@ -9,6 +11,9 @@ namespace mvr::core {
 
 class NoteOrClipEventClass : public EnduringEventClass {
 public:
+    class ContentTimelineRelationshipDefinition;
+    class OriginalEventRelationshipDefinition;
+
     NoteOrClipEventClass();
     ~NoteOrClipEventClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -17,9 +22,49 @@ public:
     bool isAbstract() const override { return true; }
     bool hasDefaultConstructor() const override { return false; }
     void initParentClass() override;
+    void addMembers() override;
+
+    virtual ContentTimelineRelationshipDefinition* createContentTimelineDefinition() const;
+    virtual OriginalEventRelationshipDefinition* createOriginalEventDefinition() const;
+
+    ContentTimelineRelationshipDefinition* getContentTimelineRelationshipDefinition() const {
+        return mContentTimeline.get();
+    }
+    OriginalEventRelationshipDefinition* getOriginalEventRelationshipDefinition() const { return mOriginalEvent.get(); }
 
 protected:
     NoteOrClipEventClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<ContentTimelineRelationshipDefinition> mContentTimeline;
+    base::core::SmartPtr<OriginalEventRelationshipDefinition> mOriginalEvent;
+};
+
+class NoteOrClipEventClass::ContentTimelineRelationshipDefinition
+    : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    ContentTimelineRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    bool isSettable() const override { return false; }
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class NoteOrClipEventClass::OriginalEventRelationshipDefinition : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    OriginalEventRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void setValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
 };
 
 } // namespace mvr::core

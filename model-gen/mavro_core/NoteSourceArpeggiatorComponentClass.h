@@ -2,6 +2,10 @@
 #pragma once
 
 #include "model-gen/mavro_core/ComponentClass.h"
+#include "pindra/core/BoolAttributeDefinition.h"
+#include "pindra/core/DoubleAttributeDefinition.h"
+#include "pindra/core/EnumAttributeDefinition.h"
+#include "pindra/core/Int32AttributeDefinition.h"
 
 #include <cstdint>
 
@@ -9,6 +13,15 @@ namespace mvr::core {
 
 class NoteSourceArpeggiatorComponentClass : public ComponentClass {
 public:
+    class EnabledAttributeDefinition;
+    class IsFreeRunningAttributeDefinition;
+    class ModeAttributeDefinition;
+    class OctavesAttributeDefinition;
+    class ShuffleAttributeDefinition;
+    class RateAttributeDefinition;
+    class GateLengthAttributeDefinition;
+    class UsePressureToVelocityAttributeDefinition;
+
     NoteSourceArpeggiatorComponentClass();
     ~NoteSourceArpeggiatorComponentClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -18,9 +31,141 @@ public:
     bool hasDefaultConstructor() const override { return false; }
     pindra::core::ModelObject* allocate() const override;
     void initParentClass() override;
+    void addMembers() override;
+
+    virtual EnabledAttributeDefinition* createEnabledDefinition() const;
+    virtual IsFreeRunningAttributeDefinition* createIsFreeRunningDefinition() const;
+    virtual ModeAttributeDefinition* createModeDefinition() const;
+    virtual OctavesAttributeDefinition* createOctavesDefinition() const;
+    virtual ShuffleAttributeDefinition* createShuffleDefinition() const;
+    virtual RateAttributeDefinition* createRateDefinition() const;
+    virtual GateLengthAttributeDefinition* createGateLengthDefinition() const;
+    virtual UsePressureToVelocityAttributeDefinition* createUsePressureToVelocityDefinition() const;
+
+    EnabledAttributeDefinition* getEnabledAttributeDefinition() const { return mEnabled.get(); }
+    IsFreeRunningAttributeDefinition* getIsFreeRunningAttributeDefinition() const { return mIsFreeRunning.get(); }
+    ModeAttributeDefinition* getModeAttributeDefinition() const { return mMode.get(); }
+    OctavesAttributeDefinition* getOctavesAttributeDefinition() const { return mOctaves.get(); }
+    ShuffleAttributeDefinition* getShuffleAttributeDefinition() const { return mShuffle.get(); }
+    RateAttributeDefinition* getRateAttributeDefinition() const { return mRate.get(); }
+    GateLengthAttributeDefinition* getGateLengthAttributeDefinition() const { return mGateLength.get(); }
+    UsePressureToVelocityAttributeDefinition* getUsePressureToVelocityAttributeDefinition() const {
+        return mUsePressureToVelocity.get();
+    }
 
 protected:
     NoteSourceArpeggiatorComponentClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<EnabledAttributeDefinition> mEnabled;
+    base::core::SmartPtr<IsFreeRunningAttributeDefinition> mIsFreeRunning;
+    base::core::SmartPtr<ModeAttributeDefinition> mMode;
+    base::core::SmartPtr<OctavesAttributeDefinition> mOctaves;
+    base::core::SmartPtr<ShuffleAttributeDefinition> mShuffle;
+    base::core::SmartPtr<RateAttributeDefinition> mRate;
+    base::core::SmartPtr<GateLengthAttributeDefinition> mGateLength;
+    base::core::SmartPtr<UsePressureToVelocityAttributeDefinition> mUsePressureToVelocity;
+};
+
+class NoteSourceArpeggiatorComponentClass::EnabledAttributeDefinition : public pindra::core::BoolAttributeDefinition {
+public:
+    EnabledAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool getBoolValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, bool value) const override;
+    void setBoolValue(pindra::core::ModelObject* object, bool value) const override;
+    void doSetValue(pindra::core::ModelObject* object, bool value) const override;
+};
+
+class NoteSourceArpeggiatorComponentClass::IsFreeRunningAttributeDefinition
+    : public pindra::core::BoolAttributeDefinition {
+public:
+    IsFreeRunningAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool getBoolValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, bool value) const override;
+    void setBoolValue(pindra::core::ModelObject* object, bool value) const override;
+    void doSetValue(pindra::core::ModelObject* object, bool value) const override;
+};
+
+class NoteSourceArpeggiatorComponentClass::ModeAttributeDefinition : public pindra::core::EnumAttributeDefinition {
+public:
+    ModeAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::EnumDefinition* getEnumDefinition() const override;
+    pindra::core::EnumValueDefinition* getDefaultValue() const override;
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, pindra::core::EnumValue* value) const override;
+    void setValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+    void doSetValue(pindra::core::ModelObject* object, pindra::core::EnumValue* value) const override;
+};
+
+class NoteSourceArpeggiatorComponentClass::OctavesAttributeDefinition : public pindra::core::Int32AttributeDefinition {
+public:
+    OctavesAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    int32_t getInt32Value(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, int32_t value) const override;
+    void setInt32Value(pindra::core::ModelObject* object, int32_t value) const override;
+    void doSetValue(pindra::core::ModelObject* object, int32_t value) const override;
+};
+
+class NoteSourceArpeggiatorComponentClass::ShuffleAttributeDefinition : public pindra::core::BoolAttributeDefinition {
+public:
+    ShuffleAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool getBoolValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, bool value) const override;
+    void setBoolValue(pindra::core::ModelObject* object, bool value) const override;
+    void doSetValue(pindra::core::ModelObject* object, bool value) const override;
+};
+
+class NoteSourceArpeggiatorComponentClass::RateAttributeDefinition : public pindra::core::DoubleAttributeDefinition {
+public:
+    RateAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    double getDoubleValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, double value) const override;
+    void setDoubleValue(pindra::core::ModelObject* object, double value) const override;
+    void doSetValue(pindra::core::ModelObject* object, double value) const override;
+};
+
+class NoteSourceArpeggiatorComponentClass::GateLengthAttributeDefinition
+    : public pindra::core::DoubleAttributeDefinition {
+public:
+    GateLengthAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    double getDoubleValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, double value) const override;
+    void setDoubleValue(pindra::core::ModelObject* object, double value) const override;
+    void doSetValue(pindra::core::ModelObject* object, double value) const override;
+};
+
+class NoteSourceArpeggiatorComponentClass::UsePressureToVelocityAttributeDefinition
+    : public pindra::core::BoolAttributeDefinition {
+public:
+    UsePressureToVelocityAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool getBoolValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, bool value) const override;
+    void setBoolValue(pindra::core::ModelObject* object, bool value) const override;
+    void doSetValue(pindra::core::ModelObject* object, bool value) const override;
 };
 
 } // namespace mvr::core

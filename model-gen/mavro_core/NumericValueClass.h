@@ -9,6 +9,8 @@ namespace mvr::core {
 
 class NumericValueClass : public ValueClass {
 public:
+    class ValueTypeRelationshipDefinition;
+
     NumericValueClass();
     ~NumericValueClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -18,8 +20,15 @@ public:
     bool hasDefaultConstructor() const override { return false; }
     void initParentClass() override;
 
+    ValueClass::ValueTypeRelationshipDefinition* createValueTypeDefinition() const override;
+
 protected:
     NumericValueClass(base::core::String const& name, int32_t id);
+};
+
+class NumericValueClass::ValueTypeRelationshipDefinition : public ValueClass::ValueTypeRelationshipDefinition {
+public:
+    pindra::core::ClassDefinition* getToClass() const override;
 };
 
 } // namespace mvr::core

@@ -2,11 +2,13 @@
 #pragma once
 
 #include "model-gen/mavro_core/NoteSourceBase.h"
+#include "pindra/core/OneToOneRelationship.h"
 
 #include <cstdint>
 
 namespace mvr::core {
 
+class NoteLedAtomBase;
 class OnscreenKeyboardSourceClass;
 
 class OnscreenKeyboardSourceBase : public NoteSourceBase {
@@ -16,6 +18,18 @@ public:
 
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
+
+    NoteLedAtomBase* getNoteLed() const;
+    pindra::core::OneToOneRelationship* getNoteLedRelationship() const;
+    // Asks the application for the change; the stored target changes when it answers.
+    void setNoteLed(NoteLedAtomBase* noteLed);
+    virtual void doSetNoteLed(NoteLedAtomBase* noteLed);
+
+private:
+    friend class OnscreenKeyboardSourceClass;
+
+    base::core::SmartPtr<pindra::core::ModelObject> mNoteLed;
+    pindra::core::OneToOneRelationship mNoteLedRelationship;
 };
 
 } // namespace mvr::core

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "model-gen/mavro_core/TemporalEventBase.h"
+#include "pindra/core/DoubleAttribute.h"
 
 #include <cstdint>
 
@@ -16,6 +17,18 @@ public:
 
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
+
+    double getIntensity() const { return mIntensity; }
+    base::core::SmartPtr<pindra::core::DoubleAttribute> getIntensityAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    void setIntensity(double intensity);
+    // The application's change; stores the value when it differs.
+    virtual void doSetIntensity(double intensity);
+
+private:
+    friend class OnsetEventClass;
+
+    double mIntensity = 0;
 };
 
 } // namespace mvr::core

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "model-gen/mavro_core/TemporalEventClass.h"
+#include "pindra/core/DoubleAttributeDefinition.h"
 
 #include <cstdint>
 
@@ -9,6 +10,8 @@ namespace mvr::core {
 
 class OnsetEventClass : public TemporalEventClass {
 public:
+    class IntensityAttributeDefinition;
+
     OnsetEventClass();
     ~OnsetEventClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -18,9 +21,29 @@ public:
     bool hasDefaultConstructor() const override { return false; }
     pindra::core::ModelObject* allocate() const override;
     void initParentClass() override;
+    void addMembers() override;
+
+    virtual IntensityAttributeDefinition* createIntensityDefinition() const;
+
+    IntensityAttributeDefinition* getIntensityAttributeDefinition() const { return mIntensity.get(); }
 
 protected:
     OnsetEventClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<IntensityAttributeDefinition> mIntensity;
+};
+
+class OnsetEventClass::IntensityAttributeDefinition : public pindra::core::DoubleAttributeDefinition {
+public:
+    IntensityAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    double getDoubleValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, double value) const override;
+    void setDoubleValue(pindra::core::ModelObject* object, double value) const override;
+    void doSetValue(pindra::core::ModelObject* object, double value) const override;
 };
 
 } // namespace mvr::core

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "model-gen/mavro_core/EventTimelineBase.h"
+#include "pindra/core/Int32Attribute.h"
 
 #include <cstdint>
 
@@ -16,6 +17,18 @@ public:
 
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
+
+    int32_t getEngineLookupId() const { return mEngineLookupId; }
+    base::core::SmartPtr<pindra::core::Int32Attribute> getEngineLookupIdAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    void setEngineLookupId(int32_t engineLookupId);
+    // The application's change; stores the value when it differs.
+    virtual void doSetEngineLookupId(int32_t engineLookupId);
+
+private:
+    friend class OnsetEventTimelineClass;
+
+    int32_t mEngineLookupId = 0;
 };
 
 } // namespace mvr::core

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "model-gen/mavro_core/EventTimelineClass.h"
+#include "pindra/core/Int32AttributeDefinition.h"
 
 #include <cstdint>
 
@@ -9,6 +10,9 @@ namespace mvr::core {
 
 class OnsetEventTimelineClass : public EventTimelineClass {
 public:
+    class EventsRelationshipDefinition;
+    class EngineLookupIdAttributeDefinition;
+
     OnsetEventTimelineClass();
     ~OnsetEventTimelineClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -18,9 +22,35 @@ public:
     bool hasDefaultConstructor() const override { return false; }
     pindra::core::ModelObject* allocate() const override;
     void initParentClass() override;
+    void addMembers() override;
+
+    EventTimelineClass::EventsRelationshipDefinition* createEventsDefinition() const override;
+    virtual EngineLookupIdAttributeDefinition* createEngineLookupIdDefinition() const;
+
+    EngineLookupIdAttributeDefinition* getEngineLookupIdAttributeDefinition() const { return mEngineLookupId.get(); }
 
 protected:
     OnsetEventTimelineClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<EngineLookupIdAttributeDefinition> mEngineLookupId;
+};
+
+class OnsetEventTimelineClass::EventsRelationshipDefinition : public EventTimelineClass::EventsRelationshipDefinition {
+public:
+    pindra::core::ClassDefinition* getToClass() const override;
+};
+
+class OnsetEventTimelineClass::EngineLookupIdAttributeDefinition : public pindra::core::Int32AttributeDefinition {
+public:
+    EngineLookupIdAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    int32_t getInt32Value(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, int32_t value) const override;
+    void setInt32Value(pindra::core::ModelObject* object, int32_t value) const override;
+    void doSetValue(pindra::core::ModelObject* object, int32_t value) const override;
 };
 
 } // namespace mvr::core

@@ -2,6 +2,8 @@
 #pragma once
 
 #include "model-gen/mavro_core/SharedMemoryAnalysisAtomClass.h"
+#include "pindra/core/BoolAttributeDefinition.h"
+#include "pindra/core/EnumAttributeDefinition.h"
 
 #include <cstdint>
 
@@ -9,6 +11,10 @@ namespace mvr::core {
 
 class OscilloscopeAtomClass : public SharedMemoryAnalysisAtomClass {
 public:
+    class IsFrozenAttributeDefinition;
+    class ADomainAttributeDefinition;
+    class BDomainAttributeDefinition;
+
     OscilloscopeAtomClass();
     ~OscilloscopeAtomClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -18,9 +24,63 @@ public:
     bool hasDefaultConstructor() const override { return false; }
     pindra::core::ModelObject* allocate() const override;
     void initParentClass() override;
+    void addMembers() override;
+
+    virtual IsFrozenAttributeDefinition* createIsFrozenDefinition() const;
+    virtual ADomainAttributeDefinition* createADomainDefinition() const;
+    virtual BDomainAttributeDefinition* createBDomainDefinition() const;
+
+    IsFrozenAttributeDefinition* getIsFrozenAttributeDefinition() const { return mIsFrozen.get(); }
+    ADomainAttributeDefinition* getADomainAttributeDefinition() const { return mADomain.get(); }
+    BDomainAttributeDefinition* getBDomainAttributeDefinition() const { return mBDomain.get(); }
 
 protected:
     OscilloscopeAtomClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<IsFrozenAttributeDefinition> mIsFrozen;
+    base::core::SmartPtr<ADomainAttributeDefinition> mADomain;
+    base::core::SmartPtr<BDomainAttributeDefinition> mBDomain;
+};
+
+class OscilloscopeAtomClass::IsFrozenAttributeDefinition : public pindra::core::BoolAttributeDefinition {
+public:
+    IsFrozenAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool getBoolValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, bool value) const override;
+    void setBoolValue(pindra::core::ModelObject* object, bool value) const override;
+    void doSetValue(pindra::core::ModelObject* object, bool value) const override;
+};
+
+class OscilloscopeAtomClass::ADomainAttributeDefinition : public pindra::core::EnumAttributeDefinition {
+public:
+    ADomainAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::EnumDefinition* getEnumDefinition() const override;
+    pindra::core::EnumValueDefinition* getDefaultValue() const override;
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, pindra::core::EnumValue* value) const override;
+    void setValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+    void doSetValue(pindra::core::ModelObject* object, pindra::core::EnumValue* value) const override;
+};
+
+class OscilloscopeAtomClass::BDomainAttributeDefinition : public pindra::core::EnumAttributeDefinition {
+public:
+    BDomainAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::EnumDefinition* getEnumDefinition() const override;
+    pindra::core::EnumValueDefinition* getDefaultValue() const override;
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, pindra::core::EnumValue* value) const override;
+    void setValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+    void doSetValue(pindra::core::ModelObject* object, pindra::core::EnumValue* value) const override;
 };
 
 } // namespace mvr::core

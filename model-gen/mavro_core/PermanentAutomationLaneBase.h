@@ -2,11 +2,14 @@
 #pragma once
 
 #include "model-gen/mavro_core/AutomationLaneBase.h"
+#include "pindra/core/BoolAttribute.h"
+#include "pindra/core/OneToOneRelationship.h"
 
 #include <cstdint>
 
 namespace mvr::core {
 
+class ArrangementAutomationTimelineBase;
 class PermanentAutomationLaneClass;
 
 class PermanentAutomationLaneBase : public AutomationLaneBase {
@@ -16,6 +19,27 @@ public:
 
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
+
+    bool getIsEnabled() const { return mIsEnabled; }
+    base::core::SmartPtr<pindra::core::BoolAttribute> getIsEnabledAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    virtual void setIsEnabled(bool isEnabled);
+    // The application's change; stores the value when it differs.
+    virtual void doSetIsEnabled(bool isEnabled);
+
+    ArrangementAutomationTimelineBase* getArrangementTrackAutomationTimeline() const;
+    pindra::core::OneToOneRelationship* getArrangementTrackAutomationTimelineRelationship() const;
+    // Asks the application for the change; the stored target changes when it answers.
+    void setArrangementTrackAutomationTimeline(ArrangementAutomationTimelineBase* arrangementTrackAutomationTimeline);
+    virtual void doSetArrangementTrackAutomationTimeline(
+            ArrangementAutomationTimelineBase* arrangementTrackAutomationTimeline);
+
+private:
+    friend class PermanentAutomationLaneClass;
+
+    bool mIsEnabled = false;
+    base::core::SmartPtr<pindra::core::ModelObject> mArrangementTrackAutomationTimeline;
+    pindra::core::OneToOneRelationship mArrangementTrackAutomationTimelineRelationship;
 };
 
 } // namespace mvr::core

@@ -2,6 +2,9 @@
 #pragma once
 
 #include "model-gen/mavro_core/AutomationLaneClass.h"
+#include "pindra/core/BoolAttributeDefinition.h"
+#include "pindra/core/OneToOneRelationshipDefinition.h"
+#include "pindra/core/Ownership.h"
 
 #include <cstdint>
 
@@ -9,6 +12,9 @@ namespace mvr::core {
 
 class PermanentAutomationLaneClass : public AutomationLaneClass {
 public:
+    class IsEnabledAttributeDefinition;
+    class ArrangementTrackAutomationTimelineRelationshipDefinition;
+
     PermanentAutomationLaneClass();
     ~PermanentAutomationLaneClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -18,9 +24,48 @@ public:
     bool hasDefaultConstructor() const override { return false; }
     pindra::core::ModelObject* allocate() const override;
     void initParentClass() override;
+    void addMembers() override;
+
+    virtual IsEnabledAttributeDefinition* createIsEnabledDefinition() const;
+    virtual ArrangementTrackAutomationTimelineRelationshipDefinition* createArrangementTrackAutomationTimelineDefinition() const;
+
+    IsEnabledAttributeDefinition* getIsEnabledAttributeDefinition() const { return mIsEnabled.get(); }
+    ArrangementTrackAutomationTimelineRelationshipDefinition* getArrangementTrackAutomationTimelineRelationshipDefinition() const {
+        return mArrangementTrackAutomationTimeline.get();
+    }
 
 protected:
     PermanentAutomationLaneClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<IsEnabledAttributeDefinition> mIsEnabled;
+    base::core::SmartPtr<ArrangementTrackAutomationTimelineRelationshipDefinition> mArrangementTrackAutomationTimeline;
+};
+
+class PermanentAutomationLaneClass::IsEnabledAttributeDefinition : public pindra::core::BoolAttributeDefinition {
+public:
+    IsEnabledAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool getBoolValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, bool value) const override;
+    void setBoolValue(pindra::core::ModelObject* object, bool value) const override;
+    void doSetValue(pindra::core::ModelObject* object, bool value) const override;
+};
+
+class PermanentAutomationLaneClass::ArrangementTrackAutomationTimelineRelationshipDefinition
+    : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    ArrangementTrackAutomationTimelineRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    bool isSettable() const override { return false; }
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
 };
 
 } // namespace mvr::core

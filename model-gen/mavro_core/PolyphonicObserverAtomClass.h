@@ -2,6 +2,9 @@
 #pragma once
 
 #include "model-gen/mavro_core/AtomClass.h"
+#include "pindra/core/Int32AttributeDefinition.h"
+#include "pindra/core/OneToOneRelationshipDefinition.h"
+#include "pindra/core/Ownership.h"
 
 #include <cstdint>
 
@@ -9,6 +12,9 @@ namespace mvr::core {
 
 class PolyphonicObserverAtomClass : public AtomClass {
 public:
+    class EngineAnalysisHelperRelationshipDefinition;
+    class DimensionsAttributeDefinition;
+
     PolyphonicObserverAtomClass();
     ~PolyphonicObserverAtomClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -18,9 +24,48 @@ public:
     bool hasDefaultConstructor() const override { return false; }
     pindra::core::ModelObject* allocate() const override;
     void initParentClass() override;
+    void addMembers() override;
+
+    virtual EngineAnalysisHelperRelationshipDefinition* createEngineAnalysisHelperDefinition() const;
+    virtual DimensionsAttributeDefinition* createDimensionsDefinition() const;
+
+    EngineAnalysisHelperRelationshipDefinition* getEngineAnalysisHelperRelationshipDefinition() const {
+        return mEngineAnalysisHelper.get();
+    }
+    DimensionsAttributeDefinition* getDimensionsAttributeDefinition() const { return mDimensions.get(); }
 
 protected:
     PolyphonicObserverAtomClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<EngineAnalysisHelperRelationshipDefinition> mEngineAnalysisHelper;
+    base::core::SmartPtr<DimensionsAttributeDefinition> mDimensions;
+};
+
+class PolyphonicObserverAtomClass::EngineAnalysisHelperRelationshipDefinition
+    : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    EngineAnalysisHelperRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    bool isSettable() const override { return false; }
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class PolyphonicObserverAtomClass::DimensionsAttributeDefinition : public pindra::core::Int32AttributeDefinition {
+public:
+    DimensionsAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    int32_t getInt32Value(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, int32_t value) const override;
+    void setInt32Value(pindra::core::ModelObject* object, int32_t value) const override;
+    void doSetValue(pindra::core::ModelObject* object, int32_t value) const override;
 };
 
 } // namespace mvr::core

@@ -2,6 +2,9 @@
 #pragma once
 
 #include "model-gen/mavro_core/EngineObjectClass.h"
+#include "pindra/core/Int32AttributeDefinition.h"
+#include "pindra/core/OneToOneRelationshipDefinition.h"
+#include "pindra/core/Ownership.h"
 
 #include <cstdint>
 
@@ -9,6 +12,10 @@ namespace mvr::core {
 
 class PortObserverClass : public EngineObjectClass {
 public:
+    class EngineObjectRelationshipDefinition;
+    class PortIndexAttributeDefinition;
+    class EngineSharedMemoryHelperRelationshipDefinition;
+
     PortObserverClass();
     ~PortObserverClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -17,9 +24,64 @@ public:
     bool isAbstract() const override { return true; }
     bool hasDefaultConstructor() const override { return false; }
     void initParentClass() override;
+    void addMembers() override;
+
+    virtual EngineObjectRelationshipDefinition* createEngineObjectDefinition() const;
+    virtual PortIndexAttributeDefinition* createPortIndexDefinition() const;
+    virtual EngineSharedMemoryHelperRelationshipDefinition* createEngineSharedMemoryHelperDefinition() const;
+
+    EngineObjectRelationshipDefinition* getEngineObjectRelationshipDefinition() const { return mEngineObject.get(); }
+    PortIndexAttributeDefinition* getPortIndexAttributeDefinition() const { return mPortIndex.get(); }
+    EngineSharedMemoryHelperRelationshipDefinition* getEngineSharedMemoryHelperRelationshipDefinition() const {
+        return mEngineSharedMemoryHelper.get();
+    }
 
 protected:
     PortObserverClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<EngineObjectRelationshipDefinition> mEngineObject;
+    base::core::SmartPtr<PortIndexAttributeDefinition> mPortIndex;
+    base::core::SmartPtr<EngineSharedMemoryHelperRelationshipDefinition> mEngineSharedMemoryHelper;
+};
+
+class PortObserverClass::EngineObjectRelationshipDefinition : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    EngineObjectRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    bool isSettable() const override { return false; }
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class PortObserverClass::PortIndexAttributeDefinition : public pindra::core::Int32AttributeDefinition {
+public:
+    PortIndexAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool isSettable() const override { return false; }
+    int32_t getInt32Value(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, int32_t value) const override;
+    void doSetValue(pindra::core::ModelObject* object, int32_t value) const override;
+};
+
+class PortObserverClass::EngineSharedMemoryHelperRelationshipDefinition
+    : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    EngineSharedMemoryHelperRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    bool isSettable() const override { return false; }
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
 };
 
 } // namespace mvr::core

@@ -2,6 +2,9 @@
 #pragma once
 
 #include "model-gen/mavro_core/ComponentClass.h"
+#include "pindra/core/BoolAttributeDefinition.h"
+#include "pindra/core/OneToOneRelationshipDefinition.h"
+#include "pindra/core/Ownership.h"
 
 #include <cstdint>
 
@@ -9,6 +12,9 @@ namespace mvr::core {
 
 class PreviewTransportClass : public ComponentClass {
 public:
+    class UseDocumentTransportAttributeDefinition;
+    class TransportRelationshipDefinition;
+
     PreviewTransportClass();
     ~PreviewTransportClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -18,9 +24,47 @@ public:
     bool hasDefaultConstructor() const override { return false; }
     pindra::core::ModelObject* allocate() const override;
     void initParentClass() override;
+    void addMembers() override;
+
+    virtual UseDocumentTransportAttributeDefinition* createUseDocumentTransportDefinition() const;
+    virtual TransportRelationshipDefinition* createTransportDefinition() const;
+
+    UseDocumentTransportAttributeDefinition* getUseDocumentTransportAttributeDefinition() const {
+        return mUseDocumentTransport.get();
+    }
+    TransportRelationshipDefinition* getTransportRelationshipDefinition() const { return mTransport.get(); }
 
 protected:
     PreviewTransportClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<UseDocumentTransportAttributeDefinition> mUseDocumentTransport;
+    base::core::SmartPtr<TransportRelationshipDefinition> mTransport;
+};
+
+class PreviewTransportClass::UseDocumentTransportAttributeDefinition : public pindra::core::BoolAttributeDefinition {
+public:
+    UseDocumentTransportAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool getBoolValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, bool value) const override;
+    void setBoolValue(pindra::core::ModelObject* object, bool value) const override;
+    void doSetValue(pindra::core::ModelObject* object, bool value) const override;
+};
+
+class PreviewTransportClass::TransportRelationshipDefinition : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    TransportRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void setValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
 };
 
 } // namespace mvr::core

@@ -2,11 +2,13 @@
 #pragma once
 
 #include "model-gen/mavro_core/QueuedMatrixActionBase.h"
+#include "pindra/core/OneToOneRelationship.h"
 
 #include <cstdint>
 
 namespace mvr::core {
 
+class MatrixSlotBase;
 class RecordIntoSlotQueuedMatrixActionClass;
 
 class RecordIntoSlotQueuedMatrixActionBase : public QueuedMatrixActionBase {
@@ -16,6 +18,15 @@ public:
 
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
+
+    MatrixSlotBase* getSlot() const;
+    pindra::core::OneToOneRelationship* getSlotRelationship() const;
+
+private:
+    friend class RecordIntoSlotQueuedMatrixActionClass;
+
+    pindra::core::ModelObject* mSlot = nullptr;
+    pindra::core::OneToOneRelationship mSlotRelationship;
 };
 
 } // namespace mvr::core

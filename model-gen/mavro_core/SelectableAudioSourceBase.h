@@ -2,6 +2,7 @@
 #pragma once
 
 #include "model-gen/mavro_core/AudioSourceBase.h"
+#include "pindra/core/Int32Attribute.h"
 
 #include <cstdint>
 
@@ -16,6 +17,18 @@ public:
 
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
+
+    int32_t getAbsoluteDelayForRecordingCompensation() const { return mAbsoluteDelayForRecordingCompensation; }
+    base::core::SmartPtr<pindra::core::Int32Attribute> getAbsoluteDelayForRecordingCompensationAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    void setAbsoluteDelayForRecordingCompensation(int32_t absoluteDelayForRecordingCompensation);
+    // The application's change; stores the value when it differs.
+    virtual void doSetAbsoluteDelayForRecordingCompensation(int32_t absoluteDelayForRecordingCompensation);
+
+private:
+    friend class SelectableAudioSourceClass;
+
+    int32_t mAbsoluteDelayForRecordingCompensation = 0;
 };
 
 } // namespace mvr::core

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "model-gen/mavro_core/NoteSourceClass.h"
+#include "pindra/core/Int32AttributeDefinition.h"
 
 #include <cstdint>
 
@@ -9,6 +10,9 @@ namespace mvr::core {
 
 class SelectableNoteSourceClass : public NoteSourceClass {
 public:
+    class MidiChannelAttributeDefinition;
+    class AbsoluteDelayForRecordingCompensationAttributeDefinition;
+
     SelectableNoteSourceClass();
     ~SelectableNoteSourceClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -18,9 +22,47 @@ public:
     bool hasDefaultConstructor() const override { return false; }
     pindra::core::ModelObject* allocate() const override;
     void initParentClass() override;
+    void addMembers() override;
+
+    virtual MidiChannelAttributeDefinition* createMidiChannelDefinition() const;
+    virtual AbsoluteDelayForRecordingCompensationAttributeDefinition* createAbsoluteDelayForRecordingCompensationDefinition() const;
+
+    MidiChannelAttributeDefinition* getMidiChannelAttributeDefinition() const { return mMidiChannel.get(); }
+    AbsoluteDelayForRecordingCompensationAttributeDefinition* getAbsoluteDelayForRecordingCompensationAttributeDefinition() const {
+        return mAbsoluteDelayForRecordingCompensation.get();
+    }
 
 protected:
     SelectableNoteSourceClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<MidiChannelAttributeDefinition> mMidiChannel;
+    base::core::SmartPtr<AbsoluteDelayForRecordingCompensationAttributeDefinition> mAbsoluteDelayForRecordingCompensation;
+};
+
+class SelectableNoteSourceClass::MidiChannelAttributeDefinition : public pindra::core::Int32AttributeDefinition {
+public:
+    MidiChannelAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    int32_t getInt32Value(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, int32_t value) const override;
+    void setInt32Value(pindra::core::ModelObject* object, int32_t value) const override;
+    void doSetValue(pindra::core::ModelObject* object, int32_t value) const override;
+};
+
+class SelectableNoteSourceClass::AbsoluteDelayForRecordingCompensationAttributeDefinition
+    : public pindra::core::Int32AttributeDefinition {
+public:
+    AbsoluteDelayForRecordingCompensationAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    int32_t getInt32Value(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, int32_t value) const override;
+    void setInt32Value(pindra::core::ModelObject* object, int32_t value) const override;
+    void doSetValue(pindra::core::ModelObject* object, int32_t value) const override;
 };
 
 } // namespace mvr::core

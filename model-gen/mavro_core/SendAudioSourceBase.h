@@ -2,12 +2,15 @@
 #pragma once
 
 #include "model-gen/mavro_core/AudioSourceBase.h"
+#include "pindra/core/OneToManyRelationship.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace mvr::core {
 
 class SendAudioSourceClass;
+class TrackMixerModuleBase;
 
 class SendAudioSourceBase : public AudioSourceBase {
 public:
@@ -16,6 +19,25 @@ public:
 
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
+
+    pindra::core::OneToManyRelationship* getTrackMixersToMuteFromRelationship() const;
+    virtual uint64_t getTrackMixersToMuteFromCount() const;
+    // Null past the end.
+    virtual TrackMixerModuleBase* getTrackMixersToMuteFromAt(uint64_t index) const;
+    // The position of the first entry that is this object, or the count when there is none.
+    virtual uint64_t getTrackMixersToMuteFromIndex(TrackMixerModuleBase const* trackMixersToMuteFrom) const;
+    // An index beyond the count stops the process.
+    virtual void doAddTrackMixersToMuteFrom(TrackMixerModuleBase* trackMixersToMuteFrom, uint64_t index);
+    // Takes the item out where it is; an item that is not in the list is left alone.
+    virtual void doRemoveTrackMixersToMuteFrom(TrackMixerModuleBase* trackMixersToMuteFrom, uint64_t index,
+                                               bool deleted);
+    virtual void doClearTrackMixersToMuteFrom();
+
+private:
+    friend class SendAudioSourceClass;
+
+    std::vector<pindra::core::ModelObject*> mTrackMixersToMuteFrom;
+    pindra::core::OneToManyRelationship mTrackMixersToMuteFromRelationship;
 };
 
 } // namespace mvr::core

@@ -2,6 +2,8 @@
 #include "model-gen/mavro_core/MavroCoreModule.h"
 #include "model-gen/mavro_core/SendAudioSourceBase.h"
 #include "model-gen/mavro_core/SendAudioSourceClass.h"
+#include "model-gen/mavro_core/TrackMixerModuleBase.h"
+#include "model-gen/mavro_core/TrackMixerModuleClass.h"
 
 namespace mvr::core {
 
@@ -10,6 +12,7 @@ SendAudioSourceClass::SendAudioSourceClass() : AudioSourceClass("send_audio_sour
 SendAudioSourceClass::SendAudioSourceClass(base::core::String const& name, int32_t id) : AudioSourceClass(name, id) {}
 
 SendAudioSourceClass::~SendAudioSourceClass() {
+    mTrackMixersToMuteFrom = nullptr;
 }
 
 SendAudioSourceClass* SendAudioSourceClass::getInstance() {
@@ -22,6 +25,83 @@ pindra::core::ModelObject* SendAudioSourceClass::allocate() const {
 
 void SendAudioSourceClass::initParentClass() {
     setParentClass(MavroCoreModule::getInstance()->getAudioSourceClass());
+}
+
+void SendAudioSourceClass::addMembers() {
+    AudioSourceClass::addMembers();
+    mTrackMixersToMuteFrom = createTrackMixersToMuteFromDefinition();
+    addMember(mTrackMixersToMuteFrom.get());
+}
+
+SendAudioSourceClass::TrackMixersToMuteFromRelationshipDefinition*
+SendAudioSourceClass::createTrackMixersToMuteFromDefinition() const {
+    return new TrackMixersToMuteFromRelationshipDefinition;
+}
+
+SendAudioSourceClass::TrackMixersToMuteFromRelationshipDefinition::TrackMixersToMuteFromRelationshipDefinition()
+    : OneToManyRelationshipDefinition("track_mixers_to_mute_from", 5970, pindra::core::Ownership::WEAK,
+                                      "track_mixers_to_mute_from", true, 0, false, 0) {}
+
+pindra::core::ClassDefinition*
+SendAudioSourceClass::TrackMixersToMuteFromRelationshipDefinition::getDeclaringClass() const {
+    return SendAudioSourceClass::getInstance();
+}
+
+pindra::core::ClassDefinition* SendAudioSourceClass::TrackMixersToMuteFromRelationshipDefinition::getToClass() const {
+    return TrackMixerModuleClass::getInstance();
+}
+
+base::core::SmartPtr<pindra::core::Member>
+SendAudioSourceClass::TrackMixersToMuteFromRelationshipDefinition::getMember(
+        pindra::core::ModelObject const* object) const {
+    return base::core::SmartPtr<pindra::core::Member>(
+            &const_cast<SendAudioSourceBase*>(
+                    static_cast<SendAudioSourceBase const*>(object))->mTrackMixersToMuteFromRelationship);
+}
+
+uint64_t
+SendAudioSourceClass::TrackMixersToMuteFromRelationshipDefinition::getCount(
+        pindra::core::ModelObject const* object) const {
+    return static_cast<SendAudioSourceBase const*>(object)->mTrackMixersToMuteFrom.size();
+}
+
+pindra::core::ModelObject* SendAudioSourceClass::TrackMixersToMuteFromRelationshipDefinition::getValueAt(
+        pindra::core::ModelObject const* object, uint64_t index) const {
+    auto const& items = static_cast<SendAudioSourceBase const*>(object)->mTrackMixersToMuteFrom;
+    return index < items.size() ? items[index] : nullptr;
+}
+
+void*
+SendAudioSourceClass::TrackMixersToMuteFromRelationshipDefinition::getFieldPointer(
+        pindra::core::ModelObject const* object) const {
+    return &const_cast<SendAudioSourceBase*>(static_cast<SendAudioSourceBase const*>(object))->mTrackMixersToMuteFrom;
+}
+
+int64_t SendAudioSourceClass::TrackMixersToMuteFromRelationshipDefinition::indexOf(
+        pindra::core::ModelObject const* object, pindra::core::ModelObject const* item) const {
+    auto const& items = static_cast<SendAudioSourceBase const*>(object)->mTrackMixersToMuteFrom;
+    for (size_t i = 0; i < items.size(); ++i)
+        if (items[i] == item)
+            return static_cast<int64_t>(i);
+    return -1;
+}
+
+void SendAudioSourceClass::TrackMixersToMuteFromRelationshipDefinition::doAddItem(
+        pindra::core::ModelObject* object, pindra::core::ModelObject* item, unsigned long index) const {
+    static_cast<SendAudioSourceBase*>(object)->doAddTrackMixersToMuteFrom(static_cast<TrackMixerModuleBase*>(item),
+                                                                          index);
+}
+
+void SendAudioSourceClass::TrackMixersToMuteFromRelationshipDefinition::doRemoveItem(
+        pindra::core::ModelObject* object, pindra::core::ModelObject* item, unsigned long index, bool deleted) const {
+    static_cast<SendAudioSourceBase*>(object)->doRemoveTrackMixersToMuteFrom(static_cast<TrackMixerModuleBase*>(item),
+                                                                             index, deleted);
+}
+
+void
+SendAudioSourceClass::TrackMixersToMuteFromRelationshipDefinition::doRemoveAllItems(
+        pindra::core::ModelObject* object) const {
+    static_cast<SendAudioSourceBase*>(object)->doClearTrackMixersToMuteFrom();
 }
 
 } // namespace mvr::core

@@ -2,6 +2,10 @@
 #pragma once
 
 #include "model-gen/mavro_core/ComponentClass.h"
+#include "pindra/core/BoolAttributeDefinition.h"
+#include "pindra/core/Int32AttributeDefinition.h"
+#include "pindra/core/OneToOneRelationshipDefinition.h"
+#include "pindra/core/Ownership.h"
 
 #include <cstdint>
 
@@ -9,6 +13,14 @@ namespace mvr::core {
 
 class SendModuleClass : public ComponentClass {
 public:
+    class SendAmountRelationshipDefinition;
+    class PreFaderResultAttributeDefinition;
+    class SendOutputRelationshipDefinition;
+    class ChannelToSendToRelationshipDefinition;
+    class ReturnTrackSummationPointRelationshipDefinition;
+    class IsActiveAttributeDefinition;
+    class OutputAlignmentCompensationDelayAttributeDefinition;
+
     SendModuleClass();
     ~SendModuleClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -18,9 +30,131 @@ public:
     bool hasDefaultConstructor() const override { return false; }
     pindra::core::ModelObject* allocate() const override;
     void initParentClass() override;
+    void addMembers() override;
+
+    virtual SendAmountRelationshipDefinition* createSendAmountDefinition() const;
+    virtual PreFaderResultAttributeDefinition* createPreFaderResultDefinition() const;
+    virtual SendOutputRelationshipDefinition* createSendOutputDefinition() const;
+    virtual ChannelToSendToRelationshipDefinition* createChannelToSendToDefinition() const;
+    virtual ReturnTrackSummationPointRelationshipDefinition* createReturnTrackSummationPointDefinition() const;
+    virtual IsActiveAttributeDefinition* createIsActiveDefinition() const;
+    virtual OutputAlignmentCompensationDelayAttributeDefinition* createOutputAlignmentCompensationDelayDefinition() const;
+
+    SendAmountRelationshipDefinition* getSendAmountRelationshipDefinition() const { return mSendAmount.get(); }
+    PreFaderResultAttributeDefinition* getPreFaderResultAttributeDefinition() const { return mPreFaderResult.get(); }
+    SendOutputRelationshipDefinition* getSendOutputRelationshipDefinition() const { return mSendOutput.get(); }
+    ChannelToSendToRelationshipDefinition* getChannelToSendToRelationshipDefinition() const {
+        return mChannelToSendTo.get();
+    }
+    ReturnTrackSummationPointRelationshipDefinition* getReturnTrackSummationPointRelationshipDefinition() const {
+        return mReturnTrackSummationPoint.get();
+    }
+    IsActiveAttributeDefinition* getIsActiveAttributeDefinition() const { return mIsActive.get(); }
+    OutputAlignmentCompensationDelayAttributeDefinition* getOutputAlignmentCompensationDelayAttributeDefinition() const {
+        return mOutputAlignmentCompensationDelay.get();
+    }
 
 protected:
     SendModuleClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<SendAmountRelationshipDefinition> mSendAmount;
+    base::core::SmartPtr<PreFaderResultAttributeDefinition> mPreFaderResult;
+    base::core::SmartPtr<SendOutputRelationshipDefinition> mSendOutput;
+    base::core::SmartPtr<ChannelToSendToRelationshipDefinition> mChannelToSendTo;
+    base::core::SmartPtr<ReturnTrackSummationPointRelationshipDefinition> mReturnTrackSummationPoint;
+    base::core::SmartPtr<IsActiveAttributeDefinition> mIsActive;
+    base::core::SmartPtr<OutputAlignmentCompensationDelayAttributeDefinition> mOutputAlignmentCompensationDelay;
+};
+
+class SendModuleClass::SendAmountRelationshipDefinition : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    SendAmountRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void setValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class SendModuleClass::PreFaderResultAttributeDefinition : public pindra::core::BoolAttributeDefinition {
+public:
+    PreFaderResultAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool getBoolValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, bool value) const override;
+    void setBoolValue(pindra::core::ModelObject* object, bool value) const override;
+    void doSetValue(pindra::core::ModelObject* object, bool value) const override;
+};
+
+class SendModuleClass::SendOutputRelationshipDefinition : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    SendOutputRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void setValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class SendModuleClass::ChannelToSendToRelationshipDefinition : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    ChannelToSendToRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void setValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class SendModuleClass::ReturnTrackSummationPointRelationshipDefinition
+    : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    ReturnTrackSummationPointRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void setValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class SendModuleClass::IsActiveAttributeDefinition : public pindra::core::BoolAttributeDefinition {
+public:
+    IsActiveAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool getBoolValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, bool value) const override;
+    void setBoolValue(pindra::core::ModelObject* object, bool value) const override;
+    void doSetValue(pindra::core::ModelObject* object, bool value) const override;
+};
+
+class SendModuleClass::OutputAlignmentCompensationDelayAttributeDefinition
+    : public pindra::core::Int32AttributeDefinition {
+public:
+    OutputAlignmentCompensationDelayAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    int32_t getInt32Value(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, int32_t value) const override;
+    void setInt32Value(pindra::core::ModelObject* object, int32_t value) const override;
+    void doSetValue(pindra::core::ModelObject* object, int32_t value) const override;
 };
 
 } // namespace mvr::core

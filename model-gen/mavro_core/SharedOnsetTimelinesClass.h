@@ -9,6 +9,8 @@ namespace mvr::core {
 
 class SharedOnsetTimelinesClass : public SharedTimelinesClass {
 public:
+    class TimelinesRelationshipDefinition;
+
     SharedOnsetTimelinesClass();
     ~SharedOnsetTimelinesClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -19,8 +21,16 @@ public:
     pindra::core::ModelObject* allocate() const override;
     void initParentClass() override;
 
+    SharedTimelinesClass::TimelinesRelationshipDefinition* createTimelinesDefinition() const override;
+
 protected:
     SharedOnsetTimelinesClass(base::core::String const& name, int32_t id);
+};
+
+class SharedOnsetTimelinesClass::TimelinesRelationshipDefinition
+    : public SharedTimelinesClass::TimelinesRelationshipDefinition {
+public:
+    pindra::core::ClassDefinition* getToClass() const override;
 };
 
 } // namespace mvr::core

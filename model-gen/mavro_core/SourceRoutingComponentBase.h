@@ -2,12 +2,15 @@
 #pragma once
 
 #include "model-gen/mavro_core/RoutingComponentBase.h"
+#include "pindra/core/BoolAttribute.h"
+#include "pindra/core/OneToOneRelationship.h"
 
 #include <cstdint>
 
 namespace mvr::core {
 
 class SourceRoutingComponentClass;
+class SourceSelectorBase;
 
 class SourceRoutingComponentBase : public RoutingComponentBase {
 public:
@@ -16,6 +19,23 @@ public:
 
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
+
+    SourceSelectorBase* getSource() const;
+    pindra::core::OneToOneRelationship* getSourceRelationship() const;
+
+    bool getHasSource() const { return mHasSource; }
+    base::core::SmartPtr<pindra::core::BoolAttribute> getHasSourceAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    virtual void setHasSource(bool hasSource);
+    // The application's change; stores the value when it differs.
+    virtual void doSetHasSource(bool hasSource);
+
+private:
+    friend class SourceRoutingComponentClass;
+
+    base::core::SmartPtr<pindra::core::ModelObject> mSource;
+    pindra::core::OneToOneRelationship mSourceRelationship;
+    bool mHasSource = false;
 };
 
 } // namespace mvr::core

@@ -2,6 +2,9 @@
 #pragma once
 
 #include "model-gen/mavro_core/RoutingComponentClass.h"
+#include "pindra/core/BoolAttributeDefinition.h"
+#include "pindra/core/OneToOneRelationshipDefinition.h"
+#include "pindra/core/Ownership.h"
 
 #include <cstdint>
 
@@ -9,6 +12,9 @@ namespace mvr::core {
 
 class SourceRoutingComponentClass : public RoutingComponentClass {
 public:
+    class SourceRelationshipDefinition;
+    class HasSourceAttributeDefinition;
+
     SourceRoutingComponentClass();
     ~SourceRoutingComponentClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -17,9 +23,45 @@ public:
     bool isAbstract() const override { return true; }
     bool hasDefaultConstructor() const override { return false; }
     void initParentClass() override;
+    void addMembers() override;
+
+    virtual SourceRelationshipDefinition* createSourceDefinition() const;
+    virtual HasSourceAttributeDefinition* createHasSourceDefinition() const;
+
+    SourceRelationshipDefinition* getSourceRelationshipDefinition() const { return mSource.get(); }
+    HasSourceAttributeDefinition* getHasSourceAttributeDefinition() const { return mHasSource.get(); }
 
 protected:
     SourceRoutingComponentClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<SourceRelationshipDefinition> mSource;
+    base::core::SmartPtr<HasSourceAttributeDefinition> mHasSource;
+};
+
+class SourceRoutingComponentClass::SourceRelationshipDefinition : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    SourceRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    bool isSettable() const override { return false; }
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class SourceRoutingComponentClass::HasSourceAttributeDefinition : public pindra::core::BoolAttributeDefinition {
+public:
+    HasSourceAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool getBoolValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, bool value) const override;
+    void setBoolValue(pindra::core::ModelObject* object, bool value) const override;
+    void doSetValue(pindra::core::ModelObject* object, bool value) const override;
 };
 
 } // namespace mvr::core

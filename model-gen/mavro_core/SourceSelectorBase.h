@@ -2,11 +2,15 @@
 #pragma once
 
 #include "model-gen/mavro_core/IoBusSelectorBase.h"
+#include "pindra/core/BoolAttribute.h"
+#include "pindra/core/Int32Attribute.h"
+#include "pindra/core/OneToOneRelationship.h"
 
 #include <cstdint>
 
 namespace mvr::core {
 
+class SourceIoBusBase;
 class SourceSelectorClass;
 
 class SourceSelectorBase : public IoBusSelectorBase {
@@ -16,6 +20,34 @@ public:
 
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
+
+    SourceIoBusBase* getEngineSource() const;
+    pindra::core::OneToOneRelationship* getEngineSourceRelationship() const;
+    // Asks the application for the change; the stored target changes when it answers.
+    void setEngineSource(SourceIoBusBase* engineSource);
+    virtual void doSetEngineSource(SourceIoBusBase* engineSource);
+
+    int32_t getCompensationDelay() const { return mCompensationDelay; }
+    base::core::SmartPtr<pindra::core::Int32Attribute> getCompensationDelayAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    void setCompensationDelay(int32_t compensationDelay);
+    // The application's change; stores the value when it differs.
+    virtual void doSetCompensationDelay(int32_t compensationDelay);
+
+    bool getShouldCompensateDelay() const { return mShouldCompensateDelay; }
+    base::core::SmartPtr<pindra::core::BoolAttribute> getShouldCompensateDelayAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    virtual void setShouldCompensateDelay(bool shouldCompensateDelay);
+    // The application's change; stores the value when it differs.
+    virtual void doSetShouldCompensateDelay(bool shouldCompensateDelay);
+
+private:
+    friend class SourceSelectorClass;
+
+    pindra::core::ModelObject* mEngineSource = nullptr;
+    pindra::core::OneToOneRelationship mEngineSourceRelationship;
+    int32_t mCompensationDelay = 0;
+    bool mShouldCompensateDelay = false;
 };
 
 } // namespace mvr::core

@@ -2,6 +2,10 @@
 #pragma once
 
 #include "model-gen/mavro_core/IoBusSelectorClass.h"
+#include "pindra/core/BoolAttributeDefinition.h"
+#include "pindra/core/Int32AttributeDefinition.h"
+#include "pindra/core/OneToOneRelationshipDefinition.h"
+#include "pindra/core/Ownership.h"
 
 #include <cstdint>
 
@@ -9,6 +13,10 @@ namespace mvr::core {
 
 class SourceSelectorClass : public IoBusSelectorClass {
 public:
+    class EngineSourceRelationshipDefinition;
+    class CompensationDelayAttributeDefinition;
+    class ShouldCompensateDelayAttributeDefinition;
+
     SourceSelectorClass();
     ~SourceSelectorClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -18,9 +26,64 @@ public:
     bool hasDefaultConstructor() const override { return false; }
     pindra::core::ModelObject* allocate() const override;
     void initParentClass() override;
+    void addMembers() override;
+
+    virtual EngineSourceRelationshipDefinition* createEngineSourceDefinition() const;
+    virtual CompensationDelayAttributeDefinition* createCompensationDelayDefinition() const;
+    virtual ShouldCompensateDelayAttributeDefinition* createShouldCompensateDelayDefinition() const;
+
+    EngineSourceRelationshipDefinition* getEngineSourceRelationshipDefinition() const { return mEngineSource.get(); }
+    CompensationDelayAttributeDefinition* getCompensationDelayAttributeDefinition() const {
+        return mCompensationDelay.get();
+    }
+    ShouldCompensateDelayAttributeDefinition* getShouldCompensateDelayAttributeDefinition() const {
+        return mShouldCompensateDelay.get();
+    }
 
 protected:
     SourceSelectorClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<EngineSourceRelationshipDefinition> mEngineSource;
+    base::core::SmartPtr<CompensationDelayAttributeDefinition> mCompensationDelay;
+    base::core::SmartPtr<ShouldCompensateDelayAttributeDefinition> mShouldCompensateDelay;
+};
+
+class SourceSelectorClass::EngineSourceRelationshipDefinition : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    EngineSourceRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void setValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class SourceSelectorClass::CompensationDelayAttributeDefinition : public pindra::core::Int32AttributeDefinition {
+public:
+    CompensationDelayAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    int32_t getInt32Value(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, int32_t value) const override;
+    void setInt32Value(pindra::core::ModelObject* object, int32_t value) const override;
+    void doSetValue(pindra::core::ModelObject* object, int32_t value) const override;
+};
+
+class SourceSelectorClass::ShouldCompensateDelayAttributeDefinition : public pindra::core::BoolAttributeDefinition {
+public:
+    ShouldCompensateDelayAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool getBoolValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, bool value) const override;
+    void setBoolValue(pindra::core::ModelObject* object, bool value) const override;
+    void doSetValue(pindra::core::ModelObject* object, bool value) const override;
 };
 
 } // namespace mvr::core

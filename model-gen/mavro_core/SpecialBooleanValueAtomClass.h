@@ -9,6 +9,8 @@ namespace mvr::core {
 
 class SpecialBooleanValueAtomClass : public BooleanValueAtomClass {
 public:
+    class ValueTypeRelationshipDefinition;
+
     SpecialBooleanValueAtomClass();
     ~SpecialBooleanValueAtomClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -19,8 +21,16 @@ public:
     pindra::core::ModelObject* allocate() const override;
     void initParentClass() override;
 
+    ValueAtomClass::ValueTypeRelationshipDefinition* createValueTypeDefinition() const override;
+
 protected:
     SpecialBooleanValueAtomClass(base::core::String const& name, int32_t id);
+};
+
+class SpecialBooleanValueAtomClass::ValueTypeRelationshipDefinition
+    : public ValueAtomClass::ValueTypeRelationshipDefinition {
+public:
+    pindra::core::ClassDefinition* getToClass() const override;
 };
 
 } // namespace mvr::core

@@ -9,6 +9,8 @@ namespace mvr::core {
 
 class SpecialDecimalValueAtomClass : public DecimalValueAtomClass {
 public:
+    class ValueTypeRelationshipDefinition;
+
     SpecialDecimalValueAtomClass();
     ~SpecialDecimalValueAtomClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -19,8 +21,17 @@ public:
     pindra::core::ModelObject* allocate() const override;
     void initParentClass() override;
 
+    ValueAtomClass::ValueTypeRelationshipDefinition* createValueTypeDefinition() const override;
+
 protected:
     SpecialDecimalValueAtomClass(base::core::String const& name, int32_t id);
+};
+
+class SpecialDecimalValueAtomClass::ValueTypeRelationshipDefinition
+    : public ValueAtomClass::ValueTypeRelationshipDefinition {
+public:
+    pindra::core::ClassDefinition* getToClass() const override;
+    bool isTransient() const override { return true; }
 };
 
 } // namespace mvr::core

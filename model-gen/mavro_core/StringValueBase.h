@@ -2,6 +2,7 @@
 #pragma once
 
 #include "model-gen/mavro_core/ValueBase.h"
+#include "pindra/core/StringAttribute.h"
 
 #include <cstdint>
 
@@ -16,6 +17,18 @@ public:
 
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
+
+    base::core::String const& getValue() const { return mValue; }
+    base::core::SmartPtr<pindra::core::StringAttribute> getValueAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    void setValue(base::core::String const& value);
+    // The application's change; stores the value when it differs.
+    virtual void doSetValue(base::core::String const& value);
+
+private:
+    friend class StringValueClass;
+
+    base::core::String mValue;
 };
 
 } // namespace mvr::core

@@ -2,6 +2,9 @@
 #include "model-gen/mavro_core/MavroCoreModule.h"
 #include "model-gen/mavro_core/StringValueBase.h"
 #include "model-gen/mavro_core/StringValueClass.h"
+#include "model-gen/mavro_core/StringValueTypeBase.h"
+#include "model-gen/mavro_core/StringValueTypeClass.h"
+#include "pindra/core/StringAttribute.h"
 
 namespace mvr::core {
 
@@ -10,6 +13,7 @@ StringValueClass::StringValueClass() : ValueClass("string_value", 119) {}
 StringValueClass::StringValueClass(base::core::String const& name, int32_t id) : ValueClass(name, id) {}
 
 StringValueClass::~StringValueClass() {
+    mValue = nullptr;
 }
 
 StringValueClass* StringValueClass::getInstance() {
@@ -22,6 +26,57 @@ pindra::core::ModelObject* StringValueClass::allocate() const {
 
 void StringValueClass::initParentClass() {
     setParentClass(MavroCoreModule::getInstance()->getValueClass());
+}
+
+void StringValueClass::addMembers() {
+    ValueClass::addMembers();
+    mValue = createValueDefinition();
+    addMember(mValue.get());
+}
+
+ValueClass::ValueTypeRelationshipDefinition* StringValueClass::createValueTypeDefinition() const {
+    return new ValueTypeRelationshipDefinition;
+}
+
+StringValueClass::ValueAttributeDefinition* StringValueClass::createValueDefinition() const {
+    return new ValueAttributeDefinition;
+}
+
+pindra::core::ClassDefinition* StringValueClass::ValueTypeRelationshipDefinition::getToClass() const {
+    return StringValueTypeClass::getInstance();
+}
+
+StringValueClass::ValueAttributeDefinition::ValueAttributeDefinition()
+    : StringAttributeDefinition("value", 271, false, false, base::core::String::EMPTY, base::core::String::EMPTY, 0,
+                                2147483647) {}
+
+pindra::core::ClassDefinition* StringValueClass::ValueAttributeDefinition::getDeclaringClass() const {
+    return StringValueClass::getInstance();
+}
+
+base::core::SmartPtr<pindra::core::Member>
+StringValueClass::ValueAttributeDefinition::getMember(pindra::core::ModelObject const* object) const {
+    return base::core::SmartPtr<pindra::core::Member>(new pindra::core::StringAttribute(object, this));
+}
+
+base::core::String
+StringValueClass::ValueAttributeDefinition::getStringValue(pindra::core::ModelObject const* object) const {
+    return static_cast<StringValueBase const*>(object)->mValue;
+}
+
+void StringValueClass::ValueAttributeDefinition::initValue(pindra::core::ModelObject* object,
+                                                           base::core::String const& value) const {
+    static_cast<StringValueBase*>(object)->mValue = value;
+}
+
+void StringValueClass::ValueAttributeDefinition::setStringValue(pindra::core::ModelObject* object,
+                                                                base::core::String const& value) const {
+    static_cast<StringValueBase*>(object)->setValue(value);
+}
+
+void StringValueClass::ValueAttributeDefinition::doSetValue(pindra::core::ModelObject* object,
+                                                            base::core::String const& value) const {
+    static_cast<StringValueBase*>(object)->doSetValue(value);
 }
 
 } // namespace mvr::core

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "model-gen/mavro_core/ValueClass.h"
+#include "pindra/core/StringAttributeDefinition.h"
 
 #include <cstdint>
 
@@ -9,6 +10,9 @@ namespace mvr::core {
 
 class StringValueClass : public ValueClass {
 public:
+    class ValueTypeRelationshipDefinition;
+    class ValueAttributeDefinition;
+
     StringValueClass();
     ~StringValueClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -18,9 +22,35 @@ public:
     bool hasDefaultConstructor() const override { return false; }
     pindra::core::ModelObject* allocate() const override;
     void initParentClass() override;
+    void addMembers() override;
+
+    ValueClass::ValueTypeRelationshipDefinition* createValueTypeDefinition() const override;
+    virtual ValueAttributeDefinition* createValueDefinition() const;
+
+    ValueAttributeDefinition* getValueAttributeDefinition() const { return mValue.get(); }
 
 protected:
     StringValueClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<ValueAttributeDefinition> mValue;
+};
+
+class StringValueClass::ValueTypeRelationshipDefinition : public ValueClass::ValueTypeRelationshipDefinition {
+public:
+    pindra::core::ClassDefinition* getToClass() const override;
+};
+
+class StringValueClass::ValueAttributeDefinition : public pindra::core::StringAttributeDefinition {
+public:
+    ValueAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    base::core::String getStringValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+    void setStringValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
 };
 
 } // namespace mvr::core

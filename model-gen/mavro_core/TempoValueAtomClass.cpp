@@ -2,6 +2,8 @@
 #include "model-gen/mavro_core/MavroCoreModule.h"
 #include "model-gen/mavro_core/TempoValueAtomBase.h"
 #include "model-gen/mavro_core/TempoValueAtomClass.h"
+#include "model-gen/mavro_core/TempoValueTypeBase.h"
+#include "model-gen/mavro_core/TempoValueTypeClass.h"
 
 namespace mvr::core {
 
@@ -23,6 +25,14 @@ pindra::core::ModelObject* TempoValueAtomClass::allocate() const {
 
 void TempoValueAtomClass::initParentClass() {
     setParentClass(MavroCoreModule::getInstance()->getSpecialDecimalValueAtomClass());
+}
+
+ValueAtomClass::ValueTypeRelationshipDefinition* TempoValueAtomClass::createValueTypeDefinition() const {
+    return new ValueTypeRelationshipDefinition;
+}
+
+pindra::core::ClassDefinition* TempoValueAtomClass::ValueTypeRelationshipDefinition::getToClass() const {
+    return TempoValueTypeClass::getInstance();
 }
 
 } // namespace mvr::core

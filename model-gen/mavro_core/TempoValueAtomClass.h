@@ -9,6 +9,8 @@ namespace mvr::core {
 
 class TempoValueAtomClass : public SpecialDecimalValueAtomClass {
 public:
+    class ValueTypeRelationshipDefinition;
+
     TempoValueAtomClass();
     ~TempoValueAtomClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -19,8 +21,16 @@ public:
     pindra::core::ModelObject* allocate() const override;
     void initParentClass() override;
 
+    ValueAtomClass::ValueTypeRelationshipDefinition* createValueTypeDefinition() const override;
+
 protected:
     TempoValueAtomClass(base::core::String const& name, int32_t id);
+};
+
+class TempoValueAtomClass::ValueTypeRelationshipDefinition : public ValueAtomClass::ValueTypeRelationshipDefinition {
+public:
+    pindra::core::ClassDefinition* getToClass() const override;
+    bool isTransient() const override { return true; }
 };
 
 } // namespace mvr::core

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "model-gen/mavro_core/EngineObjectClass.h"
+#include "pindra/core/DoubleAttributeDefinition.h"
 
 #include <cstdint>
 
@@ -9,6 +10,8 @@ namespace mvr::core {
 
 class TemporalEventClass : public EngineObjectClass {
 public:
+    class TimeAttributeDefinition;
+
     TemporalEventClass();
     ~TemporalEventClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -17,9 +20,29 @@ public:
     bool isAbstract() const override { return true; }
     bool hasDefaultConstructor() const override { return false; }
     void initParentClass() override;
+    void addMembers() override;
+
+    virtual TimeAttributeDefinition* createTimeDefinition() const;
+
+    TimeAttributeDefinition* getTimeAttributeDefinition() const { return mTime.get(); }
 
 protected:
     TemporalEventClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<TimeAttributeDefinition> mTime;
+};
+
+class TemporalEventClass::TimeAttributeDefinition : public pindra::core::DoubleAttributeDefinition {
+public:
+    TimeAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    double getDoubleValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, double value) const override;
+    void setDoubleValue(pindra::core::ModelObject* object, double value) const override;
+    void doSetValue(pindra::core::ModelObject* object, double value) const override;
 };
 
 } // namespace mvr::core

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "model-gen/mavro_core/ValueEventBase.h"
+#include "pindra/core/Int32Attribute.h"
 
 #include <cstdint>
 
@@ -16,6 +17,90 @@ public:
 
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
+
+    int32_t getValue() const { return mValue; }
+    base::core::SmartPtr<pindra::core::Int32Attribute> getValueAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    void setValue(int32_t value);
+    // The application's change; stores the value when it differs.
+    virtual void doSetValue(int32_t value);
+
+    int32_t getMeasure() const { return mMeasure; }
+    base::core::SmartPtr<pindra::core::Int32Attribute> getMeasureAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    void setMeasure(int32_t measure);
+    // The application's change; stores the value when it differs.
+    virtual void doSetMeasure(int32_t measure);
+
+    int32_t getTicks() const { return mTicks; }
+    base::core::SmartPtr<pindra::core::Int32Attribute> getTicksAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    void setTicks(int32_t ticks);
+    // The application's change; stores the value when it differs.
+    virtual void doSetTicks(int32_t ticks);
+
+    int32_t getNumerator() const { return mNumerator; }
+    base::core::SmartPtr<pindra::core::Int32Attribute> getNumeratorAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    void setNumerator(int32_t numerator);
+    // The application's change; stores the value when it differs.
+    virtual void doSetNumerator(int32_t numerator);
+
+    int32_t getSubNumerator1() const { return mSubNumerator1; }
+    base::core::SmartPtr<pindra::core::Int32Attribute> getSubNumerator1Attribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    void setSubNumerator1(int32_t subNumerator1);
+    // The application's change; stores the value when it differs.
+    virtual void doSetSubNumerator1(int32_t subNumerator1);
+
+    int32_t getSubNumerator2() const { return mSubNumerator2; }
+    base::core::SmartPtr<pindra::core::Int32Attribute> getSubNumerator2Attribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    void setSubNumerator2(int32_t subNumerator2);
+    // The application's change; stores the value when it differs.
+    virtual void doSetSubNumerator2(int32_t subNumerator2);
+
+    int32_t getSubNumerator3() const { return mSubNumerator3; }
+    base::core::SmartPtr<pindra::core::Int32Attribute> getSubNumerator3Attribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    void setSubNumerator3(int32_t subNumerator3);
+    // The application's change; stores the value when it differs.
+    virtual void doSetSubNumerator3(int32_t subNumerator3);
+
+    int32_t getSubNumerator4() const { return mSubNumerator4; }
+    base::core::SmartPtr<pindra::core::Int32Attribute> getSubNumerator4Attribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    void setSubNumerator4(int32_t subNumerator4);
+    // The application's change; stores the value when it differs.
+    virtual void doSetSubNumerator4(int32_t subNumerator4);
+
+    int32_t getDenominator() const { return mDenominator; }
+    base::core::SmartPtr<pindra::core::Int32Attribute> getDenominatorAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    void setDenominator(int32_t denominator);
+    // The application's change; stores the value when it differs.
+    virtual void doSetDenominator(int32_t denominator);
+
+    int32_t getTickRate() const { return mTickRate; }
+    base::core::SmartPtr<pindra::core::Int32Attribute> getTickRateAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    void setTickRate(int32_t tickRate);
+    // The application's change; stores the value when it differs.
+    virtual void doSetTickRate(int32_t tickRate);
+
+private:
+    friend class TimeSignatureEventClass;
+
+    int32_t mValue = 0;
+    int32_t mMeasure = 0;
+    int32_t mTicks = 0;
+    int32_t mNumerator = 0;
+    int32_t mSubNumerator1 = 0;
+    int32_t mSubNumerator2 = 0;
+    int32_t mSubNumerator3 = 0;
+    int32_t mSubNumerator4 = 0;
+    int32_t mDenominator = 0;
+    int32_t mTickRate = 0;
 };
 
 } // namespace mvr::core

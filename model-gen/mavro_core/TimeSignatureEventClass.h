@@ -2,6 +2,7 @@
 #pragma once
 
 #include "model-gen/mavro_core/ValueEventClass.h"
+#include "pindra/core/Int32AttributeDefinition.h"
 
 #include <cstdint>
 
@@ -9,6 +10,17 @@ namespace mvr::core {
 
 class TimeSignatureEventClass : public ValueEventClass {
 public:
+    class ValueAttributeDefinition;
+    class MeasureAttributeDefinition;
+    class TicksAttributeDefinition;
+    class NumeratorAttributeDefinition;
+    class SubNumerator1AttributeDefinition;
+    class SubNumerator2AttributeDefinition;
+    class SubNumerator3AttributeDefinition;
+    class SubNumerator4AttributeDefinition;
+    class DenominatorAttributeDefinition;
+    class TickRateAttributeDefinition;
+
     TimeSignatureEventClass();
     ~TimeSignatureEventClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -18,9 +30,164 @@ public:
     bool hasDefaultConstructor() const override { return false; }
     pindra::core::ModelObject* allocate() const override;
     void initParentClass() override;
+    void addMembers() override;
+
+    virtual ValueAttributeDefinition* createValueDefinition() const;
+    virtual MeasureAttributeDefinition* createMeasureDefinition() const;
+    virtual TicksAttributeDefinition* createTicksDefinition() const;
+    virtual NumeratorAttributeDefinition* createNumeratorDefinition() const;
+    virtual SubNumerator1AttributeDefinition* createSubNumerator1Definition() const;
+    virtual SubNumerator2AttributeDefinition* createSubNumerator2Definition() const;
+    virtual SubNumerator3AttributeDefinition* createSubNumerator3Definition() const;
+    virtual SubNumerator4AttributeDefinition* createSubNumerator4Definition() const;
+    virtual DenominatorAttributeDefinition* createDenominatorDefinition() const;
+    virtual TickRateAttributeDefinition* createTickRateDefinition() const;
+
+    ValueAttributeDefinition* getValueAttributeDefinition() const { return mValue.get(); }
+    MeasureAttributeDefinition* getMeasureAttributeDefinition() const { return mMeasure.get(); }
+    TicksAttributeDefinition* getTicksAttributeDefinition() const { return mTicks.get(); }
+    NumeratorAttributeDefinition* getNumeratorAttributeDefinition() const { return mNumerator.get(); }
+    SubNumerator1AttributeDefinition* getSubNumerator1AttributeDefinition() const { return mSubNumerator1.get(); }
+    SubNumerator2AttributeDefinition* getSubNumerator2AttributeDefinition() const { return mSubNumerator2.get(); }
+    SubNumerator3AttributeDefinition* getSubNumerator3AttributeDefinition() const { return mSubNumerator3.get(); }
+    SubNumerator4AttributeDefinition* getSubNumerator4AttributeDefinition() const { return mSubNumerator4.get(); }
+    DenominatorAttributeDefinition* getDenominatorAttributeDefinition() const { return mDenominator.get(); }
+    TickRateAttributeDefinition* getTickRateAttributeDefinition() const { return mTickRate.get(); }
 
 protected:
     TimeSignatureEventClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<ValueAttributeDefinition> mValue;
+    base::core::SmartPtr<MeasureAttributeDefinition> mMeasure;
+    base::core::SmartPtr<TicksAttributeDefinition> mTicks;
+    base::core::SmartPtr<NumeratorAttributeDefinition> mNumerator;
+    base::core::SmartPtr<SubNumerator1AttributeDefinition> mSubNumerator1;
+    base::core::SmartPtr<SubNumerator2AttributeDefinition> mSubNumerator2;
+    base::core::SmartPtr<SubNumerator3AttributeDefinition> mSubNumerator3;
+    base::core::SmartPtr<SubNumerator4AttributeDefinition> mSubNumerator4;
+    base::core::SmartPtr<DenominatorAttributeDefinition> mDenominator;
+    base::core::SmartPtr<TickRateAttributeDefinition> mTickRate;
+};
+
+class TimeSignatureEventClass::ValueAttributeDefinition : public pindra::core::Int32AttributeDefinition {
+public:
+    ValueAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    int32_t getInt32Value(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, int32_t value) const override;
+    void setInt32Value(pindra::core::ModelObject* object, int32_t value) const override;
+    void doSetValue(pindra::core::ModelObject* object, int32_t value) const override;
+};
+
+class TimeSignatureEventClass::MeasureAttributeDefinition : public pindra::core::Int32AttributeDefinition {
+public:
+    MeasureAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    int32_t getInt32Value(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, int32_t value) const override;
+    void setInt32Value(pindra::core::ModelObject* object, int32_t value) const override;
+    void doSetValue(pindra::core::ModelObject* object, int32_t value) const override;
+};
+
+class TimeSignatureEventClass::TicksAttributeDefinition : public pindra::core::Int32AttributeDefinition {
+public:
+    TicksAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    int32_t getInt32Value(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, int32_t value) const override;
+    void setInt32Value(pindra::core::ModelObject* object, int32_t value) const override;
+    void doSetValue(pindra::core::ModelObject* object, int32_t value) const override;
+};
+
+class TimeSignatureEventClass::NumeratorAttributeDefinition : public pindra::core::Int32AttributeDefinition {
+public:
+    NumeratorAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    int32_t getInt32Value(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, int32_t value) const override;
+    void setInt32Value(pindra::core::ModelObject* object, int32_t value) const override;
+    void doSetValue(pindra::core::ModelObject* object, int32_t value) const override;
+};
+
+class TimeSignatureEventClass::SubNumerator1AttributeDefinition : public pindra::core::Int32AttributeDefinition {
+public:
+    SubNumerator1AttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    int32_t getInt32Value(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, int32_t value) const override;
+    void setInt32Value(pindra::core::ModelObject* object, int32_t value) const override;
+    void doSetValue(pindra::core::ModelObject* object, int32_t value) const override;
+};
+
+class TimeSignatureEventClass::SubNumerator2AttributeDefinition : public pindra::core::Int32AttributeDefinition {
+public:
+    SubNumerator2AttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    int32_t getInt32Value(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, int32_t value) const override;
+    void setInt32Value(pindra::core::ModelObject* object, int32_t value) const override;
+    void doSetValue(pindra::core::ModelObject* object, int32_t value) const override;
+};
+
+class TimeSignatureEventClass::SubNumerator3AttributeDefinition : public pindra::core::Int32AttributeDefinition {
+public:
+    SubNumerator3AttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    int32_t getInt32Value(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, int32_t value) const override;
+    void setInt32Value(pindra::core::ModelObject* object, int32_t value) const override;
+    void doSetValue(pindra::core::ModelObject* object, int32_t value) const override;
+};
+
+class TimeSignatureEventClass::SubNumerator4AttributeDefinition : public pindra::core::Int32AttributeDefinition {
+public:
+    SubNumerator4AttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    int32_t getInt32Value(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, int32_t value) const override;
+    void setInt32Value(pindra::core::ModelObject* object, int32_t value) const override;
+    void doSetValue(pindra::core::ModelObject* object, int32_t value) const override;
+};
+
+class TimeSignatureEventClass::DenominatorAttributeDefinition : public pindra::core::Int32AttributeDefinition {
+public:
+    DenominatorAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    int32_t getInt32Value(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, int32_t value) const override;
+    void setInt32Value(pindra::core::ModelObject* object, int32_t value) const override;
+    void doSetValue(pindra::core::ModelObject* object, int32_t value) const override;
+};
+
+class TimeSignatureEventClass::TickRateAttributeDefinition : public pindra::core::Int32AttributeDefinition {
+public:
+    TickRateAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    int32_t getInt32Value(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, int32_t value) const override;
+    void setInt32Value(pindra::core::ModelObject* object, int32_t value) const override;
+    void doSetValue(pindra::core::ModelObject* object, int32_t value) const override;
 };
 
 } // namespace mvr::core

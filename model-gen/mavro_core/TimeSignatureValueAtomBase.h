@@ -2,6 +2,9 @@
 #pragma once
 
 #include "model-gen/mavro_core/DiscreteValueAtomBase.h"
+#include "pindra/core/DoubleAttribute.h"
+#include "pindra/core/Int32Attribute.h"
+#include "pindra/core/StringAttribute.h"
 
 #include <cstdint>
 
@@ -16,6 +19,74 @@ public:
 
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
+
+    int32_t getValue() const { return mValue; }
+    base::core::SmartPtr<pindra::core::Int32Attribute> getValueAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    void setValue(int32_t value);
+    // The application's change; stores the value when it differs.
+    virtual void doSetValue(int32_t value);
+
+    int32_t getNumerator() const { return mNumerator; }
+    base::core::SmartPtr<pindra::core::Int32Attribute> getNumeratorAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    void setNumerator(int32_t numerator);
+    // The application's change; stores the value when it differs.
+    virtual void doSetNumerator(int32_t numerator);
+
+    int32_t getDenominator() const { return mDenominator; }
+    base::core::SmartPtr<pindra::core::Int32Attribute> getDenominatorAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    void setDenominator(int32_t denominator);
+    // The application's change; stores the value when it differs.
+    virtual void doSetDenominator(int32_t denominator);
+
+    int32_t getTickRate() const { return mTickRate; }
+    base::core::SmartPtr<pindra::core::Int32Attribute> getTickRateAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    void setTickRate(int32_t tickRate);
+    // The application's change; stores the value when it differs.
+    virtual void doSetTickRate(int32_t tickRate);
+
+    double getStartTime() const { return mStartTime; }
+    base::core::SmartPtr<pindra::core::DoubleAttribute> getStartTimeAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    void setStartTime(double startTime);
+    // The application's change; stores the value when it differs.
+    virtual void doSetStartTime(double startTime);
+
+    int32_t getStartMeasure() const { return mStartMeasure; }
+    base::core::SmartPtr<pindra::core::Int32Attribute> getStartMeasureAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    void setStartMeasure(int32_t startMeasure);
+    // The application's change; stores the value when it differs.
+    virtual void doSetStartMeasure(int32_t startMeasure);
+
+    int32_t getStartTicks() const { return mStartTicks; }
+    base::core::SmartPtr<pindra::core::Int32Attribute> getStartTicksAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    void setStartTicks(int32_t startTicks);
+    // The application's change; stores the value when it differs.
+    virtual void doSetStartTicks(int32_t startTicks);
+
+    base::core::String const& getDisplayValue() const { return mDisplayValue; }
+    base::core::SmartPtr<pindra::core::StringAttribute> getDisplayValueAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    void setDisplayValue(base::core::String const& displayValue);
+    // The application's change; stores the value when it differs.
+    virtual void doSetDisplayValue(base::core::String const& displayValue);
+
+private:
+    friend class TimeSignatureValueAtomClass;
+
+    int32_t mValue = 0;
+    int32_t mNumerator = 0;
+    int32_t mDenominator = 0;
+    int32_t mTickRate = 0;
+    double mStartTime = 0;
+    int32_t mStartMeasure = 0;
+    int32_t mStartTicks = 0;
+    base::core::String mDisplayValue;
 };
 
 } // namespace mvr::core

@@ -2,6 +2,9 @@
 #pragma once
 
 #include "model-gen/mavro_core/DiscreteValueAtomClass.h"
+#include "pindra/core/DoubleAttributeDefinition.h"
+#include "pindra/core/Int32AttributeDefinition.h"
+#include "pindra/core/StringAttributeDefinition.h"
 
 #include <cstdint>
 
@@ -9,6 +12,16 @@ namespace mvr::core {
 
 class TimeSignatureValueAtomClass : public DiscreteValueAtomClass {
 public:
+    class ValueTypeRelationshipDefinition;
+    class ValueAttributeDefinition;
+    class NumeratorAttributeDefinition;
+    class DenominatorAttributeDefinition;
+    class TickRateAttributeDefinition;
+    class StartTimeAttributeDefinition;
+    class StartMeasureAttributeDefinition;
+    class StartTicksAttributeDefinition;
+    class DisplayValueAttributeDefinition;
+
     TimeSignatureValueAtomClass();
     ~TimeSignatureValueAtomClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -18,9 +31,141 @@ public:
     bool hasDefaultConstructor() const override { return false; }
     pindra::core::ModelObject* allocate() const override;
     void initParentClass() override;
+    void addMembers() override;
+
+    ValueAtomClass::ValueTypeRelationshipDefinition* createValueTypeDefinition() const override;
+    virtual ValueAttributeDefinition* createValueDefinition() const;
+    virtual NumeratorAttributeDefinition* createNumeratorDefinition() const;
+    virtual DenominatorAttributeDefinition* createDenominatorDefinition() const;
+    virtual TickRateAttributeDefinition* createTickRateDefinition() const;
+    virtual StartTimeAttributeDefinition* createStartTimeDefinition() const;
+    virtual StartMeasureAttributeDefinition* createStartMeasureDefinition() const;
+    virtual StartTicksAttributeDefinition* createStartTicksDefinition() const;
+    virtual DisplayValueAttributeDefinition* createDisplayValueDefinition() const;
+
+    ValueAttributeDefinition* getValueAttributeDefinition() const { return mValue.get(); }
+    NumeratorAttributeDefinition* getNumeratorAttributeDefinition() const { return mNumerator.get(); }
+    DenominatorAttributeDefinition* getDenominatorAttributeDefinition() const { return mDenominator.get(); }
+    TickRateAttributeDefinition* getTickRateAttributeDefinition() const { return mTickRate.get(); }
+    StartTimeAttributeDefinition* getStartTimeAttributeDefinition() const { return mStartTime.get(); }
+    StartMeasureAttributeDefinition* getStartMeasureAttributeDefinition() const { return mStartMeasure.get(); }
+    StartTicksAttributeDefinition* getStartTicksAttributeDefinition() const { return mStartTicks.get(); }
+    DisplayValueAttributeDefinition* getDisplayValueAttributeDefinition() const { return mDisplayValue.get(); }
 
 protected:
     TimeSignatureValueAtomClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<ValueAttributeDefinition> mValue;
+    base::core::SmartPtr<NumeratorAttributeDefinition> mNumerator;
+    base::core::SmartPtr<DenominatorAttributeDefinition> mDenominator;
+    base::core::SmartPtr<TickRateAttributeDefinition> mTickRate;
+    base::core::SmartPtr<StartTimeAttributeDefinition> mStartTime;
+    base::core::SmartPtr<StartMeasureAttributeDefinition> mStartMeasure;
+    base::core::SmartPtr<StartTicksAttributeDefinition> mStartTicks;
+    base::core::SmartPtr<DisplayValueAttributeDefinition> mDisplayValue;
+};
+
+class TimeSignatureValueAtomClass::ValueTypeRelationshipDefinition
+    : public ValueAtomClass::ValueTypeRelationshipDefinition {
+public:
+    pindra::core::ClassDefinition* getToClass() const override;
+};
+
+class TimeSignatureValueAtomClass::ValueAttributeDefinition : public pindra::core::Int32AttributeDefinition {
+public:
+    ValueAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    int32_t getInt32Value(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, int32_t value) const override;
+    void setInt32Value(pindra::core::ModelObject* object, int32_t value) const override;
+    void doSetValue(pindra::core::ModelObject* object, int32_t value) const override;
+};
+
+class TimeSignatureValueAtomClass::NumeratorAttributeDefinition : public pindra::core::Int32AttributeDefinition {
+public:
+    NumeratorAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    int32_t getInt32Value(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, int32_t value) const override;
+    void setInt32Value(pindra::core::ModelObject* object, int32_t value) const override;
+    void doSetValue(pindra::core::ModelObject* object, int32_t value) const override;
+};
+
+class TimeSignatureValueAtomClass::DenominatorAttributeDefinition : public pindra::core::Int32AttributeDefinition {
+public:
+    DenominatorAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    int32_t getInt32Value(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, int32_t value) const override;
+    void setInt32Value(pindra::core::ModelObject* object, int32_t value) const override;
+    void doSetValue(pindra::core::ModelObject* object, int32_t value) const override;
+};
+
+class TimeSignatureValueAtomClass::TickRateAttributeDefinition : public pindra::core::Int32AttributeDefinition {
+public:
+    TickRateAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    int32_t getInt32Value(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, int32_t value) const override;
+    void setInt32Value(pindra::core::ModelObject* object, int32_t value) const override;
+    void doSetValue(pindra::core::ModelObject* object, int32_t value) const override;
+};
+
+class TimeSignatureValueAtomClass::StartTimeAttributeDefinition : public pindra::core::DoubleAttributeDefinition {
+public:
+    StartTimeAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    double getDoubleValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, double value) const override;
+    void setDoubleValue(pindra::core::ModelObject* object, double value) const override;
+    void doSetValue(pindra::core::ModelObject* object, double value) const override;
+};
+
+class TimeSignatureValueAtomClass::StartMeasureAttributeDefinition : public pindra::core::Int32AttributeDefinition {
+public:
+    StartMeasureAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    int32_t getInt32Value(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, int32_t value) const override;
+    void setInt32Value(pindra::core::ModelObject* object, int32_t value) const override;
+    void doSetValue(pindra::core::ModelObject* object, int32_t value) const override;
+};
+
+class TimeSignatureValueAtomClass::StartTicksAttributeDefinition : public pindra::core::Int32AttributeDefinition {
+public:
+    StartTicksAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    int32_t getInt32Value(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, int32_t value) const override;
+    void setInt32Value(pindra::core::ModelObject* object, int32_t value) const override;
+    void doSetValue(pindra::core::ModelObject* object, int32_t value) const override;
+};
+
+class TimeSignatureValueAtomClass::DisplayValueAttributeDefinition : public pindra::core::StringAttributeDefinition {
+public:
+    DisplayValueAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    base::core::String getStringValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+    void setStringValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
 };
 
 } // namespace mvr::core

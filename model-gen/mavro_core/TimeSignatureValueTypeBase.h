@@ -2,6 +2,7 @@
 #pragma once
 
 #include "model-gen/mavro_core/ValueTypeBase.h"
+#include "pindra/core/Int32Attribute.h"
 
 #include <cstdint>
 
@@ -16,6 +17,18 @@ public:
 
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
+
+    int32_t getDefaultValue() const { return mDefaultValue; }
+    base::core::SmartPtr<pindra::core::Int32Attribute> getDefaultValueAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    void setDefaultValue(int32_t defaultValue);
+    // The application's change; stores the value when it differs.
+    virtual void doSetDefaultValue(int32_t defaultValue);
+
+private:
+    friend class TimeSignatureValueTypeClass;
+
+    int32_t mDefaultValue = 0;
 };
 
 } // namespace mvr::core

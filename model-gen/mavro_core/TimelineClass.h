@@ -2,6 +2,7 @@
 #pragma once
 
 #include "model-gen/mavro_core/EngineObjectClass.h"
+#include "pindra/core/EnumAttributeDefinition.h"
 
 #include <cstdint>
 
@@ -9,6 +10,8 @@ namespace mvr::core {
 
 class TimelineClass : public EngineObjectClass {
 public:
+    class TimeFormatAttributeDefinition;
+
     TimelineClass();
     ~TimelineClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -17,9 +20,30 @@ public:
     bool isAbstract() const override { return true; }
     bool hasDefaultConstructor() const override { return false; }
     void initParentClass() override;
+    void addMembers() override;
+
+    virtual TimeFormatAttributeDefinition* createTimeFormatDefinition() const;
+
+    TimeFormatAttributeDefinition* getTimeFormatAttributeDefinition() const { return mTimeFormat.get(); }
 
 protected:
     TimelineClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<TimeFormatAttributeDefinition> mTimeFormat;
+};
+
+class TimelineClass::TimeFormatAttributeDefinition : public pindra::core::EnumAttributeDefinition {
+public:
+    TimeFormatAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::EnumDefinition* getEnumDefinition() const override;
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, pindra::core::EnumValue* value) const override;
+    void setValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+    void doSetValue(pindra::core::ModelObject* object, pindra::core::EnumValue* value) const override;
 };
 
 } // namespace mvr::core

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "model-gen/mavro_core/LaunchMarkerBase.h"
+#include "pindra/core/StringAttribute.h"
 
 #include <cstdint>
 
@@ -16,6 +17,18 @@ public:
 
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
+
+    base::core::String const& getName() const { return mName; }
+    base::core::SmartPtr<pindra::core::StringAttribute> getNameAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    void setName(base::core::String const& name);
+    // The application's change; stores the value when it differs.
+    virtual void doSetName(base::core::String const& name);
+
+private:
+    friend class TitledCueMarkerClass;
+
+    base::core::String mName;
 };
 
 } // namespace mvr::core

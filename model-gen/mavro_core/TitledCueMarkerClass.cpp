@@ -2,6 +2,7 @@
 #include "model-gen/mavro_core/MavroCoreModule.h"
 #include "model-gen/mavro_core/TitledCueMarkerBase.h"
 #include "model-gen/mavro_core/TitledCueMarkerClass.h"
+#include "pindra/core/StringAttribute.h"
 
 namespace mvr::core {
 
@@ -10,6 +11,7 @@ TitledCueMarkerClass::TitledCueMarkerClass() : LaunchMarkerClass("titled_cue_mar
 TitledCueMarkerClass::TitledCueMarkerClass(base::core::String const& name, int32_t id) : LaunchMarkerClass(name, id) {}
 
 TitledCueMarkerClass::~TitledCueMarkerClass() {
+    mName = nullptr;
 }
 
 TitledCueMarkerClass* TitledCueMarkerClass::getInstance() {
@@ -22,6 +24,49 @@ pindra::core::ModelObject* TitledCueMarkerClass::allocate() const {
 
 void TitledCueMarkerClass::initParentClass() {
     setParentClass(MavroCoreModule::getInstance()->getLaunchMarkerClass());
+}
+
+void TitledCueMarkerClass::addMembers() {
+    LaunchMarkerClass::addMembers();
+    mName = createNameDefinition();
+    addMember(mName.get());
+}
+
+TitledCueMarkerClass::NameAttributeDefinition* TitledCueMarkerClass::createNameDefinition() const {
+    return new NameAttributeDefinition;
+}
+
+TitledCueMarkerClass::NameAttributeDefinition::NameAttributeDefinition()
+    : StringAttributeDefinition("name", 2443, false, true, base::core::String::EMPTY, base::core::String::EMPTY, 0,
+                                2147483647) {}
+
+pindra::core::ClassDefinition* TitledCueMarkerClass::NameAttributeDefinition::getDeclaringClass() const {
+    return TitledCueMarkerClass::getInstance();
+}
+
+base::core::SmartPtr<pindra::core::Member>
+TitledCueMarkerClass::NameAttributeDefinition::getMember(pindra::core::ModelObject const* object) const {
+    return base::core::SmartPtr<pindra::core::Member>(new pindra::core::StringAttribute(object, this));
+}
+
+base::core::String
+TitledCueMarkerClass::NameAttributeDefinition::getStringValue(pindra::core::ModelObject const* object) const {
+    return static_cast<TitledCueMarkerBase const*>(object)->mName;
+}
+
+void TitledCueMarkerClass::NameAttributeDefinition::initValue(pindra::core::ModelObject* object,
+                                                              base::core::String const& value) const {
+    static_cast<TitledCueMarkerBase*>(object)->mName = value;
+}
+
+void TitledCueMarkerClass::NameAttributeDefinition::setStringValue(pindra::core::ModelObject* object,
+                                                                   base::core::String const& value) const {
+    static_cast<TitledCueMarkerBase*>(object)->setName(value);
+}
+
+void TitledCueMarkerClass::NameAttributeDefinition::doSetValue(pindra::core::ModelObject* object,
+                                                               base::core::String const& value) const {
+    static_cast<TitledCueMarkerBase*>(object)->doSetName(value);
 }
 
 } // namespace mvr::core

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "model-gen/mavro_core/LaunchMarkerClass.h"
+#include "pindra/core/StringAttributeDefinition.h"
 
 #include <cstdint>
 
@@ -9,6 +10,8 @@ namespace mvr::core {
 
 class TitledCueMarkerClass : public LaunchMarkerClass {
 public:
+    class NameAttributeDefinition;
+
     TitledCueMarkerClass();
     ~TitledCueMarkerClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -18,9 +21,29 @@ public:
     bool hasDefaultConstructor() const override { return false; }
     pindra::core::ModelObject* allocate() const override;
     void initParentClass() override;
+    void addMembers() override;
+
+    virtual NameAttributeDefinition* createNameDefinition() const;
+
+    NameAttributeDefinition* getNameAttributeDefinition() const { return mName.get(); }
 
 protected:
     TitledCueMarkerClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<NameAttributeDefinition> mName;
+};
+
+class TitledCueMarkerClass::NameAttributeDefinition : public pindra::core::StringAttributeDefinition {
+public:
+    NameAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    base::core::String getStringValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+    void setStringValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
 };
 
 } // namespace mvr::core

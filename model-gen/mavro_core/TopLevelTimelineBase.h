@@ -2,11 +2,13 @@
 #pragma once
 
 #include "model-gen/mavro_core/TimelineBase.h"
+#include "pindra/core/OneToOneRelationship.h"
 
 #include <cstdint>
 
 namespace mvr::core {
 
+class CueMarkerTimelineBase;
 class TopLevelTimelineClass;
 
 class TopLevelTimelineBase : public TimelineBase {
@@ -16,6 +18,15 @@ public:
 
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
+
+    CueMarkerTimelineBase* getCueMarkerTimeline() const;
+    pindra::core::OneToOneRelationship* getCueMarkerTimelineRelationship() const;
+
+private:
+    friend class TopLevelTimelineClass;
+
+    base::core::SmartPtr<pindra::core::ModelObject> mCueMarkerTimeline;
+    pindra::core::OneToOneRelationship mCueMarkerTimelineRelationship;
 };
 
 } // namespace mvr::core

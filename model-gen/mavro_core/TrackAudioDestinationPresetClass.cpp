@@ -2,6 +2,7 @@
 #include "model-gen/mavro_core/MavroCoreModule.h"
 #include "model-gen/mavro_core/TrackAudioDestinationPresetBase.h"
 #include "model-gen/mavro_core/TrackAudioDestinationPresetClass.h"
+#include "pindra/core/UUIDAttribute.h"
 
 namespace mvr::core {
 
@@ -12,6 +13,7 @@ TrackAudioDestinationPresetClass::TrackAudioDestinationPresetClass(base::core::S
     : AudioDestinationPresetClass(name, id) {}
 
 TrackAudioDestinationPresetClass::~TrackAudioDestinationPresetClass() {
+    mTrackUUID = nullptr;
 }
 
 TrackAudioDestinationPresetClass* TrackAudioDestinationPresetClass::getInstance() {
@@ -24,6 +26,52 @@ pindra::core::ModelObject* TrackAudioDestinationPresetClass::allocate() const {
 
 void TrackAudioDestinationPresetClass::initParentClass() {
     setParentClass(MavroCoreModule::getInstance()->getAudioDestinationPresetClass());
+}
+
+void TrackAudioDestinationPresetClass::addMembers() {
+    AudioDestinationPresetClass::addMembers();
+    mTrackUUID = createTrackUUIDDefinition();
+    addMember(mTrackUUID.get());
+}
+
+TrackAudioDestinationPresetClass::TrackUUIDAttributeDefinition*
+TrackAudioDestinationPresetClass::createTrackUUIDDefinition() const {
+    return new TrackUUIDAttributeDefinition;
+}
+
+TrackAudioDestinationPresetClass::TrackUUIDAttributeDefinition::TrackUUIDAttributeDefinition()
+    : UUIDAttributeDefinition("track_UUID", 4495, false) {}
+
+pindra::core::ClassDefinition*
+TrackAudioDestinationPresetClass::TrackUUIDAttributeDefinition::getDeclaringClass() const {
+    return TrackAudioDestinationPresetClass::getInstance();
+}
+
+base::core::SmartPtr<pindra::core::Member>
+TrackAudioDestinationPresetClass::TrackUUIDAttributeDefinition::getMember(
+        pindra::core::ModelObject const* object) const {
+    return base::core::SmartPtr<pindra::core::Member>(new pindra::core::UUIDAttribute(object, this));
+}
+
+base::core::UUID
+TrackAudioDestinationPresetClass::TrackUUIDAttributeDefinition::getUUIDValue(
+        pindra::core::ModelObject const* object) const {
+    return static_cast<TrackAudioDestinationPresetBase const*>(object)->mTrackUUID;
+}
+
+void TrackAudioDestinationPresetClass::TrackUUIDAttributeDefinition::initValue(
+        pindra::core::ModelObject* object, base::core::UUID const& value) const {
+    static_cast<TrackAudioDestinationPresetBase*>(object)->mTrackUUID = value;
+}
+
+void TrackAudioDestinationPresetClass::TrackUUIDAttributeDefinition::setUUIDValue(
+        pindra::core::ModelObject* object, base::core::UUID const& value) const {
+    static_cast<TrackAudioDestinationPresetBase*>(object)->setTrackUUID(value);
+}
+
+void TrackAudioDestinationPresetClass::TrackUUIDAttributeDefinition::doSetValue(
+        pindra::core::ModelObject* object, base::core::UUID const& value) const {
+    static_cast<TrackAudioDestinationPresetBase*>(object)->doSetTrackUUID(value);
 }
 
 } // namespace mvr::core

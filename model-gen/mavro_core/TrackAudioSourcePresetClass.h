@@ -2,6 +2,7 @@
 #pragma once
 
 #include "model-gen/mavro_core/AudioSourcePresetClass.h"
+#include "pindra/core/UUIDAttributeDefinition.h"
 
 #include <cstdint>
 
@@ -9,6 +10,8 @@ namespace mvr::core {
 
 class TrackAudioSourcePresetClass : public AudioSourcePresetClass {
 public:
+    class TrackUUIDAttributeDefinition;
+
     TrackAudioSourcePresetClass();
     ~TrackAudioSourcePresetClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -17,9 +20,29 @@ public:
     bool isAbstract() const override { return true; }
     bool hasDefaultConstructor() const override { return false; }
     void initParentClass() override;
+    void addMembers() override;
+
+    virtual TrackUUIDAttributeDefinition* createTrackUUIDDefinition() const;
+
+    TrackUUIDAttributeDefinition* getTrackUUIDAttributeDefinition() const { return mTrackUUID.get(); }
 
 protected:
     TrackAudioSourcePresetClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<TrackUUIDAttributeDefinition> mTrackUUID;
+};
+
+class TrackAudioSourcePresetClass::TrackUUIDAttributeDefinition : public pindra::core::UUIDAttributeDefinition {
+public:
+    TrackUUIDAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    base::core::UUID getUUIDValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, base::core::UUID const& value) const override;
+    void setUUIDValue(pindra::core::ModelObject* object, base::core::UUID const& value) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::UUID const& value) const override;
 };
 
 } // namespace mvr::core

@@ -2,12 +2,44 @@
 #pragma once
 
 #include "model-gen/mavro_core/TrackOrTrackGroupBase.h"
+#include "model-gen/mavro_core/TrackType.h"
+#include "pindra/core/BoolAttribute.h"
+#include "pindra/core/DoubleAttribute.h"
+#include "pindra/core/EnumAttribute.h"
+#include "pindra/core/Int32Attribute.h"
+#include "pindra/core/OneToManyRelationship.h"
+#include "pindra/core/OneToOneRelationship.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace mvr::core {
 
+class ClipEventBase;
+class DeviceChainBase;
+class MatrixTrackSlotsBase;
+class MidiParameterContainerBase;
+class NoteLedAtomBase;
+class NoteObserverAtomBase;
+class PermanentAutomationLaneBase;
+class PreviewNotePlayer;
+class QueuedMatrixActionBase;
+class SourceSelectorBase;
+class TrackAudioDestinationBase;
+class TrackAudioSourceWithCompensationDelayBase;
+class TrackBase;
 class TrackClass;
+class TrackFeedbackBase;
+class TrackMixerModuleBase;
+class TrackNoteDestinationBase;
+class TrackNoteSourceBase;
+class TrackNoteSourceWithCompensationDelayBase;
+class TrackPostFaderAudioSourceBase;
+class TrackPreFaderAudioSourceBase;
+class TrackRecorderBase;
+class TrackTimelineBase;
+class Transport;
+class VuMeterAtom;
 
 class TrackBase : public TrackOrTrackGroupBase {
 public:
@@ -16,6 +48,306 @@ public:
 
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
+
+    bool getIsFrozen() const { return mIsFrozen; }
+    base::core::SmartPtr<pindra::core::BoolAttribute> getIsFrozenAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    virtual void setIsFrozen(bool isFrozen);
+    // The application's change; stores the value when it differs.
+    virtual void doSetIsFrozen(bool isFrozen);
+
+    TrackType* getTrackType() const { return mTrackType; }
+    base::core::SmartPtr<pindra::core::EnumAttribute> getTrackTypeAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    void setTrackType(TrackType* trackType);
+    // The application's change; stores the value when it differs.
+    virtual void doSetTrackType(TrackType* trackType);
+
+    TrackTimelineBase* getTimeline() const;
+    pindra::core::OneToOneRelationship* getTimelineRelationship() const;
+
+    SourceSelectorBase* getTrackSource() const;
+    pindra::core::OneToOneRelationship* getTrackSourceRelationship() const;
+
+    pindra::core::OneToManyRelationship* getAutomationLanesRelationship() const;
+    virtual uint64_t getAutomationLaneCount() const;
+    // Null past the end.
+    virtual PermanentAutomationLaneBase* getAutomationLaneAt(uint64_t index) const;
+    // The position of the first entry that is this object, or the count when there is none.
+    virtual uint64_t getAutomationLaneIndex(PermanentAutomationLaneBase const* automationLane) const;
+    // An index beyond the count stops the process.
+    virtual void doAddAutomationLane(PermanentAutomationLaneBase* automationLane, uint64_t index);
+    // Takes the item out where it is; an item that is not in the list is left alone.
+    virtual void doRemoveAutomationLane(PermanentAutomationLaneBase* automationLane, uint64_t index, bool deleted);
+    virtual void doClearAutomationLanes();
+
+    MatrixTrackSlotsBase* getMatrixSlots() const;
+    pindra::core::OneToOneRelationship* getMatrixSlotsRelationship() const;
+
+    ClipEventBase* getActiveMatrixClip() const;
+    pindra::core::OneToOneRelationship* getActiveMatrixClipRelationship() const;
+    // Asks the application for the change; the stored target changes when it answers.
+    void setActiveMatrixClip(ClipEventBase* activeMatrixClip);
+    virtual void doSetActiveMatrixClip(ClipEventBase* activeMatrixClip);
+
+    ClipEventBase* getQueuedMatrixClip() const;
+    pindra::core::OneToOneRelationship* getQueuedMatrixClipRelationship() const;
+    // Asks the application for the change; the stored target changes when it answers.
+    void setQueuedMatrixClip(ClipEventBase* queuedMatrixClip);
+    virtual void doSetQueuedMatrixClip(ClipEventBase* queuedMatrixClip);
+
+    QueuedMatrixActionBase* getQueuedMatrixAction() const;
+    pindra::core::OneToOneRelationship* getQueuedMatrixActionRelationship() const;
+    // Asks the application for the change; the stored target changes when it answers.
+    void setQueuedMatrixAction(QueuedMatrixActionBase* queuedMatrixAction);
+    virtual void doSetQueuedMatrixAction(QueuedMatrixActionBase* queuedMatrixAction);
+
+    bool getIsArrangementActive() const { return mIsArrangementActive; }
+    base::core::SmartPtr<pindra::core::BoolAttribute> getIsArrangementActiveAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    virtual void setIsArrangementActive(bool isArrangementActive);
+    // The application's change; stores the value when it differs.
+    virtual void doSetIsArrangementActive(bool isArrangementActive);
+
+    DeviceChainBase* getDeviceChain() const;
+    pindra::core::OneToOneRelationship* getDeviceChainRelationship() const;
+
+    TrackMixerModuleBase* getMixer() const;
+    pindra::core::OneToOneRelationship* getMixerRelationship() const;
+
+    TrackAudioDestinationBase* getInputSummationPoint() const;
+    pindra::core::OneToOneRelationship* getInputSummationPointRelationship() const;
+    // Asks the application for the change; the stored target changes when it answers.
+    void setInputSummationPoint(TrackAudioDestinationBase* inputSummationPoint);
+    virtual void doSetInputSummationPoint(TrackAudioDestinationBase* inputSummationPoint);
+
+    TrackNoteDestinationBase* getControllerNoteDestination() const;
+    pindra::core::OneToOneRelationship* getControllerNoteDestinationRelationship() const;
+    // Asks the application for the change; the stored target changes when it answers.
+    void setControllerNoteDestination(TrackNoteDestinationBase* controllerNoteDestination);
+    virtual void doSetControllerNoteDestination(TrackNoteDestinationBase* controllerNoteDestination);
+
+    TrackNoteDestinationBase* getNoteDestination() const;
+    pindra::core::OneToOneRelationship* getNoteDestinationRelationship() const;
+    // Asks the application for the change; the stored target changes when it answers.
+    void setNoteDestination(TrackNoteDestinationBase* noteDestination);
+    virtual void doSetNoteDestination(TrackNoteDestinationBase* noteDestination);
+
+    TrackPreFaderAudioSourceBase* getPreFaderSource() const;
+    pindra::core::OneToOneRelationship* getPreFaderSourceRelationship() const;
+
+    TrackPostFaderAudioSourceBase* getPostFaderSource() const;
+    pindra::core::OneToOneRelationship* getPostFaderSourceRelationship() const;
+
+    TrackAudioSourceWithCompensationDelayBase* getPostFaderSourceWithDelay() const;
+    pindra::core::OneToOneRelationship* getPostFaderSourceWithDelayRelationship() const;
+
+    TrackNoteSourceBase* getPostFxNoteSource() const;
+    pindra::core::OneToOneRelationship* getPostFxNoteSourceRelationship() const;
+
+    TrackNoteSourceWithCompensationDelayBase* getPostFxNoteSourceWithDelay() const;
+    pindra::core::OneToOneRelationship* getPostFxNoteSourceWithDelayRelationship() const;
+
+    bool getArm() const { return mArm; }
+    base::core::SmartPtr<pindra::core::BoolAttribute> getArmAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    virtual void setArm(bool arm);
+    // The application's change; stores the value when it differs.
+    virtual void doSetArm(bool arm);
+
+    bool getMonitor() const { return mMonitor; }
+    base::core::SmartPtr<pindra::core::BoolAttribute> getMonitorAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    virtual void setMonitor(bool monitor);
+    // The application's change; stores the value when it differs.
+    virtual void doSetMonitor(bool monitor);
+
+    bool getAutoMonitor() const { return mAutoMonitor; }
+    base::core::SmartPtr<pindra::core::BoolAttribute> getAutoMonitorAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    virtual void setAutoMonitor(bool autoMonitor);
+    // The application's change; stores the value when it differs.
+    virtual void doSetAutoMonitor(bool autoMonitor);
+
+    TrackRecorderBase* getTrackRecorder() const;
+    pindra::core::OneToOneRelationship* getTrackRecorderRelationship() const;
+
+    PreviewNotePlayer* getPreviewNotePlayer() const;
+    pindra::core::OneToOneRelationship* getPreviewNotePlayerRelationship() const;
+    // Asks the application for the change; the stored target changes when it answers.
+    void setPreviewNotePlayer(PreviewNotePlayer* previewNotePlayer);
+    virtual void doSetPreviewNotePlayer(PreviewNotePlayer* previewNotePlayer);
+
+    pindra::core::OneToManyRelationship* getPrerequisiteTracksRelationship() const;
+    virtual uint64_t getPrerequisiteTrackCount() const;
+    // Null past the end.
+    virtual TrackBase* getPrerequisiteTrackAt(uint64_t index) const;
+    // The position of the first entry that is this object, or the count when there is none.
+    virtual uint64_t getPrerequisiteTrackIndex(TrackBase const* prerequisiteTrack) const;
+    // An index beyond the count stops the process.
+    virtual void doAddPrerequisiteTrack(TrackBase* prerequisiteTrack, uint64_t index);
+    // Takes the item out where it is; an item that is not in the list is left alone.
+    virtual void doRemovePrerequisiteTrack(TrackBase* prerequisiteTrack, uint64_t index, bool deleted);
+    virtual void doClearPrerequisiteTracks();
+
+    NoteObserverAtomBase* getNoteObserver() const;
+    pindra::core::OneToOneRelationship* getNoteObserverRelationship() const;
+    // Asks the application for the change; the stored target changes when it answers.
+    void setNoteObserver(NoteObserverAtomBase* noteObserver);
+    virtual void doSetNoteObserver(NoteObserverAtomBase* noteObserver);
+
+    MidiParameterContainerBase* getMidiParameterContainer() const;
+    pindra::core::OneToOneRelationship* getMidiParameterContainerRelationship() const;
+
+    bool getConvertPitchBendToPitchExpressions() const { return mConvertPitchBendToPitchExpressions; }
+    base::core::SmartPtr<pindra::core::BoolAttribute> getConvertPitchBendToPitchExpressionsAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    virtual void setConvertPitchBendToPitchExpressions(bool convertPitchBendToPitchExpressions);
+    // The application's change; stores the value when it differs.
+    virtual void doSetConvertPitchBendToPitchExpressions(bool convertPitchBendToPitchExpressions);
+
+    int32_t getPitchBendRangeUp() const { return mPitchBendRangeUp; }
+    base::core::SmartPtr<pindra::core::Int32Attribute> getPitchBendRangeUpAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    void setPitchBendRangeUp(int32_t pitchBendRangeUp);
+    // The application's change; stores the value when it differs.
+    virtual void doSetPitchBendRangeUp(int32_t pitchBendRangeUp);
+
+    int32_t getPitchBendRangeDown() const { return mPitchBendRangeDown; }
+    base::core::SmartPtr<pindra::core::Int32Attribute> getPitchBendRangeDownAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    void setPitchBendRangeDown(int32_t pitchBendRangeDown);
+    // The application's change; stores the value when it differs.
+    virtual void doSetPitchBendRangeDown(int32_t pitchBendRangeDown);
+
+    Transport* getTransport() const;
+    pindra::core::OneToOneRelationship* getTransportRelationship() const;
+    // Asks the application for the change; the stored target changes when it answers.
+    void setTransport(Transport* transport);
+    virtual void doSetTransport(Transport* transport);
+
+    double getDefaultNoteLength() const { return mDefaultNoteLength; }
+    base::core::SmartPtr<pindra::core::DoubleAttribute> getDefaultNoteLengthAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    void setDefaultNoteLength(double defaultNoteLength);
+    // The application's change; stores the value when it differs.
+    virtual void doSetDefaultNoteLength(double defaultNoteLength);
+
+    double getDefaultNoteOnVelocity() const { return mDefaultNoteOnVelocity; }
+    base::core::SmartPtr<pindra::core::DoubleAttribute> getDefaultNoteOnVelocityAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    void setDefaultNoteOnVelocity(double defaultNoteOnVelocity);
+    // The application's change; stores the value when it differs.
+    virtual void doSetDefaultNoteOnVelocity(double defaultNoteOnVelocity);
+
+    int32_t getDelayAtInputRelativeToSequencer() const { return mDelayAtInputRelativeToSequencer; }
+    base::core::SmartPtr<pindra::core::Int32Attribute> getDelayAtInputRelativeToSequencerAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    void setDelayAtInputRelativeToSequencer(int32_t delayAtInputRelativeToSequencer);
+    // The application's change; stores the value when it differs.
+    virtual void doSetDelayAtInputRelativeToSequencer(int32_t delayAtInputRelativeToSequencer);
+
+    int32_t getTrackSequencerDelay() const { return mTrackSequencerDelay; }
+    base::core::SmartPtr<pindra::core::Int32Attribute> getTrackSequencerDelayAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    void setTrackSequencerDelay(int32_t trackSequencerDelay);
+    // The application's change; stores the value when it differs.
+    virtual void doSetTrackSequencerDelay(int32_t trackSequencerDelay);
+
+    int32_t getNoteOutputCompensationDelay() const { return mNoteOutputCompensationDelay; }
+    base::core::SmartPtr<pindra::core::Int32Attribute> getNoteOutputCompensationDelayAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    void setNoteOutputCompensationDelay(int32_t noteOutputCompensationDelay);
+    // The application's change; stores the value when it differs.
+    virtual void doSetNoteOutputCompensationDelay(int32_t noteOutputCompensationDelay);
+
+    NoteLedAtomBase* getNoteOutputTriggerLed() const;
+    pindra::core::OneToOneRelationship* getNoteOutputTriggerLedRelationship() const;
+    // Asks the application for the change; the stored target changes when it answers.
+    void setNoteOutputTriggerLed(NoteLedAtomBase* noteOutputTriggerLed);
+    virtual void doSetNoteOutputTriggerLed(NoteLedAtomBase* noteOutputTriggerLed);
+
+    VuMeterAtom* getSourceVuMeter() const;
+    pindra::core::OneToOneRelationship* getSourceVuMeterRelationship() const;
+    // Asks the application for the change; the stored target changes when it answers.
+    void setSourceVuMeter(VuMeterAtom* sourceVuMeter);
+    virtual void doSetSourceVuMeter(VuMeterAtom* sourceVuMeter);
+
+    TrackFeedbackBase* getTrackFeedback() const;
+    pindra::core::OneToOneRelationship* getTrackFeedbackRelationship() const;
+    // Asks the application for the change; the stored target changes when it answers.
+    void setTrackFeedback(TrackFeedbackBase* trackFeedback);
+    virtual void doSetTrackFeedback(TrackFeedbackBase* trackFeedback);
+
+private:
+    friend class TrackClass;
+
+    bool mIsFrozen = false;
+    TrackType* mTrackType = nullptr;
+    base::core::SmartPtr<pindra::core::ModelObject> mTimeline;
+    pindra::core::OneToOneRelationship mTimelineRelationship;
+    base::core::SmartPtr<pindra::core::ModelObject> mTrackSource;
+    pindra::core::OneToOneRelationship mTrackSourceRelationship;
+    std::vector<base::core::SmartPtr<pindra::core::ModelObject>> mAutomationLanes;
+    pindra::core::OneToManyRelationship mAutomationLanesRelationship;
+    base::core::SmartPtr<pindra::core::ModelObject> mMatrixSlots;
+    pindra::core::OneToOneRelationship mMatrixSlotsRelationship;
+    base::core::SmartPtr<pindra::core::ModelObject> mActiveMatrixClip;
+    pindra::core::OneToOneRelationship mActiveMatrixClipRelationship;
+    base::core::SmartPtr<pindra::core::ModelObject> mQueuedMatrixClip;
+    pindra::core::OneToOneRelationship mQueuedMatrixClipRelationship;
+    base::core::SmartPtr<pindra::core::ModelObject> mQueuedMatrixAction;
+    pindra::core::OneToOneRelationship mQueuedMatrixActionRelationship;
+    bool mIsArrangementActive = false;
+    base::core::SmartPtr<pindra::core::ModelObject> mDeviceChain;
+    pindra::core::OneToOneRelationship mDeviceChainRelationship;
+    base::core::SmartPtr<pindra::core::ModelObject> mMixer;
+    pindra::core::OneToOneRelationship mMixerRelationship;
+    base::core::SmartPtr<pindra::core::ModelObject> mInputSummationPoint;
+    pindra::core::OneToOneRelationship mInputSummationPointRelationship;
+    base::core::SmartPtr<pindra::core::ModelObject> mControllerNoteDestination;
+    pindra::core::OneToOneRelationship mControllerNoteDestinationRelationship;
+    base::core::SmartPtr<pindra::core::ModelObject> mNoteDestination;
+    pindra::core::OneToOneRelationship mNoteDestinationRelationship;
+    base::core::SmartPtr<pindra::core::ModelObject> mPreFaderSource;
+    pindra::core::OneToOneRelationship mPreFaderSourceRelationship;
+    base::core::SmartPtr<pindra::core::ModelObject> mPostFaderSource;
+    pindra::core::OneToOneRelationship mPostFaderSourceRelationship;
+    base::core::SmartPtr<pindra::core::ModelObject> mPostFaderSourceWithDelay;
+    pindra::core::OneToOneRelationship mPostFaderSourceWithDelayRelationship;
+    base::core::SmartPtr<pindra::core::ModelObject> mPostFxNoteSource;
+    pindra::core::OneToOneRelationship mPostFxNoteSourceRelationship;
+    base::core::SmartPtr<pindra::core::ModelObject> mPostFxNoteSourceWithDelay;
+    pindra::core::OneToOneRelationship mPostFxNoteSourceWithDelayRelationship;
+    bool mArm = false;
+    bool mMonitor = false;
+    bool mAutoMonitor = false;
+    base::core::SmartPtr<pindra::core::ModelObject> mTrackRecorder;
+    pindra::core::OneToOneRelationship mTrackRecorderRelationship;
+    base::core::SmartPtr<pindra::core::ModelObject> mPreviewNotePlayer;
+    pindra::core::OneToOneRelationship mPreviewNotePlayerRelationship;
+    std::vector<pindra::core::ModelObject*> mPrerequisiteTracks;
+    pindra::core::OneToManyRelationship mPrerequisiteTracksRelationship;
+    base::core::SmartPtr<pindra::core::ModelObject> mNoteObserver;
+    pindra::core::OneToOneRelationship mNoteObserverRelationship;
+    base::core::SmartPtr<pindra::core::ModelObject> mMidiParameterContainer;
+    pindra::core::OneToOneRelationship mMidiParameterContainerRelationship;
+    bool mConvertPitchBendToPitchExpressions = false;
+    int8_t mPitchBendRangeUp = 0;
+    int8_t mPitchBendRangeDown = 0;
+    base::core::SmartPtr<pindra::core::ModelObject> mTransport;
+    pindra::core::OneToOneRelationship mTransportRelationship;
+    double mDefaultNoteLength = 0;
+    double mDefaultNoteOnVelocity = 0;
+    int32_t mDelayAtInputRelativeToSequencer = 0;
+    int32_t mTrackSequencerDelay = 0;
+    int32_t mNoteOutputCompensationDelay = 0;
+    base::core::SmartPtr<pindra::core::ModelObject> mNoteOutputTriggerLed;
+    pindra::core::OneToOneRelationship mNoteOutputTriggerLedRelationship;
+    base::core::SmartPtr<pindra::core::ModelObject> mSourceVuMeter;
+    pindra::core::OneToOneRelationship mSourceVuMeterRelationship;
+    base::core::SmartPtr<pindra::core::ModelObject> mTrackFeedback;
+    pindra::core::OneToOneRelationship mTrackFeedbackRelationship;
 };
 
 } // namespace mvr::core

@@ -2,6 +2,13 @@
 #pragma once
 
 #include "model-gen/mavro_core/TrackOrTrackGroupClass.h"
+#include "pindra/core/BoolAttributeDefinition.h"
+#include "pindra/core/DoubleAttributeDefinition.h"
+#include "pindra/core/EnumAttributeDefinition.h"
+#include "pindra/core/Int32AttributeDefinition.h"
+#include "pindra/core/OneToManyRelationshipDefinition.h"
+#include "pindra/core/OneToOneRelationshipDefinition.h"
+#include "pindra/core/Ownership.h"
 
 #include <cstdint>
 
@@ -9,6 +16,47 @@ namespace mvr::core {
 
 class TrackClass : public TrackOrTrackGroupClass {
 public:
+    class IsFrozenAttributeDefinition;
+    class TrackTypeAttributeDefinition;
+    class TimelineRelationshipDefinition;
+    class TrackSourceRelationshipDefinition;
+    class AutomationLanesRelationshipDefinition;
+    class MatrixSlotsRelationshipDefinition;
+    class ActiveMatrixClipRelationshipDefinition;
+    class QueuedMatrixClipRelationshipDefinition;
+    class QueuedMatrixActionRelationshipDefinition;
+    class IsArrangementActiveAttributeDefinition;
+    class DeviceChainRelationshipDefinition;
+    class MixerRelationshipDefinition;
+    class InputSummationPointRelationshipDefinition;
+    class ControllerNoteDestinationRelationshipDefinition;
+    class NoteDestinationRelationshipDefinition;
+    class PreFaderSourceRelationshipDefinition;
+    class PostFaderSourceRelationshipDefinition;
+    class PostFaderSourceWithDelayRelationshipDefinition;
+    class PostFxNoteSourceRelationshipDefinition;
+    class PostFxNoteSourceWithDelayRelationshipDefinition;
+    class ArmAttributeDefinition;
+    class MonitorAttributeDefinition;
+    class AutoMonitorAttributeDefinition;
+    class TrackRecorderRelationshipDefinition;
+    class PreviewNotePlayerRelationshipDefinition;
+    class PrerequisiteTracksRelationshipDefinition;
+    class NoteObserverRelationshipDefinition;
+    class MidiParameterContainerRelationshipDefinition;
+    class ConvertPitchBendToPitchExpressionsAttributeDefinition;
+    class PitchBendRangeUpAttributeDefinition;
+    class PitchBendRangeDownAttributeDefinition;
+    class TransportRelationshipDefinition;
+    class DefaultNoteLengthAttributeDefinition;
+    class DefaultNoteOnVelocityAttributeDefinition;
+    class DelayAtInputRelativeToSequencerAttributeDefinition;
+    class TrackSequencerDelayAttributeDefinition;
+    class NoteOutputCompensationDelayAttributeDefinition;
+    class NoteOutputTriggerLedRelationshipDefinition;
+    class SourceVuMeterRelationshipDefinition;
+    class TrackFeedbackRelationshipDefinition;
+
     TrackClass();
     ~TrackClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -18,9 +66,704 @@ public:
     bool hasDefaultConstructor() const override { return false; }
     pindra::core::ModelObject* allocate() const override;
     void initParentClass() override;
+    void addMembers() override;
+
+    virtual IsFrozenAttributeDefinition* createIsFrozenDefinition() const;
+    virtual TrackTypeAttributeDefinition* createTrackTypeDefinition() const;
+    virtual TimelineRelationshipDefinition* createTimelineDefinition() const;
+    virtual TrackSourceRelationshipDefinition* createTrackSourceDefinition() const;
+    virtual AutomationLanesRelationshipDefinition* createAutomationLanesDefinition() const;
+    virtual MatrixSlotsRelationshipDefinition* createMatrixSlotsDefinition() const;
+    virtual ActiveMatrixClipRelationshipDefinition* createActiveMatrixClipDefinition() const;
+    virtual QueuedMatrixClipRelationshipDefinition* createQueuedMatrixClipDefinition() const;
+    virtual QueuedMatrixActionRelationshipDefinition* createQueuedMatrixActionDefinition() const;
+    virtual IsArrangementActiveAttributeDefinition* createIsArrangementActiveDefinition() const;
+    virtual DeviceChainRelationshipDefinition* createDeviceChainDefinition() const;
+    virtual MixerRelationshipDefinition* createMixerDefinition() const;
+    virtual InputSummationPointRelationshipDefinition* createInputSummationPointDefinition() const;
+    virtual ControllerNoteDestinationRelationshipDefinition* createControllerNoteDestinationDefinition() const;
+    virtual NoteDestinationRelationshipDefinition* createNoteDestinationDefinition() const;
+    virtual PreFaderSourceRelationshipDefinition* createPreFaderSourceDefinition() const;
+    virtual PostFaderSourceRelationshipDefinition* createPostFaderSourceDefinition() const;
+    virtual PostFaderSourceWithDelayRelationshipDefinition* createPostFaderSourceWithDelayDefinition() const;
+    virtual PostFxNoteSourceRelationshipDefinition* createPostFxNoteSourceDefinition() const;
+    virtual PostFxNoteSourceWithDelayRelationshipDefinition* createPostFxNoteSourceWithDelayDefinition() const;
+    virtual ArmAttributeDefinition* createArmDefinition() const;
+    virtual MonitorAttributeDefinition* createMonitorDefinition() const;
+    virtual AutoMonitorAttributeDefinition* createAutoMonitorDefinition() const;
+    virtual TrackRecorderRelationshipDefinition* createTrackRecorderDefinition() const;
+    virtual PreviewNotePlayerRelationshipDefinition* createPreviewNotePlayerDefinition() const;
+    virtual PrerequisiteTracksRelationshipDefinition* createPrerequisiteTracksDefinition() const;
+    virtual NoteObserverRelationshipDefinition* createNoteObserverDefinition() const;
+    virtual MidiParameterContainerRelationshipDefinition* createMidiParameterContainerDefinition() const;
+    virtual ConvertPitchBendToPitchExpressionsAttributeDefinition* createConvertPitchBendToPitchExpressionsDefinition() const;
+    virtual PitchBendRangeUpAttributeDefinition* createPitchBendRangeUpDefinition() const;
+    virtual PitchBendRangeDownAttributeDefinition* createPitchBendRangeDownDefinition() const;
+    virtual TransportRelationshipDefinition* createTransportDefinition() const;
+    virtual DefaultNoteLengthAttributeDefinition* createDefaultNoteLengthDefinition() const;
+    virtual DefaultNoteOnVelocityAttributeDefinition* createDefaultNoteOnVelocityDefinition() const;
+    virtual DelayAtInputRelativeToSequencerAttributeDefinition* createDelayAtInputRelativeToSequencerDefinition() const;
+    virtual TrackSequencerDelayAttributeDefinition* createTrackSequencerDelayDefinition() const;
+    virtual NoteOutputCompensationDelayAttributeDefinition* createNoteOutputCompensationDelayDefinition() const;
+    virtual NoteOutputTriggerLedRelationshipDefinition* createNoteOutputTriggerLedDefinition() const;
+    virtual SourceVuMeterRelationshipDefinition* createSourceVuMeterDefinition() const;
+    virtual TrackFeedbackRelationshipDefinition* createTrackFeedbackDefinition() const;
+
+    IsFrozenAttributeDefinition* getIsFrozenAttributeDefinition() const { return mIsFrozen.get(); }
+    TrackTypeAttributeDefinition* getTrackTypeAttributeDefinition() const { return mTrackType.get(); }
+    TimelineRelationshipDefinition* getTimelineRelationshipDefinition() const { return mTimeline.get(); }
+    TrackSourceRelationshipDefinition* getTrackSourceRelationshipDefinition() const { return mTrackSource.get(); }
+    AutomationLanesRelationshipDefinition* getAutomationLanesRelationshipDefinition() const {
+        return mAutomationLanes.get();
+    }
+    MatrixSlotsRelationshipDefinition* getMatrixSlotsRelationshipDefinition() const { return mMatrixSlots.get(); }
+    ActiveMatrixClipRelationshipDefinition* getActiveMatrixClipRelationshipDefinition() const {
+        return mActiveMatrixClip.get();
+    }
+    QueuedMatrixClipRelationshipDefinition* getQueuedMatrixClipRelationshipDefinition() const {
+        return mQueuedMatrixClip.get();
+    }
+    QueuedMatrixActionRelationshipDefinition* getQueuedMatrixActionRelationshipDefinition() const {
+        return mQueuedMatrixAction.get();
+    }
+    IsArrangementActiveAttributeDefinition* getIsArrangementActiveAttributeDefinition() const {
+        return mIsArrangementActive.get();
+    }
+    DeviceChainRelationshipDefinition* getDeviceChainRelationshipDefinition() const { return mDeviceChain.get(); }
+    MixerRelationshipDefinition* getMixerRelationshipDefinition() const { return mMixer.get(); }
+    InputSummationPointRelationshipDefinition* getInputSummationPointRelationshipDefinition() const {
+        return mInputSummationPoint.get();
+    }
+    ControllerNoteDestinationRelationshipDefinition* getControllerNoteDestinationRelationshipDefinition() const {
+        return mControllerNoteDestination.get();
+    }
+    NoteDestinationRelationshipDefinition* getNoteDestinationRelationshipDefinition() const {
+        return mNoteDestination.get();
+    }
+    PreFaderSourceRelationshipDefinition* getPreFaderSourceRelationshipDefinition() const {
+        return mPreFaderSource.get();
+    }
+    PostFaderSourceRelationshipDefinition* getPostFaderSourceRelationshipDefinition() const {
+        return mPostFaderSource.get();
+    }
+    PostFaderSourceWithDelayRelationshipDefinition* getPostFaderSourceWithDelayRelationshipDefinition() const {
+        return mPostFaderSourceWithDelay.get();
+    }
+    PostFxNoteSourceRelationshipDefinition* getPostFxNoteSourceRelationshipDefinition() const {
+        return mPostFxNoteSource.get();
+    }
+    PostFxNoteSourceWithDelayRelationshipDefinition* getPostFxNoteSourceWithDelayRelationshipDefinition() const {
+        return mPostFxNoteSourceWithDelay.get();
+    }
+    ArmAttributeDefinition* getArmAttributeDefinition() const { return mArm.get(); }
+    MonitorAttributeDefinition* getMonitorAttributeDefinition() const { return mMonitor.get(); }
+    AutoMonitorAttributeDefinition* getAutoMonitorAttributeDefinition() const { return mAutoMonitor.get(); }
+    TrackRecorderRelationshipDefinition* getTrackRecorderRelationshipDefinition() const { return mTrackRecorder.get(); }
+    PreviewNotePlayerRelationshipDefinition* getPreviewNotePlayerRelationshipDefinition() const {
+        return mPreviewNotePlayer.get();
+    }
+    PrerequisiteTracksRelationshipDefinition* getPrerequisiteTracksRelationshipDefinition() const {
+        return mPrerequisiteTracks.get();
+    }
+    NoteObserverRelationshipDefinition* getNoteObserverRelationshipDefinition() const { return mNoteObserver.get(); }
+    MidiParameterContainerRelationshipDefinition* getMidiParameterContainerRelationshipDefinition() const {
+        return mMidiParameterContainer.get();
+    }
+    ConvertPitchBendToPitchExpressionsAttributeDefinition* getConvertPitchBendToPitchExpressionsAttributeDefinition() const {
+        return mConvertPitchBendToPitchExpressions.get();
+    }
+    PitchBendRangeUpAttributeDefinition* getPitchBendRangeUpAttributeDefinition() const {
+        return mPitchBendRangeUp.get();
+    }
+    PitchBendRangeDownAttributeDefinition* getPitchBendRangeDownAttributeDefinition() const {
+        return mPitchBendRangeDown.get();
+    }
+    TransportRelationshipDefinition* getTransportRelationshipDefinition() const { return mTransport.get(); }
+    DefaultNoteLengthAttributeDefinition* getDefaultNoteLengthAttributeDefinition() const {
+        return mDefaultNoteLength.get();
+    }
+    DefaultNoteOnVelocityAttributeDefinition* getDefaultNoteOnVelocityAttributeDefinition() const {
+        return mDefaultNoteOnVelocity.get();
+    }
+    DelayAtInputRelativeToSequencerAttributeDefinition* getDelayAtInputRelativeToSequencerAttributeDefinition() const {
+        return mDelayAtInputRelativeToSequencer.get();
+    }
+    TrackSequencerDelayAttributeDefinition* getTrackSequencerDelayAttributeDefinition() const {
+        return mTrackSequencerDelay.get();
+    }
+    NoteOutputCompensationDelayAttributeDefinition* getNoteOutputCompensationDelayAttributeDefinition() const {
+        return mNoteOutputCompensationDelay.get();
+    }
+    NoteOutputTriggerLedRelationshipDefinition* getNoteOutputTriggerLedRelationshipDefinition() const {
+        return mNoteOutputTriggerLed.get();
+    }
+    SourceVuMeterRelationshipDefinition* getSourceVuMeterRelationshipDefinition() const { return mSourceVuMeter.get(); }
+    TrackFeedbackRelationshipDefinition* getTrackFeedbackRelationshipDefinition() const { return mTrackFeedback.get(); }
 
 protected:
     TrackClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<IsFrozenAttributeDefinition> mIsFrozen;
+    base::core::SmartPtr<TrackTypeAttributeDefinition> mTrackType;
+    base::core::SmartPtr<TimelineRelationshipDefinition> mTimeline;
+    base::core::SmartPtr<TrackSourceRelationshipDefinition> mTrackSource;
+    base::core::SmartPtr<AutomationLanesRelationshipDefinition> mAutomationLanes;
+    base::core::SmartPtr<MatrixSlotsRelationshipDefinition> mMatrixSlots;
+    base::core::SmartPtr<ActiveMatrixClipRelationshipDefinition> mActiveMatrixClip;
+    base::core::SmartPtr<QueuedMatrixClipRelationshipDefinition> mQueuedMatrixClip;
+    base::core::SmartPtr<QueuedMatrixActionRelationshipDefinition> mQueuedMatrixAction;
+    base::core::SmartPtr<IsArrangementActiveAttributeDefinition> mIsArrangementActive;
+    base::core::SmartPtr<DeviceChainRelationshipDefinition> mDeviceChain;
+    base::core::SmartPtr<MixerRelationshipDefinition> mMixer;
+    base::core::SmartPtr<InputSummationPointRelationshipDefinition> mInputSummationPoint;
+    base::core::SmartPtr<ControllerNoteDestinationRelationshipDefinition> mControllerNoteDestination;
+    base::core::SmartPtr<NoteDestinationRelationshipDefinition> mNoteDestination;
+    base::core::SmartPtr<PreFaderSourceRelationshipDefinition> mPreFaderSource;
+    base::core::SmartPtr<PostFaderSourceRelationshipDefinition> mPostFaderSource;
+    base::core::SmartPtr<PostFaderSourceWithDelayRelationshipDefinition> mPostFaderSourceWithDelay;
+    base::core::SmartPtr<PostFxNoteSourceRelationshipDefinition> mPostFxNoteSource;
+    base::core::SmartPtr<PostFxNoteSourceWithDelayRelationshipDefinition> mPostFxNoteSourceWithDelay;
+    base::core::SmartPtr<ArmAttributeDefinition> mArm;
+    base::core::SmartPtr<MonitorAttributeDefinition> mMonitor;
+    base::core::SmartPtr<AutoMonitorAttributeDefinition> mAutoMonitor;
+    base::core::SmartPtr<TrackRecorderRelationshipDefinition> mTrackRecorder;
+    base::core::SmartPtr<PreviewNotePlayerRelationshipDefinition> mPreviewNotePlayer;
+    base::core::SmartPtr<PrerequisiteTracksRelationshipDefinition> mPrerequisiteTracks;
+    base::core::SmartPtr<NoteObserverRelationshipDefinition> mNoteObserver;
+    base::core::SmartPtr<MidiParameterContainerRelationshipDefinition> mMidiParameterContainer;
+    base::core::SmartPtr<ConvertPitchBendToPitchExpressionsAttributeDefinition> mConvertPitchBendToPitchExpressions;
+    base::core::SmartPtr<PitchBendRangeUpAttributeDefinition> mPitchBendRangeUp;
+    base::core::SmartPtr<PitchBendRangeDownAttributeDefinition> mPitchBendRangeDown;
+    base::core::SmartPtr<TransportRelationshipDefinition> mTransport;
+    base::core::SmartPtr<DefaultNoteLengthAttributeDefinition> mDefaultNoteLength;
+    base::core::SmartPtr<DefaultNoteOnVelocityAttributeDefinition> mDefaultNoteOnVelocity;
+    base::core::SmartPtr<DelayAtInputRelativeToSequencerAttributeDefinition> mDelayAtInputRelativeToSequencer;
+    base::core::SmartPtr<TrackSequencerDelayAttributeDefinition> mTrackSequencerDelay;
+    base::core::SmartPtr<NoteOutputCompensationDelayAttributeDefinition> mNoteOutputCompensationDelay;
+    base::core::SmartPtr<NoteOutputTriggerLedRelationshipDefinition> mNoteOutputTriggerLed;
+    base::core::SmartPtr<SourceVuMeterRelationshipDefinition> mSourceVuMeter;
+    base::core::SmartPtr<TrackFeedbackRelationshipDefinition> mTrackFeedback;
+};
+
+class TrackClass::IsFrozenAttributeDefinition : public pindra::core::BoolAttributeDefinition {
+public:
+    IsFrozenAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool isSettable() const override { return false; }
+    bool getBoolValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, bool value) const override;
+    void doSetValue(pindra::core::ModelObject* object, bool value) const override;
+};
+
+class TrackClass::TrackTypeAttributeDefinition : public pindra::core::EnumAttributeDefinition {
+public:
+    TrackTypeAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::EnumDefinition* getEnumDefinition() const override;
+    pindra::core::EnumValueDefinition* getDefaultValue() const override;
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, pindra::core::EnumValue* value) const override;
+    void setValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+    void doSetValue(pindra::core::ModelObject* object, pindra::core::EnumValue* value) const override;
+};
+
+class TrackClass::TimelineRelationshipDefinition : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    TimelineRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    bool isSettable() const override { return false; }
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class TrackClass::TrackSourceRelationshipDefinition : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    TrackSourceRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    bool isSettable() const override { return false; }
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class TrackClass::AutomationLanesRelationshipDefinition : public pindra::core::OneToManyRelationshipDefinition {
+public:
+    AutomationLanesRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    uint64_t getCount(pindra::core::ModelObject const* object) const override;
+    pindra::core::ModelObject* getValueAt(pindra::core::ModelObject const* object, uint64_t index) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    int64_t indexOf(pindra::core::ModelObject const* object, pindra::core::ModelObject const* item) const override;
+    void doAddItem(pindra::core::ModelObject* object, pindra::core::ModelObject* item,
+                   unsigned long index) const override;
+    void doRemoveItem(pindra::core::ModelObject* object, pindra::core::ModelObject* item, unsigned long index,
+                      bool deleted) const override;
+    void doRemoveAllItems(pindra::core::ModelObject* object) const override;
+};
+
+class TrackClass::MatrixSlotsRelationshipDefinition : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    MatrixSlotsRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    bool isSettable() const override { return false; }
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class TrackClass::ActiveMatrixClipRelationshipDefinition : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    ActiveMatrixClipRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void setValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class TrackClass::QueuedMatrixClipRelationshipDefinition : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    QueuedMatrixClipRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void setValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class TrackClass::QueuedMatrixActionRelationshipDefinition : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    QueuedMatrixActionRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void setValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class TrackClass::IsArrangementActiveAttributeDefinition : public pindra::core::BoolAttributeDefinition {
+public:
+    IsArrangementActiveAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool getBoolValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, bool value) const override;
+    void setBoolValue(pindra::core::ModelObject* object, bool value) const override;
+    void doSetValue(pindra::core::ModelObject* object, bool value) const override;
+};
+
+class TrackClass::DeviceChainRelationshipDefinition : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    DeviceChainRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    bool isSettable() const override { return false; }
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class TrackClass::MixerRelationshipDefinition : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    MixerRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    bool isSettable() const override { return false; }
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class TrackClass::InputSummationPointRelationshipDefinition : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    InputSummationPointRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void setValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class TrackClass::ControllerNoteDestinationRelationshipDefinition
+    : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    ControllerNoteDestinationRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void setValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class TrackClass::NoteDestinationRelationshipDefinition : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    NoteDestinationRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void setValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class TrackClass::PreFaderSourceRelationshipDefinition : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    PreFaderSourceRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    bool isSettable() const override { return false; }
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class TrackClass::PostFaderSourceRelationshipDefinition : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    PostFaderSourceRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    bool isSettable() const override { return false; }
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class TrackClass::PostFaderSourceWithDelayRelationshipDefinition : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    PostFaderSourceWithDelayRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    bool isSettable() const override { return false; }
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class TrackClass::PostFxNoteSourceRelationshipDefinition : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    PostFxNoteSourceRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    bool isSettable() const override { return false; }
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class TrackClass::PostFxNoteSourceWithDelayRelationshipDefinition
+    : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    PostFxNoteSourceWithDelayRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    bool isSettable() const override { return false; }
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class TrackClass::ArmAttributeDefinition : public pindra::core::BoolAttributeDefinition {
+public:
+    ArmAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool getBoolValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, bool value) const override;
+    void setBoolValue(pindra::core::ModelObject* object, bool value) const override;
+    void doSetValue(pindra::core::ModelObject* object, bool value) const override;
+};
+
+class TrackClass::MonitorAttributeDefinition : public pindra::core::BoolAttributeDefinition {
+public:
+    MonitorAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool getBoolValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, bool value) const override;
+    void setBoolValue(pindra::core::ModelObject* object, bool value) const override;
+    void doSetValue(pindra::core::ModelObject* object, bool value) const override;
+};
+
+class TrackClass::AutoMonitorAttributeDefinition : public pindra::core::BoolAttributeDefinition {
+public:
+    AutoMonitorAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool getBoolValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, bool value) const override;
+    void setBoolValue(pindra::core::ModelObject* object, bool value) const override;
+    void doSetValue(pindra::core::ModelObject* object, bool value) const override;
+};
+
+class TrackClass::TrackRecorderRelationshipDefinition : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    TrackRecorderRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    bool isSettable() const override { return false; }
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class TrackClass::PreviewNotePlayerRelationshipDefinition : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    PreviewNotePlayerRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void setValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class TrackClass::PrerequisiteTracksRelationshipDefinition : public pindra::core::OneToManyRelationshipDefinition {
+public:
+    PrerequisiteTracksRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    uint64_t getCount(pindra::core::ModelObject const* object) const override;
+    pindra::core::ModelObject* getValueAt(pindra::core::ModelObject const* object, uint64_t index) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    int64_t indexOf(pindra::core::ModelObject const* object, pindra::core::ModelObject const* item) const override;
+    void doAddItem(pindra::core::ModelObject* object, pindra::core::ModelObject* item,
+                   unsigned long index) const override;
+    void doRemoveItem(pindra::core::ModelObject* object, pindra::core::ModelObject* item, unsigned long index,
+                      bool deleted) const override;
+    void doRemoveAllItems(pindra::core::ModelObject* object) const override;
+};
+
+class TrackClass::NoteObserverRelationshipDefinition : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    NoteObserverRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void setValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class TrackClass::MidiParameterContainerRelationshipDefinition : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    MidiParameterContainerRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    bool isSettable() const override { return false; }
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class TrackClass::ConvertPitchBendToPitchExpressionsAttributeDefinition : public pindra::core::BoolAttributeDefinition {
+public:
+    ConvertPitchBendToPitchExpressionsAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool getBoolValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, bool value) const override;
+    void setBoolValue(pindra::core::ModelObject* object, bool value) const override;
+    void doSetValue(pindra::core::ModelObject* object, bool value) const override;
+};
+
+class TrackClass::PitchBendRangeUpAttributeDefinition : public pindra::core::Int32AttributeDefinition {
+public:
+    PitchBendRangeUpAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    int32_t getInt32Value(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, int32_t value) const override;
+    void setInt32Value(pindra::core::ModelObject* object, int32_t value) const override;
+    void doSetValue(pindra::core::ModelObject* object, int32_t value) const override;
+};
+
+class TrackClass::PitchBendRangeDownAttributeDefinition : public pindra::core::Int32AttributeDefinition {
+public:
+    PitchBendRangeDownAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    int32_t getInt32Value(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, int32_t value) const override;
+    void setInt32Value(pindra::core::ModelObject* object, int32_t value) const override;
+    void doSetValue(pindra::core::ModelObject* object, int32_t value) const override;
+};
+
+class TrackClass::TransportRelationshipDefinition : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    TransportRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void setValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class TrackClass::DefaultNoteLengthAttributeDefinition : public pindra::core::DoubleAttributeDefinition {
+public:
+    DefaultNoteLengthAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    double getDoubleValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, double value) const override;
+    void setDoubleValue(pindra::core::ModelObject* object, double value) const override;
+    void doSetValue(pindra::core::ModelObject* object, double value) const override;
+};
+
+class TrackClass::DefaultNoteOnVelocityAttributeDefinition : public pindra::core::DoubleAttributeDefinition {
+public:
+    DefaultNoteOnVelocityAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    double getDoubleValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, double value) const override;
+    void setDoubleValue(pindra::core::ModelObject* object, double value) const override;
+    void doSetValue(pindra::core::ModelObject* object, double value) const override;
+};
+
+class TrackClass::DelayAtInputRelativeToSequencerAttributeDefinition : public pindra::core::Int32AttributeDefinition {
+public:
+    DelayAtInputRelativeToSequencerAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    int32_t getInt32Value(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, int32_t value) const override;
+    void setInt32Value(pindra::core::ModelObject* object, int32_t value) const override;
+    void doSetValue(pindra::core::ModelObject* object, int32_t value) const override;
+};
+
+class TrackClass::TrackSequencerDelayAttributeDefinition : public pindra::core::Int32AttributeDefinition {
+public:
+    TrackSequencerDelayAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    int32_t getInt32Value(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, int32_t value) const override;
+    void setInt32Value(pindra::core::ModelObject* object, int32_t value) const override;
+    void doSetValue(pindra::core::ModelObject* object, int32_t value) const override;
+};
+
+class TrackClass::NoteOutputCompensationDelayAttributeDefinition : public pindra::core::Int32AttributeDefinition {
+public:
+    NoteOutputCompensationDelayAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    int32_t getInt32Value(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, int32_t value) const override;
+    void setInt32Value(pindra::core::ModelObject* object, int32_t value) const override;
+    void doSetValue(pindra::core::ModelObject* object, int32_t value) const override;
+};
+
+class TrackClass::NoteOutputTriggerLedRelationshipDefinition : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    NoteOutputTriggerLedRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void setValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class TrackClass::SourceVuMeterRelationshipDefinition : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    SourceVuMeterRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void setValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class TrackClass::TrackFeedbackRelationshipDefinition : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    TrackFeedbackRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void setValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
 };
 
 } // namespace mvr::core

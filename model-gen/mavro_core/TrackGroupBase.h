@@ -2,12 +2,19 @@
 #pragma once
 
 #include "model-gen/mavro_core/TrackOrTrackGroupBase.h"
+#include "pindra/core/BoolAttribute.h"
+#include "pindra/core/OneToManyRelationship.h"
+#include "pindra/core/OneToOneRelationship.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace mvr::core {
 
+class ArrangementTimelineBase;
+class TrackBase;
 class TrackGroupClass;
+class TrackOrTrackGroupBase;
 
 class TrackGroupBase : public TrackOrTrackGroupBase {
 public:
@@ -16,6 +23,78 @@ public:
 
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
+
+    pindra::core::OneToManyRelationship* getOwnedMainTracksRelationship() const;
+    virtual uint64_t getOwnedMainTrackCount() const;
+    // Null past the end.
+    virtual TrackOrTrackGroupBase* getOwnedMainTrackAt(uint64_t index) const;
+    // The position of the first entry that is this object, or the count when there is none.
+    virtual uint64_t getOwnedMainTrackIndex(TrackOrTrackGroupBase const* ownedMainTrack) const;
+    // An index beyond the count stops the process.
+    virtual void doAddOwnedMainTrack(TrackOrTrackGroupBase* ownedMainTrack, uint64_t index);
+    // Takes the item out where it is; an item that is not in the list is left alone.
+    virtual void doRemoveOwnedMainTrack(TrackOrTrackGroupBase* ownedMainTrack, uint64_t index, bool deleted);
+    virtual void doClearOwnedMainTracks();
+
+    pindra::core::OneToManyRelationship* getOwnedEffectTracksRelationship() const;
+    virtual uint64_t getOwnedEffectTrackCount() const;
+    // Null past the end.
+    virtual TrackBase* getOwnedEffectTrackAt(uint64_t index) const;
+    // The position of the first entry that is this object, or the count when there is none.
+    virtual uint64_t getOwnedEffectTrackIndex(TrackBase const* ownedEffectTrack) const;
+    // An index beyond the count stops the process.
+    virtual void doAddOwnedEffectTrack(TrackBase* ownedEffectTrack, uint64_t index);
+    // Takes the item out where it is; an item that is not in the list is left alone.
+    virtual void doRemoveOwnedEffectTrack(TrackBase* ownedEffectTrack, uint64_t index, bool deleted);
+    virtual void doClearOwnedEffectTracks();
+
+    TrackBase* getMasterTrack() const;
+    pindra::core::OneToOneRelationship* getMasterTrackRelationship() const;
+
+    pindra::core::OneToManyRelationship* getTracksRelationship() const;
+    virtual uint64_t getTrackCount() const;
+    // Null past the end.
+    virtual TrackOrTrackGroupBase* getTrackAt(uint64_t index) const;
+    // The position of the first entry that is this object, or the count when there is none.
+    virtual uint64_t getTrackIndex(TrackOrTrackGroupBase const* track) const;
+    // An index beyond the count stops the process.
+    virtual void doAddTrack(TrackOrTrackGroupBase* track, uint64_t index);
+    // Takes the item out where it is; an item that is not in the list is left alone.
+    virtual void doRemoveTrack(TrackOrTrackGroupBase* track, uint64_t index, bool deleted);
+    virtual void doClearTracks();
+
+    ArrangementTimelineBase* getMasterArrangement() const;
+    pindra::core::OneToOneRelationship* getMasterArrangementRelationship() const;
+
+    bool getIsInstrumentNoteEditorLayer() const { return mIsInstrumentNoteEditorLayer; }
+    base::core::SmartPtr<pindra::core::BoolAttribute> getIsInstrumentNoteEditorLayerAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    virtual void setIsInstrumentNoteEditorLayer(bool isInstrumentNoteEditorLayer);
+    // The application's change; stores the value when it differs.
+    virtual void doSetIsInstrumentNoteEditorLayer(bool isInstrumentNoteEditorLayer);
+
+    bool getIsAudioNoteEditorLayer() const { return mIsAudioNoteEditorLayer; }
+    base::core::SmartPtr<pindra::core::BoolAttribute> getIsAudioNoteEditorLayerAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    virtual void setIsAudioNoteEditorLayer(bool isAudioNoteEditorLayer);
+    // The application's change; stores the value when it differs.
+    virtual void doSetIsAudioNoteEditorLayer(bool isAudioNoteEditorLayer);
+
+private:
+    friend class TrackGroupClass;
+
+    std::vector<base::core::SmartPtr<pindra::core::ModelObject>> mOwnedMainTracks;
+    pindra::core::OneToManyRelationship mOwnedMainTracksRelationship;
+    std::vector<base::core::SmartPtr<pindra::core::ModelObject>> mOwnedEffectTracks;
+    pindra::core::OneToManyRelationship mOwnedEffectTracksRelationship;
+    base::core::SmartPtr<pindra::core::ModelObject> mMasterTrack;
+    pindra::core::OneToOneRelationship mMasterTrackRelationship;
+    std::vector<base::core::SmartPtr<pindra::core::ModelObject>> mTracks;
+    pindra::core::OneToManyRelationship mTracksRelationship;
+    base::core::SmartPtr<pindra::core::ModelObject> mMasterArrangement;
+    pindra::core::OneToOneRelationship mMasterArrangementRelationship;
+    bool mIsInstrumentNoteEditorLayer = false;
+    bool mIsAudioNoteEditorLayer = false;
 };
 
 } // namespace mvr::core

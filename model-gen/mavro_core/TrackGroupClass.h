@@ -2,6 +2,10 @@
 #pragma once
 
 #include "model-gen/mavro_core/TrackOrTrackGroupClass.h"
+#include "pindra/core/BoolAttributeDefinition.h"
+#include "pindra/core/OneToManyRelationshipDefinition.h"
+#include "pindra/core/OneToOneRelationshipDefinition.h"
+#include "pindra/core/Ownership.h"
 
 #include <cstdint>
 
@@ -9,6 +13,14 @@ namespace mvr::core {
 
 class TrackGroupClass : public TrackOrTrackGroupClass {
 public:
+    class OwnedMainTracksRelationshipDefinition;
+    class OwnedEffectTracksRelationshipDefinition;
+    class MasterTrackRelationshipDefinition;
+    class TracksRelationshipDefinition;
+    class MasterArrangementRelationshipDefinition;
+    class IsInstrumentNoteEditorLayerAttributeDefinition;
+    class IsAudioNoteEditorLayerAttributeDefinition;
+
     TrackGroupClass();
     ~TrackGroupClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -18,9 +30,149 @@ public:
     bool hasDefaultConstructor() const override { return false; }
     pindra::core::ModelObject* allocate() const override;
     void initParentClass() override;
+    void addMembers() override;
+
+    virtual OwnedMainTracksRelationshipDefinition* createOwnedMainTracksDefinition() const;
+    virtual OwnedEffectTracksRelationshipDefinition* createOwnedEffectTracksDefinition() const;
+    virtual MasterTrackRelationshipDefinition* createMasterTrackDefinition() const;
+    virtual TracksRelationshipDefinition* createTracksDefinition() const;
+    virtual MasterArrangementRelationshipDefinition* createMasterArrangementDefinition() const;
+    virtual IsInstrumentNoteEditorLayerAttributeDefinition* createIsInstrumentNoteEditorLayerDefinition() const;
+    virtual IsAudioNoteEditorLayerAttributeDefinition* createIsAudioNoteEditorLayerDefinition() const;
+
+    OwnedMainTracksRelationshipDefinition* getOwnedMainTracksRelationshipDefinition() const {
+        return mOwnedMainTracks.get();
+    }
+    OwnedEffectTracksRelationshipDefinition* getOwnedEffectTracksRelationshipDefinition() const {
+        return mOwnedEffectTracks.get();
+    }
+    MasterTrackRelationshipDefinition* getMasterTrackRelationshipDefinition() const { return mMasterTrack.get(); }
+    TracksRelationshipDefinition* getTracksRelationshipDefinition() const { return mTracks.get(); }
+    MasterArrangementRelationshipDefinition* getMasterArrangementRelationshipDefinition() const {
+        return mMasterArrangement.get();
+    }
+    IsInstrumentNoteEditorLayerAttributeDefinition* getIsInstrumentNoteEditorLayerAttributeDefinition() const {
+        return mIsInstrumentNoteEditorLayer.get();
+    }
+    IsAudioNoteEditorLayerAttributeDefinition* getIsAudioNoteEditorLayerAttributeDefinition() const {
+        return mIsAudioNoteEditorLayer.get();
+    }
 
 protected:
     TrackGroupClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<OwnedMainTracksRelationshipDefinition> mOwnedMainTracks;
+    base::core::SmartPtr<OwnedEffectTracksRelationshipDefinition> mOwnedEffectTracks;
+    base::core::SmartPtr<MasterTrackRelationshipDefinition> mMasterTrack;
+    base::core::SmartPtr<TracksRelationshipDefinition> mTracks;
+    base::core::SmartPtr<MasterArrangementRelationshipDefinition> mMasterArrangement;
+    base::core::SmartPtr<IsInstrumentNoteEditorLayerAttributeDefinition> mIsInstrumentNoteEditorLayer;
+    base::core::SmartPtr<IsAudioNoteEditorLayerAttributeDefinition> mIsAudioNoteEditorLayer;
+};
+
+class TrackGroupClass::OwnedMainTracksRelationshipDefinition : public pindra::core::OneToManyRelationshipDefinition {
+public:
+    OwnedMainTracksRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    uint64_t getCount(pindra::core::ModelObject const* object) const override;
+    pindra::core::ModelObject* getValueAt(pindra::core::ModelObject const* object, uint64_t index) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    int64_t indexOf(pindra::core::ModelObject const* object, pindra::core::ModelObject const* item) const override;
+    void doAddItem(pindra::core::ModelObject* object, pindra::core::ModelObject* item,
+                   unsigned long index) const override;
+    void doRemoveItem(pindra::core::ModelObject* object, pindra::core::ModelObject* item, unsigned long index,
+                      bool deleted) const override;
+    void doRemoveAllItems(pindra::core::ModelObject* object) const override;
+};
+
+class TrackGroupClass::OwnedEffectTracksRelationshipDefinition : public pindra::core::OneToManyRelationshipDefinition {
+public:
+    OwnedEffectTracksRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    uint64_t getCount(pindra::core::ModelObject const* object) const override;
+    pindra::core::ModelObject* getValueAt(pindra::core::ModelObject const* object, uint64_t index) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    int64_t indexOf(pindra::core::ModelObject const* object, pindra::core::ModelObject const* item) const override;
+    void doAddItem(pindra::core::ModelObject* object, pindra::core::ModelObject* item,
+                   unsigned long index) const override;
+    void doRemoveItem(pindra::core::ModelObject* object, pindra::core::ModelObject* item, unsigned long index,
+                      bool deleted) const override;
+    void doRemoveAllItems(pindra::core::ModelObject* object) const override;
+};
+
+class TrackGroupClass::MasterTrackRelationshipDefinition : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    MasterTrackRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    bool isSettable() const override { return false; }
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class TrackGroupClass::TracksRelationshipDefinition : public pindra::core::OneToManyRelationshipDefinition {
+public:
+    TracksRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    uint64_t getCount(pindra::core::ModelObject const* object) const override;
+    pindra::core::ModelObject* getValueAt(pindra::core::ModelObject const* object, uint64_t index) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    int64_t indexOf(pindra::core::ModelObject const* object, pindra::core::ModelObject const* item) const override;
+    void doAddItem(pindra::core::ModelObject* object, pindra::core::ModelObject* item,
+                   unsigned long index) const override;
+    void doRemoveItem(pindra::core::ModelObject* object, pindra::core::ModelObject* item, unsigned long index,
+                      bool deleted) const override;
+    void doRemoveAllItems(pindra::core::ModelObject* object) const override;
+};
+
+class TrackGroupClass::MasterArrangementRelationshipDefinition : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    MasterArrangementRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    bool isSettable() const override { return false; }
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class TrackGroupClass::IsInstrumentNoteEditorLayerAttributeDefinition : public pindra::core::BoolAttributeDefinition {
+public:
+    IsInstrumentNoteEditorLayerAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool getBoolValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, bool value) const override;
+    void setBoolValue(pindra::core::ModelObject* object, bool value) const override;
+    void doSetValue(pindra::core::ModelObject* object, bool value) const override;
+};
+
+class TrackGroupClass::IsAudioNoteEditorLayerAttributeDefinition : public pindra::core::BoolAttributeDefinition {
+public:
+    IsAudioNoteEditorLayerAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool getBoolValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, bool value) const override;
+    void setBoolValue(pindra::core::ModelObject* object, bool value) const override;
+    void doSetValue(pindra::core::ModelObject* object, bool value) const override;
 };
 
 } // namespace mvr::core

@@ -2,11 +2,13 @@
 #pragma once
 
 #include "model-gen/mavro_core/MixerModuleBase.h"
+#include "pindra/core/OneToOneRelationship.h"
 
 #include <cstdint>
 
 namespace mvr::core {
 
+class CrossfadeModeValueAtomBase;
 class TrackMixerModuleClass;
 
 class TrackMixerModuleBase : public MixerModuleBase {
@@ -16,6 +18,18 @@ public:
 
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
+
+    CrossfadeModeValueAtomBase* getCrossfadeMode() const;
+    pindra::core::OneToOneRelationship* getCrossfadeModeRelationship() const;
+    // Asks the application for the change; the stored target changes when it answers.
+    void setCrossfadeMode(CrossfadeModeValueAtomBase* crossfadeMode);
+    virtual void doSetCrossfadeMode(CrossfadeModeValueAtomBase* crossfadeMode);
+
+private:
+    friend class TrackMixerModuleClass;
+
+    base::core::SmartPtr<pindra::core::ModelObject> mCrossfadeMode;
+    pindra::core::OneToOneRelationship mCrossfadeModeRelationship;
 };
 
 } // namespace mvr::core

@@ -2,6 +2,7 @@
 #include "model-gen/mavro_core/MavroCoreModule.h"
 #include "model-gen/mavro_core/TrackNoteSourcePresetBase.h"
 #include "model-gen/mavro_core/TrackNoteSourcePresetClass.h"
+#include "pindra/core/UUIDAttribute.h"
 
 namespace mvr::core {
 
@@ -11,6 +12,7 @@ TrackNoteSourcePresetClass::TrackNoteSourcePresetClass(base::core::String const&
     : NoteSourcePresetClass(name, id) {}
 
 TrackNoteSourcePresetClass::~TrackNoteSourcePresetClass() {
+    mTrackUUID = nullptr;
 }
 
 TrackNoteSourcePresetClass* TrackNoteSourcePresetClass::getInstance() {
@@ -23,6 +25,49 @@ pindra::core::ModelObject* TrackNoteSourcePresetClass::allocate() const {
 
 void TrackNoteSourcePresetClass::initParentClass() {
     setParentClass(MavroCoreModule::getInstance()->getNoteSourcePresetClass());
+}
+
+void TrackNoteSourcePresetClass::addMembers() {
+    NoteSourcePresetClass::addMembers();
+    mTrackUUID = createTrackUUIDDefinition();
+    addMember(mTrackUUID.get());
+}
+
+TrackNoteSourcePresetClass::TrackUUIDAttributeDefinition*
+TrackNoteSourcePresetClass::createTrackUUIDDefinition() const {
+    return new TrackUUIDAttributeDefinition;
+}
+
+TrackNoteSourcePresetClass::TrackUUIDAttributeDefinition::TrackUUIDAttributeDefinition()
+    : UUIDAttributeDefinition("track_UUID", 5245, false) {}
+
+pindra::core::ClassDefinition* TrackNoteSourcePresetClass::TrackUUIDAttributeDefinition::getDeclaringClass() const {
+    return TrackNoteSourcePresetClass::getInstance();
+}
+
+base::core::SmartPtr<pindra::core::Member>
+TrackNoteSourcePresetClass::TrackUUIDAttributeDefinition::getMember(pindra::core::ModelObject const* object) const {
+    return base::core::SmartPtr<pindra::core::Member>(new pindra::core::UUIDAttribute(object, this));
+}
+
+base::core::UUID
+TrackNoteSourcePresetClass::TrackUUIDAttributeDefinition::getUUIDValue(pindra::core::ModelObject const* object) const {
+    return static_cast<TrackNoteSourcePresetBase const*>(object)->mTrackUUID;
+}
+
+void TrackNoteSourcePresetClass::TrackUUIDAttributeDefinition::initValue(pindra::core::ModelObject* object,
+                                                                         base::core::UUID const& value) const {
+    static_cast<TrackNoteSourcePresetBase*>(object)->mTrackUUID = value;
+}
+
+void TrackNoteSourcePresetClass::TrackUUIDAttributeDefinition::setUUIDValue(pindra::core::ModelObject* object,
+                                                                            base::core::UUID const& value) const {
+    static_cast<TrackNoteSourcePresetBase*>(object)->setTrackUUID(value);
+}
+
+void TrackNoteSourcePresetClass::TrackUUIDAttributeDefinition::doSetValue(pindra::core::ModelObject* object,
+                                                                          base::core::UUID const& value) const {
+    static_cast<TrackNoteSourcePresetBase*>(object)->doSetTrackUUID(value);
 }
 
 } // namespace mvr::core

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "model-gen/mavro_core/NoteSourcePresetClass.h"
+#include "pindra/core/UUIDAttributeDefinition.h"
 
 #include <cstdint>
 
@@ -9,6 +10,8 @@ namespace mvr::core {
 
 class TrackNoteSourcePresetClass : public NoteSourcePresetClass {
 public:
+    class TrackUUIDAttributeDefinition;
+
     TrackNoteSourcePresetClass();
     ~TrackNoteSourcePresetClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -18,9 +21,29 @@ public:
     bool hasDefaultConstructor() const override { return false; }
     pindra::core::ModelObject* allocate() const override;
     void initParentClass() override;
+    void addMembers() override;
+
+    virtual TrackUUIDAttributeDefinition* createTrackUUIDDefinition() const;
+
+    TrackUUIDAttributeDefinition* getTrackUUIDAttributeDefinition() const { return mTrackUUID.get(); }
 
 protected:
     TrackNoteSourcePresetClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<TrackUUIDAttributeDefinition> mTrackUUID;
+};
+
+class TrackNoteSourcePresetClass::TrackUUIDAttributeDefinition : public pindra::core::UUIDAttributeDefinition {
+public:
+    TrackUUIDAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    base::core::UUID getUUIDValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, base::core::UUID const& value) const override;
+    void setUUIDValue(pindra::core::ModelObject* object, base::core::UUID const& value) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::UUID const& value) const override;
 };
 
 } // namespace mvr::core

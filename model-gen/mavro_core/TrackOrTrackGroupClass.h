@@ -2,6 +2,7 @@
 #pragma once
 
 #include "model-gen/mavro_core/ChannelClass.h"
+#include "pindra/core/UUIDAttributeDefinition.h"
 
 #include <cstdint>
 
@@ -9,6 +10,8 @@ namespace mvr::core {
 
 class TrackOrTrackGroupClass : public ChannelClass {
 public:
+    class TrackIdAttributeDefinition;
+
     TrackOrTrackGroupClass();
     ~TrackOrTrackGroupClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -17,9 +20,29 @@ public:
     bool isAbstract() const override { return true; }
     bool hasDefaultConstructor() const override { return false; }
     void initParentClass() override;
+    void addMembers() override;
+
+    virtual TrackIdAttributeDefinition* createTrackIdDefinition() const;
+
+    TrackIdAttributeDefinition* getTrackIdAttributeDefinition() const { return mTrackId.get(); }
 
 protected:
     TrackOrTrackGroupClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<TrackIdAttributeDefinition> mTrackId;
+};
+
+class TrackOrTrackGroupClass::TrackIdAttributeDefinition : public pindra::core::UUIDAttributeDefinition {
+public:
+    TrackIdAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    base::core::UUID getUUIDValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, base::core::UUID const& value) const override;
+    void setUUIDValue(pindra::core::ModelObject* object, base::core::UUID const& value) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::UUID const& value) const override;
 };
 
 } // namespace mvr::core

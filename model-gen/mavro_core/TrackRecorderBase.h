@@ -2,11 +2,13 @@
 #pragma once
 
 #include "model-gen/mavro_core/ClipRecorderBase.h"
+#include "pindra/core/OneToOneRelationship.h"
 
 #include <cstdint>
 
 namespace mvr::core {
 
+class EngineRecordedFileNameProviderBase;
 class TrackRecorderClass;
 
 class TrackRecorderBase : public ClipRecorderBase {
@@ -16,6 +18,18 @@ public:
 
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
+
+    EngineRecordedFileNameProviderBase* getRecordedFileNameProvider() const;
+    pindra::core::OneToOneRelationship* getRecordedFileNameProviderRelationship() const;
+    // Asks the application for the change; the stored target changes when it answers.
+    void setRecordedFileNameProvider(EngineRecordedFileNameProviderBase* recordedFileNameProvider);
+    virtual void doSetRecordedFileNameProvider(EngineRecordedFileNameProviderBase* recordedFileNameProvider);
+
+private:
+    friend class TrackRecorderClass;
+
+    base::core::SmartPtr<pindra::core::ModelObject> mRecordedFileNameProvider;
+    pindra::core::OneToOneRelationship mRecordedFileNameProviderRelationship;
 };
 
 } // namespace mvr::core

@@ -2,11 +2,17 @@
 #pragma once
 
 #include "model-gen/mavro_core/TimelineBase.h"
+#include "pindra/core/OneToManyRelationship.h"
+#include "pindra/core/OneToOneRelationship.h"
+#include "pindra/core/StringAttribute.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace mvr::core {
 
+class ArrangementAutomationTimelineBase;
+class NoteClipEventTimelineBase;
 class TrackTimelineClass;
 
 class TrackTimelineBase : public TimelineBase {
@@ -16,6 +22,38 @@ public:
 
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
+
+    base::core::String const& getTitle() const { return mTitle; }
+    base::core::SmartPtr<pindra::core::StringAttribute> getTitleAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    void setTitle(base::core::String const& title);
+    // The application's change; stores the value when it differs.
+    virtual void doSetTitle(base::core::String const& title);
+
+    NoteClipEventTimelineBase* getClipTimeline() const;
+    pindra::core::OneToOneRelationship* getClipTimelineRelationship() const;
+
+    pindra::core::OneToManyRelationship* getAutomationTimelinesRelationship() const;
+    virtual uint64_t getAutomationTimelineCount() const;
+    // Null past the end.
+    virtual ArrangementAutomationTimelineBase* getAutomationTimelineAt(uint64_t index) const;
+    // The position of the first entry that is this object, or the count when there is none.
+    virtual uint64_t getAutomationTimelineIndex(ArrangementAutomationTimelineBase const* automationTimeline) const;
+    // An index beyond the count stops the process.
+    virtual void doAddAutomationTimeline(ArrangementAutomationTimelineBase* automationTimeline, uint64_t index);
+    // Takes the item out where it is; an item that is not in the list is left alone.
+    virtual void doRemoveAutomationTimeline(ArrangementAutomationTimelineBase* automationTimeline, uint64_t index,
+                                            bool deleted);
+    virtual void doClearAutomationTimelines();
+
+private:
+    friend class TrackTimelineClass;
+
+    base::core::String mTitle;
+    base::core::SmartPtr<pindra::core::ModelObject> mClipTimeline;
+    pindra::core::OneToOneRelationship mClipTimelineRelationship;
+    std::vector<base::core::SmartPtr<pindra::core::ModelObject>> mAutomationTimelines;
+    pindra::core::OneToManyRelationship mAutomationTimelinesRelationship;
 };
 
 } // namespace mvr::core

@@ -2,6 +2,10 @@
 #pragma once
 
 #include "model-gen/mavro_core/TimelineClass.h"
+#include "pindra/core/OneToManyRelationshipDefinition.h"
+#include "pindra/core/OneToOneRelationshipDefinition.h"
+#include "pindra/core/Ownership.h"
+#include "pindra/core/StringAttributeDefinition.h"
 
 #include <cstdint>
 
@@ -9,6 +13,10 @@ namespace mvr::core {
 
 class TrackTimelineClass : public TimelineClass {
 public:
+    class TitleAttributeDefinition;
+    class ClipTimelineRelationshipDefinition;
+    class AutomationTimelinesRelationshipDefinition;
+
     TrackTimelineClass();
     ~TrackTimelineClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -18,9 +26,69 @@ public:
     bool hasDefaultConstructor() const override { return false; }
     pindra::core::ModelObject* allocate() const override;
     void initParentClass() override;
+    void addMembers() override;
+
+    virtual TitleAttributeDefinition* createTitleDefinition() const;
+    virtual ClipTimelineRelationshipDefinition* createClipTimelineDefinition() const;
+    virtual AutomationTimelinesRelationshipDefinition* createAutomationTimelinesDefinition() const;
+
+    TitleAttributeDefinition* getTitleAttributeDefinition() const { return mTitle.get(); }
+    ClipTimelineRelationshipDefinition* getClipTimelineRelationshipDefinition() const { return mClipTimeline.get(); }
+    AutomationTimelinesRelationshipDefinition* getAutomationTimelinesRelationshipDefinition() const {
+        return mAutomationTimelines.get();
+    }
 
 protected:
     TrackTimelineClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<TitleAttributeDefinition> mTitle;
+    base::core::SmartPtr<ClipTimelineRelationshipDefinition> mClipTimeline;
+    base::core::SmartPtr<AutomationTimelinesRelationshipDefinition> mAutomationTimelines;
+};
+
+class TrackTimelineClass::TitleAttributeDefinition : public pindra::core::StringAttributeDefinition {
+public:
+    TitleAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    base::core::String getStringValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+    void setStringValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+};
+
+class TrackTimelineClass::ClipTimelineRelationshipDefinition : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    ClipTimelineRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    bool isSettable() const override { return false; }
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class TrackTimelineClass::AutomationTimelinesRelationshipDefinition
+    : public pindra::core::OneToManyRelationshipDefinition {
+public:
+    AutomationTimelinesRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    uint64_t getCount(pindra::core::ModelObject const* object) const override;
+    pindra::core::ModelObject* getValueAt(pindra::core::ModelObject const* object, uint64_t index) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    int64_t indexOf(pindra::core::ModelObject const* object, pindra::core::ModelObject const* item) const override;
+    void doAddItem(pindra::core::ModelObject* object, pindra::core::ModelObject* item,
+                   unsigned long index) const override;
+    void doRemoveItem(pindra::core::ModelObject* object, pindra::core::ModelObject* item, unsigned long index,
+                      bool deleted) const override;
+    void doRemoveAllItems(pindra::core::ModelObject* object) const override;
 };
 
 } // namespace mvr::core

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "model-gen/mavro_core/ControlAtomBase.h"
+#include "pindra/core/BoolAttribute.h"
 
 #include <cstdint>
 
@@ -16,6 +17,18 @@ public:
 
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
+
+    bool getTriggerToggle() const { return mTriggerToggle; }
+    base::core::SmartPtr<pindra::core::BoolAttribute> getTriggerToggleAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    virtual void setTriggerToggle(bool triggerToggle);
+    // The application's change; stores the value when it differs.
+    virtual void doSetTriggerToggle(bool triggerToggle);
+
+private:
+    friend class TriggerAtomClass;
+
+    bool mTriggerToggle = false;
 };
 
 } // namespace mvr::core

@@ -2,12 +2,20 @@
 #pragma once
 
 #include "model-gen/mavro_core/ControlAtomBase.h"
+#include "pindra/core/BoolAttribute.h"
+#include "pindra/core/Int32Attribute.h"
+#include "pindra/core/OneToManyRelationship.h"
+#include "pindra/core/OneToOneRelationship.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace mvr::core {
 
+class DeviceModulationMappingBase;
+class EngineSharedMemoryHelperBase;
 class ValueAtomClass;
+class ValueTypeBase;
 
 class ValueAtomBase : public ControlAtomBase {
 public:
@@ -16,6 +24,91 @@ public:
 
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
+
+    ValueTypeBase* getValueType() const;
+    pindra::core::OneToOneRelationship* getValueTypeRelationship() const;
+
+    bool getIsManualOverride() const { return mIsManualOverride; }
+    base::core::SmartPtr<pindra::core::BoolAttribute> getIsManualOverrideAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    virtual void setIsManualOverride(bool isManualOverride);
+    // The application's change; stores the value when it differs.
+    virtual void doSetIsManualOverride(bool isManualOverride);
+
+    bool getHasAutomation() const { return mHasAutomation; }
+    base::core::SmartPtr<pindra::core::BoolAttribute> getHasAutomationAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    virtual void setHasAutomation(bool hasAutomation);
+    // The application's change; stores the value when it differs.
+    virtual void doSetHasAutomation(bool hasAutomation);
+
+    bool getHasTrackAutomation() const { return mHasTrackAutomation; }
+    base::core::SmartPtr<pindra::core::BoolAttribute> getHasTrackAutomationAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    virtual void setHasTrackAutomation(bool hasTrackAutomation);
+    // The application's change; stores the value when it differs.
+    virtual void doSetHasTrackAutomation(bool hasTrackAutomation);
+
+    bool getIsPlayingClipAutomation() const { return mIsPlayingClipAutomation; }
+    base::core::SmartPtr<pindra::core::BoolAttribute> getIsPlayingClipAutomationAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    virtual void setIsPlayingClipAutomation(bool isPlayingClipAutomation);
+    // The application's change; stores the value when it differs.
+    virtual void doSetIsPlayingClipAutomation(bool isPlayingClipAutomation);
+
+    bool getIsPlayingRelativeClipAutomation() const { return mIsPlayingRelativeClipAutomation; }
+    base::core::SmartPtr<pindra::core::BoolAttribute> getIsPlayingRelativeClipAutomationAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    virtual void setIsPlayingRelativeClipAutomation(bool isPlayingRelativeClipAutomation);
+    // The application's change; stores the value when it differs.
+    virtual void doSetIsPlayingRelativeClipAutomation(bool isPlayingRelativeClipAutomation);
+
+    int32_t getAutomationPlaybackTimeAlignmentDelay() const { return mAutomationPlaybackTimeAlignmentDelay; }
+    base::core::SmartPtr<pindra::core::Int32Attribute> getAutomationPlaybackTimeAlignmentDelayAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    void setAutomationPlaybackTimeAlignmentDelay(int32_t automationPlaybackTimeAlignmentDelay);
+    // The application's change; stores the value when it differs.
+    virtual void doSetAutomationPlaybackTimeAlignmentDelay(int32_t automationPlaybackTimeAlignmentDelay);
+
+    pindra::core::OneToManyRelationship* getModulationMappingsRelationship() const;
+    virtual uint64_t getModulationMappingCount() const;
+    // Null past the end.
+    virtual DeviceModulationMappingBase* getModulationMappingAt(uint64_t index) const;
+    // The position of the first entry that is this object, or the count when there is none.
+    virtual uint64_t getModulationMappingIndex(DeviceModulationMappingBase const* modulationMapping) const;
+    // An index beyond the count stops the process.
+    virtual void doAddModulationMapping(DeviceModulationMappingBase* modulationMapping, uint64_t index);
+    // Takes the item out where it is; an item that is not in the list is left alone.
+    virtual void doRemoveModulationMapping(DeviceModulationMappingBase* modulationMapping, uint64_t index,
+                                           bool deleted);
+    virtual void doClearModulationMappings();
+
+    EngineSharedMemoryHelperBase* getEngineSharedMemoryHelper() const;
+    pindra::core::OneToOneRelationship* getEngineSharedMemoryHelperRelationship() const;
+
+    bool getAllowAutomation() const { return mAllowAutomation; }
+    base::core::SmartPtr<pindra::core::BoolAttribute> getAllowAutomationAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    virtual void setAllowAutomation(bool allowAutomation);
+    // The application's change; stores the value when it differs.
+    virtual void doSetAllowAutomation(bool allowAutomation);
+
+private:
+    friend class ValueAtomClass;
+
+    base::core::SmartPtr<pindra::core::ModelObject> mValueType;
+    pindra::core::OneToOneRelationship mValueTypeRelationship;
+    bool mIsManualOverride = false;
+    bool mHasAutomation = false;
+    bool mHasTrackAutomation = false;
+    bool mIsPlayingClipAutomation = false;
+    bool mIsPlayingRelativeClipAutomation = false;
+    int32_t mAutomationPlaybackTimeAlignmentDelay = 0;
+    std::vector<pindra::core::ModelObject*> mModulationMappings;
+    pindra::core::OneToManyRelationship mModulationMappingsRelationship;
+    base::core::SmartPtr<pindra::core::ModelObject> mEngineSharedMemoryHelper;
+    pindra::core::OneToOneRelationship mEngineSharedMemoryHelperRelationship;
+    bool mAllowAutomation = false;
 };
 
 } // namespace mvr::core

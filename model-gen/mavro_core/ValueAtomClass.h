@@ -2,6 +2,11 @@
 #pragma once
 
 #include "model-gen/mavro_core/ControlAtomClass.h"
+#include "pindra/core/BoolAttributeDefinition.h"
+#include "pindra/core/Int32AttributeDefinition.h"
+#include "pindra/core/OneToManyRelationshipDefinition.h"
+#include "pindra/core/OneToOneRelationshipDefinition.h"
+#include "pindra/core/Ownership.h"
 
 #include <cstdint>
 
@@ -9,6 +14,17 @@ namespace mvr::core {
 
 class ValueAtomClass : public ControlAtomClass {
 public:
+    class ValueTypeRelationshipDefinition;
+    class IsManualOverrideAttributeDefinition;
+    class HasAutomationAttributeDefinition;
+    class HasTrackAutomationAttributeDefinition;
+    class IsPlayingClipAutomationAttributeDefinition;
+    class IsPlayingRelativeClipAutomationAttributeDefinition;
+    class AutomationPlaybackTimeAlignmentDelayAttributeDefinition;
+    class ModulationMappingsRelationshipDefinition;
+    class EngineSharedMemoryHelperRelationshipDefinition;
+    class AllowAutomationAttributeDefinition;
+
     ValueAtomClass();
     ~ValueAtomClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -17,9 +33,189 @@ public:
     bool isAbstract() const override { return true; }
     bool hasDefaultConstructor() const override { return false; }
     void initParentClass() override;
+    void addMembers() override;
+
+    virtual ValueTypeRelationshipDefinition* createValueTypeDefinition() const;
+    virtual IsManualOverrideAttributeDefinition* createIsManualOverrideDefinition() const;
+    virtual HasAutomationAttributeDefinition* createHasAutomationDefinition() const;
+    virtual HasTrackAutomationAttributeDefinition* createHasTrackAutomationDefinition() const;
+    virtual IsPlayingClipAutomationAttributeDefinition* createIsPlayingClipAutomationDefinition() const;
+    virtual IsPlayingRelativeClipAutomationAttributeDefinition* createIsPlayingRelativeClipAutomationDefinition() const;
+    virtual AutomationPlaybackTimeAlignmentDelayAttributeDefinition* createAutomationPlaybackTimeAlignmentDelayDefinition() const;
+    virtual ModulationMappingsRelationshipDefinition* createModulationMappingsDefinition() const;
+    virtual EngineSharedMemoryHelperRelationshipDefinition* createEngineSharedMemoryHelperDefinition() const;
+    virtual AllowAutomationAttributeDefinition* createAllowAutomationDefinition() const;
+
+    ValueTypeRelationshipDefinition* getValueTypeRelationshipDefinition() const { return mValueType.get(); }
+    IsManualOverrideAttributeDefinition* getIsManualOverrideAttributeDefinition() const {
+        return mIsManualOverride.get();
+    }
+    HasAutomationAttributeDefinition* getHasAutomationAttributeDefinition() const { return mHasAutomation.get(); }
+    HasTrackAutomationAttributeDefinition* getHasTrackAutomationAttributeDefinition() const {
+        return mHasTrackAutomation.get();
+    }
+    IsPlayingClipAutomationAttributeDefinition* getIsPlayingClipAutomationAttributeDefinition() const {
+        return mIsPlayingClipAutomation.get();
+    }
+    IsPlayingRelativeClipAutomationAttributeDefinition* getIsPlayingRelativeClipAutomationAttributeDefinition() const {
+        return mIsPlayingRelativeClipAutomation.get();
+    }
+    AutomationPlaybackTimeAlignmentDelayAttributeDefinition* getAutomationPlaybackTimeAlignmentDelayAttributeDefinition() const {
+        return mAutomationPlaybackTimeAlignmentDelay.get();
+    }
+    ModulationMappingsRelationshipDefinition* getModulationMappingsRelationshipDefinition() const {
+        return mModulationMappings.get();
+    }
+    EngineSharedMemoryHelperRelationshipDefinition* getEngineSharedMemoryHelperRelationshipDefinition() const {
+        return mEngineSharedMemoryHelper.get();
+    }
+    AllowAutomationAttributeDefinition* getAllowAutomationAttributeDefinition() const { return mAllowAutomation.get(); }
 
 protected:
     ValueAtomClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<ValueTypeRelationshipDefinition> mValueType;
+    base::core::SmartPtr<IsManualOverrideAttributeDefinition> mIsManualOverride;
+    base::core::SmartPtr<HasAutomationAttributeDefinition> mHasAutomation;
+    base::core::SmartPtr<HasTrackAutomationAttributeDefinition> mHasTrackAutomation;
+    base::core::SmartPtr<IsPlayingClipAutomationAttributeDefinition> mIsPlayingClipAutomation;
+    base::core::SmartPtr<IsPlayingRelativeClipAutomationAttributeDefinition> mIsPlayingRelativeClipAutomation;
+    base::core::SmartPtr<AutomationPlaybackTimeAlignmentDelayAttributeDefinition> mAutomationPlaybackTimeAlignmentDelay;
+    base::core::SmartPtr<ModulationMappingsRelationshipDefinition> mModulationMappings;
+    base::core::SmartPtr<EngineSharedMemoryHelperRelationshipDefinition> mEngineSharedMemoryHelper;
+    base::core::SmartPtr<AllowAutomationAttributeDefinition> mAllowAutomation;
+};
+
+class ValueAtomClass::ValueTypeRelationshipDefinition : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    ValueTypeRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    bool isSettable() const override { return false; }
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class ValueAtomClass::IsManualOverrideAttributeDefinition : public pindra::core::BoolAttributeDefinition {
+public:
+    IsManualOverrideAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool getBoolValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, bool value) const override;
+    void setBoolValue(pindra::core::ModelObject* object, bool value) const override;
+    void doSetValue(pindra::core::ModelObject* object, bool value) const override;
+};
+
+class ValueAtomClass::HasAutomationAttributeDefinition : public pindra::core::BoolAttributeDefinition {
+public:
+    HasAutomationAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool getBoolValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, bool value) const override;
+    void setBoolValue(pindra::core::ModelObject* object, bool value) const override;
+    void doSetValue(pindra::core::ModelObject* object, bool value) const override;
+};
+
+class ValueAtomClass::HasTrackAutomationAttributeDefinition : public pindra::core::BoolAttributeDefinition {
+public:
+    HasTrackAutomationAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool getBoolValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, bool value) const override;
+    void setBoolValue(pindra::core::ModelObject* object, bool value) const override;
+    void doSetValue(pindra::core::ModelObject* object, bool value) const override;
+};
+
+class ValueAtomClass::IsPlayingClipAutomationAttributeDefinition : public pindra::core::BoolAttributeDefinition {
+public:
+    IsPlayingClipAutomationAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool getBoolValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, bool value) const override;
+    void setBoolValue(pindra::core::ModelObject* object, bool value) const override;
+    void doSetValue(pindra::core::ModelObject* object, bool value) const override;
+};
+
+class ValueAtomClass::IsPlayingRelativeClipAutomationAttributeDefinition
+    : public pindra::core::BoolAttributeDefinition {
+public:
+    IsPlayingRelativeClipAutomationAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool getBoolValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, bool value) const override;
+    void setBoolValue(pindra::core::ModelObject* object, bool value) const override;
+    void doSetValue(pindra::core::ModelObject* object, bool value) const override;
+};
+
+class ValueAtomClass::AutomationPlaybackTimeAlignmentDelayAttributeDefinition
+    : public pindra::core::Int32AttributeDefinition {
+public:
+    AutomationPlaybackTimeAlignmentDelayAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    int32_t getInt32Value(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, int32_t value) const override;
+    void setInt32Value(pindra::core::ModelObject* object, int32_t value) const override;
+    void doSetValue(pindra::core::ModelObject* object, int32_t value) const override;
+};
+
+class ValueAtomClass::ModulationMappingsRelationshipDefinition : public pindra::core::OneToManyRelationshipDefinition {
+public:
+    ModulationMappingsRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    uint64_t getCount(pindra::core::ModelObject const* object) const override;
+    pindra::core::ModelObject* getValueAt(pindra::core::ModelObject const* object, uint64_t index) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    int64_t indexOf(pindra::core::ModelObject const* object, pindra::core::ModelObject const* item) const override;
+    void doAddItem(pindra::core::ModelObject* object, pindra::core::ModelObject* item,
+                   unsigned long index) const override;
+    void doRemoveItem(pindra::core::ModelObject* object, pindra::core::ModelObject* item, unsigned long index,
+                      bool deleted) const override;
+    void doRemoveAllItems(pindra::core::ModelObject* object) const override;
+};
+
+class ValueAtomClass::EngineSharedMemoryHelperRelationshipDefinition
+    : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    EngineSharedMemoryHelperRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    bool isSettable() const override { return false; }
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class ValueAtomClass::AllowAutomationAttributeDefinition : public pindra::core::BoolAttributeDefinition {
+public:
+    AllowAutomationAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool getBoolValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, bool value) const override;
+    void setBoolValue(pindra::core::ModelObject* object, bool value) const override;
+    void doSetValue(pindra::core::ModelObject* object, bool value) const override;
 };
 
 } // namespace mvr::core

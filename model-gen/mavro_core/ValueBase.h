@@ -2,12 +2,14 @@
 #pragma once
 
 #include "pindra/core/ModelObject.h"
+#include "pindra/core/OneToOneRelationship.h"
 
 #include <cstdint>
 
 namespace mvr::core {
 
 class ValueClass;
+class ValueTypeBase;
 
 class ValueBase : public pindra::core::ModelObject {
 public:
@@ -16,6 +18,15 @@ public:
 
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
+
+    ValueTypeBase* getValueType() const;
+    pindra::core::OneToOneRelationship* getValueTypeRelationship() const;
+
+private:
+    friend class ValueClass;
+
+    base::core::SmartPtr<pindra::core::ModelObject> mValueType;
+    pindra::core::OneToOneRelationship mValueTypeRelationship;
 };
 
 } // namespace mvr::core

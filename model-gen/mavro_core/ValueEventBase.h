@@ -2,11 +2,14 @@
 #pragma once
 
 #include "model-gen/mavro_core/TemporalEventBase.h"
+#include "pindra/core/Int32Attribute.h"
+#include "pindra/core/OneToOneRelationship.h"
 
 #include <cstdint>
 
 namespace mvr::core {
 
+class ValueEventBase;
 class ValueEventClass;
 
 class ValueEventBase : public TemporalEventBase {
@@ -16,6 +19,26 @@ public:
 
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
+
+    ValueEventBase* getOriginalEvent() const;
+    pindra::core::OneToOneRelationship* getOriginalEventRelationship() const;
+    // Asks the application for the change; the stored target changes when it answers.
+    void setOriginalEvent(ValueEventBase* originalEvent);
+    virtual void doSetOriginalEvent(ValueEventBase* originalEvent);
+
+    int32_t getPreviewIndex() const { return mPreviewIndex; }
+    base::core::SmartPtr<pindra::core::Int32Attribute> getPreviewIndexAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    void setPreviewIndex(int32_t previewIndex);
+    // The application's change; stores the value when it differs.
+    virtual void doSetPreviewIndex(int32_t previewIndex);
+
+private:
+    friend class ValueEventClass;
+
+    base::core::SmartPtr<pindra::core::ModelObject> mOriginalEvent;
+    pindra::core::OneToOneRelationship mOriginalEventRelationship;
+    int32_t mPreviewIndex = 0;
 };
 
 } // namespace mvr::core

@@ -2,6 +2,9 @@
 #pragma once
 
 #include "model-gen/mavro_core/TemporalEventClass.h"
+#include "pindra/core/Int32AttributeDefinition.h"
+#include "pindra/core/OneToOneRelationshipDefinition.h"
+#include "pindra/core/Ownership.h"
 
 #include <cstdint>
 
@@ -9,6 +12,9 @@ namespace mvr::core {
 
 class ValueEventClass : public TemporalEventClass {
 public:
+    class OriginalEventRelationshipDefinition;
+    class PreviewIndexAttributeDefinition;
+
     ValueEventClass();
     ~ValueEventClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -17,9 +23,45 @@ public:
     bool isAbstract() const override { return true; }
     bool hasDefaultConstructor() const override { return false; }
     void initParentClass() override;
+    void addMembers() override;
+
+    virtual OriginalEventRelationshipDefinition* createOriginalEventDefinition() const;
+    virtual PreviewIndexAttributeDefinition* createPreviewIndexDefinition() const;
+
+    OriginalEventRelationshipDefinition* getOriginalEventRelationshipDefinition() const { return mOriginalEvent.get(); }
+    PreviewIndexAttributeDefinition* getPreviewIndexAttributeDefinition() const { return mPreviewIndex.get(); }
 
 protected:
     ValueEventClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<OriginalEventRelationshipDefinition> mOriginalEvent;
+    base::core::SmartPtr<PreviewIndexAttributeDefinition> mPreviewIndex;
+};
+
+class ValueEventClass::OriginalEventRelationshipDefinition : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    OriginalEventRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void setValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class ValueEventClass::PreviewIndexAttributeDefinition : public pindra::core::Int32AttributeDefinition {
+public:
+    PreviewIndexAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    int32_t getInt32Value(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, int32_t value) const override;
+    void setInt32Value(pindra::core::ModelObject* object, int32_t value) const override;
+    void doSetValue(pindra::core::ModelObject* object, int32_t value) const override;
 };
 
 } // namespace mvr::core

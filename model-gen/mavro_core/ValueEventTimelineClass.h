@@ -9,6 +9,8 @@ namespace mvr::core {
 
 class ValueEventTimelineClass : public EventTimelineClass {
 public:
+    class EventsRelationshipDefinition;
+
     ValueEventTimelineClass();
     ~ValueEventTimelineClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -18,8 +20,15 @@ public:
     bool hasDefaultConstructor() const override { return false; }
     void initParentClass() override;
 
+    EventTimelineClass::EventsRelationshipDefinition* createEventsDefinition() const override;
+
 protected:
     ValueEventTimelineClass(base::core::String const& name, int32_t id);
+};
+
+class ValueEventTimelineClass::EventsRelationshipDefinition : public EventTimelineClass::EventsRelationshipDefinition {
+public:
+    pindra::core::ClassDefinition* getToClass() const override;
 };
 
 } // namespace mvr::core

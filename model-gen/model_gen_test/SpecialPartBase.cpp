@@ -20,6 +20,7 @@ void SpecialPartBase::afterAllocation() {
     PartBase::afterAllocation();
     auto* definition = static_cast<SpecialPartClass*>(getDefinition());
     mPiecesRelationship.init(this, definition->getPiecesRelationshipDefinition());
+    mSightingsRelationship.init(this, definition->getSightingsRelationshipDefinition());
 }
 
 pindra::core::OneToManyRelationship* SpecialPartBase::getPiecesRelationship() const {
@@ -74,6 +75,60 @@ void SpecialPartBase::doClearPieces() {
         return;
     aboutToRemoveAllItems(&mPiecesRelationship);
     mPieces.clear();
+}
+
+pindra::core::OneToManyRelationship* SpecialPartBase::getSightingsRelationship() const {
+    return const_cast<pindra::core::OneToManyRelationship*>(&mSightingsRelationship);
+}
+
+uint64_t SpecialPartBase::getSightingCount() const {
+    return mSightings.size();
+}
+
+PartBase* SpecialPartBase::getSightingAt(uint64_t index) const {
+    return index < mSightings.size() ? static_cast<PartBase*>(mSightings[index]) : nullptr;
+}
+
+uint64_t SpecialPartBase::getSightingIndex(PartBase const* sighting) const {
+    uint64_t index = 0;
+    while (index < mSightings.size() && mSightings[index] != sighting)
+        ++index;
+    return index;
+}
+
+void SpecialPartBase::addSighting(PartBase* sighting) {
+    addSighting(sighting, getSightingCount());
+}
+
+void SpecialPartBase::addSighting(PartBase* sighting, uint64_t index) {
+    doAddSighting(sighting, index);
+}
+
+void SpecialPartBase::removeSighting(PartBase* sighting, bool deleted) {
+    doRemoveSighting(sighting, getSightingIndex(sighting), deleted);
+}
+
+void SpecialPartBase::doAddSighting(PartBase* sighting, uint64_t index) {
+    if (index > mSightings.size())
+        QUENDA_ILLEGAL_STATE("Cannot insert into sightings at an index beyond its end");
+    aboutToInsertItem(&mSightingsRelationship, sighting, static_cast<unsigned long>(index));
+    mSightings.emplace(mSightings.begin() + static_cast<std::ptrdiff_t>(index), sighting);
+}
+
+void SpecialPartBase::doRemoveSighting(PartBase* sighting, uint64_t index, bool deleted) {
+    if (index >= mSightings.size() || mSightings[index] != sighting)
+        index = getSightingIndex(sighting);
+    if (index >= mSightings.size())
+        return;
+    aboutToRemoveItem(&mSightingsRelationship, sighting, static_cast<unsigned long>(index), deleted);
+    mSightings.erase(mSightings.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+void SpecialPartBase::doClearSightings() {
+    if (mSightings.empty())
+        return;
+    aboutToRemoveAllItems(&mSightingsRelationship);
+    mSightings.clear();
 }
 
 } // namespace mvr::model_gen_test

@@ -36,11 +36,29 @@ public:
     virtual void doRemovePiece(PartBase* piece, uint64_t index, bool deleted);
     virtual void doClearPieces();
 
+    pindra::core::OneToManyRelationship* getSightingsRelationship() const;
+    virtual uint64_t getSightingCount() const;
+    // Null past the end.
+    virtual PartBase* getSightingAt(uint64_t index) const;
+    // The position of the first entry that is this object, or the count when there is none.
+    virtual uint64_t getSightingIndex(PartBase const* sighting) const;
+    // Local edits of an object the engine built itself; nothing is sent.
+    void addSighting(PartBase* sighting);
+    virtual void addSighting(PartBase* sighting, uint64_t index);
+    void removeSighting(PartBase* sighting, bool deleted);
+    // An index beyond the count stops the process.
+    virtual void doAddSighting(PartBase* sighting, uint64_t index);
+    // Takes the item out where it is; an item that is not in the list is left alone.
+    virtual void doRemoveSighting(PartBase* sighting, uint64_t index, bool deleted);
+    virtual void doClearSightings();
+
 private:
     friend class SpecialPartClass;
 
     std::vector<base::core::SmartPtr<pindra::core::ModelObject>> mPieces;
     pindra::core::OneToManyRelationship mPiecesRelationship;
+    std::vector<pindra::core::ModelObject*> mSightings;
+    pindra::core::OneToManyRelationship mSightingsRelationship;
 };
 
 } // namespace mvr::model_gen_test

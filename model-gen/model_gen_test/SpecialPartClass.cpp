@@ -12,6 +12,7 @@ SpecialPartClass::SpecialPartClass() : PartClass("special_part", 5005) {}
 SpecialPartClass::SpecialPartClass(base::core::String const& name, int32_t id) : PartClass(name, id) {}
 
 SpecialPartClass::~SpecialPartClass() {
+    mSightings = nullptr;
     mPieces = nullptr;
 }
 
@@ -38,10 +39,16 @@ void SpecialPartClass::addMembers() {
     PartClass::addMembers();
     mPieces = createPiecesDefinition();
     addMember(mPieces.get());
+    mSightings = createSightingsDefinition();
+    addMember(mSightings.get());
 }
 
 SpecialPartClass::PiecesRelationshipDefinition* SpecialPartClass::createPiecesDefinition() const {
     return new PiecesRelationshipDefinition;
+}
+
+SpecialPartClass::SightingsRelationshipDefinition* SpecialPartClass::createSightingsDefinition() const {
+    return new SightingsRelationshipDefinition;
 }
 
 SpecialPartClass::PiecesRelationshipDefinition::PiecesRelationshipDefinition()
@@ -98,6 +105,64 @@ void SpecialPartClass::PiecesRelationshipDefinition::doRemoveItem(pindra::core::
 
 void SpecialPartClass::PiecesRelationshipDefinition::doRemoveAllItems(pindra::core::ModelObject* object) const {
     static_cast<SpecialPartBase*>(object)->doClearPieces();
+}
+
+SpecialPartClass::SightingsRelationshipDefinition::SightingsRelationshipDefinition()
+    : OneToManyRelationshipDefinition("sightings", 522, pindra::core::Ownership::WEAK, "sighting", false, 0, false,
+                                      0) {}
+
+pindra::core::ClassDefinition* SpecialPartClass::SightingsRelationshipDefinition::getDeclaringClass() const {
+    return SpecialPartClass::getInstance();
+}
+
+pindra::core::ClassDefinition* SpecialPartClass::SightingsRelationshipDefinition::getToClass() const {
+    return PartClass::getInstance();
+}
+
+base::core::SmartPtr<pindra::core::Member>
+SpecialPartClass::SightingsRelationshipDefinition::getMember(pindra::core::ModelObject const* object) const {
+    return base::core::SmartPtr<pindra::core::Member>(
+            &const_cast<SpecialPartBase*>(static_cast<SpecialPartBase const*>(object))->mSightingsRelationship);
+}
+
+uint64_t SpecialPartClass::SightingsRelationshipDefinition::getCount(pindra::core::ModelObject const* object) const {
+    return static_cast<SpecialPartBase const*>(object)->mSightings.size();
+}
+
+pindra::core::ModelObject* SpecialPartClass::SightingsRelationshipDefinition::getValueAt(
+        pindra::core::ModelObject const* object, uint64_t index) const {
+    auto const& items = static_cast<SpecialPartBase const*>(object)->mSightings;
+    return index < items.size() ? items[index] : nullptr;
+}
+
+void*
+SpecialPartClass::SightingsRelationshipDefinition::getFieldPointer(pindra::core::ModelObject const* object) const {
+    return &const_cast<SpecialPartBase*>(static_cast<SpecialPartBase const*>(object))->mSightings;
+}
+
+int64_t SpecialPartClass::SightingsRelationshipDefinition::indexOf(pindra::core::ModelObject const* object,
+                                                                   pindra::core::ModelObject const* item) const {
+    auto const& items = static_cast<SpecialPartBase const*>(object)->mSightings;
+    for (size_t i = 0; i < items.size(); ++i)
+        if (items[i] == item)
+            return static_cast<int64_t>(i);
+    return -1;
+}
+
+void SpecialPartClass::SightingsRelationshipDefinition::doAddItem(pindra::core::ModelObject* object,
+                                                                  pindra::core::ModelObject* item,
+                                                                  unsigned long index) const {
+    static_cast<SpecialPartBase*>(object)->doAddSighting(static_cast<PartBase*>(item), index);
+}
+
+void SpecialPartClass::SightingsRelationshipDefinition::doRemoveItem(pindra::core::ModelObject* object,
+                                                                     pindra::core::ModelObject* item,
+                                                                     unsigned long index, bool deleted) const {
+    static_cast<SpecialPartBase*>(object)->doRemoveSighting(static_cast<PartBase*>(item), index, deleted);
+}
+
+void SpecialPartClass::SightingsRelationshipDefinition::doRemoveAllItems(pindra::core::ModelObject* object) const {
+    static_cast<SpecialPartBase*>(object)->doClearSightings();
 }
 
 } // namespace mvr::model_gen_test

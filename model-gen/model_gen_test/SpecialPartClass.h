@@ -12,6 +12,7 @@ namespace mvr::model_gen_test {
 class SpecialPartClass : public PartClass {
 public:
     class PiecesRelationshipDefinition;
+    class SightingsRelationshipDefinition;
 
     SpecialPartClass();
     ~SpecialPartClass() override;
@@ -26,19 +27,40 @@ public:
     void addMembers() override;
 
     virtual PiecesRelationshipDefinition* createPiecesDefinition() const;
+    virtual SightingsRelationshipDefinition* createSightingsDefinition() const;
 
     PiecesRelationshipDefinition* getPiecesRelationshipDefinition() const { return mPieces.get(); }
+    SightingsRelationshipDefinition* getSightingsRelationshipDefinition() const { return mSightings.get(); }
 
 protected:
     SpecialPartClass(base::core::String const& name, int32_t id);
 
 private:
     base::core::SmartPtr<PiecesRelationshipDefinition> mPieces;
+    base::core::SmartPtr<SightingsRelationshipDefinition> mSightings;
 };
 
 class SpecialPartClass::PiecesRelationshipDefinition : public pindra::core::OneToManyRelationshipDefinition {
 public:
     PiecesRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    uint64_t getCount(pindra::core::ModelObject const* object) const override;
+    pindra::core::ModelObject* getValueAt(pindra::core::ModelObject const* object, uint64_t index) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    int64_t indexOf(pindra::core::ModelObject const* object, pindra::core::ModelObject const* item) const override;
+    void doAddItem(pindra::core::ModelObject* object, pindra::core::ModelObject* item,
+                   unsigned long index) const override;
+    void doRemoveItem(pindra::core::ModelObject* object, pindra::core::ModelObject* item, unsigned long index,
+                      bool deleted) const override;
+    void doRemoveAllItems(pindra::core::ModelObject* object) const override;
+};
+
+class SpecialPartClass::SightingsRelationshipDefinition : public pindra::core::OneToManyRelationshipDefinition {
+public:
+    SightingsRelationshipDefinition();
     pindra::core::ClassDefinition* getDeclaringClass() const override;
     base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
     bool isObservable() const override { return false; }

@@ -61,7 +61,7 @@ TEST(GeneratedShapeTest, MemberListsBeginWithTheObjectIdThenTheOldestAncestorsMe
         // Narrowing "partner" adds nothing and moves nothing.
         {SpecialWidgetClass::getInstance(), widget},
         {PartClass::getInstance(), {"14 managed_object_ID", "520 size"}},
-        {SpecialPartClass::getInstance(), {"14 managed_object_ID", "520 size", "521 pieces"}},
+        {SpecialPartClass::getInstance(), {"14 managed_object_ID", "520 size", "521 pieces", "522 sightings"}},
         {PlainThingClass::getInstance(), {"14 managed_object_ID"}},
     };
     for (Expected const& c : cases) {
@@ -241,6 +241,35 @@ TEST(GeneratedShapeTest, AChangeFromTheApplicationToAFixedRelationshipIsRefused)
     definition->doSetValue(object.get(), part.get());
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Refused a change from the application: core_part is not settable\n");
     EXPECT_EQ(definition->getValue(object.get()), nullptr);
+}
+
+TEST(GeneratedShapeTest, AWeakListNamesItsItemsWithoutHoldingThem) {
+    pindra::core::Model* model = modeltest::registeredModel();
+    SmartPtr<ModelObject> made = SpecialPartClass::getInstance()->newInstance();
+    auto* special = static_cast<SpecialPartBase*>(made.get());
+    SmartPtr<ModelObject> seen(PartClass::getInstance()->allocate());
+    special->addPiece(static_cast<PartBase*>(seen.get()));
+    int const counted = seen->getRefCount();
+    special->addSighting(static_cast<PartBase*>(seen.get()));
+    special->addSighting(static_cast<PartBase*>(seen.get()), 0);
+    EXPECT_EQ(seen->getRefCount(), counted);
+    EXPECT_EQ(seen->getParentRelationship(), nullptr);
+    ASSERT_EQ(special->getSightingCount(), 2u);
+    EXPECT_EQ(special->getSightingAt(1), seen.get());
+    special->removeSighting(static_cast<PartBase*>(seen.get()), false);
+    EXPECT_EQ(special->getSightingCount(), 1u);
+
+    // On the wire a weak item is a reference to the object written before it (the shared piece).
+    std::vector<unsigned char> const bytes = bytesOf(made.get());
+    std::vector<unsigned char> const tail = {0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x03};
+    ASSERT_GE(bytes.size(), tail.size());
+    EXPECT_EQ(std::vector<unsigned char>(bytes.end() - static_cast<std::ptrdiff_t>(tail.size()), bytes.end()), tail);
+    SmartPtr<ModelObject> read = model->readObject(bytes, pindra::core::ReadOptions::NON_TRANSIENT_PROPERTIES);
+    auto* copy = dynamic_cast<SpecialPartBase*>(read.get());
+    ASSERT_NE(copy, nullptr);
+    ASSERT_EQ(copy->getPieceCount(), 1u);
+    ASSERT_EQ(copy->getSightingCount(), 1u);
+    EXPECT_EQ(copy->getSightingAt(0), copy->getPieceAt(0));
 }
 
 } // namespace

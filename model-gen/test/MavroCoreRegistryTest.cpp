@@ -1,4 +1,6 @@
 #include "model-gen/mavro_core/MavroCoreModule.h"
+#include "model-gen/mavro_core/MidiClockSlaveComponentClass.h"
+#include "model-gen/mavro_core/MidiTimecodeComponentClass.h"
 #include "model-gen/mavro_core/TrackClass.h"
 #include "model-gen/mavro_core/TrackGroupClass.h"
 #include "model-gen/mavro_core/WarpModeDefinition.h"
@@ -187,8 +189,8 @@ TEST(MavroCoreRegistry, ObjectsOfAbstractClassesAreRefusedOnReadAndConcreteOnesA
         }
     }
     // Of their members only the component's "settings" travels without transients: here none (a null object).
-    for (ClassDefinition* concrete : {static_cast<ClassDefinition*>(TrackClass::getInstance()),
-                                      static_cast<ClassDefinition*>(TrackGroupClass::getInstance())}) {
+    for (ClassDefinition* concrete : {static_cast<ClassDefinition*>(MidiClockSlaveComponentClass::getInstance()),
+                                      static_cast<ClassDefinition*>(MidiTimecodeComponentClass::getInstance())}) {
         std::vector<unsigned char> bytes = classIdBytes(concrete->getId());
         bytes.insert(bytes.end(), {0x00, 0x00, 0x00, 0x00});
         SmartPtr<pindra::core::ModelObject> object =

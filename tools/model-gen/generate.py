@@ -512,8 +512,6 @@ def document_member(m, merged):
         m.ownership = merged.get("ownership", "STRONG" if merged.get("movable") else None)
         if m.ownership not in OWNERSHIPS:
             raise SchemaError("%s: unknown ownership %r" % (where, m.ownership))
-        if m.rel == "one_to_many" and m.ownership == "WEAK":
-            raise SchemaError("%s: WEAK lists are not supported yet" % where)
         m.movable = bool(merged.get("movable", False))
         if m.movable and (m.rel != "one_to_one" or m.ownership != "STRONG"):
             raise SchemaError("%s: only a STRONG one-to-one relationship is movable" % where)
@@ -1040,7 +1038,7 @@ class Generator:
                        % (N, mo, mutable, m.field))
             return "".join(out)
         item = self.item_type(m)
-        self.list_accessors(out, N, mo, cast, mutable, m.field)
+        self.list_accessors(out, N, mo, cast, mutable, m.field, m.ownership == "WEAK")
         down = "static_cast<%s*>(item)" % item if target else "item"
         out.append("void %s::doAddItem(%s* object, %s* item, unsigned long index) const {\n"
                    "    static_cast<%s*>(object)->doAdd%s(%s, index);\n}\n\n" % (N, mo, mo, B, m.item, down))
@@ -1050,22 +1048,23 @@ class Generator:
                    % (N, mo, B, m.cname))
         return "".join(out)
 
-    def list_accessors(self, out, N, mo, cast, mutable, field):
+    def list_accessors(self, out, N, mo, cast, mutable, field, weak=False):
         """The read side of a to-many relationship's definition: count, item at, field, index of."""
+        get = "" if weak else ".get()"
         out.append("uint64_t %s::getCount(%s const* object) const {\n    return %s->%s.size();\n}\n\n"
                    % (N, mo, cast, field))
         out.append("%s* %s::getValueAt(%s const* object, uint64_t index) const {\n"
                    "    auto const& items = %s->%s;\n"
-                   "    return index < items.size() ? items[index].get() : nullptr;\n}\n\n"
-                   % (mo, N, mo, cast, field))
+                   "    return index < items.size() ? items[index]%s : nullptr;\n}\n\n"
+                   % (mo, N, mo, cast, field, get))
         out.append("void* %s::getFieldPointer(%s const* object) const {\n    return &%s->%s;\n}\n\n"
                    % (N, mo, mutable, field))
         out.append("int64_t %s::indexOf(%s const* object, %s const* item) const {\n"
                    "    auto const& items = %s->%s;\n"
                    "    for (size_t i = 0; i < items.size(); ++i)\n"
-                   "        if (items[i].get() == item)\n"
+                   "        if (items[i]%s == item)\n"
                    "            return static_cast<int64_t>(i);\n"
-                   "    return -1;\n}\n\n" % (N, mo, mo, cast, field))
+                   "    return -1;\n}\n\n" % (N, mo, mo, cast, field, get))
 
     # ---- XBase.h ----
 
@@ -1121,6 +1120,9 @@ class Generator:
                 elif m.rel == "one_to_one":
                     out.append("    base::core::SmartPtr<%sModelObject> %s;\n" % (CORE, m.field))
                     out.append("    %sOneToOneRelationship %sRelationship;\n" % (CORE, m.field))
+                elif m.ownership == "WEAK":
+                    out.append("    std::vector<%sModelObject*> %s;\n" % (CORE, m.field))
+                    out.append("    %sOneToManyRelationship %sRelationship;\n" % (CORE, m.field))
                 else:
                     out.append("    std::vector<base::core::SmartPtr<%sModelObject>> %s;\n" % (CORE, m.field))
                     out.append("    %sOneToManyRelationship %sRelationship;\n" % (CORE, m.field))
@@ -1273,14 +1275,15 @@ class Generator:
         """The storage's typed reads of a list: count, item at (null past the end), index (count when absent)."""
         I = m.item
         p = lower_camel(m.item)
+        get = "" if m.ownership == "WEAK" else ".get()"
         out.append("uint64_t %s::get%sCount() const {\n    return %s.size();\n}\n\n" % (B, I, m.field))
         out.append("%s* %s::get%sAt(uint64_t index) const {\n    return index < %s.size() ? %s : nullptr;\n}\n\n"
-                   % (item, B, I, m.field, down("%s[index].get()" % m.field)))
+                   % (item, B, I, m.field, down("%s[index]%s" % (m.field, get))))
         out.append("uint64_t %s::get%sIndex(%s const* %s) const {\n"
                    "    uint64_t index = 0;\n"
-                   "    while (index < %s.size() && %s[index].get() != %s)\n"
+                   "    while (index < %s.size() && %s[index]%s != %s)\n"
                    "        ++index;\n"
-                   "    return index;\n}\n\n" % (B, I, item, p, m.field, m.field, p))
+                   "    return index;\n}\n\n" % (B, I, item, p, m.field, m.field, get, p))
 
     # ---- module ----
 
@@ -1678,8 +1681,12 @@ class DocumentGenerator(Generator):
             return ("class %s::%s : public %s::%s {\npublic:\n    bool isTransient() const override { return %s; }\n};\n"
                     % (X, N, self.class_ref(m.base_class), N, "true" if m.transient else "false"))
         if m.redefines:
-            return ("class %s::%s : public %s::%s {\npublic:\n    %sClassDefinition* getToClass() const override;\n};\n"
-                    % (X, N, self.class_ref(m.base_class), N, CORE))
+            # A narrowed relationship may also travel differently from the parent's.
+            transient = ""
+            if m.transient != m.base_member.transient:
+                transient = "    bool isTransient() const override { return %s; }\n" % ("true" if m.transient else "false")
+            return ("class %s::%s : public %s::%s {\npublic:\n    %sClassDefinition* getToClass() const override;\n%s};\n"
+                    % (X, N, self.class_ref(m.base_class), N, CORE, transient))
         if m.kind == "operation":
             return self.operation_declaration(c, m)
         lines = ["class %s::%s : public %s%s {\npublic:\n" % (X, N, CORE, self.definition_base(m)),
@@ -1965,7 +1972,7 @@ class DocumentGenerator(Generator):
                            % (N, name, mo, mutable, call, m.cname, item))
             return "".join(out)
         down = "static_cast<%s*>(item)" % item if target else "item"
-        self.list_accessors(out, N, mo, cast, const_mutable, m.field)
+        self.list_accessors(out, N, mo, cast, const_mutable, m.field, m.ownership == "WEAK")
         out.append("void %s::doAddItem(%s* object, %s* item, unsigned long index) const {\n"
                    "    %s->doAdd%s(%s, index);\n}\n\n" % (N, mo, mo, mutable, m.item, down))
         out.append("void %s::doRemoveItem(%s* object, %s* item, unsigned long index, bool deleted) const {\n"
@@ -2128,6 +2135,9 @@ class DocumentGenerator(Generator):
                     else:
                         out.append("    base::core::SmartPtr<%sModelObject> %s;\n" % (CORE, m.field))
                     out.append("    %sOneToOneRelationship %sRelationship;\n" % (CORE, m.field))
+                elif m.ownership == "WEAK":
+                    out.append("    std::vector<%sModelObject*> %s;\n" % (CORE, m.field))
+                    out.append("    %sOneToManyRelationship %sRelationship;\n" % (CORE, m.field))
                 else:
                     out.append("    std::vector<base::core::SmartPtr<%sModelObject>> %s;\n" % (CORE, m.field))
                     out.append("    %sOneToManyRelationship %sRelationship;\n" % (CORE, m.field))
@@ -2342,13 +2352,14 @@ class DocumentGenerator(Generator):
                        % (p, p, R, p))
         out.append("}\n\n")
         # The index comes with the request; where it does not name the item, the item's own place counts.
+        get = "" if m.ownership == "WEAK" else ".get()"
         out.append("void %s::doRemove%s(%s* %s, uint64_t index, bool deleted) {\n"
-                   "    if (index >= %s.size() || %s[index].get() != %s)\n"
+                   "    if (index >= %s.size() || %s[index]%s != %s)\n"
                    "        index = get%sIndex(%s);\n"
                    "    if (index >= %s.size())\n"
                    "        return;\n"
                    "    aboutToRemoveItem(%s, %s, static_cast<unsigned long>(index), deleted);\n"
-                   % (B, I, item, p, m.field, m.field, p, I, p, m.field, R, p))
+                   % (B, I, item, p, m.field, m.field, get, p, I, p, m.field, R, p))
         if strong:
             out.append("    if (%s)\n        %s->setParentRelationship(nullptr);\n" % (p, p))
         out.append("    %s.erase(%s.begin() + static_cast<std::ptrdiff_t>(index));\n}\n\n" % (m.field, m.field))

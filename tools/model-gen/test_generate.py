@@ -183,9 +183,6 @@ class DocumentSchemaTest(unittest.TestCase):
             ("narrowing of a member that is not inherited", [
                 {"name": "t", "id": 1}, {"name": "t2", "id": 2, "parent": "t"},
                 {"name": "b", "id": 5, "members": [narrowed]}], (), "only an inherited relationship"),
-            ("weak list", [{"name": "a", "id": 1, "members": [
-                {"name": "x", "id": 2, "kind": "relationship", "type": "one_to_many", "target": "a",
-                 "ownership": "WEAK"}]}], (), "WEAK lists"),
             ("fixed relationship", [{"name": "a", "id": 1, "members": [dict(rel, target="a", fixed=True)]}], (),
              "only an attribute is fixed"),
             ("peer-settable relationship that is settable", [{"name": "a", "id": 1, "members": [

@@ -18,7 +18,7 @@ public:
     EngineHardwareAudioDestination() = default;
     ~EngineHardwareAudioDestination() override = default;
 
-    // A stereo bus until the bus type reaches this class.
+    // A stereo bus for now: taking the channel count from "audio_bus_type" comes with the bus nodes.
     EngineObjectNode* doCreateNode() override;
 };
 

@@ -11,7 +11,8 @@ public:
     MonitoringAudioDestination() = default;
     ~MonitoringAudioDestination() override = default;
 
-    // A stereo AudioDestinationNode until the bus type reaches this class.
+    // A stereo AudioDestinationNode for now: taking the channel count from "audio_bus_type" comes with
+    // the bus nodes.
     EngineObjectNode* doCreateNode() override;
 };
 
