@@ -30,14 +30,15 @@ TimeSignatureValueAtomNode::TimeSignatureValueAtomNode(TimeSignatureValueAtom co
 }
 
 double TimeSignatureValueAtomNode::getNormalizedValue(engine::TimeSignature const& signature) {
-    double const x = double(signature.getValue()) / 2147483647.0;
-    return x < 0.0 ? 0.0 : (x > 1.0 ? 1.0 : x);
+    // Over the unsigned word: signatures with a first sub-numerator of 32 or more have the sign bit set
+    // and would all clamp to 0.
+    return double(uint32_t(signature.getValue())) / 4294967295.0;
 }
 
 int32_t TimeSignatureValueAtomNode::normalizedToInt(double x) {
     if (std::isnan(x) || x < 0.0)
         return 0;
-    return int32_t(std::llround((x < 1.0 ? x : 1.0) * 2147483647.0));
+    return int32_t(uint32_t(std::llround((x < 1.0 ? x : 1.0) * 4294967295.0)));
 }
 
 void TimeSignatureValueAtomNode::setSharedMemoryModulationValue(engine::TimeSignature const& signature) {

@@ -63,10 +63,10 @@ public:
     bool isDisabled() const { return mDisabled; }
     void setMasterTrackNode(TrackNode* node) { mMasterTrackNode = node; }
 
-    // The value as a signed 32-bit integer / 2147483647, clamped to 0 ... 1, in double precision so that
+    // The packed word as an unsigned 32-bit integer / (2^32 - 1), in double precision, so that
     // normalizedToInt gives every valid value back.
     static double getNormalizedValue(engine::TimeSignature const& signature);
-    // 0 for a negative value or NaN, else min(x, 1) * 2147483647 rounded to nearest.
+    // 0 for a negative value or NaN, else min(x, 1) * (2^32 - 1) rounded to nearest, as the packed word.
     static int32_t normalizedToInt(double x);
     void setSharedMemoryModulationValue(engine::TimeSignature const& signature);
 
