@@ -108,8 +108,6 @@ TEST_F(TransportFeaturesTest, PunchInAndOutFollowTheLoopRange) {
     node->setLoopNode(&loop);
     settle();
     play();
-    int64_t const step = (QUARTER * 120) / (48000 * 60); // about 2^32 / 24000 per sample at 120 bpm
-    (void)step;
     bool started = false, stopped = false;
     for (int k = 0; k < 400 && !stopped; ++k) {
         chunk(1024);
@@ -117,15 +115,17 @@ TEST_F(TransportFeaturesTest, PunchInAndOutFollowTheLoopRange) {
             started = true;
             int32_t const i = context.getRecordingWasStartedAt();
             EXPECT_GE(node->getBeatTimes()[i], 4 * QUARTER);
-            if (i > 0)
+            if (i > 0) {
                 EXPECT_LT(node->getBeatTimes()[i - 1], 4 * QUARTER);
+            }
         }
         if (context.getRecordingWasStoppedAt() >= 0) {
             stopped = true;
             int32_t const i = context.getRecordingWasStoppedAt();
             EXPECT_GE(node->getBeatTimes()[i], 8 * QUARTER);
-            if (i > 0)
+            if (i > 0) {
                 EXPECT_LT(node->getBeatTimes()[i - 1], 8 * QUARTER);
+            }
         }
     }
     EXPECT_TRUE(started);
@@ -231,6 +231,7 @@ TEST(LaunchQuantization, TheGridOfEachValue) {
                   c.expected)
                 << c.quantization << " " << c.measure << ":" << c.beat << ":" << c.tick;
     // "default" asks the document: "bar" until it says otherwise.
+    mvr::core::MavroDocumentNode::setLaunchQuantization(0);
     EXPECT_TRUE(mvr::core::shouldTrigger(engine::DetailedBeatTime(0, 1, 0, 0), 0));
     EXPECT_FALSE(mvr::core::shouldTrigger(engine::DetailedBeatTime(0, 1, 0, 1), 0));
 }
@@ -255,6 +256,7 @@ TEST_F(TransportFeaturesTest, AQuantizedQueuedLaunchJumpsOnlyOnABarOfTheLaunchGr
     EXPECT_EQ(context.getJumpTo(), 16 * QUARTER);
     std::vector<Report> const got = reports();
     EXPECT_NE(std::find(got.begin(), got.end(), Report{TransportNode::REPORT_JUMPED_TO_QUEUED_POSITION, 0}), got.end());
+    mvr::core::MavroDocumentNode::setLaunchQuantization(0);
 }
 
 class GrooveTransportTest : public TransportFeaturesTest {

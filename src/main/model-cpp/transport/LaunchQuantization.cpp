@@ -7,6 +7,9 @@ namespace mvr::core {
 bool shouldTrigger(engine::DetailedBeatTime const& d, int32_t quantization) {
     if (quantization == LAUNCH_QUANTIZATION_DEFAULT)
         quantization = MavroDocumentNode::getLaunchQuantization();
+    // A document that has not said otherwise launches on the bar.
+    if (quantization == LAUNCH_QUANTIZATION_DEFAULT)
+        quantization = LAUNCH_QUANTIZATION_BAR;
     bool const onBar = d.getBeat() == 0 && d.getTick() == 0;
     switch (quantization) {
     case LAUNCH_QUANTIZATION_BARS_8:

@@ -448,7 +448,9 @@ double TransportNode::tempoNodeValueAt(unsigned int i) const {
     if (mTempoNode == nullptr)
         return DEFAULT_TEMPO;
     engine::AudioBuffer const* output = mTempoNode->getOutput();
-    return double(output->isCompressed() ? output->data()[0] : output->data()[i]);
+    double const tempo = double(output->isCompressed() ? output->data()[0] : output->data()[i]);
+    // A tempo atom that holds no usable tempo (a document without one reads 0) would stop the clock.
+    return tempo > 0.0 ? tempo : DEFAULT_TEMPO;
 }
 
 void TransportNode::calculateTempoArray(engine::Context const* context) {
