@@ -1,6 +1,6 @@
 #include "stretch/RenderingTask.h"
 
-#include "model-gen/mavro_core/EngineSharedMemoryHelperBase.h"
+#include "src/main/model-cpp/atoms/EngineSharedMemoryHelper.h"
 #include "src/main/model-cpp/document/MavroDocument.h"
 #include "stretch/RenderingSubTask.h"
 
@@ -31,7 +31,7 @@ unsigned char* RenderingTask::getProgressRecord() {
     EngineSharedMemoryHelperBase const* helper = getEngineSharedMemoryHelper();
     if (helper == nullptr || helper->getSharedMemoryId() == -1)
         return nullptr;
-    mProgressRecord = static_cast<unsigned char*>(MavroDocument::resolveSharedMemory(helper->getSharedMemoryId()));
+    mProgressRecord = static_cast<unsigned char*>(MavroDocument::resolveSharedMemory(helper->getSharedMemoryId(), CANCEL_FLAG_OFFSET + sizeof(int32_t)));
     return mProgressRecord;
 }
 

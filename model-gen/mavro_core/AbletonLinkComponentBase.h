@@ -48,6 +48,9 @@ public:
     // The application's change; stores the value when it differs.
     virtual void doSetUseStarStopSync(bool useStarStopSync);
 
+    // Invoked by the application; the hand-written class implements it.
+    virtual void requestSetTempo(double tempo) = 0;
+
 private:
     friend class AbletonLinkComponentClass;
 

@@ -5,7 +5,9 @@
 #include "pindra/core/BoolAttributeDefinition.h"
 #include "pindra/core/Int32AttributeDefinition.h"
 #include "pindra/core/OneToOneRelationshipDefinition.h"
+#include "pindra/core/OperationDefinition.h"
 #include "pindra/core/Ownership.h"
+#include "pindra/core/ParameterDefinition.h"
 
 #include <cstdint>
 
@@ -17,6 +19,7 @@ public:
     class NumPeersAttributeDefinition;
     class TempoRelationshipDefinition;
     class UseStarStopSyncAttributeDefinition;
+    class RequestSetTempoOperationDefinition;
 
     AbletonLinkComponentClass();
     ~AbletonLinkComponentClass() override;
@@ -33,11 +36,13 @@ public:
     virtual NumPeersAttributeDefinition* createNumPeersDefinition() const;
     virtual TempoRelationshipDefinition* createTempoDefinition() const;
     virtual UseStarStopSyncAttributeDefinition* createUseStarStopSyncDefinition() const;
+    virtual RequestSetTempoOperationDefinition* createRequestSetTempoDefinition() const;
 
     QuantumAttributeDefinition* getQuantumAttributeDefinition() const { return mQuantum.get(); }
     NumPeersAttributeDefinition* getNumPeersAttributeDefinition() const { return mNumPeers.get(); }
     TempoRelationshipDefinition* getTempoRelationshipDefinition() const { return mTempo.get(); }
     UseStarStopSyncAttributeDefinition* getUseStarStopSyncAttributeDefinition() const { return mUseStarStopSync.get(); }
+    RequestSetTempoOperationDefinition* getRequestSetTempoOperationDefinition() const { return mRequestSetTempo.get(); }
 
 protected:
     AbletonLinkComponentClass(base::core::String const& name, int32_t id);
@@ -47,6 +52,7 @@ private:
     base::core::SmartPtr<NumPeersAttributeDefinition> mNumPeers;
     base::core::SmartPtr<TempoRelationshipDefinition> mTempo;
     base::core::SmartPtr<UseStarStopSyncAttributeDefinition> mUseStarStopSync;
+    base::core::SmartPtr<RequestSetTempoOperationDefinition> mRequestSetTempo;
 };
 
 class AbletonLinkComponentClass::QuantumAttributeDefinition : public pindra::core::Int32AttributeDefinition {
@@ -96,6 +102,22 @@ public:
     void initValue(pindra::core::ModelObject* object, bool value) const override;
     void setBoolValue(pindra::core::ModelObject* object, bool value) const override;
     void doSetValue(pindra::core::ModelObject* object, bool value) const override;
+};
+
+class AbletonLinkComponentClass::RequestSetTempoOperationDefinition : public pindra::core::OperationDefinition {
+public:
+    class TempoParam : public pindra::core::ParameterDefinition {
+    public:
+        TempoParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    RequestSetTempoOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
 };
 
 } // namespace mvr::core

@@ -9,7 +9,7 @@
 namespace mvr::core {
 
 class AutomationLaneClass;
-class ValueAtomBase;
+class ValueAtom;
 
 class AutomationLaneBase : public EngineObject {
 public:
@@ -19,11 +19,11 @@ public:
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
 
-    ValueAtomBase* getValueAtom() const;
+    ValueAtom* getValueAtom() const;
     pindra::core::OneToOneRelationship* getValueAtomRelationship() const;
     // Asks the application for the change; the stored target changes when it answers.
-    void setValueAtom(ValueAtomBase* valueAtom);
-    virtual void doSetValueAtom(ValueAtomBase* valueAtom);
+    void setValueAtom(ValueAtom* valueAtom);
+    virtual void doSetValueAtom(ValueAtom* valueAtom);
 
 private:
     friend class AutomationLaneClass;

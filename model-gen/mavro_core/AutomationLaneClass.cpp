@@ -2,8 +2,8 @@
 #include "model-gen/mavro_core/AutomationLaneBase.h"
 #include "model-gen/mavro_core/AutomationLaneClass.h"
 #include "model-gen/mavro_core/MavroCoreModule.h"
-#include "model-gen/mavro_core/ValueAtomBase.h"
 #include "model-gen/mavro_core/ValueAtomClass.h"
+#include "src/main/model-cpp/atoms/ValueAtom.h"
 
 namespace mvr::core {
 
@@ -62,7 +62,7 @@ AutomationLaneClass::ValueAtomRelationshipDefinition::getFieldPointer(pindra::co
 
 void AutomationLaneClass::ValueAtomRelationshipDefinition::doSetValue(pindra::core::ModelObject* object,
                                                                       base::core::Object* value) const {
-    static_cast<AutomationLaneBase*>(object)->doSetValueAtom(dynamic_cast<ValueAtomBase*>(value));
+    static_cast<AutomationLaneBase*>(object)->doSetValueAtom(dynamic_cast<ValueAtom*>(value));
 }
 
 } // namespace mvr::core

@@ -2,10 +2,10 @@
 #include "model-gen/mavro_core/AutomationEventTimelineBase.h"
 #include "model-gen/mavro_core/AutomationTimelineBase.h"
 #include "model-gen/mavro_core/AutomationTimelineClass.h"
-#include "model-gen/mavro_core/ValueAtomBase.h"
 #include "pindra/client/Client.h"
 #include "pindra/protocol/ModelObjectFactory.h"
 #include "pindra/protocol/ProtocolReductionBuffer.h"
+#include "src/main/model-cpp/atoms/ValueAtom.h"
 
 namespace mvr::core {
 
@@ -30,8 +30,8 @@ pindra::core::OneToOneRelationship* AutomationTimelineBase::getValueAtomRelation
     return const_cast<pindra::core::OneToOneRelationship*>(&mValueAtomRelationship);
 }
 
-ValueAtomBase* AutomationTimelineBase::getValueAtom() const {
-    return static_cast<ValueAtomBase*>(mValueAtom.get());
+ValueAtom* AutomationTimelineBase::getValueAtom() const {
+    return static_cast<ValueAtom*>(mValueAtom.get());
 }
 
 pindra::core::OneToOneRelationship* AutomationTimelineBase::getAutomationEventTimelineRelationship() const {

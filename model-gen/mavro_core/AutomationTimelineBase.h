@@ -11,7 +11,7 @@ namespace mvr::core {
 
 class AutomationEventTimelineBase;
 class AutomationTimelineClass;
-class ValueAtomBase;
+class ValueAtom;
 
 class AutomationTimelineBase : public TimelineBase {
 public:
@@ -21,7 +21,7 @@ public:
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
 
-    ValueAtomBase* getValueAtom() const;
+    ValueAtom* getValueAtom() const;
     pindra::core::OneToOneRelationship* getValueAtomRelationship() const;
 
     AutomationEventTimelineBase* getAutomationEventTimeline() const;

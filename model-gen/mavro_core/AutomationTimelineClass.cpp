@@ -6,9 +6,9 @@
 #include "model-gen/mavro_core/AutomationTimelineBase.h"
 #include "model-gen/mavro_core/AutomationTimelineClass.h"
 #include "model-gen/mavro_core/MavroCoreModule.h"
-#include "model-gen/mavro_core/ValueAtomBase.h"
 #include "model-gen/mavro_core/ValueAtomClass.h"
 #include "pindra/core/BoolAttribute.h"
+#include "src/main/model-cpp/atoms/ValueAtom.h"
 
 namespace mvr::core {
 

@@ -15,7 +15,7 @@ pindra::core::ClassDefinition* BooleanValueAtomBase::getDefinition() const {
 }
 
 void BooleanValueAtomBase::afterAllocation() {
-    ValueAtomBase::afterAllocation();
+    ValueAtom::afterAllocation();
 }
 
 base::core::SmartPtr<pindra::core::BoolAttribute> BooleanValueAtomBase::getValueAttribute() const {

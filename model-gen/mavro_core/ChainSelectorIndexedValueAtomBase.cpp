@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* ChainSelectorIndexedValueAtomBase::getDefinition(
 }
 
 void ChainSelectorIndexedValueAtomBase::afterAllocation() {
-    IndexedValueAtomBase::afterAllocation();
+    IndexedValueAtom::afterAllocation();
 }
 
 } // namespace mvr::core

@@ -10,7 +10,7 @@
 
 namespace mvr::core {
 
-class EngineSharedMemoryHelperBase;
+class EngineSharedMemoryHelper;
 class EventTimelineClass;
 class TemporalEventBase;
 
@@ -34,11 +34,11 @@ public:
     virtual void doRemoveEvent(TemporalEventBase* event, uint64_t index, bool deleted);
     virtual void doClearEvents();
 
-    EngineSharedMemoryHelperBase* getEngineSharedMemoryHelper() const;
+    EngineSharedMemoryHelper* getEngineSharedMemoryHelper() const;
     pindra::core::OneToOneRelationship* getEngineSharedMemoryHelperRelationship() const;
     // Asks the application for the change; the stored target changes when it answers.
-    void setEngineSharedMemoryHelper(EngineSharedMemoryHelperBase* engineSharedMemoryHelper);
-    virtual void doSetEngineSharedMemoryHelper(EngineSharedMemoryHelperBase* engineSharedMemoryHelper);
+    void setEngineSharedMemoryHelper(EngineSharedMemoryHelper* engineSharedMemoryHelper);
+    virtual void doSetEngineSharedMemoryHelper(EngineSharedMemoryHelper* engineSharedMemoryHelper);
 
 private:
     friend class EventTimelineClass;

@@ -6,7 +6,6 @@
 #include "model-gen/mavro_core/GrooveAccentPhaseValueAtomClass.h"
 #include "model-gen/mavro_core/GrooveAccentRateValueAtomBase.h"
 #include "model-gen/mavro_core/GrooveAccentRateValueAtomClass.h"
-#include "model-gen/mavro_core/GrooveBase.h"
 #include "model-gen/mavro_core/GrooveClass.h"
 #include "model-gen/mavro_core/GrooveEnabledValueAtomBase.h"
 #include "model-gen/mavro_core/GrooveEnabledValueAtomClass.h"
@@ -15,6 +14,7 @@
 #include "model-gen/mavro_core/GrooveShuffleValueAtomBase.h"
 #include "model-gen/mavro_core/GrooveShuffleValueAtomClass.h"
 #include "model-gen/mavro_core/MavroCoreModule.h"
+#include "src/main/model-cpp/transport/Groove.h"
 
 namespace mvr::core {
 
@@ -36,7 +36,7 @@ GrooveClass* GrooveClass::getInstance() {
 }
 
 pindra::core::ModelObject* GrooveClass::allocate() const {
-    return new GrooveBase;
+    return new Groove;
 }
 
 void GrooveClass::initParentClass() {

@@ -10,12 +10,10 @@
 #include "model-gen/mavro_core/DirectMidiNoteSourceBase.h"
 #include "model-gen/mavro_core/EngineHardwareAudioSourceBase.h"
 #include "model-gen/mavro_core/EngineRecordedFileNameProviderBase.h"
-#include "model-gen/mavro_core/EngineSharedMemoryHelperBase.h"
 #include "model-gen/mavro_core/LoggedInUserBase.h"
 #include "model-gen/mavro_core/MavroDocumentBase.h"
 #include "model-gen/mavro_core/MavroDocumentClass.h"
 #include "model-gen/mavro_core/MediaManagerBase.h"
-#include "model-gen/mavro_core/MetronomeBase.h"
 #include "model-gen/mavro_core/MidiClockMasterComponentBase.h"
 #include "model-gen/mavro_core/MidiTimecodeComponentBase.h"
 #include "model-gen/mavro_core/MonitoringRouterBase.h"
@@ -27,11 +25,13 @@
 #include "pindra/client/Client.h"
 #include "pindra/protocol/ModelObjectFactory.h"
 #include "pindra/protocol/ProtocolReductionBuffer.h"
+#include "src/main/model-cpp/atoms/EngineSharedMemoryHelper.h"
 #include "src/main/model-cpp/hardware/HardwareController.h"
 #include "src/main/model-cpp/routing/EngineHardwareAudioDestination.h"
 #include "src/main/model-cpp/routing/MonitoringAudioDestination.h"
 #include "src/main/model-cpp/state/DocumentState.h"
 #include "src/main/model-cpp/track/TrackGroup.h"
+#include "src/main/model-cpp/transport/Metronome.h"
 #include "src/main/model-cpp/transport/Transport.h"
 #include "stretch/RenderingTask.h"
 
@@ -174,8 +174,8 @@ pindra::core::OneToOneRelationship* MavroDocumentBase::getMetronomeRelationship(
     return const_cast<pindra::core::OneToOneRelationship*>(&mMetronomeRelationship);
 }
 
-MetronomeBase* MavroDocumentBase::getMetronome() const {
-    return static_cast<MetronomeBase*>(mMetronome.get());
+Metronome* MavroDocumentBase::getMetronome() const {
+    return static_cast<Metronome*>(mMetronome.get());
 }
 
 pindra::core::OneToManyRelationship* MavroDocumentBase::getMidiClockMasterComponentsRelationship() const {
@@ -363,8 +363,8 @@ pindra::core::OneToOneRelationship* MavroDocumentBase::getEngineSharedMemoryHelp
     return const_cast<pindra::core::OneToOneRelationship*>(&mEngineSharedMemoryHelperRelationship);
 }
 
-EngineSharedMemoryHelperBase* MavroDocumentBase::getEngineSharedMemoryHelper() const {
-    return static_cast<EngineSharedMemoryHelperBase*>(mEngineSharedMemoryHelper.get());
+EngineSharedMemoryHelper* MavroDocumentBase::getEngineSharedMemoryHelper() const {
+    return static_cast<EngineSharedMemoryHelper*>(mEngineSharedMemoryHelper.get());
 }
 
 base::core::SmartPtr<pindra::core::BoolAttribute> MavroDocumentBase::getIsProcessingRenderingQueueAttribute() const {

@@ -29,12 +29,12 @@ class DocumentState;
 class EngineHardwareAudioDestination;
 class EngineHardwareAudioSourceBase;
 class EngineRecordedFileNameProviderBase;
-class EngineSharedMemoryHelperBase;
+class EngineSharedMemoryHelper;
 class HardwareController;
 class LoggedInUserBase;
 class MavroDocumentClass;
 class MediaManagerBase;
-class MetronomeBase;
+class Metronome;
 class MidiClockMasterComponentBase;
 class MidiTimecodeComponentBase;
 class MonitoringAudioDestination;
@@ -69,7 +69,7 @@ public:
     void setTransport(Transport* transport);
     virtual void doSetTransport(Transport* transport);
 
-    MetronomeBase* getMetronome() const;
+    Metronome* getMetronome() const;
     pindra::core::OneToOneRelationship* getMetronomeRelationship() const;
 
     pindra::core::OneToManyRelationship* getMidiClockMasterComponentsRelationship() const;
@@ -114,7 +114,7 @@ public:
                                                  bool deleted);
     virtual void doClearDirectMidiInputMappings();
 
-    EngineSharedMemoryHelperBase* getEngineSharedMemoryHelper() const;
+    EngineSharedMemoryHelper* getEngineSharedMemoryHelper() const;
     pindra::core::OneToOneRelationship* getEngineSharedMemoryHelperRelationship() const;
 
     bool getIsProcessingRenderingQueue() const { return mIsProcessingRenderingQueue; }

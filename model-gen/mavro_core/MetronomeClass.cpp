@@ -3,11 +3,11 @@
 #include "model-gen/mavro_core/AudioSourceBase.h"
 #include "model-gen/mavro_core/AudioSourceClass.h"
 #include "model-gen/mavro_core/MavroCoreModule.h"
-#include "model-gen/mavro_core/MetronomeBase.h"
 #include "model-gen/mavro_core/MetronomeClass.h"
 #include "pindra/core/BoolAttribute.h"
 #include "pindra/core/DoubleAttribute.h"
 #include "pindra/core/Int32Attribute.h"
+#include "src/main/model-cpp/transport/Metronome.h"
 
 namespace mvr::core {
 
@@ -28,7 +28,7 @@ MetronomeClass* MetronomeClass::getInstance() {
 }
 
 pindra::core::ModelObject* MetronomeClass::allocate() const {
-    return new MetronomeBase;
+    return new Metronome;
 }
 
 void MetronomeClass::initParentClass() {

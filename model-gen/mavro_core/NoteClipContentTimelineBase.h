@@ -10,7 +10,7 @@
 
 namespace mvr::core {
 
-class EngineSharedMemoryHelperBase;
+class EngineSharedMemoryHelper;
 class NoteClipContentTimelineClass;
 
 class NoteClipContentTimelineBase : public ClipContentTimelineBase {
@@ -28,7 +28,7 @@ public:
     // The application's change; stores the value when it differs.
     virtual void doSetEnginePlaybackEvents(std::vector<unsigned char> const& enginePlaybackEvents);
 
-    EngineSharedMemoryHelperBase* getEngineSharedMemoryHelper() const;
+    EngineSharedMemoryHelper* getEngineSharedMemoryHelper() const;
     pindra::core::OneToOneRelationship* getEngineSharedMemoryHelperRelationship() const;
 
 private:

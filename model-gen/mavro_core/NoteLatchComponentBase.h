@@ -12,7 +12,7 @@
 
 namespace mvr::core {
 
-class EngineSharedMemoryHelperBase;
+class EngineSharedMemoryHelper;
 class NoteLatchComponentClass;
 
 class NoteLatchComponentBase : public Component {
@@ -58,7 +58,7 @@ public:
     // The application's change; stores the value when it differs.
     virtual void doSetIsMono(bool isMono);
 
-    EngineSharedMemoryHelperBase* getEngineAnalysisHelper() const;
+    EngineSharedMemoryHelper* getEngineAnalysisHelper() const;
     pindra::core::OneToOneRelationship* getEngineAnalysisHelperRelationship() const;
 
 private:

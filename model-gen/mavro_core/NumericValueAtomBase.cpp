@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* NumericValueAtomBase::getDefinition() const {
 }
 
 void NumericValueAtomBase::afterAllocation() {
-    ValueAtomBase::afterAllocation();
+    ValueAtom::afterAllocation();
 }
 
 } // namespace mvr::core

@@ -9,7 +9,7 @@
 
 namespace mvr::core {
 
-class EngineSharedMemoryHelperBase;
+class EngineSharedMemoryHelper;
 class PolyphonicObserverAtomClass;
 
 class PolyphonicObserverAtomBase : public Atom {
@@ -20,7 +20,7 @@ public:
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
 
-    EngineSharedMemoryHelperBase* getEngineAnalysisHelper() const;
+    EngineSharedMemoryHelper* getEngineAnalysisHelper() const;
     pindra::core::OneToOneRelationship* getEngineAnalysisHelperRelationship() const;
 
     int32_t getDimensions() const { return mDimensions; }

@@ -10,7 +10,7 @@
 namespace mvr::core {
 
 class EngineObject;
-class EngineSharedMemoryHelperBase;
+class EngineSharedMemoryHelper;
 class PortObserverClass;
 
 class PortObserverBase : public EngineObject {
@@ -31,7 +31,7 @@ public:
     // The application's change; stores the value when it differs.
     virtual void doSetPortIndex(int32_t portIndex);
 
-    EngineSharedMemoryHelperBase* getEngineSharedMemoryHelper() const;
+    EngineSharedMemoryHelper* getEngineSharedMemoryHelper() const;
     pindra::core::OneToOneRelationship* getEngineSharedMemoryHelperRelationship() const;
 
 private:

@@ -2,12 +2,12 @@
 #include "base/core/BoxedValues.h"
 #include "base/core/StandardStreams.h"
 #include "model-gen/mavro_core/EngineObjectClass.h"
-#include "model-gen/mavro_core/EngineSharedMemoryHelperBase.h"
 #include "model-gen/mavro_core/EngineSharedMemoryHelperClass.h"
 #include "model-gen/mavro_core/MavroCoreModule.h"
 #include "model-gen/mavro_core/PortObserverBase.h"
 #include "model-gen/mavro_core/PortObserverClass.h"
 #include "pindra/core/Int32Attribute.h"
+#include "src/main/model-cpp/atoms/EngineSharedMemoryHelper.h"
 #include "src/main/model-cpp/component/EngineObject.h"
 
 namespace mvr::core {

@@ -2,12 +2,12 @@
 #include "base/core/Assert.h"
 #include "base/core/BoxedValues.h"
 #include "base/core/Value.h"
-#include "model-gen/mavro_core/EngineSharedMemoryHelperBase.h"
 #include "model-gen/mavro_core/RenderingTaskBase.h"
 #include "model-gen/mavro_core/RenderingTaskClass.h"
 #include "pindra/client/Client.h"
 #include "pindra/protocol/ModelObjectFactory.h"
 #include "pindra/protocol/ProtocolReductionBuffer.h"
+#include "src/main/model-cpp/atoms/EngineSharedMemoryHelper.h"
 #include "stretch/RenderingSubTask.h"
 
 #include <cstddef>
@@ -139,8 +139,8 @@ pindra::core::OneToOneRelationship* RenderingTaskBase::getEngineSharedMemoryHelp
     return const_cast<pindra::core::OneToOneRelationship*>(&mEngineSharedMemoryHelperRelationship);
 }
 
-EngineSharedMemoryHelperBase* RenderingTaskBase::getEngineSharedMemoryHelper() const {
-    return static_cast<EngineSharedMemoryHelperBase*>(mEngineSharedMemoryHelper.get());
+EngineSharedMemoryHelper* RenderingTaskBase::getEngineSharedMemoryHelper() const {
+    return static_cast<EngineSharedMemoryHelper*>(mEngineSharedMemoryHelper.get());
 }
 
 base::core::SmartPtr<pindra::core::BoolAttribute> RenderingTaskBase::getRealTimeAttribute() const {

@@ -15,7 +15,7 @@
 
 namespace mvr::core {
 
-class EngineSharedMemoryHelperBase;
+class EngineSharedMemoryHelper;
 class RenderingSubTask;
 class RenderingTaskClass;
 
@@ -62,7 +62,7 @@ public:
     // The application's change; stores the value when it differs.
     virtual void doSetIsCurrentlyRendering(bool isCurrentlyRendering);
 
-    EngineSharedMemoryHelperBase* getEngineSharedMemoryHelper() const;
+    EngineSharedMemoryHelper* getEngineSharedMemoryHelper() const;
     pindra::core::OneToOneRelationship* getEngineSharedMemoryHelperRelationship() const;
 
     bool getRealTime() const { return mRealTime; }

@@ -3,7 +3,6 @@
 #include "base/core/StandardStreams.h"
 #include "base/core/StringBuilder.h"
 #include "base/core/Value.h"
-#include "model-gen/mavro_core/EngineSharedMemoryHelperBase.h"
 #include "model-gen/mavro_core/EngineSharedMemoryHelperClass.h"
 #include "model-gen/mavro_core/MavroCoreModule.h"
 #include "model-gen/mavro_core/RenderingSubTaskClass.h"
@@ -20,6 +19,7 @@
 #include "pindra/core/Model.h"
 #include "pindra/core/StringType.h"
 #include "pindra/core/VoidType.h"
+#include "src/main/model-cpp/atoms/EngineSharedMemoryHelper.h"
 #include "stretch/RenderingSubTask.h"
 #include "stretch/RenderingTask.h"
 

@@ -8,7 +8,7 @@
 
 namespace mvr::core {
 
-class EngineSharedMemoryHelperBase;
+class EngineSharedMemoryHelper;
 class ScopeObserverComponentClass;
 
 class ScopeObserverComponentBase : public Component {
@@ -19,7 +19,7 @@ public:
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
 
-    EngineSharedMemoryHelperBase* getEngineAnalysisHelper() const;
+    EngineSharedMemoryHelper* getEngineAnalysisHelper() const;
     pindra::core::OneToOneRelationship* getEngineAnalysisHelperRelationship() const;
 
 private:

@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* SettableDecimalValueAtomBase::getDefinition() con
 }
 
 void SettableDecimalValueAtomBase::afterAllocation() {
-    DecimalValueAtomBase::afterAllocation();
+    DecimalValueAtom::afterAllocation();
 }
 
 } // namespace mvr::core

@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* SpecialBooleanValueAtomBase::getDefinition() cons
 }
 
 void SpecialBooleanValueAtomBase::afterAllocation() {
-    BooleanValueAtomBase::afterAllocation();
+    BooleanValueAtom::afterAllocation();
 }
 
 } // namespace mvr::core

@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* SpecialDecimalValueAtomBase::getDefinition() cons
 }
 
 void SpecialDecimalValueAtomBase::afterAllocation() {
-    DecimalValueAtomBase::afterAllocation();
+    DecimalValueAtom::afterAllocation();
 }
 
 } // namespace mvr::core

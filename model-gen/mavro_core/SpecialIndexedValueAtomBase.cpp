@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* SpecialIndexedValueAtomBase::getDefinition() cons
 }
 
 void SpecialIndexedValueAtomBase::afterAllocation() {
-    IndexedValueAtomBase::afterAllocation();
+    IndexedValueAtom::afterAllocation();
 }
 
 } // namespace mvr::core

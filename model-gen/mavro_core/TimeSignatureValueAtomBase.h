@@ -76,6 +76,10 @@ public:
     // The application's change; stores the value when it differs.
     virtual void doSetDisplayValue(base::core::String const& displayValue);
 
+    // Sent to the application.
+    virtual void setValueFromAutomationPlayback(int32_t value, double time, int32_t measure, int32_t ticks,
+                                                bool wasPlayedByLauncherClip);
+
 private:
     friend class TimeSignatureValueAtomClass;
 

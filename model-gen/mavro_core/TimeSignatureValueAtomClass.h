@@ -4,6 +4,8 @@
 #include "model-gen/mavro_core/DiscreteValueAtomClass.h"
 #include "pindra/core/DoubleAttributeDefinition.h"
 #include "pindra/core/Int32AttributeDefinition.h"
+#include "pindra/core/OperationDefinition.h"
+#include "pindra/core/ParameterDefinition.h"
 #include "pindra/core/StringAttributeDefinition.h"
 
 #include <cstdint>
@@ -21,6 +23,7 @@ public:
     class StartMeasureAttributeDefinition;
     class StartTicksAttributeDefinition;
     class DisplayValueAttributeDefinition;
+    class SetValueFromAutomationPlaybackOperationDefinition;
 
     TimeSignatureValueAtomClass();
     ~TimeSignatureValueAtomClass() override;
@@ -42,6 +45,7 @@ public:
     virtual StartMeasureAttributeDefinition* createStartMeasureDefinition() const;
     virtual StartTicksAttributeDefinition* createStartTicksDefinition() const;
     virtual DisplayValueAttributeDefinition* createDisplayValueDefinition() const;
+    virtual SetValueFromAutomationPlaybackOperationDefinition* createSetValueFromAutomationPlaybackDefinition() const;
 
     ValueAttributeDefinition* getValueAttributeDefinition() const { return mValue.get(); }
     NumeratorAttributeDefinition* getNumeratorAttributeDefinition() const { return mNumerator.get(); }
@@ -51,6 +55,9 @@ public:
     StartMeasureAttributeDefinition* getStartMeasureAttributeDefinition() const { return mStartMeasure.get(); }
     StartTicksAttributeDefinition* getStartTicksAttributeDefinition() const { return mStartTicks.get(); }
     DisplayValueAttributeDefinition* getDisplayValueAttributeDefinition() const { return mDisplayValue.get(); }
+    SetValueFromAutomationPlaybackOperationDefinition* getSetValueFromAutomationPlaybackOperationDefinition() const {
+        return mSetValueFromAutomationPlayback.get();
+    }
 
 protected:
     TimeSignatureValueAtomClass(base::core::String const& name, int32_t id);
@@ -64,6 +71,7 @@ private:
     base::core::SmartPtr<StartMeasureAttributeDefinition> mStartMeasure;
     base::core::SmartPtr<StartTicksAttributeDefinition> mStartTicks;
     base::core::SmartPtr<DisplayValueAttributeDefinition> mDisplayValue;
+    base::core::SmartPtr<SetValueFromAutomationPlaybackOperationDefinition> mSetValueFromAutomationPlayback;
 };
 
 class TimeSignatureValueAtomClass::ValueTypeRelationshipDefinition
@@ -166,6 +174,48 @@ public:
     void initValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
     void setStringValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
     void doSetValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+};
+
+class TimeSignatureValueAtomClass::SetValueFromAutomationPlaybackOperationDefinition
+    : public pindra::core::OperationDefinition {
+public:
+    class ValueParam : public pindra::core::ParameterDefinition {
+    public:
+        ValueParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class TimeParam : public pindra::core::ParameterDefinition {
+    public:
+        TimeParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class MeasureParam : public pindra::core::ParameterDefinition {
+    public:
+        MeasureParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class TicksParam : public pindra::core::ParameterDefinition {
+    public:
+        TicksParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class WasPlayedByLauncherClipParam : public pindra::core::ParameterDefinition {
+    public:
+        WasPlayedByLauncherClipParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    SetValueFromAutomationPlaybackOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    bool canBeReduced() const override { return true; }
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
 };
 
 } // namespace mvr::core

@@ -13,14 +13,14 @@
 
 namespace mvr::core {
 
-class AbletonLinkComponentBase;
+class AbletonLinkComponent;
 class ArrangementTimelineBase;
 class CrossfadeValueAtomBase;
-class EngineSharedMemoryHelperBase;
-class GrooveBase;
+class EngineSharedMemoryHelper;
+class Groove;
 class MidiClockSlaveComponentBase;
 class TempoValueAtomBase;
-class TimeSignatureValueAtomBase;
+class TimeSignatureValueAtom;
 class TonalSpaceBase;
 class TransportClass;
 
@@ -35,10 +35,10 @@ public:
     TempoValueAtomBase* getTempo() const;
     pindra::core::OneToOneRelationship* getTempoRelationship() const;
 
-    TimeSignatureValueAtomBase* getTimeSignature() const;
+    TimeSignatureValueAtom* getTimeSignature() const;
     pindra::core::OneToOneRelationship* getTimeSignatureRelationship() const;
 
-    GrooveBase* getGroove() const;
+    Groove* getGroove() const;
     pindra::core::OneToOneRelationship* getGrooveRelationship() const;
 
     TonalSpaceBase* getTonalSpace() const;
@@ -141,7 +141,7 @@ public:
     // The application's change; stores the value when it differs.
     virtual void doSetOverdubPlayingLauncherClips(bool overdubPlayingLauncherClips);
 
-    EngineSharedMemoryHelperBase* getEngineSharedMemoryHelper() const;
+    EngineSharedMemoryHelper* getEngineSharedMemoryHelper() const;
     pindra::core::OneToOneRelationship* getEngineSharedMemoryHelperRelationship() const;
 
     double getQueuedArrangerLaunchPosition() const { return mQueuedArrangerLaunchPosition; }
@@ -171,7 +171,7 @@ public:
     MidiClockSlaveComponentBase* getMidiClockSlaveComponent() const;
     pindra::core::OneToOneRelationship* getMidiClockSlaveComponentRelationship() const;
 
-    AbletonLinkComponentBase* getAbletonLinkComponent() const;
+    AbletonLinkComponent* getAbletonLinkComponent() const;
     pindra::core::OneToOneRelationship* getAbletonLinkComponentRelationship() const;
 
     // Sent to the application.

@@ -13,7 +13,7 @@
 namespace mvr::core {
 
 class DeviceModulationMappingBase;
-class EngineSharedMemoryHelperBase;
+class EngineSharedMemoryHelper;
 class ValueAtomClass;
 class ValueTypeBase;
 
@@ -83,7 +83,7 @@ public:
                                            bool deleted);
     virtual void doClearModulationMappings();
 
-    EngineSharedMemoryHelperBase* getEngineSharedMemoryHelper() const;
+    EngineSharedMemoryHelper* getEngineSharedMemoryHelper() const;
     pindra::core::OneToOneRelationship* getEngineSharedMemoryHelperRelationship() const;
 
     bool getAllowAutomation() const { return mAllowAutomation; }

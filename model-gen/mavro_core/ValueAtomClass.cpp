@@ -3,15 +3,15 @@
 #include "base/core/StandardStreams.h"
 #include "model-gen/mavro_core/DeviceModulationMappingBase.h"
 #include "model-gen/mavro_core/DeviceModulationMappingClass.h"
-#include "model-gen/mavro_core/EngineSharedMemoryHelperBase.h"
 #include "model-gen/mavro_core/EngineSharedMemoryHelperClass.h"
 #include "model-gen/mavro_core/MavroCoreModule.h"
-#include "model-gen/mavro_core/ValueAtomBase.h"
 #include "model-gen/mavro_core/ValueAtomClass.h"
 #include "model-gen/mavro_core/ValueTypeBase.h"
 #include "model-gen/mavro_core/ValueTypeClass.h"
 #include "pindra/core/BoolAttribute.h"
 #include "pindra/core/Int32Attribute.h"
+#include "src/main/model-cpp/atoms/EngineSharedMemoryHelper.h"
+#include "src/main/model-cpp/atoms/ValueAtom.h"
 
 namespace mvr::core {
 

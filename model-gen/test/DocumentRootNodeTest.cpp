@@ -273,12 +273,17 @@ TEST_F(RootFixture, ThePerformanceRecordInSharedMemoryIsReadBackByAnotherProcess
     base::core::engineSharedMemoryClient =
             new base::core::SharedMemoryClient(base::core::String(name.c_str()), blockSize, blocks);
     // Block id: chunk 0, header at byte 256; the record starts 8 bytes later.
-    void* record = MavroDocument::resolveSharedMemory(256);
+    void* record = MavroDocument::resolveSharedMemory(256, MavroDocumentNode::PerformanceRecord::SIZE);
     ASSERT_NE(record, nullptr);
     // The client maps the chunk on its own: the same bytes, at another address.
     static_cast<unsigned char*>(record)[0] = 0x5A;
     ASSERT_EQ(static_cast<unsigned char*>(chunk0->getAddress())[264], 0x5A);
-    EXPECT_EQ(MavroDocument::resolveSharedMemory(int32_t(blockSize * blocks)), nullptr) << "past the chunk";
+    EXPECT_EQ(MavroDocument::resolveSharedMemory(int32_t(blockSize * blocks), 0), nullptr) << "past the chunk";
+    // The header fits but the record would run past the chunk's end.
+    int32_t const lastHeader = blockSize * blocks - 8 - int32_t(MavroDocumentNode::PerformanceRecord::SIZE) + 1;
+    EXPECT_EQ(MavroDocument::resolveSharedMemory(lastHeader, MavroDocumentNode::PerformanceRecord::SIZE), nullptr);
+    EXPECT_NE(MavroDocument::resolveSharedMemory(lastHeader - 1, MavroDocumentNode::PerformanceRecord::SIZE), nullptr);
+    EXPECT_EQ(MavroDocument::resolveSharedMemory(-1, 0), nullptr) << "no id";
     root->setPerformanceRecord(record);
     document->updateCompilingVortaAtomsCount(7);
     root->dropoutOccured();

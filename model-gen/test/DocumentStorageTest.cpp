@@ -17,6 +17,7 @@
 #include "src/main/model-cpp/document/MavroDocument.h"
 #include "src/main/model-cpp/requests/SetPointerValueToNullChangeRequest.h"
 #include "src/main/model-cpp/transport/Transport.h"
+#include "src/main/model-cpp/transport/Metronome.h"
 
 #include <gtest/gtest.h>
 
@@ -322,7 +323,7 @@ TEST(DocumentStorageTest, AChangeFromTheApplicationToAFixedRelationshipIsRefused
               "Refused a change from the application: metronome is not settable\n"
               "Refused a change from the application: metronome is not settable\n");
     EXPECT_TRUE(sent.empty());
-    EXPECT_EQ(document->getMetronome(), metronome.get());
+    EXPECT_EQ(static_cast<mvr::core::MetronomeBase*>(document->getMetronome()), metronome.get());
     EXPECT_EQ(other->getParentRelationship(), nullptr);
     EXPECT_TRUE(document->announced.empty());
 }

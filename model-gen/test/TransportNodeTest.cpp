@@ -1,6 +1,8 @@
 // The transport node: exact beat stepping, the first chunk's tempo, ticks, what a stopped transport
 // publishes, start and stop, record arming and pre-roll, rendering, the queued launch and the messages.
 #include "model-gen/test/TransportTestSupport.h"
+#include "src/main/model-cpp/document/MavroDocumentNode.h"
+#include "src/main/model-cpp/transport/LaunchQuantization.h"
 
 
 #include <algorithm>
@@ -401,6 +403,8 @@ TEST_F(TransportNodeTest, RenderingStartsFromItsPositionAndEndsWhereItWasTold) {
 }
 
 TEST_F(TransportNodeTest, AQueuedLaunchJumpsAtOnceOrAtTheNextTickBoundaryAndEndsTheRecording) {
+    // Every sixteenth is on the launch grid.
+    mvr::core::MavroDocumentNode::setLaunchQuantization(mvr::core::LAUNCH_QUANTIZATION_SIXTEENTH);
     struct Case {
         bool quantized;
         int64_t jumpSample; // counted from the start
@@ -437,6 +441,7 @@ TEST_F(TransportNodeTest, AQueuedLaunchJumpsAtOnceOrAtTheNextTickBoundaryAndEnds
                                                   {TransportNode::REPORT_RECORD, 0},
                                                   {TransportNode::REPORT_WRITE_ARRANGER_AUTOMATION, 0}}));
     }
+    mvr::core::MavroDocumentNode::setLaunchQuantization(0);
 }
 
 TEST_F(TransportNodeTest, MessagesSetTheirFieldsAndTheContextShowsThem) {

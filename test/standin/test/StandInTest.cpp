@@ -17,6 +17,7 @@
 #include "test/standin/RequestText.h"
 #include "test/standin/ServedTrees.h"
 #include "test/standin/StandIn.h"
+#include "src/main/model-cpp/transport/Metronome.h"
 
 #include <gtest/gtest.h>
 

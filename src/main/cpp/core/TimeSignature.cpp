@@ -61,6 +61,16 @@ int32_t TimeSignature::getTimeSignatureValue(int32_t sub1, int32_t sub2, int32_t
     return int32_t(value);
 }
 
+int32_t TimeSignature::getTimeSignatureValue(int32_t numerator, int32_t denominator, int32_t tickRate) {
+    int32_t subs[4] = {0, 0, 0, 0};
+    int32_t rest = numerator < 0 ? 0 : numerator;
+    for (int32_t& sub : subs) {
+        sub = rest < 63 ? rest : 63;
+        rest -= sub;
+    }
+    return getTimeSignatureValue(subs[0], subs[1], subs[2], subs[3], denominator, tickRate);
+}
+
 TimeSignature const& TimeSignature::getInvalidTimeSignature() {
     static TimeSignature const invalid(INVALID_VALUE, 0, 0, 0, false);
     return invalid;

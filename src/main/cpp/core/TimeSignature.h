@@ -72,9 +72,9 @@ public:
 
     static int32_t getTimeSignatureValue(int32_t sub1, int32_t sub2, int32_t sub3, int32_t sub4, int32_t denominator,
                                          int32_t tickRate);
-    static int32_t getTimeSignatureValue(int32_t numerator, int32_t denominator, int32_t tickRate) {
-        return getTimeSignatureValue(numerator, 0, 0, 0, denominator, tickRate);
-    }
+    // A numerator above 63 does not fit one 6-bit sub-numerator: what exceeds it goes on into the next
+    // ones, so the sum of the four is the numerator.
+    static int32_t getTimeSignatureValue(int32_t numerator, int32_t denominator, int32_t tickRate);
     static int32_t getDefaultTimeSignatureValue() { return DEFAULT_VALUE; }
     // Process-wide, value -1 and everything else 0.
     static TimeSignature const& getInvalidTimeSignature();

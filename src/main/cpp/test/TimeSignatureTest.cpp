@@ -185,3 +185,23 @@ TEST(TempoRamp, ConstantTempoAndRampsInvert) {
         EXPECT_NEAR(beatsToSecondsInsideTempoRampSegment(beats, 120, rate), 1.0, 1e-9) << rate;
     }
 }
+
+// Numerators above 63 spill into the next sub-numerators instead of wrapping in the first.
+TEST(TimeSignature, LargeNumeratorsCarryIntoTheNextSubNumerators) {
+    struct Case {
+        int32_t numerator;
+        int32_t sub1, sub2, sub3, sub4;
+    };
+    for (Case const& c : {Case{7, 7, 0, 0, 0}, Case{63, 63, 0, 0, 0}, Case{64, 63, 1, 0, 0}, Case{99, 63, 36, 0, 0}}) {
+        TimeSignature const ts(TimeSignature::getTimeSignatureValue(c.numerator, 4, 16));
+        EXPECT_EQ(ts.getNumerator(), c.numerator);
+        EXPECT_EQ(ts.getSubNumerator1(), c.sub1);
+        EXPECT_EQ(ts.getSubNumerator2(), c.sub2);
+        EXPECT_EQ(ts.getSubNumerator3(), c.sub3);
+        EXPECT_EQ(ts.getSubNumerator4(), c.sub4);
+        EXPECT_EQ(ts.getDenominator(), 4);
+        EXPECT_EQ(ts.getTickRate(), 16);
+        EXPECT_TRUE(ts.isValid()) << c.numerator;
+    }
+    EXPECT_EQ(TimeSignature::getTimeSignatureValue(4, 4, 16), 0x10000024);
+}

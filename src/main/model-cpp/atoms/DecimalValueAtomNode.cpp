@@ -1,12 +1,49 @@
 #include "src/main/model-cpp/atoms/DecimalValueAtomNode.h"
 
+#include "model-gen/mavro_core/DecimalValueTypeBase.h"
+#include "src/main/cpp/core/Arguments.h"
 #include "src/main/cpp/dsp/AudioBuffer.h"
+#include "src/main/model-cpp/atoms/DecimalValueAtom.h"
+
+#include <cmath>
+#include <cstring>
 
 namespace mvr::core {
 
-DecimalValueAtomNode::DecimalValueAtomNode(EngineObject const* atom, float initialValue)
-    : EngineObjectNode(atom), mPublishedValue(initialValue), mOutput(MAX_CHUNK_FRAMES, 1) {
+DecimalValueAtomNode::DecimalValueAtomNode(ValueAtom const* atom, float initialValue)
+    : ValueAtomNode(atom), mPublishedValue(initialValue), mOutput(MAX_CHUNK_FRAMES, 1) {
     mOutput.getBuffer()->afterCompressedWrite<1>(&initialValue);
+}
+
+DecimalValueAtomNode::DecimalValueAtomNode(DecimalValueAtom const* atom)
+    : DecimalValueAtomNode(atom, atom ? float(atom->getValue()) : 0.0f) {
+    if (atom == nullptr)
+        return;
+    if (auto const* type = dynamic_cast<DecimalValueTypeBase const*>(atom->getValueType())) {
+        if (type->getMin() < type->getMax()) {
+            mMin = type->getMin();
+            mMax = type->getMax();
+        }
+    }
+    setCurrentValue(float(atom->getValue()));
+    float const value = mPublishedValue;
+    mOutput.getBuffer()->afterCompressedWrite<1>(&value);
+}
+
+void DecimalValueAtomNode::setCurrentValue(float value) {
+    if (std::isnan(value))
+        return;
+    if (mMin < mMax)
+        value = float(std::fmin(std::fmax(double(value), mMin), mMax));
+    mPublishedValue = value;
+}
+
+void DecimalValueAtomNode::onMessage(unsigned int message, engine::Arguments const* arguments) {
+    if (message == ValueAtom::SET_VALUE && arguments != nullptr && arguments->getCount() > 0) {
+        setCurrentValue(float(arguments->getDouble(0)));
+        return;
+    }
+    ValueAtomNode::onMessage(message, arguments);
 }
 
 engine::ProcessableAndProcessFunc DecimalValueAtomNode::chooseProcessFunc(engine::ProcessableOptions*) {
@@ -20,6 +57,8 @@ engine::Outport* DecimalValueAtomNode::getOutport(unsigned int) {
 void DecimalValueAtomNode::processf(engine::Context const*) {
     float const value = mPublishedValue;
     mOutput.getBuffer()->afterCompressedWrite<1>(&value);
+    if (void* record = getSharedMemoryValueLocation(sizeof(float)))
+        std::memcpy(record, &value, sizeof(float));
 }
 
 } // namespace mvr::core

@@ -428,12 +428,22 @@ void MavroDocument::updateCompilingVortaAtomsCount(int32_t count) {
         std::memcpy(record + MavroDocumentNode::PerformanceRecord::COMPILING_VORTA_ATOMS, &count, sizeof count);
 }
 
-void* MavroDocument::resolveSharedMemory(int32_t sharedMemoryId) {
+void* MavroDocument::resolveSharedMemory(int32_t sharedMemoryId, uint64_t bytes, uint64_t* available) {
+    if (available != nullptr)
+        *available = 0;
     base::core::SharedMemoryClient* client = base::core::engineSharedMemoryClient.get();
-    if (client == nullptr)
+    if (client == nullptr || sharedMemoryId == -1)
+        return nullptr;
+    int const index = int(base::core::SharedMemoryClient::getChunkIndex(sharedMemoryId));
+    uint64_t const offset = base::core::SharedMemoryClient::getOffsetInChunk(sharedMemoryId);
+    uint64_t const size = client->getChunkSize(index);
+    if (size == 0 || offset + 8 > size || bytes > size - offset - 8)
         return nullptr;
     try {
-        return client->getSharedMemoryAddress(sharedMemoryId);
+        void* data = client->getSharedMemoryAddress(sharedMemoryId);
+        if (available != nullptr)
+            *available = size - offset - 8;
+        return data;
     } catch (base::core::Exception const&) {
         return nullptr;
     }

@@ -114,8 +114,10 @@ public:
     void updateCompilingVortaAtomsCount(int32_t count);
 
     // The data of a block of the document's shared memory (engineSharedMemoryClient), or null when there
-    // is none or the id does not resolve.
-    static void* resolveSharedMemory(int32_t sharedMemoryId);
+    // is none, the id is -1 or does not resolve, or `bytes` from the block's data do not fit inside its
+    // chunk (the id comes from the other process). `available`, when given, receives the bytes from the
+    // data to the chunk's end (0 with a null answer).
+    static void* resolveSharedMemory(int32_t sharedMemoryId, uint64_t bytes, uint64_t* available = nullptr);
 
     // ---- process-wide values (any thread) ----
     static bool isAssigningPresetToADevice();

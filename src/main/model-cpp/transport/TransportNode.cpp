@@ -6,11 +6,23 @@
 #include "src/main/cpp/core/Engine.h"
 #include "src/main/cpp/dsp/AudioBuffer.h"
 #include "src/main/model-cpp/atoms/DecimalValueAtomNode.h"
+#include "src/main/model-cpp/atoms/EngineSharedMemoryHelper.h"
+#include "src/main/model-cpp/atoms/TimeSignatureValueAtom.h"
+#include "src/main/model-cpp/transport/AbletonLinkComponent.h"
+#include "src/main/model-cpp/transport/Groove.h"
+#include "src/main/model-cpp/atoms/EngineSharedMemoryHelperNode.h"
+#include "src/main/model-cpp/atoms/TimeSignatureValueAtomNode.h"
+#include "src/main/model-cpp/transport/AbletonLinkComponentNode.h"
+#include "src/main/model-cpp/transport/CueMarkerTimelineNode.h"
+#include "src/main/model-cpp/transport/GrooveNode.h"
+#include "src/main/model-cpp/transport/LaunchQuantization.h"
 #include "src/main/model-cpp/preferences/AudioHostApiIoDevice.h"
 #include "src/main/model-cpp/transport/Transport.h"
 
 #include <algorithm>
 #include <cfenv>
+#include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace mvr::core {
@@ -66,8 +78,17 @@ engine::BeatTime multiplySaturated(int64_t bars, engine::BeatTime barLength) {
     return result;
 }
 
-DecimalValueAtomNode* valueAtomNodeOf(EngineObject* atom) {
-    return atom ? dynamic_cast<DecimalValueAtomNode*>(atom->createEngineObjectNode()) : nullptr;
+template <typename Node = DecimalValueAtomNode>
+Node* childNodeOf(EngineObject* target) {
+    if (target == nullptr)
+        return nullptr;
+    EngineObjectNode* made = target->createEngineObjectNode();
+    Node* node = dynamic_cast<Node*>(made);
+    if (node == nullptr)
+        return nullptr;
+    node->configureProcessFunc();
+    node->afterInit();
+    return node;
 }
 
 } // namespace
@@ -89,14 +110,12 @@ TransportNode::TransportNode(Transport* transport)
       mDelayedBeatIncrements(mDelayCapacity), mDelayedSteadyBeatTimes(mDelayCapacity),
       mDelayedStateFlags(mDelayCapacity), mDelayedTempos(mDelayCapacity) {
     if (transport != nullptr) {
-        mTempoNode = valueAtomNodeOf(transport->getTempo());
-        mCrossfadeNode = valueAtomNodeOf(transport->getCrossfade());
-        for (DecimalValueAtomNode* child : {mTempoNode, mCrossfadeNode}) {
-            if (child) {
-                child->configureProcessFunc();
-                child->afterInit();
-            }
-        }
+        mTempoNode = childNodeOf(transport->getTempo());
+        mCrossfadeNode = childNodeOf(transport->getCrossfade());
+        mTimeSignatureNode = childNodeOf<TimeSignatureValueAtomNode>(transport->getTimeSignature());
+        mGrooveNode = childNodeOf<GrooveNode>(transport->getGroove());
+        mLinkNode = childNodeOf<AbletonLinkComponentNode>(transport->getAbletonLinkComponent());
+        mHelperNode = childNodeOf<EngineSharedMemoryHelperNode>(transport->getEngineSharedMemoryHelper());
 
         mPlaybackStartPosition = beatsToBeatTime(transport->getPlaybackStartTime());
         mCurrentBeatTime = mPlaybackStartPosition;
@@ -131,6 +150,23 @@ TransportNode::TransportNode(Transport* transport)
 TransportNode::~TransportNode() {
     delete mTempoNode;
     delete mCrossfadeNode;
+    delete mTimeSignatureNode;
+    delete mGrooveNode;
+    delete mLinkNode;
+    delete mHelperNode;
+}
+
+engine::TimeSignature TransportNode::firstSignature() const {
+    return TimeSignatureValueAtomNode::checked(mTimeSignatures[0]);
+}
+
+engine::BeatTime TransportNode::linkQuantumOf(engine::TimeSignature const& signature) {
+    double const quantum = AbletonLinkComponentNode::calculateQuantum(signature.getNumerator(), signature.getDenominator());
+    return std::max<engine::BeatTime>(engine::BeatTime(quantum * ONE_QUARTER_AS_DOUBLE), 1);
+}
+
+bool TransportNode::linkOnline() const {
+    return mLinkNode != nullptr && mLinkNode->isOnline();
 }
 
 preferences::AudioHostApiIoDevice* TransportNode::hostDevice() const {
@@ -171,6 +207,15 @@ void TransportNode::onMessage(unsigned int message, engine::Arguments const* arg
         mLoopStartTime = arguments->getDouble(0);
         break;
     case REQUEST_TRANSPORT_STOP:
+        if (mStartState == WAITING_FOR_LINK) {
+            // Still waiting for the Link start: the wait is cancelled, and nothing starts later.
+            mStartState = STOPPED;
+            if (mLinkNode)
+                mLinkNode->setStartState(AbletonLinkComponentNode::IDLE);
+            if (!mIsPreviewTransport)
+                reportToModel(REPORT_TRANSPORT_STOPPED);
+            break;
+        }
         requestTransportStop();
         break;
     case TRANSPORT_READY_TO_START:
@@ -240,8 +285,12 @@ void TransportNode::onMessage(unsigned int message, engine::Arguments const* arg
         mSyncSource = SYNC_MIDI_CLOCK;
         break;
     case SYNCHRONIZE_TO_ABLETON_LINK:
-        // Realigning to the Link session waits for the Link node, which this engine does not have yet.
         mSyncSource = SYNC_ABLETON_LINK;
+        if (mPlaying) {
+            mLinkResync = true;
+            if (mLinkNode)
+                mLinkNode->setStartState(AbletonLinkComponentNode::START_REQUESTED);
+        }
         break;
     default:
         break;
@@ -259,7 +308,7 @@ void TransportNode::setBeatTime(engine::BeatTime beatTime) {
 engine::BeatTime TransportNode::getBeatTimeOffsetForPreRoll() const {
     if (mPreRoll == 0)
         return 0;
-    return multiplySaturated(mPreRoll, mTimeSignatures[0].getBarLength());
+    return multiplySaturated(mPreRoll, firstSignature().getBarLength());
 }
 
 void TransportNode::startPlaying() {
@@ -293,6 +342,10 @@ void TransportNode::startPlaying() {
     mPlaying = true;
     mStarted = true;
 
+    engine::TimeSignature const signature = firstSignature();
+    engine::BeatTime const q = linkQuantumOf(signature);
+    mLinkOffset = mCurrentBeatTime - (mCurrentBeatTime - signature.getStartTime()) % q;
+
     fill(mDelayedBeatTimes, mCurrentBeatTime);
     fill(mDelayedSteadyBeatTimes, mSteadyBeatClock);
 }
@@ -310,8 +363,12 @@ void TransportNode::stopPlaying() {
 }
 
 void TransportNode::transportStarted() {
-    // Waiting for a Link start needs the Link node, which this engine does not have yet: every source
-    // starts at once.
+    if (mSyncSource == SYNC_ABLETON_LINK && mLinkNode != nullptr &&
+        mLinkNode->getStartState() == AbletonLinkComponentNode::IDLE) {
+        mLinkNode->setStartState(AbletonLinkComponentNode::START_REQUESTED);
+        mStartState = WAITING_FOR_LINK;
+        return;
+    }
     startPlaying();
     if (!mIsPreviewTransport)
         reportToModel(REPORT_TRANSPORT_STARTED);
@@ -330,6 +387,8 @@ void TransportNode::transportStarting() {
 void TransportNode::requestTransportStop() {
     if (!mPlaying)
         return;
+    if (mLinkNode)
+        mLinkNode->setStartState(AbletonLinkComponentNode::IDLE);
     if (preferences::AudioHostApiIoDevice* device = hostDevice())
         device->requestTransportStop(this);
     else
@@ -347,6 +406,8 @@ void TransportNode::beginRendering(engine::BeatTime start) {
     mBeatRemainder = 0;
     mJumped = true;
     mJumpedAt = 0;
+    if (mLinkNode)
+        mLinkNode->setStartState(AbletonLinkComponentNode::IDLE);
     startPlaying();
 }
 
@@ -363,7 +424,14 @@ void TransportNode::endRendering(engine::BeatTime end) {
 
 // ---- the chunk (audio thread) ----
 
-void TransportNode::processf(engine::Context const* context, int /*totalProcessingDelay*/) {
+void TransportNode::processf(engine::Context const* context, int totalProcessingDelay) {
+    if (mGrooveNode)
+        mGrooveNode->processf(context);
+    if (!mRendering && mSyncSource == SYNC_ABLETON_LINK && mLinkNode != nullptr) {
+        mLinkNode->processf(context, totalProcessingDelay, firstSignature());
+        if (mLinkNode->getStartState() == AbletonLinkComponentNode::READY && mStartState == WAITING_FOR_LINK)
+            transportStarted();
+    }
     calculateTempoArray(context);
     calculateBeatTimeArray(context);
     if (mPlaying && mStopAfterDuration > 0 && mElapsedBeatTime >= mStopAfterDuration) {
@@ -371,6 +439,8 @@ void TransportNode::processf(engine::Context const* context, int /*totalProcessi
             device->requestTransportStop(this);
         else
             transportStopped();
+        if (mLinkNode)
+            mLinkNode->setStartState(AbletonLinkComponentNode::IDLE);
     }
 }
 
@@ -378,13 +448,22 @@ double TransportNode::tempoNodeValueAt(unsigned int i) const {
     if (mTempoNode == nullptr)
         return DEFAULT_TEMPO;
     engine::AudioBuffer const* output = mTempoNode->getOutput();
-    return double(output->isCompressed() ? output->data()[0] : output->data()[i]);
+    double const tempo = double(output->isCompressed() ? output->data()[0] : output->data()[i]);
+    // A tempo atom that holds no usable tempo (a document without one reads 0) would stop the clock.
+    return tempo > 0.0 ? tempo : DEFAULT_TEMPO;
 }
 
 void TransportNode::calculateTempoArray(engine::Context const* context) {
     unsigned int const len = chunkLength(context);
+    bool const renderingWithLink = mRendering && mSyncSource == SYNC_ABLETON_LINK && linkOnline();
+    bool const fromLink = !mRendering && mSyncSource == SYNC_ABLETON_LINK && mLinkNode != nullptr;
     for (unsigned int i = 0; i < len; ++i) {
-        double tempo = tempoNodeValueAt(i);
+        if (renderingWithLink) {
+            mTempos[i] = mLinkNode->getSessionTempo();
+            mDelayedTempos.write(mTempos[i]);
+            continue;
+        }
+        double tempo = fromLink ? mLinkNode->getTempo(i) : tempoNodeValueAt(i);
         if (mFirstChunk)
             tempo = mIsPreviewTransport ? FIRST_CHUNK_PREVIEW_TEMPO : FIRST_CHUNK_TEMPO;
         mTempos[i] = tempo;
@@ -392,9 +471,8 @@ void TransportNode::calculateTempoArray(engine::Context const* context) {
     }
 }
 
-bool TransportNode::acceptsQueuedLaunchAt(engine::DetailedBeatTime const& /*position*/) const {
-    // The launch quantisation rules are not part of this engine yet: every tick boundary is accepted.
-    return true;
+bool TransportNode::acceptsQueuedLaunchAt(engine::DetailedBeatTime const& position) const {
+    return shouldTrigger(position, LAUNCH_QUANTIZATION_DEFAULT);
 }
 
 void TransportNode::calculateBeatTimeArray(engine::Context const* context) {
@@ -405,16 +483,41 @@ void TransportNode::calculateBeatTimeArray(engine::Context const* context) {
     mContinuousBeatTime = mCurrentBeatTime;
     mTickCount = 0;
 
+    bool const linkDrive = !mRendering && mSyncSource == SYNC_ABLETON_LINK && linkOnline();
+    engine::BeatTime const* linkBeats = linkDrive ? mLinkNode->getBeatTimes() : nullptr;
+
     if (mPlaying) {
         int64_t const divisor = std::max<int64_t>(int64_t(60.0 * context->getSampleRate()), 1);
         mBlockStep = 0;
+        if (linkDrive && mLinkResync) {
+            // The bars follow the session's quantum phase, at the alignment nearest the old position.
+            engine::TimeSignature const signature = firstSignature();
+            engine::BeatTime const q = linkQuantumOf(signature);
+            engine::BeatTime const pos = mCurrentBeatTime;
+            engine::BeatTime const base = pos - (pos - signature.getStartTime()) % q;
+            mLinkOffset = base + q;
+            while (linkBeats[0] + mLinkOffset > pos + q)
+                mLinkOffset -= q;
+            while (linkBeats[0] + mLinkOffset < pos - q)
+                mLinkOffset += q;
+            mLinkResync = false;
+            mJumped = true;
+            mJumpedAt = 0;
+            mJumpedFrom = pos;
+            mJumpedTo = linkBeats[0] + mLinkOffset;
+        }
         bool const wasRecording = mRecording;
         bool const wasWritingArrangerAutomation = mWriteArrangerAutomation;
         for (unsigned int i = 0; i < len; ++i) {
             int64_t const n = int64_t(ONE_QUARTER_AS_DOUBLE * mTempos[i]) + mBeatRemainder;
-            engine::BeatTime const step = n / divisor;
+            engine::BeatTime step = n / divisor;
             mBeatRemainder = n % divisor;
             engine::BeatTime pos = mCurrentBeatTime;
+            if (linkDrive) {
+                pos = linkBeats[i] + mLinkOffset;
+                mCurrentBeatTime = pos;
+                step = linkBeats[i + 1] - linkBeats[i];
+            }
             engine::BeatTime next = pos + step;
 
             engine::BeatTime const queued = mQueuedLaunchPosition;
@@ -426,7 +529,7 @@ void TransportNode::calculateBeatTimeArray(engine::Context const* context) {
                     int64_t const tpq = tpb * signature.getDenominator() / 4;
                     int64_t const t1 = ((next - queued) * tpq) >> 32;
                     int64_t const t0 = ((pos - queued) * tpq) >> 32;
-                    if (t1 != t0 && tpb > 0 && tpq > 0) {
+                    if (t1 != t0 && tpb > 0 && tpq > 0 && signature.getNumerator() > 0) {
                         int64_t const a = t1 < 0 ? -t1 : t1;
                         engine::DetailedBeatTime const boundary(
                                 a * ONE_QUARTER / tpq, int32_t((a / tpb) / signature.getNumerator()),
@@ -438,6 +541,8 @@ void TransportNode::calculateBeatTimeArray(engine::Context const* context) {
                     mJumped = true;
                     mJumpedAt = int32_t(i);
                     mJumpedFrom = mCurrentBeatTime;
+                    if (linkDrive)
+                        mLinkOffset += queued - pos;
                     mCurrentBeatTime = queued;
                     mJumpedTo = queued;
                     next = queued + step;
@@ -462,8 +567,43 @@ void TransportNode::calculateBeatTimeArray(engine::Context const* context) {
                 }
             }
 
-            // Loop wrap, punch in and out and the stop-after end of a recording follow the loop node,
-            // which the engine does not have yet.
+            if (mLoopNode != nullptr && !mJumped) {
+                engine::BeatTime const loopStart = mLoopNode->getLoopStart();
+                engine::BeatTime const loopLength = mLoopNode->getLoopLength();
+                engine::BeatTime const loopEnd = loopStart + loopLength;
+                bool wrapped = false;
+                if (mLoopNode->isLoopSwitchedOn() && !mRendering && pos >= loopEnd && mPreviousBeatTime < loopEnd &&
+                    !mStarted && mPreRollTarget == NO_BEAT_TIME) {
+                    wrapped = true;
+                    mJumped = true;
+                    mJumpedFromLoop = true;
+                    mJumpedAt = int32_t(i);
+                    pos = pos + loopStart - loopEnd;
+                    mCurrentBeatTime = pos;
+                    next = pos + step;
+                    if (linkDrive)
+                        mLinkOffset -= loopLength;
+                    mJumpedFrom = loopEnd;
+                    mJumpedTo = loopStart;
+                    if (mPunchIn && !mRecording) {
+                        mRecording = true;
+                        mRecordingStartedAt = int32_t(i);
+                    }
+                }
+                if (!wrapped) {
+                    if (mPunchIn && !mRecording && loopStart <= pos && pos < loopEnd) {
+                        mRecording = true;
+                        mRecordingStartedAt = int32_t(i);
+                    } else if (mPunchOut && mRecording && pos >= loopEnd) {
+                        mRecording = false;
+                        mRecordingStoppedAt = int32_t(i);
+                    }
+                }
+                if (mStopAfterDuration > 0 && mElapsedBeatTime >= mStopAfterDuration && mRecording) {
+                    mRecording = false;
+                    mRecordingStoppedAt = int32_t(i);
+                }
+            }
 
             mBeatTimes[i] = pos;
             mBeatIncrements[i] = step;
@@ -485,11 +625,14 @@ void TransportNode::calculateBeatTimeArray(engine::Context const* context) {
             reportBool(REPORT_WRITE_ARRANGER_AUTOMATION, mWriteArrangerAutomation);
     } else if (mStopped || mFirstChunk || mJumped) {
         // Stopped: the arrays change only when there is something new to show.
+        engine::TimeSignature const current = mTimeSignatureNode
+                                                      ? TimeSignatureValueAtomNode::checked(mTimeSignatureNode->getCurrentSignature())
+                                                      : engine::TimeSignature();
         for (unsigned int i = 0; i < len; ++i) {
             mBeatTimes[i] = mCurrentBeatTime;
             mContinuousBeatTimes[i] = mCurrentBeatTime;
             mBeatIncrements[i] = 0;
-            mTimeSignatures[i] = engine::TimeSignature();
+            mTimeSignatures[i] = current;
         }
         mContinuousBeatTimes[len] = mCurrentBeatTime;
         mBlockStep = 0;
@@ -498,11 +641,27 @@ void TransportNode::calculateBeatTimeArray(engine::Context const* context) {
 }
 
 void TransportNode::calculateTimeSignatureArray(engine::Context const* context) {
-    // Without a time-signature node the default signature is in force for every sample.
+    // Without a time-signature node the default signature is in force for every sample. Every signature
+    // is checked: an invalid one counts as the default at its start, so no later step divides by zero.
     unsigned int const len = chunkLength(context);
-    engine::TimeSignature const inForce;
-    for (unsigned int j = 0; j < len; ++j)
+    if (mTimeSignatureNode == nullptr) {
+        engine::TimeSignature const inForce;
+        for (unsigned int j = 0; j < len; ++j)
+            mTimeSignatures[j] = inForce;
+        return;
+    }
+    TimeSignatureValueAtomNode::Event const* events = mTimeSignatureNode->getEvents();
+    unsigned int const count = mTimeSignatureNode->isDisabled() ? 0 : mTimeSignatureNode->getEventCount();
+    engine::TimeSignature inForce = count > 0 ? events[0].signature : mTimeSignatureNode->getCurrentSignature();
+    inForce = TimeSignatureValueAtomNode::checked(inForce);
+    unsigned int next = 0;
+    for (unsigned int j = 0; j < len; ++j) {
+        while (next < count && int64_t(events[next].time) <= int64_t(j) * 256) {
+            inForce = TimeSignatureValueAtomNode::checked(events[next].signature);
+            ++next;
+        }
         mTimeSignatures[j] = inForce;
+    }
 }
 
 void TransportNode::calculateSteadyBeatTimeArray(engine::Context const* context) {
@@ -514,9 +673,18 @@ void TransportNode::calculateSteadyBeatTimeArray(engine::Context const* context)
 }
 
 void TransportNode::calculateAccentArray(engine::Context const* context) {
-    // Without a groove node the groove is off: no accents.
     unsigned int const len = chunkLength(context);
-    std::fill(mAccents, mAccents + len, 0.0f);
+    if (mGrooveNode == nullptr || !mGrooveNode->isGrooveEnabled()) {
+        std::fill(mAccents, mAccents + len, 0.0f);
+        return;
+    }
+    double const rate = mGrooveNode->getAccentRate();
+    double const phase = mGrooveNode->getAccentPhase(0);
+    double const amount = mGrooveNode->getAccentAmount(0);
+    for (unsigned int i = 0; i < len; ++i) {
+        double const beats = double(mBeatTimes[i] - mTimeSignatures[i].getStartTime()) / ONE_QUARTER_AS_DOUBLE;
+        mAccents[i] = float(amount * std::cos(2.0 * M_PI * rate * beats + 2.0 * M_PI * phase));
+    }
 }
 
 void TransportNode::calculateBeattimeTicks(engine::Context const* context, int index) {
@@ -597,8 +765,13 @@ void TransportNode::applyContext(engine::Context const* source, engine::Context*
     target->setBeatTimeArray(mBeatTimes, mContinuousBeatTimes, mSteadyBeatTimes);
     target->setBeatTimeDiffArray(mBeatIncrements, mBlockStep);
     target->setBeatTimeTicks(mTicks, mTickCount);
-    // The groove, and with it the shuffle, is off without a groove node.
-    target->setShuffleSettings(0.0, 0.0);
+    if (mGrooveNode != nullptr && mGrooveNode->isGrooveEnabled())
+        target->setShuffleSettings(mGrooveNode->getShuffleAmount(0), mGrooveNode->getShuffleRate());
+    else
+        target->setShuffleSettings(0.0, 0.0);
+    if (mLoopNode != nullptr)
+        target->setLoop(mLoopNode->isLoopSwitchedOn(), mLoopNode->getLoopStart(),
+                        mLoopNode->getLoopStart() + mLoopNode->getLoopLength());
     target->setTotalProcessingDelay(totalProcessingDelay);
     target->setAccentArray(mAccents);
     target->setDelayedBufferPointers(&mDelayedBeatTimes, &mDelayedBeatIncrements, &mDelayedSteadyBeatTimes,
@@ -620,6 +793,8 @@ void TransportNode::applyContext(engine::Context const* source, engine::Context*
 }
 
 void TransportNode::modifyContextFromAutomationPlayback(engine::Context* context) {
+    if (mTimeSignatureNode != nullptr && !mTimeSignatureNode->isDisabled())
+        mTimeSignatureNode->processf(context);
     calculateTimeSignatureArray(context);
     mTickCount = 0;
     if (mPlaying)
@@ -633,8 +808,20 @@ void TransportNode::afterProcess(engine::Context const* context) {
         if (child)
             child->process(context);
     }
+    unsigned int const chunk = chunkLength(context);
+    if (void* readout = mHelperNode ? mHelperNode->getAddress(READOUT_BYTES) : nullptr) {
+        int32_t const delay = std::max(context->getTotalProcessingDelay(), 0);
+        double const heard = double(mDelayedBeatTimes.getDelayed(delay)) / ONE_QUARTER_AS_DOUBLE;
+        engine::TimeSignature const last = chunk > 0 ? mTimeSignatures[chunk - 1] : engine::TimeSignature();
+        double const q = AbletonLinkComponentNode::calculateQuantum(last.getNumerator(), last.getDenominator());
+        double x = double(mCurrentBeatTime) / ONE_QUARTER_AS_DOUBLE;
+        if (mSyncSource == SYNC_ABLETON_LINK)
+            x = linkOnline() && chunk > 0 ? double(mLinkNode->getBeatTimes()[chunk - 1]) / ONE_QUARTER_AS_DOUBLE : 0.0;
+        double const values[2] = {heard, std::fmod(x, q) / q};
+        std::memcpy(readout, values, sizeof(values));
+    }
     if (mPlaying) {
-        unsigned int const len = chunkLength(context);
+        unsigned int const len = chunk;
         double const rate = context->getSampleRate();
         // The chunk's events were cleared when they were published; the context still carries them.
         if (context->hasTransportJumpedFromLoop())

@@ -10,9 +10,9 @@
 // fixed at the largest chunk and the rings are made at construction. Owns the nodes of its tempo and
 // crossfade atoms when those atoms have nodes.
 //
-// Children without node classes in this engine yet (time signature, groove, MIDI clock follower, Link,
-// shared-memory helper, loop) are absent: the default signature, no accents and no shuffle, the node's
-// own tempo as the only tempo source, no readout and no loop.
+// Owns the nodes of its tempo, crossfade and time-signature atoms, its groove, its Link component and its
+// shared-memory helper when those have nodes. The MIDI clock follower has no node in this engine yet: with
+// MIDI clock as sync source the tempo atom drives the tempo. The loop node is attached, not owned.
 #pragma once
 
 #include "src/main/cpp/core/Context.h"
@@ -33,7 +33,12 @@ class AudioHostApiIoDevice;
 
 namespace mvr::core {
 
+class AbletonLinkComponentNode;
+class CueMarkerTimelineNode;
 class DecimalValueAtomNode;
+class EngineSharedMemoryHelperNode;
+class GrooveNode;
+class TimeSignatureValueAtomNode;
 class Transport;
 
 // Twice the engine's sample rate, truncated: the length of each delay ring.
@@ -134,6 +139,9 @@ public:
     bool isPreviewTransport() const { return mIsPreviewTransport; }
     void setAutomationWriteMode(int mode) { mAutomationWriteMode = mode; }
     void setWriteAutomation(bool write) { mWriteArrangerAutomation = write; }
+    void setLoopNode(CueMarkerTimelineNode* loop) { mLoopNode = loop; }
+    // Bytes of the readout: the beat position at the output and the phase in the Link quantum.
+    static constexpr uint64_t READOUT_BYTES = 2 * sizeof(double);
 
     // Read-outs of the state, for the root node, the devices and the tests.
     int32_t getStartState() const { return mStartState; }
@@ -166,6 +174,15 @@ public:
     engine::TypedDelay<char> const& getDelayedStateFlags() const { return mDelayedStateFlags; }
     engine::TypedDelay<double> const& getDelayedTempos() const { return mDelayedTempos; }
     DecimalValueAtomNode* getTempoNode() const { return mTempoNode; }
+    TimeSignatureValueAtomNode* getTimeSignatureNode() const { return mTimeSignatureNode; }
+    GrooveNode* getGrooveNode() const { return mGrooveNode; }
+    AbletonLinkComponentNode* getLinkNode() const { return mLinkNode; }
+    EngineSharedMemoryHelperNode* getSharedMemoryHelperNode() const { return mHelperNode; }
+    float const* getAccents() const { return mAccents; }
+    engine::BeatTime const* getContinuousBeatTimes() const { return mContinuousBeatTimes; }
+    engine::BeatTime getLinkOffset() const { return mLinkOffset; }
+    bool isLinkResyncPending() const { return mLinkResync; }
+    bool isRecordingStartedAtSet() const { return mRecordingStartedAt >= 0; }
 
 private:
     // The device that carries the start and stop handshake; null when the engine's device is not a host
@@ -178,8 +195,19 @@ private:
     void reportBool(unsigned int report, bool value);
     void reportToModel(unsigned int report);
 
+    // The signature of the chunk's first sample, as pre-roll and Link use it.
+    engine::TimeSignature firstSignature() const;
+    // q for the signature, in BeatTime; never below one quarter note.
+    static engine::BeatTime linkQuantumOf(engine::TimeSignature const& signature);
+    bool linkOnline() const;
+
     DecimalValueAtomNode* mTempoNode = nullptr;
     DecimalValueAtomNode* mCrossfadeNode = nullptr;
+    TimeSignatureValueAtomNode* mTimeSignatureNode = nullptr;
+    GrooveNode* mGrooveNode = nullptr;
+    AbletonLinkComponentNode* mLinkNode = nullptr;
+    EngineSharedMemoryHelperNode* mHelperNode = nullptr;
+    CueMarkerTimelineNode* mLoopNode = nullptr;
 
     int32_t mDelayCapacity;
     int32_t mSyncSource = SYNC_HOST;
@@ -234,6 +262,8 @@ private:
     bool mWriteArrangerAutomation = false;
     bool mWriteClipLauncherAutomation = false;
     bool mIsPreviewTransport = false;
+    engine::BeatTime mLinkOffset = 0;
+    bool mLinkResync = false;
     engine::TypedDelay<engine::BeatTime> mDelayedBeatTimes;
     engine::TypedDelay<engine::BeatTime> mDelayedBeatIncrements;
     engine::TypedDelay<engine::BeatTime> mDelayedSteadyBeatTimes;

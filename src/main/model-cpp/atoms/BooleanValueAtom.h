@@ -1,0 +1,18 @@
+// A switch parameter. Object-manager thread only.
+#pragma once
+
+#include "model-gen/mavro_core/BooleanValueAtomBase.h"
+
+namespace mvr::core {
+
+class BooleanValueAtom : public BooleanValueAtomBase {
+public:
+    BooleanValueAtom() = default;
+    ~BooleanValueAtom() override = default;
+
+    // Stored when different; message 2 either way.
+    void doSetValue(bool value) override;
+    EngineObjectNode* doCreateNode() override;
+};
+
+} // namespace mvr::core

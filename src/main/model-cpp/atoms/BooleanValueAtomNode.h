@@ -1,0 +1,25 @@
+// The engine side of a switch parameter. Built on the object-manager thread; audio thread afterwards.
+#pragma once
+
+#include "src/main/model-cpp/atoms/ValueAtomNode.h"
+
+namespace mvr::core {
+
+class BooleanValueAtom;
+
+class alignas(64) BooleanValueAtomNode : public ValueAtomNode {
+public:
+    explicit BooleanValueAtomNode(BooleanValueAtom const* atom);
+
+    void onMessage(unsigned int message, engine::Arguments const* arguments) override;
+    engine::ProcessableAndProcessFunc chooseProcessFunc(engine::ProcessableOptions* options) override;
+
+    void processf(engine::Context const* context);
+    bool getValue() const { return mValue; }
+    void setBooleanValue(bool value) { mValue = value; }
+
+private:
+    bool mValue = false;
+};
+
+} // namespace mvr::core

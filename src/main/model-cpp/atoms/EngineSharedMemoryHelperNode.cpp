@@ -1,0 +1,19 @@
+#include "src/main/model-cpp/atoms/EngineSharedMemoryHelperNode.h"
+
+#include "base/core/SharedMemory.h"
+#include "src/main/cpp/core/Arguments.h"
+#include "src/main/model-cpp/atoms/EngineSharedMemoryHelper.h"
+
+namespace mvr::core {
+
+void EngineSharedMemoryHelperNode::onMessage(unsigned int message, engine::Arguments const* arguments) {
+    if (message != EngineSharedMemoryHelper::SET_ADDRESS || arguments == nullptr || arguments->getCount() < 2)
+        return;
+    void* const address = arguments->getPointer(0);
+    if (mAddress != nullptr && mAddress != address && base::core::engineSharedMemoryClient.get() != nullptr)
+        base::core::SharedMemoryClient::markAsNoLongerUsed(mAddress);
+    mAddress = address;
+    mAvailable = address != nullptr && arguments->getInt64(1) > 0 ? uint64_t(arguments->getInt64(1)) : 0;
+}
+
+} // namespace mvr::core

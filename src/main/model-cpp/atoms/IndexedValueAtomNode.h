@@ -1,0 +1,30 @@
+// The engine side of a value chosen from a list: the index of the chosen item, within 0 .. items - 1.
+// Built on the object-manager thread; audio thread afterwards.
+#pragma once
+
+#include "src/main/model-cpp/atoms/ValueAtomNode.h"
+
+namespace mvr::core {
+
+class IndexedValueAtom;
+
+class alignas(64) IndexedValueAtomNode : public ValueAtomNode {
+public:
+    explicit IndexedValueAtomNode(IndexedValueAtom const* atom);
+
+    void onMessage(unsigned int message, engine::Arguments const* arguments) override;
+    engine::ProcessableAndProcessFunc chooseProcessFunc(engine::ProcessableOptions* options) override;
+
+    void processf(engine::Context const* context);
+    // The index in force (-1 when the model's id names no item).
+    int32_t getValue() const { return mValue; }
+    // Values outside the item list are kept as they come; readers treat unknown indices as their default.
+    void setIntegerValue(int32_t value) { mValue = value; }
+    int32_t getMax() const { return mMax; }
+
+private:
+    int32_t mValue = 0;
+    int32_t mMax = 0;
+};
+
+} // namespace mvr::core

@@ -1,0 +1,95 @@
+#include "src/main/model-cpp/atoms/ValueAtomNode.h"
+
+#include "src/main/cpp/core/Arguments.h"
+#include "src/main/model-cpp/atoms/EngineSharedMemoryHelper.h"
+#include "src/main/model-cpp/atoms/ValueAtom.h"
+
+namespace mvr::core {
+
+ValueAtomNode::ValueAtomNode(ValueAtom const* atom) : AbstractAtomNode(atom) {
+    if (atom == nullptr) {
+        setFlag(AUTOMATION_ALLOWED, true);
+        return;
+    }
+    setFlag(MANUAL_OVERRIDE, atom->getIsManualOverride());
+    setFlag(HAS_TRACK_AUTOMATION, atom->getHasTrackAutomation());
+    setFlag(PLAYING_CLIP_AUTOMATION, atom->getIsPlayingClipAutomation());
+    setFlag(AUTOMATION_ALLOWED, atom->getAllowAutomation());
+    mAlignmentDelay = atom->getAutomationPlaybackTimeAlignmentDelay();
+    if (auto* helper = dynamic_cast<EngineSharedMemoryHelper*>(atom->getEngineSharedMemoryHelper())) {
+        if (helper->hasNode()) {
+            mHelper = dynamic_cast<EngineSharedMemoryHelperNode*>(helper->getNode());
+        } else {
+            mHelper = new EngineSharedMemoryHelperNode(helper, helper->getAddress(), helper->getAvailableBytes());
+            mOwnsHelper = true;
+            EngineObject::assignNodeCreatedInPlace(helper, mHelper);
+        }
+    }
+}
+
+ValueAtomNode::~ValueAtomNode() {
+    if (mOwnsHelper)
+        delete mHelper;
+}
+
+void ValueAtomNode::setManualOverride(bool on) {
+    if (on == getManualOverride() || !isAutomationAllowed())
+        return;
+    setFlag(MANUAL_OVERRIDE, on);
+    sendMessage(ValueAtom::REPORT_MANUAL_OVERRIDE, engine::Arguments::createWithBool(on));
+    clearCachedValue();
+}
+
+void ValueAtomNode::setIsPlayingClipLauncherAutomation(bool on) {
+    if (on == isPlayingClipLauncherAutomation())
+        return;
+    sendMessage(ValueAtom::REPORT_PLAYING_CLIP_AUTOMATION, engine::Arguments::createWithBool(on));
+    setFlag(PLAYING_CLIP_AUTOMATION, on);
+}
+
+void ValueAtomNode::startProcessing() {
+    AbstractAtomNode::startProcessing();
+    mProcessing = true;
+    setFlag(FIRST_BLOCK_PENDING, true);
+}
+
+void ValueAtomNode::stopProcessing() {
+    mProcessing = false;
+    AbstractAtomNode::stopProcessing();
+}
+
+void ValueAtomNode::onMessage(unsigned int message, engine::Arguments const* arguments) {
+    bool const hasArgument = arguments != nullptr && arguments->getCount() > 0;
+    switch (message) {
+    case ValueAtom::SET_HAS_TRACK_AUTOMATION:
+        if (hasArgument)
+            setFlag(HAS_TRACK_AUTOMATION, arguments->getBool(0));
+        return;
+    case ValueAtom::RESTORE_AUTOMATION_CONTROL:
+        setManualOverride(false);
+        return;
+    case ValueAtom::STARTED_ADJUSTING:
+    case ValueAtom::FINISHED_ADJUSTING:
+        // Finishing an adjustment tells the track recorder, which value nodes do not know yet.
+        return;
+    case ValueAtom::SET_AUTOMATION_DELAY:
+        if (hasArgument) {
+            mAlignmentDelay = arguments->getInt(0);
+            onAutomationDelayChanged();
+        }
+        return;
+    case OBSERVED_CHANGED:
+        if (hasArgument && mHelper != nullptr)
+            mHelper->setObserved(arguments->getBool(0));
+        return;
+    case ValueAtom::SET_ALLOW_AUTOMATION:
+        if (hasArgument)
+            setFlag(AUTOMATION_ALLOWED, arguments->getBool(0));
+        return;
+    default:
+        AbstractAtomNode::onMessage(message, arguments);
+        return;
+    }
+}
+
+} // namespace mvr::core

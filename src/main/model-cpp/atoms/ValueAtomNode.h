@@ -1,0 +1,74 @@
+// What every value node shares: the automation flags (manual override, track automation, automation being
+// written, automation allowed), the automation alignment delay and the shared-memory location of the
+// displayed value, with the messages of the value atoms that set them. The typed nodes (decimal, indexed,
+// boolean, time signature) hold the value and publish it to the processors that read it.
+//
+// Built on the object-manager thread from its atom; audio thread afterwards. Nothing here allocates.
+#pragma once
+
+#include "src/main/model-cpp/atoms/EngineSharedMemoryHelperNode.h"
+#include "src/main/model-cpp/component/AbstractAtomNode.h"
+
+#include <cstdint>
+
+namespace mvr::core {
+
+class ValueAtom;
+
+class ValueAtomNode : public AbstractAtomNode {
+public:
+    // Bits of the flag byte.
+    static constexpr uint8_t MANUAL_OVERRIDE = 0x01;
+    static constexpr uint8_t HAS_TRACK_AUTOMATION = 0x02;
+    static constexpr uint8_t WRITING_AUTOMATION = 0x04;
+    static constexpr uint8_t HAS_MODULATION = 0x08;
+    static constexpr uint8_t HAS_POLYPHONIC_MODULATION = 0x10;
+    static constexpr uint8_t FIRST_BLOCK_PENDING = 0x20;
+    static constexpr uint8_t PLAYING_CLIP_AUTOMATION = 0x40;
+    static constexpr uint8_t AUTOMATION_ALLOWED = 0x80;
+    // From the embedded shared-memory helper: bool observed.
+    static constexpr unsigned int OBSERVED_CHANGED = 18;
+
+    // `atom` may be null (a node built in place with no model atom behind it).
+    explicit ValueAtomNode(ValueAtom const* atom);
+    ~ValueAtomNode() override;
+
+    void onMessage(unsigned int message, engine::Arguments const* arguments) override;
+    void startProcessing() override;
+    void stopProcessing() override;
+
+    bool getManualOverride() const { return (mFlags & MANUAL_OVERRIDE) != 0; }
+    // Only when automation is allowed: stores the state, reports it and forgets the cached value.
+    void setManualOverride(bool on);
+    void restoreAutomationControl() { setManualOverride(false); }
+    bool hasTrackAutomation() const { return (mFlags & HAS_TRACK_AUTOMATION) != 0; }
+    bool isAutomationAllowed() const { return (mFlags & AUTOMATION_ALLOWED) != 0; }
+    bool isWritingAutomation() const { return (mFlags & WRITING_AUTOMATION) != 0; }
+    void setWritingAutomation(bool on) { setFlag(WRITING_AUTOMATION, on); }
+    void setIsPlayingClipLauncherAutomation(bool on);
+    bool isPlayingClipLauncherAutomation() const { return (mFlags & PLAYING_CLIP_AUTOMATION) != 0; }
+    int32_t getAutomationDelay() const { return mAlignmentDelay; }
+    uint8_t getFlags() const { return mFlags; }
+    // Between startProcessing and stopProcessing.
+    bool isProcessing() const { return mProcessing; }
+
+    // The record of the displayed value, when `bytes` fit there; else null.
+    void* getSharedMemoryValueLocation(uint64_t bytes) const { return mHelper ? mHelper->getAddress(bytes) : nullptr; }
+
+protected:
+    // Forget the value last reported to the model.
+    virtual void clearCachedValue() {}
+    // The typed node's automation delay has changed.
+    virtual void onAutomationDelayChanged() {}
+    void setFlag(uint8_t flag, bool on) { mFlags = on ? uint8_t(mFlags | flag) : uint8_t(mFlags & ~flag); }
+
+private:
+    uint8_t mFlags = FIRST_BLOCK_PENDING;
+    int32_t mAlignmentDelay = 0;
+    bool mProcessing = false;
+    // The node of the atom's helper; owned here when this node made it.
+    EngineSharedMemoryHelperNode* mHelper = nullptr;
+    bool mOwnsHelper = false;
+};
+
+} // namespace mvr::core
