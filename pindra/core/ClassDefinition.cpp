@@ -30,6 +30,8 @@
 #include "pindra/io/SerializationFormat.h"
 #include "pindra/io/TypeIdentifier.h"
 
+#include <algorithm>
+
 namespace pindra::core {
 
 using base::core::SmartPtr;
@@ -44,6 +46,13 @@ constexpr size_t RESERVED_MEMBER_COUNT = 64;
 template <typename Kind>
 Kind* asKind(MemberDefinition* member) {
     return dynamic_cast<Kind*>(member);
+}
+
+// The first entry of a table sorted by id whose id is not below `id`.
+template <typename Table>
+auto lowerBoundById(Table& table, int32_t id) {
+    return std::lower_bound(table.begin(), table.end(), id,
+                            [](auto const& entry, int32_t key) { return entry.first < key; });
 }
 
 } // namespace
@@ -96,7 +105,8 @@ PropertyDefinition* ClassDefinition::getPropertyDefinition(String const& name) c
 }
 
 PropertyDefinition* ClassDefinition::getPropertyDefinition(int32_t id) const {
-    return asKind<PropertyDefinition>(getMemberDefinition(id));
+    auto found = lowerBoundById(mPropertiesById, id);
+    return found != mPropertiesById.end() && found->first == id ? found->second : nullptr;
 }
 
 PropertyDefinition* ClassDefinition::getPropertyDefinition(pindra::io::PropertyIdentifier const& identifier) const {
@@ -152,8 +162,8 @@ SmartPtr<ModelObject> ClassDefinition::readObjectContents(pindra::io::ObjectInpu
     object->afterAllocation();
     readInfo->startedReadingObject(object.get(), const_cast<ClassDefinition*>(this));
     while (!input->isEndOfObject()) {
-        pindra::io::PropertyIdentifier identifier = input->readPropertyBegin();
-        PropertyDefinition* property = getPropertyDefinition(identifier);
+        // The identifier holds only until the value is read (a nested object reads its own).
+        PropertyDefinition* property = getPropertyDefinition(input->readPropertyBegin());
         pindra::io::TypeIdentifier* type = input->readPropertyValueType();
         if (property && options->shouldReadProperty(property)) {
             readInfo->propertyOfObjectWasRead(property);
@@ -344,9 +354,20 @@ void ClassDefinition::addMember(MemberDefinition* member) {
     member->setClassDefinition(this);
     mMemberDefinitions.emplace_back(member);
     mMembersByName[name] = member;
-    if (member->getId() != 0)
-        mMembersById[member->getId()] = member;
-    if (auto* property = asKind<PropertyDefinition>(member))
+    auto* property = asKind<PropertyDefinition>(member);
+    if (int32_t const id = member->getId(); id != 0) {
+        mMembersById[id] = member;
+        // A later member with the same id takes over, whatever its kind.
+        auto entry = lowerBoundById(mPropertiesById, id);
+        bool const present = entry != mPropertiesById.end() && entry->first == id;
+        if (property && present)
+            entry->second = property;
+        else if (property)
+            mPropertiesById.insert(entry, {id, property});
+        else if (present)
+            mPropertiesById.erase(entry);
+    }
+    if (property)
         mPropertyDefinitions.push_back(property);
     if (auto* attribute = asKind<AttributeDefinition>(member)) {
         mAttributeDefinitions.push_back(attribute);

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <map>
+#include <utility>
 #include <vector>
 
 namespace base::core {
@@ -181,6 +182,9 @@ private:
     std::vector<base::core::SmartPtr<MemberDefinition>> mMemberDefinitions;
     std::map<base::core::String, MemberDefinition*> mMembersByName;
     std::map<int32_t, MemberDefinition*> mMembersById;
+    // The property definitions among mMembersById, sorted by id: readers look every property up by id,
+    // and a small sorted table needs no test of the member's kind.
+    std::vector<std::pair<int32_t, PropertyDefinition*>> mPropertiesById;
     std::vector<PropertyDefinition*> mPropertyDefinitions;
     std::vector<AttributeDefinition*> mAttributeDefinitions;
     std::vector<RelationshipDefinition*> mRelationshipDefinitions;

@@ -237,7 +237,7 @@ bool CompactBinaryObjectInput::isEndOfObject() const {
     return mCursors.empty() || mCursors.top()->isEndOfObject();
 }
 
-pindra::io::PropertyIdentifier CompactBinaryObjectInput::readPropertyBegin() {
+pindra::io::PropertyIdentifier const& CompactBinaryObjectInput::readPropertyBegin() {
     if (isEndOfObject())
         QUENDA_ILLEGAL_STATE("readPropertyBegin after the last property of an object");
     CurrentPropertyDefinition* cursor = mCursors.top();

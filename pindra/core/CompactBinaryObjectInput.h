@@ -60,7 +60,8 @@ public:
     bool isEndOfMap() const override { return mEndOfMap; }
     bool isEndOfObject() const override;
     // Reads nothing: the next property of the open object's class.
-    pindra::io::PropertyIdentifier readPropertyBegin() override;
+    // The definition's own identifier.
+    pindra::io::PropertyIdentifier const& readPropertyBegin() override;
     void readPropertyEnd() override {}
     void readObjectListBegin() override;
     bool isEndOfObjectList() const override;
