@@ -105,6 +105,10 @@ PropertyDefinition* ClassDefinition::getPropertyDefinition(String const& name) c
 }
 
 PropertyDefinition* ClassDefinition::getPropertyDefinition(int32_t id) const {
+    if (!mPropertiesByIdOffset.empty()) {
+        auto const offset = static_cast<uint64_t>(static_cast<int64_t>(id) - mFirstPropertyId);
+        return offset < mPropertiesByIdOffset.size() ? mPropertiesByIdOffset[offset] : nullptr;
+    }
     auto found = lowerBoundById(mPropertiesById, id);
     return found != mPropertiesById.end() && found->first == id ? found->second : nullptr;
 }
@@ -366,6 +370,7 @@ void ClassDefinition::addMember(MemberDefinition* member) {
             mPropertiesById.insert(entry, {id, property});
         else if (present)
             mPropertiesById.erase(entry);
+        indexPropertiesById();
     }
     if (property)
         mPropertyDefinitions.push_back(property);
@@ -378,6 +383,22 @@ void ClassDefinition::addMember(MemberDefinition* member) {
     } else if (auto* operation = asKind<OperationDefinition>(member)) {
         mOperationDefinitions.push_back(operation);
     }
+}
+
+void ClassDefinition::indexPropertiesById() {
+    // Direct indexing pays while the table stays small next to the number of properties.
+    constexpr int64_t MIN_SPAN = 64;
+    mPropertiesByIdOffset.clear();
+    if (mPropertiesById.empty())
+        return;
+    int64_t const first = mPropertiesById.front().first;
+    int64_t const span = int64_t(mPropertiesById.back().first) - first + 1;
+    if (span > std::max<int64_t>(MIN_SPAN, 4 * static_cast<int64_t>(mPropertiesById.size())))
+        return;
+    mFirstPropertyId = static_cast<int32_t>(first);
+    mPropertiesByIdOffset.assign(static_cast<size_t>(span), nullptr);
+    for (auto const& [id, property] : mPropertiesById)
+        mPropertiesByIdOffset[static_cast<size_t>(int64_t(id) - first)] = property;
 }
 
 void ClassDefinition::setStopReducingOperationDefinition(OperationDefinition* operation,

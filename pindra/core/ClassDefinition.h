@@ -172,6 +172,7 @@ public:
 
 private:
     Model* modelForReading() const;
+    void indexPropertiesById();
     void skipValue(pindra::io::ObjectInput* input, ReadOptions* options, ReadInfo* readInfo,
                    pindra::io::TypeIdentifier* type) const;
 
@@ -185,6 +186,10 @@ private:
     // The property definitions among mMembersById, sorted by id: readers look every property up by id,
     // and a small sorted table needs no test of the member's kind.
     std::vector<std::pair<int32_t, PropertyDefinition*>> mPropertiesById;
+    // The same indexed by id - mFirstPropertyId when the ids lie close together (the usual case), else
+    // empty and the sorted table is searched.
+    std::vector<PropertyDefinition*> mPropertiesByIdOffset;
+    int32_t mFirstPropertyId = 0;
     std::vector<PropertyDefinition*> mPropertyDefinitions;
     std::vector<AttributeDefinition*> mAttributeDefinitions;
     std::vector<RelationshipDefinition*> mRelationshipDefinitions;

@@ -65,6 +65,9 @@ private:
     std::vector<base::core::SmartPtr<ModelObject>> mObjects;
     // Per level, reused from one object to the next.
     std::vector<std::vector<PropertyDefinition*>> mUnreadProperties;
+    // Where the entry after the last one cleared lies: readers that take the properties in their order
+    // find each at once there. Only a hint (checked before use), so a nested object may move it.
+    size_t mUnreadHint = 0;
     std::vector<ModelObject*> mObjectsBeingRead;
     int32_t mLevel = -1;
 };
