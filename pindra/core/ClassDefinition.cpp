@@ -48,6 +48,11 @@ Kind* asKind(MemberDefinition* member) {
     return dynamic_cast<Kind*>(member);
 }
 
+// Fibonacci hashing: member ids of a class are often consecutive, and this spreads them evenly.
+size_t slotOfId(int32_t id, size_t mask) {
+    return static_cast<size_t>((static_cast<uint32_t>(id) * 2654435769u) >> 8) & mask;
+}
+
 // The first entry of a table sorted by id whose id is not below `id`.
 template <typename Table>
 auto lowerBoundById(Table& table, int32_t id) {
@@ -105,12 +110,16 @@ PropertyDefinition* ClassDefinition::getPropertyDefinition(String const& name) c
 }
 
 PropertyDefinition* ClassDefinition::getPropertyDefinition(int32_t id) const {
-    if (!mPropertiesByIdOffset.empty()) {
-        auto const offset = static_cast<uint64_t>(static_cast<int64_t>(id) - mFirstPropertyId);
-        return offset < mPropertiesByIdOffset.size() ? mPropertiesByIdOffset[offset] : nullptr;
+    if (id == 0 || mPropertySlots.empty())
+        return nullptr;
+    size_t const mask = mPropertySlots.size() - 1;
+    for (size_t slot = slotOfId(id, mask);; slot = (slot + 1) & mask) {
+        PropertySlot const& entry = mPropertySlots[slot];
+        if (entry.id == id)
+            return entry.property;
+        if (entry.id == 0)
+            return nullptr;
     }
-    auto found = lowerBoundById(mPropertiesById, id);
-    return found != mPropertiesById.end() && found->first == id ? found->second : nullptr;
 }
 
 PropertyDefinition* ClassDefinition::getPropertyDefinition(pindra::io::PropertyIdentifier const& identifier) const {
@@ -386,19 +395,17 @@ void ClassDefinition::addMember(MemberDefinition* member) {
 }
 
 void ClassDefinition::indexPropertiesById() {
-    // Direct indexing pays while the table stays small next to the number of properties.
-    constexpr int64_t MIN_SPAN = 64;
-    mPropertiesByIdOffset.clear();
-    if (mPropertiesById.empty())
-        return;
-    int64_t const first = mPropertiesById.front().first;
-    int64_t const span = int64_t(mPropertiesById.back().first) - first + 1;
-    if (span > std::max<int64_t>(MIN_SPAN, 4 * static_cast<int64_t>(mPropertiesById.size())))
-        return;
-    mFirstPropertyId = static_cast<int32_t>(first);
-    mPropertiesByIdOffset.assign(static_cast<size_t>(span), nullptr);
-    for (auto const& [id, property] : mPropertiesById)
-        mPropertiesByIdOffset[static_cast<size_t>(int64_t(id) - first)] = property;
+    size_t slots = 8;
+    while (slots < 2 * mPropertiesById.size())
+        slots *= 2;
+    mPropertySlots.assign(slots, PropertySlot());
+    size_t const mask = slots - 1;
+    for (auto const& [id, property] : mPropertiesById) {
+        size_t slot = slotOfId(id, mask);
+        while (mPropertySlots[slot].id != 0)
+            slot = (slot + 1) & mask;
+        mPropertySlots[slot] = {id, property};
+    }
 }
 
 void ClassDefinition::setStopReducingOperationDefinition(OperationDefinition* operation,

@@ -186,10 +186,13 @@ private:
     // The property definitions among mMembersById, sorted by id: readers look every property up by id,
     // and a small sorted table needs no test of the member's kind.
     std::vector<std::pair<int32_t, PropertyDefinition*>> mPropertiesById;
-    // The same indexed by id - mFirstPropertyId when the ids lie close together (the usual case), else
-    // empty and the sorted table is searched.
-    std::vector<PropertyDefinition*> mPropertiesByIdOffset;
-    int32_t mFirstPropertyId = 0;
+    // The same as an open-addressed hash table (a power of two of slots, at most half used; id 0 marks a
+    // free slot), which the lookup by id probes.
+    struct PropertySlot {
+        int32_t id = 0;
+        PropertyDefinition* property = nullptr;
+    };
+    std::vector<PropertySlot> mPropertySlots;
     std::vector<PropertyDefinition*> mPropertyDefinitions;
     std::vector<AttributeDefinition*> mAttributeDefinitions;
     std::vector<RelationshipDefinition*> mRelationshipDefinitions;

@@ -47,10 +47,8 @@ ModelObject* ReadInfo::getObjectWithId(int index) const {
     return mObjects[static_cast<size_t>(index) - 1].get();
 }
 
-std::vector<PropertyDefinition*>& ReadInfo::getPropertiesNotReadAtThisStackLevelList() {
-    size_t level = mLevel < 0 ? 0 : static_cast<size_t>(mLevel);
-    if (mUnreadProperties.size() <= level)
-        mUnreadProperties.resize(level + 1);
+std::vector<PropertyDefinition*>& ReadInfo::growUnreadProperties(size_t level) {
+    mUnreadProperties.resize(level + 1);
     return mUnreadProperties[level];
 }
 
