@@ -11,7 +11,8 @@
 // compare-and-swap on the count, one atomic OR or AND per bitmap word). Each thread's searches start where
 // its last one stopped, so threads work in different parts of the bitmap. A thread's stacks live in the
 // pools, in one of MAX_CACHED_THREADS slots the thread claims on its first use of a pool (no system call,
-// no heap); when the thread ends, its stacks go back to the bitmaps and the slot becomes free. Threads
+// no heap); when the thread ends, its stacks in the six process-wide pools go back to the bitmaps and the
+// slot becomes free (the stack of a pool made directly stays for the next thread in that slot). Threads
 // beyond that many, and smaller pools, take every block from the bitmap directly.
 //
 // Pools are set up once at start-up (initializeStaticAllocatorSize) before any other thread uses them;
