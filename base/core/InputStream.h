@@ -175,6 +175,12 @@ public:
     size_t readBytes(uint8_t* dst, size_t maxCount) override;
     bool isEndOfStream() const { return mPosition >= mLength; }
     size_t getPosition() const { return mPosition; }
+    // The next `count` bytes where they lie, or null when fewer are left; advance(count) then moves past
+    // them. Lets a reader that knows this stream take small values without a copy per value.
+    uint8_t const* peekBytes(size_t count) const noexcept {
+        return mLength - mPosition >= count ? mData + mPosition : nullptr;
+    }
+    void advance(size_t count) noexcept { mPosition += count; }
 
 private:
     uint8_t const* mData;
@@ -189,6 +195,12 @@ public:
         : AbstractInputStream(encoding, mode), mBytes(bytes) {}
     size_t readBytes(uint8_t* dst, size_t maxCount) override;
     bool isEndOfStream() const { return mPosition >= mBytes->size(); }
+    // As MemoryInputStream's; the vector is asked for its bytes every time, so it may change in between.
+    uint8_t const* peekBytes(size_t count) const noexcept {
+        size_t const size = mBytes->size();
+        return mPosition <= size && size - mPosition >= count ? mBytes->data() + mPosition : nullptr;
+    }
+    void advance(size_t count) noexcept { mPosition += count; }
 
 private:
     std::vector<uint8_t> const* mBytes;

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace base::core {
 
@@ -63,6 +64,32 @@ String::String(char const* text, TextEncoding const* encoding) {
 }
 
 String::String(void const* bytes, int byteCount, TextEncoding const* encoding) {
+    if (bytes && byteCount > 0 && encoding == TextEncoding::getASCII()) {
+        // Plain ASCII (names, labels) becomes the code points at once; anything else takes the builder's
+        // path, which stops at a 0 and reports a byte above 127.
+        auto const* in = static_cast<uint8_t const*>(bytes);
+        int plain = 0;
+        while (plain < byteCount && in[plain] != 0 && in[plain] < 128)
+            ++plain;
+        if (plain == byteCount) {
+            auto* chars = static_cast<uint32_t*>(std::malloc(sizeof(uint32_t) * (static_cast<size_t>(byteCount) + 1)));
+            if (!chars)
+                throw std::bad_alloc();
+            for (int i = 0; i < byteCount; ++i)
+                chars[i] = in[i];
+            chars[byteCount] = 0;
+            StringBuffer* buffer;
+            try {
+                buffer = new StringBuffer(chars, byteCount + 1);
+            } catch (...) {
+                std::free(chars);
+                throw;
+            }
+            buffer->incrementRefCount();
+            mBuffer = buffer;
+            return;
+        }
+    }
     if (bytes && byteCount > 0) {
         StringBuilder builder;
         builder.append(bytes, byteCount, encoding ? encoding : TextEncoding::getUTF8());

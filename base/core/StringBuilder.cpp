@@ -197,6 +197,22 @@ void StringBuilder::append(void const* bytes, int byteCount, TextEncoding const*
         append(static_cast<char const*>(bytes), byteCount);
         return;
     }
+    if (encoding == TextEncoding::getASCII()) {
+        // Labels and names are ASCII: copied straight while they are plain, so that the codec sees only
+        // the byte that ends the text with its error.
+        ensureRoomFor(byteCount);
+        auto const* in = static_cast<uint8_t const*>(bytes);
+        uint32_t* buffer = getBuffer();
+        int i = 0;
+        for (; i < byteCount && in[i] != 0 && in[i] < 128; ++i)
+            buffer[mLength + i] = in[i];
+        mLength += i;
+        buffer[mLength] = 0;
+        if (i == byteCount || in[i] == 0)
+            return;
+        bytes = in + i;
+        byteCount -= i;
+    }
     int expected = byteCount / encoding->getMinBytesPerChar();
     ensureRoomFor(expected);
     // The stream reads in the encoding's own byte order; UTF-16 and UTF-32 carry theirs.

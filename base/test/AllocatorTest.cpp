@@ -1,5 +1,7 @@
 #include "base/core/TemporaryAllocator.h"
 
+#include "base/core/ConcurrentQueue.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -157,5 +159,118 @@ TEST(TemporaryAllocator, ConcurrentAllocationStress) {
         thread.join();
     EXPECT_EQ(corrupted.load(), 0);
     EXPECT_EQ(pool->getNumBlocksInUse(), 0);
+    RecordProperty("heapFallbacks", fromHeap.load());
+}
+
+// Pools of 8,192 blocks and more keep a stack of free blocks per thread in front of the bitmap.
+class TemporaryAllocatorThreadStacks : public ::testing::Test {
+protected:
+    static constexpr int BLOCKS = TemporaryAllocator::MIN_BLOCKS_FOR_CACHES;
+    void SetUp() override { TemporaryAllocator::initializeStaticAllocatorSize(32, 32, 32, BLOCKS, 32, 32); }
+    static TemporaryAllocator* pool() { return getAllocatorForSize(64); }
+};
+
+// With stacks in front of it a pool still hands out each of its blocks once before it falls back to the
+// heap, counts exactly what callers hold, and finds a returned block again.
+TEST_F(TemporaryAllocatorThreadStacks, EveryBlockIsHandedOutOnceThenTheHeapServes) {
+    std::vector<void*> blocks;
+    for (int i = 0; i < BLOCKS; ++i) {
+        blocks.push_back(TemporaryAllocator::allocate(64));
+        ASSERT_TRUE(pool()->contains(blocks.back())) << i;
+    }
+    EXPECT_EQ(std::set<void*>(blocks.begin(), blocks.end()).size(), blocks.size());
+    EXPECT_EQ(pool()->getNumBlocksInUse(), BLOCKS);
+    EXPECT_EQ(pool()->getNumBlocksCached(), 0);
+
+    void* extra = TemporaryAllocator::allocate(64);
+    EXPECT_FALSE(pool()->contains(extra));
+    TemporaryAllocator::release(64, extra);
+    EXPECT_EQ(pool()->getNumBlocksInUse(), BLOCKS);
+
+    TemporaryAllocator::release(64, blocks[5000]);
+    EXPECT_EQ(pool()->getNumBlocksInUse(), BLOCKS - 1);
+    EXPECT_EQ(TemporaryAllocator::allocate(64), blocks[5000]);
+
+    for (void* block : blocks)
+        TemporaryAllocator::release(64, block);
+    EXPECT_EQ(pool()->getNumBlocksInUse(), 0);
+    EXPECT_LE(pool()->getNumBlocksCached(), TemporaryAllocator::MAX_CACHED_BLOCKS);
+}
+
+// The blocks a thread keeps for itself go back to the bitmap when it ends: afterwards another thread can
+// take every block of the pool.
+TEST_F(TemporaryAllocatorThreadStacks, EndingThreadReturnsItsCachedBlocks) {
+    std::thread([] {
+        std::vector<void*> blocks;
+        for (int i = 0; i < 100; ++i)
+            blocks.push_back(TemporaryAllocator::allocate(64));
+        for (void* block : blocks)
+            TemporaryAllocator::release(64, block);
+        EXPECT_GT(pool()->getNumBlocksCached(), 0);
+    }).join();
+    EXPECT_EQ(pool()->getNumBlocksCached(), 0);
+    EXPECT_EQ(pool()->getNumBlocksInUse(), 0);
+
+    std::vector<void*> blocks;
+    for (int i = 0; i < BLOCKS; ++i) {
+        blocks.push_back(TemporaryAllocator::allocate(64));
+        ASSERT_TRUE(pool()->contains(blocks.back())) << i;
+    }
+    for (void* block : blocks)
+        TemporaryAllocator::release(64, block);
+}
+
+// Producers take blocks (from their own stacks, refilled from the bitmap), stamp them and hand them over
+// a lock-free ring to consumers, who check the stamp and return them (into their stacks, flushed to the
+// bitmap when full). Three waves of threads, so that slots freed by ended threads are claimed again; a
+// block owned twice at once shows as a broken stamp (and as a race under ThreadSanitizer).
+TEST_F(TemporaryAllocatorThreadStacks, HandOverBetweenThreadsStress) {
+    constexpr int WAVES = 3, PRODUCERS = 4, CONSUMERS = 4, PER_PRODUCER = 3000;
+    std::atomic<int> corrupted{0}, fromHeap{0};
+    for (int wave = 0; wave < WAVES; ++wave) {
+        ConcurrentQueue ring(PRODUCERS * PER_PRODUCER + 1);
+        std::atomic<int> consumed{0};
+        std::vector<std::thread> threads;
+        for (int p = 0; p < PRODUCERS; ++p) {
+            threads.emplace_back([&, p] {
+                for (int i = 0; i < PER_PRODUCER; ++i) {
+                    auto* block = static_cast<uint32_t*>(TemporaryAllocator::allocate(64));
+                    if (!pool()->contains(block))
+                        fromHeap.fetch_add(1, std::memory_order_relaxed);
+                    uint32_t const stamp = static_cast<uint32_t>((wave * PRODUCERS + p) * PER_PRODUCER + i);
+                    for (int j = 0; j < 16; ++j)
+                        block[j] = stamp * 16 + static_cast<uint32_t>(j);
+                    // A short-lived block of the producer's own, as the model thread's requests are.
+                    TemporaryAllocator::release(64, TemporaryAllocator::allocate(64));
+                    EXPECT_TRUE(ring.push(block));
+                }
+            });
+        }
+        for (int c = 0; c < CONSUMERS; ++c) {
+            threads.emplace_back([&] {
+                while (consumed.load(std::memory_order_relaxed) < PRODUCERS * PER_PRODUCER) {
+                    void* entry = nullptr;
+                    if (!ring.tryPop(entry)) {
+                        std::this_thread::yield();
+                        continue;
+                    }
+                    consumed.fetch_add(1, std::memory_order_relaxed);
+                    auto* block = static_cast<uint32_t*>(entry);
+                    for (int j = 1; j < 16; ++j) {
+                        if (block[j] != block[0] + static_cast<uint32_t>(j)) {
+                            corrupted.fetch_add(1, std::memory_order_relaxed);
+                            break;
+                        }
+                    }
+                    TemporaryAllocator::release(64, block);
+                }
+            });
+        }
+        for (std::thread& thread : threads)
+            thread.join();
+        EXPECT_EQ(pool()->getNumBlocksCached(), 0) << wave;
+        EXPECT_EQ(pool()->getNumBlocksInUse(), 0) << wave;
+    }
+    EXPECT_EQ(corrupted.load(), 0);
     RecordProperty("heapFallbacks", fromHeap.load());
 }

@@ -30,6 +30,8 @@
 #include "pindra/io/SerializationFormat.h"
 #include "pindra/io/TypeIdentifier.h"
 
+#include <algorithm>
+
 namespace pindra::core {
 
 using base::core::SmartPtr;
@@ -44,6 +46,18 @@ constexpr size_t RESERVED_MEMBER_COUNT = 64;
 template <typename Kind>
 Kind* asKind(MemberDefinition* member) {
     return dynamic_cast<Kind*>(member);
+}
+
+// Fibonacci hashing: member ids of a class are often consecutive, and this spreads them evenly.
+size_t slotOfId(int32_t id, size_t mask) {
+    return static_cast<size_t>((static_cast<uint32_t>(id) * 2654435769u) >> 8) & mask;
+}
+
+// The first entry of a table sorted by id whose id is not below `id`.
+template <typename Table>
+auto lowerBoundById(Table& table, int32_t id) {
+    return std::lower_bound(table.begin(), table.end(), id,
+                            [](auto const& entry, int32_t key) { return entry.first < key; });
 }
 
 } // namespace
@@ -96,7 +110,16 @@ PropertyDefinition* ClassDefinition::getPropertyDefinition(String const& name) c
 }
 
 PropertyDefinition* ClassDefinition::getPropertyDefinition(int32_t id) const {
-    return asKind<PropertyDefinition>(getMemberDefinition(id));
+    if (id == 0 || mPropertySlots.empty())
+        return nullptr;
+    size_t const mask = mPropertySlots.size() - 1;
+    for (size_t slot = slotOfId(id, mask);; slot = (slot + 1) & mask) {
+        PropertySlot const& entry = mPropertySlots[slot];
+        if (entry.id == id)
+            return entry.property;
+        if (entry.id == 0)
+            return nullptr;
+    }
 }
 
 PropertyDefinition* ClassDefinition::getPropertyDefinition(pindra::io::PropertyIdentifier const& identifier) const {
@@ -152,8 +175,8 @@ SmartPtr<ModelObject> ClassDefinition::readObjectContents(pindra::io::ObjectInpu
     object->afterAllocation();
     readInfo->startedReadingObject(object.get(), const_cast<ClassDefinition*>(this));
     while (!input->isEndOfObject()) {
-        pindra::io::PropertyIdentifier identifier = input->readPropertyBegin();
-        PropertyDefinition* property = getPropertyDefinition(identifier);
+        // The identifier holds only until the value is read (a nested object reads its own).
+        PropertyDefinition* property = getPropertyDefinition(input->readPropertyBegin());
         pindra::io::TypeIdentifier* type = input->readPropertyValueType();
         if (property && options->shouldReadProperty(property)) {
             readInfo->propertyOfObjectWasRead(property);
@@ -344,9 +367,21 @@ void ClassDefinition::addMember(MemberDefinition* member) {
     member->setClassDefinition(this);
     mMemberDefinitions.emplace_back(member);
     mMembersByName[name] = member;
-    if (member->getId() != 0)
-        mMembersById[member->getId()] = member;
-    if (auto* property = asKind<PropertyDefinition>(member))
+    auto* property = asKind<PropertyDefinition>(member);
+    if (int32_t const id = member->getId(); id != 0) {
+        mMembersById[id] = member;
+        // A later member with the same id takes over, whatever its kind.
+        auto entry = lowerBoundById(mPropertiesById, id);
+        bool const present = entry != mPropertiesById.end() && entry->first == id;
+        if (property && present)
+            entry->second = property;
+        else if (property)
+            mPropertiesById.insert(entry, {id, property});
+        else if (present)
+            mPropertiesById.erase(entry);
+        indexPropertiesById();
+    }
+    if (property)
         mPropertyDefinitions.push_back(property);
     if (auto* attribute = asKind<AttributeDefinition>(member)) {
         mAttributeDefinitions.push_back(attribute);
@@ -356,6 +391,20 @@ void ClassDefinition::addMember(MemberDefinition* member) {
             mOwnedRelationshipDefinitions.push_back(relationship);
     } else if (auto* operation = asKind<OperationDefinition>(member)) {
         mOperationDefinitions.push_back(operation);
+    }
+}
+
+void ClassDefinition::indexPropertiesById() {
+    size_t slots = 8;
+    while (slots < 2 * mPropertiesById.size())
+        slots *= 2;
+    mPropertySlots.assign(slots, PropertySlot());
+    size_t const mask = slots - 1;
+    for (auto const& [id, property] : mPropertiesById) {
+        size_t slot = slotOfId(id, mask);
+        while (mPropertySlots[slot].id != 0)
+            slot = (slot + 1) & mask;
+        mPropertySlots[slot] = {id, property};
     }
 }
 

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <map>
+#include <utility>
 #include <vector>
 
 namespace base::core {
@@ -171,6 +172,7 @@ public:
 
 private:
     Model* modelForReading() const;
+    void indexPropertiesById();
     void skipValue(pindra::io::ObjectInput* input, ReadOptions* options, ReadInfo* readInfo,
                    pindra::io::TypeIdentifier* type) const;
 
@@ -181,6 +183,16 @@ private:
     std::vector<base::core::SmartPtr<MemberDefinition>> mMemberDefinitions;
     std::map<base::core::String, MemberDefinition*> mMembersByName;
     std::map<int32_t, MemberDefinition*> mMembersById;
+    // The property definitions among mMembersById, sorted by id: readers look every property up by id,
+    // and a small sorted table needs no test of the member's kind.
+    std::vector<std::pair<int32_t, PropertyDefinition*>> mPropertiesById;
+    // The same as an open-addressed hash table (a power of two of slots, at most half used; id 0 marks a
+    // free slot), which the lookup by id probes.
+    struct PropertySlot {
+        int32_t id = 0;
+        PropertyDefinition* property = nullptr;
+    };
+    std::vector<PropertySlot> mPropertySlots;
     std::vector<PropertyDefinition*> mPropertyDefinitions;
     std::vector<AttributeDefinition*> mAttributeDefinitions;
     std::vector<RelationshipDefinition*> mRelationshipDefinitions;

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <typeinfo>
 
 namespace pindra::core {
 
@@ -42,6 +43,14 @@ CompactBinaryObjectInput::CompactBinaryObjectInput(base::core::InputStream* stre
     : mStream(stream), mModel(model), mReadOptions(options) {
     mFilter = (options ? options : ReadOptions::NON_TRANSIENT_PROPERTIES)->getPropertyDefinitionFilter();
     mContexts.push(TOP_LEVEL);
+    // Only these exact classes: a subclass may read its bytes differently.
+    if (stream != nullptr) {
+        if (typeid(*stream) == typeid(base::core::MemoryInputStream))
+            mMemoryStream = static_cast<base::core::MemoryInputStream*>(stream);
+        else if (typeid(*stream) == typeid(base::core::VectorInputStream))
+            mVectorStream = static_cast<base::core::VectorInputStream*>(stream);
+        mLittleEndianStrings = stream->getEndianMode() != base::core::BIG;
+    }
 }
 
 CompactBinaryObjectInput::~CompactBinaryObjectInput() {
@@ -52,26 +61,60 @@ CompactBinaryObjectInput::~CompactBinaryObjectInput() {
 }
 
 void CompactBinaryObjectInput::take(uint8_t* bytes, size_t count) {
-    mStream->readReqBytes(bytes, count);
+    if (uint8_t const* in = peek(count)) {
+        std::memcpy(bytes, in, count);
+        advance(count);
+    } else {
+        mStream->readReqBytes(bytes, count);
+    }
     mByteCount += count;
 }
 
+// The stream's readBinaryString, except that a short ASCII text lying in memory is decoded in place.
+String CompactBinaryObjectInput::getBinaryString() {
+    constexpr uint32_t SHORT_TEXT = 1023;
+    if (uint8_t const* in = peek(4)) {
+        uint32_t const header = mLittleEndianStrings ? __builtin_bswap32(getBigEndian<uint32_t>(in))
+                                                     : getBigEndian<uint32_t>(in);
+        if (header <= SHORT_TEXT) {
+            if (header == 0) {
+                advance(4);
+                return String();
+            }
+            if (uint8_t const* text = peek(4 + header)) {
+                advance(4 + header);
+                return String(text + 4, static_cast<int>(header), base::core::TextEncoding::getASCII());
+            }
+        }
+    }
+    return mStream->readBinaryString();
+}
+
+template <typename Bits>
+Bits CompactBinaryObjectInput::getBits() {
+    Bits bits;
+    if (uint8_t const* in = peek(sizeof(Bits))) {
+        bits = getBigEndian<Bits>(in);
+        advance(sizeof(Bits));
+        mByteCount += sizeof(Bits);
+    } else {
+        uint8_t bytes[sizeof(Bits)];
+        take(bytes, sizeof bytes);
+        bits = getBigEndian<Bits>(bytes);
+    }
+    return bits;
+}
+
 uint8_t CompactBinaryObjectInput::get8() {
-    uint8_t byte;
-    take(&byte, 1);
-    return byte;
+    return getBits<uint8_t>();
 }
 
 int32_t CompactBinaryObjectInput::get32() {
-    uint8_t bytes[4];
-    take(bytes, sizeof bytes);
-    return static_cast<int32_t>(getBigEndian<uint32_t>(bytes));
+    return static_cast<int32_t>(getBits<uint32_t>());
 }
 
 int64_t CompactBinaryObjectInput::get64() {
-    uint8_t bytes[8];
-    take(bytes, sizeof bytes);
-    return static_cast<int64_t>(getBigEndian<uint64_t>(bytes));
+    return static_cast<int64_t>(getBits<uint64_t>());
 }
 
 size_t CompactBinaryObjectInput::getCount(char const* kind) {
@@ -134,9 +177,7 @@ signed char CompactBinaryObjectInput::readByte() {
 }
 
 short CompactBinaryObjectInput::readInt16() {
-    uint8_t bytes[2];
-    take(bytes, sizeof bytes);
-    return static_cast<short>(getBigEndian<uint16_t>(bytes));
+    return static_cast<short>(getBits<uint16_t>());
 }
 
 int32_t CompactBinaryObjectInput::readInt32() {
@@ -160,7 +201,7 @@ double CompactBinaryObjectInput::readDouble() {
 }
 
 String CompactBinaryObjectInput::readString() {
-    return mStream->readBinaryString();
+    return getBinaryString();
 }
 
 int32_t CompactBinaryObjectInput::readObjectReference() {
@@ -170,7 +211,7 @@ int32_t CompactBinaryObjectInput::readObjectReference() {
 }
 
 String CompactBinaryObjectInput::readExternalObjectReference() {
-    String key = mStream->readBinaryString();
+    String key = getBinaryString();
     readLookaheadInList();
     return key;
 }
@@ -186,7 +227,7 @@ pindra::io::ClassIdentifier CompactBinaryObjectInput::readObjectBegin() {
     // In an object or a list the header was read ahead as a marker.
     int32_t header = context == OBJECT || context == LIST ? mLookahead : get32();
     pindra::io::ClassIdentifier identifier = header == Constants::CLASS_NAME
-                                                 ? pindra::io::ClassIdentifier(0, mStream->readBinaryString())
+                                                 ? pindra::io::ClassIdentifier(0, getBinaryString())
                                                  : pindra::io::ClassIdentifier(static_cast<uint32_t>(header));
     ClassDefinition* classDefinition = ClassDefinition::findClassOfHeader(mModel.get(), identifier);
     if (mObjectNesting >= MAX_OBJECT_NESTING)
@@ -230,14 +271,14 @@ void CompactBinaryObjectInput::readStringToObjectMapEnd() {
 }
 
 String CompactBinaryObjectInput::readStringToObjectMapKey() {
-    return mStream->readBinaryString();
+    return getBinaryString();
 }
 
 bool CompactBinaryObjectInput::isEndOfObject() const {
     return mCursors.empty() || mCursors.top()->isEndOfObject();
 }
 
-pindra::io::PropertyIdentifier CompactBinaryObjectInput::readPropertyBegin() {
+pindra::io::PropertyIdentifier const& CompactBinaryObjectInput::readPropertyBegin() {
     if (isEndOfObject())
         QUENDA_ILLEGAL_STATE("readPropertyBegin after the last property of an object");
     CurrentPropertyDefinition* cursor = mCursors.top();
@@ -303,7 +344,7 @@ void CompactBinaryObjectInput::readStringArray(std::vector<String>* values) {
     size_t remaining = getCount("string");
     values->reserve(values->size() + std::min(remaining, STRINGS_RESERVED_AT_ONCE));
     for (; remaining > 0; --remaining)
-        values->push_back(mStream->readBinaryString());
+        values->push_back(getBinaryString());
 }
 
 void CompactBinaryObjectInput::readBoolArray(std::vector<bool>* values) {

@@ -60,7 +60,8 @@ public:
     bool isEndOfMap() const override { return mEndOfMap; }
     bool isEndOfObject() const override;
     // Reads nothing: the next property of the open object's class.
-    pindra::io::PropertyIdentifier readPropertyBegin() override;
+    // The definition's own identifier.
+    pindra::io::PropertyIdentifier const& readPropertyBegin() override;
     void readPropertyEnd() override {}
     void readObjectListBegin() override;
     bool isEndOfObjectList() const override;
@@ -110,7 +111,26 @@ private:
         size_t mSize = 0;
     };
 
+    // Over a memory or vector stream (the usual case) values are taken from the stream's bytes in place;
+    // any other stream, and the end of the bytes, go through its reads.
+    uint8_t const* peek(size_t count) const noexcept {
+        if (mMemoryStream != nullptr)
+            return mMemoryStream->peekBytes(count);
+        if (mVectorStream != nullptr)
+            return mVectorStream->peekBytes(count);
+        return nullptr;
+    }
+    void advance(size_t count) noexcept {
+        if (mMemoryStream != nullptr)
+            mMemoryStream->advance(count);
+        else
+            mVectorStream->advance(count);
+    }
     void take(uint8_t* bytes, size_t count);
+    base::core::String getBinaryString();
+    // A big-endian value of the size of Bits.
+    template <typename Bits>
+    Bits getBits();
     uint8_t get8();
     int32_t get32();
     int64_t get64();
@@ -122,6 +142,9 @@ private:
 
     uint64_t mByteCount = 0;
     base::core::SmartPtr<base::core::InputStream> mStream;
+    base::core::MemoryInputStream* mMemoryStream = nullptr;
+    base::core::VectorInputStream* mVectorStream = nullptr;
+    bool mLittleEndianStrings = false; // the binary strings' headers follow the stream's byte order
     InlineStack<int32_t, 32> mContexts;
     base::core::SmartPtr<Model> mModel;
     base::core::SmartPtr<ReadOptions> mReadOptions;

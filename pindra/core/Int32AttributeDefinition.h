@@ -2,6 +2,8 @@
 
 #include "pindra/core/IntegerAttributeDefinition.h"
 
+#include <limits>
+
 namespace pindra::core {
 
 class Int32AttributeDefinition : public IntegerAttributeDefinition {
@@ -9,7 +11,9 @@ public:
     // Takes a reference on each box that is not null.
     Int32AttributeDefinition(base::core::String const& name, int32_t id, bool transient, base::core::Int32* defaultValue,
                           base::core::Int32* minValue, base::core::Int32* maxValue)
-        : IntegerAttributeDefinition(name, id, transient, defaultValue, minValue, maxValue) {}
+        : IntegerAttributeDefinition(name, id, transient, defaultValue, minValue, maxValue),
+          mLowest(minValue ? minValue->getInt32Value() : std::numeric_limits<int32_t>::min()),
+          mHighest(maxValue ? maxValue->getInt32Value() : std::numeric_limits<int32_t>::max()) {}
 
     // Generated: the field access.
     virtual int32_t getInt32Value(ModelObject const* object) const = 0;
@@ -40,6 +44,11 @@ public:
 
 private:
     int32_t bound(base::core::Number const* box) const;
+
+    // The bounds as numbers, the type's extremes where there is none, so that reading compares without
+    // asking the boxes.
+    int32_t const mLowest;
+    int32_t const mHighest;
 };
 
 } // namespace pindra::core

@@ -49,10 +49,7 @@ void Int64AttributeDefinition::initFromClone(ModelObject* copy, ModelObject cons
 void Int64AttributeDefinition::readIntoObject(pindra::io::ObjectInput* input, ReadOptions*, ReadInfo*,
                                            pindra::io::TypeIdentifier* type, ModelObject* object) const {
     int64_t value = type->readAsInt64(input);
-    // Ordered comparisons, so a NaN passes.
-    base::core::Number const* minValue = getMinValue();
-    base::core::Number const* maxValue = getMaxValue();
-    if ((minValue && value < bound(minValue)) || (maxValue && value > bound(maxValue)))
+    if (value < mLowest || value > mHighest)
         throw ValueOutOfRangeException(this, new base::core::Int64(value));
     initValue(object, value);
 }

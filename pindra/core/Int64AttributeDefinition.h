@@ -2,6 +2,8 @@
 
 #include "pindra/core/IntegerAttributeDefinition.h"
 
+#include <limits>
+
 namespace pindra::core {
 
 class Int64AttributeDefinition : public IntegerAttributeDefinition {
@@ -9,7 +11,9 @@ public:
     // Takes a reference on each box that is not null.
     Int64AttributeDefinition(base::core::String const& name, int32_t id, bool transient, base::core::Int64* defaultValue,
                           base::core::Int64* minValue, base::core::Int64* maxValue)
-        : IntegerAttributeDefinition(name, id, transient, defaultValue, minValue, maxValue) {}
+        : IntegerAttributeDefinition(name, id, transient, defaultValue, minValue, maxValue),
+          mLowest(minValue ? minValue->getInt64Value() : std::numeric_limits<int64_t>::min()),
+          mHighest(maxValue ? maxValue->getInt64Value() : std::numeric_limits<int64_t>::max()) {}
 
     // Generated: the field access.
     virtual int64_t getInt64Value(ModelObject const* object) const = 0;
@@ -40,6 +44,11 @@ public:
 
 private:
     int64_t bound(base::core::Number const* box) const;
+
+    // The bounds as numbers, the type's extremes where there is none, so that reading compares without
+    // asking the boxes.
+    int64_t const mLowest;
+    int64_t const mHighest;
 };
 
 } // namespace pindra::core

@@ -14,8 +14,8 @@ using base::core::String;
 
 namespace {
 
-template <typename Key, typename Value>
-Value* find(std::map<Key, Value*> const& map, Key const& key) {
+template <typename Map, typename Key>
+auto find(Map const& map, Key const& key) -> typename Map::mapped_type {
     auto found = map.find(key);
     return found == map.end() ? nullptr : found->second;
 }

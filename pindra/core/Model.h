@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <map>
+#include <unordered_map>
 #include <vector>
 
 namespace base::core {
@@ -86,7 +87,8 @@ private:
     std::vector<ClassDefinition*> mClassDefinitions;
     std::map<base::core::String, ModuleDefinition*> mModulesByName;
     std::map<base::core::String, ClassDefinition*> mClassesByQualifiedName;
-    std::map<int32_t, ClassDefinition*> mClassesById;
+    // Hashed: every object header that a reader meets is looked up here.
+    std::unordered_map<int32_t, ClassDefinition*> mClassesById;
     std::vector<EnumDefinition*> mEnumDefinitions;
     std::map<base::core::String, EnumDefinition*> mEnumsByQualifiedName;
     std::map<int32_t, EnumDefinition*> mEnumsById;

@@ -34,6 +34,7 @@ void ReadInfo::startedReadingObject(ModelObject* object, ClassDefinition* classD
     std::vector<PropertyDefinition*>& unread = getPropertiesNotReadAtThisStackLevelList();
     std::vector<PropertyDefinition*> const& all = classDefinition->getPropertyDefinitions();
     unread.assign(all.begin(), all.end());
+    mUnreadHint = 0;
 }
 
 void ReadInfo::startedSkippingObject() {
@@ -46,18 +47,24 @@ ModelObject* ReadInfo::getObjectWithId(int index) const {
     return mObjects[static_cast<size_t>(index) - 1].get();
 }
 
-std::vector<PropertyDefinition*>& ReadInfo::getPropertiesNotReadAtThisStackLevelList() {
-    size_t level = mLevel < 0 ? 0 : static_cast<size_t>(mLevel);
-    if (mUnreadProperties.size() <= level)
-        mUnreadProperties.resize(level + 1);
+std::vector<PropertyDefinition*>& ReadInfo::growUnreadProperties(size_t level) {
+    mUnreadProperties.resize(level + 1);
     return mUnreadProperties[level];
 }
 
 void ReadInfo::propertyOfObjectWasRead(PropertyDefinition* definition) {
     std::vector<PropertyDefinition*>& unread = getPropertiesNotReadAtThisStackLevelList();
-    auto found = std::find(unread.begin(), unread.end(), definition);
-    if (found != unread.end())
-        *found = nullptr;
+    // A definition appears once in a class's list, so the entry at the hint is the first one when it
+    // matches; otherwise the whole list is searched.
+    size_t index = mUnreadHint;
+    if (index >= unread.size() || unread[index] != definition) {
+        auto found = std::find(unread.begin(), unread.end(), definition);
+        if (found == unread.end())
+            return;
+        index = static_cast<size_t>(found - unread.begin());
+    }
+    unread[index] = nullptr;
+    mUnreadHint = index + 1;
 }
 
 void ReadInfo::finishedReadingObject(ModelObject* object, ReadOptions* options) {

@@ -27,7 +27,12 @@ public:
     // The index-th object begun, counting from 1; null below 1, beyond the objects begun, or for a
     // skipped object.
     ModelObject* getObjectWithId(int index) const;
-    std::vector<PropertyDefinition*>& getPropertiesNotReadAtThisStackLevelList();
+    std::vector<PropertyDefinition*>& getPropertiesNotReadAtThisStackLevelList() {
+        size_t const level = mLevel < 0 ? 0 : static_cast<size_t>(mLevel);
+        if (level < mUnreadProperties.size()) [[likely]]
+            return mUnreadProperties[level];
+        return growUnreadProperties(level);
+    }
     // Clears the definition's first entry in the current level's list.
     void propertyOfObjectWasRead(PropertyDefinition* definition);
     // Defaults every property still unread, or throws MissingPropertyException for a required one that
@@ -56,6 +61,8 @@ public:
     void checkWeakReferences(ModelObject const* root) const;
 
 private:
+    std::vector<PropertyDefinition*>& growUnreadProperties(size_t level);
+
     struct WeakReference {
         RelationshipDefinition const* definition;
         int32_t index;
@@ -65,6 +72,9 @@ private:
     std::vector<base::core::SmartPtr<ModelObject>> mObjects;
     // Per level, reused from one object to the next.
     std::vector<std::vector<PropertyDefinition*>> mUnreadProperties;
+    // Where the entry after the last one cleared lies: readers that take the properties in their order
+    // find each at once there. Only a hint (checked before use), so a nested object may move it.
+    size_t mUnreadHint = 0;
     std::vector<ModelObject*> mObjectsBeingRead;
     int32_t mLevel = -1;
 };

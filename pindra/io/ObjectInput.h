@@ -46,7 +46,10 @@ public:
     virtual base::core::String readStringToObjectMapKey() = 0;
     virtual bool isEndOfMap() const = 0;
     virtual bool isEndOfObject() const = 0;
-    virtual PropertyIdentifier readPropertyBegin() = 0;
+    // The header of the next property; the reference holds until the next readPropertyBegin (readers
+    // keep it in mCurrentPropertyIdentifier unless they have one that lives longer), so that taking it
+    // costs no copy for every property read.
+    virtual PropertyIdentifier const& readPropertyBegin() = 0;
     virtual void readPropertyEnd() = 0;
     virtual void readObjectListBegin() = 0;
     virtual bool isEndOfObjectList() const = 0;
@@ -68,6 +71,7 @@ public:
 
 protected:
     ClassIdentifier mCurrentClassIdentifier;
+    PropertyIdentifier mCurrentPropertyIdentifier;
 };
 
 } // namespace pindra::io

@@ -207,13 +207,14 @@ bool JSONStreamingObjectInput::isEndOfObject() const {
     return isAt<JSONScanner::CloseBraceToken>();
 }
 
-pindra::io::PropertyIdentifier JSONStreamingObjectInput::readPropertyBegin() {
+pindra::io::PropertyIdentifier const& JSONStreamingObjectInput::readPropertyBegin() {
     SmartPtr<StringLiteralToken> label = expect<StringLiteralToken>();
     expect<JSONScanner::ColonToken>();
     String name;
     int32_t id;
     splitIdentification(label->getValue(), label.get(), name, id);
-    return pindra::io::PropertyIdentifier(name, id);
+    mCurrentPropertyIdentifier = pindra::io::PropertyIdentifier(name, id);
+    return mCurrentPropertyIdentifier;
 }
 
 TypeIdentifier* JSONStreamingObjectInput::readPropertyValueType() {

@@ -56,7 +56,7 @@ public:
     base::core::String readStringToObjectMapKey() override;
     bool isEndOfMap() const override { return mEndOfMap; }
     bool isEndOfObject() const override;
-    pindra::io::PropertyIdentifier readPropertyBegin() override;
+    pindra::io::PropertyIdentifier const& readPropertyBegin() override;
     void readPropertyEnd() override { acceptComma(); }
     void readObjectListBegin() override;
     bool isEndOfObjectList() const override;

@@ -226,6 +226,38 @@ TEST(ClassDefinition, AddMemberKeepsDuplicatesInTheListsAndTheLastInTheMaps) {
     EXPECT_TRUE(c->getOperationDefinitions().empty());
 }
 
+// The lookup of properties by id follows the member maps: the last member with an id wins, and one that
+// is not a property hides an earlier property with that id. Enough properties with scattered ids that
+// the lookup's table must grow and its probes collide.
+TEST(ClassDefinition, PropertyLookupByIdFollowsTheLastMemberWithThatId) {
+    SmartPtr<pindra::core::ObjectClassDefinition> c(new pindra::core::ObjectClassDefinition(String("c"), 30));
+    std::vector<SmartPtr<ProbeRelationship>> many;
+    std::vector<std::string> names;
+    for (int i = 0; i < 40; ++i) {
+        names.push_back("p" + std::to_string(i));
+        many.emplace_back(new ProbeRelationship(names.back().c_str(), 1000 + i * 4096, pindra::core::Ownership::WEAK));
+        c->addMember(many.back().get());
+    }
+    SmartPtr<ProbeRelationship> hidden(new ProbeRelationship("hidden", 5, pindra::core::Ownership::WEAK));
+    SmartPtr<MemberDefinition> hiding(new ProbeMember("hiding", 5));
+    SmartPtr<ProbeRelationship> replaced(new ProbeRelationship("replaced", 6, pindra::core::Ownership::WEAK));
+    SmartPtr<ProbeRelationship> replacing(new ProbeRelationship("replacing", 6, pindra::core::Ownership::WEAK));
+    for (MemberDefinition* member : std::initializer_list<MemberDefinition*>{hidden.get(), hiding.get(), replaced.get(),
+                                                                             replacing.get()})
+        c->addMember(member);
+
+    for (int i = 0; i < 40; ++i)
+        EXPECT_EQ(c->getPropertyDefinition(1000 + i * 4096), many[static_cast<size_t>(i)].get()) << i;
+    EXPECT_EQ(c->getMemberDefinition(5), hiding.get());
+    EXPECT_EQ(c->getPropertyDefinition(5), nullptr);
+    EXPECT_EQ(c->getPropertyDefinition(6), replacing.get());
+    EXPECT_EQ(c->getPropertyDefinition(PropertyIdentifier(String("replaced"), 6)), replacing.get());
+    for (int32_t missing : {0, 1, 7, 1001, 1000 + 40 * 4096, -1000})
+        EXPECT_EQ(c->getPropertyDefinition(missing), nullptr) << missing;
+    // Both stay in the order of the wire.
+    EXPECT_EQ(c->getPropertyDefinitions().size(), 43u);
+}
+
 TEST(ClassDefinition, StrongRelationshipsAreAlsoOwned) {
     SmartPtr<pindra::core::ObjectClassDefinition> c(new pindra::core::ObjectClassDefinition(String("c"), 30));
     SmartPtr<ProbeRelationship> strong(new ProbeRelationship("children", 1, pindra::core::Ownership::STRONG));

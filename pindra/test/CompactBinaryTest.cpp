@@ -350,6 +350,54 @@ TEST_F(ObjectModelTest, SeveralTopLevelObjectsFollowEachOtherOnOneInput) {
     EXPECT_EQ(input->getByteCount(), bytes.size() - 2 * (4 + 3));
 }
 
+// Memory and vector streams are read in place, any other stream through its reads: every kind gives the
+// same objects and leaves the stream just behind the object read, whatever the streams' byte order.
+TEST_F(ObjectModelTest, EveryKindOfStreamReadsTheSameObjectsAndStopsBehindThem) {
+    std::vector<SmartPtr<ModelObject>> keep;
+    SmartPtr<Node> root = makeTree(keep);
+    std::vector<unsigned char> tree = encode(root.get());
+    std::vector<unsigned char> bytes = Bytes().append(tree).node("next").get();
+    struct Case {
+        char const* what;
+        std::function<SmartPtr<base::core::InputStream>()> open;
+    } const cases[] = {
+        {"vector", [&] { return SmartPtr<base::core::InputStream>(new base::core::VectorInputStream(&bytes, base::core::BIG)); }},
+        {"memory", [&] { return SmartPtr<base::core::InputStream>(new base::core::MemoryInputStream(bytes.data(), bytes.size())); }},
+        // A 5-byte buffer: values straddle its refills.
+        {"buffered", [&] {
+             return SmartPtr<base::core::InputStream>(new base::core::BufferedInputStream(
+                 new base::core::MemoryInputStream(bytes.data(), bytes.size()), 5));
+         }},
+    };
+    for (Case const& c : cases) {
+        SmartPtr<base::core::InputStream> stream = c.open();
+        SmartPtr<CompactBinaryObjectInput> input(
+            new CompactBinaryObjectInput(stream.get(), model.get(), ReadOptions::NON_TRANSIENT_PROPERTIES));
+        SmartPtr<ModelObject> read = model->readObject(input.get());
+        EXPECT_EQ(encode(read.get()), tree) << c.what;
+        // The next object is read from the stream directly, so the reader took nothing beyond its own.
+        std::vector<unsigned char> rest(bytes.size() - tree.size());
+        stream->readReqBytes(rest.data(), rest.size());
+        EXPECT_EQ(rest, Bytes().node("next").get()) << c.what;
+        EXPECT_EQ(stream->readBytes(rest.data(), 1), 0u) << c.what;
+    }
+
+    // A little-endian vector stream: the binary strings' headers follow its byte order, the rest does not.
+    std::vector<unsigned char> little = Bytes().i32(1021).get();
+    for (unsigned char b : {3, 0, 0, 0})
+        little.push_back(b);
+    for (char ch : std::string("one"))
+        little.push_back(static_cast<unsigned char>(ch));
+    Bytes rest = Bytes().u8(0).u8(0).i32(3).i32(0).i32(0).i32(3).i32(0);
+    little.insert(little.end(), rest.get().begin(), rest.get().end());
+    SmartPtr<base::core::VectorInputStream> stream(new base::core::VectorInputStream(&little, base::core::LITTLE));
+    SmartPtr<CompactBinaryObjectInput> input(
+        new CompactBinaryObjectInput(stream.get(), model.get(), ReadOptions::NON_TRANSIENT_PROPERTIES));
+    SmartPtr<ModelObject> one = model->readObject(input.get());
+    EXPECT_EQ(static_cast<NodeBase*>(one.get())->getLabel(), String("one"));
+    EXPECT_TRUE(stream->isEndOfStream());
+}
+
 // With 16-bit write indices the objects from 32,768 on would get negative numbers and those from
 // 65,536 on would repeat earlier ones: a document this large must keep every reference apart.
 TEST_F(ObjectModelTest, ALargeDocumentKeepsItsReferencesApartBeyondSixteenBits) {

@@ -119,8 +119,9 @@ public:
     base::core::String readStringToObjectMapKey() override { return take(Token::MAP_KEY).text; }
     bool isEndOfMap() const override { return next(Token::MAP_END); }
     bool isEndOfObject() const override { return next(Token::OBJECT_END); }
-    pindra::io::PropertyIdentifier readPropertyBegin() override {
-        return take(Token::PROPERTY_BEGIN).propertyIdentifier;
+    pindra::io::PropertyIdentifier const& readPropertyBegin() override {
+        mCurrentPropertyIdentifier = take(Token::PROPERTY_BEGIN).propertyIdentifier;
+        return mCurrentPropertyIdentifier;
     }
     void readPropertyEnd() override { take(Token::PROPERTY_END); }
     void readObjectListBegin() override { take(Token::LIST_BEGIN); }
