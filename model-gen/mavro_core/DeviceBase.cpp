@@ -5,11 +5,11 @@
 #include "model-gen/mavro_core/DeviceEnabledValueAtomBase.h"
 #include "model-gen/mavro_core/EngineDeviceAudioSourceBase.h"
 #include "model-gen/mavro_core/EngineDeviceNoteSourceBase.h"
-#include "model-gen/mavro_core/EngineSharedMemoryHelperBase.h"
 #include "model-gen/mavro_core/ModulatorGridBase.h"
 #include "pindra/client/Client.h"
 #include "pindra/protocol/ModelObjectFactory.h"
 #include "pindra/protocol/ProtocolReductionBuffer.h"
+#include "src/main/model-cpp/atoms/EngineSharedMemoryHelper.h"
 
 namespace mvr::core {
 
@@ -336,8 +336,8 @@ pindra::core::OneToOneRelationship* DeviceBase::getEngineSharedMemoryHelperRelat
     return const_cast<pindra::core::OneToOneRelationship*>(&mEngineSharedMemoryHelperRelationship);
 }
 
-EngineSharedMemoryHelperBase* DeviceBase::getEngineSharedMemoryHelper() const {
-    return static_cast<EngineSharedMemoryHelperBase*>(mEngineSharedMemoryHelper.get());
+EngineSharedMemoryHelper* DeviceBase::getEngineSharedMemoryHelper() const {
+    return static_cast<EngineSharedMemoryHelper*>(mEngineSharedMemoryHelper.get());
 }
 
 } // namespace mvr::core

@@ -18,7 +18,7 @@ class DeviceClass;
 class DeviceEnabledValueAtomBase;
 class EngineDeviceAudioSourceBase;
 class EngineDeviceNoteSourceBase;
-class EngineSharedMemoryHelperBase;
+class EngineSharedMemoryHelper;
 class ModulatorGridBase;
 
 class DeviceBase : public AbstractDeviceBase {
@@ -130,7 +130,7 @@ public:
     void setDeviceNoteOutputSource(EngineDeviceNoteSourceBase* deviceNoteOutputSource);
     virtual void doSetDeviceNoteOutputSource(EngineDeviceNoteSourceBase* deviceNoteOutputSource);
 
-    EngineSharedMemoryHelperBase* getEngineSharedMemoryHelper() const;
+    EngineSharedMemoryHelper* getEngineSharedMemoryHelper() const;
     pindra::core::OneToOneRelationship* getEngineSharedMemoryHelperRelationship() const;
 
 private:

@@ -10,7 +10,6 @@
 #include "model-gen/mavro_core/EngineDeviceAudioSourceClass.h"
 #include "model-gen/mavro_core/EngineDeviceNoteSourceBase.h"
 #include "model-gen/mavro_core/EngineDeviceNoteSourceClass.h"
-#include "model-gen/mavro_core/EngineSharedMemoryHelperBase.h"
 #include "model-gen/mavro_core/EngineSharedMemoryHelperClass.h"
 #include "model-gen/mavro_core/MavroCoreModule.h"
 #include "model-gen/mavro_core/ModulatorGridBase.h"
@@ -22,6 +21,7 @@
 #include "pindra/core/EnumValueDefinition.h"
 #include "pindra/core/Int32Attribute.h"
 #include "pindra/core/StringAttribute.h"
+#include "src/main/model-cpp/atoms/EngineSharedMemoryHelper.h"
 #include "src/main/model-cpp/device/Device.h"
 
 namespace mvr::core {

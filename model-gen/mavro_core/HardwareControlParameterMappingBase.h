@@ -10,7 +10,7 @@
 namespace mvr::core {
 
 class HardwareControlParameterMappingClass;
-class ValueAtomBase;
+class ValueAtom;
 
 class HardwareControlParameterMappingBase : public EngineObject {
 public:
@@ -20,7 +20,7 @@ public:
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
 
-    ValueAtomBase* getParameter() const;
+    ValueAtom* getParameter() const;
     pindra::core::OneToOneRelationship* getParameterRelationship() const;
 
     double getMinNormalizedValue() const { return mMinNormalizedValue; }

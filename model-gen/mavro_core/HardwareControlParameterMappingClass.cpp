@@ -4,9 +4,9 @@
 #include "model-gen/mavro_core/HardwareControlParameterMappingBase.h"
 #include "model-gen/mavro_core/HardwareControlParameterMappingClass.h"
 #include "model-gen/mavro_core/MavroCoreModule.h"
-#include "model-gen/mavro_core/ValueAtomBase.h"
 #include "model-gen/mavro_core/ValueAtomClass.h"
 #include "pindra/core/DoubleAttribute.h"
+#include "src/main/model-cpp/atoms/ValueAtom.h"
 
 namespace mvr::core {
 
