@@ -7,8 +7,8 @@
 // without a system call, spins briefly for the next one when there is none, and only then sleeps in the
 // kernel. An announcement wakes sleepers only for the tasks that the spinning workers will not take,
 // and the announcing thread posts the kernel semaphore at most once: every worker it wakes wakes up to
-// two of the others still owed a wake-up. Tasks may be added from any thread, workers included. Destroying the
-// pool runs every task that was announced, then joins the workers.
+// two of the others still owed a wake-up. Tasks may be added from any thread, workers included.
+// Destroying the pool runs every task that was announced, then joins the workers.
 //
 // DeadlineThreadPool runs tasks in order of a deadline (smallest first) on its consumers, with an
 // optional parent that must finish first; a task whose parent is still running waits as the parent's
@@ -125,6 +125,8 @@ public:
     void add(std::function<void()>&& function);
     // As add(task, takeReference) without a wake-up; announce later with release(count).
     void addWithoutSemRelease(Task* task, bool takeReference);
+    // Announces count queued tasks: raises the work semaphore's count by count and wakes sleeping
+    // workers only for the tasks the spinning ones will not take (one kernel post at most).
     void release(int count);
 
     // Runs one queued task on the calling thread; false when there was none.

@@ -1,5 +1,5 @@
-#include "base/core/Semaphore.h"
 #include "base/core/ThreadPool.h"
+#include "base/core/Semaphore.h"
 
 #include <gtest/gtest.h>
 
