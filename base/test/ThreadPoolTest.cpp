@@ -1,5 +1,6 @@
 #include "base/core/ThreadPool.h"
 #include "base/core/Semaphore.h"
+#include "base/test/PoolTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,8 @@
 #include <vector>
 
 using namespace base::core;
+using quenda_test::Gate;
+using quenda_test::holdWorker;
 
 namespace {
 
@@ -35,25 +38,6 @@ std::multiset<std::string> kernelThreadNames() {
     closedir(tasks);
     return names;
 }
-
-// A one-shot gate: wait() blocks until open().
-class Gate {
-public:
-    void open() {
-        std::lock_guard<std::mutex> lock(mMutex);
-        mOpen = true;
-        mCondition.notify_all();
-    }
-    void wait() {
-        std::unique_lock<std::mutex> lock(mMutex);
-        mCondition.wait(lock, [this] { return mOpen; });
-    }
-
-private:
-    std::mutex mMutex;
-    std::condition_variable mCondition;
-    bool mOpen = false;
-};
 
 // Counts its runs and its destruction; run() answers what it is told.
 class CountingTask : public ThreadPool::Task {
@@ -208,12 +192,8 @@ TEST(ThreadPool, DestructionRunsEverythingQueued) {
 // More tasks than the ring holds while the only worker is busy: the adder helps instead of losing any.
 TEST(ThreadPool, FullQueueLosesNoTask) {
     ThreadPool pool(String("tpfull"), 1, 4);
-    Gate started, release;
-    pool.add([&] {
-        started.open();
-        release.wait();
-    });
-    started.wait();
+    Gate release;
+    holdWorker(pool, release);
     std::atomic<int> runs{0};
     constexpr int COUNT = 0x10000 + 500;
     for (int i = 0; i < COUNT; ++i)
@@ -249,12 +229,8 @@ TEST(ThreadPool, ConcurrentAddStress) {
 // and still counts one completed wait.
 TEST(ThreadPool, RunTasksAndWaitRunsQueuedTasksOnTheWaitingThread) {
     ThreadPool pool(String("tphelp"), 1, 4);
-    Gate held, release;
-    pool.add([&] {
-        held.open();
-        release.wait();
-    });
-    held.wait();
+    Gate release;
+    holdWorker(pool, release);
     std::atomic<int> here{0}, elsewhere{0};
     std::thread::id const caller = std::this_thread::get_id();
     // The last of the twenty lets the worker go, so that the wait can end.

@@ -10,34 +10,13 @@
 #include "src/main/model-cpp/component/ComponentNode.h"
 
 #include <atomic>
-#include <condition_variable>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <random>
 #include <thread>
 #include <vector>
 
 namespace executortest {
-
-// A one-shot gate: wait() blocks until open().
-class Gate {
-public:
-    void open() {
-        std::lock_guard<std::mutex> lock(mMutex);
-        mOpen = true;
-        mCondition.notify_all();
-    }
-    void wait() {
-        std::unique_lock<std::mutex> lock(mMutex);
-        mCondition.wait(lock, [this] { return mOpen; });
-    }
-
-private:
-    std::mutex mMutex;
-    std::condition_variable mCondition;
-    bool mOpen = false;
-};
 
 class RecordingNode : public mvr::core::ComponentNode {
 public:

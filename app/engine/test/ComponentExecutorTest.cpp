@@ -7,6 +7,7 @@
 
 #include "base/core/String.h"
 #include "base/core/ThreadPool.h"
+#include "base/test/PoolTestSupport.h"
 #include "src/main/cpp/core/Context.h"
 #include "src/main/cpp/core/Engine.h"
 
@@ -238,12 +239,8 @@ TEST_F(ComponentExecutorTest, PassStartedOnAPoolWorkerRunsThereInsteadOfWaitingF
 TEST(ComponentExecutorCallerTest, WaitingThreadRunsThePassWhileTheWorkersAreBusy) {
     base::core::ThreadPool pool(base::core::String("audio"), 1, 4);
     engine::Context context;
-    executortest::Gate held, release;
-    pool.add([&] {
-        held.open();
-        release.wait();
-    });
-    held.wait();
+    quenda_test::Gate release;
+    quenda_test::holdWorker(pool, release);
 
     Graph inner({{}, {0}, {1}});
     Graph outer({{}, {0}, {}, {1, 2}});
