@@ -14,7 +14,9 @@
 #include <tbb/global_control.h>
 #include <tbb/parallel_for.h>
 
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -107,6 +109,23 @@ void shapes(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_SerialExecutor)->Apply(shapes);
 BENCHMARK(BM_ParallelExecutor15)->Apply(shapes);
+
+// As BM_ParallelExecutor15, with 2 ms (outside the timing) between passes, as between the chunks of a
+// device: every pass starts with the workers asleep.
+void BM_ParallelExecutor15AfterIdle(benchmark::State& state) {
+    auto const nodes = makeGraph(Shape(state.range(0)), int(state.range(1)));
+    engine::Context context;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        state.ResumeTiming();
+        mvr::core::ParallelComponentExecutor executor(&pool());
+        runPass(executor, nodes, context);
+    }
+    state.SetItemsProcessed(state.iterations() * 64);
+}
+
+BENCHMARK(BM_ParallelExecutor15AfterIdle)->Apply(shapes);
 
 // Trivial children: a few hundred nanoseconds each, so the cost of the pass itself shows.
 constexpr int TRIVIAL_WORK = 100;

@@ -69,6 +69,11 @@ constinit TaskBlockPool taskBlockPool;
 // A waiting task released by the serial forms and not yet run.
 constexpr int32_t RELEASED_IN_SERIES = INT32_MIN;
 
+// Pool tasks of this executor running on this thread. The waiting thread runs tasks of its pass itself;
+// a node among them that has children of its own must not wait for the pool from inside the pool's
+// task (its wait would include that task), so it runs its pass in series, as it does on a worker.
+thread_local int tTasksRunning = 0;
+
 } // namespace
 
 static_assert(sizeof(ApplyComponentTask) <= ApplyComponentTask::BLOCK_SIZE, "a pool task fits one block");
@@ -204,7 +209,7 @@ void ParallelComponentExecutor::settlePrerequisitesOutsideThePass() {
 void ParallelComponentExecutor::waitForTasksToComplete() {
     settlePrerequisitesOutsideThePass();
     base::core::ThreadPool* pool = currentPool();
-    if (pool == nullptr || base::core::ThreadPool::getCurrentThreadIndex() >= 0) {
+    if (pool == nullptr || base::core::ThreadPool::getCurrentThreadIndex() >= 0 || tTasksRunning > 0) {
         runPassInSeries();
         mTaskCount = 0;
         return;
@@ -220,10 +225,12 @@ void ParallelComponentExecutor::waitForTasksToComplete() {
         pool->addWithoutSemRelease(applyTask.get(), true);
         ++pushed;
     }
+    // Wakes no more sleeping workers than there are tasks; awake ones take them without a wake-up.
     if (pushed > 0)
         pool->release(pushed);
-    // Returns once nothing is in flight, which outlives every access of the workers to the tasks.
-    pool->wait();
+    // This thread runs tasks too, then returns once nothing is in flight, which outlives every access
+    // of the workers to the tasks.
+    pool->runTasksAndWait();
     mActivePool = nullptr;
     mTaskCount = 0;
 }
@@ -312,8 +319,10 @@ void SerialComponentExecutor::waitForTasksToComplete() {
 // --- ApplyComponentTask ---
 
 bool ApplyComponentTask::run() {
+    ++tTasksRunning;
     mTask->process();
     mExecutor->afterTaskCompleted(mTask);
+    --tTasksRunning;
     return true;
 }
 

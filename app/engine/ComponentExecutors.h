@@ -3,14 +3,16 @@
 // A node that processes its children in parallel builds a ParallelComponentExecutor on its own stack
 // once per chunk, adds one task per processable child and waits: every child without prerequisites goes
 // to the engine's "audio" pool at once, and the thread that completes a child runs the first dependant
-// it made ready itself and hands further ready ones to the pool. The calling thread blocks in the pool's
-// wait until the pool has nothing in flight, so the pool threads touch the executor's tasks only while
-// their owner waits. SerialComponentExecutor has the same interface and runs the tasks in insertion
-// order on the calling thread.
+// it made ready itself and hands further ready ones to the pool, where a worker that is awake takes them
+// without a wake-up. The calling thread runs queued tasks itself while it waits and returns once the pool
+// has nothing in flight, so the pool threads touch the executor's tasks only while their owner waits.
+// SerialComponentExecutor has the same interface and runs the tasks in insertion order on the calling
+// thread.
 //
 // Threads: addTaskToProcess and waitForTasksToComplete on the thread that runs the pass (the audio
-// thread); the tasks themselves and afterTaskCompleted on the pool's workers. Nothing here allocates:
-// the tables are fixed arrays and the pool's task objects come from a preallocated block pool.
+// thread); the tasks themselves and afterTaskCompleted on the pool's workers and on the waiting thread.
+// Nothing here allocates or locks: the tables are fixed arrays and the pool's task objects come from a
+// preallocated block pool.
 #pragma once
 
 #include "base/core/ThreadPool.h"
@@ -93,8 +95,8 @@ public:
     // Runs every added task and returns when all have run. A task waits only for the prerequisites that
     // take part in this pass (added as tasks, or announced with addLaterMember); one that is not in the
     // pass (disabled, asleep) does not hold it back. Without an engine pool, or when called on a worker
-    // of a pool (whose wait would then wait for its own task), the pass runs on the calling thread in an
-    // order that respects the prerequisites.
+    // of a pool or from inside a task of another pass (whose wait would then wait for its own task), the
+    // pass runs on the calling thread in an order that respects the prerequisites.
     void waitForTasksToComplete() override;
 
     // Before the wait: a node of this pass that found no room in the tables and will be run with
@@ -105,8 +107,8 @@ public:
     // of the pass that was still waiting only for it (and so on down its dependants), also here.
     void processAfterPass(ComponentNode* node, engine::Context const& context);
 
-    // Pool threads: releases the dependants of a completed task. This thread goes on with the first one
-    // it made ready; the others are handed to the pool.
+    // Pool threads and the waiting thread: releases the dependants of a completed task. This thread goes
+    // on with the first one it made ready; the others are handed to the pool.
     void afterTaskCompleted(ComponentTask* task);
 
     int getTaskCount() const { return mTaskCount; }

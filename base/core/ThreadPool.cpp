@@ -3,6 +3,13 @@
 #include "base/core/Assert.h"
 #include "base/core/StringBuilder.h"
 
+#include <algorithm>
+#include <chrono>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <x86intrin.h>
+#endif
+
 namespace base::core {
 
 namespace {
@@ -10,6 +17,38 @@ namespace {
 thread_local int tPoolIndex = -1;
 
 constexpr int TASK_QUEUE_CAPACITY = 0x10000;
+
+// How long a worker out of work looks for a new count before it sleeps in the kernel, and how long a
+// thread in runTasksAndWait waits for the last tasks before it blocks. Long enough to bridge the gap
+// between two passes of a node's children (or a chain's hand-over), short enough not to take a core
+// from other threads between chunks.
+constexpr double WORKER_SPIN_MICROSECONDS = 50.0;
+constexpr double CALLER_SPIN_MICROSECONDS = 100.0;
+
+// Spin deadlines are read from the time-stamp counter: an instruction, not a system call.
+uint64_t readTicks() noexcept {
+#if defined(__x86_64__) || defined(__i386__)
+    return __rdtsc();
+#else
+    return uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
+#endif
+}
+
+// Counter ticks per microsecond, measured once per process over a fifth of a millisecond.
+double ticksPerMicrosecond() {
+    static double const perMicrosecond = [] {
+        using Clock = std::chrono::steady_clock;
+        auto const start = Clock::now();
+        uint64_t const startTicks = readTicks();
+        auto now = start;
+        while (now - start < std::chrono::microseconds(200))
+            now = Clock::now();
+        uint64_t const ticks = readTicks() - startTicks;
+        double const microseconds = std::chrono::duration<double, std::micro>(now - start).count();
+        return std::max(1.0, double(ticks) / microseconds);
+    }();
+    return perMicrosecond;
+}
 
 } // namespace
 
@@ -26,7 +65,9 @@ private:
 };
 
 ThreadPool::ThreadPool(String name, unsigned long threadCount, Thread::ThreadPriority priority)
-    : mName(std::move(name)), mQueue(TASK_QUEUE_CAPACITY), mWorkSemaphore(0) {
+    : mName(std::move(name)), mWorkerSpinTicks(uint64_t(WORKER_SPIN_MICROSECONDS * ticksPerMicrosecond())),
+      mCallerSpinTicks(uint64_t(CALLER_SPIN_MICROSECONDS * ticksPerMicrosecond())), mQueue(TASK_QUEUE_CAPACITY),
+      mWorkSemaphore(0) {
     if (threadCount == 0)
         threadCount = 1;
     mWorkers.reserve(threadCount);
@@ -37,6 +78,7 @@ ThreadPool::ThreadPool(String name, unsigned long threadCount, Thread::ThreadPri
 }
 
 ThreadPool::~ThreadPool() {
+    // Every worker, asleep or about to be, wakes and drains the ring before it ends.
     mStop.store(true, std::memory_order_seq_cst);
     mWorkSemaphore.release(static_cast<int>(mWorkers.size()));
     for (SmartPtr<Worker> const& worker : mWorkers)
@@ -59,7 +101,7 @@ void ThreadPool::enqueue(Task* task) {
 
 void ThreadPool::add(Task& task, bool takeReference) {
     addWithoutSemRelease(&task, takeReference);
-    mWorkSemaphore.release(1);
+    release(1);
 }
 
 void ThreadPool::add(SmartPtr<Task> const& task) {
@@ -70,7 +112,7 @@ void ThreadPool::add(std::function<void()>&& function) {
     Task* task = new FunctionTask(std::move(function));
     task->incrementRefCount();
     enqueue(task);
-    mWorkSemaphore.release(1);
+    release(1);
 }
 
 void ThreadPool::addWithoutSemRelease(Task* task, bool takeReference) {
@@ -79,8 +121,90 @@ void ThreadPool::addWithoutSemRelease(Task* task, bool takeReference) {
     enqueue(task);
 }
 
+// Any thread. Real-time safe: a system call only when more tasks came than workers are spinning and
+// some worker sleeps, and then one.
 void ThreadPool::release(int count) {
-    mWorkSemaphore.release(count);
+    if (count <= 0)
+        return;
+    mWorkCount.fetch_add(count, std::memory_order_seq_cst);
+    // A worker that stops spinning registers as a sleeper before it looks at the count once more, and
+    // all four operations are sequentially consistent: either it sees these counts or this thread sees
+    // it as spinning or sleeping. Spinning workers take the counts themselves.
+    int32_t const wanted = count - mSpinningCount.load(std::memory_order_seq_cst);
+    if (wanted <= 0)
+        return;
+    int32_t sleepers = mSleeperCount.load(std::memory_order_seq_cst);
+    int32_t woken = 0;
+    while (sleepers > 0) {
+        woken = std::min(sleepers, wanted);
+        if (mSleeperCount.compare_exchange_weak(sleepers, sleepers - woken, std::memory_order_seq_cst))
+            break;
+        woken = 0;
+    }
+    if (woken == 0)
+        return;
+    // Owed before the post, so that the woken worker sees them.
+    if (woken > 1)
+        mOwedWakeUps.fetch_add(woken - 1, std::memory_order_release);
+    mWorkSemaphore.release(1);
+}
+
+bool ThreadPool::tryTakeCount() noexcept {
+    int32_t count = mWorkCount.load(std::memory_order_relaxed);
+    while (count > 0) {
+        if (mWorkCount.compare_exchange_weak(count, count - 1, std::memory_order_seq_cst, std::memory_order_relaxed))
+            return true;
+    }
+    return false;
+}
+
+void ThreadPool::takeCount(bool& postOwed) {
+    for (;;) {
+        if (tryTakeCount() || mStop.load(std::memory_order_relaxed))
+            return;
+        mSpinningCount.fetch_add(1, std::memory_order_seq_cst);
+        uint64_t const until = readTicks() + mWorkerSpinTicks;
+        bool taken = false;
+        do {
+            for (int i = 0; i < 8; ++i)
+                detail::cpuRelax();
+            taken = tryTakeCount() || mStop.load(std::memory_order_relaxed);
+        } while (!taken && readTicks() < until);
+        mSpinningCount.fetch_sub(1, std::memory_order_seq_cst);
+        if (taken)
+            return;
+
+        if (postOwed) {
+            // A release claimed this worker's last registration; its post is on the way.
+            postOwed = false;
+        } else {
+            mSleeperCount.fetch_add(1, std::memory_order_seq_cst);
+            if (tryTakeCount() || mStop.load(std::memory_order_seq_cst)) {
+                // Take the registration back. When a release has claimed it already, the post it sends
+                // is this worker's: it takes it before its next sleep instead of registering again.
+                int32_t sleepers = mSleeperCount.load(std::memory_order_seq_cst);
+                while (sleepers > 0 &&
+                       !mSleeperCount.compare_exchange_weak(sleepers, sleepers - 1, std::memory_order_seq_cst)) {
+                }
+                postOwed = sleepers == 0;
+                return;
+            }
+        }
+        mWorkSemaphore.wait();
+        passOnWakeUps();
+    }
+}
+
+void ThreadPool::passOnWakeUps() {
+    int32_t owed = mOwedWakeUps.load(std::memory_order_acquire);
+    while (owed > 0) {
+        int32_t const taken = std::min(owed, int32_t(2));
+        if (mOwedWakeUps.compare_exchange_weak(owed, owed - taken, std::memory_order_acq_rel,
+                                               std::memory_order_acquire)) {
+            mWorkSemaphore.release(taken);
+            return;
+        }
+    }
 }
 
 void ThreadPool::BulkInsert::add(SmartPtr<Task> const& task) {
@@ -97,7 +221,10 @@ void ThreadPool::BulkInsert::submit() {
 void ThreadPool::finishTask(Task* task) {
     if (task->run())
         task->decrementRefCount();
-    if (mPendingCount.fetch_sub(1, std::memory_order_seq_cst) - 1 == 0) {
+    // The waiter count is raised before a waiter reads the pending count, and both sides use
+    // sequentially consistent operations: either the waiter sees 0 or this thread sees the waiter.
+    if (mPendingCount.fetch_sub(1, std::memory_order_seq_cst) - 1 == 0 &&
+        mWaiterCount.load(std::memory_order_seq_cst) > 0) {
         std::lock_guard<std::mutex> lock(mMutex);
         mCondition.notify_all();
     }
@@ -115,8 +242,10 @@ void ThreadPool::workerLoop(int index) {
     FpuState fpu;
     fpu.set();
     tPoolIndex = index;
+    bool postOwed = false;
     for (;;) {
-        mWorkSemaphore.wait();
+        // A count left by a task that another thread ran itself finds the ring empty: go on looking.
+        takeCount(postOwed);
         void* entry;
         if (!mQueue.tryPop(entry)) {
             if (mStop.load(std::memory_order_seq_cst))
@@ -131,8 +260,32 @@ void ThreadPool::workerLoop(int index) {
 void ThreadPool::doWait() {
     if (mPendingCount.load(std::memory_order_seq_cst) == 0)
         return;
-    std::unique_lock<std::mutex> lock(mMutex);
-    mCondition.wait(lock, [this] { return mPendingCount.load(std::memory_order_seq_cst) == 0; });
+    mWaiterCount.fetch_add(1, std::memory_order_seq_cst);
+    {
+        std::unique_lock<std::mutex> lock(mMutex);
+        mCondition.wait(lock, [this] { return mPendingCount.load(std::memory_order_seq_cst) == 0; });
+    }
+    mWaiterCount.fetch_sub(1, std::memory_order_seq_cst);
+}
+
+void ThreadPool::runTasksAndWait() {
+    uint64_t until = readTicks() + mCallerSpinTicks;
+    while (mPendingCount.load(std::memory_order_acquire) != 0) {
+        // Take the task's count along when there is one, so that no worker is woken for it later.
+        tryTakeCount();
+        void* entry;
+        if (mQueue.tryPop(entry)) {
+            finishTask(static_cast<Task*>(entry));
+            until = readTicks() + mCallerSpinTicks;
+            continue;
+        }
+        if (readTicks() >= until) {
+            doWait();
+            break;
+        }
+        detail::cpuRelax();
+    }
+    mCompletedWaits.fetch_add(1, std::memory_order_relaxed);
 }
 
 void ThreadPool::wait() {

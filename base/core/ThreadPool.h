@@ -2,9 +2,13 @@
 //
 // ThreadPool runs independent tasks as fast as possible on n workers and lets a caller wait until all of
 // them are done (the engine's "audio" pool: a batch of graph parts per processing cycle). Tasks travel
-// through a lock-free ring of 65536 entries; the work semaphore, one count per queued task, is the only
-// wake-up path. Tasks may be added from any thread, workers included. Destroying the pool runs every
-// task that was announced, then joins the workers.
+// through a lock-free ring of 65536 entries; the work semaphore holds one count per announced task. Its
+// count lives in an atomic word in front of the kernel semaphore: a worker that finds a count takes it
+// without a system call, spins briefly for the next one when there is none, and only then sleeps in the
+// kernel. An announcement wakes sleepers only for the tasks that the spinning workers will not take,
+// and the announcing thread posts the kernel semaphore at most once: every worker it wakes wakes up to
+// two of the others still owed a wake-up. Tasks may be added from any thread, workers included.
+// Destroying the pool runs every task that was announced, then joins the workers.
 //
 // DeadlineThreadPool runs tasks in order of a deadline (smallest first) on its consumers, with an
 // optional parent that must finish first; a task whose parent is still running waits as the parent's
@@ -121,6 +125,8 @@ public:
     void add(std::function<void()>&& function);
     // As add(task, takeReference) without a wake-up; announce later with release(count).
     void addWithoutSemRelease(Task* task, bool takeReference);
+    // Announces count queued tasks: raises the work semaphore's count by count and wakes sleeping
+    // workers only for the tasks the spinning ones will not take (one kernel post at most).
     void release(int count);
 
     // Runs one queued task on the calling thread; false when there was none.
@@ -128,6 +134,10 @@ public:
     // Blocks until no task is pending.
     void doWait();
     void wait();
+    // wait() for a thread that has nothing else to do: runs queued tasks itself while there are any,
+    // spins briefly while the last ones finish on the workers, and only then blocks as doWait does.
+    // Neither locks nor enters the kernel while tasks keep coming or finish within the spin.
+    void runTasksAndWait();
 
     int numThreads() const noexcept { return static_cast<int>(mWorkers.size()); }
     int numPendingTasksUnsafe() const noexcept { return mPendingCount.load(std::memory_order_relaxed); }
@@ -142,14 +152,34 @@ private:
     void enqueue(Task* task);
     void finishTask(Task* task);
     void workerLoop(int index);
+    // Takes one announced count if there is one; never blocks.
+    bool tryTakeCount() noexcept;
+    // Worker: takes one count (or sees the pool stop), spinning first and sleeping on the kernel
+    // semaphore after that. postOwed: the worker's own, kept between calls.
+    void takeCount(bool& postOwed);
+    // Worker, just woken: passes on up to two of the wake-ups still owed to sleeping workers.
+    void passOnWakeUps();
 
     String mName;
+    // Spin budgets in time-stamp counter ticks.
+    uint64_t mWorkerSpinTicks;
+    uint64_t mCallerSpinTicks;
     std::vector<SmartPtr<Worker>> mWorkers;
     ConcurrentQueue mQueue;
+    // Announced tasks that no thread has taken yet (the work semaphore's count).
+    alignas(64) std::atomic<int32_t> mWorkCount{0};
+    // Workers looking for a count without sleeping, and workers registered to sleep on mWorkSemaphore
+    // that no release has claimed yet.
+    std::atomic<int32_t> mSpinningCount{0};
+    std::atomic<int32_t> mSleeperCount{0};
+    // Posts owed to claimed sleepers that the announcing thread left to the workers it woke.
+    std::atomic<int32_t> mOwedWakeUps{0};
     Semaphore mWorkSemaphore;
     std::mutex mMutex;
     std::condition_variable mCondition;
-    std::atomic<int32_t> mPendingCount{0};
+    alignas(64) std::atomic<int32_t> mPendingCount{0};
+    // Threads in doWait: only then does the thread that finishes the last task take the mutex.
+    std::atomic<int32_t> mWaiterCount{0};
     std::atomic<bool> mStop{false};
     std::atomic<uint64_t> mCompletedWaits{0};
 };

@@ -1,10 +1,12 @@
-#include "base/core/Semaphore.h"
 #include "base/core/ThreadPool.h"
+#include "base/core/Semaphore.h"
+#include "base/test/PoolTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <dirent.h>
 #include <fstream>
 #include <memory>
@@ -15,6 +17,8 @@
 #include <vector>
 
 using namespace base::core;
+using quenda_test::Gate;
+using quenda_test::holdWorker;
 
 namespace {
 
@@ -34,25 +38,6 @@ std::multiset<std::string> kernelThreadNames() {
     closedir(tasks);
     return names;
 }
-
-// A one-shot gate: wait() blocks until open().
-class Gate {
-public:
-    void open() {
-        std::lock_guard<std::mutex> lock(mMutex);
-        mOpen = true;
-        mCondition.notify_all();
-    }
-    void wait() {
-        std::unique_lock<std::mutex> lock(mMutex);
-        mCondition.wait(lock, [this] { return mOpen; });
-    }
-
-private:
-    std::mutex mMutex;
-    std::condition_variable mCondition;
-    bool mOpen = false;
-};
 
 // Counts its runs and its destruction; run() answers what it is told.
 class CountingTask : public ThreadPool::Task {
@@ -207,12 +192,8 @@ TEST(ThreadPool, DestructionRunsEverythingQueued) {
 // More tasks than the ring holds while the only worker is busy: the adder helps instead of losing any.
 TEST(ThreadPool, FullQueueLosesNoTask) {
     ThreadPool pool(String("tpfull"), 1, 4);
-    Gate started, release;
-    pool.add([&] {
-        started.open();
-        release.wait();
-    });
-    started.wait();
+    Gate release;
+    holdWorker(pool, release);
     std::atomic<int> runs{0};
     constexpr int COUNT = 0x10000 + 500;
     for (int i = 0; i < COUNT; ++i)
@@ -241,6 +222,70 @@ TEST(ThreadPool, ConcurrentAddStress) {
         adder.join();
     pool.wait();
     EXPECT_EQ(runs.load(), 4 * 2000 * 2);
+    EXPECT_EQ(pool.numPendingTasksUnsafe(), 0);
+}
+
+// With the only worker held, the waiting thread runs what is queued itself, tasks that add tasks too,
+// and still counts one completed wait.
+TEST(ThreadPool, RunTasksAndWaitRunsQueuedTasksOnTheWaitingThread) {
+    ThreadPool pool(String("tphelp"), 1, 4);
+    Gate release;
+    holdWorker(pool, release);
+    std::atomic<int> here{0}, elsewhere{0};
+    std::thread::id const caller = std::this_thread::get_id();
+    // The last of the twenty lets the worker go, so that the wait can end.
+    auto count = [&] {
+        (std::this_thread::get_id() == caller ? here : elsewhere)++;
+        if (here.load() + elsewhere.load() == 20)
+            release.open();
+    };
+    for (int i = 0; i < 10; ++i) {
+        pool.add([&] {
+            count();
+            pool.add(count);
+        });
+    }
+    uint64_t const waits = pool.getNumCompletedWaits();
+    pool.runTasksAndWait();
+    EXPECT_EQ(here.load(), 20);
+    EXPECT_EQ(elsewhere.load(), 0);
+    EXPECT_EQ(pool.numPendingTasksUnsafe(), 0);
+    EXPECT_EQ(pool.getNumCompletedWaits(), waits + 1);
+}
+
+// Bursts of every size from two announcing threads, with pauses longer than the workers' spin between
+// some of them so that workers go to sleep and are woken by the next burst (one post, passed on), and
+// tasks that announce further tasks from the workers; waits alternate between both forms. No task is
+// lost or run twice, and every wait returns.
+TEST(ThreadPool, SpinningAndSleepingWorkersStress) {
+    ThreadPool pool(String("tpsleep"), 6, 4);
+    std::atomic<int> runs{0};
+    int expected = 0;
+    for (int round = 0; round < 300; ++round) {
+        int const burst = 1 + (round * 7) % 23;
+        std::thread second([&] {
+            for (int i = 0; i < burst; ++i)
+                pool.add([&] { runs++; });
+        });
+        {
+            ThreadPool::BulkInsert bulk(pool);
+            for (int i = 0; i < burst; ++i) {
+                bulk.add(SmartPtr<ThreadPool::Task>(new ThreadPool::FunctionTask([&] {
+                    runs++;
+                    pool.add([&] { runs++; });
+                })));
+            }
+        }
+        second.join();
+        expected += 3 * burst;
+        if (round % 2 == 0)
+            pool.runTasksAndWait();
+        else
+            pool.wait();
+        ASSERT_EQ(runs.load(), expected) << "round " << round;
+        if (round % 5 == 0)
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
+    }
     EXPECT_EQ(pool.numPendingTasksUnsafe(), 0);
 }
 

@@ -1,11 +1,13 @@
 // The parallel and the serial component executor on small graphs: every child runs once per chunk, after
 // its prerequisites, with the serial executor's result; the pool's task blocks come back; the executor's
-// tables refuse what does not fit; a pass without a pool, or on a pool worker, runs on the calling thread.
+// tables refuse what does not fit; a pass without a pool, or on a pool worker, runs on the calling thread;
+// the waiting thread runs tasks of its pass itself.
 #include "app/engine/ComponentExecutors.h"
 #include "app/engine/test/ComponentExecutorSupport.h"
 
 #include "base/core/String.h"
 #include "base/core/ThreadPool.h"
+#include "base/test/PoolTestSupport.h"
 #include "src/main/cpp/core/Context.h"
 #include "src/main/cpp/core/Engine.h"
 
@@ -125,10 +127,10 @@ TEST_F(ComponentExecutorTest, TaskWithOneOccurrenceLeftIsNotReleased) {
 }
 
 TEST_F(ComponentExecutorTest, ChainRunsOnTheThreadThatTookItsFirstTask) {
+    // A worker or the waiting thread: whichever took node 0 runs the rest.
     for (int chunk = 0; chunk < 20; ++chunk) {
         Graph graph({{}, {0}, {1}, {2}});
         runParallel(graph, 1, inOrder(graph));
-        EXPECT_NE(std::this_thread::get_id(), graph[0].thread);
         for (size_t i = 1; i < graph.size(); ++i)
             EXPECT_EQ(graph[0].thread, graph[i].thread) << "chunk " << chunk << ", node " << i;
     }
@@ -232,6 +234,44 @@ TEST_F(ComponentExecutorTest, PassStartedOnAPoolWorkerRunsThereInsteadOfWaitingF
     }
 }
 
+// With every worker held, the waiting thread runs the whole pass itself, and a node of it that runs a
+// pass of its own runs that one in series there instead of waiting for the pool from inside its task.
+TEST(ComponentExecutorCallerTest, WaitingThreadRunsThePassWhileTheWorkersAreBusy) {
+    base::core::ThreadPool pool(base::core::String("audio"), 1, 4);
+    engine::Context context;
+    quenda_test::Gate release;
+    quenda_test::holdWorker(pool, release);
+
+    Graph inner({{}, {0}, {1}});
+    Graph outer({{}, {0}, {}, {1, 2}});
+    outer[0].onRun = [&] {
+        ParallelComponentExecutor executor(&pool);
+        for (auto const& node : inner.nodes)
+            executor.addTaskToProcess(node.get(), context);
+        executor.waitForTasksToComplete();
+    };
+    // The last node lets the worker go, so that the wait can end.
+    outer[3].onRun = [&] { release.open(); };
+    uint64_t const waits = pool.getNumCompletedWaits();
+    ParallelComponentExecutor executor(&pool);
+    for (auto const& node : outer.nodes)
+        executor.addTaskToProcess(node.get(), context);
+    executor.waitForTasksToComplete();
+
+    EXPECT_EQ(waits + 1, pool.getNumCompletedWaits());
+    for (size_t i = 0; i < outer.size(); ++i) {
+        EXPECT_EQ(1, outer[i].runs.load()) << i;
+        EXPECT_FALSE(outer[i].ranTooEarly.load()) << i;
+        EXPECT_EQ(std::this_thread::get_id(), outer[i].thread) << i;
+    }
+    for (size_t i = 0; i < inner.size(); ++i) {
+        EXPECT_EQ(1, inner[i].runs.load()) << i;
+        EXPECT_FALSE(inner[i].ranTooEarly.load()) << i;
+        EXPECT_EQ(std::this_thread::get_id(), inner[i].thread) << i;
+    }
+    EXPECT_EQ(0u, ApplyComponentTask::blocksInUse());
+}
+
 TEST(SerialComponentExecutorTest, RunsInInsertionOrderIgnoringPrerequisitesAndNeverRefuses) {
     engine::Context context;
     // Node 1 lists node 2, which comes later: the serial executor does not look.
@@ -280,14 +320,12 @@ TEST(ComponentExecutorEngineTest, DefaultExecutorUsesTheCurrentEnginesAudioPool)
     for (auto const& node : graph.nodes)
         executor.addTaskToProcess(node.get(), context);
     executor.waitForTasksToComplete();
+    // The pass went through the pool (the calling thread may have run some of it while it waited).
     EXPECT_EQ(waits + 1, engine.getAudioPool()->getNumCompletedWaits());
-    std::set<std::thread::id> threads;
     for (size_t i = 0; i < graph.size(); ++i) {
         EXPECT_EQ(1, graph[i].runs.load()) << i;
         EXPECT_FALSE(graph[i].ranTooEarly.load()) << i;
-        threads.insert(graph[i].thread);
     }
-    EXPECT_EQ(0u, threads.count(std::this_thread::get_id()));
 }
 
 // --- the task pool ---

@@ -145,12 +145,14 @@ TEST_F(ComponentNodeWithChildrenTest, ParallelNodeRunsItsChildrenOnTheEnginesPoo
     module.configureProcessFunc();
     for (auto const& node : graph.nodes)
         module.add(0, node.get());
+    uint64_t const waits = engine.getAudioPool()->getNumCompletedWaits();
     for (int chunk = 0; chunk < 5; ++chunk)
         module.process(&context);
+    // Every pass went through the pool (whose waiting thread, the caller here, may run children too).
+    EXPECT_EQ(waits + 5, engine.getAudioPool()->getNumCompletedWaits());
     for (size_t i = 0; i < graph.size(); ++i) {
         EXPECT_EQ(5, graph[i].runs.load()) << i;
         EXPECT_FALSE(graph[i].ranTooEarly.load()) << i;
-        EXPECT_NE(std::this_thread::get_id(), graph[i].thread) << i;
     }
 }
 
