@@ -33,7 +33,16 @@ void PulseThread::requestStop() {
 void PulseThread::run() {
     base::core::LockGuard guard(mMutex);
     while (!mStop.load(std::memory_order_seq_cst)) {
-        mLibrary.pa_mainloop_iterate(mMainLoop, 1, nullptr);
+        // One iteration in its three steps. Preparing empties the loop's wake-up pipe, so a request (or a
+        // stop) that woke the loop between the last iteration and this one would be lost and the poll
+        // would block for ever with the requester waiting for the mutex: such a wake-up is made again.
+        if (mLibrary.pa_mainloop_prepare(mMainLoop, -1) < 0)
+            break;
+        if (mRequestsPending.load(std::memory_order_seq_cst) > 0 || mStop.load(std::memory_order_seq_cst))
+            mLibrary.pa_mainloop_wakeup(mMainLoop);
+        if (mLibrary.pa_mainloop_poll(mMainLoop) < 0)
+            break;
+        mLibrary.pa_mainloop_dispatch(mMainLoop);
         while (mRequestsPending.load(std::memory_order_seq_cst) > 0)
             mCondition.wait(guard);
     }

@@ -112,6 +112,9 @@ public:
         pa_mainloop_free = real.pa_mainloop_free;
         pa_mainloop_get_api = real.pa_mainloop_get_api;
         pa_mainloop_iterate = real.pa_mainloop_iterate;
+        pa_mainloop_prepare = real.pa_mainloop_prepare;
+        pa_mainloop_poll = real.pa_mainloop_poll;
+        pa_mainloop_dispatch = real.pa_mainloop_dispatch;
         pa_mainloop_quit = real.pa_mainloop_quit;
         pa_mainloop_wakeup = real.pa_mainloop_wakeup;
 
