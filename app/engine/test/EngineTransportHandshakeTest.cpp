@@ -96,11 +96,10 @@ TEST_F(EngineTransportHandshakeTest, OnJackTheDeviceFollowsJacksTransportWhoever
     // The engine and jack_transport find the server through the environment the test sets.
     jacktest::JackServer server;
     ASSERT_TRUE(server.isReady()) << "jackd did not start";
+    // The JACK audio system holds its one device from the start.
     std::string script = "add preferences.audio_preferences configured_audio_host_apis jack_audio_host_api jack\n"
                          "init @jack name JACK\n"
                          "init preferences.audio_preferences selected_audio_host_api @jack\n"
-                         "add @jack audio_device jack_audio_io_device device\n"
-                         "init @device name JACK\n"
                          "init root active_document_service_id -1\n"
                          "wait ANSWERED config\n"
                          "set root active_document_service_id 5\n"
