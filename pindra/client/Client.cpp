@@ -503,6 +503,14 @@ void Client::installReplica(ModelObject* root, ClientUser* user) {
     }
     mUser = user;
     mObjectManager = createObjectManager(root, user);
+    {
+        // The objects held only through shared references are tops of their own: their calls find this
+        // client through them.
+        ClientRegistry& clients = registry();
+        LockGuard guard(clients.lock);
+        for (auto const& shared : mObjectManager->getSharedRoots())
+            clients.clients[shared.get()] = this;
+    }
     mObjectManager->afterCreation();
     mReductionBuffer = new pindra::protocol::ProtocolReductionBuffer();
 }
@@ -525,11 +533,11 @@ void Client::postToObjectManager(pindra::core::ObjectManagerAction* action) {
 void Client::removeRegistryEntry() {
     ClientRegistry& clients = registry();
     LockGuard guard(clients.lock);
-    for (auto entry = clients.clients.begin(); entry != clients.clients.end(); ++entry) {
-        if (entry->second == this) {
-            clients.clients.erase(entry);
-            return;
-        }
+    for (auto entry = clients.clients.begin(); entry != clients.clients.end();) {
+        if (entry->second == this)
+            entry = clients.clients.erase(entry);
+        else
+            ++entry;
     }
 }
 

@@ -91,6 +91,17 @@ bool ObjectManager::beforeDestruction() {
     for (auto const& detached : mDetachedObjects)
         detached->removeModelChangeListener(mModelChangeListener.get());
     mDetachedObjects.clear();
+    {
+        ManagerRegistry& registry = managerRegistry();
+        base::core::LockGuard guard(registry.lock);
+        for (auto const& shared : mSharedRoots) {
+            shared->removeModelChangeListener(mModelChangeListener.get());
+            auto entry = registry.managers.find(shared.get());
+            if (entry != registry.managers.end() && entry->second == this)
+                registry.managers.erase(entry);
+        }
+    }
+    mSharedRoots.clear();
     mDeletedObjects.clear();
     for (Runnable* runnable : mEndOfActionRunnables)
         delete runnable;
@@ -114,6 +125,7 @@ void ObjectManager::init(ModelObject* root) {
     addIDMappings(root);
     mModelChangeListener = new ObjectManagerModelChangeListener(this);
     root->addModelChangeListener(mModelChangeListener.get());
+    addSharedIDMappings();
 }
 
 User* ObjectManager::handleLoginRequest(base::core::String const& name) {
@@ -322,6 +334,47 @@ void ObjectManager::addIDMappings(ModelObject* object) {
     object->getDescendants(descendants, true);
     for (ModelObject* descendant : descendants)
         addIDMapping(descendant);
+}
+
+void ObjectManager::addSharedIDMappings() {
+    // An object that the tree holds only through shared references arrives in full where it is first
+    // referenced (a document's transport): the peer addresses it by its id like any child, and its
+    // changes and calls reach the manager as a child's do.
+    std::vector<ModelObject*> pending;
+    for (auto const& entry : mIdMap)
+        pending.push_back(entry.second);
+    std::vector<ModelObject*> held;
+    while (!pending.empty()) {
+        ModelObject* object = pending.back();
+        pending.pop_back();
+        for (RelationshipDefinition* relationship : object->getDefinition()->getRelationshipDefinitions()) {
+            if (relationship->getOwnership() != Ownership::SHARED)
+                continue;
+            held.clear();
+            relationship->listValues(object, held, true);
+            for (ModelObject* value : held) {
+                if (value->getManagedObjectId() == 0 || mIdMap.count(value->getManagedObjectId()) != 0)
+                    continue;
+                addIDMapping(value);
+                value->addModelChangeListener(mModelChangeListener.get());
+                mSharedRoots.push_back(base::core::SmartPtr<ModelObject>(value));
+                {
+                    ManagerRegistry& registry = managerRegistry();
+                    base::core::LockGuard guard(registry.lock);
+                    registry.managers[value] = this;
+                }
+                pending.push_back(value);
+                std::vector<ModelObject*> descendants;
+                value->getDescendants(descendants, true);
+                for (ModelObject* descendant : descendants) {
+                    if (mIdMap.count(descendant->getManagedObjectId()) != 0)
+                        continue;
+                    addIDMapping(descendant);
+                    pending.push_back(descendant);
+                }
+            }
+        }
+    }
 }
 
 void ObjectManager::removeIDMapping(ModelObject* object) {

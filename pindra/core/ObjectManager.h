@@ -64,6 +64,9 @@ public:
     ~ObjectManager() override;
     bool beforeDestruction() override;
 
+    // The objects that the tree holds only through shared references: each is the top of a tree of its
+    // own, mapped, listened to and found through this manager like the root.
+    std::vector<base::core::SmartPtr<ModelObject>> const& getSharedRoots() const { return mSharedRoots; }
     ModelObject* getObjectWithId(int32_t id) const override;
     virtual void init(ModelObject* root);
     // A new user named after the request, made unique with a number ("n", "n2", "n3", ...), with the
@@ -135,6 +138,7 @@ public:
     void asyncExec(std::function<void()>&& function);
     void addIDMapping(ModelObject* object);
     void addIDMappings(ModelObject* object);
+    void addSharedIDMappings();
     void removeIDMapping(ModelObject* object);
     void removeIDMappings(ModelObject* object);
     void aboutToAttachSubHierachy(ModelObject* object);
@@ -164,6 +168,8 @@ private:
     int32_t mCompositeChangeLevel = 0;
     // Taken out of the tree to be inserted elsewhere: ids kept, the manager listening on them.
     ObjectSet mDetachedObjects;
+    // Objects held only through shared references, listened to like the root (addSharedIDMappings).
+    std::vector<base::core::SmartPtr<ModelObject>> mSharedRoots;
     // Deleted in the current composite change, kept alive until it ends.
     ObjectSet mDeletedObjects;
     int64_t mLastInvariantCheckTime = 0;

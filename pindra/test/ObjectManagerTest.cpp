@@ -152,6 +152,26 @@ TEST_F(ObjectManagerTest, GetFindsTheManagerFromAnyElementOfTheTree) {
     EXPECT_EQ(ObjectManager::get(grandchild.get()), nullptr);
 }
 
+TEST_F(ObjectManagerTest, AnObjectHeldOnlyThroughASharedReferenceIsMappedAndFindsTheManager) {
+    SmartPtr<Node> root = node("root", 1);
+    SmartPtr<Node> child = node("child", 2);
+    SmartPtr<Node> held = node("held", 3);
+    SmartPtr<Node> heldChild = node("held child", 4);
+    root->addChild(child.get(), 0);
+    held->addChild(heldChild.get(), 0);
+    testmodel::NodeClass::getInstance()->getFavouriteRelationshipDefinition()->initValue(child.get(), held.get());
+    // Also referenced by an object of the tree: mapped once, as the child it is.
+    testmodel::NodeClass::getInstance()->getFavouriteRelationshipDefinition()->initValue(root.get(), child.get());
+    SmartPtr<DefaultObjectManager> plain = DefaultObjectManager::create(root.get());
+    EXPECT_EQ(plain->getObjectWithId(3), held.get());
+    EXPECT_EQ(plain->getObjectWithId(4), heldChild.get());
+    EXPECT_EQ(ObjectManager::get(heldChild.get()), plain.get());
+    ASSERT_EQ(plain->getSharedRoots().size(), 1u);
+    EXPECT_EQ(plain->getSharedRoots()[0].get(), held.get());
+    plain->beforeDestruction();
+    EXPECT_EQ(ObjectManager::get(heldChild.get()), nullptr);
+}
+
 TEST_F(ObjectManagerTest, AManagerOnABlockingLoopRunsItsActionsWhereTheLoopIsTurned) {
     SmartPtr<Node> root = node("root", 1);
     std::unique_ptr<EventDrivenThread> loop(EventDrivenThread::createBlocking());

@@ -32,6 +32,7 @@
 #include "test/standin/ScriptError.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -247,11 +248,27 @@ ModelObject* ModelTree::add(ModelObject* parent, std::string const& relationship
     SmartPtr<ModelObject> object = create(classDefinition);
     if (auto* list = dynamic_cast<pindra::core::OneToManyRelationshipDefinition*>(definition))
         list->addInitItem(parent, list->getFieldPointer(parent), object.get());
-    else
+    else {
+        // What the reference held goes with the replacement: it is no longer part of the tree.
+        if (definition->getCount(parent) > 0)
+            if (ModelObject* replaced = definition->getValueAt(parent, 0); replaced && definition->isStrong())
+                forget(replaced);
         static_cast<pindra::core::OneToOneRelationshipDefinition*>(definition)->initValue(parent, object.get());
+    }
     if (!name.empty())
         mNames[name] = object.get();
     return object.get();
+}
+
+void ModelTree::forget(ModelObject* object) {
+    std::vector<ModelObject*> gone;
+    object->getDescendants(gone, true);
+    gone.push_back(object);
+    for (ModelObject* item : gone) {
+        mObjects.erase(std::remove(mObjects.begin(), mObjects.end(), item), mObjects.end());
+        for (auto entry = mNames.begin(); entry != mNames.end();)
+            entry = entry->second == item ? mNames.erase(entry) : std::next(entry);
+    }
 }
 
 void ModelTree::initMember(ModelObject* object, std::string const& member, std::string const& value) {

@@ -88,6 +88,8 @@ private:
                                                            std::string const& value, bool makeRequest);
     void describe(pindra::core::ModelObject* object, std::string const& path, std::vector<std::string>& lines,
                   std::set<pindra::core::ModelObject const*>& listed) const;
+    // Drops a replaced object and its children from the tree's objects and names.
+    void forget(pindra::core::ModelObject* object);
     // Made by this tree.
     bool owns(pindra::core::ModelObject const* object) const;
 

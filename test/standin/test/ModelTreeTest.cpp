@@ -111,6 +111,20 @@ TEST(ModelTreeTest, RequiredAbstractMembersGetAConcreteObjectAndWeakOnesWaitForT
     EXPECT_NE(readBack(*tree), nullptr);
 }
 
+TEST(ModelTreeTest, AnObjectAddedToAFilledOneToOneReferenceReplacesTheOneMadeBefore) {
+    std::unique_ptr<standin::ModelTree> tree = standin::ModelTree::makeDocument(5);
+    ModelObject* made = tree->find("metronome");
+    ASSERT_NE(made, nullptr);
+    int32_t const madeId = made->getManagedObjectId();
+    ModelObject* added = tree->add(tree->getRoot(), "metronome", "metronome", "click");
+    EXPECT_EQ(tree->find("metronome"), added);
+    EXPECT_EQ(tree->find("@click"), added);
+    EXPECT_EQ(tree->findById(madeId), nullptr);
+    std::vector<int32_t> const ids = listedIds(*tree);
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), madeId), 0);
+    EXPECT_NE(readBack(*tree), nullptr);
+}
+
 TEST(ModelTreeTest, ServedTreesListEveryTreeWithItsLabel) {
     standin::ServedTrees trees({7, 5, 7});
     std::vector<std::string> lines = trees.describe();

@@ -5,6 +5,7 @@
 #include "base/core/StandardStreams.h"
 #include "base/core/StringBuilder.h"
 #include "src/main/model-cpp/transport/Transport.h"
+#include "src/main/model-cpp/transport/TransportNode.h"
 #include "model-gen/mavro_preferences/AudioIoDeviceConnectionState.h"
 #include "model-gen/mavro_preferences/PreferencesAudioBusType.h"
 #include "src/main/cpp/NodeManager.h"
@@ -13,6 +14,7 @@
 #include "src/main/cpp/dsp/AudioBuffer.h"
 #include "src/main/model-cpp/component/EngineObjectNode.h"
 #include "src/main/model-cpp/document/MavroDocument.h"
+#include "src/main/model-cpp/document/MavroDocumentNode.h"
 #include "src/main/model-cpp/preferences/AudioBus.h"
 #include "src/main/model-cpp/preferences/AudioIoDeviceConnection.h"
 #include "src/main/model-cpp/preferences/HostTimeSmoothing.h"
@@ -173,6 +175,8 @@ void JackIoDevice::setEngine(engine::Engine* engine) {
         auto const* document =
             root ? dynamic_cast<mvr::core::MavroDocument const*>(root->getModelObject()) : nullptr;
         binding->transport = document ? document->getTransport() : nullptr;
+        auto const* documentNode = dynamic_cast<mvr::core::MavroDocumentNode const*>(root);
+        binding->transportNode = documentNode ? documentNode->getTransport() : nullptr;
     }
     {
         base::core::SpinLockGuard guard(mDeviceLock);
@@ -335,8 +339,14 @@ int JackIoDevice::processPeriod(JackFrames frames) {
         if (binding->lastTransportState != JACK_TRANSPORT_STARTING)
             sendTransportStarting(*binding);
     }
-    // The transport node would also hear of the start here (rolling after not rolling) and of the stop
-    // (stopped after not stopped); the engine has no transport node yet.
+    // The transport node follows JACK's transport: it starts when JACK rolls and stops when JACK stops,
+    // whoever started or stopped JACK's transport.
+    if (mvr::core::TransportNode* node = binding->transportNode) {
+        if (state == JACK_TRANSPORT_ROLLING && binding->lastTransportState != JACK_TRANSPORT_ROLLING)
+            node->transportStarted();
+        else if (state == JACK_TRANSPORT_STOPPED && binding->lastTransportState != JACK_TRANSPORT_STOPPED)
+            node->transportStopped();
+    }
 
     // Nothing may escape into JACK's thread; a failed period is reported and the next one runs.
     try {

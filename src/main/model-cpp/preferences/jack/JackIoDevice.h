@@ -30,6 +30,7 @@
 
 namespace mvr::core {
 class EngineObject;
+class TransportNode;
 } // namespace mvr::core
 
 namespace mvr::preferences {
@@ -132,6 +133,8 @@ private:
         // Set by updateContext on the process thread; read by the timebase callback after the period.
         engine::Context const* context = nullptr;
         mvr::core::EngineObject* transport = nullptr;
+        // The document's transport node, which follows JACK's transport start and stop.
+        mvr::core::TransportNode* transportNode = nullptr;
         int32_t lastTransportState = JACK_TRANSPORT_STOPPED;
         bool startPending = false;
         std::atomic<bool> readyToStart{false};
