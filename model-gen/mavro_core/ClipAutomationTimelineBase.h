@@ -10,7 +10,7 @@
 namespace mvr::core {
 
 class ClipAutomationTimelineClass;
-class ClipCueMarkerTimelineBase;
+class ClipCueMarkerTimeline;
 
 class ClipAutomationTimelineBase : public AutomationTimelineBase {
 public:
@@ -27,7 +27,7 @@ public:
     // The application's change; stores the value when it differs.
     virtual void doSetFreeRun(bool freeRun);
 
-    ClipCueMarkerTimelineBase* getCueMarkerTimeline() const;
+    ClipCueMarkerTimeline* getCueMarkerTimeline() const;
     pindra::core::OneToOneRelationship* getCueMarkerTimelineRelationship() const;
 
 private:

@@ -3,10 +3,10 @@
 #include "base/core/StandardStreams.h"
 #include "model-gen/mavro_core/ClipAutomationTimelineBase.h"
 #include "model-gen/mavro_core/ClipAutomationTimelineClass.h"
-#include "model-gen/mavro_core/ClipCueMarkerTimelineBase.h"
 #include "model-gen/mavro_core/ClipCueMarkerTimelineClass.h"
 #include "model-gen/mavro_core/MavroCoreModule.h"
 #include "pindra/core/BoolAttribute.h"
+#include "src/main/model-cpp/timeline/ClipCueMarkerTimeline.h"
 
 namespace mvr::core {
 

@@ -6,7 +6,6 @@
 #include "model-gen/mavro_core/AdditiveClipAutomationTimelineClass.h"
 #include "model-gen/mavro_core/ClipContentTimelineBase.h"
 #include "model-gen/mavro_core/ClipContentTimelineClass.h"
-#include "model-gen/mavro_core/ClipCueMarkerTimelineBase.h"
 #include "model-gen/mavro_core/ClipCueMarkerTimelineClass.h"
 #include "model-gen/mavro_core/MavroCoreModule.h"
 #include "model-gen/mavro_core/MultiplicativeClipAutomationTimelineBase.h"
@@ -14,6 +13,7 @@
 #include "pindra/core/BoolAttribute.h"
 #include "pindra/core/DoubleAttribute.h"
 #include "pindra/core/Int32Attribute.h"
+#include "src/main/model-cpp/timeline/ClipCueMarkerTimeline.h"
 
 namespace mvr::core {
 

@@ -25,7 +25,7 @@ pindra::core::ClassDefinition* TrackTimelineBase::getDefinition() const {
 }
 
 void TrackTimelineBase::afterAllocation() {
-    TimelineBase::afterAllocation();
+    Timeline::afterAllocation();
     auto* definition = static_cast<TrackTimelineClass*>(getDefinition());
     mClipTimelineRelationship.init(this, definition->getClipTimelineRelationshipDefinition());
     mAutomationTimelinesRelationship.init(this, definition->getAutomationTimelinesRelationshipDefinition());

@@ -5,9 +5,9 @@
 #include "model-gen/mavro_core/MavroCoreModule.h"
 #include "model-gen/mavro_core/NoteClipEventTimelineBase.h"
 #include "model-gen/mavro_core/NoteClipEventTimelineClass.h"
-#include "model-gen/mavro_core/TrackTimelineBase.h"
 #include "model-gen/mavro_core/TrackTimelineClass.h"
 #include "pindra/core/StringAttribute.h"
+#include "src/main/model-cpp/timeline/TrackTimeline.h"
 
 namespace mvr::core {
 
@@ -26,7 +26,7 @@ TrackTimelineClass* TrackTimelineClass::getInstance() {
 }
 
 pindra::core::ModelObject* TrackTimelineClass::allocate() const {
-    return new TrackTimelineBase;
+    return new TrackTimeline;
 }
 
 void TrackTimelineClass::initParentClass() {
