@@ -19,7 +19,7 @@ pindra::core::ClassDefinition* ClipAutomationTimelineBase::getDefinition() const
 }
 
 void ClipAutomationTimelineBase::afterAllocation() {
-    AutomationTimelineBase::afterAllocation();
+    AutomationTimeline::afterAllocation();
     auto* definition = static_cast<ClipAutomationTimelineClass*>(getDefinition());
     mCueMarkerTimelineRelationship.init(this, definition->getCueMarkerTimelineRelationshipDefinition());
 }

@@ -11,7 +11,7 @@
 
 namespace mvr::core {
 
-class ArrangementAutomationTimelineBase;
+class ArrangementAutomationTimeline;
 class NoteClipEventTimelineBase;
 class TrackTimelineClass;
 
@@ -36,13 +36,13 @@ public:
     pindra::core::OneToManyRelationship* getAutomationTimelinesRelationship() const;
     virtual uint64_t getAutomationTimelineCount() const;
     // Null past the end.
-    virtual ArrangementAutomationTimelineBase* getAutomationTimelineAt(uint64_t index) const;
+    virtual ArrangementAutomationTimeline* getAutomationTimelineAt(uint64_t index) const;
     // The position of the first entry that is this object, or the count when there is none.
-    virtual uint64_t getAutomationTimelineIndex(ArrangementAutomationTimelineBase const* automationTimeline) const;
+    virtual uint64_t getAutomationTimelineIndex(ArrangementAutomationTimeline const* automationTimeline) const;
     // An index beyond the count stops the process.
-    virtual void doAddAutomationTimeline(ArrangementAutomationTimelineBase* automationTimeline, uint64_t index);
+    virtual void doAddAutomationTimeline(ArrangementAutomationTimeline* automationTimeline, uint64_t index);
     // Takes the item out where it is; an item that is not in the list is left alone.
-    virtual void doRemoveAutomationTimeline(ArrangementAutomationTimelineBase* automationTimeline, uint64_t index,
+    virtual void doRemoveAutomationTimeline(ArrangementAutomationTimeline* automationTimeline, uint64_t index,
                                             bool deleted);
     virtual void doClearAutomationTimelines();
 

@@ -110,9 +110,13 @@ int32_t EventTimelineNode::getInsertionIndexForTime(engine::BeatTime time) const
 }
 
 void EventTimelineNode::setSequencerPlaybackPosition(engine::BeatTime position) {
-    if (mSharedMemoryHelperNode == nullptr)
+    writePlaybackPosition(mSharedMemoryHelperNode, position);
+}
+
+void EventTimelineNode::writePlaybackPosition(EngineSharedMemoryHelperNode* helper, engine::BeatTime position) {
+    if (helper == nullptr)
         return;
-    if (void* slot = mSharedMemoryHelperNode->getAddress(sizeof(float)))
+    if (void* slot = helper->getAddress(sizeof(float)))
         *static_cast<float*>(slot) = float(double(position) / double(engine::BEAT_TIME_ONE_QUARTER));
 }
 

@@ -44,6 +44,8 @@ public:
     int32_t getInsertionIndexForTime(engine::BeatTime time) const;
     // Into the shared-memory readout, as a float number of beats, when there is one.
     void setSequencerPlaybackPosition(engine::BeatTime position);
+    // The position as a float number of beats into the helper's readout, when it has one.
+    static void writePlaybackPosition(EngineSharedMemoryHelperNode* helper, engine::BeatTime position);
     void eventChanged(EventNode* event, bool valueChanged);
     void notifyTimelineLoopRegionChanged(CueMarkerTimelineNode* cueMarkers);
 
