@@ -10,15 +10,26 @@
 
 namespace timelinetest {
 
-// Registers with timeline nodes like a sequencer does and keeps every notification as a line.
-class RecordingSequencer : public mvr::core::EventSequencerProcessor {
+// An event sequencer without ports, for what the framework does on its own.
+class PortlessSequencer : public mvr::core::EventSequencerProcessor {
 public:
-    RecordingSequencer() : EventSequencerProcessor(specification()) {}
+    PortlessSequencer() : EventSequencerProcessor(specification()) {}
 
     engine::Outport* getOutport(unsigned int) override { return nullptr; }
     engine::Inport* getInport(unsigned int) override { return nullptr; }
     unsigned int numInports() const override { return 0; }
     unsigned int numOutports() const override { return 0; }
+
+private:
+    static engine::ProcessorSpecification const& specification() {
+        static engine::ProcessorSpecification const spec(engine::ProcessorCreator(), engine::PortList(), engine::PortList(), 0);
+        return spec;
+    }
+};
+
+// Registers with timeline nodes like a sequencer does and keeps every notification as a line.
+class RecordingSequencer : public PortlessSequencer {
+public:
 
     void timelineDeleted() override { notes.push_back("deleted"); }
     void eventAdded(size_t index, mvr::core::EventNode*) override { notes.push_back("added " + std::to_string(index)); }
@@ -38,12 +49,6 @@ public:
     }
 
     std::vector<std::string> notes;
-
-private:
-    static engine::ProcessorSpecification const& specification() {
-        static engine::ProcessorSpecification const spec(engine::ProcessorCreator(), engine::PortList(), engine::PortList(), 0);
-        return spec;
-    }
 };
 
 } // namespace timelinetest
