@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* AbsoluteClipAutomationTimelineBase::getDefinition
 }
 
 void AbsoluteClipAutomationTimelineBase::afterAllocation() {
-    ClipAutomationTimelineBase::afterAllocation();
+    ClipAutomationTimeline::afterAllocation();
 }
 
 } // namespace mvr::core

@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* AdditiveClipAutomationTimelineBase::getDefinition
 }
 
 void AdditiveClipAutomationTimelineBase::afterAllocation() {
-    ClipAutomationTimelineBase::afterAllocation();
+    ClipAutomationTimeline::afterAllocation();
 }
 
 } // namespace mvr::core

@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* ArrangementAutomationTimelineBase::getDefinition(
 }
 
 void ArrangementAutomationTimelineBase::afterAllocation() {
-    AutomationTimelineBase::afterAllocation();
+    AutomationTimeline::afterAllocation();
 }
 
 } // namespace mvr::core

@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* ArrangementCueMarkerTimelineBase::getDefinition()
 }
 
 void ArrangementCueMarkerTimelineBase::afterAllocation() {
-    CueMarkerTimelineBase::afterAllocation();
+    CueMarkerTimeline::afterAllocation();
 }
 
 } // namespace mvr::core

@@ -15,7 +15,7 @@ pindra::core::ClassDefinition* AudioNoteClipContentTimelineBase::getDefinition()
 }
 
 void AudioNoteClipContentTimelineBase::afterAllocation() {
-    NoteClipContentTimelineBase::afterAllocation();
+    NoteClipContentTimeline::afterAllocation();
 }
 
 base::core::SmartPtr<pindra::core::DoubleAttribute> AudioNoteClipContentTimelineBase::getLoopFadeTimeAttribute() const {

@@ -20,7 +20,7 @@ pindra::core::ClassDefinition* AutomationTimelineBase::getDefinition() const {
 }
 
 void AutomationTimelineBase::afterAllocation() {
-    TimelineBase::afterAllocation();
+    Timeline::afterAllocation();
     auto* definition = static_cast<AutomationTimelineClass*>(getDefinition());
     mValueAtomRelationship.init(this, definition->getValueAtomRelationshipDefinition());
     mAutomationEventTimelineRelationship.init(this, definition->getAutomationEventTimelineRelationshipDefinition());

@@ -3,12 +3,12 @@
 #include "base/core/StandardStreams.h"
 #include "model-gen/mavro_core/AutomationEventTimelineBase.h"
 #include "model-gen/mavro_core/AutomationEventTimelineClass.h"
-#include "model-gen/mavro_core/AutomationTimelineBase.h"
 #include "model-gen/mavro_core/AutomationTimelineClass.h"
 #include "model-gen/mavro_core/MavroCoreModule.h"
 #include "model-gen/mavro_core/ValueAtomClass.h"
 #include "pindra/core/BoolAttribute.h"
 #include "src/main/model-cpp/atoms/ValueAtom.h"
+#include "src/main/model-cpp/timeline/AutomationTimeline.h"
 
 namespace mvr::core {
 

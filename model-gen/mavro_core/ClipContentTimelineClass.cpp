@@ -4,9 +4,7 @@
 #include "model-gen/mavro_core/AbsoluteClipAutomationTimelineClass.h"
 #include "model-gen/mavro_core/AdditiveClipAutomationTimelineBase.h"
 #include "model-gen/mavro_core/AdditiveClipAutomationTimelineClass.h"
-#include "model-gen/mavro_core/ClipContentTimelineBase.h"
 #include "model-gen/mavro_core/ClipContentTimelineClass.h"
-#include "model-gen/mavro_core/ClipCueMarkerTimelineBase.h"
 #include "model-gen/mavro_core/ClipCueMarkerTimelineClass.h"
 #include "model-gen/mavro_core/MavroCoreModule.h"
 #include "model-gen/mavro_core/MultiplicativeClipAutomationTimelineBase.h"
@@ -14,6 +12,8 @@
 #include "pindra/core/BoolAttribute.h"
 #include "pindra/core/DoubleAttribute.h"
 #include "pindra/core/Int32Attribute.h"
+#include "src/main/model-cpp/timeline/ClipContentTimeline.h"
+#include "src/main/model-cpp/timeline/ClipCueMarkerTimeline.h"
 
 namespace mvr::core {
 

@@ -19,7 +19,7 @@ pindra::core::ClassDefinition* ClipCueMarkerTimelineBase::getDefinition() const 
 }
 
 void ClipCueMarkerTimelineBase::afterAllocation() {
-    CueMarkerTimelineBase::afterAllocation();
+    CueMarkerTimeline::afterAllocation();
     auto* definition = static_cast<ClipCueMarkerTimelineClass*>(getDefinition());
     mStartMarkerRelationship.init(this, definition->getStartMarkerRelationshipDefinition());
     mStopMarkerRelationship.init(this, definition->getStopMarkerRelationshipDefinition());

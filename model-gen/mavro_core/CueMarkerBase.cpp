@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* CueMarkerBase::getDefinition() const {
 }
 
 void CueMarkerBase::afterAllocation() {
-    TemporalEventBase::afterAllocation();
+    TemporalEvent::afterAllocation();
 }
 
 } // namespace mvr::core

@@ -15,7 +15,7 @@ pindra::core::ClassDefinition* EnduringEventBase::getDefinition() const {
 }
 
 void EnduringEventBase::afterAllocation() {
-    TemporalEventBase::afterAllocation();
+    TemporalEvent::afterAllocation();
 }
 
 base::core::SmartPtr<pindra::core::DoubleAttribute> EnduringEventBase::getDurationAttribute() const {

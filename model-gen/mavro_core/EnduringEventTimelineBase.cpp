@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* EnduringEventTimelineBase::getDefinition() const 
 }
 
 void EnduringEventTimelineBase::afterAllocation() {
-    EventTimelineBase::afterAllocation();
+    EventTimeline::afterAllocation();
 }
 
 } // namespace mvr::core

@@ -2,10 +2,10 @@
 #include "base/core/Assert.h"
 #include "model-gen/mavro_core/EventTimelineBase.h"
 #include "model-gen/mavro_core/EventTimelineClass.h"
-#include "model-gen/mavro_core/TemporalEventBase.h"
 #include "pindra/client/Client.h"
 #include "pindra/protocol/ModelObjectFactory.h"
 #include "src/main/model-cpp/atoms/EngineSharedMemoryHelper.h"
+#include "src/main/model-cpp/timeline/TemporalEvent.h"
 
 #include <cstddef>
 
@@ -24,7 +24,7 @@ pindra::core::ClassDefinition* EventTimelineBase::getDefinition() const {
 }
 
 void EventTimelineBase::afterAllocation() {
-    TimelineBase::afterAllocation();
+    Timeline::afterAllocation();
     auto* definition = static_cast<EventTimelineClass*>(getDefinition());
     mEventsRelationship.init(this, definition->getEventsRelationshipDefinition());
     mEngineSharedMemoryHelperRelationship.init(this, definition->getEngineSharedMemoryHelperRelationshipDefinition());
@@ -38,18 +38,18 @@ uint64_t EventTimelineBase::getEventCount() const {
     return mEvents.size();
 }
 
-TemporalEventBase* EventTimelineBase::getEventAt(uint64_t index) const {
-    return index < mEvents.size() ? static_cast<TemporalEventBase*>(mEvents[index].get()) : nullptr;
+TemporalEvent* EventTimelineBase::getEventAt(uint64_t index) const {
+    return index < mEvents.size() ? static_cast<TemporalEvent*>(mEvents[index].get()) : nullptr;
 }
 
-uint64_t EventTimelineBase::getEventIndex(TemporalEventBase const* event) const {
+uint64_t EventTimelineBase::getEventIndex(TemporalEvent const* event) const {
     uint64_t index = 0;
     while (index < mEvents.size() && mEvents[index].get() != event)
         ++index;
     return index;
 }
 
-void EventTimelineBase::doAddEvent(TemporalEventBase* event, uint64_t index) {
+void EventTimelineBase::doAddEvent(TemporalEvent* event, uint64_t index) {
     if (index > mEvents.size())
         QUENDA_ILLEGAL_STATE("Cannot insert into events at an index beyond its end");
     aboutToInsertItem(&mEventsRelationship, event, static_cast<unsigned long>(index));
@@ -60,7 +60,7 @@ void EventTimelineBase::doAddEvent(TemporalEventBase* event, uint64_t index) {
     }
 }
 
-void EventTimelineBase::doRemoveEvent(TemporalEventBase* event, uint64_t index, bool deleted) {
+void EventTimelineBase::doRemoveEvent(TemporalEvent* event, uint64_t index, bool deleted) {
     if (index >= mEvents.size() || mEvents[index].get() != event)
         index = getEventIndex(event);
     if (index >= mEvents.size())

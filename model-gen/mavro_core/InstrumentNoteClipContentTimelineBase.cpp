@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* InstrumentNoteClipContentTimelineBase::getDefinit
 }
 
 void InstrumentNoteClipContentTimelineBase::afterAllocation() {
-    NoteClipContentTimelineBase::afterAllocation();
+    NoteClipContentTimeline::afterAllocation();
 }
 
 } // namespace mvr::core

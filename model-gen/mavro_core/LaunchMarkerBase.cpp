@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* LaunchMarkerBase::getDefinition() const {
 }
 
 void LaunchMarkerBase::afterAllocation() {
-    CueMarkerBase::afterAllocation();
+    CueMarker::afterAllocation();
 }
 
 } // namespace mvr::core

@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* LoopRegionBase::getDefinition() const {
 }
 
 void LoopRegionBase::afterAllocation() {
-    EnduringEventBase::afterAllocation();
+    EnduringEvent::afterAllocation();
 }
 
 } // namespace mvr::core

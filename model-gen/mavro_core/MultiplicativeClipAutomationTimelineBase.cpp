@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* MultiplicativeClipAutomationTimelineBase::getDefi
 }
 
 void MultiplicativeClipAutomationTimelineBase::afterAllocation() {
-    ClipAutomationTimelineBase::afterAllocation();
+    ClipAutomationTimeline::afterAllocation();
 }
 
 } // namespace mvr::core

@@ -19,7 +19,7 @@ pindra::core::ClassDefinition* NoteClipContentTimelineBase::getDefinition() cons
 }
 
 void NoteClipContentTimelineBase::afterAllocation() {
-    ClipContentTimelineBase::afterAllocation();
+    ClipContentTimeline::afterAllocation();
     auto* definition = static_cast<NoteClipContentTimelineClass*>(getDefinition());
     mEngineSharedMemoryHelperRelationship.init(this, definition->getEngineSharedMemoryHelperRelationshipDefinition());
 }

@@ -2,10 +2,10 @@
 #include "base/core/StandardStreams.h"
 #include "model-gen/mavro_core/EngineSharedMemoryHelperClass.h"
 #include "model-gen/mavro_core/MavroCoreModule.h"
-#include "model-gen/mavro_core/NoteClipContentTimelineBase.h"
 #include "model-gen/mavro_core/NoteClipContentTimelineClass.h"
 #include "pindra/core/ByteArrayAttribute.h"
 #include "src/main/model-cpp/atoms/EngineSharedMemoryHelper.h"
+#include "src/main/model-cpp/timeline/NoteClipContentTimeline.h"
 
 #include <vector>
 

@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* NoteClipEventTimelineBase::getDefinition() const 
 }
 
 void NoteClipEventTimelineBase::afterAllocation() {
-    ClipEventTimelineBase::afterAllocation();
+    ClipEventTimeline::afterAllocation();
 }
 
 } // namespace mvr::core

@@ -3,8 +3,8 @@
 #include "model-gen/mavro_core/MavroCoreModule.h"
 #include "model-gen/mavro_core/NoteOrClipEventBase.h"
 #include "model-gen/mavro_core/NoteOrClipEventClass.h"
-#include "model-gen/mavro_core/TimelineBase.h"
 #include "model-gen/mavro_core/TimelineClass.h"
+#include "src/main/model-cpp/timeline/Timeline.h"
 
 namespace mvr::core {
 

@@ -15,7 +15,7 @@ pindra::core::ClassDefinition* OnsetEventBase::getDefinition() const {
 }
 
 void OnsetEventBase::afterAllocation() {
-    TemporalEventBase::afterAllocation();
+    TemporalEvent::afterAllocation();
 }
 
 base::core::SmartPtr<pindra::core::DoubleAttribute> OnsetEventBase::getIntensityAttribute() const {

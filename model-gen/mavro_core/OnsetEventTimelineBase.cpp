@@ -15,7 +15,7 @@ pindra::core::ClassDefinition* OnsetEventTimelineBase::getDefinition() const {
 }
 
 void OnsetEventTimelineBase::afterAllocation() {
-    EventTimelineBase::afterAllocation();
+    EventTimeline::afterAllocation();
 }
 
 base::core::SmartPtr<pindra::core::Int32Attribute> OnsetEventTimelineBase::getEngineLookupIdAttribute() const {

@@ -3,9 +3,9 @@
 #include "model-gen/mavro_core/MavroCoreModule.h"
 #include "model-gen/mavro_core/OnsetEventBase.h"
 #include "model-gen/mavro_core/OnsetEventClass.h"
-#include "model-gen/mavro_core/OnsetEventTimelineBase.h"
 #include "model-gen/mavro_core/OnsetEventTimelineClass.h"
 #include "pindra/core/Int32Attribute.h"
+#include "src/main/model-cpp/timeline/OnsetEventTimeline.h"
 
 namespace mvr::core {
 
@@ -23,7 +23,7 @@ OnsetEventTimelineClass* OnsetEventTimelineClass::getInstance() {
 }
 
 pindra::core::ModelObject* OnsetEventTimelineClass::allocate() const {
-    return new OnsetEventTimelineBase;
+    return new OnsetEventTimeline;
 }
 
 void OnsetEventTimelineClass::initParentClass() {

@@ -9,7 +9,7 @@
 
 namespace mvr::core {
 
-class ArrangementAutomationTimelineBase;
+class ArrangementAutomationTimeline;
 class PermanentAutomationLaneClass;
 
 class PermanentAutomationLaneBase : public AutomationLaneBase {
@@ -27,12 +27,12 @@ public:
     // The application's change; stores the value when it differs.
     virtual void doSetIsEnabled(bool isEnabled);
 
-    ArrangementAutomationTimelineBase* getArrangementTrackAutomationTimeline() const;
+    ArrangementAutomationTimeline* getArrangementTrackAutomationTimeline() const;
     pindra::core::OneToOneRelationship* getArrangementTrackAutomationTimelineRelationship() const;
     // Asks the application for the change; the stored target changes when it answers.
-    void setArrangementTrackAutomationTimeline(ArrangementAutomationTimelineBase* arrangementTrackAutomationTimeline);
+    void setArrangementTrackAutomationTimeline(ArrangementAutomationTimeline* arrangementTrackAutomationTimeline);
     virtual void doSetArrangementTrackAutomationTimeline(
-            ArrangementAutomationTimelineBase* arrangementTrackAutomationTimeline);
+            ArrangementAutomationTimeline* arrangementTrackAutomationTimeline);
 
 private:
     friend class PermanentAutomationLaneClass;

@@ -2,8 +2,8 @@
 #include "base/core/Assert.h"
 #include "model-gen/mavro_core/SharedTimelinesBase.h"
 #include "model-gen/mavro_core/SharedTimelinesClass.h"
-#include "model-gen/mavro_core/TimelineBase.h"
 #include "pindra/protocol/ModelObjectFactory.h"
+#include "src/main/model-cpp/timeline/Timeline.h"
 
 #include <cstddef>
 
@@ -34,18 +34,18 @@ uint64_t SharedTimelinesBase::getTimelineCount() const {
     return mTimelines.size();
 }
 
-TimelineBase* SharedTimelinesBase::getTimelineAt(uint64_t index) const {
-    return index < mTimelines.size() ? static_cast<TimelineBase*>(mTimelines[index].get()) : nullptr;
+Timeline* SharedTimelinesBase::getTimelineAt(uint64_t index) const {
+    return index < mTimelines.size() ? static_cast<Timeline*>(mTimelines[index].get()) : nullptr;
 }
 
-uint64_t SharedTimelinesBase::getTimelineIndex(TimelineBase const* timeline) const {
+uint64_t SharedTimelinesBase::getTimelineIndex(Timeline const* timeline) const {
     uint64_t index = 0;
     while (index < mTimelines.size() && mTimelines[index].get() != timeline)
         ++index;
     return index;
 }
 
-void SharedTimelinesBase::doAddTimeline(TimelineBase* timeline, uint64_t index) {
+void SharedTimelinesBase::doAddTimeline(Timeline* timeline, uint64_t index) {
     if (index > mTimelines.size())
         QUENDA_ILLEGAL_STATE("Cannot insert into timelines at an index beyond its end");
     aboutToInsertItem(&mTimelinesRelationship, timeline, static_cast<unsigned long>(index));
@@ -56,7 +56,7 @@ void SharedTimelinesBase::doAddTimeline(TimelineBase* timeline, uint64_t index) 
     }
 }
 
-void SharedTimelinesBase::doRemoveTimeline(TimelineBase* timeline, uint64_t index, bool deleted) {
+void SharedTimelinesBase::doRemoveTimeline(Timeline* timeline, uint64_t index, bool deleted) {
     if (index >= mTimelines.size() || mTimelines[index].get() != timeline)
         index = getTimelineIndex(timeline);
     if (index >= mTimelines.size())

@@ -10,7 +10,7 @@
 namespace mvr::core {
 
 class SharedTimelinesClass;
-class TimelineBase;
+class Timeline;
 
 class SharedTimelinesBase : public EngineObject {
 public:
@@ -23,13 +23,13 @@ public:
     pindra::core::OneToManyRelationship* getTimelinesRelationship() const;
     virtual uint64_t getTimelineCount() const;
     // Null past the end.
-    virtual TimelineBase* getTimelineAt(uint64_t index) const;
+    virtual Timeline* getTimelineAt(uint64_t index) const;
     // The position of the first entry that is this object, or the count when there is none.
-    virtual uint64_t getTimelineIndex(TimelineBase const* timeline) const;
+    virtual uint64_t getTimelineIndex(Timeline const* timeline) const;
     // An index beyond the count stops the process.
-    virtual void doAddTimeline(TimelineBase* timeline, uint64_t index);
+    virtual void doAddTimeline(Timeline* timeline, uint64_t index);
     // Takes the item out where it is; an item that is not in the list is left alone.
-    virtual void doRemoveTimeline(TimelineBase* timeline, uint64_t index, bool deleted);
+    virtual void doRemoveTimeline(Timeline* timeline, uint64_t index, bool deleted);
     virtual void doClearTimelines();
 
 private:

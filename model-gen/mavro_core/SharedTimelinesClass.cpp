@@ -2,8 +2,8 @@
 #include "model-gen/mavro_core/MavroCoreModule.h"
 #include "model-gen/mavro_core/SharedTimelinesBase.h"
 #include "model-gen/mavro_core/SharedTimelinesClass.h"
-#include "model-gen/mavro_core/TimelineBase.h"
 #include "model-gen/mavro_core/TimelineClass.h"
+#include "src/main/model-cpp/timeline/Timeline.h"
 
 namespace mvr::core {
 
@@ -79,13 +79,13 @@ int64_t SharedTimelinesClass::TimelinesRelationshipDefinition::indexOf(pindra::c
 void SharedTimelinesClass::TimelinesRelationshipDefinition::doAddItem(pindra::core::ModelObject* object,
                                                                       pindra::core::ModelObject* item,
                                                                       unsigned long index) const {
-    static_cast<SharedTimelinesBase*>(object)->doAddTimeline(static_cast<TimelineBase*>(item), index);
+    static_cast<SharedTimelinesBase*>(object)->doAddTimeline(static_cast<Timeline*>(item), index);
 }
 
 void SharedTimelinesClass::TimelinesRelationshipDefinition::doRemoveItem(pindra::core::ModelObject* object,
                                                                          pindra::core::ModelObject* item,
                                                                          unsigned long index, bool deleted) const {
-    static_cast<SharedTimelinesBase*>(object)->doRemoveTimeline(static_cast<TimelineBase*>(item), index, deleted);
+    static_cast<SharedTimelinesBase*>(object)->doRemoveTimeline(static_cast<Timeline*>(item), index, deleted);
 }
 
 void SharedTimelinesClass::TimelinesRelationshipDefinition::doRemoveAllItems(pindra::core::ModelObject* object) const {

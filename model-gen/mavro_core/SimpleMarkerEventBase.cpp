@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* SimpleMarkerEventBase::getDefinition() const {
 }
 
 void SimpleMarkerEventBase::afterAllocation() {
-    TemporalEventBase::afterAllocation();
+    TemporalEvent::afterAllocation();
 }
 
 } // namespace mvr::core

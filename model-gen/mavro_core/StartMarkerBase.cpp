@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* StartMarkerBase::getDefinition() const {
 }
 
 void StartMarkerBase::afterAllocation() {
-    CueMarkerBase::afterAllocation();
+    CueMarker::afterAllocation();
 }
 
 } // namespace mvr::core

@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* StopMarkerBase::getDefinition() const {
 }
 
 void StopMarkerBase::afterAllocation() {
-    CueMarkerBase::afterAllocation();
+    CueMarker::afterAllocation();
 }
 
 } // namespace mvr::core

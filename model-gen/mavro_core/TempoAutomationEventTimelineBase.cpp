@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* TempoAutomationEventTimelineBase::getDefinition()
 }
 
 void TempoAutomationEventTimelineBase::afterAllocation() {
-    FloatAutomationEventTimelineBase::afterAllocation();
+    FloatAutomationEventTimeline::afterAllocation();
 }
 
 } // namespace mvr::core

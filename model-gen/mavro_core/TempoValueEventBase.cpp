@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* TempoValueEventBase::getDefinition() const {
 }
 
 void TempoValueEventBase::afterAllocation() {
-    DecimalValueEventBase::afterAllocation();
+    DecimalValueEvent::afterAllocation();
 }
 
 } // namespace mvr::core

@@ -2,8 +2,8 @@
 #include "model-gen/mavro_core/MavroCoreModule.h"
 #include "model-gen/mavro_core/TimeSignatureEventBase.h"
 #include "model-gen/mavro_core/TimeSignatureEventClass.h"
-#include "model-gen/mavro_core/TimeSignatureTimelineBase.h"
 #include "model-gen/mavro_core/TimeSignatureTimelineClass.h"
+#include "src/main/model-cpp/timeline/TimeSignatureTimeline.h"
 
 namespace mvr::core {
 
@@ -21,7 +21,7 @@ TimeSignatureTimelineClass* TimeSignatureTimelineClass::getInstance() {
 }
 
 pindra::core::ModelObject* TimeSignatureTimelineClass::allocate() const {
-    return new TimeSignatureTimelineBase;
+    return new TimeSignatureTimeline;
 }
 
 void TimeSignatureTimelineClass::initParentClass() {

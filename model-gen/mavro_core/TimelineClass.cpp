@@ -2,10 +2,10 @@
 #include "model-gen/mavro_core/MavroCoreModule.h"
 #include "model-gen/mavro_core/TimeFormat.h"
 #include "model-gen/mavro_core/TimeFormatDefinition.h"
-#include "model-gen/mavro_core/TimelineBase.h"
 #include "model-gen/mavro_core/TimelineClass.h"
 #include "pindra/core/EnumAttribute.h"
 #include "pindra/core/EnumValueDefinition.h"
+#include "src/main/model-cpp/timeline/Timeline.h"
 
 namespace mvr::core {
 

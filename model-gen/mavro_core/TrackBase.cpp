@@ -21,12 +21,12 @@
 #include "model-gen/mavro_core/TrackPostFaderAudioSourceBase.h"
 #include "model-gen/mavro_core/TrackPreFaderAudioSourceBase.h"
 #include "model-gen/mavro_core/TrackRecorderBase.h"
-#include "model-gen/mavro_core/TrackTimelineBase.h"
 #include "pindra/client/Client.h"
 #include "pindra/protocol/ModelObjectFactory.h"
 #include "pindra/protocol/ProtocolReductionBuffer.h"
 #include "src/main/model-cpp/atoms/VuMeterAtom.h"
 #include "src/main/model-cpp/preview/PreviewNotePlayer.h"
+#include "src/main/model-cpp/timeline/TrackTimeline.h"
 #include "src/main/model-cpp/transport/Transport.h"
 
 #include <cstddef>
@@ -135,8 +135,8 @@ pindra::core::OneToOneRelationship* TrackBase::getTimelineRelationship() const {
     return const_cast<pindra::core::OneToOneRelationship*>(&mTimelineRelationship);
 }
 
-TrackTimelineBase* TrackBase::getTimeline() const {
-    return static_cast<TrackTimelineBase*>(mTimeline.get());
+TrackTimeline* TrackBase::getTimeline() const {
+    return static_cast<TrackTimeline*>(mTimeline.get());
 }
 
 pindra::core::OneToOneRelationship* TrackBase::getTrackSourceRelationship() const {

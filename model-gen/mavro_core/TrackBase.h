@@ -37,7 +37,7 @@ class TrackNoteSourceWithCompensationDelayBase;
 class TrackPostFaderAudioSourceBase;
 class TrackPreFaderAudioSourceBase;
 class TrackRecorderBase;
-class TrackTimelineBase;
+class TrackTimeline;
 class Transport;
 class VuMeterAtom;
 
@@ -63,7 +63,7 @@ public:
     // The application's change; stores the value when it differs.
     virtual void doSetTrackType(TrackType* trackType);
 
-    TrackTimelineBase* getTimeline() const;
+    TrackTimeline* getTimeline() const;
     pindra::core::OneToOneRelationship* getTimelineRelationship() const;
 
     SourceSelectorBase* getTrackSource() const;

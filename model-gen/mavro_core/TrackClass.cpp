@@ -43,7 +43,6 @@
 #include "model-gen/mavro_core/TrackPreFaderAudioSourceClass.h"
 #include "model-gen/mavro_core/TrackRecorderBase.h"
 #include "model-gen/mavro_core/TrackRecorderClass.h"
-#include "model-gen/mavro_core/TrackTimelineBase.h"
 #include "model-gen/mavro_core/TrackTimelineClass.h"
 #include "model-gen/mavro_core/TrackType.h"
 #include "model-gen/mavro_core/TrackTypeDefinition.h"
@@ -56,6 +55,7 @@
 #include "pindra/core/Int32Attribute.h"
 #include "src/main/model-cpp/atoms/VuMeterAtom.h"
 #include "src/main/model-cpp/preview/PreviewNotePlayer.h"
+#include "src/main/model-cpp/timeline/TrackTimeline.h"
 #include "src/main/model-cpp/transport/Transport.h"
 
 namespace mvr::core {

@@ -11,7 +11,7 @@
 
 namespace mvr::core {
 
-class ArrangementTimelineBase;
+class ArrangementTimeline;
 class TrackBase;
 class TrackGroupClass;
 class TrackOrTrackGroupBase;
@@ -63,7 +63,7 @@ public:
     virtual void doRemoveTrack(TrackOrTrackGroupBase* track, uint64_t index, bool deleted);
     virtual void doClearTracks();
 
-    ArrangementTimelineBase* getMasterArrangement() const;
+    ArrangementTimeline* getMasterArrangement() const;
     pindra::core::OneToOneRelationship* getMasterArrangementRelationship() const;
 
     bool getIsInstrumentNoteEditorLayer() const { return mIsInstrumentNoteEditorLayer; }

@@ -14,7 +14,7 @@
 namespace mvr::core {
 
 class AbletonLinkComponent;
-class ArrangementTimelineBase;
+class ArrangementTimeline;
 class CrossfadeValueAtomBase;
 class EngineSharedMemoryHelper;
 class Groove;
@@ -44,11 +44,11 @@ public:
     TonalSpaceBase* getTonalSpace() const;
     pindra::core::OneToOneRelationship* getTonalSpaceRelationship() const;
 
-    ArrangementTimelineBase* getCurrentTimeline() const;
+    ArrangementTimeline* getCurrentTimeline() const;
     pindra::core::OneToOneRelationship* getCurrentTimelineRelationship() const;
     // Asks the application for the change; the stored target changes when it answers.
-    void setCurrentTimeline(ArrangementTimelineBase* currentTimeline);
-    virtual void doSetCurrentTimeline(ArrangementTimelineBase* currentTimeline);
+    void setCurrentTimeline(ArrangementTimeline* currentTimeline);
+    virtual void doSetCurrentTimeline(ArrangementTimeline* currentTimeline);
 
     double getPlaybackStartTime() const { return mPlaybackStartTime; }
     base::core::SmartPtr<pindra::core::DoubleAttribute> getPlaybackStartTimeAttribute() const;

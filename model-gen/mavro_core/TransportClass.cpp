@@ -2,7 +2,6 @@
 #include "base/core/BoxedValues.h"
 #include "base/core/StandardStreams.h"
 #include "model-gen/mavro_core/AbletonLinkComponentClass.h"
-#include "model-gen/mavro_core/ArrangementTimelineBase.h"
 #include "model-gen/mavro_core/ArrangementTimelineClass.h"
 #include "model-gen/mavro_core/AutomationWriteMode.h"
 #include "model-gen/mavro_core/AutomationWriteModeDefinition.h"
@@ -27,6 +26,7 @@
 #include "pindra/core/VoidType.h"
 #include "src/main/model-cpp/atoms/EngineSharedMemoryHelper.h"
 #include "src/main/model-cpp/atoms/TimeSignatureValueAtom.h"
+#include "src/main/model-cpp/timeline/ArrangementTimeline.h"
 #include "src/main/model-cpp/transport/AbletonLinkComponent.h"
 #include "src/main/model-cpp/transport/Groove.h"
 #include "src/main/model-cpp/transport/Transport.h"
@@ -474,12 +474,12 @@ TransportClass::CurrentTimelineRelationshipDefinition::getFieldPointer(pindra::c
 
 void TransportClass::CurrentTimelineRelationshipDefinition::setValue(pindra::core::ModelObject* object,
                                                                      base::core::Object* value) const {
-    static_cast<TransportBase*>(object)->setCurrentTimeline(dynamic_cast<ArrangementTimelineBase*>(value));
+    static_cast<TransportBase*>(object)->setCurrentTimeline(dynamic_cast<ArrangementTimeline*>(value));
 }
 
 void TransportClass::CurrentTimelineRelationshipDefinition::doSetValue(pindra::core::ModelObject* object,
                                                                        base::core::Object* value) const {
-    static_cast<TransportBase*>(object)->doSetCurrentTimeline(dynamic_cast<ArrangementTimelineBase*>(value));
+    static_cast<TransportBase*>(object)->doSetCurrentTimeline(dynamic_cast<ArrangementTimeline*>(value));
 }
 
 TransportClass::PlaybackStartTimeAttributeDefinition::PlaybackStartTimeAttributeDefinition()

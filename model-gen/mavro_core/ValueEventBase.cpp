@@ -15,7 +15,7 @@ pindra::core::ClassDefinition* ValueEventBase::getDefinition() const {
 }
 
 void ValueEventBase::afterAllocation() {
-    TemporalEventBase::afterAllocation();
+    TemporalEvent::afterAllocation();
     auto* definition = static_cast<ValueEventClass*>(getDefinition());
     mOriginalEventRelationship.init(this, definition->getOriginalEventRelationshipDefinition());
 }

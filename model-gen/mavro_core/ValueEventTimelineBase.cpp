@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* ValueEventTimelineBase::getDefinition() const {
 }
 
 void ValueEventTimelineBase::afterAllocation() {
-    EventTimelineBase::afterAllocation();
+    EventTimeline::afterAllocation();
 }
 
 } // namespace mvr::core

@@ -27,7 +27,12 @@
 #include "src/main/model-cpp/document/MavroDocumentNode.h"
 #include "src/main/model-cpp/transport/AbletonLinkComponent.h"
 #include "src/main/model-cpp/transport/AbletonLinkComponentNode.h"
-#include "src/main/model-cpp/transport/CueMarkerTimelineNode.h"
+#include "model-gen/mavro_core/ArrangementCueMarkerTimelineClass.h"
+#include "model-gen/mavro_core/CueMarkerTimelineClass.h"
+#include "model-gen/mavro_core/LoopRegionClass.h"
+#include "src/main/model-cpp/timeline/CueMarkerTimeline.h"
+#include "src/main/model-cpp/timeline/CueMarkerTimelineNode.h"
+#include "src/main/model-cpp/timeline/LoopRegion.h"
 #include "src/main/model-cpp/transport/Groove.h"
 #include "src/main/model-cpp/transport/GrooveNode.h"
 #include "src/main/model-cpp/transport/LaunchQuantization.h"
@@ -69,13 +74,31 @@ protected:
     void play() {
         node->transportStarted();
     }
+    // A cue marker timeline whose loop region runs from start for length beats, and its node.
+    struct Loop {
+        base::core::SmartPtr<mvr::core::CueMarkerTimeline> timeline;
+        std::unique_ptr<mvr::core::CueMarkerTimelineNode> node;
+    };
+    static Loop loop(double start, double length, bool on) {
+        auto region = fresh<mvr::core::LoopRegion>(mvr::core::LoopRegionClass::getInstance());
+        region->doSetTime(start);
+        region->doSetDuration(length);
+        Loop made;
+        made.timeline = fresh<mvr::core::CueMarkerTimeline>(mvr::core::ArrangementCueMarkerTimelineClass::getInstance());
+        mvr::core::CueMarkerTimelineClass::getInstance()->getLoopRegionRelationshipDefinition()->initValue(
+            made.timeline.get(), region.get());
+        made.timeline->doSetIsLoopEnabled(on);
+        made.node.reset(new mvr::core::CueMarkerTimelineNode(made.timeline.get()));
+        made.node->init();
+        return made;
+    }
 };
 
 TEST_F(TransportFeaturesTest, ALoopFromFourToEightWrapsAtTheSampleThatReachesEight) {
     transport->doSetPlaybackStartTime(7.9);
     build();
-    mvr::core::CueMarkerTimelineNode loop(4 * QUARTER, 4 * QUARTER, true);
-    node->setLoopNode(&loop);
+    Loop const loop = this->loop(4.0, 4.0, true);
+    node->setLoopNode(loop.node.get());
     settle();
     play();
     chunk(256); // the start chunk: the loop end may be passed without a wrap
@@ -104,8 +127,8 @@ TEST_F(TransportFeaturesTest, PunchInAndOutFollowTheLoopRange) {
     transport->doSetPunchOut(true);
     transport->doSetPlaybackStartTime(2.0);
     build();
-    mvr::core::CueMarkerTimelineNode loop(4 * QUARTER, 4 * QUARTER, false);
-    node->setLoopNode(&loop);
+    Loop const loop = this->loop(4.0, 4.0, false);
+    node->setLoopNode(loop.node.get());
     settle();
     play();
     bool started = false, stopped = false;

@@ -1,5 +1,10 @@
 #include "src/main/model-cpp/document/MavroDocument.h"
 
+#include "model-gen/mavro_core/SharedOnsetTimelinesBase.h"
+#include "src/main/model-cpp/state/DocumentState.h"
+#include "src/main/model-cpp/timeline/OnsetEventTimeline.h"
+#include "src/main/model-cpp/timeline/OnsetEventTimelineNode.h"
+
 #include "base/core/Exception.h"
 #include "base/core/SharedMemory.h"
 #include "base/core/StandardStreams.h"
@@ -458,6 +463,20 @@ void MavroDocument::onMessage(unsigned int message, engine::Arguments const* arg
     if (task == nullptr || getQueuedRenderingTaskIndex(task) == getQueuedRenderingTaskCount())
         return;
     task->addWarpMarker(arguments->getDouble(1), arguments->getDouble(2));
+}
+
+OnsetEventTimelineNode* MavroDocument::getOnsetTimelineWithID(int32_t id) const {
+    for (DocumentState const* state : {getDocumentState(), getPreviewDocumentState()}) {
+        SharedOnsetTimelinesBase const* shared = state ? state->getSharedOnsetTimelines() : nullptr;
+        if (shared == nullptr)
+            continue;
+        for (uint64_t i = 0; i < shared->getTimelineCount(); ++i) {
+            auto const* timeline = dynamic_cast<OnsetEventTimeline const*>(shared->getTimelineAt(i));
+            if (timeline != nullptr && timeline->getEngineLookupId() == id)
+                return dynamic_cast<OnsetEventTimelineNode*>(timeline->getNode());
+        }
+    }
+    return nullptr;
 }
 
 } // namespace mvr::core

@@ -15,6 +15,8 @@
 
 namespace mvr::core {
 
+class OnsetEventTimelineNode;
+
 class MavroDocumentNode;
 
 class MavroDocument : public MavroDocumentBase {
@@ -44,6 +46,9 @@ public:
     // Tells every descendant that the engine stopped, then releases the document's shared memory.
     void afterEngineStopped();
     MavroDocumentNode* getDocumentNode() const;
+    // The node of the onset timeline with this engine lookup id, searched in the shared onset timelines
+    // of the document state, then of the preview document state; null when none (or it has no node).
+    OnsetEventTimelineNode* getOnsetTimelineWithID(int32_t id) const;
     // Created on first use and registered with the document's client; null when no client holds the
     // document.
     MavroDocumentRequestBuffer* getRequestBuffer();

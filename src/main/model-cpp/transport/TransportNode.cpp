@@ -13,7 +13,7 @@
 #include "src/main/model-cpp/atoms/EngineSharedMemoryHelperNode.h"
 #include "src/main/model-cpp/atoms/TimeSignatureValueAtomNode.h"
 #include "src/main/model-cpp/transport/AbletonLinkComponentNode.h"
-#include "src/main/model-cpp/transport/CueMarkerTimelineNode.h"
+#include "src/main/model-cpp/timeline/CueMarkerTimelineNode.h"
 #include "src/main/model-cpp/transport/GrooveNode.h"
 #include "src/main/model-cpp/transport/LaunchQuantization.h"
 #include "src/main/model-cpp/preferences/AudioHostApiIoDevice.h"
@@ -89,6 +89,11 @@ Node* childNodeOf(EngineObject* target) {
     node->configureProcessFunc();
     node->afterInit();
     return node;
+}
+
+// A loop of no length (or a negative one) is never switched on.
+bool loopIsOn(CueMarkerTimelineNode const* loop) {
+    return loop->isLoopEnabled() && loop->getLoopEnd() > loop->getLoopStart();
 }
 
 } // namespace
@@ -569,10 +574,10 @@ void TransportNode::calculateBeatTimeArray(engine::Context const* context) {
 
             if (mLoopNode != nullptr && !mJumped) {
                 engine::BeatTime const loopStart = mLoopNode->getLoopStart();
-                engine::BeatTime const loopLength = mLoopNode->getLoopLength();
-                engine::BeatTime const loopEnd = loopStart + loopLength;
+                engine::BeatTime const loopEnd = mLoopNode->getLoopEnd();
+                engine::BeatTime const loopLength = loopEnd - loopStart;
                 bool wrapped = false;
-                if (mLoopNode->isLoopSwitchedOn() && !mRendering && pos >= loopEnd && mPreviousBeatTime < loopEnd &&
+                if (loopIsOn(mLoopNode) && !mRendering && pos >= loopEnd && mPreviousBeatTime < loopEnd &&
                     !mStarted && mPreRollTarget == NO_BEAT_TIME) {
                     wrapped = true;
                     mJumped = true;
@@ -770,8 +775,7 @@ void TransportNode::applyContext(engine::Context const* source, engine::Context*
     else
         target->setShuffleSettings(0.0, 0.0);
     if (mLoopNode != nullptr)
-        target->setLoop(mLoopNode->isLoopSwitchedOn(), mLoopNode->getLoopStart(),
-                        mLoopNode->getLoopStart() + mLoopNode->getLoopLength());
+        target->setLoop(loopIsOn(mLoopNode), mLoopNode->getLoopStart(), mLoopNode->getLoopEnd());
     target->setTotalProcessingDelay(totalProcessingDelay);
     target->setAccentArray(mAccents);
     target->setDelayedBufferPointers(&mDelayedBeatTimes, &mDelayedBeatIncrements, &mDelayedSteadyBeatTimes,

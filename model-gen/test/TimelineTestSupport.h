@@ -1,0 +1,54 @@
+// What the timeline and sequencer tests share: a sequencer that writes down what its timelines tell it.
+#pragma once
+
+#include "src/main/cpp/core/ProcessorSpecification.h"
+#include "src/main/model-cpp/sequencer/EventSequencerProcessor.h"
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace timelinetest {
+
+// An event sequencer without ports, for what the framework does on its own.
+class PortlessSequencer : public mvr::core::EventSequencerProcessor {
+public:
+    PortlessSequencer() : EventSequencerProcessor(specification()) {}
+
+    engine::Outport* getOutport(unsigned int) override { return nullptr; }
+    engine::Inport* getInport(unsigned int) override { return nullptr; }
+    unsigned int numInports() const override { return 0; }
+    unsigned int numOutports() const override { return 0; }
+
+private:
+    static engine::ProcessorSpecification const& specification() {
+        static engine::ProcessorSpecification const spec(engine::ProcessorCreator(), engine::PortList(), engine::PortList(), 0);
+        return spec;
+    }
+};
+
+// Registers with timeline nodes like a sequencer does and keeps every notification as a line.
+class RecordingSequencer : public PortlessSequencer {
+public:
+
+    void timelineDeleted() override { notes.push_back("deleted"); }
+    void eventAdded(size_t index, mvr::core::EventNode*) override { notes.push_back("added " + std::to_string(index)); }
+    void eventRemoved(size_t index, mvr::core::EventNode*) override {
+        notes.push_back("removed " + std::to_string(index));
+    }
+    void eventsCleared() override { notes.push_back("cleared"); }
+    void eventChanged(mvr::core::EventNode*, bool valueChanged) override {
+        notes.push_back(valueChanged ? "changed value" : "changed time");
+    }
+    void loopRegionChanged(mvr::core::CueMarkerTimelineNode*) override { notes.push_back("loop"); }
+
+    std::vector<std::string> take() {
+        std::vector<std::string> taken;
+        taken.swap(notes);
+        return taken;
+    }
+
+    std::vector<std::string> notes;
+};
+
+} // namespace timelinetest

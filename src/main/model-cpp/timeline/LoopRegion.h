@@ -1,0 +1,16 @@
+// The loop region of a cue marker timeline: a time and a duration. Object-manager thread only.
+#pragma once
+
+#include "model-gen/mavro_core/LoopRegionBase.h"
+
+namespace mvr::core {
+
+class LoopRegion : public LoopRegionBase {
+public:
+    LoopRegion() = default;
+    ~LoopRegion() override = default;
+
+    EngineObjectNode* doCreateNode() override;
+};
+
+} // namespace mvr::core

@@ -1,0 +1,87 @@
+#include "src/main/model-cpp/timeline/PlaybackEventList.h"
+
+#include "model-gen/mavro_core/MediaManagerBase.h"
+#include "src/main/cpp/io/MediaItem.h"
+#include "src/main/model-cpp/document/MavroDocument.h"
+#include "src/main/model-cpp/media/EngineAudioFileReference.h"
+#include "src/main/model-cpp/timeline/NoteClipContentTimeline.h"
+
+namespace mvr::core {
+
+namespace {
+
+MavroDocument const* documentOf(pindra::core::ModelObject const* object) {
+    for (; object != nullptr; object = object->getParent())
+        if (auto const* document = dynamic_cast<MavroDocument const*>(object))
+            return document;
+    return nullptr;
+}
+
+engine::SampleMediaItem* findMedia(MediaManagerBase const* manager, int32_t id) {
+    if (manager == nullptr)
+        return nullptr;
+    for (uint64_t i = 0; i < manager->getEngineAudioFileReferenceCount(); ++i) {
+        EngineAudioFileReference const* reference = manager->getEngineAudioFileReferenceAt(i);
+        if (reference != nullptr && reference->getEngineLookupId() == id)
+            return reference->getSampleMediaItem();
+    }
+    return nullptr;
+}
+
+// Instrument notes and expressions name a MIDI channel and key; anything outside them is no note.
+bool isPlayable(PlaybackNoteEvent const& event) {
+    switch (event.getKind()) {
+    case PlaybackNoteEvent::INSTRUMENT_NOTE_ON:
+    case PlaybackNoteEvent::INSTRUMENT_NOTE_OFF:
+    case PlaybackNoteEvent::NOTE_EXPRESSION:
+        return event.getChannel() <= 15 && event.getKey() <= 127;
+    default:
+        return true;
+    }
+}
+
+} // namespace
+
+PlaybackEventList::PlaybackEventList() = default;
+
+PlaybackEventList::~PlaybackEventList() = default;
+
+PlaybackEventList* PlaybackEventList::createFromArray(NoteClipContentTimeline const* timeline, uint8_t const* bytes,
+                                                      size_t size) {
+    return createFromArray(documentOf(timeline), bytes, size);
+}
+
+PlaybackEventList* PlaybackEventList::createFromArray(MavroDocument const* document, uint8_t const* bytes,
+                                                      size_t size) {
+    auto list = std::make_unique<PlaybackEventList>();
+    size_t const count = size / PlaybackNoteEvent::SIZE;
+    list->mEvents.reserve(count);
+    list->mResolved.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        PlaybackNoteEvent const event(bytes + i * PlaybackNoteEvent::SIZE);
+        if (!isPlayable(event))
+            continue;
+        Resolved resolved;
+        if (event.getKind() == PlaybackNoteEvent::AUDIO_NOTE_ON && document != nullptr) {
+            engine::SampleMediaItem* item = findMedia(document->getMediaManager(), event.getMediaFileId());
+            if (item == nullptr)
+                item = findMedia(document->getPreviewMediaManager(), event.getMediaFileId());
+            if (item != nullptr)
+                resolved.media = std::make_unique<engine::MediaRef>(item);
+            resolved.onsets = document->getOnsetTimelineWithID(event.getOnsetTimelineId());
+        }
+        list->mEvents.push_back(event);
+        list->mResolved.push_back(std::move(resolved));
+    }
+    return list.release();
+}
+
+engine::SampleMediaItem* PlaybackEventList::getSampleMediaItem(size_t index) const {
+    return index < mResolved.size() && mResolved[index].media ? mResolved[index].media->getItem() : nullptr;
+}
+
+OnsetEventTimelineNode* PlaybackEventList::getOnsetTimeline(size_t index) const {
+    return index < mResolved.size() ? mResolved[index].onsets : nullptr;
+}
+
+} // namespace mvr::core
