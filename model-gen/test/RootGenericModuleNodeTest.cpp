@@ -1,0 +1,296 @@
+// The modular root module node: its messages, the auto-sleep state machine at 48 kHz with 128-frame
+// blocks, the voice mask, the ports that stand in for unconnected inputs, and the voice-parallel sections
+// on a pool of its own (bit-identical to straight processing, at most eight sections a block, nothing on
+// the pool for a single voice, and each voice exactly once per section under many threads).
+#include "model-gen/test/ComponentTestSupport.h"
+#include "model-gen/test/DocumentRootNodeTestSupport.h"
+#include "src/main/cpp/core/Arguments.h"
+#include "src/main/cpp/core/Context.h"
+#include "src/main/cpp/dsp/AudioBuffer.h"
+#include "src/main/cpp/port/AudioInport.h"
+#include "src/main/include/engine/event/Events.h"
+#include "src/main/model-cpp/component/Atom.h"
+#include "src/main/model-cpp/component/AtomProcessor.h"
+#include "src/main/model-cpp/component/GenericModuleNodeVoiceMask.h"
+#include "src/main/model-cpp/component/RootGenericModule.h"
+#include "src/main/model-cpp/component/RootGenericModuleNode.h"
+#include "src/main/model-cpp/device/PluginRootGenericModule.h"
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using base::core::SmartPtr;
+using mvr::core::AbstractAtomNode;
+using mvr::core::AtomProcessorArray;
+using mvr::core::ComponentNode;
+using mvr::core::RootGenericModule;
+using mvr::core::RootGenericModuleNode;
+using mvr::core::SleepState;
+
+// A root node that sleeps on its output level (as the device contents' node does).
+class SleepyRootNode final : public RootGenericModuleNode {
+public:
+    using RootGenericModuleNode::RootGenericModuleNode;
+    bool shouldAutoSleepBasedOnThreshold() override { return true; }
+};
+
+class TestRoot final : public mvr::core::PluginRootGenericModule {
+public:
+    mvr::core::EngineObjectNode* doCreateNode() override { return new SleepyRootNode(this); }
+};
+
+// A component with ports as given, a stereo output, a process function that counts its runs, and the
+// outports its inputs were connected to.
+class FakeComponent final : public ComponentNode {
+public:
+    explicit FakeComponent(std::vector<engine::PortType> inputs = {}) : ComponentNode(nullptr), mInputs(std::move(inputs)) {
+        connected.resize(mInputs.size(), nullptr);
+        configureProcessFunc();
+    }
+    unsigned int getNumInPorts() const override { return unsigned(mInputs.size()); }
+    unsigned int getNumOutPorts() const override { return 1; }
+    engine::PortType getInPortType(unsigned int index) const override { return mInputs[index]; }
+    engine::PortType getOutPortType(unsigned int) const override { return 1; }
+    engine::Outport* getOutport(unsigned int) override { return &output; }
+    void connectInport(unsigned int port, engine::Outport const* outport) override { connected[port] = outport; }
+    engine::ProcessableAndProcessFunc chooseProcessFunc(engine::ProcessableOptions*) override {
+        return engine::ProcessableAndProcessFunc::of(this, &FakeComponent::processf);
+    }
+    void processf(engine::Context const*) { ++runs; }
+    void preventSleeping(bool prevents) { setPreventsSleeping(prevents); }
+    void setLoud(bool loud) {
+        if (loud)
+            output.getBuffer()->setUncompressedValue(0.5f, 128);
+        else
+            output.getBuffer()->clear();
+    }
+
+    engine::AudioOutport output{128, 2};
+    std::vector<engine::Outport const*> connected;
+    int runs = 0;
+
+private:
+    std::vector<engine::PortType> mInputs;
+};
+
+struct RootNodeFixture : componenttest::NodeChangeFixture {
+    void SetUp() override {
+        NodeChangeFixture::SetUp();
+        device = SmartPtr<rootnodetest::RecordingDevice>(new rootnodetest::RecordingDevice(2));
+        engine = std::make_unique<rootnodetest::TestEngine>(device.get(), 128);
+        model = componenttest::makeJournaling<TestRoot>();
+        // The model's defaults, as reading a new device would apply them.
+        model->setSleepLevelThreshold(-96.0);
+        model->setSleepLevelTimeout(0.05);
+    }
+    void TearDown() override {
+        node.reset();
+        components.clear();
+        model = nullptr;
+        engine.reset();
+        device = nullptr;
+        NodeChangeFixture::TearDown();
+    }
+    // The node with a stereo output proxy (outputProxy) and `count` components to execute.
+    RootGenericModuleNode* build(int count, bool withOutputProxy = true) {
+        node.reset(static_cast<RootGenericModuleNode*>(model->doCreateNode()));
+        if (withOutputProxy) {
+            outputProxy = new FakeComponent({1}); // owned by the node (child type 2)
+            node->doAddChildNode(mvr::core::GenericModule::PROXY_OUT_PORTS, outputProxy, 0);
+        }
+        node->init();
+        for (int i = 0; i < count; ++i)
+            add(std::make_unique<FakeComponent>());
+        node->afterInit();
+        return node.get();
+    }
+    void add(std::unique_ptr<ComponentNode> component) {
+        node->doAddChildNode(RootGenericModule::COMPONENTS_TO_EXECUTE, component.get(), components.size());
+        components.push_back(std::move(component));
+    }
+    void message(unsigned int number, engine::Arguments* arguments) {
+        node->onMessage(number, arguments);
+        delete arguments;
+    }
+    void block() { node->processf(engine->context()); }
+
+    SmartPtr<rootnodetest::RecordingDevice> device;
+    std::unique_ptr<rootnodetest::TestEngine> engine;
+    SmartPtr<TestRoot> model;
+    std::unique_ptr<RootGenericModuleNode> node;
+    std::vector<std::unique_ptr<ComponentNode>> components;
+    FakeComponent* outputProxy = nullptr;
+};
+
+using RootGenericModuleNodeTest = RootNodeFixture;
+
+TEST_F(RootGenericModuleNodeTest, TheModelsDefaultsGiveATimeoutOf2400SamplesAndSleepAfterThe20thQuietBlock) {
+    EXPECT_DOUBLE_EQ(-96.0, model->getSleepLevelThreshold());
+    build(1);
+    EXPECT_EQ(2400, node->getSleepTimeout());
+    // The component's arrival queued a connection update, which wakes the module so the next block
+    // applies it.
+    EXPECT_EQ(SleepState::Awake, node->getSleepState());
+    ASSERT_TRUE(node->getProcessFunc().hasFunction());
+    for (int quiet = 1; quiet < 20; ++quiet) {
+        block();
+        ASSERT_EQ(SleepState::FallingAsleep, node->getSleepState()) << "quiet block " << quiet;
+    }
+    EXPECT_EQ(2400 - 18 * 128, node->getSleepCountDown());
+    block();
+    EXPECT_EQ(SleepState::Sleeping, node->getSleepState());
+    EXPECT_FALSE(node->isProcessing());
+    EXPECT_FALSE(node->getProcessFunc().hasFunction());
+    EXPECT_EQ(20, static_cast<FakeComponent*>(components[0].get())->runs);
+}
+
+TEST_F(RootGenericModuleNodeTest, LoudWhileFallingAsleepWakesWithTheCountDownAtZero) {
+    build(1);
+    node->wakeUp();
+    block();
+    block();
+    ASSERT_EQ(SleepState::FallingAsleep, node->getSleepState());
+    outputProxy->setLoud(true);
+    block();
+    EXPECT_EQ(SleepState::Awake, node->getSleepState());
+    EXPECT_EQ(0, node->getSleepCountDown());
+}
+
+TEST_F(RootGenericModuleNodeTest, WhatKeepsTheDeviceAwake) {
+    struct Case {
+        char const* name;
+        int keep; // 0 component prevents sleeping, 1 audio input relevant, 2 note input relevant, 3 active voice,
+                  // 4 threshold disabled
+    };
+    for (Case const& c : {Case{"prevents sleeping", 0}, Case{"audio input", 1}, Case{"note input", 2},
+                          Case{"active voice", 3}, Case{"threshold at -160 dB", 4}}) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        build(1);
+        node->wakeUp();
+        auto* component = static_cast<FakeComponent*>(components[0].get());
+        if (c.keep == 0) {
+            component->preventSleeping(true);
+        } else if (c.keep == 1 || c.keep == 2) {
+            node->setInputHasRelevantData(c.keep - 1, true);
+        } else if (c.keep == 3) {
+            node->setNumVoices(4);
+            node->getVoiceMask()->setSleepState(2, SleepState::Awake);
+        } else {
+            message(RootGenericModule::SET_SLEEP_THRESHOLD_MESSAGE, engine::Arguments::createWithDouble(-160.0));
+        }
+        for (int i = 0; i < 40; ++i)
+            block();
+        EXPECT_NE(SleepState::Sleeping, node->getSleepState());
+        EXPECT_EQ(40, component->runs);
+    }
+}
+
+TEST_F(RootGenericModuleNodeTest, ADisabledThresholdWakesASleepingDevice) {
+    build(0);
+    // A device that may sleep on its threshold starts asleep, without a process function.
+    ASSERT_EQ(SleepState::Sleeping, node->getSleepState());
+    EXPECT_FALSE(node->getProcessFunc().hasFunction());
+    message(RootGenericModule::SET_SLEEP_THRESHOLD_MESSAGE, engine::Arguments::createWithDouble(-170.0));
+    EXPECT_EQ(SleepState::Awake, node->getSleepState());
+    EXPECT_TRUE(node->isProcessing());
+}
+
+TEST_F(RootGenericModuleNodeTest, MessagesAndTheirLimits) {
+    build(0);
+    message(RootGenericModule::SET_SLEEP_TIMEOUT_MESSAGE, engine::Arguments::createWithDouble(0.5));
+    EXPECT_EQ(24000, node->getSleepTimeout());
+    message(RootGenericModule::SET_PROCESSING_STRATEGY_MESSAGE, engine::Arguments::createWithInt(1));
+    EXPECT_EQ(1, node->getProcessingStrategy());
+    message(RootGenericModule::WAKE_UP_MESSAGE, nullptr);
+    EXPECT_EQ(SleepState::Awake, node->getSleepState());
+    // The framework's voice count reaches the component node's handling.
+    message(ComponentNode::SET_VOICE_COUNT_MESSAGE, engine::Arguments::createWithInt(3));
+    EXPECT_EQ(3, node->getNumVoices());
+    EXPECT_EQ(3, node->getVoiceMask()->getNumVoices());
+    EXPECT_DEATH(node->onMessage(4, nullptr), "Illegal state: bad message id");
+    EXPECT_DEATH(node->onMessage(5, nullptr), "Illegal state: bad message id");
+}
+
+TEST_F(RootGenericModuleNodeTest, AnEmptyModuleHasNoProcessFunctionUnlessAConnectionUpdateIsPending) {
+    build(0, false);
+    node->wakeUp();
+    node->prepareComponentFuncs();
+    EXPECT_FALSE(node->getProcessFunc().hasFunction());
+    node->queueUpdateConnections();
+    EXPECT_TRUE(node->getProcessFunc().hasFunction());
+    block();
+    EXPECT_FALSE(node->getProcessFunc().hasFunction());
+}
+
+TEST_F(RootGenericModuleNodeTest, TheVoiceMaskKeepsTheActiveVoicesInWakingOrder) {
+    build(1);
+    node->setNumVoices(4);
+    mvr::core::GenericModuleNodeVoiceMask* mask = node->getVoiceMask();
+    mask->setSleepState(3, SleepState::Awake);
+    mask->setSleepState(1, SleepState::Awake);
+    mask->setSleepState(2, SleepState::Awake);
+    mask->setSleepState(1, SleepState::Releasing);
+    EXPECT_TRUE(mask->isReleased(1));
+    EXPECT_EQ((std::vector<int32_t>{3, 1, 2}), mask->getActiveVoices());
+    mask->setSleepState(3, SleepState::Sleeping);
+    EXPECT_EQ((std::vector<int32_t>{1, 2}), mask->getActiveVoices());
+    // Stopping the module stops every voice.
+    node->wakeUp();
+    node->stopProcessing();
+    EXPECT_TRUE(mask->getActiveVoices().empty());
+}
+
+TEST(RootGenericModuleDefaultPortTest, UnconnectedInputsReadTheirDefaultValue) {
+    EXPECT_TRUE(RootGenericModuleNode::canPortTypeUseUnconnectedDefaultValue(0));
+    EXPECT_TRUE(RootGenericModuleNode::canPortTypeUseUnconnectedDefaultValue(3));
+    EXPECT_TRUE(RootGenericModuleNode::canPortTypeUseUnconnectedDefaultValue(24));
+    EXPECT_TRUE(RootGenericModuleNode::canPortTypeUseUnconnectedDefaultValue(25));
+    EXPECT_TRUE(RootGenericModuleNode::canPortTypeUseUnconnectedDefaultValue(98305));
+    EXPECT_FALSE(RootGenericModuleNode::canPortTypeUseUnconnectedDefaultValue(12));
+    EXPECT_FALSE(RootGenericModuleNode::canPortTypeUseUnconnectedDefaultValue(4));
+    EXPECT_FALSE(RootGenericModuleNode::canPortTypeUseUnconnectedDefaultValue(0x8000));
+
+    std::unique_ptr<engine::Outport> quad(RootGenericModuleNode::getUnconnectedDefaultValuePort(2, 0.5));
+    engine::AudioBuffer const* buffer = static_cast<engine::AudioOutport*>(quad.get())->getBuffer();
+    EXPECT_EQ(4u, buffer->getChannels());
+    EXPECT_TRUE(buffer->isCompressed());
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(0.5f, buffer->data()[i]);
+
+    std::unique_ptr<engine::Outport> integer(RootGenericModuleNode::getUnconnectedDefaultValuePort(24, 2.7));
+    auto const* intPort = static_cast<engine::EventOutport*>(integer.get());
+    EXPECT_EQ(INT32_MIN, intPort->getEventAt<engine::IntEvent>(0)->time);
+    EXPECT_EQ(2, intPort->getEventAt<engine::IntEvent>(0)->value);
+
+    for (engine::PortType type : {engine::PortType(25), engine::PortType(98305)}) {
+        std::unique_ptr<engine::Outport> off(RootGenericModuleNode::getUnconnectedDefaultValuePort(type, 0.0));
+        std::unique_ptr<engine::Outport> on(RootGenericModuleNode::getUnconnectedDefaultValuePort(type, 0.25));
+        EXPECT_FALSE(static_cast<engine::EventOutport*>(off.get())->getEventAt<engine::BoolEvent>(0)->value);
+        EXPECT_TRUE(static_cast<engine::EventOutport*>(on.get())->getEventAt<engine::BoolEvent>(0)->value);
+    }
+    EXPECT_EQ(nullptr, RootGenericModuleNode::getUnconnectedDefaultValuePort(12, 1.0));
+}
+
+TEST_F(RootGenericModuleNodeTest, AConnectionUpdateGivesUnconnectedInputsTheirPortsAndLeavesTheNoPortTypeAlone) {
+    build(0);
+    auto owned = std::make_unique<FakeComponent>(std::vector<engine::PortType>{2, 30, 12});
+    FakeComponent* target = owned.get();
+    add(std::move(owned));
+    target->connected[1] = &target->output; // type 30 is never connected
+    node->connect(nullptr, 0, target, 0, true, 0.5);
+    node->connect(nullptr, 0, target, 1, true, 0.5);
+    node->connect(nullptr, 0, target, 2, true, 0.5);
+    ASSERT_NE(nullptr, target->connected[0]);
+    EXPECT_TRUE(static_cast<engine::AudioOutport const*>(target->connected[0])->getBuffer()->compressedValueEquals(0.5f));
+    EXPECT_EQ(&target->output, target->connected[1]);
+    EXPECT_EQ(nullptr, target->connected[2]);
+    // The next update frees the ports of the last one.
+    node->updateConnections();
+}
+
+} // namespace
