@@ -293,4 +293,174 @@ TEST_F(RootGenericModuleNodeTest, AConnectionUpdateGivesUnconnectedInputsTheirPo
     node->updateConnections();
 }
 
+// --- Voice-parallel sections ---
+
+// One voice of a chain of atoms: each block it folds the value of the same voice one atom up the chain
+// into its own, so a wrong order inside a voice, a voice run twice or skipped changes the result.
+class ChainProcessor final : public mvr::core::AtomProcessor {
+public:
+    ChainProcessor(engine::ProcessorSpecification const& specification, engine::ProcessorEnvironment const& environment)
+        : AtomProcessor(specification, environment), voice(environment.getSecond()) {}
+    engine::Inport* getInport(unsigned int) override { return nullptr; }
+    engine::Outport* getOutport(unsigned int) override { return nullptr; }
+    unsigned int numInports() const override { return 0; }
+    unsigned int numOutports() const override { return 0; }
+    engine::ProcessableAndProcessFunc chooseProcessFunc(engine::ProcessableOptions*) override {
+        return engine::ProcessableAndProcessFunc::of(this, &ChainProcessor::processf);
+    }
+    void processf(engine::Context const*) {
+        double const before = upstream != nullptr ? upstream->value : 1.0;
+        value = value * 0.75 + before + double(voice);
+        runs.fetch_add(1, std::memory_order_relaxed);
+    }
+
+    unsigned int const voice;
+    ChainProcessor* upstream = nullptr;
+    double value = 0;
+    std::atomic<int> runs{0};
+};
+
+class ChainAtom final : public mvr::core::Atom {
+public:
+    engine::ProcessorCreator getProcessorCreator() const override { return engine::processorCreator<ChainProcessor>(); }
+};
+
+class RootGenericModuleVoiceTest : public RootNodeFixture {
+protected:
+    void TearDown() override {
+        node.reset();
+        components.clear();
+        chain.clear();
+        atoms.clear();
+        idle();
+        RootNodeFixture::TearDown();
+    }
+    // A chain of `runs` voice-parallel runs of `perRun` atoms each, runs separated by a plain component.
+    void buildChain(int voices, int runs, int perRun, int strategy) {
+        build(0);
+        node->setNumVoices(voices);
+        message(RootGenericModule::SET_PROCESSING_STRATEGY_MESSAGE, engine::Arguments::createWithInt(strategy));
+        std::vector<ChainProcessor*> previous;
+        for (int r = 0; r < runs; ++r) {
+            if (r > 0)
+                add(std::make_unique<FakeComponent>());
+            for (int a = 0; a < perRun; ++a)
+                previous = addAtom(voices, previous);
+        }
+        node->wakeUp();
+    }
+    std::vector<ChainProcessor*> addAtom(int voices, std::vector<ChainProcessor*> const& upstream) {
+        SmartPtr<ChainAtom> atom = componenttest::makeJournaling<ChainAtom>();
+        auto* atomNode = static_cast<AbstractAtomNode*>(atom->createEngineObjectNodeHierarchy());
+        atomNode->setNumVoices(voices);
+        auto* array = new AtomProcessorArray;
+        engine::ProcessorSpecification* specification = atom->createProcessorSpecification(nullptr);
+        std::vector<ChainProcessor*> made;
+        for (int v = 0; v < voices; ++v) {
+            auto* processor = static_cast<ChainProcessor*>(atom->createProcessor(*specification, unsigned(v), unsigned(voices)));
+            processor->upstream = upstream.empty() ? nullptr : upstream[size_t(v)];
+            array->processors.push_back(processor);
+            made.push_back(processor);
+        }
+        change([&] {
+            manager.sendMessageToNode(atomNode, AbstractAtomNode::REPLACE_PROCESSORS_MESSAGE,
+                                      engine::Arguments::createWithPointer(specification)->addPointer(array));
+        });
+        idle();
+        atoms.push_back(atom);
+        add(std::unique_ptr<ComponentNode>(atomNode));
+        chain.push_back(made);
+        return made;
+    }
+    void activate(int count) {
+        for (int v = 0; v < count; ++v)
+            node->getVoiceMask()->setSleepState(v, SleepState::Awake);
+    }
+    std::vector<double> values() const {
+        std::vector<double> all;
+        for (auto const& atom : chain)
+            for (ChainProcessor const* processor : atom)
+                all.push_back(processor->value);
+        return all;
+    }
+
+    std::vector<SmartPtr<ChainAtom>> atoms;
+    std::vector<std::vector<ChainProcessor*>> chain;
+};
+
+TEST_F(RootGenericModuleVoiceTest, SixteenVoicesInParallelGiveTheSameBitsAsStraight) {
+    std::vector<double> results[2];
+    for (int strategy : {0, 1}) {
+        SCOPED_TRACE(strategy);
+        TearDown();
+        SetUp();
+        base::core::ThreadPool pool(base::core::String("audio"), 4, 4);
+        buildChain(16, 2, 3, strategy);
+        node->setThreadPoolForTesting(&pool);
+        activate(16);
+        for (int i = 0; i < 10; ++i)
+            block();
+        ASSERT_EQ(strategy == 1 ? 20u : 0u, node->getSectionsOnPool());
+        for (auto const& atom : chain)
+            for (ChainProcessor const* processor : atom)
+                ASSERT_EQ(10, processor->runs.load());
+        results[strategy] = values();
+        node.reset(); // before the pool: no section task may outlive the pool's queue
+    }
+    EXPECT_EQ(results[0], results[1]);
+}
+
+TEST_F(RootGenericModuleVoiceTest, NineRunsUseThePoolForTheFirstEightOnly) {
+    base::core::ThreadPool pool(base::core::String("audio"), 4, 4);
+    buildChain(4, 9, 1, 1);
+    node->setThreadPoolForTesting(&pool);
+    activate(4);
+    block();
+    ASSERT_EQ(17u, node->getComponentFuncs().size()); // nine atoms, eight plain components between them
+    EXPECT_EQ(8u, node->getSectionsOnPool());
+    block();
+    EXPECT_EQ(16u, node->getSectionsOnPool());
+    // The ninth run was processed by its atom node, voice by voice, once per block.
+    for (ChainProcessor const* processor : chain.back())
+        EXPECT_EQ(2, processor->runs.load());
+    node.reset();
+}
+
+TEST_F(RootGenericModuleVoiceTest, OneActiveVoiceNeverUsesThePool) {
+    base::core::ThreadPool pool(base::core::String("audio"), 4, 4);
+    buildChain(8, 2, 2, 1);
+    node->setThreadPoolForTesting(&pool);
+    activate(1);
+    block();
+    EXPECT_EQ(0u, node->getSectionsOnPool());
+    // Without a mask of its own each atom node runs all its voices.
+    EXPECT_EQ(1, chain[0][7]->runs.load());
+    node.reset();
+}
+
+TEST_F(RootGenericModuleVoiceTest, ManySectionsOnManyThreadsProcessEachVoiceOncePerSectionStress) {
+    constexpr int VOICES = 64;
+    constexpr int BLOCKS = 200;
+    base::core::ThreadPool pool(base::core::String("audio"), 8, 4);
+    buildChain(VOICES, 8, 2, 1);
+    node->setThreadPoolForTesting(&pool);
+    activate(VOICES);
+    for (int i = 0; i < BLOCKS; ++i)
+        block();
+    EXPECT_EQ(uint64_t(8 * BLOCKS), node->getSectionsOnPool());
+    for (auto const& atom : chain)
+        for (ChainProcessor const* processor : atom)
+            ASSERT_EQ(BLOCKS, processor->runs.load());
+    std::vector<double> const parallel = values();
+    node.reset();
+    // The same chain run straight.
+    TearDown();
+    SetUp();
+    buildChain(VOICES, 8, 2, 0);
+    activate(VOICES);
+    for (int i = 0; i < BLOCKS; ++i)
+        block();
+    EXPECT_EQ(parallel, values());
+}
+
 } // namespace

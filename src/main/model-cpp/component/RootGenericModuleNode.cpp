@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <thread>
 
 namespace mvr::core {
 
@@ -111,7 +112,17 @@ RootGenericModuleNode::RootGenericModuleNode(RootGenericModule const* module) : 
     mProcessingStrategy = strategy != nullptr ? strategy->get() : 0;
 }
 
+bool RootGenericModuleNode::VoiceTask::run() {
+    bool const keep = ParallelFor::run();
+    mNode->mOutstandingRuns.fetch_sub(1, std::memory_order_acq_rel);
+    return keep;
+}
+
 RootGenericModuleNode::~RootGenericModuleNode() {
+    // A copy of a section's task may still sit on the pool after its section ended; it finds no work,
+    // but must find the task.
+    while (mOutstandingRuns.load(std::memory_order_acquire) != 0)
+        std::this_thread::yield();
     mComponents.clear();
     destroyDefaultValuePorts(mDefaultValuePorts);
     delete mVoiceMask;
@@ -630,6 +641,7 @@ void RootGenericModuleNode::runSection(size_t first, int sectionNumber) {
     base::core::ThreadPool* threads = pool();
     int const helpers = threads != nullptr ? std::min({active, MAX_SECTION_THREADS, threads->numThreads()}) - 1 : 0;
     task->reset(uint32_t(active));
+    mOutstandingRuns.fetch_add(helpers + 1, std::memory_order_acq_rel);
     for (int i = 0; i < helpers; ++i)
         threads->addWithoutSemRelease(task, false);
     if (helpers > 0)

@@ -17,6 +17,7 @@
 #include "src/main/model-cpp/component/SleepState.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -151,7 +152,17 @@ public:
     uint64_t getSectionsOnPool() const { return mSectionsOnPool; }
 
 private:
-    using VoiceTask = base::core::ThreadPool::ParallelFor<RootGenericModuleNode, &RootGenericModuleNode::processVoice>;
+    // A section's task; every run, on the audio thread or a worker, counts itself out when it is done
+    // with the task, so that the node is never destroyed under a copy still queued on the pool.
+    class VoiceTask final : public base::core::ThreadPool::ParallelFor<RootGenericModuleNode, &RootGenericModuleNode::processVoice> {
+    public:
+        VoiceTask(RootGenericModuleNode* owner, base::core::Semaphore* completion)
+            : ParallelFor(owner, completion), mNode(owner) {}
+        bool run() override;
+
+    private:
+        RootGenericModuleNode* mNode;
+    };
 
     void runSection(size_t first, int sectionNumber);
     void autoSleep(engine::Context const* context);
@@ -191,6 +202,8 @@ private:
     uint32_t mFirstParallelFunction = 0;
     base::core::ThreadPool* mPoolOverride = nullptr;
     uint64_t mSectionsOnPool = 0;
+    // Runs of section tasks handed out and not yet finished (the audio thread's own included).
+    std::atomic<int32_t> mOutstandingRuns{0};
 };
 
 } // namespace mvr::core
