@@ -8,6 +8,7 @@
 #include "src/main/cpp/core/Context.h"
 #include "src/main/cpp/dsp/AudioBuffer.h"
 #include "src/main/cpp/port/AudioInport.h"
+#include "src/main/cpp/test/RealtimeAllocationHook.h"
 #include "src/main/include/engine/event/Events.h"
 #include "src/main/model-cpp/component/Atom.h"
 #include "src/main/model-cpp/component/AtomProcessor.h"
@@ -245,6 +246,22 @@ TEST_F(RootGenericModuleNodeTest, TheVoiceMaskKeepsTheActiveVoicesInWakingOrder)
     EXPECT_TRUE(mask->getActiveVoices().empty());
 }
 
+TEST_F(RootGenericModuleNodeTest, TheVoiceCountArrivesWithAMaskMadeByTheModelAndTheOldOneGoesBack) {
+    node.reset(static_cast<RootGenericModuleNode*>(model->createEngineObjectNodeHierarchy()));
+    mvr::core::GenericModuleNodeVoiceMask const* before = node->getVoiceMask();
+    mvr::core::NodeManager::setCurrent(&manager);
+    manager.beginChange();
+    model->sendPolyphonySettingsToNode();
+    manager.endChange();
+    mvr::core::NodeManager::setCurrent(nullptr);
+    enginetest::startCountingAllocations();
+    manager.processQueue();
+    EXPECT_EQ(0, enginetest::stopCountingAllocations());
+    EXPECT_NE(before, node->getVoiceMask());
+    EXPECT_EQ(1, node->getVoiceMask()->getNumVoices());
+    idle(); // the old mask is destroyed here
+}
+
 TEST(RootGenericModuleDefaultPortTest, UnconnectedInputsReadTheirDefaultValue) {
     EXPECT_TRUE(RootGenericModuleNode::canPortTypeUseUnconnectedDefaultValue(0));
     EXPECT_TRUE(RootGenericModuleNode::canPortTypeUseUnconnectedDefaultValue(3));
@@ -445,8 +462,11 @@ TEST_F(RootGenericModuleVoiceTest, ManySectionsOnManyThreadsProcessEachVoiceOnce
     buildChain(VOICES, 8, 2, 1);
     node->setThreadPoolForTesting(&pool);
     activate(VOICES);
-    for (int i = 0; i < BLOCKS; ++i)
+    block(); // the function list is built at the first block
+    enginetest::startCountingAllocations();
+    for (int i = 1; i < BLOCKS; ++i)
         block();
+    EXPECT_EQ(0, enginetest::stopCountingAllocations());
     EXPECT_EQ(uint64_t(8 * BLOCKS), node->getSectionsOnPool());
     for (auto const& atom : chain)
         for (ChainProcessor const* processor : atom)

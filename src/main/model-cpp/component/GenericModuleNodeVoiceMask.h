@@ -1,8 +1,10 @@
 // The voice state of a modular root module: one sleep state and one stamp per voice, the voices that are
 // not asleep in the order they woke, and the released voices. Only changed on the thread that runs the
-// module's component functions (never during a voice-parallel section). Built on the object-manager thread.
+// module's component functions (never during a voice-parallel section). Built on the object-manager thread;
+// a replaced mask goes back there through the ring of retired blocks to be destroyed.
 #pragma once
 
+#include "src/main/cpp/NodeManager.h"
 #include "src/main/model-cpp/component/SleepState.h"
 
 #include <cstddef>
@@ -13,7 +15,7 @@ namespace mvr::core {
 
 class RootGenericModuleNode;
 
-class GenericModuleNodeVoiceMask {
+class GenericModuleNodeVoiceMask final : public RetiredBlock {
 public:
     GenericModuleNodeVoiceMask(RootGenericModuleNode* owner, int voices);
 

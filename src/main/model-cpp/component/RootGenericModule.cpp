@@ -4,6 +4,8 @@
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/model-cpp/component/Component.h"
 #include "src/main/model-cpp/component/EngineObjectNode.h"
+#include "src/main/model-cpp/component/GenericModuleNodeVoiceMask.h"
+#include "src/main/model-cpp/component/RootGenericModuleNode.h"
 
 namespace mvr::core {
 
@@ -47,6 +49,15 @@ void RootGenericModule::doSetProcessingStrategy(RootGenericModuleProcessingStrat
     RootGenericModuleBase::doSetProcessingStrategy(strategy);
     RootGenericModuleProcessingStrategy const* value = getProcessingStrategy();
     sendMessage(SET_PROCESSING_STRATEGY_MESSAGE, engine::Arguments::createWithInt(value != nullptr ? value->get() : 0));
+}
+
+void RootGenericModule::sendPolyphonySettingsToNode() {
+    int const voices = getEffeciveNumVoices();
+    auto* node = hasNode() ? dynamic_cast<RootGenericModuleNode*>(getNode()) : nullptr;
+    engine::Arguments* arguments = engine::Arguments::createWithInt(voices);
+    if (node != nullptr)
+        arguments->addPointer(new GenericModuleNodeVoiceMask(node, voices));
+    sendMessage(ComponentNode::SET_VOICE_COUNT_MESSAGE, arguments);
 }
 
 void RootGenericModule::sendPolyphonySettingsToComponentNodes() {

@@ -33,6 +33,9 @@ public:
     void doSetSleepLevelTimeout(double seconds) override;
     void doSetProcessingStrategy(RootGenericModuleProcessingStrategy* strategy) override;
 
+    // The voice count goes to the node together with the voice mask for it, made here so that the audio
+    // thread allocates nothing.
+    void sendPolyphonySettingsToNode() override;
     // The voices the module plays: 1 here.
     virtual int getEffectiveVoices() const { return 1; }
     void sendPolyphonySettingsToComponentNodes();

@@ -176,6 +176,15 @@ void RootGenericModuleNode::setNumVoices(int count) {
         entry.getNode()->setVoiceMaskPointer(mVoiceMask);
 }
 
+void RootGenericModuleNode::adoptVoiceMask(int count, GenericModuleNodeVoiceMask* mask) {
+    ComponentNode::setNumVoices(count);
+    GenericModuleNodeVoiceMask* old = mVoiceMask;
+    mVoiceMask = mask;
+    for (auto& entry : mComponents)
+        entry.getNode()->setVoiceMaskPointer(mVoiceMask);
+    NodeManager::retire(old);
+}
+
 void RootGenericModuleNode::destroyDefaultValuePorts(std::vector<engine::Outport*>& ports) {
     for (engine::Outport* port : ports)
         delete port;
@@ -232,6 +241,12 @@ void RootGenericModuleNode::onMessage(unsigned int message, engine::Arguments co
         mProcessingStrategy = arguments->getInt(0);
         return;
     case ComponentNode::SET_VOICE_COUNT_MESSAGE:
+        if (arguments != nullptr && arguments->getCount() >= 2 && arguments->getPointer(1) != nullptr) {
+            adoptVoiceMask(arguments->getInt(0), static_cast<GenericModuleNodeVoiceMask*>(arguments->getPointer(1)));
+            return;
+        }
+        ComponentNode::onMessage(message, arguments);
+        return;
     case AbstractAtomNode::REPLACE_PROCESSORS_MESSAGE:
         // The framework's messages (the module's settings send the voice count too).
         ComponentNode::onMessage(message, arguments);

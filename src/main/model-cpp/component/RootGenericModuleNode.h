@@ -102,6 +102,8 @@ public:
     engine::ProcessableAndProcessFunc chooseProcessFunc(engine::ProcessableOptions* options) override;
     void wakeUp() override;
     void initPolyphony() override;
+    // Object-manager thread only (it makes the new mask); on the audio thread the voice count arrives
+    // with a mask made by the model (message 0x10000000).
     void setNumVoices(int count) override;
     void setInputHasRelevantData(int input, bool hasData) override;
     void clearBuffers() override;
@@ -167,6 +169,8 @@ private:
     void runSection(size_t first, int sectionNumber);
     void autoSleep(engine::Context const* context);
     bool isThresholdEnabled() const;
+    // Takes the mask for count voices; the old one goes back to the object-manager thread.
+    void adoptVoiceMask(int count, GenericModuleNodeVoiceMask* mask);
     void destroyDefaultValuePorts(std::vector<engine::Outport*>& ports);
     base::core::ThreadPool* pool() const;
 
