@@ -306,8 +306,32 @@ TEST_F(RootGenericModuleNodeTest, AConnectionUpdateGivesUnconnectedInputsTheirPo
     EXPECT_TRUE(static_cast<engine::AudioOutport const*>(target->connected[0])->getBuffer()->compressedValueEquals(0.5f));
     EXPECT_EQ(&target->output, target->connected[1]);
     EXPECT_EQ(nullptr, target->connected[2]);
-    // The next update frees the ports of the last one.
+    // Later updates reuse the ports made at init: connecting unconnected inputs allocates nothing.
     node->updateConnections();
+    enginetest::startCountingAllocations();
+    for (int i = 0; i < 3; ++i) {
+        node->connect(nullptr, 0, target, 0, true, 0.25 * i);
+        node->connect(nullptr, 0, target, 2, true, 0.5);
+        node->updateConnections();
+    }
+    EXPECT_EQ(0, enginetest::stopCountingAllocations());
+    auto const* audio = static_cast<engine::AudioOutport const*>(target->connected[0]);
+    ASSERT_NE(nullptr, audio);
+    EXPECT_TRUE(audio->getBuffer()->compressedValueEquals(0.5f)); // 0.25 * 2, set on a reused port
+}
+
+TEST_F(RootGenericModuleNodeTest, StockedDefaultValuePortsTakeTheirNewValues) {
+    build(0);
+    for (double value : {2.7, -3.2, 0.0}) {
+        auto const* integer = static_cast<engine::EventOutport const*>(node->takeDefaultValuePort(24, value));
+        EXPECT_EQ(int32_t(value), integer->getEventAt<engine::IntEvent>(0)->value);
+        auto const* flag = static_cast<engine::EventOutport const*>(node->takeDefaultValuePort(98305, value));
+        EXPECT_EQ(value != 0.0, flag->getEventAt<engine::BoolEvent>(0)->value);
+        auto const* audio = static_cast<engine::AudioOutport const*>(node->takeDefaultValuePort(3, value));
+        EXPECT_EQ(8u, audio->getBuffer()->getChannels());
+        EXPECT_TRUE(audio->getBuffer()->compressedValueEquals(float(value)));
+    }
+    EXPECT_EQ(nullptr, node->takeDefaultValuePort(12, 1.0));
 }
 
 // --- Voice-parallel sections ---

@@ -124,7 +124,11 @@ RootGenericModuleNode::~RootGenericModuleNode() {
     while (mOutstandingRuns.load(std::memory_order_acquire) != 0)
         std::this_thread::yield();
     mComponents.clear();
-    destroyDefaultValuePorts(mDefaultValuePorts);
+    returnDefaultValuePorts(mDefaultValuePorts);
+    for (auto& stock : mDefaultValueStock) {
+        for (engine::Outport* port : stock)
+            delete port;
+    }
     delete mVoiceMask;
     for (auto* task : mTasks)
         delete task;
@@ -151,6 +155,17 @@ void RootGenericModuleNode::init() {
     mAudioInputProxyOutport.setTarget(&engine::NULLPORT_STEREO);
     mComponentFuncs.reserve(RESERVED_FUNCTIONS);
     mVoiceParallel.reserve(RESERVED_FUNCTIONS);
+    mComponents.reserve(RESERVED_FUNCTIONS);
+    // Connection updates run on the audio thread: the ports for unconnected inputs are made here.
+    static constexpr engine::PortType KIND_TYPES[] = {0, 1, 2, 3, INT_PARAMETER, BOOL_PARAMETER};
+    size_t const inUse = mDefaultValueStock.size() * DEFAULT_VALUE_PORT_STOCK;
+    mDefaultValuePorts.reserve(inUse);
+    mRetiringDefaultValuePorts.reserve(inUse);
+    for (size_t kind = 0; kind < mDefaultValueStock.size(); ++kind) {
+        mDefaultValueStock[kind].reserve(DEFAULT_VALUE_PORT_STOCK);
+        for (size_t i = 0; i < DEFAULT_VALUE_PORT_STOCK; ++i)
+            mDefaultValueStock[kind].push_back(getUnconnectedDefaultValuePort(KIND_TYPES[kind], 0.0));
+    }
 }
 
 void RootGenericModuleNode::afterInit() {
@@ -185,9 +200,14 @@ void RootGenericModuleNode::adoptVoiceMask(int count, GenericModuleNodeVoiceMask
     NodeManager::retire(old);
 }
 
-void RootGenericModuleNode::destroyDefaultValuePorts(std::vector<engine::Outport*>& ports) {
-    for (engine::Outport* port : ports)
-        delete port;
+void RootGenericModuleNode::returnDefaultValuePorts(std::vector<DefaultValuePort>& ports) {
+    for (DefaultValuePort const& used : ports) {
+        std::vector<engine::Outport*>& stock = mDefaultValueStock[size_t(used.kind)];
+        if (stock.size() < stock.capacity())
+            stock.push_back(used.port);
+        else
+            delete used.port; // one made beyond the stock
+    }
     ports.clear();
 }
 
@@ -473,6 +493,46 @@ engine::Outport* RootGenericModuleNode::getUnconnectedDefaultValuePort(engine::P
     return nullptr;
 }
 
+int RootGenericModuleNode::defaultValueKind(engine::PortType type) {
+    if (type <= 3)
+        return int(type);
+    if (type == INT_PARAMETER)
+        return 4;
+    if (type == BOOL_PARAMETER || type == 0x18001)
+        return 5;
+    return -1;
+}
+
+engine::Outport* RootGenericModuleNode::takeDefaultValuePort(engine::PortType type, double value) {
+    int const kind = defaultValueKind(type);
+    // The list of ports in use has room for the whole stock; past that an input reads its own idea of
+    // an unconnected input.
+    if (kind < 0 || mDefaultValuePorts.size() == mDefaultValuePorts.capacity())
+        return nullptr;
+    std::vector<engine::Outport*>& stock = mDefaultValueStock[size_t(kind)];
+    engine::Outport* port = nullptr;
+    if (stock.empty()) {
+        port = getUnconnectedDefaultValuePort(type, value);
+    } else {
+        port = stock.back();
+        stock.pop_back();
+        if (kind < 4) {
+            engine::AudioBuffer* buffer = static_cast<engine::AudioOutport*>(port)->getBuffer();
+            for (unsigned i = 0; i < 8; ++i)
+                buffer->data()[i] = float(value);
+            buffer->state = 0;
+        } else {
+            auto* events = static_cast<engine::EventOutport*>(port)->getEventBuffer();
+            if (kind == 4)
+                static_cast<engine::IntEvent*>(events->getRecord(0))->value = int32_t(value);
+            else
+                static_cast<engine::BoolEvent*>(events->getRecord(0))->value = value != 0.0;
+        }
+    }
+    mDefaultValuePorts.push_back({port, kind});
+    return port;
+}
+
 engine::Outport* RootGenericModuleNode::getConvertedChildOutport(ComponentNode* source, unsigned int sourcePort,
                                                                  unsigned int voice, ComponentNode* target,
                                                                  unsigned int targetPort, bool highQuality) {
@@ -502,10 +562,7 @@ void RootGenericModuleNode::connect(ComponentNode* source, unsigned int sourcePo
         return;
     if (source == nullptr) {
         if (canInportUseUnconnectedDefaultValue(target, targetPort)) {
-            engine::Outport* port = getUnconnectedDefaultValuePort(type, defaultValue);
-            if (port != nullptr)
-                mDefaultValuePorts.push_back(port);
-            target->connectInport(targetPort, port);
+            target->connectInport(targetPort, takeDefaultValuePort(type, defaultValue));
         } else {
             target->connectInport(targetPort, nullptr);
         }
@@ -544,7 +601,7 @@ void RootGenericModuleNode::updateConnections() {
     }
     freeUnusedOutportConverters();
     updateProxyOutputs();
-    destroyDefaultValuePorts(mRetiringDefaultValuePorts);
+    returnDefaultValuePorts(mRetiringDefaultValuePorts);
 }
 
 void RootGenericModuleNode::flushOutputConverters(engine::Context const* context) {

@@ -122,6 +122,11 @@ public:
                                               ComponentNode* target, unsigned int targetPort, bool highQuality);
     // A new outport holding value for an unconnected input of the type, or null.
     static engine::Outport* getUnconnectedDefaultValuePort(engine::PortType type, double value);
+    // The same port taken from the node's stock (made at init) and set to value; a new one only when the
+    // stock of that kind is used up. Null for a type without a default-value form.
+    engine::Outport* takeDefaultValuePort(engine::PortType type, double value);
+    // Ports of each kind made at init for unconnected inputs.
+    static constexpr size_t DEFAULT_VALUE_PORT_STOCK = 64;
     bool canInportUseUnconnectedDefaultValue(ComponentNode const* component, unsigned int port) const;
     static bool canPortTypeUseUnconnectedDefaultValue(engine::PortType type);
     void prepareComponentFuncs();
@@ -171,7 +176,6 @@ private:
     bool isThresholdEnabled() const;
     // Takes the mask for count voices; the old one goes back to the object-manager thread.
     void adoptVoiceMask(int count, GenericModuleNodeVoiceMask* mask);
-    void destroyDefaultValuePorts(std::vector<engine::Outport*>& ports);
     base::core::ThreadPool* pool() const;
 
     std::vector<ComponentAndConnections> mComponents;
@@ -188,8 +192,17 @@ private:
     engine::ProxyEventOutport mNoteOutputProxyOutport;
     std::vector<ComponentFunc> mComponentFuncs;
     std::vector<bool> mVoiceParallel;
-    std::vector<engine::Outport*> mDefaultValuePorts;
-    std::vector<engine::Outport*> mRetiringDefaultValuePorts;
+    // The ports in use for unconnected inputs, with their kind (index into mDefaultValueStock).
+    struct DefaultValuePort {
+        engine::Outport* port;
+        int kind;
+    };
+    static int defaultValueKind(engine::PortType type);
+    void returnDefaultValuePorts(std::vector<DefaultValuePort>& ports);
+    std::vector<DefaultValuePort> mDefaultValuePorts;
+    std::vector<DefaultValuePort> mRetiringDefaultValuePorts;
+    // Free ports of the six kinds: audio of 1, 2, 4 and 8 channels, integer and boolean parameters.
+    std::array<std::vector<engine::Outport*>, 6> mDefaultValueStock;
     base::core::Semaphore mCompletion{0};
     std::array<VoiceTask*, MAX_SECTIONS_PER_BLOCK> mTasks{};
     bool mConnectionsDirty = false;
