@@ -17,7 +17,7 @@ pindra::core::ClassDefinition* DeviceContentsBase::getDefinition() const {
 }
 
 void DeviceContentsBase::afterAllocation() {
-    RootGenericModuleBase::afterAllocation();
+    RootGenericModule::afterAllocation();
     auto* definition = static_cast<DeviceContentsClass*>(getDefinition());
     mAudioProxyInPortRelationship.init(this, definition->getAudioProxyInPortRelationshipDefinition());
     mAudioProxyOutPortRelationship.init(this, definition->getAudioProxyOutPortRelationshipDefinition());

@@ -2,7 +2,6 @@
 #pragma once
 
 #include "base/core/UUID.h"
-#include "model-gen/mavro_core/RootGenericModuleBase.h"
 #include "model-gen/mavro_core_enums/DeviceType.h"
 #include "pindra/core/BoolAttribute.h"
 #include "pindra/core/EnumAttribute.h"
@@ -10,6 +9,7 @@
 #include "pindra/core/OneToOneRelationship.h"
 #include "pindra/core/StringAttribute.h"
 #include "pindra/core/UUIDAttribute.h"
+#include "src/main/model-cpp/component/RootGenericModule.h"
 
 #include <cstdint>
 
@@ -19,7 +19,7 @@ class DeviceContentsClass;
 class ProxyInPortComponentBase;
 class ProxyOutPortComponent;
 
-class DeviceContentsBase : public RootGenericModuleBase {
+class DeviceContentsBase : public RootGenericModule {
 public:
     DeviceContentsBase();
     ~DeviceContentsBase() override;

@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* PluginRootGenericModuleBase::getDefinition() cons
 }
 
 void PluginRootGenericModuleBase::afterAllocation() {
-    RootGenericModuleBase::afterAllocation();
+    RootGenericModule::afterAllocation();
 }
 
 } // namespace mvr::core

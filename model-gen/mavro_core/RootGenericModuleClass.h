@@ -2,6 +2,10 @@
 #pragma once
 
 #include "model-gen/mavro_core/GenericModuleClass.h"
+#include "pindra/core/DoubleAttributeDefinition.h"
+#include "pindra/core/EnumAttributeDefinition.h"
+#include "pindra/core/OneToManyRelationshipDefinition.h"
+#include "pindra/core/Ownership.h"
 
 #include <cstdint>
 
@@ -9,6 +13,11 @@ namespace mvr::core {
 
 class RootGenericModuleClass : public GenericModuleClass {
 public:
+    class ComponentsToExecuteRelationshipDefinition;
+    class SleepLevelThresholdAttributeDefinition;
+    class SleepLevelTimeoutAttributeDefinition;
+    class ProcessingStrategyAttributeDefinition;
+
     RootGenericModuleClass();
     ~RootGenericModuleClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -17,9 +26,90 @@ public:
     bool isAbstract() const override { return true; }
     bool hasDefaultConstructor() const override { return false; }
     void initParentClass() override;
+    void addMembers() override;
+
+    virtual ComponentsToExecuteRelationshipDefinition* createComponentsToExecuteDefinition() const;
+    virtual SleepLevelThresholdAttributeDefinition* createSleepLevelThresholdDefinition() const;
+    virtual SleepLevelTimeoutAttributeDefinition* createSleepLevelTimeoutDefinition() const;
+    virtual ProcessingStrategyAttributeDefinition* createProcessingStrategyDefinition() const;
+
+    ComponentsToExecuteRelationshipDefinition* getComponentsToExecuteRelationshipDefinition() const {
+        return mComponentsToExecute.get();
+    }
+    SleepLevelThresholdAttributeDefinition* getSleepLevelThresholdAttributeDefinition() const {
+        return mSleepLevelThreshold.get();
+    }
+    SleepLevelTimeoutAttributeDefinition* getSleepLevelTimeoutAttributeDefinition() const {
+        return mSleepLevelTimeout.get();
+    }
+    ProcessingStrategyAttributeDefinition* getProcessingStrategyAttributeDefinition() const {
+        return mProcessingStrategy.get();
+    }
 
 protected:
     RootGenericModuleClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<ComponentsToExecuteRelationshipDefinition> mComponentsToExecute;
+    base::core::SmartPtr<SleepLevelThresholdAttributeDefinition> mSleepLevelThreshold;
+    base::core::SmartPtr<SleepLevelTimeoutAttributeDefinition> mSleepLevelTimeout;
+    base::core::SmartPtr<ProcessingStrategyAttributeDefinition> mProcessingStrategy;
+};
+
+class RootGenericModuleClass::ComponentsToExecuteRelationshipDefinition
+    : public pindra::core::OneToManyRelationshipDefinition {
+public:
+    ComponentsToExecuteRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    uint64_t getCount(pindra::core::ModelObject const* object) const override;
+    pindra::core::ModelObject* getValueAt(pindra::core::ModelObject const* object, uint64_t index) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    int64_t indexOf(pindra::core::ModelObject const* object, pindra::core::ModelObject const* item) const override;
+    void doAddItem(pindra::core::ModelObject* object, pindra::core::ModelObject* item,
+                   unsigned long index) const override;
+    void doRemoveItem(pindra::core::ModelObject* object, pindra::core::ModelObject* item, unsigned long index,
+                      bool deleted) const override;
+    void doRemoveAllItems(pindra::core::ModelObject* object) const override;
+};
+
+class RootGenericModuleClass::SleepLevelThresholdAttributeDefinition : public pindra::core::DoubleAttributeDefinition {
+public:
+    SleepLevelThresholdAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    double getDoubleValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, double value) const override;
+    void setDoubleValue(pindra::core::ModelObject* object, double value) const override;
+    void doSetValue(pindra::core::ModelObject* object, double value) const override;
+};
+
+class RootGenericModuleClass::SleepLevelTimeoutAttributeDefinition : public pindra::core::DoubleAttributeDefinition {
+public:
+    SleepLevelTimeoutAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    double getDoubleValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, double value) const override;
+    void setDoubleValue(pindra::core::ModelObject* object, double value) const override;
+    void doSetValue(pindra::core::ModelObject* object, double value) const override;
+};
+
+class RootGenericModuleClass::ProcessingStrategyAttributeDefinition : public pindra::core::EnumAttributeDefinition {
+public:
+    ProcessingStrategyAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::EnumDefinition* getEnumDefinition() const override;
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, pindra::core::EnumValue* value) const override;
+    void setValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+    void doSetValue(pindra::core::ModelObject* object, pindra::core::EnumValue* value) const override;
 };
 
 } // namespace mvr::core

@@ -37,6 +37,7 @@ public:
 
     bool hasFunction() const { return mFunction != nullptr; }
     Processable* getTarget() const { return mTarget; }
+    Function getFunction() const { return mFunction; }
     // Audio thread.
     void call(Context const* context) const;
 

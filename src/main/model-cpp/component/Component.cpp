@@ -3,6 +3,7 @@
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/model-cpp/component/ComponentNode.h"
 #include "src/main/model-cpp/component/ComponentSettings.h"
+#include "src/main/model-cpp/component/RootGenericModule.h"
 
 namespace mvr::core {
 
@@ -21,8 +22,8 @@ int Component::getEffeciveNumVoices() const {
     if (getSettings() == nullptr)
         return 1;
     // Only a component inside a root module plays more than one voice, and only when its settings say so.
-    // No root module class takes part in the model yet, so no component finds one: one voice.
-    return 1;
+    RootGenericModule const* root = doFindRootForObject(this);
+    return root != nullptr && isEffectivelyPolyphonic() ? root->getEffectiveVoices() : 1;
 }
 
 } // namespace mvr::core

@@ -1,0 +1,510 @@
+// The modular root module node: its messages, the auto-sleep state machine at 48 kHz with 128-frame
+// blocks, the voice mask, the ports that stand in for unconnected inputs, and the voice-parallel sections
+// on a pool of its own (bit-identical to straight processing, at most eight sections a block, nothing on
+// the pool for a single voice, and each voice exactly once per section under many threads).
+#include "model-gen/test/ComponentTestSupport.h"
+#include "model-gen/test/DocumentRootNodeTestSupport.h"
+#include "src/main/cpp/core/Arguments.h"
+#include "src/main/cpp/core/Context.h"
+#include "src/main/cpp/dsp/AudioBuffer.h"
+#include "src/main/cpp/port/AudioInport.h"
+#include "src/main/cpp/test/RealtimeAllocationHook.h"
+#include "src/main/include/engine/event/Events.h"
+#include "src/main/model-cpp/component/Atom.h"
+#include "src/main/model-cpp/component/AtomProcessor.h"
+#include "src/main/model-cpp/component/GenericModuleNodeVoiceMask.h"
+#include "src/main/model-cpp/component/RootGenericModule.h"
+#include "src/main/model-cpp/component/RootGenericModuleNode.h"
+#include "src/main/model-cpp/device/PluginRootGenericModule.h"
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using base::core::SmartPtr;
+using mvr::core::AbstractAtomNode;
+using mvr::core::AtomProcessorArray;
+using mvr::core::ComponentNode;
+using mvr::core::RootGenericModule;
+using mvr::core::RootGenericModuleNode;
+using mvr::core::SleepState;
+
+// A root node that sleeps on its output level (as the device contents' node does).
+class SleepyRootNode final : public RootGenericModuleNode {
+public:
+    using RootGenericModuleNode::RootGenericModuleNode;
+    bool shouldAutoSleepBasedOnThreshold() override { return true; }
+};
+
+class TestRoot final : public mvr::core::PluginRootGenericModule {
+public:
+    mvr::core::EngineObjectNode* doCreateNode() override { return new SleepyRootNode(this); }
+};
+
+// A component with ports as given, a stereo output, a process function that counts its runs, and the
+// outports its inputs were connected to.
+class FakeComponent final : public ComponentNode {
+public:
+    explicit FakeComponent(std::vector<engine::PortType> inputs = {}) : ComponentNode(nullptr), mInputs(std::move(inputs)) {
+        connected.resize(mInputs.size(), nullptr);
+        configureProcessFunc();
+    }
+    unsigned int getNumInPorts() const override { return unsigned(mInputs.size()); }
+    unsigned int getNumOutPorts() const override { return 1; }
+    engine::PortType getInPortType(unsigned int index) const override { return mInputs[index]; }
+    engine::PortType getOutPortType(unsigned int) const override { return 1; }
+    engine::Outport* getOutport(unsigned int) override { return &output; }
+    void connectInport(unsigned int port, engine::Outport const* outport) override { connected[port] = outport; }
+    engine::ProcessableAndProcessFunc chooseProcessFunc(engine::ProcessableOptions*) override {
+        return engine::ProcessableAndProcessFunc::of(this, &FakeComponent::processf);
+    }
+    void processf(engine::Context const*) { ++runs; }
+    void preventSleeping(bool prevents) { setPreventsSleeping(prevents); }
+    void setLoud(bool loud) {
+        if (loud)
+            output.getBuffer()->setUncompressedValue(0.5f, 128);
+        else
+            output.getBuffer()->clear();
+    }
+
+    engine::AudioOutport output{128, 2};
+    std::vector<engine::Outport const*> connected;
+    int runs = 0;
+
+private:
+    std::vector<engine::PortType> mInputs;
+};
+
+struct RootNodeFixture : componenttest::NodeChangeFixture {
+    void SetUp() override {
+        NodeChangeFixture::SetUp();
+        device = SmartPtr<rootnodetest::RecordingDevice>(new rootnodetest::RecordingDevice(2));
+        engine = std::make_unique<rootnodetest::TestEngine>(device.get(), 128);
+        model = componenttest::makeJournaling<TestRoot>();
+        // The model's defaults, as reading a new device would apply them.
+        model->setSleepLevelThreshold(-96.0);
+        model->setSleepLevelTimeout(0.05);
+    }
+    void TearDown() override {
+        node.reset();
+        components.clear();
+        model = nullptr;
+        engine.reset();
+        device = nullptr;
+        NodeChangeFixture::TearDown();
+    }
+    // The node with a stereo output proxy (outputProxy) and `count` components to execute.
+    RootGenericModuleNode* build(int count, bool withOutputProxy = true) {
+        node.reset(static_cast<RootGenericModuleNode*>(model->doCreateNode()));
+        if (withOutputProxy) {
+            outputProxy = new FakeComponent({1}); // owned by the node (child type 2)
+            node->doAddChildNode(mvr::core::GenericModule::PROXY_OUT_PORTS, outputProxy, 0);
+        }
+        node->init();
+        for (int i = 0; i < count; ++i)
+            add(std::make_unique<FakeComponent>());
+        node->afterInit();
+        return node.get();
+    }
+    void add(std::unique_ptr<ComponentNode> component) {
+        node->doAddChildNode(RootGenericModule::COMPONENTS_TO_EXECUTE, component.get(), components.size());
+        components.push_back(std::move(component));
+    }
+    void message(unsigned int number, engine::Arguments* arguments) {
+        node->onMessage(number, arguments);
+        delete arguments;
+    }
+    void block() { node->processf(engine->context()); }
+
+    SmartPtr<rootnodetest::RecordingDevice> device;
+    std::unique_ptr<rootnodetest::TestEngine> engine;
+    SmartPtr<TestRoot> model;
+    std::unique_ptr<RootGenericModuleNode> node;
+    std::vector<std::unique_ptr<ComponentNode>> components;
+    FakeComponent* outputProxy = nullptr;
+};
+
+using RootGenericModuleNodeTest = RootNodeFixture;
+
+TEST_F(RootGenericModuleNodeTest, TheModelsDefaultsGiveATimeoutOf2400SamplesAndSleepAfterThe20thQuietBlock) {
+    EXPECT_DOUBLE_EQ(-96.0, model->getSleepLevelThreshold());
+    build(1);
+    EXPECT_EQ(2400, node->getSleepTimeout());
+    // The component's arrival queued a connection update, which wakes the module so the next block
+    // applies it.
+    EXPECT_EQ(SleepState::Awake, node->getSleepState());
+    ASSERT_TRUE(node->getProcessFunc().hasFunction());
+    for (int quiet = 1; quiet < 20; ++quiet) {
+        block();
+        ASSERT_EQ(SleepState::FallingAsleep, node->getSleepState()) << "quiet block " << quiet;
+    }
+    EXPECT_EQ(2400 - 18 * 128, node->getSleepCountDown());
+    block();
+    EXPECT_EQ(SleepState::Sleeping, node->getSleepState());
+    EXPECT_FALSE(node->isProcessing());
+    EXPECT_FALSE(node->getProcessFunc().hasFunction());
+    EXPECT_EQ(20, static_cast<FakeComponent*>(components[0].get())->runs);
+}
+
+TEST_F(RootGenericModuleNodeTest, LoudWhileFallingAsleepWakesWithTheCountDownAtZero) {
+    build(1);
+    node->wakeUp();
+    block();
+    block();
+    ASSERT_EQ(SleepState::FallingAsleep, node->getSleepState());
+    outputProxy->setLoud(true);
+    block();
+    EXPECT_EQ(SleepState::Awake, node->getSleepState());
+    EXPECT_EQ(0, node->getSleepCountDown());
+}
+
+TEST_F(RootGenericModuleNodeTest, WhatKeepsTheDeviceAwake) {
+    struct Case {
+        char const* name;
+        int keep; // 0 component prevents sleeping, 1 audio input relevant, 2 note input relevant, 3 active voice,
+                  // 4 threshold disabled
+    };
+    for (Case const& c : {Case{"prevents sleeping", 0}, Case{"audio input", 1}, Case{"note input", 2},
+                          Case{"active voice", 3}, Case{"threshold at -160 dB", 4}}) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        build(1);
+        node->wakeUp();
+        auto* component = static_cast<FakeComponent*>(components[0].get());
+        if (c.keep == 0) {
+            component->preventSleeping(true);
+        } else if (c.keep == 1 || c.keep == 2) {
+            node->setInputHasRelevantData(c.keep - 1, true);
+        } else if (c.keep == 3) {
+            node->setNumVoices(4);
+            node->getVoiceMask()->setSleepState(2, SleepState::Awake);
+        } else {
+            message(RootGenericModule::SET_SLEEP_THRESHOLD_MESSAGE, engine::Arguments::createWithDouble(-160.0));
+        }
+        for (int i = 0; i < 40; ++i)
+            block();
+        EXPECT_NE(SleepState::Sleeping, node->getSleepState());
+        EXPECT_EQ(40, component->runs);
+    }
+}
+
+TEST_F(RootGenericModuleNodeTest, ADisabledThresholdWakesASleepingDevice) {
+    build(0);
+    // A device that may sleep on its threshold starts asleep, without a process function.
+    ASSERT_EQ(SleepState::Sleeping, node->getSleepState());
+    EXPECT_FALSE(node->getProcessFunc().hasFunction());
+    message(RootGenericModule::SET_SLEEP_THRESHOLD_MESSAGE, engine::Arguments::createWithDouble(-170.0));
+    EXPECT_EQ(SleepState::Awake, node->getSleepState());
+    EXPECT_TRUE(node->isProcessing());
+}
+
+TEST_F(RootGenericModuleNodeTest, MessagesAndTheirLimits) {
+    build(0);
+    message(RootGenericModule::SET_SLEEP_TIMEOUT_MESSAGE, engine::Arguments::createWithDouble(0.5));
+    EXPECT_EQ(24000, node->getSleepTimeout());
+    message(RootGenericModule::SET_PROCESSING_STRATEGY_MESSAGE, engine::Arguments::createWithInt(1));
+    EXPECT_EQ(1, node->getProcessingStrategy());
+    message(RootGenericModule::WAKE_UP_MESSAGE, nullptr);
+    EXPECT_EQ(SleepState::Awake, node->getSleepState());
+    // The framework's voice count reaches the component node's handling.
+    message(ComponentNode::SET_VOICE_COUNT_MESSAGE, engine::Arguments::createWithInt(3));
+    EXPECT_EQ(3, node->getNumVoices());
+    EXPECT_EQ(3, node->getVoiceMask()->getNumVoices());
+    EXPECT_DEATH(node->onMessage(4, nullptr), "Illegal state: bad message id");
+    EXPECT_DEATH(node->onMessage(5, nullptr), "Illegal state: bad message id");
+}
+
+TEST_F(RootGenericModuleNodeTest, AnEmptyModuleHasNoProcessFunctionUnlessAConnectionUpdateIsPending) {
+    build(0, false);
+    node->wakeUp();
+    node->prepareComponentFuncs();
+    EXPECT_FALSE(node->getProcessFunc().hasFunction());
+    node->queueUpdateConnections();
+    EXPECT_TRUE(node->getProcessFunc().hasFunction());
+    block();
+    EXPECT_FALSE(node->getProcessFunc().hasFunction());
+}
+
+TEST_F(RootGenericModuleNodeTest, TheVoiceMaskKeepsTheActiveVoicesInWakingOrder) {
+    build(1);
+    node->setNumVoices(4);
+    mvr::core::GenericModuleNodeVoiceMask* mask = node->getVoiceMask();
+    mask->setSleepState(3, SleepState::Awake);
+    mask->setSleepState(1, SleepState::Awake);
+    mask->setSleepState(2, SleepState::Awake);
+    mask->setSleepState(1, SleepState::Releasing);
+    EXPECT_TRUE(mask->isReleased(1));
+    EXPECT_EQ((std::vector<int32_t>{3, 1, 2}), mask->getActiveVoices());
+    mask->setSleepState(3, SleepState::Sleeping);
+    EXPECT_EQ((std::vector<int32_t>{1, 2}), mask->getActiveVoices());
+    // Stopping the module stops every voice.
+    node->wakeUp();
+    node->stopProcessing();
+    EXPECT_TRUE(mask->getActiveVoices().empty());
+}
+
+TEST_F(RootGenericModuleNodeTest, TheVoiceCountArrivesWithAMaskMadeByTheModelAndTheOldOneGoesBack) {
+    node.reset(static_cast<RootGenericModuleNode*>(model->createEngineObjectNodeHierarchy()));
+    mvr::core::GenericModuleNodeVoiceMask const* before = node->getVoiceMask();
+    mvr::core::NodeManager::setCurrent(&manager);
+    manager.beginChange();
+    model->sendPolyphonySettingsToNode();
+    manager.endChange();
+    mvr::core::NodeManager::setCurrent(nullptr);
+    enginetest::startCountingAllocations();
+    manager.processQueue();
+    EXPECT_EQ(0, enginetest::stopCountingAllocations());
+    EXPECT_NE(before, node->getVoiceMask());
+    EXPECT_EQ(1, node->getVoiceMask()->getNumVoices());
+    idle(); // the old mask is destroyed here
+}
+
+TEST(RootGenericModuleDefaultPortTest, UnconnectedInputsReadTheirDefaultValue) {
+    EXPECT_TRUE(RootGenericModuleNode::canPortTypeUseUnconnectedDefaultValue(0));
+    EXPECT_TRUE(RootGenericModuleNode::canPortTypeUseUnconnectedDefaultValue(3));
+    EXPECT_TRUE(RootGenericModuleNode::canPortTypeUseUnconnectedDefaultValue(24));
+    EXPECT_TRUE(RootGenericModuleNode::canPortTypeUseUnconnectedDefaultValue(25));
+    EXPECT_TRUE(RootGenericModuleNode::canPortTypeUseUnconnectedDefaultValue(98305));
+    EXPECT_FALSE(RootGenericModuleNode::canPortTypeUseUnconnectedDefaultValue(12));
+    EXPECT_FALSE(RootGenericModuleNode::canPortTypeUseUnconnectedDefaultValue(4));
+    EXPECT_FALSE(RootGenericModuleNode::canPortTypeUseUnconnectedDefaultValue(0x8000));
+
+    std::unique_ptr<engine::Outport> quad(RootGenericModuleNode::getUnconnectedDefaultValuePort(2, 0.5));
+    engine::AudioBuffer const* buffer = static_cast<engine::AudioOutport*>(quad.get())->getBuffer();
+    EXPECT_EQ(4u, buffer->getChannels());
+    EXPECT_TRUE(buffer->isCompressed());
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(0.5f, buffer->data()[i]);
+
+    std::unique_ptr<engine::Outport> integer(RootGenericModuleNode::getUnconnectedDefaultValuePort(24, 2.7));
+    auto const* intPort = static_cast<engine::EventOutport*>(integer.get());
+    EXPECT_EQ(INT32_MIN, intPort->getEventAt<engine::IntEvent>(0)->time);
+    EXPECT_EQ(2, intPort->getEventAt<engine::IntEvent>(0)->value);
+
+    for (engine::PortType type : {engine::PortType(25), engine::PortType(98305)}) {
+        std::unique_ptr<engine::Outport> off(RootGenericModuleNode::getUnconnectedDefaultValuePort(type, 0.0));
+        std::unique_ptr<engine::Outport> on(RootGenericModuleNode::getUnconnectedDefaultValuePort(type, 0.25));
+        EXPECT_FALSE(static_cast<engine::EventOutport*>(off.get())->getEventAt<engine::BoolEvent>(0)->value);
+        EXPECT_TRUE(static_cast<engine::EventOutport*>(on.get())->getEventAt<engine::BoolEvent>(0)->value);
+    }
+    EXPECT_EQ(nullptr, RootGenericModuleNode::getUnconnectedDefaultValuePort(12, 1.0));
+}
+
+TEST_F(RootGenericModuleNodeTest, AConnectionUpdateGivesUnconnectedInputsTheirPortsAndLeavesTheNoPortTypeAlone) {
+    build(0);
+    auto owned = std::make_unique<FakeComponent>(std::vector<engine::PortType>{2, 30, 12});
+    FakeComponent* target = owned.get();
+    add(std::move(owned));
+    target->connected[1] = &target->output; // type 30 is never connected
+    node->connect(nullptr, 0, target, 0, true, 0.5);
+    node->connect(nullptr, 0, target, 1, true, 0.5);
+    node->connect(nullptr, 0, target, 2, true, 0.5);
+    ASSERT_NE(nullptr, target->connected[0]);
+    EXPECT_TRUE(static_cast<engine::AudioOutport const*>(target->connected[0])->getBuffer()->compressedValueEquals(0.5f));
+    EXPECT_EQ(&target->output, target->connected[1]);
+    EXPECT_EQ(nullptr, target->connected[2]);
+    // Later updates reuse the ports made at init: connecting unconnected inputs allocates nothing.
+    node->updateConnections();
+    enginetest::startCountingAllocations();
+    for (int i = 0; i < 3; ++i) {
+        node->connect(nullptr, 0, target, 0, true, 0.25 * i);
+        node->connect(nullptr, 0, target, 2, true, 0.5);
+        node->updateConnections();
+    }
+    EXPECT_EQ(0, enginetest::stopCountingAllocations());
+    auto const* audio = static_cast<engine::AudioOutport const*>(target->connected[0]);
+    ASSERT_NE(nullptr, audio);
+    EXPECT_TRUE(audio->getBuffer()->compressedValueEquals(0.5f)); // 0.25 * 2, set on a reused port
+}
+
+TEST_F(RootGenericModuleNodeTest, StockedDefaultValuePortsTakeTheirNewValues) {
+    build(0);
+    for (double value : {2.7, -3.2, 0.0}) {
+        auto const* integer = static_cast<engine::EventOutport const*>(node->takeDefaultValuePort(24, value));
+        EXPECT_EQ(int32_t(value), integer->getEventAt<engine::IntEvent>(0)->value);
+        auto const* flag = static_cast<engine::EventOutport const*>(node->takeDefaultValuePort(98305, value));
+        EXPECT_EQ(value != 0.0, flag->getEventAt<engine::BoolEvent>(0)->value);
+        auto const* audio = static_cast<engine::AudioOutport const*>(node->takeDefaultValuePort(3, value));
+        EXPECT_EQ(8u, audio->getBuffer()->getChannels());
+        EXPECT_TRUE(audio->getBuffer()->compressedValueEquals(float(value)));
+    }
+    EXPECT_EQ(nullptr, node->takeDefaultValuePort(12, 1.0));
+}
+
+// --- Voice-parallel sections ---
+
+// One voice of a chain of atoms: each block it folds the value of the same voice one atom up the chain
+// into its own, so a wrong order inside a voice, a voice run twice or skipped changes the result.
+class ChainProcessor final : public mvr::core::AtomProcessor {
+public:
+    ChainProcessor(engine::ProcessorSpecification const& specification, engine::ProcessorEnvironment const& environment)
+        : AtomProcessor(specification, environment), voice(environment.getSecond()) {}
+    engine::Inport* getInport(unsigned int) override { return nullptr; }
+    engine::Outport* getOutport(unsigned int) override { return nullptr; }
+    unsigned int numInports() const override { return 0; }
+    unsigned int numOutports() const override { return 0; }
+    engine::ProcessableAndProcessFunc chooseProcessFunc(engine::ProcessableOptions*) override {
+        return engine::ProcessableAndProcessFunc::of(this, &ChainProcessor::processf);
+    }
+    void processf(engine::Context const*) {
+        double const before = upstream != nullptr ? upstream->value : 1.0;
+        value = value * 0.75 + before + double(voice);
+        runs.fetch_add(1, std::memory_order_relaxed);
+    }
+
+    unsigned int const voice;
+    ChainProcessor* upstream = nullptr;
+    double value = 0;
+    std::atomic<int> runs{0};
+};
+
+class ChainAtom final : public mvr::core::Atom {
+public:
+    engine::ProcessorCreator getProcessorCreator() const override { return engine::processorCreator<ChainProcessor>(); }
+};
+
+class RootGenericModuleVoiceTest : public RootNodeFixture {
+protected:
+    void TearDown() override {
+        node.reset();
+        components.clear();
+        chain.clear();
+        atoms.clear();
+        idle();
+        RootNodeFixture::TearDown();
+    }
+    // A chain of `runs` voice-parallel runs of `perRun` atoms each, runs separated by a plain component.
+    void buildChain(int voices, int runs, int perRun, int strategy) {
+        build(0);
+        node->setNumVoices(voices);
+        message(RootGenericModule::SET_PROCESSING_STRATEGY_MESSAGE, engine::Arguments::createWithInt(strategy));
+        std::vector<ChainProcessor*> previous;
+        for (int r = 0; r < runs; ++r) {
+            if (r > 0)
+                add(std::make_unique<FakeComponent>());
+            for (int a = 0; a < perRun; ++a)
+                previous = addAtom(voices, previous);
+        }
+        node->wakeUp();
+    }
+    std::vector<ChainProcessor*> addAtom(int voices, std::vector<ChainProcessor*> const& upstream) {
+        SmartPtr<ChainAtom> atom = componenttest::makeJournaling<ChainAtom>();
+        auto* atomNode = static_cast<AbstractAtomNode*>(atom->createEngineObjectNodeHierarchy());
+        atomNode->setNumVoices(voices);
+        auto* array = new AtomProcessorArray;
+        engine::ProcessorSpecification* specification = atom->createProcessorSpecification(nullptr);
+        std::vector<ChainProcessor*> made;
+        for (int v = 0; v < voices; ++v) {
+            auto* processor = static_cast<ChainProcessor*>(atom->createProcessor(*specification, unsigned(v), unsigned(voices)));
+            processor->upstream = upstream.empty() ? nullptr : upstream[size_t(v)];
+            array->processors.push_back(processor);
+            made.push_back(processor);
+        }
+        change([&] {
+            manager.sendMessageToNode(atomNode, AbstractAtomNode::REPLACE_PROCESSORS_MESSAGE,
+                                      engine::Arguments::createWithPointer(specification)->addPointer(array));
+        });
+        idle();
+        atoms.push_back(atom);
+        add(std::unique_ptr<ComponentNode>(atomNode));
+        chain.push_back(made);
+        return made;
+    }
+    void activate(int count) {
+        for (int v = 0; v < count; ++v)
+            node->getVoiceMask()->setSleepState(v, SleepState::Awake);
+    }
+    std::vector<double> values() const {
+        std::vector<double> all;
+        for (auto const& atom : chain)
+            for (ChainProcessor const* processor : atom)
+                all.push_back(processor->value);
+        return all;
+    }
+
+    std::vector<SmartPtr<ChainAtom>> atoms;
+    std::vector<std::vector<ChainProcessor*>> chain;
+};
+
+TEST_F(RootGenericModuleVoiceTest, SixteenVoicesInParallelGiveTheSameBitsAsStraight) {
+    std::vector<double> results[2];
+    for (int strategy : {0, 1}) {
+        SCOPED_TRACE(strategy);
+        TearDown();
+        SetUp();
+        base::core::ThreadPool pool(base::core::String("audio"), 4, 4);
+        buildChain(16, 2, 3, strategy);
+        node->setThreadPoolForTesting(&pool);
+        activate(16);
+        for (int i = 0; i < 10; ++i)
+            block();
+        ASSERT_EQ(strategy == 1 ? 20u : 0u, node->getSectionsOnPool());
+        for (auto const& atom : chain)
+            for (ChainProcessor const* processor : atom)
+                ASSERT_EQ(10, processor->runs.load());
+        results[strategy] = values();
+        node.reset(); // before the pool: no section task may outlive the pool's queue
+    }
+    EXPECT_EQ(results[0], results[1]);
+}
+
+TEST_F(RootGenericModuleVoiceTest, NineRunsUseThePoolForTheFirstEightOnly) {
+    base::core::ThreadPool pool(base::core::String("audio"), 4, 4);
+    buildChain(4, 9, 1, 1);
+    node->setThreadPoolForTesting(&pool);
+    activate(4);
+    block();
+    ASSERT_EQ(17u, node->getComponentFuncs().size()); // nine atoms, eight plain components between them
+    EXPECT_EQ(8u, node->getSectionsOnPool());
+    block();
+    EXPECT_EQ(16u, node->getSectionsOnPool());
+    // The ninth run was processed by its atom node, voice by voice, once per block.
+    for (ChainProcessor const* processor : chain.back())
+        EXPECT_EQ(2, processor->runs.load());
+    node.reset();
+}
+
+TEST_F(RootGenericModuleVoiceTest, OneActiveVoiceNeverUsesThePool) {
+    base::core::ThreadPool pool(base::core::String("audio"), 4, 4);
+    buildChain(8, 2, 2, 1);
+    node->setThreadPoolForTesting(&pool);
+    activate(1);
+    block();
+    EXPECT_EQ(0u, node->getSectionsOnPool());
+    // Without a mask of its own each atom node runs all its voices.
+    EXPECT_EQ(1, chain[0][7]->runs.load());
+    node.reset();
+}
+
+TEST_F(RootGenericModuleVoiceTest, ManySectionsOnManyThreadsProcessEachVoiceOncePerSectionStress) {
+    constexpr int VOICES = 64;
+    constexpr int BLOCKS = 200;
+    base::core::ThreadPool pool(base::core::String("audio"), 8, 4);
+    buildChain(VOICES, 8, 2, 1);
+    node->setThreadPoolForTesting(&pool);
+    activate(VOICES);
+    block(); // the function list is built at the first block
+    enginetest::startCountingAllocations();
+    for (int i = 1; i < BLOCKS; ++i)
+        block();
+    EXPECT_EQ(0, enginetest::stopCountingAllocations());
+    EXPECT_EQ(uint64_t(8 * BLOCKS), node->getSectionsOnPool());
+    for (auto const& atom : chain)
+        for (ChainProcessor const* processor : atom)
+            ASSERT_EQ(BLOCKS, processor->runs.load());
+    std::vector<double> const parallel = values();
+    node.reset();
+    // The same chain run straight.
+    TearDown();
+    SetUp();
+    buildChain(VOICES, 8, 2, 0);
+    activate(VOICES);
+    for (int i = 0; i < BLOCKS; ++i)
+        block();
+    EXPECT_EQ(parallel, values());
+}
+
+} // namespace

@@ -1,0 +1,52 @@
+// The top of a modular device's tree of generic modules: the list of components its node runs (in the
+// order the application gives), the auto-sleep settings and the processing strategy. Device contents and
+// the plug-in root module derive from it. Object-manager thread only.
+#pragma once
+
+#include "model-gen/mavro_core/RootGenericModuleBase.h"
+
+namespace pindra::core {
+class ModelObject;
+} // namespace pindra::core
+
+namespace mvr::core {
+
+class RootGenericModule : public RootGenericModuleBase {
+public:
+    // Child type of the node bound to "components_to_execute" (not owned by the node).
+    static constexpr unsigned int COMPONENTS_TO_EXECUTE = 3;
+
+    // Node messages.
+    static constexpr unsigned int UPDATE_CONNECTIONS_MESSAGE = 0;
+    static constexpr unsigned int WAKE_UP_MESSAGE = 1;
+    static constexpr unsigned int SET_SLEEP_THRESHOLD_MESSAGE = 2;
+    static constexpr unsigned int SET_SLEEP_TIMEOUT_MESSAGE = 3;
+    static constexpr unsigned int SET_PROCESSING_STRATEGY_MESSAGE = 6;
+
+    RootGenericModule() = default;
+    ~RootGenericModule() override;
+
+    void doAddComponentToExecute(Component* component, uint64_t index) override;
+    void doRemoveComponentToExecute(Component* component, uint64_t index, bool deleted) override;
+    void doClearComponentsToExecute() override;
+    void doSetSleepLevelThreshold(double decibels) override;
+    void doSetSleepLevelTimeout(double seconds) override;
+    void doSetProcessingStrategy(RootGenericModuleProcessingStrategy* strategy) override;
+
+    // The voice count goes to the node together with the voice mask for it, made here so that the audio
+    // thread allocates nothing.
+    void sendPolyphonySettingsToNode() override;
+    // The voices the module plays: 1 here.
+    virtual int getEffectiveVoices() const { return 1; }
+    void sendPolyphonySettingsToComponentNodes();
+    // Message 0: the node rebuilds its connections at the next block.
+    void invalidateConnections();
+
+    static RootGenericModule* findRootForObject(pindra::core::ModelObject const* object);
+};
+
+// The nearest ancestor of object (its parent first) that is a root generic module, or the root module of
+// the nearest enclosing device; null when there is none.
+RootGenericModule* doFindRootForObject(pindra::core::ModelObject const* object);
+
+} // namespace mvr::core
