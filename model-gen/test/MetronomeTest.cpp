@@ -115,8 +115,9 @@ TEST_F(MetronomeFixture, OneBarAtOneHundredTwentyClicksAtTheTransportsTicks) {
             starts.push_back(first + (tick->getTime() >> 8));
             kinds.push_back(tick->getTick() == 0 ? (tick->getBeat() == 0 ? 1 : 2) : 4);
             int const f = (tick->getTime() >> 8) + 1;
-            if (f < 960)
+            if (f < 960) {
                 EXPECT_NE(at(out, f), 0.0f) << "a click starts right after its tick";
+            }
         }
     }
     ASSERT_GE(starts.size(), 16u);
