@@ -41,7 +41,7 @@ private:
     String mName;
     String mPath;
     bool mOpen = false;
-    bool mRemovedPath = false;
+    [[maybe_unused]] bool mRemovedPath = false;
     SpinMutex mLock{16};
 };
 
@@ -60,7 +60,7 @@ private:
     int mFd = -1;
     String mName;
     String mPath;
-    bool mRemovedPath = false;
+    [[maybe_unused]] bool mRemovedPath = false;
 };
 
 class NamedPipe : public Object {

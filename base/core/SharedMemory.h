@@ -73,7 +73,7 @@ public:
     int getIndex() const noexcept { return mIndex; }
 
 private:
-    SharedMemoryClient* mClient;
+    [[maybe_unused]] SharedMemoryClient* mClient;
     int mIndex;
     SmartPtr<SharedMemory> mMemory;
     unsigned char* mAddress;

@@ -18,7 +18,16 @@ public:
             throw std::bad_alloc();
         return block;
     }
+    // GCC 12 takes the class's own operator new for the global one where it inlines a delete expression
+    // and reports free() as mismatched; the block does come from posix_memalign above.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
     static void operator delete(void* block) noexcept { std::free(block); }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
     // Construction into memory the caller owns (pre-allocated processor slots).
     static void* operator new(size_t, void* memory) noexcept { return memory; }
     static void operator delete(void*, void*) noexcept {}

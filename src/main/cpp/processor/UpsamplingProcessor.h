@@ -23,7 +23,7 @@ public:
 private:
     AudioInport mInport;
     AudioOutport mOutport;
-    unsigned int mRatio = 2;
+    [[maybe_unused]] unsigned int mRatio = 2;
 };
 
 } // namespace engine
