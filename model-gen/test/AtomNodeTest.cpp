@@ -37,7 +37,7 @@ using mvr::core::ChannelCount;
 
 std::atomic<int> liveProcessors{0};
 
-// Inports from the specification: event ports for note types, audio ports otherwise; one audio outport.
+// Inports from the processor specification: event ports for note types, audio ports otherwise; one audio outport.
 class TestProcessor : public mvr::core::AtomProcessor {
 public:
     TestProcessor(engine::ProcessorSpecification const& specification, engine::ProcessorEnvironment const& environment)

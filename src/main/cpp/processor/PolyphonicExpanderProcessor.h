@@ -1,5 +1,5 @@
 // The border from the monophonic part of a modular device's graph into the polyphonic part: shared
-// inports and, for every outport of the specification, one outport per voice (port-major: port p of
+// inports and, for every outport of the processor specification, one outport per voice (port-major: port p of
 // voice v is element v + p * voices). It processes nothing itself; derived processors choose their own
 // process function. The voice count is fixed at construction. Built off the audio thread.
 #pragma once

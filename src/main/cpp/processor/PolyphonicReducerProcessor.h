@@ -1,5 +1,5 @@
 // The border from the polyphonic part of a modular device's graph back into the monophonic part: for
-// every inport of the specification one inport per voice (port-major: port p of voice v is element
+// every inport of the processor specification one inport per voice (port-major: port p of voice v is element
 // v + p * voices), and shared outports. It processes nothing itself; the voice sum and combiner derive
 // from it and add the summing. The voice count is fixed at construction. Built off the audio thread.
 #pragma once

@@ -1,4 +1,4 @@
-// The node of an atom: it owns the atom's processors (one per voice, or one) and the specification they
+// The node of an atom: it owns the atom's processors (one per voice, or one) and the processor specification they
 // were made from, connects their ports voice by voice for the modular root module, and runs them: a node
 // that processes monophonically hands its first processor's own function to its parent, so no call is
 // added per chunk; otherwise it loops over the voices itself (at the oversampled rate where asked).
@@ -26,7 +26,7 @@ namespace mvr::core {
 class Atom;
 
 // Processors handed from the atom to its node, and from the node back to the object-manager thread
-// together with the specification they replaced. Destroys what it holds.
+// together with the processor specification they replaced. Destroys what it holds.
 class AtomProcessorArray final : public RetiredBlock {
 public:
     AtomProcessorArray() = default;
