@@ -44,6 +44,8 @@
 
 namespace {
 
+using modeltest::withDefaults;
+
 using base::core::Object;
 using base::core::SmartPtr;
 using base::core::String;
@@ -64,16 +66,6 @@ Members plus(Members members, Members const& more) {
     return members;
 }
 
-template <typename T>
-SmartPtr<T> withDefaults(ClassDefinition* definition, int32_t id) {
-    modeltest::registeredModel();
-    SmartPtr<ModelObject> object(definition->allocate());
-    object->afterAllocation();
-    for (pindra::core::PropertyDefinition* property : definition->getPropertyDefinitions())
-        property->initWithDefaultInitialValue(object.get());
-    object->initId(id);
-    return SmartPtr<T>(dynamic_cast<T*>(object.get()));
-}
 
 std::pair<int, std::string> const OBJECT_ID{14, "managed_object_ID"};
 Members const COMPONENT{OBJECT_ID, {228, "in_ports"}, {229, "out_ports"}, {6194, "settings"}};

@@ -37,6 +37,8 @@
 
 namespace {
 
+using modeltest::withDefaults;
+
 using base::core::SmartPtr;
 using base::core::String;
 using pindra::core::ClassDefinition;
@@ -51,16 +53,6 @@ std::vector<std::pair<int, std::string>> membersOf(ClassDefinition const* defini
     return members;
 }
 
-template <typename T>
-SmartPtr<T> withDefaults(ClassDefinition* definition, int32_t id) {
-    modeltest::registeredModel();
-    SmartPtr<ModelObject> object(definition->allocate());
-    object->afterAllocation();
-    for (pindra::core::PropertyDefinition* property : definition->getPropertyDefinitions())
-        property->initWithDefaultInitialValue(object.get());
-    object->initId(id);
-    return SmartPtr<T>(dynamic_cast<T*>(object.get()));
-}
 
 // The requests the reduction buffer would send, an invocation followed by one line per argument.
 std::vector<std::string> sentBy(ModelObject* root, std::function<void()> const& act) {

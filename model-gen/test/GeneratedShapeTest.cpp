@@ -30,17 +30,12 @@ namespace {
 
 using base::core::SmartPtr;
 using base::core::String;
+using modeltest::memberList;
 using modeltest::text;
 using namespace mvr::model_gen_test;
 using pindra::core::ClassDefinition;
 using pindra::core::ModelObject;
 
-std::vector<std::string> memberList(ClassDefinition const* definition) {
-    std::vector<std::string> names;
-    for (auto const& member : definition->getMemberDefinitions())
-        names.push_back(std::to_string(member->getId()) + " " + text(member->getName()));
-    return names;
-}
 
 std::vector<std::string> const GADGET_MEMBERS = {
     "14 managed_object_ID", "501 level", "502 label", "503 strict_count", "504 fixed_code", "505 tone",

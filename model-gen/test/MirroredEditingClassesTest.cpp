@@ -67,21 +67,14 @@ namespace {
 
 using base::core::SmartPtr;
 using base::core::String;
+using modeltest::bytesOf;
+using modeltest::memberList;
 using modeltest::text;
+using modeltest::withDefaults;
 using pindra::core::ClassDefinition;
 using pindra::core::ModelObject;
 namespace core = mvr::core;
 
-template <typename T>
-SmartPtr<T> withDefaults(ClassDefinition* definition) {
-    SmartPtr<ModelObject> object(definition->allocate());
-    object->afterAllocation();
-    for (pindra::core::PropertyDefinition* property : definition->getPropertyDefinitions())
-        property->initWithDefaultInitialValue(object.get());
-    T* typed = dynamic_cast<T*>(object.get());
-    EXPECT_NE(typed, nullptr);
-    return SmartPtr<T>(typed);
-}
 
 SmartPtr<ModelObject> readJson(ClassDefinition* definition, std::string const& text) {
     modeltest::registeredModel();
@@ -90,11 +83,6 @@ SmartPtr<ModelObject> readJson(ClassDefinition* definition, std::string const& t
     return SmartPtr<ModelObject>(definition->readObject(input.get(), pindra::core::ReadOptions::ALL_PROPERTIES));
 }
 
-std::vector<unsigned char> bytesOf(ModelObject const* object) {
-    std::vector<unsigned char> bytes;
-    object->asByteArray(bytes, pindra::core::WriteOptions::DEFAULT);
-    return bytes;
-}
 
 std::string jsonOf(ModelObject const* object) {
     std::vector<unsigned char> bytes;
@@ -102,15 +90,6 @@ std::string jsonOf(ModelObject const* object) {
     return std::string(bytes.begin(), bytes.end());
 }
 
-// The own members of a class, after those of its parent, as "id name".
-std::vector<std::string> ownMembers(ClassDefinition const* definition, ClassDefinition const* parent) {
-    std::vector<std::string> names;
-    auto const& members = definition->getMemberDefinitions();
-    size_t inherited = parent ? parent->getMemberDefinitions().size() : 1; // the object id comes first
-    for (size_t i = inherited; i < members.size(); ++i)
-        names.push_back(std::to_string(members[i]->getId()) + " " + text(members[i]->getName()));
-    return names;
-}
 
 TEST(MirroredEditingClassesTest, MembersComeInTheirDefinitionOrderWithTheirIds) {
     modeltest::registeredModel();
@@ -148,7 +127,9 @@ TEST(MirroredEditingClassesTest, MembersComeInTheirDefinitionOrderWithTheirIds) 
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(text(c.definition->getName()));
-        EXPECT_EQ(ownMembers(c.definition, c.parent), c.members);
+        // After the parent's members, or after the object id that every class begins with.
+        size_t const inherited = c.parent ? c.parent->getMemberDefinitions().size() : 1;
+        EXPECT_EQ(memberList(c.definition, inherited), c.members);
         EXPECT_EQ(c.definition->isAbstract(), c.abstract);
         if (c.parent) {
             EXPECT_EQ(c.definition->getParentClass(), c.parent);

@@ -2,9 +2,16 @@
 #pragma once
 
 #include "base/core/String.h"
+#include "pindra/core/ClassDefinition.h"
+#include "pindra/core/MemberDefinition.h"
 #include "pindra/core/Model.h"
+#include "pindra/core/ModelObject.h"
+#include "pindra/core/PropertyDefinition.h"
+#include "pindra/core/WriteOptions.h"
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 namespace modeltest {
 
@@ -15,5 +22,35 @@ inline std::string text(base::core::String const& value) {
 // The process's model: created on the first call, which registers the engine-configuration module (and
 // with it every module it depends on), the common-atoms module and the generator's test module.
 pindra::core::Model* registeredModel();
+
+// A new object of the class with every property at its default and the given object id, as the
+// hand-written class it is (null when it is not a T).
+template <typename T>
+base::core::SmartPtr<T> withDefaults(pindra::core::ClassDefinition* definition, int32_t id = 0) {
+    registeredModel();
+    base::core::SmartPtr<pindra::core::ModelObject> object(definition->allocate());
+    object->afterAllocation();
+    for (pindra::core::PropertyDefinition* property : definition->getPropertyDefinitions())
+        property->initWithDefaultInitialValue(object.get());
+    object->initId(id);
+    return base::core::SmartPtr<T>(dynamic_cast<T*>(object.get()));
+}
+
+// The object in compact binary.
+inline std::vector<unsigned char> bytesOf(pindra::core::ModelObject const* object,
+                                          pindra::core::WriteOptions* options = pindra::core::WriteOptions::DEFAULT) {
+    std::vector<unsigned char> bytes;
+    object->asByteArray(bytes, options);
+    return bytes;
+}
+
+// The members of a class from the given position on, as "id name".
+inline std::vector<std::string> memberList(pindra::core::ClassDefinition const* definition, size_t first = 0) {
+    std::vector<std::string> names;
+    auto const& members = definition->getMemberDefinitions();
+    for (size_t i = first; i < members.size(); ++i)
+        names.push_back(std::to_string(members[i]->getId()) + " " + text(members[i]->getName()));
+    return names;
+}
 
 } // namespace modeltest

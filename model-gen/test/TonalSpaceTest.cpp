@@ -32,25 +32,15 @@ namespace {
 
 using base::core::SmartPtr;
 using base::core::String;
+using modeltest::memberList;
 using modeltest::text;
 using pindra::core::ClassDefinition;
 using pindra::core::ModelObject;
 namespace core = mvr::core;
 
+// The members a class adds to those of its parent.
 std::vector<std::string> ownMembers(ClassDefinition const* definition) {
-    std::vector<std::string> names;
-    auto const& members = definition->getMemberDefinitions();
-    size_t inherited = definition->getParentClass() ? definition->getParentClass()->getMemberDefinitions().size() : 0;
-    for (size_t i = inherited; i < members.size(); ++i)
-        names.push_back(std::to_string(members[i]->getId()) + " " + text(members[i]->getName()));
-    return names;
-}
-
-std::vector<std::string> allMembers(ClassDefinition const* definition) {
-    std::vector<std::string> names;
-    for (auto const& member : definition->getMemberDefinitions())
-        names.push_back(std::to_string(member->getId()) + " " + text(member->getName()));
-    return names;
+    return memberList(definition, definition->getParentClass()->getMemberDefinitions().size());
 }
 
 TEST(TonalSpaceTest, TheSpaceHoldsPitchFrequencyAndAnOwnedTuning) {
@@ -62,7 +52,7 @@ TEST(TonalSpaceTest, TheSpaceHoldsPitchFrequencyAndAnOwnedTuning) {
     EXPECT_FALSE(core::EqualTemperedTuningClass::getInstance()->isAbstract());
     EXPECT_EQ(ownMembers(space), (std::vector<std::string>{"593 root_pitch", "594 root_frequency", "595 current_tuning"}));
     // A twelve-tone space reports the same members as any tonal space; the tunings have none.
-    EXPECT_EQ(allMembers(core::TwelveToneSpaceClass::getInstance()), allMembers(space));
+    EXPECT_EQ(memberList(core::TwelveToneSpaceClass::getInstance()), memberList(space));
     EXPECT_TRUE(ownMembers(core::EqualTemperedTuningClass::getInstance()).empty());
     EXPECT_EQ(core::TwelveToneSpaceClass::getInstance()->getId(), 251);
     EXPECT_EQ(core::EqualTemperedTuningClass::getInstance()->getId(), 36);
