@@ -15,19 +15,39 @@ namespace base::core {
 
 String const String::EMPTY;
 
+StringBuffer::StringBuffer(InlineChars, int32_t size) noexcept
+    : mChars(reinterpret_cast<uint32_t*>(this + 1)), mSize(size), mCharsInline(true) {}
+
 StringBuffer::~StringBuffer() {
-    std::free(mChars);
+    if (!mCharsInline)
+        std::free(mChars);
+}
+
+StringBuffer* StringBuffer::create(int32_t size) {
+    static_assert(sizeof(StringBuffer) % alignof(uint32_t) == 0);
+    size_t const bytes = sizeof(StringBuffer) + sizeof(uint32_t) * static_cast<size_t>(size < 0 ? 0 : size);
+    void* block = std::malloc(bytes);
+    if (!block)
+        throw std::bad_alloc();
+    return ::new (block) StringBuffer(InlineChars{}, size);
+}
+
+void* StringBuffer::operator new(size_t size) {
+    if (void* block = std::malloc(size))
+        return block;
+    throw std::bad_alloc();
+}
+
+void StringBuffer::operator delete(void* block) noexcept {
+    std::free(block);
 }
 
 void String::adopt(StringBuilder const& builder) {
     int32_t length = builder.getLength();
     if (length == 0)
         return;
-    auto* chars = static_cast<uint32_t*>(std::malloc(sizeof(uint32_t) * static_cast<size_t>(length + 1)));
-    if (!chars)
-        throw std::bad_alloc();
-    std::memcpy(chars, builder.getConstBuffer(), sizeof(uint32_t) * static_cast<size_t>(length + 1));
-    auto* buffer = new StringBuffer(chars, length + 1);
+    StringBuffer* buffer = StringBuffer::create(length + 1);
+    std::memcpy(buffer->getCharsToWrite(), builder.getConstBuffer(), sizeof(uint32_t) * static_cast<size_t>(length + 1));
     buffer->incrementRefCount();
     mBuffer = buffer;
 }
@@ -72,19 +92,11 @@ String::String(void const* bytes, int byteCount, TextEncoding const* encoding) {
         while (plain < byteCount && in[plain] != 0 && in[plain] < 128)
             ++plain;
         if (plain == byteCount) {
-            auto* chars = static_cast<uint32_t*>(std::malloc(sizeof(uint32_t) * (static_cast<size_t>(byteCount) + 1)));
-            if (!chars)
-                throw std::bad_alloc();
+            StringBuffer* buffer = StringBuffer::create(byteCount + 1);
+            uint32_t* chars = buffer->getCharsToWrite();
             for (int i = 0; i < byteCount; ++i)
                 chars[i] = in[i];
             chars[byteCount] = 0;
-            StringBuffer* buffer;
-            try {
-                buffer = new StringBuffer(chars, byteCount + 1);
-            } catch (...) {
-                std::free(chars);
-                throw;
-            }
             buffer->incrementRefCount();
             mBuffer = buffer;
             return;

@@ -25,12 +25,25 @@ public:
     StringBuffer(uint32_t* chars, int32_t size) noexcept : mChars(chars), mSize(size) {}
     ~StringBuffer() override;
 
+    // A buffer of `size` code points (the terminating 0 included) that lie behind it in its own block,
+    // one allocation instead of two; the caller writes them before it shares the buffer.
+    static StringBuffer* create(int32_t size);
+
     uint32_t const* getChars() const noexcept { return mChars; }
+    uint32_t* getCharsToWrite() noexcept { return mChars; }
     int32_t getSize() const noexcept { return mSize; }
 
+    // Both kinds live in malloc blocks.
+    static void* operator new(size_t size);
+    static void operator delete(void* block) noexcept;
+
 private:
+    struct InlineChars {};
+    StringBuffer(InlineChars, int32_t size) noexcept;
+
     uint32_t* mChars;
     int32_t mSize;
+    bool mCharsInline = false;
 };
 
 class String {

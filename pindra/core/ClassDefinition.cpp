@@ -1,5 +1,7 @@
 #include "pindra/core/ClassDefinition.h"
 
+#include "pindra/core/CompactBinaryObjectInput.h"
+
 #include "base/core/Assert.h"
 #include "base/core/FileSystem.h"
 #include "base/core/InputStream.h"
@@ -9,6 +11,7 @@
 #include "pindra/core/CannotReadAbstractObjectException.h"
 #include "pindra/core/ClassType.h"
 #include "pindra/core/CloneInformation.h"
+#include "pindra/core/CompactBinaryObjectInput.h"
 #include "pindra/core/CompactBinarySerializationFormat.h"
 #include "pindra/core/CoreModuleDefinition.h"
 #include "pindra/core/Model.h"
@@ -161,7 +164,16 @@ ClassDefinition* ClassDefinition::findClassOfHeader(Model const* model, pindra::
 
 ClassDefinition* ClassDefinition::readObjectHeader(pindra::io::ObjectInput* input) const {
     pindra::io::ClassIdentifier identifier = input->readObjectBegin();
-    ClassDefinition* found = findClassOfHeader(modelForReading(), identifier);
+    Model* model = modelForReading();
+    ClassDefinition* found = nullptr;
+    // The compact input has just looked the header up in its model, to walk that class.
+    if (input->isCompactBinary()) {
+        auto* compact = static_cast<CompactBinaryObjectInput*>(input);
+        if (compact->getModel() == model)
+            found = compact->getOpenObjectClass();
+    }
+    if (!found)
+        found = findClassOfHeader(model, identifier);
     if (!found->inherits(this))
         throw UnexpectedObjectTypeException(this, found);
     if (found->isAbstract())
@@ -171,6 +183,11 @@ ClassDefinition* ClassDefinition::readObjectHeader(pindra::io::ObjectInput* inpu
 
 SmartPtr<ModelObject> ClassDefinition::readObjectContents(pindra::io::ObjectInput* input, ReadOptions* options,
                                                           ReadInfo* readInfo) const {
+    if (input->isCompactBinary()) {
+        auto* compact = static_cast<CompactBinaryObjectInput*>(input);
+        if (compact->getOpenObjectClass() == this)
+            return readCompactBinaryContents(compact, options, readInfo);
+    }
     SmartPtr<ModelObject> object(allocate());
     object->afterAllocation();
     readInfo->startedReadingObject(object.get(), const_cast<ClassDefinition*>(this));
@@ -180,6 +197,36 @@ SmartPtr<ModelObject> ClassDefinition::readObjectContents(pindra::io::ObjectInpu
         pindra::io::TypeIdentifier* type = input->readPropertyValueType();
         if (property && options->shouldReadProperty(property)) {
             readInfo->propertyOfObjectWasRead(property);
+            property->readIntoObject(input, options, readInfo, type, object.get());
+        } else {
+            skipValue(input, options, readInfo, type);
+        }
+        input->readPropertyEnd();
+    }
+    input->readObjectEnd();
+    readInfo->finishedReadingObject(object.get(), options);
+    object->afterRead(options);
+    return object;
+}
+
+// The loop above for the compact encoding, whose properties are this class's list in order: the entry
+// the input stands at is the definition the lookup by its id would find, unless a later member took
+// that id over, and its index is where the read info keeps it.
+SmartPtr<ModelObject> ClassDefinition::readCompactBinaryContents(CompactBinaryObjectInput* input, ReadOptions* options,
+                                                                 ReadInfo* readInfo) const {
+    SmartPtr<ModelObject> object(allocate());
+    object->afterAllocation();
+    readInfo->startedReadingObject(object.get(), const_cast<ClassDefinition*>(this));
+    size_t index = 0;
+    while (PropertyDefinition* listed = input->readListedPropertyBegin(index)) {
+        bool const foundById = index < mPropertyFoundById.size() && mPropertyFoundById[index] != 0;
+        PropertyDefinition* property = foundById ? listed : getPropertyDefinition(listed->getPropertyIdentifier());
+        pindra::io::TypeIdentifier* type = input->readPropertyValueType();
+        if (property && options->shouldReadProperty(property)) {
+            if (foundById)
+                readInfo->propertyAtIndexWasRead(index);
+            else
+                readInfo->propertyOfObjectWasRead(property);
             property->readIntoObject(input, options, readInfo, type, object.get());
         } else {
             skipValue(input, options, readInfo, type);
@@ -380,9 +427,13 @@ void ClassDefinition::addMember(MemberDefinition* member) {
         else if (present)
             mPropertiesById.erase(entry);
         indexPropertiesById();
+        if (present)
+            forgetPropertiesFoundById(id);
     }
-    if (property)
+    if (property) {
         mPropertyDefinitions.push_back(property);
+        mPropertyFoundById.push_back(member->getId() != 0 ? 1 : 0);
+    }
     if (auto* attribute = asKind<AttributeDefinition>(member)) {
         mAttributeDefinitions.push_back(attribute);
     } else if (auto* relationship = asKind<RelationshipDefinition>(member)) {
@@ -406,6 +457,12 @@ void ClassDefinition::indexPropertiesById() {
             slot = (slot + 1) & mask;
         mPropertySlots[slot] = {id, property};
     }
+}
+
+void ClassDefinition::forgetPropertiesFoundById(int32_t id) {
+    for (size_t i = 0; i < mPropertyDefinitions.size(); ++i)
+        if (mPropertyDefinitions[i]->getId() == id)
+            mPropertyFoundById[i] = 0;
 }
 
 void ClassDefinition::setStopReducingOperationDefinition(OperationDefinition* operation,

@@ -35,6 +35,7 @@ class Assertion;
 class AttributeDefinition;
 class ClassType;
 class CloneInformation;
+class CompactBinaryObjectInput;
 class MemberDefinition;
 class ModelObject;
 class OperationDefinition;
@@ -173,6 +174,10 @@ public:
 private:
     Model* modelForReading() const;
     void indexPropertiesById();
+    // A member that takes an id over: the earlier properties of that id are no longer what it finds.
+    void forgetPropertiesFoundById(int32_t id);
+    base::core::SmartPtr<ModelObject> readCompactBinaryContents(CompactBinaryObjectInput* input, ReadOptions* options,
+                                                                ReadInfo* readInfo) const;
     void skipValue(pindra::io::ObjectInput* input, ReadOptions* options, ReadInfo* readInfo,
                    pindra::io::TypeIdentifier* type) const;
 
@@ -194,6 +199,9 @@ private:
     };
     std::vector<PropertySlot> mPropertySlots;
     std::vector<PropertyDefinition*> mPropertyDefinitions;
+    // Per entry of mPropertyDefinitions: 1 when the lookup by its own id finds that very entry, so that a
+    // reader going down the list in order may take it without the lookup.
+    std::vector<uint8_t> mPropertyFoundById;
     std::vector<AttributeDefinition*> mAttributeDefinitions;
     std::vector<RelationshipDefinition*> mRelationshipDefinitions;
     std::vector<RelationshipDefinition*> mOwnedRelationshipDefinitions;

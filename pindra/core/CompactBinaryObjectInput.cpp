@@ -2,7 +2,6 @@
 
 #include "base/core/Assert.h"
 #include "base/core/StringBuilder.h"
-#include "base/core/TemporaryAllocator.h"
 #include "pindra/core/CompactBinarySerializationConstants.h"
 #include "pindra/core/Model.h"
 #include "pindra/core/PropertyDefinition.h"
@@ -53,12 +52,7 @@ CompactBinaryObjectInput::CompactBinaryObjectInput(base::core::InputStream* stre
     }
 }
 
-CompactBinaryObjectInput::~CompactBinaryObjectInput() {
-    while (!mCursors.empty()) {
-        delete mCursors.top();
-        mCursors.pop();
-    }
-}
+CompactBinaryObjectInput::~CompactBinaryObjectInput() = default;
 
 void CompactBinaryObjectInput::take(uint8_t* bytes, size_t count) {
     if (uint8_t const* in = peek(count)) {
@@ -235,16 +229,14 @@ pindra::io::ClassIdentifier CompactBinaryObjectInput::readObjectBegin() {
             String(StringBuilder("Objects nested more than ") + MAX_OBJECT_NESTING + " levels deep"), nullptr);
     mContexts.push(OBJECT);
     ++mObjectNesting;
-    mCursors.push(new CurrentPropertyDefinition(classDefinition, mFilter));
+    mCursors.push(CurrentPropertyDefinition(classDefinition, mFilter));
     mCurrentClassIdentifier = identifier;
     return identifier;
 }
 
 void CompactBinaryObjectInput::readObjectEnd() {
-    if (!mCursors.empty()) {
-        delete mCursors.top();
+    if (!mCursors.empty())
         mCursors.pop();
-    }
     if (mContexts.size() > 1)
         mContexts.pop();
     --mObjectNesting;
@@ -275,15 +267,15 @@ String CompactBinaryObjectInput::readStringToObjectMapKey() {
 }
 
 bool CompactBinaryObjectInput::isEndOfObject() const {
-    return mCursors.empty() || mCursors.top()->isEndOfObject();
+    return mCursors.empty() || mCursors.top().isEndOfObject();
 }
 
 pindra::io::PropertyIdentifier const& CompactBinaryObjectInput::readPropertyBegin() {
     if (isEndOfObject())
         QUENDA_ILLEGAL_STATE("readPropertyBegin after the last property of an object");
-    CurrentPropertyDefinition* cursor = mCursors.top();
-    mCurrentPropertyDefinition = cursor->getPropertyDefinition();
-    cursor->next();
+    CurrentPropertyDefinition& cursor = mCursors.top();
+    mCurrentPropertyDefinition = cursor.getPropertyDefinition();
+    cursor.next();
     return mCurrentPropertyDefinition->getPropertyIdentifier();
 }
 
@@ -376,14 +368,6 @@ void CompactBinaryObjectInput::CurrentPropertyDefinition::skipExcluded() {
     std::vector<PropertyDefinition*> const& properties = mClassDefinition->getPropertyDefinitions();
     while (mIndex < properties.size() && !mFilter(properties[mIndex]))
         ++mIndex;
-}
-
-void* CompactBinaryObjectInput::CurrentPropertyDefinition::operator new(size_t size) {
-    return base::core::TemporaryAllocator::allocate(size);
-}
-
-void CompactBinaryObjectInput::CurrentPropertyDefinition::operator delete(void* block, size_t size) {
-    base::core::TemporaryAllocator::release(size, block);
 }
 
 } // namespace pindra::core

@@ -17,7 +17,7 @@ class ReadOptions;
 // Since the encoding is positional, the reader walks the class definitions: a cursor per open object
 // says which property comes next, and an int32 read ahead (a marker or a header) says what an object
 // value or list item is. Typical nesting allocates nothing: 32 contexts and 16 cursors fit in the
-// input, and the cursors come from the temporary allocator's pools.
+// input.
 //
 // The input comes from outside: every malformed input ends in an exception (the stream's IOException
 // at its end, a pindra::io::SerializationException otherwise), element counts are tested before room
@@ -25,7 +25,25 @@ class ReadOptions;
 // exhaust the stack. One thread at a time.
 class CompactBinaryObjectInput : public pindra::io::ObjectInput {
 public:
-    class CurrentPropertyDefinition;
+    // The reader's position in one object: the next property that the filter admits.
+    class CurrentPropertyDefinition {
+    public:
+        CurrentPropertyDefinition() noexcept = default;
+        CurrentPropertyDefinition(ClassDefinition* classDefinition, PropertyDefinitionFilter filter);
+
+        void next();
+        bool isEndOfObject() const { return mIndex >= mClassDefinition->getPropertyDefinitions().size(); }
+        PropertyDefinition* getPropertyDefinition() const { return mClassDefinition->getPropertyDefinitions()[mIndex]; }
+        size_t getIndex() const noexcept { return static_cast<size_t>(mIndex); }
+        ClassDefinition* getClassDefinition() const noexcept { return mClassDefinition; }
+
+    private:
+        void skipExcluded();
+
+        uint64_t mIndex = 0;
+        ClassDefinition* mClassDefinition = nullptr;
+        PropertyDefinitionFilter mFilter = nullptr;
+    };
 
     // Deeper input is refused; a real document tree is a few dozen levels deep.
     static constexpr int32_t MAX_OBJECT_NESTING = 256;
@@ -37,6 +55,7 @@ public:
 
     void close() override { mStream->close(); }
     bool shouldUseIdsInsteadOfNames() const override { return true; }
+    bool isCompactBinary() const override { return true; }
     // For a one-to-one relationship reads the marker or header ahead; otherwise the property's own kind.
     pindra::io::TypeIdentifier* readPropertyValueType() override;
     signed char readByte() override;
@@ -75,6 +94,22 @@ public:
     void readDoubleArray(std::vector<double>* values) override;
     void readStringArray(std::vector<base::core::String>* values) override;
     void readBoolArray(std::vector<bool>* values) override;
+
+    // For the class reader: the class that the innermost open object's header named (null outside
+    // objects), and readPropertyBegin as that class's list entry with its index in the list (null at
+    // the object's end instead of the error).
+    ClassDefinition* getOpenObjectClass() const noexcept {
+        return mCursors.empty() ? nullptr : mCursors.top().getClassDefinition();
+    }
+    PropertyDefinition* readListedPropertyBegin(size_t& index) {
+        if (mCursors.empty() || mCursors.top().isEndOfObject())
+            return nullptr;
+        CurrentPropertyDefinition& cursor = mCursors.top();
+        index = cursor.getIndex();
+        mCurrentPropertyDefinition = cursor.getPropertyDefinition();
+        cursor.next();
+        return mCurrentPropertyDefinition;
+    }
 
     Model* getModel() const { return mModel.get(); }
     ReadOptions* getReadOptions() const { return mReadOptions.get(); }
@@ -149,33 +184,11 @@ private:
     base::core::SmartPtr<Model> mModel;
     base::core::SmartPtr<ReadOptions> mReadOptions;
     PropertyDefinitionFilter mFilter;
-    InlineStack<CurrentPropertyDefinition*, 16> mCursors;
+    InlineStack<CurrentPropertyDefinition, 16> mCursors;
     PropertyDefinition* mCurrentPropertyDefinition = nullptr;
     int32_t mLookahead = 0;
     bool mEndOfMap = false;
     int32_t mObjectNesting = 0;
-};
-
-// The reader's position in one object: the next property that the filter admits.
-class CompactBinaryObjectInput::CurrentPropertyDefinition {
-public:
-    CurrentPropertyDefinition(ClassDefinition* classDefinition, PropertyDefinitionFilter filter);
-
-    void next();
-    bool isEndOfObject() const { return mIndex >= mClassDefinition->getPropertyDefinitions().size(); }
-    PropertyDefinition* getPropertyDefinition() const { return mClassDefinition->getPropertyDefinitions()[mIndex]; }
-
-    // From the temporary allocator's pools (the heap when a pool has no block), so that reading does
-    // not allocate on the heap for every object.
-    static void* operator new(size_t size);
-    static void operator delete(void* block, size_t size);
-
-private:
-    void skipExcluded();
-
-    uint64_t mIndex = 0;
-    ClassDefinition* mClassDefinition;
-    PropertyDefinitionFilter mFilter;
 };
 
 } // namespace pindra::core

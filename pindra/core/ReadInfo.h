@@ -35,6 +35,15 @@ public:
     }
     // Clears the definition's first entry in the current level's list.
     void propertyOfObjectWasRead(PropertyDefinition* definition);
+    // The same for the definition at `index` of the class's property list, which the object being read
+    // began with.
+    void propertyAtIndexWasRead(size_t index) {
+        std::vector<PropertyDefinition*>& unread = getPropertiesNotReadAtThisStackLevelList();
+        if (index < unread.size()) [[likely]] {
+            unread[index] = nullptr;
+            mUnreadHint = index + 1;
+        }
+    }
     // Defaults every property still unread, or throws MissingPropertyException for a required one that
     // the options would have read; then one level up.
     void finishedReadingObject(ModelObject* object, ReadOptions* options);

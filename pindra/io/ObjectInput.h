@@ -24,6 +24,9 @@ class ObjectInput : public base::core::Object {
 public:
     virtual void close() = 0;
     virtual bool shouldUseIdsInsteadOfNames() const = 0;
+    // True only for pindra::core::CompactBinaryObjectInput, whose properties come in the order of their
+    // class's list: the class reader then walks that list instead of looking each property up.
+    virtual bool isCompactBinary() const { return false; }
     // The kind of the value that follows the property header just read.
     virtual TypeIdentifier* readPropertyValueType() = 0;
     virtual signed char readByte() = 0;

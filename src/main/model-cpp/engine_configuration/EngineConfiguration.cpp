@@ -151,8 +151,8 @@ void EngineConfiguration::crashEngine() {
 }
 
 void EngineConfiguration::connectedHardwareChanged() {
+    // A sequentially consistent store is the full barrier the refresh needs.
     connectedHardwareChangedFlag.store(true, std::memory_order_seq_cst);
-    std::atomic_thread_fence(std::memory_order_seq_cst);
     scheduleRefreshMidiDevices();
 }
 
