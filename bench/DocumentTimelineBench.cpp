@@ -61,9 +61,10 @@ SmartPtr<T> withDefaults(ClassDefinition* definition, int32_t id) {
 void BM_DecodeTimelineOf10kEvents(benchmark::State& state) {
     model();
     auto timeline = withDefaults<mvr::core::FloatAutomationEventTimeline>(
-            mvr::core::FloatAutomationEventTimelineClass::getInstance(), 1);
+        mvr::core::FloatAutomationEventTimelineClass::getInstance(), 1);
     for (int i = 0; i < EVENTS; ++i) {
-        auto event = withDefaults<mvr::core::DecimalValueEvent>(mvr::core::DecimalValueEventClass::getInstance(), i + 2);
+        auto event =
+            withDefaults<mvr::core::DecimalValueEvent>(mvr::core::DecimalValueEventClass::getInstance(), i + 2);
         event->doSetTime(0.25 * i);
         event->doSetValue(double(i % 128) / 127.0);
         timeline->doAddEvent(event.get(), uint64_t(i));
@@ -124,7 +125,7 @@ void BM_PlaybackListOf100kNotesByIndex(benchmark::State& state) {
     Notes& n = notes();
     for (auto _ : state) {
         std::unique_ptr<mvr::core::PlaybackEventList> list(
-                mvr::core::PlaybackEventList::createFromArray(n.document.get(), n.bytes.data(), n.bytes.size()));
+            mvr::core::PlaybackEventList::createFromArray(n.document.get(), n.bytes.data(), n.bytes.size()));
         benchmark::DoNotOptimize(list.get());
     }
     state.SetItemsProcessed(state.iterations() * NOTES);

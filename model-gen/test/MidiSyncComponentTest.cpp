@@ -111,7 +111,7 @@ protected:
     template <typename Component>
     std::unique_ptr<typename Component::NodeType> nodeOf(Component* component) {
         return std::unique_ptr<typename Component::NodeType>(
-                static_cast<typename Component::NodeType*>(component->createEngineObjectNodeHierarchy()));
+            static_cast<typename Component::NodeType*>(component->createEngineObjectNodeHierarchy()));
     }
 };
 
@@ -158,8 +158,7 @@ TEST_F(MidiSyncComponentTest, TheClockMasterSendsEachSettingAlsoWhenItStays) {
         master->doSetEnableSongPositionPointer(true);
         master->doSetOffsetInMilliseconds(-12.5);
     });
-    EXPECT_EQ(Lines({"message 2 3:true", "message 2 3:false", "message 1 3:true", "message 0 5:-12.5"}),
-              node->take());
+    EXPECT_EQ(Lines({"message 2 3:true", "message 2 3:false", "message 1 3:true", "message 0 5:-12.5"}), node->take());
     EXPECT_FALSE(node->isStartStopEnabled());
     EXPECT_TRUE(node->isSongPositionPointerEnabled());
     EXPECT_EQ(-12.5, node->getOffsetInMilliseconds());
@@ -188,9 +187,9 @@ TEST_F(MidiSyncComponentTest, TheClockSlaveSendsTheSourcesNodeMadeOnDemandOrNull
         slave->doSetSmoothness(0.5);
         slave->doSetSmoothness(0.125);
     });
-    EXPECT_EQ(Lines({"message 0 7:null", "message 0 7:null", "message 1 5:3.25", "message 2 5:0.5",
-                     "message 2 5:0.125"}),
-              node->take());
+    EXPECT_EQ(
+        Lines({"message 0 7:null", "message 0 7:null", "message 1 5:3.25", "message 2 5:0.5", "message 2 5:0.125"}),
+        node->take());
     EXPECT_EQ(nullptr, node->getSourceNode());
     EXPECT_EQ(3.25, node->getOffsetInMilliseconds());
     EXPECT_EQ(0.125, node->getSmoothness());
@@ -204,11 +203,11 @@ TEST_F(MidiSyncComponentTest, SettingsChangedBeforeTheNodeExistsAreTakenAtItsCre
     auto pulled = componenttest::makeJournaling<NoteSourceToPull>();
     auto master = withDefaults<Master>(mvr::core::MidiClockMasterComponentClass::getInstance());
     mvr::core::MidiClockMasterComponentClass::getInstance()->getSourceToPullRelationshipDefinition()->initValue(
-            master.get(), pulled.get());
+        master.get(), pulled.get());
     auto timecodePulled = componenttest::makeJournaling<NoteSourceToPull>();
     auto timecode = withDefaults<Timecode>(mvr::core::MidiTimecodeComponentClass::getInstance());
     mvr::core::MidiTimecodeComponentClass::getInstance()->getSourceToPullRelationshipDefinition()->initValue(
-            timecode.get(), timecodePulled.get());
+        timecode.get(), timecodePulled.get());
     auto source = componenttest::makeJournaling<MidiSource>();
     auto slave = withDefaults<Slave>(mvr::core::MidiClockSlaveComponentClass::getInstance());
 

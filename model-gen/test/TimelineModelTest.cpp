@@ -97,35 +97,43 @@ TEST(TimelineModelTest, MembersFollowTheirParentsInWireOrder) {
     };
     Lines const engineObject{"14 managed_object_ID"};
     std::vector<Row> const rows{
-            {TimelineClass::getInstance(), nullptr, concat(engineObject, {"509 time_format"})},
-            {SharedTimelinesClass::getInstance(), nullptr, concat(engineObject, {"4326 timelines"})},
-            {SharedOnsetTimelinesClass::getInstance(), SharedTimelinesClass::getInstance(), {}},
-            {TopLevelTimelineClass::getInstance(), TimelineClass::getInstance(), {"2447 cue_marker_timeline"}},
-            {ArrangementTimelineClass::getInstance(), TopLevelTimelineClass::getInstance(), {}},
-            {EventTimelineClass::getInstance(), TimelineClass::getInstance(),
-             {"543 events", "3603 engine_shared_memory_helper"}},
-            {ClipEventTimelineClass::getInstance(), EventTimelineClass::getInstance(), {}},
-            {NoteClipEventTimelineClass::getInstance(), EventTimelineClass::getInstance(), {}},
-            {NoteClipContentTimelineClass::getInstance(), TopLevelTimelineClass::getInstance(),
-             {"1181 absolute_automation_timelines", "2988 additive_automation_timelines",
-              "2989 multiplicative_automation_timelines", "641 shuffle", "2368 accent", "7499 time_signature",
-              "6639 engine_playback_events", "6640 engine_shared_memory_helper"}},
-            {AudioNoteClipContentTimelineClass::getInstance(), NoteClipContentTimelineClass::getInstance(),
-             {"7510 loop_fade_time"}},
-            {OnsetEventTimelineClass::getInstance(), EventTimelineClass::getInstance(), {"9651 engine_lookup_id"}},
-            {TrackTimelineClass::getInstance(), TimelineClass::getInstance(),
-             {"566 title", "568 clip_timeline", "569 automation_timelines"}},
-            {AutomationTimelineClass::getInstance(), TimelineClass::getInstance(),
-             {"2002 value_atom", "1166 automation_event_timeline", "1206 is_enabled"}},
-            {ArrangementAutomationTimelineClass::getInstance(), AutomationTimelineClass::getInstance(), {}},
-            {AdditiveClipAutomationTimelineClass::getInstance(), AutomationTimelineClass::getInstance(),
-             {"1305 free_run", "2441 cue_marker_timeline"}},
-            {FloatAutomationEventTimelineClass::getInstance(), EventTimelineClass::getInstance(), {}},
-            {TimeSignatureTimelineClass::getInstance(), EventTimelineClass::getInstance(), {}},
-            {ArrangementCueMarkerTimelineClass::getInstance(), EventTimelineClass::getInstance(),
-             {"2449 is_loop_enabled", "2450 loop_region"}},
-            {ClipCueMarkerTimelineClass::getInstance(), EventTimelineClass::getInstance(),
-             {"2449 is_loop_enabled", "2450 loop_region", "2444 start_marker", "2445 stop_marker"}},
+        {TimelineClass::getInstance(), nullptr, concat(engineObject, {"509 time_format"})},
+        {SharedTimelinesClass::getInstance(), nullptr, concat(engineObject, {"4326 timelines"})},
+        {SharedOnsetTimelinesClass::getInstance(), SharedTimelinesClass::getInstance(), {}},
+        {TopLevelTimelineClass::getInstance(), TimelineClass::getInstance(), {"2447 cue_marker_timeline"}},
+        {ArrangementTimelineClass::getInstance(), TopLevelTimelineClass::getInstance(), {}},
+        {EventTimelineClass::getInstance(),
+         TimelineClass::getInstance(),
+         {"543 events", "3603 engine_shared_memory_helper"}},
+        {ClipEventTimelineClass::getInstance(), EventTimelineClass::getInstance(), {}},
+        {NoteClipEventTimelineClass::getInstance(), EventTimelineClass::getInstance(), {}},
+        {NoteClipContentTimelineClass::getInstance(),
+         TopLevelTimelineClass::getInstance(),
+         {"1181 absolute_automation_timelines", "2988 additive_automation_timelines",
+          "2989 multiplicative_automation_timelines", "641 shuffle", "2368 accent", "7499 time_signature",
+          "6639 engine_playback_events", "6640 engine_shared_memory_helper"}},
+        {AudioNoteClipContentTimelineClass::getInstance(),
+         NoteClipContentTimelineClass::getInstance(),
+         {"7510 loop_fade_time"}},
+        {OnsetEventTimelineClass::getInstance(), EventTimelineClass::getInstance(), {"9651 engine_lookup_id"}},
+        {TrackTimelineClass::getInstance(),
+         TimelineClass::getInstance(),
+         {"566 title", "568 clip_timeline", "569 automation_timelines"}},
+        {AutomationTimelineClass::getInstance(),
+         TimelineClass::getInstance(),
+         {"2002 value_atom", "1166 automation_event_timeline", "1206 is_enabled"}},
+        {ArrangementAutomationTimelineClass::getInstance(), AutomationTimelineClass::getInstance(), {}},
+        {AdditiveClipAutomationTimelineClass::getInstance(),
+         AutomationTimelineClass::getInstance(),
+         {"1305 free_run", "2441 cue_marker_timeline"}},
+        {FloatAutomationEventTimelineClass::getInstance(), EventTimelineClass::getInstance(), {}},
+        {TimeSignatureTimelineClass::getInstance(), EventTimelineClass::getInstance(), {}},
+        {ArrangementCueMarkerTimelineClass::getInstance(),
+         EventTimelineClass::getInstance(),
+         {"2449 is_loop_enabled", "2450 loop_region"}},
+        {ClipCueMarkerTimelineClass::getInstance(),
+         EventTimelineClass::getInstance(),
+         {"2449 is_loop_enabled", "2450 loop_region", "2444 start_marker", "2445 stop_marker"}},
     };
     for (Row const& row : rows) {
         Lines const expected = row.parent ? concat(memberList(row.parent), row.own) : row.own;
@@ -146,19 +154,19 @@ TEST(TimelineModelTest, RedefinedMembersNarrowOnlyTheirTarget) {
         char const* target;
     };
     std::vector<Row> const rows{
-            {EventTimelineClass::getInstance(), "events", "temporal_event"},
-            {NoteClipEventTimelineClass::getInstance(), "events", "note_clip_event"},
-            {ClipEventTimelineClass::getInstance(), "events", "clip_event"},
-            {OnsetEventTimelineClass::getInstance(), "events", "onset_event"},
-            {TimeSignatureTimelineClass::getInstance(), "events", "time_signature_event"},
-            {ArrangementCueMarkerTimelineClass::getInstance(), "events", "titled_cue_marker"},
-            {ClipCueMarkerTimelineClass::getInstance(), "events", "titled_cue_marker"},
-            {SharedTimelinesClass::getInstance(), "timelines", "timeline"},
-            {SharedOnsetTimelinesClass::getInstance(), "timelines", "onset_event_timeline"},
-            {TopLevelTimelineClass::getInstance(), "cue_marker_timeline", "cue_marker_timeline"},
-            {ArrangementTimelineClass::getInstance(), "cue_marker_timeline", "arrangement_cue_marker_timeline"},
-            {NoteClipContentTimelineClass::getInstance(), "cue_marker_timeline", "clip_cue_marker_timeline"},
-            {TrackTimelineClass::getInstance(), "clip_timeline", "note_clip_event_timeline"},
+        {EventTimelineClass::getInstance(), "events", "temporal_event"},
+        {NoteClipEventTimelineClass::getInstance(), "events", "note_clip_event"},
+        {ClipEventTimelineClass::getInstance(), "events", "clip_event"},
+        {OnsetEventTimelineClass::getInstance(), "events", "onset_event"},
+        {TimeSignatureTimelineClass::getInstance(), "events", "time_signature_event"},
+        {ArrangementCueMarkerTimelineClass::getInstance(), "events", "titled_cue_marker"},
+        {ClipCueMarkerTimelineClass::getInstance(), "events", "titled_cue_marker"},
+        {SharedTimelinesClass::getInstance(), "timelines", "timeline"},
+        {SharedOnsetTimelinesClass::getInstance(), "timelines", "onset_event_timeline"},
+        {TopLevelTimelineClass::getInstance(), "cue_marker_timeline", "cue_marker_timeline"},
+        {ArrangementTimelineClass::getInstance(), "cue_marker_timeline", "arrangement_cue_marker_timeline"},
+        {NoteClipContentTimelineClass::getInstance(), "cue_marker_timeline", "clip_cue_marker_timeline"},
+        {TrackTimelineClass::getInstance(), "clip_timeline", "note_clip_event_timeline"},
     };
     for (Row const& row : rows) {
         SCOPED_TRACE(text(row.definition->getName()) + "." + row.member);
@@ -174,7 +182,8 @@ TEST(TimelineModelTest, RedefinedMembersNarrowOnlyTheirTarget) {
     auto* atom = relationship(AutomationTimelineClass::getInstance(), "value_atom");
     EXPECT_FALSE(atom->isStrong());
     EXPECT_TRUE(atom->isTransient());
-    EXPECT_TRUE(relationship(NoteClipContentTimelineClass::getInstance(), "engine_shared_memory_helper")->isTransient());
+    EXPECT_TRUE(
+        relationship(NoteClipContentTimelineClass::getInstance(), "engine_shared_memory_helper")->isTransient());
 }
 
 TEST(TimelineModelTest, NewTimelinesStartWithTheirDefaults) {
@@ -288,7 +297,7 @@ protected:
     SmartPtr<mvr::core::OnsetEventTimeline> onsets(int32_t id) {
         auto timeline = make<mvr::core::OnsetEventTimeline>(mvr::core::OnsetEventTimelineClass::getInstance());
         mvr::core::OnsetEventTimelineClass::getInstance()->getEngineLookupIdAttributeDefinition()->initValue(
-                timeline.get(), id);
+            timeline.get(), id);
         return timeline;
     }
     SmartPtr<mvr::core::DecimalValueEvent> event(double time) {
@@ -339,7 +348,7 @@ TEST_F(TimelineListsTest, SharedOnsetTimelinesMirrorTheirListIntoTheirNode) {
     auto first = onsets(7);
     shared->doAddTimeline(first.get(), 0);
     std::unique_ptr<mvr::core::SharedOnsetTimelinesNode> node(
-            static_cast<mvr::core::SharedOnsetTimelinesNode*>(shared->createEngineObjectNodeHierarchy()));
+        static_cast<mvr::core::SharedOnsetTimelinesNode*>(shared->createEngineObjectNodeHierarchy()));
     ASSERT_EQ(Lines{"add 0 0"}, journal) << "the timelines already listed become children at creation";
     ASSERT_EQ(1u, node->getTimelineNodeCount());
     EXPECT_EQ(first->getNode(), node->getTimelineNodeAt(0));
@@ -385,13 +394,13 @@ TEST_F(TimelineListsTest, OnsetIdsResolveInTheDocumentStateBeforeThePreviewOne) 
     std::vector<SmartPtr<SharedOnsetTimelines>> shared;
     auto* documentClass = MavroDocumentClass::getInstance();
     std::vector<pindra::core::OneToOneRelationshipDefinition*> const stateMembers{
-            documentClass->getDocumentStateRelationshipDefinition(),
-            documentClass->getPreviewDocumentStateRelationshipDefinition()};
+        documentClass->getDocumentStateRelationshipDefinition(),
+        documentClass->getPreviewDocumentStateRelationshipDefinition()};
     for (auto* definition : stateMembers) {
         states.push_back(make<DocumentState>(DocumentStateClass::getInstance()));
         shared.push_back(make<SharedOnsetTimelines>(SharedOnsetTimelinesClass::getInstance()));
         DocumentStateClass::getInstance()->getSharedOnsetTimelinesRelationshipDefinition()->initValue(
-                states.back().get(), shared.back().get());
+            states.back().get(), shared.back().get());
         definition->initValue(document.get(), states.back().get());
     }
     auto inState = onsets(5), inPreview = onsets(5), onlyPreview = onsets(6);
@@ -421,8 +430,8 @@ public:
 };
 
 TEST_F(AutomationTimelineTest, TheValueAtomIsReferencedNotOwned) {
-    auto timeline = make<mvr::core::ArrangementAutomationTimeline>(
-            mvr::core::ArrangementAutomationTimelineClass::getInstance());
+    auto timeline =
+        make<mvr::core::ArrangementAutomationTimeline>(mvr::core::ArrangementAutomationTimelineClass::getInstance());
     auto atom = makeJournaling<PlainAtom>();
     int32_t const alone = atom->getRefCount();
     timeline->doSetValueAtom(atom.get());
@@ -438,11 +447,11 @@ TEST_F(AutomationTimelineTest, TheValueAtomIsReferencedNotOwned) {
 
 TEST_F(AutomationTimelineTest, AClipAutomationTellsItsNodeOfTheValueAtom) {
     auto clip = make<mvr::core::InstrumentNoteClipContentTimeline>(
-            mvr::core::InstrumentNoteClipContentTimelineClass::getInstance());
+        mvr::core::InstrumentNoteClipContentTimelineClass::getInstance());
     std::unique_ptr<mvr::core::ClipContentTimelineNode> clipNode(
-            static_cast<mvr::core::ClipContentTimelineNode*>(clip->createEngineObjectNodeHierarchy()));
+        static_cast<mvr::core::ClipContentTimelineNode*>(clip->createEngineObjectNodeHierarchy()));
     auto automation = make<mvr::core::MultiplicativeClipAutomationTimelineBase>(
-            mvr::core::MultiplicativeClipAutomationTimelineClass::getInstance());
+        mvr::core::MultiplicativeClipAutomationTimelineClass::getInstance());
     change([&] { clip->doAddMultiplicativeAutomationTimeline(automation.get(), 0); });
     EXPECT_EQ(0u, clipNode->getChildNodeCount(1));
     EXPECT_EQ(0u, clipNode->getChildNodeCount(2));
@@ -472,9 +481,9 @@ TEST_F(AutomationTimelineTest, AReplacedEventTimelineIsHandedToTheNodeBeforeTheO
     auto timeline = make<ArrangementAutomationTimeline>(ArrangementAutomationTimelineClass::getInstance());
     auto first = make<FloatAutomationEventTimeline>(FloatAutomationEventTimelineClass::getInstance());
     AutomationTimelineClass::getInstance()->getAutomationEventTimelineRelationshipDefinition()->initValue(
-            timeline.get(), first.get());
+        timeline.get(), first.get());
     std::unique_ptr<ArrangementAutomationTimelineNode> node(
-            static_cast<ArrangementAutomationTimelineNode*>(timeline->createEngineObjectNodeHierarchy()));
+        static_cast<ArrangementAutomationTimelineNode*>(timeline->createEngineObjectNodeHierarchy()));
     ASSERT_NE(nullptr, node->getAutomationEventTimeline());
     EXPECT_EQ(first->getNode(), node->getAutomationEventTimeline());
 
@@ -501,7 +510,7 @@ TEST_F(AutomationTimelineTest, LoopFadeTimeAndPlayStartTravelAsBeatTimes) {
     using namespace mvr::core;
     auto audio = make<AudioNoteClipContentTimeline>(AudioNoteClipContentTimelineClass::getInstance());
     std::unique_ptr<AudioNoteClipContentTimelineNode> node(
-            static_cast<AudioNoteClipContentTimelineNode*>(audio->createEngineObjectNodeHierarchy()));
+        static_cast<AudioNoteClipContentTimelineNode*>(audio->createEngineObjectNodeHierarchy()));
     change([&] { audio->doSetLoopFadeTime(0.5); });
     EXPECT_EQ(0.5, audio->getLoopFadeTime());
     EXPECT_EQ(int64_t(2147483648), node->getLoopFadeTime());
@@ -512,10 +521,11 @@ TEST_F(AutomationTimelineTest, LoopFadeTimeAndPlayStartTravelAsBeatTimes) {
     auto stop = make<StopMarkerBase>(StopMarkerClass::getInstance());
     start->doSetTime(1.5);
     stop->doSetTime(-0.75);
-    ClipCueMarkerTimelineClass::getInstance()->getStartMarkerRelationshipDefinition()->initValue(cues.get(), start.get());
+    ClipCueMarkerTimelineClass::getInstance()->getStartMarkerRelationshipDefinition()->initValue(cues.get(),
+                                                                                                 start.get());
     ClipCueMarkerTimelineClass::getInstance()->getStopMarkerRelationshipDefinition()->initValue(cues.get(), stop.get());
     std::unique_ptr<ClipCueMarkerTimelineNode> cueNode(
-            static_cast<ClipCueMarkerTimelineNode*>(cues->createEngineObjectNodeHierarchy()));
+        static_cast<ClipCueMarkerTimelineNode*>(cues->createEngineObjectNodeHierarchy()));
     EXPECT_EQ(int64_t(6442450944), cueNode->getPlayStartTime());
     EXPECT_EQ(-(int64_t(3) << 30), cueNode->getPlayStopTime());
 }

@@ -22,7 +22,8 @@ ArrangementAutomationTimelineNode::~ArrangementAutomationTimelineNode() {
 void ArrangementAutomationTimelineNode::onMessage(unsigned int message, engine::Arguments const* arguments) {
     if (message != SET_AUTOMATION_EVENT_TIMELINE || arguments == nullptr || arguments->getCount() < 1)
         return;
-    mEvents = dynamic_cast<AutomationEventTimelineNode*>(static_cast<EngineObjectNode*>(arguments->doGetNodePointer(0)));
+    mEvents =
+        dynamic_cast<AutomationEventTimelineNode*>(static_cast<EngineObjectNode*>(arguments->doGetNodePointer(0)));
 }
 
 } // namespace mvr::core

@@ -30,15 +30,9 @@ void SharedOnsetTimelinesNode::removeChildNode(unsigned int childType, EngineObj
     if (childType != SharedOnsetTimelines::TIMELINES)
         unknownChildType();
     // A removal whose index does not hold the child takes the child out where it is.
-    if (mTimelines.getChildAt(index) != child) {
-        auto const& children = mTimelines.getChildren();
-        size_t position = 0;
-        while (position < children.size() && children[position] != child)
-            ++position;
-        if (position == children.size())
-            return;
-        index = position;
-    }
+    index = mTimelines.findChild(child, index);
+    if (index == mTimelines.getChildCount())
+        return;
     child->beforeRemovedFromParent(this);
     TimelineNode::setParentOf(child, nullptr);
     mTimelines.removeChild(index);

@@ -6,6 +6,21 @@
 
 namespace mvr::core {
 
+namespace {
+
+struct TimecodeFrameRate {
+    double perSecond;
+    int whole;
+};
+
+// By the rate's number; any other number is 24 frames.
+TimecodeFrameRate timecodeFrameRate(int rateNumber) {
+    static constexpr TimecodeFrameRate rates[] = {{24.0, 24}, {25.0, 25}, {29.97, 29}, {30.0, 30}};
+    return rateNumber >= 0 && rateNumber < 4 ? rates[rateNumber] : rates[0];
+}
+
+} // namespace
+
 EngineObjectNode* MidiTimecodeComponent::doCreateNode() {
     return new MidiTimecodeComponentNode(this);
 }
@@ -23,29 +38,11 @@ int MidiTimecodeComponent::getRateNumber() const {
 }
 
 int MidiTimecodeComponent::getFpsI(int rateNumber) {
-    switch (rateNumber) {
-    case 1:
-        return 25;
-    case 2:
-        return 29;
-    case 3:
-        return 30;
-    default:
-        return 24;
-    }
+    return timecodeFrameRate(rateNumber).whole;
 }
 
 double MidiTimecodeComponent::getFpsD(int rateNumber) {
-    switch (rateNumber) {
-    case 1:
-        return 25.0;
-    case 2:
-        return 29.97;
-    case 3:
-        return 30.0;
-    default:
-        return 24.0;
-    }
+    return timecodeFrameRate(rateNumber).perSecond;
 }
 
 int MidiTimecodeComponent::getFpsI() const {

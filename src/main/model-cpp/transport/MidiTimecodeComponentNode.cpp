@@ -23,8 +23,7 @@ MidiTimecodeComponentNode::~MidiTimecodeComponentNode() {
 }
 
 void MidiTimecodeComponentNode::onMessage(unsigned int message, engine::Arguments const* arguments) {
-    if (message != MidiTimecodeComponent::SET_MIDI_TIMECODE_RATE || arguments == nullptr ||
-        arguments->getCount() < 3) {
+    if (message != MidiTimecodeComponent::SET_MIDI_TIMECODE_RATE || arguments == nullptr || arguments->getCount() < 3) {
         ComponentNode::onMessage(message, arguments);
         return;
     }
