@@ -2,21 +2,25 @@
 // new timeline starts with, the lists of timelines and events, the shared onset timelines mirrored into
 // their node, the onset lookup through the document states, and the automation timelines' links to their
 // value atom and event timeline.
+#include "model-gen/mavro_core/AbsoluteClipAutomationTimelineClass.h"
 #include "model-gen/mavro_core/AdditiveClipAutomationTimelineClass.h"
 #include "model-gen/mavro_core/ArrangementAutomationTimelineClass.h"
 #include "model-gen/mavro_core/ArrangementCueMarkerTimelineClass.h"
 #include "model-gen/mavro_core/ArrangementTimelineClass.h"
 #include "model-gen/mavro_core/AudioNoteClipContentTimelineClass.h"
 #include "model-gen/mavro_core/AutomationTimelineClass.h"
+#include "model-gen/mavro_core/BoolAutomationEventTimelineClass.h"
 #include "model-gen/mavro_core/ClipAutomationSelectorDefinition.h"
 #include "model-gen/mavro_core/ClipAutomationTimelineClass.h"
 #include "model-gen/mavro_core/ClipCueMarkerTimelineClass.h"
 #include "model-gen/mavro_core/ClipEventTimelineClass.h"
 #include "model-gen/mavro_core/DecimalValueEventClass.h"
 #include "model-gen/mavro_core/DocumentStateClass.h"
+#include "model-gen/mavro_core/EnumAutomationEventTimelineClass.h"
 #include "model-gen/mavro_core/EventTimelineClass.h"
 #include "model-gen/mavro_core/FloatAutomationEventTimelineClass.h"
 #include "model-gen/mavro_core/InstrumentNoteClipContentTimelineClass.h"
+#include "model-gen/mavro_core/IntegerAutomationEventTimelineClass.h"
 #include "model-gen/mavro_core/MavroDocumentClass.h"
 #include "model-gen/mavro_core/MultiplicativeClipAutomationTimelineBase.h"
 #include "model-gen/mavro_core/MultiplicativeClipAutomationTimelineClass.h"
@@ -45,20 +49,27 @@
 #include "src/main/model-cpp/timeline/ArrangementTimeline.h"
 #include "src/main/model-cpp/timeline/AudioNoteClipContentTimeline.h"
 #include "src/main/model-cpp/timeline/AudioNoteClipContentTimelineNode.h"
+#include "src/main/model-cpp/timeline/BoolAutomationEventTimelineNode.h"
 #include "src/main/model-cpp/timeline/ClipAutomationTimelineNode.h"
 #include "src/main/model-cpp/timeline/ClipCueMarkerTimeline.h"
 #include "src/main/model-cpp/timeline/ClipCueMarkerTimelineNode.h"
+#include "src/main/model-cpp/timeline/ClipEventTimelineNode.h"
 #include "src/main/model-cpp/timeline/CueMarkerTimeline.h"
+#include "src/main/model-cpp/timeline/CueMarkerTimelineNode.h"
 #include "src/main/model-cpp/timeline/DecimalValueEvent.h"
+#include "src/main/model-cpp/timeline/EnumAutomationEventTimelineNode.h"
 #include "src/main/model-cpp/timeline/FloatAutomationEventTimeline.h"
 #include "src/main/model-cpp/timeline/FloatAutomationEventTimelineNode.h"
 #include "src/main/model-cpp/timeline/InstrumentNoteClipContentTimeline.h"
 #include "src/main/model-cpp/timeline/InstrumentNoteClipContentTimelineNode.h"
+#include "src/main/model-cpp/timeline/IntegerAutomationEventTimelineNode.h"
 #include "src/main/model-cpp/timeline/OnsetEventTimeline.h"
 #include "src/main/model-cpp/timeline/OnsetEventTimelineNode.h"
 #include "src/main/model-cpp/timeline/SharedOnsetTimelines.h"
 #include "src/main/model-cpp/timeline/SharedOnsetTimelinesNode.h"
+#include "src/main/model-cpp/timeline/TimeSignatureTimelineNode.h"
 #include "src/main/model-cpp/timeline/TrackTimeline.h"
+#include "src/main/model-cpp/timeline/TrackTimelineNode.h"
 
 #include <memory>
 #include <string>
@@ -220,6 +231,43 @@ TEST(TimelineModelTest, NewTimelinesStartWithTheirDefaults) {
     auto additive = withDefaults<ClipAutomationTimeline>(AdditiveClipAutomationTimelineClass::getInstance());
     EXPECT_FALSE(additive->getFreeRun());
     EXPECT_TRUE(additive->getIsEnabled());
+}
+
+TEST(TimelineModelTest, EachConcreteTimelineMakesTheNodeOfItsKind) {
+    using namespace mvr::core;
+    modeltest::registeredModel();
+    struct Row {
+        ClassDefinition* definition;
+        bool (*isOfKind)(EngineObjectNode*);
+    };
+#define KIND(Node) [](EngineObjectNode* node) { return dynamic_cast<Node*>(node) != nullptr; }
+    std::vector<Row> const rows{
+        {IntegerAutomationEventTimelineClass::getInstance(), KIND(IntegerAutomationEventTimelineNode)},
+        {EnumAutomationEventTimelineClass::getInstance(), KIND(EnumAutomationEventTimelineNode)},
+        {BoolAutomationEventTimelineClass::getInstance(), KIND(BoolAutomationEventTimelineNode)},
+        {FloatAutomationEventTimelineClass::getInstance(), KIND(FloatAutomationEventTimelineNode)},
+        {TimeSignatureTimelineClass::getInstance(), KIND(TimeSignatureTimelineNode)},
+        {NoteClipEventTimelineClass::getInstance(), KIND(ClipEventTimelineNode)},
+        {OnsetEventTimelineClass::getInstance(), KIND(OnsetEventTimelineNode)},
+        {SharedOnsetTimelinesClass::getInstance(), KIND(SharedOnsetTimelinesNode)},
+        {ArrangementCueMarkerTimelineClass::getInstance(), KIND(CueMarkerTimelineNode)},
+        {ClipCueMarkerTimelineClass::getInstance(), KIND(ClipCueMarkerTimelineNode)},
+        {AbsoluteClipAutomationTimelineClass::getInstance(), KIND(ClipAutomationTimelineNode)},
+        {AdditiveClipAutomationTimelineClass::getInstance(), KIND(ClipAutomationTimelineNode)},
+        {MultiplicativeClipAutomationTimelineClass::getInstance(), KIND(ClipAutomationTimelineNode)},
+        {ArrangementAutomationTimelineClass::getInstance(), KIND(ArrangementAutomationTimelineNode)},
+        {InstrumentNoteClipContentTimelineClass::getInstance(), KIND(InstrumentNoteClipContentTimelineNode)},
+        {AudioNoteClipContentTimelineClass::getInstance(), KIND(AudioNoteClipContentTimelineNode)},
+        {TrackTimelineClass::getInstance(), KIND(TrackTimelineNode)},
+    };
+#undef KIND
+    for (Row const& row : rows) {
+        auto object = withDefaults<EngineObject>(row.definition);
+        ASSERT_NE(nullptr, object) << text(row.definition->getName());
+        std::unique_ptr<EngineObjectNode> node(object->createEngineObjectNodeHierarchy());
+        EXPECT_TRUE(row.isOfKind(node.get())) << text(row.definition->getName());
+        EXPECT_EQ(object.get(), node ? node->getModelObject() : nullptr) << text(row.definition->getName());
+    }
 }
 
 TEST(TimelineModelTest, AnArrangementTimelineNeverHasANode) {
