@@ -34,6 +34,18 @@ ValueAtom* AutomationTimelineBase::getValueAtom() const {
     return static_cast<ValueAtom*>(mValueAtom.get());
 }
 
+void AutomationTimelineBase::setValueAtom(ValueAtom* valueAtom) {
+    if (pindra::client::Client* client = pindra::client::Client::get(this))
+        client->sendAsyncPointerValueChangeRequest(&mValueAtomRelationship, valueAtom);
+}
+
+void AutomationTimelineBase::doSetValueAtom(ValueAtom* valueAtom) {
+    if (mValueAtom.get() == valueAtom)
+        return;
+    aboutToChangeOneToOneRelationship(&mValueAtomRelationship, valueAtom, false);
+    mValueAtom = valueAtom;
+}
+
 pindra::core::OneToOneRelationship* AutomationTimelineBase::getAutomationEventTimelineRelationship() const {
     return const_cast<pindra::core::OneToOneRelationship*>(&mAutomationEventTimelineRelationship);
 }

@@ -23,6 +23,9 @@ public:
 
     ValueAtom* getValueAtom() const;
     pindra::core::OneToOneRelationship* getValueAtomRelationship() const;
+    // Asks the application for the change; the stored target changes when it answers.
+    void setValueAtom(ValueAtom* valueAtom);
+    virtual void doSetValueAtom(ValueAtom* valueAtom);
 
     AutomationEventTimelineBase* getAutomationEventTimeline() const;
     pindra::core::OneToOneRelationship* getAutomationEventTimelineRelationship() const;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "model-gen/mavro_core/PerDisplayPortBase.h"
+#include "pindra/core/BoolAttribute.h"
 
 #include <cstdint>
 
@@ -16,6 +17,18 @@ public:
 
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
+
+    bool getValue() const { return mValue; }
+    base::core::SmartPtr<pindra::core::BoolAttribute> getValueAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    virtual void setValue(bool value);
+    // The application's change; stores the value when it differs.
+    virtual void doSetValue(bool value);
+
+private:
+    friend class BooleanPerDisplayPortClass;
+
+    bool mValue = false;
 };
 
 } // namespace mvr::core

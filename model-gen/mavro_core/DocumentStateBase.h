@@ -9,7 +9,7 @@
 namespace mvr::core {
 
 class DocumentStateClass;
-class SharedOnsetTimelinesBase;
+class SharedOnsetTimelines;
 
 class DocumentStateBase : public EngineObject {
 public:
@@ -19,7 +19,7 @@ public:
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
 
-    SharedOnsetTimelinesBase* getSharedOnsetTimelines() const;
+    SharedOnsetTimelines* getSharedOnsetTimelines() const;
     pindra::core::OneToOneRelationship* getSharedOnsetTimelinesRelationship() const;
 
 private:

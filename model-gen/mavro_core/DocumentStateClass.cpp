@@ -2,9 +2,9 @@
 #include "base/core/StandardStreams.h"
 #include "model-gen/mavro_core/DocumentStateClass.h"
 #include "model-gen/mavro_core/MavroCoreModule.h"
-#include "model-gen/mavro_core/SharedOnsetTimelinesBase.h"
 #include "model-gen/mavro_core/SharedOnsetTimelinesClass.h"
 #include "src/main/model-cpp/state/DocumentState.h"
+#include "src/main/model-cpp/timeline/SharedOnsetTimelines.h"
 
 namespace mvr::core {
 

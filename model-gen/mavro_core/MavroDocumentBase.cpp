@@ -14,8 +14,6 @@
 #include "model-gen/mavro_core/MavroDocumentBase.h"
 #include "model-gen/mavro_core/MavroDocumentClass.h"
 #include "model-gen/mavro_core/MediaManagerBase.h"
-#include "model-gen/mavro_core/MidiClockMasterComponentBase.h"
-#include "model-gen/mavro_core/MidiTimecodeComponentBase.h"
 #include "model-gen/mavro_core/MonitoringRouterBase.h"
 #include "model-gen/mavro_core/OmniNoteSourceBase.h"
 #include "model-gen/mavro_core/OnscreenKeyboardSourceBase.h"
@@ -32,6 +30,8 @@
 #include "src/main/model-cpp/state/DocumentState.h"
 #include "src/main/model-cpp/track/TrackGroup.h"
 #include "src/main/model-cpp/transport/Metronome.h"
+#include "src/main/model-cpp/transport/MidiClockMasterComponent.h"
+#include "src/main/model-cpp/transport/MidiTimecodeComponent.h"
 #include "src/main/model-cpp/transport/Transport.h"
 #include "stretch/RenderingTask.h"
 
@@ -186,14 +186,13 @@ uint64_t MavroDocumentBase::getMidiClockMasterComponentCount() const {
     return mMidiClockMasterComponents.size();
 }
 
-MidiClockMasterComponentBase* MavroDocumentBase::getMidiClockMasterComponentAt(uint64_t index) const {
-    return index < mMidiClockMasterComponents.size() ? static_cast<MidiClockMasterComponentBase*>(
+MidiClockMasterComponent* MavroDocumentBase::getMidiClockMasterComponentAt(uint64_t index) const {
+    return index < mMidiClockMasterComponents.size() ? static_cast<MidiClockMasterComponent*>(
             mMidiClockMasterComponents[index].get()) : nullptr;
 }
 
 uint64_t
-MavroDocumentBase::getMidiClockMasterComponentIndex(
-        MidiClockMasterComponentBase const* midiClockMasterComponent) const {
+MavroDocumentBase::getMidiClockMasterComponentIndex(MidiClockMasterComponent const* midiClockMasterComponent) const {
     uint64_t index = 0;
     while (
             index < mMidiClockMasterComponents.size() && mMidiClockMasterComponents[index].get() != midiClockMasterComponent)
@@ -201,7 +200,7 @@ MavroDocumentBase::getMidiClockMasterComponentIndex(
     return index;
 }
 
-void MavroDocumentBase::doAddMidiClockMasterComponent(MidiClockMasterComponentBase* midiClockMasterComponent,
+void MavroDocumentBase::doAddMidiClockMasterComponent(MidiClockMasterComponent* midiClockMasterComponent,
                                                       uint64_t index) {
     if (index > mMidiClockMasterComponents.size())
         QUENDA_ILLEGAL_STATE("Cannot insert into midi_clock_master_components at an index beyond its end");
@@ -215,7 +214,7 @@ void MavroDocumentBase::doAddMidiClockMasterComponent(MidiClockMasterComponentBa
     }
 }
 
-void MavroDocumentBase::doRemoveMidiClockMasterComponent(MidiClockMasterComponentBase* midiClockMasterComponent,
+void MavroDocumentBase::doRemoveMidiClockMasterComponent(MidiClockMasterComponent* midiClockMasterComponent,
                                                          uint64_t index, bool deleted) {
     if (
             index >= mMidiClockMasterComponents.size() || mMidiClockMasterComponents[index].get() != midiClockMasterComponent)
@@ -243,8 +242,8 @@ pindra::core::OneToOneRelationship* MavroDocumentBase::getMidiTimecodeComponentR
     return const_cast<pindra::core::OneToOneRelationship*>(&mMidiTimecodeComponentRelationship);
 }
 
-MidiTimecodeComponentBase* MavroDocumentBase::getMidiTimecodeComponent() const {
-    return static_cast<MidiTimecodeComponentBase*>(mMidiTimecodeComponent.get());
+MidiTimecodeComponent* MavroDocumentBase::getMidiTimecodeComponent() const {
+    return static_cast<MidiTimecodeComponent*>(mMidiTimecodeComponent.get());
 }
 
 pindra::core::OneToManyRelationship* MavroDocumentBase::getHardwareControllersRelationship() const {

@@ -35,8 +35,8 @@ class LoggedInUserBase;
 class MavroDocumentClass;
 class MediaManagerBase;
 class Metronome;
-class MidiClockMasterComponentBase;
-class MidiTimecodeComponentBase;
+class MidiClockMasterComponent;
+class MidiTimecodeComponent;
 class MonitoringAudioDestination;
 class MonitoringRouterBase;
 class OmniNoteSourceBase;
@@ -75,18 +75,17 @@ public:
     pindra::core::OneToManyRelationship* getMidiClockMasterComponentsRelationship() const;
     virtual uint64_t getMidiClockMasterComponentCount() const;
     // Null past the end.
-    virtual MidiClockMasterComponentBase* getMidiClockMasterComponentAt(uint64_t index) const;
+    virtual MidiClockMasterComponent* getMidiClockMasterComponentAt(uint64_t index) const;
     // The position of the first entry that is this object, or the count when there is none.
-    virtual uint64_t getMidiClockMasterComponentIndex(
-            MidiClockMasterComponentBase const* midiClockMasterComponent) const;
+    virtual uint64_t getMidiClockMasterComponentIndex(MidiClockMasterComponent const* midiClockMasterComponent) const;
     // An index beyond the count stops the process.
-    virtual void doAddMidiClockMasterComponent(MidiClockMasterComponentBase* midiClockMasterComponent, uint64_t index);
+    virtual void doAddMidiClockMasterComponent(MidiClockMasterComponent* midiClockMasterComponent, uint64_t index);
     // Takes the item out where it is; an item that is not in the list is left alone.
-    virtual void doRemoveMidiClockMasterComponent(MidiClockMasterComponentBase* midiClockMasterComponent,
-                                                  uint64_t index, bool deleted);
+    virtual void doRemoveMidiClockMasterComponent(MidiClockMasterComponent* midiClockMasterComponent, uint64_t index,
+                                                  bool deleted);
     virtual void doClearMidiClockMasterComponents();
 
-    MidiTimecodeComponentBase* getMidiTimecodeComponent() const;
+    MidiTimecodeComponent* getMidiTimecodeComponent() const;
     pindra::core::OneToOneRelationship* getMidiTimecodeComponentRelationship() const;
 
     pindra::core::OneToManyRelationship* getHardwareControllersRelationship() const;

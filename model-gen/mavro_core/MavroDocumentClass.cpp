@@ -36,9 +36,7 @@
 #include "model-gen/mavro_core/MediaManagerBase.h"
 #include "model-gen/mavro_core/MediaManagerClass.h"
 #include "model-gen/mavro_core/MetronomeClass.h"
-#include "model-gen/mavro_core/MidiClockMasterComponentBase.h"
 #include "model-gen/mavro_core/MidiClockMasterComponentClass.h"
-#include "model-gen/mavro_core/MidiTimecodeComponentBase.h"
 #include "model-gen/mavro_core/MidiTimecodeComponentClass.h"
 #include "model-gen/mavro_core/MonitoringAudioDestinationClass.h"
 #include "model-gen/mavro_core/MonitoringRouterBase.h"
@@ -73,6 +71,8 @@
 #include "src/main/model-cpp/state/DocumentState.h"
 #include "src/main/model-cpp/track/TrackGroup.h"
 #include "src/main/model-cpp/transport/Metronome.h"
+#include "src/main/model-cpp/transport/MidiClockMasterComponent.h"
+#include "src/main/model-cpp/transport/MidiTimecodeComponent.h"
 #include "src/main/model-cpp/transport/Transport.h"
 #include "stretch/RenderingTask.h"
 
@@ -751,13 +751,13 @@ int64_t MavroDocumentClass::MidiClockMasterComponentsRelationshipDefinition::ind
 void MavroDocumentClass::MidiClockMasterComponentsRelationshipDefinition::doAddItem(
         pindra::core::ModelObject* object, pindra::core::ModelObject* item, unsigned long index) const {
     static_cast<MavroDocumentBase*>(object)->doAddMidiClockMasterComponent(
-            static_cast<MidiClockMasterComponentBase*>(item), index);
+            static_cast<MidiClockMasterComponent*>(item), index);
 }
 
 void MavroDocumentClass::MidiClockMasterComponentsRelationshipDefinition::doRemoveItem(
         pindra::core::ModelObject* object, pindra::core::ModelObject* item, unsigned long index, bool deleted) const {
     static_cast<MavroDocumentBase*>(object)->doRemoveMidiClockMasterComponent(
-            static_cast<MidiClockMasterComponentBase*>(item), index, deleted);
+            static_cast<MidiClockMasterComponent*>(item), index, deleted);
 }
 
 void

@@ -2,9 +2,9 @@
 #include "base/core/Assert.h"
 #include "model-gen/mavro_core/MediaManagerBase.h"
 #include "model-gen/mavro_core/MediaManagerClass.h"
-#include "model-gen/mavro_core/SampleReferencePrimeLocationBase.h"
 #include "pindra/protocol/ModelObjectFactory.h"
 #include "src/main/model-cpp/media/EngineAudioFileReference.h"
+#include "src/main/model-cpp/media/SampleReferencePrimeLocation.h"
 
 #include <cstddef>
 
@@ -97,19 +97,19 @@ uint64_t MediaManagerBase::getPrimeLocationCount() const {
     return mPrimeLocations.size();
 }
 
-SampleReferencePrimeLocationBase* MediaManagerBase::getPrimeLocationAt(uint64_t index) const {
-    return index < mPrimeLocations.size() ? static_cast<SampleReferencePrimeLocationBase*>(
+SampleReferencePrimeLocation* MediaManagerBase::getPrimeLocationAt(uint64_t index) const {
+    return index < mPrimeLocations.size() ? static_cast<SampleReferencePrimeLocation*>(
             mPrimeLocations[index].get()) : nullptr;
 }
 
-uint64_t MediaManagerBase::getPrimeLocationIndex(SampleReferencePrimeLocationBase const* primeLocation) const {
+uint64_t MediaManagerBase::getPrimeLocationIndex(SampleReferencePrimeLocation const* primeLocation) const {
     uint64_t index = 0;
     while (index < mPrimeLocations.size() && mPrimeLocations[index].get() != primeLocation)
         ++index;
     return index;
 }
 
-void MediaManagerBase::doAddPrimeLocation(SampleReferencePrimeLocationBase* primeLocation, uint64_t index) {
+void MediaManagerBase::doAddPrimeLocation(SampleReferencePrimeLocation* primeLocation, uint64_t index) {
     if (index > mPrimeLocations.size())
         QUENDA_ILLEGAL_STATE("Cannot insert into prime_locations at an index beyond its end");
     aboutToInsertItem(&mPrimeLocationsRelationship, primeLocation, static_cast<unsigned long>(index));
@@ -120,7 +120,7 @@ void MediaManagerBase::doAddPrimeLocation(SampleReferencePrimeLocationBase* prim
     }
 }
 
-void MediaManagerBase::doRemovePrimeLocation(SampleReferencePrimeLocationBase* primeLocation, uint64_t index,
+void MediaManagerBase::doRemovePrimeLocation(SampleReferencePrimeLocation* primeLocation, uint64_t index,
                                              bool deleted) {
     if (index >= mPrimeLocations.size() || mPrimeLocations[index].get() != primeLocation)
         index = getPrimeLocationIndex(primeLocation);

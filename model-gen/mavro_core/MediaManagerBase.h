@@ -11,7 +11,7 @@ namespace mvr::core {
 
 class EngineAudioFileReference;
 class MediaManagerClass;
-class SampleReferencePrimeLocationBase;
+class SampleReferencePrimeLocation;
 
 class MediaManagerBase : public pindra::core::ModelObject {
 public:
@@ -37,13 +37,13 @@ public:
     pindra::core::OneToManyRelationship* getPrimeLocationsRelationship() const;
     virtual uint64_t getPrimeLocationCount() const;
     // Null past the end.
-    virtual SampleReferencePrimeLocationBase* getPrimeLocationAt(uint64_t index) const;
+    virtual SampleReferencePrimeLocation* getPrimeLocationAt(uint64_t index) const;
     // The position of the first entry that is this object, or the count when there is none.
-    virtual uint64_t getPrimeLocationIndex(SampleReferencePrimeLocationBase const* primeLocation) const;
+    virtual uint64_t getPrimeLocationIndex(SampleReferencePrimeLocation const* primeLocation) const;
     // An index beyond the count stops the process.
-    virtual void doAddPrimeLocation(SampleReferencePrimeLocationBase* primeLocation, uint64_t index);
+    virtual void doAddPrimeLocation(SampleReferencePrimeLocation* primeLocation, uint64_t index);
     // Takes the item out where it is; an item that is not in the list is left alone.
-    virtual void doRemovePrimeLocation(SampleReferencePrimeLocationBase* primeLocation, uint64_t index, bool deleted);
+    virtual void doRemovePrimeLocation(SampleReferencePrimeLocation* primeLocation, uint64_t index, bool deleted);
     virtual void doClearPrimeLocations();
 
 private:

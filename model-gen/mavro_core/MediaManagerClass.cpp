@@ -3,11 +3,11 @@
 #include "model-gen/mavro_core/MavroCoreModule.h"
 #include "model-gen/mavro_core/MediaManagerBase.h"
 #include "model-gen/mavro_core/MediaManagerClass.h"
-#include "model-gen/mavro_core/SampleReferencePrimeLocationBase.h"
 #include "model-gen/mavro_core/SampleReferencePrimeLocationClass.h"
 #include "pindra/core/CoreModuleDefinition.h"
 #include "pindra/core/Model.h"
 #include "src/main/model-cpp/media/EngineAudioFileReference.h"
+#include "src/main/model-cpp/media/SampleReferencePrimeLocation.h"
 
 namespace mvr::core {
 
@@ -163,15 +163,14 @@ int64_t MediaManagerClass::PrimeLocationsRelationshipDefinition::indexOf(
 void MediaManagerClass::PrimeLocationsRelationshipDefinition::doAddItem(pindra::core::ModelObject* object,
                                                                         pindra::core::ModelObject* item,
                                                                         unsigned long index) const {
-    static_cast<MediaManagerBase*>(object)->doAddPrimeLocation(static_cast<SampleReferencePrimeLocationBase*>(item),
-                                                               index);
+    static_cast<MediaManagerBase*>(object)->doAddPrimeLocation(static_cast<SampleReferencePrimeLocation*>(item), index);
 }
 
 void MediaManagerClass::PrimeLocationsRelationshipDefinition::doRemoveItem(pindra::core::ModelObject* object,
                                                                            pindra::core::ModelObject* item,
                                                                            unsigned long index, bool deleted) const {
-    static_cast<MediaManagerBase*>(object)->doRemovePrimeLocation(
-            static_cast<SampleReferencePrimeLocationBase*>(item), index, deleted);
+    static_cast<MediaManagerBase*>(object)->doRemovePrimeLocation(static_cast<SampleReferencePrimeLocation*>(item),
+                                                                  index, deleted);
 }
 
 void

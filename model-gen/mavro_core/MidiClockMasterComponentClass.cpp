@@ -4,12 +4,12 @@
 #include "model-gen/mavro_core/DirectMidiNoteDestinationBase.h"
 #include "model-gen/mavro_core/DirectMidiNoteDestinationClass.h"
 #include "model-gen/mavro_core/MavroCoreModule.h"
-#include "model-gen/mavro_core/MidiClockMasterComponentBase.h"
 #include "model-gen/mavro_core/MidiClockMasterComponentClass.h"
 #include "model-gen/mavro_core/SelectableNoteSourceBase.h"
 #include "model-gen/mavro_core/SelectableNoteSourceClass.h"
 #include "pindra/core/BoolAttribute.h"
 #include "pindra/core/DoubleAttribute.h"
+#include "src/main/model-cpp/transport/MidiClockMasterComponent.h"
 
 namespace mvr::core {
 
@@ -31,7 +31,7 @@ MidiClockMasterComponentClass* MidiClockMasterComponentClass::getInstance() {
 }
 
 pindra::core::ModelObject* MidiClockMasterComponentClass::allocate() const {
-    return new MidiClockMasterComponentBase;
+    return new MidiClockMasterComponent;
 }
 
 void MidiClockMasterComponentClass::initParentClass() {

@@ -3,9 +3,9 @@
 #include "model-gen/mavro_core/DirectMidiNoteSourceBase.h"
 #include "model-gen/mavro_core/DirectMidiNoteSourceClass.h"
 #include "model-gen/mavro_core/MavroCoreModule.h"
-#include "model-gen/mavro_core/MidiClockSlaveComponentBase.h"
 #include "model-gen/mavro_core/MidiClockSlaveComponentClass.h"
 #include "pindra/core/DoubleAttribute.h"
+#include "src/main/model-cpp/transport/MidiClockSlaveComponent.h"
 
 namespace mvr::core {
 
@@ -25,7 +25,7 @@ MidiClockSlaveComponentClass* MidiClockSlaveComponentClass::getInstance() {
 }
 
 pindra::core::ModelObject* MidiClockSlaveComponentClass::allocate() const {
-    return new MidiClockSlaveComponentBase;
+    return new MidiClockSlaveComponent;
 }
 
 void MidiClockSlaveComponentClass::initParentClass() {

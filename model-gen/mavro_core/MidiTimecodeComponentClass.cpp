@@ -3,7 +3,6 @@
 #include "model-gen/mavro_core/DirectMidiNoteDestinationBase.h"
 #include "model-gen/mavro_core/DirectMidiNoteDestinationClass.h"
 #include "model-gen/mavro_core/MavroCoreModule.h"
-#include "model-gen/mavro_core/MidiTimecodeComponentBase.h"
 #include "model-gen/mavro_core/MidiTimecodeComponentClass.h"
 #include "model-gen/mavro_core/MidiTimecodeRate.h"
 #include "model-gen/mavro_core/MidiTimecodeRateDefinition.h"
@@ -11,6 +10,7 @@
 #include "model-gen/mavro_core/SelectableNoteSourceClass.h"
 #include "pindra/core/EnumAttribute.h"
 #include "pindra/core/EnumValueDefinition.h"
+#include "src/main/model-cpp/transport/MidiTimecodeComponent.h"
 
 namespace mvr::core {
 
@@ -30,7 +30,7 @@ MidiTimecodeComponentClass* MidiTimecodeComponentClass::getInstance() {
 }
 
 pindra::core::ModelObject* MidiTimecodeComponentClass::allocate() const {
-    return new MidiTimecodeComponentBase;
+    return new MidiTimecodeComponent;
 }
 
 void MidiTimecodeComponentClass::initParentClass() {

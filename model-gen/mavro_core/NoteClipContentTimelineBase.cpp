@@ -36,7 +36,6 @@ void NoteClipContentTimelineBase::setEnginePlaybackEvents(std::vector<unsigned c
         buffer->updateAttributeValue(
                 this, NoteClipContentTimelineClass::getInstance()->getEnginePlaybackEventsAttributeDefinition(),
                 enginePlaybackEvents);
-    mEnginePlaybackEvents = enginePlaybackEvents;
 }
 
 void NoteClipContentTimelineBase::doSetEnginePlaybackEvents(std::vector<unsigned char> const& enginePlaybackEvents) {

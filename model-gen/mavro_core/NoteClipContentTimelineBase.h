@@ -23,7 +23,7 @@ public:
 
     std::vector<unsigned char> const& getEnginePlaybackEvents() const { return mEnginePlaybackEvents; }
     base::core::SmartPtr<pindra::core::ByteArrayAttribute> getEnginePlaybackEventsAttribute() const;
-    // The engine's change: queued for the application, then stored; no hook runs.
+    // The engine's change: only queued for the application; the stored value changes when it answers.
     void setEnginePlaybackEvents(std::vector<unsigned char> const& enginePlaybackEvents);
     // The application's change; stores the value when it differs.
     virtual void doSetEnginePlaybackEvents(std::vector<unsigned char> const& enginePlaybackEvents);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "model-gen/mavro_core/ComponentClass.h"
+#include "pindra/core/BoolAttributeDefinition.h"
 
 #include <cstdint>
 
@@ -9,6 +10,8 @@ namespace mvr::core {
 
 class PluginDeviceContentsClass : public ComponentClass {
 public:
+    class ForceMpeAttributeDefinition;
+
     PluginDeviceContentsClass();
     ~PluginDeviceContentsClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -17,9 +20,29 @@ public:
     bool isAbstract() const override { return true; }
     bool hasDefaultConstructor() const override { return false; }
     void initParentClass() override;
+    void addMembers() override;
+
+    virtual ForceMpeAttributeDefinition* createForceMpeDefinition() const;
+
+    ForceMpeAttributeDefinition* getForceMpeAttributeDefinition() const { return mForceMpe.get(); }
 
 protected:
     PluginDeviceContentsClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<ForceMpeAttributeDefinition> mForceMpe;
+};
+
+class PluginDeviceContentsClass::ForceMpeAttributeDefinition : public pindra::core::BoolAttributeDefinition {
+public:
+    ForceMpeAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool getBoolValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, bool value) const override;
+    void setBoolValue(pindra::core::ModelObject* object, bool value) const override;
+    void doSetValue(pindra::core::ModelObject* object, bool value) const override;
 };
 
 } // namespace mvr::core

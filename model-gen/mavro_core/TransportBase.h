@@ -18,7 +18,7 @@ class ArrangementTimeline;
 class CrossfadeValueAtomBase;
 class EngineSharedMemoryHelper;
 class Groove;
-class MidiClockSlaveComponentBase;
+class MidiClockSlaveComponent;
 class TempoValueAtomBase;
 class TimeSignatureValueAtom;
 class TonalSpaceBase;
@@ -168,7 +168,7 @@ public:
     CrossfadeValueAtomBase* getCrossfade() const;
     pindra::core::OneToOneRelationship* getCrossfadeRelationship() const;
 
-    MidiClockSlaveComponentBase* getMidiClockSlaveComponent() const;
+    MidiClockSlaveComponent* getMidiClockSlaveComponent() const;
     pindra::core::OneToOneRelationship* getMidiClockSlaveComponentRelationship() const;
 
     AbletonLinkComponent* getAbletonLinkComponent() const;

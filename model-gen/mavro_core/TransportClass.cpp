@@ -10,7 +10,6 @@
 #include "model-gen/mavro_core/EngineSharedMemoryHelperClass.h"
 #include "model-gen/mavro_core/GrooveClass.h"
 #include "model-gen/mavro_core/MavroCoreModule.h"
-#include "model-gen/mavro_core/MidiClockSlaveComponentBase.h"
 #include "model-gen/mavro_core/MidiClockSlaveComponentClass.h"
 #include "model-gen/mavro_core/TempoValueAtomBase.h"
 #include "model-gen/mavro_core/TempoValueAtomClass.h"
@@ -29,6 +28,7 @@
 #include "src/main/model-cpp/timeline/ArrangementTimeline.h"
 #include "src/main/model-cpp/transport/AbletonLinkComponent.h"
 #include "src/main/model-cpp/transport/Groove.h"
+#include "src/main/model-cpp/transport/MidiClockSlaveComponent.h"
 #include "src/main/model-cpp/transport/Transport.h"
 
 namespace mvr::core {

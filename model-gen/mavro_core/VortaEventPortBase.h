@@ -2,6 +2,8 @@
 #pragma once
 
 #include "model-gen/mavro_core/EventPortBase.h"
+#include "pindra/core/BoolAttribute.h"
+#include "pindra/core/Int32Attribute.h"
 
 #include <cstdint>
 
@@ -16,6 +18,26 @@ public:
 
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
+
+    bool getIsValuePort() const { return mIsValuePort; }
+    base::core::SmartPtr<pindra::core::BoolAttribute> getIsValuePortAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    virtual void setIsValuePort(bool isValuePort);
+    // The application's change; stores the value when it differs.
+    virtual void doSetIsValuePort(bool isValuePort);
+
+    int32_t getEventDataSize() const { return mEventDataSize; }
+    base::core::SmartPtr<pindra::core::Int32Attribute> getEventDataSizeAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    void setEventDataSize(int32_t eventDataSize);
+    // The application's change; stores the value when it differs.
+    virtual void doSetEventDataSize(int32_t eventDataSize);
+
+private:
+    friend class VortaEventPortClass;
+
+    bool mIsValuePort = false;
+    int32_t mEventDataSize = 0;
 };
 
 } // namespace mvr::core

@@ -2,6 +2,8 @@
 #pragma once
 
 #include "model-gen/mavro_core/EventPortClass.h"
+#include "pindra/core/BoolAttributeDefinition.h"
+#include "pindra/core/Int32AttributeDefinition.h"
 
 #include <cstdint>
 
@@ -9,6 +11,9 @@ namespace mvr::core {
 
 class VortaEventPortClass : public EventPortClass {
 public:
+    class IsValuePortAttributeDefinition;
+    class EventDataSizeAttributeDefinition;
+
     VortaEventPortClass();
     ~VortaEventPortClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -18,9 +23,44 @@ public:
     bool hasDefaultConstructor() const override { return false; }
     pindra::core::ModelObject* allocate() const override;
     void initParentClass() override;
+    void addMembers() override;
+
+    virtual IsValuePortAttributeDefinition* createIsValuePortDefinition() const;
+    virtual EventDataSizeAttributeDefinition* createEventDataSizeDefinition() const;
+
+    IsValuePortAttributeDefinition* getIsValuePortAttributeDefinition() const { return mIsValuePort.get(); }
+    EventDataSizeAttributeDefinition* getEventDataSizeAttributeDefinition() const { return mEventDataSize.get(); }
 
 protected:
     VortaEventPortClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<IsValuePortAttributeDefinition> mIsValuePort;
+    base::core::SmartPtr<EventDataSizeAttributeDefinition> mEventDataSize;
+};
+
+class VortaEventPortClass::IsValuePortAttributeDefinition : public pindra::core::BoolAttributeDefinition {
+public:
+    IsValuePortAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool getBoolValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, bool value) const override;
+    void setBoolValue(pindra::core::ModelObject* object, bool value) const override;
+    void doSetValue(pindra::core::ModelObject* object, bool value) const override;
+};
+
+class VortaEventPortClass::EventDataSizeAttributeDefinition : public pindra::core::Int32AttributeDefinition {
+public:
+    EventDataSizeAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    int32_t getInt32Value(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, int32_t value) const override;
+    void setInt32Value(pindra::core::ModelObject* object, int32_t value) const override;
+    void doSetValue(pindra::core::ModelObject* object, int32_t value) const override;
 };
 
 } // namespace mvr::core

@@ -3,19 +3,24 @@
 // changes in both directions.
 #include "base/core/BoxedValues.h"
 #include "base/core/Value.h"
+#include "model-gen/mavro_core/BooleanPerDisplayPortClass.h"
 #include "model-gen/mavro_core/ContainerFileReferenceBase.h"
 #include "model-gen/mavro_core/ContainerFileReferenceClass.h"
 #include "model-gen/mavro_core/DeviceItemReferenceBase.h"
 #include "model-gen/mavro_core/DeviceItemReferenceClass.h"
 #include "model-gen/mavro_core/DirectDocumentObjectReferenceBase.h"
 #include "model-gen/mavro_core/DirectDocumentObjectReferenceClass.h"
+#include "model-gen/mavro_core/DirectMidiHardwareControlAdjustmentMappingClass.h"
 #include "model-gen/mavro_core/DocumentObjectReferenceClass.h"
+#include "model-gen/mavro_core/DocumentStateClass.h"
 #include "model-gen/mavro_core/EngineAudioFileReferenceBase.h"
 #include "model-gen/mavro_core/EngineAudioFileReferenceClass.h"
 #include "model-gen/mavro_core/FileItemReferenceClass.h"
 #include "model-gen/mavro_core/FileReferenceClass.h"
 #include "model-gen/mavro_core/MediaManagerBase.h"
 #include "model-gen/mavro_core/MediaManagerClass.h"
+#include "model-gen/mavro_core/MidiParameterAtomClass.h"
+#include "model-gen/mavro_core/PluginDeviceContentsClass.h"
 #include "model-gen/mavro_core/SampleReferenceBase.h"
 #include "model-gen/mavro_core/SampleReferenceClass.h"
 #include "model-gen/mavro_core/SampleReferenceHandleBase.h"
@@ -24,6 +29,7 @@
 #include "model-gen/mavro_core/SampleReferencePrimeLocationClass.h"
 #include "model-gen/mavro_core/SimpleFileReferenceBase.h"
 #include "model-gen/mavro_core/SimpleFileReferenceClass.h"
+#include "model-gen/mavro_core/VortaEventPortClass.h"
 #include "model-gen/test/DocumentTestSupport.h"
 #include "model-gen/test/ModelTestSupport.h"
 #include "pindra/core/MissingPropertyException.h"
@@ -32,6 +38,7 @@
 #include "pindra/core/WriteOptions.h"
 #include "pindra/json_io/JSONStreamingObjectInput.h"
 #include "src/main/model-cpp/media/EngineAudioFileReference.h"
+#include "src/main/model-cpp/media/SampleReferencePrimeLocation.h"
 
 #include <gtest/gtest.h>
 
@@ -410,7 +417,7 @@ TEST(DocumentReferencesTest, TheMediaManagerListsFileReferencesThenPrimeLocation
     SmartPtr<core::MediaManagerBase> manager = allocate<core::MediaManagerBase>(core::MediaManagerClass::getInstance());
     SmartPtr<core::EngineAudioFileReference> file =
         allocate<core::EngineAudioFileReference>(core::EngineAudioFileReferenceClass::getInstance());
-    SmartPtr<core::SampleReferencePrimeLocationBase> location = allocate<core::SampleReferencePrimeLocationBase>(
+    SmartPtr<core::SampleReferencePrimeLocation> location = allocate<core::SampleReferencePrimeLocation>(
         core::SampleReferencePrimeLocationClass::getInstance());
     manager->doAddEngineAudioFileReference(file.get(), 0);
     manager->doAddPrimeLocation(location.get(), 0);
@@ -424,6 +431,70 @@ TEST(DocumentReferencesTest, TheMediaManagerListsFileReferencesThenPrimeLocation
     // Both lists are transient: a manager without transients is its class id alone.
     EXPECT_EQ(bytesOf(manager.get(), pindra::core::WriteOptions::DEFAULT),
               (std::vector<unsigned char>{0x00, 0x00, 0x02, 0xC1}));
+}
+
+// A change of the block ranges from the application is stored when it differs and told to the prime
+// location's engine location in every case, with what is stored then.
+TEST(DocumentReferencesTest, BlockRangesFromTheApplicationReachTheEngineLocation) {
+    modeltest::registeredModel();
+    SmartPtr<core::SampleReferencePrimeLocation> location =
+        allocate<core::SampleReferencePrimeLocation>(core::SampleReferencePrimeLocationClass::getInstance(), 5);
+    ASSERT_NE(location, nullptr);
+    EXPECT_EQ(location->getLocation().getOwner(), location.get());
+    EXPECT_EQ(location->getLocation().getChangeCount(), 0);
+    auto* definition = core::SampleReferencePrimeLocationClass::getInstance()->getInterleavedBlockRangesAttributeDefinition();
+    struct Step {
+        std::vector<int32_t> ranges;
+        int changes;
+    };
+    for (Step const& step : std::vector<Step>{{{0, 3, 10, 10}, 1}, {{0, 3, 10, 10}, 2}, {{5, 7}, 3}, {{}, 4}}) {
+        definition->doSetInt32ArrayValue(location.get(), step.ranges);
+        EXPECT_EQ(location->getInterleavedBlockRanges(), step.ranges);
+        EXPECT_EQ(location->getLocation().getBlockRanges(), step.ranges);
+        EXPECT_EQ(location->getLocation().getChangeCount(), step.changes);
+    }
+    // The engine's own change only asks the application; the location hears of it when the answer comes.
+    location->setInterleavedBlockRanges({1, 2});
+    EXPECT_EQ(location->getLocation().getChangeCount(), 4);
+}
+
+// Members that the same generated code carries for further classes: ids, types, defaults and flags.
+TEST(DocumentReferencesTest, FurtherClassesCarryTheirMembers) {
+    modeltest::registeredModel();
+    struct Row {
+        ClassDefinition* definition;
+        std::vector<std::string> own;
+    };
+    std::vector<Row> const rows{
+        {core::BooleanPerDisplayPortClass::getInstance(), {"4756 value"}},
+        {core::VortaEventPortClass::getInstance(), {"7023 is_value_port", "6538 event_data_size"}},
+        {core::PluginDeviceContentsClass::getInstance(), {"6152 force_mpe"}},
+        {core::MidiParameterAtomClass::getInstance(),
+         {"3064 midi_value_type", "9989 midi_channel", "3065 type_parameter", "9990 interpolated"}},
+        {core::DirectMidiHardwareControlAdjustmentMappingClass::getInstance(), {"10784 midi_event_value_matcher"}},
+        {core::DocumentStateClass::getInstance(), {"4327 shared_onset_timelines"}},
+    };
+    for (Row const& row : rows) {
+        std::vector<std::string> const all = modeltest::memberList(row.definition);
+        ASSERT_GE(all.size(), row.own.size());
+        EXPECT_EQ(std::vector<std::string>(all.end() - std::ptrdiff_t(row.own.size()), all.end()), row.own)
+            << modeltest::text(row.definition->getName());
+    }
+    auto* port = core::BooleanPerDisplayPortClass::getInstance()->getValueAttributeDefinition();
+    ASSERT_TRUE(port->hasADefaultValue());
+    EXPECT_FALSE(port->getDefaultValue()->getValue());
+    EXPECT_FALSE(port->isTransient());
+    auto* vorta = core::VortaEventPortClass::getInstance();
+    EXPECT_FALSE(vorta->getIsValuePortAttributeDefinition()->hasADefaultValue());
+    EXPECT_TRUE(vorta->getIsValuePortAttributeDefinition()->isTransient());
+    EXPECT_TRUE(vorta->getEventDataSizeAttributeDefinition()->isTransient());
+    auto* mpe = core::PluginDeviceContentsClass::getInstance()->getForceMpeAttributeDefinition();
+    ASSERT_TRUE(mpe->hasADefaultValue());
+    EXPECT_FALSE(mpe->getDefaultValue()->getValue());
+    EXPECT_FALSE(mpe->isTransient());
+    auto* midi = core::MidiParameterAtomClass::getInstance();
+    EXPECT_TRUE(midi->getInterpolatedAttributeDefinition()->getDefaultValue()->getValue());
+    EXPECT_FALSE(midi->getMidiValueTypeAttributeDefinition()->hasADefaultValue());
 }
 
 } // namespace

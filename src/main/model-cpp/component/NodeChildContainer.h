@@ -74,6 +74,15 @@ public:
     }
 
     size_t getChildCount() const { return mChildren.size(); }
+    // Where the node is: the index when it holds the node, else the node's first position, else the count.
+    size_t findChild(EngineObjectNode const* node, size_t index) const {
+        if (index < mChildren.size() && mChildren[index] == node)
+            return index;
+        size_t position = 0;
+        while (position < mChildren.size() && mChildren[position] != node)
+            ++position;
+        return position;
+    }
     size_t getCapacity() const { return mChildren.capacity(); }
     EngineObjectNode* getChildAt(size_t index) const { return index < mChildren.size() ? mChildren[index] : nullptr; }
     std::vector<EngineObjectNode*> const& getChildren() const { return mChildren; }

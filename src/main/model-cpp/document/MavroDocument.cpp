@@ -1,9 +1,9 @@
 #include "src/main/model-cpp/document/MavroDocument.h"
 
-#include "model-gen/mavro_core/SharedOnsetTimelinesBase.h"
 #include "src/main/model-cpp/state/DocumentState.h"
 #include "src/main/model-cpp/timeline/OnsetEventTimeline.h"
 #include "src/main/model-cpp/timeline/OnsetEventTimelineNode.h"
+#include "src/main/model-cpp/timeline/SharedOnsetTimelines.h"
 
 #include "base/core/Exception.h"
 #include "base/core/SharedMemory.h"
@@ -15,7 +15,7 @@
 #include "model-gen/mavro_core/DirectMidiNoteDestinationBase.h"
 #include "model-gen/mavro_core/EngineHardwareAudioSourceBase.h"
 #include "model-gen/mavro_core/EngineRecordedFileNameProviderBase.h"
-#include "model-gen/mavro_core/MidiClockMasterComponentBase.h"
+#include "src/main/model-cpp/transport/MidiClockMasterComponent.h"
 #include "model-gen/mavro_core/PerUserEngineSettingsBase.h"
 #include "model-gen/mavro_core/PortObserverBase.h"
 #include "model-gen/mavro_core/LaunchQuantization.h"
@@ -171,7 +171,7 @@ MAVRO_DOCUMENT_CHILD_HOOKS(ControlScriptNoteSource, ControlScriptNoteSourceBase,
 MAVRO_DOCUMENT_CHILD_HOOKS(DirectMidiNoteDestination, DirectMidiNoteDestinationBase, DIRECT_MIDI_NOTE_DESTINATIONS)
 MAVRO_DOCUMENT_CHILD_HOOKS(RecordedFileNameProvider, EngineRecordedFileNameProviderBase, RECORDED_FILE_NAME_PROVIDERS)
 MAVRO_DOCUMENT_CHILD_HOOKS(PortObserver, PortObserverBase, PORT_OBSERVERS)
-MAVRO_DOCUMENT_CHILD_HOOKS(MidiClockMasterComponent, MidiClockMasterComponentBase, MIDI_CLOCK_MASTER_COMPONENTS)
+MAVRO_DOCUMENT_CHILD_HOOKS(MidiClockMasterComponent, MidiClockMasterComponent, MIDI_CLOCK_MASTER_COMPONENTS)
 MAVRO_DOCUMENT_CHILD_HOOKS(DirectMidiInputMappings, DirectMidiInputMappingsBase, DIRECT_MIDI_INPUT_MAPPINGS)
 
 #undef MAVRO_DOCUMENT_CHILD_HOOKS
@@ -467,7 +467,7 @@ void MavroDocument::onMessage(unsigned int message, engine::Arguments const* arg
 
 OnsetEventTimelineNode* MavroDocument::getOnsetTimelineWithID(int32_t id) const {
     for (DocumentState const* state : {getDocumentState(), getPreviewDocumentState()}) {
-        SharedOnsetTimelinesBase const* shared = state ? state->getSharedOnsetTimelines() : nullptr;
+        SharedOnsetTimelines const* shared = state ? state->getSharedOnsetTimelines() : nullptr;
         if (shared == nullptr)
             continue;
         for (uint64_t i = 0; i < shared->getTimelineCount(); ++i) {

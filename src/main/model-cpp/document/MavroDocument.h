@@ -85,8 +85,8 @@ public:
     void doRemovePortObserver(PortObserverBase* observer, uint64_t index, bool deleted) override;
     // One queued removal per observer, last first, so that no cleared observer stays in the root node.
     void doClearPortObservers() override;
-    void doAddMidiClockMasterComponent(MidiClockMasterComponentBase* component, uint64_t index) override;
-    void doRemoveMidiClockMasterComponent(MidiClockMasterComponentBase* component, uint64_t index,
+    void doAddMidiClockMasterComponent(MidiClockMasterComponent* component, uint64_t index) override;
+    void doRemoveMidiClockMasterComponent(MidiClockMasterComponent* component, uint64_t index,
                                           bool deleted) override;
     void doAddDirectMidiInputMappings(DirectMidiInputMappingsBase* mappings, uint64_t index) override;
     void doRemoveDirectMidiInputMappings(DirectMidiInputMappingsBase* mappings, uint64_t index,

@@ -12,6 +12,8 @@ public:
     ~ClipAutomationTimeline() override = default;
 
     void doSetFreeRun(bool freeRun) override;
+    // Stored, then message 1 with the atom's node (none without an atom, or while this has no node).
+    void doSetValueAtom(ValueAtom* valueAtom) override;
     EngineObjectNode* doCreateNode() override;
 };
 

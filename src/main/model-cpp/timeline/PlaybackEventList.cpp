@@ -6,6 +6,9 @@
 #include "src/main/model-cpp/media/EngineAudioFileReference.h"
 #include "src/main/model-cpp/timeline/NoteClipContentTimeline.h"
 
+#include <optional>
+#include <unordered_map>
+
 namespace mvr::core {
 
 namespace {
@@ -17,16 +20,28 @@ MavroDocument const* documentOf(pindra::core::ModelObject const* object) {
     return nullptr;
 }
 
-engine::SampleMediaItem* findMedia(MediaManagerBase const* manager, int32_t id) {
-    if (manager == nullptr)
-        return nullptr;
-    for (uint64_t i = 0; i < manager->getEngineAudioFileReferenceCount(); ++i) {
-        EngineAudioFileReference const* reference = manager->getEngineAudioFileReferenceAt(i);
-        if (reference != nullptr && reference->getEngineLookupId() == id)
-            return reference->getSampleMediaItem();
+// The media items of a media manager's file references by engine lookup id; the first reference in list
+// order wins an id that several carry. Made once per list, so that each audio note costs one lookup.
+class MediaIndex {
+public:
+    explicit MediaIndex(MediaManagerBase const* manager) {
+        if (manager == nullptr)
+            return;
+        uint64_t const count = manager->getEngineAudioFileReferenceCount();
+        mItems.reserve(count);
+        for (uint64_t i = 0; i < count; ++i)
+            if (EngineAudioFileReference const* reference = manager->getEngineAudioFileReferenceAt(i))
+                mItems.emplace(reference->getEngineLookupId(), reference->getSampleMediaItem());
     }
-    return nullptr;
-}
+
+    engine::SampleMediaItem* find(int32_t id) const {
+        auto const found = mItems.find(id);
+        return found != mItems.end() ? found->second : nullptr;
+    }
+
+private:
+    std::unordered_map<int32_t, engine::SampleMediaItem*> mItems;
+};
 
 // Instrument notes and expressions name a MIDI channel and key; anything outside them is no note.
 bool isPlayable(PlaybackNoteEvent const& event) {
@@ -57,15 +72,22 @@ PlaybackEventList* PlaybackEventList::createFromArray(MavroDocument const* docum
     size_t const count = size / PlaybackNoteEvent::SIZE;
     list->mEvents.reserve(count);
     list->mResolved.reserve(count);
+    // Made at the first audio note: the main media manager's references first, then the preview's.
+    std::optional<MediaIndex> media;
+    std::optional<MediaIndex> previewMedia;
     for (size_t i = 0; i < count; ++i) {
         PlaybackNoteEvent const event(bytes + i * PlaybackNoteEvent::SIZE);
         if (!isPlayable(event))
             continue;
         Resolved resolved;
         if (event.getKind() == PlaybackNoteEvent::AUDIO_NOTE_ON && document != nullptr) {
-            engine::SampleMediaItem* item = findMedia(document->getMediaManager(), event.getMediaFileId());
+            if (!media) {
+                media.emplace(document->getMediaManager());
+                previewMedia.emplace(document->getPreviewMediaManager());
+            }
+            engine::SampleMediaItem* item = media->find(event.getMediaFileId());
             if (item == nullptr)
-                item = findMedia(document->getPreviewMediaManager(), event.getMediaFileId());
+                item = previewMedia->find(event.getMediaFileId());
             if (item != nullptr)
                 resolved.media = std::make_unique<engine::MediaRef>(item);
             resolved.onsets = document->getOnsetTimelineWithID(event.getOnsetTimelineId());

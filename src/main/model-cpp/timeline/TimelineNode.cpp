@@ -44,15 +44,9 @@ void TimelineNode::removeChildNode(unsigned int childType, EngineObjectNode* chi
         unknownChildType();
     NodeChildContainerBase& container = *mContainers[childType];
     // A removal whose index does not hold the child takes the child out where it is.
-    if (container.getChildAt(index) != child) {
-        std::vector<EngineObjectNode*> const& children = container.getChildren();
-        size_t position = 0;
-        while (position < children.size() && children[position] != child)
-            ++position;
-        if (position == children.size())
-            return;
-        index = position;
-    }
+    index = container.findChild(child, index);
+    if (index == container.getChildCount())
+        return;
     child->beforeRemovedFromParent(this);
     setParentOf(child, nullptr);
     onRemoveChildNode(childType, child, index);
