@@ -25,7 +25,7 @@ BoolAttributeProcessor::BoolAttributeProcessor(ProcessorSpecification const& spe
 }
 
 void BoolAttributeProcessor::onMessage(unsigned int id, Arguments const* arguments) {
-    if (id == MESSAGE_SET_VALUE && arguments != nullptr)
+    if (id == MESSAGE_SET_VALUE && arguments != nullptr && arguments->getCount() > 0)
         setValue(arguments->getBool(0));
 }
 

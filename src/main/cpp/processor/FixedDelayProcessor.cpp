@@ -10,7 +10,7 @@ FixedDelayProcessor::FixedDelayProcessor(ProcessorSpecification const& spec, Pro
     : FixedPortsProcessor(spec), mVisible(&mOwn), mOwn(spec.actualBufferSize(env), spec.outPorts().numChannels(0)) {}
 
 void FixedDelayProcessor::onMessage(unsigned int id, Arguments const* arguments) {
-    if (id == MESSAGE_SET_DELAY && arguments != nullptr)
+    if (id == MESSAGE_SET_DELAY && arguments != nullptr && arguments->getCount() > 0)
         setDelay(arguments->getInt(0));
 }
 

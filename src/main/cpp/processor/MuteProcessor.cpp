@@ -21,7 +21,7 @@ Inport* MuteProcessor::getInport(unsigned int index) {
 }
 
 void MuteProcessor::onMessage(unsigned int id, Arguments const* arguments) {
-    if (id == MESSAGE_SET_INVERTED && arguments != nullptr)
+    if (id == MESSAGE_SET_INVERTED && arguments != nullptr && arguments->getCount() > 0)
         setInverted(arguments->getBool(0));
 }
 
