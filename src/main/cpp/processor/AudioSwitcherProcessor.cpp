@@ -127,6 +127,11 @@ void FadingAudioSwitcherProcessor::processf(Context const* context) {
     for (unsigned i = 0; i < n; ++i) {
         while (!events.isAtEnd() && isDue(events.getTime(), i)) {
             mState = events.get()->value;
+            // The value carried over from the block before is no change.
+            if (events.getTime() == INT32_MIN) {
+                events.next();
+                continue;
+            }
             if (mRestart) {
                 mix = mState ? 1.0f : 0.0f;
                 mIncrement = 0.0f;
