@@ -17,8 +17,7 @@ namespace engine::test {
 
 template <typename T>
 std::unique_ptr<T> makeProcessor(PortList in, PortList out, int level = 0) {
-    ProcessorSpecification spec(processorCreator<T>(), std::move(in), std::move(out), level);
-    return std::unique_ptr<T>(static_cast<T*>(spec.createInstance(ProcessorEnvironment())));
+    return createProcessor<T>(std::move(in), std::move(out), level);
 }
 
 inline AudioBuffer* bufferOf(Outport* port) {
