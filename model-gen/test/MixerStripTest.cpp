@@ -10,6 +10,7 @@
 #include "src/main/cpp/dsp/AudioBuffer.h"
 #include "src/main/cpp/port/AudioOutport.h"
 #include "src/main/cpp/test/EngineTestSupport.h"
+#include "src/main/model-cpp/track/DeviceChainMixerModuleNode.h"
 #include "src/main/model-cpp/track/MixerModuleNode.h"
 #include "src/main/model-cpp/track/SendModule.h"
 #include "src/main/model-cpp/track/SendModuleNode.h"
@@ -324,6 +325,37 @@ TEST_F(Strip, AlignmentDelayOfZeroOrLessRemovesTheLineAndOutportOneIsNeverDelaye
         EXPECT_FALSE(node->getOutputDelay().hasDelayLine());
         run(1);
         EXPECT_EQ(level(node->getOutport(0)), 1.0f);
+    }
+}
+
+TEST_F(Strip, ANestedChainInAMutedTrackMutesItsSendsThoughItsOwnMuteIsOff) {
+    build(true);
+    mvr::core::DeviceChainMixerModuleNode chain(nullptr);
+    chain.init();
+    chain.afterInit();
+    chain.connectInport(0, &source);
+    chain.getVolumeNode().setCurrentValue(1.0f);
+    auto* chainSend = new SendModuleNode(nullptr);
+    chainSend->init();
+    chainSend->getAmountNode().setCurrentValue(1.0f);
+    chain.addChildNode(MixerModuleNode::SENDS, chainSend, 0);
+    chain.setHasRelevantAudioInput(true);
+    chain.assignToTrackMute(node.get());
+    auto lastValue = [](engine::Processable* part) {
+        auto const* events = static_cast<engine::EventOutport*>(part->getOutport(0))->getEventBuffer();
+        return static_cast<engine::BoolEvent const*>(events->getRecord(events->getCount() - 1u))->value;
+    };
+    for (bool trackMuted : {false, true}) {
+        node->getMuteNode().setBooleanValue(trackMuted);
+        for (int i = 0; i < 6; ++i) {
+            engine.context()->incrementIteration();
+            node->getMuteNode().process(engine.context());
+            chain.process(engine.context());
+        }
+        EXPECT_EQ(lastValue(chain.getEffectiveSendMute()), trackMuted);
+        EXPECT_EQ(level(chainSend->getOutport(0)), trackMuted ? 0.0f : 1.0f);
+        // The chain's own strip is not muted by the track.
+        EXPECT_EQ(level(chain.getOutport(1)), 1.0f);
     }
 }
 

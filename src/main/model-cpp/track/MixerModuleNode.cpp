@@ -224,6 +224,7 @@ void MixerModuleNode::processf(engine::Context const* context) {
         mPanNode.process(context);
     }
     mMuteNode.process(context);
+    processEffectiveSendMute(context);
     mSolo->process(context);
     mMutedBySolo->process(context);
     mMixer->process(context);

@@ -46,8 +46,8 @@ public:
     explicit MixerModuleNode(MixerModule* module);
     ~MixerModuleNode() override;
 
-    // The node whose outport 0 mutes the sends.
-    virtual BooleanValueAtomNode* getEffectiveSendMute() { return &mMuteNode; }
+    // The part whose outport 0 (bool events) mutes the sends: here the mute atom's node.
+    virtual engine::Processable* getEffectiveSendMute() { return &mMuteNode; }
     // Builds the three-input mute logic.
     virtual void createMuteExpressionProcessor();
     // After inport 0 was connected.
@@ -87,6 +87,9 @@ protected:
     // Replaces the mute logic by one of inputs 3 or 4 over the letters above; the result drives the mute
     // processor. Object-manager thread.
     void installMuteExpression(char const* expression, unsigned int inputs);
+    // Runs the effective send mute when it is a part of its own (after the mute atom, before the sends).
+    virtual void processEffectiveSendMute(engine::Context const* /*context*/) {}
+    engine::Outport const* getInput() const { return mInput; }
     // Whether relevant audio, the delay's tail or a send asks for processing (the volume, pan and mute
     // nodes aside).
     bool partsNeedProcessing() const;
