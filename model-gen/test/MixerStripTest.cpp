@@ -152,6 +152,17 @@ TEST_F(MixerModel, SendNodesFollowTheListAndClearingClearsTheNodesChildren) {
         change([&] { send->deleteEngineObjectNode(); });
 }
 
+TEST_F(MixerModel, ASendThatHasANodeKeepsIt) {
+    auto send = componenttest::makeJournaling<JournalingSend>(&sendJournal);
+    mvr::core::EngineObjectNode* before = nullptr;
+    change([&] { before = send->createEngineObjectNodeHierarchy(); });
+    change([&] { mixer->doAddSend(send.get(), 0); });
+    EXPECT_EQ(send->getNode(), before);
+    EXPECT_EQ(journal, (Journal{"add 0 at 0"}));
+    change([&] { mixer->doRemoveSend(send.get(), 0, false); });
+    change([&] { send->deleteEngineObjectNode(); });
+}
+
 TEST(ChannelModel, DefaultsAndACloneKeepThePersistentMembersOnly) {
     auto group = modeltest::withDefaults<mvr::core::ChannelBase>(mvr::core::TrackGroupClass::getInstance());
     ASSERT_NE(group.get(), nullptr);

@@ -1,3 +1,4 @@
+#include "base/core/Assert.h"
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/cpp/processor/BoolAttributeProcessor.h"
 #include "src/main/cpp/processor/BoolExpressionProcessor.h"
@@ -123,6 +124,13 @@ TEST_F(BoolExpression, AndProcessorEmitsFalseWhenMade) {
     sources[1].start(false).at(3, true);
     orProcessor->process(engine.context());
     EXPECT_EQ(boolEvents(orProcessor->getOutport(0)), (Events{{INT32_MIN, false}, {3 * 256, true}}));
+}
+
+TEST_F(BoolExpression, OneInputIsReportedAsNotImplementedAndEmitsNothing) {
+    make("a", 1);
+    sources[0].start(false).at(4, true);
+    EXPECT_THROW(processor->process(engine.context()), base::core::AssertionFailedException);
+    EXPECT_EQ(boolEvents(processor->getOutport(0)), (Events{{INT32_MIN, false}}));
 }
 
 using BoolExpressionDeathTest = BoolExpression;
