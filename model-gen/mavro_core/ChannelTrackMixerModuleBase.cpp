@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* ChannelTrackMixerModuleBase::getDefinition() cons
 }
 
 void ChannelTrackMixerModuleBase::afterAllocation() {
-    TrackMixerModuleBase::afterAllocation();
+    TrackMixerModule::afterAllocation();
 }
 
 } // namespace mvr::core

@@ -22,7 +22,7 @@ pindra::core::ClassDefinition* DeviceChainMixerModuleBase::getDefinition() const
 }
 
 void DeviceChainMixerModuleBase::afterAllocation() {
-    MixerModuleBase::afterAllocation();
+    MixerModule::afterAllocation();
     auto* definition = static_cast<DeviceChainMixerModuleClass*>(getDefinition());
     mPreFaderAudioOutputSourceRelationship.init(this, definition->getPreFaderAudioOutputSourceRelationshipDefinition());
     mPostFaderAudioOutputSourceRelationship.init(this,

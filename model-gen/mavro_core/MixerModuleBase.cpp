@@ -4,12 +4,12 @@
 #include "model-gen/mavro_core/MixerModuleClass.h"
 #include "model-gen/mavro_core/MuteValueAtomBase.h"
 #include "model-gen/mavro_core/PanValueAtomBase.h"
-#include "model-gen/mavro_core/SendModuleBase.h"
 #include "model-gen/mavro_core/VolumeValueAtomBase.h"
 #include "pindra/client/Client.h"
 #include "pindra/protocol/ModelObjectFactory.h"
 #include "pindra/protocol/ProtocolReductionBuffer.h"
 #include "src/main/model-cpp/atoms/VuMeterAtom.h"
+#include "src/main/model-cpp/track/SendModule.h"
 
 #include <cstddef>
 
@@ -115,18 +115,18 @@ uint64_t MixerModuleBase::getSendCount() const {
     return mSends.size();
 }
 
-SendModuleBase* MixerModuleBase::getSendAt(uint64_t index) const {
-    return index < mSends.size() ? static_cast<SendModuleBase*>(mSends[index].get()) : nullptr;
+SendModule* MixerModuleBase::getSendAt(uint64_t index) const {
+    return index < mSends.size() ? static_cast<SendModule*>(mSends[index].get()) : nullptr;
 }
 
-uint64_t MixerModuleBase::getSendIndex(SendModuleBase const* send) const {
+uint64_t MixerModuleBase::getSendIndex(SendModule const* send) const {
     uint64_t index = 0;
     while (index < mSends.size() && mSends[index].get() != send)
         ++index;
     return index;
 }
 
-void MixerModuleBase::doAddSend(SendModuleBase* send, uint64_t index) {
+void MixerModuleBase::doAddSend(SendModule* send, uint64_t index) {
     if (index > mSends.size())
         QUENDA_ILLEGAL_STATE("Cannot insert into sends at an index beyond its end");
     aboutToInsertItem(&mSendsRelationship, send, static_cast<unsigned long>(index));
@@ -137,7 +137,7 @@ void MixerModuleBase::doAddSend(SendModuleBase* send, uint64_t index) {
     }
 }
 
-void MixerModuleBase::doRemoveSend(SendModuleBase* send, uint64_t index, bool deleted) {
+void MixerModuleBase::doRemoveSend(SendModule* send, uint64_t index, bool deleted) {
     if (index >= mSends.size() || mSends[index].get() != send)
         index = getSendIndex(send);
     if (index >= mSends.size())

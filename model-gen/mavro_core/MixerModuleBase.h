@@ -15,7 +15,7 @@ namespace mvr::core {
 class MixerModuleClass;
 class MuteValueAtomBase;
 class PanValueAtomBase;
-class SendModuleBase;
+class SendModule;
 class VolumeValueAtomBase;
 class VuMeterAtom;
 
@@ -56,13 +56,13 @@ public:
     pindra::core::OneToManyRelationship* getSendsRelationship() const;
     virtual uint64_t getSendCount() const;
     // Null past the end.
-    virtual SendModuleBase* getSendAt(uint64_t index) const;
+    virtual SendModule* getSendAt(uint64_t index) const;
     // The position of the first entry that is this object, or the count when there is none.
-    virtual uint64_t getSendIndex(SendModuleBase const* send) const;
+    virtual uint64_t getSendIndex(SendModule const* send) const;
     // An index beyond the count stops the process.
-    virtual void doAddSend(SendModuleBase* send, uint64_t index);
+    virtual void doAddSend(SendModule* send, uint64_t index);
     // Takes the item out where it is; an item that is not in the list is left alone.
-    virtual void doRemoveSend(SendModuleBase* send, uint64_t index, bool deleted);
+    virtual void doRemoveSend(SendModule* send, uint64_t index, bool deleted);
     virtual void doClearSends();
 
     int32_t getOutputAlignmentCompensationDelay() const { return mOutputAlignmentCompensationDelay; }

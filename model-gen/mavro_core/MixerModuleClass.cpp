@@ -2,13 +2,11 @@
 #include "base/core/BoxedValues.h"
 #include "base/core/StandardStreams.h"
 #include "model-gen/mavro_core/MavroCoreModule.h"
-#include "model-gen/mavro_core/MixerModuleBase.h"
 #include "model-gen/mavro_core/MixerModuleClass.h"
 #include "model-gen/mavro_core/MuteValueAtomBase.h"
 #include "model-gen/mavro_core/MuteValueAtomClass.h"
 #include "model-gen/mavro_core/PanValueAtomBase.h"
 #include "model-gen/mavro_core/PanValueAtomClass.h"
-#include "model-gen/mavro_core/SendModuleBase.h"
 #include "model-gen/mavro_core/SendModuleClass.h"
 #include "model-gen/mavro_core/VolumeValueAtomBase.h"
 #include "model-gen/mavro_core/VolumeValueAtomClass.h"
@@ -16,6 +14,8 @@
 #include "pindra/core/BoolAttribute.h"
 #include "pindra/core/Int32Attribute.h"
 #include "src/main/model-cpp/atoms/VuMeterAtom.h"
+#include "src/main/model-cpp/track/MixerModule.h"
+#include "src/main/model-cpp/track/SendModule.h"
 
 namespace mvr::core {
 
@@ -319,13 +319,13 @@ int64_t MixerModuleClass::SendsRelationshipDefinition::indexOf(pindra::core::Mod
 void MixerModuleClass::SendsRelationshipDefinition::doAddItem(pindra::core::ModelObject* object,
                                                               pindra::core::ModelObject* item,
                                                               unsigned long index) const {
-    static_cast<MixerModuleBase*>(object)->doAddSend(static_cast<SendModuleBase*>(item), index);
+    static_cast<MixerModuleBase*>(object)->doAddSend(static_cast<SendModule*>(item), index);
 }
 
 void MixerModuleClass::SendsRelationshipDefinition::doRemoveItem(pindra::core::ModelObject* object,
                                                                  pindra::core::ModelObject* item, unsigned long index,
                                                                  bool deleted) const {
-    static_cast<MixerModuleBase*>(object)->doRemoveSend(static_cast<SendModuleBase*>(item), index, deleted);
+    static_cast<MixerModuleBase*>(object)->doRemoveSend(static_cast<SendModule*>(item), index, deleted);
 }
 
 void MixerModuleClass::SendsRelationshipDefinition::doRemoveAllItems(pindra::core::ModelObject* object) const {

@@ -2,7 +2,7 @@
 #include "base/core/Assert.h"
 #include "model-gen/mavro_core/SendAudioSourceBase.h"
 #include "model-gen/mavro_core/SendAudioSourceClass.h"
-#include "model-gen/mavro_core/TrackMixerModuleBase.h"
+#include "src/main/model-cpp/track/TrackMixerModule.h"
 
 #include <cstddef>
 
@@ -30,19 +30,19 @@ uint64_t SendAudioSourceBase::getTrackMixersToMuteFromCount() const {
     return mTrackMixersToMuteFrom.size();
 }
 
-TrackMixerModuleBase* SendAudioSourceBase::getTrackMixersToMuteFromAt(uint64_t index) const {
-    return index < mTrackMixersToMuteFrom.size() ? static_cast<TrackMixerModuleBase*>(
+TrackMixerModule* SendAudioSourceBase::getTrackMixersToMuteFromAt(uint64_t index) const {
+    return index < mTrackMixersToMuteFrom.size() ? static_cast<TrackMixerModule*>(
             mTrackMixersToMuteFrom[index]) : nullptr;
 }
 
-uint64_t SendAudioSourceBase::getTrackMixersToMuteFromIndex(TrackMixerModuleBase const* trackMixersToMuteFrom) const {
+uint64_t SendAudioSourceBase::getTrackMixersToMuteFromIndex(TrackMixerModule const* trackMixersToMuteFrom) const {
     uint64_t index = 0;
     while (index < mTrackMixersToMuteFrom.size() && mTrackMixersToMuteFrom[index] != trackMixersToMuteFrom)
         ++index;
     return index;
 }
 
-void SendAudioSourceBase::doAddTrackMixersToMuteFrom(TrackMixerModuleBase* trackMixersToMuteFrom, uint64_t index) {
+void SendAudioSourceBase::doAddTrackMixersToMuteFrom(TrackMixerModule* trackMixersToMuteFrom, uint64_t index) {
     if (index > mTrackMixersToMuteFrom.size())
         QUENDA_ILLEGAL_STATE("Cannot insert into track_mixers_to_mute_from at an index beyond its end");
     aboutToInsertItem(&mTrackMixersToMuteFromRelationship, trackMixersToMuteFrom, static_cast<unsigned long>(index));
@@ -50,7 +50,7 @@ void SendAudioSourceBase::doAddTrackMixersToMuteFrom(TrackMixerModuleBase* track
                                    trackMixersToMuteFrom);
 }
 
-void SendAudioSourceBase::doRemoveTrackMixersToMuteFrom(TrackMixerModuleBase* trackMixersToMuteFrom, uint64_t index,
+void SendAudioSourceBase::doRemoveTrackMixersToMuteFrom(TrackMixerModule* trackMixersToMuteFrom, uint64_t index,
                                                         bool deleted) {
     if (index >= mTrackMixersToMuteFrom.size() || mTrackMixersToMuteFrom[index] != trackMixersToMuteFrom)
         index = getTrackMixersToMuteFromIndex(trackMixersToMuteFrom);

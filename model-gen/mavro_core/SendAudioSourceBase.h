@@ -10,7 +10,7 @@
 namespace mvr::core {
 
 class SendAudioSourceClass;
-class TrackMixerModuleBase;
+class TrackMixerModule;
 
 class SendAudioSourceBase : public AudioSourceBase {
 public:
@@ -23,14 +23,13 @@ public:
     pindra::core::OneToManyRelationship* getTrackMixersToMuteFromRelationship() const;
     virtual uint64_t getTrackMixersToMuteFromCount() const;
     // Null past the end.
-    virtual TrackMixerModuleBase* getTrackMixersToMuteFromAt(uint64_t index) const;
+    virtual TrackMixerModule* getTrackMixersToMuteFromAt(uint64_t index) const;
     // The position of the first entry that is this object, or the count when there is none.
-    virtual uint64_t getTrackMixersToMuteFromIndex(TrackMixerModuleBase const* trackMixersToMuteFrom) const;
+    virtual uint64_t getTrackMixersToMuteFromIndex(TrackMixerModule const* trackMixersToMuteFrom) const;
     // An index beyond the count stops the process.
-    virtual void doAddTrackMixersToMuteFrom(TrackMixerModuleBase* trackMixersToMuteFrom, uint64_t index);
+    virtual void doAddTrackMixersToMuteFrom(TrackMixerModule* trackMixersToMuteFrom, uint64_t index);
     // Takes the item out where it is; an item that is not in the list is left alone.
-    virtual void doRemoveTrackMixersToMuteFrom(TrackMixerModuleBase* trackMixersToMuteFrom, uint64_t index,
-                                               bool deleted);
+    virtual void doRemoveTrackMixersToMuteFrom(TrackMixerModule* trackMixersToMuteFrom, uint64_t index, bool deleted);
     virtual void doClearTrackMixersToMuteFrom();
 
 private:

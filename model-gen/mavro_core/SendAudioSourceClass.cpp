@@ -2,8 +2,8 @@
 #include "model-gen/mavro_core/MavroCoreModule.h"
 #include "model-gen/mavro_core/SendAudioSourceBase.h"
 #include "model-gen/mavro_core/SendAudioSourceClass.h"
-#include "model-gen/mavro_core/TrackMixerModuleBase.h"
 #include "model-gen/mavro_core/TrackMixerModuleClass.h"
+#include "src/main/model-cpp/track/TrackMixerModule.h"
 
 namespace mvr::core {
 
@@ -88,13 +88,12 @@ int64_t SendAudioSourceClass::TrackMixersToMuteFromRelationshipDefinition::index
 
 void SendAudioSourceClass::TrackMixersToMuteFromRelationshipDefinition::doAddItem(
         pindra::core::ModelObject* object, pindra::core::ModelObject* item, unsigned long index) const {
-    static_cast<SendAudioSourceBase*>(object)->doAddTrackMixersToMuteFrom(static_cast<TrackMixerModuleBase*>(item),
-                                                                          index);
+    static_cast<SendAudioSourceBase*>(object)->doAddTrackMixersToMuteFrom(static_cast<TrackMixerModule*>(item), index);
 }
 
 void SendAudioSourceClass::TrackMixersToMuteFromRelationshipDefinition::doRemoveItem(
         pindra::core::ModelObject* object, pindra::core::ModelObject* item, unsigned long index, bool deleted) const {
-    static_cast<SendAudioSourceBase*>(object)->doRemoveTrackMixersToMuteFrom(static_cast<TrackMixerModuleBase*>(item),
+    static_cast<SendAudioSourceBase*>(object)->doRemoveTrackMixersToMuteFrom(static_cast<TrackMixerModule*>(item),
                                                                              index, deleted);
 }
 

@@ -5,7 +5,6 @@
 #include "model-gen/mavro_core/MavroCoreModule.h"
 #include "model-gen/mavro_core/SendAudioSourceBase.h"
 #include "model-gen/mavro_core/SendAudioSourceClass.h"
-#include "model-gen/mavro_core/SendModuleBase.h"
 #include "model-gen/mavro_core/SendModuleClass.h"
 #include "model-gen/mavro_core/SendValueAtomBase.h"
 #include "model-gen/mavro_core/SendValueAtomClass.h"
@@ -13,6 +12,7 @@
 #include "model-gen/mavro_core/TrackAudioDestinationClass.h"
 #include "pindra/core/BoolAttribute.h"
 #include "pindra/core/Int32Attribute.h"
+#include "src/main/model-cpp/track/SendModule.h"
 
 namespace mvr::core {
 
@@ -35,7 +35,7 @@ SendModuleClass* SendModuleClass::getInstance() {
 }
 
 pindra::core::ModelObject* SendModuleClass::allocate() const {
-    return new SendModuleBase;
+    return new SendModule;
 }
 
 void SendModuleClass::initParentClass() {

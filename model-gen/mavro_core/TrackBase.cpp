@@ -14,7 +14,6 @@
 #include "model-gen/mavro_core/TrackBase.h"
 #include "model-gen/mavro_core/TrackClass.h"
 #include "model-gen/mavro_core/TrackFeedbackBase.h"
-#include "model-gen/mavro_core/TrackMixerModuleBase.h"
 #include "model-gen/mavro_core/TrackNoteDestinationBase.h"
 #include "model-gen/mavro_core/TrackNoteSourceBase.h"
 #include "model-gen/mavro_core/TrackNoteSourceWithCompensationDelayBase.h"
@@ -27,6 +26,7 @@
 #include "src/main/model-cpp/atoms/VuMeterAtom.h"
 #include "src/main/model-cpp/preview/PreviewNotePlayer.h"
 #include "src/main/model-cpp/timeline/TrackTimeline.h"
+#include "src/main/model-cpp/track/TrackMixerModule.h"
 #include "src/main/model-cpp/transport/Transport.h"
 
 #include <cstddef>
@@ -304,8 +304,8 @@ pindra::core::OneToOneRelationship* TrackBase::getMixerRelationship() const {
     return const_cast<pindra::core::OneToOneRelationship*>(&mMixerRelationship);
 }
 
-TrackMixerModuleBase* TrackBase::getMixer() const {
-    return static_cast<TrackMixerModuleBase*>(mMixer.get());
+TrackMixerModule* TrackBase::getMixer() const {
+    return static_cast<TrackMixerModule*>(mMixer.get());
 }
 
 pindra::core::OneToOneRelationship* TrackBase::getInputSummationPointRelationship() const {

@@ -30,7 +30,7 @@ class TrackAudioSourceWithCompensationDelayBase;
 class TrackBase;
 class TrackClass;
 class TrackFeedbackBase;
-class TrackMixerModuleBase;
+class TrackMixerModule;
 class TrackNoteDestinationBase;
 class TrackNoteSourceBase;
 class TrackNoteSourceWithCompensationDelayBase;
@@ -112,7 +112,7 @@ public:
     DeviceChainBase* getDeviceChain() const;
     pindra::core::OneToOneRelationship* getDeviceChainRelationship() const;
 
-    TrackMixerModuleBase* getMixer() const;
+    TrackMixerModule* getMixer() const;
     pindra::core::OneToOneRelationship* getMixerRelationship() const;
 
     TrackAudioDestinationBase* getInputSummationPoint() const;

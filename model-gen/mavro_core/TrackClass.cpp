@@ -29,7 +29,6 @@
 #include "model-gen/mavro_core/TrackClass.h"
 #include "model-gen/mavro_core/TrackFeedbackBase.h"
 #include "model-gen/mavro_core/TrackFeedbackClass.h"
-#include "model-gen/mavro_core/TrackMixerModuleBase.h"
 #include "model-gen/mavro_core/TrackMixerModuleClass.h"
 #include "model-gen/mavro_core/TrackNoteDestinationBase.h"
 #include "model-gen/mavro_core/TrackNoteDestinationClass.h"
@@ -56,6 +55,7 @@
 #include "src/main/model-cpp/atoms/VuMeterAtom.h"
 #include "src/main/model-cpp/preview/PreviewNotePlayer.h"
 #include "src/main/model-cpp/timeline/TrackTimeline.h"
+#include "src/main/model-cpp/track/TrackMixerModule.h"
 #include "src/main/model-cpp/transport/Transport.h"
 
 namespace mvr::core {

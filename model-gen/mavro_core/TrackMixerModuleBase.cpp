@@ -18,7 +18,7 @@ pindra::core::ClassDefinition* TrackMixerModuleBase::getDefinition() const {
 }
 
 void TrackMixerModuleBase::afterAllocation() {
-    MixerModuleBase::afterAllocation();
+    MixerModule::afterAllocation();
     auto* definition = static_cast<TrackMixerModuleClass*>(getDefinition());
     mCrossfadeModeRelationship.init(this, definition->getCrossfadeModeRelationshipDefinition());
 }

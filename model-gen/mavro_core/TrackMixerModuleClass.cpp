@@ -2,8 +2,8 @@
 #include "model-gen/mavro_core/CrossfadeModeValueAtomBase.h"
 #include "model-gen/mavro_core/CrossfadeModeValueAtomClass.h"
 #include "model-gen/mavro_core/MavroCoreModule.h"
-#include "model-gen/mavro_core/TrackMixerModuleBase.h"
 #include "model-gen/mavro_core/TrackMixerModuleClass.h"
+#include "src/main/model-cpp/track/TrackMixerModule.h"
 
 namespace mvr::core {
 
@@ -20,7 +20,7 @@ TrackMixerModuleClass* TrackMixerModuleClass::getInstance() {
 }
 
 pindra::core::ModelObject* TrackMixerModuleClass::allocate() const {
-    return new TrackMixerModuleBase;
+    return new TrackMixerModule;
 }
 
 void TrackMixerModuleClass::initParentClass() {

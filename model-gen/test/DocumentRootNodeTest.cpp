@@ -89,6 +89,15 @@ TEST_F(RootFixture, MessagesSetTheLaunchQuantizationTheProcessingDelayAndSoloAsC
     EXPECT_EQ(root->getDocumentContext().getTotalProcessingDelay(), 384);
     message(MavroDocumentNode::SET_SOLO_AS_CUE, engine::Arguments::createWithBool(true));
     EXPECT_TRUE(root->getSoloAsCue());
+    // The flag reaches the mixers as a bool event in the next chunk; the chunk after, the processor rests.
+    engine::BoolAttributeProcessor* soloAsCue = root->getSoloAsCueProcessor();
+    ASSERT_NE(soloAsCue, nullptr);
+    chunk(false);
+    auto* events = static_cast<engine::EventOutport*>(soloAsCue->getOutport(0))->getEventBuffer();
+    ASSERT_EQ(events->getCount(), 2u);
+    EXPECT_TRUE(static_cast<engine::BoolEvent const*>(events->getRecord(1))->value);
+    chunk(false);
+    EXPECT_TRUE(soloAsCue->isDisabled());
     // Unknown ids are ignored.
     message(99, nullptr);
 }

@@ -19,6 +19,13 @@ void Processable::configureProcessFunc(ProcessableOptions* options) {
     processFuncChanged(mProcessFunc);
 }
 
+void Processable::reconfigureAndNotifyParent() {
+    ProcessableAndProcessFunc before = mProcessFunc;
+    configureProcessFunc();
+    if (mParent && mProcessFunc != before)
+        mParent->childProcessableWasInvalidated(this);
+}
+
 void Processable::childProcessableWasInvalidated(Processable*) {
     ProcessableAndProcessFunc before = mProcessFunc;
     configureProcessFunc();

@@ -74,6 +74,8 @@ public:
 
     // No function while disabled, else chooseProcessFunc; processFuncChanged only on a change.
     void configureProcessFunc(ProcessableOptions* options = nullptr);
+    // Configures the process function again and, when the choice changed, tells the parent.
+    void reconfigureAndNotifyParent();
 
     ProcessableAndProcessFunc const& getProcessFunc() const { return mProcessFunc; }
     // Audio thread: runs the chosen function, if any.

@@ -4,6 +4,10 @@
 
 #include "src/main/cpp/core/PortList.h"
 #include "src/main/cpp/core/ProcessorCreator.h"
+#include "src/main/cpp/core/ProcessorEnvironment.h"
+
+#include <memory>
+#include <utility>
 
 namespace mvr::core {
 class Component;
@@ -50,5 +54,13 @@ private:
     ProcessorCreator mCreator;
     mvr::core::Component* mComponent = nullptr;
 };
+
+// A processor of class T for these ports, made through its creator for the default environment, for an
+// owner that keeps it as a part. Not on the audio thread.
+template <typename T>
+std::unique_ptr<T> createProcessor(PortList&& in, PortList&& out, int oversampling = 0) {
+    ProcessorSpecification spec(processorCreator<T>(), std::move(in), std::move(out), oversampling);
+    return std::unique_ptr<T>(static_cast<T*>(spec.createInstance(ProcessorEnvironment())));
+}
 
 } // namespace engine

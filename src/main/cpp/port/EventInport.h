@@ -24,6 +24,11 @@ public:
     bool supportsDefaultValue() const override { return true; }
     // The index of the last record whose time is <= t (record 0 always applies); -1 with no record.
     int getEventIdxAt(time_fx1616 t) const;
+    // True when the chunk holds a change: more than one record, or a first record that is not the value
+    // carried over from the chunk before (time INT_MIN).
+    bool hasEventsInThisBlock() const;
+    // The value of the last record read as an int event; 0 when unconnected or empty.
+    int32_t getLastIntEvent() const;
 };
 
 // Walks the records of a connected inport.

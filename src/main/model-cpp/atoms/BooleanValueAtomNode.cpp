@@ -7,8 +7,14 @@
 
 namespace mvr::core {
 
+namespace {
+
+constexpr engine::PortType BOOL_EVENTS = 25;
+
+} // namespace
+
 BooleanValueAtomNode::BooleanValueAtomNode(BooleanValueAtom const* atom)
-    : ValueAtomNode(atom), mValue(atom != nullptr && atom->getValue()) {}
+    : ValueAtomNode(atom), mValue(atom != nullptr && atom->getValue()), mEvents(BOOL_EVENTS, mValue) {}
 
 void BooleanValueAtomNode::onMessage(unsigned int message, engine::Arguments const* arguments) {
     if (message == ValueAtom::SET_VALUE && arguments != nullptr && arguments->getCount() > 0) {
@@ -23,6 +29,7 @@ engine::ProcessableAndProcessFunc BooleanValueAtomNode::chooseProcessFunc(engine
 }
 
 void BooleanValueAtomNode::processf(engine::Context const*) {
+    mEvents.publish(mValue);
     int32_t const value = mValue ? 1 : 0;
     if (void* record = getSharedMemoryValueLocation(sizeof(int32_t)))
         std::memcpy(record, &value, sizeof(int32_t));

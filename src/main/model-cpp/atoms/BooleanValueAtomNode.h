@@ -2,6 +2,7 @@
 #pragma once
 
 #include "src/main/model-cpp/atoms/ValueAtomNode.h"
+#include "src/main/model-cpp/atoms/ValueChangeOutport.h"
 
 namespace mvr::core {
 
@@ -14,12 +15,17 @@ public:
     void onMessage(unsigned int message, engine::Arguments const* arguments) override;
     engine::ProcessableAndProcessFunc chooseProcessFunc(engine::ProcessableOptions* options) override;
 
+    // Outport 0: the value as bool events (port type 25).
+    engine::Outport* getOutport(unsigned int index) override { return index == 0 ? &mEvents : nullptr; }
+    unsigned int getNumOutPorts() const override { return 1; }
+
     void processf(engine::Context const* context);
     bool getValue() const { return mValue; }
     void setBooleanValue(bool value) { mValue = value; }
 
 private:
     bool mValue = false;
+    ValueChangeOutport<engine::BoolEvent> mEvents;
 };
 
 } // namespace mvr::core

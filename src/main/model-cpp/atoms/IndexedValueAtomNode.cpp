@@ -13,6 +13,7 @@ IndexedValueAtomNode::IndexedValueAtomNode(IndexedValueAtom const* atom) : Value
     int32_t const count = atom->getItemCount();
     mMax = count < 1 ? 0 : count - 1;
     mValue = atom->getItemIndexWithId(atom->getValue());
+    mEvents.publish(mValue);
 }
 
 void IndexedValueAtomNode::onMessage(unsigned int message, engine::Arguments const* arguments) {
@@ -28,6 +29,7 @@ engine::ProcessableAndProcessFunc IndexedValueAtomNode::chooseProcessFunc(engine
 }
 
 void IndexedValueAtomNode::processf(engine::Context const*) {
+    mEvents.publish(mValue);
     if (void* record = getSharedMemoryValueLocation(sizeof(int32_t)))
         std::memcpy(record, &mValue, sizeof(int32_t));
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "src/main/model-cpp/atoms/ValueAtomNode.h"
+#include "src/main/model-cpp/atoms/ValueChangeOutport.h"
 
 namespace mvr::core {
 
@@ -25,6 +26,9 @@ public:
 private:
     int32_t mValue = 0;
     int32_t mMax = 0;
+    ValueChangeOutport<engine::IntEvent> mEvents{INT_EVENTS, 0};
+
+    static constexpr engine::PortType INT_EVENTS = 24;
 };
 
 } // namespace mvr::core

@@ -27,6 +27,9 @@ namespace mvr::core {
 
 namespace {
 
+// The port type of bool discrete-parameter events.
+constexpr engine::PortType BOOL_PORT_TYPE = 25;
+
 // Process-wide plain words (see the class); relaxed atomics so that readers on other threads are defined.
 std::atomic<int32_t> launchQuantization{0};
 std::atomic<int32_t> postRecordingAction{0};
@@ -118,7 +121,11 @@ void multiplyAdd(engine::AudioBuffer& dst, engine::AudioBuffer const& a, engine:
 } // namespace
 
 MavroDocumentNode::MavroDocumentNode(MavroDocument* document)
-    : ComponentNodeWithChildren(document), mDocument(document), mCueMix(nullptr, 0.0f), mCueLevel(nullptr, 1.0f) {}
+    : ComponentNodeWithChildren(document), mDocument(document), mCueMix(nullptr, 0.0f), mCueLevel(nullptr, 1.0f) {
+    mSoloAsCue = engine::createProcessor<engine::BoolAttributeProcessor>(engine::portList(),
+                                                                        engine::portList(BOOL_PORT_TYPE));
+    mSoloAsCue->configureProcessFunc();
+}
 
 MavroDocumentNode::~MavroDocumentNode() {
     // The track group and the cue and preview destinations are nodes of the document's objects, owned here.
@@ -135,7 +142,7 @@ MavroDocumentNode::~MavroDocumentNode() {
 void MavroDocumentNode::init() {
     if (mDocument != nullptr) {
         setLaunchQuantization(mDocument->getLaunchQuantization() ? mDocument->getLaunchQuantization()->getId() : 0);
-        mSoloAsCue = mDocument->getSoloAsCue();
+        mSoloAsCue->setValue(mDocument->getSoloAsCue());
         mTotalProcessingDelay = mDocument->getTotalProcessingDelay();
         if (auto* cueMix = mDocument->getCueMix())
             EngineObject::assignNodeCreatedInPlace(cueMix, &mCueMix);
@@ -217,7 +224,7 @@ void MavroDocumentNode::onMessage(unsigned int message, engine::Arguments const*
         clearBuffers();
         break;
     case SET_SOLO_AS_CUE:
-        mSoloAsCue = arguments->getBool(0);
+        mSoloAsCue->setValue(arguments->getBool(0));
         break;
     default:
         break;
@@ -320,6 +327,7 @@ void MavroDocumentNode::processf(engine::Context const* deviceContext) {
             scripts[i]->process(&mDocumentContext);
     }
     processChildType(DIRECT_MIDI_INPUT_MAPPINGS, &mDocumentContext);
+    mSoloAsCue->process(&mDocumentContext);
     mCueMix.process(&mDocumentContext);
     mCueLevel.process(&mDocumentContext);
     processChildren(&mDocumentContext);

@@ -13,11 +13,13 @@
 
 #include "src/main/cpp/core/Context.h"
 #include "src/main/cpp/core/TimeTypes.h"
+#include "src/main/cpp/processor/BoolAttributeProcessor.h"
 #include "src/main/model-cpp/atoms/DecimalValueAtomNode.h"
 #include "src/main/model-cpp/component/ComponentNodeWithChildren.h"
 #include "src/main/model-cpp/component/NodeChildContainer.h"
 
 #include <atomic>
+#include <memory>
 #include <cstdint>
 
 namespace engine {
@@ -114,7 +116,9 @@ public:
     engine::Context const& getDocumentContext() const { return mDocumentContext; }
     float getIrregularity() const { return mIrregularity; }
     int32_t getTotalProcessingDelay() const { return mTotalProcessingDelay; }
-    bool getSoloAsCue() const { return mSoloAsCue; }
+    bool getSoloAsCue() const { return mSoloAsCue->getValue(); }
+    // The "solo_as_cue" flag as a bool event stream, for the mixer modules' mute expressions.
+    engine::BoolAttributeProcessor* getSoloAsCueProcessor() const { return mSoloAsCue.get(); }
 
     // The record's address in shared memory, or null (no shared memory): object-manager thread, before
     // the node runs.
@@ -182,7 +186,7 @@ private:
     TransportNode* mTransport = nullptr;
     AudioDestinationNode* mCueDestination = nullptr;
     AudioDestinationNode* mPreviewDestination = nullptr;
-    bool mSoloAsCue = false;
+    std::unique_ptr<engine::BoolAttributeProcessor> mSoloAsCue;
 
     uint8_t mDestinationCount[MAX_OUTPUT_CHANNELS] = {};
     engine::AudioBuffer* mMixBuffers[MAX_OUTPUT_CHANNELS] = {};

@@ -113,6 +113,10 @@ void lnA21(float const* src, float* dst, int count);
 void lnA11(float const* src, float* dst, int count);
 void expA24(float const* src, float* dst, int count);
 void expA21(float const* src, float* dst, int count);
+// There is no 11-bit exponential: callers that ask for one get the 21-bit one.
+inline void expA11(float const* src, float* dst, int count) {
+    expA21(src, dst, count);
+}
 void tanhA24(float const* src, float* dst, int count);
 void tanhA21(float const* src, float* dst, int count);
 void tanhA11(float const* src, float* dst, int count);

@@ -1,0 +1,1 @@
+#include "src/main/model-cpp/track/ChannelTrackMixerModule.h"

@@ -1,0 +1,22 @@
+#include "src/main/model-cpp/track/SendModule.h"
+
+#include "src/main/cpp/core/Arguments.h"
+#include "src/main/model-cpp/track/SendModuleNode.h"
+
+namespace mvr::core {
+
+EngineObjectNode* SendModule::doCreateNode() {
+    return new SendModuleNode(this);
+}
+
+void SendModule::doSetPreFaderResult(bool preFader) {
+    SendModuleBase::doSetPreFaderResult(preFader);
+    sendMessage(SET_PRE_FADER, engine::Arguments::createWithBool(preFader));
+}
+
+void SendModule::doSetOutputAlignmentCompensationDelay(int32_t delay) {
+    SendModuleBase::doSetOutputAlignmentCompensationDelay(delay);
+    sendMessage(SET_OUTPUT_ALIGNMENT_DELAY, engine::Arguments::createWithInt(delay));
+}
+
+} // namespace mvr::core
