@@ -19,6 +19,17 @@
 #include "model-gen/mavro_core/SourceSelectorClass.h"
 #include "model-gen/mavro_core/TrackAudioDestinationClass.h"
 #include "model-gen/mavro_core/TrackAudioSourceClass.h"
+#include "model-gen/mavro_core/EngineDeviceChainAudioSourceClass.h"
+#include "model-gen/mavro_core/EngineDeviceChainAudioSourceWithCompensationDelayClass.h"
+#include "model-gen/mavro_core/MonitoringAudioDestinationClass.h"
+#include "model-gen/mavro_core/TrackMixerModuleBase.h"
+#include "model-gen/mavro_core/TrackMixerModuleClass.h"
+#include "model-gen/mavro_core/TrackPostFaderAudioSourceClass.h"
+#include "model-gen/mavro_core/TrackPreFaderAudioSourceClass.h"
+#include "pindra/core/MissingPropertyException.h"
+#include "pindra/core/OneToOneRelationshipDefinition.h"
+#include "pindra/core/ReadOptions.h"
+#include "pindra/test/ScriptedObjectInput.h"
 #include "model-gen/test/ComponentTestSupport.h"
 #include "model-gen/test/DocumentRootNodeTestSupport.h"
 #include "model-gen/test/ModelTestSupport.h"
@@ -114,6 +125,62 @@ TEST(AudioRoutingModelTest, NewSelectorsCompensateAndHoldNothing) {
     ASSERT_TRUE(router);
     EXPECT_FALSE(router->getMonoPreview());
     EXPECT_FALSE(router->getSoloAsCue());
+}
+
+TEST(AudioRoutingModelTest, OneObjectOfEachConcreteClassTravelsBothWays) {
+    pindra::core::Model* model = modeltest::registeredModel();
+    pindra::core::ClassDefinition* const classes[] = {
+            mvr::core::SelectableAudioSourceClass::getInstance(),
+            mvr::core::TrackPreFaderAudioSourceClass::getInstance(),
+            mvr::core::TrackPostFaderAudioSourceClass::getInstance(),
+            mvr::core::EngineDeviceChainAudioSourceClass::getInstance(),
+            mvr::core::EngineDeviceChainAudioSourceWithCompensationDelayClass::getInstance(),
+            mvr::core::SendAudioSourceClass::getInstance(),
+            mvr::core::EngineHardwareAudioSourceClass::getInstance(),
+            mvr::core::TrackAudioDestinationClass::getInstance(),
+            mvr::core::MonitoringAudioDestinationClass::getInstance(),
+            mvr::core::MonitoringRouterAudioDestinationClass::getInstance(),
+            mvr::core::EngineHardwareAudioDestinationClass::getInstance(),
+            mvr::core::SourceSelectorClass::getInstance(),
+            mvr::core::DestinationSelectorClass::getInstance(),
+            mvr::core::MonitoringRouterClass::getInstance(),
+    };
+    int32_t id = 300;
+    for (pindra::core::ClassDefinition* definition : classes) {
+        SCOPED_TRACE(modeltest::text(definition->getName()));
+        auto object = modeltest::withDefaults<pindra::core::ModelObject>(definition, id++);
+        if (auto* source = dynamic_cast<mvr::core::AudioSourceBase*>(object.get()))
+            source->doSetAudioBusType(AudioBusType::STEREO);
+        if (auto* destination = dynamic_cast<mvr::core::AudioDestinationBase*>(object.get()))
+            destination->doSetAudioBusType(AudioBusType::MONO);
+        std::vector<unsigned char> const bytes = modeltest::bytesOf(object.get());
+        SmartPtr<pindra::core::ModelObject> read =
+                model->readObject(bytes, pindra::core::ReadOptions::NON_TRANSIENT_PROPERTIES);
+        ASSERT_NE(nullptr, read.get());
+        EXPECT_EQ(definition, read->getDefinition());
+        EXPECT_EQ(bytes, modeltest::bytesOf(read.get()));
+    }
+}
+
+TEST(AudioRoutingModelTest, ASourceReadWithoutItsBusTypeFailsAndUnsupportedGivesNoChannels) {
+    pindra::core::Model* model = modeltest::registeredModel();
+    pindra::test::ScriptedObjectInput in;
+    in.add(pindra::test::Token::objectBegin(pindra::io::ClassIdentifier(574)));
+    in.add(pindra::test::Token::of(pindra::test::Token::OBJECT_END));
+    EXPECT_THROW(model->readObject(&in), pindra::core::MissingPropertyException);
+
+    auto unsupported =
+            modeltest::withDefaults<mvr::core::SelectableAudioSource>(mvr::core::SelectableAudioSourceClass::getInstance());
+    ASSERT_EQ(AudioBusType::UNSUPPORTED, unsupported->getAudioBusType());
+    SmartPtr<pindra::core::ModelObject> read =
+            model->readObject(modeltest::bytesOf(unsupported.get()), pindra::core::ReadOptions::NON_TRANSIENT_PROPERTIES);
+    auto* source = dynamic_cast<mvr::core::SelectableAudioSource*>(read.get());
+    ASSERT_NE(nullptr, source);
+    EXPECT_EQ(AudioBusType::UNSUPPORTED, source->getAudioBusType());
+    EXPECT_EQ(0, source->getAbsoluteDelayForRecordingCompensation());
+    std::unique_ptr<mvr::core::EngineObjectNode> node(source->doCreateNode());
+    EXPECT_EQ(0u, static_cast<mvr::core::AudioSourceNode*>(node.get())->getChannelCount());
+    EXPECT_EQ(0, static_cast<mvr::core::AudioSourceNode*>(node.get())->getAudioRecordingLatency(9, 9));
 }
 
 // ---- lists and hooks, through the node manager ----
@@ -224,6 +291,42 @@ TEST_F(AudioRoutingChangeTest, HooksSendEvenUnchangedValuesAndEngineChangesSendN
     output->setShouldBeUsedForCueAndPreview(false);
     change([&] { hardware->doSetShouldBeUsedForCueAndPreview(true); });
     EXPECT_TRUE(output->isUsedForCueAndPreview()) << "message 3 also for an unchanged flag";
+}
+
+// A track mixer module whose node the send source can list.
+class ListedMixer : public mvr::core::TrackMixerModuleBase {
+public:
+    mvr::core::EngineObjectNode* doCreateNode() override { return new mvr::core::EngineObjectNode(this); }
+};
+
+TEST_F(AudioRoutingChangeTest, TheSendSourcesMixerChildrenFollowTheModelList) {
+    auto source = bus<mvr::core::SendAudioSource>(mvr::core::SendAudioSourceClass::getInstance(), AudioBusType::STEREO);
+    std::unique_ptr<mvr::core::EngineObjectNode> owned(source->createEngineObjectNodeHierarchy());
+    auto* node = static_cast<mvr::core::SendAudioSourceNode*>(owned.get());
+    SmartPtr<ListedMixer> a(new ListedMixer);
+    SmartPtr<ListedMixer> b(new ListedMixer);
+    a->afterAllocation();
+    b->afterAllocation();
+    change([&] {
+        source->doAddTrackMixersToMuteFrom(a.get(), 0);
+        source->doAddTrackMixersToMuteFrom(b.get(), 1);
+    });
+    nodes.emplace_back(a->getNode());
+    nodes.emplace_back(b->getNode());
+    ASSERT_EQ(2u, node->getMixerCount());
+    EXPECT_EQ(a->getNode(), node->getMixerAt(0));
+    EXPECT_EQ(b->getNode(), node->getMixerAt(1));
+    // The removal reaches the node too, at the mixer's real position.
+    change([&] { source->doRemoveTrackMixersToMuteFrom(a.get(), 1, false); });
+    ASSERT_EQ(1u, source->getTrackMixersToMuteFromCount());
+    ASSERT_EQ(1u, node->getMixerCount());
+    EXPECT_EQ(b->getNode(), node->getMixerAt(0));
+    EXPECT_EQ(source->getTrackMixersToMuteFromCount(), source->getTrackMixersToMuteFromIndex(a.get()));
+    change([&] { source->doClearTrackMixersToMuteFrom(); });
+    EXPECT_EQ(0u, node->getMixerCount());
+    EXPECT_EQ(0u, source->getTrackMixersToMuteFromCount());
+    change([&] { source->doClearTrackMixersToMuteFrom(); });
+    EXPECT_EQ(0u, node->getMixerCount());
 }
 
 TEST_F(AudioRoutingChangeTest, TheRouterTakesItsSourceAndDestinationAndFollowsItsSwitches) {
@@ -509,6 +612,50 @@ TEST(AudioRoutingNodeTest, MonoPreviewFoldsTheRoutersOutput) {
     EXPECT_FALSE(cue.isMonitoring());
     rootnodetest::addSource(cue, &leftOnly, 0);
     EXPECT_TRUE(cue.isMonitoring());
+}
+
+// ---- the root node's output stage ----
+
+TEST(AudioRoutingRootNodeTest, ATestRenderingHearsTheMonitoringRouterOnTheFirstTwoOutputs) {
+    for (bool testRendering : {false, true}) {
+        SCOPED_TRACE(testRendering ? "test rendering" : "playing");
+        base::core::SmartPtr<rootnodetest::RecordingDevice> device(new rootnodetest::RecordingDevice(4));
+        rootnodetest::TestEngine engine(device.get(), FRAMES);
+        auto document = rootnodetest::newDocument(false);
+        auto router = componenttest::make<mvr::core::MonitoringRouter>(mvr::core::MonitoringRouterClass::getInstance());
+        auto destination = componenttest::make<mvr::core::MonitoringRouterAudioDestination>(
+                mvr::core::MonitoringRouterAudioDestinationClass::getInstance());
+        destination->doSetAudioBusType(AudioBusType::STEREO);
+        auto send = componenttest::make<mvr::core::SendAudioSource>(mvr::core::SendAudioSourceClass::getInstance());
+        send->doSetAudioBusType(AudioBusType::STEREO);
+        auto* routerClass = mvr::core::MonitoringRouterClass::getInstance();
+        routerClass->getDestinationRelationshipDefinition()->initValue(router.get(), destination.get());
+        routerClass->getSourceToPullRelationshipDefinition()->initValue(router.get(), send.get());
+        static_cast<pindra::core::OneToOneRelationshipDefinition*>(
+                mvr::core::MavroDocumentClass::getInstance()->getPropertyDefinition(
+                        base::core::String("monitoring_router")))
+                ->initValue(document.get(), router.get());
+        std::unique_ptr<mvr::core::MavroDocumentNode> root(new mvr::core::MavroDocumentNode(document.get()));
+        root->init();
+        ASSERT_NE(nullptr, root->getMonitoringRouter());
+        ConstantSource cue({0.25f, -0.75f});
+        rootnodetest::addSource(*root->getMonitoringRouter()->getDestination(), &cue, 0);
+        if (testRendering)
+            root->setIsTestRendering();
+        engine.context()->setLen(FRAMES);
+        root->processf(engine.context());
+        if (!testRendering) {
+            EXPECT_EQ(0, device->calls) << "no hardware output routes the router";
+            continue;
+        }
+        std::vector<float> const left = device->only(0);
+        std::vector<float> const right = device->only(1);
+        ASSERT_EQ(FRAMES, left.size());
+        ASSERT_EQ(FRAMES, right.size());
+        EXPECT_FLOAT_EQ(0.25f, left[FRAMES - 1]);
+        EXPECT_FLOAT_EQ(-0.75f, right[0]);
+        EXPECT_EQ(0u, device->pushCount(2));
+    }
 }
 
 } // namespace
