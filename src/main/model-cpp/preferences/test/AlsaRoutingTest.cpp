@@ -127,7 +127,9 @@ TEST(AlsaRoutingTest, AToneOnAnInputLeavesOnTheOutputChannelsItsDestinationRoute
     ChannelStat const tone = soxStat(files.output(), 1, true);
     EXPECT_NEAR(0.5, tone.maximum, 0.01);
     EXPECT_NEAR(0.5 / std::sqrt(2.0), tone.rms, 0.01);
-    EXPECT_NEAR(1000.0, tone.frequency, 20.0);
+    // sox's frequency is a rough count of zero crossings, and a read/write playback stream starts by
+    // writing its first period twice: near 1 kHz is what it can tell.
+    EXPECT_NEAR(1000.0, tone.frequency, 60.0);
     ChannelStat const quiet = soxStat(files.output(), 0, false);
     EXPECT_EQ(0.0, quiet.maximum) << "the silent input's channel";
     root.reset();
