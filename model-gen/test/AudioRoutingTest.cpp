@@ -498,12 +498,14 @@ public:
     explicit FixedNoteSource(bool live) : NoteSourceNode(nullptr), mLive(live), mPort(12, 16) {
         setNotePortToUse(&mPort);
     }
-    void add(int channel, int key) {
+    void add(int channel, int key, engine::time_fx1616 time = 0) {
         engine::NoteEvent event;
+        event.time = time;
         event.channel = channel;
         event.key = key;
         static_cast<engine::EventBuffer<engine::NoteEvent>*>(mPort.getEventBuffer())->addEvent(event);
     }
+    void clear() { mPort.getEventBuffer()->clear(); }
     bool isLiveInput() const override { return mLive; }
 
 private:
@@ -535,6 +537,28 @@ TEST(AudioRoutingNodeTest, TheSelectorDelaysOnlyWhenCompensatingAPositiveDelay) 
     mvr::core::SourceSelectorNode none(nullptr, nullptr, 0, true);
     EXPECT_EQ(nullptr, none.getDelayCompensatedAudioOutport());
     EXPECT_EQ(nullptr, none.getNoteSourcePort());
+}
+
+TEST(AudioRoutingNodeTest, CompensatedNotesArriveTheDelayLaterAcrossChunks) {
+    engine::Context const context = chunkContext();
+    FixedNoteSource keyboard(true);
+    mvr::core::SourceSelectorNode selector(nullptr, &keyboard, 10, true);
+    engine::EventOutport* delayed = selector.getDelayCompensatedNoteOutport();
+    ASSERT_NE(keyboard.getNoteOutport(), delayed);
+    keyboard.add(0, 60, 5 * 256);
+    keyboard.add(0, 61, 60 * 256);
+    selector.processf(&context);
+    ASSERT_EQ(1, delayed->getNumEvents());
+    EXPECT_EQ(60, delayed->getEventAt<engine::NoteEvent>(0)->key);
+    EXPECT_EQ(15 * 256, delayed->getEventAt<engine::NoteEvent>(0)->time);
+    keyboard.clear();
+    selector.processf(&context);
+    ASSERT_EQ(1, delayed->getNumEvents()) << "frame 70 is frame 6 of the next chunk";
+    EXPECT_EQ(61, delayed->getEventAt<engine::NoteEvent>(0)->key);
+    EXPECT_EQ(6 * 256, delayed->getEventAt<engine::NoteEvent>(0)->time);
+
+    mvr::core::SourceSelectorNode direct(nullptr, &keyboard, 10, false);
+    EXPECT_EQ(keyboard.getNoteOutport(), direct.getDelayCompensatedNoteOutport());
 }
 
 TEST(AudioRoutingNodeTest, TheTracksInputChannelFilterDropsOtherChannelsNotes) {

@@ -3,6 +3,7 @@
 #include "model-gen/mavro_core/SourceIoBusBase.h"
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/cpp/core/Context.h"
+#include "src/main/cpp/core/TimeTypes.h"
 #include "src/main/include/engine/event/EventBuffer.h"
 #include "src/main/model-cpp/routing/IoBusNodes.h"
 #include "src/main/model-cpp/routing/SourceSelector.h"
@@ -22,10 +23,39 @@ int clampedDelay(int delay) {
 
 } // namespace
 
+// Audio thread.
+void NoteDelayLine::process(engine::EventOutport const* in, engine::EventOutport& out, int delayFrames,
+                            uint32_t frames) {
+    auto* output = static_cast<engine::EventBuffer<engine::NoteEvent>*>(out.getEventBuffer());
+    output->clear();
+    int64_t const delay = int64_t(delayFrames) * 256;
+    uint16_t const count = in != nullptr ? in->getNumEvents() : 0;
+    for (unsigned i = 0; i < count; ++i) {
+        engine::NoteEvent const& event = *in->getEventAt<engine::NoteEvent>(i);
+        if (mCount == mPending.size())
+            break;
+        int64_t const time = event.time == engine::TIME_BEFORE_CHUNK ? 0 : event.time;
+        Pending& slot = mPending[(mHead + mCount) % mPending.size()];
+        slot.due = mNow + time + delay;
+        slot.event = event;
+        ++mCount;
+    }
+    int64_t const end = mNow + int64_t(frames) * 256;
+    while (mCount > 0 && mPending[mHead].due < end) {
+        engine::NoteEvent event = mPending[mHead].event;
+        event.time = static_cast<engine::time_fx1616>(mPending[mHead].due - mNow);
+        output->addEvent(event);
+        mHead = (mHead + 1) % mPending.size();
+        --mCount;
+    }
+    mNow = end;
+}
+
 SourceSelectorNode::SourceSelectorNode(EngineObject const* object, SourceIoBusNode* source, int delay, bool compensate)
     : IoBusSelectorNode(object), mDelay(clampedDelay(delay)), mShouldCompensate(compensate),
       mAudioDelay(MAX_COMPENSATION_DELAY + IoBusNode::MAX_CHUNK_FRAMES, 2),
-      mDelayedAudio(IoBusNode::MAX_CHUNK_FRAMES, 2), mNotes(NOTE_EVENTS, NOTE_EVENT_CAPACITY) {
+      mDelayedAudio(IoBusNode::MAX_CHUNK_FRAMES, 2), mNotes(NOTE_EVENTS, NOTE_EVENT_CAPACITY),
+      mDelayedNotes(NOTE_EVENTS, NOTE_EVENT_CAPACITY) {
     mDelayedAudio.getBuffer()->clear();
     applyDelay();
     updateSource(source, false);
@@ -102,8 +132,10 @@ engine::AudioOutport* SourceSelectorNode::getDelayCompensatedAudioOutport() {
     return isDelayRunning() ? &mDelayedAudio : getAudioSource()->getBusOutport();
 }
 
-engine::EventOutport* SourceSelectorNode::getDelayCompensatedNoteOutport() const {
-    return mIsNote ? getNoteSource()->getNoteOutport() : nullptr;
+engine::EventOutport* SourceSelectorNode::getDelayCompensatedNoteOutport() {
+    if (!mIsNote)
+        return nullptr;
+    return isDelayRunning() ? &mDelayedNotes : getNoteSource()->getNoteOutport();
 }
 
 bool SourceSelectorNode::shouldProcessBeforeRecording() const {
@@ -114,8 +146,10 @@ bool SourceSelectorNode::shouldProcessBeforeRecording() const {
 void SourceSelectorNode::processf(engine::Context const* context) {
     if (shouldProcessBeforeRecording())
         return; // the track's recorder runs the notes before it records
+    uint32_t const frames = std::min(context->getLen(), IoBusNode::MAX_CHUNK_FRAMES);
+    if (isDelayRunning() && mIsNote)
+        mNoteDelay.process(getNoteSource()->getNoteOutport(), mDelayedNotes, getEffectivePDC(), frames);
     if (isDelayRunning() && mIsAudio) {
-        uint32_t const frames = std::min(context->getLen(), IoBusNode::MAX_CHUNK_FRAMES);
         engine::AudioBuffer const* in = getAudioSource()->getBuffer();
         if (in != nullptr)
             mAudioDelay.process(*in, *mDelayedAudio.getBuffer(), frames);

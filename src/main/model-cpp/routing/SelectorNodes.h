@@ -14,6 +14,7 @@
 #include "src/main/model-cpp/component/EngineObjectNode.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace mvr::core {
 
@@ -21,6 +22,31 @@ class AudioSourceNode;
 class NoteSourceNode;
 class SourceIoBusNode;
 class TrackNode;
+
+// Note events delayed by whole frames: events wait in a ring of fixed room, made at construction, until
+// the chunk their delayed time falls in. An event that finds the ring full is dropped. Audio thread.
+class NoteDelayLine {
+public:
+    static constexpr size_t ROOM = 1024;
+
+    NoteDelayLine() : mPending(ROOM) {}
+
+    // This chunk's events of in go in; those due within the chunk's frames come out in out, in order.
+    void process(engine::EventOutport const* in, engine::EventOutport& out, int delayFrames, uint32_t frames);
+    size_t getPendingCount() const { return mCount; }
+    void clear() { mHead = mCount = 0; }
+
+private:
+    struct Pending {
+        int64_t due; // in 1/256 frame, on the line's own clock
+        engine::NoteEvent event;
+    };
+
+    std::vector<Pending> mPending;
+    size_t mHead = 0;
+    size_t mCount = 0;
+    int64_t mNow = 0; // the chunk's start, in 1/256 frame
+};
 
 class alignas(64) IoBusSelectorNode : public EngineObjectNode {
 public:
@@ -44,7 +70,9 @@ public:
 
     // The track whose input this is, with its channel note modifier settings; none outside tracks.
     void setTrack(TrackNode* track, engine::ChannelNoteModifierSettings* settings);
-    // Stores the source and re-points the delays; fromMessage marks a change the model made.
+    // Stores the source and re-points the delays (notes of the old source still waiting in the note
+    // delay come out all the same, so that none is left sounding); fromMessage marks a change the model
+    // made.
     void updateSource(SourceIoBusNode* source, bool fromMessage);
 
     SourceIoBusNode* getSource() const { return mSource; }
@@ -54,7 +82,7 @@ public:
     bool canMonitorNoteSource() const;
     engine::EventOutport* getNoteSourcePort();
     engine::AudioOutport* getDelayCompensatedAudioOutport();
-    engine::EventOutport* getDelayCompensatedNoteOutport() const;
+    engine::EventOutport* getDelayCompensatedNoteOutport();
     int getEffectivePDC() const { return mShouldCompensate ? mDelay : 0; }
     bool isDelayRunning() const { return mShouldCompensate && mDelay > 0; }
     bool shouldProcessBeforeRecording() const;
@@ -79,6 +107,8 @@ private:
     engine::ChannelNoteModifierSettings* mNoteSettings = nullptr;
     engine::ChannelNoteModifier mModifier;
     engine::EventOutport mNotes;
+    NoteDelayLine mNoteDelay;
+    engine::EventOutport mDelayedNotes;
 };
 
 class alignas(64) DestinationSelectorNode : public IoBusSelectorNode {
