@@ -24,6 +24,8 @@
 #include "model-gen/mavro_core/MonitoringAudioDestinationClass.h"
 #include "model-gen/mavro_core/TrackMixerModuleBase.h"
 #include "model-gen/mavro_core/TrackMixerModuleClass.h"
+#include "model-gen/mavro_core/VuMeterAtomClass.h"
+#include "src/main/model-cpp/atoms/VuMeterAtom.h"
 #include "model-gen/mavro_core/TrackPostFaderAudioSourceClass.h"
 #include "model-gen/mavro_core/TrackPreFaderAudioSourceClass.h"
 #include "pindra/core/MissingPropertyException.h"
@@ -380,6 +382,28 @@ TEST_F(AudioRoutingChangeTest, BusTypesGiveChannelCountsAndUnsupportedIsSilentNo
         audio->processf(&context);
         EXPECT_EQ(c.channels == 0, audio->getOutputBuffer()->isSilent());
     }
+}
+
+TEST_F(AudioRoutingChangeTest, AHardwareSourcesMeterIsPartOfItsNode) {
+    auto source = componenttest::make<mvr::core::EngineHardwareAudioSource>(
+            mvr::core::EngineHardwareAudioSourceClass::getInstance());
+    source->doSetAudioBusType(AudioBusType::MONO);
+    auto meter = componenttest::make<mvr::core::VuMeterAtom>(mvr::core::VuMeterAtomClass::getInstance());
+    source->doSetVuMeter(meter.get());
+    std::unique_ptr<mvr::core::EngineObjectNode> node(source->createEngineObjectNodeHierarchy());
+    auto* hardware = static_cast<mvr::core::EngineHardwareAudioSourceNode*>(node.get());
+    EXPECT_EQ(1u, hardware->getChannelCount());
+    ASSERT_NE(nullptr, hardware->getVuMeterNode());
+    EXPECT_EQ(meter->getNode(), hardware->getVuMeterNode());
+    engine::Context const context = [] {
+        engine::Context c;
+        c.setLen(FRAMES);
+        return c;
+    }();
+    hardware->processf(&context); // no device: silence, then the meter
+    EXPECT_TRUE(hardware->getBuffer()->isSilent());
+    node.reset(); // the meter's node goes with it
+    change([&] { meter = nullptr; });
 }
 
 // ---- nodes ----

@@ -66,8 +66,16 @@ NodeChildContainerBase* SendAudioSourceNode::getChildContainerForChanges(unsigne
 EngineHardwareAudioSourceNode::EngineHardwareAudioSourceNode(EngineObject const* object, uint32_t channelCount)
     : AudioSourceNode(object, channelCount), mOutput(MAX_CHUNK_FRAMES, 2) {}
 
+EngineHardwareAudioSourceNode::~EngineHardwareAudioSourceNode() {
+    delete mVuMeter;
+}
+
 void EngineHardwareAudioSourceNode::init() {
     mOutput.getBuffer()->clear();
+    // The meter runs after every pull; it reads this outport once its node takes audio connections
+    // (analysis nodes take none yet).
+    if (mVuMeter != nullptr)
+        mVuMeter->setParentProcessable(this);
 }
 
 engine::ProcessableAndProcessFunc EngineHardwareAudioSourceNode::chooseProcessFunc(engine::ProcessableOptions*) {
@@ -108,16 +116,18 @@ void EngineHardwareAudioSourceNode::processf(engine::Context const* context) {
     }
     if (wanted[0] < 0 && wanted[1] < 0) {
         out->clear();
-        return;
+    } else {
+        uint32_t const frames = std::min(context->getLen(), MAX_CHUNK_FRAMES);
+        int pulled[2] = {wanted[0] >= 0 ? wanted[0] : wanted[1], wanted[1] >= 0 ? wanted[1] : wanted[0]};
+        out->afterWrite(false);
+        input->pullInput(out, pulled, 2, frames, context->getIoDeviceOffset());
+        for (int k = 0; k < 2; ++k) {
+            if (wanted[k] < 0)
+                out->clearChannel(k, 0, static_cast<int32_t>(frames));
+        }
     }
-    uint32_t const frames = std::min(context->getLen(), MAX_CHUNK_FRAMES);
-    int pulled[2] = {wanted[0] >= 0 ? wanted[0] : wanted[1], wanted[1] >= 0 ? wanted[1] : wanted[0]};
-    out->afterWrite(false);
-    input->pullInput(out, pulled, 2, frames, context->getIoDeviceOffset());
-    for (int k = 0; k < 2; ++k) {
-        if (wanted[k] < 0)
-            out->clearChannel(k, 0, static_cast<int32_t>(frames));
-    }
+    if (mVuMeter != nullptr)
+        mVuMeter->process(context);
 }
 
 int EngineHardwareAudioSourceNode::getAudioRecordingLatency(int totalProcessingDelay,

@@ -139,6 +139,7 @@ public:
     static constexpr int MAX_ROUTED_CHANNELS = 8;
 
     EngineHardwareAudioSourceNode(EngineObject const* object, uint32_t channelCount);
+    ~EngineHardwareAudioSourceNode() override;
 
     void init() override;
     engine::ProcessableAndProcessFunc chooseProcessFunc(engine::ProcessableOptions* options) override;
@@ -152,6 +153,9 @@ public:
     // device input of bus channel k; the first eight are kept.
     void setChannelRouting(uint8_t const* routing, size_t count);
     void setCompensateLatencyForAudioRecording(bool compensate) { mCompensateLatency = compensate; }
+    // The node of the source's "vu_meter", owned from now on; it runs after every pull.
+    void setVuMeterNode(EngineObjectNode* meter) { mVuMeter = meter; }
+    EngineObjectNode* getVuMeterNode() const { return mVuMeter; }
     // For tests and the benchmark: the device to pull from instead of the engine's.
     void setDevice(engine::IoDevice* device) { mDevice = device; }
 
@@ -171,6 +175,7 @@ private:
     bool mHasRouting = false;
     bool mCompensateLatency = false;
     engine::IoDevice* mDevice = nullptr;
+    EngineObjectNode* mVuMeter = nullptr;
 };
 
 class alignas(64) DestinationIoBusNode : public IoBusNode {

@@ -8,13 +8,35 @@
 
 namespace mvr::core {
 
+namespace {
+
+// The part's node: made here as a part of the router's node when the part has none (it then goes with
+// the router's node, and the part never retires it on its own), else the one it has, which stays its own.
+template <typename Node>
+Node* partNode(EngineObject* part, bool& owned) {
+    owned = false;
+    if (part == nullptr)
+        return nullptr;
+    if (part->hasNode())
+        return dynamic_cast<Node*>(part->getNode());
+    EngineObjectNode* node = part->doCreateNode();
+    if (node == nullptr)
+        return nullptr;
+    EngineObject::assignNodeCreatedInPlace(part, node);
+    owned = true;
+    return dynamic_cast<Node*>(node);
+}
+
+} // namespace
+
 EngineObjectNode* MonitoringRouter::doCreateNode() {
-    SendAudioSource* source = getSourceToPull();
-    MonitoringRouterAudioDestination* destination = getDestination();
-    auto* sourceNode = source != nullptr ? dynamic_cast<SendAudioSourceNode*>(source->createEngineObjectNode()) : nullptr;
-    auto* destinationNode =
-            destination != nullptr ? dynamic_cast<AudioDestinationNode*>(destination->createEngineObjectNode()) : nullptr;
-    return new MonitoringRouterNode(this, getMonoPreview(), getSoloAsCue(), sourceNode, destinationNode);
+    bool ownsSource = false;
+    bool ownsDestination = false;
+    auto* source = partNode<SendAudioSourceNode>(getSourceToPull(), ownsSource);
+    auto* destination = partNode<AudioDestinationNode>(getDestination(), ownsDestination);
+    auto* node = new MonitoringRouterNode(this, getMonoPreview(), getSoloAsCue(), source, destination);
+    node->setOwnership(ownsSource, ownsDestination);
+    return node;
 }
 
 void MonitoringRouter::doSetMonoPreview(bool monoPreview) {

@@ -23,8 +23,10 @@ MonitoringRouterNode::MonitoringRouterNode(EngineObject const* object, bool mono
 }
 
 MonitoringRouterNode::~MonitoringRouterNode() {
-    delete mSource;
-    delete mDestination;
+    if (mOwnsSource)
+        delete mSource;
+    if (mOwnsDestination)
+        delete mDestination;
 }
 
 void MonitoringRouterNode::onMessage(unsigned int message, engine::Arguments const* arguments) {

@@ -3,7 +3,7 @@
 // root node pushes that output to the device's first two channels while it renders a test.
 //
 // Threads: constructed on the "Object Manager" thread; messages and processing on the audio thread. It
-// is owned by the document's root node, and owns the nodes of its source and destination.
+// is owned by the document's root node, and owns the nodes of its source and destination that it made.
 #pragma once
 
 #include "src/main/cpp/port/AudioOutport.h"
@@ -21,6 +21,12 @@ public:
     MonitoringRouterNode(EngineObject const* object, bool monoPreview, bool soloAsCue, SendAudioSourceNode* source,
                          AudioDestinationNode* destination);
     ~MonitoringRouterNode() override;
+
+    // Which of the two nodes go with this one (object-manager thread, at creation).
+    void setOwnership(bool source, bool destination) {
+        mOwnsSource = source;
+        mOwnsDestination = destination;
+    }
 
     void onMessage(unsigned int message, engine::Arguments const* arguments) override;
     engine::ProcessableAndProcessFunc chooseProcessFunc(engine::ProcessableOptions* options) override;
@@ -41,6 +47,8 @@ private:
     bool mSoloAsCue;
     SendAudioSourceNode* mSource;
     AudioDestinationNode* mDestination;
+    bool mOwnsSource = true;
+    bool mOwnsDestination = true;
 };
 
 } // namespace mvr::core
