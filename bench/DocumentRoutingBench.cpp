@@ -1,6 +1,7 @@
 // An audio destination bus summing 64 stereo sources of 1024 frames, and a mono bus folding them, against
 // VOLK's volk_32f_x2_add_32f over the same interleaved blocks (and the fold as VOLK's add of the two
 // de-interleaved halves, then a scale). Not run by CI.
+#include "bench/DocumentBenchSupport.h"
 #include "src/main/cpp/core/Context.h"
 #include "src/main/cpp/dsp/AudioBuffer.h"
 #include "src/main/model-cpp/routing/IoBusNodes.h"
@@ -8,42 +9,28 @@
 #include <benchmark/benchmark.h>
 #include <volk/volk.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <vector>
 
 namespace {
 
+using documentbench::NoiseSource;
+
 constexpr uint32_t FRAMES = 1024;
 constexpr int SOURCES = 64;
-
-// A stereo source of plain samples.
-class BlockSource : public mvr::core::AudioSourceNode {
-public:
-    explicit BlockSource(float seed) : AudioSourceNode(nullptr, 2), mOutport(FRAMES, 2) {
-        float* data = mOutport.getBuffer()->data();
-        for (uint32_t i = 0; i < FRAMES * 2; ++i)
-            data[i] = seed + float(i % 97) * 1e-3f;
-        mOutport.getBuffer()->afterWrite(false);
-    }
-    bool isLiveInput() const override { return false; }
-    engine::AudioBuffer const* getBuffer() const override { return mOutport.getBuffer(); }
-    engine::AudioOutport* getBusOutport() override { return &mOutport; }
-
-private:
-    engine::AudioOutport mOutport;
-};
 
 struct Sources {
     Sources() {
         for (int i = 0; i < SOURCES; ++i)
-            nodes.push_back(std::make_unique<BlockSource>(float(i) * 0.01f));
+            nodes.push_back(std::make_unique<NoiseSource>(float(i + 1)));
     }
     void feed(mvr::core::AudioDestinationNode& destination) {
         for (auto& node : nodes)
             destination.addInitialSource(node.get());
     }
-    std::vector<std::unique_ptr<BlockSource>> nodes;
+    std::vector<std::unique_ptr<NoiseSource>> nodes;
 };
 
 void sumInto(benchmark::State& state, uint32_t channels) {
@@ -74,7 +61,7 @@ struct VolkBlocks {
         for (int i = 0; i < SOURCES; ++i) {
             inputs.push_back(static_cast<float*>(volk_malloc(FRAMES * 2 * sizeof(float), alignment)));
             for (uint32_t k = 0; k < FRAMES * 2; ++k)
-                inputs.back()[k] = float(i) * 0.01f + float(k % 97) * 1e-3f;
+                inputs.back()[k] = float(i + 1) * float(k % 97) / 97.0f;
         }
         output = static_cast<float*>(volk_malloc(FRAMES * 2 * sizeof(float), alignment));
         left = static_cast<float*>(volk_malloc(FRAMES * sizeof(float), alignment));
@@ -87,6 +74,13 @@ struct VolkBlocks {
         volk_free(left);
         volk_free(right);
     }
+    // The first block copied into the output, every further one added.
+    void sum() {
+        std::copy(inputs[0], inputs[0] + FRAMES * 2, output);
+        for (int i = 1; i < SOURCES; ++i)
+            volk_32f_x2_add_32f(output, output, inputs[size_t(i)], FRAMES * 2);
+    }
+
     std::vector<float*> inputs;
     float* output;
     float* left;
@@ -96,9 +90,7 @@ struct VolkBlocks {
 void VolkSums64StereoBlocks(benchmark::State& state) {
     VolkBlocks blocks;
     for (auto _ : state) {
-        std::copy(blocks.inputs[0], blocks.inputs[0] + FRAMES * 2, blocks.output);
-        for (int i = 1; i < SOURCES; ++i)
-            volk_32f_x2_add_32f(blocks.output, blocks.output, blocks.inputs[size_t(i)], FRAMES * 2);
+        blocks.sum();
         benchmark::DoNotOptimize(blocks.output[0]);
     }
 }
@@ -108,9 +100,7 @@ BENCHMARK(VolkSums64StereoBlocks);
 void VolkFolds64StereoBlocks(benchmark::State& state) {
     VolkBlocks blocks;
     for (auto _ : state) {
-        std::copy(blocks.inputs[0], blocks.inputs[0] + FRAMES * 2, blocks.output);
-        for (int i = 1; i < SOURCES; ++i)
-            volk_32f_x2_add_32f(blocks.output, blocks.output, blocks.inputs[size_t(i)], FRAMES * 2);
+        blocks.sum();
         volk_32fc_deinterleave_32f_x2(blocks.left, blocks.right, reinterpret_cast<lv_32fc_t const*>(blocks.output),
                                       FRAMES);
         volk_32f_x2_add_32f(blocks.left, blocks.left, blocks.right, FRAMES);
