@@ -19,6 +19,21 @@
 #include "model-gen/mavro_core/SourceSelectorClass.h"
 #include "model-gen/mavro_core/TrackAudioDestinationClass.h"
 #include "model-gen/mavro_core/TrackAudioSourceClass.h"
+#include "model-gen/mavro_core/ControlScriptNoteSourceBusConfigurationClass.h"
+#include "model-gen/mavro_core/DeviceChainAudioSourceClass.h"
+#include "model-gen/mavro_core/DeviceMidiNoteDestinationClass.h"
+#include "model-gen/mavro_core/DeviceRelatedAudioSourceClass.h"
+#include "model-gen/mavro_core/DirectMidiNoteDestinationClass.h"
+#include "model-gen/mavro_core/EngineDeviceAudioSourceClass.h"
+#include "model-gen/mavro_core/EngineDeviceChainNoteSourceClass.h"
+#include "model-gen/mavro_core/EngineDeviceMidiNoteDestinationClass.h"
+#include "model-gen/mavro_core/EngineHardwareNoteDestinationClass.h"
+#include "model-gen/mavro_core/HardwareAudioDestinationClass.h"
+#include "model-gen/mavro_core/HardwareNoteBusConfigurationClass.h"
+#include "model-gen/mavro_core/HardwareNoteDestinationClass.h"
+#include "model-gen/mavro_core/HardwareNoteSourceBusConfigurationClass.h"
+#include "model-gen/mavro_core/NoteDestinationClass.h"
+#include "model-gen/mavro_core/TrackNoteDestinationClass.h"
 #include "model-gen/mavro_core/EngineDeviceChainAudioSourceClass.h"
 #include "model-gen/mavro_core/EngineDeviceChainAudioSourceWithCompensationDelayClass.h"
 #include "model-gen/mavro_core/MonitoringAudioDestinationClass.h"
@@ -105,6 +120,45 @@ TEST(AudioRoutingModelTest, MemberTablesFollowTheWire) {
               "5074 selected_destination_has_midi_channel", "5075 midi_channel"}},
             {mvr::core::MonitoringRouterClass::getInstance(), "monitoring_router", 1058, false,
              {"4488 destination", "4490 source_to_pull", "4669 solo_as_cue", "4670 mono_preview"}},
+            {mvr::core::TrackPreFaderAudioSourceClass::getInstance(), "track_pre_fader_audio_source", 1077, false,
+             {"656 name", "208 audio_bus_type", "4950 absolute_delay_for_recording_compensation"}},
+            {mvr::core::TrackPostFaderAudioSourceClass::getInstance(), "track_post_fader_audio_source", 1075, false,
+             {"208 audio_bus_type", "4950 absolute_delay_for_recording_compensation"}},
+            {mvr::core::DeviceRelatedAudioSourceClass::getInstance(), "device_related_audio_source", 1424, true,
+             {"4950 absolute_delay_for_recording_compensation", "5186 engine_source", "5187 device_item_reference"}},
+            {mvr::core::DeviceChainAudioSourceClass::getInstance(), "device_chain_audio_source", 1399, false,
+             {"5186 engine_source", "5187 device_item_reference"}},
+            {mvr::core::EngineDeviceChainAudioSourceClass::getInstance(), "engine_device_chain_audio_source", 1381,
+             false, {"656 name", "208 audio_bus_type", "4950 absolute_delay_for_recording_compensation"}},
+            {mvr::core::EngineDeviceChainAudioSourceWithCompensationDelayClass::getInstance(),
+             "engine_device_chain_audio_source_with_compensation_delay", 1794, false,
+             {"4950 absolute_delay_for_recording_compensation"}},
+            {mvr::core::EngineDeviceAudioSourceClass::getInstance(), "engine_device_audio_source", 1316, false,
+             {"4950 absolute_delay_for_recording_compensation"}},
+            {mvr::core::EngineDeviceChainNoteSourceClass::getInstance(), "engine_device_chain_note_source", 1549,
+             false, {}},
+            {mvr::core::HardwareAudioDestinationClass::getInstance(), "hardware_audio_destination", 262, true,
+             {"2197 sources", "269 audio_bus_type", "7193 unconnected_value"}},
+            {mvr::core::MonitoringAudioDestinationClass::getInstance(), "monitoring_audio_destination", 639, false,
+             {"656 name", "2197 sources", "269 audio_bus_type", "7193 unconnected_value"}},
+            {mvr::core::NoteDestinationClass::getInstance(), "note_destination", 59, true, {"656 name", "2197 sources"}},
+            {mvr::core::TrackNoteDestinationClass::getInstance(), "track_note_destination", 1325, false, {}},
+            {mvr::core::HardwareNoteDestinationClass::getInstance(), "hardware_note_destination", 170, true, {}},
+            {mvr::core::EngineHardwareNoteDestinationClass::getInstance(), "engine_hardware_note_destination", 1096,
+             true, {}},
+            {mvr::core::DirectMidiNoteDestinationClass::getInstance(), "direct_midi_note_destination", 2055, false,
+             {"7441 midi_device_name", "7442 midi_device_index"}},
+            {mvr::core::EngineDeviceMidiNoteDestinationClass::getInstance(), "engine_device_midi_note_destination",
+             1326, false, {"2197 sources"}},
+            {mvr::core::DeviceMidiNoteDestinationClass::getInstance(), "device_midi_note_destination", 1398, false,
+             {"2197 sources", "5192 engine_destination", "5193 device_item_reference"}},
+            {mvr::core::HardwareNoteBusConfigurationClass::getInstance(), "hardware_note_bus_configuration", 1121,
+             false, {"4517 user_name", "4518 machine_id", "4519 midi_bus_name"}},
+            {mvr::core::HardwareNoteSourceBusConfigurationClass::getInstance(),
+             "hardware_note_source_bus_configuration", 1259, true, {"4963 user_name", "4964 machine_id"}},
+            {mvr::core::ControlScriptNoteSourceBusConfigurationClass::getInstance(),
+             "control_script_note_source_bus_configuration", 1258, false,
+             {"4963 user_name", "4964 machine_id", "7436 script_name"}},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
@@ -114,6 +168,51 @@ TEST(AudioRoutingModelTest, MemberTablesFollowTheWire) {
         std::vector<std::string> const all = modeltest::memberList(c.definition);
         ASSERT_GE(all.size(), c.ownMembers.size());
         EXPECT_EQ(c.ownMembers, std::vector<std::string>(all.end() - std::ptrdiff_t(c.ownMembers.size()), all.end()));
+    }
+}
+
+TEST(AudioRoutingModelTest, MemberFlagsFollowTheWire) {
+    modeltest::registeredModel();
+    struct Case {
+        pindra::core::ClassDefinition* definition;
+        char const* member;
+        bool isTransient;
+        bool hasDefault; // an optional relationship's default is empty
+        bool isRequired;
+    };
+    Case const cases[] = {
+            {mvr::core::IoBusClass::getInstance(), "name", true, false, false},
+            {mvr::core::AudioSourceClass::getInstance(), "audio_bus_type", false, false, true},
+            {mvr::core::SelectableAudioSourceClass::getInstance(), "absolute_delay_for_recording_compensation", true,
+             true, false},
+            {mvr::core::SendAudioSourceClass::getInstance(), "track_mixers_to_mute_from", true, true, false},
+            {mvr::core::AudioDestinationClass::getInstance(), "audio_bus_type", false, false, true},
+            {mvr::core::AudioDestinationClass::getInstance(), "unconnected_value", false, true, false},
+            {mvr::core::EngineHardwareAudioDestinationClass::getInstance(), "should_be_used_for_cue_and_preview", false,
+             true, false},
+            {mvr::core::SourceSelectorClass::getInstance(), "compensation_delay", true, true, false},
+            {mvr::core::SourceSelectorClass::getInstance(), "should_compensate_delay", true, true, false},
+            {mvr::core::DestinationSelectorClass::getInstance(), "audio_source_to_pull", true, true, false},
+            {mvr::core::DestinationSelectorClass::getInstance(), "note_source_to_pull", true, true, false},
+            {mvr::core::DestinationSelectorClass::getInstance(), "selected_destination_has_midi_channel", true, true,
+             false},
+            {mvr::core::DestinationSelectorClass::getInstance(), "midi_channel", false, true, false},
+            {mvr::core::MonitoringRouterClass::getInstance(), "destination", true, false, true},
+            {mvr::core::MonitoringRouterClass::getInstance(), "source_to_pull", true, false, true},
+            {mvr::core::MonitoringRouterClass::getInstance(), "solo_as_cue", false, true, false},
+            {mvr::core::MonitoringRouterClass::getInstance(), "mono_preview", false, true, false},
+            {mvr::core::DeviceMidiNoteDestinationClass::getInstance(), "engine_destination", true, true, false},
+            {mvr::core::DeviceMidiNoteDestinationClass::getInstance(), "device_item_reference", false, false, true},
+            {mvr::core::HardwareNoteBusConfigurationClass::getInstance(), "midi_bus_name", false, false, true},
+            {mvr::core::ControlScriptNoteSourceBusConfigurationClass::getInstance(), "script_name", false, true, false},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(modeltest::text(c.definition->getName()) + "." + c.member);
+        pindra::core::PropertyDefinition* property = c.definition->getPropertyDefinition(base::core::String(c.member));
+        ASSERT_NE(nullptr, property);
+        EXPECT_EQ(c.isTransient, property->isTransient());
+        EXPECT_EQ(c.hasDefault, property->hasADefaultValue());
+        EXPECT_EQ(c.isRequired, property->isRequired());
     }
 }
 
