@@ -103,18 +103,16 @@ TEST(AlsaRoutingTest, AToneOnAnInputLeavesOnTheOutputChannelsItsDestinationRoute
     auto document = rootnodetest::newDocument(false);
     std::unique_ptr<mvr::core::MavroDocumentNode> root(new mvr::core::MavroDocumentNode(document.get()));
     root->init();
+    // Both nodes become the root node's children, as the document's lists make them.
     auto* destination = static_cast<mvr::core::EngineHardwareAudioDestinationNode*>(output->createEngineObjectNode());
-    std::unique_ptr<mvr::core::EngineObjectNode> source(input->getNode());
-    destination->configureProcessFunc();
-    root->addChildNode(mvr::core::MavroDocumentNode::HARDWARE_AUDIO_DESTINATIONS, destination, 0);
-    auto* hardware = static_cast<mvr::core::EngineHardwareAudioSourceNode*>(source.get());
+    auto* hardware = static_cast<mvr::core::EngineHardwareAudioSourceNode*>(input->getNode());
     ASSERT_EQ(1u, destination->getSourceCount());
     ASSERT_EQ(hardware, destination->getSourceAt(0));
+    root->addChildNode(mvr::core::MavroDocumentNode::HARDWARE_AUDIO_SOURCES, hardware, 0);
+    root->addChildNode(mvr::core::MavroDocumentNode::HARDWARE_AUDIO_DESTINATIONS, destination, 0);
 
-    engine.root()->onChunk = [&](engine::Context const* context) {
-        hardware->processf(context);
-        root->processAudioOutputBusses(context);
-    };
+    // The root node's whole chunk: inputs first, the output buses last.
+    engine.root()->onChunk = [&](engine::Context const* context) { root->processf(context); };
     engine.start();
     device->startProcessing();
     EXPECT_TRUE(alsatest::eventually([&] { return engine.root()->chunks() >= 80; }));
