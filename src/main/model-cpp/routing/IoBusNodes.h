@@ -1,7 +1,8 @@
 // The node side of the bus family: where audio or notes enter or leave a part of the document. A source
 // bus offers a buffer that others read; a destination bus keeps the ordered list of the source nodes the
 // model names (plain pointers, not owned, kept in step by messages 0-2) and, for audio, sums them into its
-// own output buffer once per chunk.
+// own output buffer once per chunk. The audio sources here: selectable sources (another node's outport),
+// send sources (muted by track mixers) and the device's inputs.
 //
 // Threads: constructed and initialised on the "Object Manager" thread; messages and processing on the
 // audio thread. Nothing here allocates or locks after construction.
@@ -149,14 +150,14 @@ public:
     engine::AudioOutport* getBusOutport() override { return &mOutput; }
     int getAudioRecordingLatency(int totalProcessingDelay, int recordingCorrectionOffset) const override;
 
-    // Object-manager thread, before the node is reachable (init does it from the model): byte k is the
-    // device input of bus channel k; the first eight are kept.
+    // Object-manager thread, before the node is reachable (the model object's doCreateNode does it): byte
+    // k is the device input of bus channel k; the first eight are kept.
     void setChannelRouting(uint8_t const* routing, size_t count);
     void setCompensateLatencyForAudioRecording(bool compensate) { mCompensateLatency = compensate; }
     // The node of the source's "vu_meter", owned from now on; it runs after every pull.
     void setVuMeterNode(EngineObjectNode* meter) { mVuMeter = meter; }
     EngineObjectNode* getVuMeterNode() const { return mVuMeter; }
-    // For tests and the benchmark: the device to pull from instead of the engine's.
+    // For tests: the device to pull from instead of the engine's.
     void setDevice(engine::IoDevice* device) { mDevice = device; }
 
     // Audio thread.
