@@ -145,6 +145,36 @@ int EngineHardwareAudioSourceNode::getAudioRecordingLatency(int totalProcessingD
 
 // ---- destinations ----
 
+namespace {
+
+// Audio thread: a mono bus takes a mono source as it is and a wider one as the mean of its first two
+// channels, written (first) or added over contiguous floats, one loop per case so that each vectorises.
+void foldIntoMono(float* __restrict out, engine::AudioBuffer const& in, uint32_t frames, bool first) {
+    float const* __restrict s = in.data();
+    uint32_t const channels = in.getChannels();
+    if (in.isCompressed()) {
+        float const v = channels == 1 ? s[0] : (s[0] + s[1]) * 0.5f;
+        for (uint32_t f = 0; f < frames; ++f)
+            out[f] = first ? v : out[f] + v;
+    } else if (channels == 1) {
+        if (first) {
+            for (uint32_t f = 0; f < frames; ++f)
+                out[f] = s[f];
+        } else {
+            for (uint32_t f = 0; f < frames; ++f)
+                out[f] += s[f];
+        }
+    } else if (first) {
+        for (uint32_t f = 0; f < frames; ++f)
+            out[f] = (s[size_t(f) * channels] + s[size_t(f) * channels + 1]) * 0.5f;
+    } else {
+        for (uint32_t f = 0; f < frames; ++f)
+            out[f] += (s[size_t(f) * channels] + s[size_t(f) * channels + 1]) * 0.5f;
+    }
+}
+
+} // namespace
+
 DestinationIoBusNode::DestinationIoBusNode(EngineObject const* object) : IoBusNode(object) {
     mSources.reserve(RESERVED_SOURCES);
 }
@@ -233,17 +263,9 @@ void AudioDestinationNode::processf(engine::Context const* context) {
             else
                 out->add(*in, frames);
         } else {
-            // Mono: a wider source contributes the mean of its first two channels.
-            float* o = out->data();
             if (first)
                 out->afterWrite(false);
-            uint32_t const stride = in->isCompressed() ? 0 : in->getChannels();
-            float const* s = in->data();
-            for (uint32_t f = 0; f < frames; ++f) {
-                float const* frame = in->isCompressed() ? s : s + size_t(f) * stride;
-                float const v = in->getChannels() == 1 ? frame[0] : (frame[0] + frame[1]) * 0.5f;
-                o[f] = first ? v : o[f] + v;
-            }
+            foldIntoMono(out->data(), *in, frames, first);
         }
         first = false;
     }
