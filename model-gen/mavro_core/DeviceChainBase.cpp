@@ -4,12 +4,12 @@
 #include "model-gen/mavro_core/DeviceChainClass.h"
 #include "model-gen/mavro_core/DeviceChainMeterBase.h"
 #include "model-gen/mavro_core/DeviceChainPreviewSessionBase.h"
-#include "model-gen/mavro_core/SelectableAudioSourceBase.h"
 #include "pindra/client/Client.h"
 #include "pindra/protocol/ModelObjectFactory.h"
 #include "pindra/protocol/ProtocolReductionBuffer.h"
 #include "src/main/model-cpp/device/Device.h"
 #include "src/main/model-cpp/preview/PreviewNotePlayer.h"
+#include "src/main/model-cpp/routing/SelectableAudioSource.h"
 
 #include <cstddef>
 
@@ -256,8 +256,8 @@ pindra::core::OneToOneRelationship* DeviceChainBase::getPreFxAudioOutputSourceRe
     return const_cast<pindra::core::OneToOneRelationship*>(&mPreFxAudioOutputSourceRelationship);
 }
 
-SelectableAudioSourceBase* DeviceChainBase::getPreFxAudioOutputSource() const {
-    return static_cast<SelectableAudioSourceBase*>(mPreFxAudioOutputSource.get());
+SelectableAudioSource* DeviceChainBase::getPreFxAudioOutputSource() const {
+    return static_cast<SelectableAudioSource*>(mPreFxAudioOutputSource.get());
 }
 
 } // namespace mvr::core

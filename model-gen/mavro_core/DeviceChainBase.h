@@ -17,7 +17,7 @@ class DeviceChainClass;
 class DeviceChainMeterBase;
 class DeviceChainPreviewSessionBase;
 class PreviewNotePlayer;
-class SelectableAudioSourceBase;
+class SelectableAudioSource;
 
 class DeviceChainBase : public Component {
 public:
@@ -83,7 +83,7 @@ public:
     // The application's change; stores the value when it differs.
     virtual void doSetPositionOfFirstInstrument(int32_t positionOfFirstInstrument);
 
-    SelectableAudioSourceBase* getPreFxAudioOutputSource() const;
+    SelectableAudioSource* getPreFxAudioOutputSource() const;
     pindra::core::OneToOneRelationship* getPreFxAudioOutputSourceRelationship() const;
 
 private:

@@ -10,12 +10,12 @@
 #include "model-gen/mavro_core/DeviceClass.h"
 #include "model-gen/mavro_core/MavroCoreModule.h"
 #include "model-gen/mavro_core/PreviewNotePlayerClass.h"
-#include "model-gen/mavro_core/SelectableAudioSourceBase.h"
 #include "model-gen/mavro_core/SelectableAudioSourceClass.h"
 #include "pindra/core/BoolAttribute.h"
 #include "pindra/core/Int32Attribute.h"
 #include "src/main/model-cpp/device/Device.h"
 #include "src/main/model-cpp/preview/PreviewNotePlayer.h"
+#include "src/main/model-cpp/routing/SelectableAudioSource.h"
 
 namespace mvr::core {
 

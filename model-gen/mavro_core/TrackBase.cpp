@@ -8,8 +8,6 @@
 #include "model-gen/mavro_core/NoteObserverAtomBase.h"
 #include "model-gen/mavro_core/PermanentAutomationLaneBase.h"
 #include "model-gen/mavro_core/QueuedMatrixActionBase.h"
-#include "model-gen/mavro_core/SourceSelectorBase.h"
-#include "model-gen/mavro_core/TrackAudioDestinationBase.h"
 #include "model-gen/mavro_core/TrackAudioSourceWithCompensationDelayBase.h"
 #include "model-gen/mavro_core/TrackBase.h"
 #include "model-gen/mavro_core/TrackClass.h"
@@ -25,6 +23,8 @@
 #include "pindra/protocol/ProtocolReductionBuffer.h"
 #include "src/main/model-cpp/atoms/VuMeterAtom.h"
 #include "src/main/model-cpp/preview/PreviewNotePlayer.h"
+#include "src/main/model-cpp/routing/SourceSelector.h"
+#include "src/main/model-cpp/routing/TrackAudioDestination.h"
 #include "src/main/model-cpp/timeline/TrackTimeline.h"
 #include "src/main/model-cpp/track/TrackMixerModule.h"
 #include "src/main/model-cpp/transport/Transport.h"
@@ -143,8 +143,8 @@ pindra::core::OneToOneRelationship* TrackBase::getTrackSourceRelationship() cons
     return const_cast<pindra::core::OneToOneRelationship*>(&mTrackSourceRelationship);
 }
 
-SourceSelectorBase* TrackBase::getTrackSource() const {
-    return static_cast<SourceSelectorBase*>(mTrackSource.get());
+SourceSelector* TrackBase::getTrackSource() const {
+    return static_cast<SourceSelector*>(mTrackSource.get());
 }
 
 pindra::core::OneToManyRelationship* TrackBase::getAutomationLanesRelationship() const {
@@ -312,16 +312,16 @@ pindra::core::OneToOneRelationship* TrackBase::getInputSummationPointRelationshi
     return const_cast<pindra::core::OneToOneRelationship*>(&mInputSummationPointRelationship);
 }
 
-TrackAudioDestinationBase* TrackBase::getInputSummationPoint() const {
-    return static_cast<TrackAudioDestinationBase*>(mInputSummationPoint.get());
+TrackAudioDestination* TrackBase::getInputSummationPoint() const {
+    return static_cast<TrackAudioDestination*>(mInputSummationPoint.get());
 }
 
-void TrackBase::setInputSummationPoint(TrackAudioDestinationBase* inputSummationPoint) {
+void TrackBase::setInputSummationPoint(TrackAudioDestination* inputSummationPoint) {
     if (pindra::client::Client* client = pindra::client::Client::get(this))
         client->sendAsyncPointerValueChangeRequest(&mInputSummationPointRelationship, inputSummationPoint);
 }
 
-void TrackBase::doSetInputSummationPoint(TrackAudioDestinationBase* inputSummationPoint) {
+void TrackBase::doSetInputSummationPoint(TrackAudioDestination* inputSummationPoint) {
     if (mInputSummationPoint.get() == inputSummationPoint)
         return;
     aboutToChangeOneToOneRelationship(&mInputSummationPointRelationship, inputSummationPoint, true);

@@ -24,8 +24,8 @@ class NoteObserverAtomBase;
 class PermanentAutomationLaneBase;
 class PreviewNotePlayer;
 class QueuedMatrixActionBase;
-class SourceSelectorBase;
-class TrackAudioDestinationBase;
+class SourceSelector;
+class TrackAudioDestination;
 class TrackAudioSourceWithCompensationDelayBase;
 class TrackBase;
 class TrackClass;
@@ -66,7 +66,7 @@ public:
     TrackTimeline* getTimeline() const;
     pindra::core::OneToOneRelationship* getTimelineRelationship() const;
 
-    SourceSelectorBase* getTrackSource() const;
+    SourceSelector* getTrackSource() const;
     pindra::core::OneToOneRelationship* getTrackSourceRelationship() const;
 
     pindra::core::OneToManyRelationship* getAutomationLanesRelationship() const;
@@ -115,11 +115,11 @@ public:
     TrackMixerModule* getMixer() const;
     pindra::core::OneToOneRelationship* getMixerRelationship() const;
 
-    TrackAudioDestinationBase* getInputSummationPoint() const;
+    TrackAudioDestination* getInputSummationPoint() const;
     pindra::core::OneToOneRelationship* getInputSummationPointRelationship() const;
     // Asks the application for the change; the stored target changes when it answers.
-    void setInputSummationPoint(TrackAudioDestinationBase* inputSummationPoint);
-    virtual void doSetInputSummationPoint(TrackAudioDestinationBase* inputSummationPoint);
+    void setInputSummationPoint(TrackAudioDestination* inputSummationPoint);
+    virtual void doSetInputSummationPoint(TrackAudioDestination* inputSummationPoint);
 
     TrackNoteDestinationBase* getControllerNoteDestination() const;
     pindra::core::OneToOneRelationship* getControllerNoteDestinationRelationship() const;

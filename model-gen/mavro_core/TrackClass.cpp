@@ -19,9 +19,7 @@
 #include "model-gen/mavro_core/PreviewNotePlayerClass.h"
 #include "model-gen/mavro_core/QueuedMatrixActionBase.h"
 #include "model-gen/mavro_core/QueuedMatrixActionClass.h"
-#include "model-gen/mavro_core/SourceSelectorBase.h"
 #include "model-gen/mavro_core/SourceSelectorClass.h"
-#include "model-gen/mavro_core/TrackAudioDestinationBase.h"
 #include "model-gen/mavro_core/TrackAudioDestinationClass.h"
 #include "model-gen/mavro_core/TrackAudioSourceWithCompensationDelayBase.h"
 #include "model-gen/mavro_core/TrackAudioSourceWithCompensationDelayClass.h"
@@ -54,6 +52,8 @@
 #include "pindra/core/Int32Attribute.h"
 #include "src/main/model-cpp/atoms/VuMeterAtom.h"
 #include "src/main/model-cpp/preview/PreviewNotePlayer.h"
+#include "src/main/model-cpp/routing/SourceSelector.h"
+#include "src/main/model-cpp/routing/TrackAudioDestination.h"
 #include "src/main/model-cpp/timeline/TrackTimeline.h"
 #include "src/main/model-cpp/track/TrackMixerModule.h"
 #include "src/main/model-cpp/transport/Transport.h"
@@ -820,12 +820,12 @@ TrackClass::InputSummationPointRelationshipDefinition::getFieldPointer(pindra::c
 
 void TrackClass::InputSummationPointRelationshipDefinition::setValue(pindra::core::ModelObject* object,
                                                                      base::core::Object* value) const {
-    static_cast<TrackBase*>(object)->setInputSummationPoint(dynamic_cast<TrackAudioDestinationBase*>(value));
+    static_cast<TrackBase*>(object)->setInputSummationPoint(dynamic_cast<TrackAudioDestination*>(value));
 }
 
 void TrackClass::InputSummationPointRelationshipDefinition::doSetValue(pindra::core::ModelObject* object,
                                                                        base::core::Object* value) const {
-    static_cast<TrackBase*>(object)->doSetInputSummationPoint(dynamic_cast<TrackAudioDestinationBase*>(value));
+    static_cast<TrackBase*>(object)->doSetInputSummationPoint(dynamic_cast<TrackAudioDestination*>(value));
 }
 
 TrackClass::ControllerNoteDestinationRelationshipDefinition::ControllerNoteDestinationRelationshipDefinition()
