@@ -15,7 +15,7 @@ pindra::core::ClassDefinition* NoteClipEventBase::getDefinition() const {
 }
 
 void NoteClipEventBase::afterAllocation() {
-    ClipEventBase::afterAllocation();
+    ClipEvent::afterAllocation();
 }
 
 base::core::SmartPtr<pindra::core::ByteArrayAttribute> NoteClipEventBase::getEngineClipFadeEventsAttribute() const {
