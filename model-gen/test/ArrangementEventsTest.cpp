@@ -206,10 +206,9 @@ TEST(ArrangementEventClasses, IdsParentsAbstractnessAndMemberOrder) {
     std::vector<std::string> noteClip = clip;
     noteClip.insert(noteClip.end(), {"6669 engine_clip_fade_events", "5897 BPM", "2958 keywords"});
     std::vector<std::string> audioClip = noteClip;
-    audioClip.insert(audioClip.end(),
-                     {"6471 fade_in_time", "6472 fade_out_time", "6653 fade_in_center_gain", "6654 fade_out_center_gain",
-                      "6712 fade_in_curve_exponent", "6713 fade_out_curve_exponent", "6655 fade_in_shape",
-                      "6656 fade_out_shape"});
+    audioClip.insert(audioClip.end(), {"6471 fade_in_time", "6472 fade_out_time", "6653 fade_in_center_gain",
+                                       "6654 fade_out_center_gain", "6712 fade_in_curve_exponent",
+                                       "6713 fade_out_curve_exponent", "6655 fade_in_shape", "6656 fade_out_shape"});
     auto with = [](std::vector<std::string> list, std::vector<std::string> const& more) {
         list.insert(list.end(), more.begin(), more.end());
         return list;
@@ -533,8 +532,8 @@ class IndexedValueEventTest : public ArrangementEventsTest {
 protected:
     void SetUp() override {
         ArrangementEventsTest::SetUp();
-        automation = withDefaults<core::ArrangementAutomationTimeline>(
-            core::ArrangementAutomationTimelineClass::getInstance());
+        automation =
+            withDefaults<core::ArrangementAutomationTimeline>(core::ArrangementAutomationTimelineClass::getInstance());
         events = withDefaults<core::EnumAutomationEventTimeline>(core::EnumAutomationEventTimelineClass::getInstance());
         core::AutomationTimelineClass::getInstance()->getAutomationEventTimelineRelationshipDefinition()->initValue(
             automation.get(), events.get());
@@ -596,8 +595,8 @@ protected:
     void SetUp() override {
         ArrangementEventsTest::SetUp();
         clip = fresh<AudioClip>();
-        content = withDefaults<core::AudioNoteClipContentTimeline>(
-            core::AudioNoteClipContentTimelineClass::getInstance());
+        content =
+            withDefaults<core::AudioNoteClipContentTimeline>(core::AudioNoteClipContentTimelineClass::getInstance());
         core::AudioNoteClipEventClass::getInstance()->getContentTimelineRelationshipDefinition()->initValue(
             clip.get(), content.get());
     }
@@ -784,8 +783,8 @@ TEST(ArrangementEventCodecs, EveryConcreteEventRoundTrips) {
            core::InstrumentNoteClipContentTimelineClass::getInstance()}}) {
         auto* clip = static_cast<core::NoteClipEvent*>(add(definition, int32_t(objects.size()) + 1));
         SmartPtr<ModelObject> content = withDefaults<ModelObject>(contentClass, 100 + int32_t(objects.size()));
-        core::NoteOrClipEventClass::getInstance()->getContentTimelineRelationshipDefinition()->initValue(
-            clip, content.get());
+        core::NoteOrClipEventClass::getInstance()->getContentTimelineRelationshipDefinition()->initValue(clip,
+                                                                                                         content.get());
         complete(content.get());
         clip->doSetName(String("Clip"));
         clip->doSetLaunchMode(core::LaunchMode::CONTINUE_IMMEDIATELY);
@@ -795,17 +794,18 @@ TEST(ArrangementEventCodecs, EveryConcreteEventRoundTrips) {
     for (SmartPtr<ModelObject> const& object : objects) {
         SCOPED_TRACE(text(object->getDefinition()->getName()));
         try {
-        std::vector<unsigned char> const bytes = bytesOf(object.get());
-        SmartPtr<ModelObject> fromBytes = model->readObject(bytes, pindra::core::ReadOptions::NON_TRANSIENT_PROPERTIES);
-        ASSERT_TRUE(fromBytes);
-        EXPECT_EQ(fromBytes->getDefinition(), object->getDefinition());
-        EXPECT_EQ(bytesOf(fromBytes.get()), bytes);
-        std::string const json = modeltest::jsonOf(object.get());
-        SmartPtr<ModelObject> fromJson = modeltest::readJson(object->getDefinition(), json,
-                                                             pindra::core::ReadOptions::NON_TRANSIENT_PROPERTIES);
-        ASSERT_TRUE(fromJson);
-        EXPECT_EQ(modeltest::jsonOf(fromJson.get()), json);
-        EXPECT_EQ(bytesOf(fromJson.get()), bytes);
+            std::vector<unsigned char> const bytes = bytesOf(object.get());
+            SmartPtr<ModelObject> fromBytes =
+                model->readObject(bytes, pindra::core::ReadOptions::NON_TRANSIENT_PROPERTIES);
+            ASSERT_TRUE(fromBytes);
+            EXPECT_EQ(fromBytes->getDefinition(), object->getDefinition());
+            EXPECT_EQ(bytesOf(fromBytes.get()), bytes);
+            std::string const json = modeltest::jsonOf(object.get());
+            SmartPtr<ModelObject> fromJson =
+                modeltest::readJson(object->getDefinition(), json, pindra::core::ReadOptions::NON_TRANSIENT_PROPERTIES);
+            ASSERT_TRUE(fromJson);
+            EXPECT_EQ(modeltest::jsonOf(fromJson.get()), json);
+            EXPECT_EQ(bytesOf(fromJson.get()), bytes);
         } catch (base::core::Exception const& e) {
             ADD_FAILURE() << text(e.getMessage());
         }

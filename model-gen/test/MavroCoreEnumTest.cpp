@@ -221,7 +221,7 @@ TEST(MavroCoreEnum, ValueNamesAreLookedUpExactlyAsTheyAreSpelt) {
     ASSERT_EQ(windows->getValueDefinitionCount(), 34u);
     struct Lookup {
         char const* name;
-        EnumValue* value;                       // null: no value of that name
+        EnumValue* value;                      // null: no value of that name
         EnumDefinition* enumeration = nullptr; // null: the window functions
     };
     // The persistent names keep their capitals and their misspellings.

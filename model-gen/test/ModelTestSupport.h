@@ -55,9 +55,9 @@ inline std::string jsonOf(pindra::core::ModelObject const* object) {
 }
 
 // An object of the class read from JSON text, by default with every property.
-inline base::core::SmartPtr<pindra::core::ModelObject> readJson(
-    pindra::core::ClassDefinition* definition, std::string const& json,
-    pindra::core::ReadOptions* options = pindra::core::ReadOptions::ALL_PROPERTIES) {
+inline base::core::SmartPtr<pindra::core::ModelObject>
+readJson(pindra::core::ClassDefinition* definition, std::string const& json,
+         pindra::core::ReadOptions* options = pindra::core::ReadOptions::ALL_PROPERTIES) {
     registeredModel();
     base::core::SmartPtr<pindra::json_io::JSONStreamingObjectInput> input(
         pindra::json_io::JSONStreamingObjectInput::create(base::core::String(json.c_str())));

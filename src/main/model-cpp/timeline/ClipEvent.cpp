@@ -9,7 +9,8 @@ namespace mvr::core {
 
 void ClipEvent::doSetFollowAction(FollowAction* followAction) {
     ClipEventBase::doSetFollowAction(followAction);
-    sendMessage(ClipEventNode::SET_FOLLOW_ACTION, engine::Arguments::createWithInt(ClipEventNode::idOf(getFollowAction())));
+    sendMessage(ClipEventNode::SET_FOLLOW_ACTION,
+                engine::Arguments::createWithInt(ClipEventNode::idOf(getFollowAction())));
 }
 
 void ClipEvent::doSetFollowActionDelay(double followActionDelay) {

@@ -12,8 +12,9 @@ void NoteClipEvent::doSetEngineClipFadeEvents(std::vector<unsigned char> const& 
     if (!hasNode())
         return;
     std::vector<unsigned char> const& stored = getEngineClipFadeEvents();
-    sendMessage(NoteClipEventNode::SET_FADE_EVENTS,
-                new PlaybackEventsArguments(PlaybackEventList::createFadeEventsFromArray(stored.data(), stored.size())));
+    sendMessage(
+        NoteClipEventNode::SET_FADE_EVENTS,
+        new PlaybackEventsArguments(PlaybackEventList::createFadeEventsFromArray(stored.data(), stored.size())));
 }
 
 } // namespace mvr::core
