@@ -693,8 +693,9 @@ TEST_F(ClipEventTest, FadeEventsAreWholeSequencerValueRecords) {
         ASSERT_EQ(node->getFadeEvents().size(), c.fades);
         for (core::PlaybackNoteEvent const& fade : node->getFadeEvents())
             EXPECT_EQ(fade.getKind(), core::PlaybackNoteEvent::SEQUENCER_VALUE);
-        if (c.fades == 2)
+        if (c.fades == 2) {
             EXPECT_EQ(node->getFadeEvents()[1].getTime(), c.kinds.size() == 2 ? QUARTER : 2 * QUARTER) << "in order";
+        }
         idle();
     }
     node.reset();

@@ -261,8 +261,9 @@ TEST(MavroCoreEnum, ValueNamesAreLookedUpExactlyAsTheyAreSpelt) {
             slot->initWithDefaultInitialValue(nullptr);
             EXPECT_EQ(slot->mValue, ends.first);
         }
-        if (ends.last)
+        if (ends.last) {
             EXPECT_EQ(ends.enumeration->getValueDefinitionAt(count - 1)->getEnumValue(), ends.last);
+        }
     }
     EXPECT_EQ(SvfFilterType::BYPASS->get(), 13);
     // get() is the ordinal the constant travels as; the plain types hold the same numbers.
