@@ -29,7 +29,6 @@ void NoteClipEventBase::setEngineClipFadeEvents(std::vector<unsigned char> const
         buffer->updateAttributeValue(this,
                                      NoteClipEventClass::getInstance()->getEngineClipFadeEventsAttributeDefinition(),
                                      engineClipFadeEvents);
-    mEngineClipFadeEvents = engineClipFadeEvents;
 }
 
 void NoteClipEventBase::doSetEngineClipFadeEvents(std::vector<unsigned char> const& engineClipFadeEvents) {

@@ -23,8 +23,8 @@ public:
 
     std::vector<unsigned char> const& getEngineClipFadeEvents() const { return mEngineClipFadeEvents; }
     base::core::SmartPtr<pindra::core::ByteArrayAttribute> getEngineClipFadeEventsAttribute() const;
-    // The engine's change: queued for the application, then stored; no hook runs.
-    void setEngineClipFadeEvents(std::vector<unsigned char> const& engineClipFadeEvents);
+    // The engine's change: only queued for the application; the stored value changes when it answers.
+    virtual void setEngineClipFadeEvents(std::vector<unsigned char> const& engineClipFadeEvents);
     // The application's change; stores the value when it differs.
     virtual void doSetEngineClipFadeEvents(std::vector<unsigned char> const& engineClipFadeEvents);
 
