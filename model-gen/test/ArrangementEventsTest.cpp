@@ -710,8 +710,9 @@ TEST_F(ClipEventTest, FadeEventsAreWholeSequencerValueRecords) {
 
 TEST_F(ClipEventTest, TheEngineAsksForNewFadeEventsAndKeepsItsOwnUntilTheyComeBack) {
     clip->doSetEngineClipFadeEvents(records({7}));
-    std::vector<std::string> const sent = documenttest::sentBy(
-        clip.get(), [&](pindra::client::Client*) { clip->setEngineClipFadeEvents(records({7, 7})); });
+    std::vector<std::string> const sent = documenttest::sentBy(clip.get(), [&](pindra::client::Client*) {
+        clip->setEngineClipFadeEvents(records({7, 7}));
+    });
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].rfind("byte_array_value_change_request", 0), 0u) << sent[0];
     EXPECT_EQ(clip->getEngineClipFadeEvents(), records({7}));
