@@ -295,6 +295,7 @@ TEST(ArrangementEventClassesDeathTest, AbstractEventsCannotBeAllocated) {
 }
 
 TEST(ArrangementEventDefaults, NewClipsMarkersAndEvents) {
+    modeltest::registeredModel();
     auto clip = withDefaults<core::AudioNoteClipEvent>(core::AudioNoteClipEventClass::getInstance());
     ASSERT_TRUE(clip);
     EXPECT_EQ(clip->getLaunchMode(), core::LaunchMode::PLAY_WITH_QUANTIZATION);
@@ -444,6 +445,14 @@ TEST_F(ArrangementEventsTest, ValueEventsSendTheirValuesAndKeepTheRestInTheModel
     EXPECT_EQ(decimal->take(), (Journal{"4 d0", "6 d-0.5"}));
     EXPECT_EQ(decimalNode->getCurvature(), -0.5);
     EXPECT_EQ(decimal->getPreviewIndex(), 3);
+    auto tempo = fresh<Heard<core::TempoValueEvent, core::DecimalValueEventNode>>();
+    auto tempoNode = nodeOf<core::DecimalValueEventNode>(tempo.get());
+    change([&] {
+        tempo->doSetValue(90.0);
+        tempo->doSetCurvature(0.25);
+    });
+    EXPECT_EQ(tempo->take(), (Journal{"4 d90", "6 d0.25"})) << "a tempo point is a decimal point";
+    EXPECT_EQ(tempoNode->getValue(), 90.0);
 
     auto flag = fresh<Heard<core::BoolValueEvent, core::BoolValueEventNode>>();
     auto flagNode = nodeOf<core::BoolValueEventNode>(flag.get());
@@ -474,6 +483,7 @@ TEST_F(ArrangementEventsTest, ValueEventsSendTheirValuesAndKeepTheRestInTheModel
     onsetNode.reset();
     countNode.reset();
     flagNode.reset();
+    tempoNode.reset();
     decimalNode.reset();
     expectPoolsBack();
 }
@@ -735,6 +745,7 @@ TEST_F(ClipEventTest, AnInstrumentClipHasNoFadeIn) {
 }
 
 TEST(ArrangementEventStore, ADoubleIsStoredOnlyWhenLessOrGreater) {
+    modeltest::registeredModel();
     auto clip = withDefaults<core::AudioNoteClipEvent>(core::AudioNoteClipEventClass::getInstance());
     double const nan = std::numeric_limits<double>::quiet_NaN();
     clip->doSetFollowActionDelay(nan);
@@ -824,6 +835,7 @@ TEST(ArrangementEventCodecs, EveryConcreteEventRoundTrips) {
 }
 
 TEST(ArrangementEventCodecs, TransientTimeSignatureFieldsAreNotWritten) {
+    modeltest::registeredModel();
     auto plain = withDefaults<core::TimeSignatureEvent>(core::TimeSignatureEventClass::getInstance(), 5);
     auto edited = withDefaults<core::TimeSignatureEvent>(core::TimeSignatureEventClass::getInstance(), 5);
     edited->doSetMeasure(3);
