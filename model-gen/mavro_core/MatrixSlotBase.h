@@ -10,7 +10,7 @@
 namespace mvr::core {
 
 class MatrixSlotClass;
-class NoteClipEventBase;
+class NoteClipEvent;
 
 class MatrixSlotBase : public SlotOrSceneBase {
 public:
@@ -20,11 +20,11 @@ public:
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
 
-    NoteClipEventBase* getClip() const;
+    NoteClipEvent* getClip() const;
     pindra::core::OneToOneRelationship* getClipRelationship() const;
     // Asks the application for the change; the stored target changes when it answers.
-    void setClip(NoteClipEventBase* clip);
-    virtual void doSetClip(NoteClipEventBase* clip);
+    void setClip(NoteClipEvent* clip);
+    virtual void doSetClip(NoteClipEvent* clip);
 
     bool getIsPreviewingClipDeletion() const { return mIsPreviewingClipDeletion; }
     base::core::SmartPtr<pindra::core::BoolAttribute> getIsPreviewingClipDeletionAttribute() const;

@@ -15,7 +15,7 @@
 
 namespace mvr::core {
 
-class ClipEventBase;
+class ClipEvent;
 class DeviceChainBase;
 class MatrixTrackSlotsBase;
 class MidiParameterContainerBase;
@@ -84,17 +84,17 @@ public:
     MatrixTrackSlotsBase* getMatrixSlots() const;
     pindra::core::OneToOneRelationship* getMatrixSlotsRelationship() const;
 
-    ClipEventBase* getActiveMatrixClip() const;
+    ClipEvent* getActiveMatrixClip() const;
     pindra::core::OneToOneRelationship* getActiveMatrixClipRelationship() const;
     // Asks the application for the change; the stored target changes when it answers.
-    void setActiveMatrixClip(ClipEventBase* activeMatrixClip);
-    virtual void doSetActiveMatrixClip(ClipEventBase* activeMatrixClip);
+    void setActiveMatrixClip(ClipEvent* activeMatrixClip);
+    virtual void doSetActiveMatrixClip(ClipEvent* activeMatrixClip);
 
-    ClipEventBase* getQueuedMatrixClip() const;
+    ClipEvent* getQueuedMatrixClip() const;
     pindra::core::OneToOneRelationship* getQueuedMatrixClipRelationship() const;
     // Asks the application for the change; the stored target changes when it answers.
-    void setQueuedMatrixClip(ClipEventBase* queuedMatrixClip);
-    virtual void doSetQueuedMatrixClip(ClipEventBase* queuedMatrixClip);
+    void setQueuedMatrixClip(ClipEvent* queuedMatrixClip);
+    virtual void doSetQueuedMatrixClip(ClipEvent* queuedMatrixClip);
 
     QueuedMatrixActionBase* getQueuedMatrixAction() const;
     pindra::core::OneToOneRelationship* getQueuedMatrixActionRelationship() const;
