@@ -19,6 +19,7 @@
 #include "model-gen/mavro_core/SourceSelectorClass.h"
 #include "model-gen/mavro_core/TrackAudioDestinationClass.h"
 #include "model-gen/mavro_core/TrackAudioSourceClass.h"
+#include "src/main/model-cpp/track/TrackMixerModule.h"
 #include "model-gen/mavro_core/ControlScriptNoteSourceBusConfigurationClass.h"
 #include "model-gen/mavro_core/DeviceChainAudioSourceClass.h"
 #include "model-gen/mavro_core/DeviceMidiNoteDestinationClass.h"
@@ -395,7 +396,7 @@ TEST_F(AudioRoutingChangeTest, HooksSendEvenUnchangedValuesAndEngineChangesSendN
 }
 
 // A track mixer module whose node the send source can list.
-class ListedMixer : public mvr::core::TrackMixerModuleBase {
+class ListedMixer : public mvr::core::TrackMixerModule {
 public:
     mvr::core::EngineObjectNode* doCreateNode() override { return new mvr::core::EngineObjectNode(this); }
 };

@@ -1,7 +1,7 @@
 #include "src/main/model-cpp/routing/SendAudioSource.h"
 
 #include "model-gen/mavro_core/AudioBusType.h"
-#include "model-gen/mavro_core/TrackMixerModuleBase.h"
+#include "src/main/model-cpp/track/TrackMixerModule.h"
 #include "src/main/cpp/NodeManager.h"
 #include "src/main/model-cpp/routing/IoBusNodes.h"
 
@@ -20,7 +20,7 @@ EngineObjectNode* SendAudioSource::doCreateNode() {
     return node;
 }
 
-void SendAudioSource::doAddTrackMixersToMuteFrom(TrackMixerModuleBase* mixer, uint64_t index) {
+void SendAudioSource::doAddTrackMixersToMuteFrom(TrackMixerModule* mixer, uint64_t index) {
     SendAudioSourceBase::doAddTrackMixersToMuteFrom(mixer, index);
     NodeManager* manager = hasNode() ? nodeManager() : nullptr;
     if (manager == nullptr || mixer == nullptr)
@@ -29,7 +29,7 @@ void SendAudioSource::doAddTrackMixersToMuteFrom(TrackMixerModuleBase* mixer, ui
         manager->queueAddChildNode(getNode(), SendAudioSourceNode::TRACK_MIXERS_TO_MUTE_FROM, node, index);
 }
 
-void SendAudioSource::doRemoveTrackMixersToMuteFrom(TrackMixerModuleBase* mixer, uint64_t index, bool deleted) {
+void SendAudioSource::doRemoveTrackMixersToMuteFrom(TrackMixerModule* mixer, uint64_t index, bool deleted) {
     if (index >= getTrackMixersToMuteFromCount() || getTrackMixersToMuteFromAt(index) != mixer)
         index = getTrackMixersToMuteFromIndex(mixer);
     if (index >= getTrackMixersToMuteFromCount())

@@ -14,8 +14,8 @@ public:
     ~SendAudioSource() override = default;
 
     EngineObjectNode* doCreateNode() override;
-    void doAddTrackMixersToMuteFrom(TrackMixerModuleBase* mixer, uint64_t index) override;
-    void doRemoveTrackMixersToMuteFrom(TrackMixerModuleBase* mixer, uint64_t index, bool deleted) override;
+    void doAddTrackMixersToMuteFrom(TrackMixerModule* mixer, uint64_t index) override;
+    void doRemoveTrackMixersToMuteFrom(TrackMixerModule* mixer, uint64_t index, bool deleted) override;
     void doClearTrackMixersToMuteFrom() override;
 
     uint32_t getChannelCount() const;
