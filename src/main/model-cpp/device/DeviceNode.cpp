@@ -13,6 +13,12 @@ DeviceNode::~DeviceNode() = default;
 void DeviceNode::onMessage(unsigned int message, engine::Arguments const* arguments) {
     bool const flag = arguments != nullptr && arguments->getCount() >= 1 && arguments->getBool(0);
     switch (message) {
+    case DEVICE_CONTENTS_MESSAGE:
+        mContentsNode = arguments != nullptr ? static_cast<EngineObjectNode*>(arguments->getPointer(0)) : nullptr;
+        break;
+    case DEVICE_CONTENTS_DELAY_MESSAGE:
+        mContentsDelay = arguments != nullptr ? arguments->getInt(0) : 0;
+        break;
     case EFFECTIVE_ACTIVE_MESSAGE:
         mActive = flag;
         activeChanged();

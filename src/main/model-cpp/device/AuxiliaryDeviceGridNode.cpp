@@ -1,0 +1,44 @@
+#include "src/main/model-cpp/device/AuxiliaryDeviceGridNode.h"
+
+#include "src/main/model-cpp/device/AuxiliaryDeviceGrid.h"
+
+namespace mvr::core {
+
+AuxiliaryDeviceGridNode::AuxiliaryDeviceGridNode(AuxiliaryDeviceGrid const* grid) : ComponentNodeWithChildren(grid) {}
+
+void AuxiliaryDeviceGridNode::init() {
+    ComponentNodeWithChildren::init();
+    auto* grid = const_cast<AuxiliaryDeviceGrid*>(static_cast<AuxiliaryDeviceGrid const*>(getModelObject()));
+    initChildType(AuxiliaryDeviceGrid::PLAYBACK_DEVICES, grid->getPlaybackAuxiliaryDevicesRelationship());
+}
+
+NodeChildContainerBase* AuxiliaryDeviceGridNode::getChildContainer(unsigned int childType) const {
+    return childType == AuxiliaryDeviceGrid::PLAYBACK_DEVICES
+               ? const_cast<NodeChildContainer<ComponentNode>*>(&mPlaybackDevices)
+               : nullptr;
+}
+
+void AuxiliaryDeviceGridNode::doAddChildNode(unsigned int childType, EngineObjectNode* child, size_t index) {
+    if (childType == AuxiliaryDeviceGrid::PLAYBACK_DEVICES)
+        mPlaybackDevices.addChild(child, index);
+}
+
+void AuxiliaryDeviceGridNode::doRemoveChildNode(unsigned int childType, EngineObjectNode* child, size_t index) {
+    if (childType != AuxiliaryDeviceGrid::PLAYBACK_DEVICES)
+        return;
+    // The index is the model's; should it not hold the child, the child still leaves.
+    if (mPlaybackDevices.getChildAt(index) != child) {
+        for (index = 0; index < mPlaybackDevices.getChildCount() && mPlaybackDevices.getChildAt(index) != child;
+             ++index) {
+        }
+    }
+    if (index < mPlaybackDevices.getChildCount())
+        mPlaybackDevices.removeChild(index);
+}
+
+void AuxiliaryDeviceGridNode::doClearChildNodes(unsigned int childType) {
+    if (childType == AuxiliaryDeviceGrid::PLAYBACK_DEVICES)
+        mPlaybackDevices.clearChildren();
+}
+
+} // namespace mvr::core

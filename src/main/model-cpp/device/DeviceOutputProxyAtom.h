@@ -1,0 +1,4 @@
+// The class lives with its sibling in DeviceProxyAtoms.h.
+#pragma once
+
+#include "src/main/model-cpp/device/DeviceProxyAtoms.h"
