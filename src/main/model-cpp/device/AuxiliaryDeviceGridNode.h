@@ -8,7 +8,7 @@ namespace mvr::core {
 
 class AuxiliaryDeviceGrid;
 
-class alignas(64) AuxiliaryDeviceGridNode final : public ComponentNodeWithChildren {
+class alignas(64) AuxiliaryDeviceGridNode : public ComponentNodeWithChildren {
 public:
     explicit AuxiliaryDeviceGridNode(AuxiliaryDeviceGrid const* grid);
 

@@ -9,7 +9,7 @@ namespace mvr::core {
 
 class DeviceContents;
 
-class alignas(64) DeviceContentsNode final : public RootGenericModuleNode {
+class alignas(64) DeviceContentsNode : public RootGenericModuleNode {
 public:
     DeviceContentsNode(DeviceContents const* contents, bool trueMono);
 

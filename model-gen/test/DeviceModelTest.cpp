@@ -1,0 +1,524 @@
+// The device classes as the engine mirrors them: their members in wire order, what a change from either
+// side does, which node messages and child changes the hand-written halves send, which node a proxy port
+// gets, and how a previewed device changes hands.
+#include "model-gen/mavro_core/AbstractDeviceClass.h"
+#include "model-gen/mavro_core/AuxiliaryDeviceGridClass.h"
+#include "model-gen/mavro_core/ComponentClass.h"
+#include "model-gen/mavro_core/ComponentSettingsClass.h"
+#include "model-gen/mavro_core/DeviceChainMeterClass.h"
+#include "model-gen/mavro_core/DeviceClass.h"
+#include "model-gen/mavro_core/DeviceContentsClass.h"
+#include "model-gen/mavro_core/DeviceHotSwapPreviewSessionClass.h"
+#include "model-gen/mavro_core/DeviceInputProxyAtomClass.h"
+#include "model-gen/mavro_core/DeviceOutputCollectorAtomClass.h"
+#include "model-gen/mavro_core/DeviceOutputProxyAtomClass.h"
+#include "model-gen/mavro_core/GenericModuleClass.h"
+#include "model-gen/mavro_core/ModulatorClass.h"
+#include "model-gen/mavro_core/ModulatorGridClass.h"
+#include "model-gen/mavro_core/ModuleClass.h"
+#include "model-gen/mavro_core/ModuleContentsClass.h"
+#include "model-gen/mavro_core/ModuleGridClass.h"
+#include "model-gen/mavro_core/NativeDeviceClass.h"
+#include "model-gen/mavro_core/PluginDeviceClass.h"
+#include "model-gen/mavro_core/PluginDeviceContentsClass.h"
+#include "model-gen/mavro_core/PreviewInsertAuxiliaryDeviceClass.h"
+#include "model-gen/mavro_core/ProxyInPortComponentClass.h"
+#include "model-gen/mavro_core/ProxyOutPortComponentClass.h"
+#include "model-gen/mavro_core/RootGenericModuleClass.h"
+#include "model-gen/mavro_core/RootGenericModuleProcessingStrategy.h"
+#include "model-gen/mavro_core/SignalPortBase.h"
+#include "model-gen/mavro_core/Vst3PluginDeviceClass.h"
+#include "model-gen/mavro_core/Vst3PluginDeviceContentsClass.h"
+#include "model-gen/mavro_core_enums/DeviceType.h"
+#include "model-gen/test/ComponentTestSupport.h"
+#include "model-gen/test/DocumentTestSupport.h"
+#include "src/main/model-cpp/component/ComponentSettings.h"
+#include "src/main/model-cpp/component/ProxyInPortComponent.h"
+#include "src/main/model-cpp/component/ProxyOutPortComponent.h"
+#include "src/main/model-cpp/component/ProxyPortComponentNodes.h"
+#include "model-gen/mavro_core/DeviceChainMeterBase.h"
+#include "model-gen/mavro_core/ModulatorGridBase.h"
+#include "src/main/model-cpp/device/AuxiliaryDevice.h"
+#include "src/main/model-cpp/device/AuxiliaryDeviceGridNode.h"
+#include "src/main/model-cpp/device/DeviceOutputCollectorAtom.h"
+#include "src/main/model-cpp/device/DeviceChainPreviewSession.h"
+#include "src/main/model-cpp/device/DeviceContents.h"
+#include "src/main/model-cpp/device/DeviceContentsNode.h"
+#include "src/main/model-cpp/device/DeviceNode.h"
+#include "src/main/model-cpp/device/DeviceProxyAtoms.h"
+#include "src/main/model-cpp/device/NativeDevice.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using base::core::SmartPtr;
+using base::core::String;
+using componenttest::Journal;
+using modeltest::memberList;
+using modeltest::text;
+
+// The members a class declares itself (after those of its parent), as "id name".
+std::vector<std::string> ownMembers(pindra::core::ClassDefinition const* definition) {
+    return memberList(definition, definition->getParentClass()->getMemberDefinitions().size());
+}
+
+pindra::core::RelationshipDefinition* relationship(pindra::core::ClassDefinition const* definition, char const* name) {
+    for (auto const& member : definition->getMemberDefinitions()) {
+        if (text(member->getName()) == name)
+            return dynamic_cast<pindra::core::RelationshipDefinition*>(member.get());
+    }
+    return nullptr;
+}
+
+TEST(DeviceSchemaTest, EveryClassHasItsIdParentAndOwnMembersInOrder) {
+    modeltest::registeredModel();
+    struct Case {
+        pindra::core::ClassDefinition* definition;
+        char const* name;
+        int id;
+        char const* parent;
+        bool abstract;
+        std::vector<std::string> members;
+    };
+    Case const cases[] = {
+        {mvr::core::AbstractDeviceClass::getInstance(), "abstract_device", 1738, "component", true, {"406 device_contents"}},
+        {mvr::core::DeviceClass::getInstance(), "device", 419, "abstract_device", true,
+         {"7582 human_friendly_path", "405 enabled", "6815 is_frozen", "6727 modulator_grid", "895 device_type",
+          "2031 output_meter", "2107 has_note_input", "2108 has_note_output", "2109 has_audio_input",
+          "2110 has_audio_output", "4848 suggest_for_note_input", "4849 suggest_for_audio_input",
+          "3358 device_contents_delay", "5343 effective_active", "5044 device_output_source",
+          "5655 device_note_output_source", "5401 engine_shared_memory_helper"}},
+        {mvr::core::PluginDeviceClass::getInstance(), "plugin_device", 1834, "device", true, {}},
+        {mvr::core::NativeDeviceClass::getInstance(), "native_device", 163, "device", false, {}},
+        {mvr::core::DeviceContentsClass::getInstance(), "device_contents", 151, "root_generic_module", false,
+         {"179 allocated_voices", "10513 true_mono", "385 device_UUID", "386 device_name", "391 device_type",
+          "4846 suggest_for_note_input", "4847 suggest_for_audio_input", "392 has_been_modified",
+          "6195 audio_proxy_in_port", "6196 audio_proxy_out_port", "6197 note_proxy_in_port",
+          "6198 note_proxy_out_port"}},
+        {mvr::core::AuxiliaryDeviceGridClass::getInstance(), "auxiliary_device_grid", 1888, "component", true,
+         {"6729 has_auxiliary_devices", "6428 auxiliary_devices", "6633 playback_auxiliary_devices",
+          "6723 preview_insert_auxiliary_devices"}},
+        {mvr::core::ModulatorClass::getInstance(), "modulator", 1739, "auxiliary_device", false, {}},
+        {mvr::core::ModulatorGridClass::getInstance(), "modulator_grid", 1886, "auxiliary_device_grid", false,
+         {"6627 preview_session"}},
+        {mvr::core::ModuleClass::getInstance(), "module", 1902, "auxiliary_device", false,
+         {"7048 is_visible_in_device_chain", "7049 is_previewed_in_device_chain"}},
+        {mvr::core::ModuleGridClass::getInstance(), "module_grid", 1901, "auxiliary_device_grid", false, {}},
+        {mvr::core::PreviewInsertAuxiliaryDeviceClass::getInstance(), "preview_insert_auxiliary_device", 1884,
+         "object", false, {"6720 auxiliary_device", "6721 grid_x", "6722 grid_y"}},
+        {mvr::core::DeviceInputProxyAtomClass::getInstance(), "device_input_proxy_atom", 3300, "atom", false,
+         {"9794 device_source_ID", "10295 is_note_proxy"}},
+        {mvr::core::DeviceOutputProxyAtomClass::getInstance(), "device_output_proxy_atom", 3335, "atom", false,
+         {"9817 device_destination_ID"}},
+        {mvr::core::DeviceOutputCollectorAtomClass::getInstance(), "device_output_collector_atom", 3336, "atom",
+         false, {"9818 destination_ID", "10532 sum_atom"}},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.name, text(c.definition->getName()));
+        EXPECT_EQ(c.id, c.definition->getId());
+        EXPECT_EQ(c.parent, text(c.definition->getParentClass()->getName()));
+        EXPECT_EQ(c.abstract, c.definition->isAbstract());
+        EXPECT_EQ(c.members, ownMembers(c.definition));
+    }
+}
+
+TEST(DeviceSchemaTest, RedeclaredRelationshipsKeepNameIdAndFlagsAndNarrowTheTarget) {
+    modeltest::registeredModel();
+    struct Case {
+        pindra::core::ClassDefinition* definition;
+        char const* member;
+        int id;
+        pindra::core::ClassDefinition* target;
+    };
+    Case const cases[] = {
+        {mvr::core::AbstractDeviceClass::getInstance(), "device_contents", 406, mvr::core::ComponentClass::getInstance()},
+        {mvr::core::NativeDeviceClass::getInstance(), "device_contents", 406, mvr::core::DeviceContentsClass::getInstance()},
+        {mvr::core::PluginDeviceClass::getInstance(), "device_contents", 406,
+         mvr::core::PluginDeviceContentsClass::getInstance()},
+        {mvr::core::Vst3PluginDeviceClass::getInstance(), "device_contents", 406,
+         mvr::core::Vst3PluginDeviceContentsClass::getInstance()},
+        {mvr::core::ModuleClass::getInstance(), "device_contents", 406, mvr::core::ModuleContentsClass::getInstance()},
+        {mvr::core::ModuleGridClass::getInstance(), "auxiliary_devices", 6428, mvr::core::ModuleClass::getInstance()},
+        {mvr::core::ModuleGridClass::getInstance(), "playback_auxiliary_devices", 6633,
+         mvr::core::ModuleClass::getInstance()},
+        {mvr::core::ModulatorGridClass::getInstance(), "playback_auxiliary_devices", 6633,
+         mvr::core::ModulatorClass::getInstance()},
+    };
+    auto* inherited = relationship(mvr::core::AbstractDeviceClass::getInstance(), "device_contents");
+    for (Case const& c : cases) {
+        SCOPED_TRACE(text(c.definition->getName()) + " " + c.member);
+        auto* definition = relationship(c.definition, c.member);
+        ASSERT_NE(nullptr, definition);
+        EXPECT_EQ(c.id, definition->getId());
+        EXPECT_EQ(c.target, definition->getToClass());
+        if (std::string(c.member) == "device_contents") {
+            EXPECT_EQ(inherited->getOwnership(), definition->getOwnership());
+            EXPECT_EQ(inherited->isTransient(), definition->isTransient());
+            EXPECT_EQ(inherited->isRequired(), definition->isRequired());
+        }
+    }
+    // The module's contents relationship comes right after the members of "component".
+    auto const modulator = memberList(mvr::core::ModulatorClass::getInstance(),
+                                      mvr::core::ComponentClass::getInstance()->getMemberDefinitions().size());
+    EXPECT_EQ((std::vector<std::string>{"406 device_contents", "6672 is_polyphonic_mode", "6978 effective_active"}),
+              modulator);
+}
+
+TEST(DeviceSchemaDeathTest, AbstractDeviceClassesRefuseAllocation) {
+    modeltest::registeredModel();
+    for (pindra::core::ClassDefinition* definition :
+         {static_cast<pindra::core::ClassDefinition*>(mvr::core::DeviceClass::getInstance()),
+          static_cast<pindra::core::ClassDefinition*>(mvr::core::AbstractDeviceClass::getInstance()),
+          static_cast<pindra::core::ClassDefinition*>(mvr::core::PluginDeviceClass::getInstance())}) {
+        EXPECT_DEATH(definition->allocate(), "Cannot allocate an instance of a class that is abstract");
+    }
+}
+
+TEST(DeviceDefaultsTest, NewObjectsStartAtTheirDefaults) {
+    auto input = modeltest::withDefaults<mvr::core::DeviceInputProxyAtom>(mvr::core::DeviceInputProxyAtomClass::getInstance());
+    EXPECT_EQ("IN", text(input->getDeviceSourceID()));
+    EXPECT_FALSE(input->getIsNoteProxy());
+    auto output =
+        modeltest::withDefaults<mvr::core::DeviceOutputProxyAtom>(mvr::core::DeviceOutputProxyAtomClass::getInstance());
+    EXPECT_EQ("OUT", text(output->getDeviceDestinationID()));
+    auto collector = modeltest::withDefaults<mvr::core::DeviceOutputCollectorAtom>(
+        mvr::core::DeviceOutputCollectorAtomClass::getInstance());
+    EXPECT_EQ("OUT", text(collector->getDestinationID()));
+    auto settings = modeltest::withDefaults<mvr::core::ComponentSettings>(mvr::core::ComponentSettingsClass::getInstance());
+    EXPECT_TRUE(settings->getIsPolyphonic());
+    EXPECT_FALSE(settings->getIsEffectivelyPolyphonic());
+    auto contents = modeltest::withDefaults<mvr::core::DeviceContents>(mvr::core::DeviceContentsClass::getInstance());
+    EXPECT_EQ(1, contents->getAllocatedVoices());
+    EXPECT_TRUE(contents->getTrueMono());
+    EXPECT_TRUE(contents->getHasBeenModified());
+    EXPECT_EQ(1, contents->getEffectiveVoices());
+    auto device = modeltest::withDefaults<mvr::core::NativeDevice>(mvr::core::NativeDeviceClass::getInstance());
+    EXPECT_TRUE(device->getEffectiveActive());
+    EXPECT_FALSE(device->getIsFrozen());
+    EXPECT_EQ(0, device->getDeviceContentsDelay());
+}
+
+// Changes the engine makes go to the application; relationship changes wait for its answer.
+TEST(DeviceChangeTest, EngineChangesAreReportedAndRelationshipChangesOnlyAsked) {
+    auto device = modeltest::withDefaults<mvr::core::NativeDevice>(mvr::core::NativeDeviceClass::getInstance(), 40);
+    auto meter = modeltest::withDefaults<mvr::core::DeviceChainMeterBase>(mvr::core::DeviceChainMeterClass::getInstance(), 41);
+    // Compared with the value still stored: an unchanged value sends nothing.
+    EXPECT_TRUE(documenttest::sentBy(device.get(), [&](pindra::client::Client*) { device->setIsFrozen(false); }).empty());
+    auto const frozen = documenttest::sentBy(device.get(), [&](pindra::client::Client*) { device->setIsFrozen(true); });
+    EXPECT_EQ((std::vector<std::string>{"bool_value_change_request object_id=40 property_id=6815 value=true"}), frozen);
+    EXPECT_TRUE(device->getIsFrozen());
+    auto const asked = documenttest::sentBy(
+        device.get(), [&](pindra::client::Client*) { device->setOutputMeter(meter.get()); });
+    EXPECT_EQ((std::vector<std::string>{
+                  "set_pointer_value_to_object_change_request object_id=40 property_id=2031 to_object_id=41"}),
+              asked);
+    EXPECT_EQ(nullptr, device->getOutputMeter());
+}
+
+TEST(DeviceChangeTest, TheApplicationCannotChangeFixedMembers) {
+    auto device = modeltest::withDefaults<mvr::core::NativeDevice>(mvr::core::NativeDeviceClass::getInstance());
+    auto contents = modeltest::withDefaults<mvr::core::DeviceContents>(mvr::core::DeviceContentsClass::getInstance());
+    auto grid = modeltest::withDefaults<pindra::core::ModelObject>(mvr::core::ModulatorGridClass::getInstance());
+    auto const* type = contents->getDeviceType();
+    testing::internal::CaptureStderr();
+    mvr::core::DeviceClass::getInstance()->getModulatorGridRelationshipDefinition()->doSetValue(device.get(), grid.get());
+    mvr::core::DeviceClass::getInstance()->getEnabledRelationshipDefinition()->doSetValue(device.get(), nullptr);
+    mvr::core::DeviceContentsClass::getInstance()->getDeviceTypeAttributeDefinition()->doSetValue(
+        contents.get(), mvr::core_enums::DeviceType::NOTE_TO_NOTE);
+    mvr::core::DeviceContentsClass::getInstance()->getAllocatedVoicesAttributeDefinition()->doSetValue(contents.get(), 667);
+    mvr::core::DeviceContentsClass::getInstance()->getAllocatedVoicesAttributeDefinition()->doSetValue(contents.get(), 0);
+    std::string const refused = testing::internal::GetCapturedStderr();
+    EXPECT_NE(std::string::npos, refused.find("Refused a change from the application: modulator_grid is not settable"));
+    EXPECT_NE(std::string::npos, refused.find("Refused a change from the application: enabled is not settable"));
+    EXPECT_NE(std::string::npos, refused.find("The value of the device_type attribute cannot be changed"));
+    EXPECT_NE(std::string::npos, refused.find("allocated_voices 667 is outside 1 to 666"));
+    EXPECT_NE(std::string::npos, refused.find("allocated_voices 0 is outside 1 to 666"));
+    EXPECT_EQ(nullptr, device->getModulatorGrid());
+    EXPECT_EQ(type, contents->getDeviceType());
+    EXPECT_EQ(1, contents->getAllocatedVoices());
+    mvr::core::DeviceContentsClass::getInstance()->getAllocatedVoicesAttributeDefinition()->doSetValue(contents.get(), 666);
+    EXPECT_EQ(666, contents->getAllocatedVoices());
+}
+
+// Device and contents nodes that write every message they get.
+class JournalingDeviceNode : public mvr::core::DeviceNode {
+public:
+    JournalingDeviceNode(mvr::core::Device const* device, Journal* journal)
+        : DeviceNode(device, false, false), mJournal(journal) {}
+    void onMessage(unsigned int message, engine::Arguments const* arguments) override {
+        mJournal->push_back("device message " + std::to_string(message));
+        DeviceNode::onMessage(message, arguments);
+    }
+
+private:
+    Journal* const mJournal;
+};
+
+class JournalingDevice : public mvr::core::NativeDevice {
+public:
+    explicit JournalingDevice(Journal* journal) : mJournal(journal) {}
+    mvr::core::EngineObjectNode* doCreateNode() override { return new JournalingDeviceNode(this, mJournal); }
+
+private:
+    Journal* const mJournal;
+};
+
+class JournalingContentsNode final : public mvr::core::DeviceContentsNode {
+public:
+    JournalingContentsNode(mvr::core::DeviceContents const* contents, Journal* journal)
+        : DeviceContentsNode(contents, contents->getTrueMono()), mJournal(journal) {}
+    void onMessage(unsigned int message, engine::Arguments const* arguments) override {
+        if (message < 0x10000000)
+            mJournal->push_back("contents message " + std::to_string(message) + " " +
+                                (message == 2 || message == 3 ? std::to_string(arguments->getDouble(0))
+                                                              : std::to_string(arguments ? arguments->getInt(0) : -1)));
+        DeviceContentsNode::onMessage(message, arguments);
+    }
+    void doRemoveChildNode(unsigned int type, mvr::core::EngineObjectNode* child, size_t index) override {
+        mJournal->push_back("contents remove " + std::to_string(type) + " at " + std::to_string(index));
+        DeviceContentsNode::doRemoveChildNode(type, child, index);
+    }
+    void doClearChildNodes(unsigned int type) override {
+        mJournal->push_back("contents clear " + std::to_string(type));
+        DeviceContentsNode::doClearChildNodes(type);
+    }
+
+private:
+    Journal* const mJournal;
+};
+
+class JournalingContents : public mvr::core::DeviceContents {
+public:
+    explicit JournalingContents(Journal* journal) : mJournal(journal) {}
+    mvr::core::EngineObjectNode* doCreateNode() override { return new JournalingContentsNode(this, mJournal); }
+
+private:
+    Journal* const mJournal;
+};
+
+class JournalingGridNode final : public mvr::core::AuxiliaryDeviceGridNode {
+public:
+    JournalingGridNode(mvr::core::AuxiliaryDeviceGrid const* grid, Journal* journal)
+        : AuxiliaryDeviceGridNode(grid), mJournal(journal) {}
+    void doAddChildNode(unsigned int type, mvr::core::EngineObjectNode* child, size_t index) override {
+        mJournal->push_back("grid add " + std::to_string(type) + " at " + std::to_string(index));
+        AuxiliaryDeviceGridNode::doAddChildNode(type, child, index);
+    }
+    void doRemoveChildNode(unsigned int type, mvr::core::EngineObjectNode* child, size_t index) override {
+        mJournal->push_back("grid remove " + std::to_string(type) + " at " + std::to_string(index));
+        AuxiliaryDeviceGridNode::doRemoveChildNode(type, child, index);
+    }
+    void doClearChildNodes(unsigned int type) override {
+        mJournal->push_back("grid clear " + std::to_string(type));
+        AuxiliaryDeviceGridNode::doClearChildNodes(type);
+    }
+
+private:
+    Journal* const mJournal;
+};
+
+class JournalingGrid : public mvr::core::ModulatorGridBase {
+public:
+    explicit JournalingGrid(Journal* journal) : mJournal(journal) {}
+    mvr::core::EngineObjectNode* doCreateNode() override { return new JournalingGridNode(this, mJournal); }
+
+private:
+    Journal* const mJournal;
+};
+
+class DeviceNodeTest : public componenttest::NodeChangeFixture {
+protected:
+    Journal journal;
+};
+
+TEST_F(DeviceNodeTest, DeviceHooksSendTheirMessagesAlsoForUnchangedValues) {
+    auto device = componenttest::makeJournaling<JournalingDevice>(&journal);
+    auto contents = componenttest::make<mvr::core::DeviceContents>(mvr::core::DeviceContentsClass::getInstance());
+    std::unique_ptr<mvr::core::EngineObjectNode> node(device->createEngineObjectNode());
+    auto* deviceNode = static_cast<mvr::core::DeviceNode*>(node.get());
+    change([&] {
+        device->doSetEffectiveActive(false);
+        device->doSetDeviceContentsDelay(0);
+        device->doSetHasAudioOutput(true);
+        device->doSetHasNoteOutput(false);
+    });
+    EXPECT_EQ((Journal{"device message 2", "device message 1", "device message 3", "device message 4"}), journal);
+    change([&] { device->doSetDeviceContents(contents.get()); });
+    ASSERT_TRUE(contents->hasNode());
+    EXPECT_EQ(contents->getNode(), deviceNode->getContentsNode());
+    EXPECT_NE(nullptr, dynamic_cast<mvr::core::DeviceContentsNode*>(contents->getNode()));
+    // What the device holds finds its patch through the device.
+    auto meter = componenttest::make<mvr::core::DeviceChainMeterBase>(mvr::core::DeviceChainMeterClass::getInstance());
+    device->doSetOutputMeter(meter.get());
+    EXPECT_EQ(contents.get(), mvr::core::RootGenericModule::findRootForObject(meter.get()));
+    // No contents: the node hears of none.
+    change([&] { device->doSetDeviceContents(nullptr); });
+    EXPECT_EQ(nullptr, deviceNode->getContentsNode());
+    EXPECT_EQ(nullptr, contents->getParent());
+    node.reset();
+    delete contents->getNode();
+}
+
+TEST_F(DeviceNodeTest, ContentsSendVoicesMonoModeAndRootSettings) {
+    auto contents = componenttest::makeJournaling<JournalingContents>(&journal);
+    std::unique_ptr<mvr::core::EngineObjectNode> node(contents->createEngineObjectNode());
+    auto* contentsNode = static_cast<mvr::core::DeviceContentsNode*>(node.get());
+    change([&] {
+        contents->doSetAllocatedVoices(1);
+        contents->doSetAllocatedVoices(1);
+        contents->doSetAllocatedVoices(8);
+        contents->doSetTrueMono(false);
+        contents->doSetProcessingStrategy(mvr::core::RootGenericModuleProcessingStrategy::PARALLEL_COMPONENTS);
+        contents->doSetSleepLevelTimeout(contents->getSleepLevelTimeout());
+    });
+    EXPECT_EQ((Journal{"contents message 5 1", "contents message 5 1", "contents message 5 8", "contents message 4 0", "contents message 6 2",
+                       "contents message 3 0.000000"}),
+              journal);
+    EXPECT_EQ(8, contentsNode->getAllocatedVoices());
+    EXPECT_FALSE(contentsNode->isTrueMono());
+    EXPECT_EQ(8, contents->getEffectiveVoices());
+    node.reset();
+}
+
+TEST_F(DeviceNodeTest, ComponentsToExecuteMirrorTheirRealIndicesAndAreNotReleased) {
+    auto contents = componenttest::makeJournaling<JournalingContents>(&journal);
+    std::unique_ptr<mvr::core::EngineObjectNode> node(contents->createEngineObjectNode());
+    std::vector<SmartPtr<componenttest::JournalingGroup>> groups;
+    for (char const* name : {"a", "b", "c"}) {
+        groups.push_back(componenttest::makeJournaling<componenttest::JournalingGroup>(name, &journal));
+        groups.back()->createEngineObjectNode();
+    }
+    change([&] {
+        for (uint64_t i = 0; i < groups.size(); ++i)
+            contents->doAddComponentToExecute(groups[i].get(), i);
+    });
+    journal.clear();
+    int const references = groups[0]->getRefCount();
+    // The application names a stale index: the record and the list both use the component's real one.
+    change([&] { contents->doRemoveComponentToExecute(groups[0].get(), 2, false); });
+    EXPECT_EQ((Journal{"contents remove 3 at 0"}), journal);
+    ASSERT_EQ(2u, contents->getComponentToExecuteCount());
+    EXPECT_EQ(groups[1].get(), contents->getComponentToExecuteAt(0));
+    EXPECT_EQ(groups[2].get(), contents->getComponentToExecuteAt(1));
+    EXPECT_EQ(references, groups[0]->getRefCount());
+    journal.clear();
+    change([&] {
+        contents->doClearComponentsToExecute();
+        contents->doClearComponentsToExecute();
+    });
+    Journal cleared;
+    for (std::string const& line : journal) {
+        if (line.rfind("contents", 0) == 0)
+            cleared.push_back(line);
+    }
+    EXPECT_EQ((Journal{"contents clear 3", "contents clear 3"}), cleared);
+    node.reset();
+    for (auto const& group : groups)
+        delete group->getNode();
+}
+
+TEST_F(DeviceNodeTest, PlaybackDevicesOfAGridFollowItsNode) {
+    auto grid = componenttest::makeJournaling<JournalingGrid>(&journal);
+    auto modulator = componenttest::make<mvr::core::AuxiliaryDevice>(mvr::core::ModulatorClass::getInstance());
+    auto other = componenttest::make<mvr::core::AuxiliaryDevice>(mvr::core::ModulatorClass::getInstance());
+    // Without a node the grid queues nothing and makes no nodes.
+    change([&] { grid->doAddPlaybackAuxiliaryDevice(modulator.get(), 0); });
+    EXPECT_FALSE(modulator->hasNode());
+    EXPECT_TRUE(journal.empty());
+    change([&] { grid->doClearPlaybackAuxiliaryDevices(); });
+    std::unique_ptr<mvr::core::EngineObjectNode> node(grid->createEngineObjectNode());
+    change([&] {
+        grid->doClearPlaybackAuxiliaryDevices();
+        grid->doAddPlaybackAuxiliaryDevice(modulator.get(), 0);
+        grid->doAddPlaybackAuxiliaryDevice(other.get(), 1);
+        grid->doRemovePlaybackAuxiliaryDevice(modulator.get(), 1, false);
+    });
+    EXPECT_EQ((Journal{"grid clear 0", "grid add 0 at 0", "grid add 0 at 1", "grid remove 0 at 0"}), journal);
+    auto const& children = static_cast<mvr::core::AuxiliaryDeviceGridNode*>(node.get())->getPlaybackDevices();
+    ASSERT_EQ(1u, children.getChildCount());
+    EXPECT_EQ(other->getNode(), children.getChildAt(0));
+    EXPECT_EQ(nullptr, modulator->getParent());
+    node.reset();
+}
+
+// A port of a fixed engine type.
+class TypedPort : public mvr::core::SignalPortBase {
+public:
+    explicit TypedPort(engine::PortType type) : mType(type) {}
+    engine::PortType getEnginePort() const override { return mType; }
+
+private:
+    engine::PortType const mType;
+};
+
+TEST_F(DeviceNodeTest, ProxyPortsGetTheNodeOfTheirPortType) {
+    enum Kind { NONE, AUDIO, NOTES };
+    struct Case {
+        engine::PortType type;
+        Kind in;
+        Kind out;
+    };
+    Case const cases[] = {{0, AUDIO, AUDIO}, {1, AUDIO, AUDIO}, {2, NONE, NONE},  {3, NONE, NONE},
+                          {12, NOTES, NOTES}, {14, NOTES, NONE}, {13, NONE, NONE}, {29, NONE, NONE}};
+    auto kind = [](mvr::core::EngineObjectNode* node, bool in) {
+        if (node == nullptr)
+            return NONE;
+        if (in ? dynamic_cast<mvr::core::AudioProxyInPortComponentNode*>(node) != nullptr
+               : dynamic_cast<mvr::core::AudioProxyOutPortComponentNode*>(node) != nullptr)
+            return AUDIO;
+        EXPECT_NE(nullptr, in ? dynamic_cast<mvr::core::NotesProxyInPortComponentNode*>(node)
+                              : static_cast<void*>(dynamic_cast<mvr::core::NotesProxyOutPortComponentNode*>(node)));
+        return NOTES;
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.type);
+        auto in = componenttest::make<mvr::core::ProxyInPortComponent>(mvr::core::ProxyInPortComponentClass::getInstance());
+        auto out = componenttest::make<mvr::core::ProxyOutPortComponent>(mvr::core::ProxyOutPortComponentClass::getInstance());
+        SmartPtr<TypedPort> inPort(new TypedPort(c.type)), outPort(new TypedPort(c.type));
+        inPort->afterAllocation();
+        outPort->afterAllocation();
+        in->doSetPort(inPort.get());
+        out->doSetPort(outPort.get());
+        std::unique_ptr<mvr::core::EngineObjectNode> inNode(in->doCreateNode()), outNode(out->doCreateNode());
+        EXPECT_EQ(c.in, kind(inNode.get(), true));
+        EXPECT_EQ(c.out, kind(outNode.get(), false));
+        if (auto* notes = dynamic_cast<mvr::core::NotesProxyInPortComponentNode*>(inNode.get())) {
+            EXPECT_EQ(c.type, notes->getPortType());
+        }
+    }
+}
+
+TEST_F(DeviceNodeTest, APreviewedDeviceGetsOneNodeAndCanBeReleasedForAMove) {
+    auto session = componenttest::make<mvr::core::DeviceChainPreviewSession>(
+        mvr::core::DeviceHotSwapPreviewSessionClass::getInstance());
+    auto device = componenttest::make<mvr::core::NativeDevice>(mvr::core::NativeDeviceClass::getInstance());
+    auto definition = dynamic_cast<pindra::core::MovableOneToOneRelationshipDefinition*>(
+        relationship(mvr::core::DeviceHotSwapPreviewSessionClass::getInstance(), "preview_playback_device"));
+    ASSERT_NE(nullptr, definition);
+    // Releasing an empty relationship does nothing.
+    definition->doReleaseObjectForMove(session.get());
+    change([&] { definition->doSetValue(session.get(), device.get()); });
+    ASSERT_TRUE(device->hasNode());
+    mvr::core::EngineObjectNode* first = device->getNode();
+    EXPECT_EQ(session->getPreviewPlaybackDeviceRelationship(), device->getParentRelationship());
+    change([&] { definition->doSetValue(session.get(), device.get()); });
+    EXPECT_EQ(first, device->getNode());
+    change([&] { definition->doReleaseObjectForMove(session.get()); });
+    EXPECT_EQ(nullptr, session->getPreviewPlaybackDevice());
+    EXPECT_EQ(nullptr, device->getParent());
+    EXPECT_EQ(first, device->getNode());
+    // Placed again and cleared without a release: the session lets go of it.
+    change([&] { definition->doSetValue(session.get(), device.get()); });
+    change([&] { definition->doSetValue(session.get(), nullptr); });
+    EXPECT_EQ(nullptr, session->getPreviewPlaybackDevice());
+    EXPECT_EQ(1, device->getRefCount());
+    delete device->getNode();
+}
+
+} // namespace
