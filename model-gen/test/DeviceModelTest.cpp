@@ -445,6 +445,8 @@ TEST_F(DeviceNodeTest, PlaybackDevicesOfAGridFollowItsNode) {
     EXPECT_EQ(other->getNode(), children.getChildAt(0));
     EXPECT_EQ(nullptr, modulator->getParent());
     node.reset();
+    // The node the grid let go of is the test's to delete.
+    delete modulator->getNode();
 }
 
 // A port of a fixed engine type.
