@@ -32,12 +32,18 @@
 #include "model-gen/mavro_core_enums/DeviceType.h"
 #include "model-gen/test/ComponentTestSupport.h"
 #include "model-gen/test/DocumentTestSupport.h"
+#include "pindra/json_io/JSONSerializationFormat.h"
+#include "pindra/json_io/JSONStreamingObjectInput.h"
 #include "src/main/model-cpp/component/ComponentSettings.h"
 #include "src/main/model-cpp/component/ProxyInPortComponent.h"
 #include "src/main/model-cpp/component/ProxyOutPortComponent.h"
 #include "src/main/model-cpp/component/ProxyPortComponentNodes.h"
 #include "model-gen/mavro_core/DeviceChainMeterBase.h"
 #include "model-gen/mavro_core/ModulatorGridBase.h"
+#include "model-gen/mavro_core/ModuleBase.h"
+#include "src/main/model-cpp/device/AuxiliaryDeviceContents.h"
+#include "src/main/model-cpp/device/DeviceInputProxyAtom.h"
+#include "src/main/model-cpp/device/DeviceOutputProxyAtom.h"
 #include "src/main/model-cpp/device/AuxiliaryDevice.h"
 #include "src/main/model-cpp/device/AuxiliaryDeviceGridNode.h"
 #include "src/main/model-cpp/device/DeviceOutputCollectorAtom.h"
@@ -50,6 +56,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -521,6 +528,101 @@ TEST_F(DeviceNodeTest, APreviewedDeviceGetsOneNodeAndCanBeReleasedForAMove) {
     EXPECT_EQ(nullptr, session->getPreviewPlaybackDevice());
     EXPECT_EQ(1, device->getRefCount());
     delete device->getNode();
+}
+
+} // namespace
+
+namespace {
+
+std::string json(pindra::core::ModelObject const* object) {
+    return object->asText(pindra::json_io::JSONSerializationFormat::getUTF8Format()).getStdString();
+}
+
+// One object of every concrete class of the device area, with one persistent and, where the class has
+// one, one transient member away from its default; both codecs bring the first back and drop the second.
+TEST(DevicePersistenceTest, EveryConcreteClassRoundTripsThroughBothCodecs) {
+    pindra::core::Model* model = modeltest::registeredModel();
+    using Edit = std::function<void(pindra::core::ModelObject*)>;
+    struct Case {
+        pindra::core::ClassDefinition* definition;
+        Edit persistent;
+        Edit transient;
+        std::function<bool(pindra::core::ModelObject const*)> transientAtDefault;
+    };
+    auto native = [](pindra::core::ModelObject* o) { return static_cast<mvr::core::NativeDevice*>(o); };
+    auto contents = [](pindra::core::ModelObject* o) { return static_cast<mvr::core::DeviceContents*>(o); };
+    auto aux = [](pindra::core::ModelObject* o) { return static_cast<mvr::core::AuxiliaryDevice*>(o); };
+    auto none = [](pindra::core::ModelObject*) {};
+    auto always = [](pindra::core::ModelObject const*) { return true; };
+    Case const cases[] = {
+        {mvr::core::NativeDeviceClass::getInstance(),
+         [&](pindra::core::ModelObject* o) {
+             native(o)->doSetHumanFriendlyPath(String("Chain/Device 2"));
+             native(o)->doSetEffectiveActive(false);
+         },
+         [&](pindra::core::ModelObject* o) { native(o)->doSetDeviceContentsDelay(64); },
+         [](pindra::core::ModelObject const* o) {
+             return static_cast<mvr::core::NativeDevice const*>(o)->getDeviceContentsDelay() == 0;
+         }},
+        {mvr::core::DeviceContentsClass::getInstance(),
+         [&](pindra::core::ModelObject* o) {
+             contents(o)->DeviceContentsBase::doSetAllocatedVoices(12);
+             contents(o)->doSetDeviceName(String("Poly \u00e9"));
+         },
+         none, always},
+        {mvr::core::ModulatorClass::getInstance(), [&](pindra::core::ModelObject* o) { aux(o)->doSetIsPolyphonicMode(true); },
+         none, always},
+        {mvr::core::ModuleClass::getInstance(),
+         [](pindra::core::ModelObject* o) { static_cast<mvr::core::ModuleBase*>(o)->doSetIsVisibleInDeviceChain(true); },
+         [](pindra::core::ModelObject* o) { static_cast<mvr::core::ModuleBase*>(o)->doSetIsPreviewedInDeviceChain(true); },
+         [](pindra::core::ModelObject const* o) {
+             return !static_cast<mvr::core::ModuleBase const*>(o)->getIsPreviewedInDeviceChain();
+         }},
+        {mvr::core::ModuleContentsClass::getInstance(),
+         [](pindra::core::ModelObject* o) { static_cast<mvr::core::AuxiliaryDeviceContents*>(o)->doSetCategory(String("LFO")); },
+         none, always},
+        {mvr::core::ModulatorGridClass::getInstance(),
+         [](pindra::core::ModelObject* o) { static_cast<mvr::core::AuxiliaryDeviceGrid*>(o)->doSetHasAuxiliaryDevices(true); },
+         none, always},
+        {mvr::core::ModuleGridClass::getInstance(),
+         [](pindra::core::ModelObject* o) { static_cast<mvr::core::AuxiliaryDeviceGrid*>(o)->doSetHasAuxiliaryDevices(true); },
+         none, always},
+        {mvr::core::DeviceInputProxyAtomClass::getInstance(),
+         [](pindra::core::ModelObject* o) {
+             static_cast<mvr::core::DeviceInputProxyAtom*>(o)->doSetDeviceSourceID(String("SIDECHAIN"));
+             static_cast<mvr::core::DeviceInputProxyAtom*>(o)->doSetIsNoteProxy(true);
+         },
+         none, always},
+        {mvr::core::DeviceOutputProxyAtomClass::getInstance(),
+         [](pindra::core::ModelObject* o) {
+             static_cast<mvr::core::DeviceOutputProxyAtom*>(o)->doSetDeviceDestinationID(String("OUT 2"));
+         },
+         none, always},
+        {mvr::core::ComponentSettingsClass::getInstance(),
+         [](pindra::core::ModelObject* o) { static_cast<mvr::core::ComponentSettings*>(o)->ComponentSettingsBase::doSetIsPolyphonic(false); },
+         none, always},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(text(c.definition->getName()));
+        auto object = modeltest::withDefaults<pindra::core::ModelObject>(c.definition, 7);
+        ASSERT_NE(nullptr, object.get());
+        c.persistent(object.get());
+        c.transient(object.get());
+        std::vector<unsigned char> const bytes = modeltest::bytesOf(object.get());
+        SmartPtr<pindra::core::ModelObject> read = model->readObject(bytes);
+        ASSERT_NE(nullptr, read.get());
+        EXPECT_EQ(c.definition, read->getDefinition());
+        EXPECT_EQ(bytes, modeltest::bytesOf(read.get()));
+        EXPECT_TRUE(c.transientAtDefault(read.get()));
+        std::string const text = json(object.get());
+        SmartPtr<pindra::json_io::JSONStreamingObjectInput> input(
+            pindra::json_io::JSONStreamingObjectInput::create(String(text.c_str())));
+        SmartPtr<pindra::core::ModelObject> fromJson = c.definition->readObject(input.get());
+        ASSERT_NE(nullptr, fromJson.get());
+        EXPECT_EQ(text, json(fromJson.get()));
+        EXPECT_EQ(bytes, modeltest::bytesOf(fromJson.get()));
+        EXPECT_TRUE(c.transientAtDefault(fromJson.get()));
+    }
 }
 
 } // namespace
