@@ -626,3 +626,70 @@ TEST(DevicePersistenceTest, EveryConcreteClassRoundTripsThroughBothCodecs) {
 }
 
 } // namespace
+
+namespace {
+
+class DeviceContentsLifeTest : public componenttest::NodeChangeFixture {
+protected:
+    Journal journal;
+};
+
+TEST_F(DeviceContentsLifeTest, DeletedComponentsAndPortsLeaveTheWeakLists) {
+    auto contents = componenttest::makeJournaling<JournalingContents>(&journal);
+    std::unique_ptr<mvr::core::EngineObjectNode> node(contents->createEngineObjectNode());
+    auto kept = componenttest::makeJournaling<componenttest::JournalingGroup>("kept", &journal);
+    auto moved = componenttest::makeJournaling<componenttest::JournalingGroup>("moved", &journal);
+    auto deleted = componenttest::makeJournaling<componenttest::JournalingGroup>("deleted", &journal);
+    auto inner = componenttest::makeJournaling<componenttest::JournalingGroup>("inner", &journal);
+    auto port = componenttest::make<mvr::core::ProxyInPortComponent>(mvr::core::ProxyInPortComponentClass::getInstance());
+    change([&] {
+        contents->doAddChildComponent(kept.get(), 0);
+        contents->doAddChildComponent(moved.get(), 1);
+        contents->doAddChildComponent(deleted.get(), 2);
+        deleted->doAddChildComponent(inner.get(), 0);
+        contents->doAddProxyInPort(port.get(), 0);
+        contents->doSetAudioProxyInPort(port.get());
+        for (auto* component : {kept.get(), inner.get(), moved.get()})
+            contents->doAddComponentToExecute(component, contents->getComponentToExecuteCount());
+    });
+    journal.clear();
+    // Taken out for a move: still listed. Deleted: it and what it holds leave the list first.
+    change([&] { contents->doRemoveChildComponent(moved.get(), 1, false); });
+    EXPECT_EQ(3u, contents->getComponentToExecuteCount());
+    change([&] { contents->doRemoveChildComponent(deleted.get(), 1, true); });
+    ASSERT_EQ(2u, contents->getComponentToExecuteCount());
+    EXPECT_EQ(kept.get(), contents->getComponentToExecuteAt(0));
+    EXPECT_EQ(moved.get(), contents->getComponentToExecuteAt(1));
+    Journal removals;
+    for (std::string const& line : journal) {
+        if (line.rfind("contents remove 3", 0) == 0)
+            removals.push_back(line);
+    }
+    EXPECT_EQ((Journal{"contents remove 3 at 1"}), removals);
+    change([&] { contents->doRemoveProxyInPort(port.get(), 0, true); });
+    EXPECT_EQ(nullptr, contents->getAudioProxyInPort());
+    // The module's node deletes what it still holds; the nodes taken out are the test's (with theirs).
+    node.reset();
+    delete moved->getNode();
+    delete deleted->getNode();
+}
+
+TEST_F(DeviceContentsLifeTest, ANewVoiceCountReachesTheComponentsItExecutes) {
+    auto contents = componenttest::makeJournaling<JournalingContents>(&journal);
+    std::unique_ptr<mvr::core::EngineObjectNode> node(contents->createEngineObjectNode());
+    auto group = componenttest::makeJournaling<componenttest::JournalingGroup>("a", &journal);
+    group->createEngineObjectNode();
+    change([&] { contents->doAddComponentToExecute(group.get(), 0); });
+    journal.clear();
+    change([&] { contents->doSetAllocatedVoices(1); });
+    Journal heard;
+    for (std::string const& line : journal) {
+        if (line.rfind("a message", 0) == 0)
+            heard.push_back(line);
+    }
+    EXPECT_EQ((Journal{"a message " + std::to_string(mvr::core::ComponentNode::SET_VOICE_COUNT_MESSAGE)}), heard);
+    node.reset();
+    delete group->getNode();
+}
+
+} // namespace

@@ -39,6 +39,25 @@ void RootGenericModule::doClearComponentsToExecute() {
         RootGenericModuleBase::doClearComponentsToExecute();
 }
 
+void RootGenericModule::aboutToRemoveDescendant(pindra::core::ModelObject* descendant, bool deleted) {
+    RootGenericModuleBase::aboutToRemoveDescendant(descendant, deleted);
+    if (!deleted)
+        return;
+    for (uint64_t i = getComponentToExecuteCount(); i-- > 0;) {
+        Component* component = getComponentToExecuteAt(i);
+        if (isAtOrBelow(component, descendant))
+            doRemoveComponentToExecute(component, i, true);
+    }
+}
+
+bool RootGenericModule::isAtOrBelow(pindra::core::ModelObject const* object, pindra::core::ModelObject const* root) {
+    for (; object != nullptr; object = object->getParent()) {
+        if (object == root)
+            return true;
+    }
+    return false;
+}
+
 void RootGenericModule::doSetSleepLevelThreshold(double decibels) {
     RootGenericModuleBase::doSetSleepLevelThreshold(decibels);
     sendMessage(SET_SLEEP_THRESHOLD_MESSAGE, engine::Arguments::createWithDouble(decibels));

@@ -3,6 +3,8 @@
 #include "base/core/StandardStreams.h"
 #include "pindra/core/ObjectManager.h"
 #include "src/main/cpp/core/Arguments.h"
+#include "src/main/model-cpp/component/ProxyInPortComponent.h"
+#include "src/main/model-cpp/component/ProxyOutPortComponent.h"
 #include "src/main/model-cpp/device/DeviceContentsNode.h"
 
 #include <string>
@@ -40,6 +42,20 @@ void DeviceContents::doSetAllocatedVoices(int32_t allocatedVoices) {
 void DeviceContents::doSetTrueMono(bool trueMono) {
     DeviceContentsBase::doSetTrueMono(trueMono);
     sendMessage(SET_TRUE_MONO_MESSAGE, engine::Arguments::createWithBool(trueMono));
+}
+
+void DeviceContents::aboutToRemoveDescendant(pindra::core::ModelObject* descendant, bool deleted) {
+    DeviceContentsBase::aboutToRemoveDescendant(descendant, deleted);
+    if (!deleted)
+        return;
+    if (isAtOrBelow(getAudioProxyInPort(), descendant))
+        doSetAudioProxyInPort(nullptr);
+    if (isAtOrBelow(getNoteProxyInPort(), descendant))
+        doSetNoteProxyInPort(nullptr);
+    if (isAtOrBelow(getAudioProxyOutPort(), descendant))
+        doSetAudioProxyOutPort(nullptr);
+    if (isAtOrBelow(getNoteProxyOutPort(), descendant))
+        doSetNoteProxyOutPort(nullptr);
 }
 
 } // namespace mvr::core

@@ -26,6 +26,8 @@ public:
     void doSetAllocatedVoices(int32_t allocatedVoices) override;
     // Stores; message 4 also when unchanged.
     void doSetTrueMono(bool trueMono) override;
+    // Besides the module's own list: a proxy port that is deleted is no longer referred to.
+    void aboutToRemoveDescendant(pindra::core::ModelObject* descendant, bool deleted) override;
 };
 
 } // namespace mvr::core
