@@ -44,6 +44,20 @@
 #include "src/main/model-cpp/device/AuxiliaryDeviceContents.h"
 #include "src/main/model-cpp/device/DeviceInputProxyAtom.h"
 #include "src/main/model-cpp/device/DeviceOutputProxyAtom.h"
+#include "model-gen/mavro_core/SumAtomBase.h"
+#include "model-gen/mavro_core/SumAtomClass.h"
+#include "src/main/cpp/core/ProcessorSpecification.h"
+#include "src/main/cpp/dsp/AudioBuffer.h"
+#include "src/main/cpp/port/AudioOutport.h"
+#include "src/main/cpp/test/EngineTestSupport.h"
+#include "src/main/model-cpp/device/AudioDestinationAtom.h"
+#include "src/main/model-cpp/device/AudioSourceAtom.h"
+#include "src/main/model-cpp/device/DestinationAtom.h"
+#include "src/main/model-cpp/device/DeviceOutputCollectorAtomNode.h"
+#include "src/main/model-cpp/device/NoteDestinationAtom.h"
+#include "src/main/model-cpp/device/NoteSourceAtom.h"
+#include "src/main/model-cpp/device/SourceAtom.h"
+#include "src/main/model-cpp/device/SourceOrDestinationAtom.h"
 #include "src/main/model-cpp/device/AuxiliaryDevice.h"
 #include "src/main/model-cpp/device/AuxiliaryDeviceGridNode.h"
 #include "src/main/model-cpp/device/DeviceOutputCollectorAtom.h"
@@ -51,11 +65,11 @@
 #include "src/main/model-cpp/device/DeviceContents.h"
 #include "src/main/model-cpp/device/DeviceContentsNode.h"
 #include "src/main/model-cpp/device/DeviceNode.h"
-#include "src/main/model-cpp/device/DeviceProxyAtoms.h"
 #include "src/main/model-cpp/device/NativeDevice.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -690,6 +704,66 @@ TEST_F(DeviceContentsLifeTest, ANewVoiceCountReachesTheComponentsItExecutes) {
     EXPECT_EQ((Journal{"a message " + std::to_string(mvr::core::ComponentNode::SET_VOICE_COUNT_MESSAGE)}), heard);
     node.reset();
     delete group->getNode();
+}
+
+} // namespace
+
+namespace {
+
+// The atoms whose processors only show ports: each class has its own processor, which leaves its
+// outports as they were.
+TEST(PortsOnlyAtomTest, EachAtomHasItsOwnProcessorThatComputesNothing) {
+    engine::test::TestEngine engine(64);
+    std::vector<SmartPtr<mvr::core::Atom>> atoms;
+    atoms.emplace_back(new mvr::core::SourceOrDestinationAtom);
+    atoms.emplace_back(new mvr::core::SourceAtom);
+    atoms.emplace_back(new mvr::core::DestinationAtom);
+    atoms.emplace_back(new mvr::core::AudioSourceAtom);
+    atoms.emplace_back(new mvr::core::NoteSourceAtom);
+    atoms.emplace_back(new mvr::core::AudioDestinationAtom);
+    atoms.emplace_back(new mvr::core::NoteDestinationAtom);
+    atoms.emplace_back(new mvr::core::DeviceInputProxyAtom);
+    atoms.emplace_back(new mvr::core::DeviceOutputProxyAtom);
+    std::vector<std::string> names;
+    for (auto const& atom : atoms) {
+        engine::ProcessorCreator const creator = atom->getProcessorCreator();
+        ASSERT_NE(nullptr, creator.getSingleton());
+        EXPECT_TRUE(atom->shouldCreateProcessors());
+        names.emplace_back(creator.debugName());
+        engine::ProcessorSpecification specification(creator, engine::portList(0), engine::portList(0), 0);
+        std::unique_ptr<engine::Processor> processor(specification.createInstance(engine::ProcessorEnvironment()));
+        ASSERT_EQ(1u, processor->numOutports());
+        engine::AudioBuffer* buffer = static_cast<engine::AudioOutport*>(processor->getOutport(0))->getBuffer();
+        for (unsigned i = 0; i < 64; ++i)
+            buffer->data()[i] = float(i) * 0.25f;
+        buffer->afterWrite(false);
+        engine::ProcessableAndProcessFunc const function = processor->chooseProcessFunc(nullptr);
+        ASSERT_TRUE(function.hasFunction());
+        function.call(engine.context());
+        for (unsigned i = 0; i < 64; ++i)
+            ASSERT_EQ(float(i) * 0.25f, buffer->data()[i]) << names.back() << " " << i;
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names.end(), std::adjacent_find(names.begin(), names.end()));
+    // The collector makes none of its own.
+    mvr::core::DeviceOutputCollectorAtom collector;
+    EXPECT_FALSE(collector.shouldCreateProcessors());
+    EXPECT_EQ(nullptr, collector.getProcessorCreator().getSingleton());
+}
+
+class CollectorNodeTest : public componenttest::NodeChangeFixture {};
+
+TEST_F(CollectorNodeTest, TheCollectorsNodeHoldsTheSumAtomsNodeAndDeletesItWithItself) {
+    auto collector = componenttest::make<mvr::core::DeviceOutputCollectorAtom>(
+        mvr::core::DeviceOutputCollectorAtomClass::getInstance());
+    auto sum = componenttest::make<mvr::core::SumAtomBase>(mvr::core::SumAtomClass::getInstance());
+    collector->doSetSumAtom(sum.get());
+    auto* node = static_cast<mvr::core::DeviceOutputCollectorAtomNode*>(collector->createEngineObjectNodeHierarchy());
+    ASSERT_NE(nullptr, node);
+    ASSERT_TRUE(sum->hasNode());
+    EXPECT_EQ(sum->getNode(), node->getSumAtomNode());
+    delete node;
+    expectPoolsBack();
 }
 
 } // namespace
