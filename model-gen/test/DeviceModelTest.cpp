@@ -44,6 +44,16 @@
 #include "src/main/model-cpp/device/AuxiliaryDeviceContents.h"
 #include "src/main/model-cpp/device/DeviceInputProxyAtom.h"
 #include "src/main/model-cpp/device/DeviceOutputProxyAtom.h"
+#include "model-gen/mavro_core/BooleanValueAtomClass.h"
+#include "model-gen/mavro_core/DeviceEnabledValueAtomClass.h"
+#include "model-gen/mavro_core/DeviceModulationMappingClass.h"
+#include "model-gen/mavro_core/ModulatorBase.h"
+#include "model-gen/mavro_core/ModulatorGridInsertPreviewSessionClass.h"
+#include "model-gen/mavro_core/ModulatorGridPreviewSessionBase.h"
+#include "src/main/model-cpp/atoms/BooleanValueAtom.h"
+#include "src/main/model-cpp/atoms/BooleanValueAtomNode.h"
+#include "src/main/model-cpp/device/DeviceModulationMapping.h"
+#include "src/main/model-cpp/device/DeviceModulationMappingNode.h"
 #include "model-gen/mavro_core/SumAtomBase.h"
 #include "model-gen/mavro_core/SumAtomClass.h"
 #include "src/main/cpp/core/ProcessorSpecification.h"
@@ -764,6 +774,75 @@ TEST_F(CollectorNodeTest, TheCollectorsNodeHoldsTheSumAtomsNodeAndDeletesItWithI
     EXPECT_EQ(sum->getNode(), node->getSumAtomNode());
     delete node;
     expectPoolsBack();
+}
+
+} // namespace
+
+namespace {
+
+// A device's on/off value turns with the faintest modulation; a plain switch needs half the range.
+TEST(DeviceEnabledValueTest, TheOnOffValueFollowsSmallModulation) {
+    modeltest::registeredModel();
+    auto enabled = componenttest::make<mvr::core::BooleanValueAtom>(mvr::core::DeviceEnabledValueAtomClass::getInstance());
+    auto plain = componenttest::make<mvr::core::BooleanValueAtom>(mvr::core::BooleanValueAtomClass::getInstance());
+    mvr::core::BooleanValueAtomNode small(enabled.get()), large(plain.get());
+    struct Case {
+        bool value;
+        float modulation;
+        bool small;
+        bool large;
+    };
+    Case const cases[] = {{true, 0.0f, true, true},        {true, -0.0001f, false, true}, {true, -0.00009f, true, true},
+                          {true, -0.5f, false, false},     {true, -0.49f, false, true},   {false, 0.0f, false, false},
+                          {false, 0.0001f, true, false},   {false, 0.00009f, false, false}, {false, 0.5f, true, true}};
+    for (Case const& c : cases) {
+        SCOPED_TRACE(std::to_string(c.value) + " " + std::to_string(c.modulation));
+        EXPECT_EQ(c.small, small.getResultWithModulation(c.value, c.modulation));
+        EXPECT_EQ(c.large, large.getResultWithModulation(c.value, c.modulation));
+    }
+}
+
+class ModulationMappingTest : public componenttest::NodeChangeFixture {};
+
+TEST_F(ModulationMappingTest, AmountDelayAndPolyphonyReachTheNode) {
+    auto mapping = componenttest::make<mvr::core::DeviceModulationMapping>(
+        mvr::core::DeviceModulationMappingClass::getInstance());
+    std::unique_ptr<mvr::core::EngineObjectNode> node(mapping->createEngineObjectNode());
+    auto* mappingNode = dynamic_cast<mvr::core::DeviceModulationMappingNode*>(node.get());
+    ASSERT_NE(nullptr, mappingNode);
+    change([&] {
+        mapping->doSetAmount(0.75);
+        mapping->doSetRelativeDelay(-32);
+        mapping->doSetIsPolyphonic(true);
+    });
+    EXPECT_EQ(0.75, mappingNode->getAmount());
+    EXPECT_EQ(-32, mappingNode->getRelativeDelay());
+    EXPECT_TRUE(mappingNode->isPolyphonic());
+    EXPECT_EQ(0.75, mapping->getAmount());
+    node.reset();
+    expectPoolsBack();
+}
+
+TEST(ModulatorPreviewTest, AModulatorReleasedForAMoveLeavesTheSessionAlive) {
+    modeltest::registeredModel();
+    auto session = componenttest::make<mvr::core::ModulatorGridPreviewSessionBase>(
+        mvr::core::ModulatorGridInsertPreviewSessionClass::getInstance());
+    auto modulator = componenttest::make<mvr::core::ModulatorBase>(mvr::core::ModulatorClass::getInstance());
+    auto* definition = dynamic_cast<pindra::core::MovableOneToOneRelationshipDefinition*>(
+        relationship(mvr::core::ModulatorGridInsertPreviewSessionClass::getInstance(), "preview_device"));
+    ASSERT_NE(nullptr, definition);
+    definition->doSetValue(session.get(), modulator.get());
+    EXPECT_EQ(session->getPreviewDeviceRelationship(), modulator->getParentRelationship());
+    definition->doReleaseObjectForMove(session.get());
+    EXPECT_EQ(nullptr, session->getPreviewDevice());
+    EXPECT_EQ(nullptr, modulator->getParent());
+    EXPECT_EQ(1, modulator->getRefCount());
+    // The grid's session itself is a plain strong relationship.
+    auto grid = componenttest::make<mvr::core::ModulatorGridBase>(mvr::core::ModulatorGridClass::getInstance());
+    grid->doSetPreviewSession(session.get());
+    EXPECT_EQ(grid.get(), session->getParent());
+    grid->doSetPreviewSession(nullptr);
+    EXPECT_EQ(nullptr, session->getParent());
 }
 
 } // namespace
