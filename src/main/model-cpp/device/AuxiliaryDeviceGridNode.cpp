@@ -24,16 +24,8 @@ void AuxiliaryDeviceGridNode::doAddChildNode(unsigned int childType, EngineObjec
 }
 
 void AuxiliaryDeviceGridNode::doRemoveChildNode(unsigned int childType, EngineObjectNode* child, size_t index) {
-    if (childType != AuxiliaryDeviceGrid::PLAYBACK_DEVICES)
-        return;
-    // The index is the model's; should it not hold the child, the child still leaves.
-    if (mPlaybackDevices.getChildAt(index) != child) {
-        for (index = 0; index < mPlaybackDevices.getChildCount() && mPlaybackDevices.getChildAt(index) != child;
-             ++index) {
-        }
-    }
-    if (index < mPlaybackDevices.getChildCount())
-        mPlaybackDevices.removeChild(index);
+    if (childType == AuxiliaryDeviceGrid::PLAYBACK_DEVICES)
+        mPlaybackDevices.removeChild(child, index);
 }
 
 void AuxiliaryDeviceGridNode::doClearChildNodes(unsigned int childType) {
