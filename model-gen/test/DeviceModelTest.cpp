@@ -846,3 +846,87 @@ TEST(ModulatorPreviewTest, AModulatorReleasedForAMoveLeavesTheSessionAlive) {
 }
 
 } // namespace
+
+namespace {
+
+// A member's flags as "transient required default settable observable", each word only when it holds
+// (lists are never settable as a whole).
+std::string flagsOf(pindra::core::PropertyDefinition const* property) {
+    std::string flags;
+    auto add = [&flags](bool on, char const* word) {
+        if (on)
+            flags += flags.empty() ? word : std::string(" ") + word;
+    };
+    bool settable = true, observable = true;
+    if (auto const* attribute = dynamic_cast<pindra::core::AttributeDefinition const*>(property)) {
+        settable = attribute->isSettable();
+        observable = attribute->isObservable();
+    } else if (auto const* one = dynamic_cast<pindra::core::OneToOneRelationshipDefinition const*>(property)) {
+        settable = one->isSettable();
+        observable = one->isObservable();
+    } else {
+        // A list: changed through its items, never set as a whole.
+        settable = observable = false;
+    }
+    add(property->isTransient(), "transient");
+    add(property->isRequired(), "required");
+    add(property->hasADefaultValue(), "default");
+    add(settable, "settable");
+    add(observable, "observable");
+    return flags;
+}
+
+TEST(DeviceSchemaTest, MembersCarryTheFlagsOfTheTables) {
+    modeltest::registeredModel();
+    struct Row {
+        pindra::core::ClassDefinition* definition;
+        char const* member;
+        char const* flags;
+    };
+    Row const rows[] = {
+        {mvr::core::AbstractDeviceClass::getInstance(), "device_contents", "transient default"},
+        {mvr::core::DeviceClass::getInstance(), "human_friendly_path", "default settable"},
+        {mvr::core::DeviceClass::getInstance(), "enabled", "transient required"},
+        {mvr::core::DeviceClass::getInstance(), "is_frozen", "default"},
+        {mvr::core::DeviceClass::getInstance(), "modulator_grid", "transient required"},
+        {mvr::core::DeviceClass::getInstance(), "device_type", "required settable"},
+        {mvr::core::DeviceClass::getInstance(), "output_meter", "transient required settable"},
+        {mvr::core::DeviceClass::getInstance(), "has_note_output", "transient default settable"},
+        {mvr::core::DeviceClass::getInstance(), "device_contents_delay", "transient default settable"},
+        {mvr::core::DeviceClass::getInstance(), "effective_active", "default settable"},
+        {mvr::core::DeviceClass::getInstance(), "engine_shared_memory_helper", "transient required"},
+        {mvr::core::DeviceContentsClass::getInstance(), "allocated_voices", "default settable"},
+        {mvr::core::DeviceContentsClass::getInstance(), "device_UUID", "required settable"},
+        {mvr::core::DeviceContentsClass::getInstance(), "device_type", "required"},
+        {mvr::core::DeviceContentsClass::getInstance(), "suggest_for_note_input", "required settable"},
+        {mvr::core::DeviceContentsClass::getInstance(), "audio_proxy_in_port", "transient default settable"},
+        {mvr::core::AuxiliaryDeviceGridClass::getInstance(), "auxiliary_devices", "transient default"},
+        {mvr::core::AuxiliaryDeviceGridClass::getInstance(), "playback_auxiliary_devices", "default"},
+        {mvr::core::ModulatorGridClass::getInstance(), "preview_session", "default settable"},
+        {mvr::core::ModuleClass::getInstance(), "is_previewed_in_device_chain", "transient default settable"},
+        {mvr::core::PreviewInsertAuxiliaryDeviceClass::getInstance(), "auxiliary_device", "required"},
+        {mvr::core::PreviewInsertAuxiliaryDeviceClass::getInstance(), "grid_x", "required"},
+        {mvr::core::DeviceHotSwapPreviewSessionClass::getInstance(), "preview_playback_device", "transient default"},
+        {mvr::core::DeviceHotSwapPreviewSessionClass::getInstance(), "device_being_hot_swapped", "required"},
+        {mvr::core::DeviceInputProxyAtomClass::getInstance(), "device_source_ID", "default settable"},
+        {mvr::core::DeviceOutputCollectorAtomClass::getInstance(), "sum_atom", "transient required settable"},
+        {mvr::core::DeviceModulationMappingClass::getInstance(), "source", "required"},
+        {mvr::core::DeviceModulationMappingClass::getInstance(), "amount", "required settable"},
+        {mvr::core::DeviceModulationMappingClass::getInstance(), "relative_delay", "transient default settable"},
+        {mvr::core::ComponentSettingsClass::getInstance(), "is_polyphonic", "default settable"},
+        {mvr::core::ProxyInPortComponentClass::getInstance(), "name", "transient"},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(text(row.definition->getName()) + " " + row.member);
+        pindra::core::PropertyDefinition* property = row.definition->getPropertyDefinition(String(row.member));
+        ASSERT_NE(nullptr, property);
+        EXPECT_EQ(row.flags, flagsOf(property));
+    }
+    // Bounds of the voice count.
+    auto* voices = mvr::core::DeviceContentsClass::getInstance()->getAllocatedVoicesAttributeDefinition();
+    ASSERT_NE(nullptr, voices->getMinValue());
+    EXPECT_EQ(1, voices->getMinValue()->getDoubleValue());
+    EXPECT_EQ(666, voices->getMaxValue()->getDoubleValue());
+}
+
+} // namespace
