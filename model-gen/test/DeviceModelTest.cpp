@@ -396,6 +396,18 @@ TEST_F(DeviceNodeTest, DeviceHooksSendTheirMessagesAlsoForUnchangedValues) {
     delete contents->getNode();
 }
 
+TEST_F(DeviceNodeTest, ADeviceWithoutANodeLeavesItsContentsWithoutOneUntilItsNodeIsBuilt) {
+    auto device = componenttest::make<mvr::core::NativeDevice>(mvr::core::NativeDeviceClass::getInstance());
+    auto contents = componenttest::make<mvr::core::DeviceContents>(mvr::core::DeviceContentsClass::getInstance());
+    change([&] { device->doSetDeviceContents(contents.get()); });
+    EXPECT_FALSE(contents->hasNode());
+    std::unique_ptr<mvr::core::EngineObjectNode> node(device->createEngineObjectNodeHierarchy());
+    ASSERT_TRUE(contents->hasNode());
+    EXPECT_EQ(contents->getNode(), static_cast<mvr::core::DeviceNode*>(node.get())->getContentsNode());
+    node.reset();
+    delete contents->getNode();
+}
+
 TEST_F(DeviceNodeTest, ContentsSendVoicesMonoModeAndRootSettings) {
     auto contents = componenttest::makeJournaling<JournalingContents>(&journal);
     std::unique_ptr<mvr::core::EngineObjectNode> node(contents->createEngineObjectNode());
@@ -564,7 +576,7 @@ std::string json(pindra::core::ModelObject const* object) {
 
 // One object of every concrete class of the device area, with one persistent and, where the class has
 // one, one transient member away from its default; both codecs bring the first back and drop the second.
-TEST(DevicePersistenceTest, EveryConcreteClassRoundTripsThroughBothCodecs) {
+TEST(DevicePersistenceTest, EveryConcreteClassRoundTripsThroughBothCodecsAndClones) {
     pindra::core::Model* model = modeltest::registeredModel();
     using Edit = std::function<void(pindra::core::ModelObject*)>;
     struct Case {
@@ -646,6 +658,10 @@ TEST(DevicePersistenceTest, EveryConcreteClassRoundTripsThroughBothCodecs) {
         EXPECT_EQ(text, json(fromJson.get()));
         EXPECT_EQ(bytes, modeltest::bytesOf(fromJson.get()));
         EXPECT_TRUE(c.transientAtDefault(fromJson.get()));
+        // A clone has the same members, in the same order.
+        SmartPtr<pindra::core::ModelObject> copy = object->clone();
+        ASSERT_NE(nullptr, copy.get());
+        EXPECT_EQ(bytes, modeltest::bytesOf(copy.get()));
     }
 }
 

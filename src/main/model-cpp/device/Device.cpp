@@ -10,10 +10,12 @@ Device::~Device() = default;
 
 void Device::doSetDeviceContents(Component* deviceContents) {
     DeviceBase::doSetDeviceContents(deviceContents);
+    // Without a node of its own the device has no one to tell; its node takes the contents' node when it
+    // is built.
+    if (!hasNode())
+        return;
     Component* contents = getDeviceContents();
-    EngineObjectNode* node = nullptr;
-    if (contents != nullptr)
-        node = contents->hasNode() ? contents->getNode() : contents->createEngineObjectNodeHierarchy();
+    EngineObjectNode* node = contents != nullptr ? contents->createEngineObjectNodeHierarchy() : nullptr;
     sendMessage(DeviceNode::DEVICE_CONTENTS_MESSAGE, engine::Arguments::createWithPointer(node));
 }
 

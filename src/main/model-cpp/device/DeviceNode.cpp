@@ -10,6 +10,13 @@ DeviceNode::DeviceNode(Device const* device, bool producesAudio, bool producesNo
 
 DeviceNode::~DeviceNode() = default;
 
+void DeviceNode::init() {
+    ComponentNode::init();
+    auto const* device = static_cast<Device const*>(getModelObject());
+    if (Component* contents = device->getDeviceContents())
+        mContentsNode = contents->createEngineObjectNodeHierarchy();
+}
+
 void DeviceNode::onMessage(unsigned int message, engine::Arguments const* arguments) {
     auto flag = [arguments] { return arguments != nullptr && arguments->getCount() >= 1 && arguments->getBool(0); };
     switch (message) {

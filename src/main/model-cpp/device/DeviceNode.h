@@ -25,6 +25,8 @@ public:
     DeviceNode(Device const* device, bool producesAudio, bool producesNotes);
     ~DeviceNode() override;
 
+    // Takes the node of the device's contents (made when they have none).
+    void init() override;
     void onMessage(unsigned int message, engine::Arguments const* arguments) override;
     // The device's effective activity changed: the node starts or stops.
     virtual void activeChanged();
