@@ -6,7 +6,6 @@
 #include "src/main/model-cpp/component/EngineObjectNode.h"
 #include "src/main/model-cpp/component/GenericModuleNodeVoiceMask.h"
 #include "src/main/model-cpp/component/RootGenericModuleNode.h"
-#include "src/main/model-cpp/device/DeviceContents.h"
 #include "src/main/model-cpp/device/NativeDevice.h"
 
 namespace mvr::core {

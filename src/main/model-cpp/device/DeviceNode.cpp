@@ -13,6 +13,7 @@ DeviceNode::~DeviceNode() = default;
 void DeviceNode::init() {
     ComponentNode::init();
     auto const* device = static_cast<Device const*>(getModelObject());
+    mContentsDelay = device->getDeviceContentsDelay();
     if (Component* contents = device->getDeviceContents())
         mContentsNode = contents->createEngineObjectNodeHierarchy();
 }
