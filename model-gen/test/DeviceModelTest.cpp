@@ -3,18 +3,27 @@
 // gets, and how a previewed device changes hands.
 #include "model-gen/mavro_core/AbstractDeviceClass.h"
 #include "model-gen/mavro_core/AuxiliaryDeviceGridClass.h"
+#include "model-gen/mavro_core/BooleanValueAtomClass.h"
 #include "model-gen/mavro_core/ComponentClass.h"
 #include "model-gen/mavro_core/ComponentSettingsClass.h"
+#include "model-gen/mavro_core/DeviceChainMeterBase.h"
 #include "model-gen/mavro_core/DeviceChainMeterClass.h"
 #include "model-gen/mavro_core/DeviceClass.h"
 #include "model-gen/mavro_core/DeviceContentsClass.h"
+#include "model-gen/mavro_core/DeviceEnabledValueAtomClass.h"
 #include "model-gen/mavro_core/DeviceHotSwapPreviewSessionClass.h"
 #include "model-gen/mavro_core/DeviceInputProxyAtomClass.h"
+#include "model-gen/mavro_core/DeviceModulationMappingClass.h"
 #include "model-gen/mavro_core/DeviceOutputCollectorAtomClass.h"
 #include "model-gen/mavro_core/DeviceOutputProxyAtomClass.h"
 #include "model-gen/mavro_core/GenericModuleClass.h"
+#include "model-gen/mavro_core/ModulatorBase.h"
 #include "model-gen/mavro_core/ModulatorClass.h"
+#include "model-gen/mavro_core/ModulatorGridBase.h"
 #include "model-gen/mavro_core/ModulatorGridClass.h"
+#include "model-gen/mavro_core/ModulatorGridInsertPreviewSessionClass.h"
+#include "model-gen/mavro_core/ModulatorGridPreviewSessionBase.h"
+#include "model-gen/mavro_core/ModuleBase.h"
 #include "model-gen/mavro_core/ModuleClass.h"
 #include "model-gen/mavro_core/ModuleContentsClass.h"
 #include "model-gen/mavro_core/ModuleGridClass.h"
@@ -27,6 +36,8 @@
 #include "model-gen/mavro_core/RootGenericModuleClass.h"
 #include "model-gen/mavro_core/RootGenericModuleProcessingStrategy.h"
 #include "model-gen/mavro_core/SignalPortBase.h"
+#include "model-gen/mavro_core/SumAtomBase.h"
+#include "model-gen/mavro_core/SumAtomClass.h"
 #include "model-gen/mavro_core/Vst3PluginDeviceClass.h"
 #include "model-gen/mavro_core/Vst3PluginDeviceContentsClass.h"
 #include "model-gen/mavro_core_enums/DeviceType.h"
@@ -34,48 +45,37 @@
 #include "model-gen/test/DocumentTestSupport.h"
 #include "pindra/json_io/JSONSerializationFormat.h"
 #include "pindra/json_io/JSONStreamingObjectInput.h"
-#include "src/main/model-cpp/component/ComponentSettings.h"
-#include "src/main/model-cpp/component/ProxyInPortComponent.h"
-#include "src/main/model-cpp/component/ProxyOutPortComponent.h"
-#include "src/main/model-cpp/component/ProxyPortComponentNodes.h"
-#include "model-gen/mavro_core/DeviceChainMeterBase.h"
-#include "model-gen/mavro_core/ModulatorGridBase.h"
-#include "model-gen/mavro_core/ModuleBase.h"
-#include "src/main/model-cpp/device/AuxiliaryDeviceContents.h"
-#include "src/main/model-cpp/device/DeviceInputProxyAtom.h"
-#include "src/main/model-cpp/device/DeviceOutputProxyAtom.h"
-#include "model-gen/mavro_core/BooleanValueAtomClass.h"
-#include "model-gen/mavro_core/DeviceEnabledValueAtomClass.h"
-#include "model-gen/mavro_core/DeviceModulationMappingClass.h"
-#include "model-gen/mavro_core/ModulatorBase.h"
-#include "model-gen/mavro_core/ModulatorGridInsertPreviewSessionClass.h"
-#include "model-gen/mavro_core/ModulatorGridPreviewSessionBase.h"
-#include "src/main/model-cpp/atoms/BooleanValueAtom.h"
-#include "src/main/model-cpp/atoms/BooleanValueAtomNode.h"
-#include "src/main/model-cpp/device/DeviceModulationMapping.h"
-#include "src/main/model-cpp/device/DeviceModulationMappingNode.h"
-#include "model-gen/mavro_core/SumAtomBase.h"
-#include "model-gen/mavro_core/SumAtomClass.h"
 #include "src/main/cpp/core/ProcessorSpecification.h"
 #include "src/main/cpp/dsp/AudioBuffer.h"
 #include "src/main/cpp/port/AudioOutport.h"
 #include "src/main/cpp/test/EngineTestSupport.h"
+#include "src/main/model-cpp/atoms/BooleanValueAtom.h"
+#include "src/main/model-cpp/atoms/BooleanValueAtomNode.h"
+#include "src/main/model-cpp/component/ComponentSettings.h"
+#include "src/main/model-cpp/component/ProxyInPortComponent.h"
+#include "src/main/model-cpp/component/ProxyOutPortComponent.h"
+#include "src/main/model-cpp/component/ProxyPortComponentNodes.h"
 #include "src/main/model-cpp/device/AudioDestinationAtom.h"
 #include "src/main/model-cpp/device/AudioSourceAtom.h"
+#include "src/main/model-cpp/device/AuxiliaryDevice.h"
+#include "src/main/model-cpp/device/AuxiliaryDeviceContents.h"
+#include "src/main/model-cpp/device/AuxiliaryDeviceGridNode.h"
 #include "src/main/model-cpp/device/DestinationAtom.h"
+#include "src/main/model-cpp/device/DeviceChainPreviewSession.h"
+#include "src/main/model-cpp/device/DeviceContents.h"
+#include "src/main/model-cpp/device/DeviceContentsNode.h"
+#include "src/main/model-cpp/device/DeviceInputProxyAtom.h"
+#include "src/main/model-cpp/device/DeviceModulationMapping.h"
+#include "src/main/model-cpp/device/DeviceModulationMappingNode.h"
+#include "src/main/model-cpp/device/DeviceNode.h"
+#include "src/main/model-cpp/device/DeviceOutputCollectorAtom.h"
 #include "src/main/model-cpp/device/DeviceOutputCollectorAtomNode.h"
+#include "src/main/model-cpp/device/DeviceOutputProxyAtom.h"
+#include "src/main/model-cpp/device/NativeDevice.h"
 #include "src/main/model-cpp/device/NoteDestinationAtom.h"
 #include "src/main/model-cpp/device/NoteSourceAtom.h"
 #include "src/main/model-cpp/device/SourceAtom.h"
 #include "src/main/model-cpp/device/SourceOrDestinationAtom.h"
-#include "src/main/model-cpp/device/AuxiliaryDevice.h"
-#include "src/main/model-cpp/device/AuxiliaryDeviceGridNode.h"
-#include "src/main/model-cpp/device/DeviceOutputCollectorAtom.h"
-#include "src/main/model-cpp/device/DeviceChainPreviewSession.h"
-#include "src/main/model-cpp/device/DeviceContents.h"
-#include "src/main/model-cpp/device/DeviceContentsNode.h"
-#include "src/main/model-cpp/device/DeviceNode.h"
-#include "src/main/model-cpp/device/NativeDevice.h"
 
 #include <gtest/gtest.h>
 
@@ -117,8 +117,17 @@ TEST(DeviceSchemaTest, EveryClassHasItsIdParentAndOwnMembersInOrder) {
         std::vector<std::string> members;
     };
     Case const cases[] = {
-        {mvr::core::AbstractDeviceClass::getInstance(), "abstract_device", 1738, "component", true, {"406 device_contents"}},
-        {mvr::core::DeviceClass::getInstance(), "device", 419, "abstract_device", true,
+        {mvr::core::AbstractDeviceClass::getInstance(),
+         "abstract_device",
+         1738,
+         "component",
+         true,
+         {"406 device_contents"}},
+        {mvr::core::DeviceClass::getInstance(),
+         "device",
+         419,
+         "abstract_device",
+         true,
          {"7582 human_friendly_path", "405 enabled", "6815 is_frozen", "6727 modulator_grid", "895 device_type",
           "2031 output_meter", "2107 has_note_input", "2108 has_note_output", "2109 has_audio_input",
           "2110 has_audio_output", "4848 suggest_for_note_input", "4849 suggest_for_audio_input",
@@ -126,28 +135,60 @@ TEST(DeviceSchemaTest, EveryClassHasItsIdParentAndOwnMembersInOrder) {
           "5655 device_note_output_source", "5401 engine_shared_memory_helper"}},
         {mvr::core::PluginDeviceClass::getInstance(), "plugin_device", 1834, "device", true, {}},
         {mvr::core::NativeDeviceClass::getInstance(), "native_device", 163, "device", false, {}},
-        {mvr::core::DeviceContentsClass::getInstance(), "device_contents", 151, "root_generic_module", false,
+        {mvr::core::DeviceContentsClass::getInstance(),
+         "device_contents",
+         151,
+         "root_generic_module",
+         false,
          {"179 allocated_voices", "10513 true_mono", "385 device_UUID", "386 device_name", "391 device_type",
           "4846 suggest_for_note_input", "4847 suggest_for_audio_input", "392 has_been_modified",
           "6195 audio_proxy_in_port", "6196 audio_proxy_out_port", "6197 note_proxy_in_port",
           "6198 note_proxy_out_port"}},
-        {mvr::core::AuxiliaryDeviceGridClass::getInstance(), "auxiliary_device_grid", 1888, "component", true,
+        {mvr::core::AuxiliaryDeviceGridClass::getInstance(),
+         "auxiliary_device_grid",
+         1888,
+         "component",
+         true,
          {"6729 has_auxiliary_devices", "6428 auxiliary_devices", "6633 playback_auxiliary_devices",
           "6723 preview_insert_auxiliary_devices"}},
         {mvr::core::ModulatorClass::getInstance(), "modulator", 1739, "auxiliary_device", false, {}},
-        {mvr::core::ModulatorGridClass::getInstance(), "modulator_grid", 1886, "auxiliary_device_grid", false,
+        {mvr::core::ModulatorGridClass::getInstance(),
+         "modulator_grid",
+         1886,
+         "auxiliary_device_grid",
+         false,
          {"6627 preview_session"}},
-        {mvr::core::ModuleClass::getInstance(), "module", 1902, "auxiliary_device", false,
+        {mvr::core::ModuleClass::getInstance(),
+         "module",
+         1902,
+         "auxiliary_device",
+         false,
          {"7048 is_visible_in_device_chain", "7049 is_previewed_in_device_chain"}},
         {mvr::core::ModuleGridClass::getInstance(), "module_grid", 1901, "auxiliary_device_grid", false, {}},
-        {mvr::core::PreviewInsertAuxiliaryDeviceClass::getInstance(), "preview_insert_auxiliary_device", 1884,
-         "object", false, {"6720 auxiliary_device", "6721 grid_x", "6722 grid_y"}},
-        {mvr::core::DeviceInputProxyAtomClass::getInstance(), "device_input_proxy_atom", 3300, "atom", false,
+        {mvr::core::PreviewInsertAuxiliaryDeviceClass::getInstance(),
+         "preview_insert_auxiliary_device",
+         1884,
+         "object",
+         false,
+         {"6720 auxiliary_device", "6721 grid_x", "6722 grid_y"}},
+        {mvr::core::DeviceInputProxyAtomClass::getInstance(),
+         "device_input_proxy_atom",
+         3300,
+         "atom",
+         false,
          {"9794 device_source_ID", "10295 is_note_proxy"}},
-        {mvr::core::DeviceOutputProxyAtomClass::getInstance(), "device_output_proxy_atom", 3335, "atom", false,
+        {mvr::core::DeviceOutputProxyAtomClass::getInstance(),
+         "device_output_proxy_atom",
+         3335,
+         "atom",
+         false,
          {"9817 device_destination_ID"}},
-        {mvr::core::DeviceOutputCollectorAtomClass::getInstance(), "device_output_collector_atom", 3336, "atom",
-         false, {"9818 destination_ID", "10532 sum_atom"}},
+        {mvr::core::DeviceOutputCollectorAtomClass::getInstance(),
+         "device_output_collector_atom",
+         3336,
+         "atom",
+         false,
+         {"9818 destination_ID", "10532 sum_atom"}},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
@@ -168,8 +209,10 @@ TEST(DeviceSchemaTest, RedeclaredRelationshipsKeepNameIdAndFlagsAndNarrowTheTarg
         pindra::core::ClassDefinition* target;
     };
     Case const cases[] = {
-        {mvr::core::AbstractDeviceClass::getInstance(), "device_contents", 406, mvr::core::ComponentClass::getInstance()},
-        {mvr::core::NativeDeviceClass::getInstance(), "device_contents", 406, mvr::core::DeviceContentsClass::getInstance()},
+        {mvr::core::AbstractDeviceClass::getInstance(), "device_contents", 406,
+         mvr::core::ComponentClass::getInstance()},
+        {mvr::core::NativeDeviceClass::getInstance(), "device_contents", 406,
+         mvr::core::DeviceContentsClass::getInstance()},
         {mvr::core::PluginDeviceClass::getInstance(), "device_contents", 406,
          mvr::core::PluginDeviceContentsClass::getInstance()},
         {mvr::core::Vst3PluginDeviceClass::getInstance(), "device_contents", 406,
@@ -212,7 +255,8 @@ TEST(DeviceSchemaDeathTest, AbstractDeviceClassesRefuseAllocation) {
 }
 
 TEST(DeviceDefaultsTest, NewObjectsStartAtTheirDefaults) {
-    auto input = modeltest::withDefaults<mvr::core::DeviceInputProxyAtom>(mvr::core::DeviceInputProxyAtomClass::getInstance());
+    auto input =
+        modeltest::withDefaults<mvr::core::DeviceInputProxyAtom>(mvr::core::DeviceInputProxyAtomClass::getInstance());
     EXPECT_EQ("IN", text(input->getDeviceSourceID()));
     EXPECT_FALSE(input->getIsNoteProxy());
     auto output =
@@ -221,7 +265,8 @@ TEST(DeviceDefaultsTest, NewObjectsStartAtTheirDefaults) {
     auto collector = modeltest::withDefaults<mvr::core::DeviceOutputCollectorAtom>(
         mvr::core::DeviceOutputCollectorAtomClass::getInstance());
     EXPECT_EQ("OUT", text(collector->getDestinationID()));
-    auto settings = modeltest::withDefaults<mvr::core::ComponentSettings>(mvr::core::ComponentSettingsClass::getInstance());
+    auto settings =
+        modeltest::withDefaults<mvr::core::ComponentSettings>(mvr::core::ComponentSettingsClass::getInstance());
     EXPECT_TRUE(settings->getIsPolyphonic());
     EXPECT_FALSE(settings->getIsEffectivelyPolyphonic());
     auto contents = modeltest::withDefaults<mvr::core::DeviceContents>(mvr::core::DeviceContentsClass::getInstance());
@@ -238,14 +283,16 @@ TEST(DeviceDefaultsTest, NewObjectsStartAtTheirDefaults) {
 // Changes the engine makes go to the application; relationship changes wait for its answer.
 TEST(DeviceChangeTest, EngineChangesAreReportedAndRelationshipChangesOnlyAsked) {
     auto device = modeltest::withDefaults<mvr::core::NativeDevice>(mvr::core::NativeDeviceClass::getInstance(), 40);
-    auto meter = modeltest::withDefaults<mvr::core::DeviceChainMeterBase>(mvr::core::DeviceChainMeterClass::getInstance(), 41);
+    auto meter =
+        modeltest::withDefaults<mvr::core::DeviceChainMeterBase>(mvr::core::DeviceChainMeterClass::getInstance(), 41);
     // Compared with the value still stored: an unchanged value sends nothing.
-    EXPECT_TRUE(documenttest::sentBy(device.get(), [&](pindra::client::Client*) { device->setIsFrozen(false); }).empty());
+    EXPECT_TRUE(
+        documenttest::sentBy(device.get(), [&](pindra::client::Client*) { device->setIsFrozen(false); }).empty());
     auto const frozen = documenttest::sentBy(device.get(), [&](pindra::client::Client*) { device->setIsFrozen(true); });
     EXPECT_EQ((std::vector<std::string>{"bool_value_change_request object_id=40 property_id=6815 value=true"}), frozen);
     EXPECT_TRUE(device->getIsFrozen());
-    auto const asked = documenttest::sentBy(
-        device.get(), [&](pindra::client::Client*) { device->setOutputMeter(meter.get()); });
+    auto const asked =
+        documenttest::sentBy(device.get(), [&](pindra::client::Client*) { device->setOutputMeter(meter.get()); });
     EXPECT_EQ((std::vector<std::string>{
                   "set_pointer_value_to_object_change_request object_id=40 property_id=2031 to_object_id=41"}),
               asked);
@@ -258,12 +305,15 @@ TEST(DeviceChangeTest, TheApplicationCannotChangeFixedMembers) {
     auto grid = modeltest::withDefaults<pindra::core::ModelObject>(mvr::core::ModulatorGridClass::getInstance());
     auto const* type = contents->getDeviceType();
     testing::internal::CaptureStderr();
-    mvr::core::DeviceClass::getInstance()->getModulatorGridRelationshipDefinition()->doSetValue(device.get(), grid.get());
+    mvr::core::DeviceClass::getInstance()->getModulatorGridRelationshipDefinition()->doSetValue(device.get(),
+                                                                                                grid.get());
     mvr::core::DeviceClass::getInstance()->getEnabledRelationshipDefinition()->doSetValue(device.get(), nullptr);
     mvr::core::DeviceContentsClass::getInstance()->getDeviceTypeAttributeDefinition()->doSetValue(
         contents.get(), mvr::core_enums::DeviceType::NOTE_TO_NOTE);
-    mvr::core::DeviceContentsClass::getInstance()->getAllocatedVoicesAttributeDefinition()->doSetValue(contents.get(), 667);
-    mvr::core::DeviceContentsClass::getInstance()->getAllocatedVoicesAttributeDefinition()->doSetValue(contents.get(), 0);
+    mvr::core::DeviceContentsClass::getInstance()->getAllocatedVoicesAttributeDefinition()->doSetValue(contents.get(),
+                                                                                                       667);
+    mvr::core::DeviceContentsClass::getInstance()->getAllocatedVoicesAttributeDefinition()->doSetValue(contents.get(),
+                                                                                                       0);
     std::string const refused = testing::internal::GetCapturedStderr();
     EXPECT_NE(std::string::npos, refused.find("Refused a change from the application: modulator_grid is not settable"));
     EXPECT_NE(std::string::npos, refused.find("Refused a change from the application: enabled is not settable"));
@@ -273,7 +323,8 @@ TEST(DeviceChangeTest, TheApplicationCannotChangeFixedMembers) {
     EXPECT_EQ(nullptr, device->getModulatorGrid());
     EXPECT_EQ(type, contents->getDeviceType());
     EXPECT_EQ(1, contents->getAllocatedVoices());
-    mvr::core::DeviceContentsClass::getInstance()->getAllocatedVoicesAttributeDefinition()->doSetValue(contents.get(), 666);
+    mvr::core::DeviceContentsClass::getInstance()->getAllocatedVoicesAttributeDefinition()->doSetValue(contents.get(),
+                                                                                                       666);
     EXPECT_EQ(666, contents->getAllocatedVoices());
 }
 
@@ -420,8 +471,8 @@ TEST_F(DeviceNodeTest, ContentsSendVoicesMonoModeAndRootSettings) {
         contents->doSetProcessingStrategy(mvr::core::RootGenericModuleProcessingStrategy::PARALLEL_COMPONENTS);
         contents->doSetSleepLevelTimeout(contents->getSleepLevelTimeout());
     });
-    EXPECT_EQ((Journal{"contents message 5 1", "contents message 5 1", "contents message 5 8", "contents message 4 0", "contents message 6 2",
-                       "contents message 3 0.000000"}),
+    EXPECT_EQ((Journal{"contents message 5 1", "contents message 5 1", "contents message 5 8", "contents message 4 0",
+                       "contents message 6 2", "contents message 3 0.000000"}),
               journal);
     EXPECT_EQ(8, contentsNode->getAllocatedVoices());
     EXPECT_FALSE(contentsNode->isTrueMono());
@@ -509,7 +560,7 @@ TEST_F(DeviceNodeTest, ProxyPortsGetTheNodeOfTheirPortType) {
         Kind in;
         Kind out;
     };
-    Case const cases[] = {{0, AUDIO, AUDIO}, {1, AUDIO, AUDIO}, {2, NONE, NONE},  {3, NONE, NONE},
+    Case const cases[] = {{0, AUDIO, AUDIO},  {1, AUDIO, AUDIO}, {2, NONE, NONE},  {3, NONE, NONE},
                           {12, NOTES, NOTES}, {14, NOTES, NONE}, {13, NONE, NONE}, {29, NONE, NONE}};
     auto kind = [](mvr::core::EngineObjectNode* node, bool in) {
         if (node == nullptr)
@@ -523,8 +574,10 @@ TEST_F(DeviceNodeTest, ProxyPortsGetTheNodeOfTheirPortType) {
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.type);
-        auto in = componenttest::make<mvr::core::ProxyInPortComponent>(mvr::core::ProxyInPortComponentClass::getInstance());
-        auto out = componenttest::make<mvr::core::ProxyOutPortComponent>(mvr::core::ProxyOutPortComponentClass::getInstance());
+        auto in =
+            componenttest::make<mvr::core::ProxyInPortComponent>(mvr::core::ProxyInPortComponentClass::getInstance());
+        auto out =
+            componenttest::make<mvr::core::ProxyOutPortComponent>(mvr::core::ProxyOutPortComponentClass::getInstance());
         SmartPtr<TypedPort> inPort(new TypedPort(c.type)), outPort(new TypedPort(c.type));
         inPort->afterAllocation();
         outPort->afterAllocation();
@@ -606,22 +659,32 @@ TEST(DevicePersistenceTest, EveryConcreteClassRoundTripsThroughBothCodecsAndClon
              contents(o)->doSetDeviceName(String("Poly \u00e9"));
          },
          none, always},
-        {mvr::core::ModulatorClass::getInstance(), [&](pindra::core::ModelObject* o) { aux(o)->doSetIsPolyphonicMode(true); },
-         none, always},
+        {mvr::core::ModulatorClass::getInstance(),
+         [&](pindra::core::ModelObject* o) { aux(o)->doSetIsPolyphonicMode(true); }, none, always},
         {mvr::core::ModuleClass::getInstance(),
-         [](pindra::core::ModelObject* o) { static_cast<mvr::core::ModuleBase*>(o)->doSetIsVisibleInDeviceChain(true); },
-         [](pindra::core::ModelObject* o) { static_cast<mvr::core::ModuleBase*>(o)->doSetIsPreviewedInDeviceChain(true); },
+         [](pindra::core::ModelObject* o) {
+             static_cast<mvr::core::ModuleBase*>(o)->doSetIsVisibleInDeviceChain(true);
+         },
+         [](pindra::core::ModelObject* o) {
+             static_cast<mvr::core::ModuleBase*>(o)->doSetIsPreviewedInDeviceChain(true);
+         },
          [](pindra::core::ModelObject const* o) {
              return !static_cast<mvr::core::ModuleBase const*>(o)->getIsPreviewedInDeviceChain();
          }},
         {mvr::core::ModuleContentsClass::getInstance(),
-         [](pindra::core::ModelObject* o) { static_cast<mvr::core::AuxiliaryDeviceContents*>(o)->doSetCategory(String("LFO")); },
+         [](pindra::core::ModelObject* o) {
+             static_cast<mvr::core::AuxiliaryDeviceContents*>(o)->doSetCategory(String("LFO"));
+         },
          none, always},
         {mvr::core::ModulatorGridClass::getInstance(),
-         [](pindra::core::ModelObject* o) { static_cast<mvr::core::AuxiliaryDeviceGrid*>(o)->doSetHasAuxiliaryDevices(true); },
+         [](pindra::core::ModelObject* o) {
+             static_cast<mvr::core::AuxiliaryDeviceGrid*>(o)->doSetHasAuxiliaryDevices(true);
+         },
          none, always},
         {mvr::core::ModuleGridClass::getInstance(),
-         [](pindra::core::ModelObject* o) { static_cast<mvr::core::AuxiliaryDeviceGrid*>(o)->doSetHasAuxiliaryDevices(true); },
+         [](pindra::core::ModelObject* o) {
+             static_cast<mvr::core::AuxiliaryDeviceGrid*>(o)->doSetHasAuxiliaryDevices(true);
+         },
          none, always},
         {mvr::core::DeviceInputProxyAtomClass::getInstance(),
          [](pindra::core::ModelObject* o) {
@@ -635,7 +698,9 @@ TEST(DevicePersistenceTest, EveryConcreteClassRoundTripsThroughBothCodecsAndClon
          },
          none, always},
         {mvr::core::ComponentSettingsClass::getInstance(),
-         [](pindra::core::ModelObject* o) { static_cast<mvr::core::ComponentSettings*>(o)->ComponentSettingsBase::doSetIsPolyphonic(false); },
+         [](pindra::core::ModelObject* o) {
+             static_cast<mvr::core::ComponentSettings*>(o)->ComponentSettingsBase::doSetIsPolyphonic(false);
+         },
          none, always},
     };
     for (Case const& c : cases) {
@@ -681,7 +746,8 @@ TEST_F(DeviceContentsLifeTest, DeletedComponentsAndPortsLeaveTheWeakLists) {
     auto moved = componenttest::makeJournaling<componenttest::JournalingGroup>("moved", &journal);
     auto deleted = componenttest::makeJournaling<componenttest::JournalingGroup>("deleted", &journal);
     auto inner = componenttest::makeJournaling<componenttest::JournalingGroup>("inner", &journal);
-    auto port = componenttest::make<mvr::core::ProxyInPortComponent>(mvr::core::ProxyInPortComponentClass::getInstance());
+    auto port =
+        componenttest::make<mvr::core::ProxyInPortComponent>(mvr::core::ProxyInPortComponentClass::getInstance());
     change([&] {
         contents->doAddChildComponent(kept.get(), 0);
         contents->doAddChildComponent(moved.get(), 1);
@@ -799,7 +865,8 @@ namespace {
 // A device's on/off value turns with the faintest modulation; a plain switch needs half the range.
 TEST(DeviceEnabledValueTest, TheOnOffValueFollowsSmallModulation) {
     modeltest::registeredModel();
-    auto enabled = componenttest::make<mvr::core::BooleanValueAtom>(mvr::core::DeviceEnabledValueAtomClass::getInstance());
+    auto enabled =
+        componenttest::make<mvr::core::BooleanValueAtom>(mvr::core::DeviceEnabledValueAtomClass::getInstance());
     auto plain = componenttest::make<mvr::core::BooleanValueAtom>(mvr::core::BooleanValueAtomClass::getInstance());
     mvr::core::BooleanValueAtomNode small(enabled.get()), large(plain.get());
     struct Case {
@@ -808,9 +875,9 @@ TEST(DeviceEnabledValueTest, TheOnOffValueFollowsSmallModulation) {
         bool small;
         bool large;
     };
-    Case const cases[] = {{true, 0.0f, true, true},        {true, -0.0001f, false, true}, {true, -0.00009f, true, true},
-                          {true, -0.5f, false, false},     {true, -0.49f, false, true},   {false, 0.0f, false, false},
-                          {false, 0.0001f, true, false},   {false, 0.00009f, false, false}, {false, 0.5f, true, true}};
+    Case const cases[] = {{true, 0.0f, true, true},      {true, -0.0001f, false, true},   {true, -0.00009f, true, true},
+                          {true, -0.5f, false, false},   {true, -0.49f, false, true},     {false, 0.0f, false, false},
+                          {false, 0.0001f, true, false}, {false, 0.00009f, false, false}, {false, 0.5f, true, true}};
     for (Case const& c : cases) {
         SCOPED_TRACE(std::to_string(c.value) + " " + std::to_string(c.modulation));
         EXPECT_EQ(c.small, small.getResultWithModulation(c.value, c.modulation));
@@ -821,8 +888,8 @@ TEST(DeviceEnabledValueTest, TheOnOffValueFollowsSmallModulation) {
 class ModulationMappingTest : public componenttest::NodeChangeFixture {};
 
 TEST_F(ModulationMappingTest, AmountDelayAndPolyphonyReachTheNode) {
-    auto mapping = componenttest::make<mvr::core::DeviceModulationMapping>(
-        mvr::core::DeviceModulationMappingClass::getInstance());
+    auto mapping =
+        componenttest::make<mvr::core::DeviceModulationMapping>(mvr::core::DeviceModulationMappingClass::getInstance());
     std::unique_ptr<mvr::core::EngineObjectNode> node(mapping->createEngineObjectNode());
     auto* mappingNode = dynamic_cast<mvr::core::DeviceModulationMappingNode*>(node.get());
     ASSERT_NE(nullptr, mappingNode);

@@ -1,9 +1,9 @@
 #include "src/main/model-cpp/component/GenericModule.h"
 
-#include "src/main/model-cpp/component/ProxyInPortComponent.h"
 #include "model-gen/mavro_core/RootGenericModuleBase.h"
 #include "src/main/cpp/NodeManager.h"
 #include "src/main/model-cpp/component/EngineObjectNode.h"
+#include "src/main/model-cpp/component/ProxyInPortComponent.h"
 #include "src/main/model-cpp/component/ProxyOutPortComponent.h"
 
 namespace mvr::core {

@@ -12,7 +12,8 @@ namespace mvr::core {
 template <typename Atom>
 class alignas(64) PortsOnlyProcessor final : public engine::DynamicPortsProcessor {
 public:
-    PortsOnlyProcessor(engine::ProcessorSpecification const& specification, engine::ProcessorEnvironment const& environment)
+    PortsOnlyProcessor(engine::ProcessorSpecification const& specification,
+                       engine::ProcessorEnvironment const& environment)
         : DynamicPortsProcessor(specification) {
         createPorts(specification, environment);
         updateNeedProcess();

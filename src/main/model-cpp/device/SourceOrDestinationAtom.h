@@ -1,5 +1,5 @@
-// An atom that stands for a place where signals enter or leave a patch: the atom keeps the generic atom node, and its processor has the
-// atom's ports and computes nothing (a source writes nothing into its outports, a destination reads
+// An atom that stands for a place where signals enter or leave a patch: the atom keeps the generic atom node, and its
+// processor has the atom's ports and computes nothing (a source writes nothing into its outports, a destination reads
 // nothing from its inports). Object-manager thread only.
 #pragma once
 
