@@ -15,7 +15,7 @@ namespace mvr::core {
 class Device;
 class DeviceChainClass;
 class DeviceChainMeterBase;
-class DeviceChainPreviewSessionBase;
+class DeviceChainPreviewSession;
 class PreviewNotePlayer;
 class SelectableAudioSource;
 
@@ -51,11 +51,11 @@ public:
     virtual void doRemovePlaybackDevice(Device* playbackDevice, uint64_t index, bool deleted);
     virtual void doClearPlaybackDevices();
 
-    DeviceChainPreviewSessionBase* getDeviceChainPreviewSession() const;
+    DeviceChainPreviewSession* getDeviceChainPreviewSession() const;
     pindra::core::OneToOneRelationship* getDeviceChainPreviewSessionRelationship() const;
     // Asks the application for the change; the stored target changes when it answers.
-    void setDeviceChainPreviewSession(DeviceChainPreviewSessionBase* deviceChainPreviewSession);
-    virtual void doSetDeviceChainPreviewSession(DeviceChainPreviewSessionBase* deviceChainPreviewSession);
+    void setDeviceChainPreviewSession(DeviceChainPreviewSession* deviceChainPreviewSession);
+    virtual void doSetDeviceChainPreviewSession(DeviceChainPreviewSession* deviceChainPreviewSession);
 
     DeviceChainMeterBase* getInputMeter() const;
     pindra::core::OneToOneRelationship* getInputMeterRelationship() const;

@@ -5,7 +5,6 @@
 #include "model-gen/mavro_core/DeviceChainClass.h"
 #include "model-gen/mavro_core/DeviceChainMeterBase.h"
 #include "model-gen/mavro_core/DeviceChainMeterClass.h"
-#include "model-gen/mavro_core/DeviceChainPreviewSessionBase.h"
 #include "model-gen/mavro_core/DeviceChainPreviewSessionClass.h"
 #include "model-gen/mavro_core/DeviceClass.h"
 #include "model-gen/mavro_core/MavroCoreModule.h"
@@ -14,6 +13,7 @@
 #include "pindra/core/BoolAttribute.h"
 #include "pindra/core/Int32Attribute.h"
 #include "src/main/model-cpp/device/Device.h"
+#include "src/main/model-cpp/device/DeviceChainPreviewSession.h"
 #include "src/main/model-cpp/preview/PreviewNotePlayer.h"
 #include "src/main/model-cpp/routing/SelectableAudioSource.h"
 
@@ -254,13 +254,13 @@ DeviceChainClass::DeviceChainPreviewSessionRelationshipDefinition::getFieldPoint
 void DeviceChainClass::DeviceChainPreviewSessionRelationshipDefinition::setValue(
         pindra::core::ModelObject* object, base::core::Object* value) const {
     static_cast<DeviceChainBase*>(
-            object)->setDeviceChainPreviewSession(dynamic_cast<DeviceChainPreviewSessionBase*>(value));
+            object)->setDeviceChainPreviewSession(dynamic_cast<DeviceChainPreviewSession*>(value));
 }
 
 void DeviceChainClass::DeviceChainPreviewSessionRelationshipDefinition::doSetValue(
         pindra::core::ModelObject* object, base::core::Object* value) const {
     static_cast<DeviceChainBase*>(
-            object)->doSetDeviceChainPreviewSession(dynamic_cast<DeviceChainPreviewSessionBase*>(value));
+            object)->doSetDeviceChainPreviewSession(dynamic_cast<DeviceChainPreviewSession*>(value));
 }
 
 DeviceChainClass::InputMeterRelationshipDefinition::InputMeterRelationshipDefinition()

@@ -40,7 +40,7 @@ void MatrixSlotBase::setClip(NoteClipEvent* clip) {
 void MatrixSlotBase::doSetClip(NoteClipEvent* clip) {
     if (mClip.get() == clip)
         return;
-    aboutToChangeOneToOneRelationship(&mClipRelationship, clip, true);
+    aboutToChangeOneToOneRelationship(&mClipRelationship, clip, !mClipReleasingForMove);
     base::core::SmartPtr<pindra::core::ModelObject> old = mClip;
     if (old)
         old->setParentRelationship(nullptr);
@@ -49,6 +49,14 @@ void MatrixSlotBase::doSetClip(NoteClipEvent* clip) {
         clip->setParentRelationship(&mClipRelationship);
         descendantAdded(clip);
     }
+}
+
+void MatrixSlotBase::doReleaseClipForMove() {
+    if (!mClip)
+        return;
+    mClipReleasingForMove = true;
+    doSetClip(nullptr);
+    mClipReleasingForMove = false;
 }
 
 base::core::SmartPtr<pindra::core::BoolAttribute> MatrixSlotBase::getIsPreviewingClipDeletionAttribute() const {

@@ -25,6 +25,8 @@ public:
     // Asks the application for the change; the stored target changes when it answers.
     void setClip(NoteClipEvent* clip);
     virtual void doSetClip(NoteClipEvent* clip);
+    // The held object leaves without being deleted, for another owner to take it.
+    void doReleaseClipForMove();
 
     bool getIsPreviewingClipDeletion() const { return mIsPreviewingClipDeletion; }
     base::core::SmartPtr<pindra::core::BoolAttribute> getIsPreviewingClipDeletionAttribute() const;
@@ -52,6 +54,8 @@ private:
 
     base::core::SmartPtr<pindra::core::ModelObject> mClip;
     pindra::core::OneToOneRelationship mClipRelationship;
+    // Set only while the held object is released for a move.
+    bool mClipReleasingForMove = false;
     bool mIsPreviewingClipDeletion = false;
     bool mIsRecordingQueued = false;
     bool mHasStopButton = false;

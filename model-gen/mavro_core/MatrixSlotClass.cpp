@@ -97,6 +97,10 @@ void MatrixSlotClass::ClipRelationshipDefinition::doSetValue(pindra::core::Model
     static_cast<MatrixSlotBase*>(object)->doSetClip(dynamic_cast<NoteClipEvent*>(value));
 }
 
+void MatrixSlotClass::ClipRelationshipDefinition::doReleaseObjectForMove(pindra::core::ModelObject* object) const {
+    static_cast<MatrixSlotBase*>(object)->doReleaseClipForMove();
+}
+
 MatrixSlotClass::IsPreviewingClipDeletionAttributeDefinition::IsPreviewingClipDeletionAttributeDefinition()
     : BoolAttributeDefinition("is_previewing_clip_deletion", 5927, false, base::core::BoolObject::VALUE_FALSE) {}
 
