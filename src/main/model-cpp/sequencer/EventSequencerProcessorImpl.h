@@ -33,7 +33,8 @@ public:
     void processf(engine::Context const* ctx);
 
     // Leaves the old timeline (its readout goes to -1 unless it is being deleted), takes the loop of
-    // loopRegion and registers in the first free of the new timeline's slots (none when all are taken).
+    // loopRegion and registers in the first free of the new timeline's slots; on a timeline whose slots
+    // are all taken it attaches to none.
     void setTimeline(EventTimelineNode* timeline, CueMarkerTimelineNode* loopRegion);
     void startPlayingAt(engine::time_fx1616 time, engine::BeatTime beatTime, engine::BeatTime position);
     // Stops every playing event, the earliest-ending first, at time.
@@ -91,6 +92,7 @@ void EventSequencerProcessorImpl<D, I, O, P, R>::processf(engine::Context const*
         // The timeline clears its slots itself.
         mTimeline = nullptr;
         mIterator = EventTimelineIterator();
+        mIterator.index = -1;
         takeLoopFrom(nullptr);
         mStopRequested = false;
     }
@@ -251,10 +253,11 @@ void EventSequencerProcessorImpl<D, I, O, P, R>::setTimeline(EventTimelineNode* 
                                                             CueMarkerTimelineNode* loopRegion) {
     detachFromTimeline();
     takeLoopFrom(loopRegion);
+    // A timeline whose slots are all taken would tell this sequencer of no change: it plays nothing.
+    if (timeline == nullptr || !timeline->startPlayingInSequencer(this))
+        return;
     mTimeline = timeline;
     mIterator = EventTimelineIterator(timeline);
-    if (timeline != nullptr)
-        timeline->startPlayingInSequencer(this);
 }
 
 template <typename D, typename I, typename O, typename P, size_t R>
