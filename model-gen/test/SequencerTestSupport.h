@@ -22,24 +22,26 @@ inline int32_t sampleTime(int sample) {
 
 class ChunkClock {
 public:
-    ChunkClock() {
+    explicit ChunkClock(unsigned length = CHUNK) : len(length) {
         context.setSampleRate(48000.0);
-        context.setLen(CHUNK);
+        context.setLen(len);
         context.setIsPlaying(true);
         at(0);
     }
     // The chunk that starts at beat time start.
     engine::Context const* at(int64_t start) {
-        beats.assign(CHUNK, 0);
-        diffs.assign(CHUNK, STEP);
-        for (unsigned s = 0; s < CHUNK; ++s)
+        beats.assign(len, 0);
+        diffs.assign(len, STEP);
+        for (unsigned s = 0; s < len; ++s)
             beats[s] = start + int64_t(s) * STEP;
         steady = beats;
         context.setBeatTime(start, start);
         context.setBeatTimeArray(beats.data(), beats.data(), steady.data());
-        context.setBeatTimeDiffArray(diffs.data(), int64_t(CHUNK) * STEP);
+        context.setBeatTimeDiffArray(diffs.data(), int64_t(len) * STEP);
         return &context;
     }
+
+    unsigned len;
 
     engine::Context context;
     std::vector<int64_t> beats, diffs, steady;

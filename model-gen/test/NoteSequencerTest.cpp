@@ -1,0 +1,289 @@
+// What the note sequencer sends for a note clip's records: notes at their samples, a replayed key as a
+// release and a new note at once, released notes that sound on when the next start holds them, partial
+// notes with their expressions re-applied, new content picked up at the same position; and how
+// expressions ramp in steps of 128 samples, each step announcing the value at its end.
+#include "model-gen/mavro_engine_configuration/EngineConfigurationClass.h"
+#include "model-gen/mavro_core/InstrumentNoteClipContentTimelineClass.h"
+#include "model-gen/test/ComponentTestSupport.h"
+#include "model-gen/test/SequencerTestSupport.h"
+#include "src/main/model-cpp/engine_configuration/EngineConfiguration.h"
+#include "src/main/model-cpp/sequencer/NoteSequencer.h"
+#include "src/main/model-cpp/timeline/ClipEventNode.h"
+#include "src/main/model-cpp/timeline/InstrumentNoteClipContentTimeline.h"
+#include "src/main/model-cpp/timeline/NoteClipContentTimelineNode.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using base::core::SmartPtr;
+using componenttest::make;
+using mvr::core::NoteSequencer;
+using Lines = std::vector<std::string>;
+using namespace sequencertest;
+
+std::string describe(engine::NoteEvent const& e) {
+    char line[96];
+    char const* kind = e.type == 0 ? "on" : e.type == 1 ? "off" : "x";
+    std::snprintf(line, sizeof line, "%s%s %d/%d @%d v%g%s", kind, e.type > 1 ? std::to_string(e.type).c_str() : "",
+                  e.channel, e.key, e.time >> 8, double(e.transition.value),
+                  e.transition.transitionTimeInSamples ? " r128" : "");
+    return line;
+}
+
+Lines lines(engine::EventOutport* outport) {
+    auto const* buffer = outport->getEventBuffer();
+    Lines out;
+    for (unsigned i = 0; i < buffer->getCount(); ++i)
+        out.push_back(describe(*static_cast<engine::NoteEvent const*>(buffer->getRecord(i))));
+    return out;
+}
+
+struct Record {
+    double beats;
+    uint8_t kind, channel, key, expression;
+    float a, b;
+};
+
+std::vector<unsigned char> pack(std::vector<Record> const& records) {
+    std::vector<unsigned char> bytes;
+    for (Record const& r : records) {
+        unsigned char record[38] = {};
+        int64_t time = int64_t(r.beats * double(QUARTER));
+        std::memcpy(record, &time, 8);
+        record[8] = r.kind;
+        record[9] = r.channel;
+        record[10] = r.key;
+        record[11] = r.expression;
+        std::memcpy(record + 14, &r.a, 4);
+        std::memcpy(record + 18, &r.b, 4);
+        bytes.insert(bytes.end(), record, record + 38);
+    }
+    return bytes;
+}
+
+TEST(NoteExpressionTest, IndicesMapToEventTypesAndValuesAreClamped) {
+    int const indices[] = {0, 1, 2, 3, 4, 5, 6, 7, -1};
+    int32_t const types[] = {2, 3, 4, 5, 6, 10, 12, 9, 9};
+    for (size_t i = 0; i < std::size(indices); ++i)
+        EXPECT_EQ(types[i], mvr::core::getExpressionEventType(indices[i])) << indices[i];
+
+    struct Case {
+        int32_t type;
+        float value, clamped;
+        bool valid;
+    };
+    Case const cases[] = {
+        {2, 200.0f, 128.0f, false}, {2, -24.0f, -24.0f, true},  {12, 30.0f, 30.0f, false}, {3, -1.0f, 0.0f, false},
+        {3, 11.0f, 10.0f, false},   {3, 2.0f, 2.0f, true},      {4, -2.0f, -1.0f, false},  {5, 12.0f, 10.0f, false},
+        {5, 1.0f, 1.0f, true},      {6, 1.5f, 1.0f, false},     {10, 0.5f, 0.5f, true},    {10, 7.0f, 7.0f, false},
+        {9, 0.0f, 0.0f, false},
+    };
+    for (Case const& c : cases) {
+        EXPECT_EQ(c.clamped, mvr::core::clampExpressionValue(c.type, c.value)) << c.type << " " << c.value;
+        EXPECT_EQ(c.valid, mvr::core::isExpressionValueValid(c.type, c.value, 0.0f)) << c.type << " " << c.value;
+    }
+    EXPECT_TRUE(mvr::core::isExpressionValueValid(3, 2.05f, 0.1f));
+    EXPECT_TRUE(mvr::core::isExpressionValueValid(6, -0.05f, 0.1f));
+}
+
+class NoteExpressionSlotTest : public ::testing::Test {
+protected:
+    NoteSequencer::ExpressionInterpolator* point(engine::Context const* ctx, float value, float slope, int key = 60) {
+        NoteSequencer::ExpressionInterpolator* slot = sequencer->getInstrumentNoteInterpolator(0, key, 3);
+        if (slot != nullptr)
+            slot->assignAndSend(ctx, 0, *sequencer->getNoteOutport(), 0, key, value, slope, 3);
+        return slot;
+    }
+
+    std::unique_ptr<NoteSequencer> sequencer = std::make_unique<NoteSequencer>();
+    ChunkClock clock{512};
+};
+
+TEST_F(NoteExpressionSlotTest, APointWithoutSlopeSendsItsValueTwiceAndFreesTheSlot) {
+    point(&clock.context, 0.75f, 0.0f);
+    EXPECT_EQ((Lines{"x3 0/60 @0 v0.75", "x3 0/60 @0 v0.75"}), lines(sequencer->getNoteOutport()));
+    EXPECT_TRUE(sequencer->getExpressionSlot(0).isFree());
+}
+
+TEST_F(NoteExpressionSlotTest, ARampSendsAStepEvery128SamplesHoweverTheRangesFall) {
+    // 128 samples are two quarters: a slope of 0.25 per quarter moves 0.5 per step.
+    Lines const expected = {"x3 0/60 @0 v1", "x3 0/60 @0 v1.5 r128", "x3 0/60 @128 v2 r128", "x3 0/60 @256 v2.5 r128",
+                            "x3 0/60 @384 v3 r128"};
+    std::vector<std::vector<unsigned>> const splits = {{0, 512}, {0, 100, 512}, {0, 128, 256, 300, 512}};
+    for (auto const& split : splits) {
+        sequencer = std::make_unique<NoteSequencer>();
+        point(&clock.context, 1.0f, 0.25f);
+        for (size_t i = 0; i + 1 < split.size(); ++i)
+            sequencer->processInstrumentExpressions(&clock.context, split[i], split[i + 1]);
+        EXPECT_EQ(expected, lines(sequencer->getNoteOutport())) << split.size();
+        EXPECT_EQ(3.0f, sequencer->getExpressionSlot(0).value);
+    }
+    // Ending the ramps sends the value reached, without ramp, and frees the slots.
+    sequencer->abortInstrumentNoteInterpolators(sampleTime(500));
+    EXPECT_EQ("x3 0/60 @500 v3", lines(sequencer->getNoteOutport()).back());
+    EXPECT_EQ(0, sequencer->getExpressionSlotsInUse());
+    EXPECT_TRUE(sequencer->getExpressionSlot(0).isFree());
+}
+
+TEST_F(NoteExpressionSlotTest, WhileStoppedWithoutABeatTableStepsAnnounceAnUnchangedValue) {
+    engine::Context stopped;
+    stopped.setSampleRate(48000.0);
+    stopped.setLen(512);
+    point(&stopped, 1.0f, 0.25f);
+    sequencer->processInstrumentExpressions(&stopped, 0, 300);
+    EXPECT_EQ((Lines{"x3 0/60 @0 v1", "x3 0/60 @0 v1 r128", "x3 0/60 @128 v1 r128", "x3 0/60 @256 v1 r128"}),
+              lines(sequencer->getNoteOutport()));
+}
+
+TEST_F(NoteExpressionSlotTest, WithAllSlotsBusyANewExpressionIsDropped) {
+    for (int i = 0; i < int(NoteSequencer::EXPRESSION_SLOTS); ++i)
+        ASSERT_NE(nullptr, sequencer->getInstrumentNoteInterpolator(i % 16, i / 16, 3)) << i;
+    for (int i = 0; i < int(NoteSequencer::EXPRESSION_SLOTS); ++i)
+        sequencer->getInstrumentNoteInterpolator(i % 16, i / 16, 3)->assignAndSend(
+            &clock.context, 0, *sequencer->getNoteOutport(), i % 16, i / 16, 0.5f, 1.0f, 3);
+    EXPECT_EQ(int32_t(NoteSequencer::EXPRESSION_SLOTS), sequencer->getExpressionSlotsInUse());
+    EXPECT_EQ(nullptr, sequencer->getInstrumentNoteInterpolator(0, 100, 3));
+    EXPECT_EQ(nullptr, sequencer->getInstrumentNoteInterpolator(0, 100, 3)) << "the same every time";
+    // The same note and type finds its own slot; a freed slot is taken by the next newcomer.
+    EXPECT_EQ(&sequencer->getExpressionSlot(17), sequencer->getInstrumentNoteInterpolator(1, 1, 3));
+    sequencer->getInstrumentNoteInterpolator(1, 1, 3)->unassign();
+    EXPECT_EQ(&sequencer->getExpressionSlot(17), sequencer->getInstrumentNoteInterpolator(0, 100, 3));
+}
+
+class NoteSequencerTest : public componenttest::NodeChangeFixture {
+protected:
+    void SetUp() override {
+        NodeChangeFixture::SetUp();
+        content = make<mvr::core::InstrumentNoteClipContentTimeline>(
+            mvr::core::InstrumentNoteClipContentTimelineClass::getInstance());
+        contentNode.reset(
+            static_cast<mvr::core::NoteClipContentTimelineNode*>(content->createEngineObjectNodeHierarchy()));
+        clip.setClipContentTimeline(contentNode.get());
+    }
+    void TearDown() override {
+        setPartialNotes(false);
+        sequencer.reset();
+        contentNode.reset();
+        content = nullptr;
+        idle();
+        NodeChangeFixture::TearDown();
+    }
+    void setContent(std::vector<Record> const& records) {
+        change([&] { content->doSetEnginePlaybackEvents(pack(records)); });
+    }
+    void setPartialNotes(bool on) {
+        if (!configuration)
+            configuration = make<mvr::engine_configuration::EngineConfiguration>(
+                mvr::engine_configuration::EngineConfigurationClass::getInstance());
+        configuration->doSetPlayPartialNotes(on);
+    }
+    // Starts the clip at content position (beats) at the start of the chunk at beat time chunkStart.
+    void start(double position, int64_t chunkStart = 0) {
+        engine::Context const* ctx = clock.at(chunkStart);
+        sequencer->startClip(ctx, 0, chunkStart, &clip, int64_t(position * double(QUARTER)), 0, false);
+    }
+    // One chunk: before, the whole range (or the ranges given), after.
+    Lines chunk(int64_t chunkStart, std::vector<unsigned> const& cuts = {}) {
+        engine::Context const* ctx = clock.at(chunkStart);
+        sequencer->beforeProcess(ctx);
+        unsigned from = 0;
+        for (unsigned cut : cuts) {
+            sequencer->process(ctx, from, cut);
+            from = cut;
+        }
+        sequencer->process(ctx, from, CHUNK);
+        sequencer->afterProcess(ctx);
+        return lines(sequencer->getNoteOutport());
+    }
+
+    SmartPtr<mvr::core::InstrumentNoteClipContentTimeline> content;
+    std::unique_ptr<mvr::core::NoteClipContentTimelineNode> contentNode;
+    SmartPtr<mvr::engine_configuration::EngineConfiguration> configuration;
+    mvr::core::InstrumentNoteClipEventNode clip{static_cast<mvr::core::EnduringEvent const*>(nullptr)};
+    std::unique_ptr<NoteSequencer> sequencer = std::make_unique<NoteSequencer>();
+    ChunkClock clock;
+};
+
+TEST_F(NoteSequencerTest, NotesPlayAtTheirSamplesAndAReplayedKeyIsReleasedFirst) {
+    setContent({{0.0, 1, 0, 60, 0, 0.8f, 0}, {0.5, 1, 0, 60, 0, 0.6f, 0}, {0.75, 2, 0, 60, 0, 0.25f, 0},
+                {0.9, 2, 0, 60, 0, 0.25f, 0}});
+    start(0.0);
+    EXPECT_EQ((Lines{"on 0/60 @0 v0.8", "off 0/60 @32 v0.5", "on 0/60 @32 v0.6", "off 0/60 @48 v0.25"}), chunk(0));
+    EXPECT_FALSE(sequencer->isPlayingNote(0, 60));
+}
+
+TEST_F(NoteSequencerTest, ARecordAtTheLastSampleOfARangePlaysInTheNext) {
+    setContent({{1.0 - 1.0 / 64, 1, 2, 64, 0, 1.0f, 0}});
+    start(0.0);
+    EXPECT_EQ(Lines{}, chunk(0));
+    EXPECT_EQ(Lines{"on 2/64 @0 v1"}, chunk(QUARTER));
+}
+
+TEST_F(NoteSequencerTest, ANoteOnMeetingItsOwnPendingReleaseSoundsOn) {
+    setContent({{0.0, 1, 0, 60, 0, 0.8f, 0}, {0.5, 1, 0, 60, 0, 0.6f, 0}});
+    start(0.0);
+    engine::Context const* ctx = clock.at(0);
+    sequencer->beforeProcess(ctx);
+    sequencer->process(ctx, 0, 16);
+    sequencer->stopPlaying(ctx, sampleTime(16), true);
+    sequencer->process(ctx, 16, CHUNK);
+    sequencer->afterProcess(ctx);
+    EXPECT_EQ(Lines{"on 0/60 @0 v0.8"}, lines(sequencer->getNoteOutport()));
+    EXPECT_TRUE(sequencer->isPlayingNote(0, 60));
+}
+
+TEST_F(NoteSequencerTest, AStartInsideNotesPlaysTheLongOnesWithTheirExpressions) {
+    // An eighth note and a shorter one, each with an expression point before the start position.
+    setContent({{0.0, 1, 0, 60, 0, 0.8f, 0},
+                {0.0, 1, 0, 61, 0, 0.8f, 0},
+                {0.1, 5, 0, 60, 1, 0.5f, 0.25f},
+                {0.1, 5, 0, 61, 1, 0.5f, 0.25f},
+                {0.2, 5, 0, 60, 3, 5.0f, 0.0f},
+                {0.4, 2, 0, 61, 0, 0.1f, 0},
+                {0.5, 2, 0, 60, 0, 0.1f, 0}});
+    struct Case {
+        bool partialNotes, transportStarted;
+        Lines expected;
+    };
+    std::vector<Case> const cases = {
+        // 0.5 + 0.25 x 0.2 at the start, and one ramp step of two quarters on; the timbre value 5 is out of
+        // its range and is not sent.
+        {true, true, {"on 0/60 @0 v0.8", "x3 0/60 @0 v0.55", "x3 0/60 @0 v1.05 r128", "off 0/60 @13 v0.1"}},
+        {true, false, {}},
+        {false, true, {}},
+    };
+    for (Case const& c : cases) {
+        sequencer = std::make_unique<NoteSequencer>();
+        setPartialNotes(c.partialNotes);
+        clock.context.setTransportStartAndStop(c.transportStarted, false);
+        start(0.3);
+        engine::Context const* ctx = clock.at(0);
+        sequencer->process(ctx, 0, CHUNK);
+        EXPECT_EQ(c.expected, lines(sequencer->getNoteOutport())) << c.partialNotes << c.transportStarted;
+    }
+    clock.context.setTransportStartAndStop(false, false);
+}
+
+TEST_F(NoteSequencerTest, NewContentPlaysOnFromTheSamePosition) {
+    setContent({{0.0, 1, 0, 60, 0, 0.8f, 0}, {0.0, 1, 0, 62, 0, 0.8f, 0}});
+    start(0.0);
+    EXPECT_EQ((Lines{"on 0/60 @0 v0.8", "on 0/62 @0 v0.8"}), chunk(0));
+    // The same first note and no second: the first sounds on, the second is released at the block start.
+    setContent({{0.0, 1, 0, 60, 0, 0.8f, 0}});
+    EXPECT_EQ(Lines{"off 0/62 @0 v0.5"}, chunk(QUARTER));
+    EXPECT_TRUE(sequencer->isPlayingNote(0, 60));
+    EXPECT_EQ(2 * QUARTER, sequencer->getContentPosition());
+    sequencer->stopClip(clock.at(2 * QUARTER), 0, false);
+    EXPECT_FALSE(sequencer->isPlayingClip());
+    EXPECT_TRUE(sequencer->isStillProcessing()) << "the release goes out at the end of the block";
+    sequencer->afterProcess(&clock.context);
+    EXPECT_EQ("off 0/60 @0 v0.5", lines(sequencer->getNoteOutport()).back());
+    EXPECT_FALSE(sequencer->isStillProcessing());
+}
+
+} // namespace

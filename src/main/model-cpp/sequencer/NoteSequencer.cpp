@@ -1,0 +1,495 @@
+#include "src/main/model-cpp/sequencer/NoteSequencer.h"
+
+#include "src/main/cpp/core/Context.h"
+#include "src/main/model-cpp/engine_configuration/EngineConfiguration.h"
+#include "src/main/model-cpp/timeline/ClipCueMarkerTimelineNode.h"
+#include "src/main/model-cpp/timeline/ClipEventNode.h"
+#include "src/main/model-cpp/timeline/NoteClipContentTimelineNode.h"
+#include "src/main/model-cpp/timeline/PlaybackEventList.h"
+
+#include <algorithm>
+
+namespace mvr::core {
+
+namespace {
+
+constexpr double TWO_POW_32 = 4294967296.0;
+
+engine::NoteEvent noteEvent(engine::time_fx1616 time, int32_t type, int32_t channel, int32_t key, float value,
+                            int32_t rampLength) {
+    engine::NoteEvent event;
+    event.time = time;
+    event.type = type;
+    event.channel = channel;
+    event.key = key;
+    event.transition.value = value;
+    event.transition.transitionTimeInSamples = rampLength;
+    return event;
+}
+
+void send(engine::EventOutport& outport, engine::NoteEvent const& event) {
+    static_cast<engine::EventBuffer<engine::NoteEvent>*>(outport.getEventBuffer())->addEvent(event);
+}
+
+engine::NoteEvent noPendingRelease() {
+    engine::NoteEvent event;
+    event.type = NoteSequencer::NO_EVENT;
+    return event;
+}
+
+} // namespace
+
+int32_t getExpressionEventType(int index) {
+    static constexpr int32_t TYPES[] = {2, 3, 4, 5, 6, 10, 12};
+    return index >= 0 && index < 7 ? TYPES[index] : 9;
+}
+
+bool isExpressionValueValid(int32_t type, float value, float tolerance) {
+    auto within = [value, tolerance](float low, float high) { return value >= low - tolerance && value <= high + tolerance; };
+    switch (type) {
+    case 2:
+    case 12:
+        return within(-24.0f, 24.0f);
+    case 3:
+        return within(0.0f, 2.0f);
+    case 4:
+    case 5:
+        return within(-1.0f, 1.0f);
+    case 6:
+    case 10:
+        return within(0.0f, 1.0f);
+    default:
+        return false;
+    }
+}
+
+float clampExpressionValue(int32_t type, float value) {
+    switch (type) {
+    case 2:
+        return std::clamp(value, -128.0f, 128.0f);
+    case 3:
+        return std::clamp(value, 0.0f, 10.0f);
+    case 4:
+        return std::clamp(value, -1.0f, 1.0f);
+    case 5:
+        return std::clamp(value, -10.0f, 10.0f);
+    case 6:
+        return std::clamp(value, 0.0f, 1.0f);
+    default:
+        return value;
+    }
+}
+
+// Expression slots (audio thread).
+
+void NoteSequencer::ExpressionInterpolator::assignAndSend(engine::Context const* ctx, engine::time_fx1616 time,
+                                                          engine::EventOutport& outport, int32_t newChannel,
+                                                          int32_t newKey, float newValue, float newSlope,
+                                                          int32_t newType) {
+    channel = newChannel;
+    key = newKey;
+    type = newType;
+    value = newValue;
+    slope = newSlope;
+    remaining = 0;
+    send(outport, noteEvent(time, type, channel, key, clampExpressionValue(type, value), 0));
+    sendRampValue(ctx, time, outport);
+    if (slope == 0.0f)
+        unassign();
+}
+
+void NoteSequencer::ExpressionInterpolator::sendRampValue(engine::Context const* ctx, engine::time_fx1616 time,
+                                                          engine::EventOutport& outport) {
+    if (slope == 0.0f) {
+        send(outport, noteEvent(time, type, channel, key, clampExpressionValue(type, value), 0));
+        remaining = 0;
+        return;
+    }
+    double perSample = double(ctx->getBeatTimeDiffAt(int(time >> 8)));
+    float next = float(double(value) + double(slope) * perSample * RAMP_STEP / TWO_POW_32);
+    send(outport, noteEvent(time, type, channel, key, clampExpressionValue(type, next), RAMP_STEP));
+    remaining = RAMP_STEP;
+}
+
+void NoteSequencer::ExpressionInterpolator::process(engine::Context const* ctx, engine::EventOutport& outport,
+                                                    unsigned start, unsigned end) {
+    if (slope == 0.0f || isFree())
+        return;
+    unsigned const blockEnd = ctx->getLen();
+    while (true) {
+        while (remaining > 0 && start < end) {
+            unsigned c = std::min(end, start + unsigned(remaining)) - start;
+            double passed = double(ctx->getBeatTimeDurationForRange(engine::time_fx1616(start << 8),
+                                                                    engine::time_fx1616((start + c) << 8)));
+            value = float(double(value) + passed * double(slope) / TWO_POW_32);
+            remaining -= int32_t(c);
+            start += c;
+        }
+        if (remaining != 0 || start > end || (start == end && start >= blockEnd))
+            return;
+        sendRampValue(ctx, engine::time_fx1616(start << 8), outport);
+    }
+}
+
+void NoteSequencer::ExpressionInterpolator::abortInterpolation(engine::time_fx1616 time,
+                                                               engine::EventOutport& outport) {
+    send(outport, noteEvent(time, type, channel, key, clampExpressionValue(type, value), 0));
+    unassign();
+}
+
+void NoteSequencer::ExpressionInterpolator::unassign() {
+    *this = ExpressionInterpolator();
+}
+
+NoteSequencer::NoteSequencer() {
+    for (auto& channel : mPendingReleases)
+        channel.fill(noPendingRelease());
+}
+
+NoteSequencer::ExpressionInterpolator* NoteSequencer::getInstrumentNoteInterpolator(int32_t channel, int32_t key,
+                                                                                    int32_t type) {
+    int32_t remembered = -1;
+    for (int32_t i = 0; i < int32_t(EXPRESSION_SLOTS); ++i) {
+        ExpressionInterpolator& slot = mSlots[size_t(i)];
+        if (slot.channel == channel && slot.key == key && slot.type == type)
+            return &slot;
+        if (!slot.isFree())
+            continue;
+        if (i >= mSlotsInUse) {
+            mSlotsInUse = i + 1;
+            return &slot;
+        }
+        if (remembered < 0)
+            remembered = i;
+    }
+    if (remembered < 0)
+        return nullptr;
+    mSlotsInUse = std::max(mSlotsInUse, remembered + 1);
+    return &mSlots[size_t(remembered)];
+}
+
+void NoteSequencer::processInstrumentExpressions(engine::Context const* ctx, unsigned start, unsigned end) {
+    while (start < end) {
+        unsigned pieceEnd = end;
+        for (int32_t i = 0; i < mSlotsInUse; ++i) {
+            ExpressionInterpolator const& slot = mSlots[size_t(i)];
+            if (!slot.isFree() && slot.remaining > 0)
+                pieceEnd = std::min(pieceEnd, start + unsigned(slot.remaining));
+        }
+        int32_t highest = -1;
+        for (int32_t i = 0; i < mSlotsInUse; ++i) {
+            if (mSlots[size_t(i)].isFree())
+                continue;
+            mSlots[size_t(i)].process(ctx, mNoteOutport, start, pieceEnd);
+            highest = i;
+        }
+        mSlotsInUse = std::max(highest + 1, 1);
+        start = pieceEnd;
+    }
+}
+
+void NoteSequencer::abortInstrumentNoteInterpolators(engine::time_fx1616 time) {
+    for (int32_t i = 0; i < mSlotsInUse; ++i)
+        if (!mSlots[size_t(i)].isFree())
+            mSlots[size_t(i)].abortInterpolation(time, mNoteOutport);
+    mSlotsInUse = 0;
+}
+
+// Playback (audio thread).
+
+void NoteSequencer::sendNote(engine::time_fx1616 time, int32_t type, int32_t channel, int32_t key, float value) {
+    send(mNoteOutport, noteEvent(time, type, channel, key, value, 0));
+}
+
+bool NoteSequencer::isStillProcessing() const {
+    // Pending releases still have to go out: an owner that stopped calling would leave notes hanging.
+    if (mClip != nullptr || mHasPendingReleases)
+        return true;
+    for (auto const& channel : mPlayingNotes)
+        if (channel.any())
+            return true;
+    return false;
+}
+
+double NoteSequencer::getAccentAmount() const {
+    return mContent ? mContent->getAccent() : 0.0;
+}
+
+PlaybackNoteEvent const* NoteSequencer::getNextEvent() const {
+    size_t next = size_t(mEventIndex + 1);
+    return mEvents && next < mEvents->size() ? &(*mEvents)[next] : nullptr;
+}
+
+engine::BeatTime NoteSequencer::getBeatTimeOfNextEvent() const {
+    PlaybackNoteEvent const* next = getNextEvent();
+    return next ? next->getTime() : INT64_MAX;
+}
+
+engine::BeatTime NoteSequencer::applyPositionWarping(engine::Context const* ctx, engine::BeatTime t) const {
+    if (t == INT64_MAX || mContent == nullptr || !mContent->getShuffle())
+        return t;
+    return ctx->applyShuffleToBeatTime(t);
+}
+
+void NoteSequencer::startClip(engine::Context const* ctx, engine::time_fx1616 time, engine::BeatTime eventTime,
+                              NoteClipEventNode* clip, engine::BeatTime contentPosition,
+                              engine::BeatTime fadePosition, bool arrangerClip) {
+    mClip = clip;
+    mContent = clip ? dynamic_cast<NoteClipContentTimelineNode*>(clip->getClipContentTimeline()) : nullptr;
+    mIsInstrumentClip = clip != nullptr && clip->isInstrumentNoteClip();
+    mIsAudioClip = clip != nullptr && !mIsInstrumentClip;
+    mEvents = mContent ? mContent->getPlaybackEvents() : nullptr;
+    mEffectiveEnd = INT64_MAX;
+    if (arrangerClip && clip != nullptr) {
+        ClipCueMarkerTimelineNode const* cues = mContent ? mContent->getCueMarkerTimeline() : nullptr;
+        mEffectiveEnd = (cues ? cues->getPlayStartTime() : 0) + clip->getDuration();
+    }
+    for (auto& channel : mPlayingNotes)
+        channel.reset();
+    mArrangerFadeGain = 1.0f;
+    mArrangerFadeSlope = 0.0f;
+    if (!arrangerClip && mIsAudioClip)
+        sendPendingReleaseEvents(ctx);
+    startPlaying(ctx, time, eventTime, contentPosition, fadePosition);
+}
+
+void NoteSequencer::startPlaying(engine::Context const* ctx, engine::time_fx1616 time, engine::BeatTime eventTime,
+                                 engine::BeatTime contentPosition, engine::BeatTime fadePosition) {
+    mContentPosition = contentPosition;
+    mFadePosition = fadePosition;
+    mEventIndex = -1;
+    for (auto& channel : mStartNotes)
+        channel.reset();
+    size_t const count = mEvents ? mEvents->size() : 0;
+    for (size_t i = 0; i < count; ++i) {
+        PlaybackNoteEvent const& record = (*mEvents)[i];
+        if (record.getTime() >= contentPosition)
+            break;
+        size_t channel = record.getChannel() & 15u;
+        size_t key = record.getKey() & 127u;
+        if (record.getKind() == PlaybackNoteEvent::INSTRUMENT_NOTE_ON) {
+            mStartNotes[channel][key] = true;
+            mStartNoteIndex[channel][key] = int32_t(i);
+        } else if (record.getKind() == PlaybackNoteEvent::INSTRUMENT_NOTE_OFF) {
+            mStartNotes[channel][key] = false;
+        }
+        mEventIndex = int32_t(i);
+    }
+    bool const partial = mvr::engine_configuration::EngineConfiguration::playPartialNotes() &&
+                         (ctx->isTransportStart() || ctx->hasTransportJumped());
+    for (size_t channel = 0; channel < size_t(CHANNELS); ++channel) {
+        if (mStartNotes[channel].none())
+            continue;
+        for (size_t key = 0; key < size_t(KEYS); ++key) {
+            if (!mStartNotes[channel][key])
+                continue;
+            engine::NoteEvent& pending = mPendingReleases[channel][key];
+            if (pending.type != NO_EVENT) {
+                // Released by the stop before this start: it sounds on.
+                pending = noPendingRelease();
+                mPlayingNotes[channel][key] = true;
+            } else if (partial) {
+                startPlayingPartialNoteEvent(ctx, time, size_t(mStartNoteIndex[channel][key]));
+            }
+        }
+    }
+    sendPendingReleaseEvents(ctx);
+    mContentPosition += ctx->getBeatTimeAtTime(time) - eventTime;
+}
+
+void NoteSequencer::startPlayingPartialNoteEvent(engine::Context const* ctx, engine::time_fx1616 time, size_t index) {
+    PlaybackNoteEvent const& noteOn = (*mEvents)[index];
+    uint8_t const channel = noteOn.getChannel();
+    uint8_t const key = noteOn.getKey();
+    for (size_t j = size_t(mEventIndex + 1); j < mEvents->size(); ++j) {
+        PlaybackNoteEvent const& record = (*mEvents)[j];
+        if (record.getKind() != PlaybackNoteEvent::INSTRUMENT_NOTE_OFF || record.getChannel() != channel ||
+            record.getKey() != key)
+            continue;
+        if (record.getTime() - noteOn.getTime() <= SHORTEST_PARTIAL_NOTE)
+            return;
+        break;
+    }
+    processInstrumentNoteOnEvent(ctx, time, noteOn);
+    for (size_t j = index + 1; j <= size_t(mEventIndex); ++j) {
+        PlaybackNoteEvent const& record = (*mEvents)[j];
+        if (record.getKind() != PlaybackNoteEvent::NOTE_EXPRESSION || record.getChannel() != channel ||
+            record.getKey() != key)
+            continue;
+        int32_t type = getExpressionEventType(record.getExpressionType());
+        float value = float(double(record.getFirstValue()) +
+                            double(record.getSecondValue()) * double(mContentPosition - record.getTime()) / TWO_POW_32);
+        if (!isExpressionValueValid(type, value, 0.0f) || !mPlayingNotes[channel][key])
+            continue;
+        if (ExpressionInterpolator* slot = getInstrumentNoteInterpolator(channel, key, type))
+            slot->assignAndSend(ctx, time, mNoteOutport, channel, key, value, record.getSecondValue(), type);
+    }
+}
+
+void NoteSequencer::stopPlaying(engine::Context const* ctx, engine::time_fx1616 time, bool deferred) {
+    killAllVoices(ctx, time, deferred);
+    abortInstrumentNoteInterpolators(time);
+}
+
+void NoteSequencer::stopClip(engine::Context const* ctx, engine::time_fx1616 time, bool deferred) {
+    stopPlaying(ctx, time, deferred);
+    if (mShouldSendPosition && mContent != nullptr)
+        mContent->setSequencerPlaybackPosition(-engine::BEAT_TIME_ONE_QUARTER);
+    mEvents = nullptr;
+    mClip = nullptr;
+    mContent = nullptr;
+    mEffectiveEnd = INT64_MAX;
+    mIsAudioClip = false;
+    mIsInstrumentClip = false;
+}
+
+void NoteSequencer::killAllVoices(engine::Context const*, engine::time_fx1616 time, bool) {
+    mKillingVoices = true;
+    for (size_t channel = 0; channel < size_t(CHANNELS); ++channel) {
+        if (mPlayingNotes[channel].none())
+            continue;
+        for (size_t key = 0; key < size_t(KEYS); ++key) {
+            if (!mPlayingNotes[channel][key])
+                continue;
+            mPendingReleases[channel][key] =
+                noteEvent(time, engine::NoteEvent::NOTE_OFF, int32_t(channel), int32_t(key), 0.5f, 0);
+            mHasPendingReleases = true;
+        }
+        mPlayingNotes[channel].reset();
+    }
+    mKillingVoices = false;
+}
+
+void NoteSequencer::sendPendingReleaseEvents(engine::Context const*) {
+    if (!mHasPendingReleases)
+        return;
+    for (size_t channel = 0; channel < size_t(CHANNELS); ++channel) {
+        for (size_t key = 0; key < size_t(KEYS); ++key) {
+            engine::NoteEvent& pending = mPendingReleases[channel][key];
+            if (pending.type == NO_EVENT)
+                continue;
+            send(mNoteOutport, pending);
+            pending = noPendingRelease();
+            mPlayingNotes[channel][key] = false;
+        }
+    }
+    mHasPendingReleases = false;
+}
+
+void NoteSequencer::beforeProcess(engine::Context const* ctx) {
+    mNoteOutport.getEventBuffer()->clear();
+    if (mContent == nullptr || mContent->getPlaybackEvents() == mEvents)
+        return;
+    // New content (even the same bytes): play on from the same position.
+    mEvents = mContent->getPlaybackEvents();
+    killAllVoices(ctx, 0, true);
+    abortInstrumentNoteInterpolators(0);
+    startPlaying(ctx, 0, ctx->getBeatTimeAt(0), mContentPosition, mFadePosition);
+}
+
+void NoteSequencer::afterProcess(engine::Context const* ctx) {
+    sendPendingReleaseEvents(ctx);
+}
+
+void NoteSequencer::process(engine::Context const* ctx, unsigned start, unsigned end) {
+    if (mClip == nullptr || !ctx->isPlaying())
+        return;
+    if (start == 0 && mShouldSendPosition && mContent != nullptr)
+        mContent->setSequencerPlaybackPosition(mContentPosition);
+    processTimelineIteration(ctx, start, end);
+}
+
+void NoteSequencer::processTimelineIteration(engine::Context const* ctx, unsigned start, unsigned end) {
+    if (start >= end)
+        return;
+    auto const from = engine::time_fx1616(start << 8);
+    auto const to = engine::time_fx1616(end << 8);
+    engine::BeatTime const whole = ctx->getBeatTimeDurationForRange(from, to);
+    engine::BeatTime const toLastSample = ctx->getBeatTimeDurationForRange(from, to - 256);
+    unsigned previous = start;
+    while (PlaybackNoteEvent const* next = getNextEvent()) {
+        engine::BeatTime const time = next->getTime();
+        if (time == INT64_MAX || applyPositionWarping(ctx, time) >= mContentPosition + toLastSample)
+            break;
+        engine::BeatTime offset = std::max(time, mContentPosition) - mContentPosition;
+        unsigned s = unsigned(ctx->getTimeFromBeatTime(offset, from, to) >> 8);
+        if (s > previous) {
+            processTimeBetweenEvents(ctx, previous, s);
+            previous = s;
+        }
+        processEvent(ctx, engine::time_fx1616(s << 8), *next);
+        ++mEventIndex;
+    }
+    if (end > previous)
+        processTimeBetweenEvents(ctx, previous, end);
+    mContentPosition += whole;
+}
+
+void NoteSequencer::processTimeBetweenEvents(engine::Context const* ctx, unsigned start, unsigned end) {
+    if (mIsInstrumentClip)
+        processInstrumentExpressions(ctx, start, end);
+}
+
+void NoteSequencer::processEvent(engine::Context const* ctx, engine::time_fx1616 time,
+                                 PlaybackNoteEvent const& record) {
+    switch (record.getKind()) {
+    case PlaybackNoteEvent::INSTRUMENT_NOTE_ON:
+        processInstrumentNoteOnEvent(ctx, time, record);
+        break;
+    case PlaybackNoteEvent::INSTRUMENT_NOTE_OFF:
+        processInstrumentNoteOffEvent(time, record);
+        break;
+    case PlaybackNoteEvent::NOTE_EXPRESSION:
+        processNoteExpressionEvent(ctx, time, record);
+        break;
+    case PlaybackNoteEvent::SEQUENCER_VALUE:
+        mArrangerFadeGain = record.getFirstValue();
+        mArrangerFadeSlope = record.getSecondValue();
+        break;
+    default:
+        break;
+    }
+}
+
+void NoteSequencer::processInstrumentNoteOnEvent(engine::Context const* ctx, engine::time_fx1616 time,
+                                                 PlaybackNoteEvent const& record) {
+    size_t const channel = record.getChannel() & 15u;
+    size_t const key = record.getKey() & 127u;
+    engine::NoteEvent& pending = mPendingReleases[channel][key];
+    if (pending.type == engine::NoteEvent::NOTE_OFF) {
+        pending = noPendingRelease();
+        mPlayingNotes[channel][key] = true;
+        return;
+    }
+    if (mPlayingNotes[channel][key])
+        sendNote(time, engine::NoteEvent::NOTE_OFF, int32_t(channel), int32_t(key), 0.5f);
+    double velocity = record.getFirstValue();
+    if (mContent != nullptr)
+        velocity += double(ctx->getAccentAt(int(time >> 8))) * mContent->getAccent();
+    sendNote(time, engine::NoteEvent::NOTE_ON, int32_t(channel), int32_t(key), float(std::clamp(velocity, 0.0, 1.0)));
+    mPlayingNotes[channel][key] = true;
+}
+
+void NoteSequencer::processInstrumentNoteOffEvent(engine::time_fx1616 time, PlaybackNoteEvent const& record) {
+    size_t const channel = record.getChannel() & 15u;
+    size_t const key = record.getKey() & 127u;
+    if (!mPlayingNotes[channel][key])
+        return;
+    sendNote(time, engine::NoteEvent::NOTE_OFF, int32_t(channel), int32_t(key), record.getFirstValue());
+    mPlayingNotes[channel][key] = false;
+}
+
+void NoteSequencer::processNoteExpressionEvent(engine::Context const* ctx, engine::time_fx1616 time,
+                                               PlaybackNoteEvent const& record) {
+    size_t const channel = record.getChannel() & 15u;
+    size_t const key = record.getKey() & 127u;
+    if (!mPlayingNotes[channel][key])
+        return;
+    int32_t type = getExpressionEventType(record.getExpressionType());
+    // With every slot busy the expression is dropped.
+    if (ExpressionInterpolator* slot = getInstrumentNoteInterpolator(int32_t(channel), int32_t(key), type))
+        slot->assignAndSend(ctx, time, mNoteOutport, int32_t(channel), int32_t(key), record.getFirstValue(),
+                            record.getSecondValue(), type);
+}
+
+} // namespace mvr::core
