@@ -201,14 +201,54 @@ void NoteSequencer::sendNote(engine::time_fx1616 time, int32_t type, int32_t cha
     send(mNoteOutport, noteEvent(time, type, channel, key, value, 0));
 }
 
-bool NoteSequencer::isStillProcessing() const {
-    // Pending releases still have to go out: an owner that stopped calling would leave notes hanging.
-    if (mClip != nullptr || mHasPendingReleases)
-        return true;
+bool NoteSequencer::hasSoundingNotes() const {
     for (auto const& channel : mPlayingNotes)
         if (channel.any())
             return true;
     return false;
+}
+
+void NoteSequencer::startInnerFadeIn(engine::BeatTime length) {
+    if (length <= 0)
+        return;
+    mInnerFadeGain = 0.0f;
+    mInnerFadeSlope = float(TWO_POW_32 / double(length));
+}
+
+void NoteSequencer::startInnerFadeOut(engine::BeatTime length) {
+    if (length <= 0)
+        return;
+    mInnerFadeGain = 1.0f;
+    mInnerFadeSlope = float(-TWO_POW_32 / double(length));
+}
+
+void NoteSequencer::startLauncherFadeIn(engine::BeatTime start, engine::BeatTime length, engine::BeatTime now) {
+    if (length <= 0 || now - start >= length)
+        return;
+    mLauncherFadeSlope = float(TWO_POW_32 / double(length));
+    mLauncherFadeGain = float(double(now - start) / TWO_POW_32 * double(mLauncherFadeSlope));
+}
+
+void NoteSequencer::startLauncherFadeOut(engine::BeatTime start, engine::BeatTime length, engine::BeatTime now) {
+    if (length <= 0 || now - start >= length)
+        return;
+    mLauncherFadeSlope = float(-TWO_POW_32 / double(length));
+    mLauncherFadeGain = float(double(now - start) / TWO_POW_32 * double(mLauncherFadeSlope) + 1.0);
+}
+
+void NoteSequencer::takeOverFadeOutLauncherClip(NoteSequencer const& other) {
+    mLauncherFadeGain = other.mLauncherFadeGain;
+    mLauncherFadeSlope = other.mLauncherFadeSlope;
+}
+
+bool NoteSequencer::isFadingOutLauncherClip() const {
+    bool active = mLauncherFadeGain != 1.0f || mLauncherFadeSlope != 0.0f;
+    return active && mLauncherFadeSlope < 0.0f;
+}
+
+bool NoteSequencer::isStillProcessing() const {
+    // Pending releases still have to go out: an owner that stopped calling would leave notes hanging.
+    return mClip != nullptr || mHasPendingReleases || hasSoundingNotes();
 }
 
 double NoteSequencer::getAccentAmount() const {
@@ -251,6 +291,10 @@ void NoteSequencer::startClip(engine::Context const* ctx, engine::time_fx1616 ti
     if (!arrangerClip && mIsAudioClip)
         sendPendingReleaseEvents(ctx);
     startPlaying(ctx, time, eventTime, contentPosition, fadePosition);
+    mInnerFadeGain = 1.0f;
+    mInnerFadeSlope = 0.0f;
+    mLauncherFadeGain = 1.0f;
+    mLauncherFadeSlope = 0.0f;
 }
 
 void NoteSequencer::startPlaying(engine::Context const* ctx, engine::time_fx1616 time, engine::BeatTime eventTime,

@@ -87,7 +87,22 @@ public:
     int32_t getExpressionSlotsInUse() const { return mSlotsInUse; }
     ExpressionInterpolator const& getExpressionSlot(size_t index) const { return mSlots[index]; }
 
+    // Fades: gain 1 and slope 0 (per quarter note) is an inactive fade.
+    void startInnerFadeIn(engine::BeatTime length);
+    void startInnerFadeOut(engine::BeatTime length);
+    // The fade began at start; now is the current beat time relative to the same origin.
+    void startLauncherFadeIn(engine::BeatTime start, engine::BeatTime length, engine::BeatTime now);
+    void startLauncherFadeOut(engine::BeatTime start, engine::BeatTime length, engine::BeatTime now);
+    void takeOverFadeOutLauncherClip(NoteSequencer const& other);
+    bool isFadingOutLauncherClip() const;
+    float getInnerFadeGain() const { return mInnerFadeGain; }
+    float getInnerFadeSlope() const { return mInnerFadeSlope; }
+    float getLauncherFadeGain() const { return mLauncherFadeGain; }
+    float getLauncherFadeSlope() const { return mLauncherFadeSlope; }
+
     void setShouldSendPosition(bool send) { mShouldSendPosition = send; }
+    bool shouldSendPosition() const { return mShouldSendPosition; }
+    bool hasSoundingNotes() const;
     engine::EventOutport* getNoteOutport() { return &mNoteOutport; }
     bool isPlayingClip() const { return mClip != nullptr; }
     bool isStillProcessing() const;
@@ -129,6 +144,10 @@ private:
     std::array<std::array<engine::NoteEvent, KEYS>, CHANNELS> mPendingReleases{};
     float mArrangerFadeGain = 1.0f;
     float mArrangerFadeSlope = 0.0f;
+    float mInnerFadeGain = 1.0f;
+    float mInnerFadeSlope = 0.0f;
+    float mLauncherFadeGain = 1.0f;
+    float mLauncherFadeSlope = 0.0f;
     int32_t mEventIndex = -1;
     bool mKillingVoices = false;
     int32_t mSlotsInUse = 0;
