@@ -14,6 +14,7 @@
 #include "model-gen/mavro_core/MediaManagerBase.h"
 #include "model-gen/mavro_core/MediaManagerClass.h"
 #include "model-gen/test/ComponentTestSupport.h"
+#include "model-gen/test/MediaTestSupport.h"
 #include "model-gen/test/TimelineTestSupport.h"
 #include "src/main/cpp/io/Filename.h"
 #include "src/main/cpp/io/MediaItem.h"
@@ -205,44 +206,17 @@ TEST_F(ClipContentTimelineTest, ClipAutomationIsFoundByKindAndFreeRunMovesItsLoo
     idle();
 }
 
-// A short silent file on disk, for the media items of audio notes.
-std::string silentWave() {
-    char pattern[] = "/tmp/clipcontentXXXXXX";
-    std::string const dir = mkdtemp(pattern);
-    std::string const path = dir + "/note.wav";
-    engine::Filename const name(path.c_str());
-    engine::WaveSampleFile wave;
-    engine::SampleDescription d;
-    d.bitDepth = engine::SampleDescription::BIT_DEPTH_16;
-    d.channels = 1;
-    d.sampleRate = 44100;
-    wave.setDescription(d);
-    wave.open(&name, 0, engine::SampleFile::WRITE);
-    wave.writeSilence(64);
-    wave.close();
-    return path;
-}
-
-SmartPtr<mvr::core::EngineAudioFileReference> reference(std::string const& path, int32_t id) {
-    auto* d = mvr::core::EngineAudioFileReferenceClass::getInstance();
-    auto ref = make<mvr::core::EngineAudioFileReference>(d);
-    d->getLocalPlaybackPathAttributeDefinition()->initValue(ref.get(), base::core::String(path.c_str()));
-    d->getEngineLookupIdAttributeDefinition()->initValue(ref.get(), id);
-    ref->afterRead(nullptr);
-    return ref;
-}
-
 TEST_F(ClipContentTimelineTest, AudioNotesFindTheirMediaInTheDocumentThenInThePreview) {
-    std::string const path = silentWave();
+    std::string const path = mediatest::silentWave();
     auto document = make<mvr::core::MavroDocument>(mvr::core::MavroDocumentClass::getInstance());
     auto media = make<mvr::core::MediaManagerBase>(mvr::core::MediaManagerClass::getInstance());
     auto preview = make<mvr::core::MediaManagerBase>(mvr::core::MediaManagerClass::getInstance());
     auto* dc = mvr::core::MavroDocumentClass::getInstance();
     dc->getMediaManagerRelationshipDefinition()->initValue(document.get(), media.get());
     dc->getPreviewMediaManagerRelationshipDefinition()->initValue(document.get(), preview.get());
-    auto inDocument = reference(path, 5);
-    auto inPreview = reference(path + "?0", 6);
-    auto alsoFive = reference(path, 5);
+    auto inDocument = mediatest::reference(path, 5);
+    auto inPreview = mediatest::reference(path + "?0", 6);
+    auto alsoFive = mediatest::reference(path, 5);
     media->doAddEngineAudioFileReference(inDocument.get(), 0);
     preview->doAddEngineAudioFileReference(alsoFive.get(), 0);
     preview->doAddEngineAudioFileReference(inPreview.get(), 1);

@@ -153,13 +153,15 @@ TEST_F(NoteLaneSequencerChainTest, AnAudioClipOverAnotherTakesTheOtherSlotAndThe
             EXPECT_EQ(c.countdown - 2 * QUARTER + QUARTER / 2, chain->getStopCountdown(0, 0));
         }
     }
-    // The crossfade ramps the new sequencer in and the old one out over its length.
+    // The crossfade ramps the new sequencer in and the old one out over its length (a sixteenth is 16
+    // samples): the new one has moved on by 48 samples at the chunk end.
     chain = std::make_unique<NoteLaneSequencerChain>(CHUNK);
     chain->connectInport(0, &commands.outport);
     chunk(0, {startOf(&audio, 0, 0), startOf(&otherAudio, 0, 16, QUARTER / 4)});
-    EXPECT_EQ(0.0f, chain->getSequencer(0, 1).getInnerFadeGain());
+    EXPECT_EQ(3.0f, chain->getSequencer(0, 1).getInnerFadeGain());
     EXPECT_EQ(4.0f, chain->getSequencer(0, 1).getInnerFadeSlope());
     EXPECT_EQ(-4.0f, chain->getSequencer(0, 0).getInnerFadeSlope());
+    EXPECT_FALSE(chain->getSequencer(0, 0).isPlayingClip());
 }
 
 TEST_F(NoteLaneSequencerChainTest, ALoopRestartStopsNothingUnlessTheTransportStopped) {
@@ -185,7 +187,8 @@ TEST_F(NoteLaneSequencerChainTest, ANewClipContinuesARunningLauncherFadeOut) {
     chunk(QUARTER, {fade});
     mvr::core::NoteSequencer const& old = chain->getSequencer(0, 0);
     EXPECT_TRUE(old.isFadingOutLauncherClip());
-    EXPECT_EQ(0.75f, old.getLauncherFadeGain()) << "a quarter of the fade had passed";
+    // A quarter of the fade had passed at the command; 56 samples more to the chunk end.
+    EXPECT_EQ(0.75f - 0.5f * 56 / 64, old.getLauncherFadeGain());
     EXPECT_EQ(-0.5f, old.getLauncherFadeSlope());
     chunk(2 * QUARTER, {startOf(&otherAudio, 0, 0, QUARTER)});
     EXPECT_EQ(old.getLauncherFadeGain(), chain->getSequencer(0, 1).getLauncherFadeGain());

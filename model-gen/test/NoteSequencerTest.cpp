@@ -2,10 +2,18 @@
 // release and a new note at once, released notes that sound on when the next start holds them, partial
 // notes with their expressions re-applied, new content picked up at the same position; and how
 // expressions ramp in steps of 128 samples, each step announcing the value at its end.
-#include "model-gen/mavro_engine_configuration/EngineConfigurationClass.h"
 #include "model-gen/mavro_core/InstrumentNoteClipContentTimelineClass.h"
+#include "model-gen/mavro_core/MavroDocumentClass.h"
+#include "model-gen/mavro_core/MediaManagerBase.h"
+#include "model-gen/mavro_core/MediaManagerClass.h"
+#include "model-gen/mavro_engine_configuration/EngineConfigurationClass.h"
 #include "model-gen/test/ComponentTestSupport.h"
+#include "model-gen/test/MediaTestSupport.h"
 #include "model-gen/test/SequencerTestSupport.h"
+#include "src/main/cpp/dsp/AudioBuffer.h"
+#include "src/main/cpp/io/MediaItem.h"
+#include "src/main/model-cpp/document/MavroDocument.h"
+#include "src/main/model-cpp/timeline/PlaybackEventList.h"
 #include "src/main/model-cpp/engine_configuration/EngineConfiguration.h"
 #include "src/main/model-cpp/sequencer/NoteSequencer.h"
 #include "src/main/model-cpp/timeline/ClipEventNode.h"
@@ -14,6 +22,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,6 +56,8 @@ struct Record {
     double beats;
     uint8_t kind, channel, key, expression;
     float a, b;
+    uint16_t flags = 0;
+    int32_t media = 0;
 };
 
 std::vector<unsigned char> pack(std::vector<Record> const& records) {
@@ -59,8 +70,10 @@ std::vector<unsigned char> pack(std::vector<Record> const& records) {
         record[9] = r.channel;
         record[10] = r.key;
         record[11] = r.expression;
+        std::memcpy(record + 12, &r.flags, 2);
         std::memcpy(record + 14, &r.a, 4);
         std::memcpy(record + 18, &r.b, 4);
+        std::memcpy(record + 22, &r.media, 4);
         bytes.insert(bytes.end(), record, record + 38);
     }
     return bytes;
@@ -100,7 +113,7 @@ protected:
         return slot;
     }
 
-    std::unique_ptr<NoteSequencer> sequencer = std::make_unique<NoteSequencer>();
+    std::unique_ptr<NoteSequencer> sequencer = std::make_unique<NoteSequencer>(512u);
     ChunkClock clock{512};
 };
 
@@ -116,7 +129,7 @@ TEST_F(NoteExpressionSlotTest, ARampSendsAStepEvery128SamplesHoweverTheRangesFal
                             "x3 0/60 @384 v3 r128"};
     std::vector<std::vector<unsigned>> const splits = {{0, 512}, {0, 100, 512}, {0, 128, 256, 300, 512}};
     for (auto const& split : splits) {
-        sequencer = std::make_unique<NoteSequencer>();
+        sequencer = std::make_unique<NoteSequencer>(512u);
         point(&clock.context, 1.0f, 0.25f);
         for (size_t i = 0; i + 1 < split.size(); ++i)
             sequencer->processInstrumentExpressions(&clock.context, split[i], split[i + 1]);
@@ -205,7 +218,7 @@ protected:
     std::unique_ptr<mvr::core::NoteClipContentTimelineNode> contentNode;
     SmartPtr<mvr::engine_configuration::EngineConfiguration> configuration;
     mvr::core::InstrumentNoteClipEventNode clip{static_cast<mvr::core::EnduringEvent const*>(nullptr)};
-    std::unique_ptr<NoteSequencer> sequencer = std::make_unique<NoteSequencer>();
+    std::unique_ptr<NoteSequencer> sequencer = std::make_unique<NoteSequencer>(512u);
     ChunkClock clock;
 };
 
@@ -258,7 +271,7 @@ TEST_F(NoteSequencerTest, AStartInsideNotesPlaysTheLongOnesWithTheirExpressions)
         {false, true, {}},
     };
     for (Case const& c : cases) {
-        sequencer = std::make_unique<NoteSequencer>();
+        sequencer = std::make_unique<NoteSequencer>(512u);
         setPartialNotes(c.partialNotes);
         clock.context.setTransportStartAndStop(c.transportStarted, false);
         start(0.3);
@@ -284,6 +297,170 @@ TEST_F(NoteSequencerTest, NewContentPlaysOnFromTheSamePosition) {
     sequencer->afterProcess(&clock.context);
     EXPECT_EQ("off 0/60 @0 v0.5", lines(sequencer->getNoteOutport()).back());
     EXPECT_FALSE(sequencer->isStillProcessing());
+}
+
+// Plays 1.0 on both channels while it is started and writes down its start.
+class FakePlayer : public mvr::core::AudioPlayerProcessor {
+public:
+    void start(engine::SampleStream* s, mvr::core::OnsetEventTimelineNode*, bool, mvr::core::WarpModeEnum warp,
+               mvr::core::PreserveTransientsModeEnum preserve, mvr::core::TransientRateEnum rate,
+               mvr::core::WarpGrainSizeEnum grain, bool first, bool reverse, bool third, engine::time_fx1616 time,
+               float a, float b) override {
+        char line[160];
+        std::snprintf(line, sizeof line, "start @%d warp%d preserve%d rate%d grain%d %d%d%d a%g b%g", time >> 8,
+                      int(warp), int(preserve), int(rate), int(grain), first, reverse, third, double(a), double(b));
+        calls.push_back(line);
+        stream = s;
+    }
+    void stop(engine::Context const*, bool) override {
+        calls.push_back("stop");
+        stream = nullptr;
+    }
+    void processRange(engine::Context const*, unsigned start, unsigned end, float* stereo) override {
+        for (unsigned i = start; i < end; ++i) {
+            stereo[2 * i] += 1.0f;
+            stereo[2 * i + 1] += 1.0f;
+        }
+    }
+    void setWarpMarker(double position, double rate) override {
+        calls.push_back("warp " + std::to_string(position) + " " + std::to_string(rate));
+    }
+    void setSampleStopTime(float) override {}
+    bool shouldContinueOldVoice(mvr::core::WarpModeEnum, mvr::core::PreserveTransientsModeEnum,
+                                mvr::core::TransientRateEnum, mvr::core::WarpGrainSizeEnum, bool, bool, bool, double,
+                                double) const override {
+        return false;
+    }
+    void setExpression(int32_t, double, double) override {}
+    void setFormantEnvelopeResolution(int resolution) override { calls.push_back("formant " + std::to_string(resolution)); }
+    void setAudioProcessingDelay(int) override {}
+    engine::SampleStream* getSampleStream() const override { return stream; }
+    bool isStillProcessing() const override { return stream != nullptr; }
+
+    Lines calls;
+    engine::SampleStream* stream = nullptr;
+};
+
+class NoteSequencerAudioTest : public componenttest::NodeChangeFixture {
+protected:
+    void SetUp() override {
+        NodeChangeFixture::SetUp();
+        path = mediatest::silentWave();
+        document = make<mvr::core::MavroDocument>(mvr::core::MavroDocumentClass::getInstance());
+        media = make<mvr::core::MediaManagerBase>(mvr::core::MediaManagerClass::getInstance());
+        mvr::core::MavroDocumentClass::getInstance()->getMediaManagerRelationshipDefinition()->initValue(document.get(),
+                                                                                                    media.get());
+        file = mediatest::reference(path, 5);
+        media->doAddEngineAudioFileReference(file.get(), 0);
+        content = make<mvr::core::InstrumentNoteClipContentTimeline>(
+            mvr::core::InstrumentNoteClipContentTimelineClass::getInstance());
+        contentNode.reset(
+            static_cast<mvr::core::NoteClipContentTimelineNode*>(content->createEngineObjectNodeHierarchy()));
+        clip.setClipContentTimeline(contentNode.get());
+        auto player = std::make_unique<FakePlayer>();
+        fake = player.get();
+        sequencer->setAudioPlayer(0, std::move(player));
+    }
+    void TearDown() override {
+        sequencer.reset();
+        contentNode.reset();
+        content = nullptr;
+        file = nullptr;
+        media = nullptr;
+        document = nullptr;
+        idle();
+        std::filesystem::remove_all(std::filesystem::path(path).parent_path());
+        NodeChangeFixture::TearDown();
+    }
+    void setRecords(std::vector<Record> const& records) {
+        std::vector<unsigned char> bytes = pack(records);
+        mvr::core::PlaybackEventsArguments carried(mvr::core::PlaybackEventList::createFromArray(
+            static_cast<mvr::core::MavroDocument const*>(document.get()), bytes.data(), bytes.size()));
+        contentNode->onMessage(mvr::core::NoteClipContentTimelineNode::SET_PLAYBACK_EVENTS, &carried);
+    }
+    // One chunk of the clip from its start; the left channel of the audio.
+    std::vector<float> play() {
+        engine::Context const* ctx = clock.at(0);
+        sequencer->startClip(ctx, 0, 0, &clip, 0, 0, false);
+        sequencer->beforeProcess(ctx);
+        sequencer->process(ctx, 0, CHUNK);
+        std::vector<float> left(CHUNK);
+        engine::AudioBuffer const* buffer = sequencer->getAudioOutport()->getBuffer();
+        for (unsigned i = 0; i < CHUNK; ++i)
+            left[i] = buffer->data()[2 * i];
+        return left;
+    }
+
+    std::string path;
+    SmartPtr<mvr::core::MavroDocument> document;
+    SmartPtr<mvr::core::MediaManagerBase> media;
+    SmartPtr<mvr::core::EngineAudioFileReference> file;
+    SmartPtr<mvr::core::InstrumentNoteClipContentTimeline> content;
+    std::unique_ptr<mvr::core::NoteClipContentTimelineNode> contentNode;
+    mvr::core::AudioNoteClipEventNode clip{static_cast<mvr::core::EnduringEvent const*>(nullptr)};
+    std::unique_ptr<NoteSequencer> sequencer = std::make_unique<NoteSequencer>(CHUNK);
+    FakePlayer* fake = nullptr;
+    ChunkClock clock;
+};
+
+TEST_F(NoteSequencerAudioTest, AnAudioNoteStartsItsPlayerWithTheRecordsOptions) {
+    ASSERT_NE(nullptr, file->getSampleMediaItem());
+    ASSERT_NE(nullptr, file->getSampleMediaItem()->getSampleStream());
+    struct Case {
+        uint16_t flags;
+        std::string start;
+    };
+    // Bits: 0 reverse, 1 and 2 the other two switches, 4-5 transients, 6-7 grain, 8-11 warp, 12-15 rate.
+    std::vector<Case> const cases = {
+        {0x3065, "start @16 warp0 preserve2 rate3 grain1 011 a1.5 b0.25"},
+        {0x0002, "start @16 warp0 preserve0 rate0 grain0 100 a1.5 b0.25"},
+        {0x01C4, "start @16 warp1 preserve0 rate0 grain3 001 a0 b0"},
+    };
+    for (Case const& c : cases) {
+        fake->calls.clear();
+        setRecords({{0.25, 3, 0, 0, 0, 1.5f, 0.25f, c.flags, 5}, {0.5, 8, 0, 0, 0, 2.5f, 0}, {0.75, 4, 0, 0, 0, 0, 0}});
+        std::vector<float> left = play();
+        EXPECT_EQ((Lines{c.start, "formant 3", "stop"}), fake->calls) << c.flags;
+        EXPECT_EQ(0.0f, left[15]);
+        EXPECT_EQ(1.0f, left[16]);
+        EXPECT_EQ(1.0f, left[47]);
+        EXPECT_EQ(0.0f, left[48]) << "stopped at its note off";
+        sequencer->stopClip(&clock.context, 0, false);
+    }
+    // A note naming no known media plays nothing.
+    fake->calls.clear();
+    setRecords({{0.25, 3, 0, 0, 0, 1.5f, 0.25f, 0, 9}});
+    play();
+    EXPECT_EQ(Lines{}, fake->calls);
+}
+
+TEST_F(NoteSequencerAudioTest, ALauncherFadeInRisesSmoothlyToExactlyOne) {
+    setRecords({{0.0, 3, 0, 0, 0, 1.0f, 0, 0, 5}});
+    engine::Context const* ctx = clock.at(0);
+    sequencer->startClip(ctx, 0, 0, &clip, 0, 0, false);
+    // Half a quarter: 32 samples.
+    sequencer->startLauncherFadeIn(0, QUARTER / 2, 0);
+    sequencer->beforeProcess(ctx);
+    sequencer->process(ctx, 0, CHUNK);
+    float const* left = sequencer->getAudioOutport()->getBuffer()->data();
+    for (int i = 0; i < 32; ++i) {
+        float x = float(i) / 32.0f;
+        EXPECT_FLOAT_EQ(x * x * (3.0f - 2.0f * x), left[2 * i]) << i;
+    }
+    for (int i = 32; i < int(CHUNK); ++i)
+        EXPECT_EQ(1.0f, left[2 * i]) << i;
+    EXPECT_EQ(1.0f, sequencer->getLauncherFadeGain());
+    EXPECT_EQ(0.0f, sequencer->getLauncherFadeSlope());
+}
+
+TEST_F(NoteSequencerAudioTest, TheFadeWaitsForTheAudioProcessingDelay) {
+    sequencer->setAudioProcessingDelay(8);
+    setRecords({{0.0, 3, 0, 0, 0, 1.0f, 0, 0, 5}});
+    std::vector<float> left = play();
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(0.0f, left[size_t(i)]) << i;
+    for (int i = 8; i < int(CHUNK); ++i)
+        EXPECT_EQ(1.0f, left[size_t(i)]) << i;
 }
 
 } // namespace

@@ -1,13 +1,18 @@
 #include "src/main/model-cpp/sequencer/NoteLaneSequencerChain.h"
 
 #include "src/main/cpp/core/Context.h"
+#include "src/main/cpp/dsp/AudioBuffer.h"
 #include "src/main/model-cpp/timeline/ClipEventNode.h"
 
 #include <algorithm>
 
 namespace mvr::core {
 
-NoteLaneSequencerChain::NoteLaneSequencerChain(unsigned blockFrames) : mAudioOutport(std::max(1u, blockFrames), 2) {}
+NoteLaneSequencerChain::NoteLaneSequencerChain(unsigned blockFrames)
+    : mAudioOutport(std::max(1u, blockFrames), 2),
+      mSequencers{{{NoteSequencer(blockFrames), NoteSequencer(blockFrames)},
+                   {NoteSequencer(blockFrames), NoteSequencer(blockFrames)}}},
+      mBlockFrames(std::max(1u, blockFrames)) {}
 
 engine::Outport* NoteLaneSequencerChain::getOutport(unsigned int index) {
     switch (index) {
@@ -33,13 +38,17 @@ engine::ProcessableAndProcessFunc NoteLaneSequencerChain::chooseProcessFunc(engi
     return engine::ProcessableAndProcessFunc::of(this, &NoteLaneSequencerChain::process);
 }
 
-void NoteLaneSequencerChain::setAudioProcessingDelay(int) {
-    // The sequencers' audio players and fade delay line come with the audio paths.
+void NoteLaneSequencerChain::setAudioProcessingDelay(int samples) {
+    for (auto& layer : mSequencers)
+        for (NoteSequencer& sequencer : layer)
+            sequencer.setAudioProcessingDelay(samples);
 }
 
 // Audio thread from here on.
 
 void NoteLaneSequencerChain::process(engine::Context const* ctx) {
+    if (ctx->isTransportStop())
+        mAudioOutport.getBuffer()->clear();
     if (mInport.isConnected())
         processBlock(ctx);
 }
@@ -64,7 +73,17 @@ void NoteLaneSequencerChain::processBlock(engine::Context const* ctx) {
         processRange(ctx, from, blockEnd);
     for (auto& layer : mSequencers)
         for (NoteSequencer& sequencer : layer)
-            sequencer.sendPendingReleaseEvents(ctx);
+            sequencer.afterProcess(ctx);
+
+    uint32_t const frames = std::min<uint32_t>(ctx->getLen(), mBlockFrames);
+    engine::AudioBuffer* mix = mAudioOutport.getBuffer();
+    mix->addTo(*mSequencers[0][0].getAudioOutport()->getBuffer(), *mSequencers[0][1].getAudioOutport()->getBuffer(),
+               frames);
+    mix->add(*mSequencers[1][0].getAudioOutport()->getBuffer(), frames);
+    mix->add(*mSequencers[1][1].getAudioOutport()->getBuffer(), frames);
+    for (auto& layer : mSequencers)
+        for (NoteSequencer& sequencer : layer)
+            sequencer.getAudioOutport()->getBuffer()->clear();
 }
 
 void NoteLaneSequencerChain::handle(engine::Context const* ctx, engine::ClipEvent const& event) {

@@ -54,6 +54,7 @@ private:
     engine::AudioOutport mAudioOutport;
     std::array<int32_t, 2> mCurrent{};
     std::array<std::array<NoteSequencer, 2>, 2> mSequencers;
+    unsigned mBlockFrames;
     std::array<std::array<engine::BeatTime, 2>, 2> mStopCountdown{{{NO_STOP, NO_STOP}, {NO_STOP, NO_STOP}}};
     std::array<engine::BeatTime, 2> mLaunchTime{};
 };

@@ -1,6 +1,8 @@
 #include "src/main/model-cpp/sequencer/NoteSequencer.h"
 
 #include "src/main/cpp/core/Context.h"
+#include "src/main/cpp/dsp/AudioBuffer.h"
+#include "src/main/cpp/io/MediaItem.h"
 #include "src/main/model-cpp/engine_configuration/EngineConfiguration.h"
 #include "src/main/model-cpp/timeline/ClipCueMarkerTimelineNode.h"
 #include "src/main/model-cpp/timeline/ClipEventNode.h"
@@ -8,6 +10,7 @@
 #include "src/main/model-cpp/timeline/PlaybackEventList.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace mvr::core {
 
@@ -30,6 +33,28 @@ engine::NoteEvent noteEvent(engine::time_fx1616 time, int32_t type, int32_t chan
 void send(engine::EventOutport& outport, engine::NoteEvent const& event) {
     static_cast<engine::EventBuffer<engine::NoteEvent>*>(outport.getEventBuffer())->addEvent(event);
 }
+
+// S(x) = x^2 (3 - 2x) of x clamped to [0, 1].
+float smoothStep(float x) {
+    float c = std::clamp(x, 0.0f, 1.0f);
+    return c * c * (3.0f - 2.0f * c);
+}
+
+// The options of an audio note-on, from its flag word.
+struct AudioNoteOptions {
+    explicit AudioNoteOptions(uint16_t flags)
+        : reverse((flags & 1u) != 0), first((flags & 2u) != 0), third((flags & 4u) != 0),
+          preserveTransients(PreserveTransientsModeEnum((flags >> 4) & 3u)), grainSize(WarpGrainSizeEnum((flags >> 6) & 3u)),
+          warpMode(WarpModeEnum((flags >> 8) & 15u)), transientRate(TransientRateEnum((flags >> 12) & 15u)) {}
+
+    bool isWarped() const { return warpMode != WarpModeEnum(0); }
+
+    bool reverse, first, third;
+    PreserveTransientsModeEnum preserveTransients;
+    WarpGrainSizeEnum grainSize;
+    WarpModeEnum warpMode;
+    TransientRateEnum transientRate;
+};
 
 engine::NoteEvent noPendingRelease() {
     engine::NoteEvent event;
@@ -141,9 +166,25 @@ void NoteSequencer::ExpressionInterpolator::unassign() {
     *this = ExpressionInterpolator();
 }
 
-NoteSequencer::NoteSequencer() {
+NoteSequencer::NoteSequencer(unsigned blockFrames) : mAudioOutport(std::max(1u, blockFrames), 2) {
     for (auto& channel : mPendingReleases)
         channel.fill(noPendingRelease());
+}
+
+void NoteSequencer::setAudioPlayer(size_t index, std::unique_ptr<AudioPlayerProcessor> player) {
+    mPlayers[index] = std::move(player);
+    if (mPlayers[index])
+        mPlayers[index]->setAudioProcessingDelay(mAudioProcessingDelay);
+}
+
+void NoteSequencer::setAudioProcessingDelay(int samples) {
+    samples = std::max(0, samples);
+    for (auto& player : mPlayers)
+        if (player)
+            player->setAudioProcessingDelay(samples);
+    mAudioProcessingDelay = samples;
+    mFadeDelay = std::make_unique<engine::SampleDelay>(unsigned(std::max(1, samples)), 1);
+    mFadeDelay->setDelayTime(unsigned(samples));
 }
 
 NoteSequencer::ExpressionInterpolator* NoteSequencer::getInstrumentNoteInterpolator(int32_t channel, int32_t key,
@@ -248,7 +289,7 @@ bool NoteSequencer::isFadingOutLauncherClip() const {
 
 bool NoteSequencer::isStillProcessing() const {
     // Pending releases still have to go out: an owner that stopped calling would leave notes hanging.
-    return mClip != nullptr || mHasPendingReleases || hasSoundingNotes();
+    return mClip != nullptr || mHasPendingReleases || hasSoundingNotes() || mPlayingAudio.any();
 }
 
 double NoteSequencer::getAccentAmount() const {
@@ -304,6 +345,7 @@ void NoteSequencer::startPlaying(engine::Context const* ctx, engine::time_fx1616
     mEventIndex = -1;
     for (auto& channel : mStartNotes)
         channel.reset();
+    mStartAudio.reset();
     size_t const count = mEvents ? mEvents->size() : 0;
     for (size_t i = 0; i < count; ++i) {
         PlaybackNoteEvent const& record = (*mEvents)[i];
@@ -316,6 +358,11 @@ void NoteSequencer::startPlaying(engine::Context const* ctx, engine::time_fx1616
             mStartNoteIndex[channel][key] = int32_t(i);
         } else if (record.getKind() == PlaybackNoteEvent::INSTRUMENT_NOTE_OFF) {
             mStartNotes[channel][key] = false;
+        } else if (record.getKind() == PlaybackNoteEvent::AUDIO_NOTE_ON && record.getKey() < 2) {
+            mStartAudio[record.getKey()] = true;
+            mStartAudioIndex[record.getKey()] = int32_t(i);
+        } else if (record.getKind() == PlaybackNoteEvent::AUDIO_NOTE_OFF && record.getKey() < 2) {
+            mStartAudio[record.getKey()] = false;
         }
         mEventIndex = int32_t(i);
     }
@@ -337,6 +384,9 @@ void NoteSequencer::startPlaying(engine::Context const* ctx, engine::time_fx1616
             }
         }
     }
+    for (size_t player = 0; player < 2; ++player)
+        if (mStartAudio[player])
+            startPlayingPartialAudioEvent(ctx, time, size_t(mStartAudioIndex[player]));
     sendPendingReleaseEvents(ctx);
     mContentPosition += ctx->getBeatTimeAtTime(time) - eventTime;
 }
@@ -387,7 +437,13 @@ void NoteSequencer::stopClip(engine::Context const* ctx, engine::time_fx1616 tim
     mIsInstrumentClip = false;
 }
 
-void NoteSequencer::killAllVoices(engine::Context const*, engine::time_fx1616 time, bool) {
+void NoteSequencer::stopAudioPlayerNow(engine::Context const* ctx, size_t player) {
+    if (mPlayers[player])
+        mPlayers[player]->stop(ctx, false);
+    mPendingAudioStops[player] = nullptr;
+}
+
+void NoteSequencer::killAllVoices(engine::Context const* ctx, engine::time_fx1616 time, bool deferred) {
     mKillingVoices = true;
     for (size_t channel = 0; channel < size_t(CHANNELS); ++channel) {
         if (mPlayingNotes[channel].none())
@@ -401,10 +457,20 @@ void NoteSequencer::killAllVoices(engine::Context const*, engine::time_fx1616 ti
         }
         mPlayingNotes[channel].reset();
     }
+    for (size_t player = 0; player < 2; ++player) {
+        if (!mPlayingAudio[player] || !mPlayers[player])
+            continue;
+        if (deferred) {
+            mPendingAudioStops[player] = mPlayers[player]->getSampleStream();
+            mHasPendingReleases = true;
+        } else {
+            stopAudioPlayerNow(ctx, player);
+        }
+    }
     mKillingVoices = false;
 }
 
-void NoteSequencer::sendPendingReleaseEvents(engine::Context const*) {
+void NoteSequencer::sendPendingReleaseEvents(engine::Context const* ctx) {
     if (!mHasPendingReleases)
         return;
     for (size_t channel = 0; channel < size_t(CHANNELS); ++channel) {
@@ -417,6 +483,9 @@ void NoteSequencer::sendPendingReleaseEvents(engine::Context const*) {
             mPlayingNotes[channel][key] = false;
         }
     }
+    for (size_t player = 0; player < 2; ++player)
+        if (mPendingAudioStops[player] != nullptr)
+            stopAudioPlayerNow(ctx, player);
     mHasPendingReleases = false;
 }
 
@@ -433,10 +502,22 @@ void NoteSequencer::beforeProcess(engine::Context const* ctx) {
 
 void NoteSequencer::afterProcess(engine::Context const* ctx) {
     sendPendingReleaseEvents(ctx);
+    if (!mProducedAudio)
+        mAudioOutport.getBuffer()->clear();
 }
 
 void NoteSequencer::process(engine::Context const* ctx, unsigned start, unsigned end) {
-    if (mClip == nullptr || !ctx->isPlaying())
+    if (ctx->isTransportStop())
+        mAudioOutport.getBuffer()->clear();
+    if (mClip == nullptr) {
+        // Audio tails and fades go on.
+        if (start != 0 || end != ctx->getLen() || mPlayingAudio.any())
+            processTimeBetweenEvents(ctx, start, end);
+        else
+            mAudioOutport.getBuffer()->clear();
+        return;
+    }
+    if (!ctx->isPlaying())
         return;
     if (start == 0 && mShouldSendPosition && mContent != nullptr)
         mContent->setSequencerPlaybackPosition(mContentPosition);
@@ -461,7 +542,7 @@ void NoteSequencer::processTimelineIteration(engine::Context const* ctx, unsigne
             processTimeBetweenEvents(ctx, previous, s);
             previous = s;
         }
-        processEvent(ctx, engine::time_fx1616(s << 8), *next);
+        processEvent(ctx, engine::time_fx1616(s << 8), size_t(mEventIndex + 1));
         ++mEventIndex;
     }
     if (end > previous)
@@ -470,13 +551,89 @@ void NoteSequencer::processTimelineIteration(engine::Context const* ctx, unsigne
 }
 
 void NoteSequencer::processTimeBetweenEvents(engine::Context const* ctx, unsigned start, unsigned end) {
+    engine::AudioBuffer* buffer = mAudioOutport.getBuffer();
+    unsigned const frames = std::min(end, buffer->getFrames());
+    if (start == 0)
+        mProducedAudio = false;
+    if (start < frames) {
+        float* samples = buffer->data();
+        if (buffer->isCompressed()) {
+            buffer->state = 2;
+            std::fill(samples, samples + size_t(start) * 2, 0.0f);
+        }
+        std::fill(samples + size_t(start) * 2, samples + size_t(frames) * 2, 0.0f);
+        bool const anyPlayer = mPlayingAudio.any();
+        for (size_t player = 0; player < 2; ++player) {
+            if (!mPlayingAudio[player])
+                continue;
+            AudioPlayerProcessor* audio = mPlayers[player].get();
+            if (audio != nullptr && audio->isStillProcessing()) {
+                audio->processRange(ctx, start, frames, samples);
+                mProducedAudio = true;
+            }
+            if (audio == nullptr || !audio->isStillProcessing())
+                mPlayingAudio[player] = false;
+        }
+        if (anyPlayer || mIsAudioClip)
+            processFade(ctx, start, frames);
+    }
     if (mIsInstrumentClip)
         processInstrumentExpressions(ctx, start, end);
 }
 
-void NoteSequencer::processEvent(engine::Context const* ctx, engine::time_fx1616 time,
-                                 PlaybackNoteEvent const& record) {
+void NoteSequencer::processFade(engine::Context const* ctx, unsigned start, unsigned end) {
+    processFadeSlice(ctx, start, end);
+    mFadePosition += ctx->getBeatTimeDurationForRange(engine::time_fx1616(start << 8), engine::time_fx1616(end << 8));
+}
+
+void NoteSequencer::processFadeSlice(engine::Context const* ctx, unsigned start, unsigned end) {
+    float* samples = mAudioOutport.getBuffer()->data();
+    for (unsigned i = start; i < end; ++i) {
+        float const p = float(double(ctx->getBeatTimeDiffAt(int(i))) / TWO_POW_32);
+        bool const launcher = mLauncherFadeGain != 1.0f || mLauncherFadeSlope != 0.0f;
+        bool const inner = mInnerFadeGain != 1.0f || mInnerFadeSlope != 0.0f;
+        bool const arranger = mArrangerFadeGain != 1.0f || mArrangerFadeSlope != 0.0f;
+        float gain = 1.0f;
+        if (launcher) {
+            gain = smoothStep(mLauncherFadeGain) * smoothStep(mInnerFadeGain);
+            mLauncherFadeGain += mLauncherFadeSlope * p;
+            mInnerFadeGain += mInnerFadeSlope * p;
+            if (mLauncherFadeSlope > 0.0f && mLauncherFadeGain >= 1.0f) {
+                mLauncherFadeGain = 1.0f;
+                mLauncherFadeSlope = 0.0f;
+            }
+        } else if (inner) {
+            gain = mArrangerFadeGain * smoothStep(mInnerFadeGain);
+            mArrangerFadeGain += mArrangerFadeSlope * p;
+            mInnerFadeGain += mInnerFadeSlope * p;
+        } else if (arranger) {
+            gain = mArrangerFadeGain;
+            mArrangerFadeGain += mArrangerFadeSlope * p;
+        }
+        float const delayed = mFadeDelay ? mFadeDelay->pushAndRead(gain) : gain;
+        samples[size_t(i) * 2] *= delayed;
+        samples[size_t(i) * 2 + 1] *= delayed;
+    }
+}
+
+void NoteSequencer::processEvent(engine::Context const* ctx, engine::time_fx1616 time, size_t index) {
+    PlaybackNoteEvent const& record = (*mEvents)[index];
+    size_t const player = record.getKey();
     switch (record.getKind()) {
+    case PlaybackNoteEvent::AUDIO_NOTE_ON:
+        processAudioNoteOnEvent(ctx, time, index);
+        break;
+    case PlaybackNoteEvent::AUDIO_NOTE_OFF:
+        if (player < 2 && mPlayers[player])
+            mPlayers[player]->stop(ctx, false);
+        break;
+    case PlaybackNoteEvent::AUDIO_WARP:
+        processAudioWarpEvent(ctx, record);
+        break;
+    case PlaybackNoteEvent::FORMANT_RESOLUTION:
+        if (player < 2 && mPlayingAudio[player] && mPlayers[player])
+            mPlayers[player]->setFormantEnvelopeResolution(int(std::lround(record.getFirstValue())));
+        break;
     case PlaybackNoteEvent::INSTRUMENT_NOTE_ON:
         processInstrumentNoteOnEvent(ctx, time, record);
         break;
@@ -527,13 +684,108 @@ void NoteSequencer::processNoteExpressionEvent(engine::Context const* ctx, engin
                                                PlaybackNoteEvent const& record) {
     size_t const channel = record.getChannel() & 15u;
     size_t const key = record.getKey() & 127u;
+    int32_t type = getExpressionEventType(record.getExpressionType());
+    if (record.getKey() < 2 && mPlayingAudio[record.getKey()] && mPlayers[record.getKey()])
+        mPlayers[record.getKey()]->setExpression(type, record.getFirstValue(), record.getSecondValue());
     if (!mPlayingNotes[channel][key])
         return;
-    int32_t type = getExpressionEventType(record.getExpressionType());
     // With every slot busy the expression is dropped.
     if (ExpressionInterpolator* slot = getInstrumentNoteInterpolator(int32_t(channel), int32_t(key), type))
         slot->assignAndSend(ctx, time, mNoteOutport, int32_t(channel), int32_t(key), record.getFirstValue(),
                             record.getSecondValue(), type);
+}
+
+} // namespace mvr::core
+
+namespace mvr::core {
+
+void NoteSequencer::processAudioNoteOnEvent(engine::Context const* ctx, engine::time_fx1616 time, size_t index) {
+    PlaybackNoteEvent const& record = (*mEvents)[index];
+    size_t const player = record.getKey();
+    if (player > 1)
+        return;
+    if (mPendingAudioStops[player] != nullptr)
+        stopAudioPlayerNow(ctx, player);
+    engine::SampleMediaItem* item = mEvents->getSampleMediaItem(index);
+    engine::SampleStream* stream = item ? item->getSampleStream() : nullptr;
+    if (stream == nullptr || !mPlayers[player])
+        return;
+    AudioNoteOptions const options(record.getFlags());
+    float const a = options.isWarped() ? 0.0f : record.getFirstValue();
+    float const b = options.isWarped() ? 0.0f : record.getSecondValue();
+    mPlayers[player]->start(stream, mEvents->getOnsetTimeline(index), false, options.warpMode, options.preserveTransients,
+                            options.transientRate, options.grainSize, options.first, options.reverse, options.third,
+                            time, a, b);
+    mAudioFlags[player] = record.getFlags();
+    mPlayingAudio[player] = true;
+}
+
+void NoteSequencer::processAudioWarpEvent(engine::Context const* ctx, PlaybackNoteEvent const& record) {
+    size_t const player = record.getKey();
+    if (player > 1 || !mPlayingAudio[player] || !mPlayers[player])
+        return;
+    if (AudioNoteOptions(mAudioFlags[player]).isWarped())
+        mPlayers[player]->setWarpMarker(record.getFirstValue(), record.getSecondValue());
+    else
+        mPlayers[player]->setWarpMarker(record.getFirstValue() + record.getSecondValue() * ctx->getSecondsPerBeat(), 0.0);
+}
+
+void NoteSequencer::startPlayingPartialAudioEvent(engine::Context const* ctx, engine::time_fx1616 time, size_t index) {
+    PlaybackNoteEvent const& noteOn = (*mEvents)[index];
+    size_t const player = noteOn.getKey();
+    if (player > 1)
+        return;
+    AudioNoteOptions const options(noteOn.getFlags());
+    double position = 0.0;
+    double rate = 0.0;
+    for (size_t j = index + 1; j <= size_t(mEventIndex); ++j) {
+        PlaybackNoteEvent const& warp = (*mEvents)[j];
+        if (warp.getKind() != PlaybackNoteEvent::AUDIO_WARP || warp.getKey() != player)
+            continue;
+        double const a = warp.getFirstValue();
+        double const b = warp.getSecondValue();
+        if (options.isWarped()) {
+            position = a + double(mContentPosition - warp.getTime()) * b / TWO_POW_32;
+            rate = b;
+        } else {
+            double const elapsed = (double(mContentPosition) + b * TWO_POW_32 - double(warp.getTime())) / TWO_POW_32;
+            position = options.reverse ? a - elapsed * ctx->getSecondsPerBeat() : a + elapsed * ctx->getSecondsPerBeat();
+            rate = 0.0;
+        }
+    }
+    AudioPlayerProcessor* audio = mPlayers[player].get();
+    engine::SampleMediaItem* item = mEvents->getSampleMediaItem(index);
+    engine::SampleStream* stream = item ? item->getSampleStream() : nullptr;
+    bool const continues = audio != nullptr && mPendingAudioStops[player] != nullptr &&
+                           stream == mPendingAudioStops[player] &&
+                           audio->shouldContinueOldVoice(options.warpMode, options.preserveTransients,
+                                                         options.transientRate, options.grainSize, options.first,
+                                                         options.reverse, options.third, position, rate);
+    if (continues) {
+        audio->setSampleStopTime(options.isWarped() ? 0.0f : noteOn.getFirstValue());
+        mPendingAudioStops[player] = nullptr;
+        mPlayingAudio[player] = true;
+        mAudioFlags[player] = noteOn.getFlags();
+    } else {
+        processAudioNoteOnEvent(ctx, time, index);
+    }
+    if (audio == nullptr || !mPlayingAudio[player])
+        return;
+    audio->setWarpMarker(position, rate);
+    if (item == nullptr)
+        return;
+    for (size_t j = index + 1; j <= size_t(mEventIndex); ++j) {
+        PlaybackNoteEvent const& record = (*mEvents)[j];
+        if (record.getKey() != player)
+            continue;
+        if (record.getKind() == PlaybackNoteEvent::NOTE_EXPRESSION) {
+            double value = double(record.getFirstValue()) +
+                           double(record.getSecondValue()) * double(mContentPosition - record.getTime()) / TWO_POW_32;
+            audio->setExpression(getExpressionEventType(record.getExpressionType()), value, record.getSecondValue());
+        } else if (record.getKind() == PlaybackNoteEvent::FORMANT_RESOLUTION) {
+            audio->setFormantEnvelopeResolution(int(std::lround(record.getFirstValue())));
+        }
+    }
 }
 
 } // namespace mvr::core

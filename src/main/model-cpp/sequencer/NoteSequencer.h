@@ -7,16 +7,21 @@
 #pragma once
 
 #include "src/main/cpp/core/TimeTypes.h"
+#include "src/main/cpp/dsp/Delay.h"
+#include "src/main/cpp/port/AudioOutport.h"
 #include "src/main/cpp/port/EventOutport.h"
 #include "src/main/include/engine/event/Events.h"
+#include "src/main/model-cpp/sequencer/AudioPlayerProcessor.h"
 
 #include <array>
 #include <bitset>
 #include <cstdint>
+#include <memory>
 
 namespace engine {
 class Context;
-}
+class SampleStream;
+} // namespace engine
 
 namespace mvr::core {
 
@@ -62,7 +67,8 @@ public:
         void unassign();
     };
 
-    NoteSequencer();
+    // blockFrames: the engine's block size, the length of the audio outport.
+    explicit NoteSequencer(unsigned blockFrames);
     NoteSequencer(NoteSequencer const&) = delete;
     NoteSequencer& operator=(NoteSequencer const&) = delete;
 
@@ -100,6 +106,16 @@ public:
     float getLauncherFadeGain() const { return mLauncherFadeGain; }
     float getLauncherFadeSlope() const { return mLauncherFadeSlope; }
 
+    // The players of audio notes 0 and 1 (owner's thread, before processing); without one, audio notes
+    // of that index play nothing.
+    void setAudioPlayer(size_t index, std::unique_ptr<AudioPlayerProcessor> player);
+    AudioPlayerProcessor* getAudioPlayer(size_t index) const { return mPlayers[index].get(); }
+    // The fade gain is delayed by as much as the players deliver their audio late (owner's thread).
+    void setAudioProcessingDelay(int samples);
+    engine::AudioOutport* getAudioOutport() { return &mAudioOutport; }
+    bool isPlayingAudio(size_t player) const { return mPlayingAudio[player]; }
+    bool producedAudio() const { return mProducedAudio; }
+
     void setShouldSendPosition(bool send) { mShouldSendPosition = send; }
     bool shouldSendPosition() const { return mShouldSendPosition; }
     bool hasSoundingNotes() const;
@@ -119,7 +135,13 @@ private:
                       engine::BeatTime contentPosition, engine::BeatTime fadePosition);
     void processTimelineIteration(engine::Context const* ctx, unsigned start, unsigned end);
     void processTimeBetweenEvents(engine::Context const* ctx, unsigned start, unsigned end);
-    void processEvent(engine::Context const* ctx, engine::time_fx1616 time, PlaybackNoteEvent const& record);
+    void processEvent(engine::Context const* ctx, engine::time_fx1616 time, size_t index);
+    void processAudioNoteOnEvent(engine::Context const* ctx, engine::time_fx1616 time, size_t index);
+    void processAudioWarpEvent(engine::Context const* ctx, PlaybackNoteEvent const& record);
+    void startPlayingPartialAudioEvent(engine::Context const* ctx, engine::time_fx1616 time, size_t index);
+    void processFade(engine::Context const* ctx, unsigned start, unsigned end);
+    void processFadeSlice(engine::Context const* ctx, unsigned start, unsigned end);
+    void stopAudioPlayerNow(engine::Context const* ctx, size_t player);
     void processInstrumentNoteOnEvent(engine::Context const* ctx, engine::time_fx1616 time,
                                       PlaybackNoteEvent const& record);
     void processInstrumentNoteOffEvent(engine::time_fx1616 time, PlaybackNoteEvent const& record);
@@ -130,7 +152,9 @@ private:
     void sendNote(engine::time_fx1616 time, int32_t type, int32_t channel, int32_t key, float value);
 
     bool mShouldSendPosition = false;
+    std::array<std::unique_ptr<AudioPlayerProcessor>, 2> mPlayers;
     engine::EventOutport mNoteOutport{12, NOTE_OUTPORT_CAPACITY};
+    engine::AudioOutport mAudioOutport;
     NoteClipEventNode* mClip = nullptr;
     NoteClipContentTimelineNode* mContent = nullptr;
     bool mIsAudioClip = false;
@@ -140,8 +164,12 @@ private:
     engine::BeatTime mFadePosition = 0;
     engine::BeatTime mEffectiveEnd = INT64_MAX;
     std::array<std::bitset<KEYS>, CHANNELS> mPlayingNotes{};
+    std::bitset<2> mPlayingAudio;
     bool mHasPendingReleases = false;
     std::array<std::array<engine::NoteEvent, KEYS>, CHANNELS> mPendingReleases{};
+    std::array<engine::SampleStream*, 2> mPendingAudioStops{};
+    // The flags of the note each player plays.
+    std::array<uint16_t, 2> mAudioFlags{};
     float mArrangerFadeGain = 1.0f;
     float mArrangerFadeSlope = 0.0f;
     float mInnerFadeGain = 1.0f;
@@ -150,11 +178,16 @@ private:
     float mLauncherFadeSlope = 0.0f;
     int32_t mEventIndex = -1;
     bool mKillingVoices = false;
+    bool mProducedAudio = false;
     int32_t mSlotsInUse = 0;
+    int32_t mAudioProcessingDelay = 0;
+    std::unique_ptr<engine::SampleDelay> mFadeDelay;
     std::array<ExpressionInterpolator, EXPRESSION_SLOTS> mSlots{};
     // The state at a start position, built while walking the records before it.
     std::array<std::bitset<KEYS>, CHANNELS> mStartNotes{};
     std::array<std::array<int32_t, KEYS>, CHANNELS> mStartNoteIndex{};
+    std::bitset<2> mStartAudio;
+    std::array<int32_t, 2> mStartAudioIndex{};
 };
 
 } // namespace mvr::core
