@@ -453,6 +453,24 @@ TEST_F(NoteSequencerAudioTest, ALauncherFadeInRisesSmoothlyToExactlyOne) {
     EXPECT_EQ(0.0f, sequencer->getLauncherFadeSlope());
 }
 
+TEST_F(NoteSequencerAudioTest, AnArrangerClipFollowsItsFadeRecordsAndIgnoresOtherKindsThere) {
+    setRecords({{0.0, 3, 0, 0, 0, 1.0f, 0, 0, 5}});
+    // The gain falls by 2 per quarter from 1; an audio note-on among the fade records plays nothing.
+    std::vector<unsigned char> bytes = pack({{0.0, 7, 0, 0, 0, 1.0f, -2.0f}, {0.25, 3, 0, 0, 0, 1.0f, 0, 0, 5}});
+    mvr::core::PlaybackEventsArguments carried(mvr::core::PlaybackEventList::createFromArray(
+        static_cast<mvr::core::MavroDocument const*>(document.get()), bytes.data(), bytes.size()));
+    clip.onMessage(mvr::core::NoteClipEventNode::SET_FADE_EVENTS, &carried);
+    ASSERT_NE(nullptr, clip.getFadeEvents());
+    engine::Context const* ctx = clock.at(0);
+    sequencer->startClip(ctx, 0, 0, &clip, 0, 0, true);
+    sequencer->beforeProcess(ctx);
+    sequencer->process(ctx, 0, CHUNK);
+    float const* left = sequencer->getAudioOutport()->getBuffer()->data();
+    for (int i : {0, 8, 16, 31})
+        EXPECT_FLOAT_EQ(1.0f - float(i) / 32.0f, left[2 * i]) << i;
+    EXPECT_EQ(1u, fake->calls.size()) << "one start, from the content";
+}
+
 TEST_F(NoteSequencerAudioTest, TheFadeWaitsForTheAudioProcessingDelay) {
     sequencer->setAudioProcessingDelay(8);
     setRecords({{0.0, 3, 0, 0, 0, 1.0f, 0, 0, 5}});

@@ -321,6 +321,8 @@ void NoteSequencer::startClip(engine::Context const* ctx, engine::time_fx1616 ti
     mIsAudioClip = clip != nullptr && !mIsInstrumentClip;
     mEvents = mContent ? mContent->getPlaybackEvents() : nullptr;
     mEffectiveEnd = INT64_MAX;
+    mHasFadeEvents = arrangerClip && clip != nullptr;
+    mFadeEvents = mHasFadeEvents ? clip->getFadeEvents() : nullptr;
     if (arrangerClip && clip != nullptr) {
         ClipCueMarkerTimelineNode const* cues = mContent ? mContent->getCueMarkerTimeline() : nullptr;
         mEffectiveEnd = (cues ? cues->getPlayStartTime() : 0) + clip->getDuration();
@@ -365,6 +367,22 @@ void NoteSequencer::startPlaying(engine::Context const* ctx, engine::time_fx1616
             mStartAudio[record.getKey()] = false;
         }
         mEventIndex = int32_t(i);
+    }
+    if (mHasFadeEvents) {
+        mFadeEventIndex = -1;
+        size_t const fades = mFadeEvents ? mFadeEvents->size() : 0;
+        for (size_t i = 0; i < fades; ++i) {
+            PlaybackNoteEvent const& record = (*mFadeEvents)[i];
+            if (record.getTime() >= fadePosition)
+                break;
+            if (record.getKind() == PlaybackNoteEvent::SEQUENCER_VALUE) {
+                mArrangerFadeSlope = record.getSecondValue();
+                mArrangerFadeGain = float(double(record.getFirstValue()) +
+                                          double(fadePosition - record.getTime()) * double(record.getSecondValue()) /
+                                              TWO_POW_32);
+            }
+            mFadeEventIndex = int32_t(i);
+        }
     }
     bool const partial = mvr::engine_configuration::EngineConfiguration::playPartialNotes() &&
                          (ctx->isTransportStart() || ctx->hasTransportJumped());
@@ -430,6 +448,8 @@ void NoteSequencer::stopClip(engine::Context const* ctx, engine::time_fx1616 tim
     if (mShouldSendPosition && mContent != nullptr)
         mContent->setSequencerPlaybackPosition(-engine::BEAT_TIME_ONE_QUARTER);
     mEvents = nullptr;
+    mFadeEvents = nullptr;
+    mHasFadeEvents = false;
     mClip = nullptr;
     mContent = nullptr;
     mEffectiveEnd = INT64_MAX;
@@ -491,10 +511,14 @@ void NoteSequencer::sendPendingReleaseEvents(engine::Context const* ctx) {
 
 void NoteSequencer::beforeProcess(engine::Context const* ctx) {
     mNoteOutport.getEventBuffer()->clear();
-    if (mContent == nullptr || mContent->getPlaybackEvents() == mEvents)
+    if (mContent == nullptr)
         return;
-    // New content (even the same bytes): play on from the same position.
+    PlaybackEventList const* fades = mHasFadeEvents && mClip ? mClip->getFadeEvents() : nullptr;
+    if (mContent->getPlaybackEvents() == mEvents && fades == mFadeEvents)
+        return;
+    // New content or fades (even the same bytes): play on from the same position.
     mEvents = mContent->getPlaybackEvents();
+    mFadeEvents = fades;
     killAllVoices(ctx, 0, true);
     abortInstrumentNoteInterpolators(0);
     startPlaying(ctx, 0, ctx->getBeatTimeAt(0), mContentPosition, mFadePosition);
@@ -582,8 +606,31 @@ void NoteSequencer::processTimeBetweenEvents(engine::Context const* ctx, unsigne
 }
 
 void NoteSequencer::processFade(engine::Context const* ctx, unsigned start, unsigned end) {
-    processFadeSlice(ctx, start, end);
-    mFadePosition += ctx->getBeatTimeDurationForRange(engine::time_fx1616(start << 8), engine::time_fx1616(end << 8));
+    auto const from = engine::time_fx1616(start << 8);
+    auto const to = engine::time_fx1616(end << 8);
+    engine::BeatTime const whole = ctx->getBeatTimeDurationForRange(from, to);
+    engine::BeatTime const toLastSample = ctx->getBeatTimeDurationForRange(from, to - 256);
+    unsigned previous = start;
+    while (mFadeEvents != nullptr && size_t(mFadeEventIndex + 1) < mFadeEvents->size()) {
+        PlaybackNoteEvent const& next = (*mFadeEvents)[size_t(mFadeEventIndex + 1)];
+        if (next.getTime() == INT64_MAX || next.getTime() >= mFadePosition + toLastSample)
+            break;
+        engine::BeatTime offset = std::max(next.getTime(), mFadePosition) - mFadePosition;
+        unsigned s = std::min(end, unsigned(ctx->getTimeFromBeatTime(offset, from, to) >> 8));
+        if (s > previous) {
+            processFadeSlice(ctx, previous, s);
+            previous = s;
+        }
+        // Only fade records act here: any other kind in the fade list is no note of this clip.
+        if (next.getKind() == PlaybackNoteEvent::SEQUENCER_VALUE) {
+            mArrangerFadeGain = next.getFirstValue();
+            mArrangerFadeSlope = next.getSecondValue();
+        }
+        ++mFadeEventIndex;
+    }
+    if (end > previous)
+        processFadeSlice(ctx, previous, end);
+    mFadePosition += whole;
 }
 
 void NoteSequencer::processFadeSlice(engine::Context const* ctx, unsigned start, unsigned end) {

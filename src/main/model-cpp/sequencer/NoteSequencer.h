@@ -160,6 +160,9 @@ private:
     bool mIsAudioClip = false;
     bool mIsInstrumentClip = false;
     PlaybackEventList const* mEvents = nullptr;
+    PlaybackEventList const* mFadeEvents = nullptr;
+    bool mHasFadeEvents = false;
+    int32_t mFadeEventIndex = -1;
     engine::BeatTime mContentPosition = 0;
     engine::BeatTime mFadePosition = 0;
     engine::BeatTime mEffectiveEnd = INT64_MAX;

@@ -1,11 +1,34 @@
 #include "src/main/model-cpp/timeline/ClipEventNode.h"
 
+#include "src/main/cpp/NodeManager.h"
 #include "src/main/cpp/core/Arguments.h"
+#include "src/main/model-cpp/timeline/PlaybackEventList.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace mvr::core {
+
+NoteClipEventNode::~NoteClipEventNode() {
+    delete mFadeEvents;
+}
+
+// Audio thread.
+void NoteClipEventNode::onMessage(unsigned int message, engine::Arguments const* arguments) {
+    if (message != SET_FADE_EVENTS) {
+        ClipEventNode::onMessage(message, arguments);
+        return;
+    }
+    auto const* carried = dynamic_cast<PlaybackEventsArguments const*>(arguments);
+    if (carried == nullptr)
+        return;
+    PlaybackEventList* replacement = carried->take();
+    if (replacement == mFadeEvents)
+        return;
+    if (mFadeEvents != nullptr)
+        NodeManager::retire(mFadeEvents);
+    mFadeEvents = replacement;
+}
 
 // Audio thread.
 void AudioNoteClipEventNode::onMessage(unsigned int message, engine::Arguments const* arguments) {

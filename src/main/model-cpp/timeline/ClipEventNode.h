@@ -9,6 +9,7 @@
 namespace mvr::core {
 
 class ClipContentTimelineNode;
+class PlaybackEventList;
 
 class ClipEventNode : public EventNode {
 public:
@@ -22,14 +23,25 @@ private:
     ClipContentTimelineNode* mContent = nullptr;
 };
 
-// A clip of notes or audio.
+// A clip of notes or audio. An arranger clip's fade records arrive whole with message 8 (carried by a
+// PlaybackEventsArguments block, which owns them until the node takes them); the replaced list is freed
+// off the audio thread.
 class NoteClipEventNode : public ClipEventNode {
 public:
-    using ClipEventNode::ClipEventNode;
+    static constexpr unsigned int SET_FADE_EVENTS = 8;
 
+    using ClipEventNode::ClipEventNode;
+    ~NoteClipEventNode() override;
+
+    void onMessage(unsigned int message, engine::Arguments const* arguments) override;
     virtual bool isInstrumentNoteClip() const = 0;
     // Quarter notes; 0 for an instrument clip.
     virtual double getFadeIn() const { return 0.0; }
+    // Null when the clip has none.
+    PlaybackEventList const* getFadeEvents() const { return mFadeEvents; }
+
+private:
+    PlaybackEventList* mFadeEvents = nullptr;
 };
 
 class InstrumentNoteClipEventNode : public NoteClipEventNode {
