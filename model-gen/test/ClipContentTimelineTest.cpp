@@ -45,29 +45,8 @@ using mvr::core::ClipAutomationSelectorEnum;
 using mvr::core::PlaybackEventList;
 using mvr::core::PlaybackNoteEvent;
 
-struct Record {
-    int64_t time;
-    uint8_t kind, channel, key, expression;
-    uint16_t flags;
-    uint32_t a, b;
-    int32_t media, onset;
-};
-
-void pack(std::vector<unsigned char>& bytes, Record const& r) {
-    size_t const at = bytes.size();
-    bytes.resize(at + PlaybackNoteEvent::SIZE, 0);
-    unsigned char* p = bytes.data() + at;
-    std::memcpy(p + 0, &r.time, 8);
-    p[8] = r.kind;
-    p[9] = r.channel;
-    p[10] = r.key;
-    p[11] = r.expression;
-    std::memcpy(p + 12, &r.flags, 2);
-    std::memcpy(p + 14, &r.a, 4);
-    std::memcpy(p + 18, &r.b, 4);
-    std::memcpy(p + 22, &r.media, 4);
-    std::memcpy(p + 30, &r.onset, 4);
-}
+using Record = timelinetest::PlaybackRecord;
+using timelinetest::pack;
 
 class ClipContentTimelineTest : public componenttest::NodeChangeFixture {
 protected:

@@ -6,6 +6,7 @@
 #include "model-gen/mavro_core/InstrumentNoteClipContentTimelineClass.h"
 #include "model-gen/test/ComponentTestSupport.h"
 #include "model-gen/test/SequencerTestSupport.h"
+#include "model-gen/test/TimelineTestSupport.h"
 #include "src/main/cpp/core/ProcessorEnvironment.h"
 #include "src/main/cpp/core/ProcessorSpecification.h"
 #include "src/main/cpp/test/RealtimeAllocationHook.h"
@@ -28,18 +29,12 @@ using engine::ClipEvent;
 using mvr::core::NoteLaneSequencerChain;
 using namespace sequencertest;
 
-// Note ons and offs of key 60 on channel 0, one each per sixteenth over the given quarters.
+// Note ons and offs of key 60 on channel 0, two of each per quarter over the given quarters.
 std::vector<unsigned char> notes(int quarters) {
     std::vector<unsigned char> bytes;
     for (int i = 0; i < quarters * 4; ++i) {
-        unsigned char record[38] = {};
         int64_t time = int64_t(i) * (QUARTER / 4) + (i % 2 ? QUARTER / 8 : 0);
-        std::memcpy(record, &time, 8);
-        record[8] = i % 2 ? 2 : 1;
-        record[10] = 60;
-        float velocity = 0.5f;
-        std::memcpy(record + 14, &velocity, 4);
-        bytes.insert(bytes.end(), record, record + 38);
+        timelinetest::pack(bytes, {time, uint8_t(i % 2 ? 2 : 1), 0, 60, 0, 0, timelinetest::floatBits(0.5f), 0, 0, 0});
     }
     return bytes;
 }

@@ -10,6 +10,7 @@
 #include "model-gen/test/ComponentTestSupport.h"
 #include "model-gen/test/MediaTestSupport.h"
 #include "model-gen/test/SequencerTestSupport.h"
+#include "model-gen/test/TimelineTestSupport.h"
 #include "src/main/cpp/dsp/AudioBuffer.h"
 #include "src/main/cpp/io/MediaItem.h"
 #include "src/main/model-cpp/document/MavroDocument.h"
@@ -62,20 +63,9 @@ struct Record {
 
 std::vector<unsigned char> pack(std::vector<Record> const& records) {
     std::vector<unsigned char> bytes;
-    for (Record const& r : records) {
-        unsigned char record[38] = {};
-        int64_t time = int64_t(r.beats * double(QUARTER));
-        std::memcpy(record, &time, 8);
-        record[8] = r.kind;
-        record[9] = r.channel;
-        record[10] = r.key;
-        record[11] = r.expression;
-        std::memcpy(record + 12, &r.flags, 2);
-        std::memcpy(record + 14, &r.a, 4);
-        std::memcpy(record + 18, &r.b, 4);
-        std::memcpy(record + 22, &r.media, 4);
-        bytes.insert(bytes.end(), record, record + 38);
-    }
+    for (Record const& r : records)
+        timelinetest::pack(bytes, {int64_t(r.beats * double(QUARTER)), r.kind, r.channel, r.key, r.expression, r.flags,
+                                   timelinetest::floatBits(r.a), timelinetest::floatBits(r.b), r.media, 0});
     return bytes;
 }
 
