@@ -15,6 +15,7 @@
 #include "src/main/cpp/core/ProcessorSpecification.h"
 #include "src/main/model-cpp/sequencer/ClipSequencerProcessor.h"
 #include "src/main/model-cpp/timeline/ClipContentTimelineNode.h"
+#include "src/main/model-cpp/timeline/ClipCueMarkerTimelineNode.h"
 #include "src/main/model-cpp/timeline/ClipCueMarkerTimeline.h"
 #include "src/main/model-cpp/timeline/ClipEventNode.h"
 #include "src/main/model-cpp/timeline/ClipEventTimelineNode.h"
@@ -278,10 +279,11 @@ TEST_F(ClipSequencerTest, AnAudioLoopWithAnOverlapRestartsEarly) {
     Content content(0.0, 0.5);
     content.node->setLoopFadeTime(QUARTER / 8);
     auto clip = clipNode<mvr::core::AudioNoteClipEventNode>(content);
+    // Two passes fit the chunk; the second pass's early start goes out before the chunk ends.
     EXPECT_EQ((Lines{"StartClip L0 @0 b0", "FadeInEnd L0 @0 b0", "StartClipLoop L0 @24 b24 p-8 aux8 restart",
-                     "StopClipLoop L0 @32 b32 restart"}),
+                     "StopClipLoop L0 @32 b32 restart", "StartClipLoop L0 @56 b56 p-8 aux8 restart"}),
               chunk(0, {start(clip.get(), 0)}));
-    EXPECT_EQ(Lines{"StopClip L0 @0 b64"}, chunk(QUARTER, {stop(0)}));
+    EXPECT_EQ((Lines{"StopClipLoop L0 @0 b64 restart", "StopClip L0 @0 b64"}), chunk(QUARTER, {stop(0)}));
     // Stopped between the early restart and the loop end: the overlapping pass ends first.
     EXPECT_EQ((Lines{"StartClip L0 @0 b128", "FadeInEnd L0 @0 b128", "StartClipLoop L0 @24 b152 p-8 aux8 restart",
                      "StopClipLoop L0 @28 b156 restart", "StopClip L0 @28 b156"}),
@@ -327,6 +329,30 @@ TEST_F(ClipSequencerTest, StoppingArrangementPlaybackEndsThePlayingClip) {
               chunk(3 * QUARTER, {command(ClipEvent::STOP_ARRANGEMENT, sampleTime(16), 16 * STEP)}));
     EXPECT_EQ(nullptr, sequencer->getLayerClip(0));
     EXPECT_EQ(Lines{}, chunk(4 * QUARTER));
+}
+
+TEST_F(ClipSequencerTest, AnArrangementClipWhoseLoopIsEditedWrapsWhereItWouldHaveBeen) {
+    Content content(0.0, 4.0);
+    mvr::core::ClipEventTimelineNode timeline(nullptr);
+    timeline.createChildContainers(1);
+    timeline.addChildNode(0, clipNode<mvr::core::InstrumentNoteClipEventNode>(content, 0.0, 16.0).release(), 0);
+    sequencer->setArrangementClipTimeline(&timeline);
+    EXPECT_EQ(Lines{"StartClip L0 @0 b0 arr"}, chunk(0, {command(ClipEvent::START_ARRANGEMENT, 0)}));
+    EXPECT_EQ(Lines{}, chunk(QUARTER));
+
+    // The loop moves behind the play position: at the chunk's first tick the clip wraps into the new
+    // loop, where it would be had it always looped there (2 - 0.5 folded into [0.5, 1.5) is 1).
+    mvr::core::EventNode* region = content.node->getCueMarkerTimeline()->getLoopRegion();
+    region->setTime(QUARTER / 2);
+    region->setDuration(QUARTER);
+    engine::BeatTimeTick tick(0, engine::DetailedBeatTime(2 * QUARTER, 0, 2, 0), 0.0f);
+    clock.context.setBeatTimeTicks(&tick, 1);
+    // From there it loops in the new loop: from 1.0 it reaches the loop end 1.5 at sample 32.
+    EXPECT_EQ((Lines{"StopClipLoop L0 @0 b128 arr", "StartClipLoop L0 @0 b128 p64 arr", "StopClipLoop L0 @32 b160 arr",
+                     "StartClipLoop L0 @32 b160 p32 arr"}),
+              chunk(2 * QUARTER));
+    clock.context.setBeatTimeTicks(nullptr, 0);
+    EXPECT_EQ((Lines{"StopClipLoop L0 @32 b224 arr", "StartClipLoop L0 @32 b224 p32 arr"}), chunk(3 * QUARTER));
 }
 
 using ClipSequencerDeathTest = ClipSequencerTest;

@@ -186,6 +186,40 @@ engine::BeatTime ClipSequencerProcessor::loopModulo(LoopRecord const& loop, engi
     return loop.loopStart + v;
 }
 
+engine::BeatTime ClipSequencerProcessor::loopAlignment(LoopRecord const& loop) {
+    engine::BeatTime alignment = loop.clipTime - loop.playStart;
+    if (loop.loopEnabled && alignment >= loop.loopEnd) {
+        engine::BeatTime length = loop.loopEnd - loop.loopStart;
+        alignment = loop.loopStart + (alignment - loop.loopStart) % length;
+    }
+    return alignment;
+}
+
+void ClipSequencerProcessor::beforeProcessImpl(engine::Context const* ctx) {
+    if (!mIsArranger || ctx->getBeatTimeTickCount() == 0)
+        return;
+    engine::BeatTimeTick const* tick = ctx->getBeatTimeTickAt(0);
+    engine::time_fx1616 const tickTime = tick->getTime() & ~0xFF;
+    for (Layer& layer : mLayers) {
+        if (layer.clip == nullptr || layer.loopChanged)
+            continue;
+        LoopRecord const current = loopRecordOf(layer.clip);
+        bool const same = current.loopEnabled == layer.loop.loopEnabled && current.loopStart == layer.loop.loopStart &&
+                          current.loopEnd == layer.loop.loopEnd && loopAlignment(current) == loopAlignment(layer.loop);
+        if (same)
+            continue;
+        layer.loopChanged = true;
+        engine::BeatTime const untilTick = tickTime > 0 ? ctx->getBeatTimeDurationForRange(0, tickTime) : 0;
+        engine::BeatTime const quarterBeat = layer.playsAudio && untilTick < layer.loopOverlap ? engine::BeatTime(1) << 30 : 0;
+        layer.wrapPoint = layer.contentPosition + untilTick + quarterBeat;
+        layer.loop = current;
+        // Where the clip would be had it always played with the edited markers.
+        layer.restartPosition = loopModulo(current, tick->getBeatTimeSteady(ctx) + current.playStart + quarterBeat +
+                                                        layer.loopAtStart.clipTime - layer.steadyBeatOffset -
+                                                        current.clipTime);
+    }
+}
+
 engine::ClipEvent ClipSequencerProcessor::makeEvent(int32_t type, engine::time_fx1616 time, engine::BeatTime beatTime,
                                                     int32_t layer) const {
     engine::ClipEvent event;
@@ -227,6 +261,7 @@ void ClipSequencerProcessor::sendStartOuter(engine::time_fx1616 time, engine::Be
 
     layer.loop = loopRecordOf(clip);
     layer.loopAtStart = layer.loop;
+    layer.loopChanged = false;
     layer.loopOverlap = loopOverlapOf(clip);
     engine::BeatTime folded = loopModulo(layer.loop, position);
     int sample = int(time >> 8);
@@ -265,6 +300,7 @@ void ClipSequencerProcessor::sendStopOuter(engine::time_fx1616 time, engine::Bea
         emit(loopStop, sink);
     }
     layer.clip = nullptr;
+    layer.loopChanged = false;
     mLoopCount = 0;
     layer.instanceCount = std::max(0, layer.instanceCount - 1);
     layer.startedCount = std::max(0, layer.startedCount - 1);
@@ -298,18 +334,18 @@ void ClipSequencerProcessor::scheduleDelayedFadeAndStop(engine::BeatTime beatTim
 }
 
 void ClipSequencerProcessor::processLayerLoop(int32_t index, engine::time_fx1616 from, engine::time_fx1616 to,
-                                              Collection& collection) {
+                                              Collection& collection, int wraps) {
     Layer& layer = mLayers[size_t(index)];
     engine::Context const* ctx = mContext;
     engine::BeatTime const span = ctx->getBeatTimeDurationForRange(from, to);
-    if (layer.clip == nullptr || !layer.loop.loopEnabled) {
+    if (layer.clip == nullptr || (!layer.loop.loopEnabled && !layer.loopChanged)) {
         layer.contentPosition += span;
         return;
     }
     engine::BeatTime const spanBeat = ctx->getBeatTimeAtTime(from);
     engine::BeatTime const last = layer.contentPosition + ctx->getBeatTimeDurationForRange(from, to - 256);
-    engine::BeatTime const loopStart = layer.loop.loopStart;
-    engine::BeatTime const loopEnd = layer.loop.loopEnd;
+    engine::BeatTime const loopStart = layer.loopChanged ? layer.restartPosition : layer.loop.loopStart;
+    engine::BeatTime const loopEnd = layer.loopChanged ? layer.wrapPoint : layer.loop.loopEnd;
     bool const audio = layer.playsAudio;
     // During arrangement playback the clip's own end comes first when it lies inside the span.
     bool arrangementEndsFirst = false;
@@ -358,6 +394,7 @@ void ClipSequencerProcessor::processLayerLoop(int32_t index, engine::time_fx1616
     layer.instanceCount = std::max(0, layer.instanceCount - 1);
     layer.loopOverlap = loopOverlapOf(layer.clip);
     layer.contentPosition = loopStart;
+    layer.loopChanged = false;
     if (!layer.loopRestartSent) {
         engine::ClipEvent start = makeEvent(engine::ClipEvent::START_CLIP_LOOP, w, r, index);
         start.position = loopStart;
@@ -375,16 +412,20 @@ void ClipSequencerProcessor::processLayerLoop(int32_t index, engine::time_fx1616
             looped.timeSignature = content->getTimeSignature();
         static_cast<engine::EventBuffer<engine::ClipEvent>*>(mTemp.getEventBuffer())->addEvent(looped);
     }
-    layer.contentPosition += ctx->getBeatTimeDurationForRange(w, to);
     layer.loopRestartSent = false;
     ++mLoopCount;
+    // A loop shorter than the rest of the span wraps again in it (a bounded number of times).
+    if (wraps + 1 < MAX_WRAPS_PER_SPAN && w < to)
+        processLayerLoop(index, w, to, collection, wraps + 1);
+    else
+        layer.contentPosition += ctx->getBeatTimeDurationForRange(w, to);
 }
 
 void ClipSequencerProcessor::processBetweenInputEventsImpl(engine::Context const* ctx, engine::time_fx1616 from,
                                                            engine::time_fx1616 to, bool) {
     Collection collection;
-    processLayerLoop(0, from, to, collection);
-    processLayerLoop(1, from, to, collection);
+    processLayerLoop(0, from, to, collection, 0);
+    processLayerLoop(1, from, to, collection, 0);
 
     engine::BeatTime const d = ctx->getBeatTimeDurationForRange(from, to);
     engine::BeatTime const spanBeat = ctx->getBeatTimeAtTime(from);

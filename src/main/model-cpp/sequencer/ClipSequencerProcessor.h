@@ -40,6 +40,9 @@ public:
     // A start this close before the loop end starts one loop earlier.
     static constexpr engine::BeatTime LOOP_START_MARGIN = engine::BeatTime(1) << 29;
     static constexpr engine::BeatTime NONE = INT64_MIN;
+    // Loop passes of one layer in one span; with up to three events each for both layers and four
+    // timed actions they fit the span's collection.
+    static constexpr int MAX_WRAPS_PER_SPAN = 4;
 
     ClipSequencerProcessor(engine::ProcessorSpecification const& specification,
                            engine::ProcessorEnvironment const& environment);
@@ -56,6 +59,7 @@ public:
     ClipEventNode const* getLayerClip(int layer) const { return mLayers[size_t(layer)].clip; }
 
     // Framework hooks.
+    void beforeProcessImpl(engine::Context const* ctx);
     void processInputEventImpl(engine::Context const* ctx, engine::ClipEvent const& event);
     void processBetweenInputEventsImpl(engine::Context const* ctx, engine::time_fx1616 from, engine::time_fx1616 to,
                                        bool);
@@ -82,6 +86,11 @@ private:
         int32_t startedCount = 0;
         bool playsAudio = false;
         bool loopRestartSent = false;
+        // The loop markers changed while the clip played: the next pass wraps at wrapPoint to
+        // restartPosition instead of the loop end and start.
+        bool loopChanged = false;
+        engine::BeatTime wrapPoint = 0;
+        engine::BeatTime restartPosition = 0;
         engine::BeatTime fadeDelay = 0;
         engine::BeatTime fadeLength = 0;
         engine::BeatTime contentPosition = 0;
@@ -92,7 +101,7 @@ private:
     };
     // The events of one span, written to outport 0 ordered by time (equal times in collection order).
     struct Collection {
-        std::array<engine::ClipEvent, 16> events;
+        std::array<engine::ClipEvent, 2 * MAX_WRAPS_PER_SPAN * 3 + 4> events;
         size_t count = 0;
     };
 
@@ -106,10 +115,13 @@ private:
                             engine::BeatTime position, Collection* sink);
     void scheduleDelayedFadeAndStop(engine::BeatTime beatTime, engine::BeatTime delay, engine::BeatTime fadeLength);
     void stopArrangement(engine::ClipEvent const& command);
-    void processLayerLoop(int32_t layer, engine::time_fx1616 from, engine::time_fx1616 to, Collection& collection);
+    void processLayerLoop(int32_t layer, engine::time_fx1616 from, engine::time_fx1616 to, Collection& collection,
+                          int wraps);
     LoopRecord loopRecordOf(ClipEventNode const* clip) const;
     engine::BeatTime loopOverlapOf(ClipEventNode const* clip) const;
     static engine::BeatTime loopModulo(LoopRecord const& loop, engine::BeatTime position);
+    // The clip's place against its loop: clip time minus play start, folded into the loop from its end on.
+    static engine::BeatTime loopAlignment(LoopRecord const& loop);
     engine::ClipEvent makeEvent(int32_t type, engine::time_fx1616 time, engine::BeatTime beatTime, int32_t layer) const;
     void emit(engine::ClipEvent const& event, Collection* sink);
     void sendToOut0(engine::ClipEvent const& event);
