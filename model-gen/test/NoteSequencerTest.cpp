@@ -315,11 +315,11 @@ public:
     void setWarpMarker(double position, double rate) override {
         calls.push_back("warp " + std::to_string(position) + " " + std::to_string(rate));
     }
-    void setSampleStopTime(float) override {}
+    void setSampleStopTime(float seconds) override { calls.push_back("stop time " + std::to_string(seconds)); }
     bool shouldContinueOldVoice(mvr::core::WarpModeEnum, mvr::core::PreserveTransientsModeEnum,
                                 mvr::core::TransientRateEnum, mvr::core::WarpGrainSizeEnum, bool, bool, bool, double,
                                 double) const override {
-        return false;
+        return continueVoice;
     }
     void setExpression(int32_t, double, double) override {}
     void setFormantEnvelopeResolution(int resolution) override { calls.push_back("formant " + std::to_string(resolution)); }
@@ -329,6 +329,7 @@ public:
 
     Lines calls;
     engine::SampleStream* stream = nullptr;
+    bool continueVoice = false;
 };
 
 class NoteSequencerAudioTest : public componenttest::NodeChangeFixture {
@@ -459,6 +460,34 @@ TEST_F(NoteSequencerAudioTest, AnArrangerClipFollowsItsFadeRecordsAndIgnoresOthe
     for (int i : {0, 8, 16, 31})
         EXPECT_FLOAT_EQ(1.0f - float(i) / 32.0f, left[2 * i]) << i;
     EXPECT_EQ(1u, fake->calls.size()) << "one start, from the content";
+}
+
+TEST_F(NoteSequencerAudioTest, AStartInsideAnAudioNoteResumesAtItsWarpPosition) {
+    double const tempo = 120.0; // half a second per quarter
+    clock.context.setTempoArray(&tempo);
+    // Unwarped: the marker puts 0.5 s at a quarter note; b shifts it by a tenth of a quarter.
+    std::vector<Record> const records = {{0.0, 3, 0, 0, 0, 2.0f, 0, 0, 5}, {0.25, 6, 0, 0, 0, 0.5f, 0.1f},
+                                         {0.3, 8, 0, 0, 0, 2.5f, 0}};
+    setRecords(records);
+    engine::Context const* ctx = clock.at(0);
+    sequencer->startClip(ctx, 0, 0, &clip, QUARTER / 2, 0, false);
+    // 0.5 s + (0.5 + 0.1 - 0.25) quarters of half a second.
+    EXPECT_EQ((Lines{"start @0 warp0 preserve0 rate0 grain0 000 a2 b0", "warp 0.675000 0.000000", "formant 3"}),
+              fake->calls);
+
+    // New content: the voice stops at the end of the block unless the player can go on with it.
+    fake->calls.clear();
+    fake->continueVoice = true;
+    setRecords(records);
+    sequencer->beforeProcess(ctx);
+    EXPECT_EQ((Lines{"stop time 2.000000", "warp 0.675000 0.000000", "formant 3"}), fake->calls);
+    EXPECT_TRUE(sequencer->isPlayingAudio(0));
+    fake->calls.clear();
+    fake->continueVoice = false;
+    setRecords(records);
+    sequencer->beforeProcess(ctx);
+    EXPECT_EQ((Lines{"stop", "start @0 warp0 preserve0 rate0 grain0 000 a2 b0", "warp 0.675000 0.000000", "formant 3"}),
+              fake->calls);
 }
 
 TEST_F(NoteSequencerAudioTest, TheFadeWaitsForTheAudioProcessingDelay) {
