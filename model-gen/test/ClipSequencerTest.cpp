@@ -175,6 +175,11 @@ TEST_F(ClipSequencerTest, PortsAndTheInitialAudioFlag) {
     EXPECT_EQ(nullptr, sequencer->getOutport(3));
     EXPECT_EQ((std::vector<std::pair<int32_t, bool>>{{INT32_MIN, false}}), audioFlags());
     EXPECT_TRUE(sequencer->chooseProcessFunc(nullptr).hasFunction());
+    // Nodes make it through its creator.
+    engine::ProcessorSpecification const spec(engine::processorCreator<ClipSequencerProcessor>(), engine::PortList(),
+                                              engine::PortList(), 0);
+    std::unique_ptr<engine::Processor> created(spec.createInstance(environment));
+    EXPECT_NE(nullptr, dynamic_cast<ClipSequencerProcessor*>(created.get()));
 }
 
 TEST_F(ClipSequencerTest, AStartSendsItsFadeInEndAtOnceOrAfterTheFade) {
