@@ -105,7 +105,8 @@ void NoteLaneSequencerChain::handle(engine::Context const* ctx, engine::ClipEven
 }
 
 void NoteLaneSequencerChain::startClip(engine::Context const* ctx, engine::ClipEvent const& event) {
-    auto* clip = static_cast<NoteClipEventNode*>(static_cast<ClipEventNode*>(event.node));
+    // Clip commands name clip event nodes; only clips of notes or audio play here.
+    auto* clip = dynamic_cast<NoteClipEventNode*>(static_cast<ClipEventNode*>(event.node));
     if (clip == nullptr || clip->getClipContentTimeline() == nullptr || event.layer < 0 || event.layer > 1)
         return;
     size_t const layer = size_t(event.layer);
