@@ -162,6 +162,8 @@ TEST_F(SequencerPlaybackTest, InputCommandsSplitTheChunkIntoSpans) {
         // A time before the chunk leaves no leading span; one after it leaves no trailing span.
         {{-256, sampleTime(70)}, {"in -1", "gap 0-64", "in 70"}},
         {{0}, {"in 0", "gap 0-64"}},
+        // Out of order: the later command is taken where time already is.
+        {{sampleTime(40), sampleTime(20)}, {"gap 0-40", "in 40", "in 20", "gap 40-64"}},
     };
     for (Case const& c : cases) {
         port.clear();

@@ -108,7 +108,8 @@ void EventSequencerProcessorImpl<D, I, O, P, R>::processf(engine::Context const*
     unsigned const count = input ? input->getCount() : 0;
     engine::time_fx1616 spanStart = 0;
     for (unsigned i = 0; i < count; ++i) {
-        engine::time_fx1616 t = clampTime(input->getTimeAt(i));
+        // A command out of time order is taken at the time already reached: time never runs back.
+        engine::time_fx1616 t = std::max(spanStart, clampTime(input->getTimeAt(i)));
         processSpan(ctx, spanStart, t);
         derived().processInputEventImpl(ctx, *static_cast<I const*>(input->getRecord(i)));
         spanStart = t;
