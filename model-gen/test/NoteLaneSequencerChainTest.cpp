@@ -43,10 +43,7 @@ class NoteLaneSequencerChainTest : public componenttest::NodeChangeFixture {
 protected:
     void SetUp() override {
         NodeChangeFixture::SetUp();
-        content = make<mvr::core::InstrumentNoteClipContentTimeline>(
-            mvr::core::InstrumentNoteClipContentTimelineClass::getInstance());
-        contentNode.reset(
-            static_cast<mvr::core::NoteClipContentTimelineNode*>(content->createEngineObjectNodeHierarchy()));
+        makeNoteContent(content, contentNode);
         change([&] { content->doSetEnginePlaybackEvents(notes(64)); });
         for (auto* clip : {static_cast<mvr::core::ClipEventNode*>(&instrument), static_cast<mvr::core::ClipEventNode*>(&audio),
                            static_cast<mvr::core::ClipEventNode*>(&otherAudio)})

@@ -162,10 +162,7 @@ class NoteSequencerTest : public componenttest::NodeChangeFixture {
 protected:
     void SetUp() override {
         NodeChangeFixture::SetUp();
-        content = make<mvr::core::InstrumentNoteClipContentTimeline>(
-            mvr::core::InstrumentNoteClipContentTimelineClass::getInstance());
-        contentNode.reset(
-            static_cast<mvr::core::NoteClipContentTimelineNode*>(content->createEngineObjectNodeHierarchy()));
+        makeNoteContent(content, contentNode);
         clip.setClipContentTimeline(contentNode.get());
     }
     void TearDown() override {
@@ -343,10 +340,7 @@ protected:
                                                                                                     media.get());
         file = mediatest::reference(path, 5);
         media->doAddEngineAudioFileReference(file.get(), 0);
-        content = make<mvr::core::InstrumentNoteClipContentTimeline>(
-            mvr::core::InstrumentNoteClipContentTimelineClass::getInstance());
-        contentNode.reset(
-            static_cast<mvr::core::NoteClipContentTimelineNode*>(content->createEngineObjectNodeHierarchy()));
+        makeNoteContent(content, contentNode);
         clip.setClipContentTimeline(contentNode.get());
         auto player = std::make_unique<FakePlayer>();
         fake = player.get();

@@ -2,11 +2,16 @@
 // per-sample tables a playing transport fills, and a clip event outport to feed a sequencer commands.
 #pragma once
 
+#include "model-gen/mavro_core/InstrumentNoteClipContentTimelineClass.h"
+#include "model-gen/test/ComponentTestSupport.h"
 #include "src/main/cpp/core/Context.h"
 #include "src/main/cpp/port/EventOutport.h"
 #include "src/main/include/engine/event/Events.h"
+#include "src/main/model-cpp/timeline/InstrumentNoteClipContentTimeline.h"
+#include "src/main/model-cpp/timeline/NoteClipContentTimelineNode.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace sequencertest {
@@ -65,6 +70,14 @@ inline engine::ClipEvent command(int32_t type, int32_t time, int64_t beatTime = 
     event.time = time;
     event.beatTime = beatTime;
     return event;
+}
+
+// A note clip's content for the note sequencers: its model object and the node they read.
+inline void makeNoteContent(base::core::SmartPtr<mvr::core::InstrumentNoteClipContentTimeline>& model,
+                            std::unique_ptr<mvr::core::NoteClipContentTimelineNode>& node) {
+    model = componenttest::make<mvr::core::InstrumentNoteClipContentTimeline>(
+        mvr::core::InstrumentNoteClipContentTimelineClass::getInstance());
+    node.reset(static_cast<mvr::core::NoteClipContentTimelineNode*>(model->createEngineObjectNodeHierarchy()));
 }
 
 } // namespace sequencertest
