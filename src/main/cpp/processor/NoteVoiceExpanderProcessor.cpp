@@ -600,6 +600,9 @@ void NoteVoiceExpanderProcessor::renderGlide(AudioBuffer& out, float& current, f
 }
 
 int NoteVoiceExpanderProcessor::process(Context const* context, float glideRate) {
+    // A specification without the eleven outport roles (an atom without its ports yet) plays nothing.
+    if (numOutports() < NUM_OUTPORTS || numInports() < 1)
+        return 0;
     unsigned const frames = std::min<unsigned>(context->getLen(), unsigned(mScratch.size()) - AudioBuffer::PATTERN_SLOTS);
     int const voices = int(mOutputVoices.size());
 
