@@ -392,18 +392,20 @@ TEST_F(VoiceCombinerTest, OutsideARootModuleAwakeVoicesIgnoreTheirGateButRelease
     EXPECT_FLOAT_EQ(3.0f, out.back());
 }
 
-TEST_F(VoiceCombinerTest, SettingsReachTheRunningProcessor) {
-    make(0, 10);
-    EXPECT_EQ(10, combiner->getFadeOutTime());
-    EXPECT_FALSE(combiner->isGateAudio());
-    std::unique_ptr<engine::Arguments> fade(engine::Arguments::createWithInt(250));
-    node->onMessage(mvr::common_atoms::AudioVoiceCombinerAtom::SET_FADE_OUT_TIME, fade.get());
-    // The node hands messages to its processors; this processor was made by hand, so it gets them directly.
-    combiner->onMessage(mvr::common_atoms::AudioVoiceCombinerAtom::SET_FADE_OUT_TIME, fade.get());
-    EXPECT_EQ(250, combiner->getFadeOutTime());
-    std::unique_ptr<engine::Arguments> audio(engine::Arguments::createWithBool(true));
-    combiner->onMessage(mvr::common_atoms::AudioVoiceCombinerAtom::SET_GATE_IS_AUDIO, audio.get());
-    EXPECT_TRUE(combiner->isGateAudio());
+TEST_F(VoiceCombinerTest, SettingsReachTheRunningProcessorAtOnce) {
+    std::unique_ptr<mvr::core::AbstractAtomNode> built(
+        static_cast<mvr::core::AbstractAtomNode*>(atom->createEngineObjectNodeHierarchy()));
+    auto* running = dynamic_cast<AudioVoiceCombinerProcessor*>(built->getProcessors().at(0));
+    ASSERT_NE(nullptr, running);
+    EXPECT_EQ(10, running->getFadeOutTime());
+    EXPECT_FALSE(running->isGateAudio());
+    change([&] {
+        atom->doSetFadeOutTime(250);
+        atom->doSetGateIsAudio(true);
+    });
+    EXPECT_EQ(250, running->getFadeOutTime());
+    EXPECT_TRUE(running->isGateAudio());
+    EXPECT_TRUE(atom->getGateIsAudio());
 }
 
 TEST_F(VoiceCombinerTest, TheVoiceSumAddsVoicesThatAreNotAsleepAndPassesOneVoiceOn) {

@@ -91,8 +91,10 @@ public:
     // A root module parent would rebuild its connections here; no other parent does anything.
     void updateConnections(bool /*freeConverters*/) {}
 
-    template <bool Oversampled>
+    // Every processor in voice order; with MaskedVoices only those of voices the voice mask holds awake.
+    template <bool Oversampled, bool MaskedVoices>
     void processPolyphonic(engine::Context const* context);
+    bool processesAllVoices() const { return mAllVoices; }
 
     std::vector<engine::Processor*> const& getProcessors() const { return mProcessors; }
     engine::ProcessorSpecification const* getSpecification() const { return mSpecification; }
