@@ -2,6 +2,7 @@
 // send (always, changed or not) and what they do to the running processor, the true-mono wake-up, the
 // glide-time floor, and the voice-mask callbacks (a woken voice Awake with stamp 0, a stopped one
 // Releasing with minus its release position).
+#include "src/main/model-cpp/atoms/PolyphonicNoteVoiceAtom.h"
 #include "model-gen/mavro_common_atoms/MonoMode.h"
 #include "model-gen/mavro_common_atoms/PolyphonicNoteVoiceAtomClass.h"
 #include "model-gen/mavro_core/VoicePriority.h"
@@ -11,7 +12,6 @@
 #include "src/main/cpp/core/Context.h"
 #include "src/main/cpp/core/PortList.h"
 #include "src/main/cpp/port/EventOutport.h"
-#include "src/main/model-cpp/atoms/PolyphonicNoteVoiceAtom.h"
 #include "src/main/model-cpp/atoms/PolyphonicNoteVoiceNode.h"
 #include "src/main/model-cpp/atoms/PolyphonicNoteVoiceProcessor.h"
 #include "src/main/model-cpp/component/GenericModuleNodeVoiceMask.h"
@@ -48,14 +48,6 @@ public:
     mvr::core::EngineObjectNode* doCreateNode() override { return new JournalingVoiceNode(this); }
 };
 
-engine::PortList expanderOutports() {
-    engine::PortList list(11);
-    engine::PortType const types[11] = {14, 0, 0, 0, 0, 0, 0, 0, 12, 24, 0};
-    for (size_t i = 0; i < 11; ++i)
-        list[i] = types[i];
-    return list;
-}
-
 class PolyphonicNoteVoiceAtomTest : public componenttest::NodeChangeFixture {
 protected:
     void SetUp() override {
@@ -85,7 +77,7 @@ protected:
     // answering the voice host from the mask.
     PolyphonicNoteVoiceProcessor* voiceProcessor() {
         specification = std::make_unique<engine::ProcessorSpecification>(
-            atom->getProcessorCreator(), engine::portList(12), expanderOutports(), 0);
+            atom->getProcessorCreator(), engine::portList(12), engine::NoteVoiceExpanderProcessor::outportTypes(), 0);
         specification->setComponent(atom.get());
         processor = std::make_unique<PolyphonicNoteVoiceProcessor>(*specification, engine::ProcessorEnvironment(4, 0));
         processor->setNode(node.get());

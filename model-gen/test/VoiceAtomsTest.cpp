@@ -113,7 +113,7 @@ protected:
         atom = componenttest::makeJournaling<JournalingMonophonicAtom>();
         withDefaults(atom.get(), mvr::common_atoms::MonophonicNoteVoiceAtomClass::getInstance());
         spec = std::make_unique<engine::ProcessorSpecification>(atom->getProcessorCreator(), ports({12}),
-                                                               ports({14, 0, 0, 0, 0, 0, 0}), 0);
+                                                                ports({14, 0, 0, 0, 0, 0, 0}), 0);
         spec->setComponent(atom.get());
         voice = std::make_unique<MonophonicNoteVoiceAtomProcessor>(*spec, engine::ProcessorEnvironment(1, 0));
         voice->connectInport(0, &source);
@@ -273,7 +273,7 @@ protected:
     void make(engine::PortType audioType, int fadeMs) {
         atom->doSetFadeOutTime(fadeMs);
         spec = std::make_unique<engine::ProcessorSpecification>(atom->getProcessorCreator(), ports({audioType, 25}),
-                                                               ports({audioType}), 0);
+                                                                ports({audioType}), 0);
         spec->setComponent(atom.get());
         combiner = std::make_unique<AudioVoiceCombinerProcessor>(*spec, engine::ProcessorEnvironment(VOICES, 0));
         combiner->setNode(node.get());
@@ -444,8 +444,10 @@ TEST_F(LastVoiceTest, PortTypesFollowTheChannelCount) {
     struct Case {
         mvr::core::ChannelCount* count;
         engine::PortType type;
-    } const cases[] = {{mvr::core::ChannelCount::MONO, 0}, {mvr::core::ChannelCount::STEREO, 1},
-                       {mvr::core::ChannelCount::QUAD, 2}, {mvr::core::ChannelCount::OCTA, 3},
+    } const cases[] = {{mvr::core::ChannelCount::MONO, 0},
+                       {mvr::core::ChannelCount::STEREO, 1},
+                       {mvr::core::ChannelCount::QUAD, 2},
+                       {mvr::core::ChannelCount::OCTA, 3},
                        {mvr::core::ChannelCount::SURROUND_5_1, 29}};
     for (Case const& c : cases) {
         audio->doSetChannelCount(c.count);

@@ -26,13 +26,6 @@ unsigned voicesOf(ProcessorEnvironment const& env) {
     return env.getFirst() == 0 ? 1u : env.getFirst();
 }
 
-void writeConstant(AudioBuffer& buffer, float value) {
-    float* pattern = buffer.data();
-    for (unsigned i = 0; i < AudioBuffer::PATTERN_SLOTS; ++i)
-        pattern[i] = value;
-    buffer.afterWrite(true);
-}
-
 // Appends a record when the buffer holds records of that type (the port types come from the
 // specification: a wrong one drops the record rather than writing past it).
 template <typename T>
@@ -93,6 +86,33 @@ uint8_t NoteVoiceExpanderProcessor::velocityByte(float velocity) {
         return scaled > 0 ? 127 : 1;
     int const byte = int(scaled) + 1;
     return uint8_t(std::clamp(byte, 1, 127));
+}
+
+PortList NoteVoiceExpanderProcessor::outportTypes() {
+    PortType const types[NUM_OUTPORTS] = {14, 0, 0, 0, 0, 0, 0, 0, 12, 24, 0};
+    PortList list(NUM_OUTPORTS);
+    for (size_t i = 0; i < NUM_OUTPORTS; ++i)
+        list[i] = types[i];
+    return list;
+}
+
+void NoteVoiceExpanderProcessor::appendGate(EventOutport* port, time_fx1616 time, bool on, int key, int velocityByte,
+                                            int stackIndex, int channel) {
+    NoteTriggerEvent gate;
+    gate.time = time;
+    gate.data[0] = on ? 1 : 0;
+    gate.data[1] = uint8_t(key & 127);
+    gate.data[2] = uint8_t(velocityByte);
+    gate.data[3] = uint8_t(stackIndex);
+    gate.data[4] = uint8_t(channel & 15);
+    appendTyped(port, gate);
+}
+
+void NoteVoiceExpanderProcessor::writeConstant(AudioBuffer& buffer, float value) {
+    float* pattern = buffer.data();
+    for (unsigned i = 0; i < AudioBuffer::PATTERN_SLOTS; ++i)
+        pattern[i] = value;
+    buffer.afterWrite(true);
 }
 
 bool NoteVoiceExpanderProcessor::shouldRetrigger(bool fromRelease) const {
@@ -226,8 +246,7 @@ OutputVoice* NoteVoiceExpanderProcessor::getOutputVoice(time_fx1616 time, InputV
         bool const retrigger = fromRelease ? mRetriggerOnRelease : mRetriggerOnNoteOn;
         for (OutputVoice& voice : mOutputVoices) {
             bool const free = voice.inputVoice == nullptr;
-            bool const qualifies =
-                voice.active && (free || (retrigger && voice.inputVoice->stackIndex == stack));
+            bool const qualifies = voice.active && (free || (retrigger && voice.inputVoice->stackIndex == stack));
             if (!qualifies)
                 continue;
             if (isTrueMono())
@@ -277,8 +296,8 @@ OutputVoice* NoteVoiceExpanderProcessor::getOutputVoice(time_fx1616 time, InputV
     }
     // With every voice still sounding, the note takes the voice it has just stolen: the rotation could
     // hand it a voice that still plays a held note and cut that one off as well.
-    bool const allActive = std::all_of(mOutputVoices.begin(), mOutputVoices.end(),
-                                       [](OutputVoice const& voice) { return voice.active; });
+    bool const allActive =
+        std::all_of(mOutputVoices.begin(), mOutputVoices.end(), [](OutputVoice const& voice) { return voice.active; });
     if (allActive && stolen >= 0) {
         mLastAssigned = stolen;
         return &mOutputVoices[size_t(stolen)];
@@ -288,16 +307,10 @@ OutputVoice* NoteVoiceExpanderProcessor::getOutputVoice(time_fx1616 time, InputV
 
 // --- output records ---
 
-void NoteVoiceExpanderProcessor::writeGate(OutputVoice const& voice, time_fx1616 time, bool on, int key,
-                                           float velocity, int stackIndex, int channel) {
-    NoteTriggerEvent gate;
-    gate.time = time;
-    gate.data[0] = on ? 1 : 0;
-    gate.data[1] = uint8_t(key & 127);
-    gate.data[2] = velocityByte(velocity);
-    gate.data[3] = uint8_t(stackIndex);
-    gate.data[4] = uint8_t(channel & 15);
-    appendTyped(getVoiceEventOutport(GATE, unsigned(voice.index)), gate);
+void NoteVoiceExpanderProcessor::writeGate(OutputVoice const& voice, time_fx1616 time, bool on, int key, float velocity,
+                                           int stackIndex, int channel) {
+    appendGate(getVoiceEventOutport(GATE, unsigned(voice.index)), time, on, key, velocityByte(velocity), stackIndex,
+               channel);
 }
 
 void NoteVoiceExpanderProcessor::writeNoteEvent(OutputVoice const& voice, NoteEvent const& event) {
@@ -603,7 +616,8 @@ int NoteVoiceExpanderProcessor::process(Context const* context, float glideRate)
     // A specification without the eleven outport roles (an atom without its ports yet) plays nothing.
     if (numOutports() < NUM_OUTPORTS || numInports() < 1)
         return 0;
-    unsigned const frames = std::min<unsigned>(context->getLen(), unsigned(mScratch.size()) - AudioBuffer::PATTERN_SLOTS);
+    unsigned const frames =
+        std::min<unsigned>(context->getLen(), unsigned(mScratch.size()) - AudioBuffer::PATTERN_SLOTS);
     int const voices = int(mOutputVoices.size());
 
     for (int v = 0; v < voices; ++v) {
@@ -633,25 +647,9 @@ int NoteVoiceExpanderProcessor::process(Context const* context, float glideRate)
     }
 
     if (EventInport* inport = noteInport(); inport != nullptr && inport->isConnected()) {
-        EventBufferBase const* buffer = inport->getEventBuffer();
-        unsigned const count = buffer ? buffer->getCount() : 0;
-        for (unsigned first = 0; first < count;) {
-            time_fx1616 const time = buffer->getTimeAt(first);
-            unsigned end = first;
-            int choke = -1;
-            while (end < count && buffer->getTimeAt(end) == time) {
-                if (choke < 0 && static_cast<NoteEvent const*>(buffer->getRecord(end))->type == NOTE_CHOKE)
-                    choke = int(end);
-                ++end;
-            }
-            if (choke >= 0) {
-                processNoteChoke(*static_cast<NoteEvent const*>(buffer->getRecord(unsigned(choke))));
-            } else {
-                for (unsigned i = first; i < end; ++i)
-                    processNoteEvent(*static_cast<NoteEvent const*>(buffer->getRecord(i)));
-            }
-            first = end;
-        }
+        forEachNoteGroup(
+            inport->getEventBuffer(), [this](NoteEvent const& choke) { processNoteChoke(choke); },
+            [this](NoteEvent const& event) { processNoteEvent(event); });
     }
 
     for (InputVoice* note : mHeld) {

@@ -10,6 +10,7 @@
 // is reserved for the whole input-voice pool).
 #pragma once
 
+#include "src/main/cpp/core/PortList.h"
 #include "src/main/cpp/core/TimeTypes.h"
 #include "src/main/cpp/dsp/AutomationInterpolator.h"
 #include "src/main/cpp/processor/PolyphonicExpanderProcessor.h"
@@ -83,6 +84,19 @@ public:
 
     // Velocity 0..1 as the gate record's byte 1..127.
     static uint8_t velocityByte(float velocity);
+    // The port types of the eleven outport roles: gate records, audio-rate signals, the voice's note
+    // events and its stack index.
+    static PortList outportTypes();
+    // Appends a gate record {time; on, key, velocity byte, stack index, channel} when the port holds
+    // gate records.
+    static void appendGate(EventOutport* port, time_fx1616 time, bool on, int key, int velocityByte, int stackIndex,
+                           int channel);
+    // The buffer holds the value on every frame (compressed form).
+    static void writeConstant(AudioBuffer& buffer, float value);
+    // The events of the chunk in groups of equal time: a group that holds a choke gives only its first
+    // choke to onChoke; any other group gives each event, in order, to onEvent.
+    template <typename OnChoke, typename OnEvent>
+    static void forEachNoteGroup(EventBufferBase const* events, OnChoke onChoke, OnEvent onEvent);
 
     void setUserRequestedVoices(int voices) { mUserRequestedVoices = voices; }
     void setVoiceLimit(int limit) { mVoiceLimit = limit; }
@@ -203,5 +217,27 @@ private:
     bool mStealSameKey = true;
     int mStealFadeTime = 10;
 };
+
+template <typename OnChoke, typename OnEvent>
+void NoteVoiceExpanderProcessor::forEachNoteGroup(EventBufferBase const* events, OnChoke onChoke, OnEvent onEvent) {
+    unsigned const count = events ? events->getCount() : 0;
+    for (unsigned first = 0; first < count;) {
+        time_fx1616 const time = events->getTimeAt(first);
+        unsigned end = first;
+        NoteEvent const* choke = nullptr;
+        for (; end < count && events->getTimeAt(end) == time; ++end) {
+            auto const* event = static_cast<NoteEvent const*>(events->getRecord(end));
+            if (choke == nullptr && event->type == NOTE_CHOKE)
+                choke = event;
+        }
+        if (choke != nullptr) {
+            onChoke(*choke);
+        } else {
+            for (unsigned i = first; i < end; ++i)
+                onEvent(*static_cast<NoteEvent const*>(events->getRecord(i)));
+        }
+        first = end;
+    }
+}
 
 } // namespace engine

@@ -21,16 +21,9 @@ using engine::NoteTriggerEvent;
 using engine::NoteVoiceExpanderProcessor;
 using Out = engine::NoteVoiceExpanderProcessor::Outport;
 
-engine::PortList expanderOutports() {
-    engine::PortList list(11);
-    engine::PortType const types[11] = {14, 0, 0, 0, 0, 0, 0, 0, 12, 24, 0};
-    for (size_t i = 0; i < 11; ++i)
-        list[i] = types[i];
-    return list;
-}
-
 engine::ProcessorSpecification expanderSpec() {
-    return engine::ProcessorSpecification(engine::ProcessorCreator(), engine::portList(12), expanderOutports(), 0);
+    return engine::ProcessorSpecification(engine::ProcessorCreator(), engine::portList(12),
+                                          NoteVoiceExpanderProcessor::outportTypes(), 0);
 }
 
 class FakeVoiceHost : public NoteVoiceExpanderProcessor {
@@ -234,7 +227,7 @@ TEST_F(NoteVoiceExpanderTest, TrueMonoWithoutRetriggerGlidesWithoutGatesAndRetur
     std::vector<float> pitch = samples(Out::PITCH, 0);
     EXPECT_GT(pitch[0], 60.0f);
     EXPECT_LT(pitch[10], 64.0f);
-    EXPECT_FLOAT_EQ(64.0f, pitch.back()); // a glide lasts 64 samples
+    EXPECT_FLOAT_EQ(64.0f, pitch.back());    // a glide lasts 64 samples
     EXPECT_EQ(60, host->outputVoice(0).key); // no new gate: the voice keeps its key
     EXPECT_FLOAT_EQ(4.0f, last(Out::PITCH_OFFSET, 0));
 

@@ -6,8 +6,7 @@
 
 namespace mvr::common_atoms {
 
-LastVoiceAtomNode::LastVoiceAtomNode(LastVoiceAtom const* atom)
-    : ComponentNode(atom), mPortType(atom->getPortType()) {
+LastVoiceAtomNode::LastVoiceAtomNode(LastVoiceAtom const* atom) : ComponentNode(atom), mPortType(atom->getPortType()) {
     mSources.reserve(MAX_VOICES);
 }
 

@@ -20,10 +20,7 @@ int sampleOf(engine::time_fx1616 time) {
 }
 
 void writeConstant(engine::AudioBuffer& buffer, float value) {
-    float* pattern = buffer.data();
-    for (unsigned i = 0; i < engine::AudioBuffer::PATTERN_SLOTS; ++i)
-        pattern[i] = value;
-    buffer.afterWrite(true);
+    engine::NoteVoiceExpanderProcessor::writeConstant(buffer, value);
 }
 
 } // namespace
@@ -130,18 +127,8 @@ engine::ProcessableAndProcessFunc AbstractMonophonicVoiceAtomProcessor::choosePr
 
 void AbstractMonophonicVoiceAtomProcessor::writeGate(engine::time_fx1616 time, bool on, int key, int velocityByte,
                                                      int stackIndex, int channel) {
-    auto* port = static_cast<engine::EventOutport*>(getOutport(GATE));
-    engine::EventBufferBase* buffer = port ? port->getEventBuffer() : nullptr;
-    if (buffer == nullptr || buffer->getRecordSize() != sizeof(engine::NoteTriggerEvent))
-        return;
-    engine::NoteTriggerEvent gate;
-    gate.time = time;
-    gate.data[0] = on ? 1 : 0;
-    gate.data[1] = uint8_t(key & 127);
-    gate.data[2] = uint8_t(velocityByte);
-    gate.data[3] = uint8_t(stackIndex);
-    gate.data[4] = uint8_t(channel & 15);
-    buffer->appendRecord(&gate);
+    engine::NoteVoiceExpanderProcessor::appendGate(static_cast<engine::EventOutport*>(getOutport(GATE)), time, on, key,
+                                                   velocityByte, stackIndex, channel);
 }
 
 void AbstractMonophonicVoiceAtomProcessor::clearPending() {
@@ -250,24 +237,10 @@ void AbstractMonophonicVoiceAtomProcessor::processf(engine::Context const* conte
     if (auto* gates = static_cast<engine::EventOutport*>(getOutport(GATE))->getEventBuffer())
         gates->clear();
     auto* inport = static_cast<engine::EventInport*>(getInport(0));
-    engine::EventBufferBase const* events = inport->isConnected() ? inport->getEventBuffer() : nullptr;
-    unsigned int const count = events ? events->getCount() : 0;
-    for (unsigned int first = 0; first < count;) {
-        engine::time_fx1616 const time = events->getTimeAt(first);
-        unsigned int end = first;
-        int choke = -1;
-        while (end < count && events->getTimeAt(end) == time) {
-            if (choke < 0 && static_cast<engine::NoteEvent const*>(events->getRecord(end))->type == NOTE_CHOKE)
-                choke = int(end);
-            ++end;
-        }
-        if (choke >= 0) {
-            processChokeEvent(*static_cast<engine::NoteEvent const*>(events->getRecord(unsigned(choke))));
-        } else {
-            for (unsigned int i = first; i < end; ++i)
-                processNoteEvent(*static_cast<engine::NoteEvent const*>(events->getRecord(i)));
-        }
-        first = end;
+    if (inport->isConnected()) {
+        engine::NoteVoiceExpanderProcessor::forEachNoteGroup(
+            inport->getEventBuffer(), [this](engine::NoteEvent const& choke) { processChokeEvent(choke); },
+            [this](engine::NoteEvent const& event) { processNoteEvent(event); });
     }
 
     auto buffer = [this](unsigned port) -> engine::AudioBuffer& {

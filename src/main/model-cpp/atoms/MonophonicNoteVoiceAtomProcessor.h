@@ -8,6 +8,7 @@
 #include "src/main/cpp/core/Processor.h"
 #include "src/main/cpp/core/TimeTypes.h"
 #include "src/main/cpp/dsp/AutomationInterpolator.h"
+#include "src/main/cpp/processor/NoteVoiceExpanderProcessor.h"
 #include "src/main/include/engine/event/Events.h"
 
 #include <cstdint>
@@ -21,7 +22,7 @@ namespace mvr::common_atoms {
 
 class AbstractMonophonicVoiceAtomProcessor : public engine::DynamicPortsProcessor {
 public:
-    static constexpr int32_t NOTE_CHOKE = 8;
+    static constexpr int32_t NOTE_CHOKE = engine::NoteVoiceExpanderProcessor::NOTE_CHOKE;
     enum Outport : unsigned { GATE = 0, PITCH, VELOCITY, GAIN, PAN, TIMBRE, PRESSURE, NUM_OUTPORTS };
     // Decibels to linear gain: exp(dB * ln(10) / 20).
     static constexpr float DECIBEL_TO_EXPONENT = 0.115129255f;

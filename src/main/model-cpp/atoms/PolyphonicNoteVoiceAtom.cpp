@@ -24,7 +24,8 @@ void PolyphonicNoteVoiceAtom::doSetVoiceStacking(int32_t voiceStacking) {
 
 void PolyphonicNoteVoiceAtom::doSetMonoMode(MonoMode* monoMode) {
     PolyphonicNoteVoiceAtomBase::doSetMonoMode(monoMode);
-    sendMessage(SET_ALTERNATING_MONO_VOICES, engine::Arguments::createWithBool(monoMode == MonoMode::ALTERNATING_VOICES));
+    sendMessage(SET_ALTERNATING_MONO_VOICES,
+                engine::Arguments::createWithBool(monoMode == MonoMode::ALTERNATING_VOICES));
 }
 
 void PolyphonicNoteVoiceAtom::doSetLegatoGlide(bool legatoGlide) {

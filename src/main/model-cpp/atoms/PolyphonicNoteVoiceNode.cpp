@@ -24,8 +24,8 @@ PolyphonicNoteVoiceNode::PolyphonicNoteVoiceNode(PolyphonicNoteVoiceAtom* atom) 
         if (helper->hasNode()) {
             mHelper = dynamic_cast<mvr::core::EngineSharedMemoryHelperNode*>(helper->getNode());
         } else {
-            mHelper = new mvr::core::EngineSharedMemoryHelperNode(helper, helper->getAddress(),
-                                                                  helper->getAvailableBytes());
+            mHelper =
+                new mvr::core::EngineSharedMemoryHelperNode(helper, helper->getAddress(), helper->getAvailableBytes());
             mOwnsHelper = true;
             mvr::core::EngineObject::assignNodeCreatedInPlace(helper, mHelper);
         }

@@ -204,12 +204,16 @@ engine::ProcessableAndProcessFunc AbstractAtomNode::chooseProcessFunc(engine::Pr
         return mProcessors.front()->getProcessFunc();
     // Voices run by the voice mask where both sides are polyphonic inside a root module; else all.
     mAllVoices = !(areInputsPolyphonic() && areOutputsPolyphonic() && getVoiceMask() != nullptr);
+    using Function = void (AbstractAtomNode::*)(engine::Context const*);
     bool const oversampled = getOversampling() != 0;
+    Function function = nullptr;
     if (mAllVoices)
-        return oversampled ? engine::ProcessableAndProcessFunc::of(this, &AbstractAtomNode::processPolyphonic<true, false>)
-                           : engine::ProcessableAndProcessFunc::of(this, &AbstractAtomNode::processPolyphonic<false, false>);
-    return oversampled ? engine::ProcessableAndProcessFunc::of(this, &AbstractAtomNode::processPolyphonic<true, true>)
-                       : engine::ProcessableAndProcessFunc::of(this, &AbstractAtomNode::processPolyphonic<false, true>);
+        function = oversampled ? &AbstractAtomNode::processPolyphonic<true, false>
+                               : &AbstractAtomNode::processPolyphonic<false, false>;
+    else
+        function = oversampled ? &AbstractAtomNode::processPolyphonic<true, true>
+                               : &AbstractAtomNode::processPolyphonic<false, true>;
+    return engine::ProcessableAndProcessFunc::of(this, function);
 }
 
 template <bool Oversampled, bool MaskedVoices>
