@@ -5,6 +5,7 @@
 #include "src/main/model-cpp/atoms/PolyphonicNoteVoiceAtom.h"
 #include "model-gen/mavro_common_atoms/MonoMode.h"
 #include "model-gen/mavro_common_atoms/PolyphonicNoteVoiceAtomClass.h"
+#include "model-gen/mavro_core/DecimalValueAtomClass.h"
 #include "model-gen/mavro_core/VoicePriority.h"
 #include "model-gen/mavro_core/VoiceRetriggerMode.h"
 #include "model-gen/test/ComponentTestSupport.h"
@@ -12,11 +13,13 @@
 #include "src/main/cpp/core/Context.h"
 #include "src/main/cpp/core/PortList.h"
 #include "src/main/cpp/port/EventOutport.h"
+#include "src/main/model-cpp/atoms/DecimalValueAtom.h"
 #include "src/main/model-cpp/atoms/PolyphonicNoteVoiceNode.h"
 #include "src/main/model-cpp/atoms/PolyphonicNoteVoiceProcessor.h"
 #include "src/main/model-cpp/component/GenericModuleNodeVoiceMask.h"
 
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -53,10 +56,14 @@ protected:
     void SetUp() override {
         NodeChangeFixture::SetUp();
         engine = std::make_unique<rootnodetest::TestEngine>(nullptr, 128);
-        atom = componenttest::makeJournaling<JournalingVoiceAtom>();
+        atom = makeAtom();
+    }
+    static SmartPtr<JournalingVoiceAtom> makeAtom() {
+        auto made = componenttest::makeJournaling<JournalingVoiceAtom>();
         for (pindra::core::PropertyDefinition* property :
              PolyphonicNoteVoiceAtomClass::getInstance()->getPropertyDefinitions())
-            property->initWithDefaultInitialValue(atom.get());
+            property->initWithDefaultInitialValue(made.get());
+        return made;
     }
     void TearDown() override {
         processor.reset();
@@ -203,11 +210,42 @@ TEST_F(PolyphonicNoteVoiceAtomTest, OneRequestedVoiceInTrueMonoWakesTheModule) {
 }
 
 TEST_F(PolyphonicNoteVoiceAtomTest, AGlideOfAtMostOneMillisecondDoesNotGlide) {
-    build(); // no glide-time parameter: a glide time of 0
+    struct Case {
+        double seconds;
+        bool noGlide;
+        float rate;
+    } const cases[] = {{0.0, true, 1.0f / 48.0f}, {0.001, true, 1.0f / 48.0f}, {0.1, false, 1.0f / 4800.0f}};
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.seconds);
+        // A fresh atom for each case: an atom keeps the node it made.
+        processor.reset();
+        node.reset();
+        atom = makeAtom();
+        auto* decimals = mvr::core::DecimalValueAtomClass::getInstance();
+        SmartPtr<pindra::core::ModelObject> object(decimals->allocate());
+        object->afterAllocation();
+        for (pindra::core::PropertyDefinition* property : decimals->getPropertyDefinitions())
+            property->initWithDefaultInitialValue(object.get());
+        decimals->getValueAttributeDefinition()->initValue(object.get(), c.seconds);
+        PolyphonicNoteVoiceAtomClass::getInstance()->getGlideTimeRelationshipDefinition()->initValue(atom.get(),
+                                                                                                     object.get());
+        build(); // the glide-time node is built inside the voice node
+        ASSERT_NE(nullptr, node->getGlideTimeNode());
+        PolyphonicNoteVoiceProcessor* voices = voiceProcessor();
+        play({});
+        EXPECT_EQ(c.noGlide, voices->getNoGlide());
+        EXPECT_FLOAT_EQ(c.rate, voices->getLastGlideRate());
+    }
+}
+
+TEST_F(PolyphonicNoteVoiceAtomTest, WithoutAGlideTimeParameterNothingGlides) {
+    build();
     PolyphonicNoteVoiceProcessor* voices = voiceProcessor();
     play({});
     EXPECT_TRUE(voices->getNoGlide());
     EXPECT_FLOAT_EQ(1.0f / 48.0f, voices->getLastGlideRate());
+    // An atom without ports yet has an expander without outports: asking for one is a range error.
+    EXPECT_THROW(node->getVoiceOutport(0, 0), std::out_of_range);
 }
 
 TEST_F(PolyphonicNoteVoiceAtomTest, VoicesWakeAndReleaseInTheVoiceMask) {

@@ -15,6 +15,7 @@
 #include "src/main/cpp/dsp/AudioBuffer.h"
 #include "src/main/cpp/port/AudioOutport.h"
 #include "src/main/cpp/port/EventOutport.h"
+#include "src/main/cpp/test/RealtimeAllocationHook.h"
 #include "src/main/model-cpp/atoms/AudioVoiceCombinerAtom.h"
 #include "src/main/model-cpp/atoms/AudioVoiceCombinerProcessor.h"
 #include "src/main/model-cpp/atoms/AudioVoiceSumAtom.h"
@@ -369,6 +370,17 @@ TEST_F(VoiceCombinerTest, FadingVoicesReachMonoAndQuadOutputsToo) {
         EXPECT_NEAR(3.0f + 4.0f * (1.0f - 4.0f / 48000.0f), out[0], 1e-4);
         EXPECT_NEAR(3.0f + 4.0f * (1.0f - 4.0f / 48000.0f), out[channels - 1], 1e-4);
     }
+}
+
+TEST_F(VoiceCombinerTest, MixingAndFadingAllocateNothing) {
+    make(1, 100);
+    mask.setSleepState(1, SleepState::Releasing);
+    setGate(2, false);
+    combiner->processf(context());
+    enginetest::startCountingAllocations();
+    for (int i = 0; i < 20; ++i)
+        combiner->processf(context());
+    EXPECT_EQ(0, enginetest::stopCountingAllocations());
 }
 
 TEST_F(VoiceCombinerTest, EverySleepingVoiceGivesSilence) {

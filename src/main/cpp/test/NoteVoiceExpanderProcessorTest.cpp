@@ -8,6 +8,7 @@
 #include "src/main/cpp/port/AudioOutport.h"
 #include "src/main/cpp/port/EventOutport.h"
 #include "src/main/cpp/processor/NoteVoiceExpanderProcessor.h"
+#include "src/main/cpp/test/RealtimeAllocationHook.h"
 
 #include <gtest/gtest.h>
 
@@ -373,6 +374,30 @@ TEST_F(NoteVoiceExpanderTest, TrueMonoDronesAndWakesItsVoiceEveryBlock) {
     host->sleep(0);
     block({});
     EXPECT_TRUE(host->activations.empty());
+}
+
+TEST_F(NoteVoiceExpanderTest, PlayingAllocatesNothing) {
+    make(8, 8, 6);
+    host->setVoiceStacking(2);
+    std::vector<std::vector<NoteEvent>> blocks;
+    for (int b = 0; b < 16; ++b) {
+        int const key = 40 + b;
+        NoteEvent bend = note(NoteEvent::TRANSPOSE, key - 1, 0.5f, 8);
+        bend.transition.transitionTimeInSamples = 32;
+        blocks.push_back({note(0, key), bend, note(1, key - 2, 0.5f, 9), midi(0xB0, 64, b % 3 == 0 ? 127 : 0, 20),
+                          note(NoteVoiceExpanderProcessor::NOTE_CHOKE, key - 3, 0, 30), midi(0xD0, b, 0, 40)});
+    }
+    for (auto const& events : blocks) // the first pass fills the event buffers to their working size
+        block(events);
+    for (int v = 0; v < 8; ++v)
+        host->sleep(v);
+    block({});
+    host->stops.reserve(host->stops.size() + 1024); // the fake host's own records
+    host->activations.reserve(host->activations.size() + 1024);
+    enginetest::startCountingAllocations();
+    for (auto const& events : blocks)
+        block(events);
+    EXPECT_EQ(0, enginetest::stopCountingAllocations());
 }
 
 } // namespace
