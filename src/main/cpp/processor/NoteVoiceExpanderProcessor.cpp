@@ -72,10 +72,24 @@ NoteVoiceExpanderProcessor::NoteVoiceExpanderProcessor(ProcessorSpecification co
     mHeld.reserve(NUM_INPUT_VOICES);
     mLastStackIndex.assign(voices, 0);
     mScratch.assign(size_t(spec.actualBufferSize(env)) + AudioBuffer::PATTERN_SLOTS, 0.0f);
+    mUsablePorts = hasExpectedPorts(spec);
     if (numOutports() > STACK_INDEX) {
         for (unsigned v = 0; v < voices; ++v)
             appendTyped(getVoiceEventOutport(STACK_INDEX, v), IntEvent{INT32_MIN, 0});
     }
+}
+
+bool NoteVoiceExpanderProcessor::hasExpectedPorts(ProcessorSpecification const& spec) {
+    if (spec.numInPorts() < 1 || spec.inPorts()[0] != 12 || spec.numOutPorts() < NUM_OUTPORTS)
+        return false;
+    PortList const expected = outportTypes();
+    for (size_t p = 0; p < NUM_OUTPORTS; ++p) {
+        PortType const type = spec.outPorts()[p];
+        bool const fits = p == STACK_INDEX ? (type == 13 || type == 24) : type == expected[p];
+        if (!fits)
+            return false;
+    }
+    return true;
 }
 
 NoteVoiceExpanderProcessor::~NoteVoiceExpanderProcessor() = default;
@@ -613,8 +627,9 @@ void NoteVoiceExpanderProcessor::renderGlide(AudioBuffer& out, float& current, f
 }
 
 int NoteVoiceExpanderProcessor::process(Context const* context, float glideRate) {
-    // A specification without the eleven outport roles (an atom without its ports yet) plays nothing.
-    if (numOutports() < NUM_OUTPORTS || numInports() < 1)
+    // A specification without the eleven outport roles in their types (an atom without its ports yet)
+    // plays nothing.
+    if (!mUsablePorts)
         return 0;
     unsigned const frames =
         std::min<unsigned>(context->getLen(), unsigned(mScratch.size()) - AudioBuffer::PATTERN_SLOTS);

@@ -84,9 +84,11 @@ public:
 
     // Velocity 0..1 as the gate record's byte 1..127.
     static uint8_t velocityByte(float velocity);
-    // The port types of the eleven outport roles: gate records, audio-rate signals, the voice's note
-    // events and its stack index.
+    // The port types of the eleven outport roles: gate records, mono audio-rate signals, the voice's note
+    // events and its stack index (13 serves as well as 24 there).
     static PortList outportTypes();
+    // Note events in, the outport roles in those types: anything else plays nothing.
+    static bool hasExpectedPorts(ProcessorSpecification const& spec);
     // Appends a gate record {time; on, key, velocity byte, stack index, channel} when the port holds
     // gate records.
     static void appendGate(EventOutport* port, time_fx1616 time, bool on, int key, int velocityByte, int stackIndex,
@@ -197,6 +199,7 @@ private:
     std::vector<InputVoice*> mHeld;
     std::vector<int> mLastStackIndex;
     std::vector<float> mScratch;
+    bool mUsablePorts = false;
     int mLastAssigned = -1;
     float mLastPitch = -1.0f;
     bool mNoGlide = false;

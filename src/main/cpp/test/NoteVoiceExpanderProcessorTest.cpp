@@ -152,6 +152,35 @@ TEST(NoteVoiceExpanderVelocityTest, VelocityBytesSpanOneTo127) {
     }
 }
 
+TEST(NoteVoiceExpanderPortsTest, OnlyTheExpectedPortTypesPlay) {
+    engine::test::TestEngine engine{128};
+    struct Case {
+        char const* what;
+        engine::PortType in;
+        int port; // -1: none changed; 11: one outport short
+        engine::PortType type;
+        bool plays;
+    } const cases[] = {
+        {"as made", 12, -1, 0, true},
+        {"stack index as int events", 12, 9, 13, true},
+        {"stereo pitch", 12, 1, 1, false},
+        {"note events as gates", 12, 0, 12, false},
+        {"one outport short", 12, 11, 0, false},
+        {"midi in", 11, -1, 0, false},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        engine::PortList const types = NoteVoiceExpanderProcessor::outportTypes();
+        size_t const count = c.port == 11 ? 10 : 11;
+        engine::PortList out(count);
+        for (size_t i = 0; i < count; ++i)
+            out[i] = int(i) == c.port ? c.type : types[i];
+        engine::ProcessorSpecification const spec(engine::ProcessorCreator(), engine::portList(c.in), std::move(out),
+                                                  0);
+        EXPECT_EQ(c.plays, NoteVoiceExpanderProcessor::hasExpectedPorts(spec));
+    }
+}
+
 TEST_F(NoteVoiceExpanderTest, EveryVoiceStartsWithStackIndexZeroBeforeTheFirstBlock) {
     make(3, 3, 3);
     for (int v = 0; v < 3; ++v) {
