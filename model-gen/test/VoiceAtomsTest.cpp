@@ -224,6 +224,16 @@ TEST_F(MonophonicNoteVoiceTest, KeytrackReachesTheRunningProcessorAndTheModelSen
     EXPECT_EQ(1u, node->messages.size());
 }
 
+TEST_F(MonophonicNoteVoiceTest, OnlyNoteEventsInAndMonoSignalsOutGetAProcessFunction) {
+    EXPECT_TRUE(voice->chooseProcessFunc(nullptr).hasFunction());
+    engine::ProcessorSpecification stereo(atom->getProcessorCreator(), ports({12}), ports({14, 0, 1, 0, 0, 0, 0}), 0);
+    MonophonicNoteVoiceAtomProcessor wide(stereo, engine::ProcessorEnvironment(1, 0));
+    EXPECT_FALSE(wide.chooseProcessFunc(nullptr).hasFunction());
+    engine::ProcessorSpecification none(atom->getProcessorCreator(), ports({}), ports({}), 0);
+    MonophonicNoteVoiceAtomProcessor empty(none, engine::ProcessorEnvironment(1, 0));
+    EXPECT_FALSE(empty.chooseProcessFunc(nullptr).hasFunction());
+}
+
 TEST_F(MonophonicNoteVoiceTest, ChannelPressureOnlyFromTheLowestChannel) {
     engine::NoteEvent pressure = note(7, 0, 0);
     pressure.midi = 0xD1 | (127 << 8);

@@ -22,7 +22,8 @@ AudioVoiceMixProcessor::AudioVoiceMixProcessor(engine::ProcessorSpecification co
                                                engine::ProcessorEnvironment const& env)
     : PolyphonicReducerProcessor(spec, env, voicesOf(env)) {
     unsigned int const frames = spec.actualBufferSize(env);
-    if (numOutports() > 0) {
+    // Mixed in float: an output of another type gets no process function.
+    if (numOutports() > 0 && spec.outPorts()[0] < 4) {
         if (auto* out = dynamic_cast<engine::AudioOutport*>(getOutport(0)); out && out->getBuffer())
             mChannels = out->getBuffer()->getChannels();
     }

@@ -117,10 +117,15 @@ AbstractMonophonicVoiceAtomProcessor::AbstractMonophonicVoiceAtomProcessor(engin
     : DynamicPortsProcessor(spec) {
     createPorts(spec, env);
     updateNeedProcess();
+    // Note events in, gate records and mono signals out; anything else gets no process function.
+    mUsablePorts = spec.numInPorts() >= 1 && spec.inPorts()[0] == 12 && spec.numOutPorts() >= NUM_OUTPORTS &&
+                   spec.outPorts()[GATE] == 14;
+    for (unsigned port = PITCH; mUsablePorts && port < NUM_OUTPORTS; ++port)
+        mUsablePorts = spec.outPorts()[port] == 0;
 }
 
 engine::ProcessableAndProcessFunc AbstractMonophonicVoiceAtomProcessor::chooseProcessFunc(engine::ProcessableOptions*) {
-    if (numOutports() < NUM_OUTPORTS || numInports() < 1)
+    if (!mUsablePorts)
         return {};
     return engine::ProcessableAndProcessFunc::of(this, &AbstractMonophonicVoiceAtomProcessor::processf);
 }

@@ -97,6 +97,7 @@ private:
     engine::SimpleSmoothedInterpolator mVelocity;
     float mChannelPressure = 0;
     Choke mChoke;
+    bool mUsablePorts = false;
 };
 
 class MonophonicNoteVoiceAtomProcessor : public AbstractMonophonicVoiceAtomProcessor {
