@@ -197,6 +197,16 @@ TEST_F(PolyphonicNoteVoiceAtomTest, ANewProcessorCopiesTheAtomsSettings) {
     EXPECT_EQ(node.get(), voices->getNode());
 }
 
+TEST_F(PolyphonicNoteVoiceAtomTest, PolyphonySettingsAreSentOnlyWhenTheVoiceCountChanged) {
+    build();
+    change([&] { atom->sendPolyphonySettingsToNode(); });
+    EXPECT_EQ((std::vector<int>{0x10000000, 0x10000001}), node->messages);
+    node->messages.clear();
+    change([&] { atom->sendPolyphonySettingsToNode(); });
+    EXPECT_TRUE(node->messages.empty());
+    EXPECT_EQ(1u, node->getProcessors().size()); // one processor serves every voice
+}
+
 TEST_F(PolyphonicNoteVoiceAtomTest, OneRequestedVoiceInTrueMonoWakesTheModule) {
     atom->doSetUserRequestedVoices(4);
     build();
