@@ -6,6 +6,7 @@
 #include "model-gen/mavro_common_atoms/MonoMode.h"
 #include "model-gen/mavro_common_atoms/PolyphonicNoteVoiceAtomClass.h"
 #include "model-gen/mavro_core/DecimalValueAtomClass.h"
+#include "model-gen/mavro_core/EngineSharedMemoryHelperClass.h"
 #include "model-gen/mavro_core/VoicePriority.h"
 #include "model-gen/mavro_core/VoiceRetriggerMode.h"
 #include "model-gen/test/ComponentTestSupport.h"
@@ -14,6 +15,8 @@
 #include "src/main/cpp/core/PortList.h"
 #include "src/main/cpp/port/EventOutport.h"
 #include "src/main/model-cpp/atoms/DecimalValueAtom.h"
+#include "src/main/model-cpp/atoms/EngineSharedMemoryHelper.h"
+#include "src/main/model-cpp/atoms/EngineSharedMemoryHelperNode.h"
 #include "src/main/model-cpp/atoms/PolyphonicNoteVoiceNode.h"
 #include "src/main/model-cpp/atoms/PolyphonicNoteVoiceProcessor.h"
 #include "src/main/model-cpp/component/GenericModuleNodeVoiceMask.h"
@@ -280,6 +283,29 @@ TEST_F(PolyphonicNoteVoiceAtomTest, VoicesWakeAndReleaseInTheVoiceMask) {
     EXPECT_EQ(3, voices->getVoicesInUse());
     play({});
     EXPECT_EQ(2, voices->getVoicesInUse());
+}
+
+TEST_F(PolyphonicNoteVoiceAtomTest, TheVoicesInUseGoToTheSharedMemorySlot) {
+    auto* helpers = mvr::core::EngineSharedMemoryHelperClass::getInstance();
+    SmartPtr<pindra::core::ModelObject> object(helpers->allocate());
+    object->afterAllocation();
+    auto* helper = dynamic_cast<mvr::core::EngineSharedMemoryHelper*>(object.get());
+    ASSERT_NE(nullptr, helper);
+    // The helper's node already exists, with its slot (as a resolved shared-memory id gives it).
+    int64_t slot = -1;
+    auto helperNode = std::make_unique<mvr::core::EngineSharedMemoryHelperNode>(helper, &slot, sizeof slot);
+    mvr::core::EngineObject::assignNodeCreatedInPlace(helper, helperNode.get());
+    PolyphonicNoteVoiceAtomClass::getInstance()->getEngineSharedMemoryHelperRelationshipDefinition()->initValue(
+        atom.get(), object.get());
+    atom->doSetUserRequestedVoices(4);
+    atom->doSetSoftVoiceLimit(4);
+    build();
+    EXPECT_EQ(helperNode.get(), node->getSharedMemoryHelperNode());
+    voiceProcessor();
+    play({note(0, 60), note(0, 62), note(0, 67)});
+    EXPECT_EQ(3, int32_t(slot & 0xFFFFFFFF));
+    processor.reset();
+    node.reset();
 }
 
 } // namespace
