@@ -196,7 +196,6 @@ TEST_F(PolyphonicNoteVoiceAtomTest, ANewProcessorCopiesTheAtomsSettings) {
     EXPECT_TRUE(voices->getRetriggerOnNoteOn());
     EXPECT_FALSE(voices->getRetriggerOnRelease());
     EXPECT_FALSE(voices->getStealSameKey());
-    EXPECT_EQ(voices, static_cast<void*>(voices)); // adopted by the node
     EXPECT_EQ(node.get(), voices->getNode());
 }
 

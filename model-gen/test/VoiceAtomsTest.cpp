@@ -528,8 +528,8 @@ TEST_F(LastVoiceTest, ConnectingAVoiceBeyondTheVectorGrowsItByDoubling) {
     node.configureProcessFunc();
     node.process(context());
     EXPECT_EQ(&events, node.getProxyTarget());
-    EXPECT_EQ(static_cast<engine::Outport*>(node.getOutport(0)), node.getOutport(0));
-    EXPECT_NE(nullptr, node.getOutport(0));
+    // Integer events: the output is the event proxy.
+    EXPECT_NE(nullptr, dynamic_cast<engine::ProxyEventOutport*>(node.getOutport(0)));
 }
 
 TEST_F(LastVoiceTest, AChannelCountWithoutANullPortOffersNoOutputAndDoesNotStop) {
