@@ -24,6 +24,11 @@ public:
     bool supportsDefaultValue() const override { return true; }
     // The index of the last record whose time is <= t (record 0 always applies); -1 with no record.
     int getEventIdxAt(time_fx1616 t) const;
+    // Two or more records, or one that is not the carried value (time INT_MIN).
+    bool hasEventsInThisBlock() const;
+    // The value of the last record of the chunk; fallback when there is none.
+    int32_t getLastIntEvent(int32_t fallback = 0) const;
+    bool getLastBoolEvent(bool fallback = false) const;
 };
 
 // Walks the records of a connected inport.
