@@ -112,9 +112,12 @@ void AnalogAdsrProcessor::processf(Context const* context) {
             bool applied = false;
             while (nextGate < gateCount && gateEvents->getTimeAt(nextGate) < time_fx1616((stepStart + STEP) * 256)) {
                 mHeldGate = static_cast<BoolEvent const*>(gateEvents->getRecord(nextGate))->value ? GATE_ON : 0.0f;
+                // The carried value of the previous chunk restates the held gate; it is no change of this
+                // step.
+                bool carried = gateEvents->getTimeAt(nextGate) == INT_MIN;
                 if (!applied)
                     stepGate = mHeldGate;
-                applied = true;
+                applied = applied || !carried;
                 ++nextGate;
             }
             mAttackOver = mAttackOver || p > 1.0f;

@@ -53,7 +53,9 @@ void BandlimitedImpulseProcessor::processf(Context const* context) {
         // Only events inside the chunk are placed; others would write outside the buffer.
         if (event->time < 0 || uint32_t(event->time >> 8) >= frames)
             continue;
-        uint32_t start = uint32_t(event->time) >> 8;
+        // A table row for phase f peaks at tap 7 + f: written from the frame after the event's, the impulse
+        // peaks exactly the reported latency after the event.
+        uint32_t start = (uint32_t(event->time) >> 8) + 1;
         float const* taps = table.entry(int(uint32_t(event->time) & 0xFFu));
         float* dst = data + size_t(start) * channels;
         for (unsigned j = 0; j < TAPS; ++j)
