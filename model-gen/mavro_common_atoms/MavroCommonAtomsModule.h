@@ -9,6 +9,18 @@ class Model;
 
 namespace mvr::common_atoms {
 
+class VibratoDelaytimeModulationAtomClass;
+class DiatonicNoteTransposeAtomClass;
+class PitchClassMappingAtomClass;
+class NoteGeneratorAtomClass;
+class BiquadCoefficientAtomClass;
+class NoteTriggerAtomClass;
+class GateDetectorAtomClass;
+class MoogLpfAtomClass;
+class NotePitchAtomClass;
+class StepSequencerAtomClass;
+class DataArrayComponentClass;
+class NoteRangeFilterAtomClass;
 class InterpolationModeDefinition;
 class SvfFilterResonanceModeDefinition;
 class ComparisonDefinition;
@@ -26,7 +38,7 @@ class ArpeggiatorModeDefinition;
 class BiquadFilterTypeDefinition;
 class LfoShapeDefinition;
 
-// The module "mavro_common_atoms": 0 classes and 16 enumerations; it depends on "mavro_core".
+// The module "mavro_common_atoms": 12 classes and 16 enumerations; it depends on "mavro_core".
 // Built once, on the main thread, and read without locks afterwards.
 class MavroCommonAtomsModule : public pindra::core::ModuleDefinition {
 public:
@@ -43,6 +55,22 @@ public:
     // The dependencies, then the three definition phases over every class in registration order.
     void init();
 
+    VibratoDelaytimeModulationAtomClass* getVibratoDelaytimeModulationAtomClass() const {
+        return mVibratoDelaytimeModulationAtomClass.get();
+    }
+    DiatonicNoteTransposeAtomClass* getDiatonicNoteTransposeAtomClass() const {
+        return mDiatonicNoteTransposeAtomClass.get();
+    }
+    PitchClassMappingAtomClass* getPitchClassMappingAtomClass() const { return mPitchClassMappingAtomClass.get(); }
+    NoteGeneratorAtomClass* getNoteGeneratorAtomClass() const { return mNoteGeneratorAtomClass.get(); }
+    BiquadCoefficientAtomClass* getBiquadCoefficientAtomClass() const { return mBiquadCoefficientAtomClass.get(); }
+    NoteTriggerAtomClass* getNoteTriggerAtomClass() const { return mNoteTriggerAtomClass.get(); }
+    GateDetectorAtomClass* getGateDetectorAtomClass() const { return mGateDetectorAtomClass.get(); }
+    MoogLpfAtomClass* getMoogLpfAtomClass() const { return mMoogLpfAtomClass.get(); }
+    NotePitchAtomClass* getNotePitchAtomClass() const { return mNotePitchAtomClass.get(); }
+    StepSequencerAtomClass* getStepSequencerAtomClass() const { return mStepSequencerAtomClass.get(); }
+    DataArrayComponentClass* getDataArrayComponentClass() const { return mDataArrayComponentClass.get(); }
+    NoteRangeFilterAtomClass* getNoteRangeFilterAtomClass() const { return mNoteRangeFilterAtomClass.get(); }
     InterpolationModeDefinition* getInterpolationModeEnum() const { return mInterpolationModeEnum.get(); }
     SvfFilterResonanceModeDefinition* getSvfFilterResonanceModeEnum() const {
         return mSvfFilterResonanceModeEnum.get();
@@ -67,6 +95,18 @@ private:
 
     static MavroCommonAtomsModule* sInstance;
 
+    base::core::SmartPtr<VibratoDelaytimeModulationAtomClass> mVibratoDelaytimeModulationAtomClass;
+    base::core::SmartPtr<DiatonicNoteTransposeAtomClass> mDiatonicNoteTransposeAtomClass;
+    base::core::SmartPtr<PitchClassMappingAtomClass> mPitchClassMappingAtomClass;
+    base::core::SmartPtr<NoteGeneratorAtomClass> mNoteGeneratorAtomClass;
+    base::core::SmartPtr<BiquadCoefficientAtomClass> mBiquadCoefficientAtomClass;
+    base::core::SmartPtr<NoteTriggerAtomClass> mNoteTriggerAtomClass;
+    base::core::SmartPtr<GateDetectorAtomClass> mGateDetectorAtomClass;
+    base::core::SmartPtr<MoogLpfAtomClass> mMoogLpfAtomClass;
+    base::core::SmartPtr<NotePitchAtomClass> mNotePitchAtomClass;
+    base::core::SmartPtr<StepSequencerAtomClass> mStepSequencerAtomClass;
+    base::core::SmartPtr<DataArrayComponentClass> mDataArrayComponentClass;
+    base::core::SmartPtr<NoteRangeFilterAtomClass> mNoteRangeFilterAtomClass;
     base::core::SmartPtr<InterpolationModeDefinition> mInterpolationModeEnum;
     base::core::SmartPtr<SvfFilterResonanceModeDefinition> mSvfFilterResonanceModeEnum;
     base::core::SmartPtr<ComparisonDefinition> mComparisonEnum;

@@ -26,7 +26,15 @@ void NoteFilterProcessor::write(NoteEvent const& event) {
 }
 
 void NoteFilterProcessor::processf(Context const*) {
+    clearOutput();
+    processInputEvents();
+}
+
+void NoteFilterProcessor::clearOutput() {
     noteOutport()->getEventBuffer()->clear();
+}
+
+void NoteFilterProcessor::processInputEvents() {
     auto const* inport = static_cast<EventInport const*>(getInport(0));
     EventBufferBase const* events = inport->getEventBuffer();
     if (events == nullptr || events->getRecordSize() != sizeof(NoteEvent))

@@ -68,6 +68,9 @@ public:
     static NoteEvent makeEvent(NoteEvent const& from, int32_t type, int32_t key, float value);
 
 protected:
+    // The two halves of processf: empty the outport, then hand each input event to processNoteEvent.
+    void clearOutput();
+    void processInputEvents();
     void write(NoteEvent const& event);
     EventOutport* noteOutport() const;
 
