@@ -2607,7 +2607,8 @@ class DocumentGenerator(Generator):
             default = m.data.get("default")
             words.append("default=%s" % ("none" if default is None else default))
         elif m.kind == "relationship":
-            target = self.s.target_class(m)
+            # Inherited members name their targets in the module that declares them.
+            target = m.owner.module.target_class(m)
             words = [m.rel + (" movable" if m.movable else "")]
             if m.transient:
                 words.append("transient")
