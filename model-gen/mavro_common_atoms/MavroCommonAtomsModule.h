@@ -10,15 +10,18 @@ class Model;
 namespace mvr::common_atoms {
 
 class VibratoDelaytimeModulationAtomClass;
+class FftAtomClass;
 class DiatonicNoteTransposeAtomClass;
 class PitchClassMappingAtomClass;
 class NoteGeneratorAtomClass;
 class BiquadCoefficientAtomClass;
 class NoteTriggerAtomClass;
 class GateDetectorAtomClass;
+class AbstractFftAtomClass;
 class MoogLpfAtomClass;
 class NotePitchAtomClass;
 class StepSequencerAtomClass;
+class IfftAtomClass;
 class DataArrayComponentClass;
 class NoteRangeFilterAtomClass;
 class InterpolationModeDefinition;
@@ -38,7 +41,7 @@ class ArpeggiatorModeDefinition;
 class BiquadFilterTypeDefinition;
 class LfoShapeDefinition;
 
-// The module "mavro_common_atoms": 12 classes and 16 enumerations; it depends on "mavro_core".
+// The module "mavro_common_atoms": 15 classes and 16 enumerations; it depends on "mavro_core".
 // Built once, on the main thread, and read without locks afterwards.
 class MavroCommonAtomsModule : public pindra::core::ModuleDefinition {
 public:
@@ -58,6 +61,7 @@ public:
     VibratoDelaytimeModulationAtomClass* getVibratoDelaytimeModulationAtomClass() const {
         return mVibratoDelaytimeModulationAtomClass.get();
     }
+    FftAtomClass* getFftAtomClass() const { return mFftAtomClass.get(); }
     DiatonicNoteTransposeAtomClass* getDiatonicNoteTransposeAtomClass() const {
         return mDiatonicNoteTransposeAtomClass.get();
     }
@@ -66,9 +70,11 @@ public:
     BiquadCoefficientAtomClass* getBiquadCoefficientAtomClass() const { return mBiquadCoefficientAtomClass.get(); }
     NoteTriggerAtomClass* getNoteTriggerAtomClass() const { return mNoteTriggerAtomClass.get(); }
     GateDetectorAtomClass* getGateDetectorAtomClass() const { return mGateDetectorAtomClass.get(); }
+    AbstractFftAtomClass* getAbstractFftAtomClass() const { return mAbstractFftAtomClass.get(); }
     MoogLpfAtomClass* getMoogLpfAtomClass() const { return mMoogLpfAtomClass.get(); }
     NotePitchAtomClass* getNotePitchAtomClass() const { return mNotePitchAtomClass.get(); }
     StepSequencerAtomClass* getStepSequencerAtomClass() const { return mStepSequencerAtomClass.get(); }
+    IfftAtomClass* getIfftAtomClass() const { return mIfftAtomClass.get(); }
     DataArrayComponentClass* getDataArrayComponentClass() const { return mDataArrayComponentClass.get(); }
     NoteRangeFilterAtomClass* getNoteRangeFilterAtomClass() const { return mNoteRangeFilterAtomClass.get(); }
     InterpolationModeDefinition* getInterpolationModeEnum() const { return mInterpolationModeEnum.get(); }
@@ -96,15 +102,18 @@ private:
     static MavroCommonAtomsModule* sInstance;
 
     base::core::SmartPtr<VibratoDelaytimeModulationAtomClass> mVibratoDelaytimeModulationAtomClass;
+    base::core::SmartPtr<FftAtomClass> mFftAtomClass;
     base::core::SmartPtr<DiatonicNoteTransposeAtomClass> mDiatonicNoteTransposeAtomClass;
     base::core::SmartPtr<PitchClassMappingAtomClass> mPitchClassMappingAtomClass;
     base::core::SmartPtr<NoteGeneratorAtomClass> mNoteGeneratorAtomClass;
     base::core::SmartPtr<BiquadCoefficientAtomClass> mBiquadCoefficientAtomClass;
     base::core::SmartPtr<NoteTriggerAtomClass> mNoteTriggerAtomClass;
     base::core::SmartPtr<GateDetectorAtomClass> mGateDetectorAtomClass;
+    base::core::SmartPtr<AbstractFftAtomClass> mAbstractFftAtomClass;
     base::core::SmartPtr<MoogLpfAtomClass> mMoogLpfAtomClass;
     base::core::SmartPtr<NotePitchAtomClass> mNotePitchAtomClass;
     base::core::SmartPtr<StepSequencerAtomClass> mStepSequencerAtomClass;
+    base::core::SmartPtr<IfftAtomClass> mIfftAtomClass;
     base::core::SmartPtr<DataArrayComponentClass> mDataArrayComponentClass;
     base::core::SmartPtr<NoteRangeFilterAtomClass> mNoteRangeFilterAtomClass;
     base::core::SmartPtr<InterpolationModeDefinition> mInterpolationModeEnum;
