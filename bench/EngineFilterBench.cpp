@@ -81,8 +81,7 @@ void BM_BiquadProcessorStereo(benchmark::State& state) {
 }
 
 void BM_SoxBiquadStereo(benchmark::State& state) {
-    static bool const initialised = sox_init() == SOX_SUCCESS;
-    if (!initialised) {
+    if (sox_init() != SOX_SUCCESS) {
         state.SkipWithError("sox_init failed");
         return;
     }
@@ -110,6 +109,7 @@ void BM_SoxBiquadStereo(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * BLOCK);
     effect->handler.stop(effect);
     sox_delete_effect(effect);
+    sox_quit();
 }
 
 BENCHMARK(BM_BiquadProcessorStereo);
