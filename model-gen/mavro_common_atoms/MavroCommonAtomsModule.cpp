@@ -24,6 +24,7 @@
 #include "model-gen/mavro_common_atoms/NoteRangeFilterAtomClass.h"
 #include "model-gen/mavro_common_atoms/NoteTriggerAtomClass.h"
 #include "model-gen/mavro_common_atoms/OutOfBoundsModeDefinition.h"
+#include "model-gen/mavro_common_atoms/PanelOnlyComponentClass.h"
 #include "model-gen/mavro_common_atoms/PitchClassMappingAtomClass.h"
 #include "model-gen/mavro_common_atoms/PlaceholderDelayUnitDefinition.h"
 #include "model-gen/mavro_common_atoms/PolyphonyModeDefinition.h"
@@ -65,6 +66,8 @@ MavroCommonAtomsModule::MavroCommonAtomsModule() : ModuleDefinition(base::core::
         registerClass(mBiquadCoefficientAtomClass.get());
         mNoteTriggerAtomClass = new NoteTriggerAtomClass;
         registerClass(mNoteTriggerAtomClass.get());
+        mPanelOnlyComponentClass = new PanelOnlyComponentClass;
+        registerClass(mPanelOnlyComponentClass.get());
         mGateDetectorAtomClass = new GateDetectorAtomClass;
         registerClass(mGateDetectorAtomClass.get());
         mAbstractFftAtomClass = new AbstractFftAtomClass;
@@ -151,6 +154,7 @@ void MavroCommonAtomsModule::release() {
     mMoogLpfAtomClass = nullptr;
     mAbstractFftAtomClass = nullptr;
     mGateDetectorAtomClass = nullptr;
+    mPanelOnlyComponentClass = nullptr;
     mNoteTriggerAtomClass = nullptr;
     mBiquadCoefficientAtomClass = nullptr;
     mNoteGeneratorAtomClass = nullptr;
@@ -170,6 +174,7 @@ void MavroCommonAtomsModule::init() {
         mNoteGeneratorAtomClass.get(),
         mBiquadCoefficientAtomClass.get(),
         mNoteTriggerAtomClass.get(),
+        mPanelOnlyComponentClass.get(),
         mGateDetectorAtomClass.get(),
         mAbstractFftAtomClass.get(),
         mMoogLpfAtomClass.get(),

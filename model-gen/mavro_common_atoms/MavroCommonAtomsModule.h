@@ -16,6 +16,7 @@ class PitchClassMappingAtomClass;
 class NoteGeneratorAtomClass;
 class BiquadCoefficientAtomClass;
 class NoteTriggerAtomClass;
+class PanelOnlyComponentClass;
 class GateDetectorAtomClass;
 class AbstractFftAtomClass;
 class MoogLpfAtomClass;
@@ -41,7 +42,7 @@ class ArpeggiatorModeDefinition;
 class BiquadFilterTypeDefinition;
 class LfoShapeDefinition;
 
-// The module "mavro_common_atoms": 15 classes and 16 enumerations; it depends on "mavro_core".
+// The module "mavro_common_atoms": 16 classes and 16 enumerations; it depends on "mavro_core".
 // Built once, on the main thread, and read without locks afterwards.
 class MavroCommonAtomsModule : public pindra::core::ModuleDefinition {
 public:
@@ -69,6 +70,7 @@ public:
     NoteGeneratorAtomClass* getNoteGeneratorAtomClass() const { return mNoteGeneratorAtomClass.get(); }
     BiquadCoefficientAtomClass* getBiquadCoefficientAtomClass() const { return mBiquadCoefficientAtomClass.get(); }
     NoteTriggerAtomClass* getNoteTriggerAtomClass() const { return mNoteTriggerAtomClass.get(); }
+    PanelOnlyComponentClass* getPanelOnlyComponentClass() const { return mPanelOnlyComponentClass.get(); }
     GateDetectorAtomClass* getGateDetectorAtomClass() const { return mGateDetectorAtomClass.get(); }
     AbstractFftAtomClass* getAbstractFftAtomClass() const { return mAbstractFftAtomClass.get(); }
     MoogLpfAtomClass* getMoogLpfAtomClass() const { return mMoogLpfAtomClass.get(); }
@@ -108,6 +110,7 @@ private:
     base::core::SmartPtr<NoteGeneratorAtomClass> mNoteGeneratorAtomClass;
     base::core::SmartPtr<BiquadCoefficientAtomClass> mBiquadCoefficientAtomClass;
     base::core::SmartPtr<NoteTriggerAtomClass> mNoteTriggerAtomClass;
+    base::core::SmartPtr<PanelOnlyComponentClass> mPanelOnlyComponentClass;
     base::core::SmartPtr<GateDetectorAtomClass> mGateDetectorAtomClass;
     base::core::SmartPtr<AbstractFftAtomClass> mAbstractFftAtomClass;
     base::core::SmartPtr<MoogLpfAtomClass> mMoogLpfAtomClass;

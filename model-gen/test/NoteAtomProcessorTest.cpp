@@ -275,3 +275,38 @@ TEST_F(NoteAtoms, VelocityByteIsTheIntegerPartOf127TimesTheVelocity) {
     EXPECT_EQ(run(*p, {note(NoteEvent::NOTE_ON, 61, 0.5039f)}).size(), 1u);
     EXPECT_TRUE(run(*p, {note(NoteEvent::NOTE_ON, 62, 0.496f)}).empty());
 }
+
+namespace {
+
+// A note filter that transposes note-ons by an octave.
+class OctaveUp : public engine::NoteFilterProcessor {
+public:
+    using NoteFilterProcessor::NoteFilterProcessor;
+    NoteEvent transformNoteOnEvent(NoteEvent const& event) override {
+        NoteEvent e = event;
+        e.key += 12;
+        return e;
+    }
+};
+
+} // namespace
+
+TEST_F(NoteAtoms, NoteFilterSendsNoteOffsAndExpressionsUnderTheKeyTheNoteWasGiven) {
+    auto p = make<OctaveUp>("");
+    p->setKeyRange(60, 84);
+    std::vector<NoteEvent> out = run(*p, {note(NoteEvent::NOTE_ON, 60), note(NoteEvent::NOTE_ON, 40)});
+    ASSERT_EQ(out.size(), 1u); // 52 lies outside the range
+    EXPECT_EQ(out[0].key, 72);
+    EXPECT_EQ(p->getOutKeyForKey(60), 72);
+    EXPECT_EQ(p->getTransposeForKey(60), 12);
+    EXPECT_EQ(p->getOutKeyForKey(61), 61);
+    out = run(*p, {note(NoteEvent::TIMBRE, 60), note(NoteEvent::NOTE_OFF, 40), note(NoteEvent::PRESSURE, 60, 0.5f, 0, 5),
+                   note(NoteEvent::WRAPPED_MIDI, 0), note(NoteEvent::NOTE_OFF, 60)});
+    ASSERT_EQ(out.size(), 3u);
+    EXPECT_EQ(out[0].type, NoteEvent::TIMBRE);
+    EXPECT_EQ(out[0].key, 72);
+    EXPECT_EQ(out[1].type, NoteEvent::WRAPPED_MIDI); // a pressure on another channel has no note
+    EXPECT_EQ(out[2].type, NoteEvent::NOTE_OFF);
+    EXPECT_EQ(out[2].key, 72);
+    EXPECT_TRUE(p->getNoteMappings().empty());
+}
