@@ -1,5 +1,6 @@
 #include "src/main/cpp/test/EngineTestSupport.h"
 #include "src/main/cpp/test/ProcessorTestSupport.h"
+#include "src/main/cpp/test/RealtimeAllocationHook.h"
 
 #include "src/main/cpp/dsp/SharedConstants.h"
 #include "src/main/cpp/processor/AnalogAdsrProcessor.h"
@@ -334,4 +335,50 @@ TEST_F(Impulses, EventsOutsideTheChunkAreNotPlaced) {
     std::vector<float> y = run(p, 2, 1);
     for (float v : y)
         EXPECT_EQ(v, 0.0f);
+}
+
+namespace {
+
+class FilterAndTriggerChunks : public ::testing::Test {
+protected:
+    TestEngine engine{BLOCK};
+    Context context = makeContext(BLOCK);
+};
+
+} // namespace
+
+// Once built and connected, a chunk of each processor touches no heap.
+TEST_F(FilterAndTriggerChunks, ProcessingAllocatesNothing) {
+    AudioSource audio(BLOCK, 1), control(BLOCK, 1);
+    audio.setSamples(std::vector<float>(BLOCK, 0.3f));
+    control.setConstant(69);
+    EventSource<BoolEvent> gate(25);
+    gate.add(gateAt(INT32_MIN, true));
+    EventSource<FloatEvent, false> impulses(9);
+    FloatEvent e;
+    e.time = 256 * 5;
+    e.value = 1;
+    impulses.add(e);
+    EventSource<Event, false> triggers(8);
+    triggers.add(Event{});
+
+    auto adsr = makeProcessor<AnalogAdsrProcessor>(portList(25, 0, 0, 0, 0), portList(0, 25));
+    adsr->connectInport(0, gate.port());
+    for (unsigned i = 1; i <= 4; ++i)
+        adsr->connectInport(i, control.port());
+    auto timer = makeProcessor<TimerProcessor>(portList(0), portList(8));
+    timer->connectInport(0, audio.port());
+    auto eventSwitch = makeProcessor<EventSwitchProcessor>(portList(8, 25), portList(8));
+    eventSwitch->connectInport(0, triggers.port());
+    eventSwitch->connectInport(1, gate.port());
+    auto impulse = makeProcessor<BandlimitedImpulseProcessor>(portList(9), portList(1));
+    impulse->connectInport(0, impulses.port());
+    Processor* all[] = {adsr.get(), timer.get(), eventSwitch.get(), impulse.get()};
+    for (Processor* p : all)
+        p->process(&context); // event buffers reach their size
+    enginetest::startCountingAllocations();
+    for (int round = 0; round < 4; ++round)
+        for (Processor* p : all)
+            p->process(&context);
+    EXPECT_EQ(enginetest::stopCountingAllocations(), 0);
 }

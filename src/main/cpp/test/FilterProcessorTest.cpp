@@ -1,6 +1,7 @@
 #include "src/main/cpp/test/DspTestSupport.h"
 #include "src/main/cpp/test/EngineTestSupport.h"
 #include "src/main/cpp/test/ProcessorTestSupport.h"
+#include "src/main/cpp/test/RealtimeAllocationHook.h"
 
 #include "src/main/cpp/port/EventInport.h"
 #include "src/main/cpp/processor/BiquadCoeffProcessor.h"
@@ -347,4 +348,41 @@ TEST_F(LadderFilters, MultimodeWeightsSelectTaps) {
     EXPECT_NEAR(gainAt(50, lowpass), 1.0f, 0.01f);
     EXPECT_LT(gainAt(4000, lowpass), 0.01f); // 24 dB per octave: well below -40 dB
     EXPECT_NEAR(gainAt(4000, inputTap), 1.0f, 0.01f);
+}
+
+TEST_F(LadderFilters, ChunksOfEveryFilterAllocateNothing) {
+    AudioSource stereo(BLOCK, 2);
+    stereo.setSamples(noise(BLOCK * 2));
+    pitch.setSamples(std::vector<float>(BLOCK, 70.0f));
+    auto moog = makeProcessor<MoogFilterProcessor>(portList(1, 0, 0), portList(1));
+    moog->connectInport(0, stereo.port());
+    moog->connectInport(1, pitch.port());
+    moog->connectInport(2, resonance.port());
+    ProcessorSpecification spec(processorCreator<MultimodeFilterProcessor>(), PortList(8), portList(0), 0);
+    std::unique_ptr<Processor> multimode(spec.createInstance(ProcessorEnvironment()));
+    multimode->configureProcessFunc();
+    multimode->connectInport(0, input.port());
+    for (unsigned i = 1; i < 8; ++i)
+        multimode->connectInport(i, i == 1 ? pitch.port() : resonance.port());
+    auto iir = makeProcessor<IIRProcessor>(portList(1, 26, 25), portList(1));
+    EventSource<BiquadEvent> coefficients{26};
+    BiquadCoeff<double> target;
+    target.calcLowpass(0.2, 0.7);
+    coefficients.add(biquadEvent(target, 512));
+    iir->connectInport(0, stereo.port());
+    iir->connectInport(1, coefficients.port());
+    EventSource<IntEvent> mode{24};
+    mode.add(IntEvent{});
+    auto source = makeProcessor<PlainCoeffProcessor>(portList(24, 0, 0, 0), portList(26));
+    source->connectInport(0, mode.port());
+    for (unsigned i = 1; i < 4; ++i)
+        source->connectInport(i, pitch.port());
+    Processor* all[] = {moog.get(), multimode.get(), iir.get(), source.get()};
+    for (Processor* p : all)
+        p->process(&context);
+    enginetest::startCountingAllocations();
+    for (int round = 0; round < 4; ++round)
+        for (Processor* p : all)
+            p->process(&context);
+    EXPECT_EQ(enginetest::stopCountingAllocations(), 0);
 }
