@@ -15,11 +15,11 @@ DataArrayComponent::~DataArrayComponent() = default;
 mvr::core::EngineObjectNode* DataArrayComponent::doCreateNode() {
     // The slots outlive the node: the node comes back to this object before the object goes.
     uint32_t payload = uint32_t(4 * std::max(getDataSize(), 1));
-    if (!mReturnSlots || mReturnSlots->bytesPerSlot() != payload)
-        mReturnSlots = std::make_unique<DataArrayReturnSlots>(payload);
+    if (mReturnSlots.empty() || mReturnSlots.back()->bytesPerSlot() != payload)
+        mReturnSlots.push_back(std::make_unique<DataArrayReturnSlots>(payload));
     std::vector<float> const& data = getData();
     auto* initial = data.empty() ? nullptr : new DataArrayBlock(data.data(), uint32_t(data.size()));
-    return new DataArrayComponentNode(this, initial, mReturnSlots.get());
+    return new DataArrayComponentNode(this, initial, mReturnSlots.back().get());
 }
 
 void DataArrayComponent::doSetData(std::vector<float> const& data) {
@@ -40,8 +40,9 @@ void DataArrayComponent::onMessage(unsigned int message, engine::Arguments const
     std::vector<float> data(bytes / 4);
     if (slot != nullptr && !data.empty())
         std::memcpy(data.data(), slot, data.size() * sizeof(float));
-    if (mReturnSlots && slot != nullptr)
-        mReturnSlots->release(slot);
+    for (auto& slots : mReturnSlots)
+        if (slot != nullptr)
+            slots->release(slot);
     setData(data);
     doSetData(data);
 }

@@ -5,6 +5,7 @@
 #include "model-gen/mavro_common_atoms/DataArrayComponentBase.h"
 
 #include <memory>
+#include <vector>
 
 namespace mvr::common_atoms {
 
@@ -22,7 +23,9 @@ public:
     void onMessage(unsigned int message, engine::Arguments const* arguments) override;
 
 private:
-    std::unique_ptr<DataArrayReturnSlots> mReturnSlots;
+    // The return slots of every node made so far, the current node's last: a node that is still on its
+    // way back may use its own until this object goes.
+    std::vector<std::unique_ptr<DataArrayReturnSlots>> mReturnSlots;
 };
 
 } // namespace mvr::common_atoms
