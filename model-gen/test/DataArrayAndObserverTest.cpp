@@ -10,6 +10,7 @@
 #include "model-gen/mavro_core/EventPortObserverClass.h"
 #include "model-gen/mavro_core/PortObserverClass.h"
 #include "model-gen/test/ComponentTestSupport.h"
+#include "model-gen/test/DocumentRootNodeTestSupport.h"
 #include "src/main/cpp/core/Context.h"
 #include "src/main/cpp/test/ProcessorTestSupport.h"
 #include "src/main/model-cpp/atoms/DataArrayComponent.h"
@@ -17,6 +18,7 @@
 #include "src/main/model-cpp/atoms/EngineSharedMemoryHelper.h"
 #include "src/main/model-cpp/component/Atom.h"
 #include "src/main/model-cpp/component/EngineObjectNode.h"
+#include "src/main/model-cpp/document/MavroDocumentNode.h"
 #include "src/main/model-cpp/port/AudioPortObserver.h"
 #include "src/main/model-cpp/port/DiscreteParameterPortObserver.h"
 #include "src/main/model-cpp/port/EventPortObserver.h"
@@ -294,4 +296,35 @@ TEST_F(PortObservers, AudioReadoutIsReadBackByAnotherProcess) {
                   0.5, 0.5);
     EXPECT_EQ(std::string(line), std::string(expected));
     EXPECT_NE(mean, 0.0f);
+}
+
+namespace {
+
+// An observer node that counts how often the document asks it for its readout.
+class CountingObserverNode : public mvr::core::PortObserverNode {
+public:
+    using PortObserverNode::PortObserverNode;
+    void collectData(engine::Context const* context) override {
+        ++calls;
+        lastLen = context->getLen();
+    }
+    int calls = 0;
+    unsigned lastLen = 0;
+};
+
+} // namespace
+
+TEST(PortObserverCollection, TheDocumentRootNodeCollectsAfterEveryChunk) {
+    base::core::SmartPtr<rootnodetest::RecordingDevice> device(new rootnodetest::RecordingDevice(2));
+    rootnodetest::TestEngine engine(device.get());
+    auto document = rootnodetest::newDocument(false);
+    std::unique_ptr<mvr::core::MavroDocumentNode> root(new mvr::core::MavroDocumentNode(document.get()));
+    root->init();
+    auto observer = componenttest::make<mvr::core::EventPortObserver>(mvr::core::EventPortObserverClass::getInstance());
+    auto* node = new CountingObserverNode(observer.get());
+    root->addChildNode(mvr::core::MavroDocumentNode::PORT_OBSERVERS, node, 0);
+    for (int i = 0; i < 3; ++i)
+        root->processf(engine.context());
+    EXPECT_EQ(node->calls, 3);
+    EXPECT_EQ(node->lastLen, 64u);
 }
