@@ -162,7 +162,8 @@ protected:
 
     void SetUp() override {
         NodeChangeFixture::SetUp();
-        segment = base::core::SharedMemory::createServer(base::core::String((name + "-0").c_str()), BLOCK_SIZE * BLOCKS);
+        segment =
+            base::core::SharedMemory::createServer(base::core::String((name + "-0").c_str()), BLOCK_SIZE * BLOCKS);
         base::core::engineSharedMemoryClient =
             new base::core::SharedMemoryClient(base::core::String(name.c_str()), BLOCK_SIZE, BLOCKS);
         observed = componenttest::makeJournaling<ObservedAtom>(ports);
@@ -247,11 +248,11 @@ TEST_F(PortObservers, DiscreteValueIsTheFirstEventOfTheChunk) {
 
 TEST_F(PortObservers, WithoutAnObservedNodeNothingIsWritten) {
     std::memset(readout(1), 0x5A, 1043);
-    for (auto* n : {observe<mvr::core::EventPortObserver>(mvr::core::EventPortObserverClass::getInstance(), 3, 1, false),
-                    observe<mvr::core::DiscreteParameterPortObserver>(
-                        mvr::core::DiscreteParameterPortObserverClass::getInstance(), 1, 1, false),
-                    observe<mvr::core::AudioPortObserver>(mvr::core::AudioPortObserverClass::getInstance(), 0, 1,
-                                                          false)}) {
+    for (auto* n :
+         {observe<mvr::core::EventPortObserver>(mvr::core::EventPortObserverClass::getInstance(), 3, 1, false),
+          observe<mvr::core::DiscreteParameterPortObserver>(
+              mvr::core::DiscreteParameterPortObserverClass::getInstance(), 1, 1, false),
+          observe<mvr::core::AudioPortObserver>(mvr::core::AudioPortObserverClass::getInstance(), 0, 1, false)}) {
         EXPECT_EQ(n->getObservedNode(), nullptr);
         n->collectData(&context);
     }
@@ -278,9 +279,15 @@ TEST_F(PortObservers, AudioReadoutIsReadBackByAnotherProcess) {
         shm.erase(0, 1);
     // The helper's readout starts 8 bytes into its block.
     std::string const script = "import mmap,os,struct\n"
-                               "fd=os.open('/dev/shm/" + shm + "',os.O_RDONLY)\n"
-                               "m=mmap.mmap(fd," + std::to_string(BLOCK_SIZE * BLOCKS) + ",prot=mmap.PROT_READ)\n"
-                               "b=" + std::to_string(BLOCK_SIZE + 8) + "\n"
+                               "fd=os.open('/dev/shm/" +
+                               shm +
+                               "',os.O_RDONLY)\n"
+                               "m=mmap.mmap(fd," +
+                               std::to_string(BLOCK_SIZE * BLOCKS) +
+                               ",prot=mmap.PROT_READ)\n"
+                               "b=" +
+                               std::to_string(BLOCK_SIZE + 8) +
+                               "\n"
                                "f=struct.unpack_from('<4fH',m,b)\n"
                                "r=struct.unpack_from('<5b',m,b+18)\n"
                                "print('%.4f %.4f %.4f %.4f %d' % f, *r, m[b+1042])\n";
@@ -292,8 +299,8 @@ TEST_F(PortObservers, AudioReadoutIsReadBackByAnotherProcess) {
     char expected[256];
     // The second chunk's figures; the ring holds 1.0, -1.0, -1.5 of the first chunk (entries 1 to 3), then
     // frames 44, 144 and 244 of the second (entries 4 to 6).
-    std::snprintf(expected, sizeof expected, "%.4f %.4f %.4f %.4f 6 0 127 -127 -128 63 0\n", 0.5 / 256, 0.5 / 256,
-                  0.5, 0.5);
+    std::snprintf(expected, sizeof expected, "%.4f %.4f %.4f %.4f 6 0 127 -127 -128 63 0\n", 0.5 / 256, 0.5 / 256, 0.5,
+                  0.5);
     EXPECT_EQ(std::string(line), std::string(expected));
     EXPECT_NE(mean, 0.0f);
 }

@@ -62,7 +62,9 @@ protected:
         }
         return p;
     }
-    static void setInt(EventSource<engine::IntEvent>& port, int32_t value) { port.buffer()->getEvent(0)->value = value; }
+    static void setInt(EventSource<engine::IntEvent>& port, int32_t value) {
+        port.buffer()->getEvent(0)->value = value;
+    }
     template <typename P>
     std::vector<NoteEvent> run(P& p, std::vector<NoteEvent> const& in) {
         notes.nextChunk();
@@ -106,8 +108,8 @@ TEST_F(NoteAtoms, NotePitchTable) {
         bool transpose;
         float remainder;
     } const cases[] = {
-        {-0.5f, 60, 60, true, -0.5f}, {0.004f, 60, 60, false, 0}, {5, 126, 119, false, 0}, {-13, 1, 0, false, 0},
-        {24.6f, 120, 121, true, -0.4f}, {1e12f, 64, 64 + 0, false, 0},
+        {-0.5f, 60, 60, true, -0.5f}, {0.004f, 60, 60, false, 0},     {5, 126, 119, false, 0},
+        {-13, 1, 0, false, 0},        {24.6f, 120, 121, true, -0.4f}, {1e12f, 64, 64 + 0, false, 0},
     };
     for (Case const& c : cases) {
         auto p = make<NotePitchAtomProcessor>("v");
@@ -150,11 +152,11 @@ TEST_F(NoteAtoms, PitchClassMappingByDirection) {
     struct Case {
         int32_t direction, key, shiftOfPitchClass, expected;
     } const cases[] = {
-        {0, 60, 6, 66},  // nearest: six semitones go up
-        {0, 60, 7, 55},  // nearest: seven up is five down
+        {0, 60, 6, 66},   // nearest: six semitones go up
+        {0, 60, 7, 55},   // nearest: seven up is five down
         {1, 127, 2, 117}, // up past 127 folds an octave down
-        {2, 62, 1, 51},  // down: one up becomes eleven down
-        {1, 60, -1, 71}, // up: one down becomes eleven up
+        {2, 62, 1, 51},   // down: one up becomes eleven down
+        {1, 60, -1, 71},  // up: one down becomes eleven up
         {0, 60, 0, 60},
     };
     for (Case const& c : cases) {
@@ -180,7 +182,7 @@ TEST_F(NoteAtoms, PitchClassMappingReducesRootsAndTargetsToPitchClasses) {
     setInt(*ints[0], -3); // the pitch class 9
     for (int r = 0; r < 12; ++r)
         setInt(*ints[2 + r], r);
-    setInt(*ints[2 + 3], 40); // pitch class 4
+    setInt(*ints[2 + 3], 40);                                             // pitch class 4
     std::vector<NoteEvent> out = run(*p, {note(NoteEvent::NOTE_ON, 60)}); // 60 is 3 above 9
     ASSERT_EQ(out.size(), 1u);
     EXPECT_EQ(out[0].key, 61);
@@ -210,9 +212,9 @@ TEST_F(Diatonic, MajorScaleDegrees) {
     struct Case {
         int32_t handling, transposition, key, expected; // -1: dropped
     } const cases[] = {
-        {0, 1, 64, 65}, {0, 1, 71, 72}, {0, -1, 60, 59}, {0, -1, 65, 64}, {0, 2, 64, 67}, {0, 7, 60, 72},
-        {0, -8, 62, 48}, {2, 0, 61, 62}, {2, 1, 61, 64}, {1, 3, 61, 61}, {0, 1, 61, -1}, {0, 1, 127, 117},
-        {0, 1000000000, 60, -1},
+        {0, 1, 64, 65}, {0, 1, 71, 72},   {0, -1, 60, 59},         {0, -1, 65, 64}, {0, 2, 64, 67},
+        {0, 7, 60, 72}, {0, -8, 62, 48},  {2, 0, 61, 62},          {2, 1, 61, 64},  {1, 3, 61, 61},
+        {0, 1, 61, -1}, {0, 1, 127, 117}, {0, 1000000000, 60, -1},
     };
     for (Case const& c : cases) {
         set(0, c.handling, c.transposition);
@@ -253,9 +255,9 @@ TEST_F(NoteAtoms, RangeFilterDropsNotesOutsideAndTheirNoteOffsButPassesChokes) {
     setInt(*ints[1], 48);
     setInt(*ints[2], 64);
     setInt(*ints[3], 127);
-    std::vector<NoteEvent> out = run(*p, {note(NoteEvent::NOTE_ON, 49), note(NoteEvent::NOTE_ON, 48),
-                                          note(NoteEvent::NOTE_ON, 40, 0.5f), note(8, 49),
-                                          note(NoteEvent::NOTE_ON, 36, 64.0f / 127)});
+    std::vector<NoteEvent> out =
+        run(*p, {note(NoteEvent::NOTE_ON, 49), note(NoteEvent::NOTE_ON, 48), note(NoteEvent::NOTE_ON, 40, 0.5f),
+                 note(8, 49), note(NoteEvent::NOTE_ON, 36, 64.0f / 127)});
     ASSERT_EQ(out.size(), 3u);
     EXPECT_EQ(out[0].key, 48);
     EXPECT_EQ(out[1].type, 8);
@@ -300,8 +302,9 @@ TEST_F(NoteAtoms, NoteFilterSendsNoteOffsAndExpressionsUnderTheKeyTheNoteWasGive
     EXPECT_EQ(p->getOutKeyForKey(60), 72);
     EXPECT_EQ(p->getTransposeForKey(60), 12);
     EXPECT_EQ(p->getOutKeyForKey(61), 61);
-    out = run(*p, {note(NoteEvent::TIMBRE, 60), note(NoteEvent::NOTE_OFF, 40), note(NoteEvent::PRESSURE, 60, 0.5f, 0, 5),
-                   note(NoteEvent::WRAPPED_MIDI, 0), note(NoteEvent::NOTE_OFF, 60)});
+    out =
+        run(*p, {note(NoteEvent::TIMBRE, 60), note(NoteEvent::NOTE_OFF, 40), note(NoteEvent::PRESSURE, 60, 0.5f, 0, 5),
+                 note(NoteEvent::WRAPPED_MIDI, 0), note(NoteEvent::NOTE_OFF, 60)});
     ASSERT_EQ(out.size(), 3u);
     EXPECT_EQ(out[0].type, NoteEvent::TIMBRE);
     EXPECT_EQ(out[0].key, 72);

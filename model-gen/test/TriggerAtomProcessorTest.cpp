@@ -173,7 +173,9 @@ TEST_F(VoiceMessages, VibratoTimeRangeReachesEveryVoiceOnlyWhenItChanges) {
     change([&] { atom->doSetTimeRangeInSeconds(0.02); });
     auto node = buildWithVoices(atom.get(), 3);
     ASSERT_EQ(node->getProcessors().size(), 3u);
-    auto voice = [&](size_t v) { return static_cast<VibratoDelaytimeModulationAtomProcessor*>(node->getProcessors()[v]); };
+    auto voice = [&](size_t v) {
+        return static_cast<VibratoDelaytimeModulationAtomProcessor*>(node->getProcessors()[v]);
+    };
     for (size_t v = 0; v < 3; ++v)
         EXPECT_EQ(voice(v)->getTimeRange(), 0.02) << "taken when made";
     change([&] { atom->doSetTimeRangeInSeconds(0.1); });

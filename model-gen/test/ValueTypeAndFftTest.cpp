@@ -74,7 +74,7 @@ protected:
         atom = componenttest::makeJournaling<RecordingValueAtom>(&log);
         type = componenttest::make<mvr::core::DecimalValueType>(mvr::core::DecimalValueTypeClass::getInstance());
         mvr::core::DecimalValueAtomClass::getInstance()->getValueTypeRelationshipDefinition()->initValue(atom.get(),
-                                                                                                       type.get());
+                                                                                                         type.get());
     }
     void TearDown() override {
         node.reset();
@@ -105,10 +105,13 @@ TEST_F(DecimalValueTypes, EverySettingReachesTheValueAtomNodeEvenWhenUnchanged) 
     for (Received const& r : log)
         got.emplace_back(r.message, r.value);
     ASSERT_EQ(got.size(), 8u);
-    std::vector<std::pair<unsigned, double>> expected = {{3, -2}, {3, -2}, {4, 5},
+    std::vector<std::pair<unsigned, double>> expected = {{3, -2},
+                                                         {3, -2},
+                                                         {4, 5},
                                                          {5, double(domain->getId())},
                                                          {6, double(domain->getId())},
-                                                         {7, double(origin->getId())}, {8, 0.5}};
+                                                         {7, double(origin->getId())},
+                                                         {8, 0.5}};
     for (size_t i = 0; i < expected.size(); ++i)
         EXPECT_EQ(got[i], expected[i]) << i;
     EXPECT_TRUE(std::isnan(got[7].second));
@@ -228,8 +231,7 @@ TEST_F(SpectralAtoms, ParentOrderWithoutAModuleGives1024PointsAndTheAtomsWindowA
 
 TEST_F(SpectralAtoms, AnOwnOrderSetsTheSizeOfBothTransforms) {
     auto atom = componenttest::make<IfftAtom>(IfftAtomClass::getInstance());
-    IfftAtomClass::getInstance()->getFftOrderAttributeDefinition()->initValue(atom.get(),
-                                                                             mvr::core::FftOrder::K128);
+    IfftAtomClass::getInstance()->getFftOrderAttributeDefinition()->initValue(atom.get(), mvr::core::FftOrder::K128);
     auto p = processorOf<IfftAtomProcessor>(atom.get());
     int order = int(mvr::core::FftOrder::K128->getId());
     EXPECT_EQ(p->getOrder(), order);

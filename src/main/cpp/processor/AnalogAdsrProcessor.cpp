@@ -100,11 +100,10 @@ void AnalogAdsrProcessor::processf(Context const* context) {
     float v = mLevel, p = mPreviousLevel;
     for (int first = 0; first < steps; first += COEFFICIENT_STEPS) {
         int count = std::min(COEFFICIENT_STEPS, steps - first);
-        calc_coefficients(attackCoef, decayCoef, sustainTarget, releaseCoef,
-                          parameters[0]->data() + size_t(first) * strides[0],
-                          parameters[1]->data() + size_t(first) * strides[1],
-                          parameters[2]->data() + size_t(first) * strides[2],
-                          parameters[3]->data() + size_t(first) * strides[3], strides, count);
+        calc_coefficients(
+            attackCoef, decayCoef, sustainTarget, releaseCoef, parameters[0]->data() + size_t(first) * strides[0],
+            parameters[1]->data() + size_t(first) * strides[1], parameters[2]->data() + size_t(first) * strides[2],
+            parameters[3]->data() + size_t(first) * strides[3], strides, count);
         for (int s = 0; s < count; ++s) {
             int j = first + s;
             int stepStart = offset + j * STEP;

@@ -46,8 +46,8 @@ BiquadCoeff<double> BiquadCoeffProcessor::calcCoefficients(float frequency, floa
     if ((type == PEAK || type == PEAK2 || type == LOSHELF || type == HISHELF) && gain == 1.0f)
         return c.fromCoefficients(1, 0, 0, 1, 0, 0);
     if (type > HISHELF)
-        base::core::abort(base::core::String(base::core::StringBuilder("Illegal state: ") + "Unknown FilterType: " +
-                                             std::to_string(unsigned(type))),
+        base::core::abort(base::core::String(base::core::StringBuilder("Illegal state: ") +
+                                             "Unknown FilterType: " + std::to_string(unsigned(type))),
                           UNKNOWN_TYPE_REPORT_FILE, UNKNOWN_TYPE_REPORT_LINE);
     double omega = double(frequency) / sampleRate * 2.0 * M_PI;
     switch (type) {

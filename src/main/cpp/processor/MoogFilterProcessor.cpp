@@ -38,8 +38,7 @@ void MoogFilterProcessor::run(Context const* context) {
     AudioBuffer const* pitch = mInports[1].getBuffer();
     AudioBuffer const* resonance = mInports[2].getBuffer();
     AudioBuffer* out = outputBuffer();
-    if (in == nullptr || pitch == nullptr || resonance == nullptr || out->getChannels() != C ||
-        in->getChannels() != C)
+    if (in == nullptr || pitch == nullptr || resonance == nullptr || out->getChannels() != C || in->getChannels() != C)
         return writeSilence();
     runFrames<C>(context, *in, *pitch, *resonance, *out,
                  [](Lanes<C>& l, size_t, float g, float k, float comp, float const* x, float* y) {

@@ -7,8 +7,7 @@
 
 namespace engine {
 
-MultimodeFilterProcessor::MultimodeFilterProcessor(ProcessorSpecification const& spec,
-                                                   ProcessorEnvironment const& env)
+MultimodeFilterProcessor::MultimodeFilterProcessor(ProcessorSpecification const& spec, ProcessorEnvironment const& env)
     : LadderFilterProcessor(spec, env) {}
 
 ProcessableAndProcessFunc MultimodeFilterProcessor::chooseProcessFunc(ProcessableOptions*) {

@@ -114,17 +114,15 @@ void NoteFilterProcessor::startNote(int32_t channel, int32_t key, int32_t output
 }
 
 void NoteFilterProcessor::stopNote(int32_t channel, int32_t key) {
-    auto it = std::find_if(mMappings.begin(), mMappings.end(), [&](NoteMapping const& m) {
-        return m.key == key && m.channel == (channel & 0xF);
-    });
+    auto it = std::find_if(mMappings.begin(), mMappings.end(),
+                           [&](NoteMapping const& m) { return m.key == key && m.channel == (channel & 0xF); });
     if (it != mMappings.end())
         mMappings.erase(it);
 }
 
 bool NoteFilterProcessor::isKeyPlaying(int32_t channel, int32_t key) const {
-    return std::any_of(mMappings.begin(), mMappings.end(), [&](NoteMapping const& m) {
-        return m.key == key && m.channel == (channel & 0xF);
-    });
+    return std::any_of(mMappings.begin(), mMappings.end(),
+                       [&](NoteMapping const& m) { return m.key == key && m.channel == (channel & 0xF); });
 }
 
 NoteFilterProcessor::NoteMapping const* NoteFilterProcessor::findMapping(int32_t key) const {

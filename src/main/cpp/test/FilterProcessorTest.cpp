@@ -125,8 +125,8 @@ TEST_F(IirFilter, ReenabledMidRampResumesAtTheTarget) {
 TEST_F(IirFilter, FixedCoefficientsMatchScipyLfilter) {
     TemporaryDirectory dir;
     ASSERT_TRUE(dir.valid());
-    BiquadCoeff<double> c = BiquadCoeffProcessor::calcCoefficients(1200.0f, 1.0f, 0.9f, BiquadCoeffProcessor::LOWPASS,
-                                                                   48000.0);
+    BiquadCoeff<double> c =
+        BiquadCoeffProcessor::calcCoefficients(1200.0f, 1.0f, 0.9f, BiquadCoeffProcessor::LOWPASS, 48000.0);
     send(biquadEvent(c, 0));
     std::vector<float> x = noise(BLOCK * 4, 11), y;
     for (unsigned b = 0; b < 4; ++b) {
@@ -316,7 +316,7 @@ TEST(LadderShape, HoldsAt12ThenShapesCubically) {
 
 TEST_F(LadderFilters, MultimodeWeightsSelectTaps) {
     // Sines well below and two octaves above a cut-off of about 1 kHz (key 83).
-    auto gainAt = [&](float hz, float const (&weights)[5]) {
+    auto gainAt = [&](float hz, float const(&weights)[5]) {
         ProcessorSpecification spec(processorCreator<MultimodeFilterProcessor>(), PortList(8), portList(0), 0);
         std::unique_ptr<Processor> mm(spec.createInstance(ProcessorEnvironment()));
         mm->configureProcessFunc();

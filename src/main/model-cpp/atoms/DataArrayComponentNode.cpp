@@ -60,8 +60,8 @@ DataArrayComponentNode::DataArrayComponentNode(DataArrayComponent const* compone
                                                DataArrayReturnSlots* returnSlots)
     : ComponentNode(component),
       mPortType(engine::getVortaEventPortType(false, int(4 * std::max(component->getDataSize(), 1)))),
-      mPayloadSize(engine::getVortaPortEventSize(mPortType)), mOutport(mPortType, INITIAL_CAPACITY),
-      mPending(initial), mByteSize(initial ? initial->count() * 4u : mPayloadSize), mPublish(initial != nullptr),
+      mPayloadSize(engine::getVortaPortEventSize(mPortType)), mOutport(mPortType, INITIAL_CAPACITY), mPending(initial),
+      mByteSize(initial ? initial->count() * 4u : mPayloadSize), mPublish(initial != nullptr),
       mReturnSlots(returnSlots), mRecord(new unsigned char[mOutport.getEventBuffer()->getRecordSize()]()) {}
 
 DataArrayComponentNode::~DataArrayComponentNode() {
@@ -88,8 +88,8 @@ void DataArrayComponentNode::onMessage(unsigned int message, engine::Arguments c
     }
     if (mPending != nullptr)
         mvr::core::NodeManager::retire(mPending);
-    mPending = arguments && arguments->getCount() >= 2 ? static_cast<DataArrayBlock*>(arguments->getPointer(1))
-                                                       : nullptr;
+    mPending =
+        arguments && arguments->getCount() >= 2 ? static_cast<DataArrayBlock*>(arguments->getPointer(1)) : nullptr;
     mByteSize = mPending ? mPending->count() * 4u : 0;
     mPublish = mPending != nullptr;
     childProcessableWasInvalidated(this);
@@ -113,8 +113,7 @@ void DataArrayComponentNode::processf(engine::Context const*) {
         std::memcpy(mRecord.get() + sizeof(engine::time_fx1616), mPending->data(), copied);
         buffer->appendRecord(mRecord.get());
     }
-    auto const* input =
-        mInput ? static_cast<engine::EventBufferBase const*>(mInput->getEffectiveBuffer()) : nullptr;
+    auto const* input = mInput ? static_cast<engine::EventBufferBase const*>(mInput->getEffectiveBuffer()) : nullptr;
     for (unsigned i = 0; input != nullptr && mReturnSlots != nullptr && i < input->getCount(); ++i) {
         uint32_t inputPayload = input->getRecordSize() > 4 ? input->getRecordSize() - 4u : 0u;
         uint32_t bytes = std::min({mByteSize, inputPayload, mReturnSlots->bytesPerSlot()});

@@ -91,8 +91,10 @@ engine::ProcessableAndProcessFunc FftAtomProcessor::chooseProcessFunc(engine::Pr
     return {};
 }
 
-IfftAtomProcessor::IfftAtomProcessor(engine::ProcessorSpecification const& spec, engine::ProcessorEnvironment const& env)
-    : FixedPortsProcessor(spec), mOutport(spec.actualBufferSize(env), spec.numOutPorts() ? spec.outPorts().numChannels(0) : 1),
+IfftAtomProcessor::IfftAtomProcessor(engine::ProcessorSpecification const& spec,
+                                     engine::ProcessorEnvironment const& env)
+    : FixedPortsProcessor(spec),
+      mOutport(spec.actualBufferSize(env), spec.numOutPorts() ? spec.outPorts().numChannels(0) : 1),
       mOrder(effectiveFftOrder(spec)), mFirst(zeroed(getSize())), mSecond(zeroed(getSize())),
       mWindow(mvr::common_atoms::getWindowFunction(windowOf(spec), mOrder)), mFft(makeFft(mOrder)) {
     mFftWork.reset(new unsigned char[mFft->workBufferBytes()]());

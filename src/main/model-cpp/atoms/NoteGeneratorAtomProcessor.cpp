@@ -1,7 +1,7 @@
 #include "src/main/model-cpp/atoms/NoteGeneratorAtomProcessor.h"
 
-#include "src/main/cpp/processor/NoteFilterProcessor.h"
 #include "src/main/cpp/port/EventOutport.h"
+#include "src/main/cpp/processor/NoteFilterProcessor.h"
 #include "src/main/model-cpp/atoms/AtomInputs.h"
 
 namespace mvr::common_atoms {

@@ -2,8 +2,7 @@
 
 namespace mvr::common_atoms {
 
-PanelOnlyComponentDummyNode::PanelOnlyComponentDummyNode(mvr::core::EngineObject const* component,
-                                                         unsigned int inports)
+PanelOnlyComponentDummyNode::PanelOnlyComponentDummyNode(mvr::core::EngineObject const* component, unsigned int inports)
     : ComponentNode(component), mInports(inports) {}
 
 } // namespace mvr::common_atoms

@@ -10,8 +10,7 @@ class PitchClassMappingAtomProcessor : public engine::NoteFilterProcessor {
 public:
     static constexpr unsigned FIRST_TARGET_INPORT = 3;
 
-    PitchClassMappingAtomProcessor(engine::ProcessorSpecification const& spec,
-                                   engine::ProcessorEnvironment const& env);
+    PitchClassMappingAtomProcessor(engine::ProcessorSpecification const& spec, engine::ProcessorEnvironment const& env);
 
     engine::NoteEvent transformNoteOnEvent(engine::NoteEvent const& event) override;
 };

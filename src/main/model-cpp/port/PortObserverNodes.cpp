@@ -76,8 +76,7 @@ void DiscreteParameterPortObserverNode::collectData(engine::Context const*) {
     if (slot == nullptr || getObservedNode() == nullptr)
         return;
     engine::Outport* outport = doGetOutportToObserve();
-    auto const* buffer =
-        outport ? static_cast<engine::EventBufferBase const*>(outport->getEffectiveBuffer()) : nullptr;
+    auto const* buffer = outport ? static_cast<engine::EventBufferBase const*>(outport->getEffectiveBuffer()) : nullptr;
     int32_t value = 0;
     if (buffer != nullptr && buffer->getCount() > 0) {
         if (auto const* ints = dynamic_cast<engine::EventBuffer<engine::IntEvent> const*>(buffer))
