@@ -31,13 +31,6 @@ using namespace mvr::common_atoms;
 
 constexpr unsigned BLOCK = 64;
 
-engine::BoolEvent gate(engine::time_fx1616 time, bool value) {
-    engine::BoolEvent e;
-    e.time = time;
-    e.value = value;
-    return e;
-}
-
 class TriggerAtoms : public ::testing::Test {
 protected:
     TestEngine engine{BLOCK};
@@ -79,10 +72,10 @@ TEST_F(TriggerAtoms, NoteGeneratorStartsWithoutANoteAndPlaysOneFromTheGate) {
     p->connectInport(2, velocity.port());
     key.add(engine::IntEvent{0, 60 + 128});
     velocity.setConstant(0.7f);
-    gates.add(gate(0, false)); // closing without a note writes nothing
-    gates.add(gate(256, true));
-    gates.add(gate(512, true));
-    gates.add(gate(1024, false));
+    gates.add(boolEventAt(0, false)); // closing without a note writes nothing
+    gates.add(boolEventAt(256, true));
+    gates.add(boolEventAt(512, true));
+    gates.add(boolEventAt(1024, false));
     p->process(&context);
     std::vector<NoteEvent> out = eventsOf<NoteEvent>(p->getOutport(0));
     ASSERT_EQ(out.size(), 2u);

@@ -98,9 +98,8 @@ NoteEvent NoteFilterProcessor::transformMidiEvent(NoteEvent const& event) {
 }
 
 NoteEvent NoteFilterProcessor::transformOtherEvent(NoteEvent const& event) {
-    NoteEvent e = event;
-    e.key = getOutKeyForKey(event.key) & 0x7F;
-    return e;
+    // Expressions and chokes follow their note as its note-off does.
+    return NoteFilterProcessor::transformNoteOffEvent(event);
 }
 
 bool NoteFilterProcessor::shouldIncludeNote(int32_t, int32_t key, float velocity) const {

@@ -19,13 +19,6 @@ namespace {
 
 constexpr unsigned BLOCK = 256;
 
-BoolEvent gateAt(time_fx1616 time, bool value) {
-    BoolEvent e;
-    e.time = time;
-    e.value = value;
-    return e;
-}
-
 class AnalogEnvelope : public ::testing::Test {
 protected:
     TestEngine engine{BLOCK};
@@ -40,7 +33,7 @@ protected:
         decay.setConstant(0);
         sustain.setConstant(0.5f);
         release.setConstant(0);
-        gate.add(gateAt(INT32_MIN, false));
+        gate.add(boolEventAt(INT32_MIN, false));
         adsr->connectInport(0, gate.port());
         adsr->connectInport(1, attack.port());
         adsr->connectInport(2, decay.port());
@@ -65,7 +58,7 @@ TEST_F(AnalogEnvelope, StartsInactive) {
 }
 
 TEST_F(AnalogEnvelope, AttackApproachesOnePointFiveAndInterpolates) {
-    gate.add(gateAt(0, true));
+    gate.add(boolEventAt(0, true));
     step();
     float c = std::exp(6.0f - std::log(48000.0f / 4));
     EXPECT_NEAR(c, 0.0336f, 0.0001f);
@@ -82,7 +75,7 @@ TEST_F(AnalogEnvelope, AttackApproachesOnePointFiveAndInterpolates) {
 }
 
 TEST_F(AnalogEnvelope, PeakPassesOneThenDecaysToSustainSquared) {
-    gate.add(gateAt(0, true));
+    gate.add(boolEventAt(0, true));
     float peak = 0;
     for (int b = 0; b < 40; ++b) {
         step();
@@ -94,10 +87,10 @@ TEST_F(AnalogEnvelope, PeakPassesOneThenDecaysToSustainSquared) {
 }
 
 TEST_F(AnalogEnvelope, ReleaseEndsActivityAtTheThreshold) {
-    gate.add(gateAt(0, true));
+    gate.add(boolEventAt(0, true));
     for (int b = 0; b < 10; ++b)
         step();
-    gate.add(gateAt(100 * 256, false));
+    gate.add(boolEventAt(100 * 256, false));
     std::vector<BoolEvent> off;
     int blocks = 0;
     for (; blocks < 200 && off.empty(); ++blocks) {
@@ -116,8 +109,8 @@ TEST_F(AnalogEnvelope, ReleaseEndsActivityAtTheThreshold) {
 }
 
 TEST_F(AnalogEnvelope, GateOnAndOffWithinOneStepGivesOneStepOfAttack) {
-    gate.add(gateAt(256, true));
-    gate.add(gateAt(512, false));
+    gate.add(boolEventAt(256, true));
+    gate.add(boolEventAt(512, false));
     step();
     float c = std::exp(6.0f - std::log(48000.0f / 4));
     EXPECT_FLOAT_EQ(envelope()[3], 1.5f * c);
@@ -125,7 +118,7 @@ TEST_F(AnalogEnvelope, GateOnAndOffWithinOneStepGivesOneStepOfAttack) {
 }
 
 TEST_F(AnalogEnvelope, StopProcessingReturnsToIdle) {
-    gate.add(gateAt(0, true));
+    gate.add(boolEventAt(0, true));
     step();
     step();
     adsr->stopProcessing();
@@ -140,7 +133,7 @@ TEST_F(AnalogEnvelope, StopProcessingReturnsToIdle) {
 }
 
 TEST_F(AnalogEnvelope, ShortChunksCarryTheRestOfAStep) {
-    gate.add(gateAt(0, true));
+    gate.add(boolEventAt(0, true));
     Context six = makeContext(6);
     adsr->process(&six);
     gate.nextChunk();
@@ -239,8 +232,8 @@ TEST_F(Triggers, EventSwitchPassesWhileTrueFromTheWholeSample) {
         e.time = t;
         triggers.add(e);
     }
-    control.add(gateAt(INT32_MIN, false));
-    control.add(gateAt(100 * 256, true));
+    control.add(boolEventAt(INT32_MIN, false));
+    control.add(boolEventAt(100 * 256, true));
     gate->process(&context);
     EXPECT_EQ(timesOf(gate->getOutport(0)), (std::vector<time_fx1616>{100 * 256 + 10, 200 * 256}));
     control.nextChunk(); // steady true
@@ -353,7 +346,7 @@ TEST_F(FilterAndTriggerChunks, ProcessingAllocatesNothing) {
     audio.setSamples(std::vector<float>(BLOCK, 0.3f));
     control.setConstant(69);
     EventSource<BoolEvent> gate(25);
-    gate.add(gateAt(INT32_MIN, true));
+    gate.add(boolEventAt(INT32_MIN, true));
     EventSource<FloatEvent, false> impulses(9);
     FloatEvent e;
     e.time = 256 * 5;

@@ -30,6 +30,13 @@ inline Context makeContext(unsigned len, double rate = 48000) {
     return c;
 }
 
+inline BoolEvent boolEventAt(time_fx1616 time, bool value) {
+    BoolEvent e;
+    e.time = time;
+    e.value = value;
+    return e;
+}
+
 // An audio outport the test writes: a constant (compressed) or samples (full, frame-interleaved).
 class AudioSource {
 public:
