@@ -11,13 +11,29 @@ namespace mvr::common_atoms {
 
 class LastVoiceIntEventAtomClass;
 class LastVoiceAtomClass;
+class VibratoDelaytimeModulationAtomClass;
 class LastVoiceAudioAtomClass;
 class PolyphonicNoteVoiceAtomClass;
 class PolyphonicVoiceAtomClass;
+class FftAtomClass;
+class DiatonicNoteTransposeAtomClass;
 class MonophonicVoiceAtomClass;
+class PitchClassMappingAtomClass;
+class NoteGeneratorAtomClass;
+class BiquadCoefficientAtomClass;
+class NoteTriggerAtomClass;
 class MonophonicNoteVoiceAtomClass;
 class VoiceAtomClass;
+class PanelOnlyComponentClass;
+class GateDetectorAtomClass;
+class AbstractFftAtomClass;
+class MoogLpfAtomClass;
+class NotePitchAtomClass;
+class StepSequencerAtomClass;
+class IfftAtomClass;
 class AudioVoiceSumAtomClass;
+class DataArrayComponentClass;
+class NoteRangeFilterAtomClass;
 class AudioVoiceCombinerAtomClass;
 class InterpolationModeDefinition;
 class SvfFilterResonanceModeDefinition;
@@ -36,7 +52,7 @@ class ArpeggiatorModeDefinition;
 class BiquadFilterTypeDefinition;
 class LfoShapeDefinition;
 
-// The module "mavro_common_atoms": 10 classes and 16 enumerations; it depends on "mavro_core".
+// The module "mavro_common_atoms": 26 classes and 16 enumerations; it depends on "mavro_core".
 // Built once, on the main thread, and read without locks afterwards.
 class MavroCommonAtomsModule : public pindra::core::ModuleDefinition {
 public:
@@ -55,17 +71,37 @@ public:
 
     LastVoiceIntEventAtomClass* getLastVoiceIntEventAtomClass() const { return mLastVoiceIntEventAtomClass.get(); }
     LastVoiceAtomClass* getLastVoiceAtomClass() const { return mLastVoiceAtomClass.get(); }
+    VibratoDelaytimeModulationAtomClass* getVibratoDelaytimeModulationAtomClass() const {
+        return mVibratoDelaytimeModulationAtomClass.get();
+    }
     LastVoiceAudioAtomClass* getLastVoiceAudioAtomClass() const { return mLastVoiceAudioAtomClass.get(); }
     PolyphonicNoteVoiceAtomClass* getPolyphonicNoteVoiceAtomClass() const {
         return mPolyphonicNoteVoiceAtomClass.get();
     }
     PolyphonicVoiceAtomClass* getPolyphonicVoiceAtomClass() const { return mPolyphonicVoiceAtomClass.get(); }
+    FftAtomClass* getFftAtomClass() const { return mFftAtomClass.get(); }
+    DiatonicNoteTransposeAtomClass* getDiatonicNoteTransposeAtomClass() const {
+        return mDiatonicNoteTransposeAtomClass.get();
+    }
     MonophonicVoiceAtomClass* getMonophonicVoiceAtomClass() const { return mMonophonicVoiceAtomClass.get(); }
+    PitchClassMappingAtomClass* getPitchClassMappingAtomClass() const { return mPitchClassMappingAtomClass.get(); }
+    NoteGeneratorAtomClass* getNoteGeneratorAtomClass() const { return mNoteGeneratorAtomClass.get(); }
+    BiquadCoefficientAtomClass* getBiquadCoefficientAtomClass() const { return mBiquadCoefficientAtomClass.get(); }
+    NoteTriggerAtomClass* getNoteTriggerAtomClass() const { return mNoteTriggerAtomClass.get(); }
     MonophonicNoteVoiceAtomClass* getMonophonicNoteVoiceAtomClass() const {
         return mMonophonicNoteVoiceAtomClass.get();
     }
     VoiceAtomClass* getVoiceAtomClass() const { return mVoiceAtomClass.get(); }
+    PanelOnlyComponentClass* getPanelOnlyComponentClass() const { return mPanelOnlyComponentClass.get(); }
+    GateDetectorAtomClass* getGateDetectorAtomClass() const { return mGateDetectorAtomClass.get(); }
+    AbstractFftAtomClass* getAbstractFftAtomClass() const { return mAbstractFftAtomClass.get(); }
+    MoogLpfAtomClass* getMoogLpfAtomClass() const { return mMoogLpfAtomClass.get(); }
+    NotePitchAtomClass* getNotePitchAtomClass() const { return mNotePitchAtomClass.get(); }
+    StepSequencerAtomClass* getStepSequencerAtomClass() const { return mStepSequencerAtomClass.get(); }
+    IfftAtomClass* getIfftAtomClass() const { return mIfftAtomClass.get(); }
     AudioVoiceSumAtomClass* getAudioVoiceSumAtomClass() const { return mAudioVoiceSumAtomClass.get(); }
+    DataArrayComponentClass* getDataArrayComponentClass() const { return mDataArrayComponentClass.get(); }
+    NoteRangeFilterAtomClass* getNoteRangeFilterAtomClass() const { return mNoteRangeFilterAtomClass.get(); }
     AudioVoiceCombinerAtomClass* getAudioVoiceCombinerAtomClass() const { return mAudioVoiceCombinerAtomClass.get(); }
     InterpolationModeDefinition* getInterpolationModeEnum() const { return mInterpolationModeEnum.get(); }
     SvfFilterResonanceModeDefinition* getSvfFilterResonanceModeEnum() const {
@@ -93,13 +129,29 @@ private:
 
     base::core::SmartPtr<LastVoiceIntEventAtomClass> mLastVoiceIntEventAtomClass;
     base::core::SmartPtr<LastVoiceAtomClass> mLastVoiceAtomClass;
+    base::core::SmartPtr<VibratoDelaytimeModulationAtomClass> mVibratoDelaytimeModulationAtomClass;
     base::core::SmartPtr<LastVoiceAudioAtomClass> mLastVoiceAudioAtomClass;
     base::core::SmartPtr<PolyphonicNoteVoiceAtomClass> mPolyphonicNoteVoiceAtomClass;
     base::core::SmartPtr<PolyphonicVoiceAtomClass> mPolyphonicVoiceAtomClass;
+    base::core::SmartPtr<FftAtomClass> mFftAtomClass;
+    base::core::SmartPtr<DiatonicNoteTransposeAtomClass> mDiatonicNoteTransposeAtomClass;
     base::core::SmartPtr<MonophonicVoiceAtomClass> mMonophonicVoiceAtomClass;
+    base::core::SmartPtr<PitchClassMappingAtomClass> mPitchClassMappingAtomClass;
+    base::core::SmartPtr<NoteGeneratorAtomClass> mNoteGeneratorAtomClass;
+    base::core::SmartPtr<BiquadCoefficientAtomClass> mBiquadCoefficientAtomClass;
+    base::core::SmartPtr<NoteTriggerAtomClass> mNoteTriggerAtomClass;
     base::core::SmartPtr<MonophonicNoteVoiceAtomClass> mMonophonicNoteVoiceAtomClass;
     base::core::SmartPtr<VoiceAtomClass> mVoiceAtomClass;
+    base::core::SmartPtr<PanelOnlyComponentClass> mPanelOnlyComponentClass;
+    base::core::SmartPtr<GateDetectorAtomClass> mGateDetectorAtomClass;
+    base::core::SmartPtr<AbstractFftAtomClass> mAbstractFftAtomClass;
+    base::core::SmartPtr<MoogLpfAtomClass> mMoogLpfAtomClass;
+    base::core::SmartPtr<NotePitchAtomClass> mNotePitchAtomClass;
+    base::core::SmartPtr<StepSequencerAtomClass> mStepSequencerAtomClass;
+    base::core::SmartPtr<IfftAtomClass> mIfftAtomClass;
     base::core::SmartPtr<AudioVoiceSumAtomClass> mAudioVoiceSumAtomClass;
+    base::core::SmartPtr<DataArrayComponentClass> mDataArrayComponentClass;
+    base::core::SmartPtr<NoteRangeFilterAtomClass> mNoteRangeFilterAtomClass;
     base::core::SmartPtr<AudioVoiceCombinerAtomClass> mAudioVoiceCombinerAtomClass;
     base::core::SmartPtr<InterpolationModeDefinition> mInterpolationModeEnum;
     base::core::SmartPtr<SvfFilterResonanceModeDefinition> mSvfFilterResonanceModeEnum;

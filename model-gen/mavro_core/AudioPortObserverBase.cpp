@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* AudioPortObserverBase::getDefinition() const {
 }
 
 void AudioPortObserverBase::afterAllocation() {
-    PortObserverBase::afterAllocation();
+    PortObserver::afterAllocation();
 }
 
 } // namespace mvr::core

@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* DiscreteParameterPortObserverBase::getDefinition(
 }
 
 void DiscreteParameterPortObserverBase::afterAllocation() {
-    PortObserverBase::afterAllocation();
+    PortObserver::afterAllocation();
 }
 
 } // namespace mvr::core

@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* EventPortObserverBase::getDefinition() const {
 }
 
 void EventPortObserverBase::afterAllocation() {
-    PortObserverBase::afterAllocation();
+    PortObserver::afterAllocation();
 }
 
 } // namespace mvr::core

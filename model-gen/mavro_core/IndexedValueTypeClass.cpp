@@ -2,10 +2,10 @@
 #include "base/core/BoxedValues.h"
 #include "model-gen/mavro_core/IndexedValueItemBase.h"
 #include "model-gen/mavro_core/IndexedValueItemClass.h"
-#include "model-gen/mavro_core/IndexedValueTypeBase.h"
 #include "model-gen/mavro_core/IndexedValueTypeClass.h"
 #include "model-gen/mavro_core/MavroCoreModule.h"
 #include "pindra/core/Int32Attribute.h"
+#include "src/main/model-cpp/atoms/IndexedValueType.h"
 
 namespace mvr::core {
 
@@ -23,7 +23,7 @@ IndexedValueTypeClass* IndexedValueTypeClass::getInstance() {
 }
 
 pindra::core::ModelObject* IndexedValueTypeClass::allocate() const {
-    return new IndexedValueTypeBase;
+    return new IndexedValueType;
 }
 
 void IndexedValueTypeClass::initParentClass() {

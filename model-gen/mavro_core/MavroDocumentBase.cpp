@@ -16,13 +16,13 @@
 #include "model-gen/mavro_core/OmniNoteSourceBase.h"
 #include "model-gen/mavro_core/OnscreenKeyboardSourceBase.h"
 #include "model-gen/mavro_core/PerUserEngineSettingsBase.h"
-#include "model-gen/mavro_core/PortObserverBase.h"
 #include "model-gen/mavro_core/VolumeValueAtomBase.h"
 #include "pindra/client/Client.h"
 #include "pindra/protocol/ModelObjectFactory.h"
 #include "pindra/protocol/ProtocolReductionBuffer.h"
 #include "src/main/model-cpp/atoms/EngineSharedMemoryHelper.h"
 #include "src/main/model-cpp/hardware/HardwareController.h"
+#include "src/main/model-cpp/port/PortObserver.h"
 #include "src/main/model-cpp/routing/EngineHardwareAudioDestination.h"
 #include "src/main/model-cpp/routing/EngineHardwareAudioSource.h"
 #include "src/main/model-cpp/routing/MonitoringAudioDestination.h"
@@ -1323,18 +1323,18 @@ uint64_t MavroDocumentBase::getPortObserverCount() const {
     return mPortObservers.size();
 }
 
-PortObserverBase* MavroDocumentBase::getPortObserverAt(uint64_t index) const {
-    return index < mPortObservers.size() ? static_cast<PortObserverBase*>(mPortObservers[index].get()) : nullptr;
+PortObserver* MavroDocumentBase::getPortObserverAt(uint64_t index) const {
+    return index < mPortObservers.size() ? static_cast<PortObserver*>(mPortObservers[index].get()) : nullptr;
 }
 
-uint64_t MavroDocumentBase::getPortObserverIndex(PortObserverBase const* portObserver) const {
+uint64_t MavroDocumentBase::getPortObserverIndex(PortObserver const* portObserver) const {
     uint64_t index = 0;
     while (index < mPortObservers.size() && mPortObservers[index].get() != portObserver)
         ++index;
     return index;
 }
 
-void MavroDocumentBase::doAddPortObserver(PortObserverBase* portObserver, uint64_t index) {
+void MavroDocumentBase::doAddPortObserver(PortObserver* portObserver, uint64_t index) {
     if (index > mPortObservers.size())
         QUENDA_ILLEGAL_STATE("Cannot insert into port_observers at an index beyond its end");
     aboutToInsertItem(&mPortObserversRelationship, portObserver, static_cast<unsigned long>(index));
@@ -1345,7 +1345,7 @@ void MavroDocumentBase::doAddPortObserver(PortObserverBase* portObserver, uint64
     }
 }
 
-void MavroDocumentBase::doRemovePortObserver(PortObserverBase* portObserver, uint64_t index, bool deleted) {
+void MavroDocumentBase::doRemovePortObserver(PortObserver* portObserver, uint64_t index, bool deleted) {
     if (index >= mPortObservers.size() || mPortObservers[index].get() != portObserver)
         index = getPortObserverIndex(portObserver);
     if (index >= mPortObservers.size())

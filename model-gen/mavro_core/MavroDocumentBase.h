@@ -42,7 +42,7 @@ class MonitoringRouter;
 class OmniNoteSourceBase;
 class OnscreenKeyboardSourceBase;
 class PerUserEngineSettingsBase;
-class PortObserverBase;
+class PortObserver;
 class RenderingTask;
 class TrackGroup;
 class Transport;
@@ -388,13 +388,13 @@ public:
     pindra::core::OneToManyRelationship* getPortObserversRelationship() const;
     virtual uint64_t getPortObserverCount() const;
     // Null past the end.
-    virtual PortObserverBase* getPortObserverAt(uint64_t index) const;
+    virtual PortObserver* getPortObserverAt(uint64_t index) const;
     // The position of the first entry that is this object, or the count when there is none.
-    virtual uint64_t getPortObserverIndex(PortObserverBase const* portObserver) const;
+    virtual uint64_t getPortObserverIndex(PortObserver const* portObserver) const;
     // An index beyond the count stops the process.
-    virtual void doAddPortObserver(PortObserverBase* portObserver, uint64_t index);
+    virtual void doAddPortObserver(PortObserver* portObserver, uint64_t index);
     // Takes the item out where it is; an item that is not in the list is left alone.
-    virtual void doRemovePortObserver(PortObserverBase* portObserver, uint64_t index, bool deleted);
+    virtual void doRemovePortObserver(PortObserver* portObserver, uint64_t index, bool deleted);
     virtual void doClearPortObservers();
 
     base::core::String const& getEngineSharedMemoryName() const { return mEngineSharedMemoryName; }

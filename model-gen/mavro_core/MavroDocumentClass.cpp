@@ -45,7 +45,6 @@
 #include "model-gen/mavro_core/OnscreenKeyboardSourceClass.h"
 #include "model-gen/mavro_core/PerUserEngineSettingsBase.h"
 #include "model-gen/mavro_core/PerUserEngineSettingsClass.h"
-#include "model-gen/mavro_core/PortObserverBase.h"
 #include "model-gen/mavro_core/PortObserverClass.h"
 #include "model-gen/mavro_core/RenderingTaskClass.h"
 #include "model-gen/mavro_core/TrackGroupClass.h"
@@ -64,6 +63,7 @@
 #include "src/main/model-cpp/atoms/EngineSharedMemoryHelper.h"
 #include "src/main/model-cpp/document/MavroDocument.h"
 #include "src/main/model-cpp/hardware/HardwareController.h"
+#include "src/main/model-cpp/port/PortObserver.h"
 #include "src/main/model-cpp/routing/EngineHardwareAudioDestination.h"
 #include "src/main/model-cpp/routing/EngineHardwareAudioSource.h"
 #include "src/main/model-cpp/routing/MonitoringAudioDestination.h"
@@ -2609,13 +2609,13 @@ int64_t MavroDocumentClass::PortObserversRelationshipDefinition::indexOf(
 void MavroDocumentClass::PortObserversRelationshipDefinition::doAddItem(pindra::core::ModelObject* object,
                                                                         pindra::core::ModelObject* item,
                                                                         unsigned long index) const {
-    static_cast<MavroDocumentBase*>(object)->doAddPortObserver(static_cast<PortObserverBase*>(item), index);
+    static_cast<MavroDocumentBase*>(object)->doAddPortObserver(static_cast<PortObserver*>(item), index);
 }
 
 void MavroDocumentClass::PortObserversRelationshipDefinition::doRemoveItem(pindra::core::ModelObject* object,
                                                                            pindra::core::ModelObject* item,
                                                                            unsigned long index, bool deleted) const {
-    static_cast<MavroDocumentBase*>(object)->doRemovePortObserver(static_cast<PortObserverBase*>(item), index, deleted);
+    static_cast<MavroDocumentBase*>(object)->doRemovePortObserver(static_cast<PortObserver*>(item), index, deleted);
 }
 
 void

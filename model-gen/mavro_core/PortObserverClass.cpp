@@ -4,11 +4,11 @@
 #include "model-gen/mavro_core/EngineObjectClass.h"
 #include "model-gen/mavro_core/EngineSharedMemoryHelperClass.h"
 #include "model-gen/mavro_core/MavroCoreModule.h"
-#include "model-gen/mavro_core/PortObserverBase.h"
 #include "model-gen/mavro_core/PortObserverClass.h"
 #include "pindra/core/Int32Attribute.h"
 #include "src/main/model-cpp/atoms/EngineSharedMemoryHelper.h"
 #include "src/main/model-cpp/component/EngineObject.h"
+#include "src/main/model-cpp/port/PortObserver.h"
 
 namespace mvr::core {
 

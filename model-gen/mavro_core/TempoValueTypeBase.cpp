@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* TempoValueTypeBase::getDefinition() const {
 }
 
 void TempoValueTypeBase::afterAllocation() {
-    DecimalValueTypeBase::afterAllocation();
+    DecimalValueType::afterAllocation();
 }
 
 } // namespace mvr::core

@@ -4,6 +4,8 @@
 #include "model-gen/mavro_engine_configuration/MavroEngineConfigurationModule.h"
 #include "model-gen/model_gen_test/ModelGenTestModule.h"
 
+#include <gtest/gtest.h>
+
 namespace modeltest {
 
 pindra::core::Model* registeredModel() {
@@ -17,5 +19,24 @@ pindra::core::Model* registeredModel() {
     }();
     return model.get();
 }
+
+namespace {
+
+// The model is there before the first test, so that a test may name a class (its getInstance) in the
+// arguments of a helper, which are evaluated before the helper could register the model; this also holds
+// when a test runs alone in its process, as CTest runs them.
+class RegisteredModelEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        // A death test's child that re-runs this program for one test starts from an empty model.
+        if (GTEST_FLAG_GET(internal_run_death_test).empty())
+            registeredModel();
+    }
+};
+
+[[maybe_unused]] ::testing::Environment* const registeredModelEnvironment =
+    ::testing::AddGlobalTestEnvironment(new RegisteredModelEnvironment);
+
+} // namespace
 
 } // namespace modeltest

@@ -19,11 +19,18 @@ bool DiscreteParameterInport::hasEventsInThisBlock() const {
     return buffer->getCount() >= 2 || buffer->getTimeAt(0) != INT32_MIN;
 }
 
-int32_t DiscreteParameterInport::getLastIntEvent() const {
+int32_t DiscreteParameterInport::getLastIntEvent(int32_t fallback) const {
     EventBufferBase const* buffer = getEventBuffer();
-    if (buffer == nullptr || buffer->getCount() == 0)
-        return 0;
+    if (buffer == nullptr || buffer->getCount() == 0 || buffer->getRecordSize() < sizeof(IntEvent))
+        return fallback;
     return static_cast<IntEvent const*>(buffer->getRecord(buffer->getCount() - 1u))->value;
+}
+
+bool DiscreteParameterInport::getLastBoolEvent(bool fallback) const {
+    EventBufferBase const* buffer = getEventBuffer();
+    if (buffer == nullptr || buffer->getCount() == 0 || buffer->getRecordSize() < sizeof(BoolEvent))
+        return fallback;
+    return static_cast<BoolEvent const*>(buffer->getRecord(buffer->getCount() - 1u))->value;
 }
 
 } // namespace engine

@@ -27,8 +27,9 @@ public:
     // True when the chunk holds a change: more than one record, or a first record that is not the value
     // carried over from the chunk before (time INT_MIN).
     bool hasEventsInThisBlock() const;
-    // The value of the last record read as an int event; 0 when unconnected or empty.
-    int32_t getLastIntEvent() const;
+    // The value of the last record of the chunk; fallback when there is none.
+    int32_t getLastIntEvent(int32_t fallback = 0) const;
+    bool getLastBoolEvent(bool fallback = false) const;
 };
 
 // Walks the records of a connected inport.

@@ -4,6 +4,7 @@
 #include "model-gen/mavro_core/IndexedValueTypeBase.h"
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/model-cpp/atoms/IndexedValueAtomNode.h"
+#include "src/main/model-cpp/atoms/IndexedValueType.h"
 #include "src/main/model-cpp/atoms/ValueAtom.h"
 
 namespace mvr::core {
@@ -22,15 +23,8 @@ int32_t IndexedValueAtom::getItemCount() const {
 }
 
 int32_t IndexedValueAtom::getItemIndexWithId(int32_t id) const {
-    IndexedValueTypeBase const* type = indexedType(this);
-    if (type == nullptr)
-        return -1;
-    for (uint64_t i = 0; i < type->getItemCount(); ++i) {
-        IndexedValueItemBase const* item = type->getItemAt(i);
-        if (item != nullptr && item->getId() == id)
-            return int32_t(i);
-    }
-    return -1;
+    auto const* type = dynamic_cast<IndexedValueType const*>(getValueType());
+    return type ? type->getItemIndexWithId(id) : -1;
 }
 
 int32_t IndexedValueAtom::getItemIdAt(int32_t index) const {

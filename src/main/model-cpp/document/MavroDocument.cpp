@@ -17,7 +17,7 @@
 #include "model-gen/mavro_core/EngineRecordedFileNameProviderBase.h"
 #include "src/main/model-cpp/transport/MidiClockMasterComponent.h"
 #include "model-gen/mavro_core/PerUserEngineSettingsBase.h"
-#include "model-gen/mavro_core/PortObserverBase.h"
+#include "src/main/model-cpp/port/PortObserver.h"
 #include "model-gen/mavro_core/LaunchQuantization.h"
 #include "pindra/client/Client.h"
 #include "src/main/cpp/NodeManager.h"
@@ -170,7 +170,7 @@ MAVRO_DOCUMENT_CHILD_HOOKS(EngineHardwareAudioDestination, EngineHardwareAudioDe
 MAVRO_DOCUMENT_CHILD_HOOKS(ControlScriptNoteSource, ControlScriptNoteSourceBase, CONTROL_SCRIPT_NOTE_SOURCES)
 MAVRO_DOCUMENT_CHILD_HOOKS(DirectMidiNoteDestination, DirectMidiNoteDestinationBase, DIRECT_MIDI_NOTE_DESTINATIONS)
 MAVRO_DOCUMENT_CHILD_HOOKS(RecordedFileNameProvider, EngineRecordedFileNameProviderBase, RECORDED_FILE_NAME_PROVIDERS)
-MAVRO_DOCUMENT_CHILD_HOOKS(PortObserver, PortObserverBase, PORT_OBSERVERS)
+MAVRO_DOCUMENT_CHILD_HOOKS(PortObserver, PortObserver, PORT_OBSERVERS)
 MAVRO_DOCUMENT_CHILD_HOOKS(MidiClockMasterComponent, MidiClockMasterComponent, MIDI_CLOCK_MASTER_COMPONENTS)
 MAVRO_DOCUMENT_CHILD_HOOKS(DirectMidiInputMappings, DirectMidiInputMappingsBase, DIRECT_MIDI_INPUT_MAPPINGS)
 

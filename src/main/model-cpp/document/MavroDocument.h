@@ -81,8 +81,8 @@ public:
     void doAddRecordedFileNameProvider(EngineRecordedFileNameProviderBase* provider, uint64_t index) override;
     void doRemoveRecordedFileNameProvider(EngineRecordedFileNameProviderBase* provider, uint64_t index,
                                           bool deleted) override;
-    void doAddPortObserver(PortObserverBase* observer, uint64_t index) override;
-    void doRemovePortObserver(PortObserverBase* observer, uint64_t index, bool deleted) override;
+    void doAddPortObserver(PortObserver* observer, uint64_t index) override;
+    void doRemovePortObserver(PortObserver* observer, uint64_t index, bool deleted) override;
     // One queued removal per observer, last first, so that no cleared observer stays in the root node.
     void doClearPortObservers() override;
     void doAddMidiClockMasterComponent(MidiClockMasterComponent* component, uint64_t index) override;

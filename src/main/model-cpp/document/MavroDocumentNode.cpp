@@ -1,4 +1,5 @@
 #include "src/main/model-cpp/document/MavroDocumentNode.h"
+#include "src/main/model-cpp/port/PortObserverNodes.h"
 
 #include "base/core/Assert.h"
 #include "src/main/cpp/NodeManager.h"
@@ -345,6 +346,10 @@ void MavroDocumentNode::processf(engine::Context const* deviceContext) {
         mTrackGroup->processRecorders(&mDocumentContext);
     if (mTransport != nullptr)
         mTransport->afterProcess(&mDocumentContext);
+    // The port observers condense what their ports carried in this chunk.
+    for (EngineObjectNode* node : mChildren[PORT_OBSERVERS].getChildren())
+        if (auto* observer = dynamic_cast<PortObserverNode*>(node))
+            observer->collectData(&mDocumentContext);
 
     int64_t const endNanos = wallClockNanos();
     updatePerformanceMonitors(deviceContext, startNanos / 1000, endNanos / 1000);

@@ -1,0 +1,19 @@
+// The shared base of the spectral atoms: the FFT order and the window of their processors. Object-manager
+// thread only.
+#pragma once
+
+#include "model-gen/mavro_common_atoms/AbstractFftAtomBase.h"
+
+namespace mvr::common_atoms {
+
+class AbstractFftAtom : public AbstractFftAtomBase {
+public:
+    AbstractFftAtom() = default;
+    ~AbstractFftAtom() override;
+
+    engine::ProcessorCreator getProcessorCreator() const override;
+    // Stores a different window and sends its ordinal to the processors on every call.
+    void doSetWindowFunction(mvr::core::WindowFunction* windowFunction) override;
+};
+
+} // namespace mvr::common_atoms

@@ -1,0 +1,19 @@
+// The vibrato's delay-time modulation; one processor per voice, which takes the time range when made and
+// follows later changes through its node. Object-manager thread only.
+#pragma once
+
+#include "model-gen/mavro_common_atoms/VibratoDelaytimeModulationAtomBase.h"
+
+namespace mvr::common_atoms {
+
+class VibratoDelaytimeModulationAtom : public VibratoDelaytimeModulationAtomBase {
+public:
+    VibratoDelaytimeModulationAtom() = default;
+    ~VibratoDelaytimeModulationAtom() override;
+
+    engine::ProcessorCreator getProcessorCreator() const override;
+    // A different value is stored and sent to every voice; an equal one sends nothing.
+    void doSetTimeRangeInSeconds(double timeRangeInSeconds) override;
+};
+
+} // namespace mvr::common_atoms
