@@ -22,6 +22,7 @@
 #include "src/main/model-cpp/timeline/AudioNoteClipEventNode.h"
 #include "src/main/model-cpp/timeline/ClipContentTimelineNode.h"
 #include "src/main/model-cpp/timeline/ClipCueMarkerTimeline.h"
+#include "src/main/model-cpp/timeline/ClipCueMarkerTimelineNode.h"
 #include "src/main/model-cpp/timeline/InstrumentNoteClipContentTimeline.h"
 #include "src/main/model-cpp/timeline/InstrumentNoteClipEventNode.h"
 #include "src/main/model-cpp/timeline/LoopRegion.h"
@@ -399,6 +400,26 @@ TEST_F(TrackSequencerTest, LoopStartReferencePlacesTheLoopStartOnTheBar) {
         chunk(q);
     sequencer->queueMatrixClipPlayback(c);
     EXPECT_EQ((Lines{"StartClip @0 b32 p4 C"}), chunk(8));
+}
+
+// The loop of the playing clip switched off: at the next beat the clip restarts where it is, with the
+// audio crossfade, and the queued launch is dropped.
+TEST_F(TrackSequencerTest, ChangingTheLoopOfThePlayingClipRestartsItInPlace) {
+    Content content(0, 4, 0, 16);
+    auto* a = clip<mvr::core::AudioNoteClipEventNode>("A", content, {1});
+    auto* b = clip<mvr::core::AudioNoteClipEventNode>("B", content);
+    sequencer->setInitialState(&track, false, nullptr);
+    chunk(0, true);
+    sequencer->queueMatrixClipPlayback(a);
+    EXPECT_EQ((Lines{"StartClip @0 b4 p0 A"}), chunk(1));
+    sequencer->queueMatrixClipPlayback(b);
+    std::unique_ptr<engine::Arguments> off(engine::Arguments::createWithBool(false));
+    content.node->getCueMarkerTimeline()->onMessage(mvr::core::CueMarkerTimelineNode::SET_LOOP_ENABLED, off.get());
+    std::string fade = std::to_string(FADE) + "u";
+    EXPECT_EQ((Lines{"StopClip @0 b8 fade" + fade + " A", "StartClip @0 b8 p4 fade" + fade + " A"}), chunk(2));
+    EXPECT_EQ(nullptr, sequencer->getQueuedAction());
+    EXPECT_EQ(QUARTER, sequencer->getLaunchReference());
+    EXPECT_EQ(Lines{}, chunk(3));
 }
 
 TEST_F(TrackSequencerTest, SecondRequestReplacesTheFirstWithoutAReport) {
