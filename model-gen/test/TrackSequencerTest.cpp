@@ -622,4 +622,79 @@ TEST_F(TrackSequencerTest, SlotRecordingWithAPostRecordingActionAndLaunchFromABe
     EXPECT_EQ((Lines{"StopClip @0 b28 A", "StartClip @0 b28 p8 A"}), chunk(7));
 }
 
+TEST_F(TrackSequencerTest, ArmedRecordingStopsAndRestartsTheArrangement) {
+    sequencer->setInitialState(&track, true, nullptr);
+    sequencer->setArmed(true);
+    EXPECT_EQ((Lines{"StartArr @0 b0"}), chunk(0, true));
+    engine::Context* ctx = &clock.context;
+    ctx->setIsRecording(true);
+    ctx->setRecordingWasStartedAt(16);
+    EXPECT_EQ((Lines{"StopArr @16 b5"}), chunk(1));
+    ctx->setRecordingWasStartedAt(-1);
+    EXPECT_EQ(Lines{}, chunk(2));
+    ctx->setIsRecording(false);
+    ctx->setRecordingWasStoppedAt(32);
+    EXPECT_EQ((Lines{"StartArr @32 b14 p14"}), chunk(3));
+    ctx->setRecordingWasStoppedAt(-1);
+    // Playback while recording allowed: the arrangement plays on.
+    sequencer->setAllowPlaybackWhileRecording(true);
+    ctx->setIsRecording(true);
+    ctx->setRecordingWasStartedAt(0);
+    EXPECT_EQ(Lines{}, chunk(4));
+    ctx->setRecordingWasStartedAt(-1);
+    ctx->setIsRecording(false);
+}
+
+TEST_F(TrackSequencerTest, RecordingMovesOnToTheNextFreeSlotThenStops) {
+    int first = 0, second = 0;
+    auto* slot1 = reinterpret_cast<mvr::core::MatrixSlotNode*>(&first);
+    auto* slot2 = reinterpret_cast<mvr::core::MatrixSlotNode*>(&second);
+    mvr::core::MavroDocumentNode::setClipLauncherPostRecordingAction(2); // "record_next_free_slot"
+    mvr::core::MavroDocumentNode::setClipLauncherPostRecordingActionTime(1.0);
+    track.nextFreeSlot = slot2;
+    sequencer->setInitialState(&track, false, nullptr);
+    chunk(0, true);
+    sequencer->queueMatrixSlotRecord(slot1);
+    for (int q = 1; q < 4; ++q)
+        chunk(q);
+    EXPECT_EQ((Lines{"StartRec @0 b16"}), chunk(4));
+    EXPECT_EQ((Lines{"StopRec @0 b20", "StartRec @0 b20"}), chunk(5));
+    EXPECT_EQ(slot2, sequencer->getRecordingSlot());
+    track.nextFreeSlot = nullptr;
+    EXPECT_EQ((Lines{"StopRec @0 b24"}), chunk(6));
+    EXPECT_EQ(TrackSequencerProcessor::STOPPED, sequencer->getMode());
+    EXPECT_FALSE(sequencer->getFollowAction().isQueued());
+}
+
+TEST_F(TrackSequencerTest, RemovingTheFollowActionTargetChoosesAgain) {
+    Content content(0, 0, 0, 8);
+    Launch launch;
+    launch.quantization = 1;
+    launch.followAction = 3;
+    auto* a = clip<mvr::core::InstrumentNoteClipEventNode>("A", content, launch);
+    auto* b = clip<mvr::core::InstrumentNoteClipEventNode>("B", content);
+    auto* c = clip<mvr::core::InstrumentNoteClipEventNode>("C", content);
+    track.next = b;
+    sequencer->setInitialState(&track, false, nullptr);
+    chunk(0, true);
+    sequencer->queueMatrixClipPlayback(a);
+    chunk(1);
+    EXPECT_EQ(b, sequencer->getFollowAction().nextClip);
+    // A queued launch of another clip stays.
+    sequencer->queueMatrixClipPlayback(c);
+    track.next = c;
+    track.log.clear();
+    sequencer->purgeClipFromSequencer(b);
+    EXPECT_EQ((Lines{"22 C"}), track.log);
+    EXPECT_EQ(c, sequencer->getFollowAction().nextClip);
+    EXPECT_NE(nullptr, sequencer->getQueuedAction());
+}
+
+TEST_F(TrackSequencerTest, TheProcessorCreatorMakesALauncher) {
+    engine::ProcessorSpecification const spec(engine::processorCreator<TrackSequencerProcessor>(), engine::PortList(),
+                                              engine::PortList(), 0);
+    std::unique_ptr<engine::Processor> created(spec.createInstance(environment));
+    EXPECT_NE(nullptr, dynamic_cast<TrackSequencerProcessor*>(created.get()));
+}
+
 } // namespace
