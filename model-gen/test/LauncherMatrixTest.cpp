@@ -193,7 +193,8 @@ TEST_F(QueuedMatrixActionTest, EachActionClassHasItsTrackNodeMessage) {
     EXPECT_EQ(7u, empty.message);
     EXPECT_EQ(nullptr, empty.arguments);
 
-    auto stop = make<mvr::core::StopTrackQueuedMatrixAction>(mvr::core::StopTrackQueuedMatrixActionClass::getInstance());
+    auto stop =
+        make<mvr::core::StopTrackQueuedMatrixAction>(mvr::core::StopTrackQueuedMatrixActionClass::getInstance());
     QueuedMatrixAction::TrackNodeMessage stopped = QueuedMatrixAction::trackNodeMessageFor(stop.get());
     EXPECT_TRUE(stopped.send);
     EXPECT_EQ(3u, stopped.message);

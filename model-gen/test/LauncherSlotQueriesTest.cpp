@@ -1,7 +1,7 @@
 // The slot and block queries of a track's launcher column: counts and indexes, navigation with and
 // without blocks, across blocks, and the order in which random choices take their candidates.
-#include "src/main/cpp/core/Arguments.h"
 #include "src/main/model-cpp/matrix/LauncherSlotQueries.h"
+#include "src/main/cpp/core/Arguments.h"
 #include "src/main/model-cpp/matrix/MatrixSlotNode.h"
 #include "src/main/model-cpp/matrix/MatrixTrackSlotsNode.h"
 #include "src/main/model-cpp/timeline/InstrumentNoteClipEventNode.h"
@@ -63,14 +63,22 @@ struct Row {
 TEST(LauncherSlotQueriesTest, NavigationTables) {
     auto q = [](auto f) { return Query(f); };
     Row const rows[] = {
-        {"AB.C", "firstInPreviousBlock(C)", q([](auto& s, auto const& c) { return s.getFirstClipInPreviousBlock(c['C']); }), "A"},
-        {"AB.C", "firstInPreviousBlock(B)", q([](auto& s, auto const& c) { return s.getFirstClipInPreviousBlock(c['B']); }), "A"},
-        {"AB.C", "lastInPreviousBlock(C)", q([](auto& s, auto const& c) { return s.getLastClipInPreviousBlock(c['C']); }), "B"},
-        {"AB.C", "lastInPreviousBlock(B)", q([](auto& s, auto const& c) { return s.getLastClipInPreviousBlock(c['B']); }), "none"},
-        {"AB.C", "firstInNextBlock(B)", q([](auto& s, auto const& c) { return s.getFirstClipInNextBlock(c['B']); }), "C"},
-        {"AB.C", "firstInNextBlock(C)", q([](auto& s, auto const& c) { return s.getFirstClipInNextBlock(c['C']); }), "none"},
-        {"AB.C", "roundRobinInBlock(B)", q([](auto& s, auto const& c) { return s.getRoundRobinClipInBlock(c['B']); }), "A"},
-        {"AB.C", "roundRobinInBlock(A)", q([](auto& s, auto const& c) { return s.getRoundRobinClipInBlock(c['A']); }), "B"},
+        {"AB.C", "firstInPreviousBlock(C)",
+         q([](auto& s, auto const& c) { return s.getFirstClipInPreviousBlock(c['C']); }), "A"},
+        {"AB.C", "firstInPreviousBlock(B)",
+         q([](auto& s, auto const& c) { return s.getFirstClipInPreviousBlock(c['B']); }), "A"},
+        {"AB.C", "lastInPreviousBlock(C)",
+         q([](auto& s, auto const& c) { return s.getLastClipInPreviousBlock(c['C']); }), "B"},
+        {"AB.C", "lastInPreviousBlock(B)",
+         q([](auto& s, auto const& c) { return s.getLastClipInPreviousBlock(c['B']); }), "none"},
+        {"AB.C", "firstInNextBlock(B)", q([](auto& s, auto const& c) { return s.getFirstClipInNextBlock(c['B']); }),
+         "C"},
+        {"AB.C", "firstInNextBlock(C)", q([](auto& s, auto const& c) { return s.getFirstClipInNextBlock(c['C']); }),
+         "none"},
+        {"AB.C", "roundRobinInBlock(B)", q([](auto& s, auto const& c) { return s.getRoundRobinClipInBlock(c['B']); }),
+         "A"},
+        {"AB.C", "roundRobinInBlock(A)", q([](auto& s, auto const& c) { return s.getRoundRobinClipInBlock(c['A']); }),
+         "B"},
         {"AB.C", "roundRobin(C)", q([](auto& s, auto const& c) { return s.getRoundRobinClip(c['C']); }), "A"},
         {"AB.C", "roundRobin(none)", q([](auto& s, auto const&) { return s.getRoundRobinClip(nullptr); }), "C"},
         {"AB.C", "next(B)", q([](auto& s, auto const& c) { return s.getNextClip(c['B']); }), "C"},
@@ -80,26 +88,33 @@ TEST(LauncherSlotQueriesTest, NavigationTables) {
         {"AB.C", "nextInBlock(B)", q([](auto& s, auto const& c) { return s.getNextClipInBlock(c['B']); }), "none"},
         {"AB.C", "nextInBlock(C)", q([](auto& s, auto const& c) { return s.getNextClipInBlock(c['C']); }), "none"},
         {"AB.C", "previousInBlock(B)", q([](auto& s, auto const& c) { return s.getPreviousClipInBlock(c['B']); }), "A"},
-        {"AB.C", "previousInBlock(C)", q([](auto& s, auto const& c) { return s.getPreviousClipInBlock(c['C']); }), "none"},
+        {"AB.C", "previousInBlock(C)", q([](auto& s, auto const& c) { return s.getPreviousClipInBlock(c['C']); }),
+         "none"},
         {"AB.C", "firstInBlock(B)", q([](auto& s, auto const& c) { return s.getFirstClipInBlock(c['B']); }), "A"},
         {"AB.C", "lastInBlock(A)", q([](auto& s, auto const& c) { return s.getLastClipInBlock(c['A']); }), "B"},
         {"AB.C", "firstInBlock(1)", q([](auto& s, auto const&) { return s.getFirstClipInBlock(1); }), "C"},
         {"AB.C", "firstInBlock(2)", q([](auto& s, auto const&) { return s.getFirstClipInBlock(2); }), "none"},
         {"AB.C", "first", q([](auto& s, auto const&) { return s.getFirstClip(); }), "A"},
         {"AB.C", "last", q([](auto& s, auto const&) { return s.getLastClip(); }), "C"},
-        {".AB", "firstInPreviousBlock(A)", q([](auto& s, auto const& c) { return s.getFirstClipInPreviousBlock(c['A']); }), "none"},
-        {".AB", "randomInPreviousBlock(A)", q([](auto& s, auto const& c) { return s.getRandomClipInPreviousBlock(c['A']); }), "none"},
+        {".AB", "firstInPreviousBlock(A)",
+         q([](auto& s, auto const& c) { return s.getFirstClipInPreviousBlock(c['A']); }), "none"},
+        {".AB", "randomInPreviousBlock(A)",
+         q([](auto& s, auto const& c) { return s.getRandomClipInPreviousBlock(c['A']); }), "none"},
         {".AB", "first", q([](auto& s, auto const&) { return s.getFirstClip(); }), "A"},
-        {"ABC", "firstInOtherBlock(B)", q([](auto& s, auto const& c) { return s.getFirstClipInOtherBlock(c['B']); }), "none"},
-        {"ABC", "randomInOtherBlock(B)", q([](auto& s, auto const& c) { return s.getRandomClipInOtherBlock(c['B']); }), "none"},
+        {"ABC", "firstInOtherBlock(B)", q([](auto& s, auto const& c) { return s.getFirstClipInOtherBlock(c['B']); }),
+         "none"},
+        {"ABC", "randomInOtherBlock(B)", q([](auto& s, auto const& c) { return s.getRandomClipInOtherBlock(c['B']); }),
+         "none"},
         {"A.B", "otherInBlock(A)", q([](auto& s, auto const& c) { return s.getOtherClipInBlock(c['A']); }), "none"},
         {"A.B", "randomInBlock(A)", q([](auto& s, auto const& c) { return s.getRandomClipInBlock(c['A']); }), "A"},
-        {"A.B", "firstInOtherBlock(A)", q([](auto& s, auto const& c) { return s.getFirstClipInOtherBlock(c['A']); }), "B"},
+        {"A.B", "firstInOtherBlock(A)", q([](auto& s, auto const& c) { return s.getFirstClipInOtherBlock(c['A']); }),
+         "B"},
         {"A..", "other(A)", q([](auto& s, auto const& c) { return s.getOtherClip(c['A']); }), "none"},
         {"", "first", q([](auto& s, auto const&) { return s.getFirstClip(); }), "none"},
         {"", "random", q([](auto& s, auto const&) { return s.getRandomClip(); }), "none"},
         {"", "roundRobin(none)", q([](auto& s, auto const&) { return s.getRoundRobinClip(nullptr); }), "none"},
-        {"", "firstInPreviousBlock(none)", q([](auto& s, auto const&) { return s.getFirstClipInPreviousBlock(nullptr); }), "none"},
+        {"", "firstInPreviousBlock(none)",
+         q([](auto& s, auto const&) { return s.getFirstClipInPreviousBlock(nullptr); }), "none"},
     };
     for (Row const& row : rows) {
         Column column(row.layout);

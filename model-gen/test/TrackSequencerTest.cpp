@@ -15,6 +15,7 @@
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/cpp/core/ProcessorEnvironment.h"
 #include "src/main/cpp/core/ProcessorSpecification.h"
+#include "src/main/cpp/test/RealtimeAllocationHook.h"
 #include "src/main/model-cpp/document/MavroDocumentNode.h"
 #include "src/main/model-cpp/sequencer/LaunchTiming.h"
 #include "src/main/model-cpp/sequencer/TrackSequencerHost.h"
@@ -48,8 +49,8 @@ constexpr int64_t TICK = QUARTER / 4;
 constexpr int64_t FADE = 171798691;
 
 engine::ProcessorSpecification const& specification() {
-    static engine::ProcessorSpecification const spec(engine::ProcessorCreator(), engine::PortList(),
-                                                     engine::PortList(), 0);
+    static engine::ProcessorSpecification const spec(engine::ProcessorCreator(), engine::PortList(), engine::PortList(),
+                                                     0);
     return spec;
 }
 
@@ -120,13 +121,27 @@ std::unique_ptr<Node> clipNode(Content& content, Launch const& launch = {}) {
 // The track side: every report as a line, and the clips the follow-action choices give.
 class FakeTrack : public mvr::core::TrackSequencerHost {
 public:
-    void sendQueuedClip(NoteClipEventNode* clip) override { log.push_back("22 " + name(clip)); }
-    void sendQueuedStop(bool queued) override { log.push_back("23 " + std::to_string(queued)); }
-    void sendQueuedReturnToArrangement(bool queued) override { log.push_back("24 " + std::to_string(queued)); }
-    void sendQueuedActionLaunched() override { log.push_back("25"); }
-    void matrixClipWasLaunchedOnEngine(NoteClipEventNode* clip) override { log.push_back("launched " + name(clip)); }
-    void matrixSlotRecordedWasStartedOnEngine() override { log.push_back("slot record"); }
-    void goBackToArrangement() override { log.push_back("back to arrangement"); }
+    void sendQueuedClip(NoteClipEventNode* clip) override {
+        note([&] { return std::string("22 " + name(clip)); });
+    }
+    void sendQueuedStop(bool queued) override {
+        note([&] { return std::string("23 " + std::to_string(queued)); });
+    }
+    void sendQueuedReturnToArrangement(bool queued) override {
+        note([&] { return std::string("24 " + std::to_string(queued)); });
+    }
+    void sendQueuedActionLaunched() override {
+        note([&] { return std::string("25"); });
+    }
+    void matrixClipWasLaunchedOnEngine(NoteClipEventNode* clip) override {
+        note([&] { return std::string("launched " + name(clip)); });
+    }
+    void matrixSlotRecordedWasStartedOnEngine() override {
+        note([&] { return std::string("slot record"); });
+    }
+    void goBackToArrangement() override {
+        note([&] { return std::string("back to arrangement"); });
+    }
     void setLauncherClipPlayStarted(engine::BeatTime) override {}
     void setLauncherClipStopped() override {}
     void setLauncherClipRecordStarted(engine::BeatTime) override {}
@@ -151,6 +166,12 @@ public:
     NoteClipEventNode* getFirstClipInNextBlock(NoteClipEventNode*) override { return firstInNextBlock; }
     NoteClipEventNode* getFirstClipInOtherBlock(NoteClipEventNode*) override { return nullptr; }
 
+    // Silent tracks write nothing (the lines would allocate).
+    template <typename Line>
+    void note(Line const& line) {
+        if (!silent)
+            log.push_back(line());
+    }
     std::string name(NoteClipEventNode const* clip) const {
         auto found = names.find(clip);
         return found == names.end() ? "?" : found->second;
@@ -158,6 +179,7 @@ public:
 
     std::map<NoteClipEventNode const*, std::string> names{{nullptr, "none"}};
     Lines log;
+    bool silent = false;
     NoteClipEventNode* next = nullptr;
     NoteClipEventNode* random = nullptr;
     NoteClipEventNode* firstInNextBlock = nullptr;
@@ -192,6 +214,10 @@ protected:
 
     // One chunk of one quarter note starting at quarter q, with its four sixteenth ticks in 4/4.
     Lines chunk(int q, bool transportStart = false, bool playing = true) {
+        process(q, transportStart, playing);
+        return out();
+    }
+    void process(int q, bool transportStart = false, bool playing = true) {
         engine::Context* ctx = const_cast<engine::Context*>(clock.at(int64_t(q) * QUARTER));
         ctx->setIsPlaying(playing);
         ctx->setTransportStartAndStop(transportStart, false);
@@ -205,7 +231,6 @@ protected:
         ctx->setBeatTimeTicks(nullptr, 0);
         ctx->setTransportStartAndStop(false, false);
         ctx->setIsPlaying(true);
-        return out();
     }
     Lines out() {
         auto const* buffer = static_cast<engine::EventOutport*>(sequencer->getOutport(0))->getEventBuffer();
@@ -220,9 +245,9 @@ protected:
     // Type, sample, beat time in sixteenths, then what is set: start, fades (raw units unless whole
     // sixteenths) and the clip.
     std::string describe(ClipEvent const& e) const {
-        static char const* const names[] = {"StartClip", "StopClip",  "?",          "?",     "?",
-                                            "StartArr",  "StopArr",   "AbortOverride", "JumpStopped", "StartRec",
-                                            "StopRec",   "Changed"};
+        static char const* const names[] = {"StartClip",   "StopClip", "?",       "?",
+                                            "?",           "StartArr", "StopArr", "AbortOverride",
+                                            "JumpStopped", "StartRec", "StopRec", "Changed"};
         std::string line = std::string(e.type >= 0 && e.type < 12 ? names[e.type] : "?") + " @" +
                            std::to_string(e.time >> 8) + " b" + ticks16(e.beatTime);
         if (e.type == ClipEvent::START_CLIP || e.position != 0)
@@ -267,8 +292,8 @@ TEST(LauncherTimingTest, GridTestsInFourFourWithSixteenthTicks) {
         return passed;
     };
     mvr::core::MavroDocumentNode::setLaunchQuantization(5);
-    Row const rows[] = {{1, "off", 144}, {2, "bars_8", 2}, {3, "bars_4", 3}, {4, "bars_2", 5},
-                        {5, "bar", 9},   {6, "half", 18},  {7, "quarter", 36}, {8, "eight", 72},
+    Row const rows[] = {{1, "off", 144},       {2, "bars_8", 2},    {3, "bars_4", 3},       {4, "bars_2", 5},
+                        {5, "bar", 9},         {6, "half", 18},     {7, "quarter", 36},     {8, "eight", 72},
                         {9, "sixteenth", 144}, {10, "beyond", 144}, {0, "default (bar)", 9}};
     for (Row const& row : rows)
         EXPECT_EQ(row.expected, count(row.q, nullptr)) << row.name;
@@ -285,8 +310,7 @@ TEST(LauncherTimingTest, GridTestsInFourFourWithSixteenthTicks) {
 }
 
 TEST(LauncherTimingTest, PostRecordingActionsArmTheirFollowActions) {
-    std::pair<int32_t, int32_t> const rows[] = {{0, -1}, {1, 256}, {2, 257}, {3, 0},
-                                                {4, 1},  {5, 2},   {6, 7},   {99, 0}};
+    std::pair<int32_t, int32_t> const rows[] = {{0, -1}, {1, 256}, {2, 257}, {3, 0}, {4, 1}, {5, 2}, {6, 7}, {99, 0}};
     for (auto [action, follow] : rows)
         EXPECT_EQ(follow, mvr::core::followActionForPostRecordingAction(action)) << action;
 }
@@ -688,6 +712,35 @@ TEST_F(TrackSequencerTest, RemovingTheFollowActionTargetChoosesAgain) {
     EXPECT_EQ((Lines{"22 C"}), track.log);
     EXPECT_EQ(c, sequencer->getFollowAction().nextClip);
     EXPECT_NE(nullptr, sequencer->getQueuedAction());
+}
+
+// Follow actions that relaunch their clip, queued launches, stops and purges: nothing allocates.
+TEST_F(TrackSequencerTest, LaunchingAndFollowActionsAllocateNothing) {
+    Content content(0, 0, 0, 1);
+    Launch launch;
+    launch.quantization = 8;
+    launch.followAction = 3;
+    auto* a = clip<mvr::core::AudioNoteClipEventNode>("A", content, launch);
+    auto* b = clip<mvr::core::AudioNoteClipEventNode>("B", content, launch);
+    track.next = a;
+    track.silent = true;
+    sequencer->setInitialState(&track, false, nullptr);
+    process(0, true);
+    sequencer->queueMatrixClipPlayback(a);
+    process(1);
+    enginetest::startCountingAllocations();
+    for (int q = 2; q < 40; ++q) {
+        if (q % 7 == 0)
+            sequencer->queueMatrixClipPlayback(q % 2 ? a : b);
+        if (q % 11 == 0)
+            sequencer->queueLaunchClipFromBeatTime(b, QUARTER, true);
+        if (q == 30)
+            sequencer->purgeClipFromSequencer(b);
+        process(q);
+    }
+    long const allocations = enginetest::stopCountingAllocations();
+    EXPECT_EQ(0, allocations);
+    EXPECT_TRUE(sequencer->getFollowAction().isQueued());
 }
 
 TEST_F(TrackSequencerTest, TheProcessorCreatorMakesALauncher) {

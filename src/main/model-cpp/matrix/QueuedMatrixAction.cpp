@@ -5,12 +5,12 @@
 #include "model-gen/mavro_core/RecordIntoSlotQueuedMatrixActionClass.h"
 #include "model-gen/mavro_core/StopTrackQueuedMatrixActionClass.h"
 #include "src/main/cpp/core/Arguments.h"
+#include "src/main/model-cpp/component/EngineObjectNode.h"
 #include "src/main/model-cpp/matrix/LaunchClipFromBeatTimeQueuedMatrixAction.h"
 #include "src/main/model-cpp/matrix/LaunchClipQuantizedQueuedMatrixAction.h"
 #include "src/main/model-cpp/matrix/MatrixSlot.h"
 #include "src/main/model-cpp/matrix/RecordIntoSlotQueuedMatrixAction.h"
 #include "src/main/model-cpp/matrix/StopTrackQueuedMatrixAction.h"
-#include "src/main/model-cpp/component/EngineObjectNode.h"
 #include "src/main/model-cpp/timeline/ClipEvent.h"
 
 namespace mvr::core {

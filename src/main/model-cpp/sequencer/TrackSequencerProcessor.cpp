@@ -220,9 +220,8 @@ public:
 // ---------------------------------------------------------------------------------------------------------
 // Follow actions.
 
-TrackSequencerProcessor::FollowAction::FollowAction(time_fx1616 time, BeatTime beatTime, int actionType,
-                                                    BeatTime delay, Context const* ctx,
-                                                    TrackSequencerProcessor* processor)
+TrackSequencerProcessor::FollowAction::FollowAction(time_fx1616 time, BeatTime beatTime, int actionType, BeatTime delay,
+                                                    Context const* ctx, TrackSequencerProcessor* processor)
     : queued(true), type(actionType) {
     countdownTime = delay + beatTime - ctx->getBeatTimeAt(int(time >> 8));
     selectNextClip(processor);
@@ -337,9 +336,9 @@ void TrackSequencerProcessor::FollowAction::launch(BeatTimeTick const* tick, Tra
         processor->launchClipWithTriggerPoint(tick, nullptr, ctx, point, 0, 0, fade, true);
         return;
     case launch::FOLLOW_PLAY_RECORDED: {
-        NoteClipEventNode* recorded =
-            processor->mRecordingSlot && processor->mTrack ? processor->mTrack->getClipFromSlot(processor->mRecordingSlot)
-                                                           : nullptr;
+        NoteClipEventNode* recorded = processor->mRecordingSlot && processor->mTrack
+                                          ? processor->mTrack->getClipFromSlot(processor->mRecordingSlot)
+                                          : nullptr;
         processor->launchClipWithTriggerPoint(tick, recorded, ctx, point, 0, 0, fade, true);
         return;
     }
@@ -835,8 +834,8 @@ void TrackSequencerProcessor::checkPlayingClipForLoopModification(BeatTimeTick c
     if (changed) {
         BeatTime reference = mLaunchReference;
         BeatTime fade = getClipFadeTime(mCurrentClip, mCurrentClip);
-        launchClipWithTriggerPoint(tick, mCurrentClip, ctx, LOOP_START, fade + tick->getBeatTime() - reference, 0,
-                                   fade, false);
+        launchClipWithTriggerPoint(tick, mCurrentClip, ctx, LOOP_START, fade + tick->getBeatTime() - reference, 0, fade,
+                                   false);
         mLaunchReference = reference;
         int32_t iteration = snap.contentIteration;
         snap = now;
