@@ -446,6 +446,20 @@ TEST_F(TrackSequencerTest, ChangingTheLoopOfThePlayingClipRestartsItInPlace) {
     EXPECT_EQ(Lines{}, chunk(3));
 }
 
+// "default" and a queued stop take the document's launch quantisation, here "quarter".
+TEST_F(TrackSequencerTest, DefaultQuantisationAndStopsFollowTheDocument) {
+    mvr::core::MavroDocumentNode::setLaunchQuantization(7);
+    Content content(0, 4);
+    auto* a = clip<mvr::core::InstrumentNoteClipEventNode>("A", content, {0});
+    sequencer->setInitialState(&track, false, nullptr);
+    chunk(0, true);
+    sequencer->queueMatrixClipPlayback(a);
+    EXPECT_EQ((Lines{"StartClip @0 b4 p0 A"}), chunk(1));
+    sequencer->queueMatrixClipPlayback(nullptr);
+    EXPECT_EQ((Lines{"StopClip @0 b8 A"}), chunk(2));
+    EXPECT_EQ(TrackSequencerProcessor::STOPPED, sequencer->getMode());
+}
+
 TEST_F(TrackSequencerTest, SecondRequestReplacesTheFirstWithoutAReport) {
     Content content(0, 4);
     auto* a = clip<mvr::core::InstrumentNoteClipEventNode>("A", content);
