@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* LaunchClipFromBeatTimeQueuedMatrixActionBase::get
 }
 
 void LaunchClipFromBeatTimeQueuedMatrixActionBase::afterAllocation() {
-    LaunchClipQueuedMatrixActionBase::afterAllocation();
+    LaunchClipQueuedMatrixAction::afterAllocation();
 }
 
 base::core::SmartPtr<pindra::core::DoubleAttribute>

@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* LaunchClipQuantizedQueuedMatrixActionBase::getDef
 }
 
 void LaunchClipQuantizedQueuedMatrixActionBase::afterAllocation() {
-    LaunchClipQueuedMatrixActionBase::afterAllocation();
+    LaunchClipQueuedMatrixAction::afterAllocation();
 }
 
 } // namespace mvr::core

@@ -14,7 +14,7 @@ pindra::core::ClassDefinition* LaunchClipQueuedMatrixActionBase::getDefinition()
 }
 
 void LaunchClipQueuedMatrixActionBase::afterAllocation() {
-    QueuedMatrixActionBase::afterAllocation();
+    QueuedMatrixAction::afterAllocation();
     auto* definition = static_cast<LaunchClipQueuedMatrixActionClass*>(getDefinition());
     mClipRelationship.init(this, definition->getClipRelationshipDefinition());
 }

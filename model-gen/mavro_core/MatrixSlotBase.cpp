@@ -19,7 +19,7 @@ pindra::core::ClassDefinition* MatrixSlotBase::getDefinition() const {
 }
 
 void MatrixSlotBase::afterAllocation() {
-    SlotOrSceneBase::afterAllocation();
+    SlotOrScene::afterAllocation();
     auto* definition = static_cast<MatrixSlotClass*>(getDefinition());
     mClipRelationship.init(this, definition->getClipRelationshipDefinition());
 }

@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* StopTrackQueuedMatrixActionBase::getDefinition() 
 }
 
 void StopTrackQueuedMatrixActionBase::afterAllocation() {
-    QueuedMatrixActionBase::afterAllocation();
+    QueuedMatrixAction::afterAllocation();
 }
 
 } // namespace mvr::core

@@ -17,13 +17,13 @@ namespace mvr::core {
 
 class ClipEvent;
 class DeviceChainBase;
-class MatrixTrackSlotsBase;
+class MatrixTrackSlots;
 class MidiParameterContainerBase;
 class NoteLedAtomBase;
 class NoteObserverAtomBase;
 class PermanentAutomationLaneBase;
 class PreviewNotePlayer;
-class QueuedMatrixActionBase;
+class QueuedMatrixAction;
 class SourceSelector;
 class TrackAudioDestination;
 class TrackAudioSourceWithCompensationDelayBase;
@@ -81,7 +81,7 @@ public:
     virtual void doRemoveAutomationLane(PermanentAutomationLaneBase* automationLane, uint64_t index, bool deleted);
     virtual void doClearAutomationLanes();
 
-    MatrixTrackSlotsBase* getMatrixSlots() const;
+    MatrixTrackSlots* getMatrixSlots() const;
     pindra::core::OneToOneRelationship* getMatrixSlotsRelationship() const;
 
     ClipEvent* getActiveMatrixClip() const;
@@ -96,11 +96,11 @@ public:
     void setQueuedMatrixClip(ClipEvent* queuedMatrixClip);
     virtual void doSetQueuedMatrixClip(ClipEvent* queuedMatrixClip);
 
-    QueuedMatrixActionBase* getQueuedMatrixAction() const;
+    QueuedMatrixAction* getQueuedMatrixAction() const;
     pindra::core::OneToOneRelationship* getQueuedMatrixActionRelationship() const;
     // Asks the application for the change; the stored target changes when it answers.
-    void setQueuedMatrixAction(QueuedMatrixActionBase* queuedMatrixAction);
-    virtual void doSetQueuedMatrixAction(QueuedMatrixActionBase* queuedMatrixAction);
+    void setQueuedMatrixAction(QueuedMatrixAction* queuedMatrixAction);
+    virtual void doSetQueuedMatrixAction(QueuedMatrixAction* queuedMatrixAction);
 
     bool getIsArrangementActive() const { return mIsArrangementActive; }
     base::core::SmartPtr<pindra::core::BoolAttribute> getIsArrangementActiveAttribute() const;

@@ -4,7 +4,6 @@
 #include "model-gen/mavro_core/ClipEventClass.h"
 #include "model-gen/mavro_core/DeviceChainBase.h"
 #include "model-gen/mavro_core/DeviceChainClass.h"
-#include "model-gen/mavro_core/MatrixTrackSlotsBase.h"
 #include "model-gen/mavro_core/MatrixTrackSlotsClass.h"
 #include "model-gen/mavro_core/MavroCoreModule.h"
 #include "model-gen/mavro_core/MidiParameterContainerBase.h"
@@ -16,7 +15,6 @@
 #include "model-gen/mavro_core/PermanentAutomationLaneBase.h"
 #include "model-gen/mavro_core/PermanentAutomationLaneClass.h"
 #include "model-gen/mavro_core/PreviewNotePlayerClass.h"
-#include "model-gen/mavro_core/QueuedMatrixActionBase.h"
 #include "model-gen/mavro_core/QueuedMatrixActionClass.h"
 #include "model-gen/mavro_core/SourceSelectorClass.h"
 #include "model-gen/mavro_core/TrackAudioDestinationClass.h"
@@ -50,6 +48,8 @@
 #include "pindra/core/EnumValueDefinition.h"
 #include "pindra/core/Int32Attribute.h"
 #include "src/main/model-cpp/atoms/VuMeterAtom.h"
+#include "src/main/model-cpp/matrix/MatrixTrackSlots.h"
+#include "src/main/model-cpp/matrix/QueuedMatrixAction.h"
 #include "src/main/model-cpp/preview/PreviewNotePlayer.h"
 #include "src/main/model-cpp/routing/SourceSelector.h"
 #include "src/main/model-cpp/routing/TrackAudioDestination.h"
@@ -691,12 +691,12 @@ TrackClass::QueuedMatrixActionRelationshipDefinition::getFieldPointer(pindra::co
 
 void TrackClass::QueuedMatrixActionRelationshipDefinition::setValue(pindra::core::ModelObject* object,
                                                                     base::core::Object* value) const {
-    static_cast<TrackBase*>(object)->setQueuedMatrixAction(dynamic_cast<QueuedMatrixActionBase*>(value));
+    static_cast<TrackBase*>(object)->setQueuedMatrixAction(dynamic_cast<QueuedMatrixAction*>(value));
 }
 
 void TrackClass::QueuedMatrixActionRelationshipDefinition::doSetValue(pindra::core::ModelObject* object,
                                                                       base::core::Object* value) const {
-    static_cast<TrackBase*>(object)->doSetQueuedMatrixAction(dynamic_cast<QueuedMatrixActionBase*>(value));
+    static_cast<TrackBase*>(object)->doSetQueuedMatrixAction(dynamic_cast<QueuedMatrixAction*>(value));
 }
 
 TrackClass::IsArrangementActiveAttributeDefinition::IsArrangementActiveAttributeDefinition()
