@@ -1,0 +1,221 @@
+// How a decimal parameter's automation lane chain combines its three sequencers (absolute, additive,
+// multiplicative), clamps to the parameter's range, returns to the unmodulated value when clip
+// modulation stops, delays its stream by the parameter's processing delay and sleeps when nothing moves.
+#include "model-gen/mavro_core/DecimalValueAtomClass.h"
+#include "model-gen/mavro_core/DecimalValueEventClass.h"
+#include "model-gen/mavro_core/DecimalValueTypeBase.h"
+#include "model-gen/mavro_core/DecimalValueTypeClass.h"
+#include "model-gen/mavro_core/FloatAutomationEventTimelineClass.h"
+#include "model-gen/mavro_core/ValueAtomClass.h"
+#include "model-gen/mavro_core/ValueOriginMode.h"
+#include "model-gen/test/ComponentTestSupport.h"
+#include "model-gen/test/ModelTestSupport.h"
+#include "model-gen/test/SequencerTestSupport.h"
+#include "src/main/model-cpp/atoms/DecimalValueAtom.h"
+#include "src/main/model-cpp/atoms/DecimalValueAtomNode.h"
+#include "src/main/model-cpp/sequencer/FloatAutomationLaneSequencerChain.h"
+#include "src/main/model-cpp/timeline/DecimalValueEvent.h"
+#include "src/main/model-cpp/timeline/EventTimelineNode.h"
+#include "src/main/model-cpp/timeline/FloatAutomationEventTimeline.h"
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+using base::core::SmartPtr;
+using componenttest::make;
+using engine::ClipEvent;
+using mvr::core::DecimalValueAtomNode;
+using mvr::core::EventNode;
+using mvr::core::EventTimelineNode;
+using Chain = mvr::core::FloatAutomationLaneSequencerChain<DecimalValueAtomNode>;
+using Record = engine::InterpolatedAutomationEvent<float>;
+using namespace sequencertest;
+
+constexpr unsigned ABSOLUTE = 0;
+constexpr unsigned ADDITIVE = 1;
+constexpr unsigned MULTIPLICATIVE = 2;
+
+class AutomationLaneChainTest : public componenttest::NodeChangeFixture {
+protected:
+    void SetUp() override {
+        NodeChangeFixture::SetUp();
+        type = modeltest::withDefaults<mvr::core::DecimalValueTypeBase>(mvr::core::DecimalValueTypeClass::getInstance());
+        type->doSetMin(20);
+        type->doSetMax(220);
+        type->doSetValueOrigin(mvr::core::ValueOriginMode::CENTER);
+        atom = modeltest::withDefaults<mvr::core::DecimalValueAtom>(mvr::core::DecimalValueAtomClass::getInstance());
+        mvr::core::ValueAtomClass::getInstance()->getValueTypeRelationshipDefinition()->initValue(atom.get(), type.get());
+        atom->doSetValue(100);
+        node = std::make_unique<DecimalValueAtomNode>(atom.get());
+        chain.setArrangementAutomationTimeline(timelineWith(0.5).get());
+    }
+    void TearDown() override {
+        timelines.clear();
+        models.clear();
+        node.reset();
+        NodeChangeFixture::TearDown();
+    }
+
+    // A timeline with one point of this value at beat 0.
+    std::unique_ptr<EventTimelineNode> const& timelineWith(double value) {
+        models.push_back(make<mvr::core::FloatAutomationEventTimeline>(
+            mvr::core::FloatAutomationEventTimelineClass::getInstance()));
+        auto& model = models.back();
+        timelines.emplace_back(static_cast<EventTimelineNode*>(model->createEngineObjectNodeHierarchy()));
+        change([&] {
+            points.push_back(make<mvr::core::DecimalValueEvent>(mvr::core::DecimalValueEventClass::getInstance()));
+            points.back()->doSetValue(value);
+            model->doAddEvent(points.back().get(), 0);
+        });
+        return timelines.back();
+    }
+    void start(unsigned sequencer, double value) {
+        ClipEvent event = command(ClipEvent::START_CLIP, 0);
+        event.node = static_cast<mvr::core::EngineObjectNode*>(timelineWith(value).get());
+        chain.getCommands(sequencer)->addEvent(event);
+    }
+    void stop(unsigned sequencer) { chain.getCommands(sequencer)->addEvent(command(ClipEvent::STOP_CLIP, 0)); }
+    void run(int64_t start = 0) {
+        chain.processTimeline(clock.at(start), node.get());
+        for (unsigned i = 0; i < 3; ++i)
+            chain.getCommands(i)->clear();
+    }
+
+    SmartPtr<mvr::core::DecimalValueTypeBase> type;
+    SmartPtr<mvr::core::DecimalValueAtom> atom;
+    std::unique_ptr<DecimalValueAtomNode> node;
+    std::vector<SmartPtr<mvr::core::FloatAutomationEventTimeline>> models;
+    std::vector<SmartPtr<mvr::core::DecimalValueEvent>> points;
+    std::vector<std::unique_ptr<EventTimelineNode>> timelines;
+    Chain chain;
+    ChunkClock clock;
+};
+
+} // namespace
+
+TEST_F(AutomationLaneChainTest, ClipModulationCombinesWithTheParameterValue) {
+    struct Case {
+        char const* name;
+        bool add;
+        double additive;
+        bool scale;
+        double multiplicative;
+        float expected;
+    };
+    // Range [20, 220], anchor at the centre 120, own value 100.
+    std::vector<Case> const cases = {
+        {"additive 0.25 adds a quarter of the range", true, 0.25, false, 0, 150.0f},
+        {"multiplicative 0.5 halves the distance to the centre", false, 0, true, 0.5, 110.0f},
+        {"both: added first, then scaled", true, 0.25, true, 0.5, 135.0f},
+        {"the result stays in the range", true, 1.0, false, 0, 220.0f},
+        {"and below it", true, -1.0, false, 0, 20.0f},
+    };
+    for (Case const& c : cases) {
+        Chain fresh;
+        fresh.setArrangementAutomationTimeline(timelines.front().get());
+        auto begin = [&](unsigned sequencer, double value) {
+            ClipEvent event = command(ClipEvent::START_CLIP, 0);
+            event.node = static_cast<mvr::core::EngineObjectNode*>(timelineWith(value).get());
+            fresh.getCommands(sequencer)->addEvent(event);
+        };
+        if (c.add)
+            begin(ADDITIVE, c.additive);
+        if (c.scale)
+            begin(MULTIPLICATIVE, c.multiplicative);
+        fresh.processTimeline(clock.at(0), node.get());
+        ASSERT_GE(fresh.getOutput().getCount(), 1u) << c.name;
+        EXPECT_FLOAT_EQ(fresh.getOutput().getEvent(fresh.getOutput().getCount() - 1)->value, c.expected) << c.name;
+        EXPECT_FLOAT_EQ(node->getModulatedValue(), c.expected) << c.name;
+        EXPECT_TRUE(node->isModulated()) << c.name;
+        // Clip modulation changes the modulated value only: the parameter keeps its own.
+        EXPECT_FLOAT_EQ(node->getCurrentValue(), 100.0f) << c.name;
+    }
+}
+
+TEST_F(AutomationLaneChainTest, StoppingClipModulationReturnsToTheUnmodulatedValue) {
+    start(ADDITIVE, 0.25);
+    start(MULTIPLICATIVE, 0.5);
+    run();
+    EXPECT_FLOAT_EQ(node->getModulatedValue(), 135.0f);
+    stop(ADDITIVE);
+    stop(MULTIPLICATIVE);
+    run(QUARTER);
+    EXPECT_FLOAT_EQ(chain.getInterpolator(ADDITIVE).getValue(), 0.0f);
+    EXPECT_FLOAT_EQ(chain.getInterpolator(MULTIPLICATIVE).getValue(), 1.0f);
+    EXPECT_FLOAT_EQ(node->getModulatedValue(), 100.0f);
+}
+
+TEST_F(AutomationLaneChainTest, AbsoluteAutomationSetsTheParameterUnlessHeld) {
+    start(ABSOLUTE, 180.0);
+    run();
+    EXPECT_FLOAT_EQ(node->getCurrentValue(), 180.0f);
+    EXPECT_FLOAT_EQ(chain.getLastValue(), 180.0f);
+}
+
+TEST_F(AutomationLaneChainTest, TheDelayShiftsRecordsIntoTheNextChunk) {
+    struct Case {
+        int32_t delay;
+        int64_t chunk;
+        int32_t sample;
+    };
+    // The start's jump is produced at sample 0 of chunk 0.
+    for (Case c : {Case{0, 0, 0}, Case{10, 0, 10}, Case{63, 0, 63}, Case{64, 1, 0}, Case{70, 1, 6}, Case{200, 3, 8}}) {
+        Chain delayed;
+        delayed.setArrangementAutomationTimeline(timelines.front().get());
+        delayed.setProcessingDelay(c.delay);
+        ClipEvent event = command(ClipEvent::START_CLIP, 0);
+        event.node = static_cast<mvr::core::EngineObjectNode*>(timelineWith(180.0).get());
+        delayed.getCommands(ABSOLUTE)->addEvent(event);
+        int64_t found = -1;
+        int32_t at = -1;
+        for (int64_t chunk = 0; chunk < 5 && found < 0; ++chunk) {
+            delayed.processTimeline(clock.at(chunk * QUARTER), node.get());
+            delayed.getCommands(ABSOLUTE)->clear();
+            auto const& out = delayed.getOutput();
+            for (unsigned i = 0; i < out.getCount(); ++i)
+                if (out.getEvent(i)->value == 180.0f && out.getEvent(i)->rampLength == 0) {
+                    found = chunk;
+                    at = out.getEvent(i)->time >> 8;
+                    break;
+                }
+        }
+        EXPECT_EQ(found, c.chunk) << c.delay;
+        EXPECT_EQ(at, c.sample) << c.delay;
+    }
+}
+
+TEST_F(AutomationLaneChainTest, AnIdleChainSleepsAndTouchesNothing) {
+    ChunkClock stopped;
+    stopped.context.setIsPlaying(false);
+    chain.processTimeline(stopped.at(0), node.get());
+    EXPECT_EQ(chain.getWakeCountdown(), 0);
+    EXPECT_EQ(chain.getOutput().getCount(), 0u);
+    EXPECT_FALSE(chain.isRestartRequested());
+    // A playing transport wakes it for a block.
+    run();
+    EXPECT_EQ(chain.getOutput().getCount(), 1u);
+}
+
+TEST_F(AutomationLaneChainTest, SeveralJumpsAtOneSampleAreReadOneAtATime) {
+    engine::EventBuffer<Record> buffer(8);
+    buffer.addEvent(Record{sampleTime(5), 0, 1, 3.0f, 0});
+    buffer.addEvent(Record{sampleTime(5), 0, 1, 4.0f, 0});
+    buffer.addEvent(Record{sampleTime(9), 0, 1, 8.0f, 4});
+    mvr::core::FloatAutomationInterpolator interpolator;
+    EXPECT_EQ(interpolator.getNextEventTime(0, &buffer), sampleTime(5));
+    EXPECT_FALSE(interpolator.processEventsUpTo(&buffer, 4));
+    EXPECT_TRUE(interpolator.processEventsUpTo(&buffer, 5));
+    EXPECT_FLOAT_EQ(interpolator.getValue(), 3.0f);
+    EXPECT_TRUE(interpolator.processEventsUpTo(&buffer, 5));
+    EXPECT_FLOAT_EQ(interpolator.getValue(), 4.0f);
+    EXPECT_FALSE(interpolator.processEventsUpTo(&buffer, 5));
+    EXPECT_EQ(interpolator.getNextEventTime(5, &buffer), sampleTime(9));
+    interpolator.ramp(4);
+    EXPECT_FALSE(interpolator.processEventsUpTo(&buffer, 9));
+    EXPECT_FLOAT_EQ(interpolator.getValueIn(2), 6.0f);
+    EXPECT_EQ(interpolator.getNextEventTime(9, &buffer), sampleTime(13));
+    EXPECT_FLOAT_EQ(interpolator.ramp(10), 8.0f);
+    EXPECT_FALSE(interpolator.hasActiveOutput());
+}
