@@ -105,8 +105,13 @@ public:
     }
     void removeAll() {
         change([&] {
-            timeline->doClearEvents();
+            for (size_t i = events.size(); i-- > 0;)
+                timeline->doRemoveEvent(events[i].get(), i, false);
         });
+    }
+    // The removed events go; their nodes are deleted at the next idle tick.
+    void releaseRemoved() {
+        change([&] { events.clear(); });
     }
     ClipEvent start(double at, int32_t sample = 0) {
         ClipEvent event = command(ClipEvent::START_CLIP, sampleTime(sample), beats(at));
@@ -256,6 +261,8 @@ TEST_F(AutomationSequencerTest, EmptyingAPlayingTimelineLeavesTheParameterItsVal
     lane->chunk<Record>(1, {lane->start(1)});
     lane->removeAll();
     EXPECT_EQ(lines(lane->chunk<Record>(2)), std::vector<std::string>{"@0 0.0000 a0 t0.0000 L-2147483648"});
+    lane->releaseRemoved();
+    idle();
 }
 
 TEST_F(AutomationSequencerTest, AStopSendsTheValueAtTheStopAndLetsTheTimelineGo) {
