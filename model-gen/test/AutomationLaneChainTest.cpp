@@ -1,6 +1,7 @@
 // How a decimal parameter's automation lane chain combines its three sequencers (absolute, additive,
 // multiplicative), clamps to the parameter's range, returns to the unmodulated value when clip
-// modulation stops, delays its stream by the parameter's processing delay and sleeps when nothing moves.
+// modulation stops, delays its stream by the parameter's processing delay and sleeps when nothing moves;
+// the discrete chains deliver their steps, a time signature only when it changes.
 #include "model-gen/mavro_core/DecimalValueAtomClass.h"
 #include "model-gen/mavro_core/DecimalValueEventClass.h"
 #include "model-gen/mavro_core/DecimalValueTypeBase.h"
@@ -8,15 +9,24 @@
 #include "model-gen/mavro_core/FloatAutomationEventTimelineClass.h"
 #include "model-gen/mavro_core/ValueAtomClass.h"
 #include "model-gen/mavro_core/ValueOriginMode.h"
+#include "model-gen/mavro_core/TimeSignatureEventClass.h"
+#include "model-gen/mavro_core/TimeSignatureTimelineClass.h"
 #include "model-gen/test/ComponentTestSupport.h"
 #include "model-gen/test/ModelTestSupport.h"
 #include "model-gen/test/SequencerTestSupport.h"
 #include "src/main/model-cpp/atoms/DecimalValueAtom.h"
+#include "src/main/model-cpp/atoms/BooleanValueAtomNode.h"
 #include "src/main/model-cpp/atoms/DecimalValueAtomNode.h"
+#include "src/main/model-cpp/atoms/TimeSignatureValueAtomNode.h"
+#include "src/main/model-cpp/sequencer/BoolAutomationEventSequencerProcessor.h"
+#include "src/main/model-cpp/sequencer/DiscreteAutomationLaneSequencerChain.h"
 #include "src/main/model-cpp/sequencer/FloatAutomationLaneSequencerChain.h"
+#include "src/main/model-cpp/sequencer/TimeSignatureAutomationEventSequencerProcessor.h"
 #include "src/main/model-cpp/timeline/DecimalValueEvent.h"
 #include "src/main/model-cpp/timeline/EventTimelineNode.h"
 #include "src/main/model-cpp/timeline/FloatAutomationEventTimeline.h"
+#include "src/main/model-cpp/timeline/TimeSignatureEvent.h"
+#include "src/main/model-cpp/timeline/TimeSignatureTimeline.h"
 
 #include <memory>
 #include <vector>
@@ -218,4 +228,62 @@ TEST_F(AutomationLaneChainTest, SeveralJumpsAtOneSampleAreReadOneAtATime) {
     EXPECT_EQ(interpolator.getNextEventTime(9, &buffer), sampleTime(13));
     EXPECT_FLOAT_EQ(interpolator.ramp(10), 8.0f);
     EXPECT_FALSE(interpolator.hasActiveOutput());
+}
+
+namespace {
+
+using SignatureChain = mvr::core::DiscreteAutomationLaneSequencerChain<
+    mvr::core::TimeSignatureAutomationEventSequencerProcessor, mvr::core::TimeSignatureValueAtomNode,
+    engine::TimeSignature>;
+using SwitchChain = mvr::core::DiscreteAutomationLaneSequencerChain<mvr::core::BoolAutomationEventSequencerProcessor,
+                                                                    mvr::core::BooleanValueAtomNode, bool>;
+
+} // namespace
+
+TEST_F(AutomationLaneChainTest, PlayedTimeSignaturesBecomeCurrentOnce) {
+    auto model = make<mvr::core::TimeSignatureTimeline>(mvr::core::TimeSignatureTimelineClass::getInstance());
+    std::unique_ptr<EventTimelineNode> signatures(static_cast<EventTimelineNode*>(model->createEngineObjectNodeHierarchy()));
+    int32_t const threeFour = engine::TimeSignature::getTimeSignatureValue(3, 4, 16);
+    SmartPtr<mvr::core::TimeSignatureEvent> change34;
+    change([&] {
+        change34 = make<mvr::core::TimeSignatureEvent>(mvr::core::TimeSignatureEventClass::getInstance());
+        change34->doSetValue(threeFour);
+        model->doAddEvent(change34.get(), 0);
+    });
+    mvr::core::TimeSignatureValueAtomNode transportSignature(nullptr);
+    std::unique_ptr<mvr::core::AutomationLaneSequencerChainBase> made(transportSignature.createCompatibleSequencerChain());
+    auto* chain = dynamic_cast<SignatureChain*>(made.get());
+    ASSERT_NE(chain, nullptr);
+    EXPECT_EQ(chain->getKind(), mvr::core::AutomationLaneSequencerChainBase::TIME_SIGNATURE);
+    chain->setArrangementAutomationTimeline(signatures.get());
+    chain->setProcessingDelay(8);
+    ClipEvent start = command(ClipEvent::START_CLIP, 0);
+    start.node = static_cast<mvr::core::EngineObjectNode*>(signatures.get());
+    start.isArrangement = 1;
+    chain->getCommands(0)->addEvent(start);
+    chain->processTimeline(clock.at(0), &transportSignature);
+    ASSERT_EQ(chain->getOutput().getCount(), 1u);
+    EXPECT_EQ(chain->getOutput().getEvent(0)->time >> 8, 8);
+    EXPECT_EQ(transportSignature.getCurrentSignature().getValue(), threeFour);
+    EXPECT_FALSE(transportSignature.setSignatureFromAutomation(chain->getCurrentValue()));
+    chain->getCommands(0)->clear();
+    chain->processTimeline(clock.at(QUARTER), &transportSignature);
+    EXPECT_EQ(chain->getOutput().getCount(), 0u);
+    signatures.reset();
+    change([&] { change34 = nullptr; });
+    idle();
+}
+
+TEST_F(AutomationLaneChainTest, ASwitchFollowsItsStepsUnlessHeld) {
+    mvr::core::BooleanValueAtomNode toggle(nullptr);
+    std::unique_ptr<mvr::core::AutomationLaneSequencerChainBase> made(toggle.createCompatibleSequencerChain());
+    auto* chain = dynamic_cast<SwitchChain*>(made.get());
+    ASSERT_NE(chain, nullptr);
+    // No arrangement timeline: the chain never delivers.
+    chain->processTimeline(clock.at(0), &toggle);
+    EXPECT_EQ(chain->getSequencer(0)->isPlaying(), false);
+    EXPECT_EQ(chain->getSequencer(1), nullptr);
+    EXPECT_EQ(chain->getSequencerOutput(1), nullptr);
+    chain->setProcessingDelay(100000);
+    EXPECT_EQ(chain->getProcessingDelay(), int32_t(SwitchChain::RING - 1));
 }

@@ -46,7 +46,9 @@ void DecimalValueAtomNode::reportAutomationValue(float value) {
     if (value == mReportedValue)
         return;
     mReportedValue = value;
-    sendMessage(ValueAtom::REPORT_AUTOMATION_VALUE, engine::Arguments::createWithDouble(double(value)));
+    // A node built in place has no model object to tell.
+    if (getModelObject() != nullptr)
+        sendMessage(ValueAtom::REPORT_AUTOMATION_VALUE, engine::Arguments::createWithDouble(double(value)));
 }
 
 AutomationLaneSequencerChainBase* DecimalValueAtomNode::createCompatibleSequencerChain() const {
