@@ -2,15 +2,26 @@
 // commands; the automation lanes processor merges clip and arrangement commands by time (a clip stop
 // first, else the arrangement command), turns them into sequencer commands of each lane's chain and
 // honours a chain's restart request only while the arrangement plays; lane nodes attach their chain to
-// the value node and detach it before they leave.
+// the value node and detach it before they leave; the lane model tells its node of every change of its
+// timeline and atom.
+#include "model-gen/mavro_core/ArrangementAutomationTimelineClass.h"
+#include "model-gen/mavro_core/AutomationTimelineClass.h"
+#include "model-gen/mavro_core/DecimalValueAtomClass.h"
+#include "model-gen/mavro_core/FloatAutomationEventTimelineClass.h"
+#include "model-gen/mavro_core/PermanentAutomationLaneClass.h"
 #include "model-gen/test/ComponentTestSupport.h"
+#include "model-gen/test/ModelTestSupport.h"
 #include "model-gen/test/SequencerTestSupport.h"
 #include "src/main/cpp/core/ProcessorSpecification.h"
+#include "src/main/model-cpp/atoms/DecimalValueAtom.h"
 #include "src/main/model-cpp/atoms/DecimalValueAtomNode.h"
 #include "src/main/model-cpp/sequencer/AutomationLaneSequencerChainBase.h"
 #include "src/main/model-cpp/sequencer/TrackAutomationLanesProcessor.h"
 #include "src/main/model-cpp/sequencer/TrackLaneSequencerProcessor.h"
+#include "src/main/model-cpp/timeline/ArrangementAutomationTimeline.h"
+#include "src/main/model-cpp/timeline/FloatAutomationEventTimeline.h"
 #include "src/main/model-cpp/track/AutomationLaneNode.h"
+#include "src/main/model-cpp/track/PermanentAutomationLane.h"
 #include "src/main/model-cpp/timeline/ClipEventNode.h"
 #include "src/main/model-cpp/timeline/ClipEventTimelineNode.h"
 #include "src/main/model-cpp/timeline/EventTimelineNode.h"
@@ -304,4 +315,82 @@ TEST(TrackLaneSequencerTest, CommandsAreRelayedAndArrangementStartsNameTheClipTi
     EXPECT_EQ(out->getEvent(3)->type, ClipEvent::STOP_ARRANGEMENT);
     EXPECT_EQ(out->getEvent(4)->type, ClipEvent::JUMP_ARRANGEMENT_WHILE_STOPPED);
     EXPECT_EQ(out->getEvent(4)->isArrangement, 1);
+}
+
+namespace {
+
+class PermanentAutomationLaneTest : public componenttest::NodeChangeFixture {
+protected:
+    void SetUp() override {
+        NodeChangeFixture::SetUp();
+        lane = componenttest::make<mvr::core::PermanentAutomationLane>(
+            mvr::core::PermanentAutomationLaneClass::getInstance());
+        node = static_cast<AutomationLaneNode*>(lane->createEngineObjectNodeHierarchy());
+        automation = componenttest::make<mvr::core::ArrangementAutomationTimeline>(
+            mvr::core::ArrangementAutomationTimelineClass::getInstance());
+        events = componenttest::make<mvr::core::FloatAutomationEventTimeline>(
+            mvr::core::FloatAutomationEventTimelineClass::getInstance());
+        mvr::core::AutomationTimelineClass::getInstance()->getAutomationEventTimelineRelationshipDefinition()->initValue(
+            automation.get(), events.get());
+        atom = modeltest::withDefaults<mvr::core::DecimalValueAtom>(mvr::core::DecimalValueAtomClass::getInstance());
+        atomNode = static_cast<DecimalValueAtomNode*>(atom->createEngineObjectNodeHierarchy());
+    }
+    // The objects go, and their nodes with them: the lane's before the atom's.
+    void TearDown() override {
+        change([&] {
+            lane = nullptr;
+            automation = nullptr;
+            events = nullptr;
+        });
+        idle();
+        change([&] { atom = nullptr; });
+        idle();
+        NodeChangeFixture::TearDown();
+    }
+    mvr::core::EventTimelineNode* eventsNode() const {
+        return static_cast<mvr::core::EventTimelineNode*>(events->getNode());
+    }
+
+    base::core::SmartPtr<mvr::core::PermanentAutomationLane> lane;
+    AutomationLaneNode* node = nullptr;
+    base::core::SmartPtr<mvr::core::ArrangementAutomationTimeline> automation;
+    base::core::SmartPtr<mvr::core::FloatAutomationEventTimeline> events;
+    base::core::SmartPtr<mvr::core::DecimalValueAtom> atom;
+    DecimalValueAtomNode* atomNode = nullptr;
+};
+
+} // namespace
+
+TEST_F(PermanentAutomationLaneTest, TheLaneNodeFollowsItsTimelineAndAtom) {
+    change([&] { lane->doSetValueAtom(atom.get()); });
+    ASSERT_NE(node->getSequencerChain(), nullptr);
+    EXPECT_EQ(node->getValueAtomNode(), atomNode);
+    EXPECT_EQ(atomNode->getSequencerChain(), node->getSequencerChain());
+    EXPECT_EQ(node->getSequencerChain()->getKind(), mvr::core::AutomationLaneSequencerChainBase::FLOAT_DECIMAL);
+
+    change([&] { lane->doSetArrangementTrackAutomationTimeline(automation.get()); });
+    ASSERT_NE(eventsNode(), nullptr);
+    EXPECT_EQ(node->getArrangementAutomationTimeline(), eventsNode());
+    EXPECT_EQ(node->getSequencerChain()->getArrangementAutomationTimeline(), eventsNode());
+
+    // The same timeline again: the chain is handed the same events again.
+    node->getSequencerChain()->setArrangementAutomationTimeline(nullptr);
+    change([&] { lane->doSetArrangementTrackAutomationTimeline(automation.get()); });
+    EXPECT_EQ(node->getSequencerChain()->getArrangementAutomationTimeline(), eventsNode());
+
+    // "is_enabled" is only stored.
+    change([&] { lane->doSetIsEnabled(false); });
+    EXPECT_EQ(node->getArrangementAutomationTimeline(), eventsNode());
+
+    // None: the chain drops the events and stays attached to the atom.
+    change([&] { lane->doSetArrangementTrackAutomationTimeline(nullptr); });
+    EXPECT_EQ(node->getArrangementAutomationTimeline(), nullptr);
+    EXPECT_EQ(node->getSequencerChain()->getArrangementAutomationTimeline(), nullptr);
+    EXPECT_EQ(atomNode->getSequencerChain(), node->getSequencerChain());
+
+    // The same atom again builds a fresh chain; the old one is let go by the atom first.
+    change([&] { lane->doSetValueAtom(atom.get()); });
+    idle();
+    EXPECT_NE(node->getSequencerChain(), nullptr);
+    EXPECT_EQ(atomNode->getSequencerChain(), node->getSequencerChain());
 }

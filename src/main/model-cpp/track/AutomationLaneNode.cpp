@@ -4,9 +4,30 @@
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/model-cpp/atoms/ValueAtomNode.h"
 #include "src/main/model-cpp/sequencer/AutomationLaneSequencerChainBase.h"
+#include "src/main/model-cpp/atoms/ValueAtom.h"
+#include "src/main/model-cpp/timeline/ArrangementAutomationTimelineNode.h"
+#include "src/main/model-cpp/timeline/AutomationEventTimelineNode.h"
 #include "src/main/model-cpp/timeline/EventTimelineNode.h"
+#include "src/main/model-cpp/track/PermanentAutomationLane.h"
 
 namespace mvr::core {
+
+namespace {
+
+// The events of an arrangement automation timeline's node (or the node itself when it holds events).
+EventTimelineNode* eventTimelineOf(engine::EngineNode* node) {
+    if (auto* automation = dynamic_cast<ArrangementAutomationTimelineNode*>(node))
+        return automation->getAutomationEventTimeline();
+    return dynamic_cast<EventTimelineNode*>(node);
+}
+
+ValueAtomNode* modelAtomNode(EngineObject const* object) {
+    auto const* lane = dynamic_cast<PermanentAutomationLane const*>(object);
+    ValueAtom* atom = lane != nullptr ? lane->getValueAtom() : nullptr;
+    return atom != nullptr ? dynamic_cast<ValueAtomNode*>(atom->getNode()) : nullptr;
+}
+
+} // namespace
 
 AutomationLaneNode::AutomationLaneNode(EngineObject const* lane) : EngineObjectNode(lane) {}
 
@@ -20,13 +41,15 @@ void AutomationLaneNode::onMessage(unsigned int message, engine::Arguments const
     switch (message) {
     case SET_TIMELINE:
         setArrangementAutomationTimeline(
-            hasArgument ? static_cast<EventTimelineNode*>(arguments->getPointer(0)) : nullptr);
+            eventTimelineOf(hasArgument ? static_cast<engine::EngineNode*>(arguments->getPointer(0)) : nullptr));
         return;
     case SET_VALUE_ATOM:
-        setValueAtomNode(hasArgument ? static_cast<ValueAtomNode*>(arguments->getPointer(0)) : nullptr,
-                         arguments != nullptr && arguments->getCount() > 1
-                             ? static_cast<AutomationLaneSequencerChainBase*>(arguments->getPointer(1))
-                             : nullptr);
+        setValueAtomNode(
+            hasArgument ? dynamic_cast<ValueAtomNode*>(static_cast<engine::EngineNode*>(arguments->getPointer(0)))
+                        : nullptr,
+            arguments != nullptr && arguments->getCount() > 1
+                ? static_cast<AutomationLaneSequencerChainBase*>(arguments->getPointer(1))
+                : nullptr);
         return;
     default:
         return;
@@ -60,8 +83,8 @@ void AutomationLaneNode::adoptValueAtomNode(ValueAtomNode* atom) {
 }
 
 void AutomationLaneNode::afterDocumentNodeCreated(EngineObject const* object) {
-    if (mValueAtom == nullptr && sAtomLookup != nullptr)
-        adoptValueAtomNode(sAtomLookup(object));
+    if (mValueAtom == nullptr)
+        adoptValueAtomNode(sAtomLookup != nullptr ? sAtomLookup(object) : modelAtomNode(object));
 }
 
 void AutomationLaneNode::connectToAtom() {

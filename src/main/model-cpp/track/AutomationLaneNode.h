@@ -3,8 +3,8 @@
 // chain; the timeline's node belongs to the timeline's object and the value atom node to the parameter's
 // owner (both borrowed). The track's automation lanes processor runs the chain.
 //
-// Messages (audio thread): 0 the timeline's event timeline node (or none); 1 the value atom node with the
-// chain prepared for it on the object-manager thread (or none). A replaced chain goes back to the
+// Messages (audio thread): 0 the node of the arrangement automation timeline (or none); 1 the value atom
+// node with the chain prepared for it on the object-manager thread (or none). A replaced chain goes back to the
 // object-manager thread through the node manager's deletion ring. Nothing here allocates on the audio
 // thread.
 #pragma once
@@ -46,8 +46,8 @@ public:
     EventTimelineNode* getArrangementAutomationTimeline() const { return mTimeline; }
     ValueAtomNode* getValueAtomNode() const { return mValueAtom; }
 
-    // Where the model's value atom node is looked up by afterDocumentNodeCreated; tests and the
-    // model half set it.
+    // Where afterDocumentNodeCreated looks up the value atom node; by default the lane model's
+    // "value_atom" node.
     using AtomLookup = ValueAtomNode* (*)(EngineObject const* lane);
     static void setAtomLookup(AtomLookup lookup) { sAtomLookup = lookup; }
 
