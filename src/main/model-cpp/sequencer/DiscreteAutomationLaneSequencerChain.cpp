@@ -114,26 +114,20 @@ void DiscreteAutomationLaneSequencerChain<S, N, V>::processTimeline(engine::Cont
         mSequencer->processf(ctx);
         mOutput.clear();
         auto const* produced = mSequencer->getOutputBuffer();
-        for (unsigned i = 0; i < produced->getCount(); ++i) {
-            if (mWrite - mRead >= RING) {
+        for (unsigned i = 0; i < produced->getCount(); ++i)
+            if (!mRing.push(*produced->getEvent(i)))
                 ++mDropped;
-                continue;
-            }
-            mRing[mWrite % RING] = *produced->getEvent(i);
-            ++mWrite;
-        }
         int32_t const due = len - mProcessingDelay;
-        while (mRead != mWrite && (mRing[mRead % RING].time >> 8) < due) {
-            Record record = mRing[mRead % RING];
-            ++mRead;
+        while (!mRing.empty() && (mRing.front().time >> 8) < due) {
+            Record record = mRing.front();
+            mRing.pop();
             record.time += mProcessingDelay << 8;
             mOutput.addEvent(record);
             mCurrent = record.value;
             mAutomated = record.isAutomated != 0;
             mLastTime = record.time;
         }
-        for (uint32_t i = mRead; i != mWrite; ++i)
-            mRing[i % RING].time -= len << 8;
+        mRing.shift(len);
         bool const active = mSequencer->isPlaying() || produced->getCount() > 0 || mOutput.getCount() > 0;
         if (isBusy(ctx) || active)
             mWakeCountdown = len - 1 + mProcessingDelay;

@@ -5,9 +5,9 @@
 // allocates there.
 #pragma once
 
+#include "src/main/model-cpp/sequencer/AutomationDelayRing.h"
 #include "src/main/model-cpp/sequencer/AutomationLaneSequencerChainBase.h"
 
-#include <array>
 #include <cstdint>
 #include <memory>
 
@@ -42,9 +42,7 @@ private:
 
     std::unique_ptr<Sequencer> mSequencer;
     engine::EventBuffer<Record> mOutput{int(OUTPUT_CAPACITY)};
-    std::array<Record, RING> mRing{};
-    uint32_t mRead = 0;
-    uint32_t mWrite = 0;
+    AutomationDelayRing<Record, RING> mRing;
     Value mCurrent{};
     bool mAutomated = false;
     engine::time_fx1616 mLastTime = 0;

@@ -7,6 +7,7 @@
 // Built on the object-manager thread; audio thread afterwards. Nothing allocates there.
 #pragma once
 
+#include "src/main/model-cpp/sequencer/AutomationDelayRing.h"
 #include "src/main/model-cpp/sequencer/AutomationLaneSequencerChainBase.h"
 #include "src/main/model-cpp/sequencer/FloatAutomationEventSequencerProcessor.h"
 #include "src/main/model-cpp/sequencer/FloatAutomationInterpolator.h"
@@ -50,38 +51,15 @@ private:
         int32_t time = 0;
         float value = 0.0f;
     };
-    template <typename T>
-    struct Ring {
-        std::array<T, RING> entries{};
-        uint32_t read = 0;
-        uint32_t write = 0;
-        bool empty() const { return read == write; }
-        bool full() const { return write - read >= RING; }
-        T& front() { return entries[read % RING]; }
-        void pop() { ++read; }
-        bool push(T const& entry) {
-            if (full())
-                return false;
-            entries[write % RING] = entry;
-            ++write;
-            return true;
-        }
-        // Every pending entry becomes due samples later.
-        void shift(int32_t samples) {
-            for (uint32_t i = read; i != write; ++i)
-                entries[i % RING].time -= samples << 8;
-        }
-    };
-
     void emit(Record const& record);
     void processFloat(engine::Context const* ctx, Node* node);
 
     std::array<std::unique_ptr<FloatAutomationEventSequencerProcessor>, 3> mSequencers;
     std::array<FloatAutomationInterpolator, 3> mInterpolators;
     engine::EventBuffer<Record> mOutput{int(OUTPUT_CAPACITY)};
-    Ring<Record> mEventRing;
-    Ring<Timed> mValueRing;
-    Ring<Timed> mModulatedRing;
+    AutomationDelayRing<Record, RING> mEventRing;
+    AutomationDelayRing<Timed, RING> mValueRing;
+    AutomationDelayRing<Timed, RING> mModulatedRing;
     float mLastValue = 0.0f;
     float mLastModulatedValue = 0.0f;
     uint64_t mDropped = 0;
