@@ -14,7 +14,9 @@
 #include "model-gen/test/ComponentTestSupport.h"
 #include "model-gen/test/ModelTestSupport.h"
 #include "model-gen/test/SequencerTestSupport.h"
+#include "src/main/cpp/core/Arguments.h"
 #include "src/main/model-cpp/atoms/DecimalValueAtom.h"
+#include "src/main/model-cpp/atoms/ValueAtom.h"
 #include "src/main/model-cpp/atoms/BooleanValueAtomNode.h"
 #include "src/main/model-cpp/atoms/DecimalValueAtomNode.h"
 #include "src/main/model-cpp/atoms/TimeSignatureValueAtomNode.h"
@@ -162,6 +164,24 @@ TEST_F(AutomationLaneChainTest, AbsoluteAutomationSetsTheParameterUnlessHeld) {
     run();
     EXPECT_FLOAT_EQ(node->getCurrentValue(), 180.0f);
     EXPECT_FLOAT_EQ(chain.getLastValue(), 180.0f);
+
+    // Held by the user: the parameter keeps its own value, clip modulation still moves the modulated one.
+    DecimalValueAtomNode held(atom.get());
+    auto allow = std::unique_ptr<engine::Arguments>(engine::Arguments::createWithBool(true));
+    held.onMessage(mvr::core::ValueAtom::SET_ALLOW_AUTOMATION, allow.get());
+    held.setManualOverride(true);
+    ASSERT_TRUE(held.getManualOverride());
+    Chain heldChain;
+    heldChain.setArrangementAutomationTimeline(timelines.front().get());
+    for (auto [sequencer, value] : {std::pair{ABSOLUTE, 180.0}, std::pair{ADDITIVE, 0.25}}) {
+        ClipEvent event = command(ClipEvent::START_CLIP, 0);
+        event.node = static_cast<mvr::core::EngineObjectNode*>(timelineWith(value).get());
+        heldChain.getCommands(sequencer)->addEvent(event);
+    }
+    heldChain.processTimeline(clock.at(0), &held);
+    EXPECT_FLOAT_EQ(held.getCurrentValue(), 100.0f);
+    EXPECT_FLOAT_EQ(held.getModulatedValue(), 220.0f);
+    idle();
 }
 
 TEST_F(AutomationLaneChainTest, TheDelayShiftsRecordsIntoTheNextChunk) {
