@@ -1,7 +1,8 @@
 // How a decimal parameter's automation lane chain combines its three sequencers (absolute, additive,
 // multiplicative), clamps to the parameter's range, returns to the unmodulated value when clip
 // modulation stops, delays its stream by the parameter's processing delay and sleeps when nothing moves;
-// the discrete chains deliver their steps, a time signature only when it changes.
+// the discrete chains deliver their steps, a time signature only when it changes; the time-signature
+// atom sends its whole signature to its node on every change.
 #include "model-gen/mavro_core/DecimalValueAtomClass.h"
 #include "model-gen/mavro_core/DecimalValueEventClass.h"
 #include "model-gen/mavro_core/DecimalValueTypeBase.h"
@@ -11,6 +12,7 @@
 #include "model-gen/mavro_core/ValueOriginMode.h"
 #include "model-gen/mavro_core/TimeSignatureEventClass.h"
 #include "model-gen/mavro_core/TimeSignatureTimelineClass.h"
+#include "model-gen/mavro_core/TimeSignatureValueAtomClass.h"
 #include "model-gen/test/ComponentTestSupport.h"
 #include "model-gen/test/ModelTestSupport.h"
 #include "model-gen/test/SequencerTestSupport.h"
@@ -19,6 +21,7 @@
 #include "src/main/model-cpp/atoms/ValueAtom.h"
 #include "src/main/model-cpp/atoms/BooleanValueAtomNode.h"
 #include "src/main/model-cpp/atoms/DecimalValueAtomNode.h"
+#include "src/main/model-cpp/atoms/TimeSignatureValueAtom.h"
 #include "src/main/model-cpp/atoms/TimeSignatureValueAtomNode.h"
 #include "src/main/model-cpp/sequencer/BoolAutomationEventSequencerProcessor.h"
 #include "src/main/model-cpp/sequencer/DiscreteAutomationLaneSequencerChain.h"
@@ -306,4 +309,49 @@ TEST_F(AutomationLaneChainTest, ASwitchFollowsItsStepsUnlessHeld) {
     EXPECT_EQ(chain->getSequencerOutput(1), nullptr);
     chain->setProcessingDelay(100000);
     EXPECT_EQ(chain->getProcessingDelay(), int32_t(SwitchChain::RING - 1));
+}
+
+namespace {
+
+class TimeSignatureAtomTest : public componenttest::NodeChangeFixture {
+protected:
+    void SetUp() override {
+        NodeChangeFixture::SetUp();
+        atom = modeltest::withDefaults<mvr::core::TimeSignatureValueAtom>(
+            mvr::core::TimeSignatureValueAtomClass::getInstance());
+        mvr::core::TimeSignatureValueAtomClass::getInstance()->getValueAttributeDefinition()->initValue(
+            atom.get(), engine::TimeSignature::getTimeSignatureValue(3, 4, 16));
+        node = static_cast<mvr::core::TimeSignatureValueAtomNode*>(atom->createEngineObjectNodeHierarchy());
+    }
+    void TearDown() override {
+        change([&] { atom = nullptr; });
+        idle();
+        NodeChangeFixture::TearDown();
+    }
+
+    SmartPtr<mvr::core::TimeSignatureValueAtom> atom;
+    mvr::core::TimeSignatureValueAtomNode* node = nullptr;
+};
+
+} // namespace
+
+TEST_F(TimeSignatureAtomTest, EveryChangeSendsTheWholeSignatureToTheNode) {
+    int32_t const threeFour = engine::TimeSignature::getTimeSignatureValue(3, 4, 16);
+    change([&] { atom->doSetStartMeasure(5); });
+    EXPECT_EQ(node->getDocumentSignature().getValue(), threeFour);
+    EXPECT_EQ(node->getDocumentSignature().getStartMeasure(), 5);
+    EXPECT_EQ(node->getDocumentSignature().getStartTicks(), 0);
+    struct Case {
+        double beats;
+        int64_t beatTime;
+    };
+    for (Case c : {Case{-0.5, -(int64_t(1) << 31)}, Case{1.25, 5 * (int64_t(1) << 30)}}) {
+        change([&] { atom->doSetStartTime(c.beats); });
+        EXPECT_EQ(node->getDocumentSignature().getStartTime(), c.beatTime) << c.beats;
+        EXPECT_EQ(node->getDocumentSignature().getStartMeasure(), 5) << c.beats;
+    }
+    // The same value again still reaches the node, which takes it in force again.
+    node->setSignatureFromAutomation(engine::TimeSignature(engine::TimeSignature::getTimeSignatureValue(7, 8, 16)));
+    change([&] { atom->doSetValue(threeFour); });
+    EXPECT_EQ(node->getCurrentSignature().getValue(), threeFour);
 }
