@@ -38,16 +38,10 @@ using mvr::core::AutomationLaneNode;
 using mvr::core::DecimalValueAtomNode;
 using namespace sequencertest;
 
-engine::ProcessorSpecification const& specification() {
-    static engine::ProcessorSpecification const spec(engine::ProcessorCreator(), engine::PortList(),
-                                                     engine::PortList(), 0);
-    return spec;
-}
-
 // The order in which the lanes processor hands its commands on.
 class Recorder final : public mvr::core::AutomationLanesProcessor {
 public:
-    Recorder() : AutomationLanesProcessor(specification(), engine::ProcessorEnvironment()) {}
+    Recorder() : AutomationLanesProcessor(bareSpecification(), engine::ProcessorEnvironment()) {}
 
     void beforeProcessEvents(engine::Context const*) override { lines.push_back("before"); }
     void processClipInputEvent(engine::time_fx1616 time, engine::BeatTime, mvr::core::ClipContentTimelineNode*,
@@ -166,7 +160,7 @@ TEST_F(AutomationLanesProcessorTest, OverlappingClipsKeepTheCurrentClipUntilBoth
 
 TEST_F(AutomationLanesProcessorTest, ArrangementCommandsStartAndStopTheAbsoluteSequencer) {
     DecimalValueAtomNode atom(nullptr, 0.5f);
-    mvr::core::TrackAutomationLanesProcessor lanes(specification(), engine::ProcessorEnvironment());
+    mvr::core::TrackAutomationLanesProcessor lanes(bareSpecification(), engine::ProcessorEnvironment());
     AutomationLaneNode* lane = makeLane(&atom);
     lanes.addAutomationLane(lane, 0);
     auto* chain = lane->getSequencerChain();
@@ -196,7 +190,7 @@ TEST_F(AutomationLanesProcessorTest, ArrangementCommandsStartAndStopTheAbsoluteS
 TEST_F(AutomationLanesProcessorTest, ARestartRequestAppliesOnlyWhileTheArrangementPlays) {
     for (bool playing : {false, true}) {
         DecimalValueAtomNode atom(nullptr, 0.5f);
-        mvr::core::TrackAutomationLanesProcessor lanes(specification(), engine::ProcessorEnvironment());
+        mvr::core::TrackAutomationLanesProcessor lanes(bareSpecification(), engine::ProcessorEnvironment());
         AutomationLaneNode* lane = makeLane(&atom);
         lanes.addAutomationLane(lane, 0);
         chunk(lanes, {}, playing ? std::vector<ClipEvent>{command(ClipEvent::START_ARRANGEMENT, 0)}
@@ -219,7 +213,7 @@ TEST_F(AutomationLanesProcessorTest, ARestartRequestAppliesOnlyWhileTheArrangeme
 TEST_F(AutomationLanesProcessorTest, RemovingALaneDetachesItsChainFirst) {
     DecimalValueAtomNode atom(nullptr, 0.5f);
     DecimalValueAtomNode other(nullptr, 0.5f);
-    mvr::core::TrackAutomationLanesProcessor lanes(specification(), engine::ProcessorEnvironment());
+    mvr::core::TrackAutomationLanesProcessor lanes(bareSpecification(), engine::ProcessorEnvironment());
     AutomationLaneNode* lane = makeLane(&atom);
     AutomationLaneNode* second = makeLane(&other, false);
     lanes.addAutomationLane(lane, 0);
@@ -278,7 +272,7 @@ TEST_F(AutomationLanesProcessorTest, ALaneWithoutAnAtomNodeConnectsOnceTheDocume
 }
 
 TEST(TrackLaneSequencerTest, CommandsAreRelayedAndArrangementStartsNameTheClipTimeline) {
-    mvr::core::TrackLaneSequencerProcessor relay(specification(), engine::ProcessorEnvironment());
+    mvr::core::TrackLaneSequencerProcessor relay(bareSpecification(), engine::ProcessorEnvironment());
     mvr::core::ClipEventTimelineNode clips(nullptr);
     relay.setArrangerClipTimeline(&clips);
     CommandPort in;

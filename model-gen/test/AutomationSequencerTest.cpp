@@ -51,12 +51,6 @@ using namespace sequencertest;
 // One quarter note per 64-sample chunk at 48 kHz: 45000 bpm, so 1/8 quarter note is 8 samples.
 constexpr double TEMPO = 45000.0;
 
-engine::ProcessorSpecification const& specification() {
-    static engine::ProcessorSpecification const spec(engine::ProcessorCreator(), engine::PortList(),
-                                                     engine::PortList(), 0);
-    return spec;
-}
-
 int64_t beats(double b) {
     return EventNode::beatsToBeatTime(b);
 }
@@ -84,7 +78,7 @@ public:
         : change(std::move(changer)), eventClass(eventClass) {
         timeline = make<Timeline>(timelineClass);
         node.reset(static_cast<EventTimelineNode*>(timeline->createEngineObjectNodeHierarchy()));
-        sequencer = std::make_unique<Sequencer>(specification(), engine::ProcessorEnvironment());
+        sequencer = std::make_unique<Sequencer>(bareSpecification(), engine::ProcessorEnvironment());
         sequencer->connectInport(0, &commands.outport);
         tempos.assign(CHUNK, TEMPO);
         clock.context.setTempoArray(tempos.data());
