@@ -8,8 +8,8 @@
 
 namespace mvr::core {
 
-class GrooveAccentAmountValueAtomBase;
-class GrooveAccentPhaseValueAtomBase;
+class GrooveAccentAmountValueAtom;
+class GrooveAccentPhaseValueAtom;
 class GrooveAccentRateValueAtomBase;
 class GrooveClass;
 class GrooveEnabledValueAtomBase;
@@ -36,10 +36,10 @@ public:
     GrooveAccentRateValueAtomBase* getAccentRate() const;
     pindra::core::OneToOneRelationship* getAccentRateRelationship() const;
 
-    GrooveAccentAmountValueAtomBase* getAccentAmount() const;
+    GrooveAccentAmountValueAtom* getAccentAmount() const;
     pindra::core::OneToOneRelationship* getAccentAmountRelationship() const;
 
-    GrooveAccentPhaseValueAtomBase* getAccentPhase() const;
+    GrooveAccentPhaseValueAtom* getAccentPhase() const;
     pindra::core::OneToOneRelationship* getAccentPhaseRelationship() const;
 
 private:

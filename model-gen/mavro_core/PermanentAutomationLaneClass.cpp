@@ -2,10 +2,10 @@
 #include "base/core/BoxedValues.h"
 #include "model-gen/mavro_core/ArrangementAutomationTimelineClass.h"
 #include "model-gen/mavro_core/MavroCoreModule.h"
-#include "model-gen/mavro_core/PermanentAutomationLaneBase.h"
 #include "model-gen/mavro_core/PermanentAutomationLaneClass.h"
 #include "pindra/core/BoolAttribute.h"
 #include "src/main/model-cpp/timeline/ArrangementAutomationTimeline.h"
+#include "src/main/model-cpp/track/PermanentAutomationLane.h"
 
 namespace mvr::core {
 
@@ -24,7 +24,7 @@ PermanentAutomationLaneClass* PermanentAutomationLaneClass::getInstance() {
 }
 
 pindra::core::ModelObject* PermanentAutomationLaneClass::allocate() const {
-    return new PermanentAutomationLaneBase;
+    return new PermanentAutomationLane;
 }
 
 void PermanentAutomationLaneClass::initParentClass() {

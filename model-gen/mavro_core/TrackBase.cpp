@@ -4,7 +4,6 @@
 #include "model-gen/mavro_core/MidiParameterContainerBase.h"
 #include "model-gen/mavro_core/NoteLedAtomBase.h"
 #include "model-gen/mavro_core/NoteObserverAtomBase.h"
-#include "model-gen/mavro_core/PermanentAutomationLaneBase.h"
 #include "model-gen/mavro_core/TrackAudioSourceWithCompensationDelayBase.h"
 #include "model-gen/mavro_core/TrackBase.h"
 #include "model-gen/mavro_core/TrackClass.h"
@@ -26,6 +25,7 @@
 #include "src/main/model-cpp/routing/TrackAudioDestination.h"
 #include "src/main/model-cpp/timeline/ClipEvent.h"
 #include "src/main/model-cpp/timeline/TrackTimeline.h"
+#include "src/main/model-cpp/track/PermanentAutomationLane.h"
 #include "src/main/model-cpp/track/TrackMixerModule.h"
 #include "src/main/model-cpp/transport/Transport.h"
 
@@ -155,19 +155,19 @@ uint64_t TrackBase::getAutomationLaneCount() const {
     return mAutomationLanes.size();
 }
 
-PermanentAutomationLaneBase* TrackBase::getAutomationLaneAt(uint64_t index) const {
-    return index < mAutomationLanes.size() ? static_cast<PermanentAutomationLaneBase*>(
+PermanentAutomationLane* TrackBase::getAutomationLaneAt(uint64_t index) const {
+    return index < mAutomationLanes.size() ? static_cast<PermanentAutomationLane*>(
             mAutomationLanes[index].get()) : nullptr;
 }
 
-uint64_t TrackBase::getAutomationLaneIndex(PermanentAutomationLaneBase const* automationLane) const {
+uint64_t TrackBase::getAutomationLaneIndex(PermanentAutomationLane const* automationLane) const {
     uint64_t index = 0;
     while (index < mAutomationLanes.size() && mAutomationLanes[index].get() != automationLane)
         ++index;
     return index;
 }
 
-void TrackBase::doAddAutomationLane(PermanentAutomationLaneBase* automationLane, uint64_t index) {
+void TrackBase::doAddAutomationLane(PermanentAutomationLane* automationLane, uint64_t index) {
     if (index > mAutomationLanes.size())
         QUENDA_ILLEGAL_STATE("Cannot insert into automation_lanes at an index beyond its end");
     aboutToInsertItem(&mAutomationLanesRelationship, automationLane, static_cast<unsigned long>(index));
@@ -178,7 +178,7 @@ void TrackBase::doAddAutomationLane(PermanentAutomationLaneBase* automationLane,
     }
 }
 
-void TrackBase::doRemoveAutomationLane(PermanentAutomationLaneBase* automationLane, uint64_t index, bool deleted) {
+void TrackBase::doRemoveAutomationLane(PermanentAutomationLane* automationLane, uint64_t index, bool deleted) {
     if (index >= mAutomationLanes.size() || mAutomationLanes[index].get() != automationLane)
         index = getAutomationLaneIndex(automationLane);
     if (index >= mAutomationLanes.size())

@@ -21,7 +21,7 @@ class MatrixTrackSlots;
 class MidiParameterContainerBase;
 class NoteLedAtomBase;
 class NoteObserverAtomBase;
-class PermanentAutomationLaneBase;
+class PermanentAutomationLane;
 class PreviewNotePlayer;
 class QueuedMatrixAction;
 class SourceSelector;
@@ -72,13 +72,13 @@ public:
     pindra::core::OneToManyRelationship* getAutomationLanesRelationship() const;
     virtual uint64_t getAutomationLaneCount() const;
     // Null past the end.
-    virtual PermanentAutomationLaneBase* getAutomationLaneAt(uint64_t index) const;
+    virtual PermanentAutomationLane* getAutomationLaneAt(uint64_t index) const;
     // The position of the first entry that is this object, or the count when there is none.
-    virtual uint64_t getAutomationLaneIndex(PermanentAutomationLaneBase const* automationLane) const;
+    virtual uint64_t getAutomationLaneIndex(PermanentAutomationLane const* automationLane) const;
     // An index beyond the count stops the process.
-    virtual void doAddAutomationLane(PermanentAutomationLaneBase* automationLane, uint64_t index);
+    virtual void doAddAutomationLane(PermanentAutomationLane* automationLane, uint64_t index);
     // Takes the item out where it is; an item that is not in the list is left alone.
-    virtual void doRemoveAutomationLane(PermanentAutomationLaneBase* automationLane, uint64_t index, bool deleted);
+    virtual void doRemoveAutomationLane(PermanentAutomationLane* automationLane, uint64_t index, bool deleted);
     virtual void doClearAutomationLanes();
 
     MatrixTrackSlots* getMatrixSlots() const;

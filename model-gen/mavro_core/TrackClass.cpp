@@ -12,7 +12,6 @@
 #include "model-gen/mavro_core/NoteLedAtomClass.h"
 #include "model-gen/mavro_core/NoteObserverAtomBase.h"
 #include "model-gen/mavro_core/NoteObserverAtomClass.h"
-#include "model-gen/mavro_core/PermanentAutomationLaneBase.h"
 #include "model-gen/mavro_core/PermanentAutomationLaneClass.h"
 #include "model-gen/mavro_core/PreviewNotePlayerClass.h"
 #include "model-gen/mavro_core/QueuedMatrixActionClass.h"
@@ -55,6 +54,7 @@
 #include "src/main/model-cpp/routing/TrackAudioDestination.h"
 #include "src/main/model-cpp/timeline/ClipEvent.h"
 #include "src/main/model-cpp/timeline/TrackTimeline.h"
+#include "src/main/model-cpp/track/PermanentAutomationLane.h"
 #include "src/main/model-cpp/track/TrackMixerModule.h"
 #include "src/main/model-cpp/transport/Transport.h"
 
@@ -540,13 +540,13 @@ int64_t TrackClass::AutomationLanesRelationshipDefinition::indexOf(pindra::core:
 void TrackClass::AutomationLanesRelationshipDefinition::doAddItem(pindra::core::ModelObject* object,
                                                                   pindra::core::ModelObject* item,
                                                                   unsigned long index) const {
-    static_cast<TrackBase*>(object)->doAddAutomationLane(static_cast<PermanentAutomationLaneBase*>(item), index);
+    static_cast<TrackBase*>(object)->doAddAutomationLane(static_cast<PermanentAutomationLane*>(item), index);
 }
 
 void TrackClass::AutomationLanesRelationshipDefinition::doRemoveItem(pindra::core::ModelObject* object,
                                                                      pindra::core::ModelObject* item,
                                                                      unsigned long index, bool deleted) const {
-    static_cast<TrackBase*>(object)->doRemoveAutomationLane(static_cast<PermanentAutomationLaneBase*>(item), index,
+    static_cast<TrackBase*>(object)->doRemoveAutomationLane(static_cast<PermanentAutomationLane*>(item), index,
                                                             deleted);
 }
 

@@ -5,6 +5,7 @@
 #include "model-gen/mavro_core/InstrumentNoteClipContentTimelineClass.h"
 #include "model-gen/test/ComponentTestSupport.h"
 #include "src/main/cpp/core/Context.h"
+#include "src/main/cpp/core/ProcessorSpecification.h"
 #include "src/main/cpp/port/EventOutport.h"
 #include "src/main/include/engine/event/Events.h"
 #include "src/main/model-cpp/timeline/InstrumentNoteClipContentTimeline.h"
@@ -63,6 +64,13 @@ public:
 
     engine::EventOutport outport{22, 16};
 };
+
+// A processor specification without ports, for sequencers built straight in a test.
+inline engine::ProcessorSpecification const& bareSpecification() {
+    static engine::ProcessorSpecification const spec(engine::ProcessorCreator(), engine::PortList(),
+                                                     engine::PortList(), 0);
+    return spec;
+}
 
 inline engine::ClipEvent command(int32_t type, int32_t time, int64_t beatTime = 0) {
     engine::ClipEvent event;

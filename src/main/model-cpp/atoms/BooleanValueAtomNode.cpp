@@ -2,6 +2,8 @@
 
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/model-cpp/atoms/BooleanValueAtom.h"
+#include "src/main/model-cpp/sequencer/DiscreteAutomationLaneSequencerChain.h"
+#include "src/main/model-cpp/sequencer/BoolAutomationEventSequencerProcessor.h"
 
 #include <cstring>
 
@@ -19,6 +21,10 @@ BooleanValueAtomNode::BooleanValueAtomNode(BooleanValueAtom const* atom)
 
 bool BooleanValueAtomNode::getResultWithModulation(bool value, float modulation) const {
     return value ? modulation > -mModulationThreshold : modulation >= mModulationThreshold;
+}
+
+AutomationLaneSequencerChainBase* BooleanValueAtomNode::createCompatibleSequencerChain() const {
+    return new DiscreteAutomationLaneSequencerChain<BoolAutomationEventSequencerProcessor, BooleanValueAtomNode, bool>();
 }
 
 void BooleanValueAtomNode::onMessage(unsigned int message, engine::Arguments const* arguments) {

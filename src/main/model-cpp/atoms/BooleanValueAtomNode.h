@@ -13,6 +13,7 @@ public:
     explicit BooleanValueAtomNode(BooleanValueAtom const* atom);
 
     void onMessage(unsigned int message, engine::Arguments const* arguments) override;
+    AutomationLaneSequencerChainBase* createCompatibleSequencerChain() const override;
     engine::ProcessableAndProcessFunc chooseProcessFunc(engine::ProcessableOptions* options) override;
 
     // Outport 0: the value as bool events (port type 25).

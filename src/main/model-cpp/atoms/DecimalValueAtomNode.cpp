@@ -4,6 +4,7 @@
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/cpp/dsp/AudioBuffer.h"
 #include "src/main/model-cpp/atoms/DecimalValueAtom.h"
+#include "src/main/model-cpp/sequencer/FloatAutomationLaneSequencerChain.h"
 
 #include <cmath>
 #include <cstring>
@@ -11,7 +12,8 @@
 namespace mvr::core {
 
 DecimalValueAtomNode::DecimalValueAtomNode(ValueAtom const* atom, float initialValue)
-    : ValueAtomNode(atom), mPublishedValue(initialValue), mOutput(MAX_CHUNK_FRAMES, 1) {
+    : ValueAtomNode(atom), mPublishedValue(initialValue), mModulatedValue(initialValue),
+      mReportedValue(initialValue), mOutput(MAX_CHUNK_FRAMES, 1) {
     mOutput.getBuffer()->afterCompressedWrite<1>(&initialValue);
 }
 
@@ -24,6 +26,8 @@ DecimalValueAtomNode::DecimalValueAtomNode(DecimalValueAtom const* atom)
             mMin = type->getMin();
             mMax = type->getMax();
         }
+        if (type->getValueOrigin() != nullptr)
+            mValueOrigin = type->getValueOrigin()->getId();
     }
     setCurrentValue(float(atom->getValue()));
     float const value = mPublishedValue;
@@ -36,6 +40,19 @@ void DecimalValueAtomNode::setCurrentValue(float value) {
     if (mMin < mMax)
         value = float(std::fmin(std::fmax(double(value), mMin), mMax));
     mPublishedValue = value;
+}
+
+void DecimalValueAtomNode::reportAutomationValue(float value) {
+    if (value == mReportedValue)
+        return;
+    mReportedValue = value;
+    // A node built in place has no model object to tell.
+    if (getModelObject() != nullptr)
+        sendMessage(ValueAtom::REPORT_AUTOMATION_VALUE, engine::Arguments::createWithDouble(double(value)));
+}
+
+AutomationLaneSequencerChainBase* DecimalValueAtomNode::createCompatibleSequencerChain() const {
+    return new FloatAutomationLaneSequencerChain<DecimalValueAtomNode>();
 }
 
 void DecimalValueAtomNode::onMessage(unsigned int message, engine::Arguments const* arguments) {

@@ -12,6 +12,7 @@
 namespace engine {
 class AudioBuffer;
 class Context;
+class EventBufferBase;
 } // namespace engine
 
 namespace mvr::core {
@@ -28,6 +29,7 @@ public:
     DecimalValueAtomNode(ValueAtom const* atom, float initialValue);
 
     void onMessage(unsigned int message, engine::Arguments const* arguments) override;
+    AutomationLaneSequencerChainBase* createCompatibleSequencerChain() const override;
     engine::ProcessableAndProcessFunc chooseProcessFunc(engine::ProcessableOptions* options) override;
     engine::Outport* getOutport(unsigned int index) override;
     unsigned int getNumOutPorts() const override { return 1; }
@@ -40,12 +42,33 @@ public:
     engine::AudioBuffer const* getOutput() const { return mOutput.getBuffer(); }
     double getMin() const { return mMin; }
     double getMax() const { return mMax; }
+    // The anchor of multiplicative modulation: the ordinal of the value type's value origin (min 0, max 1,
+    // center 2, default 3).
+    int32_t getValueOrigin() const { return mValueOrigin; }
+
+    // Automation playback (audio thread): the value modulated by clip automation and whether it is, and
+    // the value last reported to the model, which is told of every change.
+    void setModulatedValue(float value, bool modulated) {
+        mModulatedValue = value;
+        mModulated = modulated;
+    }
+    float getModulatedValue() const { return mModulatedValue; }
+    bool isModulated() const { return mModulated; }
+    void reportAutomationValue(float value);
+    // The automation chain's stream of this chunk (ramp records); the node keeps only the pointer.
+    void setAutomationInput(engine::EventBufferBase const* input) { mAutomationInput = input; }
+    engine::EventBufferBase const* getAutomationInput() const { return mAutomationInput; }
 
 private:
     float mPublishedValue;
     // The range of the value type; min == max means none.
     double mMin = 0.0;
     double mMax = 0.0;
+    int32_t mValueOrigin = 3;
+    float mModulatedValue = 0.0f;
+    bool mModulated = false;
+    float mReportedValue = 0.0f;
+    engine::EventBufferBase const* mAutomationInput = nullptr;
     engine::AudioOutport mOutput;
 };
 

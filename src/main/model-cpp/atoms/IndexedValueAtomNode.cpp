@@ -2,6 +2,8 @@
 
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/model-cpp/atoms/IndexedValueAtom.h"
+#include "src/main/model-cpp/sequencer/DiscreteAutomationLaneSequencerChain.h"
+#include "src/main/model-cpp/sequencer/EnumAutomationEventSequencerProcessor.h"
 
 #include <cstring>
 
@@ -14,6 +16,10 @@ IndexedValueAtomNode::IndexedValueAtomNode(IndexedValueAtom const* atom) : Value
     mMax = count < 1 ? 0 : count - 1;
     mValue = atom->getItemIndexWithId(atom->getValue());
     mEvents.publish(mValue);
+}
+
+AutomationLaneSequencerChainBase* IndexedValueAtomNode::createCompatibleSequencerChain() const {
+    return new DiscreteAutomationLaneSequencerChain<EnumAutomationEventSequencerProcessor, IndexedValueAtomNode, int>();
 }
 
 void IndexedValueAtomNode::onMessage(unsigned int message, engine::Arguments const* arguments) {

@@ -14,6 +14,7 @@ public:
     explicit IndexedValueAtomNode(IndexedValueAtom const* atom);
 
     void onMessage(unsigned int message, engine::Arguments const* arguments) override;
+    AutomationLaneSequencerChainBase* createCompatibleSequencerChain() const override;
     engine::ProcessableAndProcessFunc chooseProcessFunc(engine::ProcessableOptions* options) override;
 
     void processf(engine::Context const* context);

@@ -5,6 +5,8 @@
 #include "src/main/cpp/core/Context.h"
 #include "src/main/model-cpp/atoms/TimeSignatureValueAtom.h"
 #include "src/main/model-cpp/transport/Transport.h"
+#include "src/main/model-cpp/sequencer/DiscreteAutomationLaneSequencerChain.h"
+#include "src/main/model-cpp/sequencer/TimeSignatureAutomationEventSequencerProcessor.h"
 
 #include <cmath>
 #include <cstring>
@@ -69,6 +71,23 @@ void TimeSignatureValueAtomNode::setCurrentValue(int cause, engine::TimeSignatur
     mCurrent = mDocument;
     if (!isProcessing())
         setSharedMemoryModulationValue(mCurrent);
+}
+
+AutomationLaneSequencerChainBase* TimeSignatureValueAtomNode::createCompatibleSequencerChain() const {
+    return new DiscreteAutomationLaneSequencerChain<TimeSignatureAutomationEventSequencerProcessor,
+                                                    TimeSignatureValueAtomNode, engine::TimeSignature>();
+}
+
+bool TimeSignatureValueAtomNode::setSignatureFromAutomation(engine::TimeSignature signature) {
+    engine::TimeSignature const value = checked(signature);
+    if (value == mCurrent)
+        return false;
+    if (mDisabled)
+        setDisabled(false);
+    mCurrent = value;
+    if (!isProcessing())
+        setSharedMemoryModulationValue(mCurrent);
+    return true;
 }
 
 void TimeSignatureValueAtomNode::onMessage(unsigned int message, engine::Arguments const* arguments) {

@@ -37,6 +37,7 @@ public:
     explicit TimeSignatureValueAtomNode(TimeSignatureValueAtom const* atom);
 
     void onMessage(unsigned int message, engine::Arguments const* arguments) override;
+    AutomationLaneSequencerChainBase* createCompatibleSequencerChain() const override;
     engine::ProcessableAndProcessFunc chooseProcessFunc(engine::ProcessableOptions* options) override;
     void connectInport(unsigned int port, engine::Outport const* outport) override;
     unsigned int getNumInPorts() const override { return 0; }
@@ -47,6 +48,9 @@ public:
     // Cause 0 construction, 1 a change from the model, 2 a change while a preset is assigned. An invalid
     // signature is replaced by the default one (4/4, sixteenth ticks) at its start.
     void setCurrentValue(int cause, engine::TimeSignature signature);
+    // Automation playback made this signature current (audio thread); whether it differed from the one in
+    // force.
+    bool setSignatureFromAutomation(engine::TimeSignature signature);
     // The clip launcher started a clip whose time signature is `clipValue` at this tick.
     void onLaunchClip(engine::Context const* context, engine::time_fx1616 position, engine::BeatTimeTick const* tick,
                       int32_t clipValue);

@@ -3,8 +3,15 @@
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/model-cpp/atoms/EngineSharedMemoryHelper.h"
 #include "src/main/model-cpp/atoms/ValueAtom.h"
+#include "src/main/model-cpp/sequencer/AutomationLaneSequencerChainBase.h"
 
 namespace mvr::core {
+
+void ValueAtomNode::attachSequencerChain(AutomationLaneSequencerChainBase* chain) {
+    mSequencerChain = chain;
+    if (chain != nullptr)
+        chain->setProcessingDelay(mAlignmentDelay);
+}
 
 ValueAtomNode::ValueAtomNode(ValueAtom const* atom) : AbstractAtomNode(atom) {
     if (atom == nullptr) {
@@ -75,6 +82,8 @@ void ValueAtomNode::onMessage(unsigned int message, engine::Arguments const* arg
     case ValueAtom::SET_AUTOMATION_DELAY:
         if (hasArgument) {
             mAlignmentDelay = arguments->getInt(0);
+            if (mSequencerChain != nullptr)
+                mSequencerChain->setProcessingDelay(mAlignmentDelay);
             onAutomationDelayChanged();
         }
         return;

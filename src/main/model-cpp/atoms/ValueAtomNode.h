@@ -13,6 +13,7 @@
 
 namespace mvr::core {
 
+class AutomationLaneSequencerChainBase;
 class ValueAtom;
 
 class ValueAtomNode : public AbstractAtomNode {
@@ -49,6 +50,18 @@ public:
     bool isPlayingClipLauncherAutomation() const { return (mFlags & PLAYING_CLIP_AUTOMATION) != 0; }
     int32_t getAutomationDelay() const { return mAlignmentDelay; }
     uint8_t getFlags() const { return mFlags; }
+    // Automation playback. A chain that plays this node's value type, null for a type that cannot be
+    // automated; the caller owns it. Object-manager thread.
+    virtual AutomationLaneSequencerChainBase* createCompatibleSequencerChain() const { return nullptr; }
+    // The chain whose stream drives the value (borrowed; its lane owns it). Audio thread.
+    void attachSequencerChain(AutomationLaneSequencerChainBase* chain);
+    // Forgets the chain when it is the attached one.
+    void detachSequencerChain(AutomationLaneSequencerChainBase const* chain) {
+        if (mSequencerChain == chain)
+            mSequencerChain = nullptr;
+    }
+    AutomationLaneSequencerChainBase* getSequencerChain() const { return mSequencerChain; }
+
     // Between startProcessing and stopProcessing.
     bool isProcessing() const { return mProcessing; }
 
@@ -68,6 +81,7 @@ private:
     bool mProcessing = false;
     // The node of the atom's helper; owned here when this node made it.
     EngineSharedMemoryHelperNode* mHelper = nullptr;
+    AutomationLaneSequencerChainBase* mSequencerChain = nullptr;
     bool mOwnsHelper = false;
 };
 

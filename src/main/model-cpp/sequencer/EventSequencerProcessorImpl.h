@@ -45,7 +45,8 @@ public:
     void stopPlayingEvent(engine::time_fx1616 time, engine::BeatTime beatTime, int32_t id, bool deferred);
     void processTimeBetweenEvents(engine::Context const* ctx, engine::time_fx1616 from, engine::time_fx1616 to);
 
-    // Hooks that Derived may leave out.
+    // Hooks that Derived may leave out. Derived may also hide processTimeBetweenEvents, startPlayingAt
+    // and resynchronise: the block algorithm calls them through Derived.
     void beforeProcessImpl(engine::Context const*) {}
     void processInputEventImpl(engine::Context const*, InputEvent const&) {}
     void processBetweenInputEventsImpl(engine::Context const*, engine::time_fx1616, engine::time_fx1616, bool) {}
@@ -98,7 +99,7 @@ void EventSequencerProcessorImpl<D, I, O, P, R>::processf(engine::Context const*
     }
     if (mEventsChanged) {
         mEventsChanged = false;
-        resynchronise();
+        derived().resynchronise();
     }
     derived().beforeProcessImpl(ctx);
 
@@ -134,18 +135,18 @@ void EventSequencerProcessorImpl<D, I, O, P, R>::processSpan(engine::Context con
     while (from < to) {
         engine::BeatTime last = mPosition + ctx->getBeatTimeDurationForRange(from, to - 256);
         if (!mLoopEnabled || mLoopEnd >= last) {
-            processTimeBetweenEvents(ctx, from, to);
+            derived().processTimeBetweenEvents(ctx, from, to);
             return;
         }
         engine::time_fx1616 w = timeOf(mLoopEnd, from, to);
         if (wrapped && w <= from) {
             // Without a per-sample beat table every wrap falls on the span start: one is enough.
-            processTimeBetweenEvents(ctx, from, to);
+            derived().processTimeBetweenEvents(ctx, from, to);
             return;
         }
         wrapped = true;
         if (w > from)
-            processTimeBetweenEvents(ctx, from, w);
+            derived().processTimeBetweenEvents(ctx, from, w);
         if (!mIsPlaying) {
             if (w < to)
                 derived().processBetweenInputEventsImpl(ctx, w, to, false);
@@ -157,7 +158,7 @@ void EventSequencerProcessorImpl<D, I, O, P, R>::processSpan(engine::Context con
             overshoot %= length;
         engine::BeatTime beatAtWrap = ctx->getBeatTimeAtTime(w);
         stopAll(w, beatAtWrap);
-        startPlayingAt(w, beatAtWrap, mLoopStart);
+        derived().startPlayingAt(w, beatAtWrap, mLoopStart);
         mPosition = mLoopStart + overshoot;
         from = w;
     }

@@ -84,14 +84,22 @@ template <typename T>
 struct alignas(8) AutomationEvent {
     time_fx1616 time = 0;
     T value{};
-    unsigned char flag = 0;
+    // 0 on the value sent when automation stops driving the parameter.
+    unsigned char isAutomated = 0;
 };
 
 template <typename T>
 struct alignas(8) InterpolatedAutomationEvent {
+    // Ramp lengths: a jump, and the record that carries no value (the parameter keeps its own).
+    static constexpr int32_t JUMP = 0;
+    static constexpr int32_t NO_VALUE = INT32_MIN;
+
     time_fx1616 time = 0;
     T value{};
-    unsigned char data[16 - sizeof(T)] = {};
+    unsigned char isAutomated = 0;
+    T targetValue{};
+    // Samples over which the consumer moves from its current value to targetValue.
+    int32_t rampLength = 0;
 };
 
 struct TimeSignatureEvent {
@@ -164,9 +172,12 @@ static_assert(offsetof(NoteEvent, transition) == 16 && offsetof(NoteEvent, midi)
 static_assert(offsetof(NoteEvent, flagA) == 48 && offsetof(NoteEvent, flagB) == 49);
 static_assert(sizeof(NoteTriggerEvent) == 16);
 static_assert(sizeof(PointerEvent<void>) == 16 && offsetof(PointerEvent<void>, pointer) == 8);
-static_assert(sizeof(AutomationEvent<bool>) == 8 && offsetof(AutomationEvent<bool>, flag) == 5);
-static_assert(sizeof(AutomationEvent<int>) == 16 && offsetof(AutomationEvent<int>, flag) == 8);
+static_assert(sizeof(AutomationEvent<bool>) == 8 && offsetof(AutomationEvent<bool>, isAutomated) == 5);
+static_assert(sizeof(AutomationEvent<int>) == 16 && offsetof(AutomationEvent<int>, isAutomated) == 8);
 static_assert(sizeof(InterpolatedAutomationEvent<float>) == 24);
+static_assert(offsetof(InterpolatedAutomationEvent<float>, isAutomated) == 8);
+static_assert(offsetof(InterpolatedAutomationEvent<float>, targetValue) == 12);
+static_assert(offsetof(InterpolatedAutomationEvent<float>, rampLength) == 16);
 static_assert(sizeof(AutomationEvent<TimeSignature>) == 40);
 static_assert(sizeof(TimeSignatureEvent) == 32);
 static_assert(sizeof(ClipEvent) == 96);

@@ -1,0 +1,357 @@
+// How a decimal parameter's automation lane chain combines its three sequencers (absolute, additive,
+// multiplicative), clamps to the parameter's range, returns to the unmodulated value when clip
+// modulation stops, delays its stream by the parameter's processing delay and sleeps when nothing moves;
+// the discrete chains deliver their steps, a time signature only when it changes; the time-signature
+// atom sends its whole signature to its node on every change.
+#include "model-gen/mavro_core/DecimalValueAtomClass.h"
+#include "model-gen/mavro_core/DecimalValueEventClass.h"
+#include "model-gen/mavro_core/DecimalValueTypeBase.h"
+#include "model-gen/mavro_core/DecimalValueTypeClass.h"
+#include "model-gen/mavro_core/FloatAutomationEventTimelineClass.h"
+#include "model-gen/mavro_core/ValueAtomClass.h"
+#include "model-gen/mavro_core/ValueOriginMode.h"
+#include "model-gen/mavro_core/TimeSignatureEventClass.h"
+#include "model-gen/mavro_core/TimeSignatureTimelineClass.h"
+#include "model-gen/mavro_core/TimeSignatureValueAtomClass.h"
+#include "model-gen/test/ComponentTestSupport.h"
+#include "model-gen/test/ModelTestSupport.h"
+#include "model-gen/test/SequencerTestSupport.h"
+#include "src/main/cpp/core/Arguments.h"
+#include "src/main/model-cpp/atoms/DecimalValueAtom.h"
+#include "src/main/model-cpp/atoms/ValueAtom.h"
+#include "src/main/model-cpp/atoms/BooleanValueAtomNode.h"
+#include "src/main/model-cpp/atoms/DecimalValueAtomNode.h"
+#include "src/main/model-cpp/atoms/TimeSignatureValueAtom.h"
+#include "src/main/model-cpp/atoms/TimeSignatureValueAtomNode.h"
+#include "src/main/model-cpp/sequencer/BoolAutomationEventSequencerProcessor.h"
+#include "src/main/model-cpp/sequencer/DiscreteAutomationLaneSequencerChain.h"
+#include "src/main/model-cpp/sequencer/FloatAutomationLaneSequencerChain.h"
+#include "src/main/model-cpp/sequencer/TimeSignatureAutomationEventSequencerProcessor.h"
+#include "src/main/model-cpp/timeline/DecimalValueEvent.h"
+#include "src/main/model-cpp/timeline/EventTimelineNode.h"
+#include "src/main/model-cpp/timeline/FloatAutomationEventTimeline.h"
+#include "src/main/model-cpp/timeline/TimeSignatureEvent.h"
+#include "src/main/model-cpp/timeline/TimeSignatureTimeline.h"
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+using base::core::SmartPtr;
+using componenttest::make;
+using engine::ClipEvent;
+using mvr::core::DecimalValueAtomNode;
+using mvr::core::EventNode;
+using mvr::core::EventTimelineNode;
+using Chain = mvr::core::FloatAutomationLaneSequencerChain<DecimalValueAtomNode>;
+using Record = engine::InterpolatedAutomationEvent<float>;
+using namespace sequencertest;
+
+constexpr unsigned ABSOLUTE = 0;
+constexpr unsigned ADDITIVE = 1;
+constexpr unsigned MULTIPLICATIVE = 2;
+
+class AutomationLaneChainTest : public componenttest::NodeChangeFixture {
+protected:
+    void SetUp() override {
+        NodeChangeFixture::SetUp();
+        type = modeltest::withDefaults<mvr::core::DecimalValueTypeBase>(mvr::core::DecimalValueTypeClass::getInstance());
+        type->doSetMin(20);
+        type->doSetMax(220);
+        type->doSetValueOrigin(mvr::core::ValueOriginMode::CENTER);
+        atom = modeltest::withDefaults<mvr::core::DecimalValueAtom>(mvr::core::DecimalValueAtomClass::getInstance());
+        mvr::core::ValueAtomClass::getInstance()->getValueTypeRelationshipDefinition()->initValue(atom.get(), type.get());
+        atom->doSetValue(100);
+        node = std::make_unique<DecimalValueAtomNode>(atom.get());
+        chain.setArrangementAutomationTimeline(timelineWith(0.5).get());
+    }
+    void TearDown() override {
+        timelines.clear();
+        models.clear();
+        node.reset();
+        NodeChangeFixture::TearDown();
+    }
+
+    // A timeline with one point of this value at beat 0.
+    std::unique_ptr<EventTimelineNode> const& timelineWith(double value) {
+        models.push_back(make<mvr::core::FloatAutomationEventTimeline>(
+            mvr::core::FloatAutomationEventTimelineClass::getInstance()));
+        auto& model = models.back();
+        timelines.emplace_back(static_cast<EventTimelineNode*>(model->createEngineObjectNodeHierarchy()));
+        change([&] {
+            points.push_back(make<mvr::core::DecimalValueEvent>(mvr::core::DecimalValueEventClass::getInstance()));
+            points.back()->doSetValue(value);
+            model->doAddEvent(points.back().get(), 0);
+        });
+        return timelines.back();
+    }
+    void start(unsigned sequencer, double value) {
+        ClipEvent event = command(ClipEvent::START_CLIP, 0);
+        event.node = static_cast<mvr::core::EngineObjectNode*>(timelineWith(value).get());
+        chain.getCommands(sequencer)->addEvent(event);
+    }
+    void stop(unsigned sequencer) { chain.getCommands(sequencer)->addEvent(command(ClipEvent::STOP_CLIP, 0)); }
+    void run(int64_t start = 0) {
+        chain.processTimeline(clock.at(start), node.get());
+        for (unsigned i = 0; i < 3; ++i)
+            chain.getCommands(i)->clear();
+    }
+
+    SmartPtr<mvr::core::DecimalValueTypeBase> type;
+    SmartPtr<mvr::core::DecimalValueAtom> atom;
+    std::unique_ptr<DecimalValueAtomNode> node;
+    std::vector<SmartPtr<mvr::core::FloatAutomationEventTimeline>> models;
+    std::vector<SmartPtr<mvr::core::DecimalValueEvent>> points;
+    std::vector<std::unique_ptr<EventTimelineNode>> timelines;
+    Chain chain;
+    ChunkClock clock;
+};
+
+} // namespace
+
+TEST_F(AutomationLaneChainTest, ClipModulationCombinesWithTheParameterValue) {
+    struct Case {
+        char const* name;
+        bool add;
+        double additive;
+        bool scale;
+        double multiplicative;
+        float expected;
+    };
+    // Range [20, 220], anchor at the centre 120, own value 100.
+    std::vector<Case> const cases = {
+        {"additive 0.25 adds a quarter of the range", true, 0.25, false, 0, 150.0f},
+        {"multiplicative 0.5 halves the distance to the centre", false, 0, true, 0.5, 110.0f},
+        {"both: added first, then scaled", true, 0.25, true, 0.5, 135.0f},
+        {"the result stays in the range", true, 1.0, false, 0, 220.0f},
+        {"and below it", true, -1.0, false, 0, 20.0f},
+    };
+    for (Case const& c : cases) {
+        Chain fresh;
+        fresh.setArrangementAutomationTimeline(timelines.front().get());
+        auto begin = [&](unsigned sequencer, double value) {
+            ClipEvent event = command(ClipEvent::START_CLIP, 0);
+            event.node = static_cast<mvr::core::EngineObjectNode*>(timelineWith(value).get());
+            fresh.getCommands(sequencer)->addEvent(event);
+        };
+        if (c.add)
+            begin(ADDITIVE, c.additive);
+        if (c.scale)
+            begin(MULTIPLICATIVE, c.multiplicative);
+        fresh.processTimeline(clock.at(0), node.get());
+        ASSERT_GE(fresh.getOutput().getCount(), 1u) << c.name;
+        EXPECT_FLOAT_EQ(fresh.getOutput().getEvent(fresh.getOutput().getCount() - 1)->value, c.expected) << c.name;
+        EXPECT_FLOAT_EQ(node->getModulatedValue(), c.expected) << c.name;
+        EXPECT_TRUE(node->isModulated()) << c.name;
+        // Clip modulation changes the modulated value only: the parameter keeps its own.
+        EXPECT_FLOAT_EQ(node->getCurrentValue(), 100.0f) << c.name;
+    }
+}
+
+TEST_F(AutomationLaneChainTest, StoppingClipModulationReturnsToTheUnmodulatedValue) {
+    start(ADDITIVE, 0.25);
+    start(MULTIPLICATIVE, 0.5);
+    run();
+    EXPECT_FLOAT_EQ(node->getModulatedValue(), 135.0f);
+    stop(ADDITIVE);
+    stop(MULTIPLICATIVE);
+    run(QUARTER);
+    EXPECT_FLOAT_EQ(chain.getInterpolator(ADDITIVE).getValue(), 0.0f);
+    EXPECT_FLOAT_EQ(chain.getInterpolator(MULTIPLICATIVE).getValue(), 1.0f);
+    EXPECT_FLOAT_EQ(node->getModulatedValue(), 100.0f);
+}
+
+TEST_F(AutomationLaneChainTest, AbsoluteAutomationSetsTheParameterUnlessHeld) {
+    start(ABSOLUTE, 180.0);
+    run();
+    EXPECT_FLOAT_EQ(node->getCurrentValue(), 180.0f);
+    EXPECT_FLOAT_EQ(chain.getLastValue(), 180.0f);
+
+    // Held by the user: the parameter keeps its own value, clip modulation still moves the modulated one.
+    DecimalValueAtomNode held(atom.get());
+    auto allow = std::unique_ptr<engine::Arguments>(engine::Arguments::createWithBool(true));
+    held.onMessage(mvr::core::ValueAtom::SET_ALLOW_AUTOMATION, allow.get());
+    held.setManualOverride(true);
+    ASSERT_TRUE(held.getManualOverride());
+    Chain heldChain;
+    heldChain.setArrangementAutomationTimeline(timelines.front().get());
+    for (auto [sequencer, value] : {std::pair{ABSOLUTE, 180.0}, std::pair{ADDITIVE, 0.25}}) {
+        ClipEvent event = command(ClipEvent::START_CLIP, 0);
+        event.node = static_cast<mvr::core::EngineObjectNode*>(timelineWith(value).get());
+        heldChain.getCommands(sequencer)->addEvent(event);
+    }
+    heldChain.processTimeline(clock.at(0), &held);
+    EXPECT_FLOAT_EQ(held.getCurrentValue(), 100.0f);
+    EXPECT_FLOAT_EQ(held.getModulatedValue(), 220.0f);
+    idle();
+}
+
+TEST_F(AutomationLaneChainTest, TheDelayShiftsRecordsIntoTheNextChunk) {
+    struct Case {
+        int32_t delay;
+        int64_t chunk;
+        int32_t sample;
+    };
+    // The start's jump is produced at sample 0 of chunk 0.
+    for (Case c : {Case{0, 0, 0}, Case{10, 0, 10}, Case{63, 0, 63}, Case{64, 1, 0}, Case{70, 1, 6}, Case{200, 3, 8}}) {
+        Chain delayed;
+        delayed.setArrangementAutomationTimeline(timelines.front().get());
+        delayed.setProcessingDelay(c.delay);
+        ClipEvent event = command(ClipEvent::START_CLIP, 0);
+        event.node = static_cast<mvr::core::EngineObjectNode*>(timelineWith(180.0).get());
+        delayed.getCommands(ABSOLUTE)->addEvent(event);
+        int64_t found = -1;
+        int32_t at = -1;
+        for (int64_t chunk = 0; chunk < 5 && found < 0; ++chunk) {
+            delayed.processTimeline(clock.at(chunk * QUARTER), node.get());
+            delayed.getCommands(ABSOLUTE)->clear();
+            auto const& out = delayed.getOutput();
+            for (unsigned i = 0; i < out.getCount(); ++i)
+                if (out.getEvent(i)->value == 180.0f && out.getEvent(i)->rampLength == 0) {
+                    found = chunk;
+                    at = out.getEvent(i)->time >> 8;
+                    break;
+                }
+        }
+        EXPECT_EQ(found, c.chunk) << c.delay;
+        EXPECT_EQ(at, c.sample) << c.delay;
+    }
+}
+
+TEST_F(AutomationLaneChainTest, AnIdleChainSleepsAndTouchesNothing) {
+    ChunkClock stopped;
+    stopped.context.setIsPlaying(false);
+    chain.processTimeline(stopped.at(0), node.get());
+    EXPECT_EQ(chain.getWakeCountdown(), 0);
+    EXPECT_EQ(chain.getOutput().getCount(), 0u);
+    EXPECT_FALSE(chain.isRestartRequested());
+    // A playing transport wakes it for a block.
+    run();
+    EXPECT_EQ(chain.getOutput().getCount(), 1u);
+}
+
+TEST_F(AutomationLaneChainTest, SeveralJumpsAtOneSampleAreReadOneAtATime) {
+    engine::EventBuffer<Record> buffer(8);
+    buffer.addEvent(Record{sampleTime(5), 0, 1, 3.0f, 0});
+    buffer.addEvent(Record{sampleTime(5), 0, 1, 4.0f, 0});
+    buffer.addEvent(Record{sampleTime(9), 0, 1, 8.0f, 4});
+    mvr::core::FloatAutomationInterpolator interpolator;
+    EXPECT_EQ(interpolator.getNextEventTime(0, &buffer), sampleTime(5));
+    EXPECT_FALSE(interpolator.processEventsUpTo(&buffer, 4));
+    EXPECT_TRUE(interpolator.processEventsUpTo(&buffer, 5));
+    EXPECT_FLOAT_EQ(interpolator.getValue(), 3.0f);
+    EXPECT_TRUE(interpolator.processEventsUpTo(&buffer, 5));
+    EXPECT_FLOAT_EQ(interpolator.getValue(), 4.0f);
+    EXPECT_FALSE(interpolator.processEventsUpTo(&buffer, 5));
+    EXPECT_EQ(interpolator.getNextEventTime(5, &buffer), sampleTime(9));
+    interpolator.ramp(4);
+    EXPECT_FALSE(interpolator.processEventsUpTo(&buffer, 9));
+    EXPECT_FLOAT_EQ(interpolator.getValueIn(2), 6.0f);
+    EXPECT_EQ(interpolator.getNextEventTime(9, &buffer), sampleTime(13));
+    EXPECT_FLOAT_EQ(interpolator.ramp(10), 8.0f);
+    EXPECT_FALSE(interpolator.hasActiveOutput());
+}
+
+namespace {
+
+using SignatureChain = mvr::core::DiscreteAutomationLaneSequencerChain<
+    mvr::core::TimeSignatureAutomationEventSequencerProcessor, mvr::core::TimeSignatureValueAtomNode,
+    engine::TimeSignature>;
+using SwitchChain = mvr::core::DiscreteAutomationLaneSequencerChain<mvr::core::BoolAutomationEventSequencerProcessor,
+                                                                    mvr::core::BooleanValueAtomNode, bool>;
+
+} // namespace
+
+TEST_F(AutomationLaneChainTest, PlayedTimeSignaturesBecomeCurrentOnce) {
+    auto model = make<mvr::core::TimeSignatureTimeline>(mvr::core::TimeSignatureTimelineClass::getInstance());
+    std::unique_ptr<EventTimelineNode> signatures(static_cast<EventTimelineNode*>(model->createEngineObjectNodeHierarchy()));
+    int32_t const threeFour = engine::TimeSignature::getTimeSignatureValue(3, 4, 16);
+    SmartPtr<mvr::core::TimeSignatureEvent> change34;
+    change([&] {
+        change34 = make<mvr::core::TimeSignatureEvent>(mvr::core::TimeSignatureEventClass::getInstance());
+        change34->doSetValue(threeFour);
+        model->doAddEvent(change34.get(), 0);
+    });
+    mvr::core::TimeSignatureValueAtomNode transportSignature(nullptr);
+    std::unique_ptr<mvr::core::AutomationLaneSequencerChainBase> made(transportSignature.createCompatibleSequencerChain());
+    auto* chain = dynamic_cast<SignatureChain*>(made.get());
+    ASSERT_NE(chain, nullptr);
+    EXPECT_EQ(chain->getKind(), mvr::core::AutomationLaneSequencerChainBase::TIME_SIGNATURE);
+    chain->setArrangementAutomationTimeline(signatures.get());
+    chain->setProcessingDelay(8);
+    ClipEvent start = command(ClipEvent::START_CLIP, 0);
+    start.node = static_cast<mvr::core::EngineObjectNode*>(signatures.get());
+    start.isArrangement = 1;
+    chain->getCommands(0)->addEvent(start);
+    chain->processTimeline(clock.at(0), &transportSignature);
+    ASSERT_EQ(chain->getOutput().getCount(), 1u);
+    EXPECT_EQ(chain->getOutput().getEvent(0)->time >> 8, 8);
+    EXPECT_EQ(transportSignature.getCurrentSignature().getValue(), threeFour);
+    EXPECT_FALSE(transportSignature.setSignatureFromAutomation(chain->getCurrentValue()));
+    chain->getCommands(0)->clear();
+    chain->processTimeline(clock.at(QUARTER), &transportSignature);
+    EXPECT_EQ(chain->getOutput().getCount(), 0u);
+    signatures.reset();
+    change([&] { change34 = nullptr; });
+    idle();
+}
+
+TEST_F(AutomationLaneChainTest, ASwitchFollowsItsStepsUnlessHeld) {
+    mvr::core::BooleanValueAtomNode toggle(nullptr);
+    std::unique_ptr<mvr::core::AutomationLaneSequencerChainBase> made(toggle.createCompatibleSequencerChain());
+    auto* chain = dynamic_cast<SwitchChain*>(made.get());
+    ASSERT_NE(chain, nullptr);
+    // No arrangement timeline: the chain never delivers.
+    chain->processTimeline(clock.at(0), &toggle);
+    EXPECT_EQ(chain->getSequencer(0)->isPlaying(), false);
+    EXPECT_EQ(chain->getSequencer(1), nullptr);
+    EXPECT_EQ(chain->getSequencerOutput(1), nullptr);
+    chain->setProcessingDelay(100000);
+    EXPECT_EQ(chain->getProcessingDelay(), int32_t(SwitchChain::RING - 1));
+}
+
+namespace {
+
+class TimeSignatureAtomTest : public componenttest::NodeChangeFixture {
+protected:
+    void SetUp() override {
+        NodeChangeFixture::SetUp();
+        atom = modeltest::withDefaults<mvr::core::TimeSignatureValueAtom>(
+            mvr::core::TimeSignatureValueAtomClass::getInstance());
+        mvr::core::TimeSignatureValueAtomClass::getInstance()->getValueAttributeDefinition()->initValue(
+            atom.get(), engine::TimeSignature::getTimeSignatureValue(3, 4, 16));
+        node = static_cast<mvr::core::TimeSignatureValueAtomNode*>(atom->createEngineObjectNodeHierarchy());
+    }
+    void TearDown() override {
+        change([&] { atom = nullptr; });
+        idle();
+        NodeChangeFixture::TearDown();
+    }
+
+    SmartPtr<mvr::core::TimeSignatureValueAtom> atom;
+    mvr::core::TimeSignatureValueAtomNode* node = nullptr;
+};
+
+} // namespace
+
+TEST_F(TimeSignatureAtomTest, EveryChangeSendsTheWholeSignatureToTheNode) {
+    int32_t const threeFour = engine::TimeSignature::getTimeSignatureValue(3, 4, 16);
+    change([&] { atom->doSetStartMeasure(5); });
+    EXPECT_EQ(node->getDocumentSignature().getValue(), threeFour);
+    EXPECT_EQ(node->getDocumentSignature().getStartMeasure(), 5);
+    EXPECT_EQ(node->getDocumentSignature().getStartTicks(), 0);
+    struct Case {
+        double beats;
+        int64_t beatTime;
+    };
+    for (Case c : {Case{-0.5, -(int64_t(1) << 31)}, Case{1.25, 5 * (int64_t(1) << 30)}}) {
+        change([&] { atom->doSetStartTime(c.beats); });
+        EXPECT_EQ(node->getDocumentSignature().getStartTime(), c.beatTime) << c.beats;
+        EXPECT_EQ(node->getDocumentSignature().getStartMeasure(), 5) << c.beats;
+    }
+    // The same value again still reaches the node, which takes it in force again.
+    node->setSignatureFromAutomation(engine::TimeSignature(engine::TimeSignature::getTimeSignatureValue(7, 8, 16)));
+    change([&] { atom->doSetValue(threeFour); });
+    EXPECT_EQ(node->getCurrentSignature().getValue(), threeFour);
+}

@@ -1,0 +1,150 @@
+#include "src/main/model-cpp/sequencer/DiscreteAutomationLaneSequencerChain.h"
+
+#include "src/main/cpp/core/Arguments.h"
+#include "src/main/cpp/core/Context.h"
+#include "src/main/cpp/core/PortList.h"
+#include "src/main/cpp/core/ProcessorCreator.h"
+#include "src/main/cpp/core/ProcessorEnvironment.h"
+#include "src/main/cpp/core/ProcessorSpecification.h"
+#include "src/main/model-cpp/atoms/BooleanValueAtomNode.h"
+#include "src/main/model-cpp/atoms/IndexedValueAtomNode.h"
+#include "src/main/model-cpp/atoms/TimeSignatureValueAtomNode.h"
+#include "src/main/model-cpp/atoms/ValueAtom.h"
+#include "src/main/model-cpp/sequencer/BoolAutomationEventSequencerProcessor.h"
+#include "src/main/model-cpp/sequencer/EnumAutomationEventSequencerProcessor.h"
+#include "src/main/model-cpp/sequencer/TimeSignatureAutomationEventSequencerProcessor.h"
+
+#include <algorithm>
+
+namespace mvr::core {
+
+namespace {
+
+// A node built in place has no model object to tell.
+void report(ValueAtomNode* node, unsigned int message, engine::Arguments* arguments) {
+    if (node->getModelObject() != nullptr)
+        node->sendMessage(message, arguments);
+    else
+        delete arguments;
+}
+
+template <typename Sequencer>
+engine::ProcessorSpecification const& sequencerSpecification() {
+    static engine::ProcessorSpecification const spec(
+        engine::processorCreator<Sequencer>(), engine::portList(AutomationLaneSequencerChainBase::CLIP_EVENT_PORT_TYPE),
+        engine::portList(Sequencer::PORT_TYPE), 0);
+    return spec;
+}
+
+template <typename Sequencer>
+constexpr AutomationLaneSequencerChainBase::Kind kindOf() {
+    if constexpr (std::is_same_v<Sequencer, BoolAutomationEventSequencerProcessor>)
+        return AutomationLaneSequencerChainBase::BOOL;
+    else if constexpr (std::is_same_v<Sequencer, EnumAutomationEventSequencerProcessor>)
+        return AutomationLaneSequencerChainBase::ENUM;
+    else
+        return AutomationLaneSequencerChainBase::TIME_SIGNATURE;
+}
+
+} // namespace
+
+template <typename S, typename N, typename V>
+DiscreteAutomationLaneSequencerChain<S, N, V>::DiscreteAutomationLaneSequencerChain()
+    : AutomationLaneSequencerChainBase(kindOf<S>(), 1),
+      mSequencer(std::make_unique<S>(sequencerSpecification<S>(), engine::ProcessorEnvironment())) {
+    mSequencer->connectInport(0, &mCommands[0]);
+}
+
+template <typename S, typename N, typename V>
+DiscreteAutomationLaneSequencerChain<S, N, V>::~DiscreteAutomationLaneSequencerChain() = default;
+
+template <typename S, typename N, typename V>
+EventSequencerProcessor* DiscreteAutomationLaneSequencerChain<S, N, V>::getSequencer(unsigned index) {
+    return index == 0 ? mSequencer.get() : nullptr;
+}
+
+template <typename S, typename N, typename V>
+engine::EventBufferBase const* DiscreteAutomationLaneSequencerChain<S, N, V>::getSequencerOutput(unsigned index) {
+    return index == 0 ? mSequencer->getOutputBuffer() : nullptr;
+}
+
+template <typename S, typename N, typename V>
+void DiscreteAutomationLaneSequencerChain<S, N, V>::setProcessingDelay(int32_t samples) {
+    AutomationLaneSequencerChainBase::setProcessingDelay(std::clamp(samples, int32_t(0), int32_t(RING - 1)));
+}
+
+template <>
+void DiscreteAutomationLaneSequencerChain<BoolAutomationEventSequencerProcessor, BooleanValueAtomNode,
+                                          bool>::deliver(BooleanValueAtomNode* node) {
+    bool const value = mAutomated && !node->getManualOverride() ? mCurrent : node->getValue();
+    if (value == node->getValue())
+        return;
+    node->setBooleanValue(value);
+    report(node, ValueAtom::REPORT_AUTOMATION_VALUE, engine::Arguments::create<bool>(value));
+}
+
+template <>
+void DiscreteAutomationLaneSequencerChain<EnumAutomationEventSequencerProcessor, IndexedValueAtomNode,
+                                          int>::deliver(IndexedValueAtomNode* node) {
+    int const value = mAutomated && !node->getManualOverride() ? mCurrent : node->getValue();
+    if (value == node->getValue())
+        return;
+    node->setIntegerValue(value);
+    report(node, ValueAtom::REPORT_AUTOMATION_VALUE, engine::Arguments::create<int>(value));
+}
+
+template <>
+void DiscreteAutomationLaneSequencerChain<TimeSignatureAutomationEventSequencerProcessor, TimeSignatureValueAtomNode,
+                                          engine::TimeSignature>::deliver(TimeSignatureValueAtomNode* node) {
+    if (!mAutomated || node->getManualOverride() || mSequencer->playsClipAutomation())
+        return;
+    if (node->setSignatureFromAutomation(mCurrent))
+        report(node, TimeSignatureValueAtomNode::REPORT_SIGNATURE,
+               engine::Arguments::create<engine::TimeSignature>(mCurrent));
+}
+
+// Audio thread from here on.
+
+template <typename S, typename N, typename V>
+void DiscreteAutomationLaneSequencerChain<S, N, V>::processTimeline(engine::Context const* ctx,
+                                                                   ValueAtomNode* valueNode) {
+    auto const len = int32_t(ctx->getLen());
+    auto* node = static_cast<N*>(valueNode);
+    if (mArrangementTimeline != nullptr && node != nullptr) {
+        mSequencer->processf(ctx);
+        mOutput.clear();
+        auto const* produced = mSequencer->getOutputBuffer();
+        for (unsigned i = 0; i < produced->getCount(); ++i)
+            if (!mRing.push(*produced->getEvent(i)))
+                ++mDropped;
+        int32_t const due = len - mProcessingDelay;
+        while (!mRing.empty() && (mRing.front().time >> 8) < due) {
+            Record record = mRing.front();
+            mRing.pop();
+            record.time += mProcessingDelay << 8;
+            mOutput.addEvent(record);
+            mCurrent = record.value;
+            mAutomated = record.isAutomated != 0;
+            mLastTime = record.time;
+        }
+        mRing.shift(len);
+        bool const active = mSequencer->isPlaying() || produced->getCount() > 0 || mOutput.getCount() > 0;
+        if (isBusy(ctx) || active)
+            mWakeCountdown = len - 1 + mProcessingDelay;
+        if (mWakeCountdown >= 1) {
+            bool const playsClip = mSequencer->playsClipAutomation();
+            if (playsClip != node->isPlayingClipLauncherAutomation())
+                node->setIsPlayingClipLauncherAutomation(playsClip);
+            deliver(node);
+        }
+    }
+    mWakeCountdown = std::max(0, mWakeCountdown - len);
+    mRestartRequested = false;
+}
+
+template class DiscreteAutomationLaneSequencerChain<BoolAutomationEventSequencerProcessor, BooleanValueAtomNode, bool>;
+template class DiscreteAutomationLaneSequencerChain<EnumAutomationEventSequencerProcessor, IndexedValueAtomNode, int>;
+template class DiscreteAutomationLaneSequencerChain<TimeSignatureAutomationEventSequencerProcessor,
+                                                    TimeSignatureValueAtomNode, engine::TimeSignature>;
+
+} // namespace mvr::core
