@@ -298,8 +298,13 @@ void SampleBackgroundWriter::queueAddWarpMarker(double beat, double seconds) {
 }
 
 void SampleBackgroundWriter::queueClose() {
+    queueCloseAt(-1.0);
+}
+
+void SampleBackgroundWriter::queueCloseAt(double beat) {
     queueBufferToWriterThread();
     SampleWriterTask* task = makeTask(CLOSE);
+    task->beat = beat;
     queueTask(task, true);
     mQueuedFrames = 0;
     mAudioFileId = -1;
@@ -332,7 +337,9 @@ void SampleBackgroundWriter::runTask(SampleWriterTask& task) {
             mFile->addWarpMarker(task.beat, task.seconds);
         break;
     case CLOSE:
+        mClosingBeat = task.beat;
         close();
+        mClosingBeat = -1.0;
         break;
     case PING:
         task.semaphore->release(1);

@@ -99,6 +99,10 @@ protected:
     virtual void doClose(engine::WaveSampleFile& file);
 
     engine::WaveSampleFile* getFile() const { return mFile; }
+    // Audio thread: queueClose with a beat that the close task carries to the writer thread.
+    void queueCloseAt(double beat);
+    // Writer thread: the beat carried by the close task being run (-1.0 when none was given).
+    double getClosingBeat() const { return mClosingBeat; }
 
 private:
     SampleWriterTask* makeTask(TaskType type);
@@ -129,6 +133,7 @@ private:
     bool mNamedRecording = false;
     std::string mBaseComponent;
     int32_t mRecordingNumber = 0;
+    double mClosingBeat = -1.0;
 };
 
 } // namespace mvr::core

@@ -1,4 +1,5 @@
 #include "src/main/cpp/io/SampleBackgroundWriter.h"
+#include "src/main/cpp/io/TrackRecorderSampleBackgroundWriter.h"
 
 #include "base/core/Assert.h"
 #include "base/core/Semaphore.h"
@@ -104,6 +105,17 @@ BufferPtr ramp(uint32_t frames, uint32_t channels, uint32_t firstValue) {
             data[f * channels + c] = float((firstValue + f) * 2 + c + 1) / float(1 << 23);
     b->afterWrite(false);
     return b;
+}
+
+// Python's repr of a float: the shortest text that reads back exactly.
+std::string repr(double value) {
+    char text[32];
+    for (int precision = 1; precision <= 17; ++precision) {
+        std::snprintf(text, sizeof text, "%.*g", precision, value);
+        if (std::strtod(text, nullptr) == value)
+            break;
+    }
+    return text;
 }
 
 long expectedSample(uint32_t frame, uint32_t channel) {
@@ -422,6 +434,106 @@ TEST_F(SampleBackgroundWriterTest, QueueingAllocatesNothing) {
     EXPECT_EQ(allocations, 0);
     ASSERT_EQ(writer.finished.size(), 2u);
     EXPECT_EQ(writer.finished[1].length, 40u * 512u - 64u);
+}
+
+// The track writer's reports, observed.
+class ObservedTrackWriter : public mvr::core::TrackRecorderSampleBackgroundWriter {
+public:
+    std::mutex mutex;
+    std::vector<std::pair<int, unsigned long>> finished;
+    std::vector<std::string> finishMessages;
+    std::vector<std::pair<std::string, std::string>> errors;
+
+protected:
+    void handleWriteError(engine::Filename path, base::core::IOException const& e) override {
+        std::lock_guard<std::mutex> lock(mutex);
+        errors.emplace_back(path.getPath().getStdString(), e.getMessage().getStdString());
+    }
+    void finishedWritingAudioFileInBackground(int fileId, unsigned long length, base::core::String message) override {
+        std::lock_guard<std::mutex> lock(mutex);
+        finished.emplace_back(fileId, length);
+        finishMessages.push_back(message.getStdString());
+    }
+};
+
+TEST_F(SampleBackgroundWriterTest, TrackRecordingSkipsTheLatencyAndWritesItsTailBeforeTheEndMarker) {
+    ObservedTrackWriter writer;
+    uint32_t const latency = 100;
+    writer.startRecordingAudioFile(1, base::core::String("Bass"), 7, 48000, 2, latency);
+    BufferPtr input = ramp(1000, 2, 0);
+    writer.queueWriteData(*input, 0, 1000);
+    EXPECT_EQ(writer.getLatencyTail(), int32_t(latency));
+    // The recording stops: the tail follows from the next buffers.
+    writer.setCloseBeat(2.0);
+    BufferPtr tail = ramp(64, 2, 1000);
+    EXPECT_EQ(writer.queueLatencyTail(*tail, 0, 64), 64u);
+    EXPECT_EQ(writer.getAudioFileId(), 1);
+    BufferPtr rest = ramp(64, 2, 1064);
+    EXPECT_EQ(writer.queueLatencyTail(*rest, 0, 64), 36u);
+    EXPECT_EQ(writer.getLatencyTail(), 0);
+    EXPECT_EQ(writer.getAudioFileId(), -1);
+    writer.ping();
+
+    std::string const path = recording("Bass-7.wav");
+    ASSERT_EQ(writer.finished.size(), 1u);
+    EXPECT_EQ(writer.finished[0], (std::pair<int, unsigned long>(1, 1000)));
+    std::ofstream(directory.file("walk.py")) << WAVE_WALKER;
+    auto out = lines(capture("python3 " + directory.file("walk.py") + " '" + path + "'"));
+    ASSERT_EQ(out.size(), 3u);
+    EXPECT_EQ(numbers(out[0]), (std::vector<long>{1, 2, 48000, 24, 1000}));
+    std::vector<long> const samples = numbers(out[1]);
+    ASSERT_EQ(samples.size(), 2000u);
+    EXPECT_EQ(samples[0], expectedSample(latency, 0));
+    EXPECT_EQ(samples[1], expectedSample(latency, 1));
+    EXPECT_EQ(samples[1999], expectedSample(1099, 1));
+    std::ostringstream end;
+    end << "0.0 0.0 2.0 " << repr(1000.0 / 48000.0);
+    EXPECT_EQ(out[2], end.str());
+}
+
+TEST_F(SampleBackgroundWriterTest, SimulatedErrorsFailTheFileWithTheirMessages) {
+    struct Case {
+        int32_t code;
+        char const* message;
+    } const cases[] = {{1, "Simulated error opening file for recording"},
+                       {2, "Simulated error writing audio data"},
+                       {3, "Simulated error closing written audio file"}};
+    for (Case const& c : cases) {
+        ObservedTrackWriter writer;
+        writer.setSimulatedError(c.code);
+        writer.startRecordingAudioFile(2, base::core::String("Sim"), c.code, 44100, 1, 0);
+        BufferPtr input = ramp(5000, 1, 0);
+        writer.queueWriteData(*input, 0, 5000);
+        writer.queueClose(1.0);
+        writer.ping();
+        std::string const path = recording("Sim-" + std::to_string(c.code) + ".wav");
+        ASSERT_EQ(writer.errors.size(), 1u) << c.code;
+        EXPECT_EQ(writer.errors[0], (std::pair<std::string, std::string>(path, c.message)));
+        ASSERT_EQ(writer.finishMessages.size(), 1u);
+        EXPECT_EQ(writer.finishMessages[0], "Error writing data to file \"" + path + "\": " + c.message);
+    }
+}
+
+TEST_F(SampleBackgroundWriterTest, LargeFilesSwitchToRf64ThroughTheSizeSeam) {
+    class SmallRiffWriter : public ObservedWriter {
+    protected:
+        void doOpen(engine::WaveSampleFile& file, engine::Filename& path) override {
+            file.setLargestRiffFileSize(4096);
+            ObservedWriter::doOpen(file, path);
+        }
+    } writer;
+    std::string const path = directory.file("large.wav");
+    writer.queueOpen(base::core::String(path.c_str()), describe(2, 48000), 0);
+    BufferPtr input = ramp(5000, 2, 0);
+    writer.queueWriteData(*input, 0, 5000);
+    writer.queueClose();
+    writer.ping();
+    std::ifstream file(path, std::ios::binary);
+    char magic[4] = {};
+    file.read(magic, 4);
+    EXPECT_EQ(std::string(magic, 4), "RF64");
+    std::string const info = capture("sndfile-info '" + path + "' 2>&1");
+    EXPECT_NE(info.find("Frames      : 5000"), std::string::npos) << info;
 }
 
 } // namespace
