@@ -4,7 +4,7 @@
 #include "base/core/FilePath.h"
 #include "base/core/FileSystem.h"
 #include "base/core/Semaphore.h"
-#include "src/main/cpp/core/Arguments.h"
+#include "base/core/TemporaryAllocator.h"
 #include "src/main/cpp/dsp/AudioBuffer.h"
 #include "src/main/cpp/io/MediaManager.h"
 #include "src/main/cpp/io/SampleWriterTask.h"
@@ -22,7 +22,8 @@
 
 namespace mvr::core {
 
-static_assert(sizeof(SampleWriterTask) <= engine::Arguments::POOL_BLOCK_SIZE, "a task must fit one pool block");
+constexpr unsigned long TASK_BLOCK_SIZE = 128;
+static_assert(sizeof(SampleWriterTask) <= TASK_BLOCK_SIZE, "a task must fit one message-pool block");
 
 namespace {
 
@@ -160,7 +161,13 @@ base::core::String SampleBackgroundWriter::getFileNameForRecording(base::core::S
 // ---- tasks ----
 
 SampleWriterTask* SampleBackgroundWriter::makeTask(TaskType type) {
-    auto* task = new (engine::Arguments::getBlockFromPool()) SampleWriterTask();
+    // A block of the engine's message pool, which falls back to the heap itself when it is full; the
+    // heap alone when the process has no pools.
+    base::core::TemporaryAllocator* pool = base::core::getAllocatorForSize(TASK_BLOCK_SIZE);
+    void* block = pool != nullptr ? pool->allocateBlock() : std::malloc(sizeof(SampleWriterTask));
+    if (block == nullptr)
+        throw std::bad_alloc();
+    auto* task = new (block) SampleWriterTask();
     task->type = type;
     task->writer = this;
     return task;
@@ -180,7 +187,11 @@ bool SampleBackgroundWriter::queueTask(SampleWriterTask* task, bool reserved) {
 
 void SampleWriterTask::release(SampleWriterTask* task) {
     task->~SampleWriterTask();
-    engine::Arguments::freeBlockToPool(task);
+    base::core::TemporaryAllocator* pool = base::core::getAllocatorForSize(TASK_BLOCK_SIZE);
+    if (pool != nullptr)
+        pool->releaseBlock(task);
+    else
+        std::free(task);
 }
 
 void SampleBackgroundWriter::failFromAudioThread(char const* reason) {
@@ -225,15 +236,34 @@ void SampleBackgroundWriter::queueOpen(base::core::String const& path, engine::S
         mAudioFailed = true;
 }
 
-void SampleBackgroundWriter::queueWriteData(engine::AudioBuffer const& buffer, unsigned int firstFrame,
-                                            unsigned int frameCount) {
+void SampleBackgroundWriter::queueFailedOpen(int fileId, engine::SampleDescription const& description,
+                                             char const* reason) {
+    mAudioFileId = fileId;
+    mDescription = description;
+    mFramesToSkip = 0;
+    mQueuedFrames = 0;
+    mStagedFrames = 0;
+    mAudioFailed = true;
+    SampleWriterTask* task = makeTask(OPEN_FAILED);
+    task->fileId = fileId;
+    task->reason = reason;
+    queueTask(task, true);
+}
+
+void SampleBackgroundWriter::checkChannelCount() const {
     uint32_t const channels = mDescription.channels;
     if (channels != 1 && channels != 2)
         QUENDA_ILLEGAL_STATE(base::core::String(("Invalid channel count " + std::to_string(channels)).c_str()));
+}
+
+void SampleBackgroundWriter::queueWriteData(engine::AudioBuffer const& buffer, unsigned int firstFrame,
+                                            unsigned int frameCount) {
+    checkChannelCount();
     float const* samples = buffer.data();
     uint32_t const stride = buffer.getChannels();
     bool const compressed = buffer.isCompressed();
-    bool const secondChannel = channels == 2 && stride > 1;
+    bool const secondChannel = stride > 1;
+    bool const stereo = mDescription.channels == 2;
     for (unsigned int i = 0; i < frameCount; ++i) {
         if (mFramesToSkip > 0) {
             --mFramesToSkip;
@@ -242,9 +272,24 @@ void SampleBackgroundWriter::queueWriteData(engine::AudioBuffer const& buffer, u
         size_t const frame = size_t(firstFrame) + i;
         float const left = compressed ? samples[0] : samples[frame * stride];
         mStaging0[mStagedFrames] = left;
-        if (channels == 2)
+        if (stereo)
             mStaging1[mStagedFrames] =
                 secondChannel ? (compressed ? samples[1] : samples[frame * stride + 1]) : left;
+        if (++mStagedFrames == STAGING_FRAMES)
+            handOver();
+    }
+    mQueuedFrames += frameCount;
+}
+
+void SampleBackgroundWriter::queueSilence(unsigned int frameCount) {
+    checkChannelCount();
+    for (unsigned int i = 0; i < frameCount; ++i) {
+        if (mFramesToSkip > 0) {
+            --mFramesToSkip;
+            continue;
+        }
+        mStaging0[mStagedFrames] = 0.0f;
+        mStaging1[mStagedFrames] = 0.0f;
         if (++mStagedFrames == STAGING_FRAMES)
             handOver();
     }
@@ -343,6 +388,16 @@ void SampleBackgroundWriter::runTask(SampleWriterTask& task) {
         break;
     case PING:
         task.semaphore->release(1);
+        break;
+    case OPEN_FAILED:
+        delete mFile;
+        mFile = nullptr;
+        mPath = base::core::String();
+        mReportedFileId = task.fileId;
+        mNamedRecording = false;
+        mError = false;
+        mErrorMessage = base::core::String();
+        onWriteError(base::core::IOException(base::core::String(task.reason)));
         break;
     case FAIL:
         if (!mError)

@@ -41,6 +41,8 @@ public:
         PING = 5,
         // The audio thread could not hand samples over (no free block, full queue): the file fails.
         FAIL = 6,
+        // A file that cannot be opened for a reason the audio thread knows: reported, nothing written.
+        OPEN_FAILED = 7,
     };
 
     SampleBackgroundWriter();
@@ -52,7 +54,11 @@ public:
                    engine::SampleDescription const& description, unsigned int framesToSkip);
     void queueOpen(base::core::String const& path, engine::SampleDescription const& description,
                    unsigned int framesToSkip);
+    // A file that fails at once with the reason (static text): the error and the close report follow.
+    void queueFailedOpen(int fileId, engine::SampleDescription const& description, char const* reason);
     void queueWriteData(engine::AudioBuffer const& buffer, unsigned int firstFrame, unsigned int frameCount);
+    // Silent frames, counted and skipped as queueWriteData's.
+    void queueSilence(unsigned int frameCount);
     void queueBufferToWriterThread();
     void queueAddWarpMarker(double beat, double seconds);
     void queueClose();
@@ -108,6 +114,7 @@ private:
     SampleWriterTask* makeTask(TaskType type);
     bool queueTask(SampleWriterTask* task, bool reserved);
     void handOver();
+    void checkChannelCount() const;
     void failFromAudioThread(char const* reason);
     void onWriteError(base::core::IOException const& exception);
     void openFile(engine::SampleDescription const& description);

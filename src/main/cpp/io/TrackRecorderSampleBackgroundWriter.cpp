@@ -39,6 +39,14 @@ unsigned int TrackRecorderSampleBackgroundWriter::queueLatencyTail(engine::Audio
     return n;
 }
 
+void TrackRecorderSampleBackgroundWriter::finishLatencyTailWithSilence() {
+    if (mLatencyTail <= 0)
+        return;
+    queueSilence(unsigned(mLatencyTail));
+    mLatencyTail = 0;
+    queueClose(mCloseBeat);
+}
+
 void TrackRecorderSampleBackgroundWriter::doOpen(engine::WaveSampleFile& file, engine::Filename& path) {
     if (getSimulatedError() == ERROR_ON_OPEN)
         throw base::core::IOException(base::core::String("Simulated error opening file for recording"));

@@ -25,6 +25,10 @@ public:
     // file closes at the close beat kept at its stop. Returns the frames written.
     unsigned int queueLatencyTail(engine::AudioBuffer const& buffer, unsigned int firstFrame, unsigned int frameCount);
 
+    // The rest of the owed tail as silence, then the close at the kept close beat (for a writer that must
+    // take a new file before its tail arrived).
+    void finishLatencyTailWithSilence();
+
     int32_t getLatencyTail() const { return mLatencyTail; }
     // The beat kept for the close while the tail is still owed (-1.0 when unset).
     double getCloseBeat() const { return mCloseBeat; }

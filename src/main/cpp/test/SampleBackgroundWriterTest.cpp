@@ -20,6 +20,7 @@
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <vector>
 
 using mvr::core::AudioPoolBlock;
@@ -534,6 +535,37 @@ TEST_F(SampleBackgroundWriterTest, LargeFilesSwitchToRf64ThroughTheSizeSeam) {
     EXPECT_EQ(std::string(magic, 4), "RF64");
     std::string const info = capture("sndfile-info '" + path + "' 2>&1");
     EXPECT_NE(info.find("Frames      : 5000"), std::string::npos) << info;
+}
+
+// Several audio threads queue for their own writers at once; the one writer thread serves them all.
+TEST_F(SampleBackgroundWriterTest, StressManyProducersShareTheWriterThread) {
+    constexpr int THREADS = 4;
+    constexpr uint32_t FRAMES = 20000;
+    std::vector<std::unique_ptr<ObservedWriter>> writers;
+    for (int t = 0; t < THREADS; ++t)
+        writers.emplace_back(new ObservedWriter());
+    std::vector<std::thread> threads;
+    for (int t = 0; t < THREADS; ++t)
+        threads.emplace_back([&, t] {
+            ObservedWriter& writer = *writers[t];
+            writer.queueOpen(t + 1, base::core::String("Stress"), t + 1, describe(2, 48000), 17);
+            BufferPtr input = ramp(500, 2, 0);
+            for (uint32_t done = 0; done < FRAMES; done += 500)
+                writer.queueWriteData(*input, 0, 500);
+            writer.queueAddWarpMarker(0, 0);
+            writer.queueClose();
+            writer.ping();
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (int t = 0; t < THREADS; ++t) {
+        std::lock_guard<std::mutex> lock(writers[t]->mutex);
+        ASSERT_EQ(writers[t]->finished.size(), 1u);
+        EXPECT_EQ(writers[t]->finished[0].fileId, t + 1);
+        EXPECT_EQ(writers[t]->finished[0].length, FRAMES - 17);
+        EXPECT_EQ(writers[t]->finished[0].message, "");
+    }
+    EXPECT_EQ(SampleBackgroundWriter::getPoolBlocksInUse(), 0);
 }
 
 } // namespace

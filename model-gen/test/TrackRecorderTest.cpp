@@ -1,0 +1,359 @@
+// The track recorder: its class and operations as the application sees them, the reduction of its
+// invocations, the file-name provider node, and the recorder node's audio files and writers.
+#include "base/core/BoxedValues.h"
+#include "base/core/Semaphore.h"
+#include "base/core/Value.h"
+#include "model-gen/mavro_core/ClipRecorderClass.h"
+#include "model-gen/mavro_core/EngineRecordedFileNameProviderClass.h"
+#include "model-gen/mavro_core/MavroCoreModule.h"
+#include "model-gen/mavro_core/TrackRecorderClass.h"
+#include "model-gen/pindra_protocol/InvokeOperationRequestBase.h"
+#include "model-gen/test/DocumentTestSupport.h"
+#include "model-gen/test/ModelTestSupport.h"
+#include "src/main/cpp/core/Arguments.h"
+#include "src/main/cpp/dsp/AudioBuffer.h"
+#include "src/main/cpp/io/SampleBackgroundWriter.h"
+#include "src/main/model-cpp/recording/EngineRecordedFileNameProvider.h"
+#include "src/main/model-cpp/recording/EngineRecordedFileNameProviderNode.h"
+#include "src/main/model-cpp/recording/TrackRecorder.h"
+#include "src/main/model-cpp/recording/TrackRecorderNode.h"
+#include "src/main/model-cpp/values/ProtocolValue.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+
+using base::core::SmartPtr;
+using base::core::String;
+using modeltest::withDefaults;
+using pindra::core::ModelObject;
+namespace core = mvr::core;
+
+void describeWithArguments(ModelObject* request, std::vector<std::string>& out) {
+    documenttest::describe(request, out);
+    if (auto* invocation = dynamic_cast<pindra::protocol::InvokeOperationRequestBase*>(request))
+        for (uint64_t i = 0; i < invocation->getArgumentCount(); ++i) {
+            std::vector<std::string> argument;
+            documenttest::describe(invocation->getArgumentAt(i), argument);
+            for (std::string const& line : argument)
+                out.push_back("  " + line);
+        }
+}
+
+// The requests of one flush, in the order the client sends them.
+std::vector<std::string> invocationsBy(ModelObject* root, std::function<void(pindra::client::Client*)> const& act) {
+    pindra::protocol::ProtocolModel::getInstance();
+    SmartPtr<documenttest::ReplicaClient> client(new documenttest::ReplicaClient(modeltest::registeredModel()));
+    client->install(root);
+    std::vector<std::string> sent;
+    client->onManagerThread([&] {
+        act(client.get());
+        SmartPtr<ModelObject> all = client->getReductionBuffer()->empty(nullptr);
+        if (auto* composite = dynamic_cast<pindra::protocol::CompositeRequest*>(all.get()))
+            for (uint64_t i = 0; i < composite->getRequestCount(); ++i)
+                describeWithArguments(composite->getRequestAt(i), sent);
+        else if (all)
+            describeWithArguments(all.get(), sent);
+    });
+    client->getObjectManager()->stop();
+    return sent;
+}
+
+SmartPtr<core::EngineRecordedFileNameProvider> provider(char const* baseName, int32_t number, int32_t id) {
+    auto made = withDefaults<core::EngineRecordedFileNameProvider>(
+        core::EngineRecordedFileNameProviderClass::getInstance(), id);
+    core::EngineRecordedFileNameProviderClass::getInstance()->getBaseNameAttributeDefinition()->initValue(
+        made.get(), String(baseName));
+    made->doSetRecordingNumber(number);
+    return made;
+}
+
+TEST(TrackRecorderTest, TheClassesAndTheFiftyOneOperationsComeInOrderWithTheirIds) {
+    modeltest::registeredModel();
+    EXPECT_TRUE(core::ClipRecorderClass::getInstance()->isAbstract());
+    EXPECT_FALSE(core::TrackRecorderClass::getInstance()->isAbstract());
+    auto recorder = withDefaults<core::TrackRecorder>(core::TrackRecorderClass::getInstance(), 3);
+    ASSERT_NE(recorder, nullptr);
+    EXPECT_EQ(recorder->getDefinition(), core::TrackRecorderClass::getInstance());
+    EXPECT_EQ(recorder->getRecordedFileNameProvider(), nullptr);
+
+    std::vector<int> const expected = {
+        4718, 4873, 4874, 1083, 1084, 1316, 1317, 3374, 3375, 5256, 5257, 2152, 2153, 1085, 1086, 2183, 2176, 1089,
+        3591, 3593, 4665, 9695, 3592, 1090, 2139, 2140, 2141, 2142, 1081, 1082, 1091, 1092, 1080, 4906, 4907, 4908,
+        5804, 2143, 3072, 3075, 10005, 2962, 5626, 5627, 4657, 4898, 4900, 4901, 2964, 10006, 2963, 9694};
+    auto const& members = core::TrackRecorderClass::getInstance()->getMemberDefinitions();
+    ASSERT_GE(members.size(), expected.size());
+    std::vector<int> own;
+    for (size_t i = members.size() - expected.size(); i < members.size(); ++i)
+        own.push_back(members[i]->getId());
+    EXPECT_EQ(own, expected);
+    EXPECT_EQ(modeltest::text(core::TrackRecorderClass::getInstance()->getMemberDefinition(4718)->getName()),
+              "recorded_file_name_provider");
+
+    auto* recorderClass = core::TrackRecorderClass::getInstance();
+    auto* extend = recorderClass->getExtendRecordingClipOperationDefinition();
+    EXPECT_TRUE(extend->canBeReduced());
+    EXPECT_EQ(recorderClass->getStopRecordingInstrumentClipOperationDefinition()->getStopReducingOperationDefinition(),
+              extend);
+    EXPECT_EQ(recorderClass->getStopRecordingAudioClipOperationDefinition()->getStopReducingOperationDefinition(),
+              extend);
+    EXPECT_EQ(recorderClass->getStopRecordingOperationDefinition()->getStopReducingOperationDefinition(), nullptr);
+    EXPECT_FALSE(recorderClass->getStopRecordingOperationDefinition()->canBeReduced());
+}
+
+TEST(TrackRecorderTest, AnAudioFileStartGoesOutWithItsArgumentsInOrder) {
+    modeltest::registeredModel();
+    auto recorder = withDefaults<core::TrackRecorder>(core::TrackRecorderClass::getInstance(), 3);
+    auto names = provider("Bass", 6, 9);
+    std::vector<std::string> sent = invocationsBy(recorder.get(), [&](pindra::client::Client*) {
+        recorder->startRecordingAudioFile(1, names.get(), 7, 48000, 2);
+        recorder->setNoteLength(core::RecordingMode::LAUNCHER, 5, 1.5);
+    });
+    // "launcher" goes by name and ordinal 1.
+    EXPECT_EQ(sent, (std::vector<std::string>{"invoke_operation_request object_id=3 operation_id=3591",
+                                              "  int32_protocol_value value=1",
+                                              "  pointer_protocol_value pointer_id=9",
+                                              "  int32_protocol_value value=7",
+                                              "  int32_protocol_value value=48000",
+                                              "  int32_protocol_value value=2",
+                                              "invoke_operation_request object_id=3 operation_id=2176",
+                                              "  enum_value_protocol_value enum_name=mavro_core.recording_mode "
+                                              "enum_value_id=1",
+                                              "  int32_protocol_value value=5",
+                                              "  double_protocol_value value=1.5"}));
+}
+
+TEST(TrackRecorderTest, WriterReportsBecomeTheErrorAndTheFinishOperations) {
+    modeltest::registeredModel();
+    auto recorder = withDefaults<core::TrackRecorder>(core::TrackRecorderClass::getInstance(), 3);
+    std::vector<std::string> sent = invocationsBy(recorder.get(), [&](pindra::client::Client*) {
+        recorder->onErrorWritingAudioFile(String("/p/recordings/Bass-7.wav"), String("Simulated error writing audio data"));
+        recorder->onFinishedWritingAudioFile(4, 96000, String("Error writing data to file \"/p/recordings/Bass-7.wav\": x"));
+    });
+    EXPECT_EQ(sent, (std::vector<std::string>{
+                        "invoke_operation_request object_id=3 operation_id=9695",
+                        "  string_protocol_value value=/p/recordings/Bass-7.wav",
+                        "  string_protocol_value value=Simulated error writing audio data",
+                        "invoke_operation_request object_id=3 operation_id=3592",
+                        "  int32_protocol_value value=4",
+                        "  int64_protocol_value value=96000",
+                        "  string_protocol_value value=Error writing data to file \"/p/recordings/Bass-7.wav\": x"}));
+    // Without a client nothing is sent and nothing fails.
+    recorder->onFinishedWritingAudioFile(4, 96000, String());
+}
+
+TEST(TrackRecorderTest, ExtendsCollapseToTheLatestAndGoJustBeforeTheirStop) {
+    modeltest::registeredModel();
+    auto recorder = withDefaults<core::TrackRecorder>(core::TrackRecorderClass::getInstance(), 3);
+    auto other = withDefaults<core::TrackRecorder>(core::TrackRecorderClass::getInstance(), 4);
+    std::vector<std::string> alone = invocationsBy(recorder.get(), [&](pindra::client::Client*) {
+        recorder->extendRecordingClip(4);
+        recorder->extendRecordingClip(8);
+        recorder->startRecording(0);
+        recorder->extendRecordingClip(12);
+    });
+    EXPECT_EQ(alone, (std::vector<std::string>{"invoke_operation_request object_id=3 operation_id=1083",
+                                               "  double_protocol_value value=0.0",
+                                               "invoke_operation_request object_id=3 operation_id=2183",
+                                               "  double_protocol_value value=12.0"}));
+
+    std::vector<std::string> stopped = invocationsBy(recorder.get(), [&](pindra::client::Client* client) {
+        recorder->extendRecordingClip(4);
+        // Another recorder's extends are reduced apart.
+        SmartPtr<base::core::Object> arguments[] = {SmartPtr<base::core::Object>(new base::core::Double(20))};
+        client->getReductionBuffer()->addAsyncMethodInvocation(
+            other.get(), core::TrackRecorderClass::getInstance()->getExtendRecordingClipOperationDefinition(),
+            arguments, 1, client);
+        recorder->extendRecordingClip(8);
+        recorder->extendRecordingClip(12);
+        recorder->stopRecordingInstrumentClip();
+    });
+    EXPECT_EQ(stopped, (std::vector<std::string>{"invoke_operation_request object_id=3 operation_id=2183",
+                                                 "  double_protocol_value value=12.0",
+                                                 "invoke_operation_request object_id=3 operation_id=1086",
+                                                 "invoke_operation_request object_id=4 operation_id=2183",
+                                                 "  double_protocol_value value=20.0"}));
+}
+
+TEST(TrackRecorderTest, ASimulatedErrorInvocationIsCheckedAndReachesBothWriters) {
+    modeltest::registeredModel();
+    auto recorder = withDefaults<core::TrackRecorder>(core::TrackRecorderClass::getInstance(), 3);
+    auto* simulate = core::TrackRecorderClass::getInstance()->getSimulateErrorOnRecordingAudioOperationDefinition();
+    // A mismatch is refused: nothing is called.
+    using Arguments = std::vector<SmartPtr<base::core::Object>>;
+    simulate->invoke(recorder.get(), Arguments{});
+    simulate->invoke(recorder.get(), Arguments{SmartPtr<base::core::Object>(new base::core::Value<String>(String("2")))});
+    simulate->invoke(recorder.get(), Arguments{SmartPtr<base::core::Object>(new base::core::Int32(2))});
+
+    std::unique_ptr<core::TrackRecorderNode> node(new core::TrackRecorderNode(recorder.get(), nullptr));
+    std::unique_ptr<engine::Arguments> two(engine::Arguments::createWithInt(2));
+    node->onMessage(core::TrackRecorder::SIMULATE_ERROR_MESSAGE, two.get());
+    EXPECT_EQ(node->getSampleWriter(0).getSimulatedError(), 2);
+    EXPECT_EQ(node->getSampleWriter(1).getSimulatedError(), 2);
+}
+
+TEST(TrackRecorderTest, AProviderNodeNumbersFilesFromTheModelsNumberOn) {
+    modeltest::registeredModel();
+    auto names = provider("Bass", 6, 9);
+    core::EngineRecordedFileNameProviderNode node(names.get());
+    EXPECT_EQ(node.getBaseName().getStdString(), "Bass");
+    EXPECT_EQ(node.getNextRecordingNumber(), 7);
+    EXPECT_EQ(node.getNextRecordingNumber(), 8);
+}
+
+// ---- the node's audio files ----
+
+std::string gProjectDirectory;
+String projectDirectory() {
+    return String(gProjectDirectory.c_str());
+}
+
+std::string run(std::string const& command) {
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return out;
+    char buffer[512];
+    while (fgets(buffer, sizeof buffer, pipe))
+        out += buffer;
+    pclose(pipe);
+    return out;
+}
+
+// Frames and the last warp marker of a WAVE file.
+std::string framesAndEndMarker(std::string const& path) {
+    return run("python3 -c \"import struct,sys\n"
+               "d=open(sys.argv[1],'rb').read()\n"
+               "p,fr,m=12,0,None\n"
+               "while p+8<=len(d):\n"
+               "  c,s=d[p:p+4],struct.unpack('<I',d[p+4:p+8])[0]\n"
+               "  if c==b'data': fr=s//6\n"
+               "  if c==b'QNWM': m=struct.unpack('<2d',d[p+8+s-16:p+8+s])\n"
+               "  p+=8+s+(s&1)\n"
+               "print(fr,m)\" '" +
+               path + "'");
+}
+
+struct FreeDeleter {
+    void operator()(void* p) const { std::free(p); }
+};
+
+class TrackRecorderNodeFilesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        modeltest::registeredModel();
+        char pattern[] = "/tmp/quenda-recorder-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        gProjectDirectory = pattern;
+        core::SampleBackgroundWriter::setProjectDirectorySource(&projectDirectory);
+        recorder = withDefaults<core::TrackRecorder>(core::TrackRecorderClass::getInstance(), 3);
+        names = provider("Bass", 6, 9);
+        providerNode.reset(new core::EngineRecordedFileNameProviderNode(names.get()));
+        node.reset(new core::TrackRecorderNode(recorder.get(), nullptr));
+        input.reset(engine::AudioBuffer::create(256, 2));
+        for (int i = 0; i < 512; ++i)
+            input->data()[i] = 0.25f;
+        input->afterWrite(false);
+    }
+    void TearDown() override {
+        node.reset();
+        std::system(("rm -rf '" + gProjectDirectory + "'").c_str());
+    }
+
+    void useProvider() {
+        std::unique_ptr<engine::Arguments> message(engine::Arguments::createWithNodePointer(providerNode.get()));
+        node->onMessage(core::TrackRecorder::SET_FILE_NAME_PROVIDER_MESSAGE, message.get());
+    }
+    void record(int chunks) {
+        for (int i = 0; i < chunks; ++i)
+            node->processAudioWriter(input.get(), 0, 256, true);
+    }
+    std::string file(int number) const { return gProjectDirectory + "/recordings/Bass-" + std::to_string(number) + ".wav"; }
+
+    SmartPtr<core::TrackRecorder> recorder;
+    SmartPtr<core::EngineRecordedFileNameProvider> names;
+    std::unique_ptr<core::EngineRecordedFileNameProviderNode> providerNode;
+    std::unique_ptr<core::TrackRecorderNode> node;
+    std::unique_ptr<engine::AudioBuffer, FreeDeleter> input;
+};
+
+TEST_F(TrackRecorderNodeFilesTest, FilesAlternateWritersAndTakeTheNextNumbers) {
+    useProvider();
+    int const first = core::TrackRecorderNode::getNextAudioFileId();
+    EXPECT_EQ(core::TrackRecorderNode::getNextAudioFileId(), first + 1);
+    std::vector<int> writers;
+    for (int i = 0; i < 3; ++i) {
+        node->startRecordingAudioFile(core::TrackRecorderNode::getNextAudioFileId(), 48000, 2, 0);
+        writers.push_back(node->getCurrentWriterIndex());
+        EXPECT_TRUE(node->isWritingAudioFile());
+        record(2);
+        node->setAudioFileElapsed(engine::BeatTime(1) << 32);
+        node->stopRecordingAudioFile();
+        EXPECT_FALSE(node->isWritingAudioFile());
+    }
+    EXPECT_EQ(writers, (std::vector<int>{0, 1, 0}));
+    node->getSampleWriter(0).ping();
+    for (int number : {7, 8, 9})
+        EXPECT_EQ(framesAndEndMarker(file(number)), "512 (1.0, 0.010666666666666666)\n") << number;
+}
+
+TEST_F(TrackRecorderNodeFilesTest, ALatencyTailIsWrittenAfterTheStopAndSilentWithoutInput) {
+    useProvider();
+    node->startRecordingAudioFile(1, 48000, 2, 300);
+    record(2);
+    node->setAudioFileElapsed(engine::BeatTime(2) << 32);
+    node->stopRecordingAudioFile();
+    EXPECT_EQ(node->getSampleWriter(0).getLatencyTail(), 300);
+    // The input goes away while the tail is owed: the silent port fills the rest.
+    node->processAudioWriter(input.get(), 0, 256, true);
+    node->processAudioWriter(nullptr, 0, 256, true);
+    EXPECT_EQ(node->getSampleWriter(0).getLatencyTail(), 0);
+    node->getSampleWriter(0).ping();
+    EXPECT_EQ(framesAndEndMarker(file(7)), "512 (2.0, 0.010666666666666666)\n");
+}
+
+TEST_F(TrackRecorderNodeFilesTest, AThirdFileWithinOneLatencyFinishesTheEarlierFileFirst) {
+    useProvider();
+    node->startRecordingAudioFile(1, 48000, 2, 1000);
+    record(8); // 2048 frames, 1048 written
+    node->setAudioFileElapsed(engine::BeatTime(3) << 32);
+    node->stopRecordingAudioFile();
+    node->startRecordingAudioFile(2, 48000, 2, 1000);
+    record(1);
+    node->setAudioFileElapsed(engine::BeatTime(1) << 32);
+    node->stopRecordingAudioFile();
+    // Writer 0 still owes 1000 - 256 frames of its tail when the third file needs it.
+    node->startRecordingAudioFile(3, 48000, 2, 1000);
+    EXPECT_EQ(node->getCurrentWriterIndex(), 0);
+    record(4);
+    node->setAudioFileElapsed(engine::BeatTime(1) << 32);
+    node->stopRecordingAudioFile();
+    record(4);
+    node->getSampleWriter(0).ping();
+    node->getSampleWriter(1).ping();
+    EXPECT_EQ(framesAndEndMarker(file(7)), "2048 (3.0, 0.042666666666666665)\n");
+    EXPECT_EQ(framesAndEndMarker(file(9)), "1024 (1.0, 0.021333333333333333)\n");
+}
+
+TEST_F(TrackRecorderNodeFilesTest, WithoutAProviderNoFileIsOpenedAndTheFileFails) {
+    node->startRecordingAudioFile(1, 48000, 2, 0);
+    record(2);
+    node->stopRecordingAudioFile();
+    core::TrackRecorderNode::Writer& writer = node->getSampleWriter(0);
+    writer.ping();
+    EXPECT_TRUE(writer.hasError());
+    EXPECT_EQ(writer.getErrorMessage().getStdString(),
+              "Error writing data to file \"\": No recorded-file-name provider for the recording");
+    struct stat info {};
+    EXPECT_NE(::stat((gProjectDirectory + "/recordings").c_str(), &info), 0);
+}
+
+} // namespace
