@@ -356,4 +356,130 @@ TEST_F(TrackRecorderNodeFilesTest, WithoutAProviderNoFileIsOpenedAndTheFileFails
     EXPECT_NE(::stat((gProjectDirectory + "/recordings").c_str(), &info), 0);
 }
 
+// ---- note capture ----
+
+// Keeps every message the node sends to its model object.
+class CapturingRecorderNode : public core::TrackRecorderNode {
+public:
+    using TrackRecorderNode::TrackRecorderNode;
+    struct Message {
+        unsigned int id;
+        std::unique_ptr<engine::Arguments> arguments;
+    };
+    std::vector<Message> messages;
+
+protected:
+    void postMessage(unsigned int message, engine::Arguments* arguments) override {
+        messages.push_back({message, std::unique_ptr<engine::Arguments>(arguments)});
+    }
+};
+
+engine::NoteEvent note(int32_t type, int32_t channel, int32_t key, float value = 0.75f, int32_t frame = 0) {
+    engine::NoteEvent event;
+    event.type = type;
+    event.channel = channel;
+    event.key = key;
+    event.transition.value = value;
+    event.time = engine::time_fx1616(frame) << 8;
+    return event;
+}
+
+class TrackRecorderNotesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        modeltest::registeredModel();
+        recorder = withDefaults<core::TrackRecorder>(core::TrackRecorderClass::getInstance(), 3);
+        node.reset(new CapturingRecorderNode(recorder.get(), nullptr));
+    }
+    SmartPtr<core::TrackRecorder> recorder;
+    std::unique_ptr<CapturingRecorderNode> node;
+};
+
+TEST_F(TrackRecorderNotesTest, NoteIdsAreChannelAndKey) {
+    struct Case {
+        int32_t channel, key, id;
+    } const cases[] = {{0, 60, 60}, {1, 60, 0x13C}, {15, 127, 0xF7F}, {16, 5, 5}, {17, 0, 0x100}};
+    for (Case const& c : cases)
+        EXPECT_EQ(core::TrackRecorderNode::computeNoteId(note(0, c.channel, c.key)), c.id) << c.channel << " " << c.key;
+}
+
+TEST_F(TrackRecorderNotesTest, NotesStartEndAndCarryTheirExpressions) {
+    core::RecordingMode* arrangement = core::RecordingMode::ARRANGEMENT;
+    engine::BeatTime const beat = engine::BeatTime(1) << 32;
+    node->processNoteEvent(arrangement, beat, 100, note(0, 2, 60, 0.75f));
+    node->processNoteEvent(arrangement, beat + 5, 150, note(0, 2, 60, 0.5f)); // held twice
+    node->processNoteEvent(arrangement, beat, 200, note(4, 2, 60, -0.25f));   // pan
+    node->processNoteEvent(arrangement, beat, 300, note(1, 2, 60, 0.125f));   // ends the first
+    node->processNoteEvent(arrangement, beat, 300, note(1, 3, 61));           // not playing: nothing
+    node->processNoteEvent(arrangement, beat, 300, note(7, 0, 0));            // MIDI: launcher only
+    node->processNoteEvent(arrangement, beat, 300, note(8, 2, 60));           // unknown type: nothing
+    ASSERT_EQ(node->messages.size(), 4u);
+    auto const& on = *node->messages[0].arguments;
+    EXPECT_EQ(node->messages[0].id, 15u);
+    EXPECT_EQ(on.getPointer(0), arrangement);
+    EXPECT_EQ(on.getBeatTime(1), beat);
+    EXPECT_EQ(on.getInt(2), 0x23C);
+    EXPECT_EQ(on.getInt(3), 2);
+    EXPECT_EQ(on.getInt(4), 60);
+    EXPECT_EQ(on.getFloat(5), 0.75f);
+    EXPECT_EQ(node->messages[2].id, 22u);
+    EXPECT_EQ(node->messages[2].arguments->getBeatTime(1), 200 - 100);
+    EXPECT_EQ(node->messages[2].arguments->getFloat(3), -0.25f);
+    // The note off in the same range: the length is the difference of the offsets.
+    EXPECT_EQ(node->messages[3].id, 16u);
+    EXPECT_EQ(node->messages[3].arguments->getBeatTime(1), 300 - 100);
+    EXPECT_EQ(node->messages[3].arguments->getFloat(3), 0.125f);
+    ASSERT_EQ(node->getPlayingNotesList(arrangement).size(), 1u);
+    EXPECT_EQ(node->getPlayingNotesList(arrangement)[0].start, beat + 5);
+
+    // The range ends: the held note grows and reports its length; a stop ends it at 0.5.
+    node->messages.clear();
+    node->extendPlayingNotes(1000);
+    node->stopRecordingAllNotes(arrangement);
+    ASSERT_EQ(node->messages.size(), 2u);
+    EXPECT_EQ(node->messages[0].id, 17u);
+    EXPECT_EQ(node->messages[0].arguments->getInt(1), 0x23C);
+    EXPECT_EQ(node->messages[0].arguments->getBeatTime(2), 1000 - 150);
+    EXPECT_EQ(node->messages[1].id, 16u);
+    EXPECT_EQ(node->messages[1].arguments->getBeatTime(1), 1000 - 150);
+    EXPECT_EQ(node->messages[1].arguments->getFloat(3), 0.5f);
+    EXPECT_TRUE(node->getPlayingNotesList(arrangement).empty());
+
+    node->messages.clear();
+    engine::NoteEvent midi = note(7, 0, 0);
+    midi.midi = 0x7F0BB0;
+    node->processNoteEvent(core::RecordingMode::LAUNCHER, 77, 0, midi);
+    ASSERT_EQ(node->messages.size(), 1u);
+    EXPECT_EQ(node->messages[0].id, 26u);
+    EXPECT_EQ(node->messages[0].arguments->getBeatTime(0), 77);
+    EXPECT_EQ(node->messages[0].arguments->getInt(1), 0x7F0BB0);
+}
+
+TEST_F(TrackRecorderNotesTest, AFullRingDropsNewEventsAndCountsThem) {
+    for (int i = 0; i < 1030; ++i)
+        node->addNoteEventToRing(note(0, 0, i % 128, 0.5f, i));
+    EXPECT_EQ(node->getNoteEventsWaiting(), 1023);
+    EXPECT_EQ(node->getDroppedNoteEventCount(), 7);
+    // The waiting events keep their order.
+    for (int i = 0; i < 1023; ++i) {
+        engine::NoteEvent const* event = node->peekNoteEvent();
+        ASSERT_NE(event, nullptr);
+        ASSERT_EQ(event->time >> 8, i);
+        node->popNoteEvent();
+    }
+    EXPECT_EQ(node->peekNoteEvent(), nullptr);
+}
+
+TEST_F(TrackRecorderNotesTest, WaitingEventsAgeOutAfterATenthOfASecond) {
+    // At 48000 Hz with 128-frame chunks an event leaves once it is 4672 frames older than its chunk's end.
+    node->addNoteEventToRing(note(0, 0, 60, 0.5f, 127));
+    int chunks = 0;
+    while (node->getNoteEventsWaiting() > 0 && chunks < 100) {
+        node->ageNoteRing(128, 48000.0);
+        ++chunks;
+    }
+    // Frame 127 - 128 n < 128 - 4800 first holds for n = 38.
+    EXPECT_EQ(chunks, 38);
+}
+
 } // namespace

@@ -1,5 +1,7 @@
 #include "src/main/model-cpp/recording/TrackRecorderNode.h"
 
+#include "base/core/Assert.h"
+#include "model-gen/mavro_core/RecordingMode.h"
 #include "pindra/core/ObjectManager.h"
 #include "src/main/cpp/dsp/AudioBuffer.h"
 #include "src/main/cpp/port/AudioOutport.h"
@@ -50,6 +52,10 @@ void TrackRecorderNode::Writer::finishedWritingAudioFileInBackground(int fileId,
 
 TrackRecorderNode::TrackRecorderNode(TrackRecorder const* recorder, pindra::core::ObjectManager* manager)
     : ComponentNode(recorder) {
+    mArrangementPlayingNotes.reserve(256);
+    mLauncherPlayingNotes.reserve(256);
+    for (engine::NoteEvent& slot : mRing)
+        slot.type = 9; // none
     for (Writer& writer : mWriters)
         writer.setReportTarget(const_cast<TrackRecorder*>(recorder), manager);
 }
@@ -105,7 +111,7 @@ void TrackRecorderNode::sendAudioFileStarts(int fileId, int recordingNumber, uns
         ->addInt(recordingNumber)
         ->addInt(int(sampleRate))
         ->addInt(int(channels));
-    sendMessage(AUDIO_FILE_STARTS_MESSAGE, arguments);
+    postMessage(AUDIO_FILE_STARTS_MESSAGE, arguments);
 }
 
 void TrackRecorderNode::startRecordingAudioFile(int fileId, unsigned int sampleRate, unsigned int channels,
@@ -135,7 +141,7 @@ void TrackRecorderNode::stopRecordingAudioFile() {
         writer.queueClose(closeBeat);
     else
         writer.setCloseBeat(closeBeat);
-    sendMessage(AUDIO_FILE_ENDS_MESSAGE, nullptr);
+    postMessage(AUDIO_FILE_ENDS_MESSAGE, nullptr);
     mLauncherFlags &= uint8_t(~WRITING_AUDIO_FILE_FLAG);
 }
 
@@ -161,6 +167,131 @@ void TrackRecorderNode::processAudioWriter(engine::AudioBuffer const* input, uns
                 writer.ping();
         }
     }
+}
+
+// ---- notes ----
+
+bool TrackRecorderNode::addNoteEventToRing(engine::NoteEvent const& event) {
+    int32_t const next = (mRingWrite + 1) & (NOTE_RING_SIZE - 1);
+    if (next == mRingRead) {
+        // Full: unread events stay as they are.
+        ++mDroppedNoteEvents;
+        return false;
+    }
+    mRing[mRingWrite] = event;
+    mRingWrite = next;
+    return true;
+}
+
+engine::NoteEvent const* TrackRecorderNode::peekNoteEvent() const {
+    return mRingRead == mRingWrite ? nullptr : &mRing[mRingRead];
+}
+
+void TrackRecorderNode::popNoteEvent() {
+    if (mRingRead != mRingWrite)
+        mRingRead = (mRingRead + 1) & (NOTE_RING_SIZE - 1);
+}
+
+void TrackRecorderNode::ageNoteRing(int chunkLength, double sampleRate) {
+    for (int32_t i = mRingRead; i != mRingWrite; i = (i + 1) & (NOTE_RING_SIZE - 1))
+        mRing[i].time -= engine::time_fx1616(chunkLength) * 256;
+    int32_t const oldest = chunkLength - int32_t(sampleRate) / 10;
+    while (mRingRead != mRingWrite && (mRing[mRingRead].time >> 8) < oldest)
+        mRingRead = (mRingRead + 1) & (NOTE_RING_SIZE - 1);
+}
+
+std::vector<TrackRecorderNode::PlayingNote>& TrackRecorderNode::getPlayingNotesList(RecordingMode const* mode) {
+    if (mode == RecordingMode::ARRANGEMENT)
+        return mArrangementPlayingNotes;
+    if (mode == RecordingMode::LAUNCHER)
+        return mLauncherPlayingNotes;
+    QUENDA_ILLEGAL_STATE("Unknown recording mode");
+}
+
+int TrackRecorderNode::findPlayingNoteIndex(RecordingMode const* mode, engine::NoteEvent const& event) {
+    std::vector<PlayingNote> const& notes = getPlayingNotesList(mode);
+    int32_t const id = computeNoteId(event);
+    for (size_t i = 0; i < notes.size(); ++i)
+        if (notes[i].noteId == id)
+            return int(i);
+    return -1;
+}
+
+void TrackRecorderNode::processNoteEvent(RecordingMode* mode, engine::BeatTime position, engine::BeatTime u,
+                                         engine::NoteEvent const& event) {
+    std::vector<PlayingNote>& notes = getPlayingNotesList(mode);
+    int32_t const id = computeNoteId(event);
+    switch (event.type) {
+    case engine::NoteEvent::NOTE_ON: {
+        auto* arguments = new engine::Arguments();
+        arguments->addPointer(mode)
+            ->addBeatTime(position)
+            ->addInt(id)
+            ->addInt(event.channel & 15)
+            ->addInt(event.key)
+            ->addFloat(event.transition.value);
+        postMessage(NOTE_STARTS_MESSAGE, arguments);
+        // Within the reserved capacity in steady operation.
+        notes.emplace_back(position, id, -u);
+        break;
+    }
+    case engine::NoteEvent::NOTE_OFF: {
+        int const index = findPlayingNoteIndex(mode, event);
+        if (index < 0)
+            break;
+        auto* arguments = new engine::Arguments();
+        arguments->addPointer(mode)->addBeatTime(u + notes[index].length)->addInt(id)->addFloat(event.transition.value);
+        postMessage(NOTE_ENDS_MESSAGE, arguments);
+        notes.erase(notes.begin() + index);
+        break;
+    }
+    case engine::NoteEvent::TRANSPOSE:
+    case engine::NoteEvent::AMPLITUDE:
+    case engine::NoteEvent::PAN:
+    case engine::NoteEvent::TIMBRE:
+    case engine::NoteEvent::PRESSURE: {
+        int const index = findPlayingNoteIndex(mode, event);
+        if (index < 0)
+            break;
+        auto* arguments = new engine::Arguments();
+        arguments->addPointer(mode)->addBeatTime(u + notes[index].length)->addInt(id)->addFloat(event.transition.value);
+        postMessage(NOTE_EXPRESSION_MESSAGE_BASE + unsigned(event.type), arguments);
+        break;
+    }
+    case engine::NoteEvent::WRAPPED_MIDI:
+        if (mode == RecordingMode::LAUNCHER) {
+            auto* arguments = new engine::Arguments();
+            arguments->addBeatTime(position)->addInt(event.midi);
+            postMessage(LAUNCHER_CLIP_MIDI_MESSAGE, arguments);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void TrackRecorderNode::updateRecordingNoteLength(RecordingMode* mode, int32_t noteId, engine::BeatTime length) {
+    auto* arguments = new engine::Arguments();
+    arguments->addPointer(mode)->addInt(noteId)->addBeatTime(length);
+    postMessage(NOTE_LENGTH_MESSAGE, arguments);
+}
+
+void TrackRecorderNode::extendPlayingNotes(engine::BeatTime rangeLength) {
+    for (RecordingMode* mode : {RecordingMode::ARRANGEMENT, RecordingMode::LAUNCHER})
+        for (PlayingNote& note : getPlayingNotesList(mode)) {
+            note.length += rangeLength;
+            updateRecordingNoteLength(mode, note.noteId, note.length);
+        }
+}
+
+void TrackRecorderNode::stopRecordingAllNotes(RecordingMode* mode) {
+    std::vector<PlayingNote>& notes = getPlayingNotesList(mode);
+    for (PlayingNote const& note : notes) {
+        auto* arguments = new engine::Arguments();
+        arguments->addPointer(mode)->addBeatTime(note.length)->addInt(note.noteId)->addFloat(HELD_NOTE_RELEASE_VELOCITY);
+        postMessage(NOTE_ENDS_MESSAGE, arguments);
+    }
+    notes.clear();
 }
 
 } // namespace mvr::core

@@ -5,8 +5,11 @@
 #include "src/main/cpp/io/TrackRecorderSampleBackgroundWriter.h"
 #include "src/main/model-cpp/component/ComponentNode.h"
 
+#include "src/main/include/engine/event/Events.h"
+
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 namespace engine {
 class AudioBuffer;
@@ -19,6 +22,7 @@ class ObjectManager;
 namespace mvr::core {
 
 class EngineRecordedFileNameProviderNode;
+class RecordingMode;
 class TrackRecorder;
 
 // The audio-thread half of a track's recorder: its two sample writers and the audio files they write.
@@ -29,6 +33,14 @@ public:
     // Messages to the model object.
     static constexpr unsigned int AUDIO_FILE_STARTS_MESSAGE = 4;
     static constexpr unsigned int AUDIO_FILE_ENDS_MESSAGE = 5;
+    static constexpr unsigned int NOTE_STARTS_MESSAGE = 15;
+    static constexpr unsigned int NOTE_ENDS_MESSAGE = 16;
+    static constexpr unsigned int NOTE_LENGTH_MESSAGE = 17;
+    // 18 + the event type: 20 transpose, 21 gain, 22 pan, 23 timbre, 24 pressure.
+    static constexpr unsigned int NOTE_EXPRESSION_MESSAGE_BASE = 18;
+    static constexpr unsigned int LAUNCHER_CLIP_MIDI_MESSAGE = 26;
+    static constexpr int NOTE_RING_SIZE = 1024;
+    static constexpr float HELD_NOTE_RELEASE_VELOCITY = 0.5f;
     // Launcher flag: an audio file is being written.
     static constexpr uint8_t WRITING_AUDIO_FILE_FLAG = 0x02;
 
@@ -47,6 +59,15 @@ public:
     private:
         TrackRecorder* mRecorder = nullptr;
         pindra::core::ObjectManager* mObjectManager = nullptr;
+    };
+
+    // A note held while it is recorded.
+    struct PlayingNote {
+        PlayingNote(engine::BeatTime startPosition, int32_t id, engine::BeatTime initialLength)
+            : length(initialLength), start(startPosition), noteId(id) {}
+        engine::BeatTime length; // so far; holds the note's length at the end of every range
+        engine::BeatTime start;  // where the note lies in the recording
+        int32_t noteId;
     };
 
     TrackRecorderNode(TrackRecorder const* recorder, pindra::core::ObjectManager* manager);
@@ -77,19 +98,54 @@ public:
     // owe a latency tail take theirs. Offline (not real time) the node waits for the writer thread.
     void processAudioWriter(engine::AudioBuffer const* input, unsigned int from, unsigned int to, bool realTime);
 
+    // ---- notes (audio thread) ----
+
+    static int32_t computeNoteId(engine::NoteEvent const& event) { return ((event.channel << 8) & 0xF00) | event.key; }
+    // Queues a note event for recording; with 1023 events waiting the new one is dropped and counted.
+    bool addNoteEventToRing(engine::NoteEvent const& event);
+    int getNoteEventsWaiting() const { return (mRingWrite - mRingRead) & (NOTE_RING_SIZE - 1); }
+    // The oldest waiting event, or null.
+    engine::NoteEvent const* peekNoteEvent() const;
+    void popNoteEvent();
+    long getDroppedNoteEventCount() const { return mDroppedNoteEvents; }
+    // After a chunk: waiting events move back by the chunk; those older than a tenth of a second (less
+    // the chunk) leave unrecorded.
+    void ageNoteRing(int chunkLength, double sampleRate);
+
+    std::vector<PlayingNote>& getPlayingNotesList(RecordingMode const* mode);
+    int findPlayingNoteIndex(RecordingMode const* mode, engine::NoteEvent const& event);
+    // One event at position in the recording, u after the range start: 15, 16, 20-24 or 26.
+    void processNoteEvent(RecordingMode* mode, engine::BeatTime position, engine::BeatTime u,
+                          engine::NoteEvent const& event);
+    // Every range: the held notes of both modes grow by the range's length, each with a 17.
+    void extendPlayingNotes(engine::BeatTime rangeLength);
+    void updateRecordingNoteLength(RecordingMode* mode, int32_t noteId, engine::BeatTime length);
+    // Held notes end with their length so far and release velocity 0.5.
+    void stopRecordingAllNotes(RecordingMode* mode);
+
     bool isWritingAudioFile() const { return (mLauncherFlags & WRITING_AUDIO_FILE_FLAG) != 0; }
     engine::BeatTime getAudioFileElapsed() const { return mAudioFileElapsed; }
     void setAudioFileElapsed(engine::BeatTime elapsed) { mAudioFileElapsed = elapsed; }
     EngineRecordedFileNameProviderNode* getFileNameProviderNode() const { return mFileNameProvider; }
 
+protected:
+    // Every message to the model object leaves here.
+    virtual void postMessage(unsigned int message, engine::Arguments* arguments) { sendMessage(message, arguments); }
+
 private:
     void sendAudioFileStarts(int fileId, int recordingNumber, unsigned int sampleRate, unsigned int channels);
 
+    std::vector<PlayingNote> mArrangementPlayingNotes;
+    std::vector<PlayingNote> mLauncherPlayingNotes;
     uint8_t mLauncherFlags = 0;
     engine::BeatTime mAudioFileElapsed = 0;
     Writer mWriters[2];
     int32_t mCurrentWriter = -1;
     EngineRecordedFileNameProviderNode* mFileNameProvider = nullptr;
+    engine::NoteEvent mRing[NOTE_RING_SIZE];
+    int32_t mRingRead = 0;
+    int32_t mRingWrite = 0;
+    long mDroppedNoteEvents = 0;
 };
 
 } // namespace mvr::core
