@@ -204,14 +204,19 @@ void SampleBackgroundWriter::failFromAudioThread(char const* reason) {
     queueTask(task, true);
 }
 
-void SampleBackgroundWriter::queueOpen(int fileId, base::core::String const& baseName, int recordingNumber,
-                                       engine::SampleDescription const& description, unsigned int framesToSkip) {
+void SampleBackgroundWriter::beginFile(int fileId, engine::SampleDescription const& description,
+                                       unsigned int framesToSkip, bool failed) {
     mAudioFileId = fileId;
     mDescription = description;
     mFramesToSkip = int32_t(framesToSkip);
     mQueuedFrames = 0;
     mStagedFrames = 0;
-    mAudioFailed = false;
+    mAudioFailed = failed;
+}
+
+void SampleBackgroundWriter::queueOpen(int fileId, base::core::String const& baseName, int recordingNumber,
+                                       engine::SampleDescription const& description, unsigned int framesToSkip) {
+    beginFile(fileId, description, framesToSkip, false);
     SampleWriterTask* task = makeTask(OPEN_BY_ID);
     task->fileId = fileId;
     task->text = baseName;
@@ -223,12 +228,7 @@ void SampleBackgroundWriter::queueOpen(int fileId, base::core::String const& bas
 
 void SampleBackgroundWriter::queueOpen(base::core::String const& path, engine::SampleDescription const& description,
                                        unsigned int framesToSkip) {
-    mAudioFileId = 0;
-    mDescription = description;
-    mFramesToSkip = int32_t(framesToSkip);
-    mQueuedFrames = 0;
-    mStagedFrames = 0;
-    mAudioFailed = false;
+    beginFile(0, description, framesToSkip, false);
     SampleWriterTask* task = makeTask(OPEN_BY_PATH);
     task->text = path;
     task->description = description;
@@ -238,12 +238,8 @@ void SampleBackgroundWriter::queueOpen(base::core::String const& path, engine::S
 
 void SampleBackgroundWriter::queueFailedOpen(int fileId, engine::SampleDescription const& description,
                                              char const* reason) {
-    mAudioFileId = fileId;
-    mDescription = description;
-    mFramesToSkip = 0;
-    mQueuedFrames = 0;
-    mStagedFrames = 0;
-    mAudioFailed = true;
+    // Nothing is staged for a failed file.
+    beginFile(fileId, description, 0, true);
     SampleWriterTask* task = makeTask(OPEN_FAILED);
     task->fileId = fileId;
     task->reason = reason;

@@ -115,6 +115,8 @@ private:
     bool queueTask(SampleWriterTask* task, bool reserved);
     void handOver();
     void checkChannelCount() const;
+    // Audio thread: the state of a new file.
+    void beginFile(int fileId, engine::SampleDescription const& description, unsigned int framesToSkip, bool failed);
     void failFromAudioThread(char const* reason);
     void onWriteError(base::core::IOException const& exception);
     void openFile(engine::SampleDescription const& description);
