@@ -4,6 +4,7 @@
 #include "base/core/FilePath.h"
 #include "base/core/FileSystem.h"
 #include "base/core/Semaphore.h"
+#include "base/core/StandardStreams.h"
 #include "base/core/TemporaryAllocator.h"
 #include "src/main/cpp/dsp/AudioBuffer.h"
 #include "src/main/cpp/io/MediaManager.h"
@@ -16,7 +17,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <iostream>
 #include <new>
 #include <unistd.h>
 
@@ -474,7 +474,8 @@ void SampleBackgroundWriter::onWriteError(base::core::IOException const& excepti
     std::string const message = "Error writing data to file \"" + mPath.getStdString() +
                                 "\": " + exception.getMessage().getStdString();
     mErrorMessage = base::core::String(message.c_str());
-    std::cerr << message << std::endl;
+    base::core::getError()->writeLine(mErrorMessage);
+    base::core::getError()->flush();
     handleWriteError(engine::Filename(mPath), exception);
     if (mFile != nullptr) {
         try {

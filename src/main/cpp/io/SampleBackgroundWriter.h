@@ -46,6 +46,8 @@ public:
     };
 
     SampleBackgroundWriter();
+    // The owner lets the writer thread finish this writer's tasks first (ping()), before any subclass
+    // part is gone.
     virtual ~SampleBackgroundWriter();
 
     // ---- audio thread (real time: no allocation, no lock, no wait) ----
@@ -62,7 +64,8 @@ public:
     void queueBufferToWriterThread();
     void queueAddWarpMarker(double beat, double seconds);
     void queueClose();
-    // Waits until the writer thread has run everything queued before; offline rendering only.
+    // Waits until the writer thread has run everything queued before; offline rendering only (and the
+    // owner before it destroys the writer). Returns at once after quit().
     void ping();
 
     int64_t getQueuedRecordedLength() const { return mQueuedFrames; }

@@ -20,6 +20,9 @@ void WriterThread::startIfNeeded() {
 }
 
 bool WriterThread::push(SampleWriterTask* task, bool reserved) {
+    // After quit nothing runs tasks any more.
+    if (mQuit.load(std::memory_order_acquire))
+        return false;
     int32_t const limit = reserved ? QUEUE_SIZE : QUEUE_SIZE - RESERVED_ENTRIES;
     int32_t queued = mQueued.load(std::memory_order_relaxed);
     do {

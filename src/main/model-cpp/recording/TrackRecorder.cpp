@@ -14,7 +14,7 @@ EngineObjectNode* TrackRecorder::doCreateNode() {
 
 void TrackRecorder::doSetRecordedFileNameProvider(EngineRecordedFileNameProvider* provider) {
     TrackRecorderBase::doSetRecordedFileNameProvider(provider);
-    EngineObjectNode* providerNode = provider != nullptr ? provider->getNode() : nullptr;
+    EngineObjectNode* providerNode = provider != nullptr ? provider->createEngineObjectNode() : nullptr;
     sendMessage(SET_FILE_NAME_PROVIDER_MESSAGE, engine::Arguments::createWithNodePointer(providerNode));
 }
 
