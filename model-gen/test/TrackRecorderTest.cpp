@@ -16,6 +16,7 @@
 #include "src/main/model-cpp/recording/EngineRecordedFileNameProvider.h"
 #include "src/main/model-cpp/recording/EngineRecordedFileNameProviderNode.h"
 #include "src/main/model-cpp/recording/TrackRecorder.h"
+#include "src/main/model-cpp/recording/TrackRecorderBuffer.h"
 #include "src/main/model-cpp/recording/TrackRecorderNode.h"
 #include "src/main/model-cpp/values/ProtocolValue.h"
 
@@ -480,6 +481,102 @@ TEST_F(TrackRecorderNotesTest, WaitingEventsAgeOutAfterATenthOfASecond) {
     }
     // Frame 127 - 128 n < 128 - 4800 first holds for n = 38.
     EXPECT_EQ(chunks, 38);
+}
+
+// ---- the recording buffer ----
+
+engine::BeatTime at(double beats) {
+    return engine::BeatTime(beats * 4294967296.0);
+}
+
+std::unique_ptr<engine::Arguments> beatsMessage(std::initializer_list<double> values) {
+    std::unique_ptr<engine::Arguments> arguments(new engine::Arguments());
+    for (double value : values)
+        arguments->addBeatTime(at(value));
+    return arguments;
+}
+
+// Sends the messages to the recorder, then flushes its buffer and the client's requests.
+std::vector<std::string> afterMessages(core::TrackRecorder* recorder, std::function<void()> const& messages) {
+    return invocationsBy(recorder, [&](pindra::client::Client*) {
+        messages();
+        if (core::TrackRecorderBuffer* buffer = recorder->getBuffer())
+            buffer->sendChanges();
+    });
+}
+
+std::vector<std::string> operationsOnly(std::vector<std::string> const& sent) {
+    std::vector<std::string> out;
+    for (std::string const& line : sent)
+        if (line.rfind("invoke_operation_request", 0) == 0)
+            out.push_back(line.substr(line.find("operation_id=") + 13));
+    return out;
+}
+
+TEST(TrackRecorderBufferTest, ContiguousClearRangesMergeAndAGapSendsAtOnce) {
+    modeltest::registeredModel();
+    auto recorder = withDefaults<core::TrackRecorder>(core::TrackRecorderClass::getInstance(), 3);
+    std::vector<std::string> merged = afterMessages(recorder.get(), [&] {
+        recorder->onMessage(36, beatsMessage({0, 4}).get());
+        recorder->onMessage(36, beatsMessage({4, 8}).get());
+    });
+    EXPECT_EQ(merged, (std::vector<std::string>{"invoke_operation_request object_id=3 operation_id=2153",
+                                                "  double_protocol_value value=0.0",
+                                                "  double_protocol_value value=8.0"}));
+    recorder->removeBuffer();
+    std::vector<std::string> apart = afterMessages(recorder.get(), [&] {
+        recorder->onMessage(36, beatsMessage({0, 4}).get());
+        recorder->onMessage(36, beatsMessage({6, 8}).get());
+    });
+    EXPECT_EQ(apart, (std::vector<std::string>{"invoke_operation_request object_id=3 operation_id=2153",
+                                               "  double_protocol_value value=0.0",
+                                               "  double_protocol_value value=4.0",
+                                               "invoke_operation_request object_id=3 operation_id=2153",
+                                               "  double_protocol_value value=6.0",
+                                               "  double_protocol_value value=8.0"}));
+    recorder->removeBuffer();
+}
+
+TEST(TrackRecorderBufferTest, OverlappingActivitiesFormOneUndoableStep) {
+    modeltest::registeredModel();
+    auto recorder = withDefaults<core::TrackRecorder>(core::TrackRecorderClass::getInstance(), 3);
+    std::vector<std::string> sent = afterMessages(recorder.get(), [&] {
+        recorder->onMessage(0, beatsMessage({1}).get());
+        std::unique_ptr<engine::Arguments> slotStart(new engine::Arguments());
+        slotStart->addInt(0)->addBeatTime(at(2))->addNodePointer(nullptr)->addInt(1)->addBeatTime(0)->addDouble(0);
+        recorder->onMessage(12, slotStart.get());
+        recorder->onMessage(9, beatsMessage({3}).get());
+        recorder->onMessage(9, beatsMessage({5}).get());
+        std::unique_ptr<engine::Arguments> slotStop(new engine::Arguments());
+        slotStop->addInt(0)->addBeatTime(at(4))->addBeatTime(at(2))->addDouble(1.0);
+        recorder->onMessage(13, slotStop.get());
+        recorder->onMessage(1, beatsMessage({6}).get());
+    });
+    // One bracket around both; the extend, flushed before the slot's stop, is reduced and so goes after
+    // every ordered request (a slot's stop does not stop its reduction).
+    EXPECT_EQ(operationsOnly(sent),
+              (std::vector<std::string>{"4873", "1083", "2141", "2142", "1084", "4874", "2183"}));
+    recorder->removeBuffer();
+}
+
+TEST(TrackRecorderBufferTest, TheFilesFirstMarkerGoesOnceThenOnlyNewOnes) {
+    modeltest::registeredModel();
+    auto recorder = withDefaults<core::TrackRecorder>(core::TrackRecorderClass::getInstance(), 3);
+    std::vector<std::string> first = afterMessages(recorder.get(), [&] {
+        std::unique_ptr<engine::Arguments> start(new engine::Arguments());
+        start->addInt(1)->addNodePointer(nullptr)->addInt(7)->addInt(48000)->addInt(2);
+        recorder->onMessage(4, start.get());
+        recorder->getBuffer()->sendChanges();
+        std::unique_ptr<engine::Arguments> marker(new engine::Arguments());
+        marker->addBeatTime(at(1))->addDouble(0.5);
+        recorder->onMessage(7, marker.get());
+    });
+    EXPECT_EQ(operationsOnly(first), (std::vector<std::string>{"3591", "3593", "3593"}));
+    ASSERT_EQ(first.size(), 12u);
+    EXPECT_EQ(first[7], "  double_protocol_value value=0.0");
+    EXPECT_EQ(first[10], "  double_protocol_value value=1.0");
+    EXPECT_EQ(first[11], "  double_protocol_value value=0.5");
+    recorder->removeBuffer();
 }
 
 } // namespace

@@ -2,10 +2,204 @@
 
 #include "pindra/client/Client.h"
 #include "src/main/cpp/core/Arguments.h"
+#include "model-gen/mavro_core/MatrixSlotBase.h"
+#include "src/main/model-cpp/component/EngineObjectNode.h"
 #include "src/main/model-cpp/recording/EngineRecordedFileNameProvider.h"
+#include "src/main/model-cpp/recording/TrackRecorderBuffer.h"
+#include "src/main/model-cpp/timeline/NoteClipEvent.h"
 #include "src/main/model-cpp/recording/TrackRecorderNode.h"
 
 namespace mvr::core {
+
+namespace {
+
+double beats(engine::Arguments const* arguments, size_t slot) {
+    return double(arguments->getBeatTime(slot)) * (1.0 / 4294967296.0);
+}
+
+// The model object of a node pointer in the message.
+template <typename T>
+T* objectOf(engine::Arguments const* arguments, size_t slot) {
+    auto* node = dynamic_cast<EngineObjectNode*>(arguments->doGetNodePointer(slot));
+    if (node == nullptr)
+        return nullptr;
+    return dynamic_cast<T*>(const_cast<EngineObject*>(node->getModelObject()));
+}
+
+} // namespace
+
+TrackRecorder::TrackRecorder() = default;
+TrackRecorder::~TrackRecorder() = default;
+
+bool TrackRecorder::beforeDestruction() {
+    removeBuffer();
+    return TrackRecorderBase::beforeDestruction();
+}
+
+TrackRecorderBuffer* TrackRecorder::getBuffer() {
+    if (mBuffer == nullptr) {
+        pindra::client::Client* client = pindra::client::Client::get(this);
+        if (client == nullptr)
+            return nullptr;
+        mBuffer = new TrackRecorderBuffer(client, this);
+        client->addCustomBuffer(mBuffer.get());
+    }
+    return mBuffer.get();
+}
+
+void TrackRecorder::removeBuffer() {
+    if (mBuffer == nullptr)
+        return;
+    if (pindra::client::Client* client = pindra::client::Client::get(this))
+        client->removeCustomBuffer(mBuffer.get());
+    mBuffer = nullptr;
+}
+
+void TrackRecorder::onMessage(unsigned int message, engine::Arguments const* a) {
+    TrackRecorderBuffer* buffer = getBuffer();
+    if (buffer == nullptr || (a == nullptr && message != 5))
+        return;
+    switch (message) {
+    case 0:
+        buffer->openStep();
+        buffer->sendChanges();
+        startRecording(beats(a, 0));
+        break;
+    case 1:
+        buffer->sendChanges();
+        stopRecording(beats(a, 0));
+        if (buffer->closeStep())
+            removeBuffer();
+        break;
+    case 2:
+        buffer->sendChanges();
+        buffer->clearPendingExtend();
+        startRecordingInstrumentClip(beats(a, 0));
+        break;
+    case 3:
+        buffer->sendChanges();
+        extendRecordingClip(beats(a, 0));
+        stopRecordingInstrumentClip();
+        buffer->clearPendingExtend();
+        break;
+    case 4:
+        buffer->sendChanges();
+        startRecordingAudioFile(a->getInt(0), objectOf<EngineRecordedFileNameProvider>(a, 1), a->getInt(2),
+                                a->getInt(3), a->getInt(4));
+        buffer->startAudioFile(a->getInt(3));
+        break;
+    case 5:
+        buffer->sendChanges();
+        stopRecordingAudioFile();
+        break;
+    case 6:
+        buffer->sendChanges();
+        buffer->clearPendingExtend();
+        startRecordingAudioClip(a->getInt(0), beats(a, 1), a->getInt(2), beats(a, 3), a->getDouble(4));
+        break;
+    case 7:
+        buffer->addWarpMarker(beats(a, 0), a->getDouble(1), 0);
+        break;
+    case 8:
+        buffer->sendChanges();
+        buffer->clearPendingExtend();
+        stopRecordingAudioClip(a->getInt(0), beats(a, 1), beats(a, 2), a->getDouble(3));
+        break;
+    case 9:
+        buffer->setPendingExtend(beats(a, 0));
+        break;
+    case 10:
+        buffer->openStep();
+        buffer->sendChanges();
+        buffer->clearPendingLauncherDuration();
+        startRecordingInstrumentSlot(beats(a, 0), objectOf<MatrixSlotBase>(a, 1));
+        break;
+    case 11:
+        buffer->sendChanges();
+        stopRecordingInstrumentSlot(beats(a, 0));
+        buffer->clearPendingLauncherDuration();
+        if (buffer->closeStep())
+            removeBuffer();
+        break;
+    case 12:
+        buffer->openStep();
+        buffer->sendChanges();
+        startRecordingAudioSlot(a->getInt(0), beats(a, 1), objectOf<MatrixSlotBase>(a, 2), a->getInt(3), beats(a, 4),
+                                a->getDouble(5));
+        buffer->clearPendingLauncherDuration();
+        break;
+    case 13:
+        buffer->sendChanges();
+        stopRecordingAudioSlot(a->getInt(0), beats(a, 1), beats(a, 2), a->getDouble(3));
+        buffer->clearPendingLauncherDuration();
+        if (buffer->closeStep())
+            removeBuffer();
+        break;
+    case 14:
+        buffer->setPendingLauncherDuration(beats(a, 0));
+        break;
+    case 26:
+        writeLauncherClipAutomationFromMidi(beats(a, 0), a->getInt(1));
+        break;
+    case 28:
+        buffer->sendChanges();
+        buffer->startLauncherClipOnArrangement();
+        startRecordingLauncherClipOnArrangement(beats(a, 0), beats(a, 1), objectOf<NoteClipEvent>(a, 2), beats(a, 3));
+        break;
+    case 29:
+        buffer->sendChanges();
+        stopRecordingLauncherClipOnArrangement(beats(a, 0), beats(a, 1));
+        buffer->dropLauncherClipOnArrangement();
+        break;
+    case 30:
+        buffer->openStep();
+        buffer->sendChanges();
+        startLauncherClipOverdubbing(beats(a, 0), objectOf<NoteClipEvent>(a, 1));
+        break;
+    case 31:
+        buffer->sendChanges();
+        stopLauncherClipOverdubbing(beats(a, 0));
+        if (buffer->closeStep())
+            removeBuffer();
+        break;
+    case 32:
+        buffer->openStep();
+        buffer->sendChanges();
+        startLauncherClipAutomationWrite(beats(a, 0), objectOf<NoteClipEvent>(a, 1));
+        break;
+    case 33:
+        buffer->sendChanges();
+        stopLauncherClipAutomationWrite(beats(a, 0));
+        if (buffer->closeStep())
+            removeBuffer();
+        break;
+    case 35:
+        buffer->updateLauncherClipEndOnArrangement(beats(a, 0));
+        break;
+    case 36:
+        buffer->clearArrangementRange(beats(a, 0), beats(a, 1));
+        break;
+    case 38:
+        buffer->openStep();
+        buffer->sendChanges();
+        beginTrackAutomationWrite(beats(a, 0));
+        break;
+    case 41:
+        buffer->sendChanges();
+        endTrackAutomationWrite(beats(a, 0));
+        if (buffer->closeStep())
+            removeBuffer();
+        break;
+    case 42:
+        extendTrackAutomationWrite(beats(a, 0));
+        break;
+    case 44:
+        writeTrackAutomationFromMidi(beats(a, 0), a->getInt(1));
+        break;
+    default:
+        break;
+    }
+}
 
 EngineObjectNode* TrackRecorder::doCreateNode() {
     pindra::client::Client* client = pindra::client::Client::get(this);

@@ -2,7 +2,13 @@
 
 #include "model-gen/mavro_core/TrackRecorderBase.h"
 
+namespace engine {
+class Arguments;
+} // namespace engine
+
 namespace mvr::core {
+
+class TrackRecorderBuffer;
 
 // The model object of a track's recorder: creates the recorder node, forwards the file-name provider
 // and the simulated-error code to it, and tells the application about the files the writers finished.
@@ -12,8 +18,15 @@ public:
     static constexpr unsigned int SET_FILE_NAME_PROVIDER_MESSAGE = 46;
     static constexpr unsigned int SIMULATE_ERROR_MESSAGE = 47;
 
-    TrackRecorder() = default;
-    ~TrackRecorder() override = default;
+    TrackRecorder();
+    ~TrackRecorder() override;
+    bool beforeDestruction() override;
+
+    // The node's messages, turned into operations through the recording buffer.
+    void onMessage(unsigned int message, engine::Arguments const* arguments) override;
+    // Made for the object's client on first use; null without a client.
+    TrackRecorderBuffer* getBuffer();
+    void removeBuffer();
 
     void doSetRecordedFileNameProvider(EngineRecordedFileNameProvider* provider) override;
     void simulateErrorOnRecordingAudio(int32_t when) override;
@@ -25,6 +38,9 @@ public:
 
 protected:
     EngineObjectNode* doCreateNode() override;
+
+private:
+    base::core::SmartPtr<TrackRecorderBuffer> mBuffer;
 };
 
 } // namespace mvr::core
