@@ -579,4 +579,51 @@ TEST(TrackRecorderBufferTest, TheFilesFirstMarkerGoesOnceThenOnlyNewOnes) {
     recorder->removeBuffer();
 }
 
+TEST(TrackRecorderBufferTest, ANoteBetweenTwoFlushesGoesOutWholeInOrder) {
+    modeltest::registeredModel();
+    auto recorder = withDefaults<core::TrackRecorder>(core::TrackRecorderClass::getInstance(), 3);
+    CapturingRecorderNode node(recorder.get(), nullptr);
+    core::RecordingMode* mode = core::RecordingMode::ARRANGEMENT;
+    node.processNoteEvent(mode, at(1), 0, note(0, 0, 60, 0.75f));
+    // Three equal pressure values: the first and the last time stay.
+    node.processNoteEvent(mode, at(1), at(0.25), note(6, 0, 60, 0.5f));
+    node.processNoteEvent(mode, at(1), at(0.5), note(6, 0, 60, 0.5f));
+    node.processNoteEvent(mode, at(1), at(0.75), note(6, 0, 60, 0.5f));
+    node.extendPlayingNotes(at(1));
+    node.processNoteEvent(mode, at(1), at(0.5), note(1, 0, 60, 0.25f));
+    std::vector<std::string> sent = afterMessages(recorder.get(), [&] {
+        for (auto const& message : node.messages)
+            recorder->onMessage(message.id, message.arguments.get());
+    });
+    EXPECT_EQ(operationsOnly(sent), (std::vector<std::string>{"1081", "2176", "5804", "5804", "1082"}));
+    EXPECT_EQ(sent, (std::vector<std::string>{
+                        "invoke_operation_request object_id=3 operation_id=1081",
+                        "  enum_value_protocol_value enum_name=mavro_core.recording_mode enum_value_id=0",
+                        "  double_protocol_value value=1.0",
+                        "  int32_protocol_value value=60",
+                        "  int32_protocol_value value=0",
+                        "  int32_protocol_value value=60",
+                        "  float_protocol_value value=0.75",
+                        "invoke_operation_request object_id=3 operation_id=2176",
+                        "  enum_value_protocol_value enum_name=mavro_core.recording_mode enum_value_id=0",
+                        "  int32_protocol_value value=60",
+                        "  double_protocol_value value=1.0",
+                        "invoke_operation_request object_id=3 operation_id=5804",
+                        "  enum_value_protocol_value enum_name=mavro_core.recording_mode enum_value_id=0",
+                        "  double_protocol_value value=0.25",
+                        "  int32_protocol_value value=60",
+                        "  double_protocol_value value=0.5",
+                        "invoke_operation_request object_id=3 operation_id=5804",
+                        "  enum_value_protocol_value enum_name=mavro_core.recording_mode enum_value_id=0",
+                        "  double_protocol_value value=0.75",
+                        "  int32_protocol_value value=60",
+                        "  double_protocol_value value=0.5",
+                        "invoke_operation_request object_id=3 operation_id=1082",
+                        "  enum_value_protocol_value enum_name=mavro_core.recording_mode enum_value_id=0",
+                        "  double_protocol_value value=1.5",
+                        "  int32_protocol_value value=60",
+                        "  float_protocol_value value=0.25"}));
+    recorder->removeBuffer();
+}
+
 } // namespace

@@ -3,6 +3,7 @@
 #include "pindra/client/Client.h"
 #include "src/main/cpp/core/Arguments.h"
 #include "model-gen/mavro_core/MatrixSlotBase.h"
+#include "model-gen/mavro_core/RecordingMode.h"
 #include "src/main/model-cpp/component/EngineObjectNode.h"
 #include "src/main/model-cpp/recording/EngineRecordedFileNameProvider.h"
 #include "src/main/model-cpp/recording/TrackRecorderBuffer.h"
@@ -137,6 +138,26 @@ void TrackRecorder::onMessage(unsigned int message, engine::Arguments const* a) 
         break;
     case 14:
         buffer->setPendingLauncherDuration(beats(a, 0));
+        break;
+    case 15:
+        buffer->startInstrumentNote(static_cast<RecordingMode*>(a->getPointer(0)), beats(a, 1), a->getInt(2),
+                                    a->getInt(3), a->getInt(4), a->getFloat(5));
+        break;
+    case 16:
+        buffer->endInstrumentNote(static_cast<RecordingMode*>(a->getPointer(0)), beats(a, 1), a->getInt(2),
+                                  a->getFloat(3));
+        break;
+    case 17:
+        buffer->setNoteLength(static_cast<RecordingMode*>(a->getPointer(0)), a->getInt(1), beats(a, 2));
+        break;
+    case 20:
+    case 21:
+    case 22:
+    case 23:
+    case 24:
+        buffer->addNoteExpression(static_cast<RecordingMode*>(a->getPointer(0)),
+                                  TrackRecorderBuffer::Expression(message - 20), beats(a, 1), a->getInt(2),
+                                  double(a->getFloat(3)));
         break;
     case 26:
         writeLauncherClipAutomationFromMidi(beats(a, 0), a->getInt(1));

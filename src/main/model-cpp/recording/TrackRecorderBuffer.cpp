@@ -1,5 +1,7 @@
 #include "src/main/model-cpp/recording/TrackRecorderBuffer.h"
 
+#include "base/core/Assert.h"
+#include "model-gen/mavro_core/RecordingMode.h"
 #include "src/main/model-cpp/recording/TrackRecorder.h"
 
 namespace mvr::core {
@@ -82,11 +84,15 @@ void TrackRecorderBuffer::sendChanges() {
         mRecorder->clearArrangementRange(mClearFrom, mClearTo);
         mPendingClear = false;
     }
+    // 3. The clips being recorded have nothing to send per batch.
     // 4. The end of the launcher clip recorded on the arrangement.
     if (mLauncherClipOnArrangement && !mLauncherClipEndSent) {
         mRecorder->updateEndTimeOfLauncherClipBeingRecordedOnArrangement(mLauncherClipEnd);
         mLauncherClipEndSent = true;
     }
+    // 5. The notes of the arrangement, then of the launcher.
+    sendModeChanges(RecordingMode::ARRANGEMENT);
+    sendModeChanges(RecordingMode::LAUNCHER);
     // 7. and 8. The latest extend and launcher duration.
     if (mPendingExtend) {
         mRecorder->extendRecordingClip(mExtendEnd);
@@ -96,6 +102,105 @@ void TrackRecorderBuffer::sendChanges() {
         mRecorder->updateLauncherClipDuration(mLauncherDuration);
         mPendingLauncherDuration = false;
     }
+}
+
+// ---- notes ----
+
+void TrackRecorderBuffer::AutomationPointBuffer::addAutomationPoint(double time, double value) {
+    if (points.size() >= 2 && points.back().second == value)
+        points.back().first = time;
+    else
+        points.emplace_back(time, value);
+}
+
+TrackRecorderBuffer::RecordingModeBuffer& TrackRecorderBuffer::getRecordingModeBuffer(RecordingMode* mode) {
+    if (mode == RecordingMode::ARRANGEMENT)
+        return mArrangement;
+    if (mode == RecordingMode::LAUNCHER)
+        return mLauncher;
+    QUENDA_ILLEGAL_STATE("Unknown recording mode");
+}
+
+TrackRecorderBuffer::InstrumentNoteBeingRecorded& TrackRecorderBuffer::findNote(RecordingMode* mode, int32_t noteId) {
+    for (InstrumentNoteBeingRecorded& note : getRecordingModeBuffer(mode).notes)
+        if (note.noteId == noteId)
+            return note;
+    QUENDA_ILLEGAL_STATE("No note found with note id");
+}
+
+void TrackRecorderBuffer::startInstrumentNote(RecordingMode* mode, double start, int32_t noteId, int32_t channel,
+                                              int32_t key, float velocity) {
+    InstrumentNoteBeingRecorded note;
+    note.noteId = noteId;
+    note.start = start;
+    note.end = start;
+    note.channel = channel;
+    note.key = key;
+    note.velocity = velocity;
+    getRecordingModeBuffer(mode).notes.push_back(note);
+}
+
+void TrackRecorderBuffer::endInstrumentNote(RecordingMode* mode, double length, int32_t noteId, float releaseVelocity) {
+    RecordingModeBuffer& buffer = getRecordingModeBuffer(mode);
+    for (auto it = buffer.notes.begin(); it != buffer.notes.end(); ++it) {
+        if (it->noteId != noteId)
+            continue;
+        it->finished = true;
+        it->end = length;
+        it->releaseVelocity = releaseVelocity;
+        buffer.finished.push_back(*it);
+        buffer.notes.erase(it);
+        return;
+    }
+}
+
+void TrackRecorderBuffer::setNoteLength(RecordingMode* mode, int32_t noteId, double length) {
+    InstrumentNoteBeingRecorded& note = findNote(mode, noteId);
+    if (note.finished)
+        return;
+    note.length = length;
+    note.lengthChanged = true;
+}
+
+void TrackRecorderBuffer::addNoteExpression(RecordingMode* mode, Expression expression, double time, int32_t noteId,
+                                            double value) {
+    findNote(mode, noteId).expressions[expression].addAutomationPoint(time, value);
+}
+
+void TrackRecorderBuffer::sendNoteChanges(RecordingMode* mode, InstrumentNoteBeingRecorded& note) {
+    if (!note.startSent) {
+        mRecorder->startInstrumentNote(mode, note.start, note.noteId, note.channel, note.key, note.velocity);
+        note.startSent = true;
+    }
+    if (note.lengthChanged) {
+        mRecorder->setNoteLength(mode, note.noteId, note.length);
+        note.lengthChanged = false;
+    }
+    for (auto const& [time, value] : note.expressions[TRANSPOSE].points)
+        mRecorder->setNoteTranspose(mode, time, note.noteId, value);
+    for (auto const& [time, value] : note.expressions[GAIN].points)
+        mRecorder->setNoteGain(mode, time, note.noteId, value);
+    for (auto const& [time, value] : note.expressions[PAN].points)
+        mRecorder->setNotePan(mode, time, note.noteId, value);
+    for (auto const& [time, value] : note.expressions[TIMBRE].points)
+        mRecorder->setNoteTimbre(mode, time, note.noteId, value);
+    for (auto const& [time, value] : note.expressions[PRESSURE].points)
+        mRecorder->setNotePressure(mode, time, note.noteId, value);
+    for (AutomationPointBuffer& buffer : note.expressions)
+        buffer.points.clear();
+    if (note.finished && !note.finishSent) {
+        mRecorder->endInstrumentNote(mode, note.end, note.noteId, note.releaseVelocity);
+        note.finishSent = true;
+    }
+}
+
+void TrackRecorderBuffer::sendModeChanges(RecordingMode* mode) {
+    RecordingModeBuffer& buffer = getRecordingModeBuffer(mode);
+    for (InstrumentNoteBeingRecorded& note : buffer.finished)
+        sendNoteChanges(mode, note);
+    buffer.finished.clear();
+    for (InstrumentNoteBeingRecorded& note : buffer.notes)
+        sendNoteChanges(mode, note);
 }
 
 } // namespace mvr::core

@@ -4,9 +4,12 @@
 #include "src/main/cpp/io/WarpMarkers.h"
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 namespace mvr::core {
 
+class RecordingMode;
 class TrackRecorder;
 
 // What a track recorder collected since the client last sent its requests. Starts and stops are invoked
@@ -36,8 +39,49 @@ public:
     void updateLauncherClipEndOnArrangement(double end);
     void dropLauncherClipOnArrangement() { mLauncherClipOnArrangement = false; }
 
+    // ---- notes of one recording mode ----
+
+    // (time, value) points; a run of equal values keeps its first and last point.
+    struct AutomationPointBuffer {
+        std::vector<std::pair<double, double>> points;
+        void addAutomationPoint(double time, double value);
+    };
+    enum Expression : int { TRANSPOSE = 0, GAIN = 1, PAN = 2, TIMBRE = 3, PRESSURE = 4 };
+    struct InstrumentNoteBeingRecorded {
+        int32_t noteId = 0;
+        double start = 0;
+        bool startSent = false;
+        double end = 0;
+        bool finished = false;
+        bool finishSent = false;
+        int32_t channel = 0;
+        int32_t key = 0;
+        float velocity = 0;
+        float releaseVelocity = 0;
+        bool lengthChanged = false;
+        double length = 0;
+        AutomationPointBuffer expressions[5];
+    };
+
+    void startInstrumentNote(RecordingMode* mode, double start, int32_t noteId, int32_t channel, int32_t key,
+                             float velocity);
+    void endInstrumentNote(RecordingMode* mode, double length, int32_t noteId, float releaseVelocity);
+    void setNoteLength(RecordingMode* mode, int32_t noteId, double length);
+    void addNoteExpression(RecordingMode* mode, Expression expression, double time, int32_t noteId, double value);
+
 private:
+    struct RecordingModeBuffer {
+        std::vector<InstrumentNoteBeingRecorded> notes;    // being recorded, in start order
+        std::vector<InstrumentNoteBeingRecorded> finished; // not sent yet, in the order they ended
+    };
+    RecordingModeBuffer& getRecordingModeBuffer(RecordingMode* mode);
+    InstrumentNoteBeingRecorded& findNote(RecordingMode* mode, int32_t noteId);
+    void sendNoteChanges(RecordingMode* mode, InstrumentNoteBeingRecorded& note);
+    void sendModeChanges(RecordingMode* mode);
+
     TrackRecorder* mRecorder;
+    RecordingModeBuffer mArrangement;
+    RecordingModeBuffer mLauncher;
     int32_t mUndoNesting = 0;
     bool mPendingClear = false;
     double mClearFrom = 0;
