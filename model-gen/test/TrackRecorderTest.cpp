@@ -3,6 +3,7 @@
 #include "base/core/BoxedValues.h"
 #include "base/core/Semaphore.h"
 #include "base/core/Value.h"
+#include "model-gen/mavro_core/BooleanValueAtomClass.h"
 #include "model-gen/mavro_core/ClipRecorderClass.h"
 #include "model-gen/mavro_core/EngineRecordedFileNameProviderClass.h"
 #include "model-gen/mavro_core/MavroCoreModule.h"
@@ -13,6 +14,7 @@
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/cpp/dsp/AudioBuffer.h"
 #include "src/main/cpp/io/SampleBackgroundWriter.h"
+#include "src/main/model-cpp/atoms/ValueAtom.h"
 #include "src/main/model-cpp/recording/EngineRecordedFileNameProvider.h"
 #include "src/main/model-cpp/recording/EngineRecordedFileNameProviderNode.h"
 #include "src/main/model-cpp/recording/TrackRecorder.h"
@@ -623,6 +625,41 @@ TEST(TrackRecorderBufferTest, ANoteBetweenTwoFlushesGoesOutWholeInOrder) {
                         "  double_protocol_value value=1.5",
                         "  int32_protocol_value value=60",
                         "  float_protocol_value value=0.25"}));
+    recorder->removeBuffer();
+}
+
+TEST(TrackRecorderBufferTest, TrackAutomationPointsAreBatchedThinnedAndFinished) {
+    modeltest::registeredModel();
+    auto recorder = withDefaults<core::TrackRecorder>(core::TrackRecorderClass::getInstance(), 3);
+    auto atom = withDefaults<core::ValueAtom>(core::BooleanValueAtomClass::getInstance(), 12);
+    ASSERT_NE(atom, nullptr);
+    auto point = [&](double beat, double value) {
+        std::unique_ptr<engine::Arguments> arguments(new engine::Arguments());
+        arguments->addPointer(atom.get())->addBeatTime(at(beat))->addDouble(value);
+        recorder->onMessage(43, arguments.get());
+    };
+    std::vector<std::string> sent = afterMessages(recorder.get(), [&] {
+        recorder->onMessage(38, beatsMessage({1}).get());
+        std::unique_ptr<engine::Arguments> begin(new engine::Arguments());
+        begin->addPointer(atom.get())->addDouble(0.25);
+        recorder->onMessage(39, begin.get());
+        // Three equal points give two.
+        point(1, 0.5);
+        point(2, 0.5);
+        point(3, 0.5);
+        recorder->getBuffer()->sendChanges();
+        recorder->onMessage(41, beatsMessage({4}).get());
+    });
+    EXPECT_EQ(operationsOnly(sent), (std::vector<std::string>{"4873", "2962", "5626", "4657", "2964", "2964", "4657",
+                                                              "2964", "4898", "2963", "4874"}));
+    std::vector<std::string> points;
+    for (size_t i = 0; i + 2 < sent.size(); ++i)
+        if (sent[i] == "invoke_operation_request object_id=3 operation_id=2964")
+            points.push_back(sent[i + 1] + " " + sent[i + 2]);
+    EXPECT_EQ(points, (std::vector<std::string>{
+                          "  double_protocol_value value=1.0   double_protocol_value value=0.5",
+                          "  double_protocol_value value=3.0   double_protocol_value value=0.5",
+                          "  double_protocol_value value=4.0   double_protocol_value value=0.5"}));
     recorder->removeBuffer();
 }
 

@@ -8,6 +8,7 @@
 #include "src/main/model-cpp/recording/EngineRecordedFileNameProvider.h"
 #include "src/main/model-cpp/recording/TrackRecorderBuffer.h"
 #include "src/main/model-cpp/timeline/NoteClipEvent.h"
+#include "src/main/model-cpp/atoms/ValueAtom.h"
 #include "src/main/model-cpp/recording/TrackRecorderNode.h"
 
 namespace mvr::core {
@@ -116,7 +117,9 @@ void TrackRecorder::onMessage(unsigned int message, engine::Arguments const* a) 
         startRecordingInstrumentSlot(beats(a, 0), objectOf<MatrixSlotBase>(a, 1));
         break;
     case 11:
+        buffer->endClipAutomations();
         buffer->sendChanges();
+        buffer->dropClipAutomations();
         stopRecordingInstrumentSlot(beats(a, 0));
         buffer->clearPendingLauncherDuration();
         if (buffer->closeStep())
@@ -130,7 +133,9 @@ void TrackRecorder::onMessage(unsigned int message, engine::Arguments const* a) 
         buffer->clearPendingLauncherDuration();
         break;
     case 13:
+        buffer->endClipAutomations();
         buffer->sendChanges();
+        buffer->dropClipAutomations();
         stopRecordingAudioSlot(a->getInt(0), beats(a, 1), beats(a, 2), a->getDouble(3));
         buffer->clearPendingLauncherDuration();
         if (buffer->closeStep())
@@ -159,6 +164,29 @@ void TrackRecorder::onMessage(unsigned int message, engine::Arguments const* a) 
                                   TrackRecorderBuffer::Expression(message - 20), beats(a, 1), a->getInt(2),
                                   double(a->getFloat(3)));
         break;
+    case 25:
+        buffer->writeClipAutomation(static_cast<ValueAtom*>(a->getPointer(0)), beats(a, 1), a->getDouble(2));
+        break;
+    case 27:
+        buffer->endWriteClipAutomationForParameter(static_cast<ValueAtom*>(a->getPointer(0)), beats(a, 1));
+        break;
+    case 34:
+        buffer->extendClipAutomations(beats(a, 0));
+        break;
+    case 39:
+        buffer->sendChanges();
+        startRecordingTrackAutomationForParam(static_cast<ValueAtom*>(a->getPointer(0)), a->getDouble(1));
+        break;
+    case 40:
+        buffer->sendChanges();
+        startRecordingClipAutomationForParam(static_cast<ValueAtom*>(a->getPointer(0)), a->getDouble(1));
+        break;
+    case 43:
+        buffer->writeTrackAutomation(static_cast<ValueAtom*>(a->getPointer(0)), beats(a, 1), a->getDouble(2));
+        break;
+    case 45:
+        buffer->endWriteTrackAutomationForParameter(static_cast<ValueAtom*>(a->getPointer(0)), beats(a, 1));
+        break;
     case 26:
         writeLauncherClipAutomationFromMidi(beats(a, 0), a->getInt(1));
         break;
@@ -178,7 +206,9 @@ void TrackRecorder::onMessage(unsigned int message, engine::Arguments const* a) 
         startLauncherClipOverdubbing(beats(a, 0), objectOf<NoteClipEvent>(a, 1));
         break;
     case 31:
+        buffer->endClipAutomations();
         buffer->sendChanges();
+        buffer->dropClipAutomations();
         stopLauncherClipOverdubbing(beats(a, 0));
         if (buffer->closeStep())
             removeBuffer();
@@ -189,7 +219,10 @@ void TrackRecorder::onMessage(unsigned int message, engine::Arguments const* a) 
         startLauncherClipAutomationWrite(beats(a, 0), objectOf<NoteClipEvent>(a, 1));
         break;
     case 33:
+        buffer->extendClipAutomations(beats(a, 0));
+        buffer->endClipAutomations();
         buffer->sendChanges();
+        buffer->dropClipAutomations();
         stopLauncherClipAutomationWrite(beats(a, 0));
         if (buffer->closeStep())
             removeBuffer();
@@ -206,12 +239,13 @@ void TrackRecorder::onMessage(unsigned int message, engine::Arguments const* a) 
         beginTrackAutomationWrite(beats(a, 0));
         break;
     case 41:
-        buffer->sendChanges();
+        buffer->endTrackAutomations(beats(a, 0));
         endTrackAutomationWrite(beats(a, 0));
         if (buffer->closeStep())
             removeBuffer();
         break;
     case 42:
+        buffer->extendTrackAutomations(beats(a, 0));
         extendTrackAutomationWrite(beats(a, 0));
         break;
     case 44:

@@ -93,6 +93,9 @@ void TrackRecorderBuffer::sendChanges() {
     // 5. The notes of the arrangement, then of the launcher.
     sendModeChanges(RecordingMode::ARRANGEMENT);
     sendModeChanges(RecordingMode::LAUNCHER);
+    // 6. The track automations, in list order.
+    for (AutomationBeingRecorded& automation : mTrackAutomations)
+        sendTrackAutomation(automation);
     // 7. and 8. The latest extend and launcher duration.
     if (mPendingExtend) {
         mRecorder->extendRecordingClip(mExtendEnd);
@@ -201,6 +204,115 @@ void TrackRecorderBuffer::sendModeChanges(RecordingMode* mode) {
     buffer.finished.clear();
     for (InstrumentNoteBeingRecorded& note : buffer.notes)
         sendNoteChanges(mode, note);
+    for (AutomationBeingRecorded& automation : buffer.automations)
+        sendClipAutomation(automation);
+}
+
+// ---- automation ----
+
+void TrackRecorderBuffer::AutomationBeingRecorded::writeAutomation(double time, double value) {
+    points.addAutomationPoint(time, value);
+    hasPoints = true;
+    lastTime = time;
+    lastValue = value;
+}
+
+void TrackRecorderBuffer::AutomationBeingRecorded::extendAutomation(double time) {
+    if (hasPoints && lastTime < time)
+        writeAutomation(time, lastValue);
+}
+
+TrackRecorderBuffer::AutomationBeingRecorded&
+TrackRecorderBuffer::findOrAddAutomation(std::vector<AutomationBeingRecorded>& list, ValueAtom* parameter) {
+    for (AutomationBeingRecorded& automation : list)
+        if (automation.parameter == parameter)
+            return automation;
+    list.emplace_back();
+    list.back().parameter = parameter;
+    return list.back();
+}
+
+void TrackRecorderBuffer::sendTrackAutomation(AutomationBeingRecorded& automation) {
+    if (!automation.points.points.empty()) {
+        mRecorder->beginTrackAutomationPointsForParam(automation.parameter);
+        for (auto const& [time, value] : automation.points.points)
+            mRecorder->writeTrackAutomationPoint(time, value);
+        automation.points.points.clear();
+    }
+    if (automation.endWriting && !automation.finishSent) {
+        mRecorder->finishedWriteTrackAutomationForParam(automation.parameter);
+        automation.finishSent = true;
+    }
+}
+
+void TrackRecorderBuffer::sendClipAutomation(AutomationBeingRecorded& automation) {
+    if (!automation.points.points.empty()) {
+        mRecorder->beginClipAutomationPointsForParam(automation.parameter);
+        for (auto const& [time, value] : automation.points.points)
+            mRecorder->writeLauncherClipAutomationPoint(time, value);
+        automation.points.points.clear();
+    }
+    if (automation.endWriting && !automation.finishSent) {
+        mRecorder->finishedWriteClipAutomationForParam(automation.parameter);
+        automation.finishSent = true;
+    }
+}
+
+void TrackRecorderBuffer::writeTrackAutomation(ValueAtom* parameter, double time, double value) {
+    findOrAddAutomation(mTrackAutomations, parameter).writeAutomation(time, value);
+}
+
+void TrackRecorderBuffer::extendTrackAutomations(double time) {
+    for (AutomationBeingRecorded& automation : mTrackAutomations)
+        automation.extendAutomation(time);
+}
+
+void TrackRecorderBuffer::endTrackAutomations(double time) {
+    for (AutomationBeingRecorded& automation : mTrackAutomations) {
+        automation.extendAutomation(time);
+        automation.endWriting = true;
+    }
+    sendChanges();
+    mTrackAutomations.clear();
+}
+
+void TrackRecorderBuffer::endWriteTrackAutomationForParameter(ValueAtom* parameter, double time) {
+    for (size_t i = 0; i < mTrackAutomations.size(); ++i) {
+        if (mTrackAutomations[i].parameter != parameter)
+            continue;
+        mTrackAutomations[i].extendAutomation(time);
+        mTrackAutomations[i].endWriting = true;
+        sendChanges();
+        mTrackAutomations.erase(mTrackAutomations.begin() + long(i));
+        return;
+    }
+}
+
+void TrackRecorderBuffer::writeClipAutomation(ValueAtom* parameter, double time, double value) {
+    findOrAddAutomation(mLauncher.automations, parameter).writeAutomation(time, value);
+}
+
+void TrackRecorderBuffer::extendClipAutomations(double time) {
+    for (AutomationBeingRecorded& automation : mLauncher.automations)
+        automation.extendAutomation(time);
+}
+
+void TrackRecorderBuffer::endClipAutomations() {
+    for (AutomationBeingRecorded& automation : mLauncher.automations)
+        automation.endWriting = true;
+}
+
+void TrackRecorderBuffer::endWriteClipAutomationForParameter(ValueAtom* parameter, double time) {
+    std::vector<AutomationBeingRecorded>& list = mLauncher.automations;
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (list[i].parameter != parameter)
+            continue;
+        list[i].extendAutomation(time);
+        list[i].endWriting = true;
+        sendModeChanges(RecordingMode::LAUNCHER);
+        list.erase(list.begin() + long(i));
+        return;
+    }
 }
 
 } // namespace mvr::core

@@ -11,6 +11,7 @@ namespace mvr::core {
 
 class RecordingMode;
 class TrackRecorder;
+class ValueAtom;
 
 // What a track recorder collected since the client last sent its requests. Starts and stops are invoked
 // at once, after what came before them; warp markers, the range to clear, the clip's end, the launcher
@@ -63,6 +64,31 @@ public:
         AutomationPointBuffer expressions[5];
     };
 
+    // The automation of one parameter while it is written.
+    struct AutomationBeingRecorded {
+        ValueAtom* parameter = nullptr;
+        AutomationPointBuffer points;
+        bool finishSent = false;
+        bool hasPoints = false;
+        bool endWriting = false;
+        double lastTime = 0;
+        double lastValue = 0;
+        void writeAutomation(double time, double value);
+        void extendAutomation(double time);
+    };
+
+    void writeTrackAutomation(ValueAtom* parameter, double time, double value);
+    void extendTrackAutomations(double time);
+    // Extends and ends every track automation, flushes and drops them.
+    void endTrackAutomations(double time);
+    void endWriteTrackAutomationForParameter(ValueAtom* parameter, double time);
+    void writeClipAutomation(ValueAtom* parameter, double time, double value);
+    void extendClipAutomations(double time);
+    // Ends every launcher clip automation; the caller's flush sends their rest, then dropClipAutomations.
+    void endClipAutomations();
+    void dropClipAutomations() { mLauncher.automations.clear(); }
+    void endWriteClipAutomationForParameter(ValueAtom* parameter, double time);
+
     void startInstrumentNote(RecordingMode* mode, double start, int32_t noteId, int32_t channel, int32_t key,
                              float velocity);
     void endInstrumentNote(RecordingMode* mode, double length, int32_t noteId, float releaseVelocity);
@@ -73,7 +99,11 @@ private:
     struct RecordingModeBuffer {
         std::vector<InstrumentNoteBeingRecorded> notes;    // being recorded, in start order
         std::vector<InstrumentNoteBeingRecorded> finished; // not sent yet, in the order they ended
+        std::vector<AutomationBeingRecorded> automations;  // launcher clip automations (launcher only)
     };
+    static AutomationBeingRecorded& findOrAddAutomation(std::vector<AutomationBeingRecorded>& list, ValueAtom* parameter);
+    void sendTrackAutomation(AutomationBeingRecorded& automation);
+    void sendClipAutomation(AutomationBeingRecorded& automation);
     RecordingModeBuffer& getRecordingModeBuffer(RecordingMode* mode);
     InstrumentNoteBeingRecorded& findNote(RecordingMode* mode, int32_t noteId);
     void sendNoteChanges(RecordingMode* mode, InstrumentNoteBeingRecorded& note);
@@ -82,6 +112,7 @@ private:
     TrackRecorder* mRecorder;
     RecordingModeBuffer mArrangement;
     RecordingModeBuffer mLauncher;
+    std::vector<AutomationBeingRecorded> mTrackAutomations;
     int32_t mUndoNesting = 0;
     bool mPendingClear = false;
     double mClearFrom = 0;
