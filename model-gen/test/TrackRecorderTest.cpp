@@ -663,4 +663,28 @@ TEST(TrackRecorderBufferTest, TrackAutomationPointsAreBatchedThinnedAndFinished)
     recorder->removeBuffer();
 }
 
+TEST(TrackRecorderBufferTest, AParameterBeingDeletedStopsArrivingAndSendsNoFinish) {
+    modeltest::registeredModel();
+    auto recorder = withDefaults<core::TrackRecorder>(core::TrackRecorderClass::getInstance(), 3);
+    auto atom = withDefaults<core::ValueAtom>(core::BooleanValueAtomClass::getInstance(), 12);
+    auto point = [&](double beat, double value) {
+        std::unique_ptr<engine::Arguments> arguments(new engine::Arguments());
+        arguments->addPointer(atom.get())->addBeatTime(at(beat))->addDouble(value);
+        recorder->onMessage(43, arguments.get());
+    };
+    std::vector<std::string> sent = afterMessages(recorder.get(), [&] {
+        recorder->onMessage(38, beatsMessage({1}).get());
+        point(1, 0.5);
+        recorder->aboutToDeleteObjectHierachyBelowTrack(atom.get());
+        EXPECT_TRUE(recorder->isObjectBeingDeletedFromTrack(atom.get()));
+        point(2, 0.75);
+        recorder->onMessage(41, beatsMessage({4}).get());
+    });
+    EXPECT_EQ(operationsOnly(sent), (std::vector<std::string>{"4873", "2962", "2963", "4874"}));
+    EXPECT_FALSE(recorder->willDeleteEngineObject(atom.get()));
+    EXPECT_FALSE(recorder->isObjectBeingDeletedFromTrack(atom.get()));
+    EXPECT_TRUE(core::TrackRecorder::canObjectHaveDataThatExistsInRecordingBuffer(atom.get()));
+    recorder->removeBuffer();
+}
+
 } // namespace

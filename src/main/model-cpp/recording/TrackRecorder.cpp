@@ -1,6 +1,7 @@
 #include "src/main/model-cpp/recording/TrackRecorder.h"
 
 #include "pindra/client/Client.h"
+#include "src/main/cpp/NodeManager.h"
 #include "src/main/cpp/core/Arguments.h"
 #include "model-gen/mavro_core/MatrixSlotBase.h"
 #include "model-gen/mavro_core/RecordingMode.h"
@@ -8,6 +9,9 @@
 #include "src/main/model-cpp/recording/EngineRecordedFileNameProvider.h"
 #include "src/main/model-cpp/recording/TrackRecorderBuffer.h"
 #include "src/main/model-cpp/timeline/NoteClipEvent.h"
+#include "src/main/model-cpp/timeline/TemporalEvent.h"
+
+#include <algorithm>
 #include "src/main/model-cpp/atoms/ValueAtom.h"
 #include "src/main/model-cpp/recording/TrackRecorderNode.h"
 
@@ -35,6 +39,11 @@ TrackRecorder::~TrackRecorder() = default;
 
 bool TrackRecorder::beforeDestruction() {
     removeBuffer();
+    if (!mObjectsBeingDeleted.empty()) {
+        if (NodeManager* manager = nodeManager())
+            manager->removeDeleteEngineObjectListener(&mDeleteListener);
+        mObjectsBeingDeleted.clear();
+    }
     return TrackRecorderBase::beforeDestruction();
 }
 
@@ -57,9 +66,45 @@ void TrackRecorder::removeBuffer() {
     mBuffer = nullptr;
 }
 
+bool TrackRecorder::canObjectHaveDataThatExistsInRecordingBuffer(pindra::core::ModelObject* object) {
+    if (dynamic_cast<TemporalEvent*>(object) != nullptr)
+        return false;
+    return dynamic_cast<EngineObject*>(object) != nullptr;
+}
+
+void TrackRecorder::aboutToDeleteObjectHierachyBelowTrack(pindra::core::ModelObject* object) {
+    if (!canObjectHaveDataThatExistsInRecordingBuffer(object))
+        return;
+    if (mBuffer != nullptr)
+        mBuffer->removeRequestsForObjectBeingDeleted(object);
+    if (mObjectsBeingDeleted.empty())
+        if (NodeManager* manager = nodeManager())
+            manager->addDeleteEngineObjectListener(&mDeleteListener);
+    if (std::find(mObjectsBeingDeleted.begin(), mObjectsBeingDeleted.end(), object) == mObjectsBeingDeleted.end())
+        mObjectsBeingDeleted.push_back(object);
+}
+
+bool TrackRecorder::willDeleteEngineObject(EngineObject* object) {
+    auto found = std::find(mObjectsBeingDeleted.begin(), mObjectsBeingDeleted.end(), object);
+    if (found != mObjectsBeingDeleted.end())
+        mObjectsBeingDeleted.erase(found);
+    return !mObjectsBeingDeleted.empty();
+}
+
+bool TrackRecorder::isObjectBeingDeletedFromTrack(pindra::core::ModelObject const* object) const {
+    for (pindra::core::ModelObject const* at = object; at != nullptr; at = at->getParent())
+        if (std::find(mObjectsBeingDeleted.begin(), mObjectsBeingDeleted.end(), at) != mObjectsBeingDeleted.end())
+            return true;
+    return false;
+}
+
 void TrackRecorder::onMessage(unsigned int message, engine::Arguments const* a) {
     TrackRecorderBuffer* buffer = getBuffer();
     if (buffer == nullptr || (a == nullptr && message != 5))
+        return;
+    // Messages about a parameter that is being deleted are dropped.
+    if ((message == 25 || message == 27 || message == 39 || message == 40 || message == 43) &&
+        isObjectBeingDeletedFromTrack(static_cast<ValueAtom*>(a->getPointer(0))))
         return;
     switch (message) {
     case 0:

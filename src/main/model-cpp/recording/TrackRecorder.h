@@ -1,6 +1,9 @@
 #pragma once
 
 #include "model-gen/mavro_core/TrackRecorderBase.h"
+#include "src/main/model-cpp/component/DeleteEngineObjectListener.h"
+
+#include <vector>
 
 namespace engine {
 class Arguments;
@@ -36,11 +39,30 @@ public:
     void onFinishedWritingAudioFile(int fileId, int64_t lengthInFrames, base::core::String const& errorMessage);
     void onErrorWritingAudioFile(base::core::String const& path, base::core::String const& errorMessage);
 
+    // Called by the track before it deletes a hierarchy below it: what the buffer holds for the object's
+    // parameters is dropped, and their messages are ignored until the engine objects are gone.
+    void aboutToDeleteObjectHierachyBelowTrack(pindra::core::ModelObject* object);
+    static bool canObjectHaveDataThatExistsInRecordingBuffer(pindra::core::ModelObject* object);
+    // The node manager deletes an engine object; answers whether objects are still awaited.
+    bool willDeleteEngineObject(EngineObject* object);
+    bool isObjectBeingDeletedFromTrack(pindra::core::ModelObject const* object) const;
+
 protected:
     EngineObjectNode* doCreateNode() override;
 
 private:
+    class TrackRecorderDeleteEngineObjectListener : public DeleteEngineObjectListener {
+    public:
+        explicit TrackRecorderDeleteEngineObjectListener(TrackRecorder* recorder) : mRecorder(recorder) {}
+        bool willDeleteEngineObject(EngineObject* object) override { return mRecorder->willDeleteEngineObject(object); }
+
+    private:
+        TrackRecorder* mRecorder;
+    };
+
     base::core::SmartPtr<TrackRecorderBuffer> mBuffer;
+    std::vector<pindra::core::ModelObject*> mObjectsBeingDeleted; // in the order they came
+    TrackRecorderDeleteEngineObjectListener mDeleteListener{this};
 };
 
 } // namespace mvr::core

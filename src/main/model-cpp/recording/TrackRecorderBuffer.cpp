@@ -2,7 +2,10 @@
 
 #include "base/core/Assert.h"
 #include "model-gen/mavro_core/RecordingMode.h"
+#include "src/main/model-cpp/atoms/ValueAtom.h"
 #include "src/main/model-cpp/recording/TrackRecorder.h"
+
+#include <algorithm>
 
 namespace mvr::core {
 
@@ -256,6 +259,19 @@ void TrackRecorderBuffer::sendClipAutomation(AutomationBeingRecorded& automation
         mRecorder->finishedWriteClipAutomationForParam(automation.parameter);
         automation.finishSent = true;
     }
+}
+
+void TrackRecorderBuffer::removeRequestsForObjectBeingDeleted(pindra::core::ModelObject const* object) {
+    auto below = [object](AutomationBeingRecorded const& automation) {
+        for (pindra::core::ModelObject const* at = automation.parameter; at != nullptr; at = at->getParent())
+            if (at == object)
+                return true;
+        return false;
+    };
+    mTrackAutomations.erase(std::remove_if(mTrackAutomations.begin(), mTrackAutomations.end(), below),
+                            mTrackAutomations.end());
+    mLauncher.automations.erase(std::remove_if(mLauncher.automations.begin(), mLauncher.automations.end(), below),
+                                mLauncher.automations.end());
 }
 
 void TrackRecorderBuffer::writeTrackAutomation(ValueAtom* parameter, double time, double value) {

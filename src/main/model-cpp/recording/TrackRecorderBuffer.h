@@ -7,6 +7,10 @@
 #include <utility>
 #include <vector>
 
+namespace pindra::core {
+class ModelObject;
+} // namespace pindra::core
+
 namespace mvr::core {
 
 class RecordingMode;
@@ -88,6 +92,9 @@ public:
     void endClipAutomations();
     void dropClipAutomations() { mLauncher.automations.clear(); }
     void endWriteClipAutomationForParameter(ValueAtom* parameter, double time);
+
+    // Automations whose parameter is the object or lies below it go, without a finish.
+    void removeRequestsForObjectBeingDeleted(pindra::core::ModelObject const* object);
 
     void startInstrumentNote(RecordingMode* mode, double start, int32_t noteId, int32_t channel, int32_t key,
                              float velocity);
