@@ -628,16 +628,19 @@ TEST(TrackRecorderBufferTest, ANoteBetweenTwoFlushesGoesOutWholeInOrder) {
     recorder->removeBuffer();
 }
 
+// Message 43: a track automation point of the parameter.
+void sendTrackAutomationPoint(core::TrackRecorder* recorder, core::ValueAtom* atom, double beat, double value) {
+    std::unique_ptr<engine::Arguments> arguments(new engine::Arguments());
+    arguments->addPointer(atom)->addBeatTime(at(beat))->addDouble(value);
+    recorder->onMessage(43, arguments.get());
+}
+
 TEST(TrackRecorderBufferTest, TrackAutomationPointsAreBatchedThinnedAndFinished) {
     modeltest::registeredModel();
     auto recorder = withDefaults<core::TrackRecorder>(core::TrackRecorderClass::getInstance(), 3);
     auto atom = withDefaults<core::ValueAtom>(core::BooleanValueAtomClass::getInstance(), 12);
     ASSERT_NE(atom, nullptr);
-    auto point = [&](double beat, double value) {
-        std::unique_ptr<engine::Arguments> arguments(new engine::Arguments());
-        arguments->addPointer(atom.get())->addBeatTime(at(beat))->addDouble(value);
-        recorder->onMessage(43, arguments.get());
-    };
+    auto point = [&](double beat, double value) { sendTrackAutomationPoint(recorder.get(), atom.get(), beat, value); };
     std::vector<std::string> sent = afterMessages(recorder.get(), [&] {
         recorder->onMessage(38, beatsMessage({1}).get());
         std::unique_ptr<engine::Arguments> begin(new engine::Arguments());
@@ -667,11 +670,7 @@ TEST(TrackRecorderBufferTest, AParameterBeingDeletedStopsArrivingAndSendsNoFinis
     modeltest::registeredModel();
     auto recorder = withDefaults<core::TrackRecorder>(core::TrackRecorderClass::getInstance(), 3);
     auto atom = withDefaults<core::ValueAtom>(core::BooleanValueAtomClass::getInstance(), 12);
-    auto point = [&](double beat, double value) {
-        std::unique_ptr<engine::Arguments> arguments(new engine::Arguments());
-        arguments->addPointer(atom.get())->addBeatTime(at(beat))->addDouble(value);
-        recorder->onMessage(43, arguments.get());
-    };
+    auto point = [&](double beat, double value) { sendTrackAutomationPoint(recorder.get(), atom.get(), beat, value); };
     std::vector<std::string> sent = afterMessages(recorder.get(), [&] {
         recorder->onMessage(38, beatsMessage({1}).get());
         point(1, 0.5);
