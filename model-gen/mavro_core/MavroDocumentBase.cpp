@@ -8,7 +8,6 @@
 #include "model-gen/mavro_core/DirectMidiInputMappingsBase.h"
 #include "model-gen/mavro_core/DirectMidiNoteDestinationBase.h"
 #include "model-gen/mavro_core/DirectMidiNoteSourceBase.h"
-#include "model-gen/mavro_core/EngineRecordedFileNameProviderBase.h"
 #include "model-gen/mavro_core/LoggedInUserBase.h"
 #include "model-gen/mavro_core/MavroDocumentBase.h"
 #include "model-gen/mavro_core/MavroDocumentClass.h"
@@ -23,6 +22,7 @@
 #include "src/main/model-cpp/atoms/EngineSharedMemoryHelper.h"
 #include "src/main/model-cpp/hardware/HardwareController.h"
 #include "src/main/model-cpp/port/PortObserver.h"
+#include "src/main/model-cpp/recording/EngineRecordedFileNameProvider.h"
 #include "src/main/model-cpp/routing/EngineHardwareAudioDestination.h"
 #include "src/main/model-cpp/routing/EngineHardwareAudioSource.h"
 #include "src/main/model-cpp/routing/MonitoringAudioDestination.h"
@@ -1198,14 +1198,14 @@ uint64_t MavroDocumentBase::getRecordedFileNameProviderCount() const {
     return mRecordedFileNameProviders.size();
 }
 
-EngineRecordedFileNameProviderBase* MavroDocumentBase::getRecordedFileNameProviderAt(uint64_t index) const {
-    return index < mRecordedFileNameProviders.size() ? static_cast<EngineRecordedFileNameProviderBase*>(
+EngineRecordedFileNameProvider* MavroDocumentBase::getRecordedFileNameProviderAt(uint64_t index) const {
+    return index < mRecordedFileNameProviders.size() ? static_cast<EngineRecordedFileNameProvider*>(
             mRecordedFileNameProviders[index].get()) : nullptr;
 }
 
 uint64_t
 MavroDocumentBase::getRecordedFileNameProviderIndex(
-        EngineRecordedFileNameProviderBase const* recordedFileNameProvider) const {
+        EngineRecordedFileNameProvider const* recordedFileNameProvider) const {
     uint64_t index = 0;
     while (
             index < mRecordedFileNameProviders.size() && mRecordedFileNameProviders[index].get() != recordedFileNameProvider)
@@ -1213,7 +1213,7 @@ MavroDocumentBase::getRecordedFileNameProviderIndex(
     return index;
 }
 
-void MavroDocumentBase::doAddRecordedFileNameProvider(EngineRecordedFileNameProviderBase* recordedFileNameProvider,
+void MavroDocumentBase::doAddRecordedFileNameProvider(EngineRecordedFileNameProvider* recordedFileNameProvider,
                                                       uint64_t index) {
     if (index > mRecordedFileNameProviders.size())
         QUENDA_ILLEGAL_STATE("Cannot insert into recorded_file_name_providers at an index beyond its end");
@@ -1227,8 +1227,8 @@ void MavroDocumentBase::doAddRecordedFileNameProvider(EngineRecordedFileNameProv
     }
 }
 
-void MavroDocumentBase::doRemoveRecordedFileNameProvider(
-        EngineRecordedFileNameProviderBase* recordedFileNameProvider, uint64_t index, bool deleted) {
+void MavroDocumentBase::doRemoveRecordedFileNameProvider(EngineRecordedFileNameProvider* recordedFileNameProvider,
+                                                         uint64_t index, bool deleted) {
     if (
             index >= mRecordedFileNameProviders.size() || mRecordedFileNameProviders[index].get() != recordedFileNameProvider)
         index = getRecordedFileNameProviderIndex(recordedFileNameProvider);

@@ -28,7 +28,7 @@ class DirectMidiNoteSourceBase;
 class DocumentState;
 class EngineHardwareAudioDestination;
 class EngineHardwareAudioSource;
-class EngineRecordedFileNameProviderBase;
+class EngineRecordedFileNameProvider;
 class EngineSharedMemoryHelper;
 class HardwareController;
 class LoggedInUserBase;
@@ -353,15 +353,15 @@ public:
     pindra::core::OneToManyRelationship* getRecordedFileNameProvidersRelationship() const;
     virtual uint64_t getRecordedFileNameProviderCount() const;
     // Null past the end.
-    virtual EngineRecordedFileNameProviderBase* getRecordedFileNameProviderAt(uint64_t index) const;
+    virtual EngineRecordedFileNameProvider* getRecordedFileNameProviderAt(uint64_t index) const;
     // The position of the first entry that is this object, or the count when there is none.
     virtual uint64_t getRecordedFileNameProviderIndex(
-            EngineRecordedFileNameProviderBase const* recordedFileNameProvider) const;
+            EngineRecordedFileNameProvider const* recordedFileNameProvider) const;
     // An index beyond the count stops the process.
-    virtual void doAddRecordedFileNameProvider(EngineRecordedFileNameProviderBase* recordedFileNameProvider,
+    virtual void doAddRecordedFileNameProvider(EngineRecordedFileNameProvider* recordedFileNameProvider,
                                                uint64_t index);
     // Takes the item out where it is; an item that is not in the list is left alone.
-    virtual void doRemoveRecordedFileNameProvider(EngineRecordedFileNameProviderBase* recordedFileNameProvider,
+    virtual void doRemoveRecordedFileNameProvider(EngineRecordedFileNameProvider* recordedFileNameProvider,
                                                   uint64_t index, bool deleted);
     virtual void doClearRecordedFileNameProviders();
 

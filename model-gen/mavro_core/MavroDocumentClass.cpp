@@ -22,7 +22,6 @@
 #include "model-gen/mavro_core/DocumentStateClass.h"
 #include "model-gen/mavro_core/EngineHardwareAudioDestinationClass.h"
 #include "model-gen/mavro_core/EngineHardwareAudioSourceClass.h"
-#include "model-gen/mavro_core/EngineRecordedFileNameProviderBase.h"
 #include "model-gen/mavro_core/EngineRecordedFileNameProviderClass.h"
 #include "model-gen/mavro_core/EngineSharedMemoryHelperClass.h"
 #include "model-gen/mavro_core/HardwareControllerClass.h"
@@ -64,6 +63,7 @@
 #include "src/main/model-cpp/document/MavroDocument.h"
 #include "src/main/model-cpp/hardware/HardwareController.h"
 #include "src/main/model-cpp/port/PortObserver.h"
+#include "src/main/model-cpp/recording/EngineRecordedFileNameProvider.h"
 #include "src/main/model-cpp/routing/EngineHardwareAudioDestination.h"
 #include "src/main/model-cpp/routing/EngineHardwareAudioSource.h"
 #include "src/main/model-cpp/routing/MonitoringAudioDestination.h"
@@ -2450,13 +2450,13 @@ int64_t MavroDocumentClass::RecordedFileNameProvidersRelationshipDefinition::ind
 void MavroDocumentClass::RecordedFileNameProvidersRelationshipDefinition::doAddItem(
         pindra::core::ModelObject* object, pindra::core::ModelObject* item, unsigned long index) const {
     static_cast<MavroDocumentBase*>(object)->doAddRecordedFileNameProvider(
-            static_cast<EngineRecordedFileNameProviderBase*>(item), index);
+            static_cast<EngineRecordedFileNameProvider*>(item), index);
 }
 
 void MavroDocumentClass::RecordedFileNameProvidersRelationshipDefinition::doRemoveItem(
         pindra::core::ModelObject* object, pindra::core::ModelObject* item, unsigned long index, bool deleted) const {
     static_cast<MavroDocumentBase*>(object)->doRemoveRecordedFileNameProvider(
-            static_cast<EngineRecordedFileNameProviderBase*>(item), index, deleted);
+            static_cast<EngineRecordedFileNameProvider*>(item), index, deleted);
 }
 
 void

@@ -13,7 +13,6 @@
 #include "model-gen/mavro_core/TrackNoteSourceWithCompensationDelayBase.h"
 #include "model-gen/mavro_core/TrackPostFaderAudioSourceBase.h"
 #include "model-gen/mavro_core/TrackPreFaderAudioSourceBase.h"
-#include "model-gen/mavro_core/TrackRecorderBase.h"
 #include "pindra/client/Client.h"
 #include "pindra/protocol/ModelObjectFactory.h"
 #include "pindra/protocol/ProtocolReductionBuffer.h"
@@ -21,6 +20,7 @@
 #include "src/main/model-cpp/matrix/MatrixTrackSlots.h"
 #include "src/main/model-cpp/matrix/QueuedMatrixAction.h"
 #include "src/main/model-cpp/preview/PreviewNotePlayer.h"
+#include "src/main/model-cpp/recording/TrackRecorder.h"
 #include "src/main/model-cpp/routing/SourceSelector.h"
 #include "src/main/model-cpp/routing/TrackAudioDestination.h"
 #include "src/main/model-cpp/timeline/ClipEvent.h"
@@ -484,8 +484,8 @@ pindra::core::OneToOneRelationship* TrackBase::getTrackRecorderRelationship() co
     return const_cast<pindra::core::OneToOneRelationship*>(&mTrackRecorderRelationship);
 }
 
-TrackRecorderBase* TrackBase::getTrackRecorder() const {
-    return static_cast<TrackRecorderBase*>(mTrackRecorder.get());
+TrackRecorder* TrackBase::getTrackRecorder() const {
+    return static_cast<TrackRecorder*>(mTrackRecorder.get());
 }
 
 pindra::core::OneToOneRelationship* TrackBase::getPreviewNotePlayerRelationship() const {

@@ -36,7 +36,7 @@ class TrackNoteSourceBase;
 class TrackNoteSourceWithCompensationDelayBase;
 class TrackPostFaderAudioSourceBase;
 class TrackPreFaderAudioSourceBase;
-class TrackRecorderBase;
+class TrackRecorder;
 class TrackTimeline;
 class Transport;
 class VuMeterAtom;
@@ -169,7 +169,7 @@ public:
     // The application's change; stores the value when it differs.
     virtual void doSetAutoMonitor(bool autoMonitor);
 
-    TrackRecorderBase* getTrackRecorder() const;
+    TrackRecorder* getTrackRecorder() const;
     pindra::core::OneToOneRelationship* getTrackRecorderRelationship() const;
 
     PreviewNotePlayer* getPreviewNotePlayer() const;

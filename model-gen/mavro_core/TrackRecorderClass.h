@@ -3,7 +3,9 @@
 
 #include "model-gen/mavro_core/ClipRecorderClass.h"
 #include "pindra/core/OneToOneRelationshipDefinition.h"
+#include "pindra/core/OperationDefinition.h"
 #include "pindra/core/Ownership.h"
+#include "pindra/core/ParameterDefinition.h"
 
 #include <cstdint>
 
@@ -12,6 +14,57 @@ namespace mvr::core {
 class TrackRecorderClass : public ClipRecorderClass {
 public:
     class RecordedFileNameProviderRelationshipDefinition;
+    class StartUndoableRecordingOperationDefinition;
+    class StopUndoableRecordingOperationDefinition;
+    class StartRecordingOperationDefinition;
+    class StopRecordingOperationDefinition;
+    class StartRecordingLauncherClipOnArrangementOperationDefinition;
+    class StopRecordingLauncherClipOnArrangementOperationDefinition;
+    class StartLauncherClipOverdubbingOperationDefinition;
+    class StopLauncherClipOverdubbingOperationDefinition;
+    class StartLauncherClipAutomationWriteOperationDefinition;
+    class StopLauncherClipAutomationWriteOperationDefinition;
+    class UpdateEndTimeOfLauncherClipBeingRecordedOnArrangementOperationDefinition;
+    class ClearArrangementRangeOperationDefinition;
+    class StartRecordingInstrumentClipOperationDefinition;
+    class StopRecordingInstrumentClipOperationDefinition;
+    class ExtendRecordingClipOperationDefinition;
+    class SetNoteLengthOperationDefinition;
+    class StartRecordingAudioClipOperationDefinition;
+    class StartRecordingAudioFileOperationDefinition;
+    class InsertAudioWarpMarkerOperationDefinition;
+    class StopRecordingAudioFileOperationDefinition;
+    class ErrorWritingAudioFileOperationDefinition;
+    class FinishedWritingAudioFileOperationDefinition;
+    class StopRecordingAudioClipOperationDefinition;
+    class StartRecordingInstrumentSlotOperationDefinition;
+    class StopRecordingInstrumentSlotOperationDefinition;
+    class StartRecordingAudioSlotOperationDefinition;
+    class StopRecordingAudioSlotOperationDefinition;
+    class StartInstrumentNoteOperationDefinition;
+    class EndInstrumentNoteOperationDefinition;
+    class StartAudioNoteOperationDefinition;
+    class EndAudioNoteOperationDefinition;
+    class SetNoteTransposeOperationDefinition;
+    class SetNoteGainOperationDefinition;
+    class SetNotePanOperationDefinition;
+    class SetNoteTimbreOperationDefinition;
+    class SetNotePressureOperationDefinition;
+    class UpdateLauncherClipDurationOperationDefinition;
+    class WriteLauncherClipAutomationPointOperationDefinition;
+    class WriteLauncherClipAutomationFromMidiOperationDefinition;
+    class WriteTrackAutomationFromMidiOperationDefinition;
+    class BeginTrackAutomationWriteOperationDefinition;
+    class StartRecordingTrackAutomationForParamOperationDefinition;
+    class StartRecordingClipAutomationForParamOperationDefinition;
+    class BeginTrackAutomationPointsForParamOperationDefinition;
+    class FinishedWriteTrackAutomationForParamOperationDefinition;
+    class BeginClipAutomationPointsForParamOperationDefinition;
+    class FinishedWriteClipAutomationForParamOperationDefinition;
+    class WriteTrackAutomationPointOperationDefinition;
+    class ExtendTrackAutomationWriteOperationDefinition;
+    class EndTrackAutomationWriteOperationDefinition;
+    class SimulateErrorOnRecordingAudioOperationDefinition;
 
     TrackRecorderClass();
     ~TrackRecorderClass() override;
@@ -25,9 +78,195 @@ public:
     void addMembers() override;
 
     virtual RecordedFileNameProviderRelationshipDefinition* createRecordedFileNameProviderDefinition() const;
+    virtual StartUndoableRecordingOperationDefinition* createStartUndoableRecordingDefinition() const;
+    virtual StopUndoableRecordingOperationDefinition* createStopUndoableRecordingDefinition() const;
+    virtual StartRecordingOperationDefinition* createStartRecordingDefinition() const;
+    virtual StopRecordingOperationDefinition* createStopRecordingDefinition() const;
+    virtual StartRecordingLauncherClipOnArrangementOperationDefinition* createStartRecordingLauncherClipOnArrangementDefinition() const;
+    virtual StopRecordingLauncherClipOnArrangementOperationDefinition* createStopRecordingLauncherClipOnArrangementDefinition() const;
+    virtual StartLauncherClipOverdubbingOperationDefinition* createStartLauncherClipOverdubbingDefinition() const;
+    virtual StopLauncherClipOverdubbingOperationDefinition* createStopLauncherClipOverdubbingDefinition() const;
+    virtual StartLauncherClipAutomationWriteOperationDefinition* createStartLauncherClipAutomationWriteDefinition() const;
+    virtual StopLauncherClipAutomationWriteOperationDefinition* createStopLauncherClipAutomationWriteDefinition() const;
+    virtual UpdateEndTimeOfLauncherClipBeingRecordedOnArrangementOperationDefinition* createUpdateEndTimeOfLauncherClipBeingRecordedOnArrangementDefinition() const;
+    virtual ClearArrangementRangeOperationDefinition* createClearArrangementRangeDefinition() const;
+    virtual StartRecordingInstrumentClipOperationDefinition* createStartRecordingInstrumentClipDefinition() const;
+    virtual StopRecordingInstrumentClipOperationDefinition* createStopRecordingInstrumentClipDefinition() const;
+    virtual ExtendRecordingClipOperationDefinition* createExtendRecordingClipDefinition() const;
+    virtual SetNoteLengthOperationDefinition* createSetNoteLengthDefinition() const;
+    virtual StartRecordingAudioClipOperationDefinition* createStartRecordingAudioClipDefinition() const;
+    virtual StartRecordingAudioFileOperationDefinition* createStartRecordingAudioFileDefinition() const;
+    virtual InsertAudioWarpMarkerOperationDefinition* createInsertAudioWarpMarkerDefinition() const;
+    virtual StopRecordingAudioFileOperationDefinition* createStopRecordingAudioFileDefinition() const;
+    virtual ErrorWritingAudioFileOperationDefinition* createErrorWritingAudioFileDefinition() const;
+    virtual FinishedWritingAudioFileOperationDefinition* createFinishedWritingAudioFileDefinition() const;
+    virtual StopRecordingAudioClipOperationDefinition* createStopRecordingAudioClipDefinition() const;
+    virtual StartRecordingInstrumentSlotOperationDefinition* createStartRecordingInstrumentSlotDefinition() const;
+    virtual StopRecordingInstrumentSlotOperationDefinition* createStopRecordingInstrumentSlotDefinition() const;
+    virtual StartRecordingAudioSlotOperationDefinition* createStartRecordingAudioSlotDefinition() const;
+    virtual StopRecordingAudioSlotOperationDefinition* createStopRecordingAudioSlotDefinition() const;
+    virtual StartInstrumentNoteOperationDefinition* createStartInstrumentNoteDefinition() const;
+    virtual EndInstrumentNoteOperationDefinition* createEndInstrumentNoteDefinition() const;
+    virtual StartAudioNoteOperationDefinition* createStartAudioNoteDefinition() const;
+    virtual EndAudioNoteOperationDefinition* createEndAudioNoteDefinition() const;
+    virtual SetNoteTransposeOperationDefinition* createSetNoteTransposeDefinition() const;
+    virtual SetNoteGainOperationDefinition* createSetNoteGainDefinition() const;
+    virtual SetNotePanOperationDefinition* createSetNotePanDefinition() const;
+    virtual SetNoteTimbreOperationDefinition* createSetNoteTimbreDefinition() const;
+    virtual SetNotePressureOperationDefinition* createSetNotePressureDefinition() const;
+    virtual UpdateLauncherClipDurationOperationDefinition* createUpdateLauncherClipDurationDefinition() const;
+    virtual WriteLauncherClipAutomationPointOperationDefinition* createWriteLauncherClipAutomationPointDefinition() const;
+    virtual WriteLauncherClipAutomationFromMidiOperationDefinition* createWriteLauncherClipAutomationFromMidiDefinition() const;
+    virtual WriteTrackAutomationFromMidiOperationDefinition* createWriteTrackAutomationFromMidiDefinition() const;
+    virtual BeginTrackAutomationWriteOperationDefinition* createBeginTrackAutomationWriteDefinition() const;
+    virtual StartRecordingTrackAutomationForParamOperationDefinition* createStartRecordingTrackAutomationForParamDefinition() const;
+    virtual StartRecordingClipAutomationForParamOperationDefinition* createStartRecordingClipAutomationForParamDefinition() const;
+    virtual BeginTrackAutomationPointsForParamOperationDefinition* createBeginTrackAutomationPointsForParamDefinition() const;
+    virtual FinishedWriteTrackAutomationForParamOperationDefinition* createFinishedWriteTrackAutomationForParamDefinition() const;
+    virtual BeginClipAutomationPointsForParamOperationDefinition* createBeginClipAutomationPointsForParamDefinition() const;
+    virtual FinishedWriteClipAutomationForParamOperationDefinition* createFinishedWriteClipAutomationForParamDefinition() const;
+    virtual WriteTrackAutomationPointOperationDefinition* createWriteTrackAutomationPointDefinition() const;
+    virtual ExtendTrackAutomationWriteOperationDefinition* createExtendTrackAutomationWriteDefinition() const;
+    virtual EndTrackAutomationWriteOperationDefinition* createEndTrackAutomationWriteDefinition() const;
+    virtual SimulateErrorOnRecordingAudioOperationDefinition* createSimulateErrorOnRecordingAudioDefinition() const;
 
     RecordedFileNameProviderRelationshipDefinition* getRecordedFileNameProviderRelationshipDefinition() const {
         return mRecordedFileNameProvider.get();
+    }
+    StartUndoableRecordingOperationDefinition* getStartUndoableRecordingOperationDefinition() const {
+        return mStartUndoableRecording.get();
+    }
+    StopUndoableRecordingOperationDefinition* getStopUndoableRecordingOperationDefinition() const {
+        return mStopUndoableRecording.get();
+    }
+    StartRecordingOperationDefinition* getStartRecordingOperationDefinition() const { return mStartRecording.get(); }
+    StopRecordingOperationDefinition* getStopRecordingOperationDefinition() const { return mStopRecording.get(); }
+    StartRecordingLauncherClipOnArrangementOperationDefinition* getStartRecordingLauncherClipOnArrangementOperationDefinition() const {
+        return mStartRecordingLauncherClipOnArrangement.get();
+    }
+    StopRecordingLauncherClipOnArrangementOperationDefinition* getStopRecordingLauncherClipOnArrangementOperationDefinition() const {
+        return mStopRecordingLauncherClipOnArrangement.get();
+    }
+    StartLauncherClipOverdubbingOperationDefinition* getStartLauncherClipOverdubbingOperationDefinition() const {
+        return mStartLauncherClipOverdubbing.get();
+    }
+    StopLauncherClipOverdubbingOperationDefinition* getStopLauncherClipOverdubbingOperationDefinition() const {
+        return mStopLauncherClipOverdubbing.get();
+    }
+    StartLauncherClipAutomationWriteOperationDefinition* getStartLauncherClipAutomationWriteOperationDefinition() const {
+        return mStartLauncherClipAutomationWrite.get();
+    }
+    StopLauncherClipAutomationWriteOperationDefinition* getStopLauncherClipAutomationWriteOperationDefinition() const {
+        return mStopLauncherClipAutomationWrite.get();
+    }
+    UpdateEndTimeOfLauncherClipBeingRecordedOnArrangementOperationDefinition* getUpdateEndTimeOfLauncherClipBeingRecordedOnArrangementOperationDefinition() const {
+        return mUpdateEndTimeOfLauncherClipBeingRecordedOnArrangement.get();
+    }
+    ClearArrangementRangeOperationDefinition* getClearArrangementRangeOperationDefinition() const {
+        return mClearArrangementRange.get();
+    }
+    StartRecordingInstrumentClipOperationDefinition* getStartRecordingInstrumentClipOperationDefinition() const {
+        return mStartRecordingInstrumentClip.get();
+    }
+    StopRecordingInstrumentClipOperationDefinition* getStopRecordingInstrumentClipOperationDefinition() const {
+        return mStopRecordingInstrumentClip.get();
+    }
+    ExtendRecordingClipOperationDefinition* getExtendRecordingClipOperationDefinition() const {
+        return mExtendRecordingClip.get();
+    }
+    SetNoteLengthOperationDefinition* getSetNoteLengthOperationDefinition() const { return mSetNoteLength.get(); }
+    StartRecordingAudioClipOperationDefinition* getStartRecordingAudioClipOperationDefinition() const {
+        return mStartRecordingAudioClip.get();
+    }
+    StartRecordingAudioFileOperationDefinition* getStartRecordingAudioFileOperationDefinition() const {
+        return mStartRecordingAudioFile.get();
+    }
+    InsertAudioWarpMarkerOperationDefinition* getInsertAudioWarpMarkerOperationDefinition() const {
+        return mInsertAudioWarpMarker.get();
+    }
+    StopRecordingAudioFileOperationDefinition* getStopRecordingAudioFileOperationDefinition() const {
+        return mStopRecordingAudioFile.get();
+    }
+    ErrorWritingAudioFileOperationDefinition* getErrorWritingAudioFileOperationDefinition() const {
+        return mErrorWritingAudioFile.get();
+    }
+    FinishedWritingAudioFileOperationDefinition* getFinishedWritingAudioFileOperationDefinition() const {
+        return mFinishedWritingAudioFile.get();
+    }
+    StopRecordingAudioClipOperationDefinition* getStopRecordingAudioClipOperationDefinition() const {
+        return mStopRecordingAudioClip.get();
+    }
+    StartRecordingInstrumentSlotOperationDefinition* getStartRecordingInstrumentSlotOperationDefinition() const {
+        return mStartRecordingInstrumentSlot.get();
+    }
+    StopRecordingInstrumentSlotOperationDefinition* getStopRecordingInstrumentSlotOperationDefinition() const {
+        return mStopRecordingInstrumentSlot.get();
+    }
+    StartRecordingAudioSlotOperationDefinition* getStartRecordingAudioSlotOperationDefinition() const {
+        return mStartRecordingAudioSlot.get();
+    }
+    StopRecordingAudioSlotOperationDefinition* getStopRecordingAudioSlotOperationDefinition() const {
+        return mStopRecordingAudioSlot.get();
+    }
+    StartInstrumentNoteOperationDefinition* getStartInstrumentNoteOperationDefinition() const {
+        return mStartInstrumentNote.get();
+    }
+    EndInstrumentNoteOperationDefinition* getEndInstrumentNoteOperationDefinition() const {
+        return mEndInstrumentNote.get();
+    }
+    StartAudioNoteOperationDefinition* getStartAudioNoteOperationDefinition() const { return mStartAudioNote.get(); }
+    EndAudioNoteOperationDefinition* getEndAudioNoteOperationDefinition() const { return mEndAudioNote.get(); }
+    SetNoteTransposeOperationDefinition* getSetNoteTransposeOperationDefinition() const {
+        return mSetNoteTranspose.get();
+    }
+    SetNoteGainOperationDefinition* getSetNoteGainOperationDefinition() const { return mSetNoteGain.get(); }
+    SetNotePanOperationDefinition* getSetNotePanOperationDefinition() const { return mSetNotePan.get(); }
+    SetNoteTimbreOperationDefinition* getSetNoteTimbreOperationDefinition() const { return mSetNoteTimbre.get(); }
+    SetNotePressureOperationDefinition* getSetNotePressureOperationDefinition() const { return mSetNotePressure.get(); }
+    UpdateLauncherClipDurationOperationDefinition* getUpdateLauncherClipDurationOperationDefinition() const {
+        return mUpdateLauncherClipDuration.get();
+    }
+    WriteLauncherClipAutomationPointOperationDefinition* getWriteLauncherClipAutomationPointOperationDefinition() const {
+        return mWriteLauncherClipAutomationPoint.get();
+    }
+    WriteLauncherClipAutomationFromMidiOperationDefinition* getWriteLauncherClipAutomationFromMidiOperationDefinition() const {
+        return mWriteLauncherClipAutomationFromMidi.get();
+    }
+    WriteTrackAutomationFromMidiOperationDefinition* getWriteTrackAutomationFromMidiOperationDefinition() const {
+        return mWriteTrackAutomationFromMidi.get();
+    }
+    BeginTrackAutomationWriteOperationDefinition* getBeginTrackAutomationWriteOperationDefinition() const {
+        return mBeginTrackAutomationWrite.get();
+    }
+    StartRecordingTrackAutomationForParamOperationDefinition* getStartRecordingTrackAutomationForParamOperationDefinition() const {
+        return mStartRecordingTrackAutomationForParam.get();
+    }
+    StartRecordingClipAutomationForParamOperationDefinition* getStartRecordingClipAutomationForParamOperationDefinition() const {
+        return mStartRecordingClipAutomationForParam.get();
+    }
+    BeginTrackAutomationPointsForParamOperationDefinition* getBeginTrackAutomationPointsForParamOperationDefinition() const {
+        return mBeginTrackAutomationPointsForParam.get();
+    }
+    FinishedWriteTrackAutomationForParamOperationDefinition* getFinishedWriteTrackAutomationForParamOperationDefinition() const {
+        return mFinishedWriteTrackAutomationForParam.get();
+    }
+    BeginClipAutomationPointsForParamOperationDefinition* getBeginClipAutomationPointsForParamOperationDefinition() const {
+        return mBeginClipAutomationPointsForParam.get();
+    }
+    FinishedWriteClipAutomationForParamOperationDefinition* getFinishedWriteClipAutomationForParamOperationDefinition() const {
+        return mFinishedWriteClipAutomationForParam.get();
+    }
+    WriteTrackAutomationPointOperationDefinition* getWriteTrackAutomationPointOperationDefinition() const {
+        return mWriteTrackAutomationPoint.get();
+    }
+    ExtendTrackAutomationWriteOperationDefinition* getExtendTrackAutomationWriteOperationDefinition() const {
+        return mExtendTrackAutomationWrite.get();
+    }
+    EndTrackAutomationWriteOperationDefinition* getEndTrackAutomationWriteOperationDefinition() const {
+        return mEndTrackAutomationWrite.get();
+    }
+    SimulateErrorOnRecordingAudioOperationDefinition* getSimulateErrorOnRecordingAudioOperationDefinition() const {
+        return mSimulateErrorOnRecordingAudio.get();
     }
 
 protected:
@@ -35,6 +274,57 @@ protected:
 
 private:
     base::core::SmartPtr<RecordedFileNameProviderRelationshipDefinition> mRecordedFileNameProvider;
+    base::core::SmartPtr<StartUndoableRecordingOperationDefinition> mStartUndoableRecording;
+    base::core::SmartPtr<StopUndoableRecordingOperationDefinition> mStopUndoableRecording;
+    base::core::SmartPtr<StartRecordingOperationDefinition> mStartRecording;
+    base::core::SmartPtr<StopRecordingOperationDefinition> mStopRecording;
+    base::core::SmartPtr<StartRecordingLauncherClipOnArrangementOperationDefinition> mStartRecordingLauncherClipOnArrangement;
+    base::core::SmartPtr<StopRecordingLauncherClipOnArrangementOperationDefinition> mStopRecordingLauncherClipOnArrangement;
+    base::core::SmartPtr<StartLauncherClipOverdubbingOperationDefinition> mStartLauncherClipOverdubbing;
+    base::core::SmartPtr<StopLauncherClipOverdubbingOperationDefinition> mStopLauncherClipOverdubbing;
+    base::core::SmartPtr<StartLauncherClipAutomationWriteOperationDefinition> mStartLauncherClipAutomationWrite;
+    base::core::SmartPtr<StopLauncherClipAutomationWriteOperationDefinition> mStopLauncherClipAutomationWrite;
+    base::core::SmartPtr<UpdateEndTimeOfLauncherClipBeingRecordedOnArrangementOperationDefinition> mUpdateEndTimeOfLauncherClipBeingRecordedOnArrangement;
+    base::core::SmartPtr<ClearArrangementRangeOperationDefinition> mClearArrangementRange;
+    base::core::SmartPtr<StartRecordingInstrumentClipOperationDefinition> mStartRecordingInstrumentClip;
+    base::core::SmartPtr<StopRecordingInstrumentClipOperationDefinition> mStopRecordingInstrumentClip;
+    base::core::SmartPtr<ExtendRecordingClipOperationDefinition> mExtendRecordingClip;
+    base::core::SmartPtr<SetNoteLengthOperationDefinition> mSetNoteLength;
+    base::core::SmartPtr<StartRecordingAudioClipOperationDefinition> mStartRecordingAudioClip;
+    base::core::SmartPtr<StartRecordingAudioFileOperationDefinition> mStartRecordingAudioFile;
+    base::core::SmartPtr<InsertAudioWarpMarkerOperationDefinition> mInsertAudioWarpMarker;
+    base::core::SmartPtr<StopRecordingAudioFileOperationDefinition> mStopRecordingAudioFile;
+    base::core::SmartPtr<ErrorWritingAudioFileOperationDefinition> mErrorWritingAudioFile;
+    base::core::SmartPtr<FinishedWritingAudioFileOperationDefinition> mFinishedWritingAudioFile;
+    base::core::SmartPtr<StopRecordingAudioClipOperationDefinition> mStopRecordingAudioClip;
+    base::core::SmartPtr<StartRecordingInstrumentSlotOperationDefinition> mStartRecordingInstrumentSlot;
+    base::core::SmartPtr<StopRecordingInstrumentSlotOperationDefinition> mStopRecordingInstrumentSlot;
+    base::core::SmartPtr<StartRecordingAudioSlotOperationDefinition> mStartRecordingAudioSlot;
+    base::core::SmartPtr<StopRecordingAudioSlotOperationDefinition> mStopRecordingAudioSlot;
+    base::core::SmartPtr<StartInstrumentNoteOperationDefinition> mStartInstrumentNote;
+    base::core::SmartPtr<EndInstrumentNoteOperationDefinition> mEndInstrumentNote;
+    base::core::SmartPtr<StartAudioNoteOperationDefinition> mStartAudioNote;
+    base::core::SmartPtr<EndAudioNoteOperationDefinition> mEndAudioNote;
+    base::core::SmartPtr<SetNoteTransposeOperationDefinition> mSetNoteTranspose;
+    base::core::SmartPtr<SetNoteGainOperationDefinition> mSetNoteGain;
+    base::core::SmartPtr<SetNotePanOperationDefinition> mSetNotePan;
+    base::core::SmartPtr<SetNoteTimbreOperationDefinition> mSetNoteTimbre;
+    base::core::SmartPtr<SetNotePressureOperationDefinition> mSetNotePressure;
+    base::core::SmartPtr<UpdateLauncherClipDurationOperationDefinition> mUpdateLauncherClipDuration;
+    base::core::SmartPtr<WriteLauncherClipAutomationPointOperationDefinition> mWriteLauncherClipAutomationPoint;
+    base::core::SmartPtr<WriteLauncherClipAutomationFromMidiOperationDefinition> mWriteLauncherClipAutomationFromMidi;
+    base::core::SmartPtr<WriteTrackAutomationFromMidiOperationDefinition> mWriteTrackAutomationFromMidi;
+    base::core::SmartPtr<BeginTrackAutomationWriteOperationDefinition> mBeginTrackAutomationWrite;
+    base::core::SmartPtr<StartRecordingTrackAutomationForParamOperationDefinition> mStartRecordingTrackAutomationForParam;
+    base::core::SmartPtr<StartRecordingClipAutomationForParamOperationDefinition> mStartRecordingClipAutomationForParam;
+    base::core::SmartPtr<BeginTrackAutomationPointsForParamOperationDefinition> mBeginTrackAutomationPointsForParam;
+    base::core::SmartPtr<FinishedWriteTrackAutomationForParamOperationDefinition> mFinishedWriteTrackAutomationForParam;
+    base::core::SmartPtr<BeginClipAutomationPointsForParamOperationDefinition> mBeginClipAutomationPointsForParam;
+    base::core::SmartPtr<FinishedWriteClipAutomationForParamOperationDefinition> mFinishedWriteClipAutomationForParam;
+    base::core::SmartPtr<WriteTrackAutomationPointOperationDefinition> mWriteTrackAutomationPoint;
+    base::core::SmartPtr<ExtendTrackAutomationWriteOperationDefinition> mExtendTrackAutomationWrite;
+    base::core::SmartPtr<EndTrackAutomationWriteOperationDefinition> mEndTrackAutomationWrite;
+    base::core::SmartPtr<SimulateErrorOnRecordingAudioOperationDefinition> mSimulateErrorOnRecordingAudio;
 };
 
 class TrackRecorderClass::RecordedFileNameProviderRelationshipDefinition
@@ -49,6 +339,1214 @@ public:
     void* getFieldPointer(pindra::core::ModelObject const* object) const override;
     void setValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
     void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class TrackRecorderClass::StartUndoableRecordingOperationDefinition : public pindra::core::OperationDefinition {
+public:
+    StartUndoableRecordingOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class TrackRecorderClass::StopUndoableRecordingOperationDefinition : public pindra::core::OperationDefinition {
+public:
+    StopUndoableRecordingOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class TrackRecorderClass::StartRecordingOperationDefinition : public pindra::core::OperationDefinition {
+public:
+    class StartBeatTimeParam : public pindra::core::ParameterDefinition {
+    public:
+        StartBeatTimeParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    StartRecordingOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class TrackRecorderClass::StopRecordingOperationDefinition : public pindra::core::OperationDefinition {
+public:
+    class EndBeatTimeParam : public pindra::core::ParameterDefinition {
+    public:
+        EndBeatTimeParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    StopRecordingOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class TrackRecorderClass::StartRecordingLauncherClipOnArrangementOperationDefinition
+    : public pindra::core::OperationDefinition {
+public:
+    class StartBeatTimeParam : public pindra::core::ParameterDefinition {
+    public:
+        StartBeatTimeParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class FadeInTimeParam : public pindra::core::ParameterDefinition {
+    public:
+        FadeInTimeParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class ClipParam : public pindra::core::ParameterDefinition {
+    public:
+        ClipParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class ClipPlaybackDurationBeforeStartingToRecordParam : public pindra::core::ParameterDefinition {
+    public:
+        ClipPlaybackDurationBeforeStartingToRecordParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    StartRecordingLauncherClipOnArrangementOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class TrackRecorderClass::StopRecordingLauncherClipOnArrangementOperationDefinition
+    : public pindra::core::OperationDefinition {
+public:
+    class StopBeatTimeParam : public pindra::core::ParameterDefinition {
+    public:
+        StopBeatTimeParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class FadeOutTimeParam : public pindra::core::ParameterDefinition {
+    public:
+        FadeOutTimeParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    StopRecordingLauncherClipOnArrangementOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class TrackRecorderClass::StartLauncherClipOverdubbingOperationDefinition : public pindra::core::OperationDefinition {
+public:
+    class StartBeatTimeParam : public pindra::core::ParameterDefinition {
+    public:
+        StartBeatTimeParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class ClipParam : public pindra::core::ParameterDefinition {
+    public:
+        ClipParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    StartLauncherClipOverdubbingOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class TrackRecorderClass::StopLauncherClipOverdubbingOperationDefinition : public pindra::core::OperationDefinition {
+public:
+    class StopBeatTimeParam : public pindra::core::ParameterDefinition {
+    public:
+        StopBeatTimeParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    StopLauncherClipOverdubbingOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class TrackRecorderClass::StartLauncherClipAutomationWriteOperationDefinition
+    : public pindra::core::OperationDefinition {
+public:
+    class StartBeatTimeParam : public pindra::core::ParameterDefinition {
+    public:
+        StartBeatTimeParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class ClipParam : public pindra::core::ParameterDefinition {
+    public:
+        ClipParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    StartLauncherClipAutomationWriteOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class TrackRecorderClass::StopLauncherClipAutomationWriteOperationDefinition
+    : public pindra::core::OperationDefinition {
+public:
+    class StopBeatTimeParam : public pindra::core::ParameterDefinition {
+    public:
+        StopBeatTimeParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    StopLauncherClipAutomationWriteOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class TrackRecorderClass::UpdateEndTimeOfLauncherClipBeingRecordedOnArrangementOperationDefinition
+    : public pindra::core::OperationDefinition {
+public:
+    class EndTimeParam : public pindra::core::ParameterDefinition {
+    public:
+        EndTimeParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    UpdateEndTimeOfLauncherClipBeingRecordedOnArrangementOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class TrackRecorderClass::ClearArrangementRangeOperationDefinition : public pindra::core::OperationDefinition {
+public:
+    class StartBeatTimeParam : public pindra::core::ParameterDefinition {
+    public:
+        StartBeatTimeParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class EndBeatTimeParam : public pindra::core::ParameterDefinition {
+    public:
+        EndBeatTimeParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    ClearArrangementRangeOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class TrackRecorderClass::StartRecordingInstrumentClipOperationDefinition : public pindra::core::OperationDefinition {
+public:
+    class StartBeatTimeParam : public pindra::core::ParameterDefinition {
+    public:
+        StartBeatTimeParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    StartRecordingInstrumentClipOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class TrackRecorderClass::StopRecordingInstrumentClipOperationDefinition : public pindra::core::OperationDefinition {
+public:
+    StopRecordingInstrumentClipOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class TrackRecorderClass::ExtendRecordingClipOperationDefinition : public pindra::core::OperationDefinition {
+public:
+    class EndBeatTimeParam : public pindra::core::ParameterDefinition {
+    public:
+        EndBeatTimeParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    ExtendRecordingClipOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    bool canBeReduced() const override { return true; }
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class TrackRecorderClass::SetNoteLengthOperationDefinition : public pindra::core::OperationDefinition {
+public:
+    class ModeParam : public pindra::core::ParameterDefinition {
+    public:
+        ModeParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class NoteIdParam : public pindra::core::ParameterDefinition {
+    public:
+        NoteIdParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class LengthParam : public pindra::core::ParameterDefinition {
+    public:
+        LengthParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    SetNoteLengthOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class TrackRecorderClass::StartRecordingAudioClipOperationDefinition : public pindra::core::OperationDefinition {
+public:
+    class NoteIdParam : public pindra::core::ParameterDefinition {
+    public:
+        NoteIdParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class StartBeatTimeParam : public pindra::core::ParameterDefinition {
+    public:
+        StartBeatTimeParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class AudioFileIdParam : public pindra::core::ParameterDefinition {
+    public:
+        AudioFileIdParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class BeatTimeInAudioFileParam : public pindra::core::ParameterDefinition {
+    public:
+        BeatTimeInAudioFileParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class StartTimeInSecondsInAudioFileParam : public pindra::core::ParameterDefinition {
+    public:
+        StartTimeInSecondsInAudioFileParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    StartRecordingAudioClipOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class TrackRecorderClass::StartRecordingAudioFileOperationDefinition : public pindra::core::OperationDefinition {
+public:
+    class AudioFileIdParam : public pindra::core::ParameterDefinition {
+    public:
+        AudioFileIdParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class FileNameProviderParam : public pindra::core::ParameterDefinition {
+    public:
+        FileNameProviderParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class RecordingNumberParam : public pindra::core::ParameterDefinition {
+    public:
+        RecordingNumberParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class SampleRateParam : public pindra::core::ParameterDefinition {
+    public:
+        SampleRateParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class NumChannelsParam : public pindra::core::ParameterDefinition {
+    public:
+        NumChannelsParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    StartRecordingAudioFileOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class TrackRecorderClass::InsertAudioWarpMarkerOperationDefinition : public pindra::core::OperationDefinition {
+public:
+    class BeatTimeParam : public pindra::core::ParameterDefinition {
+    public:
+        BeatTimeParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class SampleTimeInSecondsParam : public pindra::core::ParameterDefinition {
+    public:
+        SampleTimeInSecondsParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    InsertAudioWarpMarkerOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class TrackRecorderClass::StopRecordingAudioFileOperationDefinition : public pindra::core::OperationDefinition {
+public:
+    StopRecordingAudioFileOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class TrackRecorderClass::ErrorWritingAudioFileOperationDefinition : public pindra::core::OperationDefinition {
+public:
+    class FilePathParam : public pindra::core::ParameterDefinition {
+    public:
+        FilePathParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class ErrorMessageParam : public pindra::core::ParameterDefinition {
+    public:
+        ErrorMessageParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    ErrorWritingAudioFileOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class TrackRecorderClass::FinishedWritingAudioFileOperationDefinition : public pindra::core::OperationDefinition {
+public:
+    class AudioFileIdParam : public pindra::core::ParameterDefinition {
+    public:
+        AudioFileIdParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class LengthInSamplesParam : public pindra::core::ParameterDefinition {
+    public:
+        LengthInSamplesParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class ErrorMessageParam : public pindra::core::ParameterDefinition {
+    public:
+        ErrorMessageParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    FinishedWritingAudioFileOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class TrackRecorderClass::StopRecordingAudioClipOperationDefinition : public pindra::core::OperationDefinition {
+public:
+    class NoteIdParam : public pindra::core::ParameterDefinition {
+    public:
+        NoteIdParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class EndBeatTimeParam : public pindra::core::ParameterDefinition {
+    public:
+        EndBeatTimeParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class BeatTimeInAudioFileParam : public pindra::core::ParameterDefinition {
+    public:
+        BeatTimeInAudioFileParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class TimeInSecondsInAudioFileParam : public pindra::core::ParameterDefinition {
+    public:
+        TimeInSecondsInAudioFileParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    StopRecordingAudioClipOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class TrackRecorderClass::StartRecordingInstrumentSlotOperationDefinition : public pindra::core::OperationDefinition {
+public:
+    class StartBeatTimeParam : public pindra::core::ParameterDefinition {
+    public:
+        StartBeatTimeParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class SlotParam : public pindra::core::ParameterDefinition {
+    public:
+        SlotParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    StartRecordingInstrumentSlotOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class TrackRecorderClass::StopRecordingInstrumentSlotOperationDefinition : public pindra::core::OperationDefinition {
+public:
+    class EndBeatTimeParam : public pindra::core::ParameterDefinition {
+    public:
+        EndBeatTimeParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    StopRecordingInstrumentSlotOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class TrackRecorderClass::StartRecordingAudioSlotOperationDefinition : public pindra::core::OperationDefinition {
+public:
+    class NoteIdParam : public pindra::core::ParameterDefinition {
+    public:
+        NoteIdParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class StartBeatTimeParam : public pindra::core::ParameterDefinition {
+    public:
+        StartBeatTimeParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class SlotParam : public pindra::core::ParameterDefinition {
+    public:
+        SlotParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class AudioFileIdParam : public pindra::core::ParameterDefinition {
+    public:
+        AudioFileIdParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class BeatTimeInAudioFileParam : public pindra::core::ParameterDefinition {
+    public:
+        BeatTimeInAudioFileParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class StartTimeInSecondsInAudioFileParam : public pindra::core::ParameterDefinition {
+    public:
+        StartTimeInSecondsInAudioFileParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    StartRecordingAudioSlotOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class TrackRecorderClass::StopRecordingAudioSlotOperationDefinition : public pindra::core::OperationDefinition {
+public:
+    class NoteIdParam : public pindra::core::ParameterDefinition {
+    public:
+        NoteIdParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class EndBeatTimeParam : public pindra::core::ParameterDefinition {
+    public:
+        EndBeatTimeParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class BeatTimeInAudioFileParam : public pindra::core::ParameterDefinition {
+    public:
+        BeatTimeInAudioFileParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class StopTimeInSecondsInAudioFileParam : public pindra::core::ParameterDefinition {
+    public:
+        StopTimeInSecondsInAudioFileParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    StopRecordingAudioSlotOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class TrackRecorderClass::StartInstrumentNoteOperationDefinition : public pindra::core::OperationDefinition {
+public:
+    class ModeParam : public pindra::core::ParameterDefinition {
+    public:
+        ModeParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class BeatTimeParam : public pindra::core::ParameterDefinition {
+    public:
+        BeatTimeParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class NoteIdParam : public pindra::core::ParameterDefinition {
+    public:
+        NoteIdParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class ChannelParam : public pindra::core::ParameterDefinition {
+    public:
+        ChannelParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class KeyParam : public pindra::core::ParameterDefinition {
+    public:
+        KeyParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class VelocityParam : public pindra::core::ParameterDefinition {
+    public:
+        VelocityParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    StartInstrumentNoteOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class TrackRecorderClass::EndInstrumentNoteOperationDefinition : public pindra::core::OperationDefinition {
+public:
+    class ModeParam : public pindra::core::ParameterDefinition {
+    public:
+        ModeParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class BeatTimeParam : public pindra::core::ParameterDefinition {
+    public:
+        BeatTimeParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class NoteIdParam : public pindra::core::ParameterDefinition {
+    public:
+        NoteIdParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class NoteOffVelocityParam : public pindra::core::ParameterDefinition {
+    public:
+        NoteOffVelocityParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    EndInstrumentNoteOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class TrackRecorderClass::StartAudioNoteOperationDefinition : public pindra::core::OperationDefinition {
+public:
+    class BeatTimeParam : public pindra::core::ParameterDefinition {
+    public:
+        BeatTimeParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class NoteIdParam : public pindra::core::ParameterDefinition {
+    public:
+        NoteIdParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class KeyParam : public pindra::core::ParameterDefinition {
+    public:
+        KeyParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class VelocityParam : public pindra::core::ParameterDefinition {
+    public:
+        VelocityParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    StartAudioNoteOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class TrackRecorderClass::EndAudioNoteOperationDefinition : public pindra::core::OperationDefinition {
+public:
+    class BeatTimeParam : public pindra::core::ParameterDefinition {
+    public:
+        BeatTimeParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class NoteIdParam : public pindra::core::ParameterDefinition {
+    public:
+        NoteIdParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class NoteOffVelocityParam : public pindra::core::ParameterDefinition {
+    public:
+        NoteOffVelocityParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    EndAudioNoteOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class TrackRecorderClass::SetNoteTransposeOperationDefinition : public pindra::core::OperationDefinition {
+public:
+    class ModeParam : public pindra::core::ParameterDefinition {
+    public:
+        ModeParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class BeatTimeParam : public pindra::core::ParameterDefinition {
+    public:
+        BeatTimeParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class NoteIdParam : public pindra::core::ParameterDefinition {
+    public:
+        NoteIdParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class TransposeParam : public pindra::core::ParameterDefinition {
+    public:
+        TransposeParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    SetNoteTransposeOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class TrackRecorderClass::SetNoteGainOperationDefinition : public pindra::core::OperationDefinition {
+public:
+    class ModeParam : public pindra::core::ParameterDefinition {
+    public:
+        ModeParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class BeatTimeParam : public pindra::core::ParameterDefinition {
+    public:
+        BeatTimeParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class NoteIdParam : public pindra::core::ParameterDefinition {
+    public:
+        NoteIdParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class GainParam : public pindra::core::ParameterDefinition {
+    public:
+        GainParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    SetNoteGainOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class TrackRecorderClass::SetNotePanOperationDefinition : public pindra::core::OperationDefinition {
+public:
+    class ModeParam : public pindra::core::ParameterDefinition {
+    public:
+        ModeParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class BeatTimeParam : public pindra::core::ParameterDefinition {
+    public:
+        BeatTimeParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class NoteIdParam : public pindra::core::ParameterDefinition {
+    public:
+        NoteIdParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class PanParam : public pindra::core::ParameterDefinition {
+    public:
+        PanParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    SetNotePanOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class TrackRecorderClass::SetNoteTimbreOperationDefinition : public pindra::core::OperationDefinition {
+public:
+    class ModeParam : public pindra::core::ParameterDefinition {
+    public:
+        ModeParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class BeatTimeParam : public pindra::core::ParameterDefinition {
+    public:
+        BeatTimeParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class NoteIdParam : public pindra::core::ParameterDefinition {
+    public:
+        NoteIdParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class TimbreParam : public pindra::core::ParameterDefinition {
+    public:
+        TimbreParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    SetNoteTimbreOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class TrackRecorderClass::SetNotePressureOperationDefinition : public pindra::core::OperationDefinition {
+public:
+    class ModeParam : public pindra::core::ParameterDefinition {
+    public:
+        ModeParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class BeatTimeParam : public pindra::core::ParameterDefinition {
+    public:
+        BeatTimeParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class NoteIdParam : public pindra::core::ParameterDefinition {
+    public:
+        NoteIdParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class PressureParam : public pindra::core::ParameterDefinition {
+    public:
+        PressureParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    SetNotePressureOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class TrackRecorderClass::UpdateLauncherClipDurationOperationDefinition : public pindra::core::OperationDefinition {
+public:
+    class BeatTimeLengthParam : public pindra::core::ParameterDefinition {
+    public:
+        BeatTimeLengthParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    UpdateLauncherClipDurationOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class TrackRecorderClass::WriteLauncherClipAutomationPointOperationDefinition
+    : public pindra::core::OperationDefinition {
+public:
+    class BeatTimeParam : public pindra::core::ParameterDefinition {
+    public:
+        BeatTimeParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class ValueParam : public pindra::core::ParameterDefinition {
+    public:
+        ValueParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    WriteLauncherClipAutomationPointOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class TrackRecorderClass::WriteLauncherClipAutomationFromMidiOperationDefinition
+    : public pindra::core::OperationDefinition {
+public:
+    class BeatTimeParam : public pindra::core::ParameterDefinition {
+    public:
+        BeatTimeParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class MidiDataParam : public pindra::core::ParameterDefinition {
+    public:
+        MidiDataParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    WriteLauncherClipAutomationFromMidiOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class TrackRecorderClass::WriteTrackAutomationFromMidiOperationDefinition : public pindra::core::OperationDefinition {
+public:
+    class BeatTimeParam : public pindra::core::ParameterDefinition {
+    public:
+        BeatTimeParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class MidiDataParam : public pindra::core::ParameterDefinition {
+    public:
+        MidiDataParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    WriteTrackAutomationFromMidiOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class TrackRecorderClass::BeginTrackAutomationWriteOperationDefinition : public pindra::core::OperationDefinition {
+public:
+    class BeatTimeParam : public pindra::core::ParameterDefinition {
+    public:
+        BeatTimeParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    BeginTrackAutomationWriteOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class TrackRecorderClass::StartRecordingTrackAutomationForParamOperationDefinition
+    : public pindra::core::OperationDefinition {
+public:
+    class ValueAtomParam : public pindra::core::ParameterDefinition {
+    public:
+        ValueAtomParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class NormalizedValueBeforeRecordingParam : public pindra::core::ParameterDefinition {
+    public:
+        NormalizedValueBeforeRecordingParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    StartRecordingTrackAutomationForParamOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class TrackRecorderClass::StartRecordingClipAutomationForParamOperationDefinition
+    : public pindra::core::OperationDefinition {
+public:
+    class ValueAtomParam : public pindra::core::ParameterDefinition {
+    public:
+        ValueAtomParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class NormalizedValueBeforeRecordingParam : public pindra::core::ParameterDefinition {
+    public:
+        NormalizedValueBeforeRecordingParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    StartRecordingClipAutomationForParamOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class TrackRecorderClass::BeginTrackAutomationPointsForParamOperationDefinition
+    : public pindra::core::OperationDefinition {
+public:
+    class ValueAtomParam : public pindra::core::ParameterDefinition {
+    public:
+        ValueAtomParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    BeginTrackAutomationPointsForParamOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class TrackRecorderClass::FinishedWriteTrackAutomationForParamOperationDefinition
+    : public pindra::core::OperationDefinition {
+public:
+    class ValueAtomParam : public pindra::core::ParameterDefinition {
+    public:
+        ValueAtomParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    FinishedWriteTrackAutomationForParamOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class TrackRecorderClass::BeginClipAutomationPointsForParamOperationDefinition
+    : public pindra::core::OperationDefinition {
+public:
+    class ValueAtomParam : public pindra::core::ParameterDefinition {
+    public:
+        ValueAtomParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    BeginClipAutomationPointsForParamOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class TrackRecorderClass::FinishedWriteClipAutomationForParamOperationDefinition
+    : public pindra::core::OperationDefinition {
+public:
+    class ValueAtomParam : public pindra::core::ParameterDefinition {
+    public:
+        ValueAtomParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    FinishedWriteClipAutomationForParamOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class TrackRecorderClass::WriteTrackAutomationPointOperationDefinition : public pindra::core::OperationDefinition {
+public:
+    class BeatTimeParam : public pindra::core::ParameterDefinition {
+    public:
+        BeatTimeParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class NormalizedValueParam : public pindra::core::ParameterDefinition {
+    public:
+        NormalizedValueParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    WriteTrackAutomationPointOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class TrackRecorderClass::ExtendTrackAutomationWriteOperationDefinition : public pindra::core::OperationDefinition {
+public:
+    class BeatTimeParam : public pindra::core::ParameterDefinition {
+    public:
+        BeatTimeParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    ExtendTrackAutomationWriteOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class TrackRecorderClass::EndTrackAutomationWriteOperationDefinition : public pindra::core::OperationDefinition {
+public:
+    class BeatTimeParam : public pindra::core::ParameterDefinition {
+    public:
+        BeatTimeParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    EndTrackAutomationWriteOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class TrackRecorderClass::SimulateErrorOnRecordingAudioOperationDefinition : public pindra::core::OperationDefinition {
+public:
+    class WhenParam : public pindra::core::ParameterDefinition {
+    public:
+        WhenParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    SimulateErrorOnRecordingAudioOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
 };
 
 } // namespace mvr::core

@@ -97,7 +97,7 @@ MEMBER_KEYS = {"name", "className", "id", "kind", "type", "storage", "default", 
                "maxLength", "contentType", "transient", "observable", "settable", "reducible", "target",
                "ownership", "role", "nullable", "minCount", "maxCount", "item", "description", "enum", "parameters",
                "handledBy", "sync", "redefines", "movable", "virtualSetter", "fixed", "peerSettable",
-               "storeOnAnswer", "engineSettable"}
+               "storeOnAnswer", "engineSettable", "stopReducing"}
 KINDS = ("abstract", "concrete", "concrete+newInstance")
 
 
@@ -524,6 +524,7 @@ def document_member(m, merged):
         if m.sync and m.handled_by != "application":
             raise SchemaError("%s: only operations that the application handles are called synchronously" % where)
         m.reducible = bool(merged.get("reducible", False))
+        m.stop_reducing = merged.get("stopReducing")
         m.parameters = []
         for p in merged.get("parameters", []):
             unknown = set(p) - PARAMETER_KEYS
@@ -555,6 +556,10 @@ def check_document_classes(schema):
                     elif p["type"] == "object":
                         p["classSchema"] = None if p.get("target", "object") == "object" else \
                             schema.find_class(p["target"], where)
+                if m.stop_reducing is not None:
+                    stop = [o for o in c.members if o.kind == "operation" and o.name == m.stop_reducing]
+                    if not stop or not stop[0].reducible:
+                        raise SchemaError("%s: stopReducing names no reducible operation of the class" % where)
                 if m.handled_by == "engine" and not c.hand:
                     raise SchemaError("%s: the engine handles it, so the class needs a hand-written class" % where)
             if m.redefines:
@@ -1853,6 +1858,12 @@ class DocumentGenerator(Generator):
             out.append("void %s::addMembers() {\n    %s::addMembers();\n" % (X, base))
             for m in c.new_members():
                 out.append("    %s = create%sDefinition();\n    addMember(%s.get());\n" % (m.field, m.cname, m.field))
+            # A pending reduced invocation is sent before the operation that stops it.
+            for m in c.new_members():
+                if m.kind == "operation" and m.stop_reducing is not None:
+                    stop = [o for o in c.new_members() if o.kind == "operation" and o.name == m.stop_reducing][0]
+                    out.append("    %sClassDefinition::setStopReducingOperationDefinition(%s.get(), %s.get());\n"
+                               % (CORE, m.field, stop.field))
             out.append("}\n\n")
         for m in c.members:
             if m.redefines:

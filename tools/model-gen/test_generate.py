@@ -192,6 +192,13 @@ class DocumentSchemaTest(unittest.TestCase):
              "storeOnAnswer"),
             ("engine-settable attribute that is settable", [{"name": "a", "id": 1, "members": [
                 {"name": "x", "id": 2, "type": "int32", "engineSettable": True}]}], (), "engineSettable"),
+            ("stop-reducing operation that is not reducible", [{"name": "a", "id": 1, "members": [
+                {"name": "extend", "id": 2, "kind": "operation"},
+                {"name": "stop", "id": 3, "kind": "operation", "stopReducing": "extend"}]}], (),
+             "stopReducing names no reducible operation"),
+            ("stop-reducing operation that does not exist", [{"name": "a", "id": 1, "members": [
+                {"name": "stop", "id": 3, "kind": "operation", "stopReducing": "nope"}]}], (),
+             "stopReducing names no reducible operation"),
         ]
         for what, classes, enumerations, message in cases:
             with self.subTest(what):

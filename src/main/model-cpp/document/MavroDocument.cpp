@@ -14,7 +14,8 @@
 #include "model-gen/mavro_core/DirectMidiInputMappingsBase.h"
 #include "model-gen/mavro_core/DirectMidiNoteDestinationBase.h"
 #include "src/main/model-cpp/routing/EngineHardwareAudioSource.h"
-#include "model-gen/mavro_core/EngineRecordedFileNameProviderBase.h"
+#include "src/main/cpp/io/SampleBackgroundWriter.h"
+#include "src/main/model-cpp/recording/EngineRecordedFileNameProvider.h"
 #include "src/main/model-cpp/transport/MidiClockMasterComponent.h"
 #include "model-gen/mavro_core/PerUserEngineSettingsBase.h"
 #include "src/main/model-cpp/port/PortObserver.h"
@@ -127,6 +128,13 @@ bool MavroDocument::shouldCompensateLatencyForAudioRecording() {
     return compensateLatencyForAudioRecording.load(std::memory_order_relaxed);
 }
 
+namespace {
+// Recordings are named under the current document's project directory.
+struct RecordingDirectorySource {
+    RecordingDirectorySource() { SampleBackgroundWriter::setProjectDirectorySource(&MavroDocument::getCurrentDocumentProjectDir); }
+} const recordingDirectorySource;
+} // namespace
+
 base::core::String MavroDocument::getCurrentDocumentProjectDir() {
     std::lock_guard<std::mutex> lock(projectDirMutex);
     return projectDir;
@@ -169,7 +177,7 @@ MAVRO_DOCUMENT_CHILD_HOOKS(EngineHardwareAudioSource, EngineHardwareAudioSource,
 MAVRO_DOCUMENT_CHILD_HOOKS(EngineHardwareAudioDestination, EngineHardwareAudioDestination, HARDWARE_AUDIO_DESTINATIONS)
 MAVRO_DOCUMENT_CHILD_HOOKS(ControlScriptNoteSource, ControlScriptNoteSourceBase, CONTROL_SCRIPT_NOTE_SOURCES)
 MAVRO_DOCUMENT_CHILD_HOOKS(DirectMidiNoteDestination, DirectMidiNoteDestinationBase, DIRECT_MIDI_NOTE_DESTINATIONS)
-MAVRO_DOCUMENT_CHILD_HOOKS(RecordedFileNameProvider, EngineRecordedFileNameProviderBase, RECORDED_FILE_NAME_PROVIDERS)
+MAVRO_DOCUMENT_CHILD_HOOKS(RecordedFileNameProvider, EngineRecordedFileNameProvider, RECORDED_FILE_NAME_PROVIDERS)
 MAVRO_DOCUMENT_CHILD_HOOKS(PortObserver, PortObserver, PORT_OBSERVERS)
 MAVRO_DOCUMENT_CHILD_HOOKS(MidiClockMasterComponent, MidiClockMasterComponent, MIDI_CLOCK_MASTER_COMPONENTS)
 MAVRO_DOCUMENT_CHILD_HOOKS(DirectMidiInputMappings, DirectMidiInputMappingsBase, DIRECT_MIDI_INPUT_MAPPINGS)

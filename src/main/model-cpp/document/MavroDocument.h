@@ -78,8 +78,8 @@ public:
                                            bool deleted) override;
     void doAddPerUserEngineSettings(PerUserEngineSettingsBase* settings, uint64_t index) override;
     void doRemovePerUserEngineSettings(PerUserEngineSettingsBase* settings, uint64_t index, bool deleted) override;
-    void doAddRecordedFileNameProvider(EngineRecordedFileNameProviderBase* provider, uint64_t index) override;
-    void doRemoveRecordedFileNameProvider(EngineRecordedFileNameProviderBase* provider, uint64_t index,
+    void doAddRecordedFileNameProvider(EngineRecordedFileNameProvider* provider, uint64_t index) override;
+    void doRemoveRecordedFileNameProvider(EngineRecordedFileNameProvider* provider, uint64_t index,
                                           bool deleted) override;
     void doAddPortObserver(PortObserver* observer, uint64_t index) override;
     void doRemovePortObserver(PortObserver* observer, uint64_t index, bool deleted) override;
