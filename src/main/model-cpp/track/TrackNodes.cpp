@@ -2,18 +2,389 @@
 
 #include "base/core/Assert.h"
 #include "src/main/cpp/core/Arguments.h"
+#include "src/main/cpp/core/Context.h"
+#include "src/main/cpp/dsp/AudioBuffer.h"
+#include "src/main/cpp/port/AudioOutport.h"
+#include "src/main/cpp/processor/ArithmeticProcessors.h"
+#include "src/main/model-cpp/document/MavroDocumentNode.h"
+#include "src/main/model-cpp/routing/IoBusNodes.h"
+#include "src/main/model-cpp/routing/SelectorNodes.h"
+#include "model-gen/mavro_core/TrackAudioSourceWithCompensationDelayBase.h"
+#include "model-gen/mavro_core/TrackPostFaderAudioSourceBase.h"
+#include "model-gen/mavro_core/TrackPreFaderAudioSourceBase.h"
+#include "src/main/model-cpp/routing/SourceSelector.h"
+#include "src/main/model-cpp/routing/TrackAudioDestination.h"
+#include "src/main/model-cpp/track/Track.h"
+#include "src/main/model-cpp/track/TrackMixerModule.h"
+#include "src/main/model-cpp/track/TrackGroup.h"
+#include "src/main/model-cpp/track/TrackMixerModuleNode.h"
+
+#include <algorithm>
+#include <cstdint>
 
 namespace mvr::core {
+
+namespace {
+
+constexpr engine::PortType STEREO_AUDIO = 1;
+
+template <typename T, typename M>
+T* nodeOf(M* object) {
+    auto* engineObject = dynamic_cast<EngineObject*>(object);
+    return engineObject != nullptr ? dynamic_cast<T*>(engineObject->createEngineObjectNode()) : nullptr;
+}
+
+} // namespace
+
+TrackNode::TrackNode(EngineObject const* object, bool active, bool parentActive)
+    : TrackOrTrackGroupNode(object, active, parentActive) {
+    mPrerequisites.reserve(PREREQUISITE_RESERVE);
+}
+
+TrackNode::TrackNode(Track* track)
+    : TrackOrTrackGroupNode(track, track->getActive(), true), mTrack(track),
+      mIsMasterTrack([track] {
+          // The master track of the document's top-level group.
+          auto const* group = dynamic_cast<TrackGroup const*>(track->getParent());
+          return group != nullptr && group->getMasterTrack() == track &&
+                 dynamic_cast<TrackGroup const*>(group->getParent()) == nullptr;
+      }()) {
+    mPrerequisites.reserve(PREREQUISITE_RESERVE);
+}
+
+TrackNode::~TrackNode() {
+    // The parts built from the track's objects belong to this node.
+    delete mMixer;
+    delete mSourceSelector;
+    delete mInputSummationPoint;
+    for (EngineObjectNode* source : mSourceNodes)
+        delete source;
+}
+
+void TrackNode::init() {
+    ComponentNodeWithChildren::init();
+    mClipAudioDelay = engine::createProcessor<engine::FixedDelayProcessor>(engine::portList(STEREO_AUDIO),
+                                                                           engine::portList(STEREO_AUDIO));
+    mClipAudioDelay->setIsInputRelevant(true);
+    if (mTrack == nullptr)
+        return;
+    mNoteSettings = engine::ChannelNoteModifierSettings(
+            mTrack->getConvertPitchBendToPitchExpressions(), mTrack->getPitchBendRangeDown(),
+            mTrack->getPitchBendRangeUp(), mTrack->getFilterNoteChannel(), mTrack->getOverrideNoteChannel());
+    mArmed = mTrack->getArm();
+    mMonitor = mTrack->getMonitor();
+    mAutoMonitor = mTrack->getAutoMonitor();
+    applySequencerDelays(mTrack->getDelayAtInputRelativeToSequencer(), mTrack->getTrackSequencerDelay());
+    // The clip playing-audio flag stays aligned with the clip audio and notes: the input delay, at
+    // creation and after every change of the delays alike.
+    mNoteOutputDelay = mTrack->getNoteOutputCompensationDelay();
+    mInputLatencyCompensation = mTrack->getCompensationLatencyInSamples();
+    if (auto* mixer = dynamic_cast<EngineObject*>(mTrack->getMixer()))
+        mMixer = dynamic_cast<TrackMixerModuleNode*>(mixer->createEngineObjectNodeHierarchy());
+    if (mMixer != nullptr)
+        mMixer->setParentProcessable(this);
+    // The source nodes stand for outports of this track: pre-fader (the device chain's output, here the
+    // mixer's input), post-fader (mixer outport 1) and post-fader with delay (mixer outport 0).
+    auto represent = [this](auto* object, engine::Outport* outport) {
+        auto* node = nodeOf<SelectableAudioSourceNode>(object);
+        if (node == nullptr)
+            return;
+        node->setOutportToRepresent(dynamic_cast<engine::AudioOutport*>(outport));
+        mSourceNodes.push_back(node);
+    };
+    represent(mTrack->getPostFaderSource(), mMixer != nullptr ? mMixer->getOutport(1) : nullptr);
+    represent(mTrack->getPostFaderSourceWithDelay(), mMixer != nullptr ? mMixer->getOutport(0) : nullptr);
+    initChildType(AUTOMATION_LANES, mTrack->getAutomationLanesRelationship());
+    mSourceSelector = nodeOf<SourceSelectorNode>(mTrack->getTrackSource());
+    if (mSourceSelector != nullptr)
+        mSourceSelector->setTrack(this, &mNoteSettings);
+}
+
+void TrackNode::afterInit() {
+    ComponentNodeWithChildren::afterInit();
+    if (mTrack == nullptr)
+        return;
+    initWeakChildType(PREREQUISITE_TRACKS, mTrack->getPrerequisiteTracksRelationship());
+    mInputSummationPoint = nodeOf<AudioDestinationNode>(mTrack->getInputSummationPoint());
+    mInputSum = engine::createProcessor<engine::AdditionProcessor22>(engine::portList(STEREO_AUDIO, STEREO_AUDIO),
+                                                                     engine::portList(STEREO_AUDIO));
+    if (mInputSummationPoint != nullptr)
+        mInputSum->connectInportAllowNull(1, mInputSummationPoint->getOutport(0));
+    connectInputBus();
+    connectDeviceChain();
+    // The pre-fader source stands for the device chain's output.
+    if (auto* preFader = nodeOf<SelectableAudioSourceNode>(mTrack->getPreFaderSource())) {
+        preFader->setOutportToRepresent(static_cast<engine::AudioOutport*>(mInputSum->getOutport(0)));
+        mSourceNodes.push_back(preFader);
+    }
+    for (engine::Processable* part : std::initializer_list<engine::Processable*>{
+                 mClipAudioDelay.get(), mInputSum.get(), mMixer, mSourceSelector, mInputSummationPoint}) {
+        if (part == nullptr)
+            continue;
+        part->setParentProcessable(this);
+        part->configureProcessFunc();
+    }
+    for (EngineObjectNode* source : mSourceNodes)
+        source->configureProcessFunc();
+    configureProcessFunc();
+}
+
+void TrackNode::setDocumentNode(MavroDocumentNode* root) {
+    if (mMixer != nullptr && root != nullptr)
+        mMixer->connectSoloAsCueProcessor(root->getSoloAsCueProcessor());
+    else if (mMixer != nullptr)
+        mMixer->connectSoloAsCueProcessor(nullptr);
+}
+
+void TrackNode::applySequencerDelays(int inputDelay, int sequencerDelay) {
+    int64_t const clipAudio = int64_t(inputDelay) - sequencerDelay;
+    int const clipAudioDelay = clipAudio > 0 ? int(std::min<int64_t>(clipAudio, INT32_MAX)) : 0;
+    if (mClipAudioDelay != nullptr && mClipAudioDelay->getDelay() != clipAudioDelay)
+        mClipAudioDelay->setDelay(clipAudioDelay);
+    mClipNoteDelay = inputDelay;
+    mClipPlayingFlagDelay = inputDelay;
+    mMidiParameterDelay = inputDelay;
+    mSequencerAudioDelay = sequencerDelay;
+}
+
+void TrackNode::connectInputBus() {
+    mHasAudioInput = mSourceSelector != nullptr && mSourceSelector->canMonitorAudioSource();
+    mHasNoteInput = mSourceSelector != nullptr && mSourceSelector->canMonitorNoteSource();
+    if (mInputSum == nullptr)
+        return;
+    // The clip audio (the note-lane chain's outport 0 once it is wired in) goes through the clip audio
+    // delay into the input sum; a live input joins through the auto-monitoring input switch, which is
+    // not part of this node yet, so live audio is not monitored.
+    mInputSum->connectInportAllowNull(0, mClipAudioDelay->getOutport(0));
+}
+
+void TrackNode::connectDeviceChain() {
+    if (mMixer != nullptr && mInputSum != nullptr)
+        mMixer->connectInport(0, mInputSum->getOutport(0));
+}
+
+void TrackNode::onMessage(unsigned int message, engine::Arguments const* arguments) {
+    bool const hasArgument = arguments != nullptr && arguments->getCount() > 0;
+    switch (message) {
+    case Track::SET_CONVERT_PITCH_BEND:
+        if (hasArgument)
+            mNoteSettings.convertPitchBendToPitchExpressions = arguments->getBool(0);
+        connectInputBus();
+        break;
+    case Track::SET_PITCH_BEND_RANGE_UP:
+        if (hasArgument)
+            mNoteSettings.pitchBendRangeUp = arguments->getInt(0);
+        connectInputBus();
+        break;
+    case Track::SET_PITCH_BEND_RANGE_DOWN:
+        if (hasArgument)
+            mNoteSettings.pitchBendRangeDown = arguments->getInt(0);
+        connectInputBus();
+        break;
+    case Track::SET_FILTER_NOTE_CHANNEL:
+        if (hasArgument)
+            mNoteSettings.filterNoteChannel = arguments->getInt(0);
+        mNoteSettings.noteChannelsChanged = true;
+        connectInputBus();
+        break;
+    case Track::SET_OVERRIDE_NOTE_CHANNEL:
+        if (hasArgument)
+            mNoteSettings.overrideNoteChannel = arguments->getInt(0);
+        mNoteSettings.noteChannelsChanged = true;
+        connectInputBus();
+        break;
+    case Track::SET_ACTIVE:
+        if (hasArgument && arguments->getBool(0) != isActive()) {
+            setActive(arguments->getBool(0));
+            onActiveChanged(isParentActive());
+        }
+        break;
+    case Track::SET_INPUT_LATENCY:
+        // The device chain's own input delays take this once the chain's node is wired in.
+        if (hasArgument)
+            mInputLatencyCompensation = arguments->getInt(0);
+        break;
+    case Track::SET_SEQUENCER_DELAYS:
+        if (arguments != nullptr && arguments->getCount() >= 2)
+            applySequencerDelays(arguments->getInt(0), arguments->getInt(1));
+        break;
+    case Track::SET_NOTE_OUTPUT_DELAY:
+        if (hasArgument)
+            mNoteOutputDelay = arguments->getInt(0);
+        break;
+    case Track::SET_MONITOR:
+        if (hasArgument)
+            mMonitor = arguments->getBool(0);
+        break;
+    case Track::SET_AUTO_MONITOR:
+        if (hasArgument)
+            mAutoMonitor = arguments->getBool(0);
+        break;
+    case Track::SET_ARM:
+        if (hasArgument)
+            mArmed = arguments->getBool(0);
+        break;
+    default:
+        // Launcher messages (0-3, 6, 7, 17) reach the track sequencer once the clip launcher is wired in.
+        break;
+    }
+}
+
+engine::ProcessableAndProcessFunc TrackNode::chooseProcessFunc(engine::ProcessableOptions*) {
+    if (mTrack == nullptr || !canProcess())
+        return {};
+    return engine::ProcessableAndProcessFunc::of(this, &TrackNode::processf);
+}
 
 void TrackNode::onActiveChanged(bool parentActive) {
     bool const couldProcess = canProcess();
     TrackOrTrackGroupNode::onActiveChanged(parentActive);
+    if (mInputSummationPoint != nullptr) {
+        connectInputBus();
+        reconfigureAndNotifyParent();
+    }
     if (couldProcess && !canProcess())
         clearBuffers();
 }
 
-engine::Outport* TrackNode::getOutport(unsigned int) {
-    return nullptr;
+engine::Outport* TrackNode::getOutport(unsigned int index) {
+    return mMixer != nullptr ? mMixer->getOutport(index) : nullptr;
+}
+
+ComponentNode** TrackNode::getPrerequisites(int& count) const {
+    count = int(mPrerequisites.size());
+    return mPrerequisites.empty() ? nullptr : const_cast<ComponentNode**>(mPrerequisites.data());
+}
+
+NodeChildContainerBase* TrackNode::getChildContainer(unsigned int childType) const {
+    return childType == AUTOMATION_LANES ? const_cast<NodeChildContainer<EngineObjectNode>*>(&mAutomationLanes)
+                                         : nullptr;
+}
+
+void TrackNode::doAddChildNode(unsigned int childType, EngineObjectNode* child, size_t index) {
+    switch (childType) {
+    case AUTOMATION_LANES:
+        mAutomationLanes.addChild(child, index);
+        child->configureProcessFunc();
+        break;
+    case PREREQUISITE_TRACKS:
+        if (auto* track = dynamic_cast<ComponentNode*>(child);
+            track != nullptr && index <= mPrerequisites.size() && mPrerequisites.size() < mPrerequisites.capacity())
+            mPrerequisites.insert(mPrerequisites.begin() + std::ptrdiff_t(index), track);
+        break;
+    default:
+        QUENDA_RELEASE_CHECK(false, "Not implemented");
+    }
+}
+
+void TrackNode::doRemoveChildNode(unsigned int childType, EngineObjectNode*, size_t index) {
+    switch (childType) {
+    case AUTOMATION_LANES:
+        mAutomationLanes.removeChild(index);
+        break;
+    case PREREQUISITE_TRACKS:
+        if (index < mPrerequisites.size())
+            mPrerequisites.erase(mPrerequisites.begin() + std::ptrdiff_t(index));
+        break;
+    default:
+        QUENDA_RELEASE_CHECK(false, "Not implemented");
+    }
+}
+
+void TrackNode::doClearChildNodes(unsigned int childType) {
+    switch (childType) {
+    case AUTOMATION_LANES:
+        mAutomationLanes.clearChildren();
+        break;
+    case PREREQUISITE_TRACKS:
+        mPrerequisites.clear();
+        break;
+    default:
+        QUENDA_RELEASE_CHECK(false, "Not implemented");
+    }
+}
+
+void TrackNode::clearBuffers() {
+    ++mBufferClears;
+    // The device chain's buffers join here with its node.
+    if (mMixer != nullptr)
+        mMixer->clearBuffers();
+}
+
+void TrackNode::processRecorders(engine::Context const*) {
+    // The track recorder runs here, while the track is active and in active groups, once it is built.
+}
+
+void TrackNode::processSequencers(engine::Context const*) {}
+
+void TrackNode::processForTransport(engine::Context const* context) {
+    processSequencers(context);
+}
+
+bool TrackNode::queueFeedback(int32_t kind, EngineObject const* object) {
+    size_t const next = (mFeedbackWrite + 1) % FEEDBACK_QUEUE_SIZE;
+    if (next == mFeedbackRead) {
+        ++mDroppedFeedback;
+        return false;
+    }
+    mFeedback[mFeedbackWrite] = Feedback{0, kind, object};
+    mFeedbackWrite = next;
+    return true;
+}
+
+void TrackNode::processGuiFeedbackQueue(engine::Context const* context) {
+    int64_t const len = context->getLen();
+    int64_t const limit = len - context->getTotalProcessingDelay();
+    while (mFeedbackRead != mFeedbackWrite) {
+        Feedback& entry = mFeedback[mFeedbackRead];
+        if ((entry.time >> 8) >= limit) {
+            for (size_t i = mFeedbackRead; i != mFeedbackWrite; i = (i + 1) % FEEDBACK_QUEUE_SIZE)
+                mFeedback[i].time = int32_t(mFeedback[i].time - len * 256);
+            return;
+        }
+        Feedback const due = entry;
+        entry = Feedback{};
+        mFeedbackRead = (mFeedbackRead + 1) % FEEDBACK_QUEUE_SIZE;
+        switch (due.kind) {
+        case FEEDBACK_LAUNCHED:
+            sendMessage(Track::CLIP_LAUNCHED, due.object != nullptr
+                                                      ? engine::Arguments::createWithPointer(
+                                                                const_cast<EngineObject*>(due.object))
+                                                      : nullptr);
+            break;
+        case FEEDBACK_SLOT_RECORD:
+            sendMessage(Track::SLOT_RECORD_STARTED, nullptr);
+            break;
+        case FEEDBACK_BACK_TO_ARRANGEMENT:
+            sendMessage(Track::RETURNED_TO_ARRANGEMENT, engine::Arguments::createWithBool(false));
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+// Audio thread.
+void TrackNode::processf(engine::Context const* context) {
+    if (!mIsMasterTrack)
+        processSequencers(context);
+    // The preview note player and the note-lane sequencer chain join here.
+    mClipAudioDelay->process(context);
+    if (mSourceSelector != nullptr)
+        mSourceSelector->processf(context);
+    if (mInputSummationPoint != nullptr)
+        mInputSummationPoint->process(context);
+    mInputSum->process(context);
+    // Without a device chain node the summed audio is the mixer's input; its relevance decides whether
+    // the strip's smoothing and metering run.
+    auto const* summed = static_cast<engine::AudioOutport const*>(mInputSum->getOutport(0));
+    bool const relevant = !summed->getBuffer()->isQuiet(context->getLen());
+    if (mMixer != nullptr) {
+        if (relevant != mMixer->hasRelevantAudioInput())
+            mMixer->setHasRelevantAudioInput(relevant);
+        mMixer->process(context);
+    }
+    processGuiFeedbackQueue(context);
 }
 
 TrackGroupNode::~TrackGroupNode() = default;
@@ -110,11 +481,19 @@ void TrackGroupNode::setDocumentNode(MavroDocumentNode* root) {
 void TrackGroupNode::initializeChildTracks(bool runAfterInit) {
     if (hasMasterTrack())
         return;
-    // Nested groups first get their own tracks, depth first in list order.
+    auto* group = dynamic_cast<TrackGroup*>(const_cast<EngineObject*>(getModelObject()));
+    if (group != nullptr) {
+        if (Track* master = group->getMasterTrack())
+            if (EngineObjectNode* node = master->createEngineObjectNode())
+                addChildNode(MASTER_TRACK, node, 0);
+        initChildType(MAIN_TRACKS, group->getOwnedMainTracksRelationship());
+        initChildType(EFFECT_TRACKS, group->getOwnedEffectTracksRelationship());
+    }
+    // Nested groups then get their own tracks, depth first in list order.
     for (EngineObjectNode* node : mMainTracks.getChildren()) {
-        auto* group = dynamic_cast<TrackGroupNode*>(node);
-        if (group != nullptr && !group->hasMasterTrack())
-            group->initializeChildTracks(false);
+        auto* nested = dynamic_cast<TrackGroupNode*>(node);
+        if (nested != nullptr && !nested->hasMasterTrack())
+            nested->initializeChildTracks(false);
     }
     if (runAfterInit)
         afterInit();

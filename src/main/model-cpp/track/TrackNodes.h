@@ -10,16 +10,26 @@
 #pragma once
 
 #include "src/main/model-cpp/component/ComponentNodeWithChildren.h"
+#include "src/main/cpp/core/ChannelNoteModifier.h"
+#include "src/main/cpp/processor/FixedDelayProcessor.h"
 #include "src/main/model-cpp/component/NodeChildContainer.h"
+
+#include <memory>
+#include <vector>
 
 namespace engine {
 class Context;
 class Outport;
+class Processor;
 } // namespace engine
 
 namespace mvr::core {
 
+class AudioDestinationNode;
 class MavroDocumentNode;
+class SourceSelectorNode;
+class Track;
+class TrackMixerModuleNode;
 
 class alignas(64) TrackOrTrackGroupNode : public ComponentNodeWithChildren {
 public:
@@ -49,19 +59,122 @@ private:
     bool mParentActive;
 };
 
+// The node of one track. Each chunk, in a fixed order: the sequencers (on the master track they ran
+// before the transport, through processForTransport), the clip audio delay, the track's source selector,
+// the input summation point and the input sum, the device chain, the mixer with its sends, and last the
+// launcher feedback queue. The device chain's node joins in connectDeviceChain; until a track has one its
+// input sum feeds the mixer directly. Outports are the mixer's.
+//
+// Built by Track::doCreateNode (init, afterInit, setDocumentNode on the object-manager thread); a node
+// built without a model object (tests) has only the group-facing flags and counts its buffer clears.
 class alignas(64) TrackNode : public TrackOrTrackGroupNode {
 public:
-    using TrackOrTrackGroupNode::TrackOrTrackGroupNode;
+    // Launcher reports waiting for the total processing delay; a full queue drops and counts.
+    static constexpr size_t FEEDBACK_QUEUE_SIZE = 128;
+    enum FeedbackKind : int32_t { FEEDBACK_LAUNCHED = 4, FEEDBACK_SLOT_RECORD = 5, FEEDBACK_BACK_TO_ARRANGEMENT = 8 };
+    // Child type 0: automation lane nodes (owned); 1: the prerequisite tracks' nodes (references).
+    enum ChildType : unsigned int { AUTOMATION_LANES = 0, PREREQUISITE_TRACKS = 1 };
+    // Room kept in the prerequisite list so that additions on the audio thread do not allocate.
+    static constexpr size_t PREREQUISITE_RESERVE = 256;
 
+    TrackNode(EngineObject const* object, bool active, bool parentActive);
+    explicit TrackNode(Track* track);
+    ~TrackNode() override;
+
+    void init() override;
+    void afterInit() override;
+    void setDocumentNode(MavroDocumentNode* root) override;
+    void onMessage(unsigned int message, engine::Arguments const* arguments) override;
+    engine::ProcessableAndProcessFunc chooseProcessFunc(engine::ProcessableOptions* options) override;
     // A track that can no longer process forgets what its buffers hold.
     void onActiveChanged(bool parentActive) override;
+    // The mixer's outport; null without a mixer.
     engine::Outport* getOutport(unsigned int index) override;
-    // The master track runs the transport-related part of its chain here; nothing until it has one.
-    virtual void processForTransport(engine::Context const* /*context*/) {}
-    void clearBuffers() override { ++mBufferClears; }
+    ComponentNode** getPrerequisites(int& count) const override;
+    bool isOwnerOfChildType(unsigned int childType) override { return childType != PREREQUISITE_TRACKS; }
+    NodeChildContainerBase* getChildContainer(unsigned int childType) const override;
+    void doAddChildNode(unsigned int childType, EngineObjectNode* child, size_t index) override;
+    void doRemoveChildNode(unsigned int childType, EngineObjectNode* child, size_t index) override;
+    void doClearChildNodes(unsigned int childType) override;
+    void clearBuffers() override;
+    void processRecorders(engine::Context const* context) override;
+    // The sequencers of the master track, before the transport computes the chunk's time signature.
+    virtual void processForTransport(engine::Context const* context);
+
+    // Audio thread.
+    void processf(engine::Context const* context);
+    // The source selector tells its track that the selected source changed.
+    void sourceChanged() { connectInputBus(); }
+    // Launcher reports, delivered to the model once the launched material is audible.
+    bool queueFeedback(int32_t kind, EngineObject const* object);
+    void processGuiFeedbackQueue(engine::Context const* context);
+    size_t getPendingFeedbackCount() const { return (mFeedbackWrite + FEEDBACK_QUEUE_SIZE - mFeedbackRead) % FEEDBACK_QUEUE_SIZE; }
+    uint32_t getDroppedFeedbackCount() const { return mDroppedFeedback; }
+
     int getBufferClearCount() const { return mBufferClears; }
+    bool isMasterTrack() const { return mIsMasterTrack; }
+    TrackMixerModuleNode* getMixer() const { return mMixer; }
+    SourceSelectorNode* getSourceSelector() const { return mSourceSelector; }
+    AudioDestinationNode* getInputSummationPoint() const { return mInputSummationPoint; }
+    engine::ChannelNoteModifierSettings* getNoteModifierSettings() { return &mNoteSettings; }
+    engine::FixedDelayProcessor* getClipAudioDelay() const { return mClipAudioDelay.get(); }
+    int getClipNoteDelay() const { return mClipNoteDelay; }
+    int getClipPlayingFlagDelay() const { return mClipPlayingFlagDelay; }
+    int getSequencerAudioDelay() const { return mSequencerAudioDelay; }
+    int getMidiParameterDelay() const { return mMidiParameterDelay; }
+    int getNoteOutputDelay() const { return mNoteOutputDelay; }
+    int getInputLatencyCompensation() const { return mInputLatencyCompensation; }
+    bool isArmed() const { return mArmed; }
+    bool isMonitoringRequested() const { return mMonitor; }
+    bool isAutoMonitoring() const { return mAutoMonitor; }
+    bool hasAudioInput() const { return mHasAudioInput; }
+    bool hasNoteInput() const { return mHasNoteInput; }
+    size_t getPrerequisiteCount() const { return mPrerequisites.size(); }
 
 private:
+    struct Feedback {
+        int32_t time = 0; // 1/256 sample, relative to the current chunk's start
+        int32_t kind = 0;
+        EngineObject const* object = nullptr;
+    };
+
+    // Wires the live input and the clip audio into the input sum.
+    void connectInputBus();
+    // Where the device chain's node plugs in: its inports 0 (summed audio) to 3, its outports 0 (audio)
+    // and 1 (notes). Without one the input sum feeds the mixer.
+    void connectDeviceChain();
+    // The sequencers' steps: the track sequencer, track lane sequencer, clip sequencer and automation
+    // lanes processor join here with the clip launcher and the automation lanes.
+    void processSequencers(engine::Context const* context);
+    void applySequencerDelays(int inputDelay, int sequencerDelay);
+
+    Track* const mTrack = nullptr;
+    bool const mIsMasterTrack = false;
+    TrackMixerModuleNode* mMixer = nullptr;
+    SourceSelectorNode* mSourceSelector = nullptr;
+    AudioDestinationNode* mInputSummationPoint = nullptr;
+    std::vector<EngineObjectNode*> mSourceNodes;
+    std::unique_ptr<engine::FixedDelayProcessor> mClipAudioDelay;
+    std::unique_ptr<engine::Processor> mInputSum;
+    engine::ChannelNoteModifierSettings mNoteSettings;
+    NodeChildContainer<EngineObjectNode> mAutomationLanes;
+    std::vector<ComponentNode*> mPrerequisites;
+    Feedback mFeedback[FEEDBACK_QUEUE_SIZE];
+    size_t mFeedbackRead = 0;
+    size_t mFeedbackWrite = 0;
+    uint32_t mDroppedFeedback = 0;
+    int mClipNoteDelay = 0;
+    int mClipPlayingFlagDelay = 0;
+    int mSequencerAudioDelay = 0;
+    int mMidiParameterDelay = 0;
+    int mNoteOutputDelay = 0;
+    int mInputLatencyCompensation = 0;
+    bool mArmed = false;
+    bool mMonitor = false;
+    bool mAutoMonitor = true;
+    bool mHasAudioInput = false;
+    bool mHasNoteInput = false;
+    bool mMixerInputRelevant = false;
     int mBufferClears = 0;
 };
 
