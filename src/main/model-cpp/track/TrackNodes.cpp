@@ -195,8 +195,9 @@ void TrackNode::onMessage(unsigned int message, engine::Arguments const* argumen
         break;
     case Track::SET_ACTIVE:
         if (hasArgument && arguments->getBool(0) != isActive()) {
+            bool const couldProcess = canProcess();
             setActive(arguments->getBool(0));
-            onActiveChanged(isParentActive());
+            activityChanged(couldProcess);
         }
         break;
     case Track::SET_INPUT_LATENCY:
@@ -239,6 +240,17 @@ engine::ProcessableAndProcessFunc TrackNode::chooseProcessFunc(engine::Processab
 void TrackNode::onActiveChanged(bool parentActive) {
     bool const couldProcess = canProcess();
     TrackOrTrackGroupNode::onActiveChanged(parentActive);
+    activityChanged(couldProcess);
+}
+
+void TrackNode::activityChanged(bool couldProcess) {
+    // A stopped track's sources offer nothing, so that no bus repeats the last block it played.
+    for (EngineObjectNode* source : mSourceNodes) {
+        if (canProcess())
+            source->startProcessing();
+        else
+            source->stopProcessing();
+    }
     if (mInputSummationPoint != nullptr) {
         connectInputBus();
         reconfigureAndNotifyParent();

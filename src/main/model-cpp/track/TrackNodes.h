@@ -147,6 +147,8 @@ private:
     // lanes processor join here with the clip launcher and the automation lanes.
     void processSequencers(engine::Context const* context);
     void applySequencerDelays(int inputDelay, int sequencerDelay);
+    // After the own or the groups' state changed: rewire, re-choose, and clear once processing stops.
+    void activityChanged(bool couldProcess);
 
     Track* const mTrack = nullptr;
     bool const mIsMasterTrack = false;
