@@ -3,7 +3,6 @@
 #include "base/core/BoxedValues.h"
 #include "model-gen/mavro_core/DeviceChainBase.h"
 #include "model-gen/mavro_core/MatrixTrackSlotsBase.h"
-#include "model-gen/mavro_core/MidiParameterContainerBase.h"
 #include "model-gen/mavro_core/NoteLedAtomBase.h"
 #include "model-gen/mavro_core/NoteObserverAtomBase.h"
 #include "model-gen/mavro_core/PermanentAutomationLaneBase.h"
@@ -27,6 +26,7 @@
 #include "src/main/model-cpp/routing/TrackAudioDestination.h"
 #include "src/main/model-cpp/timeline/ClipEvent.h"
 #include "src/main/model-cpp/timeline/TrackTimeline.h"
+#include "src/main/model-cpp/track/MidiParameterContainer.h"
 #include "src/main/model-cpp/track/Track.h"
 #include "src/main/model-cpp/track/TrackMixerModule.h"
 #include "src/main/model-cpp/transport/Transport.h"
@@ -590,8 +590,8 @@ pindra::core::OneToOneRelationship* TrackBase::getMidiParameterContainerRelation
     return const_cast<pindra::core::OneToOneRelationship*>(&mMidiParameterContainerRelationship);
 }
 
-MidiParameterContainerBase* TrackBase::getMidiParameterContainer() const {
-    return static_cast<MidiParameterContainerBase*>(mMidiParameterContainer.get());
+MidiParameterContainer* TrackBase::getMidiParameterContainer() const {
+    return static_cast<MidiParameterContainer*>(mMidiParameterContainer.get());
 }
 
 base::core::SmartPtr<pindra::core::BoolAttribute> TrackBase::getConvertPitchBendToPitchExpressionsAttribute() const {

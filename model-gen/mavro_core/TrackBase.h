@@ -18,7 +18,7 @@ namespace mvr::core {
 class ClipEvent;
 class DeviceChainBase;
 class MatrixTrackSlotsBase;
-class MidiParameterContainerBase;
+class MidiParameterContainer;
 class NoteClipEvent;
 class NoteLedAtomBase;
 class NoteObserverAtomBase;
@@ -197,7 +197,7 @@ public:
     void setNoteObserver(NoteObserverAtomBase* noteObserver);
     virtual void doSetNoteObserver(NoteObserverAtomBase* noteObserver);
 
-    MidiParameterContainerBase* getMidiParameterContainer() const;
+    MidiParameterContainer* getMidiParameterContainer() const;
     pindra::core::OneToOneRelationship* getMidiParameterContainerRelationship() const;
 
     bool getConvertPitchBendToPitchExpressions() const { return mConvertPitchBendToPitchExpressions; }

@@ -7,6 +7,8 @@
 #include "src/main/cpp/port/AudioOutport.h"
 #include "src/main/cpp/processor/ArithmeticProcessors.h"
 #include "src/main/model-cpp/document/MavroDocumentNode.h"
+#include "src/main/model-cpp/preview/PreviewNotePlayer.h"
+#include "src/main/model-cpp/preview/PreviewNotePlayerNode.h"
 #include "src/main/model-cpp/routing/IoBusNodes.h"
 #include "src/main/model-cpp/routing/SelectorNodes.h"
 #include "model-gen/mavro_core/TrackAudioSourceWithCompensationDelayBase.h"
@@ -14,6 +16,8 @@
 #include "model-gen/mavro_core/TrackPreFaderAudioSourceBase.h"
 #include "src/main/model-cpp/routing/SourceSelector.h"
 #include "src/main/model-cpp/routing/TrackAudioDestination.h"
+#include "src/main/model-cpp/track/MidiParameterContainer.h"
+#include "src/main/model-cpp/track/MidiParameterContainerNode.h"
 #include "src/main/model-cpp/track/Track.h"
 #include "src/main/model-cpp/track/TrackMixerModule.h"
 #include "src/main/model-cpp/track/TrackGroup.h"
@@ -57,6 +61,8 @@ TrackNode::~TrackNode() {
     delete mMixer;
     delete mSourceSelector;
     delete mInputSummationPoint;
+    delete mPreviewNotePlayer;
+    delete mMidiParameters;
     for (EngineObjectNode* source : mSourceNodes)
         delete source;
 }
@@ -94,7 +100,11 @@ void TrackNode::init() {
     };
     represent(mTrack->getPostFaderSource(), mMixer != nullptr ? mMixer->getOutport(1) : nullptr);
     represent(mTrack->getPostFaderSourceWithDelay(), mMixer != nullptr ? mMixer->getOutport(0) : nullptr);
+    mMidiParameters = nodeOf<MidiParameterContainerNode>(mTrack->getMidiParameterContainer());
+    if (mMidiParameters != nullptr)
+        mMidiParameters->setAbsoluteDelay(mMidiParameterDelay);
     initChildType(AUTOMATION_LANES, mTrack->getAutomationLanesRelationship());
+    mPreviewNotePlayer = nodeOf<PreviewNotePlayerNode>(mTrack->getPreviewNotePlayer());
     mSourceSelector = nodeOf<SourceSelectorNode>(mTrack->getTrackSource());
     if (mSourceSelector != nullptr)
         mSourceSelector->setTrack(this, &mNoteSettings);
@@ -118,7 +128,8 @@ void TrackNode::afterInit() {
         mSourceNodes.push_back(preFader);
     }
     for (engine::Processable* part : std::initializer_list<engine::Processable*>{
-                 mClipAudioDelay.get(), mInputSum.get(), mMixer, mSourceSelector, mInputSummationPoint}) {
+                 mClipAudioDelay.get(), mInputSum.get(), mMixer, mSourceSelector, mInputSummationPoint,
+                 mPreviewNotePlayer, mMidiParameters}) {
         if (part == nullptr)
             continue;
         part->setParentProcessable(this);
@@ -144,6 +155,8 @@ void TrackNode::applySequencerDelays(int inputDelay, int sequencerDelay) {
     mClipNoteDelay = inputDelay;
     mClipPlayingFlagDelay = inputDelay;
     mMidiParameterDelay = inputDelay;
+    if (mMidiParameters != nullptr)
+        mMidiParameters->setAbsoluteDelay(inputDelay);
     mSequencerAudioDelay = sequencerDelay;
 }
 
@@ -380,13 +393,19 @@ void TrackNode::processGuiFeedbackQueue(engine::Context const* context) {
 void TrackNode::processf(engine::Context const* context) {
     if (!mIsMasterTrack)
         processSequencers(context);
-    // The preview note player and the note-lane sequencer chain join here.
+    if (mPreviewNotePlayer != nullptr)
+        mPreviewNotePlayer->process(context);
+    // The note-lane sequencer chain joins here, feeding the clip audio delay.
     mClipAudioDelay->process(context);
     if (mSourceSelector != nullptr)
         mSourceSelector->processf(context);
     if (mInputSummationPoint != nullptr)
         mInputSummationPoint->process(context);
     mInputSum->process(context);
+    // The note path: the main note merge (clip and live notes) feeds the MIDI parameter container, whose
+    // output, the preview notes and the routed notes form the device chain's note input.
+    if (mMidiParameters != nullptr)
+        mMidiParameters->processf(context);
     // Without a device chain node the summed audio is the mixer's input; its relevance decides whether
     // the strip's smoothing and metering run.
     auto const* summed = static_cast<engine::AudioOutport const*>(mInputSum->getOutport(0));

@@ -26,6 +26,8 @@ class Processor;
 namespace mvr::core {
 
 class AudioDestinationNode;
+class MidiParameterContainerNode;
+class PreviewNotePlayerNode;
 class MavroDocumentNode;
 class SourceSelectorNode;
 class Track;
@@ -116,6 +118,8 @@ public:
     TrackMixerModuleNode* getMixer() const { return mMixer; }
     SourceSelectorNode* getSourceSelector() const { return mSourceSelector; }
     AudioDestinationNode* getInputSummationPoint() const { return mInputSummationPoint; }
+    PreviewNotePlayerNode* getPreviewNoteProcessor() const { return mPreviewNotePlayer; }
+    MidiParameterContainerNode* getMidiParameterContainer() const { return mMidiParameters; }
     engine::ChannelNoteModifierSettings* getNoteModifierSettings() { return &mNoteSettings; }
     engine::FixedDelayProcessor* getClipAudioDelay() const { return mClipAudioDelay.get(); }
     int getClipNoteDelay() const { return mClipNoteDelay; }
@@ -155,6 +159,8 @@ private:
     TrackMixerModuleNode* mMixer = nullptr;
     SourceSelectorNode* mSourceSelector = nullptr;
     AudioDestinationNode* mInputSummationPoint = nullptr;
+    PreviewNotePlayerNode* mPreviewNotePlayer = nullptr;
+    MidiParameterContainerNode* mMidiParameters = nullptr;
     std::vector<EngineObjectNode*> mSourceNodes;
     std::unique_ptr<engine::FixedDelayProcessor> mClipAudioDelay;
     std::unique_ptr<engine::Processor> mInputSum;
