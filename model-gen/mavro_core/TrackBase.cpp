@@ -10,7 +10,6 @@
 #include "model-gen/mavro_core/TrackAudioSourceWithCompensationDelayBase.h"
 #include "model-gen/mavro_core/TrackBase.h"
 #include "model-gen/mavro_core/TrackClass.h"
-#include "model-gen/mavro_core/TrackFeedbackBase.h"
 #include "model-gen/mavro_core/TrackNoteDestinationBase.h"
 #include "model-gen/mavro_core/TrackNoteSourceBase.h"
 #include "model-gen/mavro_core/TrackNoteSourceWithCompensationDelayBase.h"
@@ -28,6 +27,7 @@
 #include "src/main/model-cpp/timeline/TrackTimeline.h"
 #include "src/main/model-cpp/track/MidiParameterContainer.h"
 #include "src/main/model-cpp/track/Track.h"
+#include "src/main/model-cpp/track/TrackFeedback.h"
 #include "src/main/model-cpp/track/TrackMixerModule.h"
 #include "src/main/model-cpp/transport/Transport.h"
 
@@ -826,16 +826,16 @@ pindra::core::OneToOneRelationship* TrackBase::getTrackFeedbackRelationship() co
     return const_cast<pindra::core::OneToOneRelationship*>(&mTrackFeedbackRelationship);
 }
 
-TrackFeedbackBase* TrackBase::getTrackFeedback() const {
-    return static_cast<TrackFeedbackBase*>(mTrackFeedback.get());
+TrackFeedback* TrackBase::getTrackFeedback() const {
+    return static_cast<TrackFeedback*>(mTrackFeedback.get());
 }
 
-void TrackBase::setTrackFeedback(TrackFeedbackBase* trackFeedback) {
+void TrackBase::setTrackFeedback(TrackFeedback* trackFeedback) {
     if (pindra::client::Client* client = pindra::client::Client::get(this))
         client->sendAsyncPointerValueChangeRequest(&mTrackFeedbackRelationship, trackFeedback);
 }
 
-void TrackBase::doSetTrackFeedback(TrackFeedbackBase* trackFeedback) {
+void TrackBase::doSetTrackFeedback(TrackFeedback* trackFeedback) {
     if (mTrackFeedback.get() == trackFeedback)
         return;
     aboutToChangeOneToOneRelationship(&mTrackFeedbackRelationship, trackFeedback, true);

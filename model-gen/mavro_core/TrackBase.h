@@ -30,7 +30,7 @@ class Track;
 class TrackAudioDestination;
 class TrackAudioSourceWithCompensationDelayBase;
 class TrackClass;
-class TrackFeedbackBase;
+class TrackFeedback;
 class TrackMixerModule;
 class TrackNoteDestinationBase;
 class TrackNoteSourceBase;
@@ -274,11 +274,11 @@ public:
     void setSourceVuMeter(VuMeterAtom* sourceVuMeter);
     virtual void doSetSourceVuMeter(VuMeterAtom* sourceVuMeter);
 
-    TrackFeedbackBase* getTrackFeedback() const;
+    TrackFeedback* getTrackFeedback() const;
     pindra::core::OneToOneRelationship* getTrackFeedbackRelationship() const;
     // Asks the application for the change; the stored target changes when it answers.
-    void setTrackFeedback(TrackFeedbackBase* trackFeedback);
-    virtual void doSetTrackFeedback(TrackFeedbackBase* trackFeedback);
+    void setTrackFeedback(TrackFeedback* trackFeedback);
+    virtual void doSetTrackFeedback(TrackFeedback* trackFeedback);
 
     // Sent to the application.
     virtual void launchedOnEngine(ClipEvent* clipEvent);

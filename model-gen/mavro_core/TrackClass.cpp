@@ -24,7 +24,6 @@
 #include "model-gen/mavro_core/TrackAudioSourceWithCompensationDelayBase.h"
 #include "model-gen/mavro_core/TrackAudioSourceWithCompensationDelayClass.h"
 #include "model-gen/mavro_core/TrackClass.h"
-#include "model-gen/mavro_core/TrackFeedbackBase.h"
 #include "model-gen/mavro_core/TrackFeedbackClass.h"
 #include "model-gen/mavro_core/TrackMixerModuleClass.h"
 #include "model-gen/mavro_core/TrackNoteDestinationBase.h"
@@ -60,6 +59,7 @@
 #include "src/main/model-cpp/timeline/TrackTimeline.h"
 #include "src/main/model-cpp/track/MidiParameterContainer.h"
 #include "src/main/model-cpp/track/Track.h"
+#include "src/main/model-cpp/track/TrackFeedback.h"
 #include "src/main/model-cpp/track/TrackMixerModule.h"
 #include "src/main/model-cpp/transport/Transport.h"
 
@@ -1837,12 +1837,12 @@ void* TrackClass::TrackFeedbackRelationshipDefinition::getFieldPointer(pindra::c
 
 void TrackClass::TrackFeedbackRelationshipDefinition::setValue(pindra::core::ModelObject* object,
                                                                base::core::Object* value) const {
-    static_cast<TrackBase*>(object)->setTrackFeedback(dynamic_cast<TrackFeedbackBase*>(value));
+    static_cast<TrackBase*>(object)->setTrackFeedback(dynamic_cast<TrackFeedback*>(value));
 }
 
 void TrackClass::TrackFeedbackRelationshipDefinition::doSetValue(pindra::core::ModelObject* object,
                                                                  base::core::Object* value) const {
-    static_cast<TrackBase*>(object)->doSetTrackFeedback(dynamic_cast<TrackFeedbackBase*>(value));
+    static_cast<TrackBase*>(object)->doSetTrackFeedback(dynamic_cast<TrackFeedback*>(value));
 }
 
 TrackClass::LaunchedOnEngineOperationDefinition::ClipEventParam::ClipEventParam() : ParameterDefinition("clip_event") {}

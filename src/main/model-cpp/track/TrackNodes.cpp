@@ -6,6 +6,7 @@
 #include "src/main/cpp/dsp/AudioBuffer.h"
 #include "src/main/cpp/port/AudioOutport.h"
 #include "src/main/cpp/processor/ArithmeticProcessors.h"
+#include "src/main/cpp/processor/AudioSwitcherProcessor.h"
 #include "src/main/model-cpp/document/MavroDocumentNode.h"
 #include "src/main/model-cpp/preview/PreviewNotePlayer.h"
 #include "src/main/model-cpp/preview/PreviewNotePlayerNode.h"
@@ -19,6 +20,8 @@
 #include "src/main/model-cpp/track/MidiParameterContainer.h"
 #include "src/main/model-cpp/track/MidiParameterContainerNode.h"
 #include "src/main/model-cpp/track/Track.h"
+#include "src/main/model-cpp/track/TrackFeedback.h"
+#include "src/main/model-cpp/track/TrackFeedbackNode.h"
 #include "src/main/model-cpp/track/TrackMixerModule.h"
 #include "src/main/model-cpp/track/TrackGroup.h"
 #include "src/main/model-cpp/track/TrackMixerModuleNode.h"
@@ -31,6 +34,7 @@ namespace mvr::core {
 namespace {
 
 constexpr engine::PortType STEREO_AUDIO = 1;
+constexpr engine::PortType BOOL_EVENTS = 25;
 
 template <typename T, typename M>
 T* nodeOf(M* object) {
@@ -63,6 +67,7 @@ TrackNode::~TrackNode() {
     delete mInputSummationPoint;
     delete mPreviewNotePlayer;
     delete mMidiParameters;
+    delete mFeedbackNode;
     for (EngineObjectNode* source : mSourceNodes)
         delete source;
 }
@@ -77,9 +82,7 @@ void TrackNode::init() {
     mNoteSettings = engine::ChannelNoteModifierSettings(
             mTrack->getConvertPitchBendToPitchExpressions(), mTrack->getPitchBendRangeDown(),
             mTrack->getPitchBendRangeUp(), mTrack->getFilterNoteChannel(), mTrack->getOverrideNoteChannel());
-    mArmed = mTrack->getArm();
-    mMonitor = mTrack->getMonitor();
-    mAutoMonitor = mTrack->getAutoMonitor();
+    mFeedbackNode = nodeOf<TrackFeedbackNode>(mTrack->getTrackFeedback());
     applySequencerDelays(mTrack->getDelayAtInputRelativeToSequencer(), mTrack->getTrackSequencerDelay());
     // The clip playing-audio flag stays aligned with the clip audio and notes: the input delay, at
     // creation and after every change of the delays alike.
@@ -108,6 +111,21 @@ void TrackNode::init() {
     mSourceSelector = nodeOf<SourceSelectorNode>(mTrack->getTrackSource());
     if (mSourceSelector != nullptr)
         mSourceSelector->setTrack(this, &mNoteSettings);
+    mInputSwitch = engine::createProcessor<engine::AudioSwitcherProcessor>(
+            engine::portList(STEREO_AUDIO, STEREO_AUDIO, BOOL_EVENTS), engine::portList(STEREO_AUDIO));
+    mAutoMonitorProcessor.setReport(
+            [](void* node, bool monitoring) {
+                static_cast<TrackNode*>(node)->sendMessage(Track::MONITOR_STATE,
+                                                           engine::Arguments::createWithBool(monitoring));
+            },
+            this);
+    mAutoMonitorProcessor.setAutoMonitor(mTrack->getAutoMonitor());
+    mAutoMonitorProcessor.setArmed(mTrack->getArm());
+    if (mTrack->getAutoMonitor())
+        // The model's "monitor" follows "arm" while monitoring is automatic.
+        mTrack->setMonitor(mTrack->getArm());
+    else
+        mAutoMonitorProcessor.setMonitor(mTrack->getMonitor());
 }
 
 void TrackNode::afterInit() {
@@ -129,7 +147,7 @@ void TrackNode::afterInit() {
     }
     for (engine::Processable* part : std::initializer_list<engine::Processable*>{
                  mClipAudioDelay.get(), mInputSum.get(), mMixer, mSourceSelector, mInputSummationPoint,
-                 mPreviewNotePlayer, mMidiParameters}) {
+                 mPreviewNotePlayer, mMidiParameters, mFeedbackNode, mInputSwitch.get()}) {
         if (part == nullptr)
             continue;
         part->setParentProcessable(this);
@@ -163,12 +181,25 @@ void TrackNode::applySequencerDelays(int inputDelay, int sequencerDelay) {
 void TrackNode::connectInputBus() {
     mHasAudioInput = mSourceSelector != nullptr && mSourceSelector->canMonitorAudioSource();
     mHasNoteInput = mSourceSelector != nullptr && mSourceSelector->canMonitorNoteSource();
+    mAutoMonitorProcessor.setHasAudioInput(mHasAudioInput);
     if (mInputSum == nullptr)
         return;
     // The clip audio (the note-lane chain's outport 0 once it is wired in) goes through the clip audio
-    // delay into the input sum; a live input joins through the auto-monitoring input switch, which is
-    // not part of this node yet, so live audio is not monitored.
-    mInputSum->connectInportAllowNull(0, mClipAudioDelay->getOutport(0));
+    // delay; a live input joins through the input switch, which the auto-monitor processor drives.
+    AudioSourceNode* source = mHasAudioInput ? mSourceSelector->getAudioSource() : nullptr;
+    if (source != nullptr && source->getBusOutport() != nullptr && mInputSwitch != nullptr) {
+        mInputSwitch->connectInportAllowNull(0, mClipAudioDelay->getOutport(0));
+        mInputSwitch->connectInportAllowNull(1, source->getBusOutport());
+        mInputSwitch->connectInportAllowNull(2, mAutoMonitorProcessor.getOutport());
+        mInputSum->connectInportAllowNull(0, mInputSwitch->getOutport(0));
+    } else {
+        mHasAudioInput = false;
+        mInputSum->connectInportAllowNull(0, mClipAudioDelay->getOutport(0));
+    }
+}
+
+bool TrackNode::isInputSwitchRunning() const {
+    return mHasAudioInput && mInputSwitch != nullptr;
 }
 
 void TrackNode::connectDeviceChain() {
@@ -228,15 +259,16 @@ void TrackNode::onMessage(unsigned int message, engine::Arguments const* argumen
         break;
     case Track::SET_MONITOR:
         if (hasArgument)
-            mMonitor = arguments->getBool(0);
+            mAutoMonitorProcessor.setMonitor(arguments->getBool(0));
         break;
     case Track::SET_AUTO_MONITOR:
         if (hasArgument)
-            mAutoMonitor = arguments->getBool(0);
+            mAutoMonitorProcessor.setAutoMonitor(arguments->getBool(0));
         break;
     case Track::SET_ARM:
+        // The track sequencer's and the recorder's armed flags join here with them.
         if (hasArgument)
-            mArmed = arguments->getBool(0);
+            mAutoMonitorProcessor.setArmed(arguments->getBool(0));
         break;
     default:
         // Launcher messages (0-3, 6, 7, 17) reach the track sequencer once the clip launcher is wired in.
@@ -399,6 +431,9 @@ void TrackNode::processf(engine::Context const* context) {
     mClipAudioDelay->process(context);
     if (mSourceSelector != nullptr)
         mSourceSelector->processf(context);
+    mAutoMonitorProcessor.processf(context);
+    if (mHasAudioInput)
+        mInputSwitch->process(context);
     if (mInputSummationPoint != nullptr)
         mInputSummationPoint->process(context);
     mInputSum->process(context);
@@ -416,6 +451,9 @@ void TrackNode::processf(engine::Context const* context) {
         mMixer->process(context);
     }
     processGuiFeedbackQueue(context);
+    if (mFeedbackNode != nullptr)
+        mFeedbackNode->process(context);
+    // The clip sequencer's loop count for the next block joins here with the clip sequencer.
 }
 
 TrackGroupNode::~TrackGroupNode() = default;

@@ -13,6 +13,7 @@
 #include "src/main/cpp/core/ChannelNoteModifier.h"
 #include "src/main/cpp/processor/FixedDelayProcessor.h"
 #include "src/main/model-cpp/component/NodeChildContainer.h"
+#include "src/main/model-cpp/track/AutoMonitorProcessor.h"
 
 #include <memory>
 #include <vector>
@@ -28,6 +29,7 @@ namespace mvr::core {
 class AudioDestinationNode;
 class MidiParameterContainerNode;
 class PreviewNotePlayerNode;
+class TrackFeedbackNode;
 class MavroDocumentNode;
 class SourceSelectorNode;
 class Track;
@@ -120,6 +122,11 @@ public:
     AudioDestinationNode* getInputSummationPoint() const { return mInputSummationPoint; }
     PreviewNotePlayerNode* getPreviewNoteProcessor() const { return mPreviewNotePlayer; }
     MidiParameterContainerNode* getMidiParameterContainer() const { return mMidiParameters; }
+    TrackFeedbackNode* getTrackFeedback() const { return mFeedbackNode; }
+    AutoMonitorProcessor& getAutoMonitor() { return mAutoMonitorProcessor; }
+    // Whether the live input is monitored now (the auto-monitor processor's output).
+    bool isMonitoring() const { return mAutoMonitorProcessor.isMonitoring(); }
+    bool isInputSwitchRunning() const;
     engine::ChannelNoteModifierSettings* getNoteModifierSettings() { return &mNoteSettings; }
     engine::FixedDelayProcessor* getClipAudioDelay() const { return mClipAudioDelay.get(); }
     int getClipNoteDelay() const { return mClipNoteDelay; }
@@ -128,9 +135,8 @@ public:
     int getMidiParameterDelay() const { return mMidiParameterDelay; }
     int getNoteOutputDelay() const { return mNoteOutputDelay; }
     int getInputLatencyCompensation() const { return mInputLatencyCompensation; }
-    bool isArmed() const { return mArmed; }
-    bool isMonitoringRequested() const { return mMonitor; }
-    bool isAutoMonitoring() const { return mAutoMonitor; }
+    bool isArmed() const { return mAutoMonitorProcessor.isArmed(); }
+    bool isAutoMonitoring() const { return mAutoMonitorProcessor.isAutoMonitoring(); }
     bool hasAudioInput() const { return mHasAudioInput; }
     bool hasNoteInput() const { return mHasNoteInput; }
     size_t getPrerequisiteCount() const { return mPrerequisites.size(); }
@@ -161,6 +167,9 @@ private:
     AudioDestinationNode* mInputSummationPoint = nullptr;
     PreviewNotePlayerNode* mPreviewNotePlayer = nullptr;
     MidiParameterContainerNode* mMidiParameters = nullptr;
+    TrackFeedbackNode* mFeedbackNode = nullptr;
+    AutoMonitorProcessor mAutoMonitorProcessor;
+    std::unique_ptr<engine::Processor> mInputSwitch;
     std::vector<EngineObjectNode*> mSourceNodes;
     std::unique_ptr<engine::FixedDelayProcessor> mClipAudioDelay;
     std::unique_ptr<engine::Processor> mInputSum;
@@ -177,9 +186,6 @@ private:
     int mMidiParameterDelay = 0;
     int mNoteOutputDelay = 0;
     int mInputLatencyCompensation = 0;
-    bool mArmed = false;
-    bool mMonitor = false;
-    bool mAutoMonitor = true;
     bool mHasAudioInput = false;
     bool mHasNoteInput = false;
     bool mMixerInputRelevant = false;
