@@ -225,6 +225,8 @@ public:
     TrackNode* getMasterTrack() const;
     bool hasMainTracks() const { return mMainTracks.getChildCount() != 0; }
     bool hasMasterTrack() const { return mMasterTrack.getChildCount() != 0; }
+    // Any track at all: master, main or effect.
+    bool hasTracks() const { return hasMasterTrack() || hasMainTracks() || mEffectTracks.getChildCount() != 0; }
     MavroDocumentNode* getDocumentNode() const { return mDocumentNode; }
 
 private:
