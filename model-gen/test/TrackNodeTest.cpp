@@ -16,6 +16,8 @@
 #include "src/main/cpp/port/AudioOutport.h"
 #include "src/main/model-cpp/routing/SelectableAudioSource.h"
 #include "src/main/model-cpp/routing/TrackAudioDestination.h"
+#include "src/main/model-cpp/timeline/ClipEvent.h"
+#include "src/main/model-cpp/track/MidiParameterContainer.h"
 #include "src/main/model-cpp/track/Track.h"
 #include "src/main/model-cpp/track/TrackGroup.h"
 #include "src/main/model-cpp/track/TrackMixerModule.h"
@@ -325,6 +327,85 @@ TEST_F(TrackMessages, ArrangementActiveTrueAlwaysReturnsToTheArrangementAndFalse
         track->doSetIsArrangementActive(true);
     });
     EXPECT_EQ(journal, (componenttest::Journal{"message 6", "message 6"}));
+}
+
+TEST_F(TrackMessages, LauncherReportsBecomeTheirOperations) {
+    struct ReportingTrack : Track {
+        std::vector<std::string> sent;
+        void launchedOnEngine(mvr::core::ClipEvent*) override { sent.push_back("launched"); }
+        void stoppedOnEngine() override { sent.push_back("stopped"); }
+        void slotRecordOnEngine() override { sent.push_back("slot record"); }
+        void returnToArrangementOnEngine() override { sent.push_back("returned"); }
+        void queuedStopOnEngine(bool queued) override { sent.push_back(queued ? "stop queued" : "stop not queued"); }
+        void queuedMatrixActionLaunchedOnEngine() override { sent.push_back("action launched"); }
+    };
+    base::core::SmartPtr<ReportingTrack> reporting(new ReportingTrack);
+    reporting->afterAllocation();
+    std::unique_ptr<engine::Arguments> none(new engine::Arguments());
+    std::unique_ptr<engine::Arguments> no(engine::Arguments::createWithBool(false));
+    reporting->onMessage(Track::CLIP_LAUNCHED, none.get());
+    reporting->onMessage(Track::CLIP_LAUNCHED, nullptr);
+    reporting->onMessage(Track::SLOT_RECORD_STARTED, nullptr);
+    reporting->onMessage(Track::RETURNED_TO_ARRANGEMENT, no.get());
+    reporting->onMessage(Track::STOP_QUEUED, no.get());
+    reporting->onMessage(Track::QUEUED_ACTION_LAUNCHED, nullptr);
+    reporting->onMessage(9, nullptr);
+    EXPECT_EQ(reporting->sent, (std::vector<std::string>{"stopped", "stopped", "slot record", "returned",
+                                                         "stop not queued", "action launched"}));
+}
+
+class JournalingContainer : public mvr::core::MidiParameterContainer {
+public:
+    explicit JournalingContainer(componenttest::Journal* journal) : mJournal(journal) {}
+    mvr::core::EngineObjectNode* doCreateNode() override { return new JournalingTrackNode(this, mJournal); }
+
+private:
+    componenttest::Journal* mJournal;
+};
+
+TEST_F(TrackMessages, ClearingAMidiParameterContainerQueuesOneClearAlsoWhenEmpty) {
+    auto container = componenttest::makeJournaling<JournalingContainer>(&journal);
+    change([&] { container->createEngineObjectNodeHierarchy(); });
+    change([&] { container->doClearParameters(); });
+    EXPECT_EQ(journal, (componenttest::Journal{"clear 0"}));
+    change([&] { container->deleteEngineObjectNode(); });
+}
+
+class JournalingGroup : public TrackGroup {
+public:
+    explicit JournalingGroup(componenttest::Journal* journal) : mJournal(journal) {}
+    mvr::core::EngineObjectNode* doCreateNode() override { return new JournalingTrackNode(this, mJournal); }
+
+private:
+    componenttest::Journal* mJournal;
+};
+
+TEST_F(TrackMessages, AGroupMirrorsActiveAndItsOwnedListsIntoItsNode) {
+    auto group = componenttest::makeJournaling<JournalingGroup>(&journal);
+    for (pindra::core::PropertyDefinition* property : group->getDefinition()->getPropertyDefinitions())
+        property->initWithDefaultInitialValue(group.get());
+    change([&] { group->createEngineObjectNodeHierarchy(); });
+    auto owned = componenttest::makeJournaling<JournalingTrack>(&journal);
+    auto listed = componenttest::makeJournaling<JournalingTrack>(&journal);
+    change([&] {
+        group->doSetActive(true);
+        group->doAddOwnedMainTrack(owned.get(), 0);
+        group->doAddTrack(listed.get(), 0);
+    });
+    // "tracks" only lists; the owned list makes the group the parent.
+    EXPECT_EQ(owned->getParent(), group.get());
+    EXPECT_EQ(listed->getParent(), nullptr);
+    change([&] {
+        group->doRemoveOwnedMainTrack(owned.get(), 0, false);
+        group->doClearOwnedEffectTracks();
+    });
+    EXPECT_EQ(owned->getParent(), nullptr);
+    EXPECT_EQ(journal, (componenttest::Journal{"message 0 true", "add 0 at 0", "remove 0 at 0", "clear 1"}));
+    change([&] {
+        owned->deleteEngineObjectNode();
+        group->doClearTracks();
+        group->deleteEngineObjectNode();
+    });
 }
 
 } // namespace
