@@ -43,6 +43,7 @@ void setOne(pindra::core::ModelObject* owner, char const* name, pindra::core::Mo
 // A player whose track group has a master track and whose preview transport has its own transport.
 struct Player {
     explicit Player(bool shown, bool useDocumentTransport = false, bool buildNode = true) {
+        modeltest::registeredModel();
         player = modeltest::withDefaults<mvr::core::FilePreviewPlayer>(mvr::core::FilePreviewPlayerClass::getInstance());
         player->doSetIsShown(shown);
         group = modeltest::withDefaults<mvr::core::PreviewTrackGroup>(mvr::core::PreviewTrackGroupClass::getInstance());
@@ -127,6 +128,7 @@ TEST(FilePreviewPlayerTest, AFreshPreviewTransportStartsAtOneHundredTwentyBeatsP
 class PerUserSettings : public componenttest::NodeChangeFixture {};
 
 TEST_F(PerUserSettings, ClearingThePlayersRemovesEachFromTheNodeFirst) {
+    modeltest::registeredModel();
     auto settings = modeltest::withDefaults<mvr::core::PerUserEngineSettings>(
             mvr::core::PerUserEngineSettingsClass::getInstance());
     // Their nodes come with the settings' node manager; the settings' node deletes them.

@@ -59,6 +59,7 @@ base::core::SmartPtr<T> stereo(pindra::core::ClassDefinition* definition) {
 
 // A track with a mixer strip, a stereo input summation point and a stereo post-fader source.
 base::core::SmartPtr<Track> newTrack() {
+    modeltest::registeredModel();
     auto track = modeltest::withDefaults<Track>(mvr::core::TrackClass::getInstance());
     setOne(track.get(), "mixer",
            modeltest::withDefaults<mvr::core::TrackMixerModule>(mvr::core::TrackMixerModuleClass::getInstance()).get());
@@ -196,6 +197,7 @@ TEST(TrackNodeTest, AFullFeedbackQueueDropsAndCounts) {
 // ---- model ----
 
 TEST(TrackModelTest, ANewTrackHasItsDefaults) {
+    modeltest::registeredModel();
     auto track = modeltest::withDefaults<Track>(mvr::core::TrackClass::getInstance());
     EXPECT_FALSE(track->getIsFrozen());
     EXPECT_EQ(track->getTrackType(), mvr::core::TrackType::INSTRUMENT);
@@ -211,6 +213,7 @@ TEST(TrackModelTest, ANewTrackHasItsDefaults) {
 }
 
 TEST(TrackModelTest, TheFortyNineMembersInDefinitionOrder) {
+    modeltest::registeredModel();
     auto* definition = mvr::core::TrackClass::getInstance();
     auto* parent = mvr::core::TrackOrTrackGroupClass::getInstance();
     std::vector<std::string> const expected = {
@@ -234,6 +237,7 @@ TEST(TrackModelTest, TheFortyNineMembersInDefinitionOrder) {
 }
 
 TEST(TrackModelTest, TrackTypeValuesById) {
+    modeltest::registeredModel();
     auto* definition = mvr::core::TrackTypeDefinition::getInstance();
     ASSERT_NE(definition->getValueDefinitionWithId(2), nullptr);
     EXPECT_EQ(modeltest::text(definition->getValueDefinitionWithId(2)->getName()), "hybrid");

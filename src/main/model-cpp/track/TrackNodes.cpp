@@ -17,6 +17,10 @@
 #include "model-gen/mavro_core/TrackPreFaderAudioSourceBase.h"
 #include "src/main/model-cpp/routing/SourceSelector.h"
 #include "src/main/model-cpp/routing/TrackAudioDestination.h"
+#include "src/main/model-cpp/sequencer/ClipSequencerProcessor.h"
+#include "src/main/model-cpp/sequencer/NoteLaneSequencerChain.h"
+#include "src/main/model-cpp/timeline/TrackTimeline.h"
+#include "src/main/model-cpp/timeline/TrackTimelineNode.h"
 #include "src/main/model-cpp/track/MidiParameterContainer.h"
 #include "src/main/model-cpp/track/MidiParameterContainerNode.h"
 #include "src/main/model-cpp/track/Track.h"
@@ -35,6 +39,7 @@ namespace {
 
 constexpr engine::PortType STEREO_AUDIO = 1;
 constexpr engine::PortType BOOL_EVENTS = 25;
+constexpr engine::PortType CLIP_EVENTS = 22;
 
 template <typename T, typename M>
 T* nodeOf(M* object) {
@@ -45,7 +50,7 @@ T* nodeOf(M* object) {
 } // namespace
 
 TrackNode::TrackNode(EngineObject const* object, bool active, bool parentActive)
-    : TrackOrTrackGroupNode(object, active, parentActive) {
+    : TrackOrTrackGroupNode(object, active, parentActive), mNoClipCommands(CLIP_EVENTS, 1) {
     mPrerequisites.reserve(PREREQUISITE_RESERVE);
 }
 
@@ -56,7 +61,8 @@ TrackNode::TrackNode(Track* track)
           auto const* group = dynamic_cast<TrackGroup const*>(track->getParent());
           return group != nullptr && group->getMasterTrack() == track &&
                  dynamic_cast<TrackGroup const*>(group->getParent()) == nullptr;
-      }()) {
+      }()),
+      mNoClipCommands(CLIP_EVENTS, 1) {
     mPrerequisites.reserve(PREREQUISITE_RESERVE);
 }
 
@@ -68,6 +74,7 @@ TrackNode::~TrackNode() {
     delete mPreviewNotePlayer;
     delete mMidiParameters;
     delete mFeedbackNode;
+    delete mTimeline;
     for (EngineObjectNode* source : mSourceNodes)
         delete source;
 }
@@ -83,6 +90,19 @@ void TrackNode::init() {
             mTrack->getConvertPitchBendToPitchExpressions(), mTrack->getPitchBendRangeDown(),
             mTrack->getPitchBendRangeUp(), mTrack->getFilterNoteChannel(), mTrack->getOverrideNoteChannel());
     mFeedbackNode = nodeOf<TrackFeedbackNode>(mTrack->getTrackFeedback());
+    // The sequencer side: the clip sequencer plays the track timeline's clips into the note-lane chain,
+    // whose audio goes through the clip audio delay.
+    mTimeline = nodeOf<TrackTimelineNode>(mTrack->getTimeline());
+    static engine::ProcessorSpecification const sequencerSpecification(engine::ProcessorCreator(), engine::PortList(),
+                                                                       engine::PortList(), 0);
+    mClipSequencer = std::make_unique<ClipSequencerProcessor>(sequencerSpecification, getEnvironment());
+    mClipSequencer->connectInport(0, &mNoClipCommands);
+    mClipSequencer->setArrangementClipTimeline(mTimeline != nullptr ? mTimeline->getClipTimeline() : nullptr);
+    mNoteLanes = std::make_unique<NoteLaneSequencerChain>(IoBusNode::MAX_CHUNK_FRAMES);
+    mNoteLanes->connectInport(0, mClipSequencer->getOutport(0));
+    mNoteLanes->setAudioProcessingDelay(mTrack->getTrackSequencerDelay());
+    mClipAudioDelay->connectInport(0, mNoteLanes->getOutport(0));
+    mAutoMonitorProcessor.connectClipEvents(static_cast<engine::EventOutport*>(mClipSequencer->getOutport(0)));
     applySequencerDelays(mTrack->getDelayAtInputRelativeToSequencer(), mTrack->getTrackSequencerDelay());
     // The clip playing-audio flag stays aligned with the clip audio and notes: the input delay, at
     // creation and after every change of the delays alike.
@@ -147,7 +167,8 @@ void TrackNode::afterInit() {
     }
     for (engine::Processable* part : std::initializer_list<engine::Processable*>{
                  mClipAudioDelay.get(), mInputSum.get(), mMixer, mSourceSelector, mInputSummationPoint,
-                 mPreviewNotePlayer, mMidiParameters, mFeedbackNode, mInputSwitch.get()}) {
+                 mPreviewNotePlayer, mMidiParameters, mFeedbackNode, mInputSwitch.get(), mTimeline,
+                 mClipSequencer.get(), mNoteLanes.get()}) {
         if (part == nullptr)
             continue;
         part->setParentProcessable(this);
@@ -176,6 +197,8 @@ void TrackNode::applySequencerDelays(int inputDelay, int sequencerDelay) {
     if (mMidiParameters != nullptr)
         mMidiParameters->setAbsoluteDelay(inputDelay);
     mSequencerAudioDelay = sequencerDelay;
+    if (mNoteLanes != nullptr)
+        mNoteLanes->setAudioProcessingDelay(sequencerDelay);
 }
 
 void TrackNode::connectInputBus() {
@@ -372,7 +395,12 @@ void TrackNode::processRecorders(engine::Context const*) {
     // The track recorder runs here, while the track is active and in active groups, once it is built.
 }
 
-void TrackNode::processSequencers(engine::Context const*) {}
+void TrackNode::processSequencers(engine::Context const* context) {
+    // The track sequencer and track lane sequencer (the clip launcher) run here first, and the
+    // automation lanes processor after the clip sequencer.
+    if (mClipSequencer != nullptr)
+        mClipSequencer->process(context);
+}
 
 void TrackNode::processForTransport(engine::Context const* context) {
     processSequencers(context);
@@ -427,7 +455,8 @@ void TrackNode::processf(engine::Context const* context) {
         processSequencers(context);
     if (mPreviewNotePlayer != nullptr)
         mPreviewNotePlayer->process(context);
-    // The note-lane sequencer chain joins here, feeding the clip audio delay.
+    if (mNoteLanes != nullptr)
+        mNoteLanes->process(context);
     mClipAudioDelay->process(context);
     if (mSourceSelector != nullptr)
         mSourceSelector->processf(context);

@@ -28,7 +28,10 @@ namespace mvr::core {
 
 class AudioDestinationNode;
 class MidiParameterContainerNode;
+class ClipSequencerProcessor;
+class NoteLaneSequencerChain;
 class PreviewNotePlayerNode;
+class TrackTimelineNode;
 class TrackFeedbackNode;
 class MavroDocumentNode;
 class SourceSelectorNode;
@@ -83,6 +86,8 @@ public:
 
     TrackNode(EngineObject const* object, bool active, bool parentActive);
     explicit TrackNode(Track* track);
+    TrackNode(TrackNode const&) = delete;
+    TrackNode& operator=(TrackNode const&) = delete;
     ~TrackNode() override;
 
     void init() override;
@@ -123,6 +128,9 @@ public:
     PreviewNotePlayerNode* getPreviewNoteProcessor() const { return mPreviewNotePlayer; }
     MidiParameterContainerNode* getMidiParameterContainer() const { return mMidiParameters; }
     TrackFeedbackNode* getTrackFeedback() const { return mFeedbackNode; }
+    TrackTimelineNode* getTimeline() const { return mTimeline; }
+    ClipSequencerProcessor* getClipSequencer() const { return mClipSequencer.get(); }
+    NoteLaneSequencerChain* getNoteLanes() const { return mNoteLanes.get(); }
     AutoMonitorProcessor& getAutoMonitor() { return mAutoMonitorProcessor; }
     // Whether the live input is monitored now (the auto-monitor processor's output).
     bool isMonitoring() const { return mAutoMonitorProcessor.isMonitoring(); }
@@ -170,6 +178,12 @@ private:
     TrackFeedbackNode* mFeedbackNode = nullptr;
     AutoMonitorProcessor mAutoMonitorProcessor;
     std::unique_ptr<engine::Processor> mInputSwitch;
+    TrackTimelineNode* mTimeline = nullptr;
+    // Until the track lane sequencer feeds it, the clip sequencer's command input stays empty and it
+    // plays the arrangement's clip timeline by itself.
+    engine::EventOutport mNoClipCommands;
+    std::unique_ptr<ClipSequencerProcessor> mClipSequencer;
+    std::unique_ptr<NoteLaneSequencerChain> mNoteLanes;
     std::vector<EngineObjectNode*> mSourceNodes;
     std::unique_ptr<engine::FixedDelayProcessor> mClipAudioDelay;
     std::unique_ptr<engine::Processor> mInputSum;
