@@ -2,15 +2,11 @@
 // and post-fader source, once silent (the strips asleep) and once with a stereo signal summed into every
 // track's input. Not run by CI.
 #include "bench/DocumentBenchSupport.h"
-#include "model-gen/mavro_common_atoms/MavroCommonAtomsModule.h"
 #include "model-gen/mavro_core/AudioBusType.h"
 #include "model-gen/mavro_core/TrackAudioDestinationClass.h"
 #include "model-gen/mavro_core/TrackClass.h"
 #include "model-gen/mavro_core/TrackMixerModuleClass.h"
-#include "model-gen/mavro_engine_configuration/MavroEngineConfigurationModule.h"
-#include "pindra/core/Model.h"
 #include "pindra/core/OneToOneRelationshipDefinition.h"
-#include "pindra/core/PropertyDefinition.h"
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/cpp/core/Context.h"
 #include "src/main/cpp/test/EngineTestSupport.h"
@@ -29,23 +25,9 @@ namespace {
 
 constexpr uint32_t FRAMES = 256;
 
-pindra::core::Model* model() {
-    static base::core::SmartPtr<pindra::core::Model> const created = [] {
-        base::core::SmartPtr<pindra::core::Model> m(new pindra::core::Model);
-        mvr::engine_configuration::MavroEngineConfigurationModule::registerModule(m.get());
-        mvr::common_atoms::MavroCommonAtomsModule::registerModule(m.get());
-        return m;
-    }();
-    return created.get();
-}
-
 template <typename T>
 base::core::SmartPtr<T> withDefaults(pindra::core::ClassDefinition* definition) {
-    model();
-    base::core::SmartPtr<pindra::core::ModelObject> object(definition->allocate());
-    object->afterAllocation();
-    for (pindra::core::PropertyDefinition* property : definition->getPropertyDefinitions())
-        property->initWithDefaultInitialValue(object.get());
+    base::core::SmartPtr<pindra::core::ModelObject> object = documentbench::withDefaults(definition);
     return base::core::SmartPtr<T>(dynamic_cast<T*>(object.get()));
 }
 
@@ -57,7 +39,7 @@ void setOne(pindra::core::ModelObject* owner, char const* name, pindra::core::Mo
 
 struct Tracks {
     Tracks(int count, bool withInput) {
-        model();
+        documentbench::model();
         for (int i = 0; i < count; ++i) {
             auto track = withDefaults<mvr::core::Track>(mvr::core::TrackClass::getInstance());
             auto mixer = withDefaults<mvr::core::TrackMixerModule>(mvr::core::TrackMixerModuleClass::getInstance());
