@@ -34,6 +34,10 @@ void TrackGroup::queueAdd(unsigned int childType, EngineObject* track, uint64_t 
     }
     if (node == nullptr)
         return;
+    // The document node reaches the new track here, before the node is reachable from the audio thread.
+    if (auto* trackNode = dynamic_cast<TrackOrTrackGroupNode*>(node))
+        if (auto* groupNode = dynamic_cast<TrackGroupNode*>(getNode()); groupNode && groupNode->getDocumentNode())
+            trackNode->setDocumentNode(groupNode->getDocumentNode());
     manager->queueAddChildNode(getNode(), childType, node, index);
 }
 

@@ -180,6 +180,12 @@ void TrackNode::afterInit() {
 }
 
 void TrackNode::setDocumentNode(MavroDocumentNode* root) {
+    // Given once: the group node passes it again when it adds the track, possibly on the audio thread,
+    // where building the mute logic would allocate.
+    if (mDocumentNodeSet && root == mDocumentNode)
+        return;
+    mDocumentNode = root;
+    mDocumentNodeSet = true;
     if (mMixer != nullptr && root != nullptr)
         mMixer->connectSoloAsCueProcessor(root->getSoloAsCueProcessor());
     else if (mMixer != nullptr)

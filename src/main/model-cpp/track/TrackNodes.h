@@ -202,7 +202,8 @@ private:
     int mInputLatencyCompensation = 0;
     bool mHasAudioInput = false;
     bool mHasNoteInput = false;
-    bool mMixerInputRelevant = false;
+    MavroDocumentNode* mDocumentNode = nullptr;
+    bool mDocumentNodeSet = false;
     int mBufferClears = 0;
 };
 
