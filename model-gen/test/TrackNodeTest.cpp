@@ -412,4 +412,19 @@ TEST_F(TrackMessages, AGroupMirrorsActiveAndItsOwnedListsIntoItsNode) {
     });
 }
 
+TEST_F(TrackMessages, APrerequisiteTrackWithoutANodeGetsOneBeforeItsAdditionIsQueued) {
+    auto other = componenttest::makeJournaling<JournalingTrack>(&journal);
+    ASSERT_FALSE(other->hasNode());
+    change([&] { track->doAddPrerequisiteTrack(other.get(), 0); });
+    EXPECT_TRUE(other->hasNode());
+    EXPECT_EQ(journal, (componenttest::Journal{"add 1 at 0"}));
+    // A weak list: the other track keeps no parent.
+    EXPECT_EQ(other->getParent(), nullptr);
+    change([&] {
+        track->doRemovePrerequisiteTrack(other.get(), 0, false);
+        other->deleteEngineObjectNode();
+    });
+    EXPECT_EQ(journal, (componenttest::Journal{"add 1 at 0", "remove 1 at 0"}));
+}
+
 } // namespace
