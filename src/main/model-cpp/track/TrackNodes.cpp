@@ -104,8 +104,6 @@ void TrackNode::init() {
     mClipAudioDelay->connectInport(0, mNoteLanes->getOutport(0));
     mAutoMonitorProcessor.connectClipEvents(static_cast<engine::EventOutport*>(mClipSequencer->getOutport(0)));
     applySequencerDelays(mTrack->getDelayAtInputRelativeToSequencer(), mTrack->getTrackSequencerDelay());
-    // The clip playing-audio flag stays aligned with the clip audio and notes: the input delay, at
-    // creation and after every change of the delays alike.
     mNoteOutputDelay = mTrack->getNoteOutputCompensationDelay();
     mInputLatencyCompensation = mTrack->getCompensationLatencyInSamples();
     if (auto* mixer = dynamic_cast<EngineObject*>(mTrack->getMixer()))
@@ -198,6 +196,8 @@ void TrackNode::applySequencerDelays(int inputDelay, int sequencerDelay) {
     if (mClipAudioDelay != nullptr && mClipAudioDelay->getDelay() != clipAudioDelay)
         mClipAudioDelay->setDelay(clipAudioDelay);
     mClipNoteDelay = inputDelay;
+    // The clip playing-audio flag stays aligned with the clip audio and notes: the input delay, at
+    // creation and after every change of the delays alike.
     mClipPlayingFlagDelay = inputDelay;
     mMidiParameterDelay = inputDelay;
     if (mMidiParameters != nullptr)

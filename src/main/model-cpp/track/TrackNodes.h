@@ -2,8 +2,7 @@
 // state and whether every enclosing group is active; a node processes only while both hold. A group node
 // owns the nodes of its master track, main tracks (tracks and nested groups) and effect tracks, passes
 // its effective state down, and gives the document's root node its recorders, buffer clearing and master
-// track. Track nodes here hold only what groups and the root node call; their signal path and recorder
-// join with the track runtime.
+// track. A track node runs the track's signal path (see TrackNode).
 //
 // Threads: built on the "Object Manager" thread (initializeChildTracks included, before the node is
 // reachable); messages, child changes, processRecorders and clearBuffers on the audio thread.
