@@ -14,6 +14,7 @@
 #include "model-gen/test/DocumentRootNodeTestSupport.h"
 #include "pindra/core/EnumValueDefinition.h"
 #include "src/main/cpp/port/AudioOutport.h"
+#include "src/main/model-cpp/preview/PreviewNotePlayer.h"
 #include "src/main/model-cpp/routing/SelectableAudioSource.h"
 #include "src/main/model-cpp/routing/TrackAudioDestination.h"
 #include "src/main/model-cpp/timeline/ClipEvent.h"
@@ -425,6 +426,30 @@ TEST_F(TrackMessages, APrerequisiteTrackWithoutANodeGetsOneBeforeItsAdditionIsQu
         other->deleteEngineObjectNode();
     });
     EXPECT_EQ(journal, (componenttest::Journal{"add 1 at 0", "remove 1 at 0"}));
+}
+
+class JournalingPreviewPlayer : public mvr::core::PreviewNotePlayer {
+public:
+    explicit JournalingPreviewPlayer(componenttest::Journal* journal) : mJournal(journal) {}
+    mvr::core::EngineObjectNode* doCreateNode() override { return new JournalingTrackNode(this, mJournal); }
+
+private:
+    componenttest::Journal* mJournal;
+};
+
+TEST_F(TrackMessages, PreviewNotesOutsideTheKeyAndChannelRangesAreDropped) {
+    auto player = componenttest::makeJournaling<JournalingPreviewPlayer>(&journal);
+    change([&] { player->createEngineObjectNodeHierarchy(); });
+    change([&] {
+        player->doStartPlayingNote(16, 60, 0.0f);
+        player->doStartPlayingNote(-1, 60, 0.0f);
+        player->doStartPlayingNote(0, 128, 0.0f);
+        player->doUpdateNotePan(0, -1, 0.0f);
+        player->doStartPlayingNote(15, 127, 0.0f);
+        player->doStopPlayingNote(0, 0, 0.0f);
+    });
+    EXPECT_EQ(journal, (componenttest::Journal{"message 0 15 127 0", "message 1 0 0 0"}));
+    change([&] { player->deleteEngineObjectNode(); });
 }
 
 } // namespace

@@ -11,8 +11,10 @@ bool isNote(int32_t channel, int32_t key) {
     return channel >= 0 && channel <= 15 && key >= 0 && key <= 127;
 }
 
-engine::Arguments* noteArguments(int32_t channel, int32_t key, float value) {
-    return (new engine::Arguments())->addInt(channel)->addInt(key)->addFloat(value);
+// A note's message, unless its channel or key is out of range.
+void sendNote(PreviewNotePlayer const* player, unsigned int message, int32_t channel, int32_t key, float value) {
+    if (isNote(channel, key))
+        player->sendMessage(message, (new engine::Arguments())->addInt(channel)->addInt(key)->addFloat(value));
 }
 
 } // namespace
@@ -22,13 +24,11 @@ EngineObjectNode* PreviewNotePlayer::doCreateNode() {
 }
 
 void PreviewNotePlayer::doStartPlayingNote(int32_t channel, int32_t key, float velocity) {
-    if (isNote(channel, key))
-        sendMessage(PreviewNotePlayerNode::START_NOTE, noteArguments(channel, key, velocity));
+    sendNote(this, PreviewNotePlayerNode::START_NOTE, channel, key, velocity);
 }
 
 void PreviewNotePlayer::doStopPlayingNote(int32_t channel, int32_t key, float velocity) {
-    if (isNote(channel, key))
-        sendMessage(PreviewNotePlayerNode::STOP_NOTE, noteArguments(channel, key, velocity));
+    sendNote(this, PreviewNotePlayerNode::STOP_NOTE, channel, key, velocity);
 }
 
 void PreviewNotePlayer::doSendMidi(int32_t status, int32_t data1, int32_t data2) {
@@ -36,28 +36,23 @@ void PreviewNotePlayer::doSendMidi(int32_t status, int32_t data1, int32_t data2)
 }
 
 void PreviewNotePlayer::doUpdateNoteTranspose(int32_t channel, int32_t key, float transpose) {
-    if (isNote(channel, key))
-        sendMessage(PreviewNotePlayerNode::TRANSPOSE, noteArguments(channel, key, transpose));
+    sendNote(this, PreviewNotePlayerNode::TRANSPOSE, channel, key, transpose);
 }
 
 void PreviewNotePlayer::doUpdateNoteAmplitude(int32_t channel, int32_t key, float amplitude) {
-    if (isNote(channel, key))
-        sendMessage(PreviewNotePlayerNode::AMPLITUDE, noteArguments(channel, key, amplitude));
+    sendNote(this, PreviewNotePlayerNode::AMPLITUDE, channel, key, amplitude);
 }
 
 void PreviewNotePlayer::doUpdateNotePan(int32_t channel, int32_t key, float pan) {
-    if (isNote(channel, key))
-        sendMessage(PreviewNotePlayerNode::PAN, noteArguments(channel, key, pan));
+    sendNote(this, PreviewNotePlayerNode::PAN, channel, key, pan);
 }
 
 void PreviewNotePlayer::doUpdateNoteTimbre(int32_t channel, int32_t key, float timbre) {
-    if (isNote(channel, key))
-        sendMessage(PreviewNotePlayerNode::TIMBRE, noteArguments(channel, key, timbre));
+    sendNote(this, PreviewNotePlayerNode::TIMBRE, channel, key, timbre);
 }
 
 void PreviewNotePlayer::doUpdateNotePressure(int32_t channel, int32_t key, float pressure) {
-    if (isNote(channel, key))
-        sendMessage(PreviewNotePlayerNode::PRESSURE, noteArguments(channel, key, pressure));
+    sendNote(this, PreviewNotePlayerNode::PRESSURE, channel, key, pressure);
 }
 
 } // namespace mvr::core
