@@ -2,6 +2,7 @@
 // the application: compact binary and JSON, each against writing the same chain (the reader's cost over
 // the writer's shows what building the objects and their relationships adds). Not run by CI.
 #include "base/core/String.h"
+#include "bench/DocumentBenchSupport.h"
 #include "model-gen/mavro_common_atoms/MavroCommonAtomsModule.h"
 #include "model-gen/mavro_core/DeviceChainBase.h"
 #include "model-gen/mavro_core/DeviceChainClass.h"
@@ -22,24 +23,8 @@ namespace {
 
 constexpr int DEVICES = 10000;
 
-pindra::core::Model* model() {
-    static base::core::SmartPtr<pindra::core::Model> const created = [] {
-        base::core::SmartPtr<pindra::core::Model> m(new pindra::core::Model);
-        mvr::engine_configuration::MavroEngineConfigurationModule::registerModule(m.get());
-        mvr::common_atoms::MavroCommonAtomsModule::registerModule(m.get());
-        return m;
-    }();
-    return created.get();
-}
-
-base::core::SmartPtr<pindra::core::ModelObject> withDefaults(pindra::core::ClassDefinition* definition, int32_t id) {
-    base::core::SmartPtr<pindra::core::ModelObject> object(definition->allocate());
-    object->afterAllocation();
-    for (pindra::core::PropertyDefinition* property : definition->getPropertyDefinitions())
-        property->initWithDefaultInitialValue(object.get());
-    object->initId(id);
-    return object;
-}
+using documentbench::model;
+using documentbench::withDefaults;
 
 base::core::SmartPtr<pindra::core::ModelObject> chain() {
     model();

@@ -10,8 +10,8 @@
 namespace mvr::core {
 
 class FilePreviewPlayerClass;
-class PreviewTrackGroupBase;
-class PreviewTransportBase;
+class PreviewTrackGroup;
+class PreviewTransport;
 
 class FilePreviewPlayerBase : public Component {
 public:
@@ -28,10 +28,10 @@ public:
     // The application's change; stores the value when it differs.
     virtual void doSetIsShown(bool isShown);
 
-    PreviewTrackGroupBase* getPreviewTrackGroup() const;
+    PreviewTrackGroup* getPreviewTrackGroup() const;
     pindra::core::OneToOneRelationship* getPreviewTrackGroupRelationship() const;
 
-    PreviewTransportBase* getPreviewTransport() const;
+    PreviewTransport* getPreviewTransport() const;
     pindra::core::OneToOneRelationship* getPreviewTransportRelationship() const;
 
 private:

@@ -14,7 +14,6 @@
 #include "model-gen/mavro_core/MediaManagerBase.h"
 #include "model-gen/mavro_core/OmniNoteSourceBase.h"
 #include "model-gen/mavro_core/OnscreenKeyboardSourceBase.h"
-#include "model-gen/mavro_core/PerUserEngineSettingsBase.h"
 #include "model-gen/mavro_core/VolumeValueAtomBase.h"
 #include "pindra/client/Client.h"
 #include "pindra/protocol/ModelObjectFactory.h"
@@ -22,6 +21,7 @@
 #include "src/main/model-cpp/atoms/EngineSharedMemoryHelper.h"
 #include "src/main/model-cpp/hardware/HardwareController.h"
 #include "src/main/model-cpp/port/PortObserver.h"
+#include "src/main/model-cpp/preview/PerUserEngineSettings.h"
 #include "src/main/model-cpp/recording/EngineRecordedFileNameProvider.h"
 #include "src/main/model-cpp/routing/EngineHardwareAudioDestination.h"
 #include "src/main/model-cpp/routing/EngineHardwareAudioSource.h"
@@ -950,20 +950,19 @@ uint64_t MavroDocumentBase::getPerUserEngineSettingsCount() const {
     return mPerUserEngineSettings.size();
 }
 
-PerUserEngineSettingsBase* MavroDocumentBase::getPerUserEngineSettingsAt(uint64_t index) const {
-    return index < mPerUserEngineSettings.size() ? static_cast<PerUserEngineSettingsBase*>(
+PerUserEngineSettings* MavroDocumentBase::getPerUserEngineSettingsAt(uint64_t index) const {
+    return index < mPerUserEngineSettings.size() ? static_cast<PerUserEngineSettings*>(
             mPerUserEngineSettings[index].get()) : nullptr;
 }
 
-uint64_t
-MavroDocumentBase::getPerUserEngineSettingsIndex(PerUserEngineSettingsBase const* perUserEngineSettings) const {
+uint64_t MavroDocumentBase::getPerUserEngineSettingsIndex(PerUserEngineSettings const* perUserEngineSettings) const {
     uint64_t index = 0;
     while (index < mPerUserEngineSettings.size() && mPerUserEngineSettings[index].get() != perUserEngineSettings)
         ++index;
     return index;
 }
 
-void MavroDocumentBase::doAddPerUserEngineSettings(PerUserEngineSettingsBase* perUserEngineSettings, uint64_t index) {
+void MavroDocumentBase::doAddPerUserEngineSettings(PerUserEngineSettings* perUserEngineSettings, uint64_t index) {
     if (index > mPerUserEngineSettings.size())
         QUENDA_ILLEGAL_STATE("Cannot insert into per_user_engine_settings at an index beyond its end");
     aboutToInsertItem(&mPerUserEngineSettingsRelationship, perUserEngineSettings, static_cast<unsigned long>(index));
@@ -975,7 +974,7 @@ void MavroDocumentBase::doAddPerUserEngineSettings(PerUserEngineSettingsBase* pe
     }
 }
 
-void MavroDocumentBase::doRemovePerUserEngineSettings(PerUserEngineSettingsBase* perUserEngineSettings, uint64_t index,
+void MavroDocumentBase::doRemovePerUserEngineSettings(PerUserEngineSettings* perUserEngineSettings, uint64_t index,
                                                       bool deleted) {
     if (index >= mPerUserEngineSettings.size() || mPerUserEngineSettings[index].get() != perUserEngineSettings)
         index = getPerUserEngineSettingsIndex(perUserEngineSettings);

@@ -41,7 +41,7 @@ class MonitoringAudioDestination;
 class MonitoringRouter;
 class OmniNoteSourceBase;
 class OnscreenKeyboardSourceBase;
-class PerUserEngineSettingsBase;
+class PerUserEngineSettings;
 class PortObserver;
 class RenderingTask;
 class TrackGroup;
@@ -278,13 +278,13 @@ public:
     pindra::core::OneToManyRelationship* getPerUserEngineSettingsRelationship() const;
     virtual uint64_t getPerUserEngineSettingsCount() const;
     // Null past the end.
-    virtual PerUserEngineSettingsBase* getPerUserEngineSettingsAt(uint64_t index) const;
+    virtual PerUserEngineSettings* getPerUserEngineSettingsAt(uint64_t index) const;
     // The position of the first entry that is this object, or the count when there is none.
-    virtual uint64_t getPerUserEngineSettingsIndex(PerUserEngineSettingsBase const* perUserEngineSettings) const;
+    virtual uint64_t getPerUserEngineSettingsIndex(PerUserEngineSettings const* perUserEngineSettings) const;
     // An index beyond the count stops the process.
-    virtual void doAddPerUserEngineSettings(PerUserEngineSettingsBase* perUserEngineSettings, uint64_t index);
+    virtual void doAddPerUserEngineSettings(PerUserEngineSettings* perUserEngineSettings, uint64_t index);
     // Takes the item out where it is; an item that is not in the list is left alone.
-    virtual void doRemovePerUserEngineSettings(PerUserEngineSettingsBase* perUserEngineSettings, uint64_t index,
+    virtual void doRemovePerUserEngineSettings(PerUserEngineSettings* perUserEngineSettings, uint64_t index,
                                                bool deleted);
     virtual void doClearPerUserEngineSettings();
 

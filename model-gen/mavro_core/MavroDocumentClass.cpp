@@ -42,7 +42,6 @@
 #include "model-gen/mavro_core/OmniNoteSourceClass.h"
 #include "model-gen/mavro_core/OnscreenKeyboardSourceBase.h"
 #include "model-gen/mavro_core/OnscreenKeyboardSourceClass.h"
-#include "model-gen/mavro_core/PerUserEngineSettingsBase.h"
 #include "model-gen/mavro_core/PerUserEngineSettingsClass.h"
 #include "model-gen/mavro_core/PortObserverClass.h"
 #include "model-gen/mavro_core/RenderingTaskClass.h"
@@ -63,6 +62,7 @@
 #include "src/main/model-cpp/document/MavroDocument.h"
 #include "src/main/model-cpp/hardware/HardwareController.h"
 #include "src/main/model-cpp/port/PortObserver.h"
+#include "src/main/model-cpp/preview/PerUserEngineSettings.h"
 #include "src/main/model-cpp/recording/EngineRecordedFileNameProvider.h"
 #include "src/main/model-cpp/routing/EngineHardwareAudioDestination.h"
 #include "src/main/model-cpp/routing/EngineHardwareAudioSource.h"
@@ -2017,14 +2017,14 @@ int64_t MavroDocumentClass::PerUserEngineSettingsRelationshipDefinition::indexOf
 
 void MavroDocumentClass::PerUserEngineSettingsRelationshipDefinition::doAddItem(
         pindra::core::ModelObject* object, pindra::core::ModelObject* item, unsigned long index) const {
-    static_cast<MavroDocumentBase*>(object)->doAddPerUserEngineSettings(static_cast<PerUserEngineSettingsBase*>(item),
+    static_cast<MavroDocumentBase*>(object)->doAddPerUserEngineSettings(static_cast<PerUserEngineSettings*>(item),
                                                                         index);
 }
 
 void MavroDocumentClass::PerUserEngineSettingsRelationshipDefinition::doRemoveItem(
         pindra::core::ModelObject* object, pindra::core::ModelObject* item, unsigned long index, bool deleted) const {
-    static_cast<MavroDocumentBase*>(object)->doRemovePerUserEngineSettings(
-            static_cast<PerUserEngineSettingsBase*>(item), index, deleted);
+    static_cast<MavroDocumentBase*>(object)->doRemovePerUserEngineSettings(static_cast<PerUserEngineSettings*>(item),
+                                                                           index, deleted);
 }
 
 void

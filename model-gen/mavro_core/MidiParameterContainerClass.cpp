@@ -2,8 +2,8 @@
 #include "model-gen/mavro_core/MavroCoreModule.h"
 #include "model-gen/mavro_core/MidiParameterAtomBase.h"
 #include "model-gen/mavro_core/MidiParameterAtomClass.h"
-#include "model-gen/mavro_core/MidiParameterContainerBase.h"
 #include "model-gen/mavro_core/MidiParameterContainerClass.h"
+#include "src/main/model-cpp/track/MidiParameterContainer.h"
 
 namespace mvr::core {
 
@@ -21,7 +21,7 @@ MidiParameterContainerClass* MidiParameterContainerClass::getInstance() {
 }
 
 pindra::core::ModelObject* MidiParameterContainerClass::allocate() const {
-    return new MidiParameterContainerBase;
+    return new MidiParameterContainer;
 }
 
 void MidiParameterContainerClass::initParentClass() {

@@ -10,7 +10,7 @@
 
 namespace mvr::core {
 
-class FilePreviewPlayerBase;
+class FilePreviewPlayer;
 class PerUserEngineSettingsClass;
 
 class PerUserEngineSettingsBase : public Component {
@@ -27,13 +27,13 @@ public:
     pindra::core::OneToManyRelationship* getFilePreviewPlayersRelationship() const;
     virtual uint64_t getFilePreviewPlayerCount() const;
     // Null past the end.
-    virtual FilePreviewPlayerBase* getFilePreviewPlayerAt(uint64_t index) const;
+    virtual FilePreviewPlayer* getFilePreviewPlayerAt(uint64_t index) const;
     // The position of the first entry that is this object, or the count when there is none.
-    virtual uint64_t getFilePreviewPlayerIndex(FilePreviewPlayerBase const* filePreviewPlayer) const;
+    virtual uint64_t getFilePreviewPlayerIndex(FilePreviewPlayer const* filePreviewPlayer) const;
     // An index beyond the count stops the process.
-    virtual void doAddFilePreviewPlayer(FilePreviewPlayerBase* filePreviewPlayer, uint64_t index);
+    virtual void doAddFilePreviewPlayer(FilePreviewPlayer* filePreviewPlayer, uint64_t index);
     // Takes the item out where it is; an item that is not in the list is left alone.
-    virtual void doRemoveFilePreviewPlayer(FilePreviewPlayerBase* filePreviewPlayer, uint64_t index, bool deleted);
+    virtual void doRemoveFilePreviewPlayer(FilePreviewPlayer* filePreviewPlayer, uint64_t index, bool deleted);
     virtual void doClearFilePreviewPlayers();
 
 private:

@@ -18,18 +18,19 @@ namespace mvr::core {
 class ClipEvent;
 class DeviceChainBase;
 class MatrixTrackSlots;
-class MidiParameterContainerBase;
+class MidiParameterContainer;
+class NoteClipEvent;
 class NoteLedAtomBase;
 class NoteObserverAtomBase;
 class PermanentAutomationLane;
 class PreviewNotePlayer;
 class QueuedMatrixAction;
 class SourceSelector;
+class Track;
 class TrackAudioDestination;
 class TrackAudioSourceWithCompensationDelayBase;
-class TrackBase;
 class TrackClass;
-class TrackFeedbackBase;
+class TrackFeedback;
 class TrackMixerModule;
 class TrackNoteDestinationBase;
 class TrackNoteSourceBase;
@@ -181,13 +182,13 @@ public:
     pindra::core::OneToManyRelationship* getPrerequisiteTracksRelationship() const;
     virtual uint64_t getPrerequisiteTrackCount() const;
     // Null past the end.
-    virtual TrackBase* getPrerequisiteTrackAt(uint64_t index) const;
+    virtual Track* getPrerequisiteTrackAt(uint64_t index) const;
     // The position of the first entry that is this object, or the count when there is none.
-    virtual uint64_t getPrerequisiteTrackIndex(TrackBase const* prerequisiteTrack) const;
+    virtual uint64_t getPrerequisiteTrackIndex(Track const* prerequisiteTrack) const;
     // An index beyond the count stops the process.
-    virtual void doAddPrerequisiteTrack(TrackBase* prerequisiteTrack, uint64_t index);
+    virtual void doAddPrerequisiteTrack(Track* prerequisiteTrack, uint64_t index);
     // Takes the item out where it is; an item that is not in the list is left alone.
-    virtual void doRemovePrerequisiteTrack(TrackBase* prerequisiteTrack, uint64_t index, bool deleted);
+    virtual void doRemovePrerequisiteTrack(Track* prerequisiteTrack, uint64_t index, bool deleted);
     virtual void doClearPrerequisiteTracks();
 
     NoteObserverAtomBase* getNoteObserver() const;
@@ -196,7 +197,7 @@ public:
     void setNoteObserver(NoteObserverAtomBase* noteObserver);
     virtual void doSetNoteObserver(NoteObserverAtomBase* noteObserver);
 
-    MidiParameterContainerBase* getMidiParameterContainer() const;
+    MidiParameterContainer* getMidiParameterContainer() const;
     pindra::core::OneToOneRelationship* getMidiParameterContainerRelationship() const;
 
     bool getConvertPitchBendToPitchExpressions() const { return mConvertPitchBendToPitchExpressions; }
@@ -273,11 +274,38 @@ public:
     void setSourceVuMeter(VuMeterAtom* sourceVuMeter);
     virtual void doSetSourceVuMeter(VuMeterAtom* sourceVuMeter);
 
-    TrackFeedbackBase* getTrackFeedback() const;
+    TrackFeedback* getTrackFeedback() const;
     pindra::core::OneToOneRelationship* getTrackFeedbackRelationship() const;
     // Asks the application for the change; the stored target changes when it answers.
-    void setTrackFeedback(TrackFeedbackBase* trackFeedback);
-    virtual void doSetTrackFeedback(TrackFeedbackBase* trackFeedback);
+    void setTrackFeedback(TrackFeedback* trackFeedback);
+    virtual void doSetTrackFeedback(TrackFeedback* trackFeedback);
+
+    // Sent to the application.
+    virtual void launchedOnEngine(ClipEvent* clipEvent);
+
+    // Sent to the application.
+    virtual void queuedMatrixActionLaunchedOnEngine();
+
+    // Sent to the application.
+    virtual void queuedOnEngine(ClipEvent* clipEvent);
+
+    // Sent to the application.
+    virtual void queuedStopOnEngine(bool isQueued);
+
+    // Sent to the application.
+    virtual void queuedReturnToArrangementOnEngine(bool isQueued);
+
+    // Sent to the application.
+    virtual void slotRecordOnEngine();
+
+    // Sent to the application.
+    virtual void stoppedOnEngine();
+
+    // Sent to the application.
+    virtual void returnToArrangementOnEngine();
+
+    // Invoked by the application; the hand-written class implements it.
+    virtual void aboutToRemoveLauncherClip(NoteClipEvent* clip) = 0;
 
 private:
     friend class TrackClass;

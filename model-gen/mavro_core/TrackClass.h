@@ -8,7 +8,9 @@
 #include "pindra/core/Int32AttributeDefinition.h"
 #include "pindra/core/OneToManyRelationshipDefinition.h"
 #include "pindra/core/OneToOneRelationshipDefinition.h"
+#include "pindra/core/OperationDefinition.h"
 #include "pindra/core/Ownership.h"
+#include "pindra/core/ParameterDefinition.h"
 
 #include <cstdint>
 
@@ -56,6 +58,15 @@ public:
     class NoteOutputTriggerLedRelationshipDefinition;
     class SourceVuMeterRelationshipDefinition;
     class TrackFeedbackRelationshipDefinition;
+    class LaunchedOnEngineOperationDefinition;
+    class QueuedMatrixActionLaunchedOnEngineOperationDefinition;
+    class QueuedOnEngineOperationDefinition;
+    class QueuedStopOnEngineOperationDefinition;
+    class QueuedReturnToArrangementOnEngineOperationDefinition;
+    class SlotRecordOnEngineOperationDefinition;
+    class StoppedOnEngineOperationDefinition;
+    class ReturnToArrangementOnEngineOperationDefinition;
+    class AboutToRemoveLauncherClipOperationDefinition;
 
     TrackClass();
     ~TrackClass() override;
@@ -108,6 +119,15 @@ public:
     virtual NoteOutputTriggerLedRelationshipDefinition* createNoteOutputTriggerLedDefinition() const;
     virtual SourceVuMeterRelationshipDefinition* createSourceVuMeterDefinition() const;
     virtual TrackFeedbackRelationshipDefinition* createTrackFeedbackDefinition() const;
+    virtual LaunchedOnEngineOperationDefinition* createLaunchedOnEngineDefinition() const;
+    virtual QueuedMatrixActionLaunchedOnEngineOperationDefinition* createQueuedMatrixActionLaunchedOnEngineDefinition() const;
+    virtual QueuedOnEngineOperationDefinition* createQueuedOnEngineDefinition() const;
+    virtual QueuedStopOnEngineOperationDefinition* createQueuedStopOnEngineDefinition() const;
+    virtual QueuedReturnToArrangementOnEngineOperationDefinition* createQueuedReturnToArrangementOnEngineDefinition() const;
+    virtual SlotRecordOnEngineOperationDefinition* createSlotRecordOnEngineDefinition() const;
+    virtual StoppedOnEngineOperationDefinition* createStoppedOnEngineDefinition() const;
+    virtual ReturnToArrangementOnEngineOperationDefinition* createReturnToArrangementOnEngineDefinition() const;
+    virtual AboutToRemoveLauncherClipOperationDefinition* createAboutToRemoveLauncherClipDefinition() const;
 
     IsFrozenAttributeDefinition* getIsFrozenAttributeDefinition() const { return mIsFrozen.get(); }
     TrackTypeAttributeDefinition* getTrackTypeAttributeDefinition() const { return mTrackType.get(); }
@@ -199,6 +219,29 @@ public:
     }
     SourceVuMeterRelationshipDefinition* getSourceVuMeterRelationshipDefinition() const { return mSourceVuMeter.get(); }
     TrackFeedbackRelationshipDefinition* getTrackFeedbackRelationshipDefinition() const { return mTrackFeedback.get(); }
+    LaunchedOnEngineOperationDefinition* getLaunchedOnEngineOperationDefinition() const {
+        return mLaunchedOnEngine.get();
+    }
+    QueuedMatrixActionLaunchedOnEngineOperationDefinition* getQueuedMatrixActionLaunchedOnEngineOperationDefinition() const {
+        return mQueuedMatrixActionLaunchedOnEngine.get();
+    }
+    QueuedOnEngineOperationDefinition* getQueuedOnEngineOperationDefinition() const { return mQueuedOnEngine.get(); }
+    QueuedStopOnEngineOperationDefinition* getQueuedStopOnEngineOperationDefinition() const {
+        return mQueuedStopOnEngine.get();
+    }
+    QueuedReturnToArrangementOnEngineOperationDefinition* getQueuedReturnToArrangementOnEngineOperationDefinition() const {
+        return mQueuedReturnToArrangementOnEngine.get();
+    }
+    SlotRecordOnEngineOperationDefinition* getSlotRecordOnEngineOperationDefinition() const {
+        return mSlotRecordOnEngine.get();
+    }
+    StoppedOnEngineOperationDefinition* getStoppedOnEngineOperationDefinition() const { return mStoppedOnEngine.get(); }
+    ReturnToArrangementOnEngineOperationDefinition* getReturnToArrangementOnEngineOperationDefinition() const {
+        return mReturnToArrangementOnEngine.get();
+    }
+    AboutToRemoveLauncherClipOperationDefinition* getAboutToRemoveLauncherClipOperationDefinition() const {
+        return mAboutToRemoveLauncherClip.get();
+    }
 
 protected:
     TrackClass(base::core::String const& name, int32_t id);
@@ -244,6 +287,15 @@ private:
     base::core::SmartPtr<NoteOutputTriggerLedRelationshipDefinition> mNoteOutputTriggerLed;
     base::core::SmartPtr<SourceVuMeterRelationshipDefinition> mSourceVuMeter;
     base::core::SmartPtr<TrackFeedbackRelationshipDefinition> mTrackFeedback;
+    base::core::SmartPtr<LaunchedOnEngineOperationDefinition> mLaunchedOnEngine;
+    base::core::SmartPtr<QueuedMatrixActionLaunchedOnEngineOperationDefinition> mQueuedMatrixActionLaunchedOnEngine;
+    base::core::SmartPtr<QueuedOnEngineOperationDefinition> mQueuedOnEngine;
+    base::core::SmartPtr<QueuedStopOnEngineOperationDefinition> mQueuedStopOnEngine;
+    base::core::SmartPtr<QueuedReturnToArrangementOnEngineOperationDefinition> mQueuedReturnToArrangementOnEngine;
+    base::core::SmartPtr<SlotRecordOnEngineOperationDefinition> mSlotRecordOnEngine;
+    base::core::SmartPtr<StoppedOnEngineOperationDefinition> mStoppedOnEngine;
+    base::core::SmartPtr<ReturnToArrangementOnEngineOperationDefinition> mReturnToArrangementOnEngine;
+    base::core::SmartPtr<AboutToRemoveLauncherClipOperationDefinition> mAboutToRemoveLauncherClip;
 };
 
 class TrackClass::IsFrozenAttributeDefinition : public pindra::core::BoolAttributeDefinition {
@@ -764,6 +816,126 @@ public:
     void* getFieldPointer(pindra::core::ModelObject const* object) const override;
     void setValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
     void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class TrackClass::LaunchedOnEngineOperationDefinition : public pindra::core::OperationDefinition {
+public:
+    class ClipEventParam : public pindra::core::ParameterDefinition {
+    public:
+        ClipEventParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    LaunchedOnEngineOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class TrackClass::QueuedMatrixActionLaunchedOnEngineOperationDefinition : public pindra::core::OperationDefinition {
+public:
+    QueuedMatrixActionLaunchedOnEngineOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class TrackClass::QueuedOnEngineOperationDefinition : public pindra::core::OperationDefinition {
+public:
+    class ClipEventParam : public pindra::core::ParameterDefinition {
+    public:
+        ClipEventParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    QueuedOnEngineOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class TrackClass::QueuedStopOnEngineOperationDefinition : public pindra::core::OperationDefinition {
+public:
+    class IsQueuedParam : public pindra::core::ParameterDefinition {
+    public:
+        IsQueuedParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    QueuedStopOnEngineOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class TrackClass::QueuedReturnToArrangementOnEngineOperationDefinition : public pindra::core::OperationDefinition {
+public:
+    class IsQueuedParam : public pindra::core::ParameterDefinition {
+    public:
+        IsQueuedParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    QueuedReturnToArrangementOnEngineOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class TrackClass::SlotRecordOnEngineOperationDefinition : public pindra::core::OperationDefinition {
+public:
+    SlotRecordOnEngineOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class TrackClass::StoppedOnEngineOperationDefinition : public pindra::core::OperationDefinition {
+public:
+    StoppedOnEngineOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class TrackClass::ReturnToArrangementOnEngineOperationDefinition : public pindra::core::OperationDefinition {
+public:
+    ReturnToArrangementOnEngineOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class TrackClass::AboutToRemoveLauncherClipOperationDefinition : public pindra::core::OperationDefinition {
+public:
+    class ClipParam : public pindra::core::ParameterDefinition {
+    public:
+        ClipParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    AboutToRemoveLauncherClipOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
 };
 
 } // namespace mvr::core

@@ -12,7 +12,7 @@
 namespace mvr::core {
 
 class ArrangementTimeline;
-class TrackBase;
+class Track;
 class TrackGroupClass;
 class TrackOrTrackGroupBase;
 
@@ -39,16 +39,16 @@ public:
     pindra::core::OneToManyRelationship* getOwnedEffectTracksRelationship() const;
     virtual uint64_t getOwnedEffectTrackCount() const;
     // Null past the end.
-    virtual TrackBase* getOwnedEffectTrackAt(uint64_t index) const;
+    virtual Track* getOwnedEffectTrackAt(uint64_t index) const;
     // The position of the first entry that is this object, or the count when there is none.
-    virtual uint64_t getOwnedEffectTrackIndex(TrackBase const* ownedEffectTrack) const;
+    virtual uint64_t getOwnedEffectTrackIndex(Track const* ownedEffectTrack) const;
     // An index beyond the count stops the process.
-    virtual void doAddOwnedEffectTrack(TrackBase* ownedEffectTrack, uint64_t index);
+    virtual void doAddOwnedEffectTrack(Track* ownedEffectTrack, uint64_t index);
     // Takes the item out where it is; an item that is not in the list is left alone.
-    virtual void doRemoveOwnedEffectTrack(TrackBase* ownedEffectTrack, uint64_t index, bool deleted);
+    virtual void doRemoveOwnedEffectTrack(Track* ownedEffectTrack, uint64_t index, bool deleted);
     virtual void doClearOwnedEffectTracks();
 
-    TrackBase* getMasterTrack() const;
+    Track* getMasterTrack() const;
     pindra::core::OneToOneRelationship* getMasterTrackRelationship() const;
 
     pindra::core::OneToManyRelationship* getTracksRelationship() const;

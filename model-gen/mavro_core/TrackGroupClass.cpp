@@ -3,13 +3,13 @@
 #include "base/core/StandardStreams.h"
 #include "model-gen/mavro_core/ArrangementTimelineClass.h"
 #include "model-gen/mavro_core/MavroCoreModule.h"
-#include "model-gen/mavro_core/TrackBase.h"
 #include "model-gen/mavro_core/TrackClass.h"
 #include "model-gen/mavro_core/TrackGroupClass.h"
 #include "model-gen/mavro_core/TrackOrTrackGroupBase.h"
 #include "model-gen/mavro_core/TrackOrTrackGroupClass.h"
 #include "pindra/core/BoolAttribute.h"
 #include "src/main/model-cpp/timeline/ArrangementTimeline.h"
+#include "src/main/model-cpp/track/Track.h"
 #include "src/main/model-cpp/track/TrackGroup.h"
 
 namespace mvr::core {
@@ -195,13 +195,13 @@ int64_t TrackGroupClass::OwnedEffectTracksRelationshipDefinition::indexOf(
 void TrackGroupClass::OwnedEffectTracksRelationshipDefinition::doAddItem(pindra::core::ModelObject* object,
                                                                          pindra::core::ModelObject* item,
                                                                          unsigned long index) const {
-    static_cast<TrackGroupBase*>(object)->doAddOwnedEffectTrack(static_cast<TrackBase*>(item), index);
+    static_cast<TrackGroupBase*>(object)->doAddOwnedEffectTrack(static_cast<Track*>(item), index);
 }
 
 void TrackGroupClass::OwnedEffectTracksRelationshipDefinition::doRemoveItem(pindra::core::ModelObject* object,
                                                                             pindra::core::ModelObject* item,
                                                                             unsigned long index, bool deleted) const {
-    static_cast<TrackGroupBase*>(object)->doRemoveOwnedEffectTrack(static_cast<TrackBase*>(item), index, deleted);
+    static_cast<TrackGroupBase*>(object)->doRemoveOwnedEffectTrack(static_cast<Track*>(item), index, deleted);
 }
 
 void

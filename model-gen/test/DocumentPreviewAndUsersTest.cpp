@@ -11,6 +11,7 @@
 #include "model-gen/mavro_core/FileChecksumClass.h"
 #include "model-gen/mavro_core/FilePreviewPlayerBase.h"
 #include "model-gen/mavro_core/FilePreviewPlayerClass.h"
+#include "src/main/model-cpp/preview/FilePreviewPlayer.h"
 #include "model-gen/mavro_core/LoggedInUserClass.h"
 #include "model-gen/mavro_core/MachineSpecificFileLocationBase.h"
 #include "model-gen/mavro_core/MachineSpecificFileLocationClass.h"
@@ -298,9 +299,9 @@ TEST(DocumentPreviewAndUsersTest, FilePreviewPlayerListsKeepOrderAndAnEmptyClear
     settings->afterAllocation();
     auto* list = core::PerUserEngineSettingsClass::getInstance()->getFilePreviewPlayersRelationshipDefinition();
     list->doRemoveAllItems(settings.get());
-    std::vector<SmartPtr<core::FilePreviewPlayerBase>> players;
+    std::vector<SmartPtr<core::FilePreviewPlayer>> players;
     for (int i = 0; i < 3; ++i)
-        players.push_back(withDefaults<core::FilePreviewPlayerBase>(core::FilePreviewPlayerClass::getInstance(), 30 + i));
+        players.push_back(withDefaults<core::FilePreviewPlayer>(core::FilePreviewPlayerClass::getInstance(), 30 + i));
     list->doAddItem(settings.get(), players[0].get(), 0);
     list->doAddItem(settings.get(), players[1].get(), 1);
     EXPECT_EQ(settings->getFilePreviewPlayerIndex(players[2].get()), 2u);

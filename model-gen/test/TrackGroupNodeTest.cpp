@@ -101,6 +101,8 @@ TEST(TrackGroupNodeTest, TheRootNodeBuildsTheDocumentsGroupAndClearsItsBuffers) 
     base::core::SmartPtr<mvr::core::MavroDocument> document = rootnodetest::newDocument(false);
     base::core::SmartPtr<pindra::core::ModelObject> group(mvr::core::TrackGroupClass::getInstance()->allocate());
     group->afterAllocation();
+    for (pindra::core::PropertyDefinition* property : mvr::core::TrackGroupClass::getInstance()->getPropertyDefinitions())
+        property->initWithDefaultInitialValue(group.get());
     group->initId(300);
     static_cast<pindra::core::OneToOneRelationshipDefinition*>(
             mvr::core::MavroDocumentClass::getInstance()->getPropertyDefinition(base::core::String("track_group")))

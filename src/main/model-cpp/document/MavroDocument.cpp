@@ -17,7 +17,7 @@
 #include "src/main/cpp/io/SampleBackgroundWriter.h"
 #include "src/main/model-cpp/recording/EngineRecordedFileNameProvider.h"
 #include "src/main/model-cpp/transport/MidiClockMasterComponent.h"
-#include "model-gen/mavro_core/PerUserEngineSettingsBase.h"
+#include "src/main/model-cpp/preview/PerUserEngineSettings.h"
 #include "src/main/model-cpp/port/PortObserver.h"
 #include "model-gen/mavro_core/LaunchQuantization.h"
 #include "pindra/client/Client.h"
@@ -219,13 +219,13 @@ MavroDocumentRequestBuffer* MavroDocument::getRequestBuffer() {
     return mRequestBuffer.get();
 }
 
-void MavroDocument::doAddPerUserEngineSettings(PerUserEngineSettingsBase* settings, uint64_t index) {
+void MavroDocument::doAddPerUserEngineSettings(PerUserEngineSettings* settings, uint64_t index) {
     MavroDocumentBase::doAddPerUserEngineSettings(settings, index);
     // The settings' node is built here in full (both phases) when it is missing.
     queueAddChildNode(MavroDocumentNode::PER_USER_ENGINE_SETTINGS, settings, index, true);
 }
 
-void MavroDocument::doRemovePerUserEngineSettings(PerUserEngineSettingsBase* settings, uint64_t index, bool deleted) {
+void MavroDocument::doRemovePerUserEngineSettings(PerUserEngineSettings* settings, uint64_t index, bool deleted) {
     queueRemoveChildNode(MavroDocumentNode::PER_USER_ENGINE_SETTINGS, settings, index);
     MavroDocumentBase::doRemovePerUserEngineSettings(settings, index, deleted);
 }

@@ -76,8 +76,8 @@ public:
     void doAddDirectMidiNoteDestination(DirectMidiNoteDestinationBase* destination, uint64_t index) override;
     void doRemoveDirectMidiNoteDestination(DirectMidiNoteDestinationBase* destination, uint64_t index,
                                            bool deleted) override;
-    void doAddPerUserEngineSettings(PerUserEngineSettingsBase* settings, uint64_t index) override;
-    void doRemovePerUserEngineSettings(PerUserEngineSettingsBase* settings, uint64_t index, bool deleted) override;
+    void doAddPerUserEngineSettings(PerUserEngineSettings* settings, uint64_t index) override;
+    void doRemovePerUserEngineSettings(PerUserEngineSettings* settings, uint64_t index, bool deleted) override;
     void doAddRecordedFileNameProvider(EngineRecordedFileNameProvider* provider, uint64_t index) override;
     void doRemoveRecordedFileNameProvider(EngineRecordedFileNameProvider* provider, uint64_t index,
                                           bool deleted) override;

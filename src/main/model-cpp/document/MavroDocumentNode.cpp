@@ -16,6 +16,7 @@
 #include "src/main/model-cpp/routing/MonitoringAudioDestination.h"
 #include "src/main/model-cpp/routing/MonitoringRouter.h"
 #include "src/main/model-cpp/routing/MonitoringRouterNode.h"
+#include "src/main/model-cpp/preview/PerUserEngineSettingsNode.h"
 #include "src/main/model-cpp/track/TrackGroup.h"
 #include "src/main/model-cpp/track/TrackNodes.h"
 #include "src/main/model-cpp/transport/Transport.h"
@@ -243,8 +244,11 @@ void MavroDocumentNode::doAddChildNode(unsigned int childType, EngineObjectNode*
     if (childType >= CHILD_TYPE_COUNT)
         QUENDA_ILLEGAL_STATE("Unknown track type");
     mChildren[childType].addChild(child, index);
-    if (childType == PER_USER_ENGINE_SETTINGS)
+    if (childType == PER_USER_ENGINE_SETTINGS) {
+        if (auto* settings = dynamic_cast<PerUserEngineSettingsNode*>(child))
+            settings->setDocumentNode(this);
         child->configureProcessFunc();
+    }
 }
 
 void MavroDocumentNode::doRemoveChildNode(unsigned int childType, EngineObjectNode* /*child*/, size_t index) {

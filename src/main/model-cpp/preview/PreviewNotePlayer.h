@@ -1,6 +1,6 @@
 // The engine's half of a preview note player: the application plays single notes, note expressions and
-// raw MIDI bytes on it. The eight hooks are where the player's node takes the notes; until that node
-// exists (doCreateNode answers null, as the engine object does) they take nothing. Object-manager thread.
+// raw MIDI bytes on it, and each operation becomes one message to the player's node (PreviewNotePlayerNode).
+// Keys outside 0..127 and channels outside 0..15 are dropped here. Object-manager thread.
 #pragma once
 
 #include "model-gen/mavro_core/PreviewNotePlayerBase.h"
@@ -11,6 +11,8 @@ class PreviewNotePlayer : public PreviewNotePlayerBase {
 public:
     PreviewNotePlayer() = default;
     ~PreviewNotePlayer() override = default;
+
+    EngineObjectNode* doCreateNode() override;
 
     void doStartPlayingNote(int32_t channel, int32_t key, float velocity) override;
     void doStopPlayingNote(int32_t channel, int32_t key, float velocity) override;

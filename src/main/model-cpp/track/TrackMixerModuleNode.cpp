@@ -21,7 +21,8 @@ void TrackMixerModuleNode::init() {
     }
     if (mCrossfadeMode) {
         mCrossfadeMode->setParentProcessable(this);
-        getMixerProcessor().connectInport(3, mCrossfadeMode->getOutport(0));
+        // A crossfade atom without an outport leaves the crossfader at its default.
+        getMixerProcessor().connectInportAllowNull(3, mCrossfadeMode->getOutport(0));
     }
 }
 

@@ -2,18 +2,493 @@
 
 #include "base/core/Assert.h"
 #include "src/main/cpp/core/Arguments.h"
+#include "src/main/cpp/core/Context.h"
+#include "src/main/cpp/dsp/AudioBuffer.h"
+#include "src/main/cpp/port/AudioOutport.h"
+#include "src/main/cpp/processor/ArithmeticProcessors.h"
+#include "src/main/cpp/processor/AudioSwitcherProcessor.h"
+#include "src/main/model-cpp/document/MavroDocumentNode.h"
+#include "src/main/model-cpp/preview/PreviewNotePlayer.h"
+#include "src/main/model-cpp/preview/PreviewNotePlayerNode.h"
+#include "src/main/model-cpp/routing/IoBusNodes.h"
+#include "src/main/model-cpp/routing/SelectorNodes.h"
+#include "model-gen/mavro_core/TrackAudioSourceWithCompensationDelayBase.h"
+#include "model-gen/mavro_core/TrackPostFaderAudioSourceBase.h"
+#include "model-gen/mavro_core/TrackPreFaderAudioSourceBase.h"
+#include "src/main/model-cpp/routing/SourceSelector.h"
+#include "src/main/model-cpp/routing/TrackAudioDestination.h"
+#include "src/main/model-cpp/sequencer/ClipSequencerProcessor.h"
+#include "src/main/model-cpp/sequencer/NoteLaneSequencerChain.h"
+#include "src/main/model-cpp/timeline/TrackTimeline.h"
+#include "src/main/model-cpp/timeline/TrackTimelineNode.h"
+#include "src/main/model-cpp/track/MidiParameterContainer.h"
+#include "src/main/model-cpp/track/MidiParameterContainerNode.h"
+#include "src/main/model-cpp/track/Track.h"
+#include "src/main/model-cpp/track/TrackFeedback.h"
+#include "src/main/model-cpp/track/TrackFeedbackNode.h"
+#include "src/main/model-cpp/track/TrackMixerModule.h"
+#include "src/main/model-cpp/track/TrackGroup.h"
+#include "src/main/model-cpp/track/TrackMixerModuleNode.h"
+
+#include <algorithm>
+#include <cstdint>
 
 namespace mvr::core {
+
+namespace {
+
+constexpr engine::PortType STEREO_AUDIO = 1;
+constexpr engine::PortType BOOL_EVENTS = 25;
+constexpr engine::PortType CLIP_EVENTS = 22;
+
+template <typename T, typename M>
+T* nodeOf(M* object) {
+    auto* engineObject = dynamic_cast<EngineObject*>(object);
+    return engineObject != nullptr ? dynamic_cast<T*>(engineObject->createEngineObjectNode()) : nullptr;
+}
+
+} // namespace
+
+TrackNode::TrackNode(EngineObject const* object, bool active, bool parentActive)
+    : TrackOrTrackGroupNode(object, active, parentActive), mNoClipCommands(CLIP_EVENTS, 1) {
+    mPrerequisites.reserve(PREREQUISITE_RESERVE);
+}
+
+TrackNode::TrackNode(Track* track)
+    : TrackOrTrackGroupNode(track, track->getActive(), true), mTrack(track),
+      mIsMasterTrack([track] {
+          // The master track of the document's top-level group.
+          auto const* group = dynamic_cast<TrackGroup const*>(track->getParent());
+          return group != nullptr && group->getMasterTrack() == track &&
+                 dynamic_cast<TrackGroup const*>(group->getParent()) == nullptr;
+      }()),
+      mNoClipCommands(CLIP_EVENTS, 1) {
+    mPrerequisites.reserve(PREREQUISITE_RESERVE);
+}
+
+TrackNode::~TrackNode() {
+    // The parts built from the track's objects belong to this node.
+    delete mMixer;
+    delete mSourceSelector;
+    delete mInputSummationPoint;
+    delete mPreviewNotePlayer;
+    delete mMidiParameters;
+    delete mFeedbackNode;
+    delete mTimeline;
+    for (EngineObjectNode* source : mSourceNodes)
+        delete source;
+}
+
+void TrackNode::init() {
+    ComponentNodeWithChildren::init();
+    mClipAudioDelay = engine::createProcessor<engine::FixedDelayProcessor>(engine::portList(STEREO_AUDIO),
+                                                                           engine::portList(STEREO_AUDIO));
+    mClipAudioDelay->setIsInputRelevant(true);
+    if (mTrack == nullptr)
+        return;
+    mNoteSettings = engine::ChannelNoteModifierSettings(
+            mTrack->getConvertPitchBendToPitchExpressions(), mTrack->getPitchBendRangeDown(),
+            mTrack->getPitchBendRangeUp(), mTrack->getFilterNoteChannel(), mTrack->getOverrideNoteChannel());
+    mFeedbackNode = nodeOf<TrackFeedbackNode>(mTrack->getTrackFeedback());
+    // The sequencer side: the clip sequencer plays the track timeline's clips into the note-lane chain,
+    // whose audio goes through the clip audio delay.
+    mTimeline = nodeOf<TrackTimelineNode>(mTrack->getTimeline());
+    static engine::ProcessorSpecification const sequencerSpecification(engine::ProcessorCreator(), engine::PortList(),
+                                                                       engine::PortList(), 0);
+    mClipSequencer = std::make_unique<ClipSequencerProcessor>(sequencerSpecification, getEnvironment());
+    mClipSequencer->connectInport(0, &mNoClipCommands);
+    mClipSequencer->setArrangementClipTimeline(mTimeline != nullptr ? mTimeline->getClipTimeline() : nullptr);
+    mNoteLanes = std::make_unique<NoteLaneSequencerChain>(IoBusNode::MAX_CHUNK_FRAMES);
+    mNoteLanes->connectInport(0, mClipSequencer->getOutport(0));
+    mNoteLanes->setAudioProcessingDelay(mTrack->getTrackSequencerDelay());
+    mClipAudioDelay->connectInport(0, mNoteLanes->getOutport(0));
+    mAutoMonitorProcessor.connectClipEvents(static_cast<engine::EventOutport*>(mClipSequencer->getOutport(0)));
+    applySequencerDelays(mTrack->getDelayAtInputRelativeToSequencer(), mTrack->getTrackSequencerDelay());
+    mNoteOutputDelay = mTrack->getNoteOutputCompensationDelay();
+    mInputLatencyCompensation = mTrack->getCompensationLatencyInSamples();
+    if (auto* mixer = dynamic_cast<EngineObject*>(mTrack->getMixer()))
+        mMixer = dynamic_cast<TrackMixerModuleNode*>(mixer->createEngineObjectNodeHierarchy());
+    if (mMixer != nullptr)
+        mMixer->setParentProcessable(this);
+    // The source nodes stand for outports of this track: pre-fader (the device chain's output, here the
+    // mixer's input), post-fader (mixer outport 1) and post-fader with delay (mixer outport 0).
+    auto represent = [this](auto* object, engine::Outport* outport) {
+        auto* node = nodeOf<SelectableAudioSourceNode>(object);
+        if (node == nullptr)
+            return;
+        node->setOutportToRepresent(dynamic_cast<engine::AudioOutport*>(outport));
+        mSourceNodes.push_back(node);
+    };
+    represent(mTrack->getPostFaderSource(), mMixer != nullptr ? mMixer->getOutport(1) : nullptr);
+    represent(mTrack->getPostFaderSourceWithDelay(), mMixer != nullptr ? mMixer->getOutport(0) : nullptr);
+    mMidiParameters = nodeOf<MidiParameterContainerNode>(mTrack->getMidiParameterContainer());
+    if (mMidiParameters != nullptr)
+        mMidiParameters->setAbsoluteDelay(mMidiParameterDelay);
+    initChildType(AUTOMATION_LANES, mTrack->getAutomationLanesRelationship());
+    mPreviewNotePlayer = nodeOf<PreviewNotePlayerNode>(mTrack->getPreviewNotePlayer());
+    mSourceSelector = nodeOf<SourceSelectorNode>(mTrack->getTrackSource());
+    if (mSourceSelector != nullptr)
+        mSourceSelector->setTrack(this, &mNoteSettings);
+    mInputSwitch = engine::createProcessor<engine::AudioSwitcherProcessor>(
+            engine::portList(STEREO_AUDIO, STEREO_AUDIO, BOOL_EVENTS), engine::portList(STEREO_AUDIO));
+    mAutoMonitorProcessor.setReport(
+            [](void* node, bool monitoring) {
+                static_cast<TrackNode*>(node)->sendMessage(Track::MONITOR_STATE,
+                                                           engine::Arguments::createWithBool(monitoring));
+            },
+            this);
+    mAutoMonitorProcessor.setAutoMonitor(mTrack->getAutoMonitor());
+    mAutoMonitorProcessor.setArmed(mTrack->getArm());
+    if (mTrack->getAutoMonitor())
+        // The model's "monitor" follows "arm" while monitoring is automatic.
+        mTrack->setMonitor(mTrack->getArm());
+    else
+        mAutoMonitorProcessor.setMonitor(mTrack->getMonitor());
+}
+
+void TrackNode::afterInit() {
+    ComponentNodeWithChildren::afterInit();
+    if (mTrack == nullptr)
+        return;
+    initWeakChildType(PREREQUISITE_TRACKS, mTrack->getPrerequisiteTracksRelationship());
+    mInputSummationPoint = nodeOf<AudioDestinationNode>(mTrack->getInputSummationPoint());
+    mInputSum = engine::createProcessor<engine::AdditionProcessor22>(engine::portList(STEREO_AUDIO, STEREO_AUDIO),
+                                                                     engine::portList(STEREO_AUDIO));
+    if (mInputSummationPoint != nullptr)
+        mInputSum->connectInportAllowNull(1, mInputSummationPoint->getOutport(0));
+    connectInputBus();
+    connectDeviceChain();
+    // The pre-fader source stands for the device chain's output.
+    if (auto* preFader = nodeOf<SelectableAudioSourceNode>(mTrack->getPreFaderSource())) {
+        preFader->setOutportToRepresent(static_cast<engine::AudioOutport*>(mInputSum->getOutport(0)));
+        mSourceNodes.push_back(preFader);
+    }
+    for (engine::Processable* part : std::initializer_list<engine::Processable*>{
+                 mClipAudioDelay.get(), mInputSum.get(), mMixer, mSourceSelector, mInputSummationPoint,
+                 mPreviewNotePlayer, mMidiParameters, mFeedbackNode, mInputSwitch.get(), mTimeline,
+                 mClipSequencer.get(), mNoteLanes.get()}) {
+        if (part == nullptr)
+            continue;
+        part->setParentProcessable(this);
+        part->configureProcessFunc();
+    }
+    for (EngineObjectNode* source : mSourceNodes)
+        source->configureProcessFunc();
+    configureProcessFunc();
+}
+
+void TrackNode::setDocumentNode(MavroDocumentNode* root) {
+    // Given once: the group node passes it again when it adds the track, possibly on the audio thread,
+    // where building the mute logic would allocate.
+    if (mDocumentNodeSet && root == mDocumentNode)
+        return;
+    mDocumentNode = root;
+    mDocumentNodeSet = true;
+    if (mMixer != nullptr && root != nullptr)
+        mMixer->connectSoloAsCueProcessor(root->getSoloAsCueProcessor());
+    else if (mMixer != nullptr)
+        mMixer->connectSoloAsCueProcessor(nullptr);
+}
+
+void TrackNode::applySequencerDelays(int inputDelay, int sequencerDelay) {
+    int64_t const clipAudio = int64_t(inputDelay) - sequencerDelay;
+    int const clipAudioDelay = clipAudio > 0 ? int(std::min<int64_t>(clipAudio, INT32_MAX)) : 0;
+    if (mClipAudioDelay != nullptr && mClipAudioDelay->getDelay() != clipAudioDelay)
+        mClipAudioDelay->setDelay(clipAudioDelay);
+    mClipNoteDelay = inputDelay;
+    // The clip playing-audio flag stays aligned with the clip audio and notes: the input delay, at
+    // creation and after every change of the delays alike.
+    mClipPlayingFlagDelay = inputDelay;
+    mMidiParameterDelay = inputDelay;
+    if (mMidiParameters != nullptr)
+        mMidiParameters->setAbsoluteDelay(inputDelay);
+    mSequencerAudioDelay = sequencerDelay;
+    if (mNoteLanes != nullptr)
+        mNoteLanes->setAudioProcessingDelay(sequencerDelay);
+}
+
+void TrackNode::connectInputBus() {
+    mHasAudioInput = mSourceSelector != nullptr && mSourceSelector->canMonitorAudioSource();
+    mHasNoteInput = mSourceSelector != nullptr && mSourceSelector->canMonitorNoteSource();
+    mAutoMonitorProcessor.setHasAudioInput(mHasAudioInput);
+    if (mInputSum == nullptr)
+        return;
+    // The clip audio (the note-lane chain's outport 0 once it is wired in) goes through the clip audio
+    // delay; a live input joins through the input switch, which the auto-monitor processor drives.
+    AudioSourceNode* source = mHasAudioInput ? mSourceSelector->getAudioSource() : nullptr;
+    if (source != nullptr && source->getBusOutport() != nullptr && mInputSwitch != nullptr) {
+        mInputSwitch->connectInportAllowNull(0, mClipAudioDelay->getOutport(0));
+        mInputSwitch->connectInportAllowNull(1, source->getBusOutport());
+        mInputSwitch->connectInportAllowNull(2, mAutoMonitorProcessor.getOutport());
+        mInputSum->connectInportAllowNull(0, mInputSwitch->getOutport(0));
+    } else {
+        mHasAudioInput = false;
+        mInputSum->connectInportAllowNull(0, mClipAudioDelay->getOutport(0));
+    }
+}
+
+bool TrackNode::isInputSwitchRunning() const {
+    return mHasAudioInput && mInputSwitch != nullptr;
+}
+
+void TrackNode::connectDeviceChain() {
+    if (mMixer != nullptr && mInputSum != nullptr)
+        mMixer->connectInport(0, mInputSum->getOutport(0));
+}
+
+void TrackNode::onMessage(unsigned int message, engine::Arguments const* arguments) {
+    bool const hasArgument = arguments != nullptr && arguments->getCount() > 0;
+    switch (message) {
+    case Track::SET_CONVERT_PITCH_BEND:
+        if (hasArgument)
+            mNoteSettings.convertPitchBendToPitchExpressions = arguments->getBool(0);
+        connectInputBus();
+        break;
+    case Track::SET_PITCH_BEND_RANGE_UP:
+        if (hasArgument)
+            mNoteSettings.pitchBendRangeUp = arguments->getInt(0);
+        connectInputBus();
+        break;
+    case Track::SET_PITCH_BEND_RANGE_DOWN:
+        if (hasArgument)
+            mNoteSettings.pitchBendRangeDown = arguments->getInt(0);
+        connectInputBus();
+        break;
+    case Track::SET_FILTER_NOTE_CHANNEL:
+        if (hasArgument)
+            mNoteSettings.filterNoteChannel = arguments->getInt(0);
+        mNoteSettings.noteChannelsChanged = true;
+        connectInputBus();
+        break;
+    case Track::SET_OVERRIDE_NOTE_CHANNEL:
+        if (hasArgument)
+            mNoteSettings.overrideNoteChannel = arguments->getInt(0);
+        mNoteSettings.noteChannelsChanged = true;
+        connectInputBus();
+        break;
+    case Track::SET_ACTIVE:
+        if (hasArgument && arguments->getBool(0) != isActive()) {
+            bool const couldProcess = canProcess();
+            setActive(arguments->getBool(0));
+            activityChanged(couldProcess);
+        }
+        break;
+    case Track::SET_INPUT_LATENCY:
+        // The device chain's own input delays take this once the chain's node is wired in.
+        if (hasArgument)
+            mInputLatencyCompensation = arguments->getInt(0);
+        break;
+    case Track::SET_SEQUENCER_DELAYS:
+        if (arguments != nullptr && arguments->getCount() >= 2)
+            applySequencerDelays(arguments->getInt(0), arguments->getInt(1));
+        break;
+    case Track::SET_NOTE_OUTPUT_DELAY:
+        if (hasArgument)
+            mNoteOutputDelay = arguments->getInt(0);
+        break;
+    case Track::SET_MONITOR:
+        if (hasArgument)
+            mAutoMonitorProcessor.setMonitor(arguments->getBool(0));
+        break;
+    case Track::SET_AUTO_MONITOR:
+        if (hasArgument)
+            mAutoMonitorProcessor.setAutoMonitor(arguments->getBool(0));
+        break;
+    case Track::SET_ARM:
+        // The track sequencer's and the recorder's armed flags join here with them.
+        if (hasArgument)
+            mAutoMonitorProcessor.setArmed(arguments->getBool(0));
+        break;
+    default:
+        // Launcher messages (0-3, 6, 7, 17) reach the track sequencer once the clip launcher is wired in.
+        break;
+    }
+}
+
+engine::ProcessableAndProcessFunc TrackNode::chooseProcessFunc(engine::ProcessableOptions*) {
+    if (mTrack == nullptr || !canProcess())
+        return {};
+    return engine::ProcessableAndProcessFunc::of(this, &TrackNode::processf);
+}
 
 void TrackNode::onActiveChanged(bool parentActive) {
     bool const couldProcess = canProcess();
     TrackOrTrackGroupNode::onActiveChanged(parentActive);
+    activityChanged(couldProcess);
+}
+
+void TrackNode::activityChanged(bool couldProcess) {
+    // A stopped track's sources offer nothing, so that no bus repeats the last block it played.
+    for (EngineObjectNode* source : mSourceNodes) {
+        if (canProcess())
+            source->startProcessing();
+        else
+            source->stopProcessing();
+    }
+    if (mInputSummationPoint != nullptr) {
+        connectInputBus();
+        reconfigureAndNotifyParent();
+    }
     if (couldProcess && !canProcess())
         clearBuffers();
 }
 
-engine::Outport* TrackNode::getOutport(unsigned int) {
-    return nullptr;
+engine::Outport* TrackNode::getOutport(unsigned int index) {
+    return mMixer != nullptr ? mMixer->getOutport(index) : nullptr;
+}
+
+ComponentNode** TrackNode::getPrerequisites(int& count) const {
+    count = int(mPrerequisites.size());
+    return mPrerequisites.empty() ? nullptr : const_cast<ComponentNode**>(mPrerequisites.data());
+}
+
+NodeChildContainerBase* TrackNode::getChildContainer(unsigned int childType) const {
+    return childType == AUTOMATION_LANES ? const_cast<NodeChildContainer<EngineObjectNode>*>(&mAutomationLanes)
+                                         : nullptr;
+}
+
+void TrackNode::doAddChildNode(unsigned int childType, EngineObjectNode* child, size_t index) {
+    switch (childType) {
+    case AUTOMATION_LANES:
+        mAutomationLanes.addChild(child, index);
+        child->configureProcessFunc();
+        break;
+    case PREREQUISITE_TRACKS:
+        if (auto* track = dynamic_cast<ComponentNode*>(child);
+            track != nullptr && index <= mPrerequisites.size() && mPrerequisites.size() < mPrerequisites.capacity())
+            mPrerequisites.insert(mPrerequisites.begin() + std::ptrdiff_t(index), track);
+        break;
+    default:
+        QUENDA_RELEASE_CHECK(false, "Not implemented");
+    }
+}
+
+void TrackNode::doRemoveChildNode(unsigned int childType, EngineObjectNode*, size_t index) {
+    switch (childType) {
+    case AUTOMATION_LANES:
+        mAutomationLanes.removeChild(index);
+        break;
+    case PREREQUISITE_TRACKS:
+        if (index < mPrerequisites.size())
+            mPrerequisites.erase(mPrerequisites.begin() + std::ptrdiff_t(index));
+        break;
+    default:
+        QUENDA_RELEASE_CHECK(false, "Not implemented");
+    }
+}
+
+void TrackNode::doClearChildNodes(unsigned int childType) {
+    switch (childType) {
+    case AUTOMATION_LANES:
+        mAutomationLanes.clearChildren();
+        break;
+    case PREREQUISITE_TRACKS:
+        mPrerequisites.clear();
+        break;
+    default:
+        QUENDA_RELEASE_CHECK(false, "Not implemented");
+    }
+}
+
+void TrackNode::clearBuffers() {
+    ++mBufferClears;
+    // The device chain's buffers join here with its node.
+    if (mMixer != nullptr)
+        mMixer->clearBuffers();
+}
+
+void TrackNode::processRecorders(engine::Context const*) {
+    // The track recorder runs here, while the track is active and in active groups, once it is built.
+}
+
+void TrackNode::processSequencers(engine::Context const* context) {
+    // The track sequencer and track lane sequencer (the clip launcher) run here first, and the
+    // automation lanes processor after the clip sequencer.
+    if (mClipSequencer != nullptr)
+        mClipSequencer->process(context);
+}
+
+void TrackNode::processForTransport(engine::Context const* context) {
+    processSequencers(context);
+}
+
+bool TrackNode::queueFeedback(int32_t kind, EngineObject const* object) {
+    size_t const next = (mFeedbackWrite + 1) % FEEDBACK_QUEUE_SIZE;
+    if (next == mFeedbackRead) {
+        ++mDroppedFeedback;
+        return false;
+    }
+    mFeedback[mFeedbackWrite] = Feedback{0, kind, object};
+    mFeedbackWrite = next;
+    return true;
+}
+
+void TrackNode::processGuiFeedbackQueue(engine::Context const* context) {
+    int64_t const len = context->getLen();
+    int64_t const limit = len - context->getTotalProcessingDelay();
+    while (mFeedbackRead != mFeedbackWrite) {
+        Feedback& entry = mFeedback[mFeedbackRead];
+        if ((entry.time >> 8) >= limit) {
+            for (size_t i = mFeedbackRead; i != mFeedbackWrite; i = (i + 1) % FEEDBACK_QUEUE_SIZE)
+                mFeedback[i].time = int32_t(mFeedback[i].time - len * 256);
+            return;
+        }
+        Feedback const due = entry;
+        entry = Feedback{};
+        mFeedbackRead = (mFeedbackRead + 1) % FEEDBACK_QUEUE_SIZE;
+        switch (due.kind) {
+        case FEEDBACK_LAUNCHED:
+            sendMessage(Track::CLIP_LAUNCHED, due.object != nullptr
+                                                      ? engine::Arguments::createWithPointer(
+                                                                const_cast<EngineObject*>(due.object))
+                                                      : nullptr);
+            break;
+        case FEEDBACK_SLOT_RECORD:
+            sendMessage(Track::SLOT_RECORD_STARTED, nullptr);
+            break;
+        case FEEDBACK_BACK_TO_ARRANGEMENT:
+            sendMessage(Track::RETURNED_TO_ARRANGEMENT, engine::Arguments::createWithBool(false));
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+// Audio thread.
+void TrackNode::processf(engine::Context const* context) {
+    if (!mIsMasterTrack)
+        processSequencers(context);
+    if (mPreviewNotePlayer != nullptr)
+        mPreviewNotePlayer->process(context);
+    if (mNoteLanes != nullptr)
+        mNoteLanes->process(context);
+    mClipAudioDelay->process(context);
+    if (mSourceSelector != nullptr)
+        mSourceSelector->processf(context);
+    mAutoMonitorProcessor.processf(context);
+    if (mHasAudioInput)
+        mInputSwitch->process(context);
+    if (mInputSummationPoint != nullptr)
+        mInputSummationPoint->process(context);
+    mInputSum->process(context);
+    // The note path: the main note merge (clip and live notes) feeds the MIDI parameter container, whose
+    // output, the preview notes and the routed notes form the device chain's note input.
+    if (mMidiParameters != nullptr)
+        mMidiParameters->processf(context);
+    // Without a device chain node the summed audio is the mixer's input; its relevance decides whether
+    // the strip's smoothing and metering run.
+    auto const* summed = static_cast<engine::AudioOutport const*>(mInputSum->getOutport(0));
+    bool const relevant = !summed->getBuffer()->isQuiet(context->getLen());
+    if (mMixer != nullptr) {
+        if (relevant != mMixer->hasRelevantAudioInput())
+            mMixer->setHasRelevantAudioInput(relevant);
+        mMixer->process(context);
+    }
+    processGuiFeedbackQueue(context);
+    if (mFeedbackNode != nullptr)
+        mFeedbackNode->process(context);
+    // The clip sequencer's loop count for the next block joins here with the clip sequencer.
 }
 
 TrackGroupNode::~TrackGroupNode() = default;
@@ -110,11 +585,19 @@ void TrackGroupNode::setDocumentNode(MavroDocumentNode* root) {
 void TrackGroupNode::initializeChildTracks(bool runAfterInit) {
     if (hasMasterTrack())
         return;
-    // Nested groups first get their own tracks, depth first in list order.
+    auto* group = dynamic_cast<TrackGroup*>(const_cast<EngineObject*>(getModelObject()));
+    if (group != nullptr) {
+        if (Track* master = group->getMasterTrack())
+            if (EngineObjectNode* node = master->createEngineObjectNode())
+                addChildNode(MASTER_TRACK, node, 0);
+        initChildType(MAIN_TRACKS, group->getOwnedMainTracksRelationship());
+        initChildType(EFFECT_TRACKS, group->getOwnedEffectTracksRelationship());
+    }
+    // Nested groups then get their own tracks, depth first in list order.
     for (EngineObjectNode* node : mMainTracks.getChildren()) {
-        auto* group = dynamic_cast<TrackGroupNode*>(node);
-        if (group != nullptr && !group->hasMasterTrack())
-            group->initializeChildTracks(false);
+        auto* nested = dynamic_cast<TrackGroupNode*>(node);
+        if (nested != nullptr && !nested->hasMasterTrack())
+            nested->initializeChildTracks(false);
     }
     if (runAfterInit)
         afterInit();

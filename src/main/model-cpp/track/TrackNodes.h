@@ -2,24 +2,40 @@
 // state and whether every enclosing group is active; a node processes only while both hold. A group node
 // owns the nodes of its master track, main tracks (tracks and nested groups) and effect tracks, passes
 // its effective state down, and gives the document's root node its recorders, buffer clearing and master
-// track. Track nodes here hold only what groups and the root node call; their signal path and recorder
-// join with the track runtime.
+// track. A track node runs the track's signal path (see TrackNode).
 //
 // Threads: built on the "Object Manager" thread (initializeChildTracks included, before the node is
 // reachable); messages, child changes, processRecorders and clearBuffers on the audio thread.
 #pragma once
 
 #include "src/main/model-cpp/component/ComponentNodeWithChildren.h"
+#include "src/main/cpp/core/ChannelNoteModifier.h"
+#include "src/main/cpp/processor/FixedDelayProcessor.h"
 #include "src/main/model-cpp/component/NodeChildContainer.h"
+#include "src/main/model-cpp/track/AutoMonitorProcessor.h"
+
+#include <memory>
+#include <vector>
 
 namespace engine {
 class Context;
 class Outport;
+class Processor;
 } // namespace engine
 
 namespace mvr::core {
 
+class AudioDestinationNode;
+class MidiParameterContainerNode;
+class ClipSequencerProcessor;
+class NoteLaneSequencerChain;
+class PreviewNotePlayerNode;
+class TrackTimelineNode;
+class TrackFeedbackNode;
 class MavroDocumentNode;
+class SourceSelectorNode;
+class Track;
+class TrackMixerModuleNode;
 
 class alignas(64) TrackOrTrackGroupNode : public ComponentNodeWithChildren {
 public:
@@ -49,19 +65,144 @@ private:
     bool mParentActive;
 };
 
+// The node of one track. Each chunk, in a fixed order: the sequencers (on the master track they ran
+// before the transport, through processForTransport), the clip audio delay, the track's source selector,
+// the input summation point and the input sum, the device chain, the mixer with its sends, and last the
+// launcher feedback queue. The device chain's node joins in connectDeviceChain; until a track has one its
+// input sum feeds the mixer directly. Outports are the mixer's.
+//
+// Built by Track::doCreateNode (init, afterInit, setDocumentNode on the object-manager thread); a node
+// built without a model object (tests) has only the group-facing flags and counts its buffer clears.
 class alignas(64) TrackNode : public TrackOrTrackGroupNode {
 public:
-    using TrackOrTrackGroupNode::TrackOrTrackGroupNode;
+    // Launcher reports waiting for the total processing delay; a full queue drops and counts.
+    static constexpr size_t FEEDBACK_QUEUE_SIZE = 128;
+    enum FeedbackKind : int32_t { FEEDBACK_LAUNCHED = 4, FEEDBACK_SLOT_RECORD = 5, FEEDBACK_BACK_TO_ARRANGEMENT = 8 };
+    // Child type 0: automation lane nodes (owned); 1: the prerequisite tracks' nodes (references).
+    enum ChildType : unsigned int { AUTOMATION_LANES = 0, PREREQUISITE_TRACKS = 1 };
+    // Room kept in the prerequisite list so that additions on the audio thread do not allocate.
+    static constexpr size_t PREREQUISITE_RESERVE = 256;
 
+    TrackNode(EngineObject const* object, bool active, bool parentActive);
+    explicit TrackNode(Track* track);
+    TrackNode(TrackNode const&) = delete;
+    TrackNode& operator=(TrackNode const&) = delete;
+    ~TrackNode() override;
+
+    void init() override;
+    void afterInit() override;
+    void setDocumentNode(MavroDocumentNode* root) override;
+    void onMessage(unsigned int message, engine::Arguments const* arguments) override;
+    engine::ProcessableAndProcessFunc chooseProcessFunc(engine::ProcessableOptions* options) override;
     // A track that can no longer process forgets what its buffers hold.
     void onActiveChanged(bool parentActive) override;
+    // The mixer's outport; null without a mixer.
     engine::Outport* getOutport(unsigned int index) override;
-    // The master track runs the transport-related part of its chain here; nothing until it has one.
-    virtual void processForTransport(engine::Context const* /*context*/) {}
-    void clearBuffers() override { ++mBufferClears; }
+    ComponentNode** getPrerequisites(int& count) const override;
+    bool isOwnerOfChildType(unsigned int childType) override { return childType != PREREQUISITE_TRACKS; }
+    NodeChildContainerBase* getChildContainer(unsigned int childType) const override;
+    void doAddChildNode(unsigned int childType, EngineObjectNode* child, size_t index) override;
+    void doRemoveChildNode(unsigned int childType, EngineObjectNode* child, size_t index) override;
+    void doClearChildNodes(unsigned int childType) override;
+    void clearBuffers() override;
+    void processRecorders(engine::Context const* context) override;
+    // The sequencers of the master track, before the transport computes the chunk's time signature.
+    virtual void processForTransport(engine::Context const* context);
+
+    // Audio thread.
+    void processf(engine::Context const* context);
+    // The source selector tells its track that the selected source changed.
+    void sourceChanged() { connectInputBus(); }
+    // Launcher reports, delivered to the model once the launched material is audible.
+    bool queueFeedback(int32_t kind, EngineObject const* object);
+    void processGuiFeedbackQueue(engine::Context const* context);
+    size_t getPendingFeedbackCount() const { return (mFeedbackWrite + FEEDBACK_QUEUE_SIZE - mFeedbackRead) % FEEDBACK_QUEUE_SIZE; }
+    uint32_t getDroppedFeedbackCount() const { return mDroppedFeedback; }
+
     int getBufferClearCount() const { return mBufferClears; }
+    bool isMasterTrack() const { return mIsMasterTrack; }
+    TrackMixerModuleNode* getMixer() const { return mMixer; }
+    SourceSelectorNode* getSourceSelector() const { return mSourceSelector; }
+    AudioDestinationNode* getInputSummationPoint() const { return mInputSummationPoint; }
+    PreviewNotePlayerNode* getPreviewNoteProcessor() const { return mPreviewNotePlayer; }
+    MidiParameterContainerNode* getMidiParameterContainer() const { return mMidiParameters; }
+    TrackFeedbackNode* getTrackFeedback() const { return mFeedbackNode; }
+    TrackTimelineNode* getTimeline() const { return mTimeline; }
+    ClipSequencerProcessor* getClipSequencer() const { return mClipSequencer.get(); }
+    NoteLaneSequencerChain* getNoteLanes() const { return mNoteLanes.get(); }
+    AutoMonitorProcessor& getAutoMonitor() { return mAutoMonitorProcessor; }
+    // Whether the live input is monitored now (the auto-monitor processor's output).
+    bool isMonitoring() const { return mAutoMonitorProcessor.isMonitoring(); }
+    bool isInputSwitchRunning() const;
+    engine::ChannelNoteModifierSettings* getNoteModifierSettings() { return &mNoteSettings; }
+    engine::FixedDelayProcessor* getClipAudioDelay() const { return mClipAudioDelay.get(); }
+    int getClipNoteDelay() const { return mClipNoteDelay; }
+    int getClipPlayingFlagDelay() const { return mClipPlayingFlagDelay; }
+    int getSequencerAudioDelay() const { return mSequencerAudioDelay; }
+    int getMidiParameterDelay() const { return mMidiParameterDelay; }
+    int getNoteOutputDelay() const { return mNoteOutputDelay; }
+    int getInputLatencyCompensation() const { return mInputLatencyCompensation; }
+    bool isArmed() const { return mAutoMonitorProcessor.isArmed(); }
+    bool isAutoMonitoring() const { return mAutoMonitorProcessor.isAutoMonitoring(); }
+    bool hasAudioInput() const { return mHasAudioInput; }
+    bool hasNoteInput() const { return mHasNoteInput; }
+    size_t getPrerequisiteCount() const { return mPrerequisites.size(); }
 
 private:
+    struct Feedback {
+        int32_t time = 0; // 1/256 sample, relative to the current chunk's start
+        int32_t kind = 0;
+        EngineObject const* object = nullptr;
+    };
+
+    // Wires the live input and the clip audio into the input sum.
+    void connectInputBus();
+    // Where the device chain's node plugs in: its inports 0 (summed audio) to 3, its outports 0 (audio)
+    // and 1 (notes). Without one the input sum feeds the mixer.
+    void connectDeviceChain();
+    // The sequencers' steps: the track sequencer, track lane sequencer, clip sequencer and automation
+    // lanes processor join here with the clip launcher and the automation lanes.
+    void processSequencers(engine::Context const* context);
+    void applySequencerDelays(int inputDelay, int sequencerDelay);
+    // After the own or the groups' state changed: rewire, re-choose, and clear once processing stops.
+    void activityChanged(bool couldProcess);
+
+    Track* const mTrack = nullptr;
+    bool const mIsMasterTrack = false;
+    TrackMixerModuleNode* mMixer = nullptr;
+    SourceSelectorNode* mSourceSelector = nullptr;
+    AudioDestinationNode* mInputSummationPoint = nullptr;
+    PreviewNotePlayerNode* mPreviewNotePlayer = nullptr;
+    MidiParameterContainerNode* mMidiParameters = nullptr;
+    TrackFeedbackNode* mFeedbackNode = nullptr;
+    AutoMonitorProcessor mAutoMonitorProcessor;
+    std::unique_ptr<engine::Processor> mInputSwitch;
+    TrackTimelineNode* mTimeline = nullptr;
+    // Until the track lane sequencer feeds it, the clip sequencer's command input stays empty and it
+    // plays the arrangement's clip timeline by itself.
+    engine::EventOutport mNoClipCommands;
+    std::unique_ptr<ClipSequencerProcessor> mClipSequencer;
+    std::unique_ptr<NoteLaneSequencerChain> mNoteLanes;
+    std::vector<EngineObjectNode*> mSourceNodes;
+    std::unique_ptr<engine::FixedDelayProcessor> mClipAudioDelay;
+    std::unique_ptr<engine::Processor> mInputSum;
+    engine::ChannelNoteModifierSettings mNoteSettings;
+    NodeChildContainer<EngineObjectNode> mAutomationLanes;
+    std::vector<ComponentNode*> mPrerequisites;
+    Feedback mFeedback[FEEDBACK_QUEUE_SIZE];
+    size_t mFeedbackRead = 0;
+    size_t mFeedbackWrite = 0;
+    uint32_t mDroppedFeedback = 0;
+    int mClipNoteDelay = 0;
+    int mClipPlayingFlagDelay = 0;
+    int mSequencerAudioDelay = 0;
+    int mMidiParameterDelay = 0;
+    int mNoteOutputDelay = 0;
+    int mInputLatencyCompensation = 0;
+    bool mHasAudioInput = false;
+    bool mHasNoteInput = false;
+    MavroDocumentNode* mDocumentNode = nullptr;
+    bool mDocumentNodeSet = false;
     int mBufferClears = 0;
 };
 
@@ -98,6 +239,8 @@ public:
     TrackNode* getMasterTrack() const;
     bool hasMainTracks() const { return mMainTracks.getChildCount() != 0; }
     bool hasMasterTrack() const { return mMasterTrack.getChildCount() != 0; }
+    // Any track at all: master, main or effect.
+    bool hasTracks() const { return hasMasterTrack() || hasMainTracks() || mEffectTracks.getChildCount() != 0; }
     MavroDocumentNode* getDocumentNode() const { return mDocumentNode; }
 
 private:

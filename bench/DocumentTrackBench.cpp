@@ -1,0 +1,101 @@
+// One chunk (256 frames) of 1, 64 and 256 track nodes, each with its mixer strip, input summation point
+// and post-fader source, once silent (the strips asleep) and once with a stereo signal summed into every
+// track's input. Not run by CI.
+#include "bench/DocumentBenchSupport.h"
+#include "model-gen/mavro_core/AudioBusType.h"
+#include "model-gen/mavro_core/TrackAudioDestinationClass.h"
+#include "model-gen/mavro_core/TrackClass.h"
+#include "model-gen/mavro_core/TrackMixerModuleClass.h"
+#include "pindra/core/OneToOneRelationshipDefinition.h"
+#include "src/main/cpp/core/Arguments.h"
+#include "src/main/cpp/core/Context.h"
+#include "src/main/cpp/test/EngineTestSupport.h"
+#include "src/main/model-cpp/routing/TrackAudioDestination.h"
+#include "src/main/model-cpp/track/Track.h"
+#include "src/main/model-cpp/track/TrackMixerModule.h"
+#include "src/main/model-cpp/track/TrackMixerModuleNode.h"
+#include "src/main/model-cpp/track/TrackNodes.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t FRAMES = 256;
+
+template <typename T>
+base::core::SmartPtr<T> withDefaults(pindra::core::ClassDefinition* definition) {
+    base::core::SmartPtr<pindra::core::ModelObject> object = documentbench::withDefaults(definition);
+    return base::core::SmartPtr<T>(dynamic_cast<T*>(object.get()));
+}
+
+void setOne(pindra::core::ModelObject* owner, char const* name, pindra::core::ModelObject* target) {
+    static_cast<pindra::core::OneToOneRelationshipDefinition*>(
+            owner->getDefinition()->getPropertyDefinition(base::core::String(name)))
+            ->initValue(owner, target);
+}
+
+struct Tracks {
+    Tracks(int count, bool withInput) {
+        documentbench::model();
+        for (int i = 0; i < count; ++i) {
+            auto track = withDefaults<mvr::core::Track>(mvr::core::TrackClass::getInstance());
+            auto mixer = withDefaults<mvr::core::TrackMixerModule>(mvr::core::TrackMixerModuleClass::getInstance());
+            auto input = withDefaults<mvr::core::TrackAudioDestination>(
+                    mvr::core::TrackAudioDestinationClass::getInstance());
+            input->doSetAudioBusType(mvr::core::AudioBusType::STEREO);
+            setOne(track.get(), "mixer", mixer.get());
+            setOne(track.get(), "input_summation_point", input.get());
+            auto* node = static_cast<mvr::core::TrackNode*>(track->createEngineObjectNodeHierarchy());
+            node->getMixer()->getVolumeNode().setCurrentValue(0.7f);
+            if (withInput) {
+                sources.push_back(std::make_unique<documentbench::NoiseSource>(0.1f * float(i % 7 + 1)));
+                std::unique_ptr<engine::Arguments> add((new engine::Arguments())->addInt(0)->addNodePointer(sources.back().get()));
+                node->getInputSummationPoint()->onMessage(mvr::core::DestinationIoBusNode::ADD_SOURCE, add.get());
+                node->getInputSummationPoint()->configureProcessFunc();
+            }
+            models.push_back(track);
+            keep.push_back(mixer);
+            keep.push_back(input);
+            nodes.push_back(node);
+        }
+    }
+    ~Tracks() {
+        for (size_t i = 0; i < nodes.size(); ++i) {
+            models[i]->deleteEngineObjectNode();
+            delete nodes[i];
+        }
+    }
+
+    std::vector<base::core::SmartPtr<mvr::core::Track>> models;
+    std::vector<base::core::SmartPtr<pindra::core::ModelObject>> keep;
+    std::vector<std::unique_ptr<documentbench::NoiseSource>> sources;
+    std::vector<mvr::core::TrackNode*> nodes;
+};
+
+void runTracks(benchmark::State& state, bool withInput) {
+    engine::test::TestEngine engine{FRAMES};
+    Tracks tracks(int(state.range(0)), withInput);
+    engine::Context* context = engine.context();
+    for (auto _ : state) {
+        context->incrementIteration();
+        for (mvr::core::TrackNode* node : tracks.nodes)
+            node->processf(context);
+        benchmark::DoNotOptimize(tracks.nodes.back()->getOutport(0));
+    }
+}
+
+void BM_TrackChunk_Silent(benchmark::State& state) {
+    runTracks(state, false);
+}
+
+void BM_TrackChunk_WithInput(benchmark::State& state) {
+    runTracks(state, true);
+}
+
+BENCHMARK(BM_TrackChunk_Silent)->Arg(1)->Arg(64)->Arg(256)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TrackChunk_WithInput)->Arg(1)->Arg(64)->Arg(256)->Unit(benchmark::kMicrosecond);
+
+} // namespace

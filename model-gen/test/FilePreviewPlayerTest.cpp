@@ -1,0 +1,160 @@
+// File preview players: the per-user settings node holds them and hands them the document node, a
+// player that is not shown contributes nothing, and the preview transport runs its own timing (from
+// 120 beats per minute) unless the preview follows the document's transport.
+#include "model-gen/mavro_core/FilePreviewPlayerClass.h"
+#include "model-gen/mavro_core/PerUserEngineSettingsClass.h"
+#include "model-gen/mavro_core/PreviewTrackGroupClass.h"
+#include "model-gen/mavro_core/PreviewTransportClass.h"
+#include "model-gen/mavro_core/TrackClass.h"
+#include "model-gen/mavro_core/TransportClass.h"
+#include "model-gen/test/ComponentTestSupport.h"
+#include "model-gen/test/ModelTestSupport.h"
+#include "pindra/core/OneToOneRelationshipDefinition.h"
+#include "src/main/cpp/core/Arguments.h"
+#include "src/main/cpp/test/EngineTestSupport.h"
+#include "src/main/model-cpp/preview/FilePreviewPlayer.h"
+#include "src/main/model-cpp/preview/FilePreviewPlayerNode.h"
+#include "src/main/model-cpp/preview/PerUserEngineSettings.h"
+#include "src/main/model-cpp/preview/PerUserEngineSettingsNode.h"
+#include "src/main/model-cpp/preview/PreviewTrackGroup.h"
+#include "src/main/model-cpp/preview/PreviewTransport.h"
+#include "src/main/model-cpp/preview/PreviewTransportNode.h"
+#include "src/main/model-cpp/track/Track.h"
+#include "src/main/model-cpp/track/TrackNodes.h"
+#include "src/main/model-cpp/transport/Transport.h"
+#include "src/main/model-cpp/transport/TransportNode.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+using mvr::core::FilePreviewPlayerNode;
+using mvr::core::PreviewTransportNode;
+
+void setOne(pindra::core::ModelObject* owner, char const* name, pindra::core::ModelObject* target) {
+    static_cast<pindra::core::OneToOneRelationshipDefinition*>(
+            owner->getDefinition()->getPropertyDefinition(base::core::String(name)))
+            ->initValue(owner, target);
+}
+
+// A player whose track group has a master track and whose preview transport has its own transport.
+struct Player {
+    explicit Player(bool shown, bool useDocumentTransport = false, bool buildNode = true) {
+        modeltest::registeredModel();
+        player = modeltest::withDefaults<mvr::core::FilePreviewPlayer>(mvr::core::FilePreviewPlayerClass::getInstance());
+        player->doSetIsShown(shown);
+        group = modeltest::withDefaults<mvr::core::PreviewTrackGroup>(mvr::core::PreviewTrackGroupClass::getInstance());
+        master = modeltest::withDefaults<mvr::core::Track>(mvr::core::TrackClass::getInstance());
+        setOne(group.get(), "master_track", master.get());
+        transport = modeltest::withDefaults<mvr::core::PreviewTransport>(mvr::core::PreviewTransportClass::getInstance());
+        transport->doSetUseDocumentTransport(useDocumentTransport);
+        ownTransport = modeltest::withDefaults<mvr::core::Transport>(mvr::core::TransportClass::getInstance());
+        setOne(transport.get(), "transport", ownTransport.get());
+        setOne(player.get(), "preview_track_group", group.get());
+        setOne(player.get(), "preview_transport", transport.get());
+        if (buildNode)
+            node = dynamic_cast<FilePreviewPlayerNode*>(player->createEngineObjectNodeHierarchy());
+    }
+    ~Player() {
+        if (node != nullptr)
+            dropNode();
+    }
+    // Without a node manager the node is the test's to delete.
+    void dropNode() {
+        if (mvr::core::EngineObjectNode* current = player->getNode()) {
+            player->deleteEngineObjectNode();
+            delete current;
+        }
+        node = nullptr;
+    }
+    std::vector<mvr::core::ComponentNodeWithChildren::ProcessableComponent> collect() {
+        std::vector<mvr::core::ComponentNodeWithChildren::ProcessableComponent> list;
+        node->collectProcessableComponents(engine.context(), list);
+        return list;
+    }
+
+    engine::test::TestEngine engine{128};
+    base::core::SmartPtr<mvr::core::FilePreviewPlayer> player;
+    base::core::SmartPtr<mvr::core::PreviewTrackGroup> group;
+    base::core::SmartPtr<mvr::core::Track> master;
+    base::core::SmartPtr<mvr::core::PreviewTransport> transport;
+    base::core::SmartPtr<mvr::core::Transport> ownTransport;
+    FilePreviewPlayerNode* node = nullptr;
+};
+
+TEST(FilePreviewPlayerTest, OnlyAShownPlayerContributesItsTracks) {
+    Player hidden(false);
+    ASSERT_NE(hidden.node, nullptr);
+    ASSERT_NE(hidden.node->getTrackGroup(), nullptr);
+    EXPECT_TRUE(hidden.node->getTrackGroup()->hasMasterTrack());
+    EXPECT_TRUE(hidden.collect().empty());
+    Player shown(true);
+    auto list = shown.collect();
+    ASSERT_EQ(list.size(), 1u);
+    // The tracks run on the preview's own context.
+    EXPECT_EQ(list[0].context, shown.node->getPreviewTransport()->getContext(shown.engine.context()));
+    EXPECT_NE(list[0].context, shown.engine.context());
+}
+
+TEST(FilePreviewPlayerTest, ShownFollowsTheModel) {
+    Player player(false);
+    std::unique_ptr<engine::Arguments> on(engine::Arguments::createWithBool(true));
+    player.node->onMessage(FilePreviewPlayerNode::SET_IS_SHOWN, on.get());
+    EXPECT_TRUE(player.node->isShown());
+    EXPECT_EQ(player.collect().size(), 1u);
+}
+
+TEST(FilePreviewPlayerTest, APreviewOnTheDocumentTransportUsesTheDocumentsContext) {
+    Player player(true, true);
+    PreviewTransportNode* transport = player.node->getPreviewTransport();
+    ASSERT_NE(transport, nullptr);
+    EXPECT_EQ(transport->getContext(player.engine.context()), player.engine.context());
+    auto list = player.collect();
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].context, player.engine.context());
+}
+
+TEST(FilePreviewPlayerTest, AFreshPreviewTransportStartsAtOneHundredTwentyBeatsPerMinute) {
+    Player player(true);
+    PreviewTransportNode* transport = player.node->getPreviewTransport();
+    ASSERT_NE(transport->getTransport(), nullptr);
+    transport->processf(player.engine.context());
+    EXPECT_EQ(transport->getTransport()->getTempos()[0], 120.0);
+}
+
+class PerUserSettings : public componenttest::NodeChangeFixture {};
+
+TEST_F(PerUserSettings, ClearingThePlayersRemovesEachFromTheNodeFirst) {
+    modeltest::registeredModel();
+    auto settings = modeltest::withDefaults<mvr::core::PerUserEngineSettings>(
+            mvr::core::PerUserEngineSettingsClass::getInstance());
+    // Their nodes come with the settings' node manager; the settings' node deletes them.
+    Player first(true, false, false);
+    Player second(false, false, false);
+    mvr::core::PerUserEngineSettingsNode* node = nullptr;
+    change([&] {
+        node = dynamic_cast<mvr::core::PerUserEngineSettingsNode*>(settings->createEngineObjectNodeHierarchy());
+    });
+    ASSERT_NE(node, nullptr);
+    change([&] {
+        settings->doAddFilePreviewPlayer(first.player.get(), 0);
+        settings->doAddFilePreviewPlayer(second.player.get(), 1);
+    });
+    ASSERT_EQ(node->getPlayerCount(), 2u);
+    EXPECT_EQ(node->getPlayerAt(0), first.player->getNode());
+    change([&] { settings->doClearFilePreviewPlayers(); });
+    EXPECT_EQ(node->getPlayerCount(), 0u);
+    EXPECT_EQ(settings->getFilePreviewPlayerCount(), 0u);
+    // The removed players' nodes go back when their players retire them.
+    change([&] {
+        first.player->deleteEngineObjectNode();
+        second.player->deleteEngineObjectNode();
+        settings->deleteEngineObjectNode();
+    });
+    idle();
+}
+
+} // namespace

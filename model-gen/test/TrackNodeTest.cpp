@@ -1,0 +1,455 @@
+// Tracks in a document: the track's model members and its messages to the node, the track group's
+// owned lists, and the signal path a chunk runs: a track's input summation point through its mixer
+// strip into the master track, whose mixer is the group's outport.
+#include "model-gen/mavro_core/AudioBusType.h"
+#include "model-gen/mavro_core/TrackAudioDestinationClass.h"
+#include "model-gen/mavro_core/TrackClass.h"
+#include "model-gen/mavro_core/TrackGroupClass.h"
+#include "model-gen/mavro_core/TrackMixerModuleClass.h"
+#include "model-gen/mavro_core/TrackPostFaderAudioSourceBase.h"
+#include "model-gen/mavro_core/TrackPostFaderAudioSourceClass.h"
+#include "model-gen/mavro_core/TrackType.h"
+#include "model-gen/mavro_core/TrackTypeDefinition.h"
+#include "model-gen/test/ComponentTestSupport.h"
+#include "model-gen/test/DocumentRootNodeTestSupport.h"
+#include "pindra/core/EnumValueDefinition.h"
+#include "src/main/cpp/port/AudioOutport.h"
+#include "src/main/model-cpp/preview/PreviewNotePlayer.h"
+#include "src/main/model-cpp/routing/SelectableAudioSource.h"
+#include "src/main/model-cpp/routing/TrackAudioDestination.h"
+#include "src/main/model-cpp/timeline/ClipEvent.h"
+#include "src/main/model-cpp/track/MidiParameterContainer.h"
+#include "src/main/model-cpp/track/Track.h"
+#include "src/main/model-cpp/track/TrackGroup.h"
+#include "src/main/model-cpp/track/TrackMixerModule.h"
+#include "src/main/model-cpp/track/TrackMixerModuleNode.h"
+#include "src/main/model-cpp/track/TrackNodes.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using mvr::core::MavroDocumentNode;
+using mvr::core::Track;
+using mvr::core::TrackGroup;
+using mvr::core::TrackGroupNode;
+using mvr::core::TrackNode;
+using rootnodetest::ConstantSource;
+using rootnodetest::RecordingDevice;
+using rootnodetest::TestEngine;
+
+constexpr uint32_t FRAMES = 64;
+
+void setOne(pindra::core::ModelObject* owner, char const* name, pindra::core::ModelObject* target) {
+    static_cast<pindra::core::OneToOneRelationshipDefinition*>(
+            owner->getDefinition()->getPropertyDefinition(base::core::String(name)))
+            ->initValue(owner, target);
+}
+
+template <typename T>
+base::core::SmartPtr<T> stereo(pindra::core::ClassDefinition* definition) {
+    auto object = modeltest::withDefaults<T>(definition);
+    object->doSetAudioBusType(mvr::core::AudioBusType::STEREO);
+    return object;
+}
+
+// A track with a mixer strip, a stereo input summation point and a stereo post-fader source.
+base::core::SmartPtr<Track> newTrack() {
+    modeltest::registeredModel();
+    auto track = modeltest::withDefaults<Track>(mvr::core::TrackClass::getInstance());
+    setOne(track.get(), "mixer",
+           modeltest::withDefaults<mvr::core::TrackMixerModule>(mvr::core::TrackMixerModuleClass::getInstance()).get());
+    setOne(track.get(), "input_summation_point",
+           stereo<mvr::core::TrackAudioDestination>(mvr::core::TrackAudioDestinationClass::getInstance()).get());
+    setOne(track.get(), "post_fader_source",
+           stereo<mvr::core::SelectableAudioSource>(mvr::core::TrackPostFaderAudioSourceClass::getInstance()).get());
+    return track;
+}
+
+float levelOf(engine::Outport* port) {
+    auto const* buffer = static_cast<engine::AudioOutport*>(port)->getBuffer();
+    return buffer->isCompressed() ? buffer->data()[0] : buffer->data()[2 * (FRAMES - 1)];
+}
+
+// A document whose group has a master track and one main track; the main track's post-fader source
+// feeds the master's input summation point, and a constant source feeds the main track's.
+struct Document {
+    Document() : device(new RecordingDevice(2)), engine(device.get(), FRAMES), document(rootnodetest::newDocument(true)) {
+        group = modeltest::withDefaults<TrackGroup>(mvr::core::TrackGroupClass::getInstance());
+        master = newTrack();
+        track = newTrack();
+        setOne(group.get(), "master_track", master.get());
+        group->doAddOwnedMainTrack(track.get(), 0);
+        setOne(document.get(), "track_group", group.get());
+        root = new MavroDocumentNode(document.get());
+        root->init();
+        engine.context()->setLen(FRAMES);
+        groupNode = root->getTrackGroupNode();
+        masterNode = groupNode->getMasterTrack();
+        trackNode = dynamic_cast<TrackNode*>(track->getNode());
+        for (TrackNode* node : {masterNode, trackNode})
+            node->getMixer()->getVolumeNode().setCurrentValue(1.0f);
+        rootnodetest::addSource(*trackNode->getInputSummationPoint(), &input, 0);
+        rootnodetest::addSource(*masterNode->getInputSummationPoint(),
+                                dynamic_cast<mvr::core::EngineObjectNode*>(track->getPostFaderSource()->getNode()), 0);
+        trackNode->getInputSummationPoint()->configureProcessFunc();
+        masterNode->getInputSummationPoint()->configureProcessFunc();
+    }
+    ~Document() { delete root; }
+    void chunks(int count) {
+        for (int i = 0; i < count; ++i) {
+            engine.context()->incrementIteration();
+            root->processf(engine.context());
+        }
+    }
+
+    base::core::SmartPtr<RecordingDevice> device;
+    TestEngine engine;
+    base::core::SmartPtr<mvr::core::MavroDocument> document;
+    base::core::SmartPtr<TrackGroup> group;
+    base::core::SmartPtr<Track> master;
+    base::core::SmartPtr<Track> track;
+    ConstantSource input{{0.25f, 0.25f}};
+    MavroDocumentNode* root = nullptr;
+    TrackGroupNode* groupNode = nullptr;
+    TrackNode* masterNode = nullptr;
+    TrackNode* trackNode = nullptr;
+};
+
+TEST(TrackNodeTest, ATracksInputReachesTheGroupOutportThroughItsStripAndTheMasterStrip) {
+    Document doc;
+    ASSERT_NE(doc.trackNode, nullptr);
+    EXPECT_TRUE(doc.masterNode->isMasterTrack());
+    EXPECT_FALSE(doc.trackNode->isMasterTrack());
+    EXPECT_EQ(doc.groupNode->getOutport(0), doc.masterNode->getMixer()->getOutport(0));
+    doc.chunks(8);
+    EXPECT_FLOAT_EQ(levelOf(doc.trackNode->getOutport(0)), 0.25f);
+    EXPECT_FLOAT_EQ(levelOf(doc.groupNode->getOutport(0)), 0.25f);
+    // The track's fader scales what the master receives.
+    doc.trackNode->getMixer()->getVolumeNode().setCurrentValue(0.5f);
+    doc.chunks(8);
+    EXPECT_FLOAT_EQ(levelOf(doc.groupNode->getOutport(0)), 0.25f * 0.5f);
+}
+
+TEST(TrackNodeTest, AnInactiveTrackStopsAndItsStripReadsSilence) {
+    Document doc;
+    doc.chunks(4);
+    doc.trackNode->onMessage(Track::SET_ACTIVE, std::unique_ptr<engine::Arguments>(engine::Arguments::createWithBool(false)).get());
+    EXPECT_FALSE(doc.trackNode->getProcessFunc().hasFunction());
+    EXPECT_EQ(doc.trackNode->getBufferClearCount(), 1);
+    doc.chunks(4);
+    EXPECT_FLOAT_EQ(levelOf(doc.groupNode->getOutport(0)), 0.0f);
+}
+
+TEST(TrackNodeTest, TheSequencerDelaysFollowMessageTwenty) {
+    struct Case {
+        int input, sequencer, clipAudio;
+    };
+    for (Case c : {Case{100, 30, 70}, Case{30, 100, 0}, Case{50, 50, 0}}) {
+        Document doc;
+        std::unique_ptr<engine::Arguments> arguments(engine::Arguments::createWithInt(c.input, c.sequencer));
+        doc.trackNode->onMessage(Track::SET_SEQUENCER_DELAYS, arguments.get());
+        EXPECT_EQ(doc.trackNode->getClipAudioDelay()->getDelay(), c.clipAudio);
+        EXPECT_EQ(doc.trackNode->getClipNoteDelay(), c.input);
+        EXPECT_EQ(doc.trackNode->getMidiParameterDelay(), c.input);
+        EXPECT_EQ(doc.trackNode->getSequencerAudioDelay(), c.sequencer);
+        // The playing-audio flag stays aligned with the clip audio and notes.
+        EXPECT_EQ(doc.trackNode->getClipPlayingFlagDelay(), c.input);
+    }
+}
+
+TEST(TrackNodeTest, WithoutALiveSourceTheTrackHasNoAudioInput) {
+    Document doc;
+    EXPECT_FALSE(doc.trackNode->hasAudioInput());
+    EXPECT_FALSE(doc.trackNode->hasNoteInput());
+}
+
+TEST(TrackNodeTest, LaunchFeedbackArrivesOneTotalProcessingDelayLater) {
+    struct Case {
+        int delay;       // total processing delay in samples
+        int blocksLater; // blocks after the one it was queued in
+    };
+    for (Case c : {Case{FRAMES / 2, 0}, Case{FRAMES * 3 / 2, 1}, Case{FRAMES * 5 / 2, 2}}) {
+        TrackNode node(nullptr, true, true);
+        TestEngine engine(nullptr, FRAMES);
+        engine.context()->setTotalProcessingDelay(c.delay);
+        ASSERT_TRUE(node.queueFeedback(TrackNode::FEEDBACK_SLOT_RECORD, nullptr));
+        int block = 0;
+        for (; block < 5 && node.getPendingFeedbackCount() != 0; ++block)
+            node.processGuiFeedbackQueue(engine.context());
+        EXPECT_EQ(block - 1, c.blocksLater) << "delay " << c.delay;
+    }
+}
+
+TEST(TrackNodeTest, AFullFeedbackQueueDropsAndCounts) {
+    TrackNode node(nullptr, true, true);
+    for (size_t i = 0; i + 1 < TrackNode::FEEDBACK_QUEUE_SIZE; ++i)
+        ASSERT_TRUE(node.queueFeedback(TrackNode::FEEDBACK_BACK_TO_ARRANGEMENT, nullptr));
+    EXPECT_FALSE(node.queueFeedback(TrackNode::FEEDBACK_BACK_TO_ARRANGEMENT, nullptr));
+    EXPECT_EQ(node.getDroppedFeedbackCount(), 1u);
+    EXPECT_EQ(node.getPendingFeedbackCount(), TrackNode::FEEDBACK_QUEUE_SIZE - 1);
+}
+
+// ---- model ----
+
+TEST(TrackModelTest, ANewTrackHasItsDefaults) {
+    modeltest::registeredModel();
+    auto track = modeltest::withDefaults<Track>(mvr::core::TrackClass::getInstance());
+    EXPECT_FALSE(track->getIsFrozen());
+    EXPECT_EQ(track->getTrackType(), mvr::core::TrackType::INSTRUMENT);
+    EXPECT_TRUE(track->getIsArrangementActive());
+    EXPECT_FALSE(track->getArm());
+    EXPECT_FALSE(track->getMonitor());
+    EXPECT_TRUE(track->getAutoMonitor());
+    EXPECT_TRUE(track->getConvertPitchBendToPitchExpressions());
+    EXPECT_EQ(track->getPitchBendRangeUp(), 2);
+    EXPECT_EQ(track->getPitchBendRangeDown(), -2);
+    EXPECT_EQ(track->getDefaultNoteLength(), -1.0);
+    EXPECT_EQ(track->getDefaultNoteOnVelocity(), -1.0);
+}
+
+TEST(TrackModelTest, TheFortyNineMembersInDefinitionOrder) {
+    modeltest::registeredModel();
+    auto* definition = mvr::core::TrackClass::getInstance();
+    auto* parent = mvr::core::TrackOrTrackGroupClass::getInstance();
+    std::vector<std::string> const expected = {
+            "6816 is_frozen", "2343 track_type", "349 timeline", "2198 track_source", "1210 automation_lanes",
+            "350 matrix_slots", "351 active_matrix_clip", "6732 queued_matrix_clip", "352 queued_matrix_action",
+            "353 is_arrangement_active", "356 device_chain", "357 mixer", "361 input_summation_point",
+            "10626 controller_note_destination", "5063 note_destination", "2195 pre_fader_source",
+            "2196 post_fader_source", "6297 post_fader_source_with_delay", "5065 post_fx_note_source",
+            "6298 post_fx_note_source_with_delay", "242 arm", "2726 monitor", "2727 auto_monitor",
+            "1087 track_recorder", "1769 preview_note_player", "2055 prerequisite_tracks", "2431 note_observer",
+            "3069 midi_parameter_container", "3070 convert_pitch_bend_to_pitch_expressions",
+            "4803 pitch_bend_range_up", "4804 pitch_bend_range_down", "400 transport", "4980 default_note_length",
+            "4981 default_note_on_velocity", "5320 delay_at_input_relative_to_sequencer",
+            "7537 track_sequencer_delay", "5326 note_output_compensation_delay", "7189 note_output_trigger_led",
+            "5372 source_vu_meter", "10357 track_feedback", "365 launched_on_engine",
+            "10664 queued_matrix_action_launched_on_engine", "6733 queued_on_engine", "6756 queued_stop_on_engine",
+            "6757 queued_return_to_arrangement_on_engine", "3599 slot_record_on_engine", "366 stopped_on_engine",
+            "367 return_to_arrangement_on_engine", "4819 about_to_remove_launcher_clip"};
+    EXPECT_EQ(modeltest::memberList(definition, parent->getMemberDefinitions().size()), expected);
+    EXPECT_EQ(expected.size(), 49u);
+}
+
+TEST(TrackModelTest, TrackTypeValuesById) {
+    modeltest::registeredModel();
+    auto* definition = mvr::core::TrackTypeDefinition::getInstance();
+    ASSERT_NE(definition->getValueDefinitionWithId(2), nullptr);
+    EXPECT_EQ(modeltest::text(definition->getValueDefinitionWithId(2)->getName()), "hybrid");
+    EXPECT_EQ(definition->getValueDefinitionWithId(3), nullptr);
+}
+
+// The track's messages as a node receives them.
+class JournalingTrackNode : public mvr::core::ComponentNodeWithChildren {
+public:
+    JournalingTrackNode(mvr::core::EngineObject const* object, componenttest::Journal* journal)
+        : ComponentNodeWithChildren(object), mJournal(journal) {}
+    void onMessage(unsigned int message, engine::Arguments const* arguments) override {
+        char id[16];
+        std::snprintf(id, sizeof id, "%X", message);
+        std::string line = std::string("message ") + id;
+        for (int i = 0; arguments != nullptr && i < arguments->getCount(); ++i)
+            line += arguments->getSlotType(size_t(i)) == engine::Arguments::BOOL
+                            ? (arguments->getBool(size_t(i)) ? " true" : " false")
+                            : " " + std::to_string(arguments->getInt(size_t(i)));
+        mJournal->push_back(line);
+    }
+    void doAddChildNode(unsigned int type, EngineObjectNode*, size_t index) override {
+        mJournal->push_back("add " + std::to_string(type) + " at " + std::to_string(index));
+    }
+    void doRemoveChildNode(unsigned int type, EngineObjectNode*, size_t index) override {
+        mJournal->push_back("remove " + std::to_string(type) + " at " + std::to_string(index));
+    }
+    void doClearChildNodes(unsigned int type) override { mJournal->push_back("clear " + std::to_string(type)); }
+
+private:
+    componenttest::Journal* mJournal;
+};
+
+class JournalingTrack : public Track {
+public:
+    explicit JournalingTrack(componenttest::Journal* journal) : mJournal(journal) {}
+    mvr::core::EngineObjectNode* doCreateNode() override { return new JournalingTrackNode(this, mJournal); }
+
+private:
+    componenttest::Journal* mJournal;
+};
+
+class TrackMessages : public componenttest::NodeChangeFixture {
+protected:
+    void SetUp() override {
+        NodeChangeFixture::SetUp();
+        track = componenttest::makeJournaling<JournalingTrack>(&journal);
+        for (pindra::core::PropertyDefinition* property : track->getDefinition()->getPropertyDefinitions())
+            property->initWithDefaultInitialValue(track.get());
+        change([&] { track->createEngineObjectNodeHierarchy(); });
+    }
+    void TearDown() override {
+        change([&] { track->deleteEngineObjectNode(); });
+        idle();
+        NodeChangeFixture::TearDown();
+    }
+
+    componenttest::Journal journal;
+    base::core::SmartPtr<JournalingTrack> track;
+};
+
+TEST_F(TrackMessages, ArmMonitorAndAutoMonitorSendTheirAttributeMessagesOnlyOnAChange) {
+    change([&] {
+        track->doSetArm(true);
+        track->doSetArm(true);
+        track->doSetMonitor(true);
+        track->doSetMonitor(true);
+        track->doSetAutoMonitor(false);
+        track->doSetAutoMonitor(false);
+    });
+    EXPECT_EQ(journal, (componenttest::Journal{"message 400000F2 true", "message 40000AA6 true",
+                                               "message 40000AA7 false"}));
+}
+
+TEST_F(TrackMessages, DelaysAndSettingsAreSentAlsoWhenUnchanged) {
+    change([&] {
+        track->doSetDelayAtInputRelativeToSequencer(100);
+        track->doSetTrackSequencerDelay(0);
+        track->doSetPitchBendRangeUp(12);
+        track->doSetActive(true);
+        track->doSetNoteOutputCompensationDelay(5);
+    });
+    EXPECT_EQ(journal, (componenttest::Journal{"message 14 100 0", "message 14 100 0", "message D 12",
+                                               "message 12 true", "message 15 5"}));
+}
+
+TEST_F(TrackMessages, ArrangementActiveTrueAlwaysReturnsToTheArrangementAndFalseSendsNothing) {
+    change([&] {
+        track->doSetIsArrangementActive(true);
+        track->doSetIsArrangementActive(false);
+        track->doSetIsArrangementActive(true);
+    });
+    EXPECT_EQ(journal, (componenttest::Journal{"message 6", "message 6"}));
+}
+
+TEST_F(TrackMessages, LauncherReportsBecomeTheirOperations) {
+    struct ReportingTrack : Track {
+        std::vector<std::string> sent;
+        void launchedOnEngine(mvr::core::ClipEvent*) override { sent.push_back("launched"); }
+        void stoppedOnEngine() override { sent.push_back("stopped"); }
+        void slotRecordOnEngine() override { sent.push_back("slot record"); }
+        void returnToArrangementOnEngine() override { sent.push_back("returned"); }
+        void queuedStopOnEngine(bool queued) override { sent.push_back(queued ? "stop queued" : "stop not queued"); }
+        void queuedMatrixActionLaunchedOnEngine() override { sent.push_back("action launched"); }
+    };
+    base::core::SmartPtr<ReportingTrack> reporting(new ReportingTrack);
+    reporting->afterAllocation();
+    std::unique_ptr<engine::Arguments> none(new engine::Arguments());
+    std::unique_ptr<engine::Arguments> no(engine::Arguments::createWithBool(false));
+    reporting->onMessage(Track::CLIP_LAUNCHED, none.get());
+    reporting->onMessage(Track::CLIP_LAUNCHED, nullptr);
+    reporting->onMessage(Track::SLOT_RECORD_STARTED, nullptr);
+    reporting->onMessage(Track::RETURNED_TO_ARRANGEMENT, no.get());
+    reporting->onMessage(Track::STOP_QUEUED, no.get());
+    reporting->onMessage(Track::QUEUED_ACTION_LAUNCHED, nullptr);
+    reporting->onMessage(9, nullptr);
+    EXPECT_EQ(reporting->sent, (std::vector<std::string>{"stopped", "stopped", "slot record", "returned",
+                                                         "stop not queued", "action launched"}));
+}
+
+class JournalingContainer : public mvr::core::MidiParameterContainer {
+public:
+    explicit JournalingContainer(componenttest::Journal* journal) : mJournal(journal) {}
+    mvr::core::EngineObjectNode* doCreateNode() override { return new JournalingTrackNode(this, mJournal); }
+
+private:
+    componenttest::Journal* mJournal;
+};
+
+TEST_F(TrackMessages, ClearingAMidiParameterContainerQueuesOneClearAlsoWhenEmpty) {
+    auto container = componenttest::makeJournaling<JournalingContainer>(&journal);
+    change([&] { container->createEngineObjectNodeHierarchy(); });
+    change([&] { container->doClearParameters(); });
+    EXPECT_EQ(journal, (componenttest::Journal{"clear 0"}));
+    change([&] { container->deleteEngineObjectNode(); });
+}
+
+class JournalingGroup : public TrackGroup {
+public:
+    explicit JournalingGroup(componenttest::Journal* journal) : mJournal(journal) {}
+    mvr::core::EngineObjectNode* doCreateNode() override { return new JournalingTrackNode(this, mJournal); }
+
+private:
+    componenttest::Journal* mJournal;
+};
+
+TEST_F(TrackMessages, AGroupMirrorsActiveAndItsOwnedListsIntoItsNode) {
+    auto group = componenttest::makeJournaling<JournalingGroup>(&journal);
+    for (pindra::core::PropertyDefinition* property : group->getDefinition()->getPropertyDefinitions())
+        property->initWithDefaultInitialValue(group.get());
+    change([&] { group->createEngineObjectNodeHierarchy(); });
+    auto owned = componenttest::makeJournaling<JournalingTrack>(&journal);
+    auto listed = componenttest::makeJournaling<JournalingTrack>(&journal);
+    change([&] {
+        group->doSetActive(true);
+        group->doAddOwnedMainTrack(owned.get(), 0);
+        group->doAddTrack(listed.get(), 0);
+    });
+    // "tracks" only lists; the owned list makes the group the parent.
+    EXPECT_EQ(owned->getParent(), group.get());
+    EXPECT_EQ(listed->getParent(), nullptr);
+    change([&] {
+        group->doRemoveOwnedMainTrack(owned.get(), 0, false);
+        group->doClearOwnedEffectTracks();
+    });
+    EXPECT_EQ(owned->getParent(), nullptr);
+    EXPECT_EQ(journal, (componenttest::Journal{"message 0 true", "add 0 at 0", "remove 0 at 0", "clear 1"}));
+    change([&] {
+        owned->deleteEngineObjectNode();
+        group->doClearTracks();
+        group->deleteEngineObjectNode();
+    });
+}
+
+TEST_F(TrackMessages, APrerequisiteTrackWithoutANodeGetsOneBeforeItsAdditionIsQueued) {
+    auto other = componenttest::makeJournaling<JournalingTrack>(&journal);
+    ASSERT_FALSE(other->hasNode());
+    change([&] { track->doAddPrerequisiteTrack(other.get(), 0); });
+    EXPECT_TRUE(other->hasNode());
+    EXPECT_EQ(journal, (componenttest::Journal{"add 1 at 0"}));
+    // A weak list: the other track keeps no parent.
+    EXPECT_EQ(other->getParent(), nullptr);
+    change([&] {
+        track->doRemovePrerequisiteTrack(other.get(), 0, false);
+        other->deleteEngineObjectNode();
+    });
+    EXPECT_EQ(journal, (componenttest::Journal{"add 1 at 0", "remove 1 at 0"}));
+}
+
+class JournalingPreviewPlayer : public mvr::core::PreviewNotePlayer {
+public:
+    explicit JournalingPreviewPlayer(componenttest::Journal* journal) : mJournal(journal) {}
+    mvr::core::EngineObjectNode* doCreateNode() override { return new JournalingTrackNode(this, mJournal); }
+
+private:
+    componenttest::Journal* mJournal;
+};
+
+TEST_F(TrackMessages, PreviewNotesOutsideTheKeyAndChannelRangesAreDropped) {
+    auto player = componenttest::makeJournaling<JournalingPreviewPlayer>(&journal);
+    change([&] { player->createEngineObjectNodeHierarchy(); });
+    change([&] {
+        player->doStartPlayingNote(16, 60, 0.0f);
+        player->doStartPlayingNote(-1, 60, 0.0f);
+        player->doStartPlayingNote(0, 128, 0.0f);
+        player->doUpdateNotePan(0, -1, 0.0f);
+        player->doStartPlayingNote(15, 127, 0.0f);
+        player->doStopPlayingNote(0, 0, 0.0f);
+    });
+    EXPECT_EQ(journal, (componenttest::Journal{"message 0 15 127 0", "message 1 0 0 0"}));
+    change([&] { player->deleteEngineObjectNode(); });
+}
+
+} // namespace

@@ -1,0 +1,11 @@
+#include "src/main/model-cpp/preview/PreviewTrackGroup.h"
+
+#include "src/main/model-cpp/preview/PreviewTrackGroupNode.h"
+
+namespace mvr::core {
+
+EngineObjectNode* PreviewTrackGroup::doCreateNode() {
+    return new PreviewTrackGroupNode(this, getActive(), true);
+}
+
+} // namespace mvr::core
