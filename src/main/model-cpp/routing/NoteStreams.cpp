@@ -1,0 +1,69 @@
+#include "src/main/model-cpp/routing/NoteStreams.h"
+
+#include "src/main/cpp/port/EventOutport.h"
+
+namespace mvr::core {
+
+void SoundingNotes::follow(engine::NoteEvent const& event) {
+    if (event.key < 0 || event.key >= KEYS)
+        return;
+    if (event.type == engine::NoteEvent::NOTE_ON)
+        mBits.set(index(event.channel, event.key));
+    else if (event.type == engine::NoteEvent::NOTE_OFF)
+        mBits.reset(index(event.channel, event.key));
+}
+
+void SoundingNotes::followAll(NoteEventBuffer const& events) {
+    for (unsigned i = 0; i < events.getCount(); ++i)
+        follow(*events.getEvent(i));
+}
+
+int SoundingNotes::appendReleases(NoteEventBuffer& out, SoundingNotes const* keep) const {
+    int appended = 0;
+    if (!mBits.any())
+        return 0;
+    for (int channel = 0; channel < CHANNELS; ++channel) {
+        for (int key = 0; key < KEYS; ++key) {
+            if (!test(channel, key) || (keep != nullptr && keep->test(channel, key)))
+                continue;
+            engine::NoteEvent off;
+            off.time = 0;
+            off.type = engine::NoteEvent::NOTE_OFF;
+            off.channel = channel;
+            off.key = key;
+            off.transition.value = RELEASE_VELOCITY;
+            if (out.addEvent(off) != engine::EventBufferBase::REFUSED)
+                ++appended;
+        }
+    }
+    return appended;
+}
+
+void sortNoteEventsByTime(NoteEventBuffer& events) {
+    unsigned const count = events.getCount();
+    for (unsigned i = 1; i < count; ++i) {
+        if (events.getEvent(i - 1)->time <= events.getEvent(i)->time)
+            continue;
+        engine::NoteEvent const moving = *events.getEvent(i);
+        unsigned j = i;
+        while (j > 0 && events.getEvent(j - 1)->time > moving.time) {
+            *events.getEvent(j) = *events.getEvent(j - 1);
+            --j;
+        }
+        *events.getEvent(j) = moving;
+    }
+}
+
+NoteEventBuffer* noteBufferOf(engine::EventOutport const* port) {
+    return port != nullptr ? static_cast<NoteEventBuffer*>(port->getEventBuffer()) : nullptr;
+}
+
+void appendNoteEvents(NoteEventBuffer& out, engine::EventOutport const* in) {
+    NoteEventBuffer const* events = noteBufferOf(in);
+    if (events == nullptr)
+        return;
+    for (unsigned i = 0; i < events->getCount(); ++i)
+        out.addEvent(*events->getEvent(i));
+}
+
+} // namespace mvr::core
