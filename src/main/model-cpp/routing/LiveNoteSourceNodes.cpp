@@ -79,6 +79,10 @@ void OnscreenKeyboardSourceNode::processf(engine::Context const* context) {
 
 // ---- omni ----
 
+OmniNoteSourceNode::OmniNoteSourceNode(EngineObject const* object) : LiveNoteSourceNode(object) {
+    mSortScratch.reserve(SORT_ROOM);
+}
+
 void OmniNoteSourceNode::processInports(engine::Context const*, engine::EventOutport const* const* buffers,
                                         size_t count) {
     NoteEventBuffer& out = events();
@@ -91,8 +95,7 @@ void OmniNoteSourceNode::processInports(engine::Context const*, engine::EventOut
     }
     for (size_t i = 0; i < count; ++i)
         appendNoteEvents(out, buffers[i]);
-    if (count > 1)
-        sortNoteEventsByTime(out);
+    sortNoteEventsByTime(out, mSortScratch);
 }
 
 // ---- arpeggiator ----

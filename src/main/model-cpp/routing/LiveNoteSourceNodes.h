@@ -17,6 +17,7 @@
 #include "base/core/String.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace mvr::core {
 
@@ -72,11 +73,16 @@ private:
 
 class alignas(64) OmniNoteSourceNode : public LiveNoteSourceNode {
 public:
-    static constexpr size_t MAX_BUFFERS = 1024;
-    using LiveNoteSourceNode::LiveNoteSourceNode;
+    static constexpr size_t MAX_BUFFERS = 1025;
+    // Merged chunks up to this many events are sorted by merging; longer ones by insertion.
+    static constexpr size_t SORT_ROOM = 4096;
+    explicit OmniNoteSourceNode(EngineObject const* object);
     // The keyboards' and the joining script sources' buffers, in that order, merged by time.
     void processInports(engine::Context const* context, engine::EventOutport const* const* buffers, size_t count);
     void afterProcess(engine::Context const*) {}
+
+private:
+    std::vector<engine::NoteEvent> mSortScratch;
 };
 
 // The arpeggiator of a script source's note chain. It keeps its settings as its model sends them and

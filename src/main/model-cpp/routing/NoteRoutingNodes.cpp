@@ -81,7 +81,9 @@ void SourceNoteTracker::collectHeld(SoundingNotes& held) const {
 // ---- note destination ----
 
 NoteDestinationNode::NoteDestinationNode(EngineObject const* object)
-    : DestinationIoBusNode(object), mOutput(NOTE_EVENT_PORT_TYPE, INITIAL_EVENT_ROOM) {}
+    : DestinationIoBusNode(object), mOutput(NOTE_EVENT_PORT_TYPE, INITIAL_EVENT_ROOM) {
+    mSortScratch.reserve(SORT_ROOM);
+}
 
 engine::ProcessableAndProcessFunc NoteDestinationNode::chooseProcessFunc(engine::ProcessableOptions*) {
     return engine::ProcessableAndProcessFunc::of(this, &NoteDestinationNode::processf);
@@ -139,7 +141,7 @@ void NoteDestinationNode::processf(engine::Context const*) {
     for (unsigned k = 0; k < out.getCount(); ++k)
         mSounding.follow(*out.getEvent(k));
     if (sort)
-        sortNoteEventsByTime(out);
+        sortNoteEventsByTime(out, mSortScratch);
 }
 
 // ---- device MIDI destination ----

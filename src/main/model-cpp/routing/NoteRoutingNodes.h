@@ -21,6 +21,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace mvr::core {
 
@@ -84,6 +85,8 @@ private:
 class alignas(64) NoteDestinationNode : public DestinationIoBusNode {
 public:
     static constexpr unsigned int INITIAL_EVENT_ROOM = 32;
+    // Merged chunks up to this many events are sorted by merging; longer ones by insertion.
+    static constexpr size_t SORT_ROOM = 1024;
 
     explicit NoteDestinationNode(EngineObject const* object);
 
@@ -104,6 +107,7 @@ private:
     SoundingNotes mSounding;
     SourceNoteTracker mTracker;
     bool mUntrackedSourceRemoved = false;
+    std::vector<engine::NoteEvent> mSortScratch;
 };
 
 class alignas(64) TrackNoteDestinationNode : public NoteDestinationNode {

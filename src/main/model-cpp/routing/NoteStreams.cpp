@@ -2,6 +2,8 @@
 
 #include "src/main/cpp/port/EventOutport.h"
 
+#include <algorithm>
+
 namespace mvr::core {
 
 void SoundingNotes::follow(engine::NoteEvent const& event) {
@@ -52,6 +54,43 @@ void sortNoteEventsByTime(NoteEventBuffer& events) {
         }
         *events.getEvent(j) = moving;
     }
+}
+
+namespace {
+
+bool isInTimeOrder(NoteEventBuffer const& events) {
+    for (unsigned i = 1; i < events.getCount(); ++i) {
+        if (events.getEvent(i - 1)->time > events.getEvent(i)->time)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void sortNoteEventsByTime(NoteEventBuffer& events, std::vector<engine::NoteEvent>& scratch) {
+    size_t const count = events.getCount();
+    if (count < 2 || isInTimeOrder(events))
+        return;
+    if (scratch.capacity() < count) {
+        sortNoteEventsByTime(events);
+        return;
+    }
+    scratch.resize(count); // within the reserved room: no allocation
+    auto const earlier = [](engine::NoteEvent const& x, engine::NoteEvent const& y) { return x.time < y.time; };
+    engine::NoteEvent* from = events.getEvent(0);
+    engine::NoteEvent* to = scratch.data();
+    for (size_t width = 1; width < count; width *= 2) {
+        for (size_t start = 0; start < count; start += 2 * width) {
+            size_t const middle = std::min(start + width, count);
+            size_t const end = std::min(start + 2 * width, count);
+            // std::merge takes the first range's event first on equal times: the sort stays stable.
+            std::merge(from + start, from + middle, from + middle, from + end, to + start, earlier);
+        }
+        std::swap(from, to);
+    }
+    if (from != events.getEvent(0))
+        std::copy(from, from + count, events.getEvent(0));
 }
 
 NoteEventBuffer* noteBufferOf(engine::EventOutport const* port) {

@@ -9,6 +9,7 @@
 
 #include <bitset>
 #include <cstdint>
+#include <vector>
 
 namespace engine {
 class EventOutport;
@@ -46,8 +47,12 @@ private:
     std::bitset<CHANNELS * KEYS> mBits;
 };
 
-// Stable sort by event time, in place (insertion sort: the merged streams are each in order already).
+// Stable sort by event time, in place: insertion sort, for buffers that are in order but for a few
+// events (note-offs put in front of one stream).
 void sortNoteEventsByTime(NoteEventBuffer& events);
+// Stable sort by event time through scratch, a merge sort for buffers of many streams. scratch is
+// never grown here: when its reserved room is too small the insertion sort runs instead.
+void sortNoteEventsByTime(NoteEventBuffer& events, std::vector<engine::NoteEvent>& scratch);
 // Appends every event of in (none when in or its buffer is null) to out, in order.
 void appendNoteEvents(NoteEventBuffer& out, engine::EventOutport const* in);
 NoteEventBuffer* noteBufferOf(engine::EventOutport const* port);
