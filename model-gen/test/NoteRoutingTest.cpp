@@ -36,12 +36,18 @@
 #include "pindra/core/MissingPropertyException.h"
 #include "pindra/core/OneToOneRelationshipDefinition.h"
 #include "pindra/core/ReadOptions.h"
+#include "pindra/client/ClientUser.h"
+#include "pindra/client/test/ReplicaClient.h"
 #include "pindra/core/ValueOutOfRangeException.h"
+#include "pindra/protocol/ProtocolModel.h"
+#include "pindra/protocol/ProtocolReductionBuffer.h"
 #include "pindra/test/ScriptedObjectInput.h"
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/cpp/core/Context.h"
 #include "src/main/cpp/midiserver/MidiProvider.h"
 #include "src/main/cpp/midiserver/MidiProviderMessage.h"
+#include "src/main/model-cpp/requests/CompositeRequest.h"
+#include "src/main/model-cpp/requests/Int32ValueChangeRequest.h"
 #include "src/main/model-cpp/routing/ControlScriptNoteSource.h"
 #include "src/main/model-cpp/routing/LiveNoteQueues.h"
 #include "src/main/model-cpp/routing/LiveNoteSourceNodes.h"
@@ -402,6 +408,40 @@ TEST_F(NoteRoutingChangeTest, TheArpeggiatorForwardsEverySettingButFreeRunning) 
     EXPECT_TRUE(s.usePressureToVelocity);
     EXPECT_EQ(-2, s.octaves);
     EXPECT_TRUE(arp->getIsFreeRunning());
+}
+
+class NoteReplicaClient : public clienttest::ReplicaClient {
+public:
+    using clienttest::ReplicaClient::ReplicaClient;
+    void install(pindra::core::ModelObject* root) {
+        installReplica(root, new pindra::client::ClientUser(String("engine"), 3, this));
+    }
+};
+
+TEST(NoteRoutingModelTest, AnEngineChannelChangeIsOneUpdateForTheApplication) {
+    pindra::protocol::ProtocolModel::getInstance();
+    pindra::core::Model* model = modeltest::registeredModel();
+    auto source = modeltest::withDefaults<mvr::core::SelectableNoteSource>(
+            mvr::core::SelectableNoteSourceClass::getInstance(), 21);
+    SmartPtr<NoteReplicaClient> client(new NoteReplicaClient(model));
+    client->install(source.get());
+    SmartPtr<pindra::core::ModelObject> sent;
+    client->onManagerThread([&] {
+        source->setMidiChannel(9);
+        sent = client->getReductionBuffer()->empty(nullptr);
+    });
+    pindra::core::ModelObject* request = sent.get();
+    if (auto* composite = dynamic_cast<pindra::protocol::CompositeRequest*>(request)) {
+        ASSERT_EQ(1u, composite->getRequestCount());
+        request = composite->getRequestAt(0);
+    }
+    auto* update = dynamic_cast<pindra::protocol::Int32ValueChangeRequest*>(request);
+    ASSERT_NE(nullptr, update);
+    EXPECT_EQ(21, update->getObjectId());
+    EXPECT_EQ(5072, update->getPropertyId());
+    EXPECT_EQ(9, update->getValue());
+    EXPECT_EQ(9, source->getMidiChannel());
+    client->stop();
 }
 
 // ---- note destination buses ----
