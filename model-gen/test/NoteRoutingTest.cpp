@@ -32,6 +32,7 @@
 #include "model-gen/mavro_core/TrackNoteSourcePresetClass.h"
 #include "model-gen/mavro_core/TrackNoteSourceWithCompensationDelayClass.h"
 #include "model-gen/test/ComponentTestSupport.h"
+#include "model-gen/test/DocumentRootNodeTestSupport.h"
 #include "model-gen/test/ModelTestSupport.h"
 #include "pindra/core/MissingPropertyException.h"
 #include "pindra/core/OneToOneRelationshipDefinition.h"
@@ -48,12 +49,16 @@
 #include "src/main/cpp/midiserver/MidiProviderMessage.h"
 #include "src/main/model-cpp/requests/CompositeRequest.h"
 #include "src/main/model-cpp/requests/Int32ValueChangeRequest.h"
+#include "src/main/model-cpp/document/MavroDocumentNode.h"
+#include "src/main/model-cpp/routing/ComputerKeyboardSource.h"
 #include "src/main/model-cpp/routing/ControlScriptNoteSource.h"
 #include "src/main/model-cpp/routing/LiveNoteQueues.h"
 #include "src/main/model-cpp/routing/LiveNoteSourceNodes.h"
 #include "src/main/model-cpp/routing/MidiOutRoutingComponent.h"
 #include "src/main/model-cpp/routing/NoteRoutingNodes.h"
 #include "src/main/model-cpp/routing/NoteSourceArpeggiatorComponent.h"
+#include "src/main/model-cpp/routing/OmniNoteSource.h"
+#include "src/main/model-cpp/routing/OnscreenKeyboardSource.h"
 #include "src/main/model-cpp/routing/RoutingComponentNodes.h"
 #include "src/main/model-cpp/routing/RoutingZones.h"
 #include "src/main/model-cpp/routing/SelectableNoteSource.h"
@@ -636,6 +641,45 @@ TEST_F(LiveNoteInputTest, TheOmniSourceMergesItsBuffersByTime) {
     EXPECT_EQ("0@40:0/60 v0.50", describe(omni.events()));
     omni.processInports(&context, buffers, 0);
     EXPECT_EQ("", describe(omni.events()));
+}
+
+TEST_F(LiveNoteInputTest, TheRootNodeRunsTheInputsAndMergesThemIntoTheOmniInput) {
+    SmartPtr<rootnodetest::RecordingDevice> device(new rootnodetest::RecordingDevice(2));
+    rootnodetest::TestEngine engine(device.get(), FRAMES);
+    SmartPtr<mvr::core::MavroDocument> document = rootnodetest::newDocument(false);
+    auto* definition = mvr::core::MavroDocumentClass::getInstance();
+    struct Input {
+        pindra::core::ClassDefinition* definition;
+        char const* member;
+    } const inputs[] = {{mvr::core::OmniNoteSourceClass::getInstance(), "MIDI_OMNI_source"},
+                        {mvr::core::ComputerKeyboardSourceClass::getInstance(), "computer_keyboard_source"},
+                        {mvr::core::OnscreenKeyboardSourceClass::getInstance(), "onscreen_keyboard_source"}};
+    for (Input const& input : inputs) {
+        SmartPtr<pindra::core::ModelObject> object(input.definition->allocate());
+        object->afterAllocation();
+        static_cast<pindra::core::OneToOneRelationshipDefinition*>(
+                definition->getPropertyDefinition(String(input.member)))
+                ->initValue(document.get(), object.get());
+    }
+    auto root = std::make_unique<mvr::core::MavroDocumentNode>(document.get());
+    root->init();
+    ASSERT_NE(nullptr, root->getOmniSource());
+    queues().setNoteInputPartOfOmni(2, true);
+    auto* joining = new mvr::core::ControlScriptNoteSourceNode(nullptr, 2, true);
+    auto* apart = new mvr::core::ControlScriptNoteSourceNode(nullptr, 3, true);
+    for (auto* script : {joining, apart}) {
+        script->init();
+        root->addChildNode(mvr::core::MavroDocumentNode::CONTROL_SCRIPT_NOTE_SOURCES, script,
+                           root->getChildCount(mvr::core::MavroDocumentNode::CONTROL_SCRIPT_NOTE_SOURCES));
+    }
+    ASSERT_TRUE(queues().queueComputerKeyboardEvent(note(NoteEvent::NOTE_ON, 40, 60)));
+    ASSERT_TRUE(queues().queueNoteInputMessage(2, 0x403E90, 0)); // note-on 62
+    ASSERT_TRUE(queues().queueNoteInputMessage(3, 0x404090, 0)); // note-on 64, not in the omni set
+    engine.context()->setLen(FRAMES);
+    root->processf(engine.context());
+    EXPECT_EQ("0@0:0/62 v0.50 0@40:0/60 v0.50", describe(root->getOmniSource()->events()));
+    EXPECT_EQ(0u, root->getComputerKeyboardSource()->events().getCount()) << "emptied after the chunk";
+    EXPECT_EQ(1u, mvr::core::noteBufferOf(apart->getNoteOutport())->getCount());
 }
 
 // ---- note-to-MIDI ----
