@@ -777,6 +777,14 @@ TEST(DirectMidiNoteDestinationTest, ClosingAndRemovingSourcesEndTheSoundingKeys)
         EXPECT_EQ(takeSent(), std::vector<Sent>{}) << "a closed port sends nothing";
     }
     EXPECT_EQ(0, MIDI_OUT_PORT_USE_COUNTS[9].load());
+    {
+        // A direct MIDI input holds one use of its port for its whole life.
+        mvr::core::DirectMidiNoteSourceNode input(nullptr, String("Keys"), 11);
+        EXPECT_EQ(1, MIDI_IN_PORT_USE_COUNTS[11].load());
+        EXPECT_TRUE(input.isLiveInput());
+    }
+    EXPECT_EQ(0, MIDI_IN_PORT_USE_COUNTS[11].load());
+    takeSent();
 }
 
 // ---- routing components ----

@@ -2,7 +2,6 @@
 
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/cpp/core/Context.h"
-#include "src/main/cpp/midiserver/MidiProvider.h"
 #include "src/main/model-cpp/routing/LiveNoteQueues.h"
 
 namespace mvr::core {
@@ -233,30 +232,12 @@ void ControlScriptNoteSourceNode::processf(engine::Context const* context) {
 
 DirectMidiNoteSourceNode::DirectMidiNoteSourceNode(EngineObject const* object, base::core::String const& deviceName,
                                                    int32_t deviceIndex)
-    : NoteSourceNode(object), mDeviceName(deviceName), mDeviceIndex(deviceIndex) {
-    open();
-}
-
-DirectMidiNoteSourceNode::~DirectMidiNoteSourceNode() {
-    close();
+    : NoteSourceNode(object), mPort(MidiPortUse::Direction::Input, deviceName, deviceIndex) {
+    mPort.open();
 }
 
 engine::Outport* DirectMidiNoteSourceNode::getOutport(unsigned int) {
     return getNoteOutport();
-}
-
-void DirectMidiNoteSourceNode::open() {
-    if (mOpen)
-        return;
-    midiInPortIncRef(mDeviceName, mDeviceIndex);
-    mOpen = true;
-}
-
-void DirectMidiNoteSourceNode::close() {
-    if (!mOpen)
-        return;
-    midiInPortDecRef(mDeviceIndex);
-    mOpen = false;
 }
 
 } // namespace mvr::core

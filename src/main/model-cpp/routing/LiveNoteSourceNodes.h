@@ -12,6 +12,7 @@
 #include "src/main/cpp/port/EventOutport.h"
 #include "src/main/model-cpp/component/ComponentNode.h"
 #include "src/main/model-cpp/routing/IoBusNodes.h"
+#include "src/main/model-cpp/routing/MidiPortUse.h"
 #include "src/main/model-cpp/routing/NoteStreams.h"
 
 #include "base/core/String.h"
@@ -174,20 +175,17 @@ private:
 class alignas(64) DirectMidiNoteSourceNode : public NoteSourceNode {
 public:
     DirectMidiNoteSourceNode(EngineObject const* object, base::core::String const& deviceName, int32_t deviceIndex);
-    ~DirectMidiNoteSourceNode() override;
 
     engine::Outport* getOutport(unsigned int index) override;
     bool isLiveInput() const override { return true; }
-    void open();
-    void close();
-    bool isOpen() const { return mOpen; }
-    int32_t getDeviceIndex() const { return mDeviceIndex; }
-    base::core::String const& getDeviceName() const { return mDeviceName; }
+    void open() { mPort.open(); }
+    void close() { mPort.close(); }
+    bool isOpen() const { return mPort.isOpen(); }
+    int32_t getDeviceIndex() const { return mPort.getIndex(); }
+    base::core::String const& getDeviceName() const { return mPort.getName(); }
 
 private:
-    base::core::String mDeviceName;
-    int32_t mDeviceIndex;
-    bool mOpen = false;
+    MidiPortUse mPort;
 };
 
 } // namespace mvr::core

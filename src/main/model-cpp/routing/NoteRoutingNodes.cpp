@@ -2,7 +2,6 @@
 
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/cpp/core/Context.h"
-#include "src/main/cpp/midiserver/MidiProvider.h"
 
 namespace mvr::core {
 
@@ -186,29 +185,21 @@ engine::EventOutport* EngineDeviceMidiNoteDestinationNode::getEventsForChannel(i
 
 DirectMidiNoteDestinationNode::DirectMidiNoteDestinationNode(EngineObject const* object,
                                                              base::core::String const& deviceName, int32_t deviceIndex)
-    : NoteDestinationNode(object), mDeviceName(deviceName), mDeviceIndex(deviceIndex),
+    : NoteDestinationNode(object), mPort(MidiPortUse::Direction::Output, deviceName, deviceIndex),
       mConverter(std::make_unique<NoteToMidiHardwareConverter>(deviceIndex)), mReleases(INITIAL_EVENT_ROOM) {
-    open();
+    mPort.open();
 }
 
 DirectMidiNoteDestinationNode::~DirectMidiNoteDestinationNode() {
     close();
 }
 
-void DirectMidiNoteDestinationNode::open() {
-    if (mOpen)
-        return;
-    midiOutPortIncRef(mDeviceName, mDeviceIndex);
-    mOpen = true;
-}
-
 void DirectMidiNoteDestinationNode::close() {
-    if (!mOpen)
+    if (!mPort.isOpen())
         return;
     // External gear must not keep notes the port will never end.
     mConverter->releaseAllSounding();
-    midiOutPortDecRef(mDeviceIndex);
-    mOpen = false;
+    mPort.close();
 }
 
 engine::ProcessableAndProcessFunc DirectMidiNoteDestinationNode::chooseProcessFunc(engine::ProcessableOptions*) {
@@ -221,7 +212,7 @@ void DirectMidiNoteDestinationNode::onRemoveSource(int index) {
 
 // Audio thread.
 void DirectMidiNoteDestinationNode::processf(engine::Context const* context) {
-    if (mDeviceIndex == -1 || !mOpen)
+    if (mPort.getIndex() == -1 || !mPort.isOpen())
         return;
     if (mTracker.hasRemoved()) {
         // The notes a removed source left sounding, on the channels they went out on.

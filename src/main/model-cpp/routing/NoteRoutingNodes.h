@@ -13,6 +13,7 @@
 
 #include "src/main/cpp/port/EventOutport.h"
 #include "src/main/model-cpp/routing/IoBusNodes.h"
+#include "src/main/model-cpp/routing/MidiPortUse.h"
 #include "src/main/model-cpp/routing/NoteStreams.h"
 #include "src/main/model-cpp/routing/NoteToMidiHardwareConverter.h"
 
@@ -149,19 +150,17 @@ public:
     engine::ProcessableAndProcessFunc chooseProcessFunc(engine::ProcessableOptions* options) override;
     void onRemoveSource(int index) override;
 
-    void open();
+    void open() { mPort.open(); }
     void close();
-    bool isOpen() const { return mOpen; }
-    int32_t getDeviceIndex() const { return mDeviceIndex; }
+    bool isOpen() const { return mPort.isOpen(); }
+    int32_t getDeviceIndex() const { return mPort.getIndex(); }
     NoteToMidiHardwareConverter& getConverter() { return *mConverter; }
 
     // Audio thread.
     void processf(engine::Context const* context);
 
 private:
-    base::core::String mDeviceName;
-    int32_t mDeviceIndex;
-    bool mOpen = false;
+    MidiPortUse mPort;
     std::unique_ptr<NoteToMidiHardwareConverter> mConverter;
     SourceNoteTracker mTracker;
     NoteEventBuffer mReleases;
