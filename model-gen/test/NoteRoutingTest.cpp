@@ -34,11 +34,11 @@
 #include "model-gen/test/ComponentTestSupport.h"
 #include "model-gen/test/DocumentRootNodeTestSupport.h"
 #include "model-gen/test/ModelTestSupport.h"
+#include "pindra/client/ClientUser.h"
+#include "pindra/client/test/ReplicaClient.h"
 #include "pindra/core/MissingPropertyException.h"
 #include "pindra/core/OneToOneRelationshipDefinition.h"
 #include "pindra/core/ReadOptions.h"
-#include "pindra/client/ClientUser.h"
-#include "pindra/client/test/ReplicaClient.h"
 #include "pindra/core/ValueOutOfRangeException.h"
 #include "pindra/protocol/ProtocolModel.h"
 #include "pindra/protocol/ProtocolReductionBuffer.h"
@@ -47,9 +47,9 @@
 #include "src/main/cpp/core/Context.h"
 #include "src/main/cpp/midiserver/MidiProvider.h"
 #include "src/main/cpp/midiserver/MidiProviderMessage.h"
+#include "src/main/model-cpp/document/MavroDocumentNode.h"
 #include "src/main/model-cpp/requests/CompositeRequest.h"
 #include "src/main/model-cpp/requests/Int32ValueChangeRequest.h"
-#include "src/main/model-cpp/document/MavroDocumentNode.h"
 #include "src/main/model-cpp/routing/ComputerKeyboardSource.h"
 #include "src/main/model-cpp/routing/ControlScriptNoteSource.h"
 #include "src/main/model-cpp/routing/LiveNoteQueues.h"
@@ -120,8 +120,8 @@ std::string describe(mvr::core::NoteEventBuffer const& events) {
     for (unsigned i = 0; i < events.getCount(); ++i) {
         NoteEvent const& e = *events.getEvent(i);
         char line[64];
-        std::snprintf(line, sizeof line, "%s%d@%d:%d/%d v%.2f", out.empty() ? "" : " ",
-                      e.type, e.time >> 8, e.channel, e.key, double(e.transition.value));
+        std::snprintf(line, sizeof line, "%s%d@%d:%d/%d v%.2f", out.empty() ? "" : " ", e.type, e.time >> 8, e.channel,
+                      e.key, double(e.transition.value));
         out += line;
     }
     return out;
@@ -167,60 +167,129 @@ TEST(NoteRoutingModelTest, MemberTablesFollowTheWire) {
     };
     modeltest::registeredModel();
     Case const cases[] = {
-            {mvr::core::SelectableNoteSourceClass::getInstance(), "selectable_note_source", 871, false,
-             {"656 name", "5072 midi_channel", "7230 absolute_delay_for_recording_compensation"}},
-            {mvr::core::TrackNoteSourceClass::getInstance(), "track_note_source", 1328, false,
-             {"656 name", "5072 midi_channel", "7230 absolute_delay_for_recording_compensation"}},
-            {mvr::core::TrackNoteSourceWithCompensationDelayClass::getInstance(),
-             "track_note_source_with_compensation_delay", 1733, false,
-             {"5072 midi_channel", "7230 absolute_delay_for_recording_compensation"}},
-            {mvr::core::EngineDeviceNoteSourceClass::getInstance(), "engine_device_note_source", 1380, false,
-             {"5072 midi_channel", "7230 absolute_delay_for_recording_compensation"}},
-            {mvr::core::DeviceChainNoteSourceClass::getInstance(), "device_chain_note_source", 1555, false,
-             {"7230 absolute_delay_for_recording_compensation", "5188 engine_source", "5189 device_item_reference"}},
-            {mvr::core::DirectMidiNoteSourceClass::getInstance(), "direct_midi_note_source", 2053, false,
-             {"656 name", "7439 midi_device_name", "7059 midi_device_index"}},
-            {mvr::core::OmniNoteSourceClass::getInstance(), "omni_note_source", 490, false, {"656 name", "10297 note_led"}},
-            {mvr::core::ComputerKeyboardSourceClass::getInstance(), "computer_keyboard_source", 489, false,
-             {"656 name", "10298 note_led"}},
-            {mvr::core::OnscreenKeyboardSourceClass::getInstance(), "onscreen_keyboard_source", 1544, false,
-             {"656 name", "10299 note_led"}},
-            {mvr::core::ControlScriptNoteSourceClass::getInstance(), "control_script_note_source", 205, false,
-             {"656 name", "4294 control_surface_note_input_id", "10301 note_led", "10696 note_latch",
-              "10604 arpeggiator", "10624 include_in_all_inputs"}},
-            {mvr::core::NoteSourceArpeggiatorComponentClass::getInstance(), "note_source_arpeggiator_component", 3497,
-             false,
-             {"10605 enabled", "10688 is_free_running", "10689 mode", "10690 octaves", "10607 shuffle", "10606 rate",
-              "10609 gate_length", "10611 use_pressure_to_velocity", "10868 request_release_notes"}},
-            {mvr::core::SourceRoutingComponentClass::getInstance(), "source_routing_component", 867, true,
-             {"4312 source", "10083 has_source"}},
-            {mvr::core::AudioInRoutingComponentClass::getInstance(), "audio_in_routing_component", 859, false,
-             {"4312 source", "10083 has_source"}},
-            {mvr::core::NoteSidechainRoutingComponentClass::getInstance(), "note_sidechain_routing_component", 860,
-             false, {"4312 source", "10083 has_source"}},
-            {mvr::core::AudioSidechainRoutingComponentClass::getInstance(), "audio_sidechain_routing_component", 857,
-             false, {"4312 source", "10083 has_source"}},
-            {mvr::core::PluginAudioSidechainRoutingComponentClass::getInstance(),
-             "plugin_audio_sidechain_routing_component", 3407, false, {"4312 source", "10083 has_source"}},
-            {mvr::core::DestinationRoutingComponentClass::getInstance(), "destination_routing_component", 868, true,
-             {"4313 destination", "4321 source_to_pull"}},
-            {mvr::core::AudioOutRoutingComponentClass::getInstance(), "audio_out_routing_component", 858, false,
-             {"4313 destination", "4321 source_to_pull"}},
-            {mvr::core::MidiOutRoutingComponentClass::getInstance(), "midi_out_routing_component", 863, false,
-             {"4313 destination", "4321 source_to_pull"}},
-            {mvr::core::TrackNoteSourcePresetClass::getInstance(), "track_note_source_preset", 1427, false,
-             {"5245 track_UUID"}},
-            {mvr::core::DeviceAudioSourceInDocumentPresetClass::getInstance(),
-             "device_audio_source_in_document_preset", 1401, false,
-             {"4497 audio_bus_type", "5202 top_level_device", "5190 path_to_source_in_device"}},
-            {mvr::core::DeviceNoteSourceInDocumentPresetClass::getInstance(), "device_note_source_in_document_preset",
-             1552, false, {"5656 top_level_device", "5657 path_to_source_in_device"}},
-            {mvr::core::AudioDestinationPresetClass::getInstance(), "audio_destination_preset", 1064, true,
-             {"4494 audio_bus_type"}},
-            {mvr::core::TrackAudioDestinationPresetClass::getInstance(), "track_audio_destination_preset", 1065, false,
-             {"4494 audio_bus_type", "4495 track_UUID"}},
-            {mvr::core::MonitoringRouterAudioDestinationPresetClass::getInstance(),
-             "monitoring_router_audio_destination_preset", 1249, false, {"4494 audio_bus_type"}},
+        {mvr::core::SelectableNoteSourceClass::getInstance(),
+         "selectable_note_source",
+         871,
+         false,
+         {"656 name", "5072 midi_channel", "7230 absolute_delay_for_recording_compensation"}},
+        {mvr::core::TrackNoteSourceClass::getInstance(),
+         "track_note_source",
+         1328,
+         false,
+         {"656 name", "5072 midi_channel", "7230 absolute_delay_for_recording_compensation"}},
+        {mvr::core::TrackNoteSourceWithCompensationDelayClass::getInstance(),
+         "track_note_source_with_compensation_delay",
+         1733,
+         false,
+         {"5072 midi_channel", "7230 absolute_delay_for_recording_compensation"}},
+        {mvr::core::EngineDeviceNoteSourceClass::getInstance(),
+         "engine_device_note_source",
+         1380,
+         false,
+         {"5072 midi_channel", "7230 absolute_delay_for_recording_compensation"}},
+        {mvr::core::DeviceChainNoteSourceClass::getInstance(),
+         "device_chain_note_source",
+         1555,
+         false,
+         {"7230 absolute_delay_for_recording_compensation", "5188 engine_source", "5189 device_item_reference"}},
+        {mvr::core::DirectMidiNoteSourceClass::getInstance(),
+         "direct_midi_note_source",
+         2053,
+         false,
+         {"656 name", "7439 midi_device_name", "7059 midi_device_index"}},
+        {mvr::core::OmniNoteSourceClass::getInstance(), "omni_note_source", 490, false, {"656 name", "10297 note_led"}},
+        {mvr::core::ComputerKeyboardSourceClass::getInstance(),
+         "computer_keyboard_source",
+         489,
+         false,
+         {"656 name", "10298 note_led"}},
+        {mvr::core::OnscreenKeyboardSourceClass::getInstance(),
+         "onscreen_keyboard_source",
+         1544,
+         false,
+         {"656 name", "10299 note_led"}},
+        {mvr::core::ControlScriptNoteSourceClass::getInstance(),
+         "control_script_note_source",
+         205,
+         false,
+         {"656 name", "4294 control_surface_note_input_id", "10301 note_led", "10696 note_latch", "10604 arpeggiator",
+          "10624 include_in_all_inputs"}},
+        {mvr::core::NoteSourceArpeggiatorComponentClass::getInstance(),
+         "note_source_arpeggiator_component",
+         3497,
+         false,
+         {"10605 enabled", "10688 is_free_running", "10689 mode", "10690 octaves", "10607 shuffle", "10606 rate",
+          "10609 gate_length", "10611 use_pressure_to_velocity", "10868 request_release_notes"}},
+        {mvr::core::SourceRoutingComponentClass::getInstance(),
+         "source_routing_component",
+         867,
+         true,
+         {"4312 source", "10083 has_source"}},
+        {mvr::core::AudioInRoutingComponentClass::getInstance(),
+         "audio_in_routing_component",
+         859,
+         false,
+         {"4312 source", "10083 has_source"}},
+        {mvr::core::NoteSidechainRoutingComponentClass::getInstance(),
+         "note_sidechain_routing_component",
+         860,
+         false,
+         {"4312 source", "10083 has_source"}},
+        {mvr::core::AudioSidechainRoutingComponentClass::getInstance(),
+         "audio_sidechain_routing_component",
+         857,
+         false,
+         {"4312 source", "10083 has_source"}},
+        {mvr::core::PluginAudioSidechainRoutingComponentClass::getInstance(),
+         "plugin_audio_sidechain_routing_component",
+         3407,
+         false,
+         {"4312 source", "10083 has_source"}},
+        {mvr::core::DestinationRoutingComponentClass::getInstance(),
+         "destination_routing_component",
+         868,
+         true,
+         {"4313 destination", "4321 source_to_pull"}},
+        {mvr::core::AudioOutRoutingComponentClass::getInstance(),
+         "audio_out_routing_component",
+         858,
+         false,
+         {"4313 destination", "4321 source_to_pull"}},
+        {mvr::core::MidiOutRoutingComponentClass::getInstance(),
+         "midi_out_routing_component",
+         863,
+         false,
+         {"4313 destination", "4321 source_to_pull"}},
+        {mvr::core::TrackNoteSourcePresetClass::getInstance(),
+         "track_note_source_preset",
+         1427,
+         false,
+         {"5245 track_UUID"}},
+        {mvr::core::DeviceAudioSourceInDocumentPresetClass::getInstance(),
+         "device_audio_source_in_document_preset",
+         1401,
+         false,
+         {"4497 audio_bus_type", "5202 top_level_device", "5190 path_to_source_in_device"}},
+        {mvr::core::DeviceNoteSourceInDocumentPresetClass::getInstance(),
+         "device_note_source_in_document_preset",
+         1552,
+         false,
+         {"5656 top_level_device", "5657 path_to_source_in_device"}},
+        {mvr::core::AudioDestinationPresetClass::getInstance(),
+         "audio_destination_preset",
+         1064,
+         true,
+         {"4494 audio_bus_type"}},
+        {mvr::core::TrackAudioDestinationPresetClass::getInstance(),
+         "track_audio_destination_preset",
+         1065,
+         false,
+         {"4494 audio_bus_type", "4495 track_UUID"}},
+        {mvr::core::MonitoringRouterAudioDestinationPresetClass::getInstance(),
+         "monitoring_router_audio_destination_preset",
+         1249,
+         false,
+         {"4494 audio_bus_type"}},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
@@ -241,13 +310,13 @@ TEST(NoteRoutingModelTest, TheSourceToPullIsNarrowedByTheComponent) {
         pindra::core::ClassDefinition* definition;
         char const* target;
     } const cases[] = {
-            {mvr::core::AudioOutRoutingComponentClass::getInstance(), "selectable_audio_source"},
-            {mvr::core::MidiOutRoutingComponentClass::getInstance(), "selectable_note_source"},
-            {mvr::core::DestinationRoutingComponentClass::getInstance(), "source_io_bus"},
+        {mvr::core::AudioOutRoutingComponentClass::getInstance(), "selectable_audio_source"},
+        {mvr::core::MidiOutRoutingComponentClass::getInstance(), "selectable_note_source"},
+        {mvr::core::DestinationRoutingComponentClass::getInstance(), "source_io_bus"},
     };
     for (auto const& c : cases) {
         auto* relationship = dynamic_cast<pindra::core::RelationshipDefinition*>(
-                c.definition->getPropertyDefinition(String("source_to_pull")));
+            c.definition->getPropertyDefinition(String("source_to_pull")));
         ASSERT_NE(nullptr, relationship) << c.target;
         EXPECT_EQ(4321, relationship->getId());
         EXPECT_EQ(c.target, modeltest::text(relationship->getToClass()->getName()));
@@ -284,7 +353,7 @@ TEST(NoteRoutingModelTest, AChannelPastFifteenFailsTheReadAndPresetsNeedTheirIde
 
 TEST(NoteRoutingModelTest, ANewArpeggiatorAndScriptSourceHoldTheDefaults) {
     auto arp = modeltest::withDefaults<mvr::core::NoteSourceArpeggiatorComponent>(
-            mvr::core::NoteSourceArpeggiatorComponentClass::getInstance());
+        mvr::core::NoteSourceArpeggiatorComponentClass::getInstance());
     ASSERT_TRUE(arp);
     EXPECT_FALSE(arp->getEnabled());
     EXPECT_FALSE(arp->getIsFreeRunning());
@@ -296,7 +365,7 @@ TEST(NoteRoutingModelTest, ANewArpeggiatorAndScriptSourceHoldTheDefaults) {
     EXPECT_EQ(0.5, arp->getGateLength());
     EXPECT_TRUE(arp->getUsePressureToVelocity());
     auto script = modeltest::withDefaults<mvr::core::ControlScriptNoteSource>(
-            mvr::core::ControlScriptNoteSourceClass::getInstance());
+        mvr::core::ControlScriptNoteSourceClass::getInstance());
     EXPECT_TRUE(script->getIncludeInAllInputs());
 }
 
@@ -305,7 +374,8 @@ TEST(NoteRoutingModelTest, ANewArpeggiatorAndScriptSourceHoldTheDefaults) {
 class NoteRoutingChangeTest : public componenttest::NodeChangeFixture {};
 
 TEST_F(NoteRoutingChangeTest, HooksSendEvenUnchangedValuesAndEngineChangesSendNone) {
-    auto source = componenttest::make<mvr::core::SelectableNoteSource>(mvr::core::SelectableNoteSourceClass::getInstance());
+    auto source =
+        componenttest::make<mvr::core::SelectableNoteSource>(mvr::core::SelectableNoteSourceClass::getInstance());
     std::unique_ptr<mvr::core::EngineObjectNode> owned(source->createEngineObjectNodeHierarchy());
     auto* node = static_cast<mvr::core::SelectableNoteSourceNode*>(owned.get());
     change([&] {
@@ -332,8 +402,8 @@ TEST_F(NoteRoutingChangeTest, HooksSendEvenUnchangedValuesAndEngineChangesSendNo
     EXPECT_EQ(9, source->getMidiChannel());
     EXPECT_EQ(5, node->getMidiChannel());
 
-    auto script = componenttest::make<mvr::core::ControlScriptNoteSource>(
-            mvr::core::ControlScriptNoteSourceClass::getInstance());
+    auto script =
+        componenttest::make<mvr::core::ControlScriptNoteSource>(mvr::core::ControlScriptNoteSourceClass::getInstance());
     std::unique_ptr<mvr::core::EngineObjectNode> scriptOwned(script->createEngineObjectNodeHierarchy());
     auto* scriptNode = static_cast<mvr::core::ControlScriptNoteSourceNode*>(scriptOwned.get());
     change([&] { script->doSetIncludeInAllInputs(false); });
@@ -343,7 +413,7 @@ TEST_F(NoteRoutingChangeTest, HooksSendEvenUnchangedValuesAndEngineChangesSendNo
     EXPECT_FALSE(scriptNode->includesInAllInputs()) << "message 0 also for an unchanged flag";
 
     auto sidechain = componenttest::make<mvr::core::SourceRoutingComponent>(
-            mvr::core::NoteSidechainRoutingComponentClass::getInstance());
+        mvr::core::NoteSidechainRoutingComponentClass::getInstance());
     ASSERT_TRUE(sidechain);
     std::unique_ptr<mvr::core::EngineObjectNode> sidechainOwned(sidechain->createEngineObjectNodeHierarchy());
     auto* sidechainNode = static_cast<mvr::core::SourceRoutingComponentNode*>(sidechainOwned.get());
@@ -427,7 +497,7 @@ TEST(NoteRoutingModelTest, AnEngineChannelChangeIsOneUpdateForTheApplication) {
     pindra::protocol::ProtocolModel::getInstance();
     pindra::core::Model* model = modeltest::registeredModel();
     auto source = modeltest::withDefaults<mvr::core::SelectableNoteSource>(
-            mvr::core::SelectableNoteSourceClass::getInstance(), 21);
+        mvr::core::SelectableNoteSourceClass::getInstance(), 21);
     SmartPtr<NoteReplicaClient> client(new NoteReplicaClient(model));
     client->install(source.get());
     SmartPtr<pindra::core::ModelObject> sent;
@@ -533,8 +603,9 @@ TEST(NoteDestinationNodeTest, ADeviceDestinationMarksTheChannelsWhoseRoutingChan
 
 TEST_F(NoteRoutingChangeTest, ATrackNoteDestinationStartsWithItsSourcesNodes) {
     auto destination =
-            componenttest::make<mvr::core::TrackNoteDestination>(mvr::core::TrackNoteDestinationClass::getInstance());
-    auto source = componenttest::make<mvr::core::SelectableNoteSource>(mvr::core::SelectableNoteSourceClass::getInstance());
+        componenttest::make<mvr::core::TrackNoteDestination>(mvr::core::TrackNoteDestinationClass::getInstance());
+    auto source =
+        componenttest::make<mvr::core::SelectableNoteSource>(mvr::core::SelectableNoteSourceClass::getInstance());
     destination->doAddSource(source.get(), 0);
     std::unique_ptr<mvr::core::EngineObjectNode> owned(destination->createEngineObjectNodeHierarchy());
     std::unique_ptr<mvr::core::EngineObjectNode> sourceNode(source->getNode());
@@ -571,9 +642,9 @@ TEST_F(LiveNoteInputTest, KeysAndChannelsFromTheApplicationAreCheckedAtTheBounda
         NoteEvent event;
         bool accepted;
     } const cases[] = {
-            {note(NoteEvent::NOTE_ON, 0, 127, 1, 15), true}, {note(NoteEvent::NOTE_ON, 0, 128), false},
-            {note(NoteEvent::NOTE_OFF, 0, -1), false},       {note(NoteEvent::NOTE_ON, 0, 60, 1, 16), false},
-            {note(NoteEvent::NOTE_ON, 0, 60, 1, -1), false},
+        {note(NoteEvent::NOTE_ON, 0, 127, 1, 15), true}, {note(NoteEvent::NOTE_ON, 0, 128), false},
+        {note(NoteEvent::NOTE_OFF, 0, -1), false},       {note(NoteEvent::NOTE_ON, 0, 60, 1, 16), false},
+        {note(NoteEvent::NOTE_ON, 0, 60, 1, -1), false},
     };
     for (auto const& c : cases)
         EXPECT_EQ(c.accepted, queues().queueComputerKeyboardEvent(c.event)) << c.event.key << "/" << c.event.channel;
@@ -658,8 +729,8 @@ TEST_F(LiveNoteInputTest, TheRootNodeRunsTheInputsAndMergesThemIntoTheOmniInput)
         SmartPtr<pindra::core::ModelObject> object(input.definition->allocate());
         object->afterAllocation();
         static_cast<pindra::core::OneToOneRelationshipDefinition*>(
-                definition->getPropertyDefinition(String(input.member)))
-                ->initValue(document.get(), object.get());
+            definition->getPropertyDefinition(String(input.member)))
+            ->initValue(document.get(), object.get());
     }
     auto root = std::make_unique<mvr::core::MavroDocumentNode>(document.get());
     root->init();
@@ -789,6 +860,32 @@ TEST(DirectMidiNoteDestinationTest, ClosingAndRemovingSourcesEndTheSoundingKeys)
 
 // ---- routing components ----
 
+TEST_F(NoteRoutingChangeTest, AnOutputComponentsNodeIsBuiltAroundItsPulledSourcesNode) {
+    auto component =
+        componenttest::make<mvr::core::MidiOutRoutingComponent>(mvr::core::MidiOutRoutingComponentClass::getInstance());
+    auto source =
+        componenttest::make<mvr::core::SelectableNoteSource>(mvr::core::SelectableNoteSourceClass::getInstance());
+    static_cast<pindra::core::OneToOneRelationshipDefinition*>(
+        mvr::core::MidiOutRoutingComponentClass::getInstance()->getPropertyDefinition(String("source_to_pull")))
+        ->initValue(component.get(), source.get());
+    ASSERT_FALSE(source->hasNode());
+    std::unique_ptr<mvr::core::EngineObjectNode> owned(component->createEngineObjectNodeHierarchy());
+    ASSERT_TRUE(source->hasNode());
+    auto* node = static_cast<mvr::core::NoteOutDestinationRoutingComponentNode*>(owned.get());
+    EXPECT_EQ(source->getNode(), node->getPulledNode());
+    owned.reset(); // the pulled source's node goes with the component's
+    idle();
+
+    // A plug-in sidechain without a plug-in instance only sends message 0.
+    auto sidechain = componenttest::make<mvr::core::SourceRoutingComponent>(
+        mvr::core::PluginAudioSidechainRoutingComponentClass::getInstance());
+    std::unique_ptr<mvr::core::EngineObjectNode> sidechainOwned(sidechain->createEngineObjectNodeHierarchy());
+    auto* sidechainNode = static_cast<mvr::core::SidechainAudioSourceRoutingComponentNode*>(sidechainOwned.get());
+    change([&] { sidechain->doSetHasSource(true); });
+    EXPECT_TRUE(sidechainNode->hasSource());
+    EXPECT_TRUE(sidechain->getHasSource());
+}
+
 TEST(RoutingComponentNodeTest, AnUnconnectedSidechainForwardsTheSilentStereoPort) {
     engine::Context const context = chunk();
     mvr::core::SidechainAudioSourceRoutingComponentNode node(nullptr, nullptr, false);
@@ -812,8 +909,8 @@ TEST(RoutingComponentNodeTest, AReconnectedNoteSidechainReleasesItsNotesAtTheNex
     node.connectInport(0, &second.port);
     second.feed({note(NoteEvent::NOTE_ON, 2, 64)});
     node.processf(&context);
-    EXPECT_EQ("1@0:1/60 v0.50 0@2:0/64 v0.50", describe(*mvr::core::noteBufferOf(
-                                                       static_cast<engine::EventOutport*>(node.getOutport(0)))));
+    EXPECT_EQ("1@0:1/60 v0.50 0@2:0/64 v0.50",
+              describe(*mvr::core::noteBufferOf(static_cast<engine::EventOutport*>(node.getOutport(0)))));
 }
 
 TEST(RoutingComponentNodeTest, AMidiOutComponentTakesTheFirstChannelEventOfTheChunk) {
@@ -840,8 +937,8 @@ TEST(RoutingZonesTest, EdgesCrossfadesAndBitsetShiftsFollowTheirTables) {
         int edge;
         float level;
     } const zones[] = {// low 10, fade-in 4, high 100, fade-out 9
-                       {9, 0, 0}, {10, 1, 0.2f}, {13, 1, 0.8f}, {14, 3, 1}, {91, 3, 1}, {92, 2, 0.9f},
-                       {100, 2, 0.1f}, {101, 0, 0}};
+                       {9, 0, 0},  {10, 1, 0.2f}, {13, 1, 0.8f},  {14, 3, 1},
+                       {91, 3, 1}, {92, 2, 0.9f}, {100, 2, 0.1f}, {101, 0, 0}};
     for (Zone const& z : zones) {
         EXPECT_EQ(z.edge, mvr::core::getRangeEdgeId(z.value, 10, 4, 100, 9)) << z.value;
         EXPECT_NEAR(z.level, mvr::core::getCrossfadeLevelForParameter(z.value, 10, 4, 100, 9), 1e-6) << z.value;

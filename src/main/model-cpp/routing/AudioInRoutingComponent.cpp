@@ -5,7 +5,7 @@
 namespace mvr::core {
 
 EngineObjectNode* AudioInRoutingComponent::doCreateNode() {
-    return new AudioInputSourceRoutingComponentNode(this, createSelectorNode(), getHasSource());
+    return createNodeWithSelector<AudioInputSourceRoutingComponentNode>();
 }
 
 } // namespace mvr::core

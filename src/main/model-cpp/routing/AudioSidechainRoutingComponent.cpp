@@ -5,7 +5,7 @@
 namespace mvr::core {
 
 EngineObjectNode* AudioSidechainRoutingComponent::doCreateNode() {
-    return new SidechainAudioSourceRoutingComponentNode(this, createSelectorNode(), getHasSource());
+    return createNodeWithSelector<SidechainAudioSourceRoutingComponentNode>();
 }
 
 } // namespace mvr::core

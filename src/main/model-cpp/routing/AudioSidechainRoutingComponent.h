@@ -1,4 +1,5 @@
-// The sidechain input of a device: the selected source's audio, else what its inport carries. Object-manager thread only.
+// The sidechain input of a device: the selected source's audio, else what its inport carries. Object-manager thread
+// only.
 #pragma once
 
 #include "model-gen/mavro_core/AudioSidechainRoutingComponentBase.h"

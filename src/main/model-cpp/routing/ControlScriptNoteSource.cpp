@@ -3,13 +3,16 @@
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/model-cpp/routing/LiveNoteSourceNodes.h"
 #include "src/main/model-cpp/routing/NoteSourceArpeggiatorComponent.h"
+#include "src/main/model-cpp/routing/PartNodes.h"
 
 namespace mvr::core {
 
 EngineObjectNode* ControlScriptNoteSource::doCreateNode() {
     auto* node = new ControlScriptNoteSourceNode(this, getControlSurfaceNoteInputId(), getIncludeInAllInputs());
-    if (NoteSourceArpeggiatorComponent* arpeggiator = getArpeggiator())
-        node->setArpeggiatorNode(dynamic_cast<NoteSourceArpeggiatorNode*>(arpeggiator->createEngineObjectNode()));
+    bool owned = false;
+    EngineObjectNode* arpeggiator = buildPartNode(getArpeggiator(), owned);
+    if (auto* typed = dynamic_cast<NoteSourceArpeggiatorNode*>(arpeggiator))
+        node->setArpeggiatorNode(typed, owned);
     return node;
 }
 

@@ -176,7 +176,8 @@ ControlScriptNoteSourceNode::ControlScriptNoteSourceNode(EngineObject const* obj
       mInput(NOTE_EVENT_PORT_TYPE, INPUT_ROOM) {}
 
 ControlScriptNoteSourceNode::~ControlScriptNoteSourceNode() {
-    delete mArpeggiator;
+    if (mOwnsArpeggiator)
+        delete mArpeggiator;
 }
 
 void ControlScriptNoteSourceNode::init() {

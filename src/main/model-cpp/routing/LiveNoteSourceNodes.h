@@ -150,8 +150,11 @@ public:
     engine::ProcessableAndProcessFunc chooseProcessFunc(engine::ProcessableOptions* options) override;
     engine::Outport* getOutport(unsigned int index) override;
 
-    // The arpeggiator's node, owned from now on (object-manager thread, before init).
-    void setArpeggiatorNode(NoteSourceArpeggiatorNode* node) { mArpeggiator = node; }
+    // The arpeggiator's node (object-manager thread, before init); owned: this node deletes it.
+    void setArpeggiatorNode(NoteSourceArpeggiatorNode* node, bool owned) {
+        mArpeggiator = node;
+        mOwnsArpeggiator = owned;
+    }
     NoteSourceArpeggiatorNode* getArpeggiatorNode() const { return mArpeggiator; }
     bool shouldBePartOfOMNI() const;
     void setTotalProcessingDelay(int delay);
@@ -168,6 +171,7 @@ private:
     engine::EventOutport mInput;
     engine::MidiToNoteConverter mConverter;
     NoteSourceArpeggiatorNode* mArpeggiator = nullptr;
+    bool mOwnsArpeggiator = false;
 };
 
 // A MIDI input port the engine reads itself; its note outport is set by whoever reads the port. The

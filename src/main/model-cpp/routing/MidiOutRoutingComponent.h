@@ -1,4 +1,5 @@
-// Makes a device's internal notes selectable elsewhere through its pulled selectable note source. Object-manager thread only.
+// Makes a device's internal notes selectable elsewhere through its pulled selectable note source. Object-manager thread
+// only.
 #pragma once
 
 #include "model-gen/mavro_core/MidiOutRoutingComponentBase.h"

@@ -9,7 +9,6 @@ class NoteDestination : public NoteDestinationBase {
 public:
     NoteDestination() = default;
     ~NoteDestination() override = default;
-
 };
 
 } // namespace mvr::core

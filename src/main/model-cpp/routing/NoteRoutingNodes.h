@@ -144,7 +144,8 @@ private:
 // construction until close() or destruction; both end every key still sounding first.
 class alignas(64) DirectMidiNoteDestinationNode : public NoteDestinationNode {
 public:
-    DirectMidiNoteDestinationNode(EngineObject const* object, base::core::String const& deviceName, int32_t deviceIndex);
+    DirectMidiNoteDestinationNode(EngineObject const* object, base::core::String const& deviceName,
+                                  int32_t deviceIndex);
     ~DirectMidiNoteDestinationNode() override;
 
     engine::ProcessableAndProcessFunc chooseProcessFunc(engine::ProcessableOptions* options) override;

@@ -5,7 +5,7 @@
 namespace mvr::core {
 
 EngineObjectNode* NoteSidechainRoutingComponent::doCreateNode() {
-    return new NoteSourceRoutingComponentNode(this, createSelectorNode(), getHasSource());
+    return createNodeWithSelector<NoteSourceRoutingComponentNode>();
 }
 
 } // namespace mvr::core

@@ -1,4 +1,5 @@
-// The arpeggiator of a script note input; each setting reaches its node as a message (0 to 6), also when unchanged; "is_free_running" is only stored. Object-manager thread only.
+// The arpeggiator of a script note input; each setting reaches its node as a message (0 to 6), also when unchanged;
+// "is_free_running" is only stored. Object-manager thread only.
 #pragma once
 
 #include "model-gen/mavro_core/NoteSourceArpeggiatorComponentBase.h"

@@ -94,7 +94,7 @@ void NoteToMidiHardwareConverter::convert(engine::Context const* context) {
                     ++mDroppedTargets;
                 } else {
                     targetsOf(channel, event.key)[(r.read + r.count) % PENDING_PRESSURE_TARGETS] =
-                            Target{g, target, length};
+                        Target{g, target, length};
                     ++r.count;
                 }
                 break;

@@ -14,8 +14,8 @@
 
 #include <array>
 #include <bitset>
-#include <memory>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace engine {
@@ -63,7 +63,7 @@ public:
 
 private:
     struct Target {
-        int32_t time;   // whole samples from the start of the chunk that consumes it
+        int32_t time; // whole samples from the start of the chunk that consumes it
         float value;
         int32_t length; // ramp length in samples
     };

@@ -18,7 +18,8 @@ SourceRoutingComponentNode::SourceRoutingComponentNode(EngineObject const* objec
 
 // The selector belongs to the component, so its node goes with this one.
 SourceRoutingComponentNode::~SourceRoutingComponentNode() {
-    delete mSelector;
+    if (mOwnsSelector)
+        delete mSelector;
 }
 
 void SourceRoutingComponentNode::onMessage(unsigned int message, engine::Arguments const* arguments) {
@@ -64,8 +65,8 @@ void SidechainAudioSourceRoutingComponentNode::connectInport(unsigned int, engin
 
 // ---- note sidechain ----
 
-NoteSourceRoutingComponentNode::NoteSourceRoutingComponentNode(EngineObject const* object,
-                                                               SourceSelectorNode* selector, bool hasSource)
+NoteSourceRoutingComponentNode::NoteSourceRoutingComponentNode(EngineObject const* object, SourceSelectorNode* selector,
+                                                               bool hasSource)
     : SourceRoutingComponentNode(object, selector, hasSource), mOutput(NOTE_EVENT_PORT_TYPE, OUTPUT_ROOM) {}
 
 engine::ProcessableAndProcessFunc NoteSourceRoutingComponentNode::chooseProcessFunc(engine::ProcessableOptions*) {
@@ -126,7 +127,8 @@ DestinationRoutingComponentNode::DestinationRoutingComponentNode(EngineObject co
 
 // The pulled source belongs to the component, so its node goes with this one.
 DestinationRoutingComponentNode::~DestinationRoutingComponentNode() {
-    delete mPulled;
+    if (mOwnsPulled)
+        delete mPulled;
 }
 
 engine::ProcessableAndProcessFunc DestinationRoutingComponentNode::chooseProcessFunc(engine::ProcessableOptions*) {
@@ -159,7 +161,8 @@ void DestinationRoutingComponentNode::processf(engine::Context const* context) {
 
 void AudioDestinationRoutingComponentNode::connectInport(unsigned int, engine::Outport const* outport) {
     if (auto* source = dynamic_cast<SelectableAudioSourceNode*>(getPulledNode()))
-        source->setOutportToRepresent(const_cast<engine::AudioOutport*>(static_cast<engine::AudioOutport const*>(outport)));
+        source->setOutportToRepresent(
+            const_cast<engine::AudioOutport*>(static_cast<engine::AudioOutport const*>(outport)));
 }
 
 engine::PortType NoteDestinationRoutingComponentNode::getInPortType(unsigned int index) const {
@@ -169,7 +172,8 @@ engine::PortType NoteDestinationRoutingComponentNode::getInPortType(unsigned int
 void NoteDestinationRoutingComponentNode::connectInport(unsigned int index, engine::Outport const* outport) {
     if (index == 0) {
         if (auto* source = dynamic_cast<SelectableNoteSourceNode*>(getPulledNode()))
-            source->setNotePortToUse(const_cast<engine::EventOutport*>(static_cast<engine::EventOutport const*>(outport)));
+            source->setNotePortToUse(
+                const_cast<engine::EventOutport*>(static_cast<engine::EventOutport const*>(outport)));
     } else if (index == 1) {
         mChannel = static_cast<engine::EventOutport const*>(outport);
     } else {

@@ -37,6 +37,8 @@ public:
     void onMessage(unsigned int message, engine::Arguments const* arguments) override;
     bool hasSource() const { return mHasSource; }
     SourceSelectorNode* getSelector() const { return mSelector; }
+    // Whether the selector's node is this node's to delete (it is unless it was built elsewhere first).
+    void setOwnsSelector(bool owns) { mOwnsSelector = owns; }
 
 protected:
     // Runs the selector when nobody else does: it has no source, its source is a live input, or it
@@ -46,6 +48,7 @@ protected:
 private:
     SourceSelectorNode* mSelector;
     bool mHasSource;
+    bool mOwnsSelector = true;
 };
 
 class alignas(64) AudioSourceRoutingComponentNode : public SourceRoutingComponentNode {
@@ -128,12 +131,14 @@ public:
     void startProcessing() override;
     void stopProcessing() override;
     EngineObjectNode* getPulledNode() const { return mPulled; }
+    void setOwnsPulledNode(bool owns) { mOwnsPulled = owns; }
 
     // Audio thread: runs the pulled node.
     virtual void processf(engine::Context const* context);
 
 private:
     EngineObjectNode* mPulled;
+    bool mOwnsPulled = true;
 };
 
 class alignas(64) AudioDestinationRoutingComponentNode : public DestinationRoutingComponentNode {

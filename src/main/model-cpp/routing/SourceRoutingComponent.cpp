@@ -1,6 +1,7 @@
 #include "src/main/model-cpp/routing/SourceRoutingComponent.h"
 
 #include "src/main/cpp/core/Arguments.h"
+#include "src/main/model-cpp/routing/PartNodes.h"
 #include "src/main/model-cpp/routing/RoutingComponentNodes.h"
 #include "src/main/model-cpp/routing/SelectorNodes.h"
 #include "src/main/model-cpp/routing/SourceSelector.h"
@@ -12,10 +13,8 @@ void SourceRoutingComponent::doSetHasSource(bool hasSource) {
     sendMessage(SourceRoutingComponentNode::SET_HAS_SOURCE, engine::Arguments::createWithBool(hasSource));
 }
 
-SourceSelectorNode* SourceRoutingComponent::createSelectorNode() const {
-    SourceSelector* selector = getSource();
-    return selector != nullptr ? dynamic_cast<SourceSelectorNode*>(selector->createEngineObjectNodeHierarchy())
-                               : nullptr;
+SourceSelectorNode* SourceRoutingComponent::createSelectorNode(bool& owned) const {
+    return dynamic_cast<SourceSelectorNode*>(buildPartNode(getSource(), owned));
 }
 
 } // namespace mvr::core
