@@ -352,6 +352,7 @@ TEST(NoteRoutingModelTest, AChannelPastFifteenFailsTheReadAndPresetsNeedTheirIde
 }
 
 TEST(NoteRoutingModelTest, ANewArpeggiatorAndScriptSourceHoldTheDefaults) {
+    modeltest::registeredModel(); // before the first class definition is asked for
     auto arp = modeltest::withDefaults<mvr::core::NoteSourceArpeggiatorComponent>(
         mvr::core::NoteSourceArpeggiatorComponentClass::getInstance());
     ASSERT_TRUE(arp);

@@ -102,7 +102,9 @@ engine::EventOutport* NoteDestinationNode::getEventBufferToMerge(int index) cons
 }
 
 void NoteDestinationNode::onRemoveSource(int index) {
-    if (!mTracker.markRemoved(getSourceAt(size_t(index))))
+    EngineObjectNode const* source = getSourceAt(size_t(index));
+    // A source without a node passed nothing on.
+    if (source != nullptr && !mTracker.markRemoved(source))
         mUntrackedSourceRemoved = true;
 }
 

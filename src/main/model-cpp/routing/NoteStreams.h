@@ -1,4 +1,4 @@
-// Small pieces every note merger of the routing shares: the set of sounding notes (16 channels of 128
+// What every note merger of the routing shares: the set of sounding notes (16 channels of 128
 // keys), the release of a set as note-offs at the start of a chunk, and the stable in-place sort of a
 // chunk's note events by time. Audio thread; nothing here allocates (appending may grow an event
 // buffer by doubling, as every event outport does).
