@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* AudioInRoutingComponentBase::getDefinition() cons
 }
 
 void AudioInRoutingComponentBase::afterAllocation() {
-    SourceRoutingComponentBase::afterAllocation();
+    SourceRoutingComponent::afterAllocation();
 }
 
 } // namespace mvr::core

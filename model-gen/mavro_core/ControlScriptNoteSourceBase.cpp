@@ -3,10 +3,10 @@
 #include "model-gen/mavro_core/ControlScriptNoteSourceClass.h"
 #include "model-gen/mavro_core/NoteLatchComponentBase.h"
 #include "model-gen/mavro_core/NoteLedAtomBase.h"
-#include "model-gen/mavro_core/NoteSourceArpeggiatorComponentBase.h"
 #include "pindra/client/Client.h"
 #include "pindra/protocol/ModelObjectFactory.h"
 #include "pindra/protocol/ProtocolReductionBuffer.h"
+#include "src/main/model-cpp/routing/NoteSourceArpeggiatorComponent.h"
 
 namespace mvr::core {
 
@@ -108,16 +108,16 @@ pindra::core::OneToOneRelationship* ControlScriptNoteSourceBase::getArpeggiatorR
     return const_cast<pindra::core::OneToOneRelationship*>(&mArpeggiatorRelationship);
 }
 
-NoteSourceArpeggiatorComponentBase* ControlScriptNoteSourceBase::getArpeggiator() const {
-    return static_cast<NoteSourceArpeggiatorComponentBase*>(mArpeggiator.get());
+NoteSourceArpeggiatorComponent* ControlScriptNoteSourceBase::getArpeggiator() const {
+    return static_cast<NoteSourceArpeggiatorComponent*>(mArpeggiator.get());
 }
 
-void ControlScriptNoteSourceBase::setArpeggiator(NoteSourceArpeggiatorComponentBase* arpeggiator) {
+void ControlScriptNoteSourceBase::setArpeggiator(NoteSourceArpeggiatorComponent* arpeggiator) {
     if (pindra::client::Client* client = pindra::client::Client::get(this))
         client->sendAsyncPointerValueChangeRequest(&mArpeggiatorRelationship, arpeggiator);
 }
 
-void ControlScriptNoteSourceBase::doSetArpeggiator(NoteSourceArpeggiatorComponentBase* arpeggiator) {
+void ControlScriptNoteSourceBase::doSetArpeggiator(NoteSourceArpeggiatorComponent* arpeggiator) {
     if (mArpeggiator.get() == arpeggiator)
         return;
     aboutToChangeOneToOneRelationship(&mArpeggiatorRelationship, arpeggiator, true);

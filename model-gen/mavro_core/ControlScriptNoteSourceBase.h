@@ -13,7 +13,7 @@ namespace mvr::core {
 class ControlScriptNoteSourceClass;
 class NoteLatchComponentBase;
 class NoteLedAtomBase;
-class NoteSourceArpeggiatorComponentBase;
+class NoteSourceArpeggiatorComponent;
 
 class ControlScriptNoteSourceBase : public EngineHardwareNoteSourceBase {
 public:
@@ -42,11 +42,11 @@ public:
     void setNoteLatch(NoteLatchComponentBase* noteLatch);
     virtual void doSetNoteLatch(NoteLatchComponentBase* noteLatch);
 
-    NoteSourceArpeggiatorComponentBase* getArpeggiator() const;
+    NoteSourceArpeggiatorComponent* getArpeggiator() const;
     pindra::core::OneToOneRelationship* getArpeggiatorRelationship() const;
     // Asks the application for the change; the stored target changes when it answers.
-    void setArpeggiator(NoteSourceArpeggiatorComponentBase* arpeggiator);
-    virtual void doSetArpeggiator(NoteSourceArpeggiatorComponentBase* arpeggiator);
+    void setArpeggiator(NoteSourceArpeggiatorComponent* arpeggiator);
+    virtual void doSetArpeggiator(NoteSourceArpeggiatorComponent* arpeggiator);
 
     bool getIncludeInAllInputs() const { return mIncludeInAllInputs; }
     base::core::SmartPtr<pindra::core::BoolAttribute> getIncludeInAllInputsAttribute() const;

@@ -2,9 +2,9 @@
 #include "model-gen/mavro_core/DeviceItemReferenceBase.h"
 #include "model-gen/mavro_core/DeviceMidiNoteDestinationBase.h"
 #include "model-gen/mavro_core/DeviceMidiNoteDestinationClass.h"
-#include "model-gen/mavro_core/EngineDeviceMidiNoteDestinationBase.h"
 #include "pindra/client/Client.h"
 #include "pindra/protocol/ModelObjectFactory.h"
+#include "src/main/model-cpp/routing/EngineDeviceMidiNoteDestination.h"
 
 namespace mvr::core {
 
@@ -19,7 +19,7 @@ pindra::core::ClassDefinition* DeviceMidiNoteDestinationBase::getDefinition() co
 }
 
 void DeviceMidiNoteDestinationBase::afterAllocation() {
-    NoteDestinationBase::afterAllocation();
+    NoteDestination::afterAllocation();
     auto* definition = static_cast<DeviceMidiNoteDestinationClass*>(getDefinition());
     mEngineDestinationRelationship.init(this, definition->getEngineDestinationRelationshipDefinition());
     mDeviceItemReferenceRelationship.init(this, definition->getDeviceItemReferenceRelationshipDefinition());
@@ -29,16 +29,16 @@ pindra::core::OneToOneRelationship* DeviceMidiNoteDestinationBase::getEngineDest
     return const_cast<pindra::core::OneToOneRelationship*>(&mEngineDestinationRelationship);
 }
 
-EngineDeviceMidiNoteDestinationBase* DeviceMidiNoteDestinationBase::getEngineDestination() const {
-    return static_cast<EngineDeviceMidiNoteDestinationBase*>(mEngineDestination);
+EngineDeviceMidiNoteDestination* DeviceMidiNoteDestinationBase::getEngineDestination() const {
+    return static_cast<EngineDeviceMidiNoteDestination*>(mEngineDestination);
 }
 
-void DeviceMidiNoteDestinationBase::setEngineDestination(EngineDeviceMidiNoteDestinationBase* engineDestination) {
+void DeviceMidiNoteDestinationBase::setEngineDestination(EngineDeviceMidiNoteDestination* engineDestination) {
     if (pindra::client::Client* client = pindra::client::Client::get(this))
         client->sendAsyncPointerValueChangeRequest(&mEngineDestinationRelationship, engineDestination);
 }
 
-void DeviceMidiNoteDestinationBase::doSetEngineDestination(EngineDeviceMidiNoteDestinationBase* engineDestination) {
+void DeviceMidiNoteDestinationBase::doSetEngineDestination(EngineDeviceMidiNoteDestination* engineDestination) {
     if (mEngineDestination == engineDestination)
         return;
     aboutToChangeOneToOneRelationship(&mEngineDestinationRelationship, engineDestination, false);

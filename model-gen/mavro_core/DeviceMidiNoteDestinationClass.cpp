@@ -4,9 +4,9 @@
 #include "model-gen/mavro_core/DeviceItemReferenceClass.h"
 #include "model-gen/mavro_core/DeviceMidiNoteDestinationBase.h"
 #include "model-gen/mavro_core/DeviceMidiNoteDestinationClass.h"
-#include "model-gen/mavro_core/EngineDeviceMidiNoteDestinationBase.h"
 #include "model-gen/mavro_core/EngineDeviceMidiNoteDestinationClass.h"
 #include "model-gen/mavro_core/MavroCoreModule.h"
+#include "src/main/model-cpp/routing/EngineDeviceMidiNoteDestination.h"
 
 namespace mvr::core {
 
@@ -89,7 +89,7 @@ DeviceMidiNoteDestinationClass::EngineDestinationRelationshipDefinition::getFiel
 void DeviceMidiNoteDestinationClass::EngineDestinationRelationshipDefinition::doSetValue(
         pindra::core::ModelObject* object, base::core::Object* value) const {
     static_cast<DeviceMidiNoteDestinationBase*>(
-            object)->doSetEngineDestination(dynamic_cast<EngineDeviceMidiNoteDestinationBase*>(value));
+            object)->doSetEngineDestination(dynamic_cast<EngineDeviceMidiNoteDestination*>(value));
 }
 
 DeviceMidiNoteDestinationClass::DeviceItemReferenceRelationshipDefinition::DeviceItemReferenceRelationshipDefinition()

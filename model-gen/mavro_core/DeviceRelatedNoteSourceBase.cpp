@@ -19,7 +19,7 @@ pindra::core::ClassDefinition* DeviceRelatedNoteSourceBase::getDefinition() cons
 }
 
 void DeviceRelatedNoteSourceBase::afterAllocation() {
-    SelectableNoteSourceBase::afterAllocation();
+    SelectableNoteSource::afterAllocation();
     auto* definition = static_cast<DeviceRelatedNoteSourceClass*>(getDefinition());
     mEngineSourceRelationship.init(this, definition->getEngineSourceRelationshipDefinition());
     mDeviceItemReferenceRelationship.init(this, definition->getDeviceItemReferenceRelationshipDefinition());

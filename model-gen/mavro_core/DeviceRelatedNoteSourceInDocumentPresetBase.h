@@ -2,11 +2,14 @@
 #pragma once
 
 #include "model-gen/mavro_core/NoteSourcePresetBase.h"
+#include "pindra/core/OneToOneRelationship.h"
+#include "pindra/core/StringAttribute.h"
 
 #include <cstdint>
 
 namespace mvr::core {
 
+class Device;
 class DeviceRelatedNoteSourceInDocumentPresetClass;
 
 class DeviceRelatedNoteSourceInDocumentPresetBase : public NoteSourcePresetBase {
@@ -16,6 +19,23 @@ public:
 
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
+
+    Device* getTopLevelDevice() const;
+    pindra::core::OneToOneRelationship* getTopLevelDeviceRelationship() const;
+
+    base::core::String const& getPathToSourceInDevice() const { return mPathToSourceInDevice; }
+    base::core::SmartPtr<pindra::core::StringAttribute> getPathToSourceInDeviceAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    void setPathToSourceInDevice(base::core::String const& pathToSourceInDevice);
+    // The application's change; stores the value when it differs.
+    virtual void doSetPathToSourceInDevice(base::core::String const& pathToSourceInDevice);
+
+private:
+    friend class DeviceRelatedNoteSourceInDocumentPresetClass;
+
+    base::core::SmartPtr<pindra::core::ModelObject> mTopLevelDevice;
+    pindra::core::OneToOneRelationship mTopLevelDeviceRelationship;
+    base::core::String mPathToSourceInDevice;
 };
 
 } // namespace mvr::core

@@ -2,6 +2,9 @@
 #pragma once
 
 #include "model-gen/mavro_core/NoteSourcePresetClass.h"
+#include "pindra/core/OneToOneRelationshipDefinition.h"
+#include "pindra/core/Ownership.h"
+#include "pindra/core/StringAttributeDefinition.h"
 
 #include <cstdint>
 
@@ -9,6 +12,9 @@ namespace mvr::core {
 
 class DeviceRelatedNoteSourceInDocumentPresetClass : public NoteSourcePresetClass {
 public:
+    class TopLevelDeviceRelationshipDefinition;
+    class PathToSourceInDeviceAttributeDefinition;
+
     DeviceRelatedNoteSourceInDocumentPresetClass();
     ~DeviceRelatedNoteSourceInDocumentPresetClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -17,9 +23,51 @@ public:
     bool isAbstract() const override { return true; }
     bool hasDefaultConstructor() const override { return false; }
     void initParentClass() override;
+    void addMembers() override;
+
+    virtual TopLevelDeviceRelationshipDefinition* createTopLevelDeviceDefinition() const;
+    virtual PathToSourceInDeviceAttributeDefinition* createPathToSourceInDeviceDefinition() const;
+
+    TopLevelDeviceRelationshipDefinition* getTopLevelDeviceRelationshipDefinition() const {
+        return mTopLevelDevice.get();
+    }
+    PathToSourceInDeviceAttributeDefinition* getPathToSourceInDeviceAttributeDefinition() const {
+        return mPathToSourceInDevice.get();
+    }
 
 protected:
     DeviceRelatedNoteSourceInDocumentPresetClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<TopLevelDeviceRelationshipDefinition> mTopLevelDevice;
+    base::core::SmartPtr<PathToSourceInDeviceAttributeDefinition> mPathToSourceInDevice;
+};
+
+class DeviceRelatedNoteSourceInDocumentPresetClass::TopLevelDeviceRelationshipDefinition
+    : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    TopLevelDeviceRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    bool isSettable() const override { return false; }
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class DeviceRelatedNoteSourceInDocumentPresetClass::PathToSourceInDeviceAttributeDefinition
+    : public pindra::core::StringAttributeDefinition {
+public:
+    PathToSourceInDeviceAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool isSettable() const override { return false; }
+    base::core::String getStringValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
 };
 
 } // namespace mvr::core

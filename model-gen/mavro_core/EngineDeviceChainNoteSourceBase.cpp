@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* EngineDeviceChainNoteSourceBase::getDefinition() 
 }
 
 void EngineDeviceChainNoteSourceBase::afterAllocation() {
-    SelectableNoteSourceBase::afterAllocation();
+    SelectableNoteSource::afterAllocation();
 }
 
 } // namespace mvr::core

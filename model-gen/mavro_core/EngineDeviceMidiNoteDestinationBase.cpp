@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* EngineDeviceMidiNoteDestinationBase::getDefinitio
 }
 
 void EngineDeviceMidiNoteDestinationBase::afterAllocation() {
-    NoteDestinationBase::afterAllocation();
+    NoteDestination::afterAllocation();
 }
 
 } // namespace mvr::core

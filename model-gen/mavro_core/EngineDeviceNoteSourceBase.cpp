@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* EngineDeviceNoteSourceBase::getDefinition() const
 }
 
 void EngineDeviceNoteSourceBase::afterAllocation() {
-    SelectableNoteSourceBase::afterAllocation();
+    SelectableNoteSource::afterAllocation();
 }
 
 } // namespace mvr::core

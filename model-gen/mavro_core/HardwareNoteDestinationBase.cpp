@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* HardwareNoteDestinationBase::getDefinition() cons
 }
 
 void HardwareNoteDestinationBase::afterAllocation() {
-    NoteDestinationBase::afterAllocation();
+    NoteDestination::afterAllocation();
 }
 
 } // namespace mvr::core

@@ -18,13 +18,13 @@
 
 namespace mvr::core {
 
-class ComputerKeyboardSourceBase;
-class ControlScriptNoteSourceBase;
+class ComputerKeyboardSource;
+class ControlScriptNoteSource;
 class CueMixValueAtomBase;
 class CyclicBufferAnalysisComponentBase;
 class DirectMidiInputMappingsBase;
-class DirectMidiNoteDestinationBase;
-class DirectMidiNoteSourceBase;
+class DirectMidiNoteDestination;
+class DirectMidiNoteSource;
 class DocumentState;
 class EngineHardwareAudioDestination;
 class EngineHardwareAudioSource;
@@ -39,8 +39,8 @@ class MidiClockMasterComponent;
 class MidiTimecodeComponent;
 class MonitoringAudioDestination;
 class MonitoringRouter;
-class OmniNoteSourceBase;
-class OnscreenKeyboardSourceBase;
+class OmniNoteSource;
+class OnscreenKeyboardSource;
 class PerUserEngineSettings;
 class PortObserver;
 class RenderingTask;
@@ -213,25 +213,24 @@ public:
     pindra::core::OneToManyRelationship* getDirectMidiNoteDestinationsRelationship() const;
     virtual uint64_t getDirectMidiNoteDestinationCount() const;
     // Null past the end.
-    virtual DirectMidiNoteDestinationBase* getDirectMidiNoteDestinationAt(uint64_t index) const;
+    virtual DirectMidiNoteDestination* getDirectMidiNoteDestinationAt(uint64_t index) const;
     // The position of the first entry that is this object, or the count when there is none.
     virtual uint64_t getDirectMidiNoteDestinationIndex(
-            DirectMidiNoteDestinationBase const* directMidiNoteDestination) const;
+            DirectMidiNoteDestination const* directMidiNoteDestination) const;
     // An index beyond the count stops the process.
-    virtual void doAddDirectMidiNoteDestination(DirectMidiNoteDestinationBase* directMidiNoteDestination,
-                                                uint64_t index);
+    virtual void doAddDirectMidiNoteDestination(DirectMidiNoteDestination* directMidiNoteDestination, uint64_t index);
     // Takes the item out where it is; an item that is not in the list is left alone.
-    virtual void doRemoveDirectMidiNoteDestination(DirectMidiNoteDestinationBase* directMidiNoteDestination,
-                                                   uint64_t index, bool deleted);
+    virtual void doRemoveDirectMidiNoteDestination(DirectMidiNoteDestination* directMidiNoteDestination, uint64_t index,
+                                                   bool deleted);
     virtual void doClearDirectMidiNoteDestinations();
 
-    OmniNoteSourceBase* getMIDIOMNISource() const;
+    OmniNoteSource* getMIDIOMNISource() const;
     pindra::core::OneToOneRelationship* getMIDIOMNISourceRelationship() const;
 
-    ComputerKeyboardSourceBase* getComputerKeyboardSource() const;
+    ComputerKeyboardSource* getComputerKeyboardSource() const;
     pindra::core::OneToOneRelationship* getComputerKeyboardSourceRelationship() const;
 
-    OnscreenKeyboardSourceBase* getOnscreenKeyboardSource() const;
+    OnscreenKeyboardSource* getOnscreenKeyboardSource() const;
     pindra::core::OneToOneRelationship* getOnscreenKeyboardSourceRelationship() const;
 
     TrackGroup* getTrackGroup() const;
@@ -240,27 +239,26 @@ public:
     pindra::core::OneToManyRelationship* getControlScriptNoteSourcesRelationship() const;
     virtual uint64_t getControlScriptNoteSourceCount() const;
     // Null past the end.
-    virtual ControlScriptNoteSourceBase* getControlScriptNoteSourceAt(uint64_t index) const;
+    virtual ControlScriptNoteSource* getControlScriptNoteSourceAt(uint64_t index) const;
     // The position of the first entry that is this object, or the count when there is none.
-    virtual uint64_t getControlScriptNoteSourceIndex(ControlScriptNoteSourceBase const* controlScriptNoteSource) const;
+    virtual uint64_t getControlScriptNoteSourceIndex(ControlScriptNoteSource const* controlScriptNoteSource) const;
     // An index beyond the count stops the process.
-    virtual void doAddControlScriptNoteSource(ControlScriptNoteSourceBase* controlScriptNoteSource, uint64_t index);
+    virtual void doAddControlScriptNoteSource(ControlScriptNoteSource* controlScriptNoteSource, uint64_t index);
     // Takes the item out where it is; an item that is not in the list is left alone.
-    virtual void doRemoveControlScriptNoteSource(ControlScriptNoteSourceBase* controlScriptNoteSource, uint64_t index,
+    virtual void doRemoveControlScriptNoteSource(ControlScriptNoteSource* controlScriptNoteSource, uint64_t index,
                                                  bool deleted);
     virtual void doClearControlScriptNoteSources();
 
     pindra::core::OneToManyRelationship* getDirectMidiNoteSourcesRelationship() const;
     virtual uint64_t getDirectMidiNoteSourceCount() const;
     // Null past the end.
-    virtual DirectMidiNoteSourceBase* getDirectMidiNoteSourceAt(uint64_t index) const;
+    virtual DirectMidiNoteSource* getDirectMidiNoteSourceAt(uint64_t index) const;
     // The position of the first entry that is this object, or the count when there is none.
-    virtual uint64_t getDirectMidiNoteSourceIndex(DirectMidiNoteSourceBase const* directMidiNoteSource) const;
+    virtual uint64_t getDirectMidiNoteSourceIndex(DirectMidiNoteSource const* directMidiNoteSource) const;
     // An index beyond the count stops the process.
-    virtual void doAddDirectMidiNoteSource(DirectMidiNoteSourceBase* directMidiNoteSource, uint64_t index);
+    virtual void doAddDirectMidiNoteSource(DirectMidiNoteSource* directMidiNoteSource, uint64_t index);
     // Takes the item out where it is; an item that is not in the list is left alone.
-    virtual void doRemoveDirectMidiNoteSource(DirectMidiNoteSourceBase* directMidiNoteSource, uint64_t index,
-                                              bool deleted);
+    virtual void doRemoveDirectMidiNoteSource(DirectMidiNoteSource* directMidiNoteSource, uint64_t index, bool deleted);
     virtual void doClearDirectMidiNoteSources();
 
     pindra::core::OneToManyRelationship* getLoggedInUsersRelationship() const;

@@ -5,9 +5,7 @@
 #include "base/core/Value.h"
 #include "model-gen/mavro_core/ClipLauncherPostRecordingAction.h"
 #include "model-gen/mavro_core/ClipLauncherPostRecordingActionDefinition.h"
-#include "model-gen/mavro_core/ComputerKeyboardSourceBase.h"
 #include "model-gen/mavro_core/ComputerKeyboardSourceClass.h"
-#include "model-gen/mavro_core/ControlScriptNoteSourceBase.h"
 #include "model-gen/mavro_core/ControlScriptNoteSourceClass.h"
 #include "model-gen/mavro_core/CueMixValueAtomBase.h"
 #include "model-gen/mavro_core/CueMixValueAtomClass.h"
@@ -15,9 +13,7 @@
 #include "model-gen/mavro_core/CyclicBufferAnalysisComponentClass.h"
 #include "model-gen/mavro_core/DirectMidiInputMappingsBase.h"
 #include "model-gen/mavro_core/DirectMidiInputMappingsClass.h"
-#include "model-gen/mavro_core/DirectMidiNoteDestinationBase.h"
 #include "model-gen/mavro_core/DirectMidiNoteDestinationClass.h"
-#include "model-gen/mavro_core/DirectMidiNoteSourceBase.h"
 #include "model-gen/mavro_core/DirectMidiNoteSourceClass.h"
 #include "model-gen/mavro_core/DocumentStateClass.h"
 #include "model-gen/mavro_core/EngineHardwareAudioDestinationClass.h"
@@ -38,9 +34,7 @@
 #include "model-gen/mavro_core/MidiTimecodeComponentClass.h"
 #include "model-gen/mavro_core/MonitoringAudioDestinationClass.h"
 #include "model-gen/mavro_core/MonitoringRouterClass.h"
-#include "model-gen/mavro_core/OmniNoteSourceBase.h"
 #include "model-gen/mavro_core/OmniNoteSourceClass.h"
-#include "model-gen/mavro_core/OnscreenKeyboardSourceBase.h"
 #include "model-gen/mavro_core/OnscreenKeyboardSourceClass.h"
 #include "model-gen/mavro_core/PerUserEngineSettingsClass.h"
 #include "model-gen/mavro_core/PortObserverClass.h"
@@ -64,10 +58,16 @@
 #include "src/main/model-cpp/port/PortObserver.h"
 #include "src/main/model-cpp/preview/PerUserEngineSettings.h"
 #include "src/main/model-cpp/recording/EngineRecordedFileNameProvider.h"
+#include "src/main/model-cpp/routing/ComputerKeyboardSource.h"
+#include "src/main/model-cpp/routing/ControlScriptNoteSource.h"
+#include "src/main/model-cpp/routing/DirectMidiNoteDestination.h"
+#include "src/main/model-cpp/routing/DirectMidiNoteSource.h"
 #include "src/main/model-cpp/routing/EngineHardwareAudioDestination.h"
 #include "src/main/model-cpp/routing/EngineHardwareAudioSource.h"
 #include "src/main/model-cpp/routing/MonitoringAudioDestination.h"
 #include "src/main/model-cpp/routing/MonitoringRouter.h"
+#include "src/main/model-cpp/routing/OmniNoteSource.h"
+#include "src/main/model-cpp/routing/OnscreenKeyboardSource.h"
 #include "src/main/model-cpp/state/DocumentState.h"
 #include "src/main/model-cpp/track/TrackGroup.h"
 #include "src/main/model-cpp/transport/Metronome.h"
@@ -1613,13 +1613,13 @@ int64_t MavroDocumentClass::DirectMidiNoteDestinationsRelationshipDefinition::in
 void MavroDocumentClass::DirectMidiNoteDestinationsRelationshipDefinition::doAddItem(
         pindra::core::ModelObject* object, pindra::core::ModelObject* item, unsigned long index) const {
     static_cast<MavroDocumentBase*>(object)->doAddDirectMidiNoteDestination(
-            static_cast<DirectMidiNoteDestinationBase*>(item), index);
+            static_cast<DirectMidiNoteDestination*>(item), index);
 }
 
 void MavroDocumentClass::DirectMidiNoteDestinationsRelationshipDefinition::doRemoveItem(
         pindra::core::ModelObject* object, pindra::core::ModelObject* item, unsigned long index, bool deleted) const {
     static_cast<MavroDocumentBase*>(object)->doRemoveDirectMidiNoteDestination(
-            static_cast<DirectMidiNoteDestinationBase*>(item), index, deleted);
+            static_cast<DirectMidiNoteDestination*>(item), index, deleted);
 }
 
 void
@@ -1824,14 +1824,14 @@ int64_t MavroDocumentClass::ControlScriptNoteSourcesRelationshipDefinition::inde
 
 void MavroDocumentClass::ControlScriptNoteSourcesRelationshipDefinition::doAddItem(
         pindra::core::ModelObject* object, pindra::core::ModelObject* item, unsigned long index) const {
-    static_cast<MavroDocumentBase*>(object)->doAddControlScriptNoteSource(
-            static_cast<ControlScriptNoteSourceBase*>(item), index);
+    static_cast<MavroDocumentBase*>(object)->doAddControlScriptNoteSource(static_cast<ControlScriptNoteSource*>(item),
+                                                                          index);
 }
 
 void MavroDocumentClass::ControlScriptNoteSourcesRelationshipDefinition::doRemoveItem(
         pindra::core::ModelObject* object, pindra::core::ModelObject* item, unsigned long index, bool deleted) const {
     static_cast<MavroDocumentBase*>(object)->doRemoveControlScriptNoteSource(
-            static_cast<ControlScriptNoteSourceBase*>(item), index, deleted);
+            static_cast<ControlScriptNoteSource*>(item), index, deleted);
 }
 
 void
@@ -1890,14 +1890,13 @@ int64_t MavroDocumentClass::DirectMidiNoteSourcesRelationshipDefinition::indexOf
 
 void MavroDocumentClass::DirectMidiNoteSourcesRelationshipDefinition::doAddItem(
         pindra::core::ModelObject* object, pindra::core::ModelObject* item, unsigned long index) const {
-    static_cast<MavroDocumentBase*>(object)->doAddDirectMidiNoteSource(static_cast<DirectMidiNoteSourceBase*>(item),
-                                                                       index);
+    static_cast<MavroDocumentBase*>(object)->doAddDirectMidiNoteSource(static_cast<DirectMidiNoteSource*>(item), index);
 }
 
 void MavroDocumentClass::DirectMidiNoteSourcesRelationshipDefinition::doRemoveItem(
         pindra::core::ModelObject* object, pindra::core::ModelObject* item, unsigned long index, bool deleted) const {
-    static_cast<MavroDocumentBase*>(object)->doRemoveDirectMidiNoteSource(
-            static_cast<DirectMidiNoteSourceBase*>(item), index, deleted);
+    static_cast<MavroDocumentBase*>(object)->doRemoveDirectMidiNoteSource(static_cast<DirectMidiNoteSource*>(item),
+                                                                          index, deleted);
 }
 
 void

@@ -10,9 +10,9 @@
 
 namespace mvr::core {
 
-class DirectMidiNoteDestinationBase;
+class DirectMidiNoteDestination;
 class MidiClockMasterComponentClass;
-class SelectableNoteSourceBase;
+class SelectableNoteSource;
 
 class MidiClockMasterComponentBase : public Component {
 public:
@@ -22,10 +22,10 @@ public:
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
 
-    SelectableNoteSourceBase* getSourceToPull() const;
+    SelectableNoteSource* getSourceToPull() const;
     pindra::core::OneToOneRelationship* getSourceToPullRelationship() const;
 
-    DirectMidiNoteDestinationBase* getSelectedEngineDestination() const;
+    DirectMidiNoteDestination* getSelectedEngineDestination() const;
     pindra::core::OneToOneRelationship* getSelectedEngineDestinationRelationship() const;
 
     double getOffsetInMilliseconds() const { return mOffsetInMilliseconds; }

@@ -9,7 +9,7 @@
 
 namespace mvr::core {
 
-class DirectMidiNoteSourceBase;
+class DirectMidiNoteSource;
 class MidiClockSlaveComponentClass;
 
 class MidiClockSlaveComponentBase : public Component {
@@ -20,11 +20,11 @@ public:
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
 
-    DirectMidiNoteSourceBase* getSelectedEngineSource() const;
+    DirectMidiNoteSource* getSelectedEngineSource() const;
     pindra::core::OneToOneRelationship* getSelectedEngineSourceRelationship() const;
     // Asks the application for the change; the stored target changes when it answers.
-    void setSelectedEngineSource(DirectMidiNoteSourceBase* selectedEngineSource);
-    virtual void doSetSelectedEngineSource(DirectMidiNoteSourceBase* selectedEngineSource);
+    void setSelectedEngineSource(DirectMidiNoteSource* selectedEngineSource);
+    virtual void doSetSelectedEngineSource(DirectMidiNoteSource* selectedEngineSource);
 
     double getOffsetInMilliseconds() const { return mOffsetInMilliseconds; }
     base::core::SmartPtr<pindra::core::DoubleAttribute> getOffsetInMillisecondsAttribute() const;

@@ -12,9 +12,9 @@
 
 namespace mvr::core {
 
-class DirectMidiNoteDestinationBase;
+class DirectMidiNoteDestination;
 class MidiTimecodeComponentClass;
-class SelectableNoteSourceBase;
+class SelectableNoteSource;
 
 class MidiTimecodeComponentBase : public Component {
 public:
@@ -24,22 +24,21 @@ public:
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
 
-    SelectableNoteSourceBase* getSourceToPull() const;
+    SelectableNoteSource* getSourceToPull() const;
     pindra::core::OneToOneRelationship* getSourceToPullRelationship() const;
 
     pindra::core::OneToManyRelationship* getSelectedEngineDestinationsRelationship() const;
     virtual uint64_t getSelectedEngineDestinationCount() const;
     // Null past the end.
-    virtual DirectMidiNoteDestinationBase* getSelectedEngineDestinationAt(uint64_t index) const;
+    virtual DirectMidiNoteDestination* getSelectedEngineDestinationAt(uint64_t index) const;
     // The position of the first entry that is this object, or the count when there is none.
     virtual uint64_t getSelectedEngineDestinationIndex(
-            DirectMidiNoteDestinationBase const* selectedEngineDestination) const;
+            DirectMidiNoteDestination const* selectedEngineDestination) const;
     // An index beyond the count stops the process.
-    virtual void doAddSelectedEngineDestination(DirectMidiNoteDestinationBase* selectedEngineDestination,
-                                                uint64_t index);
+    virtual void doAddSelectedEngineDestination(DirectMidiNoteDestination* selectedEngineDestination, uint64_t index);
     // Takes the item out where it is; an item that is not in the list is left alone.
-    virtual void doRemoveSelectedEngineDestination(DirectMidiNoteDestinationBase* selectedEngineDestination,
-                                                   uint64_t index, bool deleted);
+    virtual void doRemoveSelectedEngineDestination(DirectMidiNoteDestination* selectedEngineDestination, uint64_t index,
+                                                   bool deleted);
     virtual void doClearSelectedEngineDestinations();
 
     MidiTimecodeRate* getMidiTimecodeRate() const { return mMidiTimecodeRate; }

@@ -78,6 +78,9 @@ public:
     // The application's change; stores the value when it differs.
     virtual void doSetUsePressureToVelocity(bool usePressureToVelocity);
 
+    // Invoked by the application; the hand-written class implements it.
+    virtual void requestReleaseNotes() = 0;
+
 private:
     friend class NoteSourceArpeggiatorComponentClass;
 

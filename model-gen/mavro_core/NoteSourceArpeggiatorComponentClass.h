@@ -6,6 +6,8 @@
 #include "pindra/core/DoubleAttributeDefinition.h"
 #include "pindra/core/EnumAttributeDefinition.h"
 #include "pindra/core/Int32AttributeDefinition.h"
+#include "pindra/core/OperationDefinition.h"
+#include "pindra/core/ParameterDefinition.h"
 
 #include <cstdint>
 
@@ -21,6 +23,7 @@ public:
     class RateAttributeDefinition;
     class GateLengthAttributeDefinition;
     class UsePressureToVelocityAttributeDefinition;
+    class RequestReleaseNotesOperationDefinition;
 
     NoteSourceArpeggiatorComponentClass();
     ~NoteSourceArpeggiatorComponentClass() override;
@@ -41,6 +44,7 @@ public:
     virtual RateAttributeDefinition* createRateDefinition() const;
     virtual GateLengthAttributeDefinition* createGateLengthDefinition() const;
     virtual UsePressureToVelocityAttributeDefinition* createUsePressureToVelocityDefinition() const;
+    virtual RequestReleaseNotesOperationDefinition* createRequestReleaseNotesDefinition() const;
 
     EnabledAttributeDefinition* getEnabledAttributeDefinition() const { return mEnabled.get(); }
     IsFreeRunningAttributeDefinition* getIsFreeRunningAttributeDefinition() const { return mIsFreeRunning.get(); }
@@ -51,6 +55,9 @@ public:
     GateLengthAttributeDefinition* getGateLengthAttributeDefinition() const { return mGateLength.get(); }
     UsePressureToVelocityAttributeDefinition* getUsePressureToVelocityAttributeDefinition() const {
         return mUsePressureToVelocity.get();
+    }
+    RequestReleaseNotesOperationDefinition* getRequestReleaseNotesOperationDefinition() const {
+        return mRequestReleaseNotes.get();
     }
 
 protected:
@@ -65,6 +72,7 @@ private:
     base::core::SmartPtr<RateAttributeDefinition> mRate;
     base::core::SmartPtr<GateLengthAttributeDefinition> mGateLength;
     base::core::SmartPtr<UsePressureToVelocityAttributeDefinition> mUsePressureToVelocity;
+    base::core::SmartPtr<RequestReleaseNotesOperationDefinition> mRequestReleaseNotes;
 };
 
 class NoteSourceArpeggiatorComponentClass::EnabledAttributeDefinition : public pindra::core::BoolAttributeDefinition {
@@ -166,6 +174,17 @@ public:
     void initValue(pindra::core::ModelObject* object, bool value) const override;
     void setBoolValue(pindra::core::ModelObject* object, bool value) const override;
     void doSetValue(pindra::core::ModelObject* object, bool value) const override;
+};
+
+class NoteSourceArpeggiatorComponentClass::RequestReleaseNotesOperationDefinition
+    : public pindra::core::OperationDefinition {
+public:
+    RequestReleaseNotesOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
 };
 
 } // namespace mvr::core

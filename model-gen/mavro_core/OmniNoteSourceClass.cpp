@@ -2,8 +2,8 @@
 #include "model-gen/mavro_core/MavroCoreModule.h"
 #include "model-gen/mavro_core/NoteLedAtomBase.h"
 #include "model-gen/mavro_core/NoteLedAtomClass.h"
-#include "model-gen/mavro_core/OmniNoteSourceBase.h"
 #include "model-gen/mavro_core/OmniNoteSourceClass.h"
+#include "src/main/model-cpp/routing/OmniNoteSource.h"
 
 namespace mvr::core {
 
@@ -20,7 +20,7 @@ OmniNoteSourceClass* OmniNoteSourceClass::getInstance() {
 }
 
 pindra::core::ModelObject* OmniNoteSourceClass::allocate() const {
-    return new OmniNoteSourceBase;
+    return new OmniNoteSource;
 }
 
 void OmniNoteSourceClass::initParentClass() {

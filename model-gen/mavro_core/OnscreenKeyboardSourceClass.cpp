@@ -2,8 +2,8 @@
 #include "model-gen/mavro_core/MavroCoreModule.h"
 #include "model-gen/mavro_core/NoteLedAtomBase.h"
 #include "model-gen/mavro_core/NoteLedAtomClass.h"
-#include "model-gen/mavro_core/OnscreenKeyboardSourceBase.h"
 #include "model-gen/mavro_core/OnscreenKeyboardSourceClass.h"
+#include "src/main/model-cpp/routing/OnscreenKeyboardSource.h"
 
 namespace mvr::core {
 
@@ -21,7 +21,7 @@ OnscreenKeyboardSourceClass* OnscreenKeyboardSourceClass::getInstance() {
 }
 
 pindra::core::ModelObject* OnscreenKeyboardSourceClass::allocate() const {
-    return new OnscreenKeyboardSourceBase;
+    return new OnscreenKeyboardSource;
 }
 
 void OnscreenKeyboardSourceClass::initParentClass() {

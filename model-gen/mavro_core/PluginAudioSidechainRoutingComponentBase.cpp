@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* PluginAudioSidechainRoutingComponentBase::getDefi
 }
 
 void PluginAudioSidechainRoutingComponentBase::afterAllocation() {
-    AudioSidechainRoutingComponentBase::afterAllocation();
+    AudioSidechainRoutingComponent::afterAllocation();
 }
 
 } // namespace mvr::core

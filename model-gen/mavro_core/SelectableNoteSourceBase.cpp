@@ -29,12 +29,12 @@ void SelectableNoteSourceBase::setMidiChannel(int32_t midiChannel) {
         buffer->updateAttributeValue(this,
                                      SelectableNoteSourceClass::getInstance()->getMidiChannelAttributeDefinition(),
                                      midiChannel);
-    mMidiChannel = static_cast<int8_t>(midiChannel);
+    mMidiChannel = midiChannel;
 }
 
 void SelectableNoteSourceBase::doSetMidiChannel(int32_t midiChannel) {
-    if (static_cast<int32_t>(mMidiChannel) != midiChannel)
-        mMidiChannel = static_cast<int8_t>(midiChannel);
+    if (mMidiChannel != midiChannel)
+        mMidiChannel = midiChannel;
 }
 
 base::core::SmartPtr<pindra::core::Int32Attribute>

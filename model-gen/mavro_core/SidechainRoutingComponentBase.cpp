@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* SidechainRoutingComponentBase::getDefinition() co
 }
 
 void SidechainRoutingComponentBase::afterAllocation() {
-    SourceRoutingComponentBase::afterAllocation();
+    SourceRoutingComponent::afterAllocation();
 }
 
 } // namespace mvr::core

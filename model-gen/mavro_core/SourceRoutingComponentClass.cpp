@@ -2,10 +2,10 @@
 #include "base/core/BoxedValues.h"
 #include "base/core/StandardStreams.h"
 #include "model-gen/mavro_core/MavroCoreModule.h"
-#include "model-gen/mavro_core/SourceRoutingComponentBase.h"
 #include "model-gen/mavro_core/SourceRoutingComponentClass.h"
 #include "model-gen/mavro_core/SourceSelectorClass.h"
 #include "pindra/core/BoolAttribute.h"
+#include "src/main/model-cpp/routing/SourceRoutingComponent.h"
 #include "src/main/model-cpp/routing/SourceSelector.h"
 
 namespace mvr::core {

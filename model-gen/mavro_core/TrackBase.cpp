@@ -7,7 +7,6 @@
 #include "model-gen/mavro_core/TrackAudioSourceWithCompensationDelayBase.h"
 #include "model-gen/mavro_core/TrackBase.h"
 #include "model-gen/mavro_core/TrackClass.h"
-#include "model-gen/mavro_core/TrackNoteDestinationBase.h"
 #include "model-gen/mavro_core/TrackNoteSourceBase.h"
 #include "model-gen/mavro_core/TrackNoteSourceWithCompensationDelayBase.h"
 #include "model-gen/mavro_core/TrackPostFaderAudioSourceBase.h"
@@ -22,6 +21,7 @@
 #include "src/main/model-cpp/recording/TrackRecorder.h"
 #include "src/main/model-cpp/routing/SourceSelector.h"
 #include "src/main/model-cpp/routing/TrackAudioDestination.h"
+#include "src/main/model-cpp/routing/TrackNoteDestination.h"
 #include "src/main/model-cpp/timeline/ClipEvent.h"
 #include "src/main/model-cpp/timeline/TrackTimeline.h"
 #include "src/main/model-cpp/track/MidiParameterContainer.h"
@@ -341,16 +341,16 @@ pindra::core::OneToOneRelationship* TrackBase::getControllerNoteDestinationRelat
     return const_cast<pindra::core::OneToOneRelationship*>(&mControllerNoteDestinationRelationship);
 }
 
-TrackNoteDestinationBase* TrackBase::getControllerNoteDestination() const {
-    return static_cast<TrackNoteDestinationBase*>(mControllerNoteDestination.get());
+TrackNoteDestination* TrackBase::getControllerNoteDestination() const {
+    return static_cast<TrackNoteDestination*>(mControllerNoteDestination.get());
 }
 
-void TrackBase::setControllerNoteDestination(TrackNoteDestinationBase* controllerNoteDestination) {
+void TrackBase::setControllerNoteDestination(TrackNoteDestination* controllerNoteDestination) {
     if (pindra::client::Client* client = pindra::client::Client::get(this))
         client->sendAsyncPointerValueChangeRequest(&mControllerNoteDestinationRelationship, controllerNoteDestination);
 }
 
-void TrackBase::doSetControllerNoteDestination(TrackNoteDestinationBase* controllerNoteDestination) {
+void TrackBase::doSetControllerNoteDestination(TrackNoteDestination* controllerNoteDestination) {
     if (mControllerNoteDestination.get() == controllerNoteDestination)
         return;
     aboutToChangeOneToOneRelationship(&mControllerNoteDestinationRelationship, controllerNoteDestination, true);
@@ -368,16 +368,16 @@ pindra::core::OneToOneRelationship* TrackBase::getNoteDestinationRelationship() 
     return const_cast<pindra::core::OneToOneRelationship*>(&mNoteDestinationRelationship);
 }
 
-TrackNoteDestinationBase* TrackBase::getNoteDestination() const {
-    return static_cast<TrackNoteDestinationBase*>(mNoteDestination.get());
+TrackNoteDestination* TrackBase::getNoteDestination() const {
+    return static_cast<TrackNoteDestination*>(mNoteDestination.get());
 }
 
-void TrackBase::setNoteDestination(TrackNoteDestinationBase* noteDestination) {
+void TrackBase::setNoteDestination(TrackNoteDestination* noteDestination) {
     if (pindra::client::Client* client = pindra::client::Client::get(this))
         client->sendAsyncPointerValueChangeRequest(&mNoteDestinationRelationship, noteDestination);
 }
 
-void TrackBase::doSetNoteDestination(TrackNoteDestinationBase* noteDestination) {
+void TrackBase::doSetNoteDestination(TrackNoteDestination* noteDestination) {
     if (mNoteDestination.get() == noteDestination)
         return;
     aboutToChangeOneToOneRelationship(&mNoteDestinationRelationship, noteDestination, true);

@@ -32,7 +32,7 @@ class TrackAudioSourceWithCompensationDelayBase;
 class TrackClass;
 class TrackFeedback;
 class TrackMixerModule;
-class TrackNoteDestinationBase;
+class TrackNoteDestination;
 class TrackNoteSourceBase;
 class TrackNoteSourceWithCompensationDelayBase;
 class TrackPostFaderAudioSourceBase;
@@ -122,17 +122,17 @@ public:
     void setInputSummationPoint(TrackAudioDestination* inputSummationPoint);
     virtual void doSetInputSummationPoint(TrackAudioDestination* inputSummationPoint);
 
-    TrackNoteDestinationBase* getControllerNoteDestination() const;
+    TrackNoteDestination* getControllerNoteDestination() const;
     pindra::core::OneToOneRelationship* getControllerNoteDestinationRelationship() const;
     // Asks the application for the change; the stored target changes when it answers.
-    void setControllerNoteDestination(TrackNoteDestinationBase* controllerNoteDestination);
-    virtual void doSetControllerNoteDestination(TrackNoteDestinationBase* controllerNoteDestination);
+    void setControllerNoteDestination(TrackNoteDestination* controllerNoteDestination);
+    virtual void doSetControllerNoteDestination(TrackNoteDestination* controllerNoteDestination);
 
-    TrackNoteDestinationBase* getNoteDestination() const;
+    TrackNoteDestination* getNoteDestination() const;
     pindra::core::OneToOneRelationship* getNoteDestinationRelationship() const;
     // Asks the application for the change; the stored target changes when it answers.
-    void setNoteDestination(TrackNoteDestinationBase* noteDestination);
-    virtual void doSetNoteDestination(TrackNoteDestinationBase* noteDestination);
+    void setNoteDestination(TrackNoteDestination* noteDestination);
+    virtual void doSetNoteDestination(TrackNoteDestination* noteDestination);
 
     TrackPreFaderAudioSourceBase* getPreFaderSource() const;
     pindra::core::OneToOneRelationship* getPreFaderSourceRelationship() const;

@@ -23,7 +23,6 @@
 #include "model-gen/mavro_core/TrackClass.h"
 #include "model-gen/mavro_core/TrackFeedbackClass.h"
 #include "model-gen/mavro_core/TrackMixerModuleClass.h"
-#include "model-gen/mavro_core/TrackNoteDestinationBase.h"
 #include "model-gen/mavro_core/TrackNoteDestinationClass.h"
 #include "model-gen/mavro_core/TrackNoteSourceBase.h"
 #include "model-gen/mavro_core/TrackNoteSourceClass.h"
@@ -53,6 +52,7 @@
 #include "src/main/model-cpp/recording/TrackRecorder.h"
 #include "src/main/model-cpp/routing/SourceSelector.h"
 #include "src/main/model-cpp/routing/TrackAudioDestination.h"
+#include "src/main/model-cpp/routing/TrackNoteDestination.h"
 #include "src/main/model-cpp/timeline/ClipEvent.h"
 #include "src/main/model-cpp/timeline/NoteClipEvent.h"
 #include "src/main/model-cpp/timeline/TrackTimeline.h"
@@ -931,12 +931,12 @@ TrackClass::ControllerNoteDestinationRelationshipDefinition::getFieldPointer(
 
 void TrackClass::ControllerNoteDestinationRelationshipDefinition::setValue(pindra::core::ModelObject* object,
                                                                            base::core::Object* value) const {
-    static_cast<TrackBase*>(object)->setControllerNoteDestination(dynamic_cast<TrackNoteDestinationBase*>(value));
+    static_cast<TrackBase*>(object)->setControllerNoteDestination(dynamic_cast<TrackNoteDestination*>(value));
 }
 
 void TrackClass::ControllerNoteDestinationRelationshipDefinition::doSetValue(pindra::core::ModelObject* object,
                                                                              base::core::Object* value) const {
-    static_cast<TrackBase*>(object)->doSetControllerNoteDestination(dynamic_cast<TrackNoteDestinationBase*>(value));
+    static_cast<TrackBase*>(object)->doSetControllerNoteDestination(dynamic_cast<TrackNoteDestination*>(value));
 }
 
 TrackClass::NoteDestinationRelationshipDefinition::NoteDestinationRelationshipDefinition()
@@ -969,12 +969,12 @@ TrackClass::NoteDestinationRelationshipDefinition::getFieldPointer(pindra::core:
 
 void TrackClass::NoteDestinationRelationshipDefinition::setValue(pindra::core::ModelObject* object,
                                                                  base::core::Object* value) const {
-    static_cast<TrackBase*>(object)->setNoteDestination(dynamic_cast<TrackNoteDestinationBase*>(value));
+    static_cast<TrackBase*>(object)->setNoteDestination(dynamic_cast<TrackNoteDestination*>(value));
 }
 
 void TrackClass::NoteDestinationRelationshipDefinition::doSetValue(pindra::core::ModelObject* object,
                                                                    base::core::Object* value) const {
-    static_cast<TrackBase*>(object)->doSetNoteDestination(dynamic_cast<TrackNoteDestinationBase*>(value));
+    static_cast<TrackBase*>(object)->doSetNoteDestination(dynamic_cast<TrackNoteDestination*>(value));
 }
 
 TrackClass::PreFaderSourceRelationshipDefinition::PreFaderSourceRelationshipDefinition()

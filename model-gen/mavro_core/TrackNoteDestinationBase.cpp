@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* TrackNoteDestinationBase::getDefinition() const {
 }
 
 void TrackNoteDestinationBase::afterAllocation() {
-    NoteDestinationBase::afterAllocation();
+    NoteDestination::afterAllocation();
 }
 
 } // namespace mvr::core

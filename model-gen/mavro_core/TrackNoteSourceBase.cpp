@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* TrackNoteSourceBase::getDefinition() const {
 }
 
 void TrackNoteSourceBase::afterAllocation() {
-    SelectableNoteSourceBase::afterAllocation();
+    SelectableNoteSource::afterAllocation();
 }
 
 } // namespace mvr::core

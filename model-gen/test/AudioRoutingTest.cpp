@@ -218,6 +218,7 @@ TEST(AudioRoutingModelTest, MemberFlagsFollowTheWire) {
 }
 
 TEST(AudioRoutingModelTest, NewSelectorsCompensateAndHoldNothing) {
+    modeltest::registeredModel(); // before the first class definition is asked for
     auto source = modeltest::withDefaults<mvr::core::SourceSelector>(mvr::core::SourceSelectorClass::getInstance());
     ASSERT_TRUE(source);
     EXPECT_EQ(nullptr, source->getEngineSource());

@@ -4,7 +4,7 @@
 #include "model-gen/mavro_core/LoggedInUserBase.h"
 #include "model-gen/mavro_core/LoggedInUserClass.h"
 #include "model-gen/mavro_core/MavroDocumentClass.h"
-#include "model-gen/mavro_core/OmniNoteSourceBase.h"
+#include "src/main/model-cpp/routing/OmniNoteSource.h"
 #include "model-gen/test/ModelTestSupport.h"
 #include "pindra/core/MissingPropertyException.h"
 #include "pindra/core/OneToOneRelationshipDefinition.h"

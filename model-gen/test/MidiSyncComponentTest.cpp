@@ -1,12 +1,12 @@
 // The MIDI clock master, clock slave and timecode components: what each change of a setting sends to the
 // node (on every call, also when the value stays), and what the nodes take from the model when they are
 // created after the settings changed.
-#include "model-gen/mavro_core/DirectMidiNoteSourceBase.h"
+#include "src/main/model-cpp/routing/DirectMidiNoteSource.h"
 #include "model-gen/mavro_core/MidiClockMasterComponentClass.h"
 #include "model-gen/mavro_core/MidiClockSlaveComponentClass.h"
 #include "model-gen/mavro_core/MidiTimecodeComponentClass.h"
 #include "model-gen/mavro_core/MidiTimecodeRate.h"
-#include "model-gen/mavro_core/SelectableNoteSourceBase.h"
+#include "src/main/model-cpp/routing/SelectableNoteSource.h"
 #include "model-gen/test/ComponentTestSupport.h"
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/model-cpp/transport/MidiClockMasterComponent.h"
@@ -85,12 +85,12 @@ using Slave = Recording<mvr::core::MidiClockSlaveComponent, mvr::core::MidiClock
 using Timecode = Recording<mvr::core::MidiTimecodeComponent, mvr::core::MidiTimecodeComponentNode>;
 
 // Sources whose nodes are plain engine-object nodes.
-class NoteSourceToPull : public mvr::core::SelectableNoteSourceBase {
+class NoteSourceToPull : public mvr::core::SelectableNoteSource {
 public:
     mvr::core::EngineObjectNode* doCreateNode() override { return new mvr::core::EngineObjectNode(this); }
 };
 
-class MidiSource : public mvr::core::DirectMidiNoteSourceBase {
+class MidiSource : public mvr::core::DirectMidiNoteSource {
 public:
     mvr::core::EngineObjectNode* doCreateNode() override { return new mvr::core::EngineObjectNode(this); }
 };

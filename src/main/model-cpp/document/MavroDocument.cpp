@@ -10,9 +10,9 @@
 #include "base/core/StandardStreams.h"
 #include "base/core/StringBuilder.h"
 #include "model-gen/mavro_core/ClipLauncherPostRecordingAction.h"
-#include "model-gen/mavro_core/ControlScriptNoteSourceBase.h"
+#include "src/main/model-cpp/routing/ControlScriptNoteSource.h"
 #include "model-gen/mavro_core/DirectMidiInputMappingsBase.h"
-#include "model-gen/mavro_core/DirectMidiNoteDestinationBase.h"
+#include "src/main/model-cpp/routing/DirectMidiNoteDestination.h"
 #include "src/main/model-cpp/routing/EngineHardwareAudioSource.h"
 #include "src/main/cpp/io/SampleBackgroundWriter.h"
 #include "src/main/model-cpp/recording/EngineRecordedFileNameProvider.h"
@@ -175,8 +175,8 @@ void MavroDocument::queueRemoveChildNode(unsigned int childType, pindra::core::M
 
 MAVRO_DOCUMENT_CHILD_HOOKS(EngineHardwareAudioSource, EngineHardwareAudioSource, HARDWARE_AUDIO_SOURCES)
 MAVRO_DOCUMENT_CHILD_HOOKS(EngineHardwareAudioDestination, EngineHardwareAudioDestination, HARDWARE_AUDIO_DESTINATIONS)
-MAVRO_DOCUMENT_CHILD_HOOKS(ControlScriptNoteSource, ControlScriptNoteSourceBase, CONTROL_SCRIPT_NOTE_SOURCES)
-MAVRO_DOCUMENT_CHILD_HOOKS(DirectMidiNoteDestination, DirectMidiNoteDestinationBase, DIRECT_MIDI_NOTE_DESTINATIONS)
+MAVRO_DOCUMENT_CHILD_HOOKS(ControlScriptNoteSource, ControlScriptNoteSource, CONTROL_SCRIPT_NOTE_SOURCES)
+MAVRO_DOCUMENT_CHILD_HOOKS(DirectMidiNoteDestination, DirectMidiNoteDestination, DIRECT_MIDI_NOTE_DESTINATIONS)
 MAVRO_DOCUMENT_CHILD_HOOKS(RecordedFileNameProvider, EngineRecordedFileNameProvider, RECORDED_FILE_NAME_PROVIDERS)
 MAVRO_DOCUMENT_CHILD_HOOKS(PortObserver, PortObserver, PORT_OBSERVERS)
 MAVRO_DOCUMENT_CHILD_HOOKS(MidiClockMasterComponent, MidiClockMasterComponent, MIDI_CLOCK_MASTER_COMPONENTS)

@@ -71,10 +71,10 @@ public:
     void doAddEngineHardwareAudioDestination(EngineHardwareAudioDestination* destination, uint64_t index) override;
     void doRemoveEngineHardwareAudioDestination(EngineHardwareAudioDestination* destination, uint64_t index,
                                                 bool deleted) override;
-    void doAddControlScriptNoteSource(ControlScriptNoteSourceBase* source, uint64_t index) override;
-    void doRemoveControlScriptNoteSource(ControlScriptNoteSourceBase* source, uint64_t index, bool deleted) override;
-    void doAddDirectMidiNoteDestination(DirectMidiNoteDestinationBase* destination, uint64_t index) override;
-    void doRemoveDirectMidiNoteDestination(DirectMidiNoteDestinationBase* destination, uint64_t index,
+    void doAddControlScriptNoteSource(ControlScriptNoteSource* source, uint64_t index) override;
+    void doRemoveControlScriptNoteSource(ControlScriptNoteSource* source, uint64_t index, bool deleted) override;
+    void doAddDirectMidiNoteDestination(DirectMidiNoteDestination* destination, uint64_t index) override;
+    void doRemoveDirectMidiNoteDestination(DirectMidiNoteDestination* destination, uint64_t index,
                                            bool deleted) override;
     void doAddPerUserEngineSettings(PerUserEngineSettings* settings, uint64_t index) override;
     void doRemovePerUserEngineSettings(PerUserEngineSettings* settings, uint64_t index, bool deleted) override;

@@ -2,20 +2,24 @@
 #include "src/main/model-cpp/port/PortObserverNodes.h"
 
 #include "base/core/Assert.h"
+#include "model-gen/mavro_core/CueMixValueAtomBase.h"
+#include "model-gen/mavro_core/VolumeValueAtomBase.h"
 #include "src/main/cpp/NodeManager.h"
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/cpp/core/Engine.h"
 #include "src/main/cpp/dsp/AudioBuffer.h"
 #include "src/main/cpp/io/IoDevice.h"
 #include "src/main/cpp/io/MediaManager.h"
-#include "model-gen/mavro_core/CueMixValueAtomBase.h"
-#include "model-gen/mavro_core/VolumeValueAtomBase.h"
 #include "src/main/model-cpp/document/MavroDocument.h"
+#include "src/main/model-cpp/routing/ComputerKeyboardSource.h"
 #include "src/main/model-cpp/routing/EngineHardwareAudioDestination.h"
 #include "src/main/model-cpp/routing/IoBusNodes.h"
+#include "src/main/model-cpp/routing/LiveNoteSourceNodes.h"
 #include "src/main/model-cpp/routing/MonitoringAudioDestination.h"
 #include "src/main/model-cpp/routing/MonitoringRouter.h"
 #include "src/main/model-cpp/routing/MonitoringRouterNode.h"
+#include "src/main/model-cpp/routing/OmniNoteSource.h"
+#include "src/main/model-cpp/routing/OnscreenKeyboardSource.h"
 #include "src/main/model-cpp/preview/PerUserEngineSettingsNode.h"
 #include "src/main/model-cpp/track/TrackGroup.h"
 #include "src/main/model-cpp/track/TrackNodes.h"
@@ -138,6 +142,9 @@ MavroDocumentNode::~MavroDocumentNode() {
     delete mCueDestination;
     delete mPreviewDestination;
     delete mMonitoringRouter;
+    delete mOmniSource;
+    delete mComputerKeyboard;
+    delete mOnscreenKeyboard;
     for (engine::AudioBuffer*& buffer : mMixBuffers) {
         std::free(buffer);
         buffer = nullptr;
@@ -171,6 +178,18 @@ void MavroDocumentNode::init() {
             mMonitoringRouter = dynamic_cast<MonitoringRouterNode*>(router->createEngineObjectNode());
         if (mMonitoringRouter != nullptr)
             mMonitoringRouter->setParentProcessable(this);
+        if (OmniNoteSource* omni = mDocument->getMIDIOMNISource())
+            mOmniSource = dynamic_cast<OmniNoteSourceNode*>(omni->createEngineObjectNode());
+        if (ComputerKeyboardSource* keyboard = mDocument->getComputerKeyboardSource())
+            mComputerKeyboard = dynamic_cast<ComputerKeyboardSourceNode*>(keyboard->createEngineObjectNode());
+        if (OnscreenKeyboardSource* keyboard = mDocument->getOnscreenKeyboardSource())
+            mOnscreenKeyboard = dynamic_cast<OnscreenKeyboardSourceNode*>(keyboard->createEngineObjectNode());
+        for (EngineObjectNode* input : std::initializer_list<EngineObjectNode*>{mOmniSource, mComputerKeyboard,
+                                                                                 mOnscreenKeyboard}) {
+            if (input != nullptr)
+                input->setParentProcessable(this);
+        }
+        mOmniBuffers.reserve(2 + MAX_OMNI_SCRIPT_SOURCES);
         initChildType(PER_USER_ENGINE_SETTINGS, mDocument->getPerUserEngineSettingsRelationship());
         initChildType(HARDWARE_AUDIO_DESTINATIONS, mDocument->getEngineHardwareAudioDestinationsRelationship());
         initChildType(DIRECT_MIDI_NOTE_DESTINATIONS, mDocument->getDirectMidiNoteDestinationsRelationship());
@@ -332,11 +351,7 @@ void MavroDocumentNode::processf(engine::Context const* deviceContext) {
     processChildType(MIDI_CLOCK_MASTER_COMPONENTS, &mDocumentContext);
     if (!offline) {
         processChildType(HARDWARE_AUDIO_SOURCES, &mDocumentContext);
-        // At most the first MAX_OMNI_SCRIPT_SOURCES script sources can join the OMNI input.
-        auto const& scripts = mChildren[CONTROL_SCRIPT_NOTE_SOURCES].getChildren();
-        size_t const count = std::min<size_t>(scripts.size(), MAX_OMNI_SCRIPT_SOURCES);
-        for (size_t i = 0; i < count; ++i)
-            scripts[i]->process(&mDocumentContext);
+        processNoteInputBusses(&mDocumentContext);
     }
     processChildType(DIRECT_MIDI_INPUT_MAPPINGS, &mDocumentContext);
     mSoloAsCue->process(&mDocumentContext);
@@ -348,6 +363,10 @@ void MavroDocumentNode::processf(engine::Context const* deviceContext) {
     processOutputStage(&mDocumentContext, device, offline);
     if (mTrackGroup != nullptr)
         mTrackGroup->processRecorders(&mDocumentContext);
+    if (mOmniSource != nullptr)
+        mOmniSource->afterProcess(&mDocumentContext);
+    if (mComputerKeyboard != nullptr)
+        mComputerKeyboard->afterProcess();
     if (mTransport != nullptr)
         mTransport->afterProcess(&mDocumentContext);
     // The port observers condense what their ports carried in this chunk.
@@ -357,6 +376,36 @@ void MavroDocumentNode::processf(engine::Context const* deviceContext) {
 
     int64_t const endNanos = wallClockNanos();
     updatePerformanceMonitors(deviceContext, startNanos / 1000, endNanos / 1000);
+}
+
+void MavroDocumentNode::processNoteInputBusses(engine::Context const* context) {
+    mOmniBuffers.clear();
+    if (mOnscreenKeyboard != nullptr)
+        mOnscreenKeyboard->processf(context);
+    if (mComputerKeyboard != nullptr)
+        mComputerKeyboard->processf(context);
+    for (NoteSourceNode* keyboard : {static_cast<NoteSourceNode*>(mComputerKeyboard),
+                                     static_cast<NoteSourceNode*>(mOnscreenKeyboard)}) {
+        if (keyboard != nullptr && keyboard->getNoteOutport() != nullptr)
+            mOmniBuffers.push_back(keyboard->getNoteOutport());
+    }
+    // At most the first MAX_OMNI_SCRIPT_SOURCES script sources can join the OMNI input; the list was
+    // reserved for them, so it never grows here.
+    auto const& scripts = mChildren[CONTROL_SCRIPT_NOTE_SOURCES].getChildren();
+    size_t const count = std::min<size_t>(scripts.size(), MAX_OMNI_SCRIPT_SOURCES);
+    for (size_t i = 0; i < count; ++i) {
+        auto* script = dynamic_cast<ControlScriptNoteSourceNode*>(scripts[i]);
+        if (script == nullptr) {
+            scripts[i]->process(context);
+            continue;
+        }
+        script->setTotalProcessingDelay(mTotalProcessingDelay);
+        script->processf(context);
+        if (script->shouldBePartOfOMNI() && script->getNoteOutport() != nullptr)
+            mOmniBuffers.push_back(script->getNoteOutport());
+    }
+    if (mOmniSource != nullptr)
+        mOmniSource->processInports(context, mOmniBuffers.data(), mOmniBuffers.size());
 }
 
 void MavroDocumentNode::processAudioOutputBusses(engine::Context const* context) {

@@ -21,10 +21,12 @@
 #include <atomic>
 #include <memory>
 #include <cstdint>
+#include <vector>
 
 namespace engine {
 class AudioBuffer;
 class Engine;
+class EventOutport;
 class IoDevice;
 } // namespace engine
 
@@ -33,7 +35,10 @@ namespace mvr::core {
 class AudioDestinationNode;
 class EngineHardwareAudioDestinationNode;
 class MavroDocument;
+class ComputerKeyboardSourceNode;
 class MonitoringRouterNode;
+class OmniNoteSourceNode;
+class OnscreenKeyboardSourceNode;
 class TrackGroupNode;
 class TransportNode;
 
@@ -137,6 +142,12 @@ public:
     AudioDestinationNode* getPreviewAudioDestination() const { return mPreviewDestination; }
     // The node of the document's monitoring router, owned here; null when the document has none.
     MonitoringRouterNode* getMonitoringRouter() const { return mMonitoringRouter; }
+    OmniNoteSourceNode* getOmniSource() const { return mOmniSource; }
+    ComputerKeyboardSourceNode* getComputerKeyboardSource() const { return mComputerKeyboard; }
+    OnscreenKeyboardSourceNode* getOnscreenKeyboardSource() const { return mOnscreenKeyboard; }
+    // The keyboards and the script sources run, and the omni input merges them and the scripts that
+    // join it. Audio thread.
+    void processNoteInputBusses(engine::Context const* context);
     size_t getChildCount(unsigned int childType) const { return mChildren[childType].getChildCount(); }
     EngineObjectNode* getChildAt(unsigned int childType, size_t index) const {
         return mChildren[childType].getChildAt(index);
@@ -193,6 +204,11 @@ private:
     AudioDestinationNode* mCueDestination = nullptr;
     AudioDestinationNode* mPreviewDestination = nullptr;
     MonitoringRouterNode* mMonitoringRouter = nullptr;
+    // The document's live note inputs, owned here; the list of buffers the omni input merges.
+    OmniNoteSourceNode* mOmniSource = nullptr;
+    ComputerKeyboardSourceNode* mComputerKeyboard = nullptr;
+    OnscreenKeyboardSourceNode* mOnscreenKeyboard = nullptr;
+    std::vector<engine::EventOutport const*> mOmniBuffers;
     std::unique_ptr<engine::BoolAttributeProcessor> mSoloAsCue;
 
     uint8_t mDestinationCount[MAX_OUTPUT_CHANNELS] = {};

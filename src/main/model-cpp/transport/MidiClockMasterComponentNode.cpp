@@ -1,6 +1,6 @@
 #include "src/main/model-cpp/transport/MidiClockMasterComponentNode.h"
 
-#include "model-gen/mavro_core/SelectableNoteSourceBase.h"
+#include "src/main/model-cpp/routing/SelectableNoteSource.h"
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/model-cpp/transport/MidiClockMasterComponent.h"
 

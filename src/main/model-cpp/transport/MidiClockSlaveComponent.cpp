@@ -1,6 +1,6 @@
 #include "src/main/model-cpp/transport/MidiClockSlaveComponent.h"
 
-#include "model-gen/mavro_core/DirectMidiNoteSourceBase.h"
+#include "src/main/model-cpp/routing/DirectMidiNoteSource.h"
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/model-cpp/transport/MidiClockSlaveComponentNode.h"
 
@@ -10,7 +10,7 @@ EngineObjectNode* MidiClockSlaveComponent::doCreateNode() {
     return new MidiClockSlaveComponentNode(this);
 }
 
-void MidiClockSlaveComponent::doSetSelectedEngineSource(DirectMidiNoteSourceBase* selectedEngineSource) {
+void MidiClockSlaveComponent::doSetSelectedEngineSource(DirectMidiNoteSource* selectedEngineSource) {
     MidiClockSlaveComponentBase::doSetSelectedEngineSource(selectedEngineSource);
     // The source's node belongs to the source; it is made here when the source has none yet.
     EngineObjectNode* sourceNode = nullptr;

@@ -20,7 +20,7 @@ public:
     ~MidiClockSlaveComponent() override = default;
 
     EngineObjectNode* doCreateNode() override;
-    void doSetSelectedEngineSource(DirectMidiNoteSourceBase* selectedEngineSource) override;
+    void doSetSelectedEngineSource(DirectMidiNoteSource* selectedEngineSource) override;
     void doSetOffsetInMilliseconds(double offsetInMilliseconds) override;
     void doSetSmoothness(double smoothness) override;
 };

@@ -1,6 +1,6 @@
 #include "src/main/model-cpp/transport/MidiClockSlaveComponentNode.h"
 
-#include "model-gen/mavro_core/DirectMidiNoteSourceBase.h"
+#include "src/main/model-cpp/routing/DirectMidiNoteSource.h"
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/model-cpp/transport/MidiClockSlaveComponent.h"
 
@@ -11,7 +11,7 @@ MidiClockSlaveComponentNode::MidiClockSlaveComponentNode(MidiClockSlaveComponent
     if (component == nullptr)
         return;
     mOffsetInMilliseconds = component->getOffsetInMilliseconds();
-    if (DirectMidiNoteSourceBase* source = component->getSelectedEngineSource())
+    if (DirectMidiNoteSource* source = component->getSelectedEngineSource())
         mSourceNode = source->createEngineObjectNode();
 }
 

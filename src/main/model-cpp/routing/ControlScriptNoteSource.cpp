@@ -1,0 +1,24 @@
+#include "src/main/model-cpp/routing/ControlScriptNoteSource.h"
+
+#include "src/main/cpp/core/Arguments.h"
+#include "src/main/model-cpp/routing/LiveNoteSourceNodes.h"
+#include "src/main/model-cpp/routing/NoteSourceArpeggiatorComponent.h"
+#include "src/main/model-cpp/routing/PartNodes.h"
+
+namespace mvr::core {
+
+EngineObjectNode* ControlScriptNoteSource::doCreateNode() {
+    auto* node = new ControlScriptNoteSourceNode(this, getControlSurfaceNoteInputId(), getIncludeInAllInputs());
+    bool owned = false;
+    EngineObjectNode* arpeggiator = buildPartNode(getArpeggiator(), owned);
+    if (auto* typed = dynamic_cast<NoteSourceArpeggiatorNode*>(arpeggiator))
+        node->setArpeggiatorNode(typed, owned);
+    return node;
+}
+
+void ControlScriptNoteSource::doSetIncludeInAllInputs(bool include) {
+    ControlScriptNoteSourceBase::doSetIncludeInAllInputs(include);
+    sendMessage(ControlScriptNoteSourceNode::SET_INCLUDE_IN_ALL_INPUTS, engine::Arguments::createWithBool(include));
+}
+
+} // namespace mvr::core
