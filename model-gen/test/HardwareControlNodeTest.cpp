@@ -1,7 +1,13 @@
 // Hardware control nodes move their mapped parameters on the audio thread: absolute controls with the
 // take-over modes, relative controls in steps or continuously with a remainder, touch reaching every
 // mapped parameter, and the reports to the model objects.
+#include "model-gen/mavro_core/AbsoluteHardwareControlClass.h"
+#include "model-gen/mavro_core/AbsoluteHardwareControlParameterMappingClass.h"
+#include "model-gen/mavro_core/RelativeHardwareControlClass.h"
 #include "model-gen/test/ComponentTestSupport.h"
+#include "src/main/model-cpp/hardware/AbsoluteHardwareControl.h"
+#include "src/main/model-cpp/hardware/AbsoluteHardwareControlParameterMapping.h"
+#include "src/main/model-cpp/hardware/RelativeHardwareControl.h"
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/model-cpp/hardware/AbsoluteHardwareControlNode.h"
 #include "src/main/model-cpp/hardware/AbsoluteHardwareControlParameterMappingNode.h"
@@ -153,6 +159,59 @@ TEST(HardwareControlNodeTest, RelativeControlsTakeTheirStepSizeAndTouchTracksThe
     EXPECT_TRUE(control.isTouched());
     control.onMessage(core::HardwareControlNode::END_TOUCH_FROM_APPLICATION, nullptr);
     EXPECT_FALSE(control.isTouched());
+}
+
+} // namespace
+
+namespace {
+
+class HardwareControlModelTest : public componenttest::NodeChangeFixture {};
+
+TEST_F(HardwareControlModelTest, ClearingMappingsTakesTheirNodesOutFirst) {
+    auto control = componenttest::make<core::AbsoluteHardwareControl>(core::AbsoluteHardwareControlClass::getInstance());
+    ASSERT_TRUE(control);
+    std::unique_ptr<core::EngineObjectNode> node;
+    change([&] { node.reset(control->createEngineObjectNode()); });
+    auto* controlNode = dynamic_cast<core::AbsoluteHardwareControlNode*>(node.get());
+    ASSERT_NE(nullptr, controlNode);
+    std::vector<base::core::SmartPtr<core::AbsoluteHardwareControlParameterMapping>> mappings;
+    change([&] {
+        for (uint64_t i = 0; i < 2; ++i) {
+            mappings.push_back(componenttest::make<core::AbsoluteHardwareControlParameterMapping>(
+                core::AbsoluteHardwareControlParameterMappingClass::getInstance()));
+            control->doAddParameterMapping(mappings.back().get(), i);
+        }
+    });
+    EXPECT_EQ(2u, controlNode->getMappings().getChildCount());
+    change([&] { control->doClearParameterMappings(); });
+    EXPECT_EQ(0u, controlNode->getMappings().getChildCount());
+    EXPECT_EQ(0u, control->getParameterMappingCount());
+    change([&] { mappings.clear(); });
+    idle();
+    change([&] { control->doSetValue(0.25); });
+    EXPECT_DOUBLE_EQ(0.25, controlNode->getValue());
+    node.reset();
+}
+
+TEST_F(HardwareControlModelTest, ARelativeControlsNodeHearsOfANewStepSize) {
+    auto control = componenttest::make<core::RelativeHardwareControl>(core::RelativeHardwareControlClass::getInstance());
+    ASSERT_TRUE(control);
+    std::unique_ptr<core::EngineObjectNode> node;
+    change([&] { node.reset(control->createEngineObjectNode()); });
+    auto* controlNode = dynamic_cast<core::RelativeHardwareControlNode*>(node.get());
+    ASSERT_NE(nullptr, controlNode);
+    change([&] {
+        control->doSetStepSize(0.125);
+        control->doSetSensitivity(2.0);
+        control->beginTouchFromApplication();
+    });
+    EXPECT_DOUBLE_EQ(0.125, controlNode->getStepSize());
+    EXPECT_DOUBLE_EQ(2.0, controlNode->getSensitivity());
+    EXPECT_TRUE(controlNode->isTouched());
+    change([&] { control->endTouchFromApplication(); });
+    EXPECT_FALSE(controlNode->isTouched());
+    node.reset();
+    expectPoolsBack();
 }
 
 } // namespace
