@@ -3,10 +3,15 @@
 // mapped parameter, and the reports to the model objects.
 #include "model-gen/mavro_core/AbsoluteHardwareControlClass.h"
 #include "model-gen/mavro_core/AbsoluteHardwareControlParameterMappingClass.h"
+#include "model-gen/mavro_core/ButtonHardwareControlClass.h"
+#include "model-gen/mavro_core/HardwareControllerClass.h"
 #include "model-gen/mavro_core/RelativeHardwareControlClass.h"
 #include "model-gen/test/ComponentTestSupport.h"
 #include "src/main/model-cpp/hardware/AbsoluteHardwareControl.h"
 #include "src/main/model-cpp/hardware/AbsoluteHardwareControlParameterMapping.h"
+#include "src/main/model-cpp/hardware/ButtonHardwareControl.h"
+#include "src/main/model-cpp/hardware/HardwareController.h"
+#include "src/main/model-cpp/hardware/HardwareControllerNode.h"
 #include "src/main/model-cpp/hardware/RelativeHardwareControl.h"
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/model-cpp/hardware/AbsoluteHardwareControlNode.h"
@@ -212,6 +217,32 @@ TEST_F(HardwareControlModelTest, ARelativeControlsNodeHearsOfANewStepSize) {
     EXPECT_FALSE(controlNode->isTouched());
     node.reset();
     expectPoolsBack();
+}
+
+TEST_F(HardwareControlModelTest, TheControllerNodeBuildsItsControlsNodesOnce) {
+    auto controller = componenttest::make<core::HardwareController>(core::HardwareControllerClass::getInstance());
+    auto fader = componenttest::make<core::AbsoluteHardwareControl>(core::AbsoluteHardwareControlClass::getInstance());
+    auto button = componenttest::make<core::ButtonHardwareControl>(core::ButtonHardwareControlClass::getInstance());
+    auto mapping = componenttest::make<core::AbsoluteHardwareControlParameterMapping>(
+        core::AbsoluteHardwareControlParameterMappingClass::getInstance());
+    ASSERT_TRUE(controller && fader && button && mapping);
+    fader->doAddParameterMapping(mapping.get(), 0);
+    // As reading gives them: the list cannot be edited afterwards.
+    auto* list = core::HardwareControllerClass::getInstance()->getHardwareControlsRelationshipDefinition();
+    for (pindra::core::ModelObject* control : {static_cast<pindra::core::ModelObject*>(fader.get()),
+                                               static_cast<pindra::core::ModelObject*>(button.get())})
+        list->addInitItem(controller.get(), list->getFieldPointer(controller.get()), control);
+    std::unique_ptr<core::EngineObjectNode> node;
+    change([&] { node.reset(controller->createEngineObjectNode()); });
+    auto* controllerNode = dynamic_cast<core::HardwareControllerNode*>(node.get());
+    ASSERT_NE(nullptr, controllerNode);
+    ASSERT_EQ(2u, controllerNode->getControls().getChildCount());
+    auto* faderNode = dynamic_cast<core::AbsoluteHardwareControlNode*>(controllerNode->getControls().getChildAt(0));
+    ASSERT_NE(nullptr, faderNode);
+    EXPECT_EQ(faderNode, fader->getNode());
+    EXPECT_EQ(1u, faderNode->getMappings().getChildCount());
+    EXPECT_NE(nullptr, dynamic_cast<core::ButtonHardwareControlNode*>(controllerNode->getControls().getChildAt(1)));
+    node.reset();
 }
 
 } // namespace

@@ -1,6 +1,14 @@
 #include "src/main/model-cpp/hardware/ContinuousHardwareControlNode.h"
 
+#include "src/main/model-cpp/hardware/ContinuousHardwareControl.h"
+
 namespace mvr::core {
+
+void ContinuousHardwareControlNode::init() {
+    HardwareControlNode::init();
+    if (auto const* control = dynamic_cast<ContinuousHardwareControl const*>(getModelObject()))
+        initChildType(MAPPINGS, const_cast<ContinuousHardwareControl*>(control)->getParameterMappingsRelationship());
+}
 
 // Audio thread.
 void ContinuousHardwareControlNode::onBeginTouch() {

@@ -16,6 +16,9 @@ public:
 
     using HardwareControlNode::HardwareControlNode;
 
+    // Starts with the nodes of the mappings the control has already.
+    void init() override;
+
     void addChildNode(unsigned int childType, EngineObjectNode* child, size_t index) override;
     void removeChildNode(unsigned int childType, EngineObjectNode* child, size_t index) override;
     void clearChildNodes(unsigned int childType) override;
