@@ -7,16 +7,16 @@
 #include "model-gen/mavro_core/HardwareControllerClass.h"
 #include "model-gen/mavro_core/RelativeHardwareControlClass.h"
 #include "model-gen/test/ComponentTestSupport.h"
+#include "src/main/cpp/core/Arguments.h"
 #include "src/main/model-cpp/hardware/AbsoluteHardwareControl.h"
+#include "src/main/model-cpp/hardware/AbsoluteHardwareControlNode.h"
 #include "src/main/model-cpp/hardware/AbsoluteHardwareControlParameterMapping.h"
+#include "src/main/model-cpp/hardware/AbsoluteHardwareControlParameterMappingNode.h"
 #include "src/main/model-cpp/hardware/ButtonHardwareControl.h"
+#include "src/main/model-cpp/hardware/ButtonHardwareControlNode.h"
 #include "src/main/model-cpp/hardware/HardwareController.h"
 #include "src/main/model-cpp/hardware/HardwareControllerNode.h"
 #include "src/main/model-cpp/hardware/RelativeHardwareControl.h"
-#include "src/main/cpp/core/Arguments.h"
-#include "src/main/model-cpp/hardware/AbsoluteHardwareControlNode.h"
-#include "src/main/model-cpp/hardware/AbsoluteHardwareControlParameterMappingNode.h"
-#include "src/main/model-cpp/hardware/ButtonHardwareControlNode.h"
 #include "src/main/model-cpp/hardware/RelativeHardwareControlNode.h"
 #include "src/main/model-cpp/hardware/RelativeHardwareControlParameterMappingNode.h"
 
@@ -173,7 +173,8 @@ namespace {
 class HardwareControlModelTest : public componenttest::NodeChangeFixture {};
 
 TEST_F(HardwareControlModelTest, ClearingMappingsTakesTheirNodesOutFirst) {
-    auto control = componenttest::make<core::AbsoluteHardwareControl>(core::AbsoluteHardwareControlClass::getInstance());
+    auto control =
+        componenttest::make<core::AbsoluteHardwareControl>(core::AbsoluteHardwareControlClass::getInstance());
     ASSERT_TRUE(control);
     std::unique_ptr<core::EngineObjectNode> node;
     change([&] { node.reset(control->createEngineObjectNode()); });
@@ -199,7 +200,8 @@ TEST_F(HardwareControlModelTest, ClearingMappingsTakesTheirNodesOutFirst) {
 }
 
 TEST_F(HardwareControlModelTest, ARelativeControlsNodeHearsOfANewStepSize) {
-    auto control = componenttest::make<core::RelativeHardwareControl>(core::RelativeHardwareControlClass::getInstance());
+    auto control =
+        componenttest::make<core::RelativeHardwareControl>(core::RelativeHardwareControlClass::getInstance());
     ASSERT_TRUE(control);
     std::unique_ptr<core::EngineObjectNode> node;
     change([&] { node.reset(control->createEngineObjectNode()); });
@@ -229,8 +231,8 @@ TEST_F(HardwareControlModelTest, TheControllerNodeBuildsItsControlsNodesOnce) {
     fader->doAddParameterMapping(mapping.get(), 0);
     // As reading gives them: the list cannot be edited afterwards.
     auto* list = core::HardwareControllerClass::getInstance()->getHardwareControlsRelationshipDefinition();
-    for (pindra::core::ModelObject* control : {static_cast<pindra::core::ModelObject*>(fader.get()),
-                                               static_cast<pindra::core::ModelObject*>(button.get())})
+    for (pindra::core::ModelObject* control :
+         {static_cast<pindra::core::ModelObject*>(fader.get()), static_cast<pindra::core::ModelObject*>(button.get())})
         list->addInitItem(controller.get(), list->getFieldPointer(controller.get()), control);
     std::unique_ptr<core::EngineObjectNode> node;
     change([&] { node.reset(controller->createEngineObjectNode()); });

@@ -5,14 +5,14 @@
 #include "base/core/BoxedValues.h"
 #include "base/core/Vector.h"
 #include "model-gen/mavro_core/AutoSuspendMode.h"
-#include "model-gen/mavro_core/NestedDeviceChainSlotClass.h"
 #include "model-gen/mavro_core/NestedDeviceChainSlotBase.h"
-#include "model-gen/mavro_core/PluginAudioSidechainRoutingComponentClass.h"
+#include "model-gen/mavro_core/NestedDeviceChainSlotClass.h"
 #include "model-gen/mavro_core/PluginAudioSidechainRoutingComponentBase.h"
-#include "model-gen/mavro_core/PluginMultioutDeviceChainContainerClass.h"
-#include "model-gen/mavro_core/PluginMultioutDeviceChainContainerBase.h"
+#include "model-gen/mavro_core/PluginAudioSidechainRoutingComponentClass.h"
 #include "model-gen/mavro_core/PluginDeviceContentsClass.h"
 #include "model-gen/mavro_core/PluginDeviceParameterAtomClass.h"
+#include "model-gen/mavro_core/PluginMultioutDeviceChainContainerBase.h"
+#include "model-gen/mavro_core/PluginMultioutDeviceChainContainerClass.h"
 #include "model-gen/mavro_core/PluginRootGenericModuleClass.h"
 #include "model-gen/mavro_core/RootGenericModuleClass.h"
 #include "model-gen/mavro_core/Vst2PluginDeviceClass.h"
@@ -24,16 +24,13 @@
 #include "model-gen/test/ComponentTestSupport.h"
 #include "model-gen/test/DocumentTestSupport.h"
 #include "model-gen/test/PluginHostTestSupport.h"
-#include "pindra/core/ByteArrayType.h"
 #include "pindra/client/Client.h"
-#include "pindra/protocol/ProtocolReductionBuffer.h"
-#include "src/main/model-cpp/requests/CompositeRequest.h"
-#include "src/main/model-cpp/requests/InvokeOperationRequest.h"
-#include "src/main/model-cpp/values/ProtocolValue.h"
-#include "src/main/cpp/core/Arguments.h"
+#include "pindra/core/ByteArrayType.h"
 #include "pindra/core/OperationDefinition.h"
 #include "pindra/core/ParameterDefinition.h"
 #include "pindra/core/RelationshipDefinition.h"
+#include "pindra/protocol/ProtocolReductionBuffer.h"
+#include "src/main/cpp/core/Arguments.h"
 #include "src/main/model-cpp/component/RootGenericModule.h"
 #include "src/main/model-cpp/device/Device.h"
 #include "src/main/model-cpp/device/PluginDeviceContentsNode.h"
@@ -44,6 +41,9 @@
 #include "src/main/model-cpp/device/Vst2PluginDeviceParameterAtom.h"
 #include "src/main/model-cpp/device/Vst3PluginDeviceContents.h"
 #include "src/main/model-cpp/device/Vst3PluginDeviceParameterAtom.h"
+#include "src/main/model-cpp/requests/CompositeRequest.h"
+#include "src/main/model-cpp/requests/InvokeOperationRequest.h"
+#include "src/main/model-cpp/values/ProtocolValue.h"
 
 #include <gtest/gtest.h>
 
@@ -114,14 +114,14 @@ TEST(PluginDeviceContentsTableTest, OperationsHaveTheirIdsParametersAndReduction
     // The thirteen operations of the atom come last, in their order; exactly three reduce.
     std::vector<std::string> const names = opNames(atom);
     ASSERT_GE(names.size(), 13u);
-    EXPECT_EQ(Lines(names.end() - 13, names.end()),
-              (Lines{"update_value_from_plugin", "set_value_from_automation_playback",
-                     "ask_engine_to_compute_text_from_normalized_value", "engine_computed_text_from_normalized_value",
-                     "engine_failed_to_computed_text_from_normalized_value",
-                     "ask_engine_to_compute_normalized_value_from_text", "engine_computed_normalized_value_from_text",
-                     "engine_failed_to_computed_normalized_value_from_text", "create_context_menu",
-                     "created_context_menu", "invoke_context_menu_item_action", "show_context_menu",
-                     "set_document_value_from_engine"}));
+    EXPECT_EQ(
+        Lines(names.end() - 13, names.end()),
+        (Lines{"update_value_from_plugin", "set_value_from_automation_playback",
+               "ask_engine_to_compute_text_from_normalized_value", "engine_computed_text_from_normalized_value",
+               "engine_failed_to_computed_text_from_normalized_value",
+               "ask_engine_to_compute_normalized_value_from_text", "engine_computed_normalized_value_from_text",
+               "engine_failed_to_computed_normalized_value_from_text", "create_context_menu", "created_context_menu",
+               "invoke_context_menu_item_action", "show_context_menu", "set_document_value_from_engine"}));
     Lines reducible;
     for (auto it = atom->getOperationDefinitions().end() - 13; it != atom->getOperationDefinitions().end(); ++it)
         if ((*it)->canBeReduced())
@@ -139,16 +139,17 @@ TEST(PluginDeviceContentsTableTest, Vst3NarrowsParametersAndTheRootModuleHasTheR
     EXPECT_EQ("plugin_device_parameter_atom", modeltest::text(vst2->getToClass()->getName()));
     EXPECT_EQ(modeltest::memberList(core::RootGenericModuleClass::getInstance()),
               modeltest::memberList(core::PluginRootGenericModuleClass::getInstance()));
-    EXPECT_EQ(nullptr, core::Vst2PluginDeviceParameterAtomClass::getInstance()->getMemberDefinition(String("param_id")));
-    EXPECT_EQ(10408, core::Vst3PluginDeviceParameterAtomClass::getInstance()
-                         ->getMemberDefinition(String("param_id"))
-                         ->getId());
+    EXPECT_EQ(nullptr,
+              core::Vst2PluginDeviceParameterAtomClass::getInstance()->getMemberDefinition(String("param_id")));
+    EXPECT_EQ(
+        10408,
+        core::Vst3PluginDeviceParameterAtomClass::getInstance()->getMemberDefinition(String("param_id"))->getId());
 }
 
 TEST(PluginDeviceContentsTableTest, NewContentsHoldTheirDefaults) {
     modeltest::registeredModel();
-    auto vst2 = modeltest::withDefaults<core::Vst2PluginDeviceContents>(
-        core::Vst2PluginDeviceContentsClass::getInstance());
+    auto vst2 =
+        modeltest::withDefaults<core::Vst2PluginDeviceContents>(core::Vst2PluginDeviceContentsClass::getInstance());
     ASSERT_TRUE(vst2);
     EXPECT_EQ(core::AutoSuspendMode::FROM_PLUGIN, vst2->getAutoSuspend());
     EXPECT_EQ(48, vst2->getMpePitchBendRange());
@@ -159,8 +160,8 @@ TEST(PluginDeviceContentsTableTest, NewContentsHoldTheirDefaults) {
     EXPECT_EQ(mvr::core_enums::DeviceType::AUDIO_TO_AUDIO, vst2->getDeviceType());
     EXPECT_EQ(-1, vst2->getDeviceVersion());
     EXPECT_EQ(0, vst2->getVstDeviceId());
-    auto vst3 = modeltest::withDefaults<core::Vst3PluginDeviceContents>(
-        core::Vst3PluginDeviceContentsClass::getInstance());
+    auto vst3 =
+        modeltest::withDefaults<core::Vst3PluginDeviceContents>(core::Vst3PluginDeviceContentsClass::getInstance());
     ASSERT_TRUE(vst3);
     EXPECT_EQ("", vst3->getVstDeviceId().getStdString());
     EXPECT_EQ("", vst3->getDeviceVersion().getStdString());
@@ -176,8 +177,8 @@ TEST(PluginDeviceContentsTableTest, NewContentsHoldTheirDefaults) {
 
 TEST(PluginDeviceContentsTableTest, TransientMembersAreNotWritten) {
     modeltest::registeredModel();
-    auto contents = modeltest::withDefaults<core::Vst2PluginDeviceContents>(
-        core::Vst2PluginDeviceContentsClass::getInstance(), 5);
+    auto contents =
+        modeltest::withDefaults<core::Vst2PluginDeviceContents>(core::Vst2PluginDeviceContentsClass::getInstance(), 5);
     contents->doSetForceMpe(true);
     contents->doSetMpePitchBendRange(24);
     contents->doSetSelectedProgramIndex(3);
@@ -191,17 +192,16 @@ TEST(PluginDeviceContentsTableTest, TransientMembersAreNotWritten) {
     contents->doAddParameter(atom.get(), 0);
     // Written: the kept members with their values; the transient ones not at all.
     std::string const json = modeltest::jsonOf(contents.get());
-    for (char const* kept : {"\"selected_program_index(3114)\" : 3", "\"auto_suspend(5428)\" : 0",
-                             "\"force_mpe(6152)\" : true", "\"mpe_pitch_bend_range(10075)\" : 24",
-                             "\"plugin_window_title(7410)\" : \"Reverb\"", "\"device_version(3165)\" : 7",
-                             "\"vst_device_id(923)\" : 0", "\"audio_sidechain_routing_component(4985)\"",
-                             "\"output_chains(4987)\"", "\"output_fx_chain(5371)\"", "\"device_type(909)\" : 0"})
+    for (char const* kept :
+         {"\"selected_program_index(3114)\" : 3", "\"auto_suspend(5428)\" : 0", "\"force_mpe(6152)\" : true",
+          "\"mpe_pitch_bend_range(10075)\" : 24", "\"plugin_window_title(7410)\" : \"Reverb\"",
+          "\"device_version(3165)\" : 7", "\"vst_device_id(923)\" : 0", "\"audio_sidechain_routing_component(4985)\"",
+          "\"output_chains(4987)\"", "\"output_fx_chain(5371)\"", "\"device_type(909)\" : 0"})
         EXPECT_NE(std::string::npos, json.find(kept)) << kept << "\n" << json;
     for (char const* transient : {"supports_mpe", "supports_vst3_note_expressions", "parameters", "transport_time",
                                   "plugin_root_generic_module", "midi_note_destination"})
         EXPECT_EQ(std::string::npos, json.find(transient)) << transient << "\n" << json;
 }
-
 
 // The values of an object's attributes, space-separated (an argument box of an invocation).
 std::string valuesOf(pindra::core::ModelObject* object) {
@@ -365,21 +365,20 @@ protected:
 
 TEST_F(PluginDeviceContentsTest, ASuccessfulLoadReportsInTheOrderTheApplicationRelies) {
     Lines const lines = sent([&] { load(); });
-    EXPECT_EQ(lines, (Lines{"set_has_editor true", "set_plugin_latency 64", "begin_define_io 1 1 1 0",
-                            "define_audio_input_bus In [1,2]", "define_audio_output_bus Out []", "end_define_io",
-                            "set_plugin_latency 64", "begin_define_parameters 11 1",
-                            "define_parameter 100 0 Cutoff 0.5 1 kHz Hz true Filter Cut false false 0 127 0.25",
-                            "end_define_parameters 11 false", "begin_define_programs 2", "set_program_name 0 Init",
-                            "set_program_name 1 Pad", "end_define_programs", "set_key_names true C1=Kick",
-                            "engine_loaded_plugin 11",
-                            "bool_value_change_request object_id=20 property_id=5813 value=true"}));
+    EXPECT_EQ(lines,
+              (Lines{"set_has_editor true", "set_plugin_latency 64", "begin_define_io 1 1 1 0",
+                     "define_audio_input_bus In [1,2]", "define_audio_output_bus Out []", "end_define_io",
+                     "set_plugin_latency 64", "begin_define_parameters 11 1",
+                     "define_parameter 100 0 Cutoff 0.5 1 kHz Hz true Filter Cut false false 0 127 0.25",
+                     "end_define_parameters 11 false", "begin_define_programs 2", "set_program_name 0 Init",
+                     "set_program_name 1 Pad", "end_define_programs", "set_key_names true C1=Kick",
+                     "engine_loaded_plugin 11", "bool_value_change_request object_id=20 property_id=5813 value=true"}));
     EXPECT_EQ("create 11 /plugins/Fx.so -5", proxy.calls.at(0));
     EXPECT_TRUE(contents->isPluginLoaded());
     EXPECT_TRUE(provider.asked.is64Bit);
     EXPECT_TRUE(provider.asked.canHostInEngineProcess);
     EXPECT_EQ(core::PluginApiType::Vst2, provider.asked.apiType);
 }
-
 
 TEST_F(PluginDeviceContentsTest, EmptyListsStillComeAsBlocks) {
     core::PluginInstanceInfo info;
@@ -413,9 +412,14 @@ TEST_F(PluginDeviceContentsTest, RequestsWithoutAnInstanceSendNothing) {
         proxy.listener->presetLoaded(5, String("/presets/a.fxp"));
         proxy.listener->stateNotSaved(6, String("Disk full"));
     });
-    EXPECT_EQ(lines, (Lines{"engine_loaded_preset 5 /presets/a.fxp", "engine_failed_to_save_plugin_state 6 Disk full"}));
-    Lines expected{"hide 7", "preset 7 5 /presets/a.fxp", "save 7 6 /presets/b.fxp",
-                   "show 7 99 Fx 10,20 300x200 2.000000 1920x1080", "track 7 Bass 16711680 2 uuid", "inputs 7 1 2"};
+    EXPECT_EQ(lines,
+              (Lines{"engine_loaded_preset 5 /presets/a.fxp", "engine_failed_to_save_plugin_state 6 Disk full"}));
+    Lines expected{"hide 7",
+                   "preset 7 5 /presets/a.fxp",
+                   "save 7 6 /presets/b.fxp",
+                   "show 7 99 Fx 10,20 300x200 2.000000 1920x1080",
+                   "track 7 Bass 16711680 2 uuid",
+                   "inputs 7 1 2"};
 #ifndef NDEBUG
     expected.push_back("debug 7 print_parameters");
 #endif
@@ -530,8 +534,10 @@ TEST_F(PluginDeviceContentsTest, InvocationsWithWrongArgumentsAreRefused) {
     EXPECT_NE(std::string::npos, refused.find("Refused an invocation from the application: ask_engine_to_load_plugin "
                                               "takes 7 arguments, not 1\n"))
         << refused;
-    EXPECT_NE(std::string::npos,
-              refused.find("Refused an invocation from the application: argument 0 of ask_engine_to_unload_plugin is not an int32\n"))
+    EXPECT_NE(
+        std::string::npos,
+        refused.find(
+            "Refused an invocation from the application: argument 0 of ask_engine_to_unload_plugin is not an int32\n"))
         << refused;
     EXPECT_EQ(3, std::count(refused.begin(), refused.end(), '\n')) << refused;
     EXPECT_TRUE(proxy.calls.empty());
@@ -659,11 +665,14 @@ TEST_F(PluginDeviceContentsTest, RemoteControlPagesLeaveAsBytes) {
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines.at(lines.size() - 3), "engine_loaded_plugin 11");
     std::string const bytes = "set_remote_controls [00000001" // one page: the unknown one's is gone
-                              "0000000141"                     // "A"
-                              "00000001" "0000000174"          // one tag "t"
-                              "00000001"                       // one control left
-                              "00000000" "00000064" "00000000" // slot 0, id 100, position 0
-                              "00000003437574]";               // "Cut"
+                              "0000000141"                    // "A"
+                              "00000001"
+                              "0000000174" // one tag "t"
+                              "00000001"   // one control left
+                              "00000000"
+                              "00000064"
+                              "00000000"         // slot 0, id 100, position 0
+                              "00000003437574]"; // "Cut"
     EXPECT_EQ(lines.at(lines.size() - 2), bytes);
     EXPECT_EQ(sent([&] { proxy.listener->onSelectRemoteControlsPage(2); }),
               (Lines{"set_selected_remote_controls_page_index 2"}));
@@ -673,7 +682,8 @@ TEST_F(PluginDeviceContentsTest, RemoteControlPagesLeaveAsBytes) {
 
 TEST_F(PluginDeviceContentsTest, APluginDevicesPatchIsItsContentsRootModule) {
     auto device = make<core::Device>(core::Vst2PluginDeviceClass::getInstance());
-    auto root = modeltest::withDefaults<core::PluginRootGenericModule>(core::PluginRootGenericModuleClass::getInstance());
+    auto root =
+        modeltest::withDefaults<core::PluginRootGenericModule>(core::PluginRootGenericModuleClass::getInstance());
     ASSERT_TRUE(device && root);
     contents->doSetPluginRootGenericModule(root.get());
     contents->doSetDeviceType(mvr::core_enums::DeviceType::NOTE_TO_AUDIO);

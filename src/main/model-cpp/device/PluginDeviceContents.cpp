@@ -2,12 +2,12 @@
 
 #include "base/core/OutputStream.h"
 #include "base/core/StandardStreams.h"
+#include "model-gen/mavro_core/EngineDeviceMidiNoteDestinationBase.h"
 #include "src/main/cpp/NodeManager.h"
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/model-cpp/component/EngineObjectNode.h"
 #include "src/main/model-cpp/device/PluginDeviceContentsNode.h"
 #include "src/main/model-cpp/device/PluginDeviceParameterAtom.h"
-#include "model-gen/mavro_core/EngineDeviceMidiNoteDestinationBase.h"
 
 #include <string>
 
@@ -171,13 +171,13 @@ void PluginDeviceContents::askEngineToShowPluginWindow(int64_t parentWindowHandl
                                                        base::core::String const& windowTitle, bool isPositionKnown,
                                                        int32_t x, int32_t y, bool isSizeKnown, int32_t width,
                                                        int32_t height, double displayScalingFactor, int32_t displayX,
-                                                       int32_t displayY, int32_t displayWidth,
-                                                       int32_t displayHeight) {
+                                                       int32_t displayY, int32_t displayWidth, int32_t displayHeight) {
     if (!isPluginLoaded())
         return;
-    PluginWindowRequest const request{parentWindowHandle, shouldActivate, windowTitle, isPositionKnown, x, y,
-                                      isSizeKnown,        width,          height,      displayScalingFactor,
-                                      displayX,           displayY,       displayWidth, displayHeight};
+    PluginWindowRequest const request{
+        parentWindowHandle, shouldActivate, windowTitle, isPositionKnown,      x,        y,
+        isSizeKnown,        width,          height,      displayScalingFactor, displayX, displayY,
+        displayWidth,       displayHeight};
     mHostProxy->showPluginWindow(mInstanceId, request);
 }
 
@@ -325,8 +325,7 @@ void PluginDeviceContents::textComputed(int32_t parameterIndex, int32_t requestI
         atom->engineComputedTextFromNormalizedValue(requestId, text);
 }
 
-void PluginDeviceContents::textNotComputed(int32_t parameterIndex, int32_t requestId,
-                                           base::core::String const& error) {
+void PluginDeviceContents::textNotComputed(int32_t parameterIndex, int32_t requestId, base::core::String const& error) {
     if (PluginDeviceParameterAtom* atom = isPluginLoaded() ? parameterWithPluginIndex(parameterIndex) : nullptr)
         atom->engineFailedToComputedTextFromNormalizedValue(requestId, error);
 }
@@ -462,9 +461,8 @@ void PluginDeviceContents::defineParameters(int32_t requestId, std::vector<Plugi
     beginDefineParameters(requestId, static_cast<int32_t>(parameters.size()));
     for (PluginParameterInfo const& p : parameters) {
         mParameterIds.push_back(p.id);
-        defineParameter(p.id, p.pluginParamIndex, p.name, p.value, p.displayValue, p.unit, p.isAutomatable,
-                        p.category, p.shortName, p.isBoolean, p.isInteger, p.intMin, p.intMax,
-                        p.defaultValueNormalized);
+        defineParameter(p.id, p.pluginParamIndex, p.name, p.value, p.displayValue, p.unit, p.isAutomatable, p.category,
+                        p.shortName, p.isBoolean, p.isInteger, p.intMin, p.intMax, p.defaultValueNormalized);
     }
     endDefineParameters(requestId, isRestartingAudio);
 }

@@ -74,10 +74,10 @@ public:
                                base::core::String const& sandboxGroupName, bool canHostInEngineProcess) override;
     void askEngineToUnloadPlugin(int32_t requestId) override;
     void askEngineToShowPluginWindow(int64_t parentWindowHandle, bool shouldActivate,
-                                     base::core::String const& windowTitle, bool isPositionKnown, int32_t x,
-                                     int32_t y, bool isSizeKnown, int32_t width, int32_t height,
-                                     double displayScalingFactor, int32_t displayX, int32_t displayY,
-                                     int32_t displayWidth, int32_t displayHeight) override;
+                                     base::core::String const& windowTitle, bool isPositionKnown, int32_t x, int32_t y,
+                                     bool isSizeKnown, int32_t width, int32_t height, double displayScalingFactor,
+                                     int32_t displayX, int32_t displayY, int32_t displayWidth,
+                                     int32_t displayHeight) override;
     void askEngineToHidePluginWindow() override;
     void askEngineToLoadPluginPreset(int32_t requestId, base::core::String const& presetPath) override;
     void askEngineToSavePluginState(int32_t requestId, base::core::String const& presetFilename) override;

@@ -1,14 +1,14 @@
 #include "src/main/model-cpp/device/PluginDeviceContentsNode.h"
 
-#include "src/main/cpp/core/Arguments.h"
 #include "model-gen/mavro_core/EngineDeviceMidiNoteDestinationBase.h"
+#include "src/main/cpp/core/Arguments.h"
 #include "src/main/model-cpp/device/PluginDeviceContents.h"
 
 namespace mvr::core {
 
 PluginDeviceContentsNode::PluginDeviceContentsNode(PluginDeviceContents const* contents)
-    : ComponentNodeWithChildren(contents), mSupportsMpe(contents->getSupportsMpe()),
-      mForceMpe(contents->getForceMpe()), mMpePitchBendRange(contents->getMpePitchBendRange()),
+    : ComponentNodeWithChildren(contents), mSupportsMpe(contents->getSupportsMpe()), mForceMpe(contents->getForceMpe()),
+      mMpePitchBendRange(contents->getMpePitchBendRange()),
       mTransportTimeAlignmentDelay(contents->getTransportTimeAlignmentDelay()),
       mAutoSuspend(contents->getAutoSuspend() != nullptr ? contents->getAutoSuspend()->getId() : 2) {}
 

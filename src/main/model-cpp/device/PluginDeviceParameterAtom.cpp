@@ -55,8 +55,8 @@ void PluginDeviceParameterAtom::askEngineToComputeNormalizedValueFromText(int32_
         contents->computeNormalizedValueFromText(this, requestId, value);
 }
 
-std::optional<std::vector<PluginContextMenuItem>> PluginDeviceParameterAtom::decodeContextMenu(
-    std::vector<unsigned char> const& data) {
+std::optional<std::vector<PluginContextMenuItem>>
+PluginDeviceParameterAtom::decodeContextMenu(std::vector<unsigned char> const& data) {
     base::core::MemoryInputStream in(data.data(), data.size());
     std::vector<PluginContextMenuItem> items;
     try {
@@ -100,8 +100,8 @@ void PluginDeviceParameterAtom::onMessage(unsigned int message, engine::Argument
     case REPORT_DOCUMENT_VALUE:
         if (hasValue) {
             double const value = arguments->getDouble(0);
-            auto* control = arguments->getCount() >= 2 ? static_cast<HardwareControl*>(arguments->getPointer(1))
-                                                       : nullptr;
+            auto* control =
+                arguments->getCount() >= 2 ? static_cast<HardwareControl*>(arguments->getPointer(1)) : nullptr;
             setDocumentValueFromEngine(value, control);
             PluginDeviceParameterAtomBase::doSetGuiValue(value);
         }

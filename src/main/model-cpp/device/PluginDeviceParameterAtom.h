@@ -18,15 +18,15 @@ class PluginDeviceParameterAtom : public PluginDeviceParameterAtomBase {
 public:
     // Model to node.
     enum Message : unsigned int {
-        SET_GUI_VALUE = 2,                 // double, bool: the change came from the plug-in
-        SET_IS_OBSOLETE = 25,              // bool
-        SET_PLUGIN_PARAM_INDEX = 26,       // int32
-        GUI_VALUE_CHANGED = 0x40000B88,    // double; 0x40000000 + the member id of "gui_value"
+        SET_GUI_VALUE = 2,              // double, bool: the change came from the plug-in
+        SET_IS_OBSOLETE = 25,           // bool
+        SET_PLUGIN_PARAM_INDEX = 26,    // int32
+        GUI_VALUE_CHANGED = 0x40000B88, // double; 0x40000000 + the member id of "gui_value"
     };
     // Node to model.
     enum Report : unsigned int {
-        REPORT_AUTOMATION_VALUE = 0,       // double
-        REPORT_DOCUMENT_VALUE = 1,         // double, pointer: the hardware control or null
+        REPORT_AUTOMATION_VALUE = 0, // double
+        REPORT_DOCUMENT_VALUE = 1,   // double, pointer: the hardware control or null
     };
 
     PluginDeviceParameterAtom() = default;
@@ -48,8 +48,7 @@ public:
 
     // An int32 count, then per item its int32 action id, its name (a binary string) and int32 flags, all
     // big-endian; nothing when the data does not hold exactly that.
-    static std::optional<std::vector<PluginContextMenuItem>> decodeContextMenu(
-        std::vector<unsigned char> const& data);
+    static std::optional<std::vector<PluginContextMenuItem>> decodeContextMenu(std::vector<unsigned char> const& data);
 
 protected:
     PluginDeviceContents* getContents() const;

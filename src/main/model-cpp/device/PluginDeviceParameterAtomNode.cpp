@@ -7,8 +7,8 @@ namespace mvr::core {
 
 PluginDeviceParameterAtomNode::PluginDeviceParameterAtomNode(PluginDeviceParameterAtom const* atom)
     : DecimalValueAtomNode(atom, static_cast<float>(atom->getGuiValue())),
-      mPluginParamIndex(atom->getPluginParamIndex()), mGuiValue(atom->getGuiValue()),
-      mObsolete(atom->getIsObsolete()), mUsesParameterIds(atom->usesParameterIds()) {}
+      mPluginParamIndex(atom->getPluginParamIndex()), mGuiValue(atom->getGuiValue()), mObsolete(atom->getIsObsolete()),
+      mUsesParameterIds(atom->usesParameterIds()) {}
 
 // Audio thread.
 void PluginDeviceParameterAtomNode::onMessage(unsigned int message, engine::Arguments const* arguments) {

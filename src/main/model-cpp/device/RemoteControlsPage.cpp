@@ -13,8 +13,7 @@ void RemoteControlsPage::addControl(RemoteControl const& control) {
     }
     for (RemoteControl const& existing : mControls) {
         if (existing.slot == control.slot) {
-            base::core::getError()->writeLine(
-                base::core::String("Ignoring multiple remote controls in the same slot"));
+            base::core::getError()->writeLine(base::core::String("Ignoring multiple remote controls in the same slot"));
             return;
         }
     }

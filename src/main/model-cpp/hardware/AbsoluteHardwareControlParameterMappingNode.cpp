@@ -12,14 +12,14 @@ bool AbsoluteHardwareControlParameterMappingNode::isValueCloseEnoughForTakeOver(
     return std::fabs(a - b) <= 0.05;
 }
 
-void AbsoluteHardwareControlParameterMappingNode::hardwareControlMovedTo(HardwareControlNode* control,
-                                                                         bool immediate, double e) {
+void AbsoluteHardwareControlParameterMappingNode::hardwareControlMovedTo(HardwareControlNode* control, bool immediate,
+                                                                         double e) {
     hardwareControlMovedTo(control, immediate, e, preferences::MidiPreferences::getCurrentControllerTakeOverMode());
 }
 
 // Audio thread.
-void AbsoluteHardwareControlParameterMappingNode::hardwareControlMovedTo(HardwareControlNode* control,
-                                                                         bool immediate, double e, int mode) {
+void AbsoluteHardwareControlParameterMappingNode::hardwareControlMovedTo(HardwareControlNode* control, bool immediate,
+                                                                         double e, int mode) {
     if (mParameter == nullptr)
         return;
     bool const wasCaught = mCaught;
@@ -74,8 +74,7 @@ void AbsoluteHardwareControlParameterMappingNode::setNormalizedValueImmediately(
 }
 
 void AbsoluteHardwareControlParameterMappingNode::incrementNormalized(HardwareControlNode* control, double d) {
-    mParameter->setNormalizedValueFromController(control,
-                                                 std::clamp(mParameter->getNormalizedValue() + d, 0.0, 1.0));
+    mParameter->setNormalizedValueFromController(control, std::clamp(mParameter->getNormalizedValue() + d, 0.0, 1.0));
 }
 
 } // namespace mvr::core

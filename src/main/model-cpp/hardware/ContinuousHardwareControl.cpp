@@ -1,8 +1,8 @@
 #include "src/main/model-cpp/hardware/ContinuousHardwareControl.h"
 
-#include "src/main/model-cpp/hardware/HardwareControlParameterMapping.h"
 #include "src/main/cpp/NodeManager.h"
 #include "src/main/model-cpp/hardware/ContinuousHardwareControlNode.h"
+#include "src/main/model-cpp/hardware/HardwareControlParameterMapping.h"
 
 namespace mvr::core {
 

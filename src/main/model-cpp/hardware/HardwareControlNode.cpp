@@ -1,6 +1,5 @@
 #include "src/main/model-cpp/hardware/HardwareControlNode.h"
 
-
 namespace mvr::core {
 
 // Audio thread.

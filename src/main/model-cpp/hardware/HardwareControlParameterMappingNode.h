@@ -16,8 +16,8 @@ public:
     static constexpr unsigned int TOUCH_BEGINS = 28;
     static constexpr unsigned int TOUCH_ENDS = 29;
 
-    HardwareControlParameterMappingNode(EngineObject const* mapping, HardwareControlledParameter* parameter,
-                                        double min, double max)
+    HardwareControlParameterMappingNode(EngineObject const* mapping, HardwareControlledParameter* parameter, double min,
+                                        double max)
         : EngineObjectNode(mapping), mParameter(parameter), mMin(min), mMax(max) {}
 
     void onMessage(unsigned int message, engine::Arguments const* arguments) override;

@@ -19,7 +19,8 @@ void RelativeHardwareControl::onMessage(unsigned int message, engine::Arguments 
 }
 
 void RelativeHardwareControl::adjustedFromApplication(double relativeAmount) {
-    sendMessage(RelativeHardwareControlNode::ADJUST_FROM_APPLICATION, engine::Arguments::createWithDouble(relativeAmount));
+    sendMessage(RelativeHardwareControlNode::ADJUST_FROM_APPLICATION,
+                engine::Arguments::createWithDouble(relativeAmount));
 }
 
 void RelativeHardwareControl::doSetSensitivity(double sensitivity) {

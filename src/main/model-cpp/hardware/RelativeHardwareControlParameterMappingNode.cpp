@@ -7,8 +7,7 @@
 
 namespace mvr::core {
 
-void RelativeHardwareControlParameterMappingNode::onMessage(unsigned int message,
-                                                            engine::Arguments const* arguments) {
+void RelativeHardwareControlParameterMappingNode::onMessage(unsigned int message, engine::Arguments const* arguments) {
     if (message == SET_SENSITIVITY && arguments != nullptr && arguments->getCount() >= 1)
         mSensitivity = arguments->getDouble(0);
     else
