@@ -698,4 +698,24 @@ TEST_F(PluginDeviceContentsTest, APluginDevicesPatchIsItsContentsRootModule) {
     device->doSetDeviceContents(nullptr);
 }
 
+TEST_F(PluginDeviceContentsTest, ARestartRedefinesParametersAndHoldsTheLayoutBackUntilAsked) {
+    load();
+    core::PluginIoLayout layout;
+    layout.audioOutputs = {{String("Main"), {1, 2}}};
+    layout.latencyInSamples = 32;
+    Lines const restarted = sent([&] { proxy.listener->onProcessingRestarted({parameter(7, 0, "Mix")}, layout); });
+    EXPECT_EQ(restarted, (Lines{"begin_define_parameters 11 1",
+                                "define_parameter 7 0 Mix 0.5 1 kHz Hz true Filter Cut false false 0 127 0.25",
+                                "end_define_parameters 11 true"}));
+    testing::internal::CaptureStdout();
+    Lines const resumed = sent([&] { contents->askEngineToRestartProcessingAfterParametersUpdated(); });
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Restarting processing after parameters updated\n");
+    EXPECT_EQ(resumed, (Lines{"begin_define_io 0 1 0 0", "define_audio_output_bus Main [1,2]", "end_define_io",
+                              "set_plugin_latency 32"}));
+    // Nothing is kept back any more.
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(sent([&] { contents->askEngineToRestartProcessingAfterParametersUpdated(); }).empty());
+    testing::internal::GetCapturedStdout();
+}
+
 } // namespace
