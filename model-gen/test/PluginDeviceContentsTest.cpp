@@ -718,4 +718,21 @@ TEST_F(PluginDeviceContentsTest, ARestartRedefinesParametersAndHoldsTheLayoutBac
     testing::internal::GetCapturedStdout();
 }
 
+TEST_F(PluginDeviceContentsTest, NodeReportsOfAParameterReachTheApplication) {
+    auto atom = modeltest::withDefaults<core::Vst2PluginDeviceParameterAtom>(
+        core::Vst2PluginDeviceParameterAtomClass::getInstance(), 32);
+    std::unique_ptr<engine::Arguments> automation(engine::Arguments::createWithDouble(0.4));
+    std::unique_ptr<engine::Arguments> document(engine::Arguments::createWithDouble(0.6));
+    std::unique_ptr<engine::Arguments> wrong(engine::Arguments::createWithInt(1));
+    Lines const lines = invocationsBy(atom.get(), core::PluginDeviceParameterAtomClass::getInstance(), [&] {
+        atom->onMessage(core::PluginDeviceParameterAtom::REPORT_AUTOMATION_VALUE, automation.get());
+        atom->onMessage(core::PluginDeviceParameterAtom::REPORT_DOCUMENT_VALUE, document.get());
+        atom->onMessage(core::PluginDeviceParameterAtom::REPORT_DOCUMENT_VALUE, wrong.get());
+        atom->doSetIsObsolete(true);
+        atom->onMessage(core::PluginDeviceParameterAtom::REPORT_AUTOMATION_VALUE, automation.get());
+    });
+    EXPECT_EQ(lines, (Lines{"set_value_from_automation_playback 0.4", "set_document_value_from_engine 0.6 "}));
+    EXPECT_EQ(0.6, atom->getGuiValue());
+}
+
 } // namespace

@@ -91,7 +91,9 @@ void PluginDeviceParameterAtom::createdContextMenu(std::vector<unsigned char> co
 }
 
 void PluginDeviceParameterAtom::onMessage(unsigned int message, engine::Arguments const* arguments) {
-    bool const hasValue = arguments != nullptr && arguments->getCount() >= 1;
+    // The reports carry a double first; anything else is not one of them.
+    bool const hasValue =
+        arguments != nullptr && arguments->getCount() >= 1 && arguments->getSlotType(0) == engine::Arguments::DOUBLE;
     switch (message) {
     case REPORT_AUTOMATION_VALUE:
         if (hasValue && !getIsObsolete())
@@ -100,8 +102,9 @@ void PluginDeviceParameterAtom::onMessage(unsigned int message, engine::Argument
     case REPORT_DOCUMENT_VALUE:
         if (hasValue) {
             double const value = arguments->getDouble(0);
-            auto* control =
-                arguments->getCount() >= 2 ? static_cast<HardwareControl*>(arguments->getPointer(1)) : nullptr;
+            auto* control = arguments->getCount() >= 2 && arguments->getSlotType(1) == engine::Arguments::POINTER
+                                ? static_cast<HardwareControl*>(arguments->getPointer(1))
+                                : nullptr;
             setDocumentValueFromEngine(value, control);
             PluginDeviceParameterAtomBase::doSetGuiValue(value);
         }
