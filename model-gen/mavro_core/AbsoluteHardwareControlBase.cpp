@@ -15,7 +15,7 @@ pindra::core::ClassDefinition* AbsoluteHardwareControlBase::getDefinition() cons
 }
 
 void AbsoluteHardwareControlBase::afterAllocation() {
-    ContinuousHardwareControlBase::afterAllocation();
+    ContinuousHardwareControl::afterAllocation();
 }
 
 base::core::SmartPtr<pindra::core::DoubleAttribute> AbsoluteHardwareControlBase::getValueAttribute() const {

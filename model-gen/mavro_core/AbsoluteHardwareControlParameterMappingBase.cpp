@@ -15,7 +15,7 @@ pindra::core::ClassDefinition* AbsoluteHardwareControlParameterMappingBase::getD
 }
 
 void AbsoluteHardwareControlParameterMappingBase::afterAllocation() {
-    HardwareControlParameterMappingBase::afterAllocation();
+    HardwareControlParameterMapping::afterAllocation();
 }
 
 base::core::SmartPtr<pindra::core::BoolAttribute>

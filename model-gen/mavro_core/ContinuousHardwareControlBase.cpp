@@ -2,8 +2,8 @@
 #include "base/core/Assert.h"
 #include "model-gen/mavro_core/ContinuousHardwareControlBase.h"
 #include "model-gen/mavro_core/ContinuousHardwareControlClass.h"
-#include "model-gen/mavro_core/HardwareControlParameterMappingBase.h"
 #include "pindra/protocol/ModelObjectFactory.h"
+#include "src/main/model-cpp/hardware/HardwareControlParameterMapping.h"
 
 #include <cstddef>
 
@@ -34,21 +34,20 @@ uint64_t ContinuousHardwareControlBase::getParameterMappingCount() const {
     return mParameterMappings.size();
 }
 
-HardwareControlParameterMappingBase* ContinuousHardwareControlBase::getParameterMappingAt(uint64_t index) const {
-    return index < mParameterMappings.size() ? static_cast<HardwareControlParameterMappingBase*>(
+HardwareControlParameterMapping* ContinuousHardwareControlBase::getParameterMappingAt(uint64_t index) const {
+    return index < mParameterMappings.size() ? static_cast<HardwareControlParameterMapping*>(
             mParameterMappings[index].get()) : nullptr;
 }
 
 uint64_t
-ContinuousHardwareControlBase::getParameterMappingIndex(
-        HardwareControlParameterMappingBase const* parameterMapping) const {
+ContinuousHardwareControlBase::getParameterMappingIndex(HardwareControlParameterMapping const* parameterMapping) const {
     uint64_t index = 0;
     while (index < mParameterMappings.size() && mParameterMappings[index].get() != parameterMapping)
         ++index;
     return index;
 }
 
-void ContinuousHardwareControlBase::doAddParameterMapping(HardwareControlParameterMappingBase* parameterMapping,
+void ContinuousHardwareControlBase::doAddParameterMapping(HardwareControlParameterMapping* parameterMapping,
                                                           uint64_t index) {
     if (index > mParameterMappings.size())
         QUENDA_ILLEGAL_STATE("Cannot insert into parameter_mappings at an index beyond its end");
@@ -60,7 +59,7 @@ void ContinuousHardwareControlBase::doAddParameterMapping(HardwareControlParamet
     }
 }
 
-void ContinuousHardwareControlBase::doRemoveParameterMapping(HardwareControlParameterMappingBase* parameterMapping,
+void ContinuousHardwareControlBase::doRemoveParameterMapping(HardwareControlParameterMapping* parameterMapping,
                                                              uint64_t index, bool deleted) {
     if (index >= mParameterMappings.size() || mParameterMappings[index].get() != parameterMapping)
         index = getParameterMappingIndex(parameterMapping);

@@ -10,7 +10,7 @@
 namespace mvr::core {
 
 class ContinuousHardwareControlClass;
-class HardwareControlParameterMappingBase;
+class HardwareControlParameterMapping;
 
 class ContinuousHardwareControlBase : public HardwareControl {
 public:
@@ -23,13 +23,13 @@ public:
     pindra::core::OneToManyRelationship* getParameterMappingsRelationship() const;
     virtual uint64_t getParameterMappingCount() const;
     // Null past the end.
-    virtual HardwareControlParameterMappingBase* getParameterMappingAt(uint64_t index) const;
+    virtual HardwareControlParameterMapping* getParameterMappingAt(uint64_t index) const;
     // The position of the first entry that is this object, or the count when there is none.
-    virtual uint64_t getParameterMappingIndex(HardwareControlParameterMappingBase const* parameterMapping) const;
+    virtual uint64_t getParameterMappingIndex(HardwareControlParameterMapping const* parameterMapping) const;
     // An index beyond the count stops the process.
-    virtual void doAddParameterMapping(HardwareControlParameterMappingBase* parameterMapping, uint64_t index);
+    virtual void doAddParameterMapping(HardwareControlParameterMapping* parameterMapping, uint64_t index);
     // Takes the item out where it is; an item that is not in the list is left alone.
-    virtual void doRemoveParameterMapping(HardwareControlParameterMappingBase* parameterMapping, uint64_t index,
+    virtual void doRemoveParameterMapping(HardwareControlParameterMapping* parameterMapping, uint64_t index,
                                           bool deleted);
     virtual void doClearParameterMappings();
 

@@ -3,6 +3,14 @@
 
 #include "model-gen/mavro_core/ComponentClass.h"
 #include "pindra/core/BoolAttributeDefinition.h"
+#include "pindra/core/EnumAttributeDefinition.h"
+#include "pindra/core/Int32AttributeDefinition.h"
+#include "pindra/core/OneToManyRelationshipDefinition.h"
+#include "pindra/core/OneToOneRelationshipDefinition.h"
+#include "pindra/core/OperationDefinition.h"
+#include "pindra/core/Ownership.h"
+#include "pindra/core/ParameterDefinition.h"
+#include "pindra/core/StringAttributeDefinition.h"
 
 #include <cstdint>
 
@@ -10,7 +18,64 @@ namespace mvr::core {
 
 class PluginDeviceContentsClass : public ComponentClass {
 public:
+    class PluginRootGenericModuleRelationshipDefinition;
+    class DeviceTypeAttributeDefinition;
+    class SupportsMpeAttributeDefinition;
+    class SupportsVst3NoteExpressionsAttributeDefinition;
+    class ParametersRelationshipDefinition;
+    class SelectedProgramIndexAttributeDefinition;
+    class TransportTimeAlignmentDelayAttributeDefinition;
+    class AudioSidechainRoutingComponentRelationshipDefinition;
+    class OutputChainsRelationshipDefinition;
+    class OutputFxChainRelationshipDefinition;
+    class MidiNoteDestinationRelationshipDefinition;
+    class AutoSuspendAttributeDefinition;
     class ForceMpeAttributeDefinition;
+    class MpePitchBendRangeAttributeDefinition;
+    class PluginWindowTitleAttributeDefinition;
+    class AskEngineToLoadPluginOperationDefinition;
+    class AskEngineToUnloadPluginOperationDefinition;
+    class EngineLoadedPluginOperationDefinition;
+    class EngineFailedToLoadPluginOperationDefinition;
+    class EngineUnloadedPluginOperationDefinition;
+    class EngineFailedToUnloadPluginOperationDefinition;
+    class PluginHostCrashedOperationDefinition;
+    class AskEngineToShowPluginWindowOperationDefinition;
+    class AskEngineToHidePluginWindowOperationDefinition;
+    class AskEngineToLoadPluginPresetOperationDefinition;
+    class AskEngineToSavePluginStateOperationDefinition;
+    class EngineLoadedPresetOperationDefinition;
+    class EngineFailedToLoadPresetOperationDefinition;
+    class EngineSavedPluginStateOperationDefinition;
+    class EngineFailedToSavePluginStateOperationDefinition;
+    class BeginDefineParametersOperationDefinition;
+    class EndDefineParametersOperationDefinition;
+    class DefineParameterOperationDefinition;
+    class DefineAudioInputBusOperationDefinition;
+    class DefineAudioOutputBusOperationDefinition;
+    class SetParameterDisplayOperationDefinition;
+    class BeginParameterEditOperationDefinition;
+    class EndParameterEditOperationDefinition;
+    class BeginDefineProgramsOperationDefinition;
+    class EndDefineProgramsOperationDefinition;
+    class BeginDefineIoOperationDefinition;
+    class EndDefineIoOperationDefinition;
+    class SetProgramNameOperationDefinition;
+    class SetCurrentProgramFromEngineOperationDefinition;
+    class SetKeyNamesOperationDefinition;
+    class SetPluginLatencyOperationDefinition;
+    class SetHasEditorOperationDefinition;
+    class PluginWindowClosedOperationDefinition;
+    class PluginWindowMovedOperationDefinition;
+    class PluginWindowSizedOperationDefinition;
+    class MarkAsModifiedOperationDefinition;
+    class AskEngineToUpdateTrackInfoOperationDefinition;
+    class PluginIsMisbehavingOperationDefinition;
+    class AskEngineToUpdateHardwareChannelMappingOperationDefinition;
+    class AskEngineToInvokeDebugActionOperationDefinition;
+    class AskEngineToRestartProcessingAfterParametersUpdatedOperationDefinition;
+    class SetRemoteControlsOperationDefinition;
+    class SetSelectedRemoteControlsPageIndexOperationDefinition;
 
     PluginDeviceContentsClass();
     ~PluginDeviceContentsClass() override;
@@ -22,15 +87,441 @@ public:
     void initParentClass() override;
     void addMembers() override;
 
+    virtual PluginRootGenericModuleRelationshipDefinition* createPluginRootGenericModuleDefinition() const;
+    virtual DeviceTypeAttributeDefinition* createDeviceTypeDefinition() const;
+    virtual SupportsMpeAttributeDefinition* createSupportsMpeDefinition() const;
+    virtual SupportsVst3NoteExpressionsAttributeDefinition* createSupportsVst3NoteExpressionsDefinition() const;
+    virtual ParametersRelationshipDefinition* createParametersDefinition() const;
+    virtual SelectedProgramIndexAttributeDefinition* createSelectedProgramIndexDefinition() const;
+    virtual TransportTimeAlignmentDelayAttributeDefinition* createTransportTimeAlignmentDelayDefinition() const;
+    virtual AudioSidechainRoutingComponentRelationshipDefinition* createAudioSidechainRoutingComponentDefinition() const;
+    virtual OutputChainsRelationshipDefinition* createOutputChainsDefinition() const;
+    virtual OutputFxChainRelationshipDefinition* createOutputFxChainDefinition() const;
+    virtual MidiNoteDestinationRelationshipDefinition* createMidiNoteDestinationDefinition() const;
+    virtual AutoSuspendAttributeDefinition* createAutoSuspendDefinition() const;
     virtual ForceMpeAttributeDefinition* createForceMpeDefinition() const;
+    virtual MpePitchBendRangeAttributeDefinition* createMpePitchBendRangeDefinition() const;
+    virtual PluginWindowTitleAttributeDefinition* createPluginWindowTitleDefinition() const;
+    virtual AskEngineToLoadPluginOperationDefinition* createAskEngineToLoadPluginDefinition() const;
+    virtual AskEngineToUnloadPluginOperationDefinition* createAskEngineToUnloadPluginDefinition() const;
+    virtual EngineLoadedPluginOperationDefinition* createEngineLoadedPluginDefinition() const;
+    virtual EngineFailedToLoadPluginOperationDefinition* createEngineFailedToLoadPluginDefinition() const;
+    virtual EngineUnloadedPluginOperationDefinition* createEngineUnloadedPluginDefinition() const;
+    virtual EngineFailedToUnloadPluginOperationDefinition* createEngineFailedToUnloadPluginDefinition() const;
+    virtual PluginHostCrashedOperationDefinition* createPluginHostCrashedDefinition() const;
+    virtual AskEngineToShowPluginWindowOperationDefinition* createAskEngineToShowPluginWindowDefinition() const;
+    virtual AskEngineToHidePluginWindowOperationDefinition* createAskEngineToHidePluginWindowDefinition() const;
+    virtual AskEngineToLoadPluginPresetOperationDefinition* createAskEngineToLoadPluginPresetDefinition() const;
+    virtual AskEngineToSavePluginStateOperationDefinition* createAskEngineToSavePluginStateDefinition() const;
+    virtual EngineLoadedPresetOperationDefinition* createEngineLoadedPresetDefinition() const;
+    virtual EngineFailedToLoadPresetOperationDefinition* createEngineFailedToLoadPresetDefinition() const;
+    virtual EngineSavedPluginStateOperationDefinition* createEngineSavedPluginStateDefinition() const;
+    virtual EngineFailedToSavePluginStateOperationDefinition* createEngineFailedToSavePluginStateDefinition() const;
+    virtual BeginDefineParametersOperationDefinition* createBeginDefineParametersDefinition() const;
+    virtual EndDefineParametersOperationDefinition* createEndDefineParametersDefinition() const;
+    virtual DefineParameterOperationDefinition* createDefineParameterDefinition() const;
+    virtual DefineAudioInputBusOperationDefinition* createDefineAudioInputBusDefinition() const;
+    virtual DefineAudioOutputBusOperationDefinition* createDefineAudioOutputBusDefinition() const;
+    virtual SetParameterDisplayOperationDefinition* createSetParameterDisplayDefinition() const;
+    virtual BeginParameterEditOperationDefinition* createBeginParameterEditDefinition() const;
+    virtual EndParameterEditOperationDefinition* createEndParameterEditDefinition() const;
+    virtual BeginDefineProgramsOperationDefinition* createBeginDefineProgramsDefinition() const;
+    virtual EndDefineProgramsOperationDefinition* createEndDefineProgramsDefinition() const;
+    virtual BeginDefineIoOperationDefinition* createBeginDefineIoDefinition() const;
+    virtual EndDefineIoOperationDefinition* createEndDefineIoDefinition() const;
+    virtual SetProgramNameOperationDefinition* createSetProgramNameDefinition() const;
+    virtual SetCurrentProgramFromEngineOperationDefinition* createSetCurrentProgramFromEngineDefinition() const;
+    virtual SetKeyNamesOperationDefinition* createSetKeyNamesDefinition() const;
+    virtual SetPluginLatencyOperationDefinition* createSetPluginLatencyDefinition() const;
+    virtual SetHasEditorOperationDefinition* createSetHasEditorDefinition() const;
+    virtual PluginWindowClosedOperationDefinition* createPluginWindowClosedDefinition() const;
+    virtual PluginWindowMovedOperationDefinition* createPluginWindowMovedDefinition() const;
+    virtual PluginWindowSizedOperationDefinition* createPluginWindowSizedDefinition() const;
+    virtual MarkAsModifiedOperationDefinition* createMarkAsModifiedDefinition() const;
+    virtual AskEngineToUpdateTrackInfoOperationDefinition* createAskEngineToUpdateTrackInfoDefinition() const;
+    virtual PluginIsMisbehavingOperationDefinition* createPluginIsMisbehavingDefinition() const;
+    virtual AskEngineToUpdateHardwareChannelMappingOperationDefinition* createAskEngineToUpdateHardwareChannelMappingDefinition() const;
+    virtual AskEngineToInvokeDebugActionOperationDefinition* createAskEngineToInvokeDebugActionDefinition() const;
+    virtual AskEngineToRestartProcessingAfterParametersUpdatedOperationDefinition* createAskEngineToRestartProcessingAfterParametersUpdatedDefinition() const;
+    virtual SetRemoteControlsOperationDefinition* createSetRemoteControlsDefinition() const;
+    virtual SetSelectedRemoteControlsPageIndexOperationDefinition* createSetSelectedRemoteControlsPageIndexDefinition() const;
 
+    PluginRootGenericModuleRelationshipDefinition* getPluginRootGenericModuleRelationshipDefinition() const {
+        return mPluginRootGenericModule.get();
+    }
+    DeviceTypeAttributeDefinition* getDeviceTypeAttributeDefinition() const { return mDeviceType.get(); }
+    SupportsMpeAttributeDefinition* getSupportsMpeAttributeDefinition() const { return mSupportsMpe.get(); }
+    SupportsVst3NoteExpressionsAttributeDefinition* getSupportsVst3NoteExpressionsAttributeDefinition() const {
+        return mSupportsVst3NoteExpressions.get();
+    }
+    ParametersRelationshipDefinition* getParametersRelationshipDefinition() const { return mParameters.get(); }
+    SelectedProgramIndexAttributeDefinition* getSelectedProgramIndexAttributeDefinition() const {
+        return mSelectedProgramIndex.get();
+    }
+    TransportTimeAlignmentDelayAttributeDefinition* getTransportTimeAlignmentDelayAttributeDefinition() const {
+        return mTransportTimeAlignmentDelay.get();
+    }
+    AudioSidechainRoutingComponentRelationshipDefinition* getAudioSidechainRoutingComponentRelationshipDefinition() const {
+        return mAudioSidechainRoutingComponent.get();
+    }
+    OutputChainsRelationshipDefinition* getOutputChainsRelationshipDefinition() const { return mOutputChains.get(); }
+    OutputFxChainRelationshipDefinition* getOutputFxChainRelationshipDefinition() const { return mOutputFxChain.get(); }
+    MidiNoteDestinationRelationshipDefinition* getMidiNoteDestinationRelationshipDefinition() const {
+        return mMidiNoteDestination.get();
+    }
+    AutoSuspendAttributeDefinition* getAutoSuspendAttributeDefinition() const { return mAutoSuspend.get(); }
     ForceMpeAttributeDefinition* getForceMpeAttributeDefinition() const { return mForceMpe.get(); }
+    MpePitchBendRangeAttributeDefinition* getMpePitchBendRangeAttributeDefinition() const {
+        return mMpePitchBendRange.get();
+    }
+    PluginWindowTitleAttributeDefinition* getPluginWindowTitleAttributeDefinition() const {
+        return mPluginWindowTitle.get();
+    }
+    AskEngineToLoadPluginOperationDefinition* getAskEngineToLoadPluginOperationDefinition() const {
+        return mAskEngineToLoadPlugin.get();
+    }
+    AskEngineToUnloadPluginOperationDefinition* getAskEngineToUnloadPluginOperationDefinition() const {
+        return mAskEngineToUnloadPlugin.get();
+    }
+    EngineLoadedPluginOperationDefinition* getEngineLoadedPluginOperationDefinition() const {
+        return mEngineLoadedPlugin.get();
+    }
+    EngineFailedToLoadPluginOperationDefinition* getEngineFailedToLoadPluginOperationDefinition() const {
+        return mEngineFailedToLoadPlugin.get();
+    }
+    EngineUnloadedPluginOperationDefinition* getEngineUnloadedPluginOperationDefinition() const {
+        return mEngineUnloadedPlugin.get();
+    }
+    EngineFailedToUnloadPluginOperationDefinition* getEngineFailedToUnloadPluginOperationDefinition() const {
+        return mEngineFailedToUnloadPlugin.get();
+    }
+    PluginHostCrashedOperationDefinition* getPluginHostCrashedOperationDefinition() const {
+        return mPluginHostCrashed.get();
+    }
+    AskEngineToShowPluginWindowOperationDefinition* getAskEngineToShowPluginWindowOperationDefinition() const {
+        return mAskEngineToShowPluginWindow.get();
+    }
+    AskEngineToHidePluginWindowOperationDefinition* getAskEngineToHidePluginWindowOperationDefinition() const {
+        return mAskEngineToHidePluginWindow.get();
+    }
+    AskEngineToLoadPluginPresetOperationDefinition* getAskEngineToLoadPluginPresetOperationDefinition() const {
+        return mAskEngineToLoadPluginPreset.get();
+    }
+    AskEngineToSavePluginStateOperationDefinition* getAskEngineToSavePluginStateOperationDefinition() const {
+        return mAskEngineToSavePluginState.get();
+    }
+    EngineLoadedPresetOperationDefinition* getEngineLoadedPresetOperationDefinition() const {
+        return mEngineLoadedPreset.get();
+    }
+    EngineFailedToLoadPresetOperationDefinition* getEngineFailedToLoadPresetOperationDefinition() const {
+        return mEngineFailedToLoadPreset.get();
+    }
+    EngineSavedPluginStateOperationDefinition* getEngineSavedPluginStateOperationDefinition() const {
+        return mEngineSavedPluginState.get();
+    }
+    EngineFailedToSavePluginStateOperationDefinition* getEngineFailedToSavePluginStateOperationDefinition() const {
+        return mEngineFailedToSavePluginState.get();
+    }
+    BeginDefineParametersOperationDefinition* getBeginDefineParametersOperationDefinition() const {
+        return mBeginDefineParameters.get();
+    }
+    EndDefineParametersOperationDefinition* getEndDefineParametersOperationDefinition() const {
+        return mEndDefineParameters.get();
+    }
+    DefineParameterOperationDefinition* getDefineParameterOperationDefinition() const { return mDefineParameter.get(); }
+    DefineAudioInputBusOperationDefinition* getDefineAudioInputBusOperationDefinition() const {
+        return mDefineAudioInputBus.get();
+    }
+    DefineAudioOutputBusOperationDefinition* getDefineAudioOutputBusOperationDefinition() const {
+        return mDefineAudioOutputBus.get();
+    }
+    SetParameterDisplayOperationDefinition* getSetParameterDisplayOperationDefinition() const {
+        return mSetParameterDisplay.get();
+    }
+    BeginParameterEditOperationDefinition* getBeginParameterEditOperationDefinition() const {
+        return mBeginParameterEdit.get();
+    }
+    EndParameterEditOperationDefinition* getEndParameterEditOperationDefinition() const {
+        return mEndParameterEdit.get();
+    }
+    BeginDefineProgramsOperationDefinition* getBeginDefineProgramsOperationDefinition() const {
+        return mBeginDefinePrograms.get();
+    }
+    EndDefineProgramsOperationDefinition* getEndDefineProgramsOperationDefinition() const {
+        return mEndDefinePrograms.get();
+    }
+    BeginDefineIoOperationDefinition* getBeginDefineIoOperationDefinition() const { return mBeginDefineIo.get(); }
+    EndDefineIoOperationDefinition* getEndDefineIoOperationDefinition() const { return mEndDefineIo.get(); }
+    SetProgramNameOperationDefinition* getSetProgramNameOperationDefinition() const { return mSetProgramName.get(); }
+    SetCurrentProgramFromEngineOperationDefinition* getSetCurrentProgramFromEngineOperationDefinition() const {
+        return mSetCurrentProgramFromEngine.get();
+    }
+    SetKeyNamesOperationDefinition* getSetKeyNamesOperationDefinition() const { return mSetKeyNames.get(); }
+    SetPluginLatencyOperationDefinition* getSetPluginLatencyOperationDefinition() const {
+        return mSetPluginLatency.get();
+    }
+    SetHasEditorOperationDefinition* getSetHasEditorOperationDefinition() const { return mSetHasEditor.get(); }
+    PluginWindowClosedOperationDefinition* getPluginWindowClosedOperationDefinition() const {
+        return mPluginWindowClosed.get();
+    }
+    PluginWindowMovedOperationDefinition* getPluginWindowMovedOperationDefinition() const {
+        return mPluginWindowMoved.get();
+    }
+    PluginWindowSizedOperationDefinition* getPluginWindowSizedOperationDefinition() const {
+        return mPluginWindowSized.get();
+    }
+    MarkAsModifiedOperationDefinition* getMarkAsModifiedOperationDefinition() const { return mMarkAsModified.get(); }
+    AskEngineToUpdateTrackInfoOperationDefinition* getAskEngineToUpdateTrackInfoOperationDefinition() const {
+        return mAskEngineToUpdateTrackInfo.get();
+    }
+    PluginIsMisbehavingOperationDefinition* getPluginIsMisbehavingOperationDefinition() const {
+        return mPluginIsMisbehaving.get();
+    }
+    AskEngineToUpdateHardwareChannelMappingOperationDefinition* getAskEngineToUpdateHardwareChannelMappingOperationDefinition() const {
+        return mAskEngineToUpdateHardwareChannelMapping.get();
+    }
+    AskEngineToInvokeDebugActionOperationDefinition* getAskEngineToInvokeDebugActionOperationDefinition() const {
+        return mAskEngineToInvokeDebugAction.get();
+    }
+    AskEngineToRestartProcessingAfterParametersUpdatedOperationDefinition* getAskEngineToRestartProcessingAfterParametersUpdatedOperationDefinition() const {
+        return mAskEngineToRestartProcessingAfterParametersUpdated.get();
+    }
+    SetRemoteControlsOperationDefinition* getSetRemoteControlsOperationDefinition() const {
+        return mSetRemoteControls.get();
+    }
+    SetSelectedRemoteControlsPageIndexOperationDefinition* getSetSelectedRemoteControlsPageIndexOperationDefinition() const {
+        return mSetSelectedRemoteControlsPageIndex.get();
+    }
 
 protected:
     PluginDeviceContentsClass(base::core::String const& name, int32_t id);
 
 private:
+    base::core::SmartPtr<PluginRootGenericModuleRelationshipDefinition> mPluginRootGenericModule;
+    base::core::SmartPtr<DeviceTypeAttributeDefinition> mDeviceType;
+    base::core::SmartPtr<SupportsMpeAttributeDefinition> mSupportsMpe;
+    base::core::SmartPtr<SupportsVst3NoteExpressionsAttributeDefinition> mSupportsVst3NoteExpressions;
+    base::core::SmartPtr<ParametersRelationshipDefinition> mParameters;
+    base::core::SmartPtr<SelectedProgramIndexAttributeDefinition> mSelectedProgramIndex;
+    base::core::SmartPtr<TransportTimeAlignmentDelayAttributeDefinition> mTransportTimeAlignmentDelay;
+    base::core::SmartPtr<AudioSidechainRoutingComponentRelationshipDefinition> mAudioSidechainRoutingComponent;
+    base::core::SmartPtr<OutputChainsRelationshipDefinition> mOutputChains;
+    base::core::SmartPtr<OutputFxChainRelationshipDefinition> mOutputFxChain;
+    base::core::SmartPtr<MidiNoteDestinationRelationshipDefinition> mMidiNoteDestination;
+    base::core::SmartPtr<AutoSuspendAttributeDefinition> mAutoSuspend;
     base::core::SmartPtr<ForceMpeAttributeDefinition> mForceMpe;
+    base::core::SmartPtr<MpePitchBendRangeAttributeDefinition> mMpePitchBendRange;
+    base::core::SmartPtr<PluginWindowTitleAttributeDefinition> mPluginWindowTitle;
+    base::core::SmartPtr<AskEngineToLoadPluginOperationDefinition> mAskEngineToLoadPlugin;
+    base::core::SmartPtr<AskEngineToUnloadPluginOperationDefinition> mAskEngineToUnloadPlugin;
+    base::core::SmartPtr<EngineLoadedPluginOperationDefinition> mEngineLoadedPlugin;
+    base::core::SmartPtr<EngineFailedToLoadPluginOperationDefinition> mEngineFailedToLoadPlugin;
+    base::core::SmartPtr<EngineUnloadedPluginOperationDefinition> mEngineUnloadedPlugin;
+    base::core::SmartPtr<EngineFailedToUnloadPluginOperationDefinition> mEngineFailedToUnloadPlugin;
+    base::core::SmartPtr<PluginHostCrashedOperationDefinition> mPluginHostCrashed;
+    base::core::SmartPtr<AskEngineToShowPluginWindowOperationDefinition> mAskEngineToShowPluginWindow;
+    base::core::SmartPtr<AskEngineToHidePluginWindowOperationDefinition> mAskEngineToHidePluginWindow;
+    base::core::SmartPtr<AskEngineToLoadPluginPresetOperationDefinition> mAskEngineToLoadPluginPreset;
+    base::core::SmartPtr<AskEngineToSavePluginStateOperationDefinition> mAskEngineToSavePluginState;
+    base::core::SmartPtr<EngineLoadedPresetOperationDefinition> mEngineLoadedPreset;
+    base::core::SmartPtr<EngineFailedToLoadPresetOperationDefinition> mEngineFailedToLoadPreset;
+    base::core::SmartPtr<EngineSavedPluginStateOperationDefinition> mEngineSavedPluginState;
+    base::core::SmartPtr<EngineFailedToSavePluginStateOperationDefinition> mEngineFailedToSavePluginState;
+    base::core::SmartPtr<BeginDefineParametersOperationDefinition> mBeginDefineParameters;
+    base::core::SmartPtr<EndDefineParametersOperationDefinition> mEndDefineParameters;
+    base::core::SmartPtr<DefineParameterOperationDefinition> mDefineParameter;
+    base::core::SmartPtr<DefineAudioInputBusOperationDefinition> mDefineAudioInputBus;
+    base::core::SmartPtr<DefineAudioOutputBusOperationDefinition> mDefineAudioOutputBus;
+    base::core::SmartPtr<SetParameterDisplayOperationDefinition> mSetParameterDisplay;
+    base::core::SmartPtr<BeginParameterEditOperationDefinition> mBeginParameterEdit;
+    base::core::SmartPtr<EndParameterEditOperationDefinition> mEndParameterEdit;
+    base::core::SmartPtr<BeginDefineProgramsOperationDefinition> mBeginDefinePrograms;
+    base::core::SmartPtr<EndDefineProgramsOperationDefinition> mEndDefinePrograms;
+    base::core::SmartPtr<BeginDefineIoOperationDefinition> mBeginDefineIo;
+    base::core::SmartPtr<EndDefineIoOperationDefinition> mEndDefineIo;
+    base::core::SmartPtr<SetProgramNameOperationDefinition> mSetProgramName;
+    base::core::SmartPtr<SetCurrentProgramFromEngineOperationDefinition> mSetCurrentProgramFromEngine;
+    base::core::SmartPtr<SetKeyNamesOperationDefinition> mSetKeyNames;
+    base::core::SmartPtr<SetPluginLatencyOperationDefinition> mSetPluginLatency;
+    base::core::SmartPtr<SetHasEditorOperationDefinition> mSetHasEditor;
+    base::core::SmartPtr<PluginWindowClosedOperationDefinition> mPluginWindowClosed;
+    base::core::SmartPtr<PluginWindowMovedOperationDefinition> mPluginWindowMoved;
+    base::core::SmartPtr<PluginWindowSizedOperationDefinition> mPluginWindowSized;
+    base::core::SmartPtr<MarkAsModifiedOperationDefinition> mMarkAsModified;
+    base::core::SmartPtr<AskEngineToUpdateTrackInfoOperationDefinition> mAskEngineToUpdateTrackInfo;
+    base::core::SmartPtr<PluginIsMisbehavingOperationDefinition> mPluginIsMisbehaving;
+    base::core::SmartPtr<AskEngineToUpdateHardwareChannelMappingOperationDefinition> mAskEngineToUpdateHardwareChannelMapping;
+    base::core::SmartPtr<AskEngineToInvokeDebugActionOperationDefinition> mAskEngineToInvokeDebugAction;
+    base::core::SmartPtr<AskEngineToRestartProcessingAfterParametersUpdatedOperationDefinition> mAskEngineToRestartProcessingAfterParametersUpdated;
+    base::core::SmartPtr<SetRemoteControlsOperationDefinition> mSetRemoteControls;
+    base::core::SmartPtr<SetSelectedRemoteControlsPageIndexOperationDefinition> mSetSelectedRemoteControlsPageIndex;
+};
+
+class PluginDeviceContentsClass::PluginRootGenericModuleRelationshipDefinition
+    : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    PluginRootGenericModuleRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void setValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class PluginDeviceContentsClass::DeviceTypeAttributeDefinition : public pindra::core::EnumAttributeDefinition {
+public:
+    DeviceTypeAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::EnumDefinition* getEnumDefinition() const override;
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, pindra::core::EnumValue* value) const override;
+    void setValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+    void doSetValue(pindra::core::ModelObject* object, pindra::core::EnumValue* value) const override;
+};
+
+class PluginDeviceContentsClass::SupportsMpeAttributeDefinition : public pindra::core::BoolAttributeDefinition {
+public:
+    SupportsMpeAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool getBoolValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, bool value) const override;
+    void setBoolValue(pindra::core::ModelObject* object, bool value) const override;
+    void doSetValue(pindra::core::ModelObject* object, bool value) const override;
+};
+
+class PluginDeviceContentsClass::SupportsVst3NoteExpressionsAttributeDefinition
+    : public pindra::core::BoolAttributeDefinition {
+public:
+    SupportsVst3NoteExpressionsAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool getBoolValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, bool value) const override;
+    void setBoolValue(pindra::core::ModelObject* object, bool value) const override;
+    void doSetValue(pindra::core::ModelObject* object, bool value) const override;
+};
+
+class PluginDeviceContentsClass::ParametersRelationshipDefinition
+    : public pindra::core::OneToManyRelationshipDefinition {
+public:
+    ParametersRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    uint64_t getCount(pindra::core::ModelObject const* object) const override;
+    pindra::core::ModelObject* getValueAt(pindra::core::ModelObject const* object, uint64_t index) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    int64_t indexOf(pindra::core::ModelObject const* object, pindra::core::ModelObject const* item) const override;
+    void doAddItem(pindra::core::ModelObject* object, pindra::core::ModelObject* item,
+                   unsigned long index) const override;
+    void doRemoveItem(pindra::core::ModelObject* object, pindra::core::ModelObject* item, unsigned long index,
+                      bool deleted) const override;
+    void doRemoveAllItems(pindra::core::ModelObject* object) const override;
+};
+
+class PluginDeviceContentsClass::SelectedProgramIndexAttributeDefinition
+    : public pindra::core::Int32AttributeDefinition {
+public:
+    SelectedProgramIndexAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    int32_t getInt32Value(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, int32_t value) const override;
+    void setInt32Value(pindra::core::ModelObject* object, int32_t value) const override;
+    void doSetValue(pindra::core::ModelObject* object, int32_t value) const override;
+};
+
+class PluginDeviceContentsClass::TransportTimeAlignmentDelayAttributeDefinition
+    : public pindra::core::Int32AttributeDefinition {
+public:
+    TransportTimeAlignmentDelayAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    int32_t getInt32Value(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, int32_t value) const override;
+    void setInt32Value(pindra::core::ModelObject* object, int32_t value) const override;
+    void doSetValue(pindra::core::ModelObject* object, int32_t value) const override;
+};
+
+class PluginDeviceContentsClass::AudioSidechainRoutingComponentRelationshipDefinition
+    : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    AudioSidechainRoutingComponentRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    bool isSettable() const override { return false; }
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class PluginDeviceContentsClass::OutputChainsRelationshipDefinition
+    : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    OutputChainsRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    bool isSettable() const override { return false; }
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class PluginDeviceContentsClass::OutputFxChainRelationshipDefinition
+    : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    OutputFxChainRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void setValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class PluginDeviceContentsClass::MidiNoteDestinationRelationshipDefinition
+    : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    MidiNoteDestinationRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    bool isSettable() const override { return false; }
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class PluginDeviceContentsClass::AutoSuspendAttributeDefinition : public pindra::core::EnumAttributeDefinition {
+public:
+    AutoSuspendAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::EnumDefinition* getEnumDefinition() const override;
+    pindra::core::EnumValueDefinition* getDefaultValue() const override;
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, pindra::core::EnumValue* value) const override;
+    void setValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+    void doSetValue(pindra::core::ModelObject* object, pindra::core::EnumValue* value) const override;
 };
 
 class PluginDeviceContentsClass::ForceMpeAttributeDefinition : public pindra::core::BoolAttributeDefinition {
@@ -43,6 +534,1044 @@ public:
     void initValue(pindra::core::ModelObject* object, bool value) const override;
     void setBoolValue(pindra::core::ModelObject* object, bool value) const override;
     void doSetValue(pindra::core::ModelObject* object, bool value) const override;
+};
+
+class PluginDeviceContentsClass::MpePitchBendRangeAttributeDefinition : public pindra::core::Int32AttributeDefinition {
+public:
+    MpePitchBendRangeAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    int32_t getInt32Value(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, int32_t value) const override;
+    void setInt32Value(pindra::core::ModelObject* object, int32_t value) const override;
+    void doSetValue(pindra::core::ModelObject* object, int32_t value) const override;
+};
+
+class PluginDeviceContentsClass::PluginWindowTitleAttributeDefinition : public pindra::core::StringAttributeDefinition {
+public:
+    PluginWindowTitleAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    base::core::String getStringValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+    void setStringValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+};
+
+class PluginDeviceContentsClass::AskEngineToLoadPluginOperationDefinition : public pindra::core::OperationDefinition {
+public:
+    class RequestIdParam : public pindra::core::ParameterDefinition {
+    public:
+        RequestIdParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class PluginLocationParam : public pindra::core::ParameterDefinition {
+    public:
+        PluginLocationParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class Is64BitParam : public pindra::core::ParameterDefinition {
+    public:
+        Is64BitParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class IsDpiAwareParam : public pindra::core::ParameterDefinition {
+    public:
+        IsDpiAwareParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class InitialPluginStateParam : public pindra::core::ParameterDefinition {
+    public:
+        InitialPluginStateParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class SandboxGroupNameParam : public pindra::core::ParameterDefinition {
+    public:
+        SandboxGroupNameParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class CanHostInEngineProcessParam : public pindra::core::ParameterDefinition {
+    public:
+        CanHostInEngineProcessParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    AskEngineToLoadPluginOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class PluginDeviceContentsClass::AskEngineToUnloadPluginOperationDefinition : public pindra::core::OperationDefinition {
+public:
+    class RequestIdParam : public pindra::core::ParameterDefinition {
+    public:
+        RequestIdParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    AskEngineToUnloadPluginOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class PluginDeviceContentsClass::EngineLoadedPluginOperationDefinition : public pindra::core::OperationDefinition {
+public:
+    class RequestIdParam : public pindra::core::ParameterDefinition {
+    public:
+        RequestIdParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    EngineLoadedPluginOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class PluginDeviceContentsClass::EngineFailedToLoadPluginOperationDefinition
+    : public pindra::core::OperationDefinition {
+public:
+    class RequestIdParam : public pindra::core::ParameterDefinition {
+    public:
+        RequestIdParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class ReasonParam : public pindra::core::ParameterDefinition {
+    public:
+        ReasonParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    EngineFailedToLoadPluginOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class PluginDeviceContentsClass::EngineUnloadedPluginOperationDefinition : public pindra::core::OperationDefinition {
+public:
+    class RequestIdParam : public pindra::core::ParameterDefinition {
+    public:
+        RequestIdParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    EngineUnloadedPluginOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class PluginDeviceContentsClass::EngineFailedToUnloadPluginOperationDefinition
+    : public pindra::core::OperationDefinition {
+public:
+    class RequestIdParam : public pindra::core::ParameterDefinition {
+    public:
+        RequestIdParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class ReasonParam : public pindra::core::ParameterDefinition {
+    public:
+        ReasonParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    EngineFailedToUnloadPluginOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class PluginDeviceContentsClass::PluginHostCrashedOperationDefinition : public pindra::core::OperationDefinition {
+public:
+    class RequestIdParam : public pindra::core::ParameterDefinition {
+    public:
+        RequestIdParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    PluginHostCrashedOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class PluginDeviceContentsClass::AskEngineToShowPluginWindowOperationDefinition
+    : public pindra::core::OperationDefinition {
+public:
+    class ParentWindowHandleParam : public pindra::core::ParameterDefinition {
+    public:
+        ParentWindowHandleParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class ShouldActivateParam : public pindra::core::ParameterDefinition {
+    public:
+        ShouldActivateParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class WindowTitleParam : public pindra::core::ParameterDefinition {
+    public:
+        WindowTitleParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class IsPositionKnownParam : public pindra::core::ParameterDefinition {
+    public:
+        IsPositionKnownParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class XParam : public pindra::core::ParameterDefinition {
+    public:
+        XParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class YParam : public pindra::core::ParameterDefinition {
+    public:
+        YParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class IsSizeKnownParam : public pindra::core::ParameterDefinition {
+    public:
+        IsSizeKnownParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class WidthParam : public pindra::core::ParameterDefinition {
+    public:
+        WidthParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class HeightParam : public pindra::core::ParameterDefinition {
+    public:
+        HeightParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class DisplayScalingFactorParam : public pindra::core::ParameterDefinition {
+    public:
+        DisplayScalingFactorParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class DisplayXParam : public pindra::core::ParameterDefinition {
+    public:
+        DisplayXParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class DisplayYParam : public pindra::core::ParameterDefinition {
+    public:
+        DisplayYParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class DisplayWidthParam : public pindra::core::ParameterDefinition {
+    public:
+        DisplayWidthParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class DisplayHeightParam : public pindra::core::ParameterDefinition {
+    public:
+        DisplayHeightParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    AskEngineToShowPluginWindowOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class PluginDeviceContentsClass::AskEngineToHidePluginWindowOperationDefinition
+    : public pindra::core::OperationDefinition {
+public:
+    AskEngineToHidePluginWindowOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class PluginDeviceContentsClass::AskEngineToLoadPluginPresetOperationDefinition
+    : public pindra::core::OperationDefinition {
+public:
+    class RequestIdParam : public pindra::core::ParameterDefinition {
+    public:
+        RequestIdParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class PresetPathParam : public pindra::core::ParameterDefinition {
+    public:
+        PresetPathParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    AskEngineToLoadPluginPresetOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class PluginDeviceContentsClass::AskEngineToSavePluginStateOperationDefinition
+    : public pindra::core::OperationDefinition {
+public:
+    class RequestIdParam : public pindra::core::ParameterDefinition {
+    public:
+        RequestIdParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class PresetFilenameParam : public pindra::core::ParameterDefinition {
+    public:
+        PresetFilenameParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    AskEngineToSavePluginStateOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class PluginDeviceContentsClass::EngineLoadedPresetOperationDefinition : public pindra::core::OperationDefinition {
+public:
+    class RequestIdParam : public pindra::core::ParameterDefinition {
+    public:
+        RequestIdParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class PresetPathParam : public pindra::core::ParameterDefinition {
+    public:
+        PresetPathParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    EngineLoadedPresetOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class PluginDeviceContentsClass::EngineFailedToLoadPresetOperationDefinition
+    : public pindra::core::OperationDefinition {
+public:
+    class RequestIdParam : public pindra::core::ParameterDefinition {
+    public:
+        RequestIdParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class ReasonParam : public pindra::core::ParameterDefinition {
+    public:
+        ReasonParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    EngineFailedToLoadPresetOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class PluginDeviceContentsClass::EngineSavedPluginStateOperationDefinition : public pindra::core::OperationDefinition {
+public:
+    class RequestIdParam : public pindra::core::ParameterDefinition {
+    public:
+        RequestIdParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class PresetPathParam : public pindra::core::ParameterDefinition {
+    public:
+        PresetPathParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    EngineSavedPluginStateOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class PluginDeviceContentsClass::EngineFailedToSavePluginStateOperationDefinition
+    : public pindra::core::OperationDefinition {
+public:
+    class RequestIdParam : public pindra::core::ParameterDefinition {
+    public:
+        RequestIdParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class ReasonParam : public pindra::core::ParameterDefinition {
+    public:
+        ReasonParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    EngineFailedToSavePluginStateOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class PluginDeviceContentsClass::BeginDefineParametersOperationDefinition : public pindra::core::OperationDefinition {
+public:
+    class RequestIdParam : public pindra::core::ParameterDefinition {
+    public:
+        RequestIdParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class CountParam : public pindra::core::ParameterDefinition {
+    public:
+        CountParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    BeginDefineParametersOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class PluginDeviceContentsClass::EndDefineParametersOperationDefinition : public pindra::core::OperationDefinition {
+public:
+    class RequestIdParam : public pindra::core::ParameterDefinition {
+    public:
+        RequestIdParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class IsRestartingAudioParam : public pindra::core::ParameterDefinition {
+    public:
+        IsRestartingAudioParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    EndDefineParametersOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class PluginDeviceContentsClass::DefineParameterOperationDefinition : public pindra::core::OperationDefinition {
+public:
+    class IdParam : public pindra::core::ParameterDefinition {
+    public:
+        IdParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class PluginParamIndexParam : public pindra::core::ParameterDefinition {
+    public:
+        PluginParamIndexParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class NameParam : public pindra::core::ParameterDefinition {
+    public:
+        NameParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class ValueParam : public pindra::core::ParameterDefinition {
+    public:
+        ValueParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class DisplayValueParam : public pindra::core::ParameterDefinition {
+    public:
+        DisplayValueParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class UnitParam : public pindra::core::ParameterDefinition {
+    public:
+        UnitParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class ParameterIsAutomatableParam : public pindra::core::ParameterDefinition {
+    public:
+        ParameterIsAutomatableParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class CategoryParam : public pindra::core::ParameterDefinition {
+    public:
+        CategoryParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class ShortNameParam : public pindra::core::ParameterDefinition {
+    public:
+        ShortNameParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class IsBooleanParam : public pindra::core::ParameterDefinition {
+    public:
+        IsBooleanParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class IsIntegerParam : public pindra::core::ParameterDefinition {
+    public:
+        IsIntegerParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class IntMinParam : public pindra::core::ParameterDefinition {
+    public:
+        IntMinParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class IntMaxParam : public pindra::core::ParameterDefinition {
+    public:
+        IntMaxParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class DefaultValueNormalizedParam : public pindra::core::ParameterDefinition {
+    public:
+        DefaultValueNormalizedParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    DefineParameterOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class PluginDeviceContentsClass::DefineAudioInputBusOperationDefinition : public pindra::core::OperationDefinition {
+public:
+    class NameParam : public pindra::core::ParameterDefinition {
+    public:
+        NameParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class ChannelLayoutParam : public pindra::core::ParameterDefinition {
+    public:
+        ChannelLayoutParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    DefineAudioInputBusOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class PluginDeviceContentsClass::DefineAudioOutputBusOperationDefinition : public pindra::core::OperationDefinition {
+public:
+    class NameParam : public pindra::core::ParameterDefinition {
+    public:
+        NameParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class ChannelLayoutParam : public pindra::core::ParameterDefinition {
+    public:
+        ChannelLayoutParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    DefineAudioOutputBusOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class PluginDeviceContentsClass::SetParameterDisplayOperationDefinition : public pindra::core::OperationDefinition {
+public:
+    class IndexParam : public pindra::core::ParameterDefinition {
+    public:
+        IndexParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class NameParam : public pindra::core::ParameterDefinition {
+    public:
+        NameParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class DisplayedValueParam : public pindra::core::ParameterDefinition {
+    public:
+        DisplayedValueParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    SetParameterDisplayOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class PluginDeviceContentsClass::BeginParameterEditOperationDefinition : public pindra::core::OperationDefinition {
+public:
+    class IndexParam : public pindra::core::ParameterDefinition {
+    public:
+        IndexParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    BeginParameterEditOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class PluginDeviceContentsClass::EndParameterEditOperationDefinition : public pindra::core::OperationDefinition {
+public:
+    class IndexParam : public pindra::core::ParameterDefinition {
+    public:
+        IndexParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    EndParameterEditOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class PluginDeviceContentsClass::BeginDefineProgramsOperationDefinition : public pindra::core::OperationDefinition {
+public:
+    class CountParam : public pindra::core::ParameterDefinition {
+    public:
+        CountParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    BeginDefineProgramsOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class PluginDeviceContentsClass::EndDefineProgramsOperationDefinition : public pindra::core::OperationDefinition {
+public:
+    EndDefineProgramsOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class PluginDeviceContentsClass::BeginDefineIoOperationDefinition : public pindra::core::OperationDefinition {
+public:
+    class AudioInputBusCountParam : public pindra::core::ParameterDefinition {
+    public:
+        AudioInputBusCountParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class AudioOutputBusCountParam : public pindra::core::ParameterDefinition {
+    public:
+        AudioOutputBusCountParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class NoteInputBusCountParam : public pindra::core::ParameterDefinition {
+    public:
+        NoteInputBusCountParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class NoteOutputBusCountParam : public pindra::core::ParameterDefinition {
+    public:
+        NoteOutputBusCountParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    BeginDefineIoOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class PluginDeviceContentsClass::EndDefineIoOperationDefinition : public pindra::core::OperationDefinition {
+public:
+    EndDefineIoOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class PluginDeviceContentsClass::SetProgramNameOperationDefinition : public pindra::core::OperationDefinition {
+public:
+    class IndexParam : public pindra::core::ParameterDefinition {
+    public:
+        IndexParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class NameParam : public pindra::core::ParameterDefinition {
+    public:
+        NameParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    SetProgramNameOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class PluginDeviceContentsClass::SetCurrentProgramFromEngineOperationDefinition
+    : public pindra::core::OperationDefinition {
+public:
+    class IndexParam : public pindra::core::ParameterDefinition {
+    public:
+        IndexParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    SetCurrentProgramFromEngineOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class PluginDeviceContentsClass::SetKeyNamesOperationDefinition : public pindra::core::OperationDefinition {
+public:
+    class HasKeyNamesParam : public pindra::core::ParameterDefinition {
+    public:
+        HasKeyNamesParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class NamesParam : public pindra::core::ParameterDefinition {
+    public:
+        NamesParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    SetKeyNamesOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class PluginDeviceContentsClass::SetPluginLatencyOperationDefinition : public pindra::core::OperationDefinition {
+public:
+    class LatencyInSamplesParam : public pindra::core::ParameterDefinition {
+    public:
+        LatencyInSamplesParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    SetPluginLatencyOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class PluginDeviceContentsClass::SetHasEditorOperationDefinition : public pindra::core::OperationDefinition {
+public:
+    class HasEditorParam : public pindra::core::ParameterDefinition {
+    public:
+        HasEditorParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    SetHasEditorOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class PluginDeviceContentsClass::PluginWindowClosedOperationDefinition : public pindra::core::OperationDefinition {
+public:
+    PluginWindowClosedOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class PluginDeviceContentsClass::PluginWindowMovedOperationDefinition : public pindra::core::OperationDefinition {
+public:
+    class XParam : public pindra::core::ParameterDefinition {
+    public:
+        XParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class YParam : public pindra::core::ParameterDefinition {
+    public:
+        YParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    PluginWindowMovedOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class PluginDeviceContentsClass::PluginWindowSizedOperationDefinition : public pindra::core::OperationDefinition {
+public:
+    class WidthParam : public pindra::core::ParameterDefinition {
+    public:
+        WidthParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class HeightParam : public pindra::core::ParameterDefinition {
+    public:
+        HeightParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class WasResizedByUserParam : public pindra::core::ParameterDefinition {
+    public:
+        WasResizedByUserParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    PluginWindowSizedOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class PluginDeviceContentsClass::MarkAsModifiedOperationDefinition : public pindra::core::OperationDefinition {
+public:
+    MarkAsModifiedOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class PluginDeviceContentsClass::AskEngineToUpdateTrackInfoOperationDefinition
+    : public pindra::core::OperationDefinition {
+public:
+    class TrackTitleParam : public pindra::core::ParameterDefinition {
+    public:
+        TrackTitleParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class TrackColorParam : public pindra::core::ParameterDefinition {
+    public:
+        TrackColorParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class TrackIndexParam : public pindra::core::ParameterDefinition {
+    public:
+        TrackIndexParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class TrackUuidParam : public pindra::core::ParameterDefinition {
+    public:
+        TrackUuidParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    AskEngineToUpdateTrackInfoOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class PluginDeviceContentsClass::PluginIsMisbehavingOperationDefinition : public pindra::core::OperationDefinition {
+public:
+    class ReasonParam : public pindra::core::ParameterDefinition {
+    public:
+        ReasonParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    PluginIsMisbehavingOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class PluginDeviceContentsClass::AskEngineToUpdateHardwareChannelMappingOperationDefinition
+    : public pindra::core::OperationDefinition {
+public:
+    class InputLeftParam : public pindra::core::ParameterDefinition {
+    public:
+        InputLeftParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class InputRightParam : public pindra::core::ParameterDefinition {
+    public:
+        InputRightParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    AskEngineToUpdateHardwareChannelMappingOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class PluginDeviceContentsClass::AskEngineToInvokeDebugActionOperationDefinition
+    : public pindra::core::OperationDefinition {
+public:
+    class NameParam : public pindra::core::ParameterDefinition {
+    public:
+        NameParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    AskEngineToInvokeDebugActionOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class PluginDeviceContentsClass::AskEngineToRestartProcessingAfterParametersUpdatedOperationDefinition
+    : public pindra::core::OperationDefinition {
+public:
+    AskEngineToRestartProcessingAfterParametersUpdatedOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class PluginDeviceContentsClass::SetRemoteControlsOperationDefinition : public pindra::core::OperationDefinition {
+public:
+    class RemoteControlsDataParam : public pindra::core::ParameterDefinition {
+    public:
+        RemoteControlsDataParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    SetRemoteControlsOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class PluginDeviceContentsClass::SetSelectedRemoteControlsPageIndexOperationDefinition
+    : public pindra::core::OperationDefinition {
+public:
+    class PageIndexParam : public pindra::core::ParameterDefinition {
+    public:
+        PageIndexParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    SetSelectedRemoteControlsPageIndexOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
 };
 
 } // namespace mvr::core

@@ -2,6 +2,11 @@
 #pragma once
 
 #include "model-gen/mavro_core/ContinuousValueAtomClass.h"
+#include "pindra/core/BoolAttributeDefinition.h"
+#include "pindra/core/DoubleAttributeDefinition.h"
+#include "pindra/core/Int32AttributeDefinition.h"
+#include "pindra/core/OperationDefinition.h"
+#include "pindra/core/ParameterDefinition.h"
 
 #include <cstdint>
 
@@ -9,6 +14,25 @@ namespace mvr::core {
 
 class PluginDeviceParameterAtomClass : public ContinuousValueAtomClass {
 public:
+    class ValueTypeRelationshipDefinition;
+    class PluginParamIndexAttributeDefinition;
+    class GuiValueAttributeDefinition;
+    class DefaultValueAttributeDefinition;
+    class IsObsoleteAttributeDefinition;
+    class UpdateValueFromPluginOperationDefinition;
+    class SetValueFromAutomationPlaybackOperationDefinition;
+    class AskEngineToComputeTextFromNormalizedValueOperationDefinition;
+    class EngineComputedTextFromNormalizedValueOperationDefinition;
+    class EngineFailedToComputedTextFromNormalizedValueOperationDefinition;
+    class AskEngineToComputeNormalizedValueFromTextOperationDefinition;
+    class EngineComputedNormalizedValueFromTextOperationDefinition;
+    class EngineFailedToComputedNormalizedValueFromTextOperationDefinition;
+    class CreateContextMenuOperationDefinition;
+    class CreatedContextMenuOperationDefinition;
+    class InvokeContextMenuItemActionOperationDefinition;
+    class ShowContextMenuOperationDefinition;
+    class SetDocumentValueFromEngineOperationDefinition;
+
     PluginDeviceParameterAtomClass();
     ~PluginDeviceParameterAtomClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -17,9 +41,411 @@ public:
     bool isAbstract() const override { return true; }
     bool hasDefaultConstructor() const override { return false; }
     void initParentClass() override;
+    void addMembers() override;
+
+    ValueAtomClass::ValueTypeRelationshipDefinition* createValueTypeDefinition() const override;
+    virtual PluginParamIndexAttributeDefinition* createPluginParamIndexDefinition() const;
+    virtual GuiValueAttributeDefinition* createGuiValueDefinition() const;
+    virtual DefaultValueAttributeDefinition* createDefaultValueDefinition() const;
+    virtual IsObsoleteAttributeDefinition* createIsObsoleteDefinition() const;
+    virtual UpdateValueFromPluginOperationDefinition* createUpdateValueFromPluginDefinition() const;
+    virtual SetValueFromAutomationPlaybackOperationDefinition* createSetValueFromAutomationPlaybackDefinition() const;
+    virtual AskEngineToComputeTextFromNormalizedValueOperationDefinition* createAskEngineToComputeTextFromNormalizedValueDefinition() const;
+    virtual EngineComputedTextFromNormalizedValueOperationDefinition* createEngineComputedTextFromNormalizedValueDefinition() const;
+    virtual EngineFailedToComputedTextFromNormalizedValueOperationDefinition* createEngineFailedToComputedTextFromNormalizedValueDefinition() const;
+    virtual AskEngineToComputeNormalizedValueFromTextOperationDefinition* createAskEngineToComputeNormalizedValueFromTextDefinition() const;
+    virtual EngineComputedNormalizedValueFromTextOperationDefinition* createEngineComputedNormalizedValueFromTextDefinition() const;
+    virtual EngineFailedToComputedNormalizedValueFromTextOperationDefinition* createEngineFailedToComputedNormalizedValueFromTextDefinition() const;
+    virtual CreateContextMenuOperationDefinition* createCreateContextMenuDefinition() const;
+    virtual CreatedContextMenuOperationDefinition* createCreatedContextMenuDefinition() const;
+    virtual InvokeContextMenuItemActionOperationDefinition* createInvokeContextMenuItemActionDefinition() const;
+    virtual ShowContextMenuOperationDefinition* createShowContextMenuDefinition() const;
+    virtual SetDocumentValueFromEngineOperationDefinition* createSetDocumentValueFromEngineDefinition() const;
+
+    PluginParamIndexAttributeDefinition* getPluginParamIndexAttributeDefinition() const {
+        return mPluginParamIndex.get();
+    }
+    GuiValueAttributeDefinition* getGuiValueAttributeDefinition() const { return mGuiValue.get(); }
+    DefaultValueAttributeDefinition* getDefaultValueAttributeDefinition() const { return mDefaultValue.get(); }
+    IsObsoleteAttributeDefinition* getIsObsoleteAttributeDefinition() const { return mIsObsolete.get(); }
+    UpdateValueFromPluginOperationDefinition* getUpdateValueFromPluginOperationDefinition() const {
+        return mUpdateValueFromPlugin.get();
+    }
+    SetValueFromAutomationPlaybackOperationDefinition* getSetValueFromAutomationPlaybackOperationDefinition() const {
+        return mSetValueFromAutomationPlayback.get();
+    }
+    AskEngineToComputeTextFromNormalizedValueOperationDefinition* getAskEngineToComputeTextFromNormalizedValueOperationDefinition() const {
+        return mAskEngineToComputeTextFromNormalizedValue.get();
+    }
+    EngineComputedTextFromNormalizedValueOperationDefinition* getEngineComputedTextFromNormalizedValueOperationDefinition() const {
+        return mEngineComputedTextFromNormalizedValue.get();
+    }
+    EngineFailedToComputedTextFromNormalizedValueOperationDefinition* getEngineFailedToComputedTextFromNormalizedValueOperationDefinition() const {
+        return mEngineFailedToComputedTextFromNormalizedValue.get();
+    }
+    AskEngineToComputeNormalizedValueFromTextOperationDefinition* getAskEngineToComputeNormalizedValueFromTextOperationDefinition() const {
+        return mAskEngineToComputeNormalizedValueFromText.get();
+    }
+    EngineComputedNormalizedValueFromTextOperationDefinition* getEngineComputedNormalizedValueFromTextOperationDefinition() const {
+        return mEngineComputedNormalizedValueFromText.get();
+    }
+    EngineFailedToComputedNormalizedValueFromTextOperationDefinition* getEngineFailedToComputedNormalizedValueFromTextOperationDefinition() const {
+        return mEngineFailedToComputedNormalizedValueFromText.get();
+    }
+    CreateContextMenuOperationDefinition* getCreateContextMenuOperationDefinition() const {
+        return mCreateContextMenu.get();
+    }
+    CreatedContextMenuOperationDefinition* getCreatedContextMenuOperationDefinition() const {
+        return mCreatedContextMenu.get();
+    }
+    InvokeContextMenuItemActionOperationDefinition* getInvokeContextMenuItemActionOperationDefinition() const {
+        return mInvokeContextMenuItemAction.get();
+    }
+    ShowContextMenuOperationDefinition* getShowContextMenuOperationDefinition() const { return mShowContextMenu.get(); }
+    SetDocumentValueFromEngineOperationDefinition* getSetDocumentValueFromEngineOperationDefinition() const {
+        return mSetDocumentValueFromEngine.get();
+    }
 
 protected:
     PluginDeviceParameterAtomClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<PluginParamIndexAttributeDefinition> mPluginParamIndex;
+    base::core::SmartPtr<GuiValueAttributeDefinition> mGuiValue;
+    base::core::SmartPtr<DefaultValueAttributeDefinition> mDefaultValue;
+    base::core::SmartPtr<IsObsoleteAttributeDefinition> mIsObsolete;
+    base::core::SmartPtr<UpdateValueFromPluginOperationDefinition> mUpdateValueFromPlugin;
+    base::core::SmartPtr<SetValueFromAutomationPlaybackOperationDefinition> mSetValueFromAutomationPlayback;
+    base::core::SmartPtr<AskEngineToComputeTextFromNormalizedValueOperationDefinition> mAskEngineToComputeTextFromNormalizedValue;
+    base::core::SmartPtr<EngineComputedTextFromNormalizedValueOperationDefinition> mEngineComputedTextFromNormalizedValue;
+    base::core::SmartPtr<EngineFailedToComputedTextFromNormalizedValueOperationDefinition> mEngineFailedToComputedTextFromNormalizedValue;
+    base::core::SmartPtr<AskEngineToComputeNormalizedValueFromTextOperationDefinition> mAskEngineToComputeNormalizedValueFromText;
+    base::core::SmartPtr<EngineComputedNormalizedValueFromTextOperationDefinition> mEngineComputedNormalizedValueFromText;
+    base::core::SmartPtr<EngineFailedToComputedNormalizedValueFromTextOperationDefinition> mEngineFailedToComputedNormalizedValueFromText;
+    base::core::SmartPtr<CreateContextMenuOperationDefinition> mCreateContextMenu;
+    base::core::SmartPtr<CreatedContextMenuOperationDefinition> mCreatedContextMenu;
+    base::core::SmartPtr<InvokeContextMenuItemActionOperationDefinition> mInvokeContextMenuItemAction;
+    base::core::SmartPtr<ShowContextMenuOperationDefinition> mShowContextMenu;
+    base::core::SmartPtr<SetDocumentValueFromEngineOperationDefinition> mSetDocumentValueFromEngine;
+};
+
+class PluginDeviceParameterAtomClass::ValueTypeRelationshipDefinition
+    : public ValueAtomClass::ValueTypeRelationshipDefinition {
+public:
+    pindra::core::ClassDefinition* getToClass() const override;
+};
+
+class PluginDeviceParameterAtomClass::PluginParamIndexAttributeDefinition
+    : public pindra::core::Int32AttributeDefinition {
+public:
+    PluginParamIndexAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    int32_t getInt32Value(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, int32_t value) const override;
+    void setInt32Value(pindra::core::ModelObject* object, int32_t value) const override;
+    void doSetValue(pindra::core::ModelObject* object, int32_t value) const override;
+};
+
+class PluginDeviceParameterAtomClass::GuiValueAttributeDefinition : public pindra::core::DoubleAttributeDefinition {
+public:
+    GuiValueAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    double getDoubleValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, double value) const override;
+    void setDoubleValue(pindra::core::ModelObject* object, double value) const override;
+    void doSetValue(pindra::core::ModelObject* object, double value) const override;
+};
+
+class PluginDeviceParameterAtomClass::DefaultValueAttributeDefinition : public pindra::core::DoubleAttributeDefinition {
+public:
+    DefaultValueAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    double getDoubleValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, double value) const override;
+    void setDoubleValue(pindra::core::ModelObject* object, double value) const override;
+    void doSetValue(pindra::core::ModelObject* object, double value) const override;
+};
+
+class PluginDeviceParameterAtomClass::IsObsoleteAttributeDefinition : public pindra::core::BoolAttributeDefinition {
+public:
+    IsObsoleteAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool canChangesBeReduced() const override { return false; }
+    bool getBoolValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, bool value) const override;
+    void setBoolValue(pindra::core::ModelObject* object, bool value) const override;
+    void doSetValue(pindra::core::ModelObject* object, bool value) const override;
+};
+
+class PluginDeviceParameterAtomClass::UpdateValueFromPluginOperationDefinition
+    : public pindra::core::OperationDefinition {
+public:
+    class ValueParam : public pindra::core::ParameterDefinition {
+    public:
+        ValueParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    UpdateValueFromPluginOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    bool canBeReduced() const override { return true; }
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class PluginDeviceParameterAtomClass::SetValueFromAutomationPlaybackOperationDefinition
+    : public pindra::core::OperationDefinition {
+public:
+    class ValueParam : public pindra::core::ParameterDefinition {
+    public:
+        ValueParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    SetValueFromAutomationPlaybackOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    bool canBeReduced() const override { return true; }
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class PluginDeviceParameterAtomClass::AskEngineToComputeTextFromNormalizedValueOperationDefinition
+    : public pindra::core::OperationDefinition {
+public:
+    class RequestIdParam : public pindra::core::ParameterDefinition {
+    public:
+        RequestIdParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class NormalizeValueParam : public pindra::core::ParameterDefinition {
+    public:
+        NormalizeValueParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    AskEngineToComputeTextFromNormalizedValueOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class PluginDeviceParameterAtomClass::EngineComputedTextFromNormalizedValueOperationDefinition
+    : public pindra::core::OperationDefinition {
+public:
+    class RequestIdParam : public pindra::core::ParameterDefinition {
+    public:
+        RequestIdParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class TextParam : public pindra::core::ParameterDefinition {
+    public:
+        TextParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    EngineComputedTextFromNormalizedValueOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class PluginDeviceParameterAtomClass::EngineFailedToComputedTextFromNormalizedValueOperationDefinition
+    : public pindra::core::OperationDefinition {
+public:
+    class RequestIdParam : public pindra::core::ParameterDefinition {
+    public:
+        RequestIdParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class ErrorMessageParam : public pindra::core::ParameterDefinition {
+    public:
+        ErrorMessageParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    EngineFailedToComputedTextFromNormalizedValueOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class PluginDeviceParameterAtomClass::AskEngineToComputeNormalizedValueFromTextOperationDefinition
+    : public pindra::core::OperationDefinition {
+public:
+    class RequestIdParam : public pindra::core::ParameterDefinition {
+    public:
+        RequestIdParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class ValueParam : public pindra::core::ParameterDefinition {
+    public:
+        ValueParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    AskEngineToComputeNormalizedValueFromTextOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class PluginDeviceParameterAtomClass::EngineComputedNormalizedValueFromTextOperationDefinition
+    : public pindra::core::OperationDefinition {
+public:
+    class RequestIdParam : public pindra::core::ParameterDefinition {
+    public:
+        RequestIdParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class ValueParam : public pindra::core::ParameterDefinition {
+    public:
+        ValueParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    EngineComputedNormalizedValueFromTextOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class PluginDeviceParameterAtomClass::EngineFailedToComputedNormalizedValueFromTextOperationDefinition
+    : public pindra::core::OperationDefinition {
+public:
+    class RequestIdParam : public pindra::core::ParameterDefinition {
+    public:
+        RequestIdParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class ErrorMessageParam : public pindra::core::ParameterDefinition {
+    public:
+        ErrorMessageParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    EngineFailedToComputedNormalizedValueFromTextOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class PluginDeviceParameterAtomClass::CreateContextMenuOperationDefinition : public pindra::core::OperationDefinition {
+public:
+    CreateContextMenuOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class PluginDeviceParameterAtomClass::CreatedContextMenuOperationDefinition : public pindra::core::OperationDefinition {
+public:
+    class MenuInfoDataParam : public pindra::core::ParameterDefinition {
+    public:
+        MenuInfoDataParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    CreatedContextMenuOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class PluginDeviceParameterAtomClass::InvokeContextMenuItemActionOperationDefinition
+    : public pindra::core::OperationDefinition {
+public:
+    class ActionIdParam : public pindra::core::ParameterDefinition {
+    public:
+        ActionIdParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    InvokeContextMenuItemActionOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class PluginDeviceParameterAtomClass::ShowContextMenuOperationDefinition : public pindra::core::OperationDefinition {
+public:
+    class ScreenXParam : public pindra::core::ParameterDefinition {
+    public:
+        ScreenXParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class ScreenYParam : public pindra::core::ParameterDefinition {
+    public:
+        ScreenYParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    ShowContextMenuOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class PluginDeviceParameterAtomClass::SetDocumentValueFromEngineOperationDefinition
+    : public pindra::core::OperationDefinition {
+public:
+    class ValueParam : public pindra::core::ParameterDefinition {
+    public:
+        ValueParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class HardwareControlParam : public pindra::core::ParameterDefinition {
+    public:
+        HardwareControlParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    SetDocumentValueFromEngineOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    bool canBeReduced() const override { return true; }
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
 };
 
 } // namespace mvr::core

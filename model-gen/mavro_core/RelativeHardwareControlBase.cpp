@@ -16,7 +16,7 @@ pindra::core::ClassDefinition* RelativeHardwareControlBase::getDefinition() cons
 }
 
 void RelativeHardwareControlBase::afterAllocation() {
-    ContinuousHardwareControlBase::afterAllocation();
+    ContinuousHardwareControl::afterAllocation();
 }
 
 base::core::SmartPtr<pindra::core::DoubleAttribute> RelativeHardwareControlBase::getSensitivityAttribute() const {

@@ -15,7 +15,7 @@ pindra::core::ClassDefinition* RelativeHardwareControlParameterMappingBase::getD
 }
 
 void RelativeHardwareControlParameterMappingBase::afterAllocation() {
-    HardwareControlParameterMappingBase::afterAllocation();
+    HardwareControlParameterMapping::afterAllocation();
 }
 
 base::core::SmartPtr<pindra::core::DoubleAttribute>

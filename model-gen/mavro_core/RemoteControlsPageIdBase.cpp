@@ -15,4 +15,19 @@ pindra::core::ClassDefinition* RemoteControlsPageIdBase::getDefinition() const {
 void RemoteControlsPageIdBase::afterAllocation() {
 }
 
+base::core::SmartPtr<pindra::core::StringAttribute> RemoteControlsPageIdBase::getPageNameAttribute() const {
+    return base::core::SmartPtr<pindra::core::StringAttribute>(new pindra::core::StringAttribute(
+            this, RemoteControlsPageIdClass::getInstance()->getPageNameAttributeDefinition()));
+}
+
+base::core::SmartPtr<pindra::core::Int32Attribute> RemoteControlsPageIdBase::getPageIndexAttribute() const {
+    return base::core::SmartPtr<pindra::core::Int32Attribute>(new pindra::core::Int32Attribute(
+            this, RemoteControlsPageIdClass::getInstance()->getPageIndexAttributeDefinition()));
+}
+
+base::core::SmartPtr<pindra::core::BoolAttribute> RemoteControlsPageIdBase::getIsPresetPageAttribute() const {
+    return base::core::SmartPtr<pindra::core::BoolAttribute>(new pindra::core::BoolAttribute(
+            this, RemoteControlsPageIdClass::getInstance()->getIsPresetPageAttributeDefinition()));
+}
+
 } // namespace mvr::core

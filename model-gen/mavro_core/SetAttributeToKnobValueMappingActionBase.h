@@ -12,7 +12,7 @@
 
 namespace mvr::core {
 
-class HardwareControlParameterMappingBase;
+class HardwareControlParameterMapping;
 class SetAttributeToKnobValueMappingActionClass;
 class ValueTypeBase;
 
@@ -47,16 +47,16 @@ public:
     pindra::core::OneToManyRelationship* getHardwareControlParameterMappingsRelationship() const;
     virtual uint64_t getHardwareControlParameterMappingCount() const;
     // Null past the end.
-    virtual HardwareControlParameterMappingBase* getHardwareControlParameterMappingAt(uint64_t index) const;
+    virtual HardwareControlParameterMapping* getHardwareControlParameterMappingAt(uint64_t index) const;
     // The position of the first entry that is this object, or the count when there is none.
     virtual uint64_t getHardwareControlParameterMappingIndex(
-            HardwareControlParameterMappingBase const* hardwareControlParameterMapping) const;
+            HardwareControlParameterMapping const* hardwareControlParameterMapping) const;
     // An index beyond the count stops the process.
     virtual void doAddHardwareControlParameterMapping(
-            HardwareControlParameterMappingBase* hardwareControlParameterMapping, uint64_t index);
+            HardwareControlParameterMapping* hardwareControlParameterMapping, uint64_t index);
     // Takes the item out where it is; an item that is not in the list is left alone.
     virtual void doRemoveHardwareControlParameterMapping(
-            HardwareControlParameterMappingBase* hardwareControlParameterMapping, uint64_t index, bool deleted);
+            HardwareControlParameterMapping* hardwareControlParameterMapping, uint64_t index, bool deleted);
     virtual void doClearHardwareControlParameterMappings();
 
 private:

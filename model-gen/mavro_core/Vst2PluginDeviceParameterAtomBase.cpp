@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* Vst2PluginDeviceParameterAtomBase::getDefinition(
 }
 
 void Vst2PluginDeviceParameterAtomBase::afterAllocation() {
-    PluginDeviceParameterAtomBase::afterAllocation();
+    PluginDeviceParameterAtom::afterAllocation();
 }
 
 } // namespace mvr::core

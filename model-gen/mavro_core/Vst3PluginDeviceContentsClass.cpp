@@ -2,8 +2,10 @@
 #include "base/core/StandardStreams.h"
 #include "model-gen/mavro_core/MavroCoreModule.h"
 #include "model-gen/mavro_core/Vst3PluginDeviceContentsClass.h"
+#include "model-gen/mavro_core/Vst3PluginDeviceParameterAtomClass.h"
 #include "pindra/core/StringAttribute.h"
 #include "src/main/model-cpp/device/Vst3PluginDeviceContents.h"
+#include "src/main/model-cpp/device/Vst3PluginDeviceParameterAtom.h"
 
 namespace mvr::core {
 
@@ -38,6 +40,11 @@ void Vst3PluginDeviceContentsClass::addMembers() {
     addMember(mDeviceVersion.get());
 }
 
+PluginDeviceContentsClass::ParametersRelationshipDefinition*
+Vst3PluginDeviceContentsClass::createParametersDefinition() const {
+    return new ParametersRelationshipDefinition;
+}
+
 Vst3PluginDeviceContentsClass::VstDeviceIdAttributeDefinition*
 Vst3PluginDeviceContentsClass::createVstDeviceIdDefinition() const {
     return new VstDeviceIdAttributeDefinition;
@@ -46,6 +53,10 @@ Vst3PluginDeviceContentsClass::createVstDeviceIdDefinition() const {
 Vst3PluginDeviceContentsClass::DeviceVersionAttributeDefinition*
 Vst3PluginDeviceContentsClass::createDeviceVersionDefinition() const {
     return new DeviceVersionAttributeDefinition;
+}
+
+pindra::core::ClassDefinition* Vst3PluginDeviceContentsClass::ParametersRelationshipDefinition::getToClass() const {
+    return Vst3PluginDeviceParameterAtomClass::getInstance();
 }
 
 Vst3PluginDeviceContentsClass::VstDeviceIdAttributeDefinition::VstDeviceIdAttributeDefinition()

@@ -10,6 +10,7 @@ namespace mvr::core {
 
 class Vst3PluginDeviceContentsClass : public PluginDeviceContentsClass {
 public:
+    class ParametersRelationshipDefinition;
     class VstDeviceIdAttributeDefinition;
     class DeviceVersionAttributeDefinition;
 
@@ -24,6 +25,7 @@ public:
     void initParentClass() override;
     void addMembers() override;
 
+    PluginDeviceContentsClass::ParametersRelationshipDefinition* createParametersDefinition() const override;
     virtual VstDeviceIdAttributeDefinition* createVstDeviceIdDefinition() const;
     virtual DeviceVersionAttributeDefinition* createDeviceVersionDefinition() const;
 
@@ -36,6 +38,12 @@ protected:
 private:
     base::core::SmartPtr<VstDeviceIdAttributeDefinition> mVstDeviceId;
     base::core::SmartPtr<DeviceVersionAttributeDefinition> mDeviceVersion;
+};
+
+class Vst3PluginDeviceContentsClass::ParametersRelationshipDefinition
+    : public PluginDeviceContentsClass::ParametersRelationshipDefinition {
+public:
+    pindra::core::ClassDefinition* getToClass() const override;
 };
 
 class Vst3PluginDeviceContentsClass::VstDeviceIdAttributeDefinition : public pindra::core::StringAttributeDefinition {

@@ -13,7 +13,12 @@ pindra::core::ClassDefinition* Vst3PluginDeviceParameterAtomBase::getDefinition(
 }
 
 void Vst3PluginDeviceParameterAtomBase::afterAllocation() {
-    PluginDeviceParameterAtomBase::afterAllocation();
+    PluginDeviceParameterAtom::afterAllocation();
+}
+
+base::core::SmartPtr<pindra::core::Int32Attribute> Vst3PluginDeviceParameterAtomBase::getParamIdAttribute() const {
+    return base::core::SmartPtr<pindra::core::Int32Attribute>(new pindra::core::Int32Attribute(
+            this, Vst3PluginDeviceParameterAtomClass::getInstance()->getParamIdAttributeDefinition()));
 }
 
 } // namespace mvr::core

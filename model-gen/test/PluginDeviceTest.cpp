@@ -7,6 +7,7 @@
 #include "model-gen/mavro_core/Vst3PluginDeviceClass.h"
 #include "model-gen/mavro_core/Vst3PluginDeviceContentsClass.h"
 #include "model-gen/test/ComponentTestSupport.h"
+#include "model-gen/test/PluginHostTestSupport.h"
 #include "src/main/model-cpp/device/Device.h"
 #include "src/main/model-cpp/device/DeviceNode.h"
 #include "src/main/model-cpp/device/PluginDeviceNode.h"
@@ -54,34 +55,6 @@ TEST_F(PluginDeviceTest, EveryDeviceKindGetsItsNodeFromTheOutputsItHasThen) {
     expectPoolsBack();
 }
 
-// Records what it was asked to load.
-class FakeHostProxy : public mvr::core::PluginHostProxy {
-public:
-    int32_t createPluginInstance(PluginApiType type, String const& location, String const& deviceId) override {
-        apiType = type;
-        requestedLocation = location;
-        requestedId = deviceId;
-        return ++requests;
-    }
-    PluginApiType apiType = PluginApiType::Vst2;
-    String requestedLocation, requestedId;
-    int32_t requests = 0;
-};
-
-class FakeProvider : public mvr::core::PluginDeviceHostProxyProvider {
-public:
-    explicit FakeProvider(mvr::core::PluginHostProxy* proxy) : mProxy(proxy) {}
-    mvr::core::PluginHostProxy* getHostProxy() override { return mProxy; }
-    void shutdown() override {}
-    void showAllGUIs() override {}
-    void hideAllGUIs() override {}
-    void activateAppGUI() override {}
-    void deactivateAppGUI() override {}
-
-private:
-    mvr::core::PluginHostProxy* mProxy;
-};
-
 TEST_F(PluginDeviceTest, Vst2IdsPrintAsSignedDecimal) {
     struct Case {
         int32_t id;
@@ -101,8 +74,9 @@ TEST_F(PluginDeviceTest, Vst2IdsPrintAsSignedDecimal) {
 
 TEST_F(PluginDeviceTest, Vst3IdsAreReturnedVerbatimAndTravelToTheProxyAsData) {
     char const* const ids[] = {"", "ABCDEF0123456789abcdef0123456789", "  spaced id ", "../../../bin/sh -c 'x'"};
-    FakeHostProxy proxy;
-    FakeProvider provider(&proxy);
+    plugintest::FakeHostProxy proxy;
+    plugintest::FakeProvider provider(&proxy);
+    int32_t request = 0;
     for (char const* id : ids) {
         SCOPED_TRACE(id);
         auto contents =
@@ -112,18 +86,13 @@ TEST_F(PluginDeviceTest, Vst3IdsAreReturnedVerbatimAndTravelToTheProxyAsData) {
             contents.get(), String(id));
         EXPECT_EQ(id, contents->getDeviceIdAsString().getStdString());
         EXPECT_EQ(-1, contents->getRequestId());
-        ASSERT_TRUE(contents->askEngineToLoadPlugin(&provider, String("/plugins/Synth.vst3")));
-        EXPECT_EQ(PluginApiType::Vst3, proxy.apiType);
-        EXPECT_EQ(id, proxy.requestedId.getStdString());
-        EXPECT_EQ("/plugins/Synth.vst3", proxy.requestedLocation.getStdString());
-        EXPECT_EQ(proxy.requests, contents->getRequestId());
+        contents->askEngineToLoadPlugin(++request, String("/plugins/Synth.vst3"), true, false, String(), String(),
+                                        false);
+        EXPECT_EQ(PluginApiType::Vst3, proxy.lastLoad.apiType);
+        EXPECT_EQ(id, proxy.lastLoad.deviceId.getStdString());
+        EXPECT_EQ("/plugins/Synth.vst3", proxy.lastLoad.location.getStdString());
+        EXPECT_EQ(request, contents->getRequestId());
     }
-    // Without a proxy the load fails with its reason.
-    auto contents = make<mvr::core::Vst2PluginDeviceContents>(mvr::core::Vst2PluginDeviceContentsClass::getInstance());
-    FakeProvider empty(nullptr);
-    EXPECT_FALSE(contents->askEngineToLoadPlugin(&empty, String("/plugins/Fx.so")));
-    EXPECT_EQ("Host provider did not create a plugin host proxy", contents->getLoadFailure().getStdString());
-    EXPECT_FALSE(contents->askEngineToLoadPlugin(nullptr, String("/plugins/Fx.so")));
 }
 
 } // namespace

@@ -7,6 +7,9 @@
 #include "src/main/model-cpp/component/GenericModuleNodeVoiceMask.h"
 #include "src/main/model-cpp/component/RootGenericModuleNode.h"
 #include "src/main/model-cpp/device/NativeDevice.h"
+#include "src/main/model-cpp/device/PluginDevice.h"
+#include "src/main/model-cpp/device/PluginDeviceContents.h"
+#include "src/main/model-cpp/device/PluginRootGenericModule.h"
 
 namespace mvr::core {
 
@@ -107,6 +110,11 @@ RootGenericModule* doFindRootForObject(pindra::core::ModelObject const* object) 
         // A native device's patch is its contents.
         if (auto* device = dynamic_cast<NativeDevice*>(ancestor))
             return dynamic_cast<RootGenericModule*>(device->getDeviceContents());
+        // A plug-in device's patch is the root module of its plug-in contents.
+        if (auto* device = dynamic_cast<PluginDevice*>(ancestor)) {
+            auto* contents = dynamic_cast<PluginDeviceContents*>(device->getDeviceContents());
+            return contents != nullptr ? contents->getPluginRootGenericModule() : nullptr;
+        }
     }
     return nullptr;
 }

@@ -1,20 +1,500 @@
 #include "src/main/model-cpp/device/PluginDeviceContents.h"
 
+#include "base/core/OutputStream.h"
+#include "base/core/StandardStreams.h"
+#include "model-gen/mavro_core/EngineDeviceMidiNoteDestinationBase.h"
+#include "src/main/cpp/NodeManager.h"
+#include "src/main/cpp/core/Arguments.h"
+#include "src/main/model-cpp/component/EngineObjectNode.h"
+#include "src/main/model-cpp/device/PluginDeviceContentsNode.h"
+#include "src/main/model-cpp/device/PluginDeviceParameterAtom.h"
+
+#include <string>
+
 namespace mvr::core {
 
-PluginDeviceContents::~PluginDeviceContents() = default;
+namespace {
 
-bool PluginDeviceContents::askEngineToLoadPlugin(PluginDeviceHostProxyProvider* provider,
-                                                 base::core::String const& location) {
-    mHostProxyProvider = provider;
-    mHostProxy = provider ? provider->getHostProxy() : nullptr;
-    if (mHostProxy == nullptr) {
-        mLoadFailure = base::core::String(NO_HOST_PROXY);
-        return false;
+PluginDeviceHostProxyProvider* hostProxyProvider = nullptr;
+
+// Diagnostics the plug-in host knows; anything else from the application stays here.
+constexpr char const* ALLOWED_DEBUG_ACTIONS[] = {"print_plugin_info", "print_parameters", "print_programs",
+                                                 "print_buses"};
+
+void refuse(std::string const& line) {
+    base::core::getError()->writeLine(base::core::String(("Refused a change from the application: " + line).c_str()));
+}
+
+} // namespace
+
+void PluginDeviceContents::setHostProxyProvider(PluginDeviceHostProxyProvider* provider) {
+    hostProxyProvider = provider;
+}
+
+PluginDeviceHostProxyProvider* PluginDeviceContents::getHostProxyProvider() {
+    return hostProxyProvider;
+}
+
+PluginDeviceContents::~PluginDeviceContents() {
+    if (mHostProxy != nullptr) {
+        // No answer can reach a contents that is gone, and its instance must not stay behind in the host.
+        mHostProxy->forgetListener(this);
+        if (mInstanceId >= 0)
+            mHostProxy->destroyPluginInstance(mInstanceId, -1);
     }
-    mLoadFailure = base::core::String();
-    mRequestId = mHostProxy->createPluginInstance(getPluginApiType(), location, getDeviceIdAsString());
-    return true;
+}
+
+EngineObjectNode* PluginDeviceContents::doCreateNode() {
+    return new PluginDeviceContentsNode(this);
+}
+
+void PluginDeviceContents::doSetSupportsMpe(bool supportsMpe) {
+    PluginDeviceContentsBase::doSetSupportsMpe(supportsMpe);
+    sendMessage(SET_SUPPORTS_MPE, engine::Arguments::createWithBool(supportsMpe));
+}
+
+void PluginDeviceContents::doSetForceMpe(bool forceMpe) {
+    PluginDeviceContentsBase::doSetForceMpe(forceMpe);
+    sendMessage(SET_FORCE_MPE, engine::Arguments::createWithBool(forceMpe));
+}
+
+void PluginDeviceContents::doSetMpePitchBendRange(int32_t range) {
+    if (range < 1 || range > 96) {
+        refuse("mpe_pitch_bend_range " + std::to_string(range) + " is outside 1 to 96");
+        return;
+    }
+    PluginDeviceContentsBase::doSetMpePitchBendRange(range);
+    sendMessage(SET_MPE_PITCH_BEND_RANGE, engine::Arguments::createWithInt(range));
+}
+
+void PluginDeviceContents::doSetTransportTimeAlignmentDelay(int32_t delay) {
+    PluginDeviceContentsBase::doSetTransportTimeAlignmentDelay(delay);
+    sendMessage(SET_TRANSPORT_TIME_ALIGNMENT_DELAY, engine::Arguments::createWithInt(delay));
+}
+
+void PluginDeviceContents::doSetAutoSuspend(AutoSuspendMode* autoSuspend) {
+    if (autoSuspend == nullptr) {
+        refuse("auto_suspend cannot be none");
+        return;
+    }
+    PluginDeviceContentsBase::doSetAutoSuspend(autoSuspend);
+    sendMessage(SET_AUTO_SUSPEND, engine::Arguments::createWithInt(autoSuspend->getId()));
+}
+
+void PluginDeviceContents::doSetMidiNoteDestination(EngineDeviceMidiNoteDestinationBase* destination) {
+    PluginDeviceContentsBase::doSetMidiNoteDestination(destination);
+    EngineObjectNode* node = nullptr;
+    if (auto* object = dynamic_cast<EngineObject*>(destination))
+        node = object->createEngineObjectNodeHierarchy();
+    sendMessage(SET_MIDI_NOTE_DESTINATION, engine::Arguments::createWithNodePointer(node));
+}
+
+void PluginDeviceContents::doSetSelectedProgramIndex(int32_t index) {
+    if (isPluginLoaded() && index != getSelectedProgramIndex())
+        mHostProxy->setCurrentProgram(mInstanceId, index);
+    PluginDeviceContentsBase::doSetSelectedProgramIndex(index);
+}
+
+void PluginDeviceContents::doSetPluginWindowTitle(base::core::String const& title) {
+    PluginDeviceContentsBase::doSetPluginWindowTitle(title);
+    if (isPluginLoaded())
+        mHostProxy->setWindowTitle(mInstanceId, title);
+}
+
+void PluginDeviceContents::doAddParameter(PluginDeviceParameterAtom* parameter, uint64_t index) {
+    PluginDeviceContentsBase::doAddParameter(parameter, index);
+    NodeManager* manager = hasNode() ? nodeManager() : nullptr;
+    if (manager == nullptr || parameter == nullptr)
+        return;
+    if (EngineObjectNode* node = parameter->createEngineObjectNodeHierarchy())
+        manager->queueAddChildNode(getNode(), PARAMETERS, node, getParameterIndex(parameter));
+}
+
+void PluginDeviceContents::doRemoveParameter(PluginDeviceParameterAtom* parameter, uint64_t index, bool deleted) {
+    NodeManager* manager = hasNode() ? nodeManager() : nullptr;
+    uint64_t const at = getParameterIndex(parameter);
+    if (manager != nullptr && at < getParameterCount() && parameter->hasNode())
+        manager->queueRemoveChildNode(getNode(), PARAMETERS, parameter->getNode(), at);
+    PluginDeviceContentsBase::doRemoveParameter(parameter, index, deleted);
+}
+
+void PluginDeviceContents::doClearParameters() {
+    if (NodeManager* manager = hasNode() ? nodeManager() : nullptr)
+        manager->queueClearChildNodes(getNode(), PARAMETERS);
+    PluginDeviceContentsBase::doClearParameters();
+}
+
+void PluginDeviceContents::askEngineToLoadPlugin(int32_t requestId, base::core::String const& pluginLocation,
+                                                 bool is64Bit, bool isDpiAware,
+                                                 base::core::String const& initialPluginState,
+                                                 base::core::String const& sandboxGroupName,
+                                                 bool canHostInEngineProcess) {
+    PluginLoadRequest request;
+    request.requestId = requestId;
+    request.apiType = getPluginApiType();
+    request.location = pluginLocation;
+    request.deviceId = getDeviceIdAsString();
+    request.is64Bit = is64Bit;
+    request.isDpiAware = isDpiAware;
+    request.initialPluginState = initialPluginState;
+    request.sandboxGroupName = sandboxGroupName;
+    request.canHostInEngineProcess = canHostInEngineProcess;
+    mRequestId = requestId;
+    PluginHostProxy* proxy = hostProxyProvider != nullptr ? hostProxyProvider->getHostProxy(request) : nullptr;
+    if (proxy == nullptr) {
+        engineFailedToLoadPlugin(requestId, base::core::String(NO_HOST_PROXY));
+        return;
+    }
+    if (mHostProxy != nullptr && mHostProxy != proxy)
+        mHostProxy->forgetListener(this);
+    mHostProxy = proxy;
+    mLoadPending = true;
+    mEarlyRemoteControls.reset();
+    proxy->createPluginInstance(request, this);
+}
+
+void PluginDeviceContents::askEngineToUnloadPlugin(int32_t requestId) {
+    mLoadPending = false;
+    mEarlyRemoteControls.reset();
+    mKeptBackLayout.reset();
+    sendMessage(UNLOAD_PLUGIN, engine::Arguments::createWithInt(requestId));
+    if (mHostProxy == nullptr || mInstanceId < 0) {
+        engineUnloadedPlugin(requestId);
+        return;
+    }
+    int32_t const instance = mInstanceId;
+    endInstance();
+    mHostProxy->destroyPluginInstance(instance, requestId);
+}
+
+void PluginDeviceContents::askEngineToShowPluginWindow(int64_t parentWindowHandle, bool shouldActivate,
+                                                       base::core::String const& windowTitle, bool isPositionKnown,
+                                                       int32_t x, int32_t y, bool isSizeKnown, int32_t width,
+                                                       int32_t height, double displayScalingFactor, int32_t displayX,
+                                                       int32_t displayY, int32_t displayWidth, int32_t displayHeight) {
+    if (!isPluginLoaded())
+        return;
+    PluginWindowRequest const request{
+        parentWindowHandle, shouldActivate, windowTitle, isPositionKnown,      x,        y,
+        isSizeKnown,        width,          height,      displayScalingFactor, displayX, displayY,
+        displayWidth,       displayHeight};
+    mHostProxy->showPluginWindow(mInstanceId, request);
+}
+
+void PluginDeviceContents::askEngineToHidePluginWindow() {
+    if (isPluginLoaded())
+        mHostProxy->hidePluginWindow(mInstanceId);
+}
+
+void PluginDeviceContents::askEngineToLoadPluginPreset(int32_t requestId, base::core::String const& presetPath) {
+    if (isPluginLoaded())
+        mHostProxy->loadPreset(mInstanceId, requestId, presetPath);
+}
+
+void PluginDeviceContents::askEngineToSavePluginState(int32_t requestId, base::core::String const& presetFilename) {
+    if (isPluginLoaded())
+        mHostProxy->saveState(mInstanceId, requestId, presetFilename);
+}
+
+void PluginDeviceContents::askEngineToUpdateTrackInfo(base::core::String const& trackTitle, int32_t trackColor,
+                                                      int32_t trackIndex, base::core::String const& trackUuid) {
+    if (isPluginLoaded())
+        mHostProxy->updateTrackInfo(mInstanceId, trackTitle, trackColor, trackIndex, trackUuid);
+}
+
+void PluginDeviceContents::askEngineToUpdateHardwareChannelMapping(int32_t inputLeft, int32_t inputRight) {
+    if (isPluginLoaded())
+        mHostProxy->updateHardwareChannelMapping(mInstanceId, inputLeft, inputRight);
+}
+
+bool PluginDeviceContents::isAllowedDebugAction(base::core::String const& name) {
+#ifdef NDEBUG
+    (void)name;
+    return false;
+#else
+    for (char const* allowed : ALLOWED_DEBUG_ACTIONS) {
+        if (name.getStdString() == allowed)
+            return true;
+    }
+    return false;
+#endif
+}
+
+void PluginDeviceContents::askEngineToInvokeDebugAction(base::core::String const& name) {
+    if (!isPluginLoaded())
+        return;
+    if (!isAllowedDebugAction(name)) {
+        base::core::getError()->writeLine(base::core::String("Ignoring a debug action that is not allowed"));
+        return;
+    }
+    mHostProxy->invokeDebugAction(mInstanceId, name);
+}
+
+void PluginDeviceContents::askEngineToRestartProcessingAfterParametersUpdated() {
+    base::core::getOut()->writeLine(base::core::String(RESTARTING));
+    if (!mKeptBackLayout)
+        return;
+    PluginIoLayout const layout = *mKeptBackLayout;
+    mKeptBackLayout.reset();
+    defineIo(layout);
+}
+
+void PluginDeviceContents::computeTextFromNormalizedValue(PluginDeviceParameterAtom const* atom, int32_t requestId,
+                                                          double value) {
+    if (isPluginLoaded() && atom != nullptr)
+        mHostProxy->computeTextFromNormalizedValue(mInstanceId, atom->getPluginParamIndex(), requestId, value);
+}
+
+void PluginDeviceContents::computeNormalizedValueFromText(PluginDeviceParameterAtom const* atom, int32_t requestId,
+                                                          base::core::String const& text) {
+    if (isPluginLoaded() && atom != nullptr)
+        mHostProxy->computeNormalizedValueFromText(mInstanceId, atom->getPluginParamIndex(), requestId, text);
+}
+
+void PluginDeviceContents::setParameterContextMenu(PluginDeviceParameterAtom const* atom,
+                                                   std::vector<PluginContextMenuItem> const& items) {
+    if (isPluginLoaded() && atom != nullptr)
+        mHostProxy->setContextMenu(mInstanceId, atom->getPluginParamIndex(), items);
+}
+
+void PluginDeviceContents::pluginInstanceCreated(int32_t requestId, PluginInstanceInfo const& instance) {
+    if (!mLoadPending || requestId != mRequestId) {
+        // The load was given up meanwhile: the instance has no place here.
+        if (mHostProxy != nullptr && instance.instanceId >= 0)
+            mHostProxy->destroyPluginInstance(instance.instanceId, -1);
+        return;
+    }
+    mLoadPending = false;
+    mInstanceId = instance.instanceId;
+    setSupportsMpe(instance.supportsMpe);
+    sendMessage(SET_SUPPORTS_MPE, engine::Arguments::createWithBool(instance.supportsMpe));
+    setSupportsVst3NoteExpressions(instance.supportsVst3NoteExpressions);
+    setHasEditor(instance.hasEditor);
+    setPluginLatency(instance.io.latencyInSamples);
+    defineIo(instance.io);
+    defineParameters(requestId, instance.parameters, false);
+    beginDefinePrograms(static_cast<int32_t>(instance.programs.size()));
+    for (size_t i = 0; i < instance.programs.size(); ++i)
+        setProgramName(static_cast<int32_t>(i), instance.programs[i]);
+    endDefinePrograms();
+    setKeyNames(instance.hasKeyNames, instance.hasKeyNames ? instance.keyNames : base::core::String());
+    engineLoadedPlugin(requestId);
+    if (mEarlyRemoteControls) {
+        std::vector<RemoteControlsPage> pages = std::move(*mEarlyRemoteControls);
+        mEarlyRemoteControls.reset();
+        reportRemoteControls(std::move(pages));
+    }
+}
+
+void PluginDeviceContents::pluginInstanceFailed(int32_t requestId, base::core::String const& error) {
+    if (!mLoadPending || requestId != mRequestId)
+        return;
+    mLoadPending = false;
+    mEarlyRemoteControls.reset();
+    engineFailedToLoadPlugin(requestId, error);
+}
+
+void PluginDeviceContents::pluginInstanceDestroyed(int32_t requestId) {
+    if (requestId >= 0)
+        engineUnloadedPlugin(requestId);
+}
+
+void PluginDeviceContents::pluginInstanceNotDestroyed(int32_t requestId, base::core::String const& error) {
+    if (requestId >= 0)
+        engineFailedToUnloadPlugin(requestId, error);
+}
+
+void PluginDeviceContents::presetLoaded(int32_t requestId, base::core::String const& path) {
+    engineLoadedPreset(requestId, path);
+}
+
+void PluginDeviceContents::presetNotLoaded(int32_t requestId, base::core::String const& error) {
+    engineFailedToLoadPreset(requestId, error);
+}
+
+void PluginDeviceContents::stateSaved(int32_t requestId, base::core::String const& path) {
+    engineSavedPluginState(requestId, path);
+}
+
+void PluginDeviceContents::stateNotSaved(int32_t requestId, base::core::String const& error) {
+    engineFailedToSavePluginState(requestId, error);
+}
+
+void PluginDeviceContents::textComputed(int32_t parameterIndex, int32_t requestId, base::core::String const& text) {
+    if (PluginDeviceParameterAtom* atom = isPluginLoaded() ? parameterWithPluginIndex(parameterIndex) : nullptr)
+        atom->engineComputedTextFromNormalizedValue(requestId, text);
+}
+
+void PluginDeviceContents::textNotComputed(int32_t parameterIndex, int32_t requestId, base::core::String const& error) {
+    if (PluginDeviceParameterAtom* atom = isPluginLoaded() ? parameterWithPluginIndex(parameterIndex) : nullptr)
+        atom->engineFailedToComputedTextFromNormalizedValue(requestId, error);
+}
+
+void PluginDeviceContents::valueComputed(int32_t parameterIndex, int32_t requestId, double value) {
+    if (PluginDeviceParameterAtom* atom = isPluginLoaded() ? parameterWithPluginIndex(parameterIndex) : nullptr)
+        atom->engineComputedNormalizedValueFromText(requestId, value);
+}
+
+void PluginDeviceContents::valueNotComputed(int32_t parameterIndex, int32_t requestId,
+                                            base::core::String const& error) {
+    if (PluginDeviceParameterAtom* atom = isPluginLoaded() ? parameterWithPluginIndex(parameterIndex) : nullptr)
+        atom->engineFailedToComputedNormalizedValueFromText(requestId, error);
+}
+
+void PluginDeviceContents::hostProxyDied() {
+    int32_t const requestId = mRequestId;
+    bool const hadInstance = isPluginLoaded() || mLoadPending;
+    mLoadPending = false;
+    mEarlyRemoteControls.reset();
+    mKeptBackLayout.reset();
+    endInstance();
+    mHostProxy = nullptr;
+    if (hadInstance)
+        pluginHostCrashed(requestId);
+}
+
+void PluginDeviceContents::onPluginWindowClosed() {
+    pluginWindowClosed();
+}
+
+void PluginDeviceContents::onPluginWindowMoved(int32_t x, int32_t y) {
+    pluginWindowMoved(x, y);
+}
+
+void PluginDeviceContents::onPluginWindowSized(int32_t width, int32_t height, bool wasResizedByUser) {
+    pluginWindowSized(width, height, wasResizedByUser);
+}
+
+void PluginDeviceContents::onBeginParameterEdit(int32_t parameterIndex) {
+    beginParameterEdit(parameterIndex);
+}
+
+void PluginDeviceContents::onEndParameterEdit(int32_t parameterIndex) {
+    endParameterEdit(parameterIndex);
+}
+
+void PluginDeviceContents::onPluginStateModified() {
+    markAsModified();
+}
+
+void PluginDeviceContents::onPluginMisbehaving(base::core::String const& reason) {
+    pluginIsMisbehaving(reason);
+}
+
+void PluginDeviceContents::onParameterValueChanged(int32_t parameterIndex, double value) {
+    if (PluginDeviceParameterAtom* atom = parameterWithPluginIndex(parameterIndex))
+        atom->updateValueFromPlugin(value);
+}
+
+void PluginDeviceContents::onSetRemoteControls(SetRemoteControlsNotification* notification) {
+    if (notification == nullptr)
+        return;
+    if (mLoadPending) {
+        // Only the latest set counts; it follows the answer to the load.
+        mEarlyRemoteControls = notification->pages;
+        return;
+    }
+    reportRemoteControls(notification->pages);
+}
+
+void PluginDeviceContents::onSelectRemoteControlsPage(int32_t pageIndex) {
+    setSelectedRemoteControlsPageIndex(pageIndex);
+}
+
+void PluginDeviceContents::onCreateContextMenu(int32_t parameterIndex) {
+    if (PluginDeviceParameterAtom* atom = parameterAtIndex(parameterIndex))
+        atom->createContextMenu();
+}
+
+void PluginDeviceContents::onShowContextMenu(int32_t parameterIndex, int32_t screenX, int32_t screenY) {
+    if (PluginDeviceParameterAtom* atom = parameterAtIndex(parameterIndex))
+        atom->showContextMenu(screenX, screenY);
+}
+
+void PluginDeviceContents::onInvokeContextMenuItem(int32_t parameterIndex, int32_t actionId) {
+    if (PluginDeviceParameterAtom* atom = parameterAtIndex(parameterIndex))
+        atom->invokeContextMenuItemAction(actionId);
+}
+
+void PluginDeviceContents::onProcessingRestarted(std::vector<PluginParameterInfo> const& parameters,
+                                                 PluginIoLayout const& layout) {
+    if (!isPluginLoaded())
+        return;
+    mKeptBackLayout = layout;
+    defineParameters(mRequestId, parameters, true);
+}
+
+std::vector<unsigned char> PluginDeviceContents::encodeRemoteControls(std::vector<RemoteControlsPage> const& pages) {
+    std::vector<uint8_t> bytes;
+    base::core::VectorOutputStream out(&bytes, base::core::BIG);
+    out.writeInt32BE(static_cast<int32_t>(pages.size()));
+    for (RemoteControlsPage const& page : pages) {
+        out.writeBinaryString(page.getName());
+        out.writeInt32BE(static_cast<int32_t>(page.getTags().size()));
+        for (base::core::String const& tag : page.getTags())
+            out.writeBinaryString(tag);
+        out.writeInt32BE(static_cast<int32_t>(page.getControls().size()));
+        for (RemoteControl const& control : page.getControls()) {
+            out.writeInt32BE(control.slot);
+            out.writeInt32BE(control.parameterId);
+            out.writeInt32BE(control.parameterPosition);
+            out.writeBinaryString(control.name);
+        }
+    }
+    return std::vector<unsigned char>(bytes.begin(), bytes.end());
+}
+
+void PluginDeviceContents::defineIo(PluginIoLayout const& layout) {
+    beginDefineIo(static_cast<int32_t>(layout.audioInputs.size()), static_cast<int32_t>(layout.audioOutputs.size()),
+                  layout.noteInputBusCount, layout.noteOutputBusCount);
+    for (PluginBus const& bus : layout.audioInputs)
+        defineAudioInputBus(bus.name, bus.channelLayout);
+    for (PluginBus const& bus : layout.audioOutputs)
+        defineAudioOutputBus(bus.name, bus.channelLayout);
+    endDefineIo();
+    setPluginLatency(layout.latencyInSamples);
+}
+
+void PluginDeviceContents::defineParameters(int32_t requestId, std::vector<PluginParameterInfo> const& parameters,
+                                            bool isRestartingAudio) {
+    mParameterIds.clear();
+    beginDefineParameters(requestId, static_cast<int32_t>(parameters.size()));
+    for (PluginParameterInfo const& p : parameters) {
+        mParameterIds.push_back(p.id);
+        defineParameter(p.id, p.pluginParamIndex, p.name, p.value, p.displayValue, p.unit, p.isAutomatable, p.category,
+                        p.shortName, p.isBoolean, p.isInteger, p.intMin, p.intMax, p.defaultValueNormalized);
+    }
+    endDefineParameters(requestId, isRestartingAudio);
+}
+
+void PluginDeviceContents::reportRemoteControls(std::vector<RemoteControlsPage> pages) {
+    std::vector<RemoteControlsPage> kept;
+    for (RemoteControlsPage& page : pages) {
+        page.resolveParameters(mParameterIds);
+        if (!page.getControls().empty())
+            kept.push_back(std::move(page));
+    }
+    setRemoteControls(encodeRemoteControls(kept));
+}
+
+PluginDeviceParameterAtom* PluginDeviceContents::parameterAtIndex(int32_t parameterIndex) const {
+    if (parameterIndex < 0 || static_cast<uint64_t>(parameterIndex) >= getParameterCount())
+        return nullptr;
+    return getParameterAt(static_cast<uint64_t>(parameterIndex));
+}
+
+PluginDeviceParameterAtom* PluginDeviceContents::parameterWithPluginIndex(int32_t pluginParamIndex) const {
+    for (uint64_t i = 0; i < getParameterCount(); ++i) {
+        PluginDeviceParameterAtom* atom = getParameterAt(i);
+        if (atom != nullptr && atom->getPluginParamIndex() == pluginParamIndex)
+            return atom;
+    }
+    return nullptr;
+}
+
+void PluginDeviceContents::endInstance() {
+    mInstanceId = -1;
+    mParameterIds.clear();
 }
 
 } // namespace mvr::core

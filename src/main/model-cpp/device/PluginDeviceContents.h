@@ -1,39 +1,157 @@
-// The contents of a plug-in device: it names the plug-in to run (its standard and its device id in the
-// form plug-in hosting lists the plug-ins of a file) and asks a host proxy to load it. Starts without a
-// plug-in: no instance, no request, no proxy. Object-manager thread only.
+// The contents of a plug-in device: the plug-in's parameters, programs, MPE settings, routing and window
+// title, and the engine's half of the conversation about the hosted plug-in. The application's requests
+// (load, unload, show, hide, preset, state, track info, hardware inputs, debug action, restart) go to a
+// host proxy; the proxy's answers and the plug-in's notifications come back here and leave for the
+// application as the reports of the contents, in the order the application relies on (load: editor,
+// latency, buses, parameters, programs, key names, loaded). Settings that the plug-in's processing needs
+// go to the contents' node as messages.
+//
+// Life: no instance until a load succeeds; an unload, a crash of the host process or the destruction of
+// the contents ends it. Object-manager thread only.
 #pragma once
 
 #include "model-gen/mavro_core/PluginDeviceContentsBase.h"
 #include "src/main/model-cpp/device/PluginHostProxy.h"
 
+#include <optional>
+#include <vector>
+
 namespace mvr::core {
 
-class PluginDeviceContents : public PluginDeviceContentsBase {
+class PluginDeviceContents : public PluginDeviceContentsBase, public PluginHostProxyListener {
 public:
     static constexpr char const* NO_HOST_PROXY = "Host provider did not create a plugin host proxy";
+    static constexpr char const* RESTARTING = "Restarting processing after parameters updated";
+
+    // Messages to the contents' node.
+    enum Message : unsigned int {
+        SET_TRANSPORT_TIME_ALIGNMENT_DELAY = 4, // int32
+        SET_MIDI_NOTE_DESTINATION = 5,          // node pointer
+        SET_SUPPORTS_MPE = 6,                   // bool
+        SET_FORCE_MPE = 8,                      // bool
+        SET_MPE_PITCH_BEND_RANGE = 9,           // int32
+        SET_AUTO_SUSPEND = 10,                  // int32: the mode's id
+        UNLOAD_PLUGIN = 13,                     // int32: the request id
+    };
+    // The child type of the parameters' nodes below the contents' node.
+    static constexpr unsigned int PARAMETERS = 0;
+
+    // Where every contents gets its host proxy (the engine runtime sets it; null: none).
+    static void setHostProxyProvider(PluginDeviceHostProxyProvider* provider);
+    static PluginDeviceHostProxyProvider* getHostProxyProvider();
 
     PluginDeviceContents() = default;
     ~PluginDeviceContents() override;
 
-    // Asks the provider's proxy for the plug-in at location; without a proxy the load fails with
-    // NO_HOST_PROXY. Answers whether a request went out.
-    bool askEngineToLoadPlugin(PluginDeviceHostProxyProvider* provider, base::core::String const& location);
-
-    int32_t getInstanceId() const { return mInstanceId; }
-    int32_t getRequestId() const { return mRequestId; }
-    PluginHostProxy* getHostProxy() const { return mHostProxy; }
-    // The reason of the last failed load; empty when none failed.
-    base::core::String const& getLoadFailure() const { return mLoadFailure; }
-
     virtual PluginApiType getPluginApiType() const = 0;
     virtual base::core::String getDeviceIdAsString() const = 0;
 
+    bool isPluginLoaded() const { return mInstanceId >= 0; }
+    int32_t getInstanceId() const { return mInstanceId; }
+    // The request id of the load that created (or is creating) the instance; -1 when none.
+    int32_t getRequestId() const { return mRequestId; }
+    PluginHostProxy* getHostProxy() const { return mHostProxy; }
+
+    EngineObjectNode* doCreateNode() override;
+
+    // Hooks of the application's changes.
+    void doSetSupportsMpe(bool supportsMpe) override;
+    void doSetForceMpe(bool forceMpe) override;
+    // Outside 1 to 96 the change is refused with a line on standard error.
+    void doSetMpePitchBendRange(int32_t mpePitchBendRange) override;
+    void doSetTransportTimeAlignmentDelay(int32_t delay) override;
+    void doSetAutoSuspend(AutoSuspendMode* autoSuspend) override;
+    void doSetMidiNoteDestination(EngineDeviceMidiNoteDestinationBase* destination) override;
+    void doSetSelectedProgramIndex(int32_t selectedProgramIndex) override;
+    void doSetPluginWindowTitle(base::core::String const& pluginWindowTitle) override;
+    void doAddParameter(PluginDeviceParameterAtom* parameter, uint64_t index) override;
+    void doRemoveParameter(PluginDeviceParameterAtom* parameter, uint64_t index, bool deleted) override;
+    void doClearParameters() override;
+
+    // The application's requests.
+    void askEngineToLoadPlugin(int32_t requestId, base::core::String const& pluginLocation, bool is64Bit,
+                               bool isDpiAware, base::core::String const& initialPluginState,
+                               base::core::String const& sandboxGroupName, bool canHostInEngineProcess) override;
+    void askEngineToUnloadPlugin(int32_t requestId) override;
+    void askEngineToShowPluginWindow(int64_t parentWindowHandle, bool shouldActivate,
+                                     base::core::String const& windowTitle, bool isPositionKnown, int32_t x, int32_t y,
+                                     bool isSizeKnown, int32_t width, int32_t height, double displayScalingFactor,
+                                     int32_t displayX, int32_t displayY, int32_t displayWidth,
+                                     int32_t displayHeight) override;
+    void askEngineToHidePluginWindow() override;
+    void askEngineToLoadPluginPreset(int32_t requestId, base::core::String const& presetPath) override;
+    void askEngineToSavePluginState(int32_t requestId, base::core::String const& presetFilename) override;
+    void askEngineToUpdateTrackInfo(base::core::String const& trackTitle, int32_t trackColor, int32_t trackIndex,
+                                    base::core::String const& trackUuid) override;
+    void askEngineToUpdateHardwareChannelMapping(int32_t inputLeft, int32_t inputRight) override;
+    // Only names of the debug-action allow-list reach the plug-in, and none in a release build.
+    void askEngineToInvokeDebugAction(base::core::String const& name) override;
+    void askEngineToRestartProcessingAfterParametersUpdated() override;
+    static bool isAllowedDebugAction(base::core::String const& name);
+
+    // Conversions asked for by a parameter atom of this contents; answered on the atom.
+    void computeTextFromNormalizedValue(PluginDeviceParameterAtom const* atom, int32_t requestId, double value);
+    void computeNormalizedValueFromText(PluginDeviceParameterAtom const* atom, int32_t requestId,
+                                        base::core::String const& text);
+    void setParameterContextMenu(PluginDeviceParameterAtom const* atom,
+                                 std::vector<PluginContextMenuItem> const& items);
+
+    // The host proxy's answers.
+    void pluginInstanceCreated(int32_t requestId, PluginInstanceInfo const& instance) override;
+    void pluginInstanceFailed(int32_t requestId, base::core::String const& error) override;
+    void pluginInstanceDestroyed(int32_t requestId) override;
+    void pluginInstanceNotDestroyed(int32_t requestId, base::core::String const& error) override;
+    void presetLoaded(int32_t requestId, base::core::String const& path) override;
+    void presetNotLoaded(int32_t requestId, base::core::String const& error) override;
+    void stateSaved(int32_t requestId, base::core::String const& path) override;
+    void stateNotSaved(int32_t requestId, base::core::String const& error) override;
+    void textComputed(int32_t parameterIndex, int32_t requestId, base::core::String const& text) override;
+    void textNotComputed(int32_t parameterIndex, int32_t requestId, base::core::String const& error) override;
+    void valueComputed(int32_t parameterIndex, int32_t requestId, double value) override;
+    void valueNotComputed(int32_t parameterIndex, int32_t requestId, base::core::String const& error) override;
+    void hostProxyDied() override;
+
+    // The plug-in's notifications.
+    void onPluginWindowClosed() override;
+    void onPluginWindowMoved(int32_t x, int32_t y) override;
+    void onPluginWindowSized(int32_t width, int32_t height, bool wasResizedByUser) override;
+    void onBeginParameterEdit(int32_t parameterIndex) override;
+    void onEndParameterEdit(int32_t parameterIndex) override;
+    void onPluginStateModified() override;
+    void onPluginMisbehaving(base::core::String const& reason) override;
+    void onParameterValueChanged(int32_t parameterIndex, double value) override;
+    void onSetRemoteControls(SetRemoteControlsNotification* notification) override;
+    void onSelectRemoteControlsPage(int32_t pageIndex) override;
+    void onCreateContextMenu(int32_t parameterIndex) override;
+    void onShowContextMenu(int32_t parameterIndex, int32_t screenX, int32_t screenY) override;
+    void onInvokeContextMenuItem(int32_t parameterIndex, int32_t actionId) override;
+    void onProcessingRestarted(std::vector<PluginParameterInfo> const& parameters,
+                               PluginIoLayout const& layout) override;
+
+    // The bytes of "set_remote_controls" for these pages, in their order.
+    static std::vector<unsigned char> encodeRemoteControls(std::vector<RemoteControlsPage> const& pages);
+
 private:
+    void defineIo(PluginIoLayout const& layout);
+    void defineParameters(int32_t requestId, std::vector<PluginParameterInfo> const& parameters,
+                          bool isRestartingAudio);
+    void reportRemoteControls(std::vector<RemoteControlsPage> pages);
+    // The parameter atom at that index of "parameters"; null outside the list.
+    PluginDeviceParameterAtom* parameterAtIndex(int32_t parameterIndex) const;
+    // The parameter atom whose plug-in index is this one; null when none.
+    PluginDeviceParameterAtom* parameterWithPluginIndex(int32_t pluginParamIndex) const;
+    void endInstance();
+
     int32_t mInstanceId = -1;
     int32_t mRequestId = -1;
-    PluginDeviceHostProxyProvider* mHostProxyProvider = nullptr;
+    bool mLoadPending = false;
     PluginHostProxy* mHostProxy = nullptr;
-    base::core::String mLoadFailure;
+    // The plug-in's parameter ids in its order, for the remote-control pages.
+    std::vector<int32_t> mParameterIds;
+    // Pages that arrived before the load was answered; reported right after that answer.
+    std::optional<std::vector<RemoteControlsPage>> mEarlyRemoteControls;
+    // The layout of a restart, held until the application says the parameters are updated.
+    std::optional<PluginIoLayout> mKeptBackLayout;
 };
 
 } // namespace mvr::core

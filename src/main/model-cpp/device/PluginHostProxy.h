@@ -1,31 +1,120 @@
 // What a plug-in device contents asks of the side that runs its plug-ins (the engine's own plug-in host,
-// or a plug-in host process): to instantiate the plug-in that the device id names inside the plug-in file
-// at location. The id is data for the host's plug-in lookup; it never becomes part of a path or a command.
-// A provider answers the proxy for a contents. Object-manager thread only.
+// or a plug-in host process) and how that side answers. Requests name the instance by the id the host
+// gave it; answers arrive later on the listener, on the object-manager thread, carrying the request id
+// they answer. Paths, ids and names in a request are data for the host; none of them becomes part of a
+// command. A provider answers the proxy for a load request (where to host the plug-in); the contents
+// find the provider through `PluginDeviceContents::setHostProxyProvider`. Object-manager thread only.
 #pragma once
 
 #include "base/core/String.h"
 #include "src/main/cpp/plugin/PluginHostProxyProvider.h"
+#include "src/main/model-cpp/device/PluginHostNotificationListener.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace mvr::core {
 
-// 0 for VST 2, 1 for VST 3.
+// The plug-in API type codes of plug-in hosting.
 enum class PluginApiType : int32_t { Vst2 = 0, Vst3 = 1 };
+
+struct PluginLoadRequest {
+    int32_t requestId = -1;
+    PluginApiType apiType = PluginApiType::Vst2;
+    base::core::String location;
+    base::core::String deviceId;
+    bool is64Bit = true;
+    bool isDpiAware = false;
+    base::core::String initialPluginState;
+    base::core::String sandboxGroupName;
+    bool canHostInEngineProcess = false;
+};
+
+// A loaded instance as the host describes it.
+struct PluginInstanceInfo {
+    int32_t instanceId = -1;
+    bool hasEditor = false;
+    PluginIoLayout io;
+    std::vector<PluginParameterInfo> parameters;
+    std::vector<base::core::String> programs;
+    bool hasKeyNames = false;
+    base::core::String keyNames;
+    bool supportsMpe = false;
+    bool supportsVst3NoteExpressions = false;
+};
+
+struct PluginWindowRequest {
+    int64_t parentWindowHandle = 0;
+    bool shouldActivate = false;
+    base::core::String windowTitle;
+    bool isPositionKnown = false;
+    int32_t x = 0;
+    int32_t y = 0;
+    bool isSizeKnown = false;
+    int32_t width = 0;
+    int32_t height = 0;
+    double displayScalingFactor = 1.0;
+    int32_t displayX = 0;
+    int32_t displayY = 0;
+    int32_t displayWidth = 0;
+    int32_t displayHeight = 0;
+};
+
+// One entry of a parameter's context menu as the application describes it.
+struct PluginContextMenuItem {
+    int32_t actionId = 0;
+    base::core::String name;
+    int32_t flags = 0;
+};
+
+// The answers of a host proxy, besides the plug-in's own notifications.
+class PluginHostProxyListener : public PluginHostNotificationListener {
+public:
+    virtual void pluginInstanceCreated(int32_t requestId, PluginInstanceInfo const& instance) = 0;
+    virtual void pluginInstanceFailed(int32_t requestId, base::core::String const& error) = 0;
+    virtual void pluginInstanceDestroyed(int32_t requestId) = 0;
+    virtual void pluginInstanceNotDestroyed(int32_t requestId, base::core::String const& error) = 0;
+    virtual void presetLoaded(int32_t requestId, base::core::String const& path) = 0;
+    virtual void presetNotLoaded(int32_t requestId, base::core::String const& error) = 0;
+    virtual void stateSaved(int32_t requestId, base::core::String const& path) = 0;
+    virtual void stateNotSaved(int32_t requestId, base::core::String const& error) = 0;
+    virtual void textComputed(int32_t parameterIndex, int32_t requestId, base::core::String const& text) = 0;
+    virtual void textNotComputed(int32_t parameterIndex, int32_t requestId, base::core::String const& error) = 0;
+    virtual void valueComputed(int32_t parameterIndex, int32_t requestId, double value) = 0;
+    virtual void valueNotComputed(int32_t parameterIndex, int32_t requestId, base::core::String const& error) = 0;
+    // The host process died with every instance in it.
+    virtual void hostProxyDied() = 0;
+};
 
 class PluginHostProxy {
 public:
     virtual ~PluginHostProxy() = default;
-    // Answers the request id under which the reply arrives.
-    virtual int32_t createPluginInstance(PluginApiType apiType, base::core::String const& location,
-                                         base::core::String const& deviceId) = 0;
+    virtual void createPluginInstance(PluginLoadRequest const& request, PluginHostProxyListener* listener) = 0;
+    virtual void destroyPluginInstance(int32_t instanceId, int32_t requestId) = 0;
+    virtual void showPluginWindow(int32_t instanceId, PluginWindowRequest const& request) = 0;
+    virtual void hidePluginWindow(int32_t instanceId) = 0;
+    virtual void loadPreset(int32_t instanceId, int32_t requestId, base::core::String const& path) = 0;
+    virtual void saveState(int32_t instanceId, int32_t requestId, base::core::String const& path) = 0;
+    virtual void updateTrackInfo(int32_t instanceId, base::core::String const& title, int32_t color, int32_t index,
+                                 base::core::String const& uuid) = 0;
+    virtual void updateHardwareChannelMapping(int32_t instanceId, int32_t inputLeft, int32_t inputRight) = 0;
+    virtual void invokeDebugAction(int32_t instanceId, base::core::String const& name) = 0;
+    virtual void setCurrentProgram(int32_t instanceId, int32_t index) = 0;
+    virtual void setWindowTitle(int32_t instanceId, base::core::String const& title) = 0;
+    virtual void computeTextFromNormalizedValue(int32_t instanceId, int32_t parameterIndex, int32_t requestId,
+                                                double value) = 0;
+    virtual void computeNormalizedValueFromText(int32_t instanceId, int32_t parameterIndex, int32_t requestId,
+                                                base::core::String const& text) = 0;
+    virtual void setContextMenu(int32_t instanceId, int32_t parameterIndex,
+                                std::vector<PluginContextMenuItem> const& items) = 0;
+    // The listener goes away: no answer reaches it afterwards.
+    virtual void forgetListener(PluginHostProxyListener* listener) = 0;
 };
 
-// A provider that hands out a host proxy for plug-in devices; null when it has none to give.
+// A provider that hands out host proxies for plug-in devices; null when it has none to give.
 class PluginDeviceHostProxyProvider : public PluginHostProxyProvider {
 public:
-    virtual PluginHostProxy* getHostProxy() = 0;
+    virtual PluginHostProxy* getHostProxy(PluginLoadRequest const& request) = 0;
 };
 
 } // namespace mvr::core

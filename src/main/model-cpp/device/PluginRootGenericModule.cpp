@@ -1,5 +1,6 @@
 #include "src/main/model-cpp/device/PluginRootGenericModule.h"
 
+#include "src/main/model-cpp/device/PluginDeviceContents.h"
 #include "src/main/model-cpp/device/PluginRootGenericModuleNode.h"
 
 namespace mvr::core {
@@ -7,7 +8,16 @@ namespace mvr::core {
 PluginRootGenericModule::~PluginRootGenericModule() = default;
 
 EngineObjectNode* PluginRootGenericModule::doCreateNode() {
-    return new PluginRootGenericModuleNode(this);
+    auto* node = new PluginRootGenericModuleNode(this);
+    node->setDeviceType(getDeviceType());
+    return node;
+}
+
+int32_t PluginRootGenericModule::getDeviceType() const {
+    auto const* contents = dynamic_cast<PluginDeviceContents const*>(getParent());
+    if (contents == nullptr || contents->getDeviceType() == nullptr)
+        return 0;
+    return contents->getDeviceType()->getId();
 }
 
 } // namespace mvr::core

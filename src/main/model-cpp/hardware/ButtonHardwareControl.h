@@ -13,6 +13,9 @@ public:
 
     void pressedFromApplication() override;
     void releasedFromApplication() override;
+    EngineObjectNode* doCreateNode() override;
+    // The node's reports of presses and releases (messages 4 and 5) go to the application.
+    void onMessage(unsigned int message, engine::Arguments const* arguments) override;
 };
 
 } // namespace mvr::core

@@ -11,10 +11,11 @@ public:
     HardwareControl() = default;
     ~HardwareControl() override = default;
 
-    // The application's touch. The control's node would take it; no control has a node yet, so nothing
-    // goes on from here.
+    // The application's touch goes to the node (messages 2 and 3); the node's reports of a touch by the
+    // engine (messages 0 and 1) go to the application.
     void beginTouchFromApplication() override;
     void endTouchFromApplication() override;
+    void onMessage(unsigned int message, engine::Arguments const* arguments) override;
 };
 
 } // namespace mvr::core

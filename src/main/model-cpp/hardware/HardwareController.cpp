@@ -3,9 +3,14 @@
 #include "base/core/Assert.h"
 #include "model-gen/mavro_core/MavroDocumentClass.h"
 #include "src/main/model-cpp/document/MavroDocument.h"
+#include "src/main/model-cpp/hardware/HardwareControllerNode.h"
 #include "src/main/model-cpp/hardware/RelativeHardwareControl.h"
 
 namespace mvr::core {
+
+EngineObjectNode* HardwareController::doCreateNode() {
+    return new HardwareControllerNode(this);
+}
 
 void HardwareController::doAddHardwareControl(HardwareControl* /*control*/, uint64_t /*index*/) {
     QUENDA_ILLEGAL_STATE("Cannot edit items");

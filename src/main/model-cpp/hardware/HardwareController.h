@@ -20,6 +20,8 @@ public:
     void doAddHardwareControl(HardwareControl* control, uint64_t index) override;
     void doRemoveHardwareControl(HardwareControl* control, uint64_t index, bool deleted) override;
     void doClearHardwareControls() override;
+    // The controller's node with the nodes of its controls.
+    EngineObjectNode* doCreateNode() override;
 
     // The request buffer of the nearest enclosing document, asked for once and kept; null while the
     // controller is in no document or the document has no client.

@@ -3,6 +3,7 @@
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/model-cpp/document/MavroDocumentRequestBuffer.h"
 #include "src/main/model-cpp/hardware/HardwareController.h"
+#include "src/main/model-cpp/hardware/RelativeHardwareControlNode.h"
 
 namespace mvr::core {
 
@@ -17,7 +18,24 @@ void RelativeHardwareControl::onMessage(unsigned int message, engine::Arguments 
         buffer->addRelativeHardwareControlAdjustment(this, arguments->getDouble(0));
 }
 
-void RelativeHardwareControl::adjustedFromApplication(double /*relativeAmount*/) {}
+void RelativeHardwareControl::adjustedFromApplication(double relativeAmount) {
+    sendMessage(RelativeHardwareControlNode::ADJUST_FROM_APPLICATION,
+                engine::Arguments::createWithDouble(relativeAmount));
+}
+
+void RelativeHardwareControl::doSetSensitivity(double sensitivity) {
+    RelativeHardwareControlBase::doSetSensitivity(sensitivity);
+    sendMessage(RelativeHardwareControlNode::SET_SENSITIVITY, engine::Arguments::createWithDouble(sensitivity));
+}
+
+void RelativeHardwareControl::doSetStepSize(double stepSize) {
+    RelativeHardwareControlBase::doSetStepSize(stepSize);
+    sendMessage(RelativeHardwareControlNode::SET_STEP_SIZE, engine::Arguments::createWithDouble(stepSize));
+}
+
+EngineObjectNode* RelativeHardwareControl::doCreateNode() {
+    return new RelativeHardwareControlNode(this, getSensitivity(), getStepSize());
+}
 
 MavroDocumentRequestBuffer* RelativeHardwareControl::getRequestBuffer() {
     if (mRequestBuffer == nullptr)

@@ -22,9 +22,12 @@ public:
     // Message 7 goes into the document's request buffer (dropped when there is none); other messages are
     // the base's.
     void onMessage(unsigned int message, engine::Arguments const* arguments) override;
-    // The application's movement. The control's node would apply it; no control has a node yet, so
-    // nothing goes on from here.
+    // The application's movement goes to the node (message 6), as do the sensitivity (4) and the step
+    // size (5).
     void adjustedFromApplication(double relativeAmount) override;
+    void doSetSensitivity(double sensitivity) override;
+    void doSetStepSize(double stepSize) override;
+    EngineObjectNode* doCreateNode() override;
 
     // The kept request buffer, else the controller's (asked for and kept); null when there is none.
     MavroDocumentRequestBuffer* getRequestBuffer();

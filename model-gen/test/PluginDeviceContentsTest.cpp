@@ -1,0 +1,738 @@
+// The plug-in device contents and their parameter atoms: their model tables, defaults and persistence,
+// the conversation with a host proxy (the order of the reports after a load, requests without an
+// instance, answers by request id), the reduction of the reports, the node messages of the hooks, and
+// the bytes of the remote-control pages.
+#include "base/core/BoxedValues.h"
+#include "base/core/Vector.h"
+#include "model-gen/mavro_core/AutoSuspendMode.h"
+#include "model-gen/mavro_core/NestedDeviceChainSlotBase.h"
+#include "model-gen/mavro_core/NestedDeviceChainSlotClass.h"
+#include "model-gen/mavro_core/PluginAudioSidechainRoutingComponentBase.h"
+#include "model-gen/mavro_core/PluginAudioSidechainRoutingComponentClass.h"
+#include "model-gen/mavro_core/PluginDeviceContentsClass.h"
+#include "model-gen/mavro_core/PluginDeviceParameterAtomClass.h"
+#include "model-gen/mavro_core/PluginMultioutDeviceChainContainerBase.h"
+#include "model-gen/mavro_core/PluginMultioutDeviceChainContainerClass.h"
+#include "model-gen/mavro_core/PluginRootGenericModuleClass.h"
+#include "model-gen/mavro_core/RootGenericModuleClass.h"
+#include "model-gen/mavro_core/Vst2PluginDeviceClass.h"
+#include "model-gen/mavro_core/Vst2PluginDeviceContentsClass.h"
+#include "model-gen/mavro_core/Vst2PluginDeviceParameterAtomClass.h"
+#include "model-gen/mavro_core/Vst3PluginDeviceContentsClass.h"
+#include "model-gen/mavro_core/Vst3PluginDeviceParameterAtomClass.h"
+#include "model-gen/mavro_core_enums/DeviceType.h"
+#include "model-gen/test/ComponentTestSupport.h"
+#include "model-gen/test/DocumentTestSupport.h"
+#include "model-gen/test/PluginHostTestSupport.h"
+#include "pindra/client/Client.h"
+#include "pindra/core/ByteArrayType.h"
+#include "pindra/core/OperationDefinition.h"
+#include "pindra/core/ParameterDefinition.h"
+#include "pindra/core/RelationshipDefinition.h"
+#include "pindra/protocol/ProtocolReductionBuffer.h"
+#include "src/main/cpp/core/Arguments.h"
+#include "src/main/model-cpp/component/RootGenericModule.h"
+#include "src/main/model-cpp/device/Device.h"
+#include "src/main/model-cpp/device/PluginDeviceContentsNode.h"
+#include "src/main/model-cpp/device/PluginDeviceParameterAtomNode.h"
+#include "src/main/model-cpp/device/PluginRootGenericModule.h"
+#include "src/main/model-cpp/device/PluginRootGenericModuleNode.h"
+#include "src/main/model-cpp/device/Vst2PluginDeviceContents.h"
+#include "src/main/model-cpp/device/Vst2PluginDeviceParameterAtom.h"
+#include "src/main/model-cpp/device/Vst3PluginDeviceContents.h"
+#include "src/main/model-cpp/device/Vst3PluginDeviceParameterAtom.h"
+#include "src/main/model-cpp/requests/CompositeRequest.h"
+#include "src/main/model-cpp/requests/InvokeOperationRequest.h"
+#include "src/main/model-cpp/values/ProtocolValue.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+using base::core::Object;
+using base::core::SmartPtr;
+using base::core::String;
+using componenttest::make;
+using Lines = std::vector<std::string>;
+using Boxes = std::vector<SmartPtr<Object>>;
+namespace core = mvr::core;
+
+SmartPtr<Object> i32(int32_t v) {
+    return SmartPtr<Object>(new base::core::Int32(v));
+}
+
+std::vector<std::string> opNames(pindra::core::ClassDefinition const* definition) {
+    std::vector<std::string> names;
+    for (pindra::core::OperationDefinition const* op : definition->getOperationDefinitions())
+        names.push_back(modeltest::text(op->getName()));
+    return names;
+}
+
+pindra::core::OperationDefinition* operation(pindra::core::ClassDefinition const* definition, char const* name) {
+    return dynamic_cast<pindra::core::OperationDefinition*>(definition->getMemberDefinition(String(name)));
+}
+
+TEST(PluginDeviceContentsTableTest, OperationsHaveTheirIdsParametersAndReduction) {
+    modeltest::registeredModel();
+    auto const* contents = core::PluginDeviceContentsClass::getInstance();
+    EXPECT_EQ(43u, contents->getOperationDefinitions().size());
+    struct Case {
+        pindra::core::ClassDefinition const* definition;
+        char const* name;
+        int32_t id;
+        uint64_t parameters;
+        bool reducible;
+    };
+    auto const* atom = core::PluginDeviceParameterAtomClass::getInstance();
+    Case const cases[] = {
+        {contents, "ask_engine_to_load_plugin", 3138, 7, false},
+        {contents, "ask_engine_to_show_plugin_window", 906, 14, false},
+        {contents, "define_parameter", 2974, 14, false},
+        {contents, "set_remote_controls", 10581, 1, false},
+        {contents, "set_selected_remote_controls_page_index", 10583, 1, false},
+        {contents, "ask_engine_to_restart_processing_after_parameters_updated", 10413, 0, false},
+        {atom, "update_value_from_plugin", 5341, 1, true},
+        {atom, "set_value_from_automation_playback", 2975, 1, true},
+        {atom, "set_document_value_from_engine", 10833, 2, true},
+        {atom, "show_context_menu", 10564, 2, false},
+        {atom, "created_context_menu", 10567, 1, false},
+        {atom, "engine_failed_to_computed_text_from_normalized_value", 10442, 2, false},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        pindra::core::OperationDefinition* op = operation(c.definition, c.name);
+        ASSERT_NE(nullptr, op);
+        EXPECT_EQ(c.id, op->getId());
+        EXPECT_EQ(c.parameters, op->getParameterDefinitionCount());
+        EXPECT_EQ(c.reducible, op->canBeReduced());
+    }
+    EXPECT_EQ(pindra::core::ByteArrayType::getInstance(),
+              operation(contents, "set_remote_controls")->getParameterDefinitionAt(0)->getType());
+    // The thirteen operations of the atom come last, in their order; exactly three reduce.
+    std::vector<std::string> const names = opNames(atom);
+    ASSERT_GE(names.size(), 13u);
+    EXPECT_EQ(
+        Lines(names.end() - 13, names.end()),
+        (Lines{"update_value_from_plugin", "set_value_from_automation_playback",
+               "ask_engine_to_compute_text_from_normalized_value", "engine_computed_text_from_normalized_value",
+               "engine_failed_to_computed_text_from_normalized_value",
+               "ask_engine_to_compute_normalized_value_from_text", "engine_computed_normalized_value_from_text",
+               "engine_failed_to_computed_normalized_value_from_text", "create_context_menu", "created_context_menu",
+               "invoke_context_menu_item_action", "show_context_menu", "set_document_value_from_engine"}));
+    Lines reducible;
+    for (auto it = atom->getOperationDefinitions().end() - 13; it != atom->getOperationDefinitions().end(); ++it)
+        if ((*it)->canBeReduced())
+            reducible.push_back(modeltest::text((*it)->getName()));
+    EXPECT_EQ(reducible, (Lines{"update_value_from_plugin", "set_value_from_automation_playback",
+                                "set_document_value_from_engine"}));
+}
+
+TEST(PluginDeviceContentsTableTest, Vst3NarrowsParametersAndTheRootModuleHasTheRootMembers) {
+    modeltest::registeredModel();
+    auto* vst3 = core::Vst3PluginDeviceContentsClass::getInstance()->getParametersRelationshipDefinition();
+    EXPECT_EQ(2950, vst3->getId());
+    EXPECT_EQ("vst3_plugin_device_parameter_atom", modeltest::text(vst3->getToClass()->getName()));
+    auto* vst2 = core::Vst2PluginDeviceContentsClass::getInstance()->getParametersRelationshipDefinition();
+    EXPECT_EQ("plugin_device_parameter_atom", modeltest::text(vst2->getToClass()->getName()));
+    EXPECT_EQ(modeltest::memberList(core::RootGenericModuleClass::getInstance()),
+              modeltest::memberList(core::PluginRootGenericModuleClass::getInstance()));
+    EXPECT_EQ(nullptr,
+              core::Vst2PluginDeviceParameterAtomClass::getInstance()->getMemberDefinition(String("param_id")));
+    EXPECT_EQ(
+        10408,
+        core::Vst3PluginDeviceParameterAtomClass::getInstance()->getMemberDefinition(String("param_id"))->getId());
+}
+
+TEST(PluginDeviceContentsTableTest, NewContentsHoldTheirDefaults) {
+    modeltest::registeredModel();
+    auto vst2 =
+        modeltest::withDefaults<core::Vst2PluginDeviceContents>(core::Vst2PluginDeviceContentsClass::getInstance());
+    ASSERT_TRUE(vst2);
+    EXPECT_EQ(core::AutoSuspendMode::FROM_PLUGIN, vst2->getAutoSuspend());
+    EXPECT_EQ(48, vst2->getMpePitchBendRange());
+    EXPECT_EQ(0, vst2->getSelectedProgramIndex());
+    EXPECT_FALSE(vst2->getForceMpe());
+    EXPECT_EQ("", vst2->getPluginWindowTitle().getStdString());
+    EXPECT_EQ(0u, vst2->getParameterCount());
+    EXPECT_EQ(mvr::core_enums::DeviceType::AUDIO_TO_AUDIO, vst2->getDeviceType());
+    EXPECT_EQ(-1, vst2->getDeviceVersion());
+    EXPECT_EQ(0, vst2->getVstDeviceId());
+    auto vst3 =
+        modeltest::withDefaults<core::Vst3PluginDeviceContents>(core::Vst3PluginDeviceContentsClass::getInstance());
+    ASSERT_TRUE(vst3);
+    EXPECT_EQ("", vst3->getVstDeviceId().getStdString());
+    EXPECT_EQ("", vst3->getDeviceVersion().getStdString());
+    EXPECT_EQ(vst3->getParameterIndex(nullptr), vst3->getParameterCount());
+    auto atom = modeltest::withDefaults<core::Vst2PluginDeviceParameterAtom>(
+        core::Vst2PluginDeviceParameterAtomClass::getInstance());
+    ASSERT_TRUE(atom);
+    EXPECT_EQ(-1, atom->getPluginParamIndex());
+    EXPECT_EQ(0.0, atom->getDefaultValue());
+    EXPECT_FALSE(atom->getIsObsolete());
+    EXPECT_FALSE(atom->usesParameterIds());
+}
+
+TEST(PluginDeviceContentsTableTest, TransientMembersAreNotWritten) {
+    modeltest::registeredModel();
+    auto contents =
+        modeltest::withDefaults<core::Vst2PluginDeviceContents>(core::Vst2PluginDeviceContentsClass::getInstance(), 5);
+    contents->doSetForceMpe(true);
+    contents->doSetMpePitchBendRange(24);
+    contents->doSetSelectedProgramIndex(3);
+    contents->doSetAutoSuspend(core::AutoSuspendMode::OFF);
+    contents->doSetPluginWindowTitle(String("Reverb"));
+    contents->doSetSupportsMpe(true);
+    contents->doSetTransportTimeAlignmentDelay(64);
+    contents->doSetDeviceVersion(7);
+    auto atom = modeltest::withDefaults<core::Vst2PluginDeviceParameterAtom>(
+        core::Vst2PluginDeviceParameterAtomClass::getInstance(), 6);
+    contents->doAddParameter(atom.get(), 0);
+    // Written: the kept members with their values; the transient ones not at all.
+    std::string const json = modeltest::jsonOf(contents.get());
+    for (char const* kept :
+         {"\"selected_program_index(3114)\" : 3", "\"auto_suspend(5428)\" : 0", "\"force_mpe(6152)\" : true",
+          "\"mpe_pitch_bend_range(10075)\" : 24", "\"plugin_window_title(7410)\" : \"Reverb\"",
+          "\"device_version(3165)\" : 7", "\"vst_device_id(923)\" : 0", "\"audio_sidechain_routing_component(4985)\"",
+          "\"output_chains(4987)\"", "\"output_fx_chain(5371)\"", "\"device_type(909)\" : 0"})
+        EXPECT_NE(std::string::npos, json.find(kept)) << kept << "\n" << json;
+    for (char const* transient : {"supports_mpe", "supports_vst3_note_expressions", "parameters", "transport_time",
+                                  "plugin_root_generic_module", "midi_note_destination"})
+        EXPECT_EQ(std::string::npos, json.find(transient)) << transient << "\n" << json;
+}
+
+// The values of an object's attributes, space-separated (an argument box of an invocation).
+std::string valuesOf(pindra::core::ModelObject* object) {
+    std::string text;
+    if (object == nullptr)
+        return "null";
+    for (pindra::core::AttributeDefinition* attribute : object->getDefinition()->getAttributeDefinitions()) {
+        if (modeltest::text(attribute->getName()) == "managed_object_ID")
+            continue;
+        SmartPtr<Object> value(attribute->getValue(object));
+        std::string item = value ? modeltest::text(value->asString()) : std::string("null");
+        if (auto* ints = dynamic_cast<base::core::Vector<int32_t>*>(value.get())) {
+            item = "[";
+            for (int32_t v : ints->getValue())
+                item += (item.size() > 1 ? "," : "") + std::to_string(v);
+            item += "]";
+        } else if (auto* bytes = dynamic_cast<base::core::Vector<uint8_t>*>(value.get())) {
+            item = "[";
+            for (uint8_t v : bytes->getValue()) {
+                char hex[4];
+                std::snprintf(hex, sizeof hex, "%02X", v);
+                item += hex;
+            }
+            item += "]";
+        } else if (auto* chars = dynamic_cast<base::core::Vector<int8_t>*>(value.get())) {
+            item = "[";
+            for (int8_t v : chars->getValue()) {
+                char hex[4];
+                std::snprintf(hex, sizeof hex, "%02X", static_cast<uint8_t>(v));
+                item += hex;
+            }
+            item += "]";
+        }
+        text += (text.empty() ? "" : ",") + item;
+    }
+    return text;
+}
+
+// One line per request: an invocation as the operation's name and its arguments, anything else as
+// documenttest::describe writes it.
+void describeInvocations(pindra::core::ModelObject* request, pindra::core::ClassDefinition const* definition,
+                         Lines& out) {
+    if (request == nullptr)
+        return;
+    if (auto* composite = dynamic_cast<pindra::protocol::CompositeRequest*>(request)) {
+        for (uint64_t i = 0; i < composite->getRequestCount(); ++i)
+            describeInvocations(composite->getRequestAt(i), definition, out);
+        return;
+    }
+    auto* invocation = dynamic_cast<pindra::protocol::InvokeOperationRequest*>(request);
+    if (invocation == nullptr) {
+        documenttest::describe(request, out);
+        return;
+    }
+    auto* op = definition->getMemberDefinition(invocation->getOperationId());
+    std::string line = op != nullptr ? modeltest::text(op->getName()) : std::to_string(invocation->getOperationId());
+    for (uint64_t i = 0; i < invocation->getArgumentCount(); ++i)
+        line += " " + valuesOf(invocation->getArgumentAt(i));
+    out.push_back(line);
+}
+
+Lines invocationsBy(pindra::core::ModelObject* root, pindra::core::ClassDefinition const* definition,
+                    std::function<void()> const& act) {
+    pindra::protocol::ProtocolModel::getInstance();
+    SmartPtr<documenttest::ReplicaClient> client(new documenttest::ReplicaClient(modeltest::registeredModel()));
+    client->install(root);
+    Lines sent;
+    client->onManagerThread([&] {
+        act();
+        describeInvocations(client->getReductionBuffer()->empty(nullptr).get(), definition, sent);
+    });
+    client->getObjectManager()->stop();
+    return sent;
+}
+
+// A parameter atom whose node writes the messages it receives.
+class JournalingParameterNode : public core::PluginDeviceParameterAtomNode {
+public:
+    JournalingParameterNode(core::PluginDeviceParameterAtom const* atom, componenttest::Journal* journal)
+        : PluginDeviceParameterAtomNode(atom), mJournal(journal) {}
+    void onMessage(unsigned int message, engine::Arguments const* arguments) override {
+        char id[16];
+        std::snprintf(id, sizeof id, "0x%X", message);
+        mJournal->push_back(id);
+        PluginDeviceParameterAtomNode::onMessage(message, arguments);
+    }
+
+private:
+    componenttest::Journal* mJournal;
+};
+
+class JournalingParameter : public core::Vst3PluginDeviceParameterAtom {
+public:
+    explicit JournalingParameter(componenttest::Journal* journal) : mJournal(journal) {}
+    core::EngineObjectNode* doCreateNode() override { return new JournalingParameterNode(this, mJournal); }
+
+private:
+    componenttest::Journal* mJournal;
+};
+
+// A contents in a plug-in device, a fake host and a node manager whose changes the test applies.
+class PluginDeviceContentsTest : public componenttest::NodeChangeFixture {
+protected:
+    void SetUp() override {
+        NodeChangeFixture::SetUp();
+        contents = modeltest::withDefaults<core::Vst2PluginDeviceContents>(
+            core::Vst2PluginDeviceContentsClass::getInstance(), 20);
+        core::Vst2PluginDeviceContentsClass::getInstance()->getVstDeviceIdAttributeDefinition()->initValue(
+            contents.get(), -5);
+    }
+
+    // What the contents send to the application while `act` runs.
+    Lines sent(std::function<void()> const& act) {
+        return invocationsBy(contents.get(), core::PluginDeviceContentsClass::getInstance(), act);
+    }
+
+    static core::PluginParameterInfo parameter(int32_t id, int32_t index, char const* name) {
+        core::PluginParameterInfo p;
+        p.id = id;
+        p.pluginParamIndex = index;
+        p.name = String(name);
+        p.value = 0.5;
+        p.displayValue = String("1 kHz");
+        p.unit = String("Hz");
+        p.category = String("Filter");
+        p.shortName = String("Cut");
+        p.intMax = 127;
+        p.defaultValueNormalized = 0.25;
+        return p;
+    }
+
+    static core::PluginInstanceInfo instance() {
+        core::PluginInstanceInfo info;
+        info.instanceId = 7;
+        info.hasEditor = true;
+        info.io.audioInputs = {{String("In"), {1, 2}}};
+        info.io.audioOutputs = {{String("Out"), {}}};
+        info.io.noteInputBusCount = 1;
+        info.io.latencyInSamples = 64;
+        info.parameters = {parameter(100, 0, "Cutoff")};
+        info.programs = {String("Init"), String("Pad")};
+        info.hasKeyNames = true;
+        info.keyNames = String("C1=Kick");
+        info.supportsMpe = true;
+        return info;
+    }
+
+    void askToLoad() {
+        contents->askEngineToLoadPlugin(11, String("/plugins/Fx.so"), true, false, String(), String(), true);
+    }
+    void load(core::PluginInstanceInfo const& info = instance()) {
+        askToLoad();
+        ASSERT_NE(nullptr, proxy.listener);
+        proxy.listener->pluginInstanceCreated(11, info);
+    }
+
+    plugintest::FakeHostProxy proxy;
+    plugintest::FakeProvider provider{&proxy};
+    SmartPtr<core::Vst2PluginDeviceContents> contents;
+};
+
+TEST_F(PluginDeviceContentsTest, ASuccessfulLoadReportsInTheOrderTheApplicationRelies) {
+    Lines const lines = sent([&] { load(); });
+    EXPECT_EQ(lines,
+              (Lines{"set_has_editor true", "set_plugin_latency 64", "begin_define_io 1 1 1 0",
+                     "define_audio_input_bus In [1,2]", "define_audio_output_bus Out []", "end_define_io",
+                     "set_plugin_latency 64", "begin_define_parameters 11 1",
+                     "define_parameter 100 0 Cutoff 0.5 1 kHz Hz true Filter Cut false false 0 127 0.25",
+                     "end_define_parameters 11 false", "begin_define_programs 2", "set_program_name 0 Init",
+                     "set_program_name 1 Pad", "end_define_programs", "set_key_names true C1=Kick",
+                     "engine_loaded_plugin 11", "bool_value_change_request object_id=20 property_id=5813 value=true"}));
+    EXPECT_EQ("create 11 /plugins/Fx.so -5", proxy.calls.at(0));
+    EXPECT_TRUE(contents->isPluginLoaded());
+    EXPECT_TRUE(provider.asked.is64Bit);
+    EXPECT_TRUE(provider.asked.canHostInEngineProcess);
+    EXPECT_EQ(core::PluginApiType::Vst2, provider.asked.apiType);
+}
+
+TEST_F(PluginDeviceContentsTest, EmptyListsStillComeAsBlocks) {
+    core::PluginInstanceInfo info;
+    info.instanceId = 3;
+    Lines const lines = sent([&] { load(info); });
+    EXPECT_EQ(lines, (Lines{"set_has_editor false", "set_plugin_latency 0", "begin_define_io 0 0 0 0", "end_define_io",
+                            "set_plugin_latency 0", "begin_define_parameters 11 0", "end_define_parameters 11 false",
+                            "begin_define_programs 0", "end_define_programs", "set_key_names false ",
+                            "engine_loaded_plugin 11"}));
+}
+
+TEST_F(PluginDeviceContentsTest, RequestsWithoutAnInstanceSendNothing) {
+    auto ask = [&] {
+        contents->askEngineToHidePluginWindow();
+        contents->askEngineToLoadPluginPreset(5, String("/presets/a.fxp"));
+        contents->askEngineToSavePluginState(6, String("/presets/b.fxp"));
+        contents->askEngineToShowPluginWindow(99, true, String("Fx"), true, 10, 20, true, 300, 200, 2.0, 0, 0, 1920,
+                                              1080);
+        contents->askEngineToUpdateTrackInfo(String("Bass"), 0xFF0000, 2, String("uuid"));
+        contents->askEngineToUpdateHardwareChannelMapping(1, 2);
+        contents->askEngineToInvokeDebugAction(String("print_parameters"));
+        contents->doSetSelectedProgramIndex(4);
+    };
+    EXPECT_TRUE(sent(ask).empty());
+    EXPECT_TRUE(proxy.calls.empty());
+    // With an instance they reach it, and the answers carry the request ids.
+    load();
+    proxy.calls.clear();
+    Lines const lines = sent([&] {
+        ask();
+        proxy.listener->presetLoaded(5, String("/presets/a.fxp"));
+        proxy.listener->stateNotSaved(6, String("Disk full"));
+    });
+    EXPECT_EQ(lines,
+              (Lines{"engine_loaded_preset 5 /presets/a.fxp", "engine_failed_to_save_plugin_state 6 Disk full"}));
+    Lines expected{"hide 7",
+                   "preset 7 5 /presets/a.fxp",
+                   "save 7 6 /presets/b.fxp",
+                   "show 7 99 Fx 10,20 300x200 2.000000 1920x1080",
+                   "track 7 Bass 16711680 2 uuid",
+                   "inputs 7 1 2"};
+#ifndef NDEBUG
+    expected.push_back("debug 7 print_parameters");
+#endif
+    EXPECT_EQ(proxy.calls, expected) << "the program index did not change: no request";
+    contents->doSetSelectedProgramIndex(1);
+    contents->doSetPluginWindowTitle(String("Fx - Bass"));
+    EXPECT_EQ(proxy.calls.back(), "title 7 Fx - Bass");
+    EXPECT_EQ(proxy.calls.at(proxy.calls.size() - 2), "program 7 1");
+}
+
+TEST_F(PluginDeviceContentsTest, DebugActionsOffTheAllowListStayHere) {
+    load();
+    proxy.calls.clear();
+    testing::internal::CaptureStderr();
+    contents->askEngineToInvokeDebugAction(String("rm -rf /"));
+    contents->askEngineToInvokeDebugAction(String(""));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Ignoring a debug action that is not allowed\n"
+                                                      "Ignoring a debug action that is not allowed\n");
+    EXPECT_TRUE(proxy.calls.empty());
+    for (char const* name : {"print_plugin_info", "print_parameters", "print_programs", "print_buses"}) {
+#ifdef NDEBUG
+        EXPECT_FALSE(core::PluginDeviceContents::isAllowedDebugAction(String(name))) << name;
+#else
+        EXPECT_TRUE(core::PluginDeviceContents::isAllowedDebugAction(String(name))) << name;
+#endif
+    }
+}
+
+TEST_F(PluginDeviceContentsTest, FailuresAndTheEndOfAnInstanceAnswerWithTheRequestId) {
+    plugintest::FakeProvider none(nullptr);
+    EXPECT_EQ(sent([&] { askToLoad(); }),
+              (Lines{"engine_failed_to_load_plugin 11 Host provider did not create a plugin host proxy"}));
+    plugintest::FakeProvider host(&proxy);
+    EXPECT_EQ(sent([&] {
+                  askToLoad();
+                  proxy.listener->pluginInstanceFailed(11, String("No such file"));
+                  proxy.listener->pluginInstanceFailed(11, String("twice"));
+              }),
+              (Lines{"engine_failed_to_load_plugin 11 No such file"}));
+    EXPECT_FALSE(contents->isPluginLoaded());
+
+    load();
+    std::unique_ptr<core::EngineObjectNode> node;
+    change([&] { node.reset(contents->createEngineObjectNode()); });
+    auto* contentsNode = dynamic_cast<core::PluginDeviceContentsNode*>(node.get());
+    ASSERT_NE(nullptr, contentsNode);
+    Lines unloaded;
+    change([&] {
+        unloaded = sent([&] {
+            contents->askEngineToUnloadPlugin(12);
+            proxy.listener->pluginInstanceDestroyed(12);
+        });
+    });
+    EXPECT_EQ(unloaded, (Lines{"engine_unloaded_plugin 12"}));
+    EXPECT_EQ(proxy.calls.back(), "destroy 7 12");
+    EXPECT_EQ(12, contentsNode->getUnloadRequestId());
+    EXPECT_FALSE(contents->isPluginLoaded());
+
+    load();
+    EXPECT_EQ(sent([&] { proxy.listener->hostProxyDied(); }), (Lines{"plugin_host_crashed 11"}));
+    EXPECT_FALSE(contents->isPluginLoaded());
+    EXPECT_EQ(nullptr, contents->getHostProxy());
+    node.reset();
+}
+
+TEST_F(PluginDeviceContentsTest, HooksReachTheContentsNode) {
+    std::unique_ptr<core::EngineObjectNode> node;
+    change([&] { node.reset(contents->createEngineObjectNode()); });
+    auto* contentsNode = dynamic_cast<core::PluginDeviceContentsNode*>(node.get());
+    ASSERT_NE(nullptr, contentsNode);
+    change([&] {
+        contents->doSetForceMpe(true);
+        contents->doSetSupportsMpe(true);
+        contents->doSetMpePitchBendRange(96);
+        contents->doSetTransportTimeAlignmentDelay(128);
+        contents->doSetAutoSuspend(core::AutoSuspendMode::OFF);
+    });
+    EXPECT_TRUE(contentsNode->getForceMpe());
+    EXPECT_TRUE(contentsNode->getSupportsMpe());
+    EXPECT_EQ(96, contentsNode->getMpePitchBendRange());
+    EXPECT_EQ(128, contentsNode->getTransportTimeAlignmentDelay());
+    EXPECT_EQ(0, contentsNode->getAutoSuspend());
+    // The pitch-bend range from the application is checked against 1 to 96.
+    testing::internal::CaptureStderr();
+    change([&] {
+        contents->doSetMpePitchBendRange(0);
+        contents->doSetMpePitchBendRange(97);
+    });
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Refused a change from the application: mpe_pitch_bend_range 0 is outside 1 to 96\n"
+              "Refused a change from the application: mpe_pitch_bend_range 97 is outside 1 to 96\n");
+    EXPECT_EQ(96, contents->getMpePitchBendRange());
+    EXPECT_EQ(96, contentsNode->getMpePitchBendRange());
+    // An application change of the note-expression flag or of the version is stored only.
+    contents->doSetSupportsVst3NoteExpressions(true);
+    contents->doSetDeviceVersion(3);
+    EXPECT_TRUE(contents->getSupportsVst3NoteExpressions());
+    EXPECT_TRUE(proxy.calls.empty());
+    node.reset();
+    expectPoolsBack();
+}
+
+TEST_F(PluginDeviceContentsTest, InvocationsWithWrongArgumentsAreRefused) {
+    auto* definition = core::PluginDeviceContentsClass::getInstance();
+    testing::internal::CaptureStderr();
+    definition->getAskEngineToLoadPluginOperationDefinition()->invoke(contents.get(), Boxes{i32(1)});
+    definition->getAskEngineToUnloadPluginOperationDefinition()->invoke(
+        contents.get(), Boxes{SmartPtr<Object>(new base::core::Double(1.0))});
+    core::PluginDeviceParameterAtomClass::getInstance()->getCreatedContextMenuOperationDefinition()->invoke(
+        contents.get(), Boxes{i32(1)});
+    std::string const refused = testing::internal::GetCapturedStderr();
+    EXPECT_NE(std::string::npos, refused.find("Refused an invocation from the application: ask_engine_to_load_plugin "
+                                              "takes 7 arguments, not 1\n"))
+        << refused;
+    EXPECT_NE(
+        std::string::npos,
+        refused.find(
+            "Refused an invocation from the application: argument 0 of ask_engine_to_unload_plugin is not an int32\n"))
+        << refused;
+    EXPECT_EQ(3, std::count(refused.begin(), refused.end(), '\n')) << refused;
+    EXPECT_TRUE(proxy.calls.empty());
+}
+
+TEST_F(PluginDeviceContentsTest, ParameterReportsReduceOnlyWhereTheyMay) {
+    auto atom = modeltest::withDefaults<core::Vst2PluginDeviceParameterAtom>(
+        core::Vst2PluginDeviceParameterAtomClass::getInstance(), 30);
+    Lines const lines = invocationsBy(atom.get(), core::PluginDeviceParameterAtomClass::getInstance(), [&] {
+        atom->updateValueFromPlugin(0.1);
+        atom->updateValueFromPlugin(0.2);
+        atom->showContextMenu(1, 2);
+        atom->showContextMenu(3, 4);
+        atom->setIsObsolete(true);
+        atom->setIsObsolete(false);
+        atom->setDocumentValueFromEngine(0.7, nullptr);
+    });
+    // Reducible invocations wait in the buffer's reducing queue, which is sent after the others; a null
+    // hardware control is an argument without a value.
+    EXPECT_EQ(lines, (Lines{"show_context_menu 1 2", "show_context_menu 3 4",
+                            "bool_value_change_request object_id=30 property_id=10414 value=true",
+                            "bool_value_change_request object_id=30 property_id=10414 value=false",
+                            "update_value_from_plugin 0.2", "set_document_value_from_engine 0.7 "}));
+    EXPECT_EQ(0.2, atom->getGuiValue());
+}
+
+TEST_F(PluginDeviceContentsTest, GuiValueChangesReachTheNodeOnlyWhenTheyChangeSomething) {
+    componenttest::Journal journal;
+    auto atom = componenttest::makeJournaling<JournalingParameter>(&journal);
+    std::unique_ptr<core::EngineObjectNode> node;
+    change([&] { node.reset(atom->createEngineObjectNode()); });
+    auto* parameterNode = dynamic_cast<core::PluginDeviceParameterAtomNode*>(node.get());
+    ASSERT_NE(nullptr, parameterNode);
+    EXPECT_TRUE(parameterNode->usesParameterIds());
+    change([&] { atom->doSetGuiValue(0.3); });
+    EXPECT_EQ(journal, (componenttest::Journal{"0x40000B88", "0x2"}));
+    journal.clear();
+    change([&] {
+        atom->doSetGuiValue(0.3);
+        atom->doSetGuiValue(std::nan(""));
+    });
+    EXPECT_TRUE(journal.empty());
+    EXPECT_EQ(0.3, atom->getGuiValue());
+    EXPECT_FALSE(parameterNode->isGuiValueFromPlugin());
+    change([&] {
+        atom->updateValueFromPlugin(0.6);
+        atom->doSetPluginParamIndex(4);
+        atom->doSetIsObsolete(true);
+    });
+    EXPECT_EQ(journal, (componenttest::Journal{"0x40000B88", "0x2", "0x1A", "0x19"}));
+    EXPECT_EQ(0.6, parameterNode->getGuiValue());
+    EXPECT_TRUE(parameterNode->isGuiValueFromPlugin());
+    EXPECT_EQ(4, parameterNode->getPluginParamIndex());
+    EXPECT_TRUE(parameterNode->isObsolete());
+    node.reset();
+    expectPoolsBack();
+}
+
+TEST_F(PluginDeviceContentsTest, ConversionsAnswerTheAtomThatStillMatches) {
+    auto atom = modeltest::withDefaults<core::Vst2PluginDeviceParameterAtom>(
+        core::Vst2PluginDeviceParameterAtomClass::getInstance(), 31);
+    atom->doSetPluginParamIndex(0);
+    atom->askEngineToComputeTextFromNormalizedValue(1, 0.5);
+    contents->doAddParameter(atom.get(), 0);
+    atom->askEngineToComputeTextFromNormalizedValue(2, 0.5);
+    EXPECT_TRUE(proxy.calls.empty()) << "no parent, then no instance: nothing asked";
+    load();
+    atom->askEngineToComputeTextFromNormalizedValue(3, 0.5);
+    atom->askEngineToComputeNormalizedValueFromText(4, String("2 kHz"));
+    EXPECT_EQ(proxy.calls.at(proxy.calls.size() - 2), "text 7 0 3 0.500000");
+    EXPECT_EQ(proxy.calls.back(), "value 7 0 4 2 kHz");
+    Lines const lines = invocationsBy(contents.get(), core::PluginDeviceParameterAtomClass::getInstance(), [&] {
+        proxy.listener->textComputed(0, 3, String("1 kHz"));
+        proxy.listener->valueNotComputed(0, 4, String("Not a number"));
+        proxy.listener->textComputed(5, 3, String("elsewhere"));
+    });
+    EXPECT_EQ(lines, (Lines{"engine_computed_text_from_normalized_value 3 1 kHz",
+                            "engine_failed_to_computed_normalized_value_from_text 4 Not a number"}));
+    // The plug-in's own changes and its context menus reach the atom.
+    Lines const fromPlugin = invocationsBy(contents.get(), core::PluginDeviceParameterAtomClass::getInstance(), [&] {
+        proxy.listener->onParameterValueChanged(0, 0.9);
+        proxy.listener->onCreateContextMenu(0);
+        proxy.listener->onShowContextMenu(0, 5, 6);
+        proxy.listener->onInvokeContextMenuItem(0, 8);
+        proxy.listener->onCreateContextMenu(9);
+    });
+    EXPECT_EQ(fromPlugin, (Lines{"create_context_menu", "show_context_menu 5 6", "invoke_context_menu_item_action 8",
+                                 "update_value_from_plugin 0.9"}));
+    // The application's menu goes to the plug-in; malformed data stays here.
+    std::vector<unsigned char> const menu{0, 0, 0, 1, 0, 0, 0, 5, 0, 0, 0, 4, 'U', 'n', 'd', 'o', 0, 0, 0, 0};
+    atom->createdContextMenu(menu);
+    EXPECT_EQ(proxy.calls.back(), "menu 7 0 5:Undo:0");
+    size_t const calls = proxy.calls.size();
+    testing::internal::CaptureStderr();
+    atom->createdContextMenu(std::vector<unsigned char>(menu.begin(), menu.end() - 1));
+    atom->createdContextMenu(std::vector<unsigned char>{0x7F, 0xFF, 0xFF, 0xFF});
+    atom->createdContextMenu(std::vector<unsigned char>{});
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Refused an invocation from the application: malformed context menu data\n"
+              "Refused an invocation from the application: malformed context menu data\n"
+              "Refused an invocation from the application: malformed context menu data\n");
+    EXPECT_EQ(calls, proxy.calls.size());
+    contents->doClearParameters();
+}
+
+TEST_F(PluginDeviceContentsTest, RemoteControlPagesLeaveAsBytes) {
+    core::RemoteControlsPage page(String("A"));
+    page.addTag(String("t"));
+    page.addControl({0, 100, -1, String("Cut")});
+    page.addControl({1, 999, -1, String("Gone")});
+    testing::internal::CaptureStderr();
+    page.addControl({9, 100, -1, String("Late")});
+    page.addControl({0, 100, -1, String("Twice")});
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Ignoring remote control in slot >= 9\n"
+                                                      "Ignoring multiple remote controls in the same slot\n");
+    core::RemoteControlsPage unknown(String("B"));
+    unknown.addControl({0, 555, -1, String()});
+    core::SetRemoteControlsNotification notification{{page, unknown}};
+    // Pages that come while the load is pending follow its answer.
+    Lines const lines = sent([&] {
+        askToLoad();
+        proxy.listener->onSetRemoteControls(&notification);
+        proxy.listener->pluginInstanceCreated(11, instance());
+    });
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines.at(lines.size() - 3), "engine_loaded_plugin 11");
+    std::string const bytes = "set_remote_controls [00000001" // one page: the unknown one's is gone
+                              "0000000141"                    // "A"
+                              "00000001"
+                              "0000000174" // one tag "t"
+                              "00000001"   // one control left
+                              "00000000"
+                              "00000064"
+                              "00000000"         // slot 0, id 100, position 0
+                              "00000003437574]"; // "Cut"
+    EXPECT_EQ(lines.at(lines.size() - 2), bytes);
+    EXPECT_EQ(sent([&] { proxy.listener->onSelectRemoteControlsPage(2); }),
+              (Lines{"set_selected_remote_controls_page_index 2"}));
+    EXPECT_EQ(core::PluginDeviceContents::encodeRemoteControls({core::RemoteControlsPage()}),
+              (std::vector<unsigned char>{0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+}
+
+TEST_F(PluginDeviceContentsTest, APluginDevicesPatchIsItsContentsRootModule) {
+    auto device = make<core::Device>(core::Vst2PluginDeviceClass::getInstance());
+    auto root =
+        modeltest::withDefaults<core::PluginRootGenericModule>(core::PluginRootGenericModuleClass::getInstance());
+    ASSERT_TRUE(device && root);
+    contents->doSetPluginRootGenericModule(root.get());
+    contents->doSetDeviceType(mvr::core_enums::DeviceType::NOTE_TO_AUDIO);
+    device->doSetDeviceContents(contents.get());
+    EXPECT_EQ(root.get(), core::RootGenericModule::findRootForObject(contents.get()));
+    EXPECT_EQ(2, root->getDeviceType());
+    std::unique_ptr<core::EngineObjectNode> node(root->doCreateNode());
+    auto* rootNode = dynamic_cast<core::PluginRootGenericModuleNode*>(node.get());
+    ASSERT_NE(nullptr, rootNode);
+    EXPECT_EQ(2, rootNode->getDeviceType());
+    EXPECT_FALSE(rootNode->shouldAutoSleepBasedOnThreshold());
+    device->doSetDeviceContents(nullptr);
+}
+
+TEST_F(PluginDeviceContentsTest, ARestartRedefinesParametersAndHoldsTheLayoutBackUntilAsked) {
+    load();
+    core::PluginIoLayout layout;
+    layout.audioOutputs = {{String("Main"), {1, 2}}};
+    layout.latencyInSamples = 32;
+    Lines const restarted = sent([&] { proxy.listener->onProcessingRestarted({parameter(7, 0, "Mix")}, layout); });
+    EXPECT_EQ(restarted, (Lines{"begin_define_parameters 11 1",
+                                "define_parameter 7 0 Mix 0.5 1 kHz Hz true Filter Cut false false 0 127 0.25",
+                                "end_define_parameters 11 true"}));
+    testing::internal::CaptureStdout();
+    Lines const resumed = sent([&] { contents->askEngineToRestartProcessingAfterParametersUpdated(); });
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Restarting processing after parameters updated\n");
+    EXPECT_EQ(resumed, (Lines{"begin_define_io 0 1 0 0", "define_audio_output_bus Main [1,2]", "end_define_io",
+                              "set_plugin_latency 32"}));
+    // Nothing is kept back any more.
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(sent([&] { contents->askEngineToRestartProcessingAfterParametersUpdated(); }).empty());
+    testing::internal::GetCapturedStdout();
+}
+
+TEST_F(PluginDeviceContentsTest, NodeReportsOfAParameterReachTheApplication) {
+    auto atom = modeltest::withDefaults<core::Vst2PluginDeviceParameterAtom>(
+        core::Vst2PluginDeviceParameterAtomClass::getInstance(), 32);
+    std::unique_ptr<engine::Arguments> automation(engine::Arguments::createWithDouble(0.4));
+    std::unique_ptr<engine::Arguments> document(engine::Arguments::createWithDouble(0.6));
+    std::unique_ptr<engine::Arguments> wrong(engine::Arguments::createWithInt(1));
+    Lines const lines = invocationsBy(atom.get(), core::PluginDeviceParameterAtomClass::getInstance(), [&] {
+        atom->onMessage(core::PluginDeviceParameterAtom::REPORT_AUTOMATION_VALUE, automation.get());
+        atom->onMessage(core::PluginDeviceParameterAtom::REPORT_DOCUMENT_VALUE, document.get());
+        atom->onMessage(core::PluginDeviceParameterAtom::REPORT_DOCUMENT_VALUE, wrong.get());
+        atom->doSetIsObsolete(true);
+        atom->onMessage(core::PluginDeviceParameterAtom::REPORT_AUTOMATION_VALUE, automation.get());
+    });
+    EXPECT_EQ(lines, (Lines{"set_value_from_automation_playback 0.4", "set_document_value_from_engine 0.6 "}));
+    EXPECT_EQ(0.6, atom->getGuiValue());
+}
+
+} // namespace

@@ -1,0 +1,81 @@
+#include "src/main/model-cpp/device/PluginDeviceContentsNode.h"
+
+#include "model-gen/mavro_core/EngineDeviceMidiNoteDestinationBase.h"
+#include "src/main/cpp/core/Arguments.h"
+#include "src/main/model-cpp/device/PluginDeviceContents.h"
+
+namespace mvr::core {
+
+PluginDeviceContentsNode::PluginDeviceContentsNode(PluginDeviceContents const* contents)
+    : ComponentNodeWithChildren(contents), mSupportsMpe(contents->getSupportsMpe()), mForceMpe(contents->getForceMpe()),
+      mMpePitchBendRange(contents->getMpePitchBendRange()),
+      mTransportTimeAlignmentDelay(contents->getTransportTimeAlignmentDelay()),
+      mAutoSuspend(contents->getAutoSuspend() != nullptr ? contents->getAutoSuspend()->getId() : 2) {}
+
+void PluginDeviceContentsNode::init() {
+    ComponentNodeWithChildren::init();
+    auto* contents = const_cast<PluginDeviceContents*>(static_cast<PluginDeviceContents const*>(getModelObject()));
+    initChildType(PluginDeviceContents::PARAMETERS, contents->getParametersRelationship());
+    if (auto* destination = dynamic_cast<EngineObject*>(contents->getMidiNoteDestination()))
+        mMidiNoteDestination = destination->createEngineObjectNodeHierarchy();
+}
+
+// Audio thread.
+void PluginDeviceContentsNode::onMessage(unsigned int message, engine::Arguments const* arguments) {
+    bool const hasValue = arguments != nullptr && arguments->getCount() >= 1;
+    switch (message) {
+    case PluginDeviceContents::SET_TRANSPORT_TIME_ALIGNMENT_DELAY:
+        if (hasValue)
+            mTransportTimeAlignmentDelay = arguments->getInt(0);
+        break;
+    case PluginDeviceContents::SET_MIDI_NOTE_DESTINATION:
+        mMidiNoteDestination = hasValue ? static_cast<EngineObjectNode*>(arguments->getPointer(0)) : nullptr;
+        break;
+    case PluginDeviceContents::SET_SUPPORTS_MPE:
+        if (hasValue)
+            mSupportsMpe = arguments->getBool(0);
+        break;
+    case PluginDeviceContents::SET_FORCE_MPE:
+        if (hasValue)
+            mForceMpe = arguments->getBool(0);
+        break;
+    case PluginDeviceContents::SET_MPE_PITCH_BEND_RANGE:
+        if (hasValue)
+            mMpePitchBendRange = arguments->getInt(0);
+        break;
+    case PluginDeviceContents::SET_AUTO_SUSPEND:
+        if (hasValue)
+            mAutoSuspend = arguments->getInt(0);
+        break;
+    case PluginDeviceContents::UNLOAD_PLUGIN:
+        if (hasValue)
+            mUnloadRequestId = arguments->getInt(0);
+        break;
+    default:
+        ComponentNodeWithChildren::onMessage(message, arguments);
+        break;
+    }
+}
+
+NodeChildContainerBase* PluginDeviceContentsNode::getChildContainer(unsigned int childType) const {
+    return childType == PluginDeviceContents::PARAMETERS
+               ? const_cast<NodeChildContainer<EngineObjectNode>*>(&mParameters)
+               : nullptr;
+}
+
+void PluginDeviceContentsNode::doAddChildNode(unsigned int childType, EngineObjectNode* child, size_t index) {
+    if (childType == PluginDeviceContents::PARAMETERS)
+        mParameters.addChild(child, index);
+}
+
+void PluginDeviceContentsNode::doRemoveChildNode(unsigned int childType, EngineObjectNode* child, size_t index) {
+    if (childType == PluginDeviceContents::PARAMETERS)
+        mParameters.removeChild(child, index);
+}
+
+void PluginDeviceContentsNode::doClearChildNodes(unsigned int childType) {
+    if (childType == PluginDeviceContents::PARAMETERS)
+        mParameters.clearChildren();
+}
+
+} // namespace mvr::core

@@ -1,0 +1,47 @@
+// The node of a plug-in device's contents: the settings the plug-in's processing reads (MPE, pitch-bend
+// range, transport alignment, suspension, the MIDI note destination's node) and the parameter atoms'
+// nodes as children of type 0 in list order. Built on the object-manager thread; audio thread afterwards.
+#pragma once
+
+#include "src/main/model-cpp/component/ComponentNodeWithChildren.h"
+#include "src/main/model-cpp/component/NodeChildContainer.h"
+
+#include <cstdint>
+
+namespace mvr::core {
+
+class PluginDeviceContents;
+
+class alignas(64) PluginDeviceContentsNode : public ComponentNodeWithChildren {
+public:
+    explicit PluginDeviceContentsNode(PluginDeviceContents const* contents);
+
+    void init() override;
+    void onMessage(unsigned int message, engine::Arguments const* arguments) override;
+    NodeChildContainerBase* getChildContainer(unsigned int childType) const override;
+    void doAddChildNode(unsigned int childType, EngineObjectNode* child, size_t index) override;
+    void doRemoveChildNode(unsigned int childType, EngineObjectNode* child, size_t index) override;
+    void doClearChildNodes(unsigned int childType) override;
+
+    bool getSupportsMpe() const { return mSupportsMpe; }
+    bool getForceMpe() const { return mForceMpe; }
+    int32_t getMpePitchBendRange() const { return mMpePitchBendRange; }
+    int32_t getTransportTimeAlignmentDelay() const { return mTransportTimeAlignmentDelay; }
+    int32_t getAutoSuspend() const { return mAutoSuspend; }
+    EngineObjectNode* getMidiNoteDestinationNode() const { return mMidiNoteDestination; }
+    // The request id of the last unload; -1 when none came.
+    int32_t getUnloadRequestId() const { return mUnloadRequestId; }
+    NodeChildContainer<EngineObjectNode> const& getParameters() const { return mParameters; }
+
+private:
+    bool mSupportsMpe = false;
+    bool mForceMpe = false;
+    int32_t mMpePitchBendRange = 48;
+    int32_t mTransportTimeAlignmentDelay = 0;
+    int32_t mAutoSuspend = 2;
+    EngineObjectNode* mMidiNoteDestination = nullptr;
+    int32_t mUnloadRequestId = -1;
+    NodeChildContainer<EngineObjectNode> mParameters;
+};
+
+} // namespace mvr::core

@@ -1,0 +1,118 @@
+#include "src/main/model-cpp/device/PluginDeviceParameterAtom.h"
+
+#include "base/core/Exception.h"
+#include "base/core/InputStream.h"
+#include "base/core/StandardStreams.h"
+#include "src/main/cpp/core/Arguments.h"
+#include "src/main/model-cpp/device/PluginDeviceContents.h"
+#include "src/main/model-cpp/hardware/HardwareControl.h"
+
+#include <cmath>
+
+namespace mvr::core {
+
+PluginDeviceParameterAtom::~PluginDeviceParameterAtom() = default;
+
+void PluginDeviceParameterAtom::doSetPluginParamIndex(int32_t pluginParamIndex) {
+    PluginDeviceParameterAtomBase::doSetPluginParamIndex(pluginParamIndex);
+    sendMessage(SET_PLUGIN_PARAM_INDEX, engine::Arguments::createWithInt(pluginParamIndex));
+}
+
+void PluginDeviceParameterAtom::doSetIsObsolete(bool isObsolete) {
+    PluginDeviceParameterAtomBase::doSetIsObsolete(isObsolete);
+    sendMessage(SET_IS_OBSOLETE, engine::Arguments::createWithBool(isObsolete));
+}
+
+void PluginDeviceParameterAtom::doSetGuiValue(double guiValue) {
+    applyGuiValue(guiValue, false);
+}
+
+void PluginDeviceParameterAtom::applyGuiValue(double value, bool fromPlugin) {
+    if (std::isnan(value) || value == getGuiValue())
+        return;
+    PluginDeviceParameterAtomBase::doSetGuiValue(value);
+    sendMessage(GUI_VALUE_CHANGED, engine::Arguments::createWithDouble(value));
+    sendMessage(SET_GUI_VALUE, engine::Arguments::createWithDouble(value)->addBool(fromPlugin));
+}
+
+void PluginDeviceParameterAtom::updateValueFromPlugin(double value) {
+    applyGuiValue(value, true);
+    PluginDeviceParameterAtomBase::updateValueFromPlugin(value);
+}
+
+PluginDeviceContents* PluginDeviceParameterAtom::getContents() const {
+    return dynamic_cast<PluginDeviceContents*>(getParent());
+}
+
+void PluginDeviceParameterAtom::askEngineToComputeTextFromNormalizedValue(int32_t requestId, double normalizeValue) {
+    if (PluginDeviceContents* contents = getContents())
+        contents->computeTextFromNormalizedValue(this, requestId, normalizeValue);
+}
+
+void PluginDeviceParameterAtom::askEngineToComputeNormalizedValueFromText(int32_t requestId,
+                                                                          base::core::String const& value) {
+    if (PluginDeviceContents* contents = getContents())
+        contents->computeNormalizedValueFromText(this, requestId, value);
+}
+
+std::optional<std::vector<PluginContextMenuItem>>
+PluginDeviceParameterAtom::decodeContextMenu(std::vector<unsigned char> const& data) {
+    base::core::MemoryInputStream in(data.data(), data.size());
+    std::vector<PluginContextMenuItem> items;
+    try {
+        int32_t const count = in.readInt32BE();
+        // Each item takes at least twelve bytes: a count beyond that is a lie, not a reason to reserve.
+        if (count < 0 || static_cast<uint64_t>(count) > (data.size() - 4) / 12)
+            return std::nullopt;
+        for (int32_t i = 0; i < count; ++i) {
+            PluginContextMenuItem item;
+            item.actionId = in.readInt32BE();
+            item.name = in.readBinaryString();
+            item.flags = in.readInt32BE();
+            items.push_back(item);
+        }
+    } catch (base::core::Exception const&) {
+        return std::nullopt;
+    }
+    if (!in.isEndOfStream())
+        return std::nullopt;
+    return items;
+}
+
+void PluginDeviceParameterAtom::createdContextMenu(std::vector<unsigned char> const& menuInfoData) {
+    auto items = decodeContextMenu(menuInfoData);
+    if (!items) {
+        base::core::getError()->writeLine(
+            base::core::String("Refused an invocation from the application: malformed context menu data"));
+        return;
+    }
+    if (PluginDeviceContents* contents = getContents())
+        contents->setParameterContextMenu(this, *items);
+}
+
+void PluginDeviceParameterAtom::onMessage(unsigned int message, engine::Arguments const* arguments) {
+    // The reports carry a double first; anything else is not one of them.
+    bool const hasValue =
+        arguments != nullptr && arguments->getCount() >= 1 && arguments->getSlotType(0) == engine::Arguments::DOUBLE;
+    switch (message) {
+    case REPORT_AUTOMATION_VALUE:
+        if (hasValue && !getIsObsolete())
+            setValueFromAutomationPlayback(arguments->getDouble(0));
+        break;
+    case REPORT_DOCUMENT_VALUE:
+        if (hasValue) {
+            double const value = arguments->getDouble(0);
+            auto* control = arguments->getCount() >= 2 && arguments->getSlotType(1) == engine::Arguments::POINTER
+                                ? static_cast<HardwareControl*>(arguments->getPointer(1))
+                                : nullptr;
+            setDocumentValueFromEngine(value, control);
+            PluginDeviceParameterAtomBase::doSetGuiValue(value);
+        }
+        break;
+    default:
+        PluginDeviceParameterAtomBase::onMessage(message, arguments);
+        break;
+    }
+}
+
+} // namespace mvr::core

@@ -1,0 +1,60 @@
+// A parameter of a hosted plug-in as a value atom: which plug-in parameter it stands for, the value the
+// plug-in's own editor shows, the obsolete flag, the plug-in's conversions between value and text and
+// its context menu. Changes reach the atom's node as messages; conversions go through the enclosing
+// plug-in device contents. Object-manager thread only.
+#pragma once
+
+#include "model-gen/mavro_core/PluginDeviceParameterAtomBase.h"
+#include "src/main/model-cpp/device/PluginHostProxy.h"
+
+#include <optional>
+#include <vector>
+
+namespace mvr::core {
+
+class PluginDeviceContents;
+
+class PluginDeviceParameterAtom : public PluginDeviceParameterAtomBase {
+public:
+    // Model to node.
+    enum Message : unsigned int {
+        SET_GUI_VALUE = 2,              // double, bool: the change came from the plug-in
+        SET_IS_OBSOLETE = 25,           // bool
+        SET_PLUGIN_PARAM_INDEX = 26,    // int32
+        GUI_VALUE_CHANGED = 0x40000B88, // double; 0x40000000 + the member id of "gui_value"
+    };
+    // Node to model.
+    enum Report : unsigned int {
+        REPORT_AUTOMATION_VALUE = 0, // double
+        REPORT_DOCUMENT_VALUE = 1,   // double, pointer: the hardware control or null
+    };
+
+    PluginDeviceParameterAtom() = default;
+    ~PluginDeviceParameterAtom() override;
+
+    // Whether the plug-in names its parameters by id (VST 3) rather than by position only (VST 2).
+    virtual bool usesParameterIds() const = 0;
+
+    void doSetPluginParamIndex(int32_t pluginParamIndex) override;
+    void doSetIsObsolete(bool isObsolete) override;
+    // An equal value or NaN changes nothing and sends nothing.
+    void doSetGuiValue(double guiValue) override;
+    void updateValueFromPlugin(double value) override;
+    void askEngineToComputeTextFromNormalizedValue(int32_t requestId, double normalizeValue) override;
+    void askEngineToComputeNormalizedValueFromText(int32_t requestId, base::core::String const& value) override;
+    // Malformed menu data is dropped with a line on standard error.
+    void createdContextMenu(std::vector<unsigned char> const& menuInfoData) override;
+    void onMessage(unsigned int message, engine::Arguments const* arguments) override;
+
+    // An int32 count, then per item its int32 action id, its name (a binary string) and int32 flags, all
+    // big-endian; nothing when the data does not hold exactly that.
+    static std::optional<std::vector<PluginContextMenuItem>> decodeContextMenu(std::vector<unsigned char> const& data);
+
+protected:
+    PluginDeviceContents* getContents() const;
+
+private:
+    void applyGuiValue(double value, bool fromPlugin);
+};
+
+} // namespace mvr::core

@@ -1,0 +1,51 @@
+#include "src/main/model-cpp/hardware/RelativeHardwareControlParameterMappingNode.h"
+
+#include "src/main/cpp/core/Arguments.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace mvr::core {
+
+void RelativeHardwareControlParameterMappingNode::onMessage(unsigned int message, engine::Arguments const* arguments) {
+    if (message == SET_SENSITIVITY && arguments != nullptr && arguments->getCount() >= 1)
+        mSensitivity = arguments->getDouble(0);
+    else
+        HardwareControlParameterMappingNode::onMessage(message, arguments);
+}
+
+// Audio thread.
+void RelativeHardwareControlParameterMappingNode::hardwareControlAdjusted(HardwareControlNode* control, double a,
+                                                                          double stepSize) {
+    if (mParameter == nullptr)
+        return;
+    // An inverted range reverses the direction.
+    if (mMin > mMax)
+        a = -a;
+    double const lo = std::min(mMin, mMax);
+    double const hi = std::max(mMin, mMax);
+    if ((mRemainder > 0 && a < 0) || (mRemainder < 0 && a > 0))
+        mRemainder = 0.0;
+    double const x = a * mSensitivity + mRemainder;
+    if (mParameter->isSteppedForController()) {
+        if (stepSize == 0.0)
+            return;
+        if (x > 0) {
+            int const n = static_cast<int>(std::floor((x + 0.0001) / stepSize));
+            if (n != 0)
+                mParameter->adjustByStepsFromController(n, lo, hi, control);
+            mRemainder = std::max(x - n * stepSize, 0.0);
+        } else {
+            int const n = static_cast<int>(std::ceil((x - 0.0001) / stepSize));
+            if (n != 0)
+                mParameter->adjustByStepsFromController(n, lo, hi, control);
+            mRemainder = std::min(x - n * stepSize, 0.0);
+        }
+        return;
+    }
+    double const v = std::clamp(mParameter->getNormalizedValue() + x, lo, hi);
+    mParameter->setNormalizedValueFromController(control, v);
+    mRemainder = v - mParameter->getNormalizedValue();
+}
+
+} // namespace mvr::core
