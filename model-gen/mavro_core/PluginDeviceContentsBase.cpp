@@ -3,9 +3,7 @@
 #include "base/core/BoxedValues.h"
 #include "base/core/Value.h"
 #include "base/core/Vector.h"
-#include "model-gen/mavro_core/EngineDeviceMidiNoteDestinationBase.h"
 #include "model-gen/mavro_core/NestedDeviceChainSlotBase.h"
-#include "model-gen/mavro_core/PluginAudioSidechainRoutingComponentBase.h"
 #include "model-gen/mavro_core/PluginDeviceContentsBase.h"
 #include "model-gen/mavro_core/PluginDeviceContentsClass.h"
 #include "model-gen/mavro_core/PluginMultioutDeviceChainContainerBase.h"
@@ -14,6 +12,8 @@
 #include "pindra/protocol/ProtocolReductionBuffer.h"
 #include "src/main/model-cpp/device/PluginDeviceParameterAtom.h"
 #include "src/main/model-cpp/device/PluginRootGenericModule.h"
+#include "src/main/model-cpp/routing/EngineDeviceMidiNoteDestination.h"
+#include "src/main/model-cpp/routing/PluginAudioSidechainRoutingComponent.h"
 
 #include <cstddef>
 
@@ -226,8 +226,8 @@ pindra::core::OneToOneRelationship* PluginDeviceContentsBase::getAudioSidechainR
     return const_cast<pindra::core::OneToOneRelationship*>(&mAudioSidechainRoutingComponentRelationship);
 }
 
-PluginAudioSidechainRoutingComponentBase* PluginDeviceContentsBase::getAudioSidechainRoutingComponent() const {
-    return static_cast<PluginAudioSidechainRoutingComponentBase*>(mAudioSidechainRoutingComponent.get());
+PluginAudioSidechainRoutingComponent* PluginDeviceContentsBase::getAudioSidechainRoutingComponent() const {
+    return static_cast<PluginAudioSidechainRoutingComponent*>(mAudioSidechainRoutingComponent.get());
 }
 
 pindra::core::OneToOneRelationship* PluginDeviceContentsBase::getOutputChainsRelationship() const {
@@ -269,16 +269,16 @@ pindra::core::OneToOneRelationship* PluginDeviceContentsBase::getMidiNoteDestina
     return const_cast<pindra::core::OneToOneRelationship*>(&mMidiNoteDestinationRelationship);
 }
 
-EngineDeviceMidiNoteDestinationBase* PluginDeviceContentsBase::getMidiNoteDestination() const {
-    return static_cast<EngineDeviceMidiNoteDestinationBase*>(mMidiNoteDestination.get());
+EngineDeviceMidiNoteDestination* PluginDeviceContentsBase::getMidiNoteDestination() const {
+    return static_cast<EngineDeviceMidiNoteDestination*>(mMidiNoteDestination.get());
 }
 
-void PluginDeviceContentsBase::setMidiNoteDestination(EngineDeviceMidiNoteDestinationBase* midiNoteDestination) {
+void PluginDeviceContentsBase::setMidiNoteDestination(EngineDeviceMidiNoteDestination* midiNoteDestination) {
     if (pindra::client::Client* client = pindra::client::Client::get(this))
         client->sendAsyncPointerValueChangeRequest(&mMidiNoteDestinationRelationship, midiNoteDestination);
 }
 
-void PluginDeviceContentsBase::doSetMidiNoteDestination(EngineDeviceMidiNoteDestinationBase* midiNoteDestination) {
+void PluginDeviceContentsBase::doSetMidiNoteDestination(EngineDeviceMidiNoteDestination* midiNoteDestination) {
     if (mMidiNoteDestination.get() == midiNoteDestination)
         return;
     aboutToChangeOneToOneRelationship(&mMidiNoteDestinationRelationship, midiNoteDestination, true);

@@ -17,9 +17,9 @@
 
 namespace mvr::core {
 
-class EngineDeviceMidiNoteDestinationBase;
+class EngineDeviceMidiNoteDestination;
 class NestedDeviceChainSlotBase;
-class PluginAudioSidechainRoutingComponentBase;
+class PluginAudioSidechainRoutingComponent;
 class PluginDeviceContentsClass;
 class PluginDeviceParameterAtom;
 class PluginMultioutDeviceChainContainerBase;
@@ -86,7 +86,7 @@ public:
     // The application's change; stores the value when it differs.
     virtual void doSetTransportTimeAlignmentDelay(int32_t transportTimeAlignmentDelay);
 
-    PluginAudioSidechainRoutingComponentBase* getAudioSidechainRoutingComponent() const;
+    PluginAudioSidechainRoutingComponent* getAudioSidechainRoutingComponent() const;
     pindra::core::OneToOneRelationship* getAudioSidechainRoutingComponentRelationship() const;
 
     PluginMultioutDeviceChainContainerBase* getOutputChains() const;
@@ -98,11 +98,11 @@ public:
     void setOutputFxChain(NestedDeviceChainSlotBase* outputFxChain);
     virtual void doSetOutputFxChain(NestedDeviceChainSlotBase* outputFxChain);
 
-    EngineDeviceMidiNoteDestinationBase* getMidiNoteDestination() const;
+    EngineDeviceMidiNoteDestination* getMidiNoteDestination() const;
     pindra::core::OneToOneRelationship* getMidiNoteDestinationRelationship() const;
     // Asks the application for the change; the stored target changes when it answers.
-    void setMidiNoteDestination(EngineDeviceMidiNoteDestinationBase* midiNoteDestination);
-    virtual void doSetMidiNoteDestination(EngineDeviceMidiNoteDestinationBase* midiNoteDestination);
+    void setMidiNoteDestination(EngineDeviceMidiNoteDestination* midiNoteDestination);
+    virtual void doSetMidiNoteDestination(EngineDeviceMidiNoteDestination* midiNoteDestination);
 
     AutoSuspendMode* getAutoSuspend() const { return mAutoSuspend; }
     base::core::SmartPtr<pindra::core::EnumAttribute> getAutoSuspendAttribute() const;

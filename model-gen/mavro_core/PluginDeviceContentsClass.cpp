@@ -6,12 +6,10 @@
 #include "base/core/Vector.h"
 #include "model-gen/mavro_core/AutoSuspendMode.h"
 #include "model-gen/mavro_core/AutoSuspendModeDefinition.h"
-#include "model-gen/mavro_core/EngineDeviceMidiNoteDestinationBase.h"
 #include "model-gen/mavro_core/EngineDeviceMidiNoteDestinationClass.h"
 #include "model-gen/mavro_core/MavroCoreModule.h"
 #include "model-gen/mavro_core/NestedDeviceChainSlotBase.h"
 #include "model-gen/mavro_core/NestedDeviceChainSlotClass.h"
-#include "model-gen/mavro_core/PluginAudioSidechainRoutingComponentBase.h"
 #include "model-gen/mavro_core/PluginAudioSidechainRoutingComponentClass.h"
 #include "model-gen/mavro_core/PluginDeviceContentsClass.h"
 #include "model-gen/mavro_core/PluginDeviceParameterAtomClass.h"
@@ -36,6 +34,8 @@
 #include "src/main/model-cpp/device/PluginDeviceContents.h"
 #include "src/main/model-cpp/device/PluginDeviceParameterAtom.h"
 #include "src/main/model-cpp/device/PluginRootGenericModule.h"
+#include "src/main/model-cpp/routing/EngineDeviceMidiNoteDestination.h"
+#include "src/main/model-cpp/routing/PluginAudioSidechainRoutingComponent.h"
 
 namespace mvr::core {
 
@@ -968,7 +968,7 @@ PluginDeviceContentsClass::MidiNoteDestinationRelationshipDefinition::getFieldPo
 void PluginDeviceContentsClass::MidiNoteDestinationRelationshipDefinition::doSetValue(
         pindra::core::ModelObject* object, base::core::Object* value) const {
     static_cast<PluginDeviceContentsBase*>(
-            object)->doSetMidiNoteDestination(dynamic_cast<EngineDeviceMidiNoteDestinationBase*>(value));
+            object)->doSetMidiNoteDestination(dynamic_cast<EngineDeviceMidiNoteDestination*>(value));
 }
 
 PluginDeviceContentsClass::AutoSuspendAttributeDefinition::AutoSuspendAttributeDefinition()

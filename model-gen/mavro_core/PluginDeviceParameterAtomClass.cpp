@@ -4,7 +4,6 @@
 #include "base/core/StringBuilder.h"
 #include "base/core/Value.h"
 #include "base/core/Vector.h"
-#include "model-gen/mavro_core/DecimalValueTypeBase.h"
 #include "model-gen/mavro_core/DecimalValueTypeClass.h"
 #include "model-gen/mavro_core/HardwareControlClass.h"
 #include "model-gen/mavro_core/MavroCoreModule.h"
@@ -17,6 +16,7 @@
 #include "pindra/core/Int32Type.h"
 #include "pindra/core/StringType.h"
 #include "pindra/core/VoidType.h"
+#include "src/main/model-cpp/atoms/DecimalValueType.h"
 #include "src/main/model-cpp/device/PluginDeviceParameterAtom.h"
 #include "src/main/model-cpp/hardware/HardwareControl.h"
 

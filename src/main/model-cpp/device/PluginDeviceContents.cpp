@@ -2,7 +2,7 @@
 
 #include "base/core/OutputStream.h"
 #include "base/core/StandardStreams.h"
-#include "model-gen/mavro_core/EngineDeviceMidiNoteDestinationBase.h"
+#include "src/main/model-cpp/routing/EngineDeviceMidiNoteDestination.h"
 #include "src/main/cpp/NodeManager.h"
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/model-cpp/component/EngineObjectNode.h"
@@ -81,7 +81,7 @@ void PluginDeviceContents::doSetAutoSuspend(AutoSuspendMode* autoSuspend) {
     sendMessage(SET_AUTO_SUSPEND, engine::Arguments::createWithInt(autoSuspend->getId()));
 }
 
-void PluginDeviceContents::doSetMidiNoteDestination(EngineDeviceMidiNoteDestinationBase* destination) {
+void PluginDeviceContents::doSetMidiNoteDestination(EngineDeviceMidiNoteDestination* destination) {
     PluginDeviceContentsBase::doSetMidiNoteDestination(destination);
     EngineObjectNode* node = nullptr;
     if (auto* object = dynamic_cast<EngineObject*>(destination))

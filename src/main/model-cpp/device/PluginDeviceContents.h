@@ -61,7 +61,7 @@ public:
     void doSetMpePitchBendRange(int32_t mpePitchBendRange) override;
     void doSetTransportTimeAlignmentDelay(int32_t delay) override;
     void doSetAutoSuspend(AutoSuspendMode* autoSuspend) override;
-    void doSetMidiNoteDestination(EngineDeviceMidiNoteDestinationBase* destination) override;
+    void doSetMidiNoteDestination(EngineDeviceMidiNoteDestination* destination) override;
     void doSetSelectedProgramIndex(int32_t selectedProgramIndex) override;
     void doSetPluginWindowTitle(base::core::String const& pluginWindowTitle) override;
     void doAddParameter(PluginDeviceParameterAtom* parameter, uint64_t index) override;

@@ -1,6 +1,7 @@
 #include "src/main/model-cpp/device/PluginDeviceContentsNode.h"
 
-#include "model-gen/mavro_core/EngineDeviceMidiNoteDestinationBase.h"
+#include "src/main/model-cpp/routing/EngineDeviceMidiNoteDestination.h"
+
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/model-cpp/device/PluginDeviceContents.h"
 
