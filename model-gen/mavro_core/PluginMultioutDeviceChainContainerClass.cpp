@@ -2,6 +2,8 @@
 #include "model-gen/mavro_core/MavroCoreModule.h"
 #include "model-gen/mavro_core/PluginMultioutDeviceChainContainerBase.h"
 #include "model-gen/mavro_core/PluginMultioutDeviceChainContainerClass.h"
+#include "model-gen/mavro_core/PluginOutputNestedDeviceChainClass.h"
+#include "src/main/model-cpp/device/PluginOutputNestedDeviceChain.h"
 
 namespace mvr::core {
 
@@ -25,6 +27,16 @@ pindra::core::ModelObject* PluginMultioutDeviceChainContainerClass::allocate() c
 
 void PluginMultioutDeviceChainContainerClass::initParentClass() {
     setParentClass(MavroCoreModule::getInstance()->getMultiListNestedDeviceChainContainerClass());
+}
+
+MultiNestedDeviceChainContainerClass::NestedDeviceChainsRelationshipDefinition*
+PluginMultioutDeviceChainContainerClass::createNestedDeviceChainsDefinition() const {
+    return new NestedDeviceChainsRelationshipDefinition;
+}
+
+pindra::core::ClassDefinition*
+PluginMultioutDeviceChainContainerClass::NestedDeviceChainsRelationshipDefinition::getToClass() const {
+    return PluginOutputNestedDeviceChainClass::getInstance();
 }
 
 } // namespace mvr::core

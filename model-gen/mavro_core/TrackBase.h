@@ -16,7 +16,7 @@
 namespace mvr::core {
 
 class ClipEventBase;
-class DeviceChainBase;
+class DeviceChain;
 class MatrixTrackSlotsBase;
 class MidiParameterContainerBase;
 class NoteLedAtomBase;
@@ -109,7 +109,7 @@ public:
     // The application's change; stores the value when it differs.
     virtual void doSetIsArrangementActive(bool isArrangementActive);
 
-    DeviceChainBase* getDeviceChain() const;
+    DeviceChain* getDeviceChain() const;
     pindra::core::OneToOneRelationship* getDeviceChainRelationship() const;
 
     TrackMixerModule* getMixer() const;
