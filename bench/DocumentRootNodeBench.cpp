@@ -1,6 +1,7 @@
 // The document root node's cost per chunk with 64 hardware output buses on a 128-channel device, half of
 // the channels shared by two buses (summed by the root node), against a baseline that does the same
 // summing with plain loops into one interleaved block. Not run by CI.
+#include "bench/DocumentBenchSupport.h"
 #include "src/main/cpp/core/Context.h"
 #include "src/main/cpp/core/Engine.h"
 #include "src/main/cpp/dsp/AudioBuffer.h"
@@ -15,6 +16,8 @@
 #include <vector>
 
 namespace {
+
+using documentbench::NoiseSource;
 
 constexpr uint32_t FRAMES = 256;
 constexpr int DESTINATIONS = 64;
@@ -64,22 +67,6 @@ public:
     unsigned int getInternalBufferSizeToUse(unsigned int size) override { return size; }
     engine::BeatTime getBeatTime() override { return 0; }
     void dropoutOccured() override {}
-};
-
-class NoiseSource : public mvr::core::AudioSourceNode {
-public:
-    explicit NoiseSource(float seed) : AudioSourceNode(nullptr, 2), mOutport(1024, 2) {
-        float* data = mOutport.getBuffer()->data();
-        for (uint32_t i = 0; i < 2 * 1024; ++i)
-            data[i] = seed * float(i % 97) / 97.0f;
-        mOutport.getBuffer()->afterWrite(false);
-    }
-    bool isLiveInput() const override { return false; }
-    engine::AudioBuffer const* getBuffer() const override { return mOutport.getBuffer(); }
-    engine::AudioOutport* getBusOutport() override { return &mOutport; }
-
-private:
-    engine::AudioOutport mOutport;
 };
 
 // Bus d goes to channels 2d and 2d+1; every second bus also shares its left channel with the bus before.

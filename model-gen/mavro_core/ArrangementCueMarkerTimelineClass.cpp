@@ -2,8 +2,8 @@
 #include "model-gen/mavro_core/ArrangementCueMarkerTimelineBase.h"
 #include "model-gen/mavro_core/ArrangementCueMarkerTimelineClass.h"
 #include "model-gen/mavro_core/MavroCoreModule.h"
-#include "model-gen/mavro_core/TitledCueMarkerBase.h"
 #include "model-gen/mavro_core/TitledCueMarkerClass.h"
+#include "src/main/model-cpp/timeline/TitledCueMarker.h"
 
 namespace mvr::core {
 

@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* AudioDestinationAtomBase::getDefinition() const {
 }
 
 void AudioDestinationAtomBase::afterAllocation() {
-    DestinationAtomBase::afterAllocation();
+    DestinationAtom::afterAllocation();
 }
 
 } // namespace mvr::core

@@ -15,7 +15,7 @@ pindra::core::ClassDefinition* AudioDestinationBase::getDefinition() const {
 }
 
 void AudioDestinationBase::afterAllocation() {
-    DestinationIoBusBase::afterAllocation();
+    DestinationIoBus::afterAllocation();
 }
 
 base::core::SmartPtr<pindra::core::EnumAttribute> AudioDestinationBase::getAudioBusTypeAttribute() const {

@@ -2,9 +2,9 @@
 #pragma once
 
 #include "model-gen/mavro_core/AudioBusType.h"
-#include "model-gen/mavro_core/DestinationIoBusBase.h"
 #include "pindra/core/DoubleAttribute.h"
 #include "pindra/core/EnumAttribute.h"
+#include "src/main/model-cpp/routing/DestinationIoBus.h"
 
 #include <cstdint>
 
@@ -12,7 +12,7 @@ namespace mvr::core {
 
 class AudioDestinationClass;
 
-class AudioDestinationBase : public DestinationIoBusBase {
+class AudioDestinationBase : public DestinationIoBus {
 public:
     AudioDestinationBase();
     ~AudioDestinationBase() override;

@@ -2,12 +2,12 @@
 #include "base/core/BoxedValues.h"
 #include "model-gen/mavro_core/AudioBusType.h"
 #include "model-gen/mavro_core/AudioBusTypeDefinition.h"
-#include "model-gen/mavro_core/AudioDestinationBase.h"
 #include "model-gen/mavro_core/AudioDestinationClass.h"
 #include "model-gen/mavro_core/MavroCoreModule.h"
 #include "pindra/core/DoubleAttribute.h"
 #include "pindra/core/EnumAttribute.h"
 #include "pindra/core/EnumValueDefinition.h"
+#include "src/main/model-cpp/routing/AudioDestination.h"
 
 namespace mvr::core {
 

@@ -15,7 +15,7 @@ pindra::core::ClassDefinition* AudioNoteClipEventBase::getDefinition() const {
 }
 
 void AudioNoteClipEventBase::afterAllocation() {
-    NoteClipEventBase::afterAllocation();
+    NoteClipEvent::afterAllocation();
 }
 
 base::core::SmartPtr<pindra::core::DoubleAttribute> AudioNoteClipEventBase::getFadeInTimeAttribute() const {

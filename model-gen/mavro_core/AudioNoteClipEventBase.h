@@ -2,9 +2,9 @@
 #pragma once
 
 #include "model-gen/mavro_core/FadeShape.h"
-#include "model-gen/mavro_core/NoteClipEventBase.h"
 #include "pindra/core/DoubleAttribute.h"
 #include "pindra/core/EnumAttribute.h"
+#include "src/main/model-cpp/timeline/NoteClipEvent.h"
 
 #include <cstdint>
 
@@ -12,7 +12,7 @@ namespace mvr::core {
 
 class AudioNoteClipEventClass;
 
-class AudioNoteClipEventBase : public NoteClipEventBase {
+class AudioNoteClipEventBase : public NoteClipEvent {
 public:
     AudioNoteClipEventBase();
     ~AudioNoteClipEventBase() override;

@@ -2,8 +2,8 @@
 #include "model-gen/mavro_core/AudioOutRoutingComponentBase.h"
 #include "model-gen/mavro_core/AudioOutRoutingComponentClass.h"
 #include "model-gen/mavro_core/MavroCoreModule.h"
-#include "model-gen/mavro_core/SelectableAudioSourceBase.h"
 #include "model-gen/mavro_core/SelectableAudioSourceClass.h"
+#include "src/main/model-cpp/routing/SelectableAudioSource.h"
 
 namespace mvr::core {
 

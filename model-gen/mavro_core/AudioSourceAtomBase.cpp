@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* AudioSourceAtomBase::getDefinition() const {
 }
 
 void AudioSourceAtomBase::afterAllocation() {
-    SourceAtomBase::afterAllocation();
+    SourceAtom::afterAllocation();
 }
 
 } // namespace mvr::core

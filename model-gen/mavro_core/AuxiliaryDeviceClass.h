@@ -10,6 +10,7 @@ namespace mvr::core {
 
 class AuxiliaryDeviceClass : public AbstractDeviceClass {
 public:
+    class DeviceContentsRelationshipDefinition;
     class IsPolyphonicModeAttributeDefinition;
     class EffectiveActiveAttributeDefinition;
 
@@ -23,6 +24,7 @@ public:
     void initParentClass() override;
     void addMembers() override;
 
+    AbstractDeviceClass::DeviceContentsRelationshipDefinition* createDeviceContentsDefinition() const override;
     virtual IsPolyphonicModeAttributeDefinition* createIsPolyphonicModeDefinition() const;
     virtual EffectiveActiveAttributeDefinition* createEffectiveActiveDefinition() const;
 
@@ -37,6 +39,12 @@ protected:
 private:
     base::core::SmartPtr<IsPolyphonicModeAttributeDefinition> mIsPolyphonicMode;
     base::core::SmartPtr<EffectiveActiveAttributeDefinition> mEffectiveActive;
+};
+
+class AuxiliaryDeviceClass::DeviceContentsRelationshipDefinition
+    : public AbstractDeviceClass::DeviceContentsRelationshipDefinition {
+public:
+    pindra::core::ClassDefinition* getToClass() const override;
 };
 
 class AuxiliaryDeviceClass::IsPolyphonicModeAttributeDefinition : public pindra::core::BoolAttributeDefinition {

@@ -10,7 +10,7 @@
 
 namespace mvr::core {
 
-class AuxiliaryDeviceBase;
+class AuxiliaryDevice;
 class AuxiliaryDeviceGridClass;
 class PreviewInsertAuxiliaryDeviceBase;
 
@@ -32,25 +32,25 @@ public:
     pindra::core::OneToManyRelationship* getAuxiliaryDevicesRelationship() const;
     virtual uint64_t getAuxiliaryDeviceCount() const;
     // Null past the end.
-    virtual AuxiliaryDeviceBase* getAuxiliaryDeviceAt(uint64_t index) const;
+    virtual AuxiliaryDevice* getAuxiliaryDeviceAt(uint64_t index) const;
     // The position of the first entry that is this object, or the count when there is none.
-    virtual uint64_t getAuxiliaryDeviceIndex(AuxiliaryDeviceBase const* auxiliaryDevice) const;
+    virtual uint64_t getAuxiliaryDeviceIndex(AuxiliaryDevice const* auxiliaryDevice) const;
     // An index beyond the count stops the process.
-    virtual void doAddAuxiliaryDevice(AuxiliaryDeviceBase* auxiliaryDevice, uint64_t index);
+    virtual void doAddAuxiliaryDevice(AuxiliaryDevice* auxiliaryDevice, uint64_t index);
     // Takes the item out where it is; an item that is not in the list is left alone.
-    virtual void doRemoveAuxiliaryDevice(AuxiliaryDeviceBase* auxiliaryDevice, uint64_t index, bool deleted);
+    virtual void doRemoveAuxiliaryDevice(AuxiliaryDevice* auxiliaryDevice, uint64_t index, bool deleted);
     virtual void doClearAuxiliaryDevices();
 
     pindra::core::OneToManyRelationship* getPlaybackAuxiliaryDevicesRelationship() const;
     virtual uint64_t getPlaybackAuxiliaryDeviceCount() const;
     // Null past the end.
-    virtual AuxiliaryDeviceBase* getPlaybackAuxiliaryDeviceAt(uint64_t index) const;
+    virtual AuxiliaryDevice* getPlaybackAuxiliaryDeviceAt(uint64_t index) const;
     // The position of the first entry that is this object, or the count when there is none.
-    virtual uint64_t getPlaybackAuxiliaryDeviceIndex(AuxiliaryDeviceBase const* playbackAuxiliaryDevice) const;
+    virtual uint64_t getPlaybackAuxiliaryDeviceIndex(AuxiliaryDevice const* playbackAuxiliaryDevice) const;
     // An index beyond the count stops the process.
-    virtual void doAddPlaybackAuxiliaryDevice(AuxiliaryDeviceBase* playbackAuxiliaryDevice, uint64_t index);
+    virtual void doAddPlaybackAuxiliaryDevice(AuxiliaryDevice* playbackAuxiliaryDevice, uint64_t index);
     // Takes the item out where it is; an item that is not in the list is left alone.
-    virtual void doRemovePlaybackAuxiliaryDevice(AuxiliaryDeviceBase* playbackAuxiliaryDevice, uint64_t index,
+    virtual void doRemovePlaybackAuxiliaryDevice(AuxiliaryDevice* playbackAuxiliaryDevice, uint64_t index,
                                                  bool deleted);
     virtual void doClearPlaybackAuxiliaryDevices();
 

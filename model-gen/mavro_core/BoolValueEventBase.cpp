@@ -15,7 +15,7 @@ pindra::core::ClassDefinition* BoolValueEventBase::getDefinition() const {
 }
 
 void BoolValueEventBase::afterAllocation() {
-    ValueEventBase::afterAllocation();
+    ValueEvent::afterAllocation();
 }
 
 base::core::SmartPtr<pindra::core::BoolAttribute> BoolValueEventBase::getValueAttribute() const {

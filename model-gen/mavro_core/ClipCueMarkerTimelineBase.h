@@ -9,8 +9,8 @@
 namespace mvr::core {
 
 class ClipCueMarkerTimelineClass;
-class StartMarkerBase;
-class StopMarkerBase;
+class StartMarker;
+class StopMarker;
 
 class ClipCueMarkerTimelineBase : public CueMarkerTimeline {
 public:
@@ -20,10 +20,10 @@ public:
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
 
-    StartMarkerBase* getStartMarker() const;
+    StartMarker* getStartMarker() const;
     pindra::core::OneToOneRelationship* getStartMarkerRelationship() const;
 
-    StopMarkerBase* getStopMarker() const;
+    StopMarker* getStopMarker() const;
     pindra::core::OneToOneRelationship* getStopMarkerRelationship() const;
 
 private:

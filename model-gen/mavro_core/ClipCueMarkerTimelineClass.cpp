@@ -2,13 +2,13 @@
 #include "base/core/StandardStreams.h"
 #include "model-gen/mavro_core/ClipCueMarkerTimelineClass.h"
 #include "model-gen/mavro_core/MavroCoreModule.h"
-#include "model-gen/mavro_core/StartMarkerBase.h"
 #include "model-gen/mavro_core/StartMarkerClass.h"
-#include "model-gen/mavro_core/StopMarkerBase.h"
 #include "model-gen/mavro_core/StopMarkerClass.h"
-#include "model-gen/mavro_core/TitledCueMarkerBase.h"
 #include "model-gen/mavro_core/TitledCueMarkerClass.h"
 #include "src/main/model-cpp/timeline/ClipCueMarkerTimeline.h"
+#include "src/main/model-cpp/timeline/StartMarker.h"
+#include "src/main/model-cpp/timeline/StopMarker.h"
+#include "src/main/model-cpp/timeline/TitledCueMarker.h"
 
 namespace mvr::core {
 

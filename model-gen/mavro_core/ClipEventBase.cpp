@@ -15,7 +15,7 @@ pindra::core::ClassDefinition* ClipEventBase::getDefinition() const {
 }
 
 void ClipEventBase::afterAllocation() {
-    NoteOrClipEventBase::afterAllocation();
+    NoteOrClipEvent::afterAllocation();
 }
 
 base::core::SmartPtr<pindra::core::StringAttribute> ClipEventBase::getNameAttribute() const {

@@ -4,11 +4,11 @@
 #include "model-gen/mavro_core/FollowAction.h"
 #include "model-gen/mavro_core/LaunchMode.h"
 #include "model-gen/mavro_core/LaunchQuantization.h"
-#include "model-gen/mavro_core/NoteOrClipEventBase.h"
 #include "pindra/core/BoolAttribute.h"
 #include "pindra/core/DoubleAttribute.h"
 #include "pindra/core/EnumAttribute.h"
 #include "pindra/core/StringAttribute.h"
+#include "src/main/model-cpp/timeline/NoteOrClipEvent.h"
 
 #include <cstdint>
 
@@ -16,7 +16,7 @@ namespace mvr::core {
 
 class ClipEventClass;
 
-class ClipEventBase : public NoteOrClipEventBase {
+class ClipEventBase : public NoteOrClipEvent {
 public:
     ClipEventBase();
     ~ClipEventBase() override;

@@ -15,7 +15,7 @@ pindra::core::ClassDefinition* DecimalValueEventBase::getDefinition() const {
 }
 
 void DecimalValueEventBase::afterAllocation() {
-    ValueEventBase::afterAllocation();
+    ValueEvent::afterAllocation();
 }
 
 base::core::SmartPtr<pindra::core::DoubleAttribute> DecimalValueEventBase::getValueAttribute() const {

@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* DestinationAtomBase::getDefinition() const {
 }
 
 void DestinationAtomBase::afterAllocation() {
-    SourceOrDestinationAtomBase::afterAllocation();
+    SourceOrDestinationAtom::afterAllocation();
 }
 
 } // namespace mvr::core

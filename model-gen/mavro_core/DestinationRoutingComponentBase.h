@@ -9,7 +9,7 @@
 namespace mvr::core {
 
 class DestinationRoutingComponentClass;
-class DestinationSelectorBase;
+class DestinationSelector;
 class SourceIoBusBase;
 
 class DestinationRoutingComponentBase : public RoutingComponentBase {
@@ -20,7 +20,7 @@ public:
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
 
-    DestinationSelectorBase* getDestination() const;
+    DestinationSelector* getDestination() const;
     pindra::core::OneToOneRelationship* getDestinationRelationship() const;
 
     SourceIoBusBase* getSourceToPull() const;

@@ -2,11 +2,11 @@
 #include "base/core/StandardStreams.h"
 #include "model-gen/mavro_core/DestinationRoutingComponentBase.h"
 #include "model-gen/mavro_core/DestinationRoutingComponentClass.h"
-#include "model-gen/mavro_core/DestinationSelectorBase.h"
 #include "model-gen/mavro_core/DestinationSelectorClass.h"
 #include "model-gen/mavro_core/MavroCoreModule.h"
 #include "model-gen/mavro_core/SourceIoBusBase.h"
 #include "model-gen/mavro_core/SourceIoBusClass.h"
+#include "src/main/model-cpp/routing/DestinationSelector.h"
 
 namespace mvr::core {
 

@@ -11,7 +11,7 @@
 namespace mvr::core {
 
 class AudioSourceBase;
-class DestinationIoBusBase;
+class DestinationIoBus;
 class DestinationSelectorClass;
 class NoteSourceBase;
 
@@ -23,11 +23,11 @@ public:
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
 
-    DestinationIoBusBase* getEngineDestination() const;
+    DestinationIoBus* getEngineDestination() const;
     pindra::core::OneToOneRelationship* getEngineDestinationRelationship() const;
     // Asks the application for the change; the stored target changes when it answers.
-    void setEngineDestination(DestinationIoBusBase* engineDestination);
-    virtual void doSetEngineDestination(DestinationIoBusBase* engineDestination);
+    void setEngineDestination(DestinationIoBus* engineDestination);
+    virtual void doSetEngineDestination(DestinationIoBus* engineDestination);
 
     AudioSourceBase* getAudioSourceToPull() const;
     pindra::core::OneToOneRelationship* getAudioSourceToPullRelationship() const;

@@ -2,15 +2,15 @@
 #include "base/core/BoxedValues.h"
 #include "model-gen/mavro_core/AudioSourceBase.h"
 #include "model-gen/mavro_core/AudioSourceClass.h"
-#include "model-gen/mavro_core/DestinationIoBusBase.h"
 #include "model-gen/mavro_core/DestinationIoBusClass.h"
-#include "model-gen/mavro_core/DestinationSelectorBase.h"
 #include "model-gen/mavro_core/DestinationSelectorClass.h"
 #include "model-gen/mavro_core/MavroCoreModule.h"
 #include "model-gen/mavro_core/NoteSourceBase.h"
 #include "model-gen/mavro_core/NoteSourceClass.h"
 #include "pindra/core/BoolAttribute.h"
 #include "pindra/core/Int32Attribute.h"
+#include "src/main/model-cpp/routing/DestinationIoBus.h"
+#include "src/main/model-cpp/routing/DestinationSelector.h"
 
 namespace mvr::core {
 
@@ -32,7 +32,7 @@ DestinationSelectorClass* DestinationSelectorClass::getInstance() {
 }
 
 pindra::core::ModelObject* DestinationSelectorClass::allocate() const {
-    return new DestinationSelectorBase;
+    return new DestinationSelector;
 }
 
 void DestinationSelectorClass::initParentClass() {
@@ -114,12 +114,12 @@ DestinationSelectorClass::EngineDestinationRelationshipDefinition::getFieldPoint
 
 void DestinationSelectorClass::EngineDestinationRelationshipDefinition::setValue(
         pindra::core::ModelObject* object, base::core::Object* value) const {
-    static_cast<DestinationSelectorBase*>(object)->setEngineDestination(dynamic_cast<DestinationIoBusBase*>(value));
+    static_cast<DestinationSelectorBase*>(object)->setEngineDestination(dynamic_cast<DestinationIoBus*>(value));
 }
 
 void DestinationSelectorClass::EngineDestinationRelationshipDefinition::doSetValue(
         pindra::core::ModelObject* object, base::core::Object* value) const {
-    static_cast<DestinationSelectorBase*>(object)->doSetEngineDestination(dynamic_cast<DestinationIoBusBase*>(value));
+    static_cast<DestinationSelectorBase*>(object)->doSetEngineDestination(dynamic_cast<DestinationIoBus*>(value));
 }
 
 DestinationSelectorClass::AudioSourceToPullRelationshipDefinition::AudioSourceToPullRelationshipDefinition()

@@ -2,7 +2,6 @@
 #include "model-gen/mavro_core/DeviceBase.h"
 #include "model-gen/mavro_core/DeviceChainMeterBase.h"
 #include "model-gen/mavro_core/DeviceClass.h"
-#include "model-gen/mavro_core/DeviceEnabledValueAtomBase.h"
 #include "model-gen/mavro_core/EngineDeviceAudioSourceBase.h"
 #include "model-gen/mavro_core/EngineDeviceNoteSourceBase.h"
 #include "model-gen/mavro_core/ModulatorGridBase.h"
@@ -10,6 +9,7 @@
 #include "pindra/protocol/ModelObjectFactory.h"
 #include "pindra/protocol/ProtocolReductionBuffer.h"
 #include "src/main/model-cpp/atoms/EngineSharedMemoryHelper.h"
+#include "src/main/model-cpp/device/DeviceEnabledValueAtom.h"
 
 namespace mvr::core {
 
@@ -61,8 +61,8 @@ pindra::core::OneToOneRelationship* DeviceBase::getEnabledRelationship() const {
     return const_cast<pindra::core::OneToOneRelationship*>(&mEnabledRelationship);
 }
 
-DeviceEnabledValueAtomBase* DeviceBase::getEnabled() const {
-    return static_cast<DeviceEnabledValueAtomBase*>(mEnabled.get());
+DeviceEnabledValueAtom* DeviceBase::getEnabled() const {
+    return static_cast<DeviceEnabledValueAtom*>(mEnabled.get());
 }
 
 base::core::SmartPtr<pindra::core::BoolAttribute> DeviceBase::getIsFrozenAttribute() const {

@@ -15,7 +15,7 @@ namespace mvr::core {
 
 class DeviceChainMeterBase;
 class DeviceClass;
-class DeviceEnabledValueAtomBase;
+class DeviceEnabledValueAtom;
 class EngineDeviceAudioSourceBase;
 class EngineDeviceNoteSourceBase;
 class EngineSharedMemoryHelper;
@@ -36,7 +36,7 @@ public:
     // The application's change; stores the value when it differs.
     virtual void doSetHumanFriendlyPath(base::core::String const& humanFriendlyPath);
 
-    DeviceEnabledValueAtomBase* getEnabled() const;
+    DeviceEnabledValueAtom* getEnabled() const;
     pindra::core::OneToOneRelationship* getEnabledRelationship() const;
 
     bool getIsFrozen() const { return mIsFrozen; }

@@ -4,13 +4,13 @@
 #include "model-gen/mavro_core/DeviceChainBase.h"
 #include "model-gen/mavro_core/DeviceChainClass.h"
 #include "model-gen/mavro_core/DeviceChainMeterBase.h"
-#include "model-gen/mavro_core/DeviceChainPreviewSessionBase.h"
-#include "model-gen/mavro_core/SelectableAudioSourceBase.h"
 #include "pindra/client/Client.h"
 #include "pindra/protocol/ModelObjectFactory.h"
 #include "pindra/protocol/ProtocolReductionBuffer.h"
 #include "src/main/model-cpp/device/Device.h"
+#include "src/main/model-cpp/device/DeviceChainPreviewSession.h"
 #include "src/main/model-cpp/preview/PreviewNotePlayer.h"
+#include "src/main/model-cpp/routing/SelectableAudioSource.h"
 
 #include <cstddef>
 
@@ -139,16 +139,16 @@ pindra::core::OneToOneRelationship* DeviceChainBase::getDeviceChainPreviewSessio
     return const_cast<pindra::core::OneToOneRelationship*>(&mDeviceChainPreviewSessionRelationship);
 }
 
-DeviceChainPreviewSessionBase* DeviceChainBase::getDeviceChainPreviewSession() const {
-    return static_cast<DeviceChainPreviewSessionBase*>(mDeviceChainPreviewSession.get());
+DeviceChainPreviewSession* DeviceChainBase::getDeviceChainPreviewSession() const {
+    return static_cast<DeviceChainPreviewSession*>(mDeviceChainPreviewSession.get());
 }
 
-void DeviceChainBase::setDeviceChainPreviewSession(DeviceChainPreviewSessionBase* deviceChainPreviewSession) {
+void DeviceChainBase::setDeviceChainPreviewSession(DeviceChainPreviewSession* deviceChainPreviewSession) {
     if (pindra::client::Client* client = pindra::client::Client::get(this))
         client->sendAsyncPointerValueChangeRequest(&mDeviceChainPreviewSessionRelationship, deviceChainPreviewSession);
 }
 
-void DeviceChainBase::doSetDeviceChainPreviewSession(DeviceChainPreviewSessionBase* deviceChainPreviewSession) {
+void DeviceChainBase::doSetDeviceChainPreviewSession(DeviceChainPreviewSession* deviceChainPreviewSession) {
     if (mDeviceChainPreviewSession.get() == deviceChainPreviewSession)
         return;
     aboutToChangeOneToOneRelationship(&mDeviceChainPreviewSessionRelationship, deviceChainPreviewSession, true);
@@ -257,8 +257,8 @@ pindra::core::OneToOneRelationship* DeviceChainBase::getPreFxAudioOutputSourceRe
     return const_cast<pindra::core::OneToOneRelationship*>(&mPreFxAudioOutputSourceRelationship);
 }
 
-SelectableAudioSourceBase* DeviceChainBase::getPreFxAudioOutputSource() const {
-    return static_cast<SelectableAudioSourceBase*>(mPreFxAudioOutputSource.get());
+SelectableAudioSource* DeviceChainBase::getPreFxAudioOutputSource() const {
+    return static_cast<SelectableAudioSource*>(mPreFxAudioOutputSource.get());
 }
 
 void DeviceChainBase::eventPlayedOnEngine(float velocity) {

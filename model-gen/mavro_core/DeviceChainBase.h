@@ -15,9 +15,9 @@ namespace mvr::core {
 class Device;
 class DeviceChainClass;
 class DeviceChainMeterBase;
-class DeviceChainPreviewSessionBase;
+class DeviceChainPreviewSession;
 class PreviewNotePlayer;
-class SelectableAudioSourceBase;
+class SelectableAudioSource;
 
 class DeviceChainBase : public Component {
 public:
@@ -51,11 +51,11 @@ public:
     virtual void doRemovePlaybackDevice(Device* playbackDevice, uint64_t index, bool deleted);
     virtual void doClearPlaybackDevices();
 
-    DeviceChainPreviewSessionBase* getDeviceChainPreviewSession() const;
+    DeviceChainPreviewSession* getDeviceChainPreviewSession() const;
     pindra::core::OneToOneRelationship* getDeviceChainPreviewSessionRelationship() const;
     // Asks the application for the change; the stored target changes when it answers.
-    void setDeviceChainPreviewSession(DeviceChainPreviewSessionBase* deviceChainPreviewSession);
-    virtual void doSetDeviceChainPreviewSession(DeviceChainPreviewSessionBase* deviceChainPreviewSession);
+    void setDeviceChainPreviewSession(DeviceChainPreviewSession* deviceChainPreviewSession);
+    virtual void doSetDeviceChainPreviewSession(DeviceChainPreviewSession* deviceChainPreviewSession);
 
     DeviceChainMeterBase* getInputMeter() const;
     pindra::core::OneToOneRelationship* getInputMeterRelationship() const;
@@ -83,7 +83,7 @@ public:
     // The application's change; stores the value when it differs.
     virtual void doSetPositionOfFirstInstrument(int32_t positionOfFirstInstrument);
 
-    SelectableAudioSourceBase* getPreFxAudioOutputSource() const;
+    SelectableAudioSource* getPreFxAudioOutputSource() const;
     pindra::core::OneToOneRelationship* getPreFxAudioOutputSourceRelationship() const;
 
     // Sent to the application.

@@ -5,12 +5,10 @@
 #include "model-gen/mavro_core/DeviceChainClass.h"
 #include "model-gen/mavro_core/DeviceChainMeterBase.h"
 #include "model-gen/mavro_core/DeviceChainMeterClass.h"
-#include "model-gen/mavro_core/DeviceChainPreviewSessionBase.h"
 #include "model-gen/mavro_core/DeviceChainPreviewSessionClass.h"
 #include "model-gen/mavro_core/DeviceClass.h"
 #include "model-gen/mavro_core/MavroCoreModule.h"
 #include "model-gen/mavro_core/PreviewNotePlayerClass.h"
-#include "model-gen/mavro_core/SelectableAudioSourceBase.h"
 #include "model-gen/mavro_core/SelectableAudioSourceClass.h"
 #include "pindra/core/BoolAttribute.h"
 #include "pindra/core/FloatType.h"
@@ -18,7 +16,9 @@
 #include "pindra/core/VoidType.h"
 #include "src/main/model-cpp/device/Device.h"
 #include "src/main/model-cpp/device/DeviceChain.h"
+#include "src/main/model-cpp/device/DeviceChainPreviewSession.h"
 #include "src/main/model-cpp/preview/PreviewNotePlayer.h"
+#include "src/main/model-cpp/routing/SelectableAudioSource.h"
 
 namespace mvr::core {
 
@@ -265,13 +265,13 @@ DeviceChainClass::DeviceChainPreviewSessionRelationshipDefinition::getFieldPoint
 void DeviceChainClass::DeviceChainPreviewSessionRelationshipDefinition::setValue(
         pindra::core::ModelObject* object, base::core::Object* value) const {
     static_cast<DeviceChainBase*>(
-            object)->setDeviceChainPreviewSession(dynamic_cast<DeviceChainPreviewSessionBase*>(value));
+            object)->setDeviceChainPreviewSession(dynamic_cast<DeviceChainPreviewSession*>(value));
 }
 
 void DeviceChainClass::DeviceChainPreviewSessionRelationshipDefinition::doSetValue(
         pindra::core::ModelObject* object, base::core::Object* value) const {
     static_cast<DeviceChainBase*>(
-            object)->doSetDeviceChainPreviewSession(dynamic_cast<DeviceChainPreviewSessionBase*>(value));
+            object)->doSetDeviceChainPreviewSession(dynamic_cast<DeviceChainPreviewSession*>(value));
 }
 
 DeviceChainClass::InputMeterRelationshipDefinition::InputMeterRelationshipDefinition()

@@ -21,12 +21,19 @@ public:
 
     Device* getPreviewPlaybackDevice() const;
     pindra::core::OneToOneRelationship* getPreviewPlaybackDeviceRelationship() const;
+    // Asks the application for the change; the stored target changes when it answers.
+    void setPreviewPlaybackDevice(Device* previewPlaybackDevice);
+    virtual void doSetPreviewPlaybackDevice(Device* previewPlaybackDevice);
+    // The held object leaves without being deleted, for another owner to take it.
+    void doReleasePreviewPlaybackDeviceForMove();
 
 private:
     friend class DeviceChainPreviewSessionClass;
 
     base::core::SmartPtr<pindra::core::ModelObject> mPreviewPlaybackDevice;
     pindra::core::OneToOneRelationship mPreviewPlaybackDeviceRelationship;
+    // Set only while the held object is released for a move.
+    bool mPreviewPlaybackDeviceReleasingForMove = false;
 };
 
 } // namespace mvr::core

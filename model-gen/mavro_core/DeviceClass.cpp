@@ -4,7 +4,6 @@
 #include "model-gen/mavro_core/DeviceChainMeterBase.h"
 #include "model-gen/mavro_core/DeviceChainMeterClass.h"
 #include "model-gen/mavro_core/DeviceClass.h"
-#include "model-gen/mavro_core/DeviceEnabledValueAtomBase.h"
 #include "model-gen/mavro_core/DeviceEnabledValueAtomClass.h"
 #include "model-gen/mavro_core/EngineDeviceAudioSourceBase.h"
 #include "model-gen/mavro_core/EngineDeviceAudioSourceClass.h"
@@ -23,6 +22,7 @@
 #include "pindra/core/StringAttribute.h"
 #include "src/main/model-cpp/atoms/EngineSharedMemoryHelper.h"
 #include "src/main/model-cpp/device/Device.h"
+#include "src/main/model-cpp/device/DeviceEnabledValueAtom.h"
 
 namespace mvr::core {
 

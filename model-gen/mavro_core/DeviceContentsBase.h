@@ -16,7 +16,7 @@
 namespace mvr::core {
 
 class DeviceContentsClass;
-class ProxyInPortComponentBase;
+class ProxyInPortComponent;
 class ProxyOutPortComponent;
 
 class DeviceContentsBase : public RootGenericModule {
@@ -83,11 +83,11 @@ public:
     // The application's change; stores the value when it differs.
     virtual void doSetHasBeenModified(bool hasBeenModified);
 
-    ProxyInPortComponentBase* getAudioProxyInPort() const;
+    ProxyInPortComponent* getAudioProxyInPort() const;
     pindra::core::OneToOneRelationship* getAudioProxyInPortRelationship() const;
     // Asks the application for the change; the stored target changes when it answers.
-    void setAudioProxyInPort(ProxyInPortComponentBase* audioProxyInPort);
-    virtual void doSetAudioProxyInPort(ProxyInPortComponentBase* audioProxyInPort);
+    void setAudioProxyInPort(ProxyInPortComponent* audioProxyInPort);
+    virtual void doSetAudioProxyInPort(ProxyInPortComponent* audioProxyInPort);
 
     ProxyOutPortComponent* getAudioProxyOutPort() const;
     pindra::core::OneToOneRelationship* getAudioProxyOutPortRelationship() const;
@@ -95,11 +95,11 @@ public:
     void setAudioProxyOutPort(ProxyOutPortComponent* audioProxyOutPort);
     virtual void doSetAudioProxyOutPort(ProxyOutPortComponent* audioProxyOutPort);
 
-    ProxyInPortComponentBase* getNoteProxyInPort() const;
+    ProxyInPortComponent* getNoteProxyInPort() const;
     pindra::core::OneToOneRelationship* getNoteProxyInPortRelationship() const;
     // Asks the application for the change; the stored target changes when it answers.
-    void setNoteProxyInPort(ProxyInPortComponentBase* noteProxyInPort);
-    virtual void doSetNoteProxyInPort(ProxyInPortComponentBase* noteProxyInPort);
+    void setNoteProxyInPort(ProxyInPortComponent* noteProxyInPort);
+    virtual void doSetNoteProxyInPort(ProxyInPortComponent* noteProxyInPort);
 
     ProxyOutPortComponent* getNoteProxyOutPort() const;
     pindra::core::OneToOneRelationship* getNoteProxyOutPortRelationship() const;

@@ -14,7 +14,7 @@ pindra::core::ClassDefinition* DeviceHotSwapPreviewSessionBase::getDefinition() 
 }
 
 void DeviceHotSwapPreviewSessionBase::afterAllocation() {
-    DeviceChainPreviewSessionBase::afterAllocation();
+    DeviceChainPreviewSession::afterAllocation();
     auto* definition = static_cast<DeviceHotSwapPreviewSessionClass*>(getDefinition());
     mDeviceBeingHotSwappedRelationship.init(this, definition->getDeviceBeingHotSwappedRelationshipDefinition());
 }

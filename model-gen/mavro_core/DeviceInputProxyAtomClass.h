@@ -2,6 +2,8 @@
 #pragma once
 
 #include "model-gen/mavro_core/AtomClass.h"
+#include "pindra/core/BoolAttributeDefinition.h"
+#include "pindra/core/StringAttributeDefinition.h"
 
 #include <cstdint>
 
@@ -9,6 +11,9 @@ namespace mvr::core {
 
 class DeviceInputProxyAtomClass : public AtomClass {
 public:
+    class DeviceSourceIDAttributeDefinition;
+    class IsNoteProxyAttributeDefinition;
+
     DeviceInputProxyAtomClass();
     ~DeviceInputProxyAtomClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -18,9 +23,44 @@ public:
     bool hasDefaultConstructor() const override { return false; }
     pindra::core::ModelObject* allocate() const override;
     void initParentClass() override;
+    void addMembers() override;
+
+    virtual DeviceSourceIDAttributeDefinition* createDeviceSourceIDDefinition() const;
+    virtual IsNoteProxyAttributeDefinition* createIsNoteProxyDefinition() const;
+
+    DeviceSourceIDAttributeDefinition* getDeviceSourceIDAttributeDefinition() const { return mDeviceSourceID.get(); }
+    IsNoteProxyAttributeDefinition* getIsNoteProxyAttributeDefinition() const { return mIsNoteProxy.get(); }
 
 protected:
     DeviceInputProxyAtomClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<DeviceSourceIDAttributeDefinition> mDeviceSourceID;
+    base::core::SmartPtr<IsNoteProxyAttributeDefinition> mIsNoteProxy;
+};
+
+class DeviceInputProxyAtomClass::DeviceSourceIDAttributeDefinition : public pindra::core::StringAttributeDefinition {
+public:
+    DeviceSourceIDAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    base::core::String getStringValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+    void setStringValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+};
+
+class DeviceInputProxyAtomClass::IsNoteProxyAttributeDefinition : public pindra::core::BoolAttributeDefinition {
+public:
+    IsNoteProxyAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool getBoolValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, bool value) const override;
+    void setBoolValue(pindra::core::ModelObject* object, bool value) const override;
+    void doSetValue(pindra::core::ModelObject* object, bool value) const override;
 };
 
 } // namespace mvr::core

@@ -2,6 +2,9 @@
 #pragma once
 
 #include "model-gen/mavro_core/AtomClass.h"
+#include "pindra/core/OneToOneRelationshipDefinition.h"
+#include "pindra/core/Ownership.h"
+#include "pindra/core/StringAttributeDefinition.h"
 
 #include <cstdint>
 
@@ -9,6 +12,9 @@ namespace mvr::core {
 
 class DeviceOutputCollectorAtomClass : public AtomClass {
 public:
+    class DestinationIDAttributeDefinition;
+    class SumAtomRelationshipDefinition;
+
     DeviceOutputCollectorAtomClass();
     ~DeviceOutputCollectorAtomClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -18,9 +24,47 @@ public:
     bool hasDefaultConstructor() const override { return false; }
     pindra::core::ModelObject* allocate() const override;
     void initParentClass() override;
+    void addMembers() override;
+
+    virtual DestinationIDAttributeDefinition* createDestinationIDDefinition() const;
+    virtual SumAtomRelationshipDefinition* createSumAtomDefinition() const;
+
+    DestinationIDAttributeDefinition* getDestinationIDAttributeDefinition() const { return mDestinationID.get(); }
+    SumAtomRelationshipDefinition* getSumAtomRelationshipDefinition() const { return mSumAtom.get(); }
 
 protected:
     DeviceOutputCollectorAtomClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<DestinationIDAttributeDefinition> mDestinationID;
+    base::core::SmartPtr<SumAtomRelationshipDefinition> mSumAtom;
+};
+
+class DeviceOutputCollectorAtomClass::DestinationIDAttributeDefinition
+    : public pindra::core::StringAttributeDefinition {
+public:
+    DestinationIDAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    base::core::String getStringValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+    void setStringValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+};
+
+class DeviceOutputCollectorAtomClass::SumAtomRelationshipDefinition
+    : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    SumAtomRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void setValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
 };
 
 } // namespace mvr::core

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "model-gen/mavro_core/AtomClass.h"
+#include "pindra/core/StringAttributeDefinition.h"
 
 #include <cstdint>
 
@@ -9,6 +10,8 @@ namespace mvr::core {
 
 class DeviceOutputProxyAtomClass : public AtomClass {
 public:
+    class DeviceDestinationIDAttributeDefinition;
+
     DeviceOutputProxyAtomClass();
     ~DeviceOutputProxyAtomClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -18,9 +21,32 @@ public:
     bool hasDefaultConstructor() const override { return false; }
     pindra::core::ModelObject* allocate() const override;
     void initParentClass() override;
+    void addMembers() override;
+
+    virtual DeviceDestinationIDAttributeDefinition* createDeviceDestinationIDDefinition() const;
+
+    DeviceDestinationIDAttributeDefinition* getDeviceDestinationIDAttributeDefinition() const {
+        return mDeviceDestinationID.get();
+    }
 
 protected:
     DeviceOutputProxyAtomClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<DeviceDestinationIDAttributeDefinition> mDeviceDestinationID;
+};
+
+class DeviceOutputProxyAtomClass::DeviceDestinationIDAttributeDefinition
+    : public pindra::core::StringAttributeDefinition {
+public:
+    DeviceDestinationIDAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    base::core::String getStringValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+    void setStringValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
 };
 
 } // namespace mvr::core

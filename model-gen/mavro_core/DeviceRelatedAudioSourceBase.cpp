@@ -19,7 +19,7 @@ pindra::core::ClassDefinition* DeviceRelatedAudioSourceBase::getDefinition() con
 }
 
 void DeviceRelatedAudioSourceBase::afterAllocation() {
-    SelectableAudioSourceBase::afterAllocation();
+    SelectableAudioSource::afterAllocation();
     auto* definition = static_cast<DeviceRelatedAudioSourceClass*>(getDefinition());
     mEngineSourceRelationship.init(this, definition->getEngineSourceRelationshipDefinition());
     mDeviceItemReferenceRelationship.init(this, definition->getDeviceItemReferenceRelationshipDefinition());

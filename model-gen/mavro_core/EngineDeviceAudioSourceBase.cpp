@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* EngineDeviceAudioSourceBase::getDefinition() cons
 }
 
 void EngineDeviceAudioSourceBase::afterAllocation() {
-    SelectableAudioSourceBase::afterAllocation();
+    SelectableAudioSource::afterAllocation();
 }
 
 } // namespace mvr::core

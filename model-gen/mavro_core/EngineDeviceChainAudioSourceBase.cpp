@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* EngineDeviceChainAudioSourceBase::getDefinition()
 }
 
 void EngineDeviceChainAudioSourceBase::afterAllocation() {
-    SelectableAudioSourceBase::afterAllocation();
+    SelectableAudioSource::afterAllocation();
 }
 
 } // namespace mvr::core

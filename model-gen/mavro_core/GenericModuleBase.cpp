@@ -2,11 +2,11 @@
 #include "base/core/Assert.h"
 #include "model-gen/mavro_core/GenericModuleBase.h"
 #include "model-gen/mavro_core/GenericModuleClass.h"
-#include "model-gen/mavro_core/ProxyInPortComponentBase.h"
 #include "pindra/client/Client.h"
 #include "pindra/protocol/ModelObjectFactory.h"
 #include "pindra/protocol/ProtocolReductionBuffer.h"
 #include "src/main/model-cpp/component/Component.h"
+#include "src/main/model-cpp/component/ProxyInPortComponent.h"
 #include "src/main/model-cpp/component/ProxyOutPortComponent.h"
 
 #include <cstddef>
@@ -95,18 +95,18 @@ uint64_t GenericModuleBase::getProxyInPortCount() const {
     return mProxyInPorts.size();
 }
 
-ProxyInPortComponentBase* GenericModuleBase::getProxyInPortAt(uint64_t index) const {
-    return index < mProxyInPorts.size() ? static_cast<ProxyInPortComponentBase*>(mProxyInPorts[index].get()) : nullptr;
+ProxyInPortComponent* GenericModuleBase::getProxyInPortAt(uint64_t index) const {
+    return index < mProxyInPorts.size() ? static_cast<ProxyInPortComponent*>(mProxyInPorts[index].get()) : nullptr;
 }
 
-uint64_t GenericModuleBase::getProxyInPortIndex(ProxyInPortComponentBase const* proxyInPort) const {
+uint64_t GenericModuleBase::getProxyInPortIndex(ProxyInPortComponent const* proxyInPort) const {
     uint64_t index = 0;
     while (index < mProxyInPorts.size() && mProxyInPorts[index].get() != proxyInPort)
         ++index;
     return index;
 }
 
-void GenericModuleBase::doAddProxyInPort(ProxyInPortComponentBase* proxyInPort, uint64_t index) {
+void GenericModuleBase::doAddProxyInPort(ProxyInPortComponent* proxyInPort, uint64_t index) {
     if (index > mProxyInPorts.size())
         QUENDA_ILLEGAL_STATE("Cannot insert into proxy_in_ports at an index beyond its end");
     aboutToInsertItem(&mProxyInPortsRelationship, proxyInPort, static_cast<unsigned long>(index));
@@ -117,7 +117,7 @@ void GenericModuleBase::doAddProxyInPort(ProxyInPortComponentBase* proxyInPort, 
     }
 }
 
-void GenericModuleBase::doRemoveProxyInPort(ProxyInPortComponentBase* proxyInPort, uint64_t index, bool deleted) {
+void GenericModuleBase::doRemoveProxyInPort(ProxyInPortComponent* proxyInPort, uint64_t index, bool deleted) {
     if (index >= mProxyInPorts.size() || mProxyInPorts[index].get() != proxyInPort)
         index = getProxyInPortIndex(proxyInPort);
     if (index >= mProxyInPorts.size())

@@ -13,7 +13,7 @@ namespace mvr::core {
 
 class Component;
 class GenericModuleClass;
-class ProxyInPortComponentBase;
+class ProxyInPortComponent;
 class ProxyOutPortComponent;
 
 class GenericModuleBase : public Component {
@@ -39,13 +39,13 @@ public:
     pindra::core::OneToManyRelationship* getProxyInPortsRelationship() const;
     virtual uint64_t getProxyInPortCount() const;
     // Null past the end.
-    virtual ProxyInPortComponentBase* getProxyInPortAt(uint64_t index) const;
+    virtual ProxyInPortComponent* getProxyInPortAt(uint64_t index) const;
     // The position of the first entry that is this object, or the count when there is none.
-    virtual uint64_t getProxyInPortIndex(ProxyInPortComponentBase const* proxyInPort) const;
+    virtual uint64_t getProxyInPortIndex(ProxyInPortComponent const* proxyInPort) const;
     // An index beyond the count stops the process.
-    virtual void doAddProxyInPort(ProxyInPortComponentBase* proxyInPort, uint64_t index);
+    virtual void doAddProxyInPort(ProxyInPortComponent* proxyInPort, uint64_t index);
     // Takes the item out where it is; an item that is not in the list is left alone.
-    virtual void doRemoveProxyInPort(ProxyInPortComponentBase* proxyInPort, uint64_t index, bool deleted);
+    virtual void doRemoveProxyInPort(ProxyInPortComponent* proxyInPort, uint64_t index, bool deleted);
     virtual void doClearProxyInPorts();
 
     pindra::core::OneToManyRelationship* getProxyOutPortsRelationship() const;

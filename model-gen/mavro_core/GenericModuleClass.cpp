@@ -5,7 +5,6 @@
 #include "model-gen/mavro_core/FftOrderDefinition.h"
 #include "model-gen/mavro_core/GenericModuleClass.h"
 #include "model-gen/mavro_core/MavroCoreModule.h"
-#include "model-gen/mavro_core/ProxyInPortComponentBase.h"
 #include "model-gen/mavro_core/ProxyInPortComponentClass.h"
 #include "model-gen/mavro_core/ProxyOutPortComponentClass.h"
 #include "pindra/core/EnumAttribute.h"
@@ -13,6 +12,7 @@
 #include "pindra/core/VoidType.h"
 #include "src/main/model-cpp/component/Component.h"
 #include "src/main/model-cpp/component/GenericModule.h"
+#include "src/main/model-cpp/component/ProxyInPortComponent.h"
 #include "src/main/model-cpp/component/ProxyOutPortComponent.h"
 
 namespace mvr::core {
@@ -179,13 +179,13 @@ int64_t GenericModuleClass::ProxyInPortsRelationshipDefinition::indexOf(
 void GenericModuleClass::ProxyInPortsRelationshipDefinition::doAddItem(pindra::core::ModelObject* object,
                                                                        pindra::core::ModelObject* item,
                                                                        unsigned long index) const {
-    static_cast<GenericModuleBase*>(object)->doAddProxyInPort(static_cast<ProxyInPortComponentBase*>(item), index);
+    static_cast<GenericModuleBase*>(object)->doAddProxyInPort(static_cast<ProxyInPortComponent*>(item), index);
 }
 
 void GenericModuleClass::ProxyInPortsRelationshipDefinition::doRemoveItem(pindra::core::ModelObject* object,
                                                                           pindra::core::ModelObject* item,
                                                                           unsigned long index, bool deleted) const {
-    static_cast<GenericModuleBase*>(object)->doRemoveProxyInPort(static_cast<ProxyInPortComponentBase*>(item), index,
+    static_cast<GenericModuleBase*>(object)->doRemoveProxyInPort(static_cast<ProxyInPortComponent*>(item), index,
                                                                  deleted);
 }
 

@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* HardwareAudioDestinationBase::getDefinition() con
 }
 
 void HardwareAudioDestinationBase::afterAllocation() {
-    AudioDestinationBase::afterAllocation();
+    AudioDestination::afterAllocation();
 }
 
 } // namespace mvr::core

@@ -15,7 +15,7 @@ pindra::core::ClassDefinition* IndexedValueEventBase::getDefinition() const {
 }
 
 void IndexedValueEventBase::afterAllocation() {
-    ValueEventBase::afterAllocation();
+    ValueEvent::afterAllocation();
 }
 
 base::core::SmartPtr<pindra::core::Int32Attribute> IndexedValueEventBase::getValueAttribute() const {

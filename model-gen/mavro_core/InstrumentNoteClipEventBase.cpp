@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* InstrumentNoteClipEventBase::getDefinition() cons
 }
 
 void InstrumentNoteClipEventBase::afterAllocation() {
-    NoteClipEventBase::afterAllocation();
+    NoteClipEvent::afterAllocation();
 }
 
 } // namespace mvr::core

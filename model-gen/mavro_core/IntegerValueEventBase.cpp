@@ -15,7 +15,7 @@ pindra::core::ClassDefinition* IntegerValueEventBase::getDefinition() const {
 }
 
 void IntegerValueEventBase::afterAllocation() {
-    ValueEventBase::afterAllocation();
+    ValueEvent::afterAllocation();
 }
 
 base::core::SmartPtr<pindra::core::Int32Attribute> IntegerValueEventBase::getValueAttribute() const {

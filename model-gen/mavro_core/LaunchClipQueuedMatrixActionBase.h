@@ -8,7 +8,7 @@
 
 namespace mvr::core {
 
-class ClipEventBase;
+class ClipEvent;
 class LaunchClipQueuedMatrixActionClass;
 
 class LaunchClipQueuedMatrixActionBase : public QueuedMatrixActionBase {
@@ -19,7 +19,7 @@ public:
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
 
-    ClipEventBase* getClip() const;
+    ClipEvent* getClip() const;
     pindra::core::OneToOneRelationship* getClipRelationship() const;
 
 private:

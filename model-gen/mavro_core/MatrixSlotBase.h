@@ -10,7 +10,7 @@
 namespace mvr::core {
 
 class MatrixSlotClass;
-class NoteClipEventBase;
+class NoteClipEvent;
 
 class MatrixSlotBase : public SlotOrSceneBase {
 public:
@@ -20,11 +20,13 @@ public:
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
 
-    NoteClipEventBase* getClip() const;
+    NoteClipEvent* getClip() const;
     pindra::core::OneToOneRelationship* getClipRelationship() const;
     // Asks the application for the change; the stored target changes when it answers.
-    void setClip(NoteClipEventBase* clip);
-    virtual void doSetClip(NoteClipEventBase* clip);
+    void setClip(NoteClipEvent* clip);
+    virtual void doSetClip(NoteClipEvent* clip);
+    // The held object leaves without being deleted, for another owner to take it.
+    void doReleaseClipForMove();
 
     bool getIsPreviewingClipDeletion() const { return mIsPreviewingClipDeletion; }
     base::core::SmartPtr<pindra::core::BoolAttribute> getIsPreviewingClipDeletionAttribute() const;
@@ -52,6 +54,8 @@ private:
 
     base::core::SmartPtr<pindra::core::ModelObject> mClip;
     pindra::core::OneToOneRelationship mClipRelationship;
+    // Set only while the held object is released for a move.
+    bool mClipReleasingForMove = false;
     bool mIsPreviewingClipDeletion = false;
     bool mIsRecordingQueued = false;
     bool mHasStopButton = false;

@@ -3,9 +3,9 @@
 #include "model-gen/mavro_core/MatrixSlotBase.h"
 #include "model-gen/mavro_core/MatrixSlotClass.h"
 #include "model-gen/mavro_core/MavroCoreModule.h"
-#include "model-gen/mavro_core/NoteClipEventBase.h"
 #include "model-gen/mavro_core/NoteClipEventClass.h"
 #include "pindra/core/BoolAttribute.h"
+#include "src/main/model-cpp/timeline/NoteClipEvent.h"
 
 namespace mvr::core {
 
@@ -89,12 +89,16 @@ void* MatrixSlotClass::ClipRelationshipDefinition::getFieldPointer(pindra::core:
 
 void MatrixSlotClass::ClipRelationshipDefinition::setValue(pindra::core::ModelObject* object,
                                                            base::core::Object* value) const {
-    static_cast<MatrixSlotBase*>(object)->setClip(dynamic_cast<NoteClipEventBase*>(value));
+    static_cast<MatrixSlotBase*>(object)->setClip(dynamic_cast<NoteClipEvent*>(value));
 }
 
 void MatrixSlotClass::ClipRelationshipDefinition::doSetValue(pindra::core::ModelObject* object,
                                                              base::core::Object* value) const {
-    static_cast<MatrixSlotBase*>(object)->doSetClip(dynamic_cast<NoteClipEventBase*>(value));
+    static_cast<MatrixSlotBase*>(object)->doSetClip(dynamic_cast<NoteClipEvent*>(value));
+}
+
+void MatrixSlotClass::ClipRelationshipDefinition::doReleaseObjectForMove(pindra::core::ModelObject* object) const {
+    static_cast<MatrixSlotBase*>(object)->doReleaseClipForMove();
 }
 
 MatrixSlotClass::IsPreviewingClipDeletionAttributeDefinition::IsPreviewingClipDeletionAttributeDefinition()

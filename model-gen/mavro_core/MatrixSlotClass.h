@@ -63,6 +63,7 @@ public:
     void* getFieldPointer(pindra::core::ModelObject const* object) const override;
     void setValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
     void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+    void doReleaseObjectForMove(pindra::core::ModelObject* object) const override;
 };
 
 class MatrixSlotClass::IsPreviewingClipDeletionAttributeDefinition : public pindra::core::BoolAttributeDefinition {

@@ -8,13 +8,11 @@
 #include "model-gen/mavro_core/DirectMidiInputMappingsBase.h"
 #include "model-gen/mavro_core/DirectMidiNoteDestinationBase.h"
 #include "model-gen/mavro_core/DirectMidiNoteSourceBase.h"
-#include "model-gen/mavro_core/EngineHardwareAudioSourceBase.h"
 #include "model-gen/mavro_core/EngineRecordedFileNameProviderBase.h"
 #include "model-gen/mavro_core/LoggedInUserBase.h"
 #include "model-gen/mavro_core/MavroDocumentBase.h"
 #include "model-gen/mavro_core/MavroDocumentClass.h"
 #include "model-gen/mavro_core/MediaManagerBase.h"
-#include "model-gen/mavro_core/MonitoringRouterBase.h"
 #include "model-gen/mavro_core/OmniNoteSourceBase.h"
 #include "model-gen/mavro_core/OnscreenKeyboardSourceBase.h"
 #include "model-gen/mavro_core/PerUserEngineSettingsBase.h"
@@ -26,7 +24,9 @@
 #include "src/main/model-cpp/atoms/EngineSharedMemoryHelper.h"
 #include "src/main/model-cpp/hardware/HardwareController.h"
 #include "src/main/model-cpp/routing/EngineHardwareAudioDestination.h"
+#include "src/main/model-cpp/routing/EngineHardwareAudioSource.h"
 #include "src/main/model-cpp/routing/MonitoringAudioDestination.h"
+#include "src/main/model-cpp/routing/MonitoringRouter.h"
 #include "src/main/model-cpp/state/DocumentState.h"
 #include "src/main/model-cpp/track/TrackGroup.h"
 #include "src/main/model-cpp/transport/Metronome.h"
@@ -485,8 +485,8 @@ pindra::core::OneToOneRelationship* MavroDocumentBase::getMonitoringRouterRelati
     return const_cast<pindra::core::OneToOneRelationship*>(&mMonitoringRouterRelationship);
 }
 
-MonitoringRouterBase* MavroDocumentBase::getMonitoringRouter() const {
-    return static_cast<MonitoringRouterBase*>(mMonitoringRouter.get());
+MonitoringRouter* MavroDocumentBase::getMonitoringRouter() const {
+    return static_cast<MonitoringRouter*>(mMonitoringRouter.get());
 }
 
 base::core::SmartPtr<pindra::core::BoolAttribute> MavroDocumentBase::getPostFaderCueAttribute() const {
@@ -569,14 +569,13 @@ uint64_t MavroDocumentBase::getEngineHardwareAudioSourceCount() const {
     return mEngineHardwareAudioSources.size();
 }
 
-EngineHardwareAudioSourceBase* MavroDocumentBase::getEngineHardwareAudioSourceAt(uint64_t index) const {
-    return index < mEngineHardwareAudioSources.size() ? static_cast<EngineHardwareAudioSourceBase*>(
+EngineHardwareAudioSource* MavroDocumentBase::getEngineHardwareAudioSourceAt(uint64_t index) const {
+    return index < mEngineHardwareAudioSources.size() ? static_cast<EngineHardwareAudioSource*>(
             mEngineHardwareAudioSources[index].get()) : nullptr;
 }
 
 uint64_t
-MavroDocumentBase::getEngineHardwareAudioSourceIndex(
-        EngineHardwareAudioSourceBase const* engineHardwareAudioSource) const {
+MavroDocumentBase::getEngineHardwareAudioSourceIndex(EngineHardwareAudioSource const* engineHardwareAudioSource) const {
     uint64_t index = 0;
     while (
             index < mEngineHardwareAudioSources.size() && mEngineHardwareAudioSources[index].get() != engineHardwareAudioSource)
@@ -584,7 +583,7 @@ MavroDocumentBase::getEngineHardwareAudioSourceIndex(
     return index;
 }
 
-void MavroDocumentBase::doAddEngineHardwareAudioSource(EngineHardwareAudioSourceBase* engineHardwareAudioSource,
+void MavroDocumentBase::doAddEngineHardwareAudioSource(EngineHardwareAudioSource* engineHardwareAudioSource,
                                                        uint64_t index) {
     if (index > mEngineHardwareAudioSources.size())
         QUENDA_ILLEGAL_STATE("Cannot insert into engine_hardware_audio_sources at an index beyond its end");
@@ -598,7 +597,7 @@ void MavroDocumentBase::doAddEngineHardwareAudioSource(EngineHardwareAudioSource
     }
 }
 
-void MavroDocumentBase::doRemoveEngineHardwareAudioSource(EngineHardwareAudioSourceBase* engineHardwareAudioSource,
+void MavroDocumentBase::doRemoveEngineHardwareAudioSource(EngineHardwareAudioSource* engineHardwareAudioSource,
                                                           uint64_t index, bool deleted) {
     if (
             index >= mEngineHardwareAudioSources.size() || mEngineHardwareAudioSources[index].get() != engineHardwareAudioSource)

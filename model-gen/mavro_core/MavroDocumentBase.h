@@ -27,7 +27,7 @@ class DirectMidiNoteDestinationBase;
 class DirectMidiNoteSourceBase;
 class DocumentState;
 class EngineHardwareAudioDestination;
-class EngineHardwareAudioSourceBase;
+class EngineHardwareAudioSource;
 class EngineRecordedFileNameProviderBase;
 class EngineSharedMemoryHelper;
 class HardwareController;
@@ -38,7 +38,7 @@ class Metronome;
 class MidiClockMasterComponent;
 class MidiTimecodeComponent;
 class MonitoringAudioDestination;
-class MonitoringRouterBase;
+class MonitoringRouter;
 class OmniNoteSourceBase;
 class OnscreenKeyboardSourceBase;
 class PerUserEngineSettingsBase;
@@ -159,7 +159,7 @@ public:
     MonitoringAudioDestination* getPreviewAudioDestination() const;
     pindra::core::OneToOneRelationship* getPreviewAudioDestinationRelationship() const;
 
-    MonitoringRouterBase* getMonitoringRouter() const;
+    MonitoringRouter* getMonitoringRouter() const;
     pindra::core::OneToOneRelationship* getMonitoringRouterRelationship() const;
 
     bool getPostFaderCue() const { return mPostFaderCue; }
@@ -184,16 +184,15 @@ public:
     pindra::core::OneToManyRelationship* getEngineHardwareAudioSourcesRelationship() const;
     virtual uint64_t getEngineHardwareAudioSourceCount() const;
     // Null past the end.
-    virtual EngineHardwareAudioSourceBase* getEngineHardwareAudioSourceAt(uint64_t index) const;
+    virtual EngineHardwareAudioSource* getEngineHardwareAudioSourceAt(uint64_t index) const;
     // The position of the first entry that is this object, or the count when there is none.
     virtual uint64_t getEngineHardwareAudioSourceIndex(
-            EngineHardwareAudioSourceBase const* engineHardwareAudioSource) const;
+            EngineHardwareAudioSource const* engineHardwareAudioSource) const;
     // An index beyond the count stops the process.
-    virtual void doAddEngineHardwareAudioSource(EngineHardwareAudioSourceBase* engineHardwareAudioSource,
-                                                uint64_t index);
+    virtual void doAddEngineHardwareAudioSource(EngineHardwareAudioSource* engineHardwareAudioSource, uint64_t index);
     // Takes the item out where it is; an item that is not in the list is left alone.
-    virtual void doRemoveEngineHardwareAudioSource(EngineHardwareAudioSourceBase* engineHardwareAudioSource,
-                                                   uint64_t index, bool deleted);
+    virtual void doRemoveEngineHardwareAudioSource(EngineHardwareAudioSource* engineHardwareAudioSource, uint64_t index,
+                                                   bool deleted);
     virtual void doClearEngineHardwareAudioSources();
 
     pindra::core::OneToManyRelationship* getEngineHardwareAudioDestinationsRelationship() const;

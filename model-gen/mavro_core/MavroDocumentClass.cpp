@@ -21,7 +21,6 @@
 #include "model-gen/mavro_core/DirectMidiNoteSourceClass.h"
 #include "model-gen/mavro_core/DocumentStateClass.h"
 #include "model-gen/mavro_core/EngineHardwareAudioDestinationClass.h"
-#include "model-gen/mavro_core/EngineHardwareAudioSourceBase.h"
 #include "model-gen/mavro_core/EngineHardwareAudioSourceClass.h"
 #include "model-gen/mavro_core/EngineRecordedFileNameProviderBase.h"
 #include "model-gen/mavro_core/EngineRecordedFileNameProviderClass.h"
@@ -39,7 +38,6 @@
 #include "model-gen/mavro_core/MidiClockMasterComponentClass.h"
 #include "model-gen/mavro_core/MidiTimecodeComponentClass.h"
 #include "model-gen/mavro_core/MonitoringAudioDestinationClass.h"
-#include "model-gen/mavro_core/MonitoringRouterBase.h"
 #include "model-gen/mavro_core/MonitoringRouterClass.h"
 #include "model-gen/mavro_core/OmniNoteSourceBase.h"
 #include "model-gen/mavro_core/OmniNoteSourceClass.h"
@@ -67,7 +65,9 @@
 #include "src/main/model-cpp/document/MavroDocument.h"
 #include "src/main/model-cpp/hardware/HardwareController.h"
 #include "src/main/model-cpp/routing/EngineHardwareAudioDestination.h"
+#include "src/main/model-cpp/routing/EngineHardwareAudioSource.h"
 #include "src/main/model-cpp/routing/MonitoringAudioDestination.h"
+#include "src/main/model-cpp/routing/MonitoringRouter.h"
 #include "src/main/model-cpp/state/DocumentState.h"
 #include "src/main/model-cpp/track/TrackGroup.h"
 #include "src/main/model-cpp/transport/Metronome.h"
@@ -1478,13 +1478,13 @@ int64_t MavroDocumentClass::EngineHardwareAudioSourcesRelationshipDefinition::in
 void MavroDocumentClass::EngineHardwareAudioSourcesRelationshipDefinition::doAddItem(
         pindra::core::ModelObject* object, pindra::core::ModelObject* item, unsigned long index) const {
     static_cast<MavroDocumentBase*>(object)->doAddEngineHardwareAudioSource(
-            static_cast<EngineHardwareAudioSourceBase*>(item), index);
+            static_cast<EngineHardwareAudioSource*>(item), index);
 }
 
 void MavroDocumentClass::EngineHardwareAudioSourcesRelationshipDefinition::doRemoveItem(
         pindra::core::ModelObject* object, pindra::core::ModelObject* item, unsigned long index, bool deleted) const {
     static_cast<MavroDocumentBase*>(object)->doRemoveEngineHardwareAudioSource(
-            static_cast<EngineHardwareAudioSourceBase*>(item), index, deleted);
+            static_cast<EngineHardwareAudioSource*>(item), index, deleted);
 }
 
 void

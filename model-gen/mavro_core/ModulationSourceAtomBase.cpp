@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* ModulationSourceAtomBase::getDefinition() const {
 }
 
 void ModulationSourceAtomBase::afterAllocation() {
-    AudioSourceAtomBase::afterAllocation();
+    AudioSourceAtom::afterAllocation();
 }
 
 } // namespace mvr::core

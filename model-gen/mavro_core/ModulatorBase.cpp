@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* ModulatorBase::getDefinition() const {
 }
 
 void ModulatorBase::afterAllocation() {
-    AuxiliaryDeviceBase::afterAllocation();
+    AuxiliaryDevice::afterAllocation();
 }
 
 } // namespace mvr::core

@@ -2,6 +2,8 @@
 #include "model-gen/mavro_core/MavroCoreModule.h"
 #include "model-gen/mavro_core/ModulatorBase.h"
 #include "model-gen/mavro_core/ModulatorClass.h"
+#include "model-gen/mavro_core/ModulatorContentsBase.h"
+#include "model-gen/mavro_core/ModulatorContentsClass.h"
 
 namespace mvr::core {
 
@@ -22,6 +24,14 @@ pindra::core::ModelObject* ModulatorClass::allocate() const {
 
 void ModulatorClass::initParentClass() {
     setParentClass(MavroCoreModule::getInstance()->getAuxiliaryDeviceClass());
+}
+
+AbstractDeviceClass::DeviceContentsRelationshipDefinition* ModulatorClass::createDeviceContentsDefinition() const {
+    return new DeviceContentsRelationshipDefinition;
+}
+
+pindra::core::ClassDefinition* ModulatorClass::DeviceContentsRelationshipDefinition::getToClass() const {
+    return ModulatorContentsClass::getInstance();
 }
 
 } // namespace mvr::core

@@ -9,6 +9,8 @@ namespace mvr::core {
 
 class ModulatorClass : public AuxiliaryDeviceClass {
 public:
+    class DeviceContentsRelationshipDefinition;
+
     ModulatorClass();
     ~ModulatorClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -19,8 +21,16 @@ public:
     pindra::core::ModelObject* allocate() const override;
     void initParentClass() override;
 
+    AbstractDeviceClass::DeviceContentsRelationshipDefinition* createDeviceContentsDefinition() const override;
+
 protected:
     ModulatorClass(base::core::String const& name, int32_t id);
+};
+
+class ModulatorClass::DeviceContentsRelationshipDefinition
+    : public AbstractDeviceClass::DeviceContentsRelationshipDefinition {
+public:
+    pindra::core::ClassDefinition* getToClass() const override;
 };
 
 } // namespace mvr::core

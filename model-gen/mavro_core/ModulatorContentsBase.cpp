@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* ModulatorContentsBase::getDefinition() const {
 }
 
 void ModulatorContentsBase::afterAllocation() {
-    AuxiliaryDeviceContentsBase::afterAllocation();
+    AuxiliaryDeviceContents::afterAllocation();
 }
 
 } // namespace mvr::core

@@ -18,7 +18,7 @@ pindra::core::ClassDefinition* ModulatorGridBase::getDefinition() const {
 }
 
 void ModulatorGridBase::afterAllocation() {
-    AuxiliaryDeviceGridBase::afterAllocation();
+    AuxiliaryDeviceGrid::afterAllocation();
     auto* definition = static_cast<ModulatorGridClass*>(getDefinition());
     mPreviewSessionRelationship.init(this, definition->getPreviewSessionRelationshipDefinition());
 }

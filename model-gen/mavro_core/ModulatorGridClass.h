@@ -11,6 +11,8 @@ namespace mvr::core {
 
 class ModulatorGridClass : public AuxiliaryDeviceGridClass {
 public:
+    class AuxiliaryDevicesRelationshipDefinition;
+    class PlaybackAuxiliaryDevicesRelationshipDefinition;
     class PreviewSessionRelationshipDefinition;
 
     ModulatorGridClass();
@@ -24,6 +26,8 @@ public:
     void initParentClass() override;
     void addMembers() override;
 
+    AuxiliaryDeviceGridClass::AuxiliaryDevicesRelationshipDefinition* createAuxiliaryDevicesDefinition() const override;
+    AuxiliaryDeviceGridClass::PlaybackAuxiliaryDevicesRelationshipDefinition* createPlaybackAuxiliaryDevicesDefinition() const override;
     virtual PreviewSessionRelationshipDefinition* createPreviewSessionDefinition() const;
 
     PreviewSessionRelationshipDefinition* getPreviewSessionRelationshipDefinition() const {
@@ -35,6 +39,18 @@ protected:
 
 private:
     base::core::SmartPtr<PreviewSessionRelationshipDefinition> mPreviewSession;
+};
+
+class ModulatorGridClass::AuxiliaryDevicesRelationshipDefinition
+    : public AuxiliaryDeviceGridClass::AuxiliaryDevicesRelationshipDefinition {
+public:
+    pindra::core::ClassDefinition* getToClass() const override;
+};
+
+class ModulatorGridClass::PlaybackAuxiliaryDevicesRelationshipDefinition
+    : public AuxiliaryDeviceGridClass::PlaybackAuxiliaryDevicesRelationshipDefinition {
+public:
+    pindra::core::ClassDefinition* getToClass() const override;
 };
 
 class ModulatorGridClass::PreviewSessionRelationshipDefinition : public pindra::core::OneToOneRelationshipDefinition {

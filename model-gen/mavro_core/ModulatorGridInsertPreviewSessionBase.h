@@ -20,17 +20,9 @@ public:
 
     int32_t getGridX() const { return mGridX; }
     base::core::SmartPtr<pindra::core::Int32Attribute> getGridXAttribute() const;
-    // The engine's change: queued for the application, then stored; no hook runs.
-    void setGridX(int32_t gridX);
-    // The application's change; stores the value when it differs.
-    virtual void doSetGridX(int32_t gridX);
 
     int32_t getGridY() const { return mGridY; }
     base::core::SmartPtr<pindra::core::Int32Attribute> getGridYAttribute() const;
-    // The engine's change: queued for the application, then stored; no hook runs.
-    void setGridY(int32_t gridY);
-    // The application's change; stores the value when it differs.
-    virtual void doSetGridY(int32_t gridY);
 
 private:
     friend class ModulatorGridInsertPreviewSessionClass;

@@ -2,6 +2,7 @@
 #include "model-gen/mavro_core/ModulatorBase.h"
 #include "model-gen/mavro_core/ModulatorGridPreviewSessionBase.h"
 #include "model-gen/mavro_core/ModulatorGridPreviewSessionClass.h"
+#include "pindra/client/Client.h"
 #include "pindra/protocol/ModelObjectFactory.h"
 
 namespace mvr::core {
@@ -28,6 +29,33 @@ pindra::core::OneToOneRelationship* ModulatorGridPreviewSessionBase::getPreviewD
 
 ModulatorBase* ModulatorGridPreviewSessionBase::getPreviewDevice() const {
     return static_cast<ModulatorBase*>(mPreviewDevice.get());
+}
+
+void ModulatorGridPreviewSessionBase::setPreviewDevice(ModulatorBase* previewDevice) {
+    if (pindra::client::Client* client = pindra::client::Client::get(this))
+        client->sendAsyncPointerValueChangeRequest(&mPreviewDeviceRelationship, previewDevice);
+}
+
+void ModulatorGridPreviewSessionBase::doSetPreviewDevice(ModulatorBase* previewDevice) {
+    if (mPreviewDevice.get() == previewDevice)
+        return;
+    aboutToChangeOneToOneRelationship(&mPreviewDeviceRelationship, previewDevice, !mPreviewDeviceReleasingForMove);
+    base::core::SmartPtr<pindra::core::ModelObject> old = mPreviewDevice;
+    if (old)
+        old->setParentRelationship(nullptr);
+    mPreviewDevice = previewDevice;
+    if (previewDevice) {
+        previewDevice->setParentRelationship(&mPreviewDeviceRelationship);
+        descendantAdded(previewDevice);
+    }
+}
+
+void ModulatorGridPreviewSessionBase::doReleasePreviewDeviceForMove() {
+    if (!mPreviewDevice)
+        return;
+    mPreviewDeviceReleasingForMove = true;
+    doSetPreviewDevice(nullptr);
+    mPreviewDeviceReleasingForMove = false;
 }
 
 } // namespace mvr::core

@@ -21,12 +21,19 @@ public:
 
     ModulatorBase* getPreviewDevice() const;
     pindra::core::OneToOneRelationship* getPreviewDeviceRelationship() const;
+    // Asks the application for the change; the stored target changes when it answers.
+    void setPreviewDevice(ModulatorBase* previewDevice);
+    virtual void doSetPreviewDevice(ModulatorBase* previewDevice);
+    // The held object leaves without being deleted, for another owner to take it.
+    void doReleasePreviewDeviceForMove();
 
 private:
     friend class ModulatorGridPreviewSessionClass;
 
     base::core::SmartPtr<pindra::core::ModelObject> mPreviewDevice;
     pindra::core::OneToOneRelationship mPreviewDeviceRelationship;
+    // Set only while the held object is released for a move.
+    bool mPreviewDeviceReleasingForMove = false;
 };
 
 } // namespace mvr::core

@@ -46,6 +46,7 @@ public:
     base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
     void* getFieldPointer(pindra::core::ModelObject const* object) const override;
     void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+    void doReleaseObjectForMove(pindra::core::ModelObject* object) const override;
 };
 
 } // namespace mvr::core

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "model-gen/mavro_core/AuxiliaryDeviceClass.h"
+#include "pindra/core/BoolAttributeDefinition.h"
 
 #include <cstdint>
 
@@ -9,6 +10,10 @@ namespace mvr::core {
 
 class ModuleClass : public AuxiliaryDeviceClass {
 public:
+    class DeviceContentsRelationshipDefinition;
+    class IsVisibleInDeviceChainAttributeDefinition;
+    class IsPreviewedInDeviceChainAttributeDefinition;
+
     ModuleClass();
     ~ModuleClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -18,9 +23,55 @@ public:
     bool hasDefaultConstructor() const override { return false; }
     pindra::core::ModelObject* allocate() const override;
     void initParentClass() override;
+    void addMembers() override;
+
+    AbstractDeviceClass::DeviceContentsRelationshipDefinition* createDeviceContentsDefinition() const override;
+    virtual IsVisibleInDeviceChainAttributeDefinition* createIsVisibleInDeviceChainDefinition() const;
+    virtual IsPreviewedInDeviceChainAttributeDefinition* createIsPreviewedInDeviceChainDefinition() const;
+
+    IsVisibleInDeviceChainAttributeDefinition* getIsVisibleInDeviceChainAttributeDefinition() const {
+        return mIsVisibleInDeviceChain.get();
+    }
+    IsPreviewedInDeviceChainAttributeDefinition* getIsPreviewedInDeviceChainAttributeDefinition() const {
+        return mIsPreviewedInDeviceChain.get();
+    }
 
 protected:
     ModuleClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<IsVisibleInDeviceChainAttributeDefinition> mIsVisibleInDeviceChain;
+    base::core::SmartPtr<IsPreviewedInDeviceChainAttributeDefinition> mIsPreviewedInDeviceChain;
+};
+
+class ModuleClass::DeviceContentsRelationshipDefinition
+    : public AbstractDeviceClass::DeviceContentsRelationshipDefinition {
+public:
+    pindra::core::ClassDefinition* getToClass() const override;
+};
+
+class ModuleClass::IsVisibleInDeviceChainAttributeDefinition : public pindra::core::BoolAttributeDefinition {
+public:
+    IsVisibleInDeviceChainAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool getBoolValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, bool value) const override;
+    void setBoolValue(pindra::core::ModelObject* object, bool value) const override;
+    void doSetValue(pindra::core::ModelObject* object, bool value) const override;
+};
+
+class ModuleClass::IsPreviewedInDeviceChainAttributeDefinition : public pindra::core::BoolAttributeDefinition {
+public:
+    IsPreviewedInDeviceChainAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool getBoolValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, bool value) const override;
+    void setBoolValue(pindra::core::ModelObject* object, bool value) const override;
+    void doSetValue(pindra::core::ModelObject* object, bool value) const override;
 };
 
 } // namespace mvr::core

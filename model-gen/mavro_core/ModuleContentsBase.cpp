@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* ModuleContentsBase::getDefinition() const {
 }
 
 void ModuleContentsBase::afterAllocation() {
-    AuxiliaryDeviceContentsBase::afterAllocation();
+    AuxiliaryDeviceContents::afterAllocation();
 }
 
 } // namespace mvr::core

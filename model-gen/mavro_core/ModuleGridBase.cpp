@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* ModuleGridBase::getDefinition() const {
 }
 
 void ModuleGridBase::afterAllocation() {
-    AuxiliaryDeviceGridBase::afterAllocation();
+    AuxiliaryDeviceGrid::afterAllocation();
 }
 
 } // namespace mvr::core

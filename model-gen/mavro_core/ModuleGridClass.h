@@ -9,6 +9,9 @@ namespace mvr::core {
 
 class ModuleGridClass : public AuxiliaryDeviceGridClass {
 public:
+    class AuxiliaryDevicesRelationshipDefinition;
+    class PlaybackAuxiliaryDevicesRelationshipDefinition;
+
     ModuleGridClass();
     ~ModuleGridClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -19,8 +22,23 @@ public:
     pindra::core::ModelObject* allocate() const override;
     void initParentClass() override;
 
+    AuxiliaryDeviceGridClass::AuxiliaryDevicesRelationshipDefinition* createAuxiliaryDevicesDefinition() const override;
+    AuxiliaryDeviceGridClass::PlaybackAuxiliaryDevicesRelationshipDefinition* createPlaybackAuxiliaryDevicesDefinition() const override;
+
 protected:
     ModuleGridClass(base::core::String const& name, int32_t id);
+};
+
+class ModuleGridClass::AuxiliaryDevicesRelationshipDefinition
+    : public AuxiliaryDeviceGridClass::AuxiliaryDevicesRelationshipDefinition {
+public:
+    pindra::core::ClassDefinition* getToClass() const override;
+};
+
+class ModuleGridClass::PlaybackAuxiliaryDevicesRelationshipDefinition
+    : public AuxiliaryDeviceGridClass::PlaybackAuxiliaryDevicesRelationshipDefinition {
+public:
+    pindra::core::ClassDefinition* getToClass() const override;
 };
 
 } // namespace mvr::core

@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* MonitoringAudioDestinationBase::getDefinition() c
 }
 
 void MonitoringAudioDestinationBase::afterAllocation() {
-    AudioDestinationBase::afterAllocation();
+    AudioDestination::afterAllocation();
 }
 
 } // namespace mvr::core

@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* MonitoringRouterAudioDestinationBase::getDefiniti
 }
 
 void MonitoringRouterAudioDestinationBase::afterAllocation() {
-    AudioDestinationBase::afterAllocation();
+    AudioDestination::afterAllocation();
 }
 
 } // namespace mvr::core

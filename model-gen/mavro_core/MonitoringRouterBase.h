@@ -9,9 +9,9 @@
 
 namespace mvr::core {
 
-class MonitoringRouterAudioDestinationBase;
+class MonitoringRouterAudioDestination;
 class MonitoringRouterClass;
-class SendAudioSourceBase;
+class SendAudioSource;
 
 class MonitoringRouterBase : public EngineObject {
 public:
@@ -21,10 +21,10 @@ public:
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
 
-    MonitoringRouterAudioDestinationBase* getDestination() const;
+    MonitoringRouterAudioDestination* getDestination() const;
     pindra::core::OneToOneRelationship* getDestinationRelationship() const;
 
-    SendAudioSourceBase* getSourceToPull() const;
+    SendAudioSource* getSourceToPull() const;
     pindra::core::OneToOneRelationship* getSourceToPullRelationship() const;
 
     bool getSoloAsCue() const { return mSoloAsCue; }

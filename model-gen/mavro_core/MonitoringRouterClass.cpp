@@ -2,13 +2,13 @@
 #include "base/core/BoxedValues.h"
 #include "base/core/StandardStreams.h"
 #include "model-gen/mavro_core/MavroCoreModule.h"
-#include "model-gen/mavro_core/MonitoringRouterAudioDestinationBase.h"
 #include "model-gen/mavro_core/MonitoringRouterAudioDestinationClass.h"
-#include "model-gen/mavro_core/MonitoringRouterBase.h"
 #include "model-gen/mavro_core/MonitoringRouterClass.h"
-#include "model-gen/mavro_core/SendAudioSourceBase.h"
 #include "model-gen/mavro_core/SendAudioSourceClass.h"
 #include "pindra/core/BoolAttribute.h"
+#include "src/main/model-cpp/routing/MonitoringRouter.h"
+#include "src/main/model-cpp/routing/MonitoringRouterAudioDestination.h"
+#include "src/main/model-cpp/routing/SendAudioSource.h"
 
 namespace mvr::core {
 
@@ -29,7 +29,7 @@ MonitoringRouterClass* MonitoringRouterClass::getInstance() {
 }
 
 pindra::core::ModelObject* MonitoringRouterClass::allocate() const {
-    return new MonitoringRouterBase;
+    return new MonitoringRouter;
 }
 
 void MonitoringRouterClass::initParentClass() {

@@ -15,7 +15,7 @@ pindra::core::ClassDefinition* NoteClipEventBase::getDefinition() const {
 }
 
 void NoteClipEventBase::afterAllocation() {
-    ClipEventBase::afterAllocation();
+    ClipEvent::afterAllocation();
 }
 
 base::core::SmartPtr<pindra::core::ByteArrayAttribute> NoteClipEventBase::getEngineClipFadeEventsAttribute() const {
@@ -29,7 +29,6 @@ void NoteClipEventBase::setEngineClipFadeEvents(std::vector<unsigned char> const
         buffer->updateAttributeValue(this,
                                      NoteClipEventClass::getInstance()->getEngineClipFadeEventsAttributeDefinition(),
                                      engineClipFadeEvents);
-    mEngineClipFadeEvents = engineClipFadeEvents;
 }
 
 void NoteClipEventBase::doSetEngineClipFadeEvents(std::vector<unsigned char> const& engineClipFadeEvents) {

@@ -2,12 +2,12 @@
 #include "base/core/BoxedValues.h"
 #include "model-gen/mavro_core/MavroCoreModule.h"
 #include "model-gen/mavro_core/NoteClipContentTimelineClass.h"
-#include "model-gen/mavro_core/NoteClipEventBase.h"
 #include "model-gen/mavro_core/NoteClipEventClass.h"
 #include "pindra/core/ByteArrayAttribute.h"
 #include "pindra/core/DoubleAttribute.h"
 #include "pindra/core/StringAttribute.h"
 #include "src/main/model-cpp/timeline/NoteClipContentTimeline.h"
+#include "src/main/model-cpp/timeline/NoteClipEvent.h"
 
 #include <vector>
 

@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* NoteDestinationAtomBase::getDefinition() const {
 }
 
 void NoteDestinationAtomBase::afterAllocation() {
-    DestinationAtomBase::afterAllocation();
+    DestinationAtom::afterAllocation();
 }
 
 } // namespace mvr::core

@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* NoteDestinationBase::getDefinition() const {
 }
 
 void NoteDestinationBase::afterAllocation() {
-    DestinationIoBusBase::afterAllocation();
+    DestinationIoBus::afterAllocation();
 }
 
 } // namespace mvr::core

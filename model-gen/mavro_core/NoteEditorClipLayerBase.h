@@ -8,7 +8,7 @@
 
 namespace mvr::core {
 
-class NoteClipEventBase;
+class NoteClipEvent;
 class NoteEditorClipLayerClass;
 
 class NoteEditorClipLayerBase : public NoteEditorLayerBase {
@@ -19,7 +19,7 @@ public:
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
 
-    NoteClipEventBase* getClip() const;
+    NoteClipEvent* getClip() const;
     pindra::core::OneToOneRelationship* getClipRelationship() const;
 
 private:

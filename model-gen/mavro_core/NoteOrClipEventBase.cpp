@@ -3,6 +3,7 @@
 #include "model-gen/mavro_core/NoteOrClipEventClass.h"
 #include "pindra/client/Client.h"
 #include "pindra/protocol/ModelObjectFactory.h"
+#include "src/main/model-cpp/timeline/NoteOrClipEvent.h"
 #include "src/main/model-cpp/timeline/Timeline.h"
 
 namespace mvr::core {
@@ -36,16 +37,16 @@ pindra::core::OneToOneRelationship* NoteOrClipEventBase::getOriginalEventRelatio
     return const_cast<pindra::core::OneToOneRelationship*>(&mOriginalEventRelationship);
 }
 
-NoteOrClipEventBase* NoteOrClipEventBase::getOriginalEvent() const {
-    return static_cast<NoteOrClipEventBase*>(mOriginalEvent.get());
+NoteOrClipEvent* NoteOrClipEventBase::getOriginalEvent() const {
+    return static_cast<NoteOrClipEvent*>(mOriginalEvent.get());
 }
 
-void NoteOrClipEventBase::setOriginalEvent(NoteOrClipEventBase* originalEvent) {
+void NoteOrClipEventBase::setOriginalEvent(NoteOrClipEvent* originalEvent) {
     if (pindra::client::Client* client = pindra::client::Client::get(this))
         client->sendAsyncPointerValueChangeRequest(&mOriginalEventRelationship, originalEvent);
 }
 
-void NoteOrClipEventBase::doSetOriginalEvent(NoteOrClipEventBase* originalEvent) {
+void NoteOrClipEventBase::doSetOriginalEvent(NoteOrClipEvent* originalEvent) {
     if (mOriginalEvent.get() == originalEvent)
         return;
     aboutToChangeOneToOneRelationship(&mOriginalEventRelationship, originalEvent, false);

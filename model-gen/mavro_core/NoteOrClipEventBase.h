@@ -8,7 +8,7 @@
 
 namespace mvr::core {
 
-class NoteOrClipEventBase;
+class NoteOrClipEvent;
 class NoteOrClipEventClass;
 class Timeline;
 
@@ -23,11 +23,11 @@ public:
     Timeline* getContentTimeline() const;
     pindra::core::OneToOneRelationship* getContentTimelineRelationship() const;
 
-    NoteOrClipEventBase* getOriginalEvent() const;
+    NoteOrClipEvent* getOriginalEvent() const;
     pindra::core::OneToOneRelationship* getOriginalEventRelationship() const;
     // Asks the application for the change; the stored target changes when it answers.
-    void setOriginalEvent(NoteOrClipEventBase* originalEvent);
-    virtual void doSetOriginalEvent(NoteOrClipEventBase* originalEvent);
+    void setOriginalEvent(NoteOrClipEvent* originalEvent);
+    virtual void doSetOriginalEvent(NoteOrClipEvent* originalEvent);
 
 private:
     friend class NoteOrClipEventClass;

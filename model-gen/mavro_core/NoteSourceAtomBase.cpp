@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* NoteSourceAtomBase::getDefinition() const {
 }
 
 void NoteSourceAtomBase::afterAllocation() {
-    SourceAtomBase::afterAllocation();
+    SourceAtom::afterAllocation();
 }
 
 } // namespace mvr::core

@@ -9,6 +9,8 @@ namespace mvr::core {
 
 class PluginDeviceClass : public DeviceClass {
 public:
+    class DeviceContentsRelationshipDefinition;
+
     PluginDeviceClass();
     ~PluginDeviceClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -18,8 +20,16 @@ public:
     bool hasDefaultConstructor() const override { return false; }
     void initParentClass() override;
 
+    AbstractDeviceClass::DeviceContentsRelationshipDefinition* createDeviceContentsDefinition() const override;
+
 protected:
     PluginDeviceClass(base::core::String const& name, int32_t id);
+};
+
+class PluginDeviceClass::DeviceContentsRelationshipDefinition
+    : public AbstractDeviceClass::DeviceContentsRelationshipDefinition {
+public:
+    pindra::core::ClassDefinition* getToClass() const override;
 };
 
 } // namespace mvr::core

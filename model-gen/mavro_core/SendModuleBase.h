@@ -11,10 +11,10 @@
 namespace mvr::core {
 
 class ChannelBase;
-class SendAudioSourceBase;
+class SendAudioSource;
 class SendModuleClass;
 class SendValueAtomBase;
-class TrackAudioDestinationBase;
+class TrackAudioDestination;
 
 class SendModuleBase : public Component {
 public:
@@ -37,11 +37,11 @@ public:
     // The application's change; stores the value when it differs.
     virtual void doSetPreFaderResult(bool preFaderResult);
 
-    SendAudioSourceBase* getSendOutput() const;
+    SendAudioSource* getSendOutput() const;
     pindra::core::OneToOneRelationship* getSendOutputRelationship() const;
     // Asks the application for the change; the stored target changes when it answers.
-    void setSendOutput(SendAudioSourceBase* sendOutput);
-    virtual void doSetSendOutput(SendAudioSourceBase* sendOutput);
+    void setSendOutput(SendAudioSource* sendOutput);
+    virtual void doSetSendOutput(SendAudioSource* sendOutput);
 
     ChannelBase* getChannelToSendTo() const;
     pindra::core::OneToOneRelationship* getChannelToSendToRelationship() const;
@@ -49,11 +49,11 @@ public:
     void setChannelToSendTo(ChannelBase* channelToSendTo);
     virtual void doSetChannelToSendTo(ChannelBase* channelToSendTo);
 
-    TrackAudioDestinationBase* getReturnTrackSummationPoint() const;
+    TrackAudioDestination* getReturnTrackSummationPoint() const;
     pindra::core::OneToOneRelationship* getReturnTrackSummationPointRelationship() const;
     // Asks the application for the change; the stored target changes when it answers.
-    void setReturnTrackSummationPoint(TrackAudioDestinationBase* returnTrackSummationPoint);
-    virtual void doSetReturnTrackSummationPoint(TrackAudioDestinationBase* returnTrackSummationPoint);
+    void setReturnTrackSummationPoint(TrackAudioDestination* returnTrackSummationPoint);
+    virtual void doSetReturnTrackSummationPoint(TrackAudioDestination* returnTrackSummationPoint);
 
     bool getIsActive() const { return mIsActive; }
     base::core::SmartPtr<pindra::core::BoolAttribute> getIsActiveAttribute() const;

@@ -3,15 +3,15 @@
 #include "model-gen/mavro_core/ChannelBase.h"
 #include "model-gen/mavro_core/ChannelClass.h"
 #include "model-gen/mavro_core/MavroCoreModule.h"
-#include "model-gen/mavro_core/SendAudioSourceBase.h"
 #include "model-gen/mavro_core/SendAudioSourceClass.h"
 #include "model-gen/mavro_core/SendModuleClass.h"
 #include "model-gen/mavro_core/SendValueAtomBase.h"
 #include "model-gen/mavro_core/SendValueAtomClass.h"
-#include "model-gen/mavro_core/TrackAudioDestinationBase.h"
 #include "model-gen/mavro_core/TrackAudioDestinationClass.h"
 #include "pindra/core/BoolAttribute.h"
 #include "pindra/core/Int32Attribute.h"
+#include "src/main/model-cpp/routing/SendAudioSource.h"
+#include "src/main/model-cpp/routing/TrackAudioDestination.h"
 #include "src/main/model-cpp/track/SendModule.h"
 
 namespace mvr::core {
@@ -189,12 +189,12 @@ SendModuleClass::SendOutputRelationshipDefinition::getFieldPointer(pindra::core:
 
 void SendModuleClass::SendOutputRelationshipDefinition::setValue(pindra::core::ModelObject* object,
                                                                  base::core::Object* value) const {
-    static_cast<SendModuleBase*>(object)->setSendOutput(dynamic_cast<SendAudioSourceBase*>(value));
+    static_cast<SendModuleBase*>(object)->setSendOutput(dynamic_cast<SendAudioSource*>(value));
 }
 
 void SendModuleClass::SendOutputRelationshipDefinition::doSetValue(pindra::core::ModelObject* object,
                                                                    base::core::Object* value) const {
-    static_cast<SendModuleBase*>(object)->doSetSendOutput(dynamic_cast<SendAudioSourceBase*>(value));
+    static_cast<SendModuleBase*>(object)->doSetSendOutput(dynamic_cast<SendAudioSource*>(value));
 }
 
 SendModuleClass::ChannelToSendToRelationshipDefinition::ChannelToSendToRelationshipDefinition()
@@ -270,13 +270,12 @@ SendModuleClass::ReturnTrackSummationPointRelationshipDefinition::getFieldPointe
 
 void SendModuleClass::ReturnTrackSummationPointRelationshipDefinition::setValue(
         pindra::core::ModelObject* object, base::core::Object* value) const {
-    static_cast<SendModuleBase*>(object)->setReturnTrackSummationPoint(dynamic_cast<TrackAudioDestinationBase*>(value));
+    static_cast<SendModuleBase*>(object)->setReturnTrackSummationPoint(dynamic_cast<TrackAudioDestination*>(value));
 }
 
 void SendModuleClass::ReturnTrackSummationPointRelationshipDefinition::doSetValue(
         pindra::core::ModelObject* object, base::core::Object* value) const {
-    static_cast<SendModuleBase*>(
-            object)->doSetReturnTrackSummationPoint(dynamic_cast<TrackAudioDestinationBase*>(value));
+    static_cast<SendModuleBase*>(object)->doSetReturnTrackSummationPoint(dynamic_cast<TrackAudioDestination*>(value));
 }
 
 SendModuleClass::IsActiveAttributeDefinition::IsActiveAttributeDefinition()

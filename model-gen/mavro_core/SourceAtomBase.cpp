@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* SourceAtomBase::getDefinition() const {
 }
 
 void SourceAtomBase::afterAllocation() {
-    SourceOrDestinationAtomBase::afterAllocation();
+    SourceOrDestinationAtom::afterAllocation();
 }
 
 } // namespace mvr::core

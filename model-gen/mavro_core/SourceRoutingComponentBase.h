@@ -10,7 +10,7 @@
 namespace mvr::core {
 
 class SourceRoutingComponentClass;
-class SourceSelectorBase;
+class SourceSelector;
 
 class SourceRoutingComponentBase : public RoutingComponentBase {
 public:
@@ -20,7 +20,7 @@ public:
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
 
-    SourceSelectorBase* getSource() const;
+    SourceSelector* getSource() const;
     pindra::core::OneToOneRelationship* getSourceRelationship() const;
 
     bool getHasSource() const { return mHasSource; }

@@ -4,9 +4,9 @@
 #include "model-gen/mavro_core/MavroCoreModule.h"
 #include "model-gen/mavro_core/SourceRoutingComponentBase.h"
 #include "model-gen/mavro_core/SourceRoutingComponentClass.h"
-#include "model-gen/mavro_core/SourceSelectorBase.h"
 #include "model-gen/mavro_core/SourceSelectorClass.h"
 #include "pindra/core/BoolAttribute.h"
+#include "src/main/model-cpp/routing/SourceSelector.h"
 
 namespace mvr::core {
 

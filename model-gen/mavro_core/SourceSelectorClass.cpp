@@ -3,10 +3,10 @@
 #include "model-gen/mavro_core/MavroCoreModule.h"
 #include "model-gen/mavro_core/SourceIoBusBase.h"
 #include "model-gen/mavro_core/SourceIoBusClass.h"
-#include "model-gen/mavro_core/SourceSelectorBase.h"
 #include "model-gen/mavro_core/SourceSelectorClass.h"
 #include "pindra/core/BoolAttribute.h"
 #include "pindra/core/Int32Attribute.h"
+#include "src/main/model-cpp/routing/SourceSelector.h"
 
 namespace mvr::core {
 
@@ -25,7 +25,7 @@ SourceSelectorClass* SourceSelectorClass::getInstance() {
 }
 
 pindra::core::ModelObject* SourceSelectorClass::allocate() const {
-    return new SourceSelectorBase;
+    return new SourceSelector;
 }
 
 void SourceSelectorClass::initParentClass() {

@@ -15,7 +15,7 @@ pindra::core::ClassDefinition* TimeSignatureEventBase::getDefinition() const {
 }
 
 void TimeSignatureEventBase::afterAllocation() {
-    ValueEventBase::afterAllocation();
+    ValueEvent::afterAllocation();
 }
 
 base::core::SmartPtr<pindra::core::Int32Attribute> TimeSignatureEventBase::getValueAttribute() const {

@@ -15,7 +15,7 @@ pindra::core::ClassDefinition* TitledCueMarkerBase::getDefinition() const {
 }
 
 void TitledCueMarkerBase::afterAllocation() {
-    LaunchMarkerBase::afterAllocation();
+    LaunchMarker::afterAllocation();
 }
 
 base::core::SmartPtr<pindra::core::StringAttribute> TitledCueMarkerBase::getNameAttribute() const {

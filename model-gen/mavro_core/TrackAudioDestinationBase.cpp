@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* TrackAudioDestinationBase::getDefinition() const 
 }
 
 void TrackAudioDestinationBase::afterAllocation() {
-    AudioDestinationBase::afterAllocation();
+    AudioDestination::afterAllocation();
 }
 
 } // namespace mvr::core

@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* TrackAudioSourceBase::getDefinition() const {
 }
 
 void TrackAudioSourceBase::afterAllocation() {
-    SelectableAudioSourceBase::afterAllocation();
+    SelectableAudioSource::afterAllocation();
 }
 
 } // namespace mvr::core

@@ -15,7 +15,7 @@
 
 namespace mvr::core {
 
-class ClipEventBase;
+class ClipEvent;
 class DeviceChain;
 class MatrixTrackSlotsBase;
 class MidiParameterContainerBase;
@@ -24,8 +24,8 @@ class NoteObserverAtomBase;
 class PermanentAutomationLaneBase;
 class PreviewNotePlayer;
 class QueuedMatrixActionBase;
-class SourceSelectorBase;
-class TrackAudioDestinationBase;
+class SourceSelector;
+class TrackAudioDestination;
 class TrackAudioSourceWithCompensationDelayBase;
 class TrackBase;
 class TrackClass;
@@ -66,7 +66,7 @@ public:
     TrackTimeline* getTimeline() const;
     pindra::core::OneToOneRelationship* getTimelineRelationship() const;
 
-    SourceSelectorBase* getTrackSource() const;
+    SourceSelector* getTrackSource() const;
     pindra::core::OneToOneRelationship* getTrackSourceRelationship() const;
 
     pindra::core::OneToManyRelationship* getAutomationLanesRelationship() const;
@@ -84,17 +84,17 @@ public:
     MatrixTrackSlotsBase* getMatrixSlots() const;
     pindra::core::OneToOneRelationship* getMatrixSlotsRelationship() const;
 
-    ClipEventBase* getActiveMatrixClip() const;
+    ClipEvent* getActiveMatrixClip() const;
     pindra::core::OneToOneRelationship* getActiveMatrixClipRelationship() const;
     // Asks the application for the change; the stored target changes when it answers.
-    void setActiveMatrixClip(ClipEventBase* activeMatrixClip);
-    virtual void doSetActiveMatrixClip(ClipEventBase* activeMatrixClip);
+    void setActiveMatrixClip(ClipEvent* activeMatrixClip);
+    virtual void doSetActiveMatrixClip(ClipEvent* activeMatrixClip);
 
-    ClipEventBase* getQueuedMatrixClip() const;
+    ClipEvent* getQueuedMatrixClip() const;
     pindra::core::OneToOneRelationship* getQueuedMatrixClipRelationship() const;
     // Asks the application for the change; the stored target changes when it answers.
-    void setQueuedMatrixClip(ClipEventBase* queuedMatrixClip);
-    virtual void doSetQueuedMatrixClip(ClipEventBase* queuedMatrixClip);
+    void setQueuedMatrixClip(ClipEvent* queuedMatrixClip);
+    virtual void doSetQueuedMatrixClip(ClipEvent* queuedMatrixClip);
 
     QueuedMatrixActionBase* getQueuedMatrixAction() const;
     pindra::core::OneToOneRelationship* getQueuedMatrixActionRelationship() const;
@@ -115,11 +115,11 @@ public:
     TrackMixerModule* getMixer() const;
     pindra::core::OneToOneRelationship* getMixerRelationship() const;
 
-    TrackAudioDestinationBase* getInputSummationPoint() const;
+    TrackAudioDestination* getInputSummationPoint() const;
     pindra::core::OneToOneRelationship* getInputSummationPointRelationship() const;
     // Asks the application for the change; the stored target changes when it answers.
-    void setInputSummationPoint(TrackAudioDestinationBase* inputSummationPoint);
-    virtual void doSetInputSummationPoint(TrackAudioDestinationBase* inputSummationPoint);
+    void setInputSummationPoint(TrackAudioDestination* inputSummationPoint);
+    virtual void doSetInputSummationPoint(TrackAudioDestination* inputSummationPoint);
 
     TrackNoteDestinationBase* getControllerNoteDestination() const;
     pindra::core::OneToOneRelationship* getControllerNoteDestinationRelationship() const;

@@ -12,7 +12,7 @@
 
 namespace mvr::core {
 
-class DeviceModulationMappingBase;
+class DeviceModulationMapping;
 class EngineSharedMemoryHelper;
 class ValueAtomClass;
 class ValueTypeBase;
@@ -73,14 +73,13 @@ public:
     pindra::core::OneToManyRelationship* getModulationMappingsRelationship() const;
     virtual uint64_t getModulationMappingCount() const;
     // Null past the end.
-    virtual DeviceModulationMappingBase* getModulationMappingAt(uint64_t index) const;
+    virtual DeviceModulationMapping* getModulationMappingAt(uint64_t index) const;
     // The position of the first entry that is this object, or the count when there is none.
-    virtual uint64_t getModulationMappingIndex(DeviceModulationMappingBase const* modulationMapping) const;
+    virtual uint64_t getModulationMappingIndex(DeviceModulationMapping const* modulationMapping) const;
     // An index beyond the count stops the process.
-    virtual void doAddModulationMapping(DeviceModulationMappingBase* modulationMapping, uint64_t index);
+    virtual void doAddModulationMapping(DeviceModulationMapping* modulationMapping, uint64_t index);
     // Takes the item out where it is; an item that is not in the list is left alone.
-    virtual void doRemoveModulationMapping(DeviceModulationMappingBase* modulationMapping, uint64_t index,
-                                           bool deleted);
+    virtual void doRemoveModulationMapping(DeviceModulationMapping* modulationMapping, uint64_t index, bool deleted);
     virtual void doClearModulationMappings();
 
     EngineSharedMemoryHelper* getEngineSharedMemoryHelper() const;

@@ -3,6 +3,7 @@
 #include "model-gen/mavro_core/ValueEventClass.h"
 #include "pindra/client/Client.h"
 #include "pindra/protocol/ProtocolReductionBuffer.h"
+#include "src/main/model-cpp/timeline/ValueEvent.h"
 
 namespace mvr::core {
 
@@ -24,16 +25,16 @@ pindra::core::OneToOneRelationship* ValueEventBase::getOriginalEventRelationship
     return const_cast<pindra::core::OneToOneRelationship*>(&mOriginalEventRelationship);
 }
 
-ValueEventBase* ValueEventBase::getOriginalEvent() const {
-    return static_cast<ValueEventBase*>(mOriginalEvent.get());
+ValueEvent* ValueEventBase::getOriginalEvent() const {
+    return static_cast<ValueEvent*>(mOriginalEvent.get());
 }
 
-void ValueEventBase::setOriginalEvent(ValueEventBase* originalEvent) {
+void ValueEventBase::setOriginalEvent(ValueEvent* originalEvent) {
     if (pindra::client::Client* client = pindra::client::Client::get(this))
         client->sendAsyncPointerValueChangeRequest(&mOriginalEventRelationship, originalEvent);
 }
 
-void ValueEventBase::doSetOriginalEvent(ValueEventBase* originalEvent) {
+void ValueEventBase::doSetOriginalEvent(ValueEvent* originalEvent) {
     if (mOriginalEvent.get() == originalEvent)
         return;
     aboutToChangeOneToOneRelationship(&mOriginalEventRelationship, originalEvent, false);

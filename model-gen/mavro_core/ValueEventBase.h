@@ -9,7 +9,7 @@
 
 namespace mvr::core {
 
-class ValueEventBase;
+class ValueEvent;
 class ValueEventClass;
 
 class ValueEventBase : public TemporalEvent {
@@ -20,11 +20,11 @@ public:
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
 
-    ValueEventBase* getOriginalEvent() const;
+    ValueEvent* getOriginalEvent() const;
     pindra::core::OneToOneRelationship* getOriginalEventRelationship() const;
     // Asks the application for the change; the stored target changes when it answers.
-    void setOriginalEvent(ValueEventBase* originalEvent);
-    virtual void doSetOriginalEvent(ValueEventBase* originalEvent);
+    void setOriginalEvent(ValueEvent* originalEvent);
+    virtual void doSetOriginalEvent(ValueEvent* originalEvent);
 
     int32_t getPreviewIndex() const { return mPreviewIndex; }
     base::core::SmartPtr<pindra::core::Int32Attribute> getPreviewIndexAttribute() const;

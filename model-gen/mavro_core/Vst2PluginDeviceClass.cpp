@@ -2,6 +2,8 @@
 #include "model-gen/mavro_core/MavroCoreModule.h"
 #include "model-gen/mavro_core/Vst2PluginDeviceBase.h"
 #include "model-gen/mavro_core/Vst2PluginDeviceClass.h"
+#include "model-gen/mavro_core/Vst2PluginDeviceContentsClass.h"
+#include "src/main/model-cpp/device/Vst2PluginDeviceContents.h"
 
 namespace mvr::core {
 
@@ -23,6 +25,15 @@ pindra::core::ModelObject* Vst2PluginDeviceClass::allocate() const {
 
 void Vst2PluginDeviceClass::initParentClass() {
     setParentClass(MavroCoreModule::getInstance()->getPluginDeviceClass());
+}
+
+AbstractDeviceClass::DeviceContentsRelationshipDefinition*
+Vst2PluginDeviceClass::createDeviceContentsDefinition() const {
+    return new DeviceContentsRelationshipDefinition;
+}
+
+pindra::core::ClassDefinition* Vst2PluginDeviceClass::DeviceContentsRelationshipDefinition::getToClass() const {
+    return Vst2PluginDeviceContentsClass::getInstance();
 }
 
 } // namespace mvr::core

@@ -2,6 +2,8 @@
 #include "model-gen/mavro_core/MavroCoreModule.h"
 #include "model-gen/mavro_core/Vst3PluginDeviceBase.h"
 #include "model-gen/mavro_core/Vst3PluginDeviceClass.h"
+#include "model-gen/mavro_core/Vst3PluginDeviceContentsClass.h"
+#include "src/main/model-cpp/device/Vst3PluginDeviceContents.h"
 
 namespace mvr::core {
 
@@ -23,6 +25,15 @@ pindra::core::ModelObject* Vst3PluginDeviceClass::allocate() const {
 
 void Vst3PluginDeviceClass::initParentClass() {
     setParentClass(MavroCoreModule::getInstance()->getPluginDeviceClass());
+}
+
+AbstractDeviceClass::DeviceContentsRelationshipDefinition*
+Vst3PluginDeviceClass::createDeviceContentsDefinition() const {
+    return new DeviceContentsRelationshipDefinition;
+}
+
+pindra::core::ClassDefinition* Vst3PluginDeviceClass::DeviceContentsRelationshipDefinition::getToClass() const {
+    return Vst3PluginDeviceContentsClass::getInstance();
 }
 
 } // namespace mvr::core

@@ -3,6 +3,7 @@
 // constant channels, and a document whose root node is built and initialised on the test thread.
 #pragma once
 
+#include "model-gen/mavro_core/AudioBusType.h"
 #include "model-gen/mavro_core/MavroDocumentClass.h"
 #include "model-gen/mavro_core/MonitoringAudioDestinationClass.h"
 #include "model-gen/test/ModelTestSupport.h"
@@ -148,6 +149,8 @@ inline base::core::SmartPtr<mvr::core::MavroDocument> newDocument(bool withCueAn
                     mvr::core::MonitoringAudioDestinationClass::getInstance()->allocate());
             destination->afterAllocation();
             destination->initId(id++);
+            static_cast<mvr::core::MonitoringAudioDestination*>(destination.get())
+                    ->doSetAudioBusType(mvr::core::AudioBusType::STEREO);
             static_cast<pindra::core::OneToOneRelationshipDefinition*>(
                     definition->getPropertyDefinition(base::core::String(name)))
                     ->initValue(document.get(), destination.get());

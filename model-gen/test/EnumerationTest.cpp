@@ -3,6 +3,7 @@
 #include "base/core/InputStream.h"
 #include "base/core/OutputStream.h"
 #include "model-gen/mavro_common_atoms/ArpeggiatorMode.h"
+#include "model-gen/mavro_common_atoms/Comparison.h"
 #include "model-gen/mavro_common_atoms/SvfFilterResonanceMode.h"
 #include "model-gen/mavro_core_enums/DeviceType.h"
 #include "model-gen/mavro_preferences/ControllerTakeOverMode.h"
@@ -54,6 +55,7 @@ TEST(EnumerationTest, ValuesKnowTheirNameOrdinalAndEnumeration) {
         {mvr::preferences::PreferencesAudioBusType::STEREO, 1, "stereo", "mavro_preferences.preferences_audio_bus_type",
          1054},
         {mvr::common_atoms::SvfFilterResonanceMode::R2, 1, "R2", "mavro_common_atoms.svf_filter_resonance_mode", 982},
+        {mvr::common_atoms::Comparison::NOT_EQUAL, 5, "not_equal", "mavro_common_atoms.comparison", 975},
         {mvr::model_gen_test::Tone::UNSUPPORTED, -1, "unsupported", "model_gen_test.tone", 5090},
     };
     for (Expected const& c : cases) {

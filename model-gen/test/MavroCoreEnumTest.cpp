@@ -4,6 +4,7 @@
 #include "model-gen/mavro_core/ClipAutomationSelector.h"
 #include "model-gen/mavro_core/ControlChangeMappingMode.h"
 #include "model-gen/mavro_core/DeviceColorTint.h"
+#include "model-gen/mavro_core/DeviceColorTintDefinition.h"
 #include "model-gen/mavro_core/FftOrder.h"
 #include "model-gen/mavro_core/FollowAction.h"
 #include "model-gen/mavro_core/LaunchMode.h"
@@ -16,7 +17,9 @@
 #include "model-gen/mavro_core/SampleBitDepth.h"
 #include "model-gen/mavro_core/SliceInPlaceMode.h"
 #include "model-gen/mavro_core/SvfFilterType.h"
+#include "model-gen/mavro_core/SvfFilterTypeDefinition.h"
 #include "model-gen/mavro_core/TimelineGrid.h"
+#include "model-gen/mavro_core/TimelineGridDefinition.h"
 #include "model-gen/mavro_core/WarpMode.h"
 #include "model-gen/mavro_core/WindowFunction.h"
 #include "model-gen/mavro_core/WindowFunctionDefinition.h"
@@ -170,6 +173,9 @@ TEST(MavroCoreEnum, OrdinalsReadAndWriteAsTheyTravelAndUnknownOnesAreRefused) {
          "two_hundred_fifty_sixth",
          7},
         {"quantize_grid", be(3), nullptr, nullptr, -1},
+        {"quantize_grid", be(2), QuantizeGrid::HALFS, "halfs", 0},
+        {"quantize_grid", be(1), nullptr, nullptr, -1},
+        {"quantize_grid", be(0), nullptr, nullptr, -1},
         {"launch_quantization", be(2), LaunchQuantization::BARS_8, "bars_8", 2},
         {"follow_action", be(0), FollowAction::STOP, "stop", 0},
         {"follow_action", be(20), FollowAction::PLAY_RANDOM_IN_OTHER_BLOCK, "play_random_in_other_block", 20},
@@ -218,7 +224,8 @@ TEST(MavroCoreEnum, ValueNamesAreLookedUpExactlyAsTheyAreSpelt) {
     ASSERT_EQ(windows->getValueDefinitionCount(), 34u);
     struct Lookup {
         char const* name;
-        EnumValue* value; // null: no value of that name
+        EnumValue* value;                      // null: no value of that name
+        EnumDefinition* enumeration = nullptr; // null: the window functions
     };
     // The persistent names keep their capitals and their misspellings.
     Lookup const lookups[] = {
@@ -232,11 +239,36 @@ TEST(MavroCoreEnum, ValueNamesAreLookedUpExactlyAsTheyAreSpelt) {
         {"BlackmanHarris", nullptr},
         {"rectangular", nullptr},
         {"", nullptr},
+        {"halfs", TimelineGrid::HALFS, TimelineGridDefinition::getInstance()},
+        {"halves", nullptr, TimelineGridDefinition::getInstance()},
     };
     for (Lookup const& lookup : lookups) {
-        auto* found = windows->getValueDefinitionWithName(String(lookup.name));
+        EnumDefinition* enumeration = lookup.enumeration ? lookup.enumeration : windows;
+        auto* found = enumeration->getValueDefinitionWithName(String(lookup.name));
         EXPECT_EQ(found ? found->getEnumValue() : nullptr, lookup.value) << lookup.name;
     }
+    // An attribute without a default starts at the first value in definition order, whatever its ordinal;
+    // walked by index, the values end with the last one declared.
+    struct Ends {
+        EnumDefinition* enumeration;
+        EnumValue* first;
+        EnumValue* last;
+    };
+    for (Ends const& ends : {Ends{SvfFilterTypeDefinition::getInstance(), SvfFilterType::BYPASS, nullptr},
+                             Ends{DeviceColorTintDefinition::getInstance(), nullptr, DeviceColorTint::CUSTOM}}) {
+        SCOPED_TRACE(text(ends.enumeration->getName()));
+        uint64_t const count = ends.enumeration->getValueDefinitionCount();
+        ASSERT_GT(count, 0u);
+        if (ends.first) {
+            SmartPtr<EnumSlot> slot(new EnumSlot(ends.enumeration));
+            slot->initWithDefaultInitialValue(nullptr);
+            EXPECT_EQ(slot->mValue, ends.first);
+        }
+        if (ends.last) {
+            EXPECT_EQ(ends.enumeration->getValueDefinitionAt(count - 1)->getEnumValue(), ends.last);
+        }
+    }
+    EXPECT_EQ(SvfFilterType::BYPASS->get(), 13);
     // get() is the ordinal the constant travels as; the plain types hold the same numbers.
     EXPECT_EQ(FftOrder::K1024->get(), 10);
     EXPECT_EQ(FftOrder::PARENT->get(), 0);

@@ -68,27 +68,14 @@ namespace {
 using base::core::SmartPtr;
 using base::core::String;
 using modeltest::bytesOf;
+using modeltest::jsonOf;
 using modeltest::memberList;
+using modeltest::readJson;
 using modeltest::text;
 using modeltest::withDefaults;
 using pindra::core::ClassDefinition;
 using pindra::core::ModelObject;
 namespace core = mvr::core;
-
-
-SmartPtr<ModelObject> readJson(ClassDefinition* definition, std::string const& text) {
-    modeltest::registeredModel();
-    SmartPtr<pindra::json_io::JSONStreamingObjectInput> input(
-        pindra::json_io::JSONStreamingObjectInput::create(String(text.c_str())));
-    return SmartPtr<ModelObject>(definition->readObject(input.get(), pindra::core::ReadOptions::ALL_PROPERTIES));
-}
-
-
-std::string jsonOf(ModelObject const* object) {
-    std::vector<unsigned char> bytes;
-    object->asByteArray(bytes, pindra::json_io::JSONSerializationFormat::getUTF8Format());
-    return std::string(bytes.begin(), bytes.end());
-}
 
 
 TEST(MirroredEditingClassesTest, MembersComeInTheirDefinitionOrderWithTheirIds) {

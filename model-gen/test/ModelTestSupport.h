@@ -7,7 +7,10 @@
 #include "pindra/core/Model.h"
 #include "pindra/core/ModelObject.h"
 #include "pindra/core/PropertyDefinition.h"
+#include "pindra/core/ReadOptions.h"
 #include "pindra/core/WriteOptions.h"
+#include "pindra/json_io/JSONSerializationFormat.h"
+#include "pindra/json_io/JSONStreamingObjectInput.h"
 
 #include <cstddef>
 #include <string>
@@ -42,6 +45,23 @@ inline std::vector<unsigned char> bytesOf(pindra::core::ModelObject const* objec
     std::vector<unsigned char> bytes;
     object->asByteArray(bytes, options);
     return bytes;
+}
+
+// The object as the JSON codec writes it.
+inline std::string jsonOf(pindra::core::ModelObject const* object) {
+    std::vector<unsigned char> bytes;
+    object->asByteArray(bytes, pindra::json_io::JSONSerializationFormat::getUTF8Format());
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// An object of the class read from JSON text, by default with every property.
+inline base::core::SmartPtr<pindra::core::ModelObject>
+readJson(pindra::core::ClassDefinition* definition, std::string const& json,
+         pindra::core::ReadOptions* options = pindra::core::ReadOptions::ALL_PROPERTIES) {
+    registeredModel();
+    base::core::SmartPtr<pindra::json_io::JSONStreamingObjectInput> input(
+        pindra::json_io::JSONStreamingObjectInput::create(base::core::String(json.c_str())));
+    return base::core::SmartPtr<pindra::core::ModelObject>(definition->readObject(input.get(), options));
 }
 
 // The members of a class from the given position on, as "id name".

@@ -1733,6 +1733,8 @@ class DocumentGenerator(Generator):
                     lines.append("    void setValue(%s* object, base::core::Object* value) const override;\n" % mo)
                 # A fixed one refuses the application's change and the engine goes on.
                 lines.append("    void doSetValue(%s* object, base::core::Object* value) const override;\n" % mo)
+                if m.movable and (m.settable or m.peer_settable):
+                    lines.append("    void doReleaseObjectForMove(%s* object) const override;\n" % mo)
             else:
                 self.list_declarations(lines, mo, "deleted")
         lines.append("};\n")
@@ -1970,6 +1972,9 @@ class DocumentGenerator(Generator):
                 out.append("void %s::%s(%s* object, base::core::Object* value) const {\n"
                            "    %s->%s%s(dynamic_cast<%s*>(value));\n}\n\n"
                            % (N, name, mo, mutable, call, m.cname, item))
+            if m.movable and (m.settable or m.peer_settable):
+                out.append("void %s::doReleaseObjectForMove(%s* object) const {\n    %s->doRelease%sForMove();\n}\n\n"
+                           % (N, mo, mutable, m.cname))
             return "".join(out)
         down = "static_cast<%s*>(item)" % item if target else "item"
         self.list_accessors(out, N, mo, cast, const_mutable, m.field, m.ownership == "WEAK")
@@ -2135,6 +2140,9 @@ class DocumentGenerator(Generator):
                     else:
                         out.append("    base::core::SmartPtr<%sModelObject> %s;\n" % (CORE, m.field))
                     out.append("    %sOneToOneRelationship %sRelationship;\n" % (CORE, m.field))
+                    if m.movable and (m.settable or m.peer_settable):
+                        out.append("    // Set only while the held object is released for a move.\n")
+                        out.append("    bool %sReleasingForMove = false;\n" % m.field)
                 elif m.ownership == "WEAK":
                     out.append("    std::vector<%sModelObject*> %s;\n" % (CORE, m.field))
                     out.append("    %sOneToManyRelationship %sRelationship;\n" % (CORE, m.field))
@@ -2186,6 +2194,9 @@ class DocumentGenerator(Generator):
                 lines.append("    // Asks the application for the change; the stored target changes when it answers.\n")
                 lines.append("    void set%s(%s* %s);\n" % (m.cname, item, m.param))
                 lines.append("    virtual void doSet%s(%s* %s);\n" % (m.cname, item, m.param))
+                if m.movable:
+                    lines.append("    // The held object leaves without being deleted, for another owner to take it.\n")
+                    lines.append("    void doRelease%sForMove();\n" % m.cname)
             return "".join(lines)
         I = m.item
         p = lower_camel(m.item)
@@ -2321,7 +2332,8 @@ class DocumentGenerator(Generator):
                        "        client->sendAsyncPointerValueChangeRequest(%s, %s);\n}\n\n" % (B, m.cname, item, m.param, R, m.param))
             out.append("void %s::doSet%s(%s* %s) {\n    if (%s == %s)\n        return;\n" % (B, m.cname, item, m.param, held, m.param))
             if m.ownership == "STRONG":
-                out.append("    aboutToChangeOneToOneRelationship(%s, %s, true);\n" % (R, m.param))
+                deletable = "!%sReleasingForMove" % m.field if m.movable else "true"
+                out.append("    aboutToChangeOneToOneRelationship(%s, %s, %s);\n" % (R, m.param, deletable))
                 out.append("    base::core::SmartPtr<%sModelObject> old = %s;\n" % (CORE, m.field))
                 out.append("    if (old)\n        old->setParentRelationship(nullptr);\n")
                 out.append("    %s = %s;\n" % (m.field, m.param))
@@ -2331,6 +2343,10 @@ class DocumentGenerator(Generator):
                 out.append("    aboutToChangeOneToOneRelationship(%s, %s, false);\n" % (R, m.param))
                 out.append("    %s = %s;\n" % (m.field, m.param))
             out.append("}\n\n")
+            if m.movable:
+                out.append("void %s::doRelease%sForMove() {\n    if (!%s)\n        return;\n"
+                           "    %sReleasingForMove = true;\n    doSet%s(nullptr);\n    %sReleasingForMove = false;\n}\n\n"
+                           % (B, m.cname, m.field, m.field, m.cname, m.field))
             return "".join(out)
         I = m.item
         p = lower_camel(m.item)

@@ -13,6 +13,8 @@ public:
     // Stored when different; message 2 either way.
     void doSetValue(bool value) override;
     EngineObjectNode* doCreateNode() override;
+    // Whether the value follows small modulation: asked once, when the node is built. False here.
+    virtual bool followsSmallModulation() const { return false; }
 };
 
 } // namespace mvr::core

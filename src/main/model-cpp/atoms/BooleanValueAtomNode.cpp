@@ -14,7 +14,12 @@ constexpr engine::PortType BOOL_EVENTS = 25;
 } // namespace
 
 BooleanValueAtomNode::BooleanValueAtomNode(BooleanValueAtom const* atom)
-    : ValueAtomNode(atom), mValue(atom != nullptr && atom->getValue()), mEvents(BOOL_EVENTS, mValue) {}
+    : ValueAtomNode(atom), mValue(atom != nullptr && atom->getValue()), mEvents(BOOL_EVENTS, mValue),
+      mModulationThreshold(atom != nullptr && atom->followsSmallModulation() ? 0.0001f : 0.5f) {}
+
+bool BooleanValueAtomNode::getResultWithModulation(bool value, float modulation) const {
+    return value ? modulation > -mModulationThreshold : modulation >= mModulationThreshold;
+}
 
 void BooleanValueAtomNode::onMessage(unsigned int message, engine::Arguments const* arguments) {
     if (message == ValueAtom::SET_VALUE && arguments != nullptr && arguments->getCount() > 0) {

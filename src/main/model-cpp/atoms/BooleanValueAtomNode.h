@@ -22,10 +22,14 @@ public:
     void processf(engine::Context const* context);
     bool getValue() const { return mValue; }
     void setBooleanValue(bool value) { mValue = value; }
+    // The value under modulation: one that is on stays on while the modulation stays above -0.5, one that
+    // is off turns on once it reaches 0.5 (-0.0001 and 0.0001 for an atom that follows small modulation).
+    bool getResultWithModulation(bool value, float modulation) const;
 
 private:
     bool mValue = false;
     ValueChangeOutport<engine::BoolEvent> mEvents;
+    float mModulationThreshold;
 };
 
 } // namespace mvr::core

@@ -1,9 +1,9 @@
 #include "src/main/model-cpp/component/GenericModule.h"
 
-#include "model-gen/mavro_core/ProxyInPortComponentBase.h"
 #include "model-gen/mavro_core/RootGenericModuleBase.h"
 #include "src/main/cpp/NodeManager.h"
 #include "src/main/model-cpp/component/EngineObjectNode.h"
+#include "src/main/model-cpp/component/ProxyInPortComponent.h"
 #include "src/main/model-cpp/component/ProxyOutPortComponent.h"
 
 namespace mvr::core {
@@ -73,7 +73,7 @@ void GenericModule::queueClear(unsigned int childType) {
     }
 
 GENERIC_MODULE_LIST_HOOKS(ChildComponent, ChildComponents, Component, CHILD_COMPONENTS)
-GENERIC_MODULE_LIST_HOOKS(ProxyInPort, ProxyInPorts, ProxyInPortComponentBase, PROXY_IN_PORTS)
+GENERIC_MODULE_LIST_HOOKS(ProxyInPort, ProxyInPorts, ProxyInPortComponent, PROXY_IN_PORTS)
 GENERIC_MODULE_LIST_HOOKS(ProxyOutPort, ProxyOutPorts, ProxyOutPortComponent, PROXY_OUT_PORTS)
 
 #undef GENERIC_MODULE_LIST_HOOKS

@@ -27,8 +27,8 @@ public:
     void doAddChildComponent(Component* childComponent, uint64_t index) override;
     void doRemoveChildComponent(Component* childComponent, uint64_t index, bool deleted) override;
     void doClearChildComponents() override;
-    void doAddProxyInPort(ProxyInPortComponentBase* proxyInPort, uint64_t index) override;
-    void doRemoveProxyInPort(ProxyInPortComponentBase* proxyInPort, uint64_t index, bool deleted) override;
+    void doAddProxyInPort(ProxyInPortComponent* proxyInPort, uint64_t index) override;
+    void doRemoveProxyInPort(ProxyInPortComponent* proxyInPort, uint64_t index, bool deleted) override;
     void doClearProxyInPorts() override;
     void doAddProxyOutPort(ProxyOutPortComponent* proxyOutPort, uint64_t index) override;
     void doRemoveProxyOutPort(ProxyOutPortComponent* proxyOutPort, uint64_t index, bool deleted) override;

@@ -37,13 +37,7 @@ void GenericModuleNode::doAddChildNode(unsigned int childType, EngineObjectNode*
 void GenericModuleNode::doRemoveChildNode(unsigned int childType, EngineObjectNode* child, size_t index) {
     if (childType >= CHILD_TYPE_COUNT)
         return;
-    NodeChildContainer<ComponentNode>& container = mChildren[childType];
-    // The index comes from the model; should it not hold the child, the child still leaves.
-    if (container.getChildAt(index) != child) {
-        for (index = 0; index < container.getChildCount() && container.getChildAt(index) != child; ++index) {
-        }
-    }
-    container.removeChild(index);
+    mChildren[childType].removeChild(child, index);
 }
 
 void GenericModuleNode::doClearChildNodes(unsigned int childType) {

@@ -40,6 +40,15 @@ public:
         if (index < mChildren.size())
             mChildren.erase(mChildren.begin() + static_cast<std::ptrdiff_t>(index));
     }
+    // The child at index, or wherever it is should the index (the model's) not hold it; a child that is
+    // not in the list changes nothing. The node is not destroyed.
+    void removeChild(EngineObjectNode const* child, size_t index) {
+        if (getChildAt(index) != child) {
+            for (index = 0; index < mChildren.size() && mChildren[index] != child; ++index) {
+            }
+        }
+        removeChild(index);
+    }
     // Nothing is destroyed.
     void clearChildren() { mChildren.clear(); }
 

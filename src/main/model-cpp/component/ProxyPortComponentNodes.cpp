@@ -20,8 +20,8 @@ void AudioProxyPortComponentNode::onQueueUpdateConnections() {
     mOutport.setTarget(&engine::NULLPORT_STEREO);
 }
 
-NotesProxyPortComponentNode::NotesProxyPortComponentNode(EngineObject const* component)
-    : ComponentNode(component), mOutport(engine::EventOutport::getDummyOutport()) {}
+NotesProxyPortComponentNode::NotesProxyPortComponentNode(EngineObject const* component, engine::PortType portType)
+    : ComponentNode(component), mPortType(portType), mOutport(engine::EventOutport::getDummyOutport()) {}
 
 engine::Outport* NotesProxyPortComponentNode::getOutport(unsigned int port) {
     return port == 0 ? &mOutport : nullptr;

@@ -31,8 +31,10 @@ private:
 class NotesProxyPortComponentNode : public ComponentNode {
 public:
     static constexpr engine::PortType NOTES = 12;
+    static constexpr engine::PortType NOTE_TRIGGERS = 14;
 
-    explicit NotesProxyPortComponentNode(EngineObject const* component);
+    // The port type is the model port's (notes or note triggers); the node's ports carry notes.
+    explicit NotesProxyPortComponentNode(EngineObject const* component, engine::PortType portType = NOTES);
 
     engine::Outport* getOutport(unsigned int port) override;
     void connectInport(unsigned int port, engine::Outport const* outport) override;
@@ -41,14 +43,26 @@ public:
     unsigned int getNumOutPorts() const override { return 1; }
     engine::PortType getInPortType(unsigned int /*index*/) const override { return NOTES; }
     engine::PortType getOutPortType(unsigned int /*index*/) const override { return NOTES; }
+    engine::PortType getPortType() const { return mPortType; }
 
 private:
+    engine::PortType const mPortType;
     engine::ProxyEventOutport mOutport;
 };
 
 class AudioProxyOutPortComponentNode final : public AudioProxyPortComponentNode {
 public:
     using AudioProxyPortComponentNode::AudioProxyPortComponentNode;
+};
+
+class AudioProxyInPortComponentNode final : public AudioProxyPortComponentNode {
+public:
+    using AudioProxyPortComponentNode::AudioProxyPortComponentNode;
+};
+
+class NotesProxyInPortComponentNode final : public NotesProxyPortComponentNode {
+public:
+    using NotesProxyPortComponentNode::NotesProxyPortComponentNode;
 };
 
 class NotesProxyOutPortComponentNode final : public NotesProxyPortComponentNode {

@@ -6,6 +6,7 @@
 #include "src/main/model-cpp/component/EngineObjectNode.h"
 #include "src/main/model-cpp/component/GenericModuleNodeVoiceMask.h"
 #include "src/main/model-cpp/component/RootGenericModuleNode.h"
+#include "src/main/model-cpp/device/NativeDevice.h"
 
 namespace mvr::core {
 
@@ -23,8 +24,10 @@ void RootGenericModule::doAddComponentToExecute(Component* component, uint64_t i
 
 void RootGenericModule::doRemoveComponentToExecute(Component* component, uint64_t index, bool deleted) {
     NodeManager* manager = hasNode() ? nodeManager() : nullptr;
-    if (manager != nullptr && component != nullptr && component->hasNode())
-        manager->queueRemoveChildNode(getNode(), COMPONENTS_TO_EXECUTE, component->getNode(), index);
+    // The record names the index the list takes the component from, so that the node's list stays the same.
+    uint64_t const at = getComponentToExecuteIndex(component);
+    if (manager != nullptr && component != nullptr && at < getComponentToExecuteCount() && component->hasNode())
+        manager->queueRemoveChildNode(getNode(), COMPONENTS_TO_EXECUTE, component->getNode(), at);
     RootGenericModuleBase::doRemoveComponentToExecute(component, index, deleted);
 }
 
@@ -33,6 +36,25 @@ void RootGenericModule::doClearComponentsToExecute() {
         manager->queueClearChildNodes(getNode(), COMPONENTS_TO_EXECUTE);
     if (getComponentToExecuteCount() != 0)
         RootGenericModuleBase::doClearComponentsToExecute();
+}
+
+void RootGenericModule::aboutToRemoveDescendant(pindra::core::ModelObject* descendant, bool deleted) {
+    RootGenericModuleBase::aboutToRemoveDescendant(descendant, deleted);
+    if (!deleted)
+        return;
+    for (uint64_t i = getComponentToExecuteCount(); i-- > 0;) {
+        Component* component = getComponentToExecuteAt(i);
+        if (isAtOrBelow(component, descendant))
+            doRemoveComponentToExecute(component, i, true);
+    }
+}
+
+bool RootGenericModule::isAtOrBelow(pindra::core::ModelObject const* object, pindra::core::ModelObject const* root) {
+    for (; object != nullptr; object = object->getParent()) {
+        if (object == root)
+            return true;
+    }
+    return false;
 }
 
 void RootGenericModule::doSetSleepLevelThreshold(double decibels) {
@@ -82,6 +104,9 @@ RootGenericModule* doFindRootForObject(pindra::core::ModelObject const* object) 
          ancestor = ancestor->getParent()) {
         if (auto* root = dynamic_cast<RootGenericModule*>(ancestor))
             return root;
+        // A native device's patch is its contents.
+        if (auto* device = dynamic_cast<NativeDevice*>(ancestor))
+            return dynamic_cast<RootGenericModule*>(device->getDeviceContents());
     }
     return nullptr;
 }

@@ -29,6 +29,10 @@ public:
     void doAddComponentToExecute(Component* component, uint64_t index) override;
     void doRemoveComponentToExecute(Component* component, uint64_t index, bool deleted) override;
     void doClearComponentsToExecute() override;
+    // A component that is deleted below the module leaves "components_to_execute" first (its removal is
+    // queued for the node), so that the list never holds a destroyed component.
+    bool wantsAboutToRemoveDescendant() const override { return true; }
+    void aboutToRemoveDescendant(pindra::core::ModelObject* descendant, bool deleted) override;
     void doSetSleepLevelThreshold(double decibels) override;
     void doSetSleepLevelTimeout(double seconds) override;
     void doSetProcessingStrategy(RootGenericModuleProcessingStrategy* strategy) override;
@@ -43,6 +47,10 @@ public:
     void invalidateConnections();
 
     static RootGenericModule* findRootForObject(pindra::core::ModelObject const* object);
+
+protected:
+    // Whether object is root or lies below it.
+    static bool isAtOrBelow(pindra::core::ModelObject const* object, pindra::core::ModelObject const* root);
 };
 
 // The nearest ancestor of object (its parent first) that is a root generic module, or the root module of

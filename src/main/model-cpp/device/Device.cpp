@@ -1,11 +1,33 @@
 #include "src/main/model-cpp/device/Device.h"
 
 #include "src/main/cpp/core/Arguments.h"
+#include "src/main/model-cpp/component/EngineObjectNode.h"
 #include "src/main/model-cpp/device/DeviceNode.h"
 
 namespace mvr::core {
 
 Device::~Device() = default;
+
+void Device::doSetDeviceContents(Component* deviceContents) {
+    DeviceBase::doSetDeviceContents(deviceContents);
+    // Without a node of its own the device has no one to tell; its node takes the contents' node when it
+    // is built.
+    if (!hasNode())
+        return;
+    Component* contents = getDeviceContents();
+    EngineObjectNode* node = contents != nullptr ? contents->createEngineObjectNodeHierarchy() : nullptr;
+    sendMessage(DeviceNode::DEVICE_CONTENTS_MESSAGE, engine::Arguments::createWithPointer(node));
+}
+
+void Device::doSetDeviceContentsDelay(int32_t deviceContentsDelay) {
+    DeviceBase::doSetDeviceContentsDelay(deviceContentsDelay);
+    sendMessage(DeviceNode::DEVICE_CONTENTS_DELAY_MESSAGE, engine::Arguments::createWithInt(deviceContentsDelay));
+}
+
+void Device::doSetEffectiveActive(bool effectiveActive) {
+    DeviceBase::doSetEffectiveActive(effectiveActive);
+    sendMessage(DeviceNode::EFFECTIVE_ACTIVE_MESSAGE, engine::Arguments::createWithBool(effectiveActive));
+}
 
 void Device::doSetHasNoteOutput(bool hasNoteOutput) {
     DeviceBase::doSetHasNoteOutput(hasNoteOutput);

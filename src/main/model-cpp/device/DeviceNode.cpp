@@ -10,18 +10,32 @@ DeviceNode::DeviceNode(Device const* device, bool producesAudio, bool producesNo
 
 DeviceNode::~DeviceNode() = default;
 
+void DeviceNode::init() {
+    ComponentNode::init();
+    auto const* device = static_cast<Device const*>(getModelObject());
+    mContentsDelay = device->getDeviceContentsDelay();
+    if (Component* contents = device->getDeviceContents())
+        mContentsNode = contents->createEngineObjectNodeHierarchy();
+}
+
 void DeviceNode::onMessage(unsigned int message, engine::Arguments const* arguments) {
-    bool const flag = arguments != nullptr && arguments->getCount() >= 1 && arguments->getBool(0);
+    auto flag = [arguments] { return arguments != nullptr && arguments->getCount() >= 1 && arguments->getBool(0); };
     switch (message) {
+    case DEVICE_CONTENTS_MESSAGE:
+        mContentsNode = arguments != nullptr ? static_cast<EngineObjectNode*>(arguments->getPointer(0)) : nullptr;
+        break;
+    case DEVICE_CONTENTS_DELAY_MESSAGE:
+        mContentsDelay = arguments != nullptr ? arguments->getInt(0) : 0;
+        break;
     case EFFECTIVE_ACTIVE_MESSAGE:
-        mActive = flag;
+        mActive = flag();
         activeChanged();
         break;
     case HAS_AUDIO_OUTPUT_MESSAGE:
-        mProducesAudio = flag;
+        mProducesAudio = flag();
         break;
     case HAS_NOTE_OUTPUT_MESSAGE:
-        mProducesNotes = flag;
+        mProducesNotes = flag();
         break;
     default:
         ComponentNode::onMessage(message, arguments);

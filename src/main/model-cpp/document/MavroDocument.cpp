@@ -13,7 +13,7 @@
 #include "model-gen/mavro_core/ControlScriptNoteSourceBase.h"
 #include "model-gen/mavro_core/DirectMidiInputMappingsBase.h"
 #include "model-gen/mavro_core/DirectMidiNoteDestinationBase.h"
-#include "model-gen/mavro_core/EngineHardwareAudioSourceBase.h"
+#include "src/main/model-cpp/routing/EngineHardwareAudioSource.h"
 #include "model-gen/mavro_core/EngineRecordedFileNameProviderBase.h"
 #include "src/main/model-cpp/transport/MidiClockMasterComponent.h"
 #include "model-gen/mavro_core/PerUserEngineSettingsBase.h"
@@ -165,7 +165,7 @@ void MavroDocument::queueRemoveChildNode(unsigned int childType, pindra::core::M
         MavroDocumentBase::doRemove##Item(item, index, deleted);                                                \
     }
 
-MAVRO_DOCUMENT_CHILD_HOOKS(EngineHardwareAudioSource, EngineHardwareAudioSourceBase, HARDWARE_AUDIO_SOURCES)
+MAVRO_DOCUMENT_CHILD_HOOKS(EngineHardwareAudioSource, EngineHardwareAudioSource, HARDWARE_AUDIO_SOURCES)
 MAVRO_DOCUMENT_CHILD_HOOKS(EngineHardwareAudioDestination, EngineHardwareAudioDestination, HARDWARE_AUDIO_DESTINATIONS)
 MAVRO_DOCUMENT_CHILD_HOOKS(ControlScriptNoteSource, ControlScriptNoteSourceBase, CONTROL_SCRIPT_NOTE_SOURCES)
 MAVRO_DOCUMENT_CHILD_HOOKS(DirectMidiNoteDestination, DirectMidiNoteDestinationBase, DIRECT_MIDI_NOTE_DESTINATIONS)

@@ -65,8 +65,8 @@ public:
     void doSetSoloAsCue(bool soloAsCue) override;
 
     // ---- children with nodes: stored, then mirrored into the root node ----
-    void doAddEngineHardwareAudioSource(EngineHardwareAudioSourceBase* source, uint64_t index) override;
-    void doRemoveEngineHardwareAudioSource(EngineHardwareAudioSourceBase* source, uint64_t index,
+    void doAddEngineHardwareAudioSource(EngineHardwareAudioSource* source, uint64_t index) override;
+    void doRemoveEngineHardwareAudioSource(EngineHardwareAudioSource* source, uint64_t index,
                                            bool deleted) override;
     void doAddEngineHardwareAudioDestination(EngineHardwareAudioDestination* destination, uint64_t index) override;
     void doRemoveEngineHardwareAudioDestination(EngineHardwareAudioDestination* destination, uint64_t index,

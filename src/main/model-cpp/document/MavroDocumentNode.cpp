@@ -13,6 +13,8 @@
 #include "src/main/model-cpp/routing/EngineHardwareAudioDestination.h"
 #include "src/main/model-cpp/routing/IoBusNodes.h"
 #include "src/main/model-cpp/routing/MonitoringAudioDestination.h"
+#include "src/main/model-cpp/routing/MonitoringRouter.h"
+#include "src/main/model-cpp/routing/MonitoringRouterNode.h"
 #include "src/main/model-cpp/track/TrackGroup.h"
 #include "src/main/model-cpp/track/TrackNodes.h"
 #include "src/main/model-cpp/transport/Transport.h"
@@ -133,6 +135,7 @@ MavroDocumentNode::~MavroDocumentNode() {
     delete mTransport;
     delete mCueDestination;
     delete mPreviewDestination;
+    delete mMonitoringRouter;
     for (engine::AudioBuffer*& buffer : mMixBuffers) {
         std::free(buffer);
         buffer = nullptr;
@@ -162,6 +165,10 @@ void MavroDocumentNode::init() {
             mTransport = dynamic_cast<TransportNode*>(transport->createEngineObjectNode());
         if (mTrackGroup != nullptr)
             mTrackGroup->initializeChildTracks(false);
+        if (MonitoringRouter* router = mDocument->getMonitoringRouter())
+            mMonitoringRouter = dynamic_cast<MonitoringRouterNode*>(router->createEngineObjectNode());
+        if (mMonitoringRouter != nullptr)
+            mMonitoringRouter->setParentProcessable(this);
         initChildType(PER_USER_ENGINE_SETTINGS, mDocument->getPerUserEngineSettingsRelationship());
         initChildType(HARDWARE_AUDIO_DESTINATIONS, mDocument->getEngineHardwareAudioDestinationsRelationship());
         initChildType(DIRECT_MIDI_NOTE_DESTINATIONS, mDocument->getDirectMidiNoteDestinationsRelationship());
@@ -333,17 +340,7 @@ void MavroDocumentNode::processf(engine::Context const* deviceContext) {
     processChildren(&mDocumentContext);
     processChildType(DIRECT_MIDI_NOTE_DESTINATIONS, &mDocumentContext);
 
-    for (EngineObjectNode* node : mChildren[HARDWARE_AUDIO_DESTINATIONS].getChildren()) {
-        auto* destination = static_cast<EngineHardwareAudioDestinationNode*>(node);
-        if (destination->isValidChannelMapping())
-            destination->process(&mDocumentContext);
-    }
-    for (AudioDestinationNode* destination : {mPreviewDestination, mCueDestination}) {
-        if (destination)
-            destination->process(&mDocumentContext);
-    }
-    if (device != nullptr && !offline && !mIsTestRendering)
-        routeBussesToDevice(&mDocumentContext, device);
+    processOutputStage(&mDocumentContext, device, offline);
     if (mTrackGroup != nullptr)
         mTrackGroup->processRecorders(&mDocumentContext);
     if (mTransport != nullptr)
@@ -354,6 +351,13 @@ void MavroDocumentNode::processf(engine::Context const* deviceContext) {
 }
 
 void MavroDocumentNode::processAudioOutputBusses(engine::Context const* context) {
+    engine::Engine* engine = engine::Engine::getInstance();
+    processOutputStage(context, engine ? engine->getDevice() : nullptr, false);
+}
+
+void MavroDocumentNode::processOutputStage(engine::Context const* context, engine::IoDevice* device, bool offline) {
+    if (mMonitoringRouter != nullptr)
+        mMonitoringRouter->processf(context);
     for (EngineObjectNode* node : mChildren[HARDWARE_AUDIO_DESTINATIONS].getChildren()) {
         auto* destination = static_cast<EngineHardwareAudioDestinationNode*>(node);
         if (destination->isValidChannelMapping())
@@ -363,9 +367,20 @@ void MavroDocumentNode::processAudioOutputBusses(engine::Context const* context)
         if (destination)
             destination->process(context);
     }
-    engine::Engine* engine = engine::Engine::getInstance();
-    if (engine && engine->getDevice())
-        routeBussesToDevice(context, engine->getDevice());
+    if (device == nullptr)
+        return;
+    if (mIsTestRendering) {
+        // Whether offline or not, a test rendering hears the monitoring router on the first two outputs.
+        if (mMonitoringRouter != nullptr && device->getOutputChannelCount() >= 2) {
+            static constexpr int FIRST_PAIR[2] = {0, 1};
+            uint32_t const frames = std::min(context->getLen(), IoBusNode::MAX_CHUNK_FRAMES);
+            device->pushOutput(mMonitoringRouter->getOutputBuffer(), FIRST_PAIR, 2, frames,
+                               context->getIoDeviceOffset());
+        }
+        return;
+    }
+    if (!offline)
+        routeBussesToDevice(context, device);
 }
 
 void MavroDocumentNode::routeBussesToDevice(engine::Context const* context, engine::IoDevice* device) {

@@ -33,6 +33,7 @@ namespace mvr::core {
 class AudioDestinationNode;
 class EngineHardwareAudioDestinationNode;
 class MavroDocument;
+class MonitoringRouterNode;
 class TrackGroupNode;
 class TransportNode;
 
@@ -134,6 +135,8 @@ public:
     TransportNode* getTransport() const { return mTransport; }
     AudioDestinationNode* getCueAudioDestination() const { return mCueDestination; }
     AudioDestinationNode* getPreviewAudioDestination() const { return mPreviewDestination; }
+    // The node of the document's monitoring router, owned here; null when the document has none.
+    MonitoringRouterNode* getMonitoringRouter() const { return mMonitoringRouter; }
     size_t getChildCount(unsigned int childType) const { return mChildren[childType].getChildCount(); }
     EngineObjectNode* getChildAt(unsigned int childType, size_t index) const {
         return mChildren[childType].getChildAt(index);
@@ -156,11 +159,14 @@ public:
     static void setCompilingVortaAtomsCount(int32_t count);
     static int32_t getCompilingVortaAtomsCount();
 
-    // Audio thread, for the benchmark and the tests: the chunk's output stage alone (the hardware
-    // destinations, cue and preview processed, then routed to the device).
+    // Audio thread, for the benchmark and the tests: the chunk's output stage alone (the monitoring
+    // router, the hardware destinations, cue and preview processed, then routed to the device).
     void processAudioOutputBusses(engine::Context const* context);
 
 private:
+    // The output stage: the buses processed, then, while rendering a test, the monitoring router's output
+    // on device channels 0 and 1; else, unless rendering offline, the buses routed to the device.
+    void processOutputStage(engine::Context const* context, engine::IoDevice* device, bool offline);
     void routeBussesToDevice(engine::Context const* context, engine::IoDevice* device);
     void routeAudioOutputBusToBuffer(engine::Context const* context, EngineHardwareAudioDestinationNode* destination,
                                      engine::IoDevice* device);
@@ -186,6 +192,7 @@ private:
     TransportNode* mTransport = nullptr;
     AudioDestinationNode* mCueDestination = nullptr;
     AudioDestinationNode* mPreviewDestination = nullptr;
+    MonitoringRouterNode* mMonitoringRouter = nullptr;
     std::unique_ptr<engine::BoolAttributeProcessor> mSoloAsCue;
 
     uint8_t mDestinationCount[MAX_OUTPUT_CHANNELS] = {};

@@ -7,7 +7,17 @@
 namespace mvr::core {
 
 EngineObjectNode* EngineHardwareAudioDestination::doCreateNode() {
-    return new EngineHardwareAudioDestinationNode(this, 2);
+    auto* node = new EngineHardwareAudioDestinationNode(this, getChannelCount());
+    node->setChannelRouting(getChannelRouting().data(), getChannelRouting().size());
+    node->setShouldBeUsedForCueAndPreview(getShouldBeUsedForCueAndPreview());
+    addInitialSourcesTo(node);
+    return node;
+}
+
+void EngineHardwareAudioDestination::doSetShouldBeUsedForCueAndPreview(bool used) {
+    EngineHardwareAudioDestinationBase::doSetShouldBeUsedForCueAndPreview(used);
+    sendMessage(EngineHardwareAudioDestinationNode::SET_USED_FOR_CUE_AND_PREVIEW,
+                engine::Arguments::createWithBool(used));
 }
 
 EngineHardwareAudioDestinationNode::EngineHardwareAudioDestinationNode(EngineObject const* object,

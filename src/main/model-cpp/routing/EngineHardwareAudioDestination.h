@@ -18,8 +18,10 @@ public:
     EngineHardwareAudioDestination() = default;
     ~EngineHardwareAudioDestination() override = default;
 
-    // A stereo bus for now: taking the channel count from "audio_bus_type" comes with the bus nodes.
+    // The node takes the channel count, the routing and the cue-and-preview flag as they are now.
     EngineObjectNode* doCreateNode() override;
+    // Stores the flag and tells the node (message 3), also when it did not change.
+    void doSetShouldBeUsedForCueAndPreview(bool used) override;
 };
 
 class alignas(64) EngineHardwareAudioDestinationNode : public AudioDestinationNode {

@@ -3,11 +3,177 @@
 #include "src/main/cpp/NodeManager.h"
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/cpp/core/Context.h"
+#include "src/main/cpp/core/Engine.h"
 #include "src/main/cpp/dsp/AudioBuffer.h"
+#include "src/main/cpp/io/IoDevice.h"
+#include "src/main/cpp/port/EventOutport.h"
 
 #include <algorithm>
 
 namespace mvr::core {
+
+// ---- sources ----
+
+void SelectableAudioSourceNode::onMessage(unsigned int message, engine::Arguments const* arguments) {
+    if (message == SET_RECORDING_DELAY)
+        mRecordingDelay = arguments->getInt(0);
+}
+
+engine::Outport* SelectableAudioSourceNode::getOutport(unsigned int) {
+    return mRepresented;
+}
+
+engine::AudioBuffer const* SelectableAudioSourceNode::getBuffer() const {
+    return mRepresented != nullptr ? mRepresented->getBuffer() : nullptr;
+}
+
+engine::Outport* SendAudioSourceNode::getOutport(unsigned int) {
+    return mRepresented;
+}
+
+// Audio thread.
+engine::AudioBuffer const* SendAudioSourceNode::getBuffer() const {
+    for (EngineObjectNode* mixer : mMixers.getChildren()) {
+        auto const* state = dynamic_cast<SendMuteState const*>(mixer);
+        if (state != nullptr && state->isSendMuted())
+            return engine::NULLPORT_STEREO.getBuffer();
+    }
+    return mRepresented != nullptr ? mRepresented->getBuffer() : nullptr;
+}
+
+void SendAudioSourceNode::addChildNode(unsigned int childType, EngineObjectNode* child, size_t index) {
+    if (childType != TRACK_MIXERS_TO_MUTE_FROM)
+        unknownChildType();
+    mMixers.addChild(child, index);
+}
+
+void SendAudioSourceNode::removeChildNode(unsigned int childType, EngineObjectNode*, size_t index) {
+    if (childType != TRACK_MIXERS_TO_MUTE_FROM)
+        unknownChildType();
+    mMixers.removeChild(index);
+}
+
+void SendAudioSourceNode::clearChildNodes(unsigned int childType) {
+    if (childType != TRACK_MIXERS_TO_MUTE_FROM)
+        unknownChildType();
+    mMixers.clearChildren();
+}
+
+NodeChildContainerBase* SendAudioSourceNode::getChildContainerForChanges(unsigned int childType) const {
+    return childType == TRACK_MIXERS_TO_MUTE_FROM ? &mMixers : nullptr;
+}
+
+EngineHardwareAudioSourceNode::EngineHardwareAudioSourceNode(EngineObject const* object, uint32_t channelCount)
+    : AudioSourceNode(object, channelCount), mOutput(MAX_CHUNK_FRAMES, 2) {}
+
+EngineHardwareAudioSourceNode::~EngineHardwareAudioSourceNode() {
+    delete mVuMeter;
+}
+
+void EngineHardwareAudioSourceNode::init() {
+    mOutput.getBuffer()->clear();
+    // The meter runs after every pull; it reads this outport once its node takes audio connections
+    // (analysis nodes take none yet).
+    if (mVuMeter != nullptr)
+        mVuMeter->setParentProcessable(this);
+}
+
+engine::ProcessableAndProcessFunc EngineHardwareAudioSourceNode::chooseProcessFunc(engine::ProcessableOptions*) {
+    return engine::ProcessableAndProcessFunc::of(this, &EngineHardwareAudioSourceNode::processf);
+}
+
+engine::Outport* EngineHardwareAudioSourceNode::getOutport(unsigned int) {
+    return &mOutput;
+}
+
+void EngineHardwareAudioSourceNode::setChannelRouting(uint8_t const* routing, size_t count) {
+    mRoutedCount = static_cast<int>(std::min<size_t>(count, MAX_ROUTED_CHANNELS));
+    for (int i = 0; i < mRoutedCount; ++i)
+        mRouting[i] = routing[i];
+    mHasRouting = count > 0;
+}
+
+engine::IoDevice* EngineHardwareAudioSourceNode::device() const {
+    if (mDevice != nullptr)
+        return mDevice;
+    engine::Engine* engine = engine::Engine::getInstance();
+    return engine != nullptr ? engine->getDevice() : nullptr;
+}
+
+// Audio thread: mono takes its routed input on both channels, stereo one input per channel.
+void EngineHardwareAudioSourceNode::processf(engine::Context const* context) {
+    engine::AudioBuffer* out = mOutput.getBuffer();
+    engine::IoDevice* const input = device();
+    uint32_t const channels = getChannelCount();
+    int wanted[2] = {-1, -1};
+    if (mHasRouting && input != nullptr && channels > 0) {
+        int const inputs = input->getInputChannelCount();
+        for (int k = 0; k < 2; ++k) {
+            int const slot = channels == 1 ? 0 : k;
+            if (slot < mRoutedCount && mRouting[slot] >= 0 && mRouting[slot] < inputs)
+                wanted[k] = mRouting[slot];
+        }
+    }
+    if (wanted[0] < 0 && wanted[1] < 0) {
+        out->clear();
+    } else {
+        uint32_t const frames = std::min(context->getLen(), MAX_CHUNK_FRAMES);
+        int pulled[2] = {wanted[0] >= 0 ? wanted[0] : wanted[1], wanted[1] >= 0 ? wanted[1] : wanted[0]};
+        out->afterWrite(false);
+        input->pullInput(out, pulled, 2, frames, context->getIoDeviceOffset());
+        for (int k = 0; k < 2; ++k) {
+            if (wanted[k] < 0)
+                out->clearChannel(k, 0, static_cast<int32_t>(frames));
+        }
+    }
+    if (mVuMeter != nullptr)
+        mVuMeter->process(context);
+}
+
+int EngineHardwareAudioSourceNode::getAudioRecordingLatency(int totalProcessingDelay,
+                                                            int recordingCorrectionOffset) const {
+    if (!mCompensateLatency)
+        return totalProcessingDelay;
+    engine::IoDevice* const input = device();
+    if (input == nullptr || !mHasRouting || mRoutedCount == 0 || mRouting[0] >= input->getInputChannelCount())
+        return recordingCorrectionOffset;
+    int latency = recordingCorrectionOffset + input->getInputLatencyInSamples(mRouting[0]);
+    if (input->isInputPhysical(mRouting[0]))
+        latency += input->getOutputLatencyInSamples() + totalProcessingDelay;
+    return latency;
+}
+
+// ---- destinations ----
+
+namespace {
+
+// Audio thread: a mono bus takes a mono source as it is and a wider one as the mean of its first two
+// channels, written (first) or added over contiguous floats, one loop per case so that each vectorises.
+void foldIntoMono(float* __restrict out, engine::AudioBuffer const& in, uint32_t frames, bool first) {
+    float const* __restrict s = in.data();
+    uint32_t const channels = in.getChannels();
+    if (in.isCompressed()) {
+        float const v = channels == 1 ? s[0] : (s[0] + s[1]) * 0.5f;
+        for (uint32_t f = 0; f < frames; ++f)
+            out[f] = first ? v : out[f] + v;
+    } else if (channels == 1) {
+        if (first) {
+            for (uint32_t f = 0; f < frames; ++f)
+                out[f] = s[f];
+        } else {
+            for (uint32_t f = 0; f < frames; ++f)
+                out[f] += s[f];
+        }
+    } else if (first) {
+        for (uint32_t f = 0; f < frames; ++f)
+            out[f] = (s[size_t(f) * channels] + s[size_t(f) * channels + 1]) * 0.5f;
+    } else {
+        for (uint32_t f = 0; f < frames; ++f)
+            out[f] += (s[size_t(f) * channels] + s[size_t(f) * channels + 1]) * 0.5f;
+    }
+}
+
+} // namespace
 
 DestinationIoBusNode::DestinationIoBusNode(EngineObject const* object) : IoBusNode(object) {
     mSources.reserve(RESERVED_SOURCES);
@@ -84,9 +250,10 @@ engine::AudioBuffer const* AudioDestinationNode::getBufferForSource(int index) c
 
 void AudioDestinationNode::processf(engine::Context const* context) {
     engine::AudioBuffer* out = mOutput.getBuffer();
-    uint32_t const frames = context->getLen();
+    uint32_t const frames = std::min(context->getLen(), MAX_CHUNK_FRAMES);
     bool first = true;
-    for (size_t i = 0; i < getSourceCount(); ++i) {
+    // A bus without channels ("unsupported") stays silent.
+    for (size_t i = 0; mChannelCount > 0 && i < getSourceCount(); ++i) {
         engine::AudioBuffer const* in = getBufferForSource(static_cast<int>(i));
         if (in == nullptr)
             continue;
@@ -96,17 +263,9 @@ void AudioDestinationNode::processf(engine::Context const* context) {
             else
                 out->add(*in, frames);
         } else {
-            // Mono: a wider source contributes the mean of its first two channels.
-            float* o = out->data();
             if (first)
                 out->afterWrite(false);
-            uint32_t const stride = in->isCompressed() ? 0 : in->getChannels();
-            float const* s = in->data();
-            for (uint32_t f = 0; f < frames; ++f) {
-                float const* frame = in->isCompressed() ? s : s + size_t(f) * stride;
-                float const v = in->getChannels() == 1 ? frame[0] : (frame[0] + frame[1]) * 0.5f;
-                o[f] = first ? v : o[f] + v;
-            }
+            foldIntoMono(out->data(), *in, frames, first);
         }
         first = false;
     }

@@ -5,7 +5,9 @@
 namespace mvr::core {
 
 EngineObjectNode* MonitoringAudioDestination::doCreateNode() {
-    return new AudioDestinationNode(this, 2);
+    auto* node = new MonitoringAudioDestinationNode(this, getChannelCount());
+    addInitialSourcesTo(node);
+    return node;
 }
 
 } // namespace mvr::core

@@ -11,8 +11,6 @@ public:
     MonitoringAudioDestination() = default;
     ~MonitoringAudioDestination() override = default;
 
-    // A stereo AudioDestinationNode for now: taking the channel count from "audio_bus_type" comes with
-    // the bus nodes.
     EngineObjectNode* doCreateNode() override;
 };
 

@@ -1,9 +1,9 @@
 #include "src/main/model-cpp/timeline/ClipCueMarkerTimelineNode.h"
 
-#include "model-gen/mavro_core/StartMarkerBase.h"
-#include "model-gen/mavro_core/StopMarkerBase.h"
 #include "src/main/model-cpp/timeline/ClipCueMarkerTimeline.h"
 #include "src/main/model-cpp/timeline/EventNode.h"
+#include "src/main/model-cpp/timeline/StartMarker.h"
+#include "src/main/model-cpp/timeline/StopMarker.h"
 
 namespace mvr::core {
 
@@ -11,9 +11,9 @@ ClipCueMarkerTimelineNode::ClipCueMarkerTimelineNode(ClipCueMarkerTimeline const
     : CueMarkerTimelineNode(timeline) {
     if (timeline == nullptr)
         return;
-    if (StartMarkerBase* marker = timeline->getStartMarker())
+    if (StartMarker* marker = timeline->getStartMarker())
         mStartMarker = dynamic_cast<EventNode*>(marker->createEngineObjectNode());
-    if (StopMarkerBase* marker = timeline->getStopMarker())
+    if (StopMarker* marker = timeline->getStopMarker())
         mStopMarker = dynamic_cast<EventNode*>(marker->createEngineObjectNode());
 }
 

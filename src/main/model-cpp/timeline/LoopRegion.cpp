@@ -1,11 +1,11 @@
 #include "src/main/model-cpp/timeline/LoopRegion.h"
 
-#include "src/main/model-cpp/timeline/EventNode.h"
+#include "src/main/model-cpp/timeline/LoopRegionEventNode.h"
 
 namespace mvr::core {
 
 EngineObjectNode* LoopRegion::doCreateNode() {
-    return new EventNode(static_cast<EnduringEvent const*>(this));
+    return new LoopRegionEventNode(this);
 }
 
 } // namespace mvr::core

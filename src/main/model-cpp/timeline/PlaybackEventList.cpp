@@ -98,6 +98,18 @@ PlaybackEventList* PlaybackEventList::createFromArray(MavroDocument const* docum
     return list.release();
 }
 
+PlaybackEventList* PlaybackEventList::createFadeEventsFromArray(uint8_t const* bytes, size_t size) {
+    auto list = std::make_unique<PlaybackEventList>();
+    for (size_t offset = 0; offset + PlaybackNoteEvent::SIZE <= size; offset += PlaybackNoteEvent::SIZE) {
+        PlaybackNoteEvent const event(bytes + offset);
+        if (event.getKind() != PlaybackNoteEvent::SEQUENCER_VALUE)
+            continue;
+        list->mEvents.push_back(event);
+        list->mResolved.emplace_back();
+    }
+    return list.release();
+}
+
 engine::SampleMediaItem* PlaybackEventList::getSampleMediaItem(size_t index) const {
     return index < mResolved.size() && mResolved[index].media ? mResolved[index].media->getItem() : nullptr;
 }

@@ -36,6 +36,8 @@ public:
                                               size_t size);
     // The same with the document given (none: no audio note finds its media or onsets).
     static PlaybackEventList* createFromArray(MavroDocument const* document, uint8_t const* bytes, size_t size);
+    // A clip's fade events: the whole records of the sequencer-value kind, in order, nothing resolved.
+    static PlaybackEventList* createFadeEventsFromArray(uint8_t const* bytes, size_t size);
 
     size_t size() const { return mEvents.size(); }
     PlaybackNoteEvent const& operator[](size_t index) const { return mEvents[index]; }

@@ -80,6 +80,7 @@ public:
     DecimalValueAtomNode& getVolumeNode() { return mVolumeNode; }
     DecimalValueAtomNode& getPanNode() { return mPanNode; }
     BooleanValueAtomNode& getMuteNode() { return mMuteNode; }
+    BooleanValueAtomNode const& getMuteNode() const { return mMuteNode; }
     SendModuleNode* getSendAt(size_t index) const;
     size_t getSendCount() const { return mSends.getChildCount(); }
 

@@ -5,13 +5,14 @@
 #pragma once
 
 #include "src/main/model-cpp/atoms/IndexedValueAtomNode.h"
+#include "src/main/model-cpp/routing/IoBusNodes.h"
 #include "src/main/model-cpp/track/MixerModuleNode.h"
 
 namespace mvr::core {
 
 class TrackMixerModule;
 
-class alignas(64) TrackMixerModuleNode : public MixerModuleNode {
+class alignas(64) TrackMixerModuleNode : public MixerModuleNode, public SendMuteState {
 public:
     explicit TrackMixerModuleNode(TrackMixerModule* module);
 
@@ -26,6 +27,8 @@ public:
     void processf(engine::Context const* context);
 
     IndexedValueAtomNode* getCrossfadeModeNode() { return mCrossfadeMode; }
+    // The sends of the track are muted with its mute atom; send sources muted from this mixer ask here.
+    bool isSendMuted() const override { return getMuteNode().getValue(); }
 
 private:
     TrackMixerModule* const mTrackModule;

@@ -31,6 +31,7 @@ using alsatest::ChunkEngine;
 using alsatest::eventually;
 using alsatest::ObservedAlsaIoDevice;
 using alsatest::ONE_CARD_IDENTIFIER;
+using alsatest::FilePcm;
 using alsatest::ScriptedAlsa;
 using alsatest::ScriptedSide;
 using base::core::SmartPtr;
@@ -246,47 +247,6 @@ TEST(AlsaDeviceTest, ApproximateTimesStartAtTheClockAndFollowItSmoothly) {
 
 // The files of one test's file PCMs, all in a temporary directory of the test that goes at the end. The
 // capture stream's copy of what it read goes there too, so nothing is written outside it.
-class FilePcm {
-public:
-    FilePcm() {
-        char const* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/alsa-device-test-XXXXXX";
-        if (!mkdtemp(pattern.data()))
-            throw std::runtime_error("no temporary directory for the file PCM");
-        mDirectory = pattern;
-    }
-    ~FilePcm() {
-        std::error_code ignored;
-        std::filesystem::remove_all(mDirectory, ignored);
-    }
-    FilePcm(FilePcm const&) = delete;
-    FilePcm& operator=(FilePcm const&) = delete;
-
-    std::string output() const { return mDirectory + "/out.raw"; }
-    std::string input() const { return mDirectory + "/in.raw"; }
-    std::string configuration() const {
-        return "pcm.playback { type file slave.pcm { type null } file \"" + output() +
-               "\" format raw }\n"
-               "pcm.capture { type file slave.pcm { type null } file \"" +
-               mDirectory + "/captured.raw\" infile \"" + input() + "\" format raw }\n";
-    }
-    size_t writtenSize() const {
-        struct stat status {};
-        return stat(output().c_str(), &status) == 0 ? size_t(status.st_size) : 0;
-    }
-    std::vector<uint8_t> written() const {
-        std::ifstream in(output(), std::ios::binary);
-        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    void writeInput(std::vector<uint8_t> const& bytes) const {
-        std::ofstream out(input(), std::ios::binary);
-        out.write(reinterpret_cast<char const*>(bytes.data()), std::streamsize(bytes.size()));
-    }
-
-private:
-    std::string mDirectory;
-};
-
 bool threadNamed(char const* name) {
     DIR* tasks = opendir("/proc/self/task");
     if (!tasks)

@@ -24,13 +24,20 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
+#include <iterator>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace alsatest {
 
@@ -417,6 +424,49 @@ public:
 private:
     ChunkEngine(engine::IoDevice* device, ChunkRoot* root) : DeviceSizedEngine(device, root), mRoot(root) {}
     ChunkRoot* mRoot;
+};
+
+// A private directory with a file PCM configuration: the playback stream goes to out.raw, the capture
+// stream reads in.raw. Removed with the object.
+class FilePcm {
+public:
+    FilePcm() {
+        char const* base = std::getenv("TMPDIR");
+        std::string pattern = std::string(base && *base ? base : "/tmp") + "/alsa-device-test-XXXXXX";
+        if (!mkdtemp(pattern.data()))
+            throw std::runtime_error("no temporary directory for the file PCM");
+        mDirectory = pattern;
+    }
+    ~FilePcm() {
+        std::error_code ignored;
+        std::filesystem::remove_all(mDirectory, ignored);
+    }
+    FilePcm(FilePcm const&) = delete;
+    FilePcm& operator=(FilePcm const&) = delete;
+
+    std::string output() const { return mDirectory + "/out.raw"; }
+    std::string input() const { return mDirectory + "/in.raw"; }
+    std::string configuration() const {
+        return "pcm.playback { type file slave.pcm { type null } file \"" + output() +
+               "\" format raw }\n"
+               "pcm.capture { type file slave.pcm { type null } file \"" +
+               mDirectory + "/captured.raw\" infile \"" + input() + "\" format raw }\n";
+    }
+    size_t writtenSize() const {
+        struct stat status {};
+        return stat(output().c_str(), &status) == 0 ? size_t(status.st_size) : 0;
+    }
+    std::vector<uint8_t> written() const {
+        std::ifstream in(output(), std::ios::binary);
+        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    void writeInput(std::vector<uint8_t> const& bytes) const {
+        std::ofstream out(input(), std::ios::binary);
+        out.write(reinterpret_cast<char const*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+
+private:
+    std::string mDirectory;
 };
 
 using dummytest::eventually;

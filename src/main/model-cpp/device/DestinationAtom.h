@@ -1,0 +1,22 @@
+// An atom where signals leave a patch: the atom keeps the generic atom node, and its processor has the
+// atom's ports and computes nothing (a source writes nothing into its outports, a destination reads
+// nothing from its inports). Object-manager thread only.
+#pragma once
+
+#include "model-gen/mavro_core/DestinationAtomBase.h"
+#include "src/main/model-cpp/component/PortsOnlyProcessor.h"
+
+namespace mvr::core {
+
+class DestinationAtom;
+using DestinationAtomProcessor = PortsOnlyProcessor<DestinationAtom>;
+
+class DestinationAtom : public DestinationAtomBase {
+public:
+    DestinationAtom() = default;
+    ~DestinationAtom() override;
+
+    engine::ProcessorCreator getProcessorCreator() const override;
+};
+
+} // namespace mvr::core

@@ -1,0 +1,28 @@
+#include "src/main/model-cpp/device/DeviceModulationMappingNode.h"
+
+#include "src/main/cpp/core/Arguments.h"
+#include "src/main/model-cpp/device/DeviceModulationMapping.h"
+
+namespace mvr::core {
+
+DeviceModulationMappingNode::DeviceModulationMappingNode(DeviceModulationMapping const* mapping)
+    : EngineObjectNode(mapping), mAmount(mapping->getAmount()), mRelativeDelay(mapping->getRelativeDelay()),
+      mPolyphonic(mapping->getIsPolyphonic()) {}
+
+void DeviceModulationMappingNode::onMessage(unsigned int message, engine::Arguments const* arguments) {
+    switch (message) {
+    case DeviceModulationMapping::SET_AMOUNT_MESSAGE:
+        mAmount = arguments->getDouble(0);
+        return;
+    case DeviceModulationMapping::SET_RELATIVE_DELAY_MESSAGE:
+        mRelativeDelay = arguments->getInt(0);
+        return;
+    case DeviceModulationMapping::SET_IS_POLYPHONIC_MESSAGE:
+        mPolyphonic = arguments->getBool(0);
+        return;
+    default:
+        EngineObjectNode::onMessage(message, arguments);
+    }
+}
+
+} // namespace mvr::core

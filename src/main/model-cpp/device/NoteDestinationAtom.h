@@ -1,0 +1,22 @@
+// The place where notes leave a patch: the atom keeps the generic atom node, and its processor has the
+// atom's ports and computes nothing (a source writes nothing into its outports, a destination reads
+// nothing from its inports). Object-manager thread only.
+#pragma once
+
+#include "model-gen/mavro_core/NoteDestinationAtomBase.h"
+#include "src/main/model-cpp/component/PortsOnlyProcessor.h"
+
+namespace mvr::core {
+
+class NoteDestinationAtom;
+using NoteDestinationAtomProcessor = PortsOnlyProcessor<NoteDestinationAtom>;
+
+class NoteDestinationAtom : public NoteDestinationAtomBase {
+public:
+    NoteDestinationAtom() = default;
+    ~NoteDestinationAtom() override;
+
+    engine::ProcessorCreator getProcessorCreator() const override;
+};
+
+} // namespace mvr::core

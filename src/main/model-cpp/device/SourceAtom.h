@@ -1,0 +1,22 @@
+// An atom where signals enter a patch: the atom keeps the generic atom node, and its processor has the
+// atom's ports and computes nothing (a source writes nothing into its outports, a destination reads
+// nothing from its inports). Object-manager thread only.
+#pragma once
+
+#include "model-gen/mavro_core/SourceAtomBase.h"
+#include "src/main/model-cpp/component/PortsOnlyProcessor.h"
+
+namespace mvr::core {
+
+class SourceAtom;
+using SourceAtomProcessor = PortsOnlyProcessor<SourceAtom>;
+
+class SourceAtom : public SourceAtomBase {
+public:
+    SourceAtom() = default;
+    ~SourceAtom() override;
+
+    engine::ProcessorCreator getProcessorCreator() const override;
+};
+
+} // namespace mvr::core
