@@ -4,8 +4,13 @@
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/model-cpp/device/ChainListNodes.h"
 #include "src/main/model-cpp/device/Device.h"
+#include "src/main/model-cpp/device/DeviceChainNode.h"
 
 namespace mvr::core {
+
+EngineObjectNode* DeviceChain::doCreateNode() {
+    return new DeviceChainNode(this);
+}
 
 void DeviceChain::doAddDevice(Device* device, uint64_t index) {
     DeviceChainBase::doAddDevice(device, index);

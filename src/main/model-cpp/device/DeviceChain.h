@@ -17,6 +17,8 @@ public:
     static constexpr unsigned int EVENT_PLAYED_ON_ENGINE = 0;
     static constexpr unsigned int DEVICES_CHILD_TYPE = 0;
 
+    // A device chain node.
+    EngineObjectNode* doCreateNode() override;
     // A device gets its node (with its subtree) when it has none; "devices" is not mirrored.
     void doAddDevice(Device* device, uint64_t index) override;
     void doAddPlaybackDevice(Device* device, uint64_t index) override;
