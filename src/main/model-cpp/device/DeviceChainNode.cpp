@@ -24,7 +24,8 @@ DeviceChainNode::DeviceChainNode(DeviceChain const* chain)
     : ComponentNodeWithChildren(chain), mRunningAudio(&engine::NULLPORT_STEREO), mPreFx(&engine::NULLPORT_STEREO) {
     mAudioDelay = engine::createProcessor<engine::FixedDelayProcessor>(engine::portList(STEREO_AUDIO),
                                                                        engine::portList(STEREO_AUDIO));
-    mNoteDelay = engine::createProcessor<engine::NotePdcDelayProcessor>(engine::portList(NOTES), engine::portList(NOTES));
+    mNoteDelay =
+        engine::createProcessor<engine::NotePdcDelayProcessor>(engine::portList(NOTES), engine::portList(NOTES));
 }
 
 DeviceChainNode::~DeviceChainNode() = default;
@@ -81,7 +82,7 @@ void DeviceChainNode::connectInport(unsigned int index, engine::Outport const* o
         mSwitchInput = outport;
         if (!mSwitcher) {
             mSwitcher = engine::createProcessor<engine::AudioSwitcherProcessor>(
-                    engine::portList(STEREO_AUDIO, STEREO_AUDIO, BOOL_EVENTS), engine::portList(STEREO_AUDIO));
+                engine::portList(STEREO_AUDIO, STEREO_AUDIO, BOOL_EVENTS), engine::portList(STEREO_AUDIO));
             mSwitcher->setParentProcessable(this);
         }
         mSwitcher->connectInportAllowNull(2, outport);
@@ -179,7 +180,7 @@ void DeviceChainNode::updateDependencies() {
     mRunningNotes.setTarget(noteMergeOutput());
     if (mSwitcher) {
         engine::AudioOutport const* alternative =
-                mAlternativeAudioInput != nullptr ? mAlternativeAudioInput : audioInputOrSilence();
+            mAlternativeAudioInput != nullptr ? mAlternativeAudioInput : audioInputOrSilence();
         mSwitcher->connectInport(1, alternative);
         mSwitcher->connectInport(0, &mRunningAudio);
     }
@@ -240,7 +241,7 @@ void DeviceChainNode::processf(engine::Context const* context) {
     mPreFx.setTarget(audioInputOrSilence());
 
     bool audioRelevant =
-            mAudioDelay->getDelay() == 0 ? mAudioInputRelevant : mAudioDelay->getProcessFunc().hasFunction();
+        mAudioDelay->getDelay() == 0 ? mAudioInputRelevant : mAudioDelay->getProcessFunc().hasFunction();
     bool noteRelevant = mRunningNotes.getNumEvents() > 0;
 
     if (mPositionOfFirstInstrument == -1 && mSwitcher) {
