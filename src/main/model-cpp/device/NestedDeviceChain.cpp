@@ -1,8 +1,13 @@
 #include "src/main/model-cpp/device/NestedDeviceChain.h"
 
 #include "src/main/cpp/core/Arguments.h"
+#include "src/main/model-cpp/device/NestedDeviceChainNode.h"
 
 namespace mvr::core {
+
+EngineObjectNode* NestedDeviceChain::doCreateNode() {
+    return new NestedDeviceChainNode(this);
+}
 
 void NestedDeviceChain::doSetIsForDrums(bool isForDrums) {
     NestedDeviceChainBase::doSetIsForDrums(isForDrums);

@@ -18,6 +18,8 @@ public:
     static constexpr unsigned int SET_FILTER_NOTE_CHANNEL = 5;
     static constexpr unsigned int SET_OVERRIDE_NOTE_CHANNEL = 6;
 
+    // A nested device chain node.
+    EngineObjectNode* doCreateNode() override;
     void doSetIsForDrums(bool isForDrums) override;
     void doSetHasDedicatedNoteInput(bool hasDedicatedNoteInput) override;
     void doSetPlayNote(int32_t note) override;

@@ -1,0 +1,81 @@
+// The parallel chain container's node: notes reach the chains whose channel filter takes them, on their
+// override channel; every chain learns that the block had note input; fed chains are emptied next block.
+#include "model-gen/mavro_core/NestedDeviceChainClass.h"
+#include "model-gen/mavro_core/ParallelNestedDeviceChainContainerClass.h"
+#include "model-gen/test/ModelTestSupport.h"
+#include "src/main/cpp/core/Arguments.h"
+#include "src/main/cpp/port/EventOutport.h"
+#include "src/main/cpp/test/EngineTestSupport.h"
+#include "src/main/model-cpp/device/MultiNestedDeviceChainContainer.h"
+#include "src/main/model-cpp/device/MultiNestedDeviceChainContainerNode.h"
+#include "src/main/model-cpp/device/NestedDeviceChain.h"
+#include "src/main/model-cpp/device/NestedDeviceChainNode.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+using mvr::core::NestedDeviceChain;
+using mvr::core::NestedDeviceChainNode;
+
+void message(NestedDeviceChainNode* node, unsigned int id, engine::Arguments* arguments) {
+    std::unique_ptr<engine::Arguments> owned(arguments);
+    node->onMessage(id, owned.get());
+}
+
+TEST(ParallelContainerNode, AChannelThreeNoteReachesTheChainsFilteringAnyOrThreeOnTheirOverride) {
+    engine::test::TestEngine engine{256};
+    modeltest::registeredModel();
+    auto container = modeltest::withDefaults<mvr::core::MultiNestedDeviceChainContainer>(
+        mvr::core::ParallelNestedDeviceChainContainerClass::getInstance());
+    ASSERT_NE(container.get(), nullptr);
+    std::vector<base::core::SmartPtr<NestedDeviceChain>> models;
+    auto node = std::make_unique<mvr::core::ParallelNestedDeviceChainContainerNode>(container.get());
+    node->init();
+    EXPECT_FALSE(node->getProcessFunc().hasFunction()); // no chains: nothing to run
+
+    struct {
+        int32_t filter;
+        int32_t override;
+    } const chains[] = {{-1, -1}, {3, 9}, {2, -1}};
+    std::vector<NestedDeviceChainNode*> nodes;
+    for (auto const& c : chains) {
+        models.push_back(modeltest::withDefaults<NestedDeviceChain>(mvr::core::NestedDeviceChainClass::getInstance()));
+        auto* chain = new NestedDeviceChainNode(models.back().get());
+        chain->init();
+        message(chain, NestedDeviceChain::SET_HAS_DEDICATED_NOTE_INPUT, engine::Arguments::createWithBool(true));
+        message(chain, NestedDeviceChain::SET_FILTER_NOTE_CHANNEL, engine::Arguments::createWithInt(c.filter));
+        message(chain, NestedDeviceChain::SET_OVERRIDE_NOTE_CHANNEL, engine::Arguments::createWithInt(c.override));
+        node->addChildNode(mvr::core::MultiNestedDeviceChainContainerNode::CHAINS, chain, nodes.size());
+        nodes.push_back(chain);
+    }
+    ASSERT_TRUE(node->getProcessFunc().hasFunction());
+
+    engine::EventOutport notes(12, 16);
+    node->connectInport(1, &notes);
+    engine::NoteEvent on;
+    on.channel = 3;
+    on.key = 64;
+    static_cast<engine::EventBuffer<engine::NoteEvent>*>(notes.getEventBuffer())->addEvent(on);
+    node->process(engine.context());
+
+    ASSERT_EQ(nodes[0]->filteredNotes()->getCount(), 1u);
+    EXPECT_EQ(nodes[0]->filteredNotes()->getEvent(0)->channel, 3);
+    ASSERT_EQ(nodes[1]->filteredNotes()->getCount(), 1u);
+    EXPECT_EQ(nodes[1]->filteredNotes()->getEvent(0)->channel, 9);
+    EXPECT_EQ(nodes[2]->filteredNotes()->getCount(), 0u);
+    for (NestedDeviceChainNode* chain : nodes)
+        EXPECT_TRUE(chain->isNoteInputRelevant());
+
+    notes.getEventBuffer()->clear();
+    node->process(engine.context());
+    for (NestedDeviceChainNode* chain : nodes) {
+        EXPECT_EQ(chain->filteredNotes()->getCount(), 0u);
+        EXPECT_FALSE(chain->isNoteInputRelevant());
+    }
+}
+
+} // namespace
