@@ -12,6 +12,8 @@ NoteFilterProcessor::NoteFilterProcessor(ProcessorSpecification const& spec, Pro
     mPlaying.reserve(MAX_PLAYING_NOTES);
     createPorts(spec, env);
     updateNeedProcess();
+    if (auto* out = static_cast<EventOutport*>(getOutport(0)))
+        out->getEventBuffer()->reserve(OUTPUT_CAPACITY);
 }
 
 ProcessableAndProcessFunc NoteFilterProcessor::chooseProcessFunc(ProcessableOptions*) {

@@ -17,6 +17,7 @@ namespace engine {
 class NoteFilterProcessor : public DynamicPortsProcessor {
 public:
     static constexpr size_t MAX_PLAYING_NOTES = 256;
+    static constexpr uint32_t OUTPUT_CAPACITY = 256;
 
     struct PlayingNote {
         int32_t channel = 0;

@@ -14,6 +14,8 @@ NoteMergeProcessor<E>::NoteMergeProcessor(ProcessorSpecification const& spec, Pr
     QUENDA_ASSERT(spec.numInPorts() <= MAX_INPUTS, "a note merge takes at most 128 inputs");
     createPorts(spec, env);
     updateNeedProcess();
+    if (auto* out = static_cast<EventOutport*>(getOutport(0)))
+        out->getEventBuffer()->reserve(OUTPUT_CAPACITY);
 }
 
 template <typename E>

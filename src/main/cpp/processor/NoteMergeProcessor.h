@@ -18,6 +18,8 @@ template <typename E>
 class NoteMergeProcessor : public DynamicPortsProcessor {
 public:
     static constexpr unsigned int MAX_INPUTS = 128;
+    // Room made up front in the output: 128 held notes' note-offs and their retriggers.
+    static constexpr uint32_t OUTPUT_CAPACITY = 256;
 
     NoteMergeProcessor(ProcessorSpecification const& spec, ProcessorEnvironment const& env);
 

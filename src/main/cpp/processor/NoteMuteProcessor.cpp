@@ -5,7 +5,7 @@
 namespace engine {
 
 NoteMuteProcessor::NoteMuteProcessor(ProcessorSpecification const& spec, ProcessorEnvironment const&)
-    : FixedPortsProcessor(spec), mOut(12, 32) {}
+    : FixedPortsProcessor(spec), mOut(12, PassedNoteKeys::OUTPUT_CAPACITY) {}
 
 Inport* NoteMuteProcessor::getInport(unsigned int index) {
     if (index == 0)

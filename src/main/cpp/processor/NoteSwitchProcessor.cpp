@@ -9,6 +9,8 @@ NoteSwitchProcessor::NoteSwitchProcessor(ProcessorSpecification const& spec, Pro
     : DynamicPortsProcessor(spec) {
     createPorts(spec, env);
     updateNeedProcess();
+    if (auto* out = static_cast<EventOutport*>(getOutport(0)))
+        out->getEventBuffer()->reserve(PassedNoteKeys::OUTPUT_CAPACITY);
 }
 
 ProcessableAndProcessFunc NoteSwitchProcessor::chooseProcessFunc(ProcessableOptions*) {

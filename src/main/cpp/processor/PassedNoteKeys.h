@@ -15,6 +15,8 @@ class PassedNoteKeys {
 public:
     static constexpr int CHANNELS = 16;
     static constexpr int KEYS = 128;
+    // Room made up front in a gate's note output: every held note's note-off plus a block of input.
+    static constexpr uint32_t OUTPUT_CAPACITY = 256;
 
     bool isPassed(int channel, int key) const;
     bool any() const;

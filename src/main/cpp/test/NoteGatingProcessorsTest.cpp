@@ -4,6 +4,7 @@
 #include "src/main/cpp/processor/NoteSwitchProcessor.h"
 #include "src/main/cpp/test/EngineTestSupport.h"
 #include "src/main/cpp/test/ProcessorTestSupport.h"
+#include "src/main/cpp/test/RealtimeAllocationHook.h"
 
 #include <gtest/gtest.h>
 
@@ -174,6 +175,24 @@ TEST(NoteMute, RepeatedNoteOnGivesNoteOffThenNoteOnAndANewSourceEndsNotes) {
     other.set({{ON, 9, 0, 50}});
     rig.processor->process(rig.engine.context());
     EXPECT_EQ(notesOf(rig.processor->getOutport(0)), (Notes{{OFF, 0, 4, 60}, {ON, 9, 0, 50}}));
+}
+
+// Closing over 128 held notes writes their note-offs into room made up front: nothing is allocated.
+TEST(NoteMute, EndingEveryHeldNoteAllocatesNothing) {
+    MuteRig rig;
+    rig.toggle.start(true);
+    Notes held;
+    for (int key = 0; key < 128; ++key)
+        held.emplace_back(ON, 0, key % 16, key);
+    rig.notes.set(held);
+    rig.processor->process(rig.engine.context());
+    rig.toggle.start(false);
+    rig.notes.set({});
+    enginetest::startCountingAllocations();
+    rig.processor->process(rig.engine.context());
+    long const allocations = enginetest::stopCountingAllocations();
+    EXPECT_EQ(allocations, 0);
+    EXPECT_EQ(rig.processor->getOutport(0)->getNumEvents(), 128);
 }
 
 struct SwitchRig {
