@@ -1,8 +1,8 @@
 #include "src/main/cpp/processor/EventResamplerProcessor.h"
 
+#include "src/main/include/engine/event/EventBuffer.h"
 #include "src/main/cpp/port/EventInport.h"
 #include "src/main/cpp/port/EventOutport.h"
-#include "src/main/include/engine/event/EventBuffer.h"
 
 namespace engine {
 
