@@ -9,6 +9,16 @@ class Model;
 
 namespace mvr::common_atoms {
 
+class LastVoiceIntEventAtomClass;
+class LastVoiceAtomClass;
+class LastVoiceAudioAtomClass;
+class PolyphonicNoteVoiceAtomClass;
+class PolyphonicVoiceAtomClass;
+class MonophonicVoiceAtomClass;
+class MonophonicNoteVoiceAtomClass;
+class VoiceAtomClass;
+class AudioVoiceSumAtomClass;
+class AudioVoiceCombinerAtomClass;
 class InterpolationModeDefinition;
 class SvfFilterResonanceModeDefinition;
 class ComparisonDefinition;
@@ -26,7 +36,7 @@ class ArpeggiatorModeDefinition;
 class BiquadFilterTypeDefinition;
 class LfoShapeDefinition;
 
-// The module "mavro_common_atoms": 0 classes and 16 enumerations; it depends on "mavro_core".
+// The module "mavro_common_atoms": 10 classes and 16 enumerations; it depends on "mavro_core".
 // Built once, on the main thread, and read without locks afterwards.
 class MavroCommonAtomsModule : public pindra::core::ModuleDefinition {
 public:
@@ -43,6 +53,20 @@ public:
     // The dependencies, then the three definition phases over every class in registration order.
     void init();
 
+    LastVoiceIntEventAtomClass* getLastVoiceIntEventAtomClass() const { return mLastVoiceIntEventAtomClass.get(); }
+    LastVoiceAtomClass* getLastVoiceAtomClass() const { return mLastVoiceAtomClass.get(); }
+    LastVoiceAudioAtomClass* getLastVoiceAudioAtomClass() const { return mLastVoiceAudioAtomClass.get(); }
+    PolyphonicNoteVoiceAtomClass* getPolyphonicNoteVoiceAtomClass() const {
+        return mPolyphonicNoteVoiceAtomClass.get();
+    }
+    PolyphonicVoiceAtomClass* getPolyphonicVoiceAtomClass() const { return mPolyphonicVoiceAtomClass.get(); }
+    MonophonicVoiceAtomClass* getMonophonicVoiceAtomClass() const { return mMonophonicVoiceAtomClass.get(); }
+    MonophonicNoteVoiceAtomClass* getMonophonicNoteVoiceAtomClass() const {
+        return mMonophonicNoteVoiceAtomClass.get();
+    }
+    VoiceAtomClass* getVoiceAtomClass() const { return mVoiceAtomClass.get(); }
+    AudioVoiceSumAtomClass* getAudioVoiceSumAtomClass() const { return mAudioVoiceSumAtomClass.get(); }
+    AudioVoiceCombinerAtomClass* getAudioVoiceCombinerAtomClass() const { return mAudioVoiceCombinerAtomClass.get(); }
     InterpolationModeDefinition* getInterpolationModeEnum() const { return mInterpolationModeEnum.get(); }
     SvfFilterResonanceModeDefinition* getSvfFilterResonanceModeEnum() const {
         return mSvfFilterResonanceModeEnum.get();
@@ -67,6 +91,16 @@ private:
 
     static MavroCommonAtomsModule* sInstance;
 
+    base::core::SmartPtr<LastVoiceIntEventAtomClass> mLastVoiceIntEventAtomClass;
+    base::core::SmartPtr<LastVoiceAtomClass> mLastVoiceAtomClass;
+    base::core::SmartPtr<LastVoiceAudioAtomClass> mLastVoiceAudioAtomClass;
+    base::core::SmartPtr<PolyphonicNoteVoiceAtomClass> mPolyphonicNoteVoiceAtomClass;
+    base::core::SmartPtr<PolyphonicVoiceAtomClass> mPolyphonicVoiceAtomClass;
+    base::core::SmartPtr<MonophonicVoiceAtomClass> mMonophonicVoiceAtomClass;
+    base::core::SmartPtr<MonophonicNoteVoiceAtomClass> mMonophonicNoteVoiceAtomClass;
+    base::core::SmartPtr<VoiceAtomClass> mVoiceAtomClass;
+    base::core::SmartPtr<AudioVoiceSumAtomClass> mAudioVoiceSumAtomClass;
+    base::core::SmartPtr<AudioVoiceCombinerAtomClass> mAudioVoiceCombinerAtomClass;
     base::core::SmartPtr<InterpolationModeDefinition> mInterpolationModeEnum;
     base::core::SmartPtr<SvfFilterResonanceModeDefinition> mSvfFilterResonanceModeEnum;
     base::core::SmartPtr<ComparisonDefinition> mComparisonEnum;

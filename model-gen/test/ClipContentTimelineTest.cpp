@@ -14,6 +14,7 @@
 #include "model-gen/mavro_core/MediaManagerBase.h"
 #include "model-gen/mavro_core/MediaManagerClass.h"
 #include "model-gen/test/ComponentTestSupport.h"
+#include "model-gen/test/MediaTestSupport.h"
 #include "model-gen/test/TimelineTestSupport.h"
 #include "src/main/cpp/io/Filename.h"
 #include "src/main/cpp/io/MediaItem.h"
@@ -44,29 +45,8 @@ using mvr::core::ClipAutomationSelectorEnum;
 using mvr::core::PlaybackEventList;
 using mvr::core::PlaybackNoteEvent;
 
-struct Record {
-    int64_t time;
-    uint8_t kind, channel, key, expression;
-    uint16_t flags;
-    uint32_t a, b;
-    int32_t media, onset;
-};
-
-void pack(std::vector<unsigned char>& bytes, Record const& r) {
-    size_t const at = bytes.size();
-    bytes.resize(at + PlaybackNoteEvent::SIZE, 0);
-    unsigned char* p = bytes.data() + at;
-    std::memcpy(p + 0, &r.time, 8);
-    p[8] = r.kind;
-    p[9] = r.channel;
-    p[10] = r.key;
-    p[11] = r.expression;
-    std::memcpy(p + 12, &r.flags, 2);
-    std::memcpy(p + 14, &r.a, 4);
-    std::memcpy(p + 18, &r.b, 4);
-    std::memcpy(p + 22, &r.media, 4);
-    std::memcpy(p + 30, &r.onset, 4);
-}
+using Record = timelinetest::PlaybackRecord;
+using timelinetest::pack;
 
 class ClipContentTimelineTest : public componenttest::NodeChangeFixture {
 protected:
@@ -205,44 +185,17 @@ TEST_F(ClipContentTimelineTest, ClipAutomationIsFoundByKindAndFreeRunMovesItsLoo
     idle();
 }
 
-// A short silent file on disk, for the media items of audio notes.
-std::string silentWave() {
-    char pattern[] = "/tmp/clipcontentXXXXXX";
-    std::string const dir = mkdtemp(pattern);
-    std::string const path = dir + "/note.wav";
-    engine::Filename const name(path.c_str());
-    engine::WaveSampleFile wave;
-    engine::SampleDescription d;
-    d.bitDepth = engine::SampleDescription::BIT_DEPTH_16;
-    d.channels = 1;
-    d.sampleRate = 44100;
-    wave.setDescription(d);
-    wave.open(&name, 0, engine::SampleFile::WRITE);
-    wave.writeSilence(64);
-    wave.close();
-    return path;
-}
-
-SmartPtr<mvr::core::EngineAudioFileReference> reference(std::string const& path, int32_t id) {
-    auto* d = mvr::core::EngineAudioFileReferenceClass::getInstance();
-    auto ref = make<mvr::core::EngineAudioFileReference>(d);
-    d->getLocalPlaybackPathAttributeDefinition()->initValue(ref.get(), base::core::String(path.c_str()));
-    d->getEngineLookupIdAttributeDefinition()->initValue(ref.get(), id);
-    ref->afterRead(nullptr);
-    return ref;
-}
-
 TEST_F(ClipContentTimelineTest, AudioNotesFindTheirMediaInTheDocumentThenInThePreview) {
-    std::string const path = silentWave();
+    std::string const path = mediatest::silentWave();
     auto document = make<mvr::core::MavroDocument>(mvr::core::MavroDocumentClass::getInstance());
     auto media = make<mvr::core::MediaManagerBase>(mvr::core::MediaManagerClass::getInstance());
     auto preview = make<mvr::core::MediaManagerBase>(mvr::core::MediaManagerClass::getInstance());
     auto* dc = mvr::core::MavroDocumentClass::getInstance();
     dc->getMediaManagerRelationshipDefinition()->initValue(document.get(), media.get());
     dc->getPreviewMediaManagerRelationshipDefinition()->initValue(document.get(), preview.get());
-    auto inDocument = reference(path, 5);
-    auto inPreview = reference(path + "?0", 6);
-    auto alsoFive = reference(path, 5);
+    auto inDocument = mediatest::reference(path, 5);
+    auto inPreview = mediatest::reference(path + "?0", 6);
+    auto alsoFive = mediatest::reference(path, 5);
     media->doAddEngineAudioFileReference(inDocument.get(), 0);
     preview->doAddEngineAudioFileReference(alsoFive.get(), 0);
     preview->doAddEngineAudioFileReference(inPreview.get(), 1);

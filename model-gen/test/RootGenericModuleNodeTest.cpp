@@ -474,8 +474,9 @@ TEST_F(RootGenericModuleVoiceTest, OneActiveVoiceNeverUsesThePool) {
     activate(1);
     block();
     EXPECT_EQ(0u, node->getSectionsOnPool());
-    // Without a mask of its own each atom node runs all its voices.
-    EXPECT_EQ(1, chain[0][7]->runs.load());
+    // Each atom node runs only the voices its voice mask holds awake.
+    EXPECT_EQ(1, chain[0][0]->runs.load());
+    EXPECT_EQ(0, chain[0][7]->runs.load());
     node.reset();
 }
 

@@ -5,10 +5,43 @@
 #include "src/main/model-cpp/sequencer/EventSequencerProcessor.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
 namespace timelinetest {
+
+// One 38-byte playback record, field by field (a and b as their bits).
+struct PlaybackRecord {
+    int64_t time;
+    uint8_t kind, channel, key, expression;
+    uint16_t flags;
+    uint32_t a, b;
+    int32_t media, onset;
+};
+
+inline void pack(std::vector<unsigned char>& bytes, PlaybackRecord const& r) {
+    size_t const at = bytes.size();
+    bytes.resize(at + 38, 0);
+    unsigned char* p = bytes.data() + at;
+    std::memcpy(p + 0, &r.time, 8);
+    p[8] = r.kind;
+    p[9] = r.channel;
+    p[10] = r.key;
+    p[11] = r.expression;
+    std::memcpy(p + 12, &r.flags, 2);
+    std::memcpy(p + 14, &r.a, 4);
+    std::memcpy(p + 18, &r.b, 4);
+    std::memcpy(p + 22, &r.media, 4);
+    std::memcpy(p + 30, &r.onset, 4);
+}
+
+inline uint32_t floatBits(float value) {
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
 
 // An event sequencer without ports, for what the framework does on its own.
 class PortlessSequencer : public mvr::core::EventSequencerProcessor {

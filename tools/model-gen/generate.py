@@ -2623,7 +2623,8 @@ class DocumentGenerator(Generator):
             default = m.data.get("default")
             words.append("default=%s" % ("none" if default is None else default))
         elif m.kind == "relationship":
-            target = self.s.target_class(m)
+            # An inherited member's target is named in the module that declares it.
+            target = (m.owner.module or self.s).target_class(m)
             words = [m.rel + (" movable" if m.movable else "")]
             if m.transient:
                 words.append("transient")

@@ -42,6 +42,8 @@ public:
     // The queue is empty and the ramp has no increment (the argument is not compared).
     bool isFlatAt(float) const { return isQueueEmpty() && mIncrement == 0; }
     void hold();
+    // Drops the queued points; a running ramp goes on.
+    void clearQueue() { mRead = mWrite = 0; }
     void reset(float value);
     // Appends the current value (clamped by type) with the remaining ramp as its transition time, or
     // none when immediate.
@@ -91,6 +93,8 @@ public:
     void processSkip(Context const* context);
     // Value, increment and remaining to 0; queued points stay.
     void reset();
+    // Drops the queued points; a running ramp goes on.
+    void clearQueue() { mRead = mWrite = 0; }
 
     float getValue() const { return mValue; }
     bool isQueueEmpty() const { return mRead == mWrite; }

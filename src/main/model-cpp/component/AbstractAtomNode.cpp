@@ -6,6 +6,7 @@
 #include "src/main/cpp/core/ProcessorSpecification.h"
 #include "src/main/cpp/port/AudioInport.h"
 #include "src/main/model-cpp/component/Atom.h"
+#include "src/main/model-cpp/component/GenericModuleNodeVoiceMask.h"
 
 namespace mvr::core {
 
@@ -201,23 +202,39 @@ engine::ProcessableAndProcessFunc AbstractAtomNode::chooseProcessFunc(engine::Pr
         return {};
     if (!shouldProcessPolyphonic())
         return mProcessors.front()->getProcessFunc();
-    // No voice mask reaches an atom node before root modules adopt them: every voice runs.
-    mAllVoices = true;
-    if (getOversampling() != 0)
-        return engine::ProcessableAndProcessFunc::of(this, &AbstractAtomNode::processPolyphonic<true>);
-    return engine::ProcessableAndProcessFunc::of(this, &AbstractAtomNode::processPolyphonic<false>);
+    // Voices run by the voice mask where both sides are polyphonic inside a root module; else all.
+    mAllVoices = !(areInputsPolyphonic() && areOutputsPolyphonic() && getVoiceMask() != nullptr);
+    using Function = void (AbstractAtomNode::*)(engine::Context const*);
+    bool const oversampled = getOversampling() != 0;
+    Function function = nullptr;
+    if (mAllVoices)
+        function = oversampled ? &AbstractAtomNode::processPolyphonic<true, false>
+                               : &AbstractAtomNode::processPolyphonic<false, false>;
+    else
+        function = oversampled ? &AbstractAtomNode::processPolyphonic<true, true>
+                               : &AbstractAtomNode::processPolyphonic<false, true>;
+    return engine::ProcessableAndProcessFunc::of(this, function);
 }
 
-template <bool Oversampled>
+template <bool Oversampled, bool MaskedVoices>
 void AbstractAtomNode::processPolyphonic(engine::Context const* context) {
     if constexpr (Oversampled)
         context = context->getOversampledContext(unsigned(getOversampling()));
-    for (engine::Processor* processor : mProcessors)
-        processor->process(context);
+    GenericModuleNodeVoiceMask const* mask = MaskedVoices ? getVoiceMask() : nullptr;
+    for (size_t voice = 0; voice < mProcessors.size(); ++voice) {
+        if constexpr (MaskedVoices) {
+            if (mask != nullptr &&
+                (voice >= size_t(mask->getNumVoices()) || mask->getSleepState(int(voice)) == SleepState::Sleeping))
+                continue;
+        }
+        mProcessors[voice]->process(context);
+    }
 }
 
-template void AbstractAtomNode::processPolyphonic<false>(engine::Context const*);
-template void AbstractAtomNode::processPolyphonic<true>(engine::Context const*);
+template void AbstractAtomNode::processPolyphonic<false, false>(engine::Context const*);
+template void AbstractAtomNode::processPolyphonic<true, false>(engine::Context const*);
+template void AbstractAtomNode::processPolyphonic<false, true>(engine::Context const*);
+template void AbstractAtomNode::processPolyphonic<true, true>(engine::Context const*);
 
 void AbstractAtomNode::processVoice(engine::Context const* context, unsigned int voice) {
     if (voice < mProcessors.size())

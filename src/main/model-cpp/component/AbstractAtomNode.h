@@ -79,8 +79,8 @@ public:
     void setNumVoices(int count) override;
 
     bool shouldProcessPolyphonic() const;
-    // The voice mask of a root generic module parent; none until root modules adopt atoms.
-    GenericModuleNodeVoiceMask* getVoiceMask() const { return nullptr; }
+    // The voice mask of the root generic module that adopted the node; null outside one.
+    GenericModuleNodeVoiceMask* getVoiceMask() const { return getVoiceMaskPointer(); }
     // The engine's sample rate (truncated) and internal block size, shifted up by the oversampling.
     float getLocalSampleRate() const;
     int getLocalBufferSize() const;
@@ -91,8 +91,10 @@ public:
     // A root module parent would rebuild its connections here; no other parent does anything.
     void updateConnections(bool /*freeConverters*/) {}
 
-    template <bool Oversampled>
+    // Every processor in voice order; with MaskedVoices only those of voices the voice mask holds awake.
+    template <bool Oversampled, bool MaskedVoices>
     void processPolyphonic(engine::Context const* context);
+    bool processesAllVoices() const { return mAllVoices; }
 
     std::vector<engine::Processor*> const& getProcessors() const { return mProcessors; }
     engine::ProcessorSpecification const* getSpecification() const { return mSpecification; }
@@ -100,6 +102,7 @@ public:
     bool isReady() const { return (mAtomFlags & READY) != 0; }
 
 protected:
+    void setReady(bool ready) { setFlag(READY, ready); }
     void setForcedPolyphonic(bool forced) {
         mAtomFlags = forced ? uint8_t(mAtomFlags | FORCED_POLYPHONIC) : uint8_t(mAtomFlags & ~FORCED_POLYPHONIC);
     }

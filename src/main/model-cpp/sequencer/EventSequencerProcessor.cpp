@@ -46,11 +46,33 @@ void EventSequencerProcessor::eventChanged(EventNode* event, bool valueChanged) 
 }
 
 void EventSequencerProcessor::loopRegionChanged(CueMarkerTimelineNode* cueMarkers) {
+    takeLoopFrom(cueMarkers);
+}
+
+void EventSequencerProcessor::takeLoopFrom(CueMarkerTimelineNode* cueMarkers) {
     mLoopRegion = cueMarkers;
     mLoopStart = cueMarkers ? cueMarkers->getLoopStart() : 0;
     mLoopEnd = cueMarkers ? cueMarkers->getLoopEnd() : 0;
     // Nothing divides by the loop's length later: a loop of no length is no loop.
     mLoopEnabled = cueMarkers != nullptr && cueMarkers->isLoopEnabled() && mLoopEnd > mLoopStart;
+}
+
+void EventSequencerProcessor::recomputeEarliestEnd() {
+    mEarliestEndIndex = -1;
+    mEarliestEnd = INT64_MAX;
+    for (size_t i = 0; i < mPlayingEvents.size(); ++i) {
+        if (mEarliestEndIndex < 0 || mPlayingEvents[i].end < mEarliestEnd) {
+            mEarliestEndIndex = int32_t(i);
+            mEarliestEnd = mPlayingEvents[i].end;
+        }
+    }
+}
+
+bool EventSequencerProcessor::isPlayingEvent(EventNode const* event) const {
+    for (PlayingEvent const& playing : mPlayingEvents)
+        if (playing.event == event)
+            return true;
+    return false;
 }
 
 } // namespace mvr::core

@@ -46,7 +46,18 @@ public:
     engine::BeatTime getLoopStart() const { return mLoopStart; }
     engine::BeatTime getLoopEnd() const { return mLoopEnd; }
 
+    bool isPlaying() const { return mIsPlaying; }
+    engine::BeatTime getPosition() const { return mPosition; }
+    EventTimelineNode* getTimeline() const { return mTimeline; }
+    int32_t getIteratorIndex() const { return mIterator.index; }
+
 protected:
+    // The loop of the cue markers (none for null); a loop of no length (or less) is off.
+    void takeLoopFrom(CueMarkerTimelineNode* cueMarkers);
+    // The first playing event with the strictly smallest end; -1 and INT64_MAX when none plays.
+    void recomputeEarliestEnd();
+    bool isPlayingEvent(EventNode const* event) const;
+
     bool mIsPlaying = false;
     engine::Context const* mContext = nullptr;
     engine::BeatTime mPosition = 0;

@@ -11,6 +11,11 @@ class SequencerProcessor : public engine::Processor {
 public:
     explicit SequencerProcessor(engine::ProcessorSpecification const& specification) : Processor(specification) {}
     ~SequencerProcessor() override = default;
+
+    using Processor::init;
+    // Called by the creating node once the processor is built; nothing by default.
+    virtual void init(engine::ProcessorSpecification const& /*specification*/,
+                      engine::ProcessorEnvironment const& /*environment*/) {}
 };
 
 } // namespace mvr::core

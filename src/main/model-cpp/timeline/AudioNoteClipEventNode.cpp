@@ -4,12 +4,16 @@
 #include "src/main/model-cpp/timeline/AudioNoteClipEvent.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace mvr::core {
 
 AudioNoteClipEventNode::AudioNoteClipEventNode(AudioNoteClipEvent const* clip) : NoteClipEventNode(clip) {
-    if (clip != nullptr)
-        mFadeIn = clip->getFadeInTime();
+    setFadeIn(clip != nullptr ? clip->getFadeInTime() : 0.0);
+}
+
+void AudioNoteClipEventNode::setFadeIn(double beats) {
+    mFadeIn = std::isfinite(beats) ? beats : 0.0;
     updateEffectiveStartTime();
 }
 
@@ -23,8 +27,9 @@ void AudioNoteClipEventNode::updateEffectiveStartTime() {
 // Audio thread.
 void AudioNoteClipEventNode::onMessage(unsigned int message, engine::Arguments const* arguments) {
     if (message == SET_FADE_IN_TIME && arguments != nullptr && arguments->getCount() >= 1) {
-        mFadeIn = arguments->getDouble(0);
-        updateEffectiveStartTime();
+        setFadeIn(arguments->getDouble(0));
+        // The effective start moved: the timeline keeps its clips in that order.
+        notifyParentTimeline(false);
         return;
     }
     NoteClipEventNode::onMessage(message, arguments);

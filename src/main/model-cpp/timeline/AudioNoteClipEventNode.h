@@ -19,6 +19,8 @@ public:
 
     bool isInstrumentNoteClip() const override { return false; }
     double getFadeIn() const override { return mFadeIn; }
+    // In beats; a value that is no number is no fade-in.
+    void setFadeIn(double beats);
 
 private:
     double mFadeIn = 0;

@@ -12,6 +12,7 @@ ClipEventNode::ClipEventNode(ClipEvent const* clip) : EventNode(static_cast<Endu
         return;
     if (Timeline* content = clip->getContentTimeline()) {
         mContentTimeline = dynamic_cast<ClipContentTimelineNode*>(content->createEngineObjectNodeHierarchy());
+        mOwnsContentTimeline = mContentTimeline != nullptr;
     }
     mFollowAction = idOf(clip->getFollowAction());
     mFollowActionDelay = clip->getFollowActionDelay();
@@ -21,7 +22,17 @@ ClipEventNode::ClipEventNode(ClipEvent const* clip) : EventNode(static_cast<Endu
 }
 
 ClipEventNode::~ClipEventNode() {
-    delete mContentTimeline;
+    if (mOwnsContentTimeline)
+        delete mContentTimeline;
+}
+
+void ClipEventNode::setClipContentTimeline(ClipContentTimelineNode* content) {
+    if (content == mContentTimeline)
+        return;
+    if (mOwnsContentTimeline)
+        delete mContentTimeline;
+    mContentTimeline = content;
+    mOwnsContentTimeline = false;
 }
 
 int32_t ClipEventNode::idOf(pindra::core::EnumValue const* value) {

@@ -30,6 +30,9 @@ public:
     void onMessage(unsigned int message, engine::Arguments const* arguments) override;
 
     ClipContentTimelineNode* getClipContentTimeline() const { return mContentTimeline; }
+    // A content timeline node that stays its giver's (the one built from the clip's own timeline is
+    // this node's and goes with it).
+    void setClipContentTimeline(ClipContentTimelineNode* content);
     int32_t getFollowAction() const { return mFollowAction; }
     // In beats.
     double getFollowActionDelay() const { return mFollowActionDelay; }
@@ -42,6 +45,7 @@ public:
 
 private:
     ClipContentTimelineNode* mContentTimeline = nullptr;
+    bool mOwnsContentTimeline = false;
     int32_t mFollowAction = 0;
     double mFollowActionDelay = 0;
     int32_t mLaunchQuantization = 0;

@@ -70,13 +70,14 @@ void EventTimelineNode::onClearChildNodes(unsigned int childType) {
             sequencer->eventsCleared();
 }
 
-void EventTimelineNode::startPlayingInSequencer(EventSequencerProcessor* sequencer) {
+bool EventTimelineNode::startPlayingInSequencer(EventSequencerProcessor* sequencer) {
     for (EventSequencerProcessor*& slot : mSequencers) {
         if (slot == nullptr) {
             slot = sequencer;
-            return;
+            return true;
         }
     }
+    return false;
 }
 
 void EventTimelineNode::stopPlayingInSequencer(EventSequencerProcessor* sequencer) {

@@ -33,8 +33,8 @@ public:
     void onClearChildNodes(unsigned int childType) override;
     unsigned int getNumChildTypes() const override { return 1; }
 
-    // Audio thread, for the sequencers. A fifth sequencer is not registered and is told nothing.
-    void startPlayingInSequencer(EventSequencerProcessor* sequencer);
+    // Audio thread, for the sequencers. A fifth sequencer is not registered and is told nothing (false).
+    bool startPlayingInSequencer(EventSequencerProcessor* sequencer);
     void stopPlayingInSequencer(EventSequencerProcessor* sequencer);
     bool hasActiveSequencer() const;
     size_t getEventCount() const { return getChildNodeCount(0); }

@@ -33,7 +33,9 @@ void NoteClipContentTimelineNode::onMessage(unsigned int message, engine::Argume
             return;
         PlaybackEventList* replacement = carried->take();
         if (replacement != nullptr && replacement != mPlaybackEvents) {
-            NodeManager::retire(mPlaybackEvents);
+            // The node manager's ring takes no null block.
+            if (mPlaybackEvents != nullptr)
+                NodeManager::retire(mPlaybackEvents);
             mPlaybackEvents = replacement;
         }
         ++mContentIteration;

@@ -28,7 +28,8 @@ void NoteClipEventNode::onMessage(unsigned int message, engine::Arguments const*
         auto const* carried = dynamic_cast<PlaybackEventsArguments const*>(arguments);
         PlaybackEventList* replacement = carried != nullptr ? carried->take() : nullptr;
         if (replacement != nullptr && replacement != mFadeEvents) {
-            NodeManager::retire(mFadeEvents);
+            if (mFadeEvents != nullptr)
+                NodeManager::retire(mFadeEvents);
             mFadeEvents = replacement;
         }
         return;

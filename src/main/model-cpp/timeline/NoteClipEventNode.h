@@ -26,6 +26,8 @@ public:
     // In beats; 0 for instrument clips.
     virtual double getFadeIn() const { return 0; }
     std::vector<PlaybackNoteEvent> const& getFadeEvents() const;
+    // The same as a list; null when the clip has none.
+    PlaybackEventList const* getFadeEventList() const { return mFadeEvents; }
 
 private:
     PlaybackEventList* mFadeEvents = nullptr;

@@ -100,9 +100,40 @@ struct TimeSignatureEvent {
     TimeSignature signature;
 };
 
+// The command record between the clip launcher, the sequencers and the lane chains; bytes 8-90 carry
+// the clip data. node is the clip event node, the timeline node or the matrix slot node the command
+// names (none when not given).
 struct alignas(8) ClipEvent {
+    enum Type : int32_t {
+        START_CLIP = 0,
+        STOP_CLIP = 1,
+        START_CLIP_LOOP = 2,
+        STOP_CLIP_LOOP = 3,
+        CLIP_LOOPED = 4,
+        START_ARRANGEMENT = 5,
+        STOP_ARRANGEMENT = 6,
+        ABORT_AUTOMATION_OVERRIDE = 7,
+        JUMP_ARRANGEMENT_WHILE_STOPPED = 8,
+        START_SLOT_RECORDING = 9,
+        STOP_SLOT_RECORDING = 10,
+        CLIP_CONTENT_CHANGED = 11,
+        FADE_IN_END = 12,
+        FADE_OUT_START = 13,
+    };
+
     time_fx1616 time = 0;
-    unsigned char data[92] = {}; // bytes 8-90 carry the clip data
+    BeatTime beatTime = 0;
+    BeatTime position = 0;
+    BeatTime auxPosition = 0;
+    BeatTime fadeDelay = 0;
+    BeatTime fadeLength = 0;
+    void* node = nullptr;
+    TimeSignature timeSignature{TimeSignature::INVALID_VALUE};
+    int32_t type = START_CLIP;
+    int32_t layer = 0;
+    unsigned char deferAudioStop = 0;
+    unsigned char isArrangement = 0;
+    unsigned char isLoopRestart = 0;
 };
 
 struct alignas(8) SequencerNoteEvent {
@@ -140,6 +171,9 @@ static_assert(sizeof(InterpolatedAutomationEvent<float>) == 24);
 static_assert(sizeof(AutomationEvent<TimeSignature>) == 40);
 static_assert(sizeof(TimeSignatureEvent) == 32);
 static_assert(sizeof(ClipEvent) == 96);
+static_assert(offsetof(ClipEvent, beatTime) == 8 && offsetof(ClipEvent, node) == 48);
+static_assert(offsetof(ClipEvent, timeSignature) == 56 && offsetof(ClipEvent, type) == 80);
+static_assert(offsetof(ClipEvent, layer) == 84 && offsetof(ClipEvent, isLoopRestart) == 90);
 static_assert(sizeof(SequencerNoteEvent) == 80);
 static_assert(sizeof(BiquadEvent) == 48 && offsetof(BiquadEvent, coefficients) == 8);
 static_assert(sizeof(ArrayEvent<float, 2>) == 16);
