@@ -1,15 +1,19 @@
 // The parallel chain container's node: notes reach the chains whose channel filter takes them, on their
 // override channel; every chain learns that the block had note input; fed chains are emptied next block.
 #include "model-gen/mavro_core/NestedDeviceChainClass.h"
+#include "model-gen/mavro_core/NoteEffectLayerClass.h"
 #include "model-gen/mavro_core/ParallelNestedDeviceChainContainerClass.h"
 #include "model-gen/test/ModelTestSupport.h"
 #include "src/main/cpp/core/Arguments.h"
+#include "src/main/cpp/dsp/AudioBuffer.h"
 #include "src/main/cpp/port/EventOutport.h"
 #include "src/main/cpp/test/EngineTestSupport.h"
 #include "src/main/model-cpp/device/MultiNestedDeviceChainContainer.h"
 #include "src/main/model-cpp/device/MultiNestedDeviceChainContainerNode.h"
 #include "src/main/model-cpp/device/NestedDeviceChain.h"
 #include "src/main/model-cpp/device/NestedDeviceChainNode.h"
+#include "src/main/model-cpp/device/NoteEffectLayerNode.h"
+#include "src/main/model-cpp/device/ParallelNestedDeviceChainContainerNode.h"
 
 #include <gtest/gtest.h>
 
@@ -76,6 +80,71 @@ TEST(ParallelContainerNode, AChannelThreeNoteReachesTheChainsFilteringAnyOrThree
         EXPECT_EQ(chain->filteredNotes()->getCount(), 0u);
         EXPECT_FALSE(chain->isNoteInputRelevant());
     }
+}
+
+// A chain that emits one note at a chosen frame each block.
+class EmittingChain : public NestedDeviceChainNode {
+public:
+    EmittingChain(NestedDeviceChain const* chain, int frame, int key)
+        : NestedDeviceChainNode(chain), mFrame(frame), mKey(key) {}
+    engine::Outport* getOutport(unsigned int index) override {
+        return index == 1 ? &mNotes : NestedDeviceChainNode::getOutport(index);
+    }
+    engine::ProcessableAndProcessFunc chooseProcessFunc(engine::ProcessableOptions*) override {
+        return engine::ProcessableAndProcessFunc::of(this, &EmittingChain::emit);
+    }
+    void emit(engine::Context const*) {
+        auto* buffer = static_cast<engine::EventBuffer<engine::NoteEvent>*>(mNotes.getEventBuffer());
+        buffer->clear();
+        engine::NoteEvent on;
+        on.time = mFrame * 256;
+        on.key = mKey;
+        buffer->addEvent(on);
+    }
+
+private:
+    int mFrame;
+    int mKey;
+    engine::EventOutport mNotes{12, 8};
+};
+
+TEST(NoteEffectLayerNode, NotesOfTheChainsLeaveInFrameOrder) {
+    engine::test::TestEngine engine{256};
+    modeltest::registeredModel();
+    auto layer = modeltest::withDefaults<mvr::core::MultiNestedDeviceChainContainer>(
+        mvr::core::NoteEffectLayerClass::getInstance());
+    ASSERT_NE(layer.get(), nullptr);
+    auto model = modeltest::withDefaults<NestedDeviceChain>(mvr::core::NestedDeviceChainClass::getInstance());
+    auto node = std::make_unique<mvr::core::NoteEffectLayerNode>(layer.get());
+    node->init();
+    node->configureProcessFunc();
+
+    // Without chains the notes pass through.
+    engine::EventOutport notes(12, 16);
+    node->connectInport(1, &notes);
+    engine::NoteEvent input;
+    input.key = 40;
+    static_cast<engine::EventBuffer<engine::NoteEvent>*>(notes.getEventBuffer())->addEvent(input);
+    node->process(engine.context());
+    ASSERT_EQ(node->getOutport(1)->getNumEvents(), 1);
+
+    struct {
+        int frame;
+        int key;
+    } const chains[] = {{5, 1}, {2, 2}, {5, 3}};
+    for (size_t i = 0; i < 3; ++i) {
+        auto* chain = new EmittingChain(model.get(), chains[i].frame, chains[i].key);
+        chain->init();
+        node->addChildNode(mvr::core::MultiNestedDeviceChainContainerNode::CHAINS, chain, i);
+        chain->configureProcessFunc();
+    }
+    node->process(engine.context());
+    auto const* out = static_cast<engine::EventOutport const*>(node->getOutport(1));
+    std::vector<int> keys;
+    for (unsigned i = 0; i < out->getNumEvents(); ++i)
+        keys.push_back(out->getEventAt<engine::NoteEvent>(i)->key);
+    EXPECT_EQ(keys, (std::vector<int>{2, 1, 3}));
+    EXPECT_TRUE(static_cast<engine::AudioOutport*>(node->getOutport(0))->getBuffer()->isSilent());
 }
 
 } // namespace

@@ -1,8 +1,7 @@
 // The node of a container with a list of nested chains (layers, selectors, multi-output plug-ins): the
 // chains' nodes as children of type 0 in list order, the container's audio (0) and note (1) inputs, handed
 // on to every chain unless a subclass feeds its chains itself, and a stereo mix output (outport 0).
-// ParallelNestedDeviceChainContainerNode runs every chain and sums them, routing each note to the chains
-// whose note channel filter takes it. Built on the object-manager thread; audio thread afterwards.
+// Built on the object-manager thread; audio thread afterwards.
 #pragma once
 
 #include "src/main/cpp/port/AudioOutport.h"
@@ -10,7 +9,6 @@
 #include "src/main/model-cpp/component/ComponentNodeWithChildren.h"
 #include "src/main/model-cpp/device/NestedDeviceChainNode.h"
 
-#include <bitset>
 #include <memory>
 
 namespace mvr::core {
@@ -61,23 +59,6 @@ protected:
     engine::AudioOutport const* mAudioInput = nullptr;
     engine::EventOutport const* mNoteInput = nullptr;
     std::unique_ptr<engine::AudioOutport> mMix;
-};
-
-class alignas(64) ParallelNestedDeviceChainContainerNode : public MultiNestedDeviceChainContainerNode {
-public:
-    // The bookkeeping of which chains were fed holds this many chains.
-    static constexpr size_t MAX_CHAINS = 1024;
-
-    using MultiNestedDeviceChainContainerNode::MultiNestedDeviceChainContainerNode;
-
-    engine::ProcessableAndProcessFunc chooseProcessFunc(engine::ProcessableOptions* options) override;
-    // Audio thread.
-    void processf(engine::Context const* context);
-    // Routes the block's notes to the chains; every chain learns the block's input relevance.
-    void processNotes(engine::Context const* context);
-
-private:
-    std::bitset<MAX_CHAINS> mFed;
 };
 
 } // namespace mvr::core
