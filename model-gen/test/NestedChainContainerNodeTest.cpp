@@ -3,6 +3,7 @@
 #include "model-gen/mavro_core/NestedDeviceChainClass.h"
 #include "model-gen/mavro_core/NoteEffectLayerClass.h"
 #include "model-gen/mavro_core/ParallelNestedDeviceChainContainerClass.h"
+#include "model-gen/mavro_core/PluginOutputNestedDeviceChainClass.h"
 #include "model-gen/test/ModelTestSupport.h"
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/cpp/dsp/AudioBuffer.h"
@@ -14,6 +15,8 @@
 #include "src/main/model-cpp/device/NestedDeviceChainNode.h"
 #include "src/main/model-cpp/device/NoteEffectLayerNode.h"
 #include "src/main/model-cpp/device/ParallelNestedDeviceChainContainerNode.h"
+#include "src/main/model-cpp/device/PluginOutputNestedDeviceChain.h"
+#include "src/main/model-cpp/device/PluginOutputNestedDeviceChainNode.h"
 
 #include <gtest/gtest.h>
 
@@ -145,6 +148,26 @@ TEST(NoteEffectLayerNode, NotesOfTheChainsLeaveInFrameOrder) {
         keys.push_back(out->getEventAt<engine::NoteEvent>(i)->key);
     EXPECT_EQ(keys, (std::vector<int>{2, 1, 3}));
     EXPECT_TRUE(static_cast<engine::AudioOutport*>(node->getOutport(0))->getBuffer()->isSilent());
+}
+
+TEST(PluginOutputChainNode, ChannelsComeFromTheIndicesAndFromMessageSeven) {
+    engine::test::TestEngine engine{256};
+    modeltest::registeredModel();
+    auto chain = modeltest::withDefaults<mvr::core::PluginOutputNestedDeviceChain>(
+        mvr::core::PluginOutputNestedDeviceChainClass::getInstance());
+    struct {
+        std::vector<int32_t> indices;
+        std::pair<int32_t, int32_t> channels;
+    } const cases[] = {{{6}, {6, 6}}, {{2, 5}, {2, 5}}, {{}, {-1, -1}}, {{1, 2, 3}, {1, 2}}};
+    for (auto const& c : cases) {
+        chain->doSetOutputIndices(c.indices);
+        mvr::core::PluginOutputNestedDeviceChainNode node(chain.get());
+        EXPECT_EQ(node.getChannels(), c.channels);
+    }
+    mvr::core::PluginOutputNestedDeviceChainNode node(chain.get());
+    std::unique_ptr<engine::Arguments> pair(engine::Arguments::createWithInt(2, 3));
+    node.onMessage(mvr::core::PluginOutputNestedDeviceChain::SET_OUTPUT_CHANNELS, pair.get());
+    EXPECT_EQ(node.getChannels(), (std::pair<int32_t, int32_t>{2, 3}));
 }
 
 } // namespace

@@ -168,14 +168,20 @@ TEST(IntAndClipDelay, OtherVariantsDelayTheirRecordsWhole) {
         processor->setDelay(1);
         ClipEvent e;
         e.time = 0;
-        for (unsigned i = 0; i < sizeof e.data; ++i)
-            e.data[i] = static_cast<unsigned char>(i + 1);
+        e.type = ClipEvent::CLIP_LOOPED;
+        e.position = 12345;
+        e.layer = 3;
+        e.isLoopRestart = 1;
         source.getEventBuffer()->appendRecord(&e);
         processor->process(engine.context());
         auto const* out = static_cast<EventOutport const*>(processor->getOutport(0));
         ASSERT_EQ(out->getNumEvents(), 1);
         EXPECT_EQ(out->getEventAt<ClipEvent>(0)->time, 256);
-        EXPECT_EQ(out->getEventAt<ClipEvent>(0)->data[91], 92);
+        ClipEvent const* delayed = out->getEventAt<ClipEvent>(0);
+        EXPECT_EQ(delayed->type, ClipEvent::CLIP_LOOPED);
+        EXPECT_EQ(delayed->position, 12345);
+        EXPECT_EQ(delayed->layer, 3);
+        EXPECT_EQ(delayed->isLoopRestart, 1);
     }
 }
 

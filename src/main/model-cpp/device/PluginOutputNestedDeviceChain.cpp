@@ -1,8 +1,13 @@
 #include "src/main/model-cpp/device/PluginOutputNestedDeviceChain.h"
 
 #include "src/main/cpp/core/Arguments.h"
+#include "src/main/model-cpp/device/PluginOutputNestedDeviceChainNode.h"
 
 namespace mvr::core {
+
+EngineObjectNode* PluginOutputNestedDeviceChain::doCreateNode() {
+    return new PluginOutputNestedDeviceChainNode(this);
+}
 
 void PluginOutputNestedDeviceChain::doSetOutputIndices(std::vector<int32_t> const& indices) {
     PluginOutputNestedDeviceChainBase::doSetOutputIndices(indices);

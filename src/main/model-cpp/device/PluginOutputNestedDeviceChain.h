@@ -11,6 +11,8 @@ public:
     // Two ints, left and right: (i, i) for one index, the first two for more, (-1, -1) for none.
     static constexpr unsigned int SET_OUTPUT_CHANNELS = 7;
 
+    // A plug-in output chain node.
+    EngineObjectNode* doCreateNode() override;
     void doSetOutputIndices(std::vector<int32_t> const& indices) override;
 };
 
