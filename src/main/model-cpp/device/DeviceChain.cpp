@@ -50,6 +50,8 @@ void DeviceChain::onMessage(unsigned int message, engine::Arguments const* argum
     if (message == EVENT_PLAYED_ON_ENGINE && arguments != nullptr && arguments->getCount() > 0 &&
         arguments->getSlotType(0) == engine::Arguments::FLOAT)
         eventPlayedOnEngine(arguments->getFloat(0));
+    else if (message != EVENT_PLAYED_ON_ENGINE)
+        DeviceChainBase::onMessage(message, arguments);
 }
 
 } // namespace mvr::core

@@ -57,14 +57,17 @@ void DeviceChainNode::afterInit() {
 }
 
 void DeviceChainNode::onMessage(unsigned int message, engine::Arguments const* arguments) {
-    if (arguments == nullptr || arguments->getCount() < 1)
-        return;
-    if (message == DeviceChain::SET_OBSERVE_INPUT_EVENTS && arguments->getSlotType(0) == engine::Arguments::BOOL) {
-        mObserveInputEvents = arguments->getBool(0);
-    } else if (message == DeviceChain::SET_POSITION_OF_FIRST_INSTRUMENT &&
-               arguments->getSlotType(0) == engine::Arguments::INT) {
-        mPositionOfFirstInstrument = arguments->getInt(0);
-        updateDependencies();
+    bool const hasValue = arguments != nullptr && arguments->getCount() >= 1;
+    if (message == DeviceChain::SET_OBSERVE_INPUT_EVENTS) {
+        if (hasValue && arguments->getSlotType(0) == engine::Arguments::BOOL)
+            mObserveInputEvents = arguments->getBool(0);
+    } else if (message == DeviceChain::SET_POSITION_OF_FIRST_INSTRUMENT) {
+        if (hasValue && arguments->getSlotType(0) == engine::Arguments::INT) {
+            mPositionOfFirstInstrument = arguments->getInt(0);
+            updateDependencies();
+        }
+    } else {
+        ComponentNodeWithChildren::onMessage(message, arguments);
     }
 }
 

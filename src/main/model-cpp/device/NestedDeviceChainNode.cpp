@@ -68,6 +68,10 @@ void NestedDeviceChainNode::afterInit() {
 }
 
 void NestedDeviceChainNode::onMessage(unsigned int message, engine::Arguments const* arguments) {
+    if (message > NestedDeviceChain::SET_OVERRIDE_NOTE_CHANNEL) {
+        ComponentNode::onMessage(message, arguments);
+        return;
+    }
     if (arguments == nullptr || arguments->getCount() < 1)
         return;
     switch (message) {
