@@ -3,11 +3,13 @@
 #include "src/main/model-cpp/device/InstrumentSelectorNode.h"
 #include "model-gen/mavro_core/InstrumentSelectorClass.h"
 #include "model-gen/mavro_core/NestedDeviceChainClass.h"
+#include "model-gen/mavro_core/NoteEffectSelectorClass.h"
 #include "model-gen/test/ModelTestSupport.h"
 #include "src/main/cpp/port/EventOutport.h"
 #include "src/main/cpp/test/EngineTestSupport.h"
 #include "src/main/model-cpp/device/MultiNestedDeviceChainContainer.h"
 #include "src/main/model-cpp/device/NestedDeviceChain.h"
+#include "src/main/model-cpp/device/NoteEffectSelectorNode.h"
 
 #include <gtest/gtest.h>
 
@@ -107,6 +109,41 @@ TEST_F(InstrumentSelector, InsertingAChainKeepsNoteOffsOnTheRenumberedChain) {
     block(0, {{OFF, 60}});
     EXPECT_EQ(notesOf(original), (Notes{{OFF, 60}}));
     EXPECT_EQ(notesOf(chain(0)), Notes{});
+}
+
+TEST(NoteEffectSelector, NotesPassWithoutChainsAndGoToTheSelectedChainWithThem) {
+    engine::test::TestEngine engine{256};
+    modeltest::registeredModel();
+    auto selector = modeltest::withDefaults<mvr::core::MultiNestedDeviceChainContainer>(
+        mvr::core::NoteEffectSelectorClass::getInstance());
+    auto chainModel =
+        modeltest::withDefaults<mvr::core::NestedDeviceChain>(mvr::core::NestedDeviceChainClass::getInstance());
+    auto node = std::make_unique<mvr::core::NoteEffectSelectorNode>(selector.get());
+    node->init();
+    node->configureProcessFunc();
+    engine::DiscreteParameterOutport index{24, 8};
+    engine::EventOutport notes{12, 16};
+    node->connectIndexSource(&index);
+    node->connectInport(1, &notes);
+    engine::IntEvent value;
+    value.time = INT_MIN;
+    value.value = 1;
+    index.getEventBuffer()->appendRecord(&value);
+    engine::NoteEvent on;
+    on.key = 67;
+    static_cast<engine::EventBuffer<engine::NoteEvent>*>(notes.getEventBuffer())->addEvent(on);
+
+    node->process(engine.context());
+    EXPECT_EQ(node->getOutport(1)->getNumEvents(), 1); // no chains: passed through
+
+    for (size_t i = 0; i < 2; ++i) {
+        auto* chain = new NestedDeviceChainNode(chainModel.get());
+        chain->init();
+        node->addChildNode(mvr::core::MultiNestedDeviceChainContainerNode::CHAINS, chain, i);
+    }
+    node->process(engine.context());
+    EXPECT_EQ(notesOf(node->getChainAt(0)), Notes{});
+    EXPECT_EQ(notesOf(node->getChainAt(1)), (Notes{{ON, 67}}));
 }
 
 } // namespace
