@@ -3,6 +3,7 @@
 #include "model-gen/mavro_core/NestedDeviceChainClass.h"
 #include "model-gen/mavro_core/NoteEffectLayerClass.h"
 #include "model-gen/mavro_core/ParallelNestedDeviceChainContainerClass.h"
+#include "model-gen/mavro_core/PluginMultioutDeviceChainContainerClass.h"
 #include "model-gen/mavro_core/PluginOutputNestedDeviceChainClass.h"
 #include "model-gen/test/ModelTestSupport.h"
 #include "src/main/cpp/core/Arguments.h"
@@ -15,6 +16,7 @@
 #include "src/main/model-cpp/device/NestedDeviceChainNode.h"
 #include "src/main/model-cpp/device/NoteEffectLayerNode.h"
 #include "src/main/model-cpp/device/ParallelNestedDeviceChainContainerNode.h"
+#include "src/main/model-cpp/device/PluginMultioutDeviceChainContainerNode.h"
 #include "src/main/model-cpp/device/PluginOutputNestedDeviceChain.h"
 #include "src/main/model-cpp/device/PluginOutputNestedDeviceChainNode.h"
 
@@ -168,6 +170,38 @@ TEST(PluginOutputChainNode, ChannelsComeFromTheIndicesAndFromMessageSeven) {
     std::unique_ptr<engine::Arguments> pair(engine::Arguments::createWithInt(2, 3));
     node.onMessage(mvr::core::PluginOutputNestedDeviceChain::SET_OUTPUT_CHANNELS, pair.get());
     EXPECT_EQ(node.getChannels(), (std::pair<int32_t, int32_t>{2, 3}));
+}
+
+// Chains without devices pass their (fed) input through, so the output shows which pairs were fed.
+TEST(PluginMultioutContainerNode, OnlyPairsInsideThePluginsOutputsAreFed) {
+    engine::test::TestEngine engine{256};
+    modeltest::registeredModel();
+    auto container = modeltest::withDefaults<mvr::core::MultiNestedDeviceChainContainer>(
+        mvr::core::PluginMultioutDeviceChainContainerClass::getInstance());
+    auto node = std::make_unique<mvr::core::PluginMultioutDeviceChainContainerNode>(container.get());
+    node->init();
+    std::vector<base::core::SmartPtr<mvr::core::PluginOutputNestedDeviceChain>> models;
+    std::vector<mvr::core::PluginOutputNestedDeviceChainNode*> chains;
+    for (std::vector<int32_t> const& pair : {std::vector<int32_t>{2, 3}, std::vector<int32_t>{4, 5}}) {
+        models.push_back(modeltest::withDefaults<mvr::core::PluginOutputNestedDeviceChain>(
+            mvr::core::PluginOutputNestedDeviceChainClass::getInstance()));
+        models.back()->doSetOutputIndices(pair);
+        auto* chain = new mvr::core::PluginOutputNestedDeviceChainNode(models.back().get());
+        chain->init();
+        node->addChildNode(mvr::core::MultiNestedDeviceChainContainerNode::CHAINS, chain, chains.size());
+        chains.push_back(chain);
+    }
+    ASSERT_TRUE(node->getProcessFunc().hasFunction());
+    std::vector<std::vector<float>> data(4, std::vector<float>(256, 0.0f));
+    data[2][10] = 0.5f;
+    float const* channels[4] = {data[0].data(), data[1].data(), data[2].data(), data[3].data()};
+    engine::AudioOutport output(256, 2);
+    node->setPluginOutputs(channels, 4, output.getBuffer());
+    node->process(engine.context());
+    EXPECT_TRUE(chains[0]->isAudioInputRelevant());
+    EXPECT_FALSE(chains[1]->isAudioInputRelevant());
+    EXPECT_EQ(chains[0]->getAudioBufferPortForContainer()->getBuffer()->data()[10 * 2], 0.5f);
+    EXPECT_TRUE(chains[1]->getAudioBufferPortForContainer()->getBuffer()->isSilent());
 }
 
 } // namespace
