@@ -3,11 +3,13 @@
 #include "model-gen/mavro_core/ChainSelectorClass.h"
 #include "model-gen/mavro_core/DeviceChainClass.h"
 #include "model-gen/mavro_core/EffectSelectorClass.h"
+#include "model-gen/mavro_core/InstrumentSelectorClass.h"
 #include "model-gen/mavro_core/NativeDeviceClass.h"
 #include "model-gen/mavro_core/NestedDeviceChainClass.h"
 #include "model-gen/mavro_core/NestedDeviceChainSlotBase.h"
 #include "model-gen/mavro_core/NestedDeviceChainSlotClass.h"
 #include "model-gen/mavro_core/NoteEffectLayerClass.h"
+#include "model-gen/mavro_core/NoteEffectSelectorClass.h"
 #include "model-gen/mavro_core/ParallelNestedDeviceChainContainerClass.h"
 #include "model-gen/mavro_core/PluginMultioutDeviceChainContainerClass.h"
 #include "model-gen/mavro_core/PluginOutputNestedDeviceChainClass.h"
@@ -17,12 +19,22 @@
 #include "model-gen/test/ModelTestSupport.h"
 #include "pindra/core/PropertyDefinition.h"
 #include "src/main/cpp/core/Arguments.h"
+#include "src/main/cpp/test/EngineTestSupport.h"
 #include "src/main/model-cpp/component/ComponentNodeWithChildren.h"
+#include "src/main/model-cpp/device/ChainSelectorNode.h"
 #include "src/main/model-cpp/device/DeviceChain.h"
+#include "src/main/model-cpp/device/DeviceChainNode.h"
+#include "src/main/model-cpp/device/InstrumentSelectorNode.h"
 #include "src/main/model-cpp/device/MultiNestedDeviceChainContainer.h"
 #include "src/main/model-cpp/device/NativeDevice.h"
 #include "src/main/model-cpp/device/NestedDeviceChain.h"
+#include "src/main/model-cpp/device/NestedDeviceChainNode.h"
+#include "src/main/model-cpp/device/NoteEffectLayerNode.h"
+#include "src/main/model-cpp/device/NoteEffectSelectorNode.h"
+#include "src/main/model-cpp/device/ParallelNestedDeviceChainContainerNode.h"
+#include "src/main/model-cpp/device/PluginMultioutDeviceChainContainerNode.h"
 #include "src/main/model-cpp/device/PluginOutputNestedDeviceChain.h"
+#include "src/main/model-cpp/device/PluginOutputNestedDeviceChainNode.h"
 #include "src/main/model-cpp/values/ProtocolValue.h"
 
 #include <gtest/gtest.h>
@@ -281,6 +293,51 @@ TEST(ChainClasses, SubclassesListTheMembersOfTheirParentsInOrder) {
     EXPECT_EQ(selector.back(), "indexed_value_atom");
     EXPECT_EQ(memberNames(mvr::core::PluginMultioutDeviceChainContainerClass::getInstance()),
               memberNames(mvr::core::ParallelNestedDeviceChainContainerClass::getInstance()));
+}
+
+TEST(ChainClasses, EachClassMakesItsOwnNode) {
+    engine::test::TestEngine engine{256}; // the chain nodes build their processors for it
+    modeltest::registeredModel();
+    using Check = bool (*)(mvr::core::EngineObjectNode*);
+    struct {
+        pindra::core::ClassDefinition* definition;
+        Check isExpected;
+    } const cases[] = {
+        {mvr::core::DeviceChainClass::getInstance(),
+         [](mvr::core::EngineObjectNode* n) { return dynamic_cast<mvr::core::DeviceChainNode*>(n) != nullptr; }},
+        {mvr::core::NestedDeviceChainClass::getInstance(),
+         [](mvr::core::EngineObjectNode* n) { return dynamic_cast<mvr::core::NestedDeviceChainNode*>(n) != nullptr; }},
+        {mvr::core::PluginOutputNestedDeviceChainClass::getInstance(),
+         [](mvr::core::EngineObjectNode* n) {
+             return dynamic_cast<mvr::core::PluginOutputNestedDeviceChainNode*>(n) != nullptr;
+         }},
+        {mvr::core::ParallelNestedDeviceChainContainerClass::getInstance(),
+         [](mvr::core::EngineObjectNode* n) {
+             return dynamic_cast<mvr::core::ParallelNestedDeviceChainContainerNode*>(n) != nullptr;
+         }},
+        {mvr::core::NoteEffectLayerClass::getInstance(),
+         [](mvr::core::EngineObjectNode* n) { return dynamic_cast<mvr::core::NoteEffectLayerNode*>(n) != nullptr; }},
+        {mvr::core::ChainSelectorClass::getInstance(),
+         [](mvr::core::EngineObjectNode* n) {
+             return dynamic_cast<mvr::core::ChainSelectorNode*>(n) != nullptr &&
+                    dynamic_cast<mvr::core::InstrumentSelectorNode*>(n) == nullptr;
+         }},
+        {mvr::core::InstrumentSelectorClass::getInstance(),
+         [](mvr::core::EngineObjectNode* n) { return dynamic_cast<mvr::core::InstrumentSelectorNode*>(n) != nullptr; }},
+        {mvr::core::NoteEffectSelectorClass::getInstance(),
+         [](mvr::core::EngineObjectNode* n) { return dynamic_cast<mvr::core::NoteEffectSelectorNode*>(n) != nullptr; }},
+        {mvr::core::EffectSelectorClass::getInstance(), [](mvr::core::EngineObjectNode* n) { return n == nullptr; }},
+        {mvr::core::PluginMultioutDeviceChainContainerClass::getInstance(),
+         [](mvr::core::EngineObjectNode* n) {
+             return dynamic_cast<mvr::core::PluginMultioutDeviceChainContainerNode*>(n) != nullptr;
+         }},
+    };
+    for (auto const& c : cases) {
+        auto object = modeltest::withDefaults<mvr::core::EngineObject>(c.definition);
+        ASSERT_NE(object.get(), nullptr) << modeltest::text(c.definition->getName());
+        std::unique_ptr<mvr::core::EngineObjectNode> node(object->doCreateNode());
+        EXPECT_TRUE(c.isExpected(node.get())) << modeltest::text(c.definition->getName());
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "model-gen/mavro_core/ChainSelectorBase.h"
 #include "model-gen/mavro_core/ChainSelectorIndexedValueAtomBase.h"
 #include "src/main/cpp/core/Arguments.h"
+#include "src/main/cpp/core/Context.h"
 #include "src/main/cpp/dsp/AudioBuffer.h"
 #include "src/main/model-cpp/atoms/IndexedValueAtomNode.h"
 
@@ -33,6 +34,35 @@ void ChainSelectorNode::onRemoveChain(size_t index) {
 void ChainSelectorNode::onRemoveAllChains() {
     mSelection.chainsCleared();
     reconfigureAndNotifyParent();
+}
+
+engine::ProcessableAndProcessFunc ChainSelectorNode::chooseProcessFunc(engine::ProcessableOptions*) {
+    return engine::ProcessableAndProcessFunc::of(this, &ChainSelectorNode::processf);
+}
+
+// Audio thread.
+void ChainSelectorNode::processf(engine::Context const* context) {
+    processProgramChanges(context);
+    mMix->getBuffer()->clear();
+    if (getChainCount() == 0)
+        return;
+    unsigned const frames = context->getLen();
+    bool const audio = isAudioInputRelevant(frames);
+    for (size_t n = 0; n < getChainCount(); ++n)
+        emptyNotesOf(n);
+    routeBlock(audio);
+    bool ran = false;
+    for (size_t n = 0; n < getChainCount(); ++n) {
+        NestedDeviceChainNode* chain = getChainAt(n);
+        auto const* notes = chain->filteredNotes();
+        chain->setDeviceInputHasRelevantData(audio, notes != nullptr && notes->getCount() > 0);
+        if (!chain->getProcessFunc().hasFunction())
+            continue;
+        chain->process(context);
+        ran = true;
+        addToMix(chain, frames);
+    }
+    setPreventsSleeping(ran || indexPreventsSleeping());
 }
 
 void ChainSelectorNode::emptyNotesOf(size_t chain) {

@@ -21,10 +21,14 @@ public:
     void onAddChain(size_t index) override;
     void onRemoveChain(size_t index) override;
     void onRemoveAllChains() override;
+    engine::ProcessableAndProcessFunc chooseProcessFunc(engine::ProcessableOptions* options) override;
 
     // The index events (int records; the first may be the carried-over value at INT_MIN).
     void connectIndexSource(engine::EventOutport const* source) { mIndexSource = source; }
     ChainSelection const& getSelection() const { return mSelection; }
+
+    // Audio thread: routes the block's notes and runs every chain, summing their audio.
+    void processf(engine::Context const* context);
 
 protected:
     // Audio thread: a program below the index's item count becomes the index and is reported to the model;
