@@ -54,15 +54,21 @@ void ChainSelectorNode::processf(engine::Context const* context) {
     bool ran = false;
     for (size_t n = 0; n < getChainCount(); ++n) {
         NestedDeviceChainNode* chain = getChainAt(n);
-        auto const* notes = chain->filteredNotes();
-        chain->setDeviceInputHasRelevantData(audio, notes != nullptr && notes->getCount() > 0);
-        if (!chain->getProcessFunc().hasFunction())
-            continue;
-        chain->process(context);
-        ran = true;
-        addToMix(chain, frames);
+        if (runChain(chain, audio, context)) {
+            ran = true;
+            addToMix(chain, frames);
+        }
     }
     setPreventsSleeping(ran || indexPreventsSleeping());
+}
+
+bool ChainSelectorNode::runChain(NestedDeviceChainNode* chain, bool audioRelevant, engine::Context const* context) {
+    auto const* notes = chain->filteredNotes();
+    chain->setDeviceInputHasRelevantData(audioRelevant, notes != nullptr && notes->getCount() > 0);
+    if (!chain->getProcessFunc().hasFunction())
+        return false;
+    chain->process(context);
+    return true;
 }
 
 void ChainSelectorNode::emptyNotesOf(size_t chain) {

@@ -43,6 +43,9 @@ protected:
     virtual void deliverTo(int chain, engine::NoteEvent const& event);
     // Empties the note input of a chain.
     void emptyNotesOf(size_t chain);
+    // Tells the chain its input relevance (audio, its note input holding events) and runs it when it has a
+    // process function; true when it ran.
+    bool runChain(NestedDeviceChainNode* chain, bool audioRelevant, engine::Context const* context);
     // Adds a chain's audio output (unless compressed silence) into the mix.
     void addToMix(NestedDeviceChainNode* chain, unsigned frames);
     bool indexPreventsSleeping() const;

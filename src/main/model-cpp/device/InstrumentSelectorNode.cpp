@@ -88,10 +88,7 @@ void InstrumentSelectorNode::processf(engine::Context const* context) {
             continue;
         }
         NestedDeviceChainNode* chain = getChainAt(size_t(index));
-        auto const* notes = chain->filteredNotes();
-        chain->setDeviceInputHasRelevantData(audio, notes != nullptr && notes->getCount() > 0);
-        if (chain->getProcessFunc().hasFunction()) {
-            chain->process(context);
+        if (runChain(chain, audio, context)) {
             ran = true;
             addToMix(chain, frames);
             ++k;

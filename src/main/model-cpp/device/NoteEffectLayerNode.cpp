@@ -2,18 +2,17 @@
 
 #include "src/main/cpp/core/Context.h"
 #include "src/main/cpp/dsp/AudioBuffer.h"
-#include "src/main/model-cpp/device/NestedChainRouting.h"
 
 namespace mvr::core {
 
 void NoteEffectLayerNode::init() {
     MultiNestedDeviceChainContainerNode::init();
-    mNotesOut = std::make_unique<engine::EventOutport>(12, 64);
+    mNotesOut.make();
 }
 
 engine::Outport* NoteEffectLayerNode::getOutport(unsigned int index) {
     if (index == 1)
-        return mNotesOut.get();
+        return mNotesOut.getOutport();
     return MultiNestedDeviceChainContainerNode::getOutport(index);
 }
 
@@ -24,18 +23,15 @@ engine::ProcessableAndProcessFunc NoteEffectLayerNode::chooseProcessFunc(engine:
 // Audio thread.
 void NoteEffectLayerNode::processf(engine::Context const* context) {
     mMix->getBuffer()->clear();
-    auto& out = *static_cast<engine::EventBuffer<engine::NoteEvent>*>(mNotesOut->getEventBuffer());
-    out.clear();
+    mNotesOut.begin();
     engine::EventBufferBase const* input = mNoteInput ? mNoteInput->getEventBuffer() : nullptr;
     bool const audio = isAudioInputRelevant(context->getLen());
     bool const notes = input != nullptr && input->getCount() > 0;
     if (getChainCount() == 0) {
-        if (input != nullptr)
-            out.copyEvents(input);
+        mNotesOut.passThrough(input);
         setPreventsSleeping(false);
         return;
     }
-    unsigned collected = 0;
     for (EngineObjectNode* child : mChains.getChildren()) {
         auto* chain = static_cast<NestedDeviceChainNode*>(child);
         chain->setDeviceInputHasRelevantData(audio, notes);
@@ -47,12 +43,9 @@ void NoteEffectLayerNode::processf(engine::Context const* context) {
         if (!chain->getProcessFunc().hasFunction())
             continue;
         chain->process(context);
-        auto const* chainOut = static_cast<engine::EventOutport const*>(chain->getOutport(1));
-        if (chainOut != nullptr && collected < MAX_CHAINS)
-            mCollected[collected++] = chainOut->getEventBuffer();
+        mNotesOut.collect(chain);
     }
-    nestedchains::mergeByFrame(mCollected.data(), collected, context->getLen(), out);
-    setPreventsSleeping(collected > 0);
+    setPreventsSleeping(mNotesOut.finish(context->getLen()));
 }
 
 } // namespace mvr::core

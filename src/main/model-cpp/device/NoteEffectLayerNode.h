@@ -4,17 +4,13 @@
 // the note input passes through. Audio thread once built.
 #pragma once
 
+#include "src/main/model-cpp/device/ChainNoteOutput.h"
 #include "src/main/model-cpp/device/MultiNestedDeviceChainContainerNode.h"
-
-#include <array>
-#include <memory>
 
 namespace mvr::core {
 
 class alignas(64) NoteEffectLayerNode : public MultiNestedDeviceChainContainerNode {
 public:
-    static constexpr size_t MAX_CHAINS = 1024;
-
     using MultiNestedDeviceChainContainerNode::MultiNestedDeviceChainContainerNode;
 
     void init() override;
@@ -24,8 +20,7 @@ public:
     void processf(engine::Context const* context);
 
 private:
-    std::unique_ptr<engine::EventOutport> mNotesOut;
-    std::array<engine::EventBufferBase const*, MAX_CHAINS> mCollected{};
+    ChainNoteOutput mNotesOut;
 };
 
 } // namespace mvr::core

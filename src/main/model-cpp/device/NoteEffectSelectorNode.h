@@ -4,17 +4,13 @@
 // built.
 #pragma once
 
+#include "src/main/model-cpp/device/ChainNoteOutput.h"
 #include "src/main/model-cpp/device/ChainSelectorNode.h"
-
-#include <array>
-#include <memory>
 
 namespace mvr::core {
 
 class alignas(64) NoteEffectSelectorNode : public ChainSelectorNode {
 public:
-    static constexpr size_t MAX_CHAINS = 1024;
-
     using ChainSelectorNode::ChainSelectorNode;
 
     void init() override;
@@ -25,8 +21,7 @@ public:
     void processf(engine::Context const* context);
 
 private:
-    std::unique_ptr<engine::EventOutport> mNotesOut;
-    std::array<engine::EventBufferBase const*, MAX_CHAINS> mCollected{};
+    ChainNoteOutput mNotesOut;
 };
 
 } // namespace mvr::core
