@@ -45,19 +45,20 @@ int32_t NoteFilterProcessor::velocityByte(float velocity) {
 
 void NoteFilterProcessor::startNote(int32_t channel, int32_t inputKey, int32_t outputKey) {
     if (mPlaying.size() < MAX_PLAYING_NOTES)
-        mPlaying.push_back({channel, inputKey, outputKey, 0.0});
+        mPlaying.push_back({channel & 0x0F, inputKey, outputKey, 0.0});
 }
 
 void NoteFilterProcessor::stopNote(int32_t channel, int32_t inputKey) {
-    auto it = std::find_if(mPlaying.begin(), mPlaying.end(),
-                           [&](PlayingNote const& n) { return n.channel == channel && n.inputKey == inputKey; });
+    auto it = std::find_if(mPlaying.begin(), mPlaying.end(), [&](PlayingNote const& n) {
+        return n.channel == (channel & 0x0F) && n.inputKey == inputKey;
+    });
     if (it != mPlaying.end())
         mPlaying.erase(it);
 }
 
 bool NoteFilterProcessor::isKeyPlaying(int32_t channel, int32_t inputKey) const {
     return std::any_of(mPlaying.begin(), mPlaying.end(),
-                       [&](PlayingNote const& n) { return n.channel == channel && n.inputKey == inputKey; });
+                       [&](PlayingNote const& n) { return n.channel == (channel & 0x0F) && n.inputKey == inputKey; });
 }
 
 NoteFilterProcessor::PlayingNote const* NoteFilterProcessor::findByInputKey(int32_t inputKey) const {

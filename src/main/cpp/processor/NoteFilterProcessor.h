@@ -20,7 +20,7 @@ public:
     static constexpr uint32_t OUTPUT_CAPACITY = 256;
 
     struct PlayingNote {
-        int32_t channel = 0;
+        int32_t channel = 0; // the low 4 bits of the note's channel
         int32_t inputKey = 0;
         int32_t outputKey = 0;
         double microPitch = 0;
