@@ -218,6 +218,7 @@ TEST(AudioRoutingModelTest, MemberFlagsFollowTheWire) {
 }
 
 TEST(AudioRoutingModelTest, NewSelectorsCompensateAndHoldNothing) {
+    modeltest::registeredModel(); // the class definitions below reach their module through it
     auto source = modeltest::withDefaults<mvr::core::SourceSelector>(mvr::core::SourceSelectorClass::getInstance());
     ASSERT_TRUE(source);
     EXPECT_EQ(nullptr, source->getEngineSource());

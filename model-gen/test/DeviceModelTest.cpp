@@ -255,6 +255,7 @@ TEST(DeviceSchemaDeathTest, AbstractDeviceClassesRefuseAllocation) {
 }
 
 TEST(DeviceDefaultsTest, NewObjectsStartAtTheirDefaults) {
+    modeltest::registeredModel(); // the class definitions below reach their module through it
     auto input =
         modeltest::withDefaults<mvr::core::DeviceInputProxyAtom>(mvr::core::DeviceInputProxyAtomClass::getInstance());
     EXPECT_EQ("IN", text(input->getDeviceSourceID()));
@@ -282,6 +283,7 @@ TEST(DeviceDefaultsTest, NewObjectsStartAtTheirDefaults) {
 
 // Changes the engine makes go to the application; relationship changes wait for its answer.
 TEST(DeviceChangeTest, EngineChangesAreReportedAndRelationshipChangesOnlyAsked) {
+    modeltest::registeredModel(); // the class definitions below reach their module through it
     auto device = modeltest::withDefaults<mvr::core::NativeDevice>(mvr::core::NativeDeviceClass::getInstance(), 40);
     auto meter =
         modeltest::withDefaults<mvr::core::DeviceChainMeterBase>(mvr::core::DeviceChainMeterClass::getInstance(), 41);
@@ -300,6 +302,7 @@ TEST(DeviceChangeTest, EngineChangesAreReportedAndRelationshipChangesOnlyAsked) 
 }
 
 TEST(DeviceChangeTest, TheApplicationCannotChangeFixedMembers) {
+    modeltest::registeredModel(); // the class definitions below reach their module through it
     auto device = modeltest::withDefaults<mvr::core::NativeDevice>(mvr::core::NativeDeviceClass::getInstance());
     auto contents = modeltest::withDefaults<mvr::core::DeviceContents>(mvr::core::DeviceContentsClass::getInstance());
     auto grid = modeltest::withDefaults<pindra::core::ModelObject>(mvr::core::ModulatorGridClass::getInstance());

@@ -164,6 +164,7 @@ TEST_F(MixerModel, ASendThatHasANodeKeepsIt) {
 }
 
 TEST(ChannelModel, DefaultsAndACloneKeepThePersistentMembersOnly) {
+    modeltest::registeredModel(); // the class definitions below reach their module through it
     auto group = modeltest::withDefaults<mvr::core::ChannelBase>(mvr::core::TrackGroupClass::getInstance());
     ASSERT_NE(group.get(), nullptr);
     EXPECT_TRUE(group->getActive());

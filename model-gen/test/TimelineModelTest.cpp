@@ -198,6 +198,7 @@ TEST(TimelineModelTest, RedefinedMembersNarrowOnlyTheirTarget) {
 }
 
 TEST(TimelineModelTest, NewTimelinesStartWithTheirDefaults) {
+    modeltest::registeredModel(); // the class definitions below reach their module through it
     using namespace mvr::core;
     auto track = withDefaults<TrackTimeline>(TrackTimelineClass::getInstance());
     EXPECT_EQ("Untitled", text(track->getTitle()));
@@ -271,6 +272,7 @@ TEST(TimelineModelTest, EachConcreteTimelineMakesTheNodeOfItsKind) {
 }
 
 TEST(TimelineModelTest, AnArrangementTimelineNeverHasANode) {
+    modeltest::registeredModel(); // the class definitions below reach their module through it
     auto timeline = withDefaults<mvr::core::ArrangementTimeline>(mvr::core::ArrangementTimelineClass::getInstance());
     EXPECT_FALSE(timeline->mustHaveNodeWhenInObjectManager());
     EXPECT_EQ(nullptr, timeline->createEngineObjectNodeHierarchy());
