@@ -11,7 +11,7 @@ namespace engine {
 
 // Passes note-ons whose key and velocity lie in ranges and lets subclasses rewrite notes. Every note it
 // started is remembered, so that its note-off and expressions follow it under the key it was started with
-// and notes it dropped never end in a stray note-off. Ports from the specification: inport 0 and
+// and notes it dropped never end in a stray note-off. Ports from its ProcessorSpecification: inport 0 and
 // outport 0 note events. Room for MAX_PLAYING_NOTES started notes is reserved up front; a note-on beyond
 // them is dropped rather than growing the list on the audio thread. Audio thread once built.
 class NoteFilterProcessor : public DynamicPortsProcessor {

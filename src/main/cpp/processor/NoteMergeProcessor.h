@@ -9,7 +9,7 @@
 
 namespace engine {
 
-// Merges up to MAX_INPUTS note streams (one per note inport of the specification) into outport 0 in time
+// Merges up to MAX_INPUTS note streams (one per note inport of its ProcessorSpecification) into outport 0 in time
 // order. At equal times the input met first wins, except that a note-off goes before a note-on chosen for
 // that time. A note-on for a key already sounding on its channel is preceded by a note-off of that key, so
 // a retriggered key never leaves a voice hanging downstream. One input is copied as it stands. Its process

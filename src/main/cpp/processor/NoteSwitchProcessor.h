@@ -11,7 +11,7 @@ class DiscreteParameterInport;
 
 // Switches between two note streams (inport 0 while the bool of inport 2 is false, inport 1 while it is
 // true or carries nothing). A switch ends every note it let through before the newly selected stream's
-// events of that block. Ports from the specification: 12, 12, 25 in; 12 out. Audio thread once built.
+// events of that block. Ports from its ProcessorSpecification: 12, 12, 25 in; 12 out. Audio thread once built.
 class NoteSwitchProcessor : public DynamicPortsProcessor {
 public:
     NoteSwitchProcessor(ProcessorSpecification const& spec, ProcessorEnvironment const& env);
