@@ -2,12 +2,14 @@
 #pragma once
 
 #include "model-gen/mavro_core/MultiListNestedDeviceChainContainerBase.h"
+#include "pindra/core/OneToOneRelationship.h"
 
 #include <cstdint>
 
 namespace mvr::core {
 
 class ChainSelectorClass;
+class ChainSelectorIndexedValueAtomBase;
 
 class ChainSelectorBase : public MultiListNestedDeviceChainContainerBase {
 public:
@@ -16,6 +18,15 @@ public:
 
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
+
+    ChainSelectorIndexedValueAtomBase* getIndexedValueAtom() const;
+    pindra::core::OneToOneRelationship* getIndexedValueAtomRelationship() const;
+
+private:
+    friend class ChainSelectorClass;
+
+    base::core::SmartPtr<pindra::core::ModelObject> mIndexedValueAtom;
+    pindra::core::OneToOneRelationship mIndexedValueAtomRelationship;
 };
 
 } // namespace mvr::core

@@ -86,6 +86,9 @@ public:
     SelectableAudioSource* getPreFxAudioOutputSource() const;
     pindra::core::OneToOneRelationship* getPreFxAudioOutputSourceRelationship() const;
 
+    // Sent to the application.
+    virtual void eventPlayedOnEngine(float velocity);
+
 private:
     friend class DeviceChainClass;
 

@@ -6,7 +6,9 @@
 #include "pindra/core/Int32AttributeDefinition.h"
 #include "pindra/core/OneToManyRelationshipDefinition.h"
 #include "pindra/core/OneToOneRelationshipDefinition.h"
+#include "pindra/core/OperationDefinition.h"
 #include "pindra/core/Ownership.h"
+#include "pindra/core/ParameterDefinition.h"
 
 #include <cstdint>
 
@@ -22,6 +24,7 @@ public:
     class PreviewNotePlayerRelationshipDefinition;
     class PositionOfFirstInstrumentAttributeDefinition;
     class PreFxAudioOutputSourceRelationshipDefinition;
+    class EventPlayedOnEngineOperationDefinition;
 
     DeviceChainClass();
     ~DeviceChainClass() override;
@@ -42,6 +45,7 @@ public:
     virtual PreviewNotePlayerRelationshipDefinition* createPreviewNotePlayerDefinition() const;
     virtual PositionOfFirstInstrumentAttributeDefinition* createPositionOfFirstInstrumentDefinition() const;
     virtual PreFxAudioOutputSourceRelationshipDefinition* createPreFxAudioOutputSourceDefinition() const;
+    virtual EventPlayedOnEngineOperationDefinition* createEventPlayedOnEngineDefinition() const;
 
     DevicesRelationshipDefinition* getDevicesRelationshipDefinition() const { return mDevices.get(); }
     PlaybackDevicesRelationshipDefinition* getPlaybackDevicesRelationshipDefinition() const {
@@ -63,6 +67,9 @@ public:
     PreFxAudioOutputSourceRelationshipDefinition* getPreFxAudioOutputSourceRelationshipDefinition() const {
         return mPreFxAudioOutputSource.get();
     }
+    EventPlayedOnEngineOperationDefinition* getEventPlayedOnEngineOperationDefinition() const {
+        return mEventPlayedOnEngine.get();
+    }
 
 protected:
     DeviceChainClass(base::core::String const& name, int32_t id);
@@ -76,6 +83,7 @@ private:
     base::core::SmartPtr<PreviewNotePlayerRelationshipDefinition> mPreviewNotePlayer;
     base::core::SmartPtr<PositionOfFirstInstrumentAttributeDefinition> mPositionOfFirstInstrument;
     base::core::SmartPtr<PreFxAudioOutputSourceRelationshipDefinition> mPreFxAudioOutputSource;
+    base::core::SmartPtr<EventPlayedOnEngineOperationDefinition> mEventPlayedOnEngine;
 };
 
 class DeviceChainClass::DevicesRelationshipDefinition : public pindra::core::OneToManyRelationshipDefinition {
@@ -147,9 +155,9 @@ public:
     pindra::core::ClassDefinition* getDeclaringClass() const override;
     base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
     bool isObservable() const override { return false; }
+    bool isSettable() const override { return false; }
     bool getBoolValue(pindra::core::ModelObject const* object) const override;
     void initValue(pindra::core::ModelObject* object, bool value) const override;
-    void setBoolValue(pindra::core::ModelObject* object, bool value) const override;
     void doSetValue(pindra::core::ModelObject* object, bool value) const override;
 };
 
@@ -190,6 +198,22 @@ public:
     base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
     void* getFieldPointer(pindra::core::ModelObject const* object) const override;
     void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class DeviceChainClass::EventPlayedOnEngineOperationDefinition : public pindra::core::OperationDefinition {
+public:
+    class VelocityParam : public pindra::core::ParameterDefinition {
+    public:
+        VelocityParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    EventPlayedOnEngineOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
 };
 
 } // namespace mvr::core

@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* DrumPadsBase::getDefinition() const {
 }
 
 void DrumPadsBase::afterAllocation() {
-    MultiNestedDeviceChainContainerBase::afterAllocation();
+    MultiNestedDeviceChainContainer::afterAllocation();
 }
 
 } // namespace mvr::core

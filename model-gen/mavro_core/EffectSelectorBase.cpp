@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* EffectSelectorBase::getDefinition() const {
 }
 
 void EffectSelectorBase::afterAllocation() {
-    ChainSelectorBase::afterAllocation();
+    ChainSelector::afterAllocation();
 }
 
 } // namespace mvr::core

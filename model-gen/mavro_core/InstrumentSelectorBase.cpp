@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* InstrumentSelectorBase::getDefinition() const {
 }
 
 void InstrumentSelectorBase::afterAllocation() {
-    ChainSelectorBase::afterAllocation();
+    ChainSelector::afterAllocation();
 }
 
 } // namespace mvr::core

@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* MultiListNestedDeviceChainContainerBase::getDefin
 }
 
 void MultiListNestedDeviceChainContainerBase::afterAllocation() {
-    MultiNestedDeviceChainContainerBase::afterAllocation();
+    MultiNestedDeviceChainContainer::afterAllocation();
 }
 
 } // namespace mvr::core

@@ -2,11 +2,16 @@
 #pragma once
 
 #include "model-gen/mavro_core/ChannelBase.h"
+#include "pindra/core/BoolAttribute.h"
+#include "pindra/core/Int32Attribute.h"
+#include "pindra/core/OneToOneRelationship.h"
 
 #include <cstdint>
 
 namespace mvr::core {
 
+class DeviceChain;
+class DeviceChainMixerModule;
 class NestedDeviceChainClass;
 
 class NestedDeviceChainBase : public ChannelBase {
@@ -16,6 +21,47 @@ public:
 
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
+
+    bool getIsForDrums() const { return mIsForDrums; }
+    base::core::SmartPtr<pindra::core::BoolAttribute> getIsForDrumsAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    virtual void setIsForDrums(bool isForDrums);
+    // The application's change; stores the value when it differs.
+    virtual void doSetIsForDrums(bool isForDrums);
+
+    bool getHasDedicatedNoteInput() const { return mHasDedicatedNoteInput; }
+    base::core::SmartPtr<pindra::core::BoolAttribute> getHasDedicatedNoteInputAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    virtual void setHasDedicatedNoteInput(bool hasDedicatedNoteInput);
+    // The application's change; stores the value when it differs.
+    virtual void doSetHasDedicatedNoteInput(bool hasDedicatedNoteInput);
+
+    int32_t getPlayNote() const { return mPlayNote; }
+    base::core::SmartPtr<pindra::core::Int32Attribute> getPlayNoteAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    void setPlayNote(int32_t playNote);
+    // The application's change; stores the value when it differs.
+    virtual void doSetPlayNote(int32_t playNote);
+
+    DeviceChain* getDeviceChain() const;
+    pindra::core::OneToOneRelationship* getDeviceChainRelationship() const;
+
+    DeviceChainMixerModule* getMixer() const;
+    pindra::core::OneToOneRelationship* getMixerRelationship() const;
+    // Asks the application for the change; the stored target changes when it answers.
+    void setMixer(DeviceChainMixerModule* mixer);
+    virtual void doSetMixer(DeviceChainMixerModule* mixer);
+
+private:
+    friend class NestedDeviceChainClass;
+
+    bool mIsForDrums = false;
+    bool mHasDedicatedNoteInput = false;
+    int32_t mPlayNote = 0;
+    base::core::SmartPtr<pindra::core::ModelObject> mDeviceChain;
+    pindra::core::OneToOneRelationship mDeviceChainRelationship;
+    base::core::SmartPtr<pindra::core::ModelObject> mMixer;
+    pindra::core::OneToOneRelationship mMixerRelationship;
 };
 
 } // namespace mvr::core

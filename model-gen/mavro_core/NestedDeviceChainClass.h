@@ -2,6 +2,10 @@
 #pragma once
 
 #include "model-gen/mavro_core/ChannelClass.h"
+#include "pindra/core/BoolAttributeDefinition.h"
+#include "pindra/core/Int32AttributeDefinition.h"
+#include "pindra/core/OneToOneRelationshipDefinition.h"
+#include "pindra/core/Ownership.h"
 
 #include <cstdint>
 
@@ -9,6 +13,12 @@ namespace mvr::core {
 
 class NestedDeviceChainClass : public ChannelClass {
 public:
+    class IsForDrumsAttributeDefinition;
+    class HasDedicatedNoteInputAttributeDefinition;
+    class PlayNoteAttributeDefinition;
+    class DeviceChainRelationshipDefinition;
+    class MixerRelationshipDefinition;
+
     NestedDeviceChainClass();
     ~NestedDeviceChainClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -18,9 +28,93 @@ public:
     bool hasDefaultConstructor() const override { return false; }
     pindra::core::ModelObject* allocate() const override;
     void initParentClass() override;
+    void addMembers() override;
+
+    virtual IsForDrumsAttributeDefinition* createIsForDrumsDefinition() const;
+    virtual HasDedicatedNoteInputAttributeDefinition* createHasDedicatedNoteInputDefinition() const;
+    virtual PlayNoteAttributeDefinition* createPlayNoteDefinition() const;
+    virtual DeviceChainRelationshipDefinition* createDeviceChainDefinition() const;
+    virtual MixerRelationshipDefinition* createMixerDefinition() const;
+
+    IsForDrumsAttributeDefinition* getIsForDrumsAttributeDefinition() const { return mIsForDrums.get(); }
+    HasDedicatedNoteInputAttributeDefinition* getHasDedicatedNoteInputAttributeDefinition() const {
+        return mHasDedicatedNoteInput.get();
+    }
+    PlayNoteAttributeDefinition* getPlayNoteAttributeDefinition() const { return mPlayNote.get(); }
+    DeviceChainRelationshipDefinition* getDeviceChainRelationshipDefinition() const { return mDeviceChain.get(); }
+    MixerRelationshipDefinition* getMixerRelationshipDefinition() const { return mMixer.get(); }
 
 protected:
     NestedDeviceChainClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<IsForDrumsAttributeDefinition> mIsForDrums;
+    base::core::SmartPtr<HasDedicatedNoteInputAttributeDefinition> mHasDedicatedNoteInput;
+    base::core::SmartPtr<PlayNoteAttributeDefinition> mPlayNote;
+    base::core::SmartPtr<DeviceChainRelationshipDefinition> mDeviceChain;
+    base::core::SmartPtr<MixerRelationshipDefinition> mMixer;
+};
+
+class NestedDeviceChainClass::IsForDrumsAttributeDefinition : public pindra::core::BoolAttributeDefinition {
+public:
+    IsForDrumsAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool getBoolValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, bool value) const override;
+    void setBoolValue(pindra::core::ModelObject* object, bool value) const override;
+    void doSetValue(pindra::core::ModelObject* object, bool value) const override;
+};
+
+class NestedDeviceChainClass::HasDedicatedNoteInputAttributeDefinition : public pindra::core::BoolAttributeDefinition {
+public:
+    HasDedicatedNoteInputAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool getBoolValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, bool value) const override;
+    void setBoolValue(pindra::core::ModelObject* object, bool value) const override;
+    void doSetValue(pindra::core::ModelObject* object, bool value) const override;
+};
+
+class NestedDeviceChainClass::PlayNoteAttributeDefinition : public pindra::core::Int32AttributeDefinition {
+public:
+    PlayNoteAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    int32_t getInt32Value(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, int32_t value) const override;
+    void setInt32Value(pindra::core::ModelObject* object, int32_t value) const override;
+    void doSetValue(pindra::core::ModelObject* object, int32_t value) const override;
+};
+
+class NestedDeviceChainClass::DeviceChainRelationshipDefinition : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    DeviceChainRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    bool isSettable() const override { return false; }
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class NestedDeviceChainClass::MixerRelationshipDefinition : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    MixerRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void setValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
 };
 
 } // namespace mvr::core

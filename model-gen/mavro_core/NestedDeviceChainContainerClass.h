@@ -2,6 +2,8 @@
 #pragma once
 
 #include "model-gen/mavro_core/ComponentClass.h"
+#include "pindra/core/BoolAttributeDefinition.h"
+#include "pindra/core/Int32AttributeDefinition.h"
 
 #include <cstdint>
 
@@ -9,6 +11,14 @@ namespace mvr::core {
 
 class NestedDeviceChainContainerClass : public ComponentClass {
 public:
+    class ShowMixerAsSubtrackAttributeDefinition;
+    class ShowMixerAtEndOfChainAttributeDefinition;
+    class SubtrackSendsCountAttributeDefinition;
+    class HasVolumeAndPanAttributeDefinition;
+    class HasMuteAttributeDefinition;
+    class HasSoloAttributeDefinition;
+    class HasNoteLedAttributeDefinition;
+
     NestedDeviceChainContainerClass();
     ~NestedDeviceChainContainerClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -17,9 +27,129 @@ public:
     bool isAbstract() const override { return true; }
     bool hasDefaultConstructor() const override { return false; }
     void initParentClass() override;
+    void addMembers() override;
+
+    virtual ShowMixerAsSubtrackAttributeDefinition* createShowMixerAsSubtrackDefinition() const;
+    virtual ShowMixerAtEndOfChainAttributeDefinition* createShowMixerAtEndOfChainDefinition() const;
+    virtual SubtrackSendsCountAttributeDefinition* createSubtrackSendsCountDefinition() const;
+    virtual HasVolumeAndPanAttributeDefinition* createHasVolumeAndPanDefinition() const;
+    virtual HasMuteAttributeDefinition* createHasMuteDefinition() const;
+    virtual HasSoloAttributeDefinition* createHasSoloDefinition() const;
+    virtual HasNoteLedAttributeDefinition* createHasNoteLedDefinition() const;
+
+    ShowMixerAsSubtrackAttributeDefinition* getShowMixerAsSubtrackAttributeDefinition() const {
+        return mShowMixerAsSubtrack.get();
+    }
+    ShowMixerAtEndOfChainAttributeDefinition* getShowMixerAtEndOfChainAttributeDefinition() const {
+        return mShowMixerAtEndOfChain.get();
+    }
+    SubtrackSendsCountAttributeDefinition* getSubtrackSendsCountAttributeDefinition() const {
+        return mSubtrackSendsCount.get();
+    }
+    HasVolumeAndPanAttributeDefinition* getHasVolumeAndPanAttributeDefinition() const { return mHasVolumeAndPan.get(); }
+    HasMuteAttributeDefinition* getHasMuteAttributeDefinition() const { return mHasMute.get(); }
+    HasSoloAttributeDefinition* getHasSoloAttributeDefinition() const { return mHasSolo.get(); }
+    HasNoteLedAttributeDefinition* getHasNoteLedAttributeDefinition() const { return mHasNoteLed.get(); }
 
 protected:
     NestedDeviceChainContainerClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<ShowMixerAsSubtrackAttributeDefinition> mShowMixerAsSubtrack;
+    base::core::SmartPtr<ShowMixerAtEndOfChainAttributeDefinition> mShowMixerAtEndOfChain;
+    base::core::SmartPtr<SubtrackSendsCountAttributeDefinition> mSubtrackSendsCount;
+    base::core::SmartPtr<HasVolumeAndPanAttributeDefinition> mHasVolumeAndPan;
+    base::core::SmartPtr<HasMuteAttributeDefinition> mHasMute;
+    base::core::SmartPtr<HasSoloAttributeDefinition> mHasSolo;
+    base::core::SmartPtr<HasNoteLedAttributeDefinition> mHasNoteLed;
+};
+
+class NestedDeviceChainContainerClass::ShowMixerAsSubtrackAttributeDefinition
+    : public pindra::core::BoolAttributeDefinition {
+public:
+    ShowMixerAsSubtrackAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool getBoolValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, bool value) const override;
+    void setBoolValue(pindra::core::ModelObject* object, bool value) const override;
+    void doSetValue(pindra::core::ModelObject* object, bool value) const override;
+};
+
+class NestedDeviceChainContainerClass::ShowMixerAtEndOfChainAttributeDefinition
+    : public pindra::core::BoolAttributeDefinition {
+public:
+    ShowMixerAtEndOfChainAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool getBoolValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, bool value) const override;
+    void setBoolValue(pindra::core::ModelObject* object, bool value) const override;
+    void doSetValue(pindra::core::ModelObject* object, bool value) const override;
+};
+
+class NestedDeviceChainContainerClass::SubtrackSendsCountAttributeDefinition
+    : public pindra::core::Int32AttributeDefinition {
+public:
+    SubtrackSendsCountAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    int32_t getInt32Value(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, int32_t value) const override;
+    void setInt32Value(pindra::core::ModelObject* object, int32_t value) const override;
+    void doSetValue(pindra::core::ModelObject* object, int32_t value) const override;
+};
+
+class NestedDeviceChainContainerClass::HasVolumeAndPanAttributeDefinition
+    : public pindra::core::BoolAttributeDefinition {
+public:
+    HasVolumeAndPanAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool getBoolValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, bool value) const override;
+    void setBoolValue(pindra::core::ModelObject* object, bool value) const override;
+    void doSetValue(pindra::core::ModelObject* object, bool value) const override;
+};
+
+class NestedDeviceChainContainerClass::HasMuteAttributeDefinition : public pindra::core::BoolAttributeDefinition {
+public:
+    HasMuteAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool getBoolValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, bool value) const override;
+    void setBoolValue(pindra::core::ModelObject* object, bool value) const override;
+    void doSetValue(pindra::core::ModelObject* object, bool value) const override;
+};
+
+class NestedDeviceChainContainerClass::HasSoloAttributeDefinition : public pindra::core::BoolAttributeDefinition {
+public:
+    HasSoloAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool getBoolValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, bool value) const override;
+    void setBoolValue(pindra::core::ModelObject* object, bool value) const override;
+    void doSetValue(pindra::core::ModelObject* object, bool value) const override;
+};
+
+class NestedDeviceChainContainerClass::HasNoteLedAttributeDefinition : public pindra::core::BoolAttributeDefinition {
+public:
+    HasNoteLedAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool getBoolValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, bool value) const override;
+    void setBoolValue(pindra::core::ModelObject* object, bool value) const override;
+    void doSetValue(pindra::core::ModelObject* object, bool value) const override;
 };
 
 } // namespace mvr::core

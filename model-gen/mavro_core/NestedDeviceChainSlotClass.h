@@ -2,6 +2,9 @@
 #pragma once
 
 #include "model-gen/mavro_core/NestedDeviceChainContainerClass.h"
+#include "pindra/core/BoolAttributeDefinition.h"
+#include "pindra/core/OneToOneRelationshipDefinition.h"
+#include "pindra/core/Ownership.h"
 
 #include <cstdint>
 
@@ -9,6 +12,10 @@ namespace mvr::core {
 
 class NestedDeviceChainSlotClass : public NestedDeviceChainContainerClass {
 public:
+    class NestedDeviceChainRelationshipDefinition;
+    class MustHaveDeviceChainAttributeDefinition;
+    class ShouldDevicesInSlotDetermineDeviceTypeAttributeDefinition;
+
     NestedDeviceChainSlotClass();
     ~NestedDeviceChainSlotClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -18,9 +25,69 @@ public:
     bool hasDefaultConstructor() const override { return false; }
     pindra::core::ModelObject* allocate() const override;
     void initParentClass() override;
+    void addMembers() override;
+
+    virtual NestedDeviceChainRelationshipDefinition* createNestedDeviceChainDefinition() const;
+    virtual MustHaveDeviceChainAttributeDefinition* createMustHaveDeviceChainDefinition() const;
+    virtual ShouldDevicesInSlotDetermineDeviceTypeAttributeDefinition* createShouldDevicesInSlotDetermineDeviceTypeDefinition() const;
+
+    NestedDeviceChainRelationshipDefinition* getNestedDeviceChainRelationshipDefinition() const {
+        return mNestedDeviceChain.get();
+    }
+    MustHaveDeviceChainAttributeDefinition* getMustHaveDeviceChainAttributeDefinition() const {
+        return mMustHaveDeviceChain.get();
+    }
+    ShouldDevicesInSlotDetermineDeviceTypeAttributeDefinition* getShouldDevicesInSlotDetermineDeviceTypeAttributeDefinition() const {
+        return mShouldDevicesInSlotDetermineDeviceType.get();
+    }
 
 protected:
     NestedDeviceChainSlotClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<NestedDeviceChainRelationshipDefinition> mNestedDeviceChain;
+    base::core::SmartPtr<MustHaveDeviceChainAttributeDefinition> mMustHaveDeviceChain;
+    base::core::SmartPtr<ShouldDevicesInSlotDetermineDeviceTypeAttributeDefinition> mShouldDevicesInSlotDetermineDeviceType;
+};
+
+class NestedDeviceChainSlotClass::NestedDeviceChainRelationshipDefinition
+    : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    NestedDeviceChainRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void setValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class NestedDeviceChainSlotClass::MustHaveDeviceChainAttributeDefinition
+    : public pindra::core::BoolAttributeDefinition {
+public:
+    MustHaveDeviceChainAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool getBoolValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, bool value) const override;
+    void setBoolValue(pindra::core::ModelObject* object, bool value) const override;
+    void doSetValue(pindra::core::ModelObject* object, bool value) const override;
+};
+
+class NestedDeviceChainSlotClass::ShouldDevicesInSlotDetermineDeviceTypeAttributeDefinition
+    : public pindra::core::BoolAttributeDefinition {
+public:
+    ShouldDevicesInSlotDetermineDeviceTypeAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool getBoolValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, bool value) const override;
+    void setBoolValue(pindra::core::ModelObject* object, bool value) const override;
+    void doSetValue(pindra::core::ModelObject* object, bool value) const override;
 };
 
 } // namespace mvr::core

@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* NoteEffectLayerBase::getDefinition() const {
 }
 
 void NoteEffectLayerBase::afterAllocation() {
-    ParallelNestedDeviceChainContainerBase::afterAllocation();
+    ParallelNestedDeviceChainContainer::afterAllocation();
 }
 
 } // namespace mvr::core

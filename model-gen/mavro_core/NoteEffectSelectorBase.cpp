@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* NoteEffectSelectorBase::getDefinition() const {
 }
 
 void NoteEffectSelectorBase::afterAllocation() {
-    ChainSelectorBase::afterAllocation();
+    ChainSelector::afterAllocation();
 }
 
 } // namespace mvr::core

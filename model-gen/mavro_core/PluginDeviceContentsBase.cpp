@@ -6,11 +6,11 @@
 #include "model-gen/mavro_core/NestedDeviceChainSlotBase.h"
 #include "model-gen/mavro_core/PluginDeviceContentsBase.h"
 #include "model-gen/mavro_core/PluginDeviceContentsClass.h"
-#include "model-gen/mavro_core/PluginMultioutDeviceChainContainerBase.h"
 #include "pindra/client/Client.h"
 #include "pindra/protocol/ModelObjectFactory.h"
 #include "pindra/protocol/ProtocolReductionBuffer.h"
 #include "src/main/model-cpp/device/PluginDeviceParameterAtom.h"
+#include "src/main/model-cpp/device/PluginMultioutDeviceChainContainer.h"
 #include "src/main/model-cpp/device/PluginRootGenericModule.h"
 #include "src/main/model-cpp/routing/EngineDeviceMidiNoteDestination.h"
 #include "src/main/model-cpp/routing/PluginAudioSidechainRoutingComponent.h"
@@ -234,8 +234,8 @@ pindra::core::OneToOneRelationship* PluginDeviceContentsBase::getOutputChainsRel
     return const_cast<pindra::core::OneToOneRelationship*>(&mOutputChainsRelationship);
 }
 
-PluginMultioutDeviceChainContainerBase* PluginDeviceContentsBase::getOutputChains() const {
-    return static_cast<PluginMultioutDeviceChainContainerBase*>(mOutputChains.get());
+PluginMultioutDeviceChainContainer* PluginDeviceContentsBase::getOutputChains() const {
+    return static_cast<PluginMultioutDeviceChainContainer*>(mOutputChains.get());
 }
 
 pindra::core::OneToOneRelationship* PluginDeviceContentsBase::getOutputFxChainRelationship() const {

@@ -22,7 +22,7 @@ class NestedDeviceChainSlotBase;
 class PluginAudioSidechainRoutingComponent;
 class PluginDeviceContentsClass;
 class PluginDeviceParameterAtom;
-class PluginMultioutDeviceChainContainerBase;
+class PluginMultioutDeviceChainContainer;
 class PluginRootGenericModule;
 
 class PluginDeviceContentsBase : public Component {
@@ -89,7 +89,7 @@ public:
     PluginAudioSidechainRoutingComponent* getAudioSidechainRoutingComponent() const;
     pindra::core::OneToOneRelationship* getAudioSidechainRoutingComponentRelationship() const;
 
-    PluginMultioutDeviceChainContainerBase* getOutputChains() const;
+    PluginMultioutDeviceChainContainer* getOutputChains() const;
     pindra::core::OneToOneRelationship* getOutputChainsRelationship() const;
 
     NestedDeviceChainSlotBase* getOutputFxChain() const;

@@ -9,6 +9,8 @@ namespace mvr::core {
 
 class PluginMultioutDeviceChainContainerClass : public MultiListNestedDeviceChainContainerClass {
 public:
+    class NestedDeviceChainsRelationshipDefinition;
+
     PluginMultioutDeviceChainContainerClass();
     ~PluginMultioutDeviceChainContainerClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -19,8 +21,16 @@ public:
     pindra::core::ModelObject* allocate() const override;
     void initParentClass() override;
 
+    MultiNestedDeviceChainContainerClass::NestedDeviceChainsRelationshipDefinition* createNestedDeviceChainsDefinition() const override;
+
 protected:
     PluginMultioutDeviceChainContainerClass(base::core::String const& name, int32_t id);
+};
+
+class PluginMultioutDeviceChainContainerClass::NestedDeviceChainsRelationshipDefinition
+    : public MultiNestedDeviceChainContainerClass::NestedDeviceChainsRelationshipDefinition {
+public:
+    pindra::core::ClassDefinition* getToClass() const override;
 };
 
 } // namespace mvr::core

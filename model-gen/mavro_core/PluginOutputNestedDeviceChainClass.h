@@ -2,6 +2,8 @@
 #pragma once
 
 #include "model-gen/mavro_core/NestedDeviceChainClass.h"
+#include "pindra/core/EnumAttributeDefinition.h"
+#include "pindra/core/Int32ArrayAttributeDefinition.h"
 
 #include <cstdint>
 
@@ -9,6 +11,9 @@ namespace mvr::core {
 
 class PluginOutputNestedDeviceChainClass : public NestedDeviceChainClass {
 public:
+    class OutputIndicesAttributeDefinition;
+    class BusTypeAttributeDefinition;
+
     PluginOutputNestedDeviceChainClass();
     ~PluginOutputNestedDeviceChainClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -18,9 +23,45 @@ public:
     bool hasDefaultConstructor() const override { return false; }
     pindra::core::ModelObject* allocate() const override;
     void initParentClass() override;
+    void addMembers() override;
+
+    virtual OutputIndicesAttributeDefinition* createOutputIndicesDefinition() const;
+    virtual BusTypeAttributeDefinition* createBusTypeDefinition() const;
+
+    OutputIndicesAttributeDefinition* getOutputIndicesAttributeDefinition() const { return mOutputIndices.get(); }
+    BusTypeAttributeDefinition* getBusTypeAttributeDefinition() const { return mBusType.get(); }
 
 protected:
     PluginOutputNestedDeviceChainClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<OutputIndicesAttributeDefinition> mOutputIndices;
+    base::core::SmartPtr<BusTypeAttributeDefinition> mBusType;
+};
+
+class PluginOutputNestedDeviceChainClass::OutputIndicesAttributeDefinition
+    : public pindra::core::Int32ArrayAttributeDefinition {
+public:
+    OutputIndicesAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    std::vector<int32_t>* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void setInt32ArrayValue(pindra::core::ModelObject* object, std::vector<int32_t> const& value) const override;
+    void doSetInt32ArrayValue(pindra::core::ModelObject* object, std::vector<int32_t> const& value) const override;
+};
+
+class PluginOutputNestedDeviceChainClass::BusTypeAttributeDefinition : public pindra::core::EnumAttributeDefinition {
+public:
+    BusTypeAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::EnumDefinition* getEnumDefinition() const override;
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, pindra::core::EnumValue* value) const override;
+    void setValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+    void doSetValue(pindra::core::ModelObject* object, pindra::core::EnumValue* value) const override;
 };
 
 } // namespace mvr::core

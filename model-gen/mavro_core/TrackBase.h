@@ -16,7 +16,7 @@
 namespace mvr::core {
 
 class ClipEvent;
-class DeviceChainBase;
+class DeviceChain;
 class MatrixTrackSlots;
 class MidiParameterContainer;
 class NoteClipEvent;
@@ -110,7 +110,7 @@ public:
     // The application's change; stores the value when it differs.
     virtual void doSetIsArrangementActive(bool isArrangementActive);
 
-    DeviceChainBase* getDeviceChain() const;
+    DeviceChain* getDeviceChain() const;
     pindra::core::OneToOneRelationship* getDeviceChainRelationship() const;
 
     TrackMixerModule* getMixer() const;

@@ -98,7 +98,7 @@ TEST_F(NoteAtoms, NotePitchShiftsToTheNearestKeyWithTheRemainderAsTranspose) {
     EXPECT_EQ(out[0].key, 60);
     EXPECT_EQ(out[1].type, NoteEvent::NOTE_OFF);
     EXPECT_EQ(out[1].key, 62);
-    EXPECT_TRUE(p->getNoteMappings().empty());
+    EXPECT_TRUE(p->getPlayingNotes().empty());
 }
 
 TEST_F(NoteAtoms, NotePitchTable) {
@@ -311,5 +311,5 @@ TEST_F(NoteAtoms, NoteFilterSendsNoteOffsAndExpressionsUnderTheKeyTheNoteWasGive
     EXPECT_EQ(out[1].type, NoteEvent::WRAPPED_MIDI); // a pressure on another channel has no note
     EXPECT_EQ(out[2].type, NoteEvent::NOTE_OFF);
     EXPECT_EQ(out[2].key, 72);
-    EXPECT_TRUE(p->getNoteMappings().empty());
+    EXPECT_TRUE(p->getPlayingNotes().empty());
 }

@@ -23,6 +23,14 @@ bool EventBufferBase::grow() {
     return true;
 }
 
+void EventBufferBase::reserve(uint32_t capacity) {
+    capacity = std::min<uint32_t>(capacity, MAX_CAPACITY);
+    if (capacity <= mCapacity)
+        return;
+    mStorage.resize(size_t(capacity) * mRecordSize);
+    mCapacity = uint16_t(capacity);
+}
+
 int32_t EventBufferBase::appendRecord(void const* record) {
     if (mCount >= mCapacity && !grow())
         return REFUSED;

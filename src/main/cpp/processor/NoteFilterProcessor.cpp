@@ -9,78 +9,93 @@ namespace engine {
 
 NoteFilterProcessor::NoteFilterProcessor(ProcessorSpecification const& spec, ProcessorEnvironment const& env)
     : DynamicPortsProcessor(spec) {
-    mMappings.reserve(128);
-    init(spec, env);
+    mPlaying.reserve(MAX_PLAYING_NOTES);
+    createPorts(spec, env);
+    updateNeedProcess();
+    if (auto* out = static_cast<EventOutport*>(getOutport(0)))
+        out->getEventBuffer()->reserve(OUTPUT_CAPACITY);
 }
 
 ProcessableAndProcessFunc NoteFilterProcessor::chooseProcessFunc(ProcessableOptions*) {
+    if (numInports() < 1 || numOutports() < 1)
+        return {};
     return ProcessableAndProcessFunc::of(this, &NoteFilterProcessor::processf);
 }
 
-EventOutport* NoteFilterProcessor::noteOutport() const {
-    return static_cast<EventOutport*>(const_cast<NoteFilterProcessor*>(this)->getOutport(0));
+void NoteFilterProcessor::setKeyRange(int32_t low, int32_t high) {
+    mKeyLow = low;
+    mKeyHigh = high;
 }
 
-void NoteFilterProcessor::write(NoteEvent const& event) {
-    static_cast<EventBuffer<NoteEvent>*>(noteOutport()->getEventBuffer())->addEvent(event);
+void NoteFilterProcessor::setVelocityRange(int32_t low, int32_t high) {
+    mVelocityLow = low;
+    mVelocityHigh = high;
 }
 
-void NoteFilterProcessor::processf(Context const*) {
-    clearOutput();
-    processInputEvents();
+bool NoteFilterProcessor::shouldIncludeNote(int32_t, int32_t key, int32_t velocity) const {
+    return key >= mKeyLow && key <= mKeyHigh && velocity >= mVelocityLow && velocity <= mVelocityHigh;
 }
 
-void NoteFilterProcessor::clearOutput() {
-    noteOutport()->getEventBuffer()->clear();
+int32_t NoteFilterProcessor::velocityByte(float velocity) {
+    float const scaled = 127.0f * velocity;
+    if (!(scaled > 0.0f))
+        return 0;
+    return scaled >= 127.0f ? 127 : int32_t(scaled);
 }
 
-void NoteFilterProcessor::processInputEvents() {
-    auto const* inport = static_cast<EventInport const*>(getInport(0));
-    EventBufferBase const* events = inport->getEventBuffer();
-    if (events == nullptr || events->getRecordSize() != sizeof(NoteEvent))
-        return;
-    for (unsigned i = 0; i < events->getCount(); ++i)
-        processNoteEvent(*static_cast<NoteEvent const*>(events->getRecord(i)));
+void NoteFilterProcessor::startNote(int32_t channel, int32_t inputKey, int32_t outputKey) {
+    if (mPlaying.size() < MAX_PLAYING_NOTES)
+        mPlaying.push_back({channel & 0x0F, inputKey, outputKey, 0.0});
 }
 
-void NoteFilterProcessor::processNoteEvent(NoteEvent const& event) {
-    switch (event.type) {
-    case NoteEvent::NOTE_ON:
-        return processNoteOnEvent(event);
-    case NoteEvent::NOTE_OFF:
-        return processNoteOffEvent(event);
-    case NoteEvent::WRAPPED_MIDI:
-        return processMidiEvent(event);
-    default:
-        return processOtherEvent(event);
+void NoteFilterProcessor::stopNote(int32_t channel, int32_t inputKey) {
+    auto it = std::find_if(mPlaying.begin(), mPlaying.end(), [&](PlayingNote const& n) {
+        return n.channel == (channel & 0x0F) && n.inputKey == inputKey;
+    });
+    if (it != mPlaying.end())
+        mPlaying.erase(it);
+}
+
+bool NoteFilterProcessor::isKeyPlaying(int32_t channel, int32_t inputKey) const {
+    return std::any_of(mPlaying.begin(), mPlaying.end(),
+                       [&](PlayingNote const& n) { return n.channel == (channel & 0x0F) && n.inputKey == inputKey; });
+}
+
+NoteFilterProcessor::PlayingNote const* NoteFilterProcessor::findByInputKey(int32_t inputKey) const {
+    for (PlayingNote const& n : mPlaying)
+        if (n.inputKey == inputKey)
+            return &n;
+    return nullptr;
+}
+
+int32_t NoteFilterProcessor::getOutKeyForKey(int32_t inputKey) const {
+    PlayingNote const* n = findByInputKey(inputKey);
+    return n ? n->outputKey : inputKey;
+}
+
+int32_t NoteFilterProcessor::getTransposeForKey(int32_t inputKey) const {
+    PlayingNote const* n = findByInputKey(inputKey);
+    return n ? n->outputKey - n->inputKey : 0;
+}
+
+void NoteFilterProcessor::setMicroPitchForKey(int32_t inputKey, double microPitch) {
+    for (PlayingNote& n : mPlaying) {
+        if (n.inputKey == inputKey) {
+            n.microPitch = microPitch;
+            return;
+        }
     }
 }
 
-void NoteFilterProcessor::processNoteOnEvent(NoteEvent const& event) {
-    NoteEvent e = transformNoteOnEvent(event);
-    if (!shouldIncludeNote(e.channel, e.key, e.transition.value))
-        return;
-    write(e);
-    startNote(e.channel, event.key, e.key);
+double NoteFilterProcessor::getMicroPitchForKey(int32_t inputKey) const {
+    PlayingNote const* n = findByInputKey(inputKey);
+    return n ? n->microPitch : 0.0;
 }
 
-void NoteFilterProcessor::processNoteOffEvent(NoteEvent const& event) {
-    NoteEvent e = transformNoteOffEvent(event);
-    int32_t channel = event.channel & 0xF;
-    if (!isKeyPlaying(channel, event.key))
-        return;
-    write(e);
-    stopNote(channel, event.key);
-}
-
-void NoteFilterProcessor::processOtherEvent(NoteEvent const& event) {
-    NoteEvent e = transformOtherEvent(event);
-    if (event.type == NOTE_CHOKE || isKeyPlaying(event.channel & 0xF, event.key))
-        write(e);
-}
-
-void NoteFilterProcessor::processMidiEvent(NoteEvent const& event) {
-    write(transformMidiEvent(event));
+NoteEvent NoteFilterProcessor::withOutputKey(NoteEvent const& event) const {
+    NoteEvent out = event;
+    out.key = getOutKeyForKey(event.key) & 0x7f;
+    return out;
 }
 
 NoteEvent NoteFilterProcessor::transformNoteOnEvent(NoteEvent const& event) {
@@ -88,9 +103,7 @@ NoteEvent NoteFilterProcessor::transformNoteOnEvent(NoteEvent const& event) {
 }
 
 NoteEvent NoteFilterProcessor::transformNoteOffEvent(NoteEvent const& event) {
-    NoteEvent e = event;
-    e.key = getOutKeyForKey(event.key) & 0x7F;
-    return e;
+    return withOutputKey(event);
 }
 
 NoteEvent NoteFilterProcessor::transformMidiEvent(NoteEvent const& event) {
@@ -98,60 +111,76 @@ NoteEvent NoteFilterProcessor::transformMidiEvent(NoteEvent const& event) {
 }
 
 NoteEvent NoteFilterProcessor::transformOtherEvent(NoteEvent const& event) {
-    // Expressions and chokes follow their note as its note-off does.
-    return NoteFilterProcessor::transformNoteOffEvent(event);
+    return withOutputKey(event);
 }
 
-bool NoteFilterProcessor::shouldIncludeNote(int32_t, int32_t key, float velocity) const {
-    float scaled = 127.0f * velocity;
-    int32_t byte = scaled >= 127.0f ? 127 : (scaled > 0.0f ? int32_t(scaled) : 0);
-    return key >= mKeyLow && key <= mKeyHigh && byte >= mVelocityLow && byte <= mVelocityHigh;
+void NoteFilterProcessor::emit(NoteEvent const& event) {
+    auto* out = static_cast<EventOutport*>(getOutport(0));
+    static_cast<EventBuffer<NoteEvent>*>(out->getEventBuffer())->addEvent(event);
 }
 
-void NoteFilterProcessor::startNote(int32_t channel, int32_t key, int32_t outputKey) {
-    mMappings.push_back(NoteMapping{channel & 0xF, key, outputKey, 0.0});
+void NoteFilterProcessor::processNoteEvent(NoteEvent const& event) {
+    switch (event.type) {
+    case NoteEvent::NOTE_OFF:
+        processNoteOffEvent(event);
+        break;
+    case NoteEvent::WRAPPED_MIDI:
+        processMidiEvent(event);
+        break;
+    case NoteEvent::NOTE_ON:
+        processNoteOnEvent(event);
+        break;
+    default:
+        processOtherEvent(event);
+        break;
+    }
 }
 
-void NoteFilterProcessor::stopNote(int32_t channel, int32_t key) {
-    auto it = std::find_if(mMappings.begin(), mMappings.end(),
-                           [&](NoteMapping const& m) { return m.key == key && m.channel == (channel & 0xF); });
-    if (it != mMappings.end())
-        mMappings.erase(it);
+void NoteFilterProcessor::processNoteOnEvent(NoteEvent const& event) {
+    NoteEvent const out = transformNoteOnEvent(event);
+    if (!shouldIncludeNote(out.channel, out.key, velocityByte(out.transition.value)))
+        return;
+    if (mPlaying.size() >= MAX_PLAYING_NOTES)
+        return; // no note-on whose note-off could not be followed
+    emit(out);
+    startNote(out.channel, event.key, out.key);
 }
 
-bool NoteFilterProcessor::isKeyPlaying(int32_t channel, int32_t key) const {
-    return std::any_of(mMappings.begin(), mMappings.end(),
-                       [&](NoteMapping const& m) { return m.key == key && m.channel == (channel & 0xF); });
+void NoteFilterProcessor::processNoteOffEvent(NoteEvent const& event) {
+    NoteEvent const out = transformNoteOffEvent(event);
+    if (!isKeyPlaying(event.channel, event.key))
+        return;
+    emit(out);
+    stopNote(event.channel, event.key);
 }
 
-NoteFilterProcessor::NoteMapping const* NoteFilterProcessor::findMapping(int32_t key) const {
-    for (NoteMapping const& m : mMappings)
-        if (m.key == key)
-            return &m;
-    return nullptr;
+void NoteFilterProcessor::processOtherEvent(NoteEvent const& event) {
+    NoteEvent const out = transformOtherEvent(event);
+    if (event.type == NoteEvent::NOTE_CHOKE || isKeyPlaying(event.channel, event.key))
+        emit(out);
 }
 
-int32_t NoteFilterProcessor::getOutKeyForKey(int32_t key) const {
-    NoteMapping const* m = findMapping(key);
-    return m ? m->outputKey : key;
+void NoteFilterProcessor::processMidiEvent(NoteEvent const& event) {
+    emit(transformMidiEvent(event));
 }
 
-int32_t NoteFilterProcessor::getTransposeForKey(int32_t key) const {
-    NoteMapping const* m = findMapping(key);
-    return m ? m->outputKey - m->key : 0;
+// Audio thread.
+void NoteFilterProcessor::processf(Context const*) {
+    clearOutput();
+    processInputEvents();
 }
 
-double NoteFilterProcessor::getMicroPitchForKey(int32_t key) const {
-    NoteMapping const* m = findMapping(key);
-    return m ? m->microPitch : 0.0;
+void NoteFilterProcessor::clearOutput() {
+    static_cast<EventOutport*>(getOutport(0))->getEventBuffer()->clear();
 }
 
-void NoteFilterProcessor::setMicroPitchForKey(int32_t key, double microPitch) {
-    for (NoteMapping& m : mMappings)
-        if (m.key == key) {
-            m.microPitch = microPitch;
-            return;
-        }
+void NoteFilterProcessor::processInputEvents() {
+    auto const* in = static_cast<EventInport const*>(getInport(0));
+    EventBufferBase const* events = in->isConnected() ? in->getEventBuffer() : nullptr;
+    if (events == nullptr || events->getRecordSize() != sizeof(NoteEvent))
+        return;
+    for (unsigned i = 0; i < events->getCount(); ++i)
+        processNoteEvent(*static_cast<NoteEvent const*>(events->getRecord(i)));
 }
 
 NoteEvent NoteFilterProcessor::makeEvent(NoteEvent const& from, int32_t type, int32_t key, float value) {

@@ -60,7 +60,7 @@ void DiatonicNoteTransposeAtomProcessor::processNoteOnEvent(engine::NoteEvent co
     if (d < 0) {
         switch (lastIntValue(*this, HANDLING_INPORT)) {
         case 1:
-            write(makeEvent(event, engine::NoteEvent::NOTE_ON, key, event.transition.value));
+            emit(makeEvent(event, engine::NoteEvent::NOTE_ON, key, event.transition.value));
             startNote(event.channel, key, key);
             return;
         case 2: {
@@ -100,7 +100,7 @@ void DiatonicNoteTransposeAtomProcessor::processNoteOnEvent(engine::NoteEvent co
         k -= 12;
     if (k < 0 || k > 127)
         return;
-    write(makeEvent(event, engine::NoteEvent::NOTE_ON, int32_t(k), event.transition.value));
+    emit(makeEvent(event, engine::NoteEvent::NOTE_ON, int32_t(k), event.transition.value));
     startNote(event.channel, key, int32_t(k));
 }
 

@@ -44,11 +44,11 @@ void NotePitchAtomProcessor::processf(engine::Context const*) {
     double v = pitchOffset();
     if (std::fabs(v - mLastPitchOffset) > RETUNE_THRESHOLD) {
         mLastPitchOffset = v;
-        for (NoteMapping const& m : getNoteMappings()) {
+        for (PlayingNote const& m : getPlayingNotes()) {
             engine::NoteEvent from;
             from.channel = m.channel;
-            write(makeEvent(from, engine::NoteEvent::TRANSPOSE, m.outputKey,
-                            clampExpression(m.microPitch + v - double(m.outputKey - m.key))));
+            emit(makeEvent(from, engine::NoteEvent::TRANSPOSE, m.outputKey,
+                            clampExpression(m.microPitch + v - double(m.outputKey - m.inputKey))));
         }
     }
     processInputEvents();
@@ -58,11 +58,11 @@ void NotePitchAtomProcessor::processNoteOnEvent(engine::NoteEvent const& event) 
     double v = pitchOffset();
     double shift = std::floor(v + 0.5);
     int32_t k = foldKey(event.key, shift);
-    write(makeEvent(event, engine::NoteEvent::NOTE_ON, k, event.transition.value));
+    emit(makeEvent(event, engine::NoteEvent::NOTE_ON, k, event.transition.value));
     startNote(event.channel, event.key, k);
     double r = v - shift;
     if (std::fabs(r) > RETUNE_THRESHOLD)
-        write(makeEvent(event, engine::NoteEvent::TRANSPOSE, k, clampExpression(r)));
+        emit(makeEvent(event, engine::NoteEvent::TRANSPOSE, k, clampExpression(r)));
 }
 
 engine::NoteEvent NotePitchAtomProcessor::transformMidiEvent(engine::NoteEvent const& event) {

@@ -43,6 +43,25 @@ void DeviceNode::onMessage(unsigned int message, engine::Arguments const* argume
     }
 }
 
+void DeviceNode::connectChainInputs(engine::AudioOutport const* audio, engine::EventOutport const* notes) {
+    mChainAudioInput = audio;
+    mChainNoteInput = notes;
+}
+
+void DeviceNode::setInputHasRelevantData(int input, bool hasData) {
+    if (auto* contents = dynamic_cast<ComponentNode*>(mContentsNode))
+        contents->setInputHasRelevantData(input, hasData);
+}
+
+bool DeviceNode::updateChainInputRelevance(bool audio, bool notes) {
+    if (mChainRelevanceGiven && audio == mChainAudioRelevant && notes == mChainNotesRelevant)
+        return false;
+    mChainRelevanceGiven = true;
+    mChainAudioRelevant = audio;
+    mChainNotesRelevant = notes;
+    return true;
+}
+
 void DeviceNode::activeChanged() {
     if (mActive)
         startProcessing();

@@ -56,6 +56,9 @@ public:
     // Appends recordSize bytes (the untyped form of addEvent) and returns their offset, or REFUSED when the
     // buffer is at MAX_CAPACITY.
     int32_t appendRecord(void const* record);
+    // Room for at least capacity records (at most MAX_CAPACITY), made now so that a writer on the audio
+    // thread does not grow the buffer; keeps the records. Not on the audio thread.
+    void reserve(uint32_t capacity);
 
 private:
     bool grow();

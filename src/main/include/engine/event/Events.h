@@ -56,6 +56,7 @@ struct alignas(8) NoteEvent {
         TIMBRE = 5,
         PRESSURE = 6,
         WRAPPED_MIDI = 7,
+        NOTE_CHOKE = 8,
     };
 
     time_fx1616 time = 0;

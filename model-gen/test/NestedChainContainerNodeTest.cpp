@@ -1,0 +1,207 @@
+// The parallel chain container's node: notes reach the chains whose channel filter takes them, on their
+// override channel; every chain learns that the block had note input; fed chains are emptied next block.
+#include "model-gen/mavro_core/NestedDeviceChainClass.h"
+#include "model-gen/mavro_core/NoteEffectLayerClass.h"
+#include "model-gen/mavro_core/ParallelNestedDeviceChainContainerClass.h"
+#include "model-gen/mavro_core/PluginMultioutDeviceChainContainerClass.h"
+#include "model-gen/mavro_core/PluginOutputNestedDeviceChainClass.h"
+#include "model-gen/test/ModelTestSupport.h"
+#include "src/main/cpp/core/Arguments.h"
+#include "src/main/cpp/dsp/AudioBuffer.h"
+#include "src/main/cpp/port/EventOutport.h"
+#include "src/main/cpp/test/EngineTestSupport.h"
+#include "src/main/model-cpp/device/MultiNestedDeviceChainContainer.h"
+#include "src/main/model-cpp/device/MultiNestedDeviceChainContainerNode.h"
+#include "src/main/model-cpp/device/NestedDeviceChain.h"
+#include "src/main/model-cpp/device/NestedDeviceChainNode.h"
+#include "src/main/model-cpp/device/NoteEffectLayerNode.h"
+#include "src/main/model-cpp/device/ParallelNestedDeviceChainContainerNode.h"
+#include "src/main/model-cpp/device/PluginMultioutDeviceChainContainerNode.h"
+#include "src/main/model-cpp/device/PluginOutputNestedDeviceChain.h"
+#include "src/main/model-cpp/device/PluginOutputNestedDeviceChainNode.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+using mvr::core::NestedDeviceChain;
+using mvr::core::NestedDeviceChainNode;
+
+void message(NestedDeviceChainNode* node, unsigned int id, engine::Arguments* arguments) {
+    std::unique_ptr<engine::Arguments> owned(arguments);
+    node->onMessage(id, owned.get());
+}
+
+TEST(ParallelContainerNode, AChannelThreeNoteReachesTheChainsFilteringAnyOrThreeOnTheirOverride) {
+    engine::test::TestEngine engine{256};
+    modeltest::registeredModel();
+    auto container = modeltest::withDefaults<mvr::core::MultiNestedDeviceChainContainer>(
+        mvr::core::ParallelNestedDeviceChainContainerClass::getInstance());
+    ASSERT_NE(container.get(), nullptr);
+    std::vector<base::core::SmartPtr<NestedDeviceChain>> models;
+    auto node = std::make_unique<mvr::core::ParallelNestedDeviceChainContainerNode>(container.get());
+    node->init();
+    EXPECT_FALSE(node->getProcessFunc().hasFunction()); // no chains: nothing to run
+
+    struct {
+        int32_t filter;
+        int32_t override;
+    } const chains[] = {{-1, -1}, {3, 9}, {2, -1}};
+    std::vector<NestedDeviceChainNode*> nodes;
+    for (auto const& c : chains) {
+        models.push_back(modeltest::withDefaults<NestedDeviceChain>(mvr::core::NestedDeviceChainClass::getInstance()));
+        auto* chain = new NestedDeviceChainNode(models.back().get());
+        chain->init();
+        message(chain, NestedDeviceChain::SET_HAS_DEDICATED_NOTE_INPUT, engine::Arguments::createWithBool(true));
+        message(chain, NestedDeviceChain::SET_FILTER_NOTE_CHANNEL, engine::Arguments::createWithInt(c.filter));
+        message(chain, NestedDeviceChain::SET_OVERRIDE_NOTE_CHANNEL, engine::Arguments::createWithInt(c.override));
+        node->addChildNode(mvr::core::MultiNestedDeviceChainContainerNode::CHAINS, chain, nodes.size());
+        nodes.push_back(chain);
+    }
+    ASSERT_TRUE(node->getProcessFunc().hasFunction());
+
+    engine::EventOutport notes(12, 16);
+    node->connectInport(1, &notes);
+    engine::NoteEvent on;
+    on.channel = 3;
+    on.key = 64;
+    static_cast<engine::EventBuffer<engine::NoteEvent>*>(notes.getEventBuffer())->addEvent(on);
+    node->process(engine.context());
+
+    ASSERT_EQ(nodes[0]->filteredNotes()->getCount(), 1u);
+    EXPECT_EQ(nodes[0]->filteredNotes()->getEvent(0)->channel, 3);
+    ASSERT_EQ(nodes[1]->filteredNotes()->getCount(), 1u);
+    EXPECT_EQ(nodes[1]->filteredNotes()->getEvent(0)->channel, 9);
+    EXPECT_EQ(nodes[2]->filteredNotes()->getCount(), 0u);
+    for (NestedDeviceChainNode* chain : nodes)
+        EXPECT_TRUE(chain->isNoteInputRelevant());
+
+    notes.getEventBuffer()->clear();
+    node->process(engine.context());
+    for (NestedDeviceChainNode* chain : nodes) {
+        EXPECT_EQ(chain->filteredNotes()->getCount(), 0u);
+        EXPECT_FALSE(chain->isNoteInputRelevant());
+    }
+}
+
+// A chain that emits one note at a chosen frame each block.
+class EmittingChain : public NestedDeviceChainNode {
+public:
+    EmittingChain(NestedDeviceChain const* chain, int frame, int key)
+        : NestedDeviceChainNode(chain), mFrame(frame), mKey(key) {}
+    engine::Outport* getOutport(unsigned int index) override {
+        return index == 1 ? &mNotes : NestedDeviceChainNode::getOutport(index);
+    }
+    engine::ProcessableAndProcessFunc chooseProcessFunc(engine::ProcessableOptions*) override {
+        return engine::ProcessableAndProcessFunc::of(this, &EmittingChain::emit);
+    }
+    void emit(engine::Context const*) {
+        auto* buffer = static_cast<engine::EventBuffer<engine::NoteEvent>*>(mNotes.getEventBuffer());
+        buffer->clear();
+        engine::NoteEvent on;
+        on.time = mFrame * 256;
+        on.key = mKey;
+        buffer->addEvent(on);
+    }
+
+private:
+    int mFrame;
+    int mKey;
+    engine::EventOutport mNotes{12, 8};
+};
+
+TEST(NoteEffectLayerNode, NotesOfTheChainsLeaveInFrameOrder) {
+    engine::test::TestEngine engine{256};
+    modeltest::registeredModel();
+    auto layer = modeltest::withDefaults<mvr::core::MultiNestedDeviceChainContainer>(
+        mvr::core::NoteEffectLayerClass::getInstance());
+    ASSERT_NE(layer.get(), nullptr);
+    auto model = modeltest::withDefaults<NestedDeviceChain>(mvr::core::NestedDeviceChainClass::getInstance());
+    auto node = std::make_unique<mvr::core::NoteEffectLayerNode>(layer.get());
+    node->init();
+    node->configureProcessFunc();
+
+    // Without chains the notes pass through.
+    engine::EventOutport notes(12, 16);
+    node->connectInport(1, &notes);
+    engine::NoteEvent input;
+    input.key = 40;
+    static_cast<engine::EventBuffer<engine::NoteEvent>*>(notes.getEventBuffer())->addEvent(input);
+    node->process(engine.context());
+    ASSERT_EQ(node->getOutport(1)->getNumEvents(), 1);
+
+    struct {
+        int frame;
+        int key;
+    } const chains[] = {{5, 1}, {2, 2}, {5, 3}};
+    for (size_t i = 0; i < 3; ++i) {
+        auto* chain = new EmittingChain(model.get(), chains[i].frame, chains[i].key);
+        chain->init();
+        node->addChildNode(mvr::core::MultiNestedDeviceChainContainerNode::CHAINS, chain, i);
+        chain->configureProcessFunc();
+    }
+    node->process(engine.context());
+    auto const* out = static_cast<engine::EventOutport const*>(node->getOutport(1));
+    std::vector<int> keys;
+    for (unsigned i = 0; i < out->getNumEvents(); ++i)
+        keys.push_back(out->getEventAt<engine::NoteEvent>(i)->key);
+    EXPECT_EQ(keys, (std::vector<int>{2, 1, 3}));
+    EXPECT_TRUE(static_cast<engine::AudioOutport*>(node->getOutport(0))->getBuffer()->isSilent());
+}
+
+TEST(PluginOutputChainNode, ChannelsComeFromTheIndicesAndFromMessageSeven) {
+    engine::test::TestEngine engine{256};
+    modeltest::registeredModel();
+    auto chain = modeltest::withDefaults<mvr::core::PluginOutputNestedDeviceChain>(
+        mvr::core::PluginOutputNestedDeviceChainClass::getInstance());
+    struct {
+        std::vector<int32_t> indices;
+        std::pair<int32_t, int32_t> channels;
+    } const cases[] = {{{6}, {6, 6}}, {{2, 5}, {2, 5}}, {{}, {-1, -1}}, {{1, 2, 3}, {1, 2}}};
+    for (auto const& c : cases) {
+        chain->doSetOutputIndices(c.indices);
+        mvr::core::PluginOutputNestedDeviceChainNode node(chain.get());
+        EXPECT_EQ(node.getChannels(), c.channels);
+    }
+    mvr::core::PluginOutputNestedDeviceChainNode node(chain.get());
+    std::unique_ptr<engine::Arguments> pair(engine::Arguments::createWithInt(2, 3));
+    node.onMessage(mvr::core::PluginOutputNestedDeviceChain::SET_OUTPUT_CHANNELS, pair.get());
+    EXPECT_EQ(node.getChannels(), (std::pair<int32_t, int32_t>{2, 3}));
+}
+
+// Chains without devices pass their (fed) input through, so the output shows which pairs were fed.
+TEST(PluginMultioutContainerNode, OnlyPairsInsideThePluginsOutputsAreFed) {
+    engine::test::TestEngine engine{256};
+    modeltest::registeredModel();
+    auto container = modeltest::withDefaults<mvr::core::MultiNestedDeviceChainContainer>(
+        mvr::core::PluginMultioutDeviceChainContainerClass::getInstance());
+    auto node = std::make_unique<mvr::core::PluginMultioutDeviceChainContainerNode>(container.get());
+    node->init();
+    std::vector<base::core::SmartPtr<mvr::core::PluginOutputNestedDeviceChain>> models;
+    std::vector<mvr::core::PluginOutputNestedDeviceChainNode*> chains;
+    for (std::vector<int32_t> const& pair : {std::vector<int32_t>{2, 3}, std::vector<int32_t>{4, 5}}) {
+        models.push_back(modeltest::withDefaults<mvr::core::PluginOutputNestedDeviceChain>(
+            mvr::core::PluginOutputNestedDeviceChainClass::getInstance()));
+        models.back()->doSetOutputIndices(pair);
+        auto* chain = new mvr::core::PluginOutputNestedDeviceChainNode(models.back().get());
+        chain->init();
+        node->addChildNode(mvr::core::MultiNestedDeviceChainContainerNode::CHAINS, chain, chains.size());
+        chains.push_back(chain);
+    }
+    ASSERT_TRUE(node->getProcessFunc().hasFunction());
+    std::vector<std::vector<float>> data(4, std::vector<float>(256, 0.0f));
+    data[2][10] = 0.5f;
+    float const* channels[4] = {data[0].data(), data[1].data(), data[2].data(), data[3].data()};
+    engine::AudioOutport output(256, 2);
+    node->setPluginOutputs(channels, 4, output.getBuffer());
+    node->process(engine.context());
+    EXPECT_TRUE(chains[0]->isAudioInputRelevant());
+    EXPECT_FALSE(chains[1]->isAudioInputRelevant());
+    EXPECT_EQ(chains[0]->getAudioBufferPortForContainer()->getBuffer()->data()[10 * 2], 0.5f);
+    EXPECT_TRUE(chains[1]->getAudioBufferPortForContainer()->getBuffer()->isSilent());
+}
+
+} // namespace

@@ -1,0 +1,146 @@
+#include "src/main/model-cpp/device/ChainSelectorNode.h"
+
+#include "model-gen/mavro_core/ChainSelectorBase.h"
+#include "model-gen/mavro_core/ChainSelectorIndexedValueAtomBase.h"
+#include "src/main/cpp/core/Arguments.h"
+#include "src/main/cpp/core/Context.h"
+#include "src/main/cpp/dsp/AudioBuffer.h"
+#include "src/main/model-cpp/atoms/IndexedValueAtomNode.h"
+
+namespace mvr::core {
+
+void ChainSelectorNode::init() {
+    MultiNestedDeviceChainContainerNode::init();
+    auto const* selector = dynamic_cast<ChainSelectorBase const*>(getModelObject());
+    if (auto* atom = selector ? selector->getIndexedValueAtom() : nullptr) {
+        mIndexNode = dynamic_cast<IndexedValueAtomNode*>(atom->createEngineObjectNode());
+        if (mIndexNode) {
+            mIndexNode->setParentProcessable(this);
+            mIndexSource = static_cast<engine::EventOutport const*>(mIndexNode->getOutport(0));
+        }
+    }
+}
+
+void ChainSelectorNode::onAddChain(size_t index) {
+    getChainAt(index)->setHasDedicatedNoteInput(true);
+    mSelection.chainInserted(int(index));
+}
+
+void ChainSelectorNode::onRemoveChain(size_t index) {
+    mSelection.chainRemoved(int(index));
+    reconfigureAndNotifyParent();
+}
+
+void ChainSelectorNode::onRemoveAllChains() {
+    mSelection.chainsCleared();
+    reconfigureAndNotifyParent();
+}
+
+engine::ProcessableAndProcessFunc ChainSelectorNode::chooseProcessFunc(engine::ProcessableOptions*) {
+    return engine::ProcessableAndProcessFunc::of(this, &ChainSelectorNode::processf);
+}
+
+// Audio thread.
+void ChainSelectorNode::processf(engine::Context const* context) {
+    processProgramChanges(context);
+    mMix->getBuffer()->clear();
+    if (getChainCount() == 0)
+        return;
+    unsigned const frames = context->getLen();
+    bool const audio = isAudioInputRelevant(frames);
+    for (size_t n = 0; n < getChainCount(); ++n)
+        emptyNotesOf(n);
+    routeBlock(audio);
+    bool ran = false;
+    for (size_t n = 0; n < getChainCount(); ++n) {
+        NestedDeviceChainNode* chain = getChainAt(n);
+        if (runChain(chain, audio, context)) {
+            ran = true;
+            addToMix(chain, frames);
+        }
+    }
+    setPreventsSleeping(ran || indexPreventsSleeping());
+}
+
+bool ChainSelectorNode::runChain(NestedDeviceChainNode* chain, bool audioRelevant, engine::Context const* context) {
+    auto const* notes = chain->filteredNotes();
+    chain->setDeviceInputHasRelevantData(audioRelevant, notes != nullptr && notes->getCount() > 0);
+    if (!chain->getProcessFunc().hasFunction())
+        return false;
+    chain->process(context);
+    return true;
+}
+
+void ChainSelectorNode::emptyNotesOf(size_t chain) {
+    if (auto* notes = getChainAt(chain)->filteredNotes())
+        notes->clear();
+}
+
+void ChainSelectorNode::deliverTo(int chain, engine::NoteEvent const& event) {
+    if (auto* notes = getChainAt(size_t(chain))->filteredNotes())
+        notes->addEvent(event);
+}
+
+void ChainSelectorNode::addToMix(NestedDeviceChainNode* chain, unsigned frames) {
+    engine::AudioBuffer const* out = static_cast<engine::AudioOutport*>(chain->getOutport(0))->getBuffer();
+    if (out != nullptr && !(out->isCompressed() && out->isSilent()))
+        mMix->getBuffer()->add(*out, frames);
+}
+
+bool ChainSelectorNode::indexPreventsSleeping() const {
+    return mIndexNode != nullptr && mIndexNode->preventsSleeping();
+}
+
+// Audio thread.
+void ChainSelectorNode::processProgramChanges(engine::Context const* context) {
+    if (mIndexNode == nullptr)
+        return;
+    engine::EventBufferBase const* notes = mNoteInput ? mNoteInput->getEventBuffer() : nullptr;
+    unsigned const count = notes ? notes->getCount() : 0;
+    for (unsigned i = 0; i < count; ++i) {
+        int const program =
+            ChainSelection::programChangeOf(*static_cast<engine::NoteEvent const*>(notes->getRecord(i)));
+        if (program == ChainSelection::NONE || program > mIndexNode->getMax())
+            continue;
+        mIndexNode->setIntegerValue(program);
+        mIndexNode->sendMessage(0, engine::Arguments::createWithInt(program));
+    }
+    mIndexNode->process(context);
+}
+
+void ChainSelectorNode::deliver(engine::NoteEvent const& event) {
+    int chain = ChainSelection::NONE;
+    if (event.type == engine::NoteEvent::NOTE_OFF)
+        chain = mSelection.routeNoteOff(event);
+    else if (event.type == engine::NoteEvent::WRAPPED_MIDI)
+        chain = mSelection.routeMidiEvent(event);
+    else
+        chain = mSelection.routeNoteEvent(event);
+    if (chain != ChainSelection::NONE)
+        deliverTo(chain, event);
+}
+
+// Audio thread.
+void ChainSelectorNode::routeBlock(bool audioRelevant) {
+    engine::EventBufferBase const* notes = mNoteInput ? mNoteInput->getEventBuffer() : nullptr;
+    unsigned const noteCount = notes ? notes->getCount() : 0;
+    engine::EventBufferBase const* index = mIndexSource ? mIndexSource->getEventBuffer() : nullptr;
+    unsigned const indexCount = index ? index->getCount() : 0;
+    unsigned delivered = 0;
+    for (unsigned j = 0; j < indexCount; ++j) {
+        auto const* change = static_cast<engine::IntEvent const*>(index->getRecord(j));
+        int const current = mSelection.select(change->value);
+        if (noteCount > 0 || audioRelevant)
+            onSelectedWithInput(current);
+        bool const last = j + 1 == indexCount;
+        while (delivered < noteCount) {
+            auto const* event = static_cast<engine::NoteEvent const*>(notes->getRecord(delivered));
+            if (!last && event->time > change->time)
+                break;
+            deliver(*event);
+            ++delivered;
+        }
+    }
+}
+
+} // namespace mvr::core

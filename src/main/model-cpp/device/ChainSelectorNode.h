@@ -1,0 +1,61 @@
+// The common node of chain selectors: nested chains of which the selector's index events pick the one
+// that gets new notes (by default the events of its index atom's node; program changes on the note input
+// set the index). Note-offs follow the chain that got the note-on and sustain releases the chain that got
+// the press (ChainSelection). Chains get their notes in their dedicated note input. Built on the
+// object-manager thread; audio thread afterwards.
+#pragma once
+
+#include "src/main/model-cpp/device/ChainSelection.h"
+#include "src/main/model-cpp/device/MultiNestedDeviceChainContainerNode.h"
+
+namespace mvr::core {
+
+class IndexedValueAtomNode;
+
+class alignas(64) ChainSelectorNode : public MultiNestedDeviceChainContainerNode {
+public:
+    using MultiNestedDeviceChainContainerNode::MultiNestedDeviceChainContainerNode;
+
+    void init() override;
+    bool shouldAutoConnectChainsInputs(unsigned int) const override { return false; }
+    void onAddChain(size_t index) override;
+    void onRemoveChain(size_t index) override;
+    void onRemoveAllChains() override;
+    engine::ProcessableAndProcessFunc chooseProcessFunc(engine::ProcessableOptions* options) override;
+
+    // The index events (int records; the first may be the carried-over value at INT_MIN).
+    void connectIndexSource(engine::EventOutport const* source) { mIndexSource = source; }
+    ChainSelection const& getSelection() const { return mSelection; }
+
+    // Audio thread: routes the block's notes and runs every chain, summing their audio.
+    void processf(engine::Context const* context);
+
+protected:
+    // Audio thread: a program below the index's item count becomes the index and is reported to the model;
+    // then the index node runs.
+    void processProgramChanges(engine::Context const* context);
+    // Audio thread: walks the index events and the note input together; every note goes, by its kind, to
+    // the chain ChainSelection names.
+    void routeBlock(bool audioRelevant);
+    // The index selected a chain while the block has input.
+    virtual void onSelectedWithInput(int /*chain*/) {}
+    // Appends the event to the chain's note input.
+    virtual void deliverTo(int chain, engine::NoteEvent const& event);
+    // Empties the note input of a chain.
+    void emptyNotesOf(size_t chain);
+    // Tells the chain its input relevance (audio, its note input holding events) and runs it when it has a
+    // process function; true when it ran.
+    bool runChain(NestedDeviceChainNode* chain, bool audioRelevant, engine::Context const* context);
+    // Adds a chain's audio output (unless compressed silence) into the mix.
+    void addToMix(NestedDeviceChainNode* chain, unsigned frames);
+    bool indexPreventsSleeping() const;
+
+private:
+    void deliver(engine::NoteEvent const& event);
+
+    ChainSelection mSelection;
+    IndexedValueAtomNode* mIndexNode = nullptr;
+    engine::EventOutport const* mIndexSource = nullptr;
+};
+
+} // namespace mvr::core

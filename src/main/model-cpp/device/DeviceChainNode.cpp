@@ -1,0 +1,317 @@
+#include "src/main/model-cpp/device/DeviceChainNode.h"
+
+#include "base/core/Assert.h"
+#include "src/main/cpp/core/Arguments.h"
+#include "src/main/cpp/dsp/AudioBuffer.h"
+#include "src/main/cpp/processor/AudioSwitcherProcessor.h"
+#include "src/main/cpp/processor/FixedDelayProcessor.h"
+#include "src/main/cpp/processor/GenericPdcDelayProcessor.h"
+#include "src/main/cpp/processor/NoteMergeProcessor.h"
+#include "src/main/cpp/processor/NoteMuteProcessor.h"
+#include "src/main/model-cpp/device/DeviceChain.h"
+
+namespace mvr::core {
+
+namespace {
+
+constexpr engine::PortType STEREO_AUDIO = 1;
+constexpr engine::PortType NOTES = 12;
+constexpr engine::PortType BOOL_EVENTS = 25;
+
+} // namespace
+
+DeviceChainNode::DeviceChainNode(DeviceChain const* chain)
+    : ComponentNodeWithChildren(chain), mRunningAudio(&engine::NULLPORT_STEREO), mPreFx(&engine::NULLPORT_STEREO) {
+    mAudioDelay = engine::createProcessor<engine::FixedDelayProcessor>(engine::portList(STEREO_AUDIO),
+                                                                       engine::portList(STEREO_AUDIO));
+    mNoteDelay =
+        engine::createProcessor<engine::NotePdcDelayProcessor>(engine::portList(NOTES), engine::portList(NOTES));
+}
+
+DeviceChainNode::~DeviceChainNode() = default;
+
+void DeviceChainNode::init() {
+    ComponentNodeWithChildren::init();
+    auto* chain = const_cast<DeviceChain*>(static_cast<DeviceChain const*>(getModelObject()));
+    mObserveInputEvents = chain->getObserveInputEvents();
+    mPreFx.setTarget(&engine::NULLPORT_STEREO);
+    mPositionOfFirstInstrument = chain->getPositionOfFirstInstrument();
+    mNoteMerge = engine::createProcessor<engine::NoteMergeProcessor<engine::NoteEvent>>(engine::portList(NOTES, NOTES),
+                                                                                        engine::portList(NOTES));
+    mNoteMerge->setParentProcessable(this);
+    if (mNoteInput != nullptr)
+        mNoteMerge->connectInport(1, mNoteInput);
+    mNoteMute = engine::createProcessor<engine::NoteMuteProcessor>(engine::portList(NOTES, BOOL_EVENTS),
+                                                                   engine::portList(NOTES));
+    mNoteMute->setParentProcessable(this);
+    initChildType(DEVICES, chain->getPlaybackDevicesRelationship());
+    mAudioDelay->setParentProcessable(this);
+    mNoteDelay->setParentProcessable(this);
+    updateDependencies();
+}
+
+void DeviceChainNode::afterInit() {
+    ComponentNode::afterInit();
+    for (EngineObjectNode* device : mDevices.getChildren())
+        device->afterInit();
+}
+
+void DeviceChainNode::onMessage(unsigned int message, engine::Arguments const* arguments) {
+    bool const hasValue = arguments != nullptr && arguments->getCount() >= 1;
+    if (message == DeviceChain::SET_OBSERVE_INPUT_EVENTS) {
+        if (hasValue && arguments->getSlotType(0) == engine::Arguments::BOOL)
+            mObserveInputEvents = arguments->getBool(0);
+    } else if (message == DeviceChain::SET_POSITION_OF_FIRST_INSTRUMENT) {
+        if (hasValue && arguments->getSlotType(0) == engine::Arguments::INT) {
+            mPositionOfFirstInstrument = arguments->getInt(0);
+            updateDependencies();
+        }
+    } else {
+        ComponentNodeWithChildren::onMessage(message, arguments);
+    }
+}
+
+void DeviceChainNode::connectInport(unsigned int index, engine::Outport const* outport) {
+    switch (index) {
+    case AUDIO_INPUT:
+        mAudioInput = static_cast<engine::AudioOutport const*>(outport);
+        break;
+    case NOTE_INPUT:
+        mNoteInput = static_cast<engine::EventOutport const*>(outport);
+        if (mNoteMerge)
+            mNoteMerge->connectInportAllowNull(1, outport);
+        break;
+    case SWITCH_INPUT:
+        mSwitchInput = outport;
+        if (!mSwitcher) {
+            mSwitcher = engine::createProcessor<engine::AudioSwitcherProcessor>(
+                engine::portList(STEREO_AUDIO, STEREO_AUDIO, BOOL_EVENTS), engine::portList(STEREO_AUDIO));
+            mSwitcher->setParentProcessable(this);
+        }
+        mSwitcher->connectInportAllowNull(2, outport);
+        mSwitcher->configureProcessFunc();
+        break;
+    case ALTERNATIVE_AUDIO_INPUT:
+        mAlternativeAudioInput = static_cast<engine::AudioOutport const*>(outport);
+        break;
+    default:
+        return;
+    }
+    updateDependencies();
+}
+
+engine::Outport* DeviceChainNode::getOutport(unsigned int index) {
+    if (index == 0)
+        return &mRunningAudio;
+    if (index == 1)
+        return mNoteMute ? mNoteMute->getOutport(0) : nullptr;
+    return nullptr;
+}
+
+NodeChildContainerBase* DeviceChainNode::getChildContainer(unsigned int childType) const {
+    return childType == DEVICES ? const_cast<NodeChildContainer<DeviceNode>*>(&mDevices) : nullptr;
+}
+
+void DeviceChainNode::doAddChildNode(unsigned int childType, EngineObjectNode* child, size_t index) {
+    if (childType != DEVICES)
+        unknownChildType();
+    auto* device = dynamic_cast<DeviceNode*>(child);
+    QUENDA_ASSERT(device != nullptr, "a device chain holds device nodes only");
+    mDevices.addChild(device, index);
+    if (holdsNotes(device))
+        mClearDevicesPending = true;
+    updateDependencies();
+}
+
+void DeviceChainNode::doRemoveChildNode(unsigned int childType, EngineObjectNode* child, size_t index) {
+    if (childType != DEVICES)
+        unknownChildType();
+    if (auto* device = dynamic_cast<DeviceNode*>(child)) {
+        if (holdsNotes(device))
+            mClearDevicesPending = true;
+        device->connectChainInputs(nullptr, nullptr);
+    }
+    mDevices.removeChild(child, index);
+    updateDependencies();
+}
+
+void DeviceChainNode::doClearChildNodes(unsigned int childType) {
+    if (childType != DEVICES)
+        unknownChildType();
+    for (EngineObjectNode* child : mDevices.getChildren())
+        static_cast<DeviceNode*>(child)->connectChainInputs(nullptr, nullptr);
+    mDevices.clearChildren();
+    updateDependencies();
+}
+
+void DeviceChainNode::setInputHasRelevantData(int port, bool hasData) {
+    bool& flag = port == 0 ? mAudioInputRelevant : mNoteInputRelevant;
+    if (port > 1 || flag == hasData)
+        return;
+    flag = hasData;
+    reconfigureAndNotifyParent();
+}
+
+void DeviceChainNode::setDeviceInputHasRelevantData(bool audio, bool notes) {
+    if (audio == mAudioInputRelevant && notes == mNoteInputRelevant)
+        return;
+    mAudioInputRelevant = audio;
+    mNoteInputRelevant = notes;
+    reconfigureAndNotifyParent();
+}
+
+void DeviceChainNode::setInputLatencyCompensationDelayInSamples(int samples) {
+    mAudioDelay->setDelay(samples);
+    mNoteDelay->setDelay(samples);
+}
+
+void DeviceChainNode::clearBuffers() {
+    for (EngineObjectNode* device : mDevices.getChildren())
+        static_cast<DeviceNode*>(device)->clearBuffers();
+}
+
+engine::AudioOutport const* DeviceChainNode::audioInputOrSilence() const {
+    return mAudioInput != nullptr ? mAudioInput : &engine::NULLPORT_STEREO;
+}
+
+engine::EventOutport const* DeviceChainNode::noteMergeOutput() const {
+    return mNoteMerge ? static_cast<engine::EventOutport const*>(mNoteMerge->getOutport(0)) : nullptr;
+}
+
+void DeviceChainNode::updateDependencies() {
+    mRunningAudio.setTarget(audioInputOrSilence());
+    mRunningNotes.setTarget(noteMergeOutput());
+    if (mSwitcher) {
+        engine::AudioOutport const* alternative =
+            mAlternativeAudioInput != nullptr ? mAlternativeAudioInput : audioInputOrSilence();
+        mSwitcher->connectInport(1, alternative);
+        mSwitcher->connectInport(0, &mRunningAudio);
+    }
+    for (EngineObjectNode* child : mDevices.getChildren()) {
+        auto* device = static_cast<DeviceNode*>(child);
+        device->connectChainInputs(&mRunningAudio, &mRunningNotes);
+        if (device->isActive())
+            device->configureProcessFunc();
+    }
+    if (mNoteMerge)
+        mNoteMerge->configureProcessFunc();
+    reconfigureAndNotifyParent();
+}
+
+bool DeviceChainNode::isProcessingNeeded() const {
+    for (EngineObjectNode* child : mDevices.getChildren()) {
+        auto const* device = static_cast<DeviceNode const*>(child);
+        if (device->isActive() && device->getProcessFunc().hasFunction())
+            return true;
+    }
+    if (mAudioInputRelevant || mNoteInputRelevant)
+        return true;
+    if (mNoteDelay->hasPendingEventsInBuffer() || mAudioDelay->getPending() > 0)
+        return true;
+    return mNoteMute && (mNoteMute->hasPlayingNotes() || mNoteMute->getOutport(0)->getNumEvents() > 0);
+}
+
+engine::ProcessableAndProcessFunc DeviceChainNode::chooseProcessFunc(engine::ProcessableOptions*) {
+    if (!isProcessingNeeded())
+        return {};
+    return engine::ProcessableAndProcessFunc::of(this, &DeviceChainNode::processf);
+}
+
+void DeviceChainNode::processFuncChanged(engine::ProcessableAndProcessFunc& function) {
+    if (!function.hasFunction())
+        mRunningAudio.setTarget(audioInputOrSilence());
+}
+
+// Audio thread.
+void DeviceChainNode::runSwitcher(engine::Context const* context) {
+    mSwitcher->connectInport(0, mRunningAudio.getEffectiveOutport());
+    mSwitcher->process(context);
+}
+
+// Audio thread.
+void DeviceChainNode::processf(engine::Context const* context) {
+    mNoteMerge->process(context);
+
+    mAudioDelay->connectInport(0, audioInputOrSilence());
+    mNoteDelay->connectInport(0, mNoteMerge->getOutport(0));
+    mAudioDelay->setIsInputRelevant(mAudioInputRelevant);
+    mNoteDelay->setIsInputRelevant(mNoteInputRelevant);
+    mAudioDelay->process(context);
+    mNoteDelay->process(context);
+
+    mRunningAudio.setTarget(static_cast<engine::AudioOutport const*>(mAudioDelay->getOutport(0)));
+    mRunningNotes.setTarget(static_cast<engine::EventOutport const*>(mNoteDelay->getOutport(0)));
+    mPreFx.setTarget(audioInputOrSilence());
+
+    bool audioRelevant =
+        mAudioDelay->getDelay() == 0 ? mAudioInputRelevant : mAudioDelay->getProcessFunc().hasFunction();
+    bool noteRelevant = mRunningNotes.getNumEvents() > 0;
+
+    if (mPositionOfFirstInstrument == -1 && mSwitcher) {
+        runSwitcher(context);
+        mRunningAudio.setTarget(static_cast<engine::AudioOutport const*>(mSwitcher->getOutport(0)));
+    }
+
+    bool anyActive = false;
+    int32_t i = 0;
+    for (EngineObjectNode* child : mDevices.getChildren()) {
+        auto* device = static_cast<DeviceNode*>(child);
+        int32_t const position = i++;
+        if (!device->isActive())
+            continue;
+        anyActive = true;
+        if (mClearDevicesPending)
+            device->clearBuffers();
+        if (device->updateChainInputRelevance(audioRelevant, noteRelevant)) {
+            device->setInputHasRelevantData(0, audioRelevant);
+            device->setInputHasRelevantData(1, noteRelevant);
+            device->updateOutputRoutingBasedOnProcessing();
+            device->configureProcessFunc();
+        }
+        device->process(context);
+        if (holdsNotes(device)) {
+            if (auto const* notes = static_cast<engine::EventOutport const*>(device->getOutport(1))) {
+                noteRelevant = notes->getNumEvents() > 0;
+                if (!notes->isPartOfProxyConnectionChain(&mRunningNotes))
+                    mRunningNotes.setTarget(notes);
+            }
+        }
+        if (device->producesAudio()) {
+            if (auto const* audio = static_cast<engine::AudioOutport const*>(device->getOutport(0))) {
+                engine::AudioBuffer const* buffer = audio->getBuffer();
+                audioRelevant = buffer != nullptr && !buffer->isSilent();
+                if (!audio->isPartOfProxyConnectionChain(&mRunningAudio))
+                    mRunningAudio.setTarget(audio);
+            }
+        }
+        if (position == mPositionOfFirstInstrument && mSwitcher) {
+            runSwitcher(context);
+            auto const* switched = static_cast<engine::AudioOutport const*>(mSwitcher->getOutport(0));
+            engine::AudioBuffer const* buffer = switched->getBuffer();
+            audioRelevant = buffer != nullptr && !buffer->isSilent();
+            mRunningAudio.setTarget(switched);
+            mPreFx.setTarget(switched);
+        }
+    }
+    mClearDevicesPending = false;
+
+    mNoteMute->connectInport(0, mRunningNotes.getEffectiveOutport());
+    mNoteMute->process(context);
+
+    if (mObserveInputEvents) {
+        auto const* merged = static_cast<engine::EventOutport const*>(mNoteMerge->getOutport(0));
+        float loudest = 0.0f;
+        for (unsigned k = 0; k < merged->getNumEvents(); ++k) {
+            engine::NoteEvent const* event = merged->getEventAt<engine::NoteEvent>(k);
+            if (event->type == engine::NoteEvent::NOTE_ON && event->transition.value > loudest)
+                loudest = event->transition.value;
+        }
+        if (loudest > 0.0f)
+            sendMessage(DeviceChain::EVENT_PLAYED_ON_ENGINE, engine::Arguments::createWithFloat(loudest));
+    }
+
+    if (!anyActive)
+        reconfigureAndNotifyParent();
+}
+
+} // namespace mvr::core
