@@ -181,49 +181,36 @@ ClassDefinition* ClassDefinition::readObjectHeader(pindra::io::ObjectInput* inpu
     return found;
 }
 
+// The compact encoding's properties are this class's list in order: the entry the input stands at is
+// the definition the lookup by its id would find, unless a later member took that id over, and its index
+// is where the read info keeps it; so neither is searched for.
 SmartPtr<ModelObject> ClassDefinition::readObjectContents(pindra::io::ObjectInput* input, ReadOptions* options,
                                                           ReadInfo* readInfo) const {
-    if (input->isCompactBinary()) {
-        auto* compact = static_cast<CompactBinaryObjectInput*>(input);
-        if (compact->getOpenObjectClass() == this)
-            return readCompactBinaryContents(compact, options, readInfo);
-    }
+    CompactBinaryObjectInput* compact = nullptr;
+    if (input->isCompactBinary() && static_cast<CompactBinaryObjectInput*>(input)->getOpenObjectClass() == this)
+        compact = static_cast<CompactBinaryObjectInput*>(input);
     SmartPtr<ModelObject> object(allocate());
     object->afterAllocation();
     readInfo->startedReadingObject(object.get(), const_cast<ClassDefinition*>(this));
-    while (!input->isEndOfObject()) {
-        // The identifier holds only until the value is read (a nested object reads its own).
-        PropertyDefinition* property = getPropertyDefinition(input->readPropertyBegin());
-        pindra::io::TypeIdentifier* type = input->readPropertyValueType();
-        if (property && options->shouldReadProperty(property)) {
-            readInfo->propertyOfObjectWasRead(property);
-            property->readIntoObject(input, options, readInfo, type, object.get());
+    for (;;) {
+        PropertyDefinition* property = nullptr;
+        size_t index = 0;
+        bool listedAtIndex = false;
+        if (compact != nullptr) {
+            PropertyDefinition* listed = compact->readListedPropertyBegin(index);
+            if (listed == nullptr)
+                break;
+            listedAtIndex = index < mPropertyFoundById.size() && mPropertyFoundById[index] != 0;
+            property = listedAtIndex ? listed : getPropertyDefinition(listed->getPropertyIdentifier());
         } else {
-            skipValue(input, options, readInfo, type);
+            if (input->isEndOfObject())
+                break;
+            // The identifier holds only until the value is read (a nested object reads its own).
+            property = getPropertyDefinition(input->readPropertyBegin());
         }
-        input->readPropertyEnd();
-    }
-    input->readObjectEnd();
-    readInfo->finishedReadingObject(object.get(), options);
-    object->afterRead(options);
-    return object;
-}
-
-// The loop above for the compact encoding, whose properties are this class's list in order: the entry
-// the input stands at is the definition the lookup by its id would find, unless a later member took
-// that id over, and its index is where the read info keeps it.
-SmartPtr<ModelObject> ClassDefinition::readCompactBinaryContents(CompactBinaryObjectInput* input, ReadOptions* options,
-                                                                 ReadInfo* readInfo) const {
-    SmartPtr<ModelObject> object(allocate());
-    object->afterAllocation();
-    readInfo->startedReadingObject(object.get(), const_cast<ClassDefinition*>(this));
-    size_t index = 0;
-    while (PropertyDefinition* listed = input->readListedPropertyBegin(index)) {
-        bool const foundById = index < mPropertyFoundById.size() && mPropertyFoundById[index] != 0;
-        PropertyDefinition* property = foundById ? listed : getPropertyDefinition(listed->getPropertyIdentifier());
         pindra::io::TypeIdentifier* type = input->readPropertyValueType();
         if (property && options->shouldReadProperty(property)) {
-            if (foundById)
+            if (listedAtIndex)
                 readInfo->propertyAtIndexWasRead(index);
             else
                 readInfo->propertyOfObjectWasRead(property);

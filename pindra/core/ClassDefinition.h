@@ -35,7 +35,6 @@ class Assertion;
 class AttributeDefinition;
 class ClassType;
 class CloneInformation;
-class CompactBinaryObjectInput;
 class MemberDefinition;
 class ModelObject;
 class OperationDefinition;
@@ -176,8 +175,6 @@ private:
     void indexPropertiesById();
     // A member that takes an id over: the earlier properties of that id are no longer what it finds.
     void forgetPropertiesFoundById(int32_t id);
-    base::core::SmartPtr<ModelObject> readCompactBinaryContents(CompactBinaryObjectInput* input, ReadOptions* options,
-                                                                ReadInfo* readInfo) const;
     void skipValue(pindra::io::ObjectInput* input, ReadOptions* options, ReadInfo* readInfo,
                    pindra::io::TypeIdentifier* type) const;
 
