@@ -3,7 +3,7 @@
 // of eight workers) and, as the reference, the same per-voice chains under an OpenMP `parallel for`. Each
 // atom's voice works 128 frames of a one-pole filter over the voice one atom up the chain, so voices are
 // independent and atoms within a voice are not. A last pair measures what a section costs when there is
-// nearly nothing to do in it: the wake-up and hand-off of the pool alone.
+// nearly nothing to do in it (one frame per voice): the wake-up and hand-off of the pool.
 #include "base/core/ThreadPool.h"
 #include "model-gen/test/DocumentRootNodeTestSupport.h"
 #include "model-gen/test/ModelTestSupport.h"
@@ -53,7 +53,7 @@ public:
     void processf(engine::Context const*) { run(); }
     void run() {
         float state = out[FRAMES - 1];
-        for (int i = 0; i < FRAMES; ++i) {
+        for (int i = 0; i < frames; ++i) {
             float const in = upstream != nullptr ? upstream->out[size_t(i)] : (i & 16 ? 0.5f : -0.5f);
             state += work * (in - state);
             out[size_t(i)] = state;
@@ -62,6 +62,7 @@ public:
 
     FilterVoice* upstream = nullptr;
     float work = 0.125f;
+    int frames = FRAMES;
     alignas(32) std::array<float, FRAMES> out;
 };
 
@@ -121,10 +122,11 @@ public:
     }
 
     void block() { mNode->processf(mEngine.context()); }
+    // One frame per voice: the block is then mostly the calls and, in parallel, the sections' hand-off.
     void lighten() {
         for (auto const& voices : mVoices)
             for (FilterVoice* voice : voices)
-                voice->work = 0;
+                voice->frames = 1;
     }
     // The reference: each voice's chain of atoms in order, voices spread over OpenMP's threads.
     void openMpBlock() {
@@ -207,7 +209,7 @@ void BM_RootModuleOpenMp(benchmark::State& state) {
 }
 BENCHMARK(BM_RootModuleOpenMp)->Arg(1)->Arg(16)->Arg(128)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-// Sixteen voices with (almost) nothing to compute: what handing a block's section to the pool costs.
+// Sixteen voices of one frame each: what the calls cost straight, and with the sections' hand-off.
 void BM_RootModuleSectionOverhead(benchmark::State& state) {
     Chain chain(16, int(state.range(0)));
     chain.lighten();
