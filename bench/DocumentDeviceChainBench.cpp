@@ -1,6 +1,7 @@
 // One chunk (256 frames) of a device chain node running 1 and 32 active effect devices, each adding a
 // constant to its stereo input: the chain's own cost (delays, note merge and mute, proxy re-aiming) over
 // the devices' work. Not run by CI.
+#include "bench/DocumentBenchSupport.h"
 #include "model-gen/mavro_common_atoms/MavroCommonAtomsModule.h"
 #include "model-gen/mavro_core/DeviceChainClass.h"
 #include "model-gen/mavro_core/NativeDeviceClass.h"
@@ -24,13 +25,9 @@ namespace {
 
 constexpr uint32_t FRAMES = 256;
 
+// One model for the whole program: modules register with the first model only.
 void ensureModel() {
-    static base::core::SmartPtr<pindra::core::Model> const model = [] {
-        base::core::SmartPtr<pindra::core::Model> m(new pindra::core::Model);
-        mvr::engine_configuration::MavroEngineConfigurationModule::registerModule(m.get());
-        mvr::common_atoms::MavroCommonAtomsModule::registerModule(m.get());
-        return m;
-    }();
+    documentbench::model();
 }
 
 base::core::SmartPtr<pindra::core::ModelObject> withDefaults(pindra::core::ClassDefinition* definition) {

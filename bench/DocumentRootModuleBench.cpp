@@ -4,9 +4,9 @@
 // atom's voice works 128 frames of a one-pole filter over the voice one atom up the chain, so voices are
 // independent and atoms within a voice are not. A last pair measures what a section costs when there is
 // nearly nothing to do in it (one frame per voice): the wake-up and hand-off of the pool.
+#include "bench/DocumentBenchSupport.h"
 #include "base/core/ThreadPool.h"
 #include "model-gen/test/DocumentRootNodeTestSupport.h"
-#include "model-gen/test/ModelTestSupport.h"
 #include "src/main/cpp/NodeManager.h"
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/cpp/test/NodeManagerTestSupport.h"
@@ -94,7 +94,7 @@ SmartPtr<T> made() {
 class Chain {
 public:
     Chain(int voices, int strategy) : mDevice(new rootnodetest::RecordingDevice(2)), mEngine(mDevice.get(), FRAMES) {
-        modeltest::registeredModel();
+        documentbench::model();
         nodetest::ensurePools();
         mvr::core::NodeManager::setEnginePresent(true);
         mManager.setAudioThreadDrains(true);

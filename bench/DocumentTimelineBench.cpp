@@ -2,6 +2,7 @@
 // clip's playback list of 100,000 audio notes against 1000 file references of the main media manager and
 // none of the preview one (every note is looked up in both), with the list's id index set against a
 // linear search of the references per note. Not run by CI.
+#include "bench/DocumentBenchSupport.h"
 #include "model-gen/mavro_common_atoms/MavroCommonAtomsModule.h"
 #include "model-gen/mavro_core/DecimalValueEventClass.h"
 #include "model-gen/mavro_core/EngineAudioFileReferenceClass.h"
@@ -37,14 +38,9 @@ constexpr int EVENTS = 10000;
 constexpr int NOTES = 100000;
 constexpr int REFERENCES = 1000;
 
+// One model for the whole program: modules register with the first model only.
 pindra::core::Model* model() {
-    static SmartPtr<pindra::core::Model> const created = [] {
-        SmartPtr<pindra::core::Model> made(new pindra::core::Model);
-        mvr::engine_configuration::MavroEngineConfigurationModule::registerModule(made.get());
-        mvr::common_atoms::MavroCommonAtomsModule::registerModule(made.get());
-        return made;
-    }();
-    return created.get();
+    return documentbench::model();
 }
 
 // The model must be registered before the class definition is asked for.

@@ -3,6 +3,7 @@
 // steps the beat time of every sample; and an hour of playback at 120 beats per minute, 48 kHz, where the
 // node's integer stepping with its carried remainder is set against a naive double accumulator of the
 // beat position: the drift of each from the exact position is reported as counters. Not run by CI.
+#include "bench/DocumentBenchSupport.h"
 #include "model-gen/mavro_common_atoms/MavroCommonAtomsModule.h"
 #include "model-gen/mavro_core/TransportClass.h"
 #include "model-gen/mavro_engine_configuration/MavroEngineConfigurationModule.h"
@@ -29,12 +30,8 @@ constexpr int64_t HOUR_SAMPLES = int64_t(3600 * RATE);
 constexpr engine::BeatTime QUARTER = engine::BEAT_TIME_ONE_QUARTER;
 
 void registerModel() {
-    static base::core::SmartPtr<pindra::core::Model> const model = [] {
-        base::core::SmartPtr<pindra::core::Model> created(new pindra::core::Model);
-        mvr::engine_configuration::MavroEngineConfigurationModule::registerModule(created.get());
-        mvr::common_atoms::MavroCommonAtomsModule::registerModule(created.get());
-        return created;
-    }();
+    // One model for the whole program: modules register with the first model only.
+    documentbench::model();
     if (base::core::getAllocatorForSize(64) == nullptr)
         base::core::TemporaryAllocator::initializeStaticAllocatorSize(1024, 1024, 1024, 1024, 1024, 1024);
 }
