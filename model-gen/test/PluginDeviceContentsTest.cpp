@@ -9,6 +9,8 @@
 #include "model-gen/mavro_core/NestedDeviceChainSlotClass.h"
 #include "model-gen/mavro_core/PluginAudioSidechainRoutingComponentBase.h"
 #include "model-gen/mavro_core/PluginAudioSidechainRoutingComponentClass.h"
+#include "pindra/core/OneToOneRelationshipDefinition.h"
+#include "src/main/model-cpp/routing/PluginAudioSidechainRoutingComponent.h"
 #include "model-gen/mavro_core/PluginDeviceContentsClass.h"
 #include "model-gen/mavro_core/PluginDeviceParameterAtomClass.h"
 #include "model-gen/mavro_core/PluginMultioutDeviceChainContainerBase.h"
@@ -388,6 +390,23 @@ TEST_F(PluginDeviceContentsTest, EmptyListsStillComeAsBlocks) {
                             "set_plugin_latency 0", "begin_define_parameters 11 0", "end_define_parameters 11 false",
                             "begin_define_programs 0", "end_define_programs", "set_key_names false ",
                             "engine_loaded_plugin 11"}));
+}
+
+// The sidechain component of the contents switches the instance's audio input bus 1, and only while there
+// is an instance; without one it only tells its node.
+TEST_F(PluginDeviceContentsTest, TheSidechainSourceSwitchesTheInstancesInputBusOne) {
+    auto sidechain = modeltest::withDefaults<core::PluginAudioSidechainRoutingComponent>(
+        core::PluginAudioSidechainRoutingComponentClass::getInstance(), 21);
+    ASSERT_NE(nullptr, sidechain.get());
+    core::PluginDeviceContentsClass::getInstance()->getAudioSidechainRoutingComponentRelationshipDefinition()->initValue(
+        contents.get(), sidechain.get());
+    sidechain->doSetHasSource(true);
+    EXPECT_TRUE(proxy.calls.empty());
+    load();
+    proxy.calls.clear();
+    sidechain->doSetHasSource(true);
+    sidechain->doSetHasSource(false);
+    EXPECT_EQ(proxy.calls, (Lines{"input bus 7 1 on", "input bus 7 1 off"}));
 }
 
 TEST_F(PluginDeviceContentsTest, RequestsWithoutAnInstanceSendNothing) {

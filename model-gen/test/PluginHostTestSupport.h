@@ -55,6 +55,10 @@ public:
     void setCurrentProgram(int32_t instanceId, int32_t index) override {
         calls.push_back("program " + std::to_string(instanceId) + " " + std::to_string(index));
     }
+    void setAudioInputActiveState(int32_t instanceId, int32_t busIndex, bool active) override {
+        calls.push_back("input bus " + std::to_string(instanceId) + " " + std::to_string(busIndex) +
+                        (active ? " on" : " off"));
+    }
     void setWindowTitle(int32_t instanceId, base::core::String const& title) override {
         calls.push_back("title " + std::to_string(instanceId) + " " + str(title));
     }

@@ -98,6 +98,8 @@ public:
     virtual void updateTrackInfo(int32_t instanceId, base::core::String const& title, int32_t color, int32_t index,
                                  base::core::String const& uuid) = 0;
     virtual void updateHardwareChannelMapping(int32_t instanceId, int32_t inputLeft, int32_t inputRight) = 0;
+    // Switches one of the instance's audio input buses on or off; no answer comes back.
+    virtual void setAudioInputActiveState(int32_t instanceId, int32_t busIndex, bool active) = 0;
     virtual void invokeDebugAction(int32_t instanceId, base::core::String const& name) = 0;
     virtual void setCurrentProgram(int32_t instanceId, int32_t index) = 0;
     virtual void setWindowTitle(int32_t instanceId, base::core::String const& title) = 0;

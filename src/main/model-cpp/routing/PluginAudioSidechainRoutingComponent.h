@@ -10,8 +10,11 @@ public:
     PluginAudioSidechainRoutingComponent() = default;
     ~PluginAudioSidechainRoutingComponent() override = default;
 
-    // As every source component; the plug-in's sidechain bus is switched by the plug-in device's host
-    // proxy, which this tree does not offer yet.
+    // The plug-in's sidechain input: audio input bus 1 of its instance.
+    static constexpr int32_t SIDECHAIN_BUS = 1;
+
+    // As every source component; then, while the plug-in device contents that hold this component have a
+    // live instance, that instance's sidechain bus is switched on or off through their host proxy.
     void doSetHasSource(bool hasSource) override;
 };
 
