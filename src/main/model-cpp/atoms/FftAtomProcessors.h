@@ -21,7 +21,7 @@ namespace mvr::common_atoms {
 // The port type of the spectra: 8-byte payloads.
 inline constexpr engine::PortType SPECTRUM_PORT_TYPE = 0x8008;
 
-// The FFT order of a spectral atom's processors, from the atom of the specification.
+// The FFT order of a spectral atom's processors, read from the atom that built the processor description.
 int effectiveFftOrder(engine::ProcessorSpecification const& spec);
 
 // The shared base of the spectral atom classes: a processor that does nothing.

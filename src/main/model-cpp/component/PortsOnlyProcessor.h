@@ -1,5 +1,5 @@
-// The processor of an atom that only shows ports: its ports are those of the specification the atom's
-// node builds, and its process function returns at once (whatever feeds or reads those ports is outside
+// The processor of an atom that only shows ports: its ports are those of the processor description the
+// atom's node builds, and its process function returns at once (whatever feeds or reads those ports is outside
 // the processor). One class per atom class (Atom), so that each answers its own type name. Created on the
 // object-manager thread; processed on the audio threads.
 #pragma once
