@@ -271,11 +271,9 @@ bool CompactBinaryObjectInput::isEndOfObject() const {
 }
 
 pindra::io::PropertyIdentifier const& CompactBinaryObjectInput::readPropertyBegin() {
-    if (isEndOfObject())
+    size_t index = 0;
+    if (readListedPropertyBegin(index) == nullptr)
         QUENDA_ILLEGAL_STATE("readPropertyBegin after the last property of an object");
-    CurrentPropertyDefinition& cursor = mCursors.top();
-    mCurrentPropertyDefinition = cursor.getPropertyDefinition();
-    cursor.next();
     return mCurrentPropertyDefinition->getPropertyIdentifier();
 }
 
