@@ -16,6 +16,7 @@
 #include "model-gen/test/DocumentRootNodeTestSupport.h"
 #include "model-gen/test/SequencerTestSupport.h"
 #include "src/main/cpp/core/Arguments.h"
+#include "src/main/cpp/test/RealtimeAllocationHook.h"
 #include "src/main/model-cpp/atoms/DecimalValueAtom.h"
 #include "src/main/model-cpp/atoms/ValueAtomNode.h"
 #include "src/main/model-cpp/matrix/LaunchClipFromBeatTimeQueuedMatrixAction.h"
@@ -150,15 +151,18 @@ protected:
     // One chunk of one quarter note starting at quarter q; with a tick at its start when ticking. The
     // node's reports to the model are delivered after it.
     void chunk(int q, bool playing = true, bool ticking = false) {
+        node->processf(prepare(q, playing, ticking));
+        clock.context.setBeatTimeTicks(nullptr, 0);
+        idle();
+    }
+    engine::Context* prepare(int q, bool playing = true, bool ticking = false) {
         auto* ctx = const_cast<engine::Context*>(clock.at(int64_t(q) * QUARTER));
         ctx->setIsPlaying(playing);
         ctx->setTotalProcessingDelay(totalProcessingDelay);
         engine::DetailedBeatTime at(int64_t(q) * QUARTER, q / 4, (unsigned short)(q % 4), 0);
         tick = engine::BeatTimeTick(0, at, 0.0f);
         ctx->setBeatTimeTicks(ticking ? &tick : nullptr, ticking ? 1 : 0);
-        node->processf(ctx);
-        ctx->setBeatTimeTicks(nullptr, 0);
-        idle();
+        return ctx;
     }
     // The launcher's commands of the last chunk: type and position.
     std::vector<std::pair<int32_t, int64_t>> launcherCommands() const {
@@ -251,6 +255,25 @@ TEST_F(TrackLauncherTest, AClipRemovedWhileItsLaunchReportWaitsIsNeverReported) 
     EXPECT_EQ(node->getTrackSequencer()->getCurrentClip(), nullptr);
     EXPECT_EQ(node->getTrackSequencer()->getMode(), TrackSequencerProcessor::STOPPED);
     EXPECT_EQ(track->log, (Lines{"queued none", "action launched", "queued none"}));
+}
+
+// Launches, their reports to the model and the delayed launch reports: the node's chunks allocate nothing.
+TEST_F(TrackLauncherTest, LaunchingThroughTheNodeAllocatesNothing) {
+    totalProcessingDelay = int(CHUNK) / 2;
+    chunk(0);
+    SmartPtr<mvr::core::QueuedMatrixAction> actions[] = {launch(clips[0].get()), launch(clips[1].get())};
+    long allocations = 0;
+    for (int q = 1; q < 9; ++q) {
+        if (q % 2 != 0)
+            queue(actions[(q / 2) % 2].get());
+        engine::Context* ctx = prepare(q);
+        enginetest::startCountingAllocations();
+        node->processf(ctx);
+        allocations += enginetest::stopCountingAllocations();
+        idle();
+    }
+    EXPECT_EQ(allocations, 0);
+    EXPECT_EQ(track->log.back(), "launched B");
 }
 
 TEST_F(TrackLauncherTest, ALaunchFromABeatTimeStartsTheClipThere) {
