@@ -12,6 +12,7 @@
 #include "model-gen/mavro_core/StopTrackQueuedMatrixActionClass.h"
 #include "model-gen/mavro_core/TrackAudioDestinationClass.h"
 #include "model-gen/mavro_core/TrackClass.h"
+#include "model-gen/mavro_core/TrackFeedbackClass.h"
 #include "model-gen/test/ComponentTestSupport.h"
 #include "model-gen/test/DocumentRootNodeTestSupport.h"
 #include "model-gen/test/SequencerTestSupport.h"
@@ -25,6 +26,7 @@
 #include "src/main/model-cpp/matrix/MatrixTrackSlots.h"
 #include "src/main/model-cpp/matrix/StopTrackQueuedMatrixAction.h"
 #include "src/main/model-cpp/routing/TrackAudioDestination.h"
+#include "src/main/model-cpp/sequencer/ClipSequencerProcessor.h"
 #include "src/main/model-cpp/sequencer/TrackAutomationLanesProcessor.h"
 #include "src/main/model-cpp/sequencer/TrackSequencerProcessor.h"
 #include "src/main/model-cpp/timeline/InstrumentNoteClipEvent.h"
@@ -32,6 +34,8 @@
 #include "src/main/model-cpp/track/AutomationLaneNode.h"
 #include "src/main/model-cpp/track/PermanentAutomationLane.h"
 #include "src/main/model-cpp/track/Track.h"
+#include "src/main/model-cpp/track/TrackFeedback.h"
+#include "src/main/model-cpp/track/TrackFeedbackNode.h"
 #include "src/main/model-cpp/track/TrackNodes.h"
 
 #include <gtest/gtest.h>
@@ -98,12 +102,15 @@ protected:
             column->doAddSlot(slot.get(), column->getSlotCount());
         }
         mvr::core::TrackClass::getInstance()->getMatrixSlotsRelationshipDefinition()->initValue(track.get(),
-                                                                                               column.get());
+                                                                                                column.get());
         auto input = modeltest::withDefaults<mvr::core::TrackAudioDestination>(
             mvr::core::TrackAudioDestinationClass::getInstance());
         input->doSetAudioBusType(mvr::core::AudioBusType::STEREO);
         mvr::core::TrackClass::getInstance()->getInputSummationPointRelationshipDefinition()->initValue(track.get(),
-                                                                                                       input.get());
+                                                                                                        input.get());
+        auto feedback = make<mvr::core::TrackFeedback>(mvr::core::TrackFeedbackClass::getInstance());
+        mvr::core::TrackClass::getInstance()->getTrackFeedbackRelationshipDefinition()->initValue(track.get(),
+                                                                                                  feedback.get());
         firstLane = newLane();
         track->doAddAutomationLane(firstLane.get(), 0);
         change([&] { node = static_cast<TrackNode*>(track->createEngineObjectNodeHierarchy()); });
@@ -116,7 +123,8 @@ protected:
             send(clipNode(clip.get()), mvr::core::ClipEventNode::SET_LAUNCH_QUANTIZATION,
                  engine::Arguments::createWithInt(1));
         }
-        send(clipNode(clips[0].get()), mvr::core::ClipEventNode::SET_FOLLOW_ACTION, engine::Arguments::createWithInt(3));
+        send(clipNode(clips[0].get()), mvr::core::ClipEventNode::SET_FOLLOW_ACTION,
+             engine::Arguments::createWithInt(3));
         send(clipNode(clips[0].get()), mvr::core::ClipEventNode::SET_FOLLOW_ACTION_DELAY,
              engine::Arguments::createWithDouble(8.0));
     }
@@ -255,6 +263,28 @@ TEST_F(TrackLauncherTest, AClipRemovedWhileItsLaunchReportWaitsIsNeverReported) 
     EXPECT_EQ(node->getTrackSequencer()->getCurrentClip(), nullptr);
     EXPECT_EQ(node->getTrackSequencer()->getMode(), TrackSequencerProcessor::STOPPED);
     EXPECT_EQ(track->log, (Lines{"queued none", "action launched", "queued none"}));
+}
+
+// The launcher's state and the clip's loop passes reach the feedback record; a chunk publishes the loop
+// count of the chunk before.
+TEST_F(TrackLauncherTest, TheFeedbackRecordFollowsTheLaunchedClipAndItsLoops) {
+    unsigned char record[mvr::core::TrackFeedbackNode::RECORD_SIZE] = {};
+    ASSERT_NE(node->getTrackFeedback(), nullptr);
+    node->getTrackFeedback()->attachRecord(record);
+    chunk(0);
+    EXPECT_EQ(record[0], mvr::core::TrackFeedbackNode::STOPPED);
+    SmartPtr<mvr::core::QueuedMatrixAction> action = launch(clips[1].get());
+    queue(action.get());
+    auto loopCount = [&] { return int32_t(record[1] | record[2] << 8 | record[3] << 16 | uint32_t(record[4]) << 24); };
+    int32_t before = node->getClipSequencer()->getLoopCount();
+    for (int q = 1; q < 12; ++q) {
+        chunk(q);
+        EXPECT_EQ(record[0], mvr::core::TrackFeedbackNode::PLAYING) << q;
+        EXPECT_EQ(loopCount(), before) << q;
+        before = node->getClipSequencer()->getLoopCount();
+    }
+    // B loops every four beats: two passes by beat 11.
+    EXPECT_EQ(before, 2);
 }
 
 // Launches, their reports to the model and the delayed launch reports: the node's chunks allocate nothing.
