@@ -7,6 +7,7 @@
 #include "src/main/cpp/port/AudioOutport.h"
 #include "src/main/cpp/processor/ArithmeticProcessors.h"
 #include "src/main/cpp/processor/AudioSwitcherProcessor.h"
+#include "src/main/model-cpp/atoms/TimeSignatureValueAtomNode.h"
 #include "src/main/model-cpp/document/MavroDocumentNode.h"
 #include "src/main/model-cpp/matrix/MatrixSlotNode.h"
 #include "src/main/model-cpp/matrix/MatrixTrackSlots.h"
@@ -25,6 +26,7 @@
 #include "src/main/model-cpp/sequencer/TrackAutomationLanesProcessor.h"
 #include "src/main/model-cpp/sequencer/TrackLaneSequencerProcessor.h"
 #include "src/main/model-cpp/sequencer/TrackSequencerProcessor.h"
+#include "src/main/model-cpp/timeline/ClipContentTimelineNode.h"
 #include "src/main/model-cpp/timeline/NoteClipEventNode.h"
 #include "src/main/model-cpp/timeline/TrackTimeline.h"
 #include "src/main/model-cpp/timeline/TrackTimelineNode.h"
@@ -36,6 +38,7 @@
 #include "src/main/model-cpp/track/TrackMixerModule.h"
 #include "src/main/model-cpp/track/TrackGroup.h"
 #include "src/main/model-cpp/track/TrackMixerModuleNode.h"
+#include "src/main/model-cpp/transport/TransportNode.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -214,6 +217,9 @@ void TrackNode::setDocumentNode(MavroDocumentNode* root) {
         mMixer->connectSoloAsCueProcessor(root->getSoloAsCueProcessor());
     else if (mMixer != nullptr)
         mMixer->connectSoloAsCueProcessor(nullptr);
+    // The master track's launched clips set the transport's time signature.
+    TransportNode const* transport = mIsMasterTrack && root != nullptr ? root->getTransport() : nullptr;
+    mTimeSignature = transport != nullptr ? transport->getTimeSignatureNode() : nullptr;
 }
 
 void TrackNode::applySequencerDelays(int inputDelay, int sequencerDelay) {
@@ -443,6 +449,14 @@ void TrackNode::matrixSlotRecordedWasStartedOnEngine() {
 
 void TrackNode::goBackToArrangement() {
     queueFeedback(FEEDBACK_BACK_TO_ARRANGEMENT, nullptr);
+}
+
+void TrackNode::onLaunchClip(engine::Context const* context, engine::time_fx1616 position,
+                             engine::BeatTimeTick const* tick, NoteClipEventNode* clip) {
+    // A clip without content has no time signature to give.
+    ClipContentTimelineNode const* content = clip != nullptr ? clip->getClipContentTimeline() : nullptr;
+    if (mTimeSignature != nullptr && content != nullptr)
+        mTimeSignature->onLaunchClip(context, position, tick, content->getTimeSignature().getValue());
 }
 
 void TrackNode::setLauncherClipPlayStarted(engine::BeatTime steadyBeatTime) {

@@ -31,6 +31,7 @@ class AudioDestinationNode;
 class MidiParameterContainerNode;
 class ClipSequencerProcessor;
 class MatrixTrackSlotsNode;
+class TimeSignatureValueAtomNode;
 class TrackAutomationLanesProcessor;
 class TrackLaneSequencerProcessor;
 class TrackSequencerProcessor;
@@ -163,6 +164,8 @@ public:
     TrackLaneSequencerProcessor* getTrackLaneSequencer() const { return mTrackLaneSequencer.get(); }
     TrackAutomationLanesProcessor* getAutomationLanesProcessor() const { return mAutomationLanesProcessor.get(); }
     MatrixTrackSlotsNode* getMatrixSlots() const { return mMatrixSlots; }
+    // The transport's time-signature node on the master track, else null.
+    TimeSignatureValueAtomNode* getTimeSignature() const { return mTimeSignature; }
     LauncherSlotQueries& getSlotQueries() { return mSlotQueries; }
     // The launcher forgets the clip, and pending launch reports about it are dropped: its model object is
     // about to go.
@@ -177,6 +180,9 @@ public:
     void matrixClipWasLaunchedOnEngine(NoteClipEventNode* clip) override;
     void matrixSlotRecordedWasStartedOnEngine() override;
     void goBackToArrangement() override;
+    // On the master track a launched clip's time signature goes to the transport's time-signature node.
+    void onLaunchClip(engine::Context const* context, engine::time_fx1616 position, engine::BeatTimeTick const* tick,
+                      NoteClipEventNode* clip) override;
     void setLauncherClipPlayStarted(engine::BeatTime steadyBeatTime) override;
     void setLauncherClipStopped() override;
     void setLauncherClipRecordStarted(engine::BeatTime steadyBeatTime) override;
@@ -282,6 +288,7 @@ private:
     std::unique_ptr<TrackAutomationLanesProcessor> mAutomationLanesProcessor;
     MatrixTrackSlotsNode* mMatrixSlots = nullptr;
     LauncherSlotQueries mSlotQueries;
+    TimeSignatureValueAtomNode* mTimeSignature = nullptr;
 };
 
 class alignas(64) TrackGroupNode : public TrackOrTrackGroupNode {
