@@ -10,16 +10,23 @@
 #include "model-gen/mavro_core/MatrixTrackSlotsClass.h"
 #include "model-gen/mavro_core/PermanentAutomationLaneClass.h"
 #include "model-gen/mavro_core/StopTrackQueuedMatrixActionClass.h"
+#include "model-gen/mavro_core/TimeSignatureValueAtomClass.h"
 #include "model-gen/mavro_core/TrackAudioDestinationClass.h"
 #include "model-gen/mavro_core/TrackClass.h"
 #include "model-gen/mavro_core/TrackFeedbackClass.h"
+#include "model-gen/mavro_core/TrackGroupClass.h"
 #include "model-gen/test/ComponentTestSupport.h"
 #include "model-gen/test/DocumentRootNodeTestSupport.h"
 #include "model-gen/test/SequencerTestSupport.h"
+#include "model-gen/test/TransportTestSupport.h"
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/cpp/test/RealtimeAllocationHook.h"
 #include "src/main/model-cpp/atoms/DecimalValueAtom.h"
+#include "src/main/model-cpp/atoms/TimeSignatureValueAtom.h"
+#include "src/main/model-cpp/atoms/TimeSignatureValueAtomNode.h"
 #include "src/main/model-cpp/atoms/ValueAtomNode.h"
+#include "src/main/model-cpp/document/MavroDocument.h"
+#include "src/main/model-cpp/document/MavroDocumentNode.h"
 #include "src/main/model-cpp/matrix/LaunchClipFromBeatTimeQueuedMatrixAction.h"
 #include "src/main/model-cpp/matrix/LaunchClipQuantizedQueuedMatrixAction.h"
 #include "src/main/model-cpp/matrix/MatrixSlot.h"
@@ -30,12 +37,14 @@
 #include "src/main/model-cpp/sequencer/TrackAutomationLanesProcessor.h"
 #include "src/main/model-cpp/sequencer/TrackSequencerProcessor.h"
 #include "src/main/model-cpp/timeline/InstrumentNoteClipEvent.h"
+#include "src/main/model-cpp/timeline/InstrumentNoteClipEventNode.h"
 #include "src/main/model-cpp/timeline/NoteClipEventNode.h"
 #include "src/main/model-cpp/track/AutomationLaneNode.h"
 #include "src/main/model-cpp/track/PermanentAutomationLane.h"
 #include "src/main/model-cpp/track/Track.h"
 #include "src/main/model-cpp/track/TrackFeedback.h"
 #include "src/main/model-cpp/track/TrackFeedbackNode.h"
+#include "src/main/model-cpp/track/TrackGroup.h"
 #include "src/main/model-cpp/track/TrackNodes.h"
 
 #include <gtest/gtest.h>
@@ -375,6 +384,48 @@ TEST_F(TrackLauncherTest, AutomationLanesRunInTheAutomationLanesProcessorAndLetG
     idle();
     change([&] { atom->deleteEngineObjectNode(); });
     idle();
+}
+
+void setOne(pindra::core::ModelObject* owner, char const* name, pindra::core::ModelObject* target) {
+    static_cast<pindra::core::OneToOneRelationshipDefinition*>(
+        owner->getDefinition()->getPropertyDefinition(base::core::String(name)))
+        ->initValue(owner, target);
+}
+
+// The master track of a document with a transport in 4/4: a clip it launches in 3/4 sets the transport's
+// time signature from the launch tick on.
+TEST(MasterTrackLauncherTest, ALaunchedClipsTimeSignatureReachesTheTransport) {
+    modeltest::registeredModel();
+    rootnodetest::TestEngine engine(nullptr, CHUNK);
+    auto document = rootnodetest::newDocument(true);
+    auto transport = transporttest::newTransport();
+    auto atom = make<mvr::core::TimeSignatureValueAtom>(mvr::core::TimeSignatureValueAtomClass::getInstance());
+    mvr::core::TimeSignatureValueAtomClass::getInstance()->getValueAttributeDefinition()->initValue(
+        atom.get(), engine::TimeSignature::getTimeSignatureValue(4, 4, 16));
+    setOne(transport.get(), "time_signature", atom.get());
+    setOne(document.get(), "transport", transport.get());
+    auto group = modeltest::withDefaults<mvr::core::TrackGroup>(mvr::core::TrackGroupClass::getInstance());
+    auto master = modeltest::withDefaults<mvr::core::Track>(mvr::core::TrackClass::getInstance());
+    setOne(group.get(), "master_track", master.get());
+    setOne(document.get(), "track_group", group.get());
+    std::unique_ptr<mvr::core::MavroDocumentNode> root(new mvr::core::MavroDocumentNode(document.get()));
+    root->init();
+    TrackNode* masterNode = root->getTrackGroupNode()->getMasterTrack();
+    mvr::core::TimeSignatureValueAtomNode* signature = root->getTransport()->getTimeSignatureNode();
+    ASSERT_NE(signature, nullptr);
+    EXPECT_EQ(masterNode->getTimeSignature(), signature);
+
+    sequencertest::ClipContent content(0, 4);
+    std::unique_ptr<engine::Arguments> threeFour(
+        engine::Arguments::createWithInt(engine::TimeSignature::getTimeSignatureValue(3, 4, 16)));
+    content.node->onMessage(mvr::core::ClipContentTimelineNode::SET_TIME_SIGNATURE, threeFour.get());
+    mvr::core::InstrumentNoteClipEventNode clip(nullptr);
+    clip.setClipContentTimeline(content.node.get());
+    sequencertest::ChunkClock clock;
+    engine::BeatTimeTick tick(0, engine::DetailedBeatTime(8 * QUARTER, 2, 0, 0), 0.0f);
+    masterNode->onLaunchClip(clock.at(8 * QUARTER), 0, &tick, &clip);
+    EXPECT_EQ(signature->getCurrentSignature().getNumerator(), 3);
+    EXPECT_EQ(signature->getCurrentSignature().getStartTime(), 8 * QUARTER);
 }
 
 } // namespace
