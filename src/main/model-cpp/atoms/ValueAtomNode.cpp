@@ -39,6 +39,10 @@ ValueAtomNode::~ValueAtomNode() {
         delete mHelper;
 }
 
+ValueAtom* ValueAtomNode::getValueAtom() const {
+    return dynamic_cast<ValueAtom*>(const_cast<EngineObject*>(getModelObject()));
+}
+
 void ValueAtomNode::setManualOverride(bool on) {
     if (on == getManualOverride() || !isAutomationAllowed())
         return;
