@@ -10,6 +10,10 @@
 #include "src/main/model-cpp/document/MavroDocumentNode.h"
 #include "src/main/model-cpp/preview/PreviewNotePlayer.h"
 #include "src/main/model-cpp/preview/PreviewNotePlayerNode.h"
+#include "src/main/model-cpp/recording/TrackRecorder.h"
+#include "src/main/model-cpp/recording/TrackRecorderNode.h"
+#include "src/main/model-cpp/atoms/ValueAtomNode.h"
+#include "src/main/model-cpp/track/AutomationLaneNode.h"
 #include "src/main/model-cpp/routing/IoBusNodes.h"
 #include "src/main/model-cpp/routing/SelectorNodes.h"
 #include "model-gen/mavro_core/TrackAudioSourceWithCompensationDelayBase.h"
@@ -75,6 +79,7 @@ TrackNode::~TrackNode() {
     delete mMidiParameters;
     delete mFeedbackNode;
     delete mTimeline;
+    delete mTrackRecorder;
     for (EngineObjectNode* source : mSourceNodes)
         delete source;
 }
@@ -90,6 +95,11 @@ void TrackNode::init() {
             mTrack->getConvertPitchBendToPitchExpressions(), mTrack->getPitchBendRangeDown(),
             mTrack->getPitchBendRangeUp(), mTrack->getFilterNoteChannel(), mTrack->getOverrideNoteChannel());
     mFeedbackNode = nodeOf<TrackFeedbackNode>(mTrack->getTrackFeedback());
+    mTrackRecorder = nodeOf<TrackRecorderNode>(mTrack->getTrackRecorder());
+    if (mTrackRecorder != nullptr) {
+        mTrackRecorder->setTrackNode(this);
+        mTrackRecorder->setArmed(mTrack->getArm());
+    }
     // The sequencer side: the clip sequencer plays the track timeline's clips into the note-lane chain,
     // whose audio goes through the clip audio delay.
     mTimeline = nodeOf<TrackTimelineNode>(mTrack->getTimeline());
@@ -103,6 +113,9 @@ void TrackNode::init() {
     mNoteLanes->setAudioProcessingDelay(mTrack->getTrackSequencerDelay());
     mClipAudioDelay->connectInport(0, mNoteLanes->getOutport(0));
     mAutoMonitorProcessor.connectClipEvents(static_cast<engine::EventOutport*>(mClipSequencer->getOutport(0)));
+    if (mTrackRecorder != nullptr)
+        mTrackRecorder->setNoteSequencerLoopRetriggerOutport(
+                static_cast<engine::EventOutport*>(mClipSequencer->getOutport(2)));
     applySequencerDelays(mTrack->getDelayAtInputRelativeToSequencer(), mTrack->getTrackSequencerDelay());
     mNoteOutputDelay = mTrack->getNoteOutputCompensationDelay();
     mInputLatencyCompensation = mTrack->getCompensationLatencyInSamples();
@@ -125,6 +138,8 @@ void TrackNode::init() {
     if (mMidiParameters != nullptr)
         mMidiParameters->setAbsoluteDelay(mMidiParameterDelay);
     initChildType(AUTOMATION_LANES, mTrack->getAutomationLanesRelationship());
+    for (size_t i = 0; i < mAutomationLanes.getChildCount(); ++i)
+        connectLaneToRecorder(mAutomationLanes.getChildAt(i));
     mPreviewNotePlayer = nodeOf<PreviewNotePlayerNode>(mTrack->getPreviewNotePlayer());
     mSourceSelector = nodeOf<SourceSelectorNode>(mTrack->getTrackSource());
     if (mSourceSelector != nullptr)
@@ -184,6 +199,8 @@ void TrackNode::setDocumentNode(MavroDocumentNode* root) {
         return;
     mDocumentNode = root;
     mDocumentNodeSet = true;
+    if (mTrackRecorder != nullptr)
+        mTrackRecorder->setDocumentNode(root);
     if (mMixer != nullptr && root != nullptr)
         mMixer->connectSoloAsCueProcessor(root->getSoloAsCueProcessor());
     else if (mMixer != nullptr)
@@ -211,6 +228,13 @@ void TrackNode::connectInputBus() {
     mHasAudioInput = mSourceSelector != nullptr && mSourceSelector->canMonitorAudioSource();
     mHasNoteInput = mSourceSelector != nullptr && mSourceSelector->canMonitorNoteSource();
     mAutoMonitorProcessor.setHasAudioInput(mHasAudioInput);
+    // The recorder takes a changed source at the start of its next chunk.
+    if (mTrackRecorder != nullptr) {
+        SourceIoBusNode* selected = mSourceSelector != nullptr ? mSourceSelector->getSource() : nullptr;
+        if (mTrackRecorder->isInputChangePending() ||
+            (selected != mTrackRecorder->getInputSource() && selected != mTrackRecorder->getPendingInput()))
+            mTrackRecorder->setInputSource(selected);
+    }
     if (mInputSum == nullptr)
         return;
     // The clip audio (the note-lane chain's outport 0 once it is wired in) goes through the clip audio
@@ -298,6 +322,8 @@ void TrackNode::onMessage(unsigned int message, engine::Arguments const* argumen
         // The track sequencer's and the recorder's armed flags join here with them.
         if (hasArgument)
             mAutoMonitorProcessor.setArmed(arguments->getBool(0));
+        if (hasArgument && mTrackRecorder != nullptr)
+            mTrackRecorder->setArmed(arguments->getBool(0));
         break;
     default:
         // Launcher messages (0-3, 6, 7, 17) reach the track sequencer once the clip launcher is wired in.
@@ -352,6 +378,7 @@ void TrackNode::doAddChildNode(unsigned int childType, EngineObjectNode* child, 
     case AUTOMATION_LANES:
         mAutomationLanes.addChild(child, index);
         child->configureProcessFunc();
+        connectLaneToRecorder(child);
         break;
     case PREREQUISITE_TRACKS:
         if (auto* track = dynamic_cast<ComponentNode*>(child);
@@ -397,8 +424,15 @@ void TrackNode::clearBuffers() {
         mMixer->clearBuffers();
 }
 
-void TrackNode::processRecorders(engine::Context const*) {
-    // The track recorder runs here, while the track is active and in active groups, once it is built.
+void TrackNode::processRecorders(engine::Context const* context) {
+    if (mTrackRecorder != nullptr && canProcess())
+        mTrackRecorder->processf(context);
+}
+
+void TrackNode::connectLaneToRecorder(EngineObjectNode* lane) const {
+    if (auto* automation = dynamic_cast<AutomationLaneNode*>(lane))
+        if (ValueAtomNode* value = automation->getValueAtomNode())
+            value->setTrackRecorderNode(mTrackRecorder);
 }
 
 void TrackNode::processSequencers(engine::Context const* context) {

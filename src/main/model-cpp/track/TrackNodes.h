@@ -36,6 +36,7 @@ class MavroDocumentNode;
 class SourceSelectorNode;
 class Track;
 class TrackMixerModuleNode;
+class TrackRecorderNode;
 
 class alignas(64) TrackOrTrackGroupNode : public ComponentNodeWithChildren {
 public:
@@ -147,6 +148,8 @@ public:
     bool hasAudioInput() const { return mHasAudioInput; }
     bool hasNoteInput() const { return mHasNoteInput; }
     size_t getPrerequisiteCount() const { return mPrerequisites.size(); }
+    // The recorder: null without the model's "track_recorder".
+    TrackRecorderNode* getTrackRecorder() const { return mTrackRecorder; }
 
 private:
     struct Feedback {
@@ -204,6 +207,10 @@ private:
     MavroDocumentNode* mDocumentNode = nullptr;
     bool mDocumentNodeSet = false;
     int mBufferClears = 0;
+    // The recorder's step: its node (owned), and where the value-atom nodes of the automation lanes
+    // report their changes to it.
+    TrackRecorderNode* mTrackRecorder = nullptr;
+    void connectLaneToRecorder(EngineObjectNode* lane) const;
 };
 
 class alignas(64) TrackGroupNode : public TrackOrTrackGroupNode {
