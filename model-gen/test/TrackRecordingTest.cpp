@@ -1,0 +1,438 @@
+// A track's recorder node chunk by chunk: the transport starts and stops recording, the live input is
+// written into a file that libsndfile reads back, notes are captured into the recording, slot recording
+// follows the launcher's commands and arming, and the automation chains of WRITE mode report their
+// parameter to the recorder. While recording nothing is allocated.
+#include "model-gen/mavro_core/DecimalValueAtomClass.h"
+#include "model-gen/mavro_core/DecimalValueEventClass.h"
+#include "model-gen/mavro_core/DecimalValueTypeBase.h"
+#include "model-gen/mavro_core/DecimalValueTypeClass.h"
+#include "model-gen/mavro_core/EngineRecordedFileNameProviderClass.h"
+#include "model-gen/mavro_core/FloatAutomationEventTimelineClass.h"
+#include "model-gen/mavro_core/TrackRecorderClass.h"
+#include "model-gen/mavro_core/ValueAtomClass.h"
+#include "model-gen/mavro_core/ValueOriginMode.h"
+#include "model-gen/test/ComponentTestSupport.h"
+#include "model-gen/test/DocumentRootNodeTestSupport.h"
+#include "model-gen/test/ModelTestSupport.h"
+#include "model-gen/test/SequencerTestSupport.h"
+#include "model-gen/mavro_core/RecordingMode.h"
+#include "src/main/cpp/core/Arguments.h"
+#include "src/main/cpp/io/SampleBackgroundWriter.h"
+#include "src/main/cpp/test/RealtimeAllocationHook.h"
+#include "src/main/model-cpp/atoms/DecimalValueAtom.h"
+#include "src/main/model-cpp/atoms/DecimalValueAtomNode.h"
+#include "src/main/model-cpp/matrix/MatrixSlotNode.h"
+#include "src/main/model-cpp/recording/EngineRecordedFileNameProvider.h"
+#include "src/main/model-cpp/recording/EngineRecordedFileNameProviderNode.h"
+#include "src/main/model-cpp/recording/TrackRecorder.h"
+#include "src/main/model-cpp/recording/TrackRecorderNode.h"
+#include "src/main/model-cpp/routing/IoBusNodes.h"
+#include "src/main/model-cpp/sequencer/FloatAutomationLaneSequencerChain.h"
+#include "src/main/model-cpp/timeline/EventTimelineNode.h"
+#include "src/main/model-cpp/timeline/FloatAutomationEventTimeline.h"
+#include "src/main/model-cpp/timeline/DecimalValueEvent.h"
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using base::core::SmartPtr;
+using base::core::String;
+using modeltest::withDefaults;
+namespace core = mvr::core;
+using Node = core::TrackRecorderNode;
+
+std::string gDirectory;
+String projectDirectory() {
+    return String(gDirectory.c_str());
+}
+
+// Keeps the ids of the messages the node sends, with their arguments.
+class RecorderNode : public core::TrackRecorderNode {
+public:
+    using TrackRecorderNode::TrackRecorderNode;
+    struct Message {
+        unsigned int id;
+        std::unique_ptr<engine::Arguments> arguments;
+    };
+    std::vector<Message> messages;
+    bool keep = true;
+    std::vector<unsigned int> ids() const {
+        std::vector<unsigned int> out;
+        for (Message const& message : messages)
+            out.push_back(message.id);
+        return out;
+    }
+    engine::Arguments const& last(unsigned int id) const {
+        for (auto it = messages.rbegin(); it != messages.rend(); ++it)
+            if (it->id == id)
+                return *it->arguments;
+        static engine::Arguments none;
+        ADD_FAILURE() << "no message " << id;
+        return none;
+    }
+
+protected:
+    void postMessage(unsigned int message, engine::Arguments* arguments) override {
+        if (keep)
+            messages.push_back({message, std::unique_ptr<engine::Arguments>(arguments)});
+        else
+            delete arguments;
+    }
+};
+
+// A mono live input whose frame f of chunk n carries a distinct 24-bit value.
+class RampSource : public core::AudioSourceNode {
+public:
+    RampSource() : AudioSourceNode(nullptr, 1), mOutport(1024, 1) {}
+    void fill(int chunk) {
+        engine::AudioBuffer* buffer = mOutport.getBuffer();
+        for (unsigned f = 0; f < sequencertest::CHUNK; ++f)
+            buffer->data()[f] = float(valueAt(chunk * int(sequencertest::CHUNK) + int(f))) / 8388608.0f;
+        buffer->afterWrite(false);
+    }
+    static int valueAt(int frame) { return (frame + 1) * 1000; }
+    bool isLiveInput() const override { return true; }
+    engine::AudioBuffer const* getBuffer() const override { return mOutport.getBuffer(); }
+    engine::AudioOutport* getBusOutport() override { return &mOutport; }
+
+private:
+    engine::AudioOutport mOutport;
+};
+
+class NoteInput : public core::NoteSourceNode {
+public:
+    NoteInput() : NoteSourceNode(nullptr), port(12, 64) { setNotePortToUse(&port); }
+    bool isLiveInput() const override { return true; }
+    void play(std::vector<engine::NoteEvent> const& events) {
+        auto* buffer = static_cast<engine::EventBuffer<engine::NoteEvent>*>(port.getEventBuffer());
+        buffer->clear();
+        for (engine::NoteEvent const& event : events)
+            buffer->addEvent(event);
+    }
+    engine::EventOutport port;
+};
+
+engine::NoteEvent noteEvent(int32_t type, int32_t key, int frame, float velocity = 0.75f) {
+    engine::NoteEvent event;
+    event.type = type;
+    event.key = key;
+    event.transition.value = velocity;
+    event.time = engine::time_fx1616(frame) << 8;
+    return event;
+}
+
+class TrackRecordingTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        modeltest::registeredModel();
+        char pattern[] = "/tmp/quenda-track-recording-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        gDirectory = pattern;
+        core::SampleBackgroundWriter::setProjectDirectorySource(&projectDirectory);
+        recorder = withDefaults<core::TrackRecorder>(core::TrackRecorderClass::getInstance(), 3);
+        names = withDefaults<core::EngineRecordedFileNameProvider>(
+            core::EngineRecordedFileNameProviderClass::getInstance(), 9);
+        core::EngineRecordedFileNameProviderClass::getInstance()->getBaseNameAttributeDefinition()->initValue(
+            names.get(), String("Take"));
+        names->doSetRecordingNumber(0);
+        providerNode.reset(new core::EngineRecordedFileNameProviderNode(names.get()));
+        node.reset(new RecorderNode(recorder.get(), nullptr));
+        std::unique_ptr<engine::Arguments> message(engine::Arguments::createWithNodePointer(providerNode.get()));
+        node->onMessage(core::TrackRecorder::SET_FILE_NAME_PROVIDER_MESSAGE, message.get());
+        node->setTrackSequencerOutport(&commands.outport);
+        clock.context.setIsRecording(false);
+    }
+    void TearDown() override {
+        node.reset();
+        std::system(("rm -rf '" + gDirectory + "'").c_str());
+    }
+
+    // One chunk at beat `chunk`: the transport's record start and stop frames (-1: none).
+    void chunk(int index, int startAt = -1, int stopAt = -1) {
+        engine::Context const* ctx = clock.at(int64_t(index) * sequencertest::QUARTER);
+        clock.context.setRecordingWasStartedAt(startAt);
+        clock.context.setRecordingWasStoppedAt(stopAt);
+        if (startAt >= 0)
+            clock.context.setIsRecording(true);
+        audio.fill(index);
+        node->processf(ctx);
+        commands.clear();
+        if (stopAt >= 0)
+            clock.context.setIsRecording(false);
+    }
+    void command(int32_t type, int frame, void* target = nullptr) {
+        engine::ClipEvent event;
+        event.type = type;
+        event.time = engine::time_fx1616(frame) << 8;
+        event.node = target;
+        commands.buffer()->addEvent(event);
+    }
+    bool recordingActive() const {
+        auto const* port = static_cast<engine::EventOutport*>(node->getOutport(0));
+        return port->getEventAt<engine::BoolEvent>(port->getNumEvents() - 1u)->value;
+    }
+
+    SmartPtr<core::TrackRecorder> recorder;
+    SmartPtr<core::EngineRecordedFileNameProvider> names;
+    std::unique_ptr<core::EngineRecordedFileNameProviderNode> providerNode;
+    std::unique_ptr<RecorderNode> node;
+    sequencertest::ChunkClock clock;
+    sequencertest::CommandPort commands;
+    RampSource audio;
+    NoteInput notes;
+};
+
+TEST_F(TrackRecordingTest, AnArmedTrackRecordsItsLiveInputIntoAFileSampleBySample) {
+    node->setInputSource(&audio);
+    node->setArmed(true);
+    chunk(0);
+    EXPECT_TRUE(node->isArmed());
+    EXPECT_EQ(node->getAudioInput(), &audio);
+    EXPECT_FALSE(node->isRecording());
+    // Recording starts at frame 16 of chunk 1 and stops at frame 40 of chunk 3.
+    chunk(1, 16);
+    EXPECT_TRUE(node->isRecordingAudio());
+    EXPECT_TRUE(recordingActive());
+    chunk(2);
+    chunk(3, -1, 40);
+    EXPECT_FALSE(node->isInputRecording());
+    EXPECT_FALSE(node->isRecording());
+    EXPECT_FALSE(recordingActive());
+    EXPECT_EQ(node->ids(), (std::vector<unsigned int>{0, 4, 6, 8, 5, 1}));
+    int64_t const q = sequencertest::QUARTER;
+    EXPECT_EQ(node->last(0).getBeatTime(0), q + 16 * sequencertest::STEP);
+    EXPECT_EQ(node->last(6).getInt(0), 0); // the node's first clip
+    EXPECT_EQ(node->last(6).getBeatTime(3), 0);
+    EXPECT_EQ(node->last(8).getBeatTime(1), 3 * q + 40 * sequencertest::STEP);
+    EXPECT_EQ(node->last(4).getInt(3), 48000);
+    EXPECT_EQ(node->last(4).getInt(4), 1);
+    node->getCurrentSampleWriter().ping();
+
+    SF_INFO info{};
+    std::string const path = gDirectory + "/recordings/Take-1.wav";
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    ASSERT_NE(file, nullptr) << sf_strerror(nullptr) << " " << path;
+    EXPECT_EQ(info.channels, 1);
+    EXPECT_EQ(info.samplerate, 48000);
+    EXPECT_EQ(info.format & SF_FORMAT_SUBMASK, SF_FORMAT_PCM_24);
+    int const frames = 48 + 64 + 40;
+    ASSERT_EQ(info.frames, frames);
+    std::vector<int> samples(size_t(info.frames));
+    ASSERT_EQ(sf_readf_int(file, samples.data(), info.frames), info.frames);
+    sf_close(file);
+    for (int i = 0; i < frames; ++i)
+        ASSERT_EQ(samples[size_t(i)] >> 8, RampSource::valueAt(64 + 16 + i)) << "frame " << i;
+}
+
+TEST_F(TrackRecordingTest, StartAndStopAtOneFrameStopARecordingNodeAndStartAnIdleOne) {
+    struct Case {
+        char const* name;
+        bool recordingBefore;
+        bool recordingAfter;
+    } const cases[] = {{"idle node starts", false, true}, {"recording node stops", true, false}};
+    for (Case const& c : cases) {
+        node.reset(new RecorderNode(recorder.get(), nullptr));
+        node->setInputSource(&audio);
+        chunk(0, c.recordingBefore ? 0 : -1);
+        ASSERT_EQ(node->isRecording(), c.recordingBefore) << c.name;
+        clock.context.setIsRecording(false);
+        chunk(1, 10, 10);
+        EXPECT_EQ(node->isRecording(), c.recordingAfter) << c.name;
+    }
+}
+
+TEST_F(TrackRecordingTest, ALoopJumpEndsTheClipAndStartsANewOneInTheSameFile) {
+    node->setInputSource(&audio);
+    node->setArmed(true);
+    chunk(0, 0);
+    chunk(1);
+    node->messages.clear();
+    engine::BeatTime const before = 2 * sequencertest::QUARTER + 20 * sequencertest::STEP;
+    clock.at(0);
+    clock.context.setTransportJumped(true);
+    clock.context.setTransportJumpedFromLoop(true);
+    clock.context.setTransportJumpedAt(20, before, 0);
+    engine::Context const* ctx = clock.at(2 * sequencertest::QUARTER);
+    node->processf(ctx);
+    clock.context.setTransportJumped(false);
+    clock.context.setTransportJumpedFromLoop(false);
+    clock.context.setTransportJumpedAt(-1, 0, 0);
+    EXPECT_EQ(node->ids(), (std::vector<unsigned int>{9, 8, 6}));
+    EXPECT_EQ(node->last(9).getBeatTime(0), before);
+    EXPECT_EQ(node->last(8).getBeatTime(1), before);
+    // Same file, the next clip, at the file's position.
+    EXPECT_EQ(node->last(6).getInt(0), 1);
+    EXPECT_EQ(node->last(6).getInt(2), node->getCurrentSampleWriter().getAudioFileId());
+    EXPECT_EQ(node->last(6).getBeatTime(3), 2 * sequencertest::QUARTER + 20 * sequencertest::STEP);
+    EXPECT_TRUE(node->isWritingAudioFile());
+}
+
+TEST_F(TrackRecordingTest, NotesOfTheInputAreRecordedIntoTheArrangementAndEndWhenRecordingStops) {
+    node->setInputSource(&notes);
+    node->setNoteInputPortToRecord(&notes.port);
+    node->setArmed(true);
+    // A note played a little before the recording starts is recorded at its start.
+    notes.play({noteEvent(engine::NoteEvent::NOTE_ON, 60, 50)});
+    chunk(0);
+    notes.play({noteEvent(engine::NoteEvent::NOTE_ON, 64, 8), noteEvent(engine::NoteEvent::NOTE_OFF, 64, 24, 0.25f)});
+    chunk(1, 0);
+    EXPECT_TRUE(node->isRecordingNotes());
+    notes.play({});
+    chunk(2, -1, 32);
+    std::vector<unsigned int> const expected = {0, 2, 15, 15, 16, 17, 17, 16, 3, 1};
+    ASSERT_EQ(node->ids(), expected);
+    int64_t const step = sequencertest::STEP;
+    auto const& held = *node->messages[2].arguments;
+    EXPECT_EQ(held.getPointer(0), core::RecordingMode::ARRANGEMENT);
+    EXPECT_EQ(held.getBeatTime(1), 0);
+    EXPECT_EQ(held.getInt(4), 60);
+    EXPECT_EQ(node->messages[3].arguments->getBeatTime(1), 8 * step);
+    // The short note's length is the distance of its two events.
+    EXPECT_EQ(node->messages[4].arguments->getBeatTime(1), 16 * step);
+    EXPECT_EQ(node->messages[4].arguments->getFloat(3), 0.25f);
+    // The held note grows per range and ends with release velocity 0.5 at the stop.
+    EXPECT_EQ(node->messages[5].arguments->getBeatTime(2), 64 * step);
+    EXPECT_EQ(node->messages[6].arguments->getBeatTime(2), 96 * step);
+    EXPECT_EQ(node->messages[7].arguments->getBeatTime(1), 96 * step);
+    EXPECT_EQ(node->messages[7].arguments->getFloat(3), 0.5f);
+    EXPECT_EQ(node->last(3).getBeatTime(0), 2 * sequencertest::QUARTER + 32 * step);
+}
+
+TEST_F(TrackRecordingTest, SlotRecordingFollowsTheLauncherAndEndsWhenTheTrackIsDisarmed) {
+    node->setInputSource(&notes);
+    node->setNoteInputPortToRecord(&notes.port);
+    node->setArmed(true);
+    chunk(0);
+    core::MatrixSlotNode slot(nullptr);
+    command(engine::ClipEvent::START_SLOT_RECORDING, 4, &slot);
+    chunk(1);
+    EXPECT_TRUE(node->isSlotRecording());
+    EXPECT_TRUE(recordingActive());
+    EXPECT_EQ(node->last(10).doGetNodePointer(1), static_cast<engine::EngineNode*>(&slot));
+    notes.play({noteEvent(engine::NoteEvent::NOTE_ON, 62, 10)});
+    chunk(2);
+    notes.play({});
+    // Disarming takes effect at frame 0 of the next chunk: the held note ends, then the slot.
+    node->setArmed(false);
+    node->messages.clear();
+    chunk(3);
+    EXPECT_FALSE(node->isSlotRecording());
+    EXPECT_FALSE(recordingActive());
+    EXPECT_EQ(node->ids(), (std::vector<unsigned int>{16, 11}));
+    EXPECT_EQ(node->messages[0].arguments->getPointer(0), core::RecordingMode::LAUNCHER);
+    EXPECT_EQ(node->last(11).getBeatTime(0), sequencertest::QUARTER + 60 * sequencertest::STEP);
+}
+
+TEST_F(TrackRecordingTest, RecordingAllocatesNothing) {
+    node->setInputSource(&audio);
+    node->setArmed(true);
+    node->keep = false;
+    chunk(0, 0);
+    chunk(1);
+    // The writer thread has opened the file (which allocates there, not here).
+    node->getCurrentSampleWriter().ping();
+    enginetest::startCountingAllocations();
+    for (int i = 2; i < 40; ++i)
+        chunk(i);
+    long const allocations = enginetest::stopCountingAllocations();
+    chunk(40, -1, 10);
+    node->getCurrentSampleWriter().ping();
+    EXPECT_EQ(allocations, 0);
+}
+
+// ---- automation writing ----
+
+class WriteModeAutomationTest : public componenttest::NodeChangeFixture {
+protected:
+    void SetUp() override {
+        NodeChangeFixture::SetUp();
+        type = withDefaults<mvr::core::DecimalValueTypeBase>(mvr::core::DecimalValueTypeClass::getInstance());
+        type->doSetMin(0);
+        type->doSetMax(200);
+        atom = withDefaults<mvr::core::DecimalValueAtom>(mvr::core::DecimalValueAtomClass::getInstance());
+        mvr::core::ValueAtomClass::getInstance()->getValueTypeRelationshipDefinition()->initValue(atom.get(), type.get());
+        atom->doSetValue(50);
+        value = std::make_unique<core::DecimalValueAtomNode>(atom.get());
+        EngineObject::assignNodeCreatedInPlace(atom.get(), value.get());
+        timelineModel = componenttest::make<mvr::core::FloatAutomationEventTimeline>(
+            mvr::core::FloatAutomationEventTimelineClass::getInstance());
+        timeline.reset(static_cast<core::EventTimelineNode*>(timelineModel->createEngineObjectNodeHierarchy()));
+        chain.setArrangementAutomationTimeline(timeline.get());
+        recorder = withDefaults<core::TrackRecorder>(core::TrackRecorderClass::getInstance(), 3);
+        node = std::make_unique<RecorderNode>(recorder.get(), nullptr);
+        value->setTrackRecorderNode(node.get());
+        clock.context.setWriteArrangerAutomation(true);
+    }
+    void TearDown() override {
+        timeline.reset();
+        value.reset();
+        NodeChangeFixture::TearDown();
+    }
+    using EngineObject = core::EngineObject;
+
+    SmartPtr<mvr::core::DecimalValueTypeBase> type;
+    SmartPtr<mvr::core::DecimalValueAtom> atom;
+    std::unique_ptr<core::DecimalValueAtomNode> value;
+    SmartPtr<mvr::core::FloatAutomationEventTimeline> timelineModel;
+    std::unique_ptr<core::EventTimelineNode> timeline;
+    SmartPtr<core::TrackRecorder> recorder;
+    std::unique_ptr<RecorderNode> node;
+    core::FloatAutomationLaneSequencerChain<core::DecimalValueAtomNode> chain;
+    sequencertest::ChunkClock clock;
+};
+
+TEST_F(WriteModeAutomationTest, InWriteModeTheParameterReachesTheRecorderUntilItRecordsIt) {
+    struct Case {
+        char const* name;
+        int32_t mode;
+        bool writeArranger;
+        size_t pending;
+    } const cases[] = {{"latch", 0, true, 0}, {"touch", 1, true, 0}, {"write, not writing", 2, false, 0}};
+    for (Case const& c : cases) {
+        clock.context.setAutomationWriteMode(engine::AutomationWriteMode(c.mode));
+        clock.context.setWriteArrangerAutomation(c.writeArranger);
+        chain.processTimeline(clock.at(0), value.get());
+        EXPECT_EQ(node->getPendingAutomationChangeCount(), c.pending) << c.name;
+    }
+    clock.context.setAutomationWriteMode(engine::AutomationWriteMode(2));
+    clock.context.setWriteArrangerAutomation(true);
+    engine::Context const* ctx = clock.at(0);
+    chain.processTimeline(ctx, value.get());
+    ASSERT_EQ(node->getPendingAutomationChangeCount(), 1u);
+    node->processf(ctx);
+    // The track automation window opens, the parameter begins at its value (50 of 0..200) and gets
+    // its point at the chunk's start.
+    EXPECT_EQ(node->ids(), (std::vector<unsigned int>{38, 39, 43}));
+    EXPECT_EQ(node->last(39).getPointer(0), static_cast<core::ValueAtom*>(atom.get()));
+    EXPECT_DOUBLE_EQ(node->last(39).getDouble(1), 0.25);
+    EXPECT_EQ(node->last(43).getBeatTime(1), 0);
+    EXPECT_DOUBLE_EQ(node->last(43).getDouble(2), 0.25);
+    EXPECT_TRUE(value->isWritingAutomation());
+    EXPECT_EQ(node->getPendingAutomationChangeCount(), 0u);
+    // Recorded now: no further reports; once writing ends the flag clears.
+    chain.processTimeline(clock.at(sequencertest::QUARTER), value.get());
+    EXPECT_EQ(node->getPendingAutomationChangeCount(), 0u);
+    clock.context.setWriteArrangerAutomation(false);
+    chain.processTimeline(clock.at(2 * sequencertest::QUARTER), value.get());
+    EXPECT_FALSE(value->isWritingAutomation());
+}
+
+TEST_F(WriteModeAutomationTest, AJumpOfMoreThanHalfGivesThePreviousAndTheNewPoint) {
+    engine::Context const* ctx = clock.at(0);
+    node->recordAutomationFromValueAtom(atom.get(), 0, 0.9, 0.1, Node::VALUE_CHANGE);
+    node->processf(ctx);
+    std::vector<double> points;
+    for (auto const& message : node->messages)
+        if (message.id == 43)
+            points.push_back(message.arguments->getDouble(2));
+    EXPECT_EQ(points, (std::vector<double>{0.1, 0.9}));
+}
+
+} // namespace
