@@ -424,6 +424,25 @@ TEST_F(WriteModeAutomationTest, InWriteModeTheParameterReachesTheRecorderUntilIt
     EXPECT_FALSE(value->isWritingAutomation());
 }
 
+TEST_F(WriteModeAutomationTest, ATouchEndInTouchModeEndsTheParameterOnce) {
+    clock.context.setAutomationWriteMode(engine::AutomationWriteMode(2));
+    engine::Context const* ctx = clock.at(0);
+    chain.processTimeline(ctx, value.get());
+    node->processf(ctx);
+    ASSERT_TRUE(value->isWritingAutomation());
+    node->messages.clear();
+    clock.context.setAutomationWriteMode(engine::AutomationWriteMode(1));
+    ctx = clock.at(sequencertest::QUARTER);
+    value->onMessage(core::ValueAtom::FINISHED_ADJUSTING, nullptr);
+    // A manual override that ends afterwards finds the parameter no longer written.
+    node->recordAutomationFromValueAtom(atom.get(), 0, 0, 0, Node::MANUAL_OVERRIDE_ENDED);
+    node->processf(ctx);
+    EXPECT_EQ(node->ids(), (std::vector<unsigned int>{45}));
+    EXPECT_EQ(node->last(45).getPointer(0), static_cast<core::ValueAtom*>(atom.get()));
+    EXPECT_EQ(node->last(45).getBeatTime(1), sequencertest::QUARTER);
+    EXPECT_FALSE(value->isWritingAutomation());
+}
+
 TEST_F(WriteModeAutomationTest, AJumpOfMoreThanHalfGivesThePreviousAndTheNewPoint) {
     engine::Context const* ctx = clock.at(0);
     node->recordAutomationFromValueAtom(atom.get(), 0, 0.9, 0.1, Node::VALUE_CHANGE);

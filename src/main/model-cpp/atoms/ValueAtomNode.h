@@ -82,6 +82,8 @@ protected:
     // The typed node's automation delay has changed.
     virtual void onAutomationDelayChanged() {}
     void setFlag(uint8_t flag, bool on) { mFlags = on ? uint8_t(mFlags | flag) : uint8_t(mFlags & ~flag); }
+    // A pending automation change of the given type for the track's recorder, when there is one.
+    void reportToRecorder(uint8_t type);
 
 private:
     uint8_t mFlags = FIRST_BLOCK_PENDING;

@@ -1101,7 +1101,8 @@ void TrackRecorderNode::processPendingAutomationEvents(engine::Context const* ct
             break;
         }
         case MANUAL_OVERRIDE_ENDED:
-            if ((writeClip && writable) || writeArranger || isSessionRecording()) {
+            // Only a parameter being written ends (the touch end below reports one of its own).
+            if (isStarted(atom) && ((writeClip && writable) || writeArranger || isSessionRecording())) {
                 stopWritingAutomationForParameter(ctx, atom, b0);
                 setStarted(atom, false);
             }
