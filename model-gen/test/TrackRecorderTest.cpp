@@ -458,6 +458,15 @@ TEST_F(TrackRecorderNotesTest, NotesStartEndAndCarryTheirExpressions) {
     EXPECT_EQ(node->messages[0].arguments->getInt(1), 0x7F0BB0);
 }
 
+TEST_F(TrackRecorderNotesTest, HeldNotesBeyondTheReservedRoomAreNotRecorded) {
+    core::RecordingMode* arrangement = core::RecordingMode::ARRANGEMENT;
+    for (int i = 0; i < core::TrackRecorderNode::PLAYING_NOTES_RESERVE + 3; ++i)
+        node->processNoteEvent(arrangement, 0, 0, note(0, i / 128, i % 128));
+    EXPECT_EQ(node->getPlayingNotesList(arrangement).size(), size_t(core::TrackRecorderNode::PLAYING_NOTES_RESERVE));
+    EXPECT_EQ(node->getDroppedNoteCount(), 3);
+    EXPECT_EQ(node->messages.size(), size_t(core::TrackRecorderNode::PLAYING_NOTES_RESERVE));
+}
+
 TEST_F(TrackRecorderNotesTest, AFullRingDropsNewEventsAndCountsThem) {
     for (int i = 0; i < 1030; ++i)
         node->addNoteEventToRing(note(0, 0, i % 128, 0.5f, i));

@@ -262,6 +262,11 @@ void TrackRecorderNode::processNoteEvent(RecordingMode* mode, engine::BeatTime p
     int32_t const id = computeNoteId(event);
     switch (event.type) {
     case engine::NoteEvent::NOTE_ON: {
+        // The list never grows on the audio thread: a note beyond its room is not recorded.
+        if (notes.size() >= notes.capacity()) {
+            ++mDroppedNotes;
+            break;
+        }
         auto* arguments = new engine::Arguments();
         arguments->addPointer(mode)
             ->addBeatTime(position)
@@ -270,7 +275,6 @@ void TrackRecorderNode::processNoteEvent(RecordingMode* mode, engine::BeatTime p
             ->addInt(event.key)
             ->addFloat(event.transition.value);
         postMessage(NOTE_STARTS_MESSAGE, arguments);
-        // Within the reserved capacity in steady operation.
         notes.emplace_back(position, id, -u);
         break;
     }

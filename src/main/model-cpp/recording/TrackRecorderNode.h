@@ -241,6 +241,8 @@ public:
     engine::NoteEvent const* peekNoteEvent() const;
     void popNoteEvent();
     long getDroppedNoteEventCount() const { return mDroppedNoteEvents; }
+    // Note ons not recorded because PLAYING_NOTES_RESERVE notes of their mode were held.
+    long getDroppedNoteCount() const { return mDroppedNotes; }
     // After a chunk: waiting events move back by the chunk; those older than a tenth of a second (less
     // the chunk) leave unrecorded.
     void ageNoteRing(int chunkLength, double sampleRate);
@@ -344,6 +346,7 @@ private:
     // Pending automation changes already handled by an earlier range of this chunk.
     size_t mPendingAutomationDone = 0;
     long mDroppedAutomationChanges = 0;
+    long mDroppedNotes = 0;
     bool mRealTime = true;
     engine::NoteEvent mRing[NOTE_RING_SIZE];
     int32_t mRingRead = 0;
