@@ -11,6 +11,7 @@
 #include "model-gen/pindra_protocol/InvokeOperationRequestBase.h"
 #include "model-gen/test/DocumentTestSupport.h"
 #include "model-gen/test/ModelTestSupport.h"
+#include "model-gen/test/TrackRecorderTestSupport.h"
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/cpp/dsp/AudioBuffer.h"
 #include "src/main/cpp/io/SampleBackgroundWriter.h"
@@ -361,31 +362,8 @@ TEST_F(TrackRecorderNodeFilesTest, WithoutAProviderNoFileIsOpenedAndTheFileFails
 
 // ---- note capture ----
 
-// Keeps every message the node sends to its model object.
-class CapturingRecorderNode : public core::TrackRecorderNode {
-public:
-    using TrackRecorderNode::TrackRecorderNode;
-    struct Message {
-        unsigned int id;
-        std::unique_ptr<engine::Arguments> arguments;
-    };
-    std::vector<Message> messages;
-
-protected:
-    void postMessage(unsigned int message, engine::Arguments* arguments) override {
-        messages.push_back({message, std::unique_ptr<engine::Arguments>(arguments)});
-    }
-};
-
-engine::NoteEvent note(int32_t type, int32_t channel, int32_t key, float value = 0.75f, int32_t frame = 0) {
-    engine::NoteEvent event;
-    event.type = type;
-    event.channel = channel;
-    event.key = key;
-    event.transition.value = value;
-    event.time = engine::time_fx1616(frame) << 8;
-    return event;
-}
+using recordertest::CapturingRecorderNode;
+using recordertest::note;
 
 class TrackRecorderNotesTest : public ::testing::Test {
 protected:

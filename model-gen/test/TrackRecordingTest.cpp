@@ -15,6 +15,7 @@
 #include "model-gen/test/DocumentRootNodeTestSupport.h"
 #include "model-gen/test/ModelTestSupport.h"
 #include "model-gen/test/SequencerTestSupport.h"
+#include "model-gen/test/TrackRecorderTestSupport.h"
 #include "model-gen/mavro_core/RecordingMode.h"
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/cpp/io/SampleBackgroundWriter.h"
@@ -53,39 +54,7 @@ String projectDirectory() {
     return String(gDirectory.c_str());
 }
 
-// Keeps the ids of the messages the node sends, with their arguments.
-class RecorderNode : public core::TrackRecorderNode {
-public:
-    using TrackRecorderNode::TrackRecorderNode;
-    struct Message {
-        unsigned int id;
-        std::unique_ptr<engine::Arguments> arguments;
-    };
-    std::vector<Message> messages;
-    bool keep = true;
-    std::vector<unsigned int> ids() const {
-        std::vector<unsigned int> out;
-        for (Message const& message : messages)
-            out.push_back(message.id);
-        return out;
-    }
-    engine::Arguments const& last(unsigned int id) const {
-        for (auto it = messages.rbegin(); it != messages.rend(); ++it)
-            if (it->id == id)
-                return *it->arguments;
-        static engine::Arguments none;
-        ADD_FAILURE() << "no message " << id;
-        return none;
-    }
-
-protected:
-    void postMessage(unsigned int message, engine::Arguments* arguments) override {
-        if (keep)
-            messages.push_back({message, std::unique_ptr<engine::Arguments>(arguments)});
-        else
-            delete arguments;
-    }
-};
+using RecorderNode = recordertest::CapturingRecorderNode;
 
 // A mono live input whose frame f of chunk n carries a distinct 24-bit value.
 class RampSource : public core::AudioSourceNode {
@@ -120,12 +89,7 @@ public:
 };
 
 engine::NoteEvent noteEvent(int32_t type, int32_t key, int frame, float velocity = 0.75f) {
-    engine::NoteEvent event;
-    event.type = type;
-    event.key = key;
-    event.transition.value = velocity;
-    event.time = engine::time_fx1616(frame) << 8;
-    return event;
+    return recordertest::note(type, 0, key, velocity, frame);
 }
 
 class TrackRecordingTest : public ::testing::Test {
