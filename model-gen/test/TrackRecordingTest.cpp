@@ -30,6 +30,7 @@
 #include "src/main/model-cpp/routing/IoBusNodes.h"
 #include "src/main/model-cpp/sequencer/FloatAutomationLaneSequencerChain.h"
 #include "src/main/model-cpp/timeline/EventTimelineNode.h"
+#include "src/main/model-cpp/timeline/InstrumentNoteClipEventNode.h"
 #include "src/main/model-cpp/timeline/FloatAutomationEventTimeline.h"
 #include "src/main/model-cpp/timeline/DecimalValueEvent.h"
 
@@ -292,6 +293,60 @@ TEST_F(TrackRecordingTest, SlotRecordingFollowsTheLauncherAndEndsWhenTheTrackIsD
     EXPECT_EQ(node->ids(), (std::vector<unsigned int>{16, 11}));
     EXPECT_EQ(node->messages[0].arguments->getPointer(0), core::RecordingMode::LAUNCHER);
     EXPECT_EQ(node->last(11).getBeatTime(0), sequencertest::QUARTER + 60 * sequencertest::STEP);
+}
+
+TEST_F(TrackRecordingTest, BeatTicksBecomeWarpMarkersAndPeriodicUpdatesExtendTheClip) {
+    node->setInputSource(&audio);
+    node->setArmed(true);
+    chunk(0, 0);
+    node->messages.clear();
+    int64_t const q = sequencertest::QUARTER;
+    // A tick on frame 32 of chunk 1.
+    engine::BeatTimeTick tick(engine::SampleTime(32) << 32, engine::DetailedBeatTime(q + 32 * sequencertest::STEP, 0, 1, 0),
+                              1.0f);
+    clock.context.setBeatTimeTicks(&tick, 1);
+    chunk(1);
+    clock.context.setBeatTimeTicks(nullptr, 0);
+    ASSERT_EQ(node->ids(), (std::vector<unsigned int>{7}));
+    EXPECT_EQ(node->last(7).getBeatTime(0), q + 32 * sequencertest::STEP);
+    EXPECT_DOUBLE_EQ(node->last(7).getDouble(1), (64.0 + 32.0) / 48000.0);
+    clock.context.setShouldPoll(true);
+    chunk(2);
+    clock.context.setShouldPoll(false);
+    ASSERT_EQ(node->ids(), (std::vector<unsigned int>{7, 9}));
+    EXPECT_EQ(node->last(9).getBeatTime(0), 2 * q);
+}
+
+TEST_F(TrackRecordingTest, ALauncherClipTakesOverFromTheInputAndTheArrangementHandsItBack) {
+    mvr::core::InstrumentNoteClipEventNode clip(nullptr);
+    node->setInputSource(&audio);
+    node->setArmed(true);
+    chunk(0, 0);
+    ASSERT_TRUE(node->isInputRecording());
+    node->messages.clear();
+    int64_t const q = sequencertest::QUARTER;
+    int64_t const step = sequencertest::STEP;
+    command(engine::ClipEvent::START_CLIP, 8, &clip);
+    chunk(1);
+    // The input clip and its file end; the launcher clip is recorded on the arrangement.
+    EXPECT_EQ(node->ids(), (std::vector<unsigned int>{8, 5, 28, 38}));
+    EXPECT_EQ(node->last(28).getBeatTime(0), q + 8 * step);
+    EXPECT_EQ(node->last(28).doGetNodePointer(2), static_cast<engine::EngineNode*>(&clip));
+    EXPECT_TRUE(node->isSessionRecording());
+    EXPECT_FALSE(node->isInputRecording());
+    node->messages.clear();
+    command(engine::ClipEvent::STOP_CLIP, 16);
+    command(engine::ClipEvent::START_ARRANGEMENT, 16);
+    chunk(2);
+    EXPECT_EQ(node->ids(), (std::vector<unsigned int>{29, 41, 4, 6}));
+    EXPECT_FALSE(node->isSessionRecording());
+    EXPECT_EQ(node->getPlayingLauncherClip(), nullptr);
+    EXPECT_TRUE(node->isRecordingAudio());
+    EXPECT_EQ(node->last(6).getInt(0), 1);
+    EXPECT_EQ(node->last(6).getBeatTime(1), 2 * q + 16 * step);
+    chunk(3, -1, 0);
+    node->getSampleWriter(0).ping();
+    node->getSampleWriter(1).ping();
 }
 
 TEST_F(TrackRecordingTest, RecordingAllocatesNothing) {
