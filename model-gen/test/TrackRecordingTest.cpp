@@ -37,7 +37,9 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -68,7 +70,9 @@ public:
         buffer->afterWrite(false);
     }
     static int valueAt(int frame) { return (frame + 1) * 1000; }
+    int getAudioRecordingLatency(int, int) const override { return latency; }
     bool isLiveInput() const override { return true; }
+    int latency = 0;
     engine::AudioBuffer const* getBuffer() const override { return mOutport.getBuffer(); }
     engine::AudioOutport* getBusOutport() override { return &mOutport; }
 
@@ -91,6 +95,43 @@ public:
 
 engine::NoteEvent noteEvent(int32_t type, int32_t key, int frame, float velocity = 0.75f) {
     return recordertest::note(type, 0, key, velocity, frame);
+}
+
+// The samples of a recorded mono file, and the last warp marker of its "QNWM" chunk (beat, seconds).
+struct RecordedFile {
+    std::vector<int> samples;
+    double markerBeat = -1;
+    double markerSeconds = -1;
+};
+
+RecordedFile readRecording(std::string const& path) {
+    RecordedFile out;
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (file == nullptr) {
+        ADD_FAILURE() << "cannot open " << path << ": " << sf_strerror(nullptr);
+        return out;
+    }
+    out.samples.resize(size_t(info.frames));
+    sf_readf_int(file, out.samples.data(), info.frames);
+    sf_close(file);
+    for (int& sample : out.samples)
+        sample >>= 8;
+    std::FILE* raw = std::fopen(path.c_str(), "rb");
+    std::vector<unsigned char> bytes;
+    for (int c; (c = std::fgetc(raw)) != EOF;)
+        bytes.push_back((unsigned char)c);
+    std::fclose(raw);
+    for (size_t p = 12; p + 8 <= bytes.size();) {
+        uint32_t size = 0;
+        std::memcpy(&size, &bytes[p + 4], 4);
+        if (std::memcmp(&bytes[p], "QNWM", 4) == 0 && size >= 16 && p + 8 + size <= bytes.size()) {
+            std::memcpy(&out.markerBeat, &bytes[p + 8 + size - 16], 8);
+            std::memcpy(&out.markerSeconds, &bytes[p + 8 + size - 8], 8);
+        }
+        p += 8 + size + (size & 1);
+    }
+    return out;
 }
 
 class TrackRecordingTest : public ::testing::Test {
@@ -347,6 +388,46 @@ TEST_F(TrackRecordingTest, ALauncherClipTakesOverFromTheInputAndTheArrangementHa
     chunk(3, -1, 0);
     node->getSampleWriter(0).ping();
     node->getSampleWriter(1).ping();
+}
+
+TEST_F(TrackRecordingTest, ASlotTakeThatFollowsAnotherAtOnceGoesToTheOtherWriterWhileTheFirstWritesItsTail) {
+    audio.latency = 100;
+    node->setInputSource(&audio);
+    node->setArmed(true);
+    chunk(0);
+    core::MatrixSlotNode first(nullptr);
+    core::MatrixSlotNode second(nullptr);
+    command(engine::ClipEvent::START_SLOT_RECORDING, 0, &first);
+    chunk(1);
+    EXPECT_EQ(node->getCurrentWriterIndex(), 0);
+    chunk(2);
+    node->messages.clear();
+    command(engine::ClipEvent::STOP_SLOT_RECORDING, 32);
+    command(engine::ClipEvent::START_SLOT_RECORDING, 32, &second);
+    chunk(3);
+    EXPECT_EQ(node->ids(), (std::vector<unsigned int>{13, 5, 4, 12}));
+    EXPECT_EQ(node->last(13).getBeatTime(1), 2 * sequencertest::QUARTER + 32 * sequencertest::STEP);
+    EXPECT_EQ(node->getCurrentWriterIndex(), 1);
+    EXPECT_EQ(node->getSampleWriter(0).getLatencyTail(), 100 - 32);
+    for (int i = 4; i < 7; ++i)
+        chunk(i);
+    command(engine::ClipEvent::STOP_SLOT_RECORDING, 0);
+    chunk(7);
+    chunk(8);
+    chunk(9);
+    node->getSampleWriter(0).ping();
+    node->getSampleWriter(1).ping();
+
+    // 160 frames from frame 64 on, heard 100 frames late; the end marker is the take's own length.
+    RecordedFile const take = readRecording(gDirectory + "/recordings/Take-1.wav");
+    ASSERT_EQ(take.samples.size(), 160u);
+    for (int i = 0; i < 160; ++i)
+        ASSERT_EQ(take.samples[size_t(i)], RampSource::valueAt(64 + 100 + i)) << i;
+    EXPECT_DOUBLE_EQ(take.markerBeat, 2.5);
+    EXPECT_DOUBLE_EQ(take.markerSeconds, 160.0 / 48000.0);
+    RecordedFile const next = readRecording(gDirectory + "/recordings/Take-2.wav");
+    EXPECT_EQ(next.samples.size(), size_t(64 * 4 - 32));
+    EXPECT_DOUBLE_EQ(next.markerBeat, 3.5);
 }
 
 TEST_F(TrackRecordingTest, RecordingAllocatesNothing) {
