@@ -631,6 +631,9 @@ void TrackRecorderNode::captureNoteInput(engine::Context const* ctx) {
 
 void TrackRecorderNode::processf(engine::Context const* ctx) {
     int const len = int(ctx->getLen());
+    // Offline rendering outruns the writer thread unless the recorder waits for it.
+    if (engine::Engine* engine = engine::Engine::getInstance())
+        mRealTime = !engine->isRenderingOffline() && (engine->getDevice() == nullptr || engine->getDevice()->isRealTime());
     // 1. The recording-active outport keeps only the value in force.
     mRecordingActive.clear();
     engine::BeatTime const chunkStart = ctx->getBeatTimeAt(0);

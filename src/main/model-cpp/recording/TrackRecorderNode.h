@@ -228,7 +228,8 @@ public:
     // Frames from to to of the input (null: the silent stereo port) go to the current file; writers that
     // owe a latency tail take theirs. Offline (not real time) the node waits for the writer thread.
     void processAudioWriter(engine::AudioBuffer const* input, unsigned int from, unsigned int to, bool realTime);
-    // Offline rendering is the only case where the recorder waits for the writer thread.
+    // Offline rendering (or a device that is not real time) is the only case where the recorder waits
+    // for the writer thread; processf takes it from the engine when there is one.
     void setRealTime(bool realTime) { mRealTime = realTime; }
 
     // ---- notes (audio thread) ----
