@@ -15,7 +15,10 @@
 #include "pindra/core/EnumValueDefinition.h"
 #include "src/main/cpp/port/AudioOutport.h"
 #include "src/main/model-cpp/preview/PreviewNotePlayer.h"
+#include "model-gen/mavro_core/SourceSelectorClass.h"
 #include "model-gen/mavro_core/TrackRecorderClass.h"
+#include "src/main/model-cpp/routing/SelectorNodes.h"
+#include "src/main/model-cpp/routing/SourceSelector.h"
 #include "src/main/model-cpp/recording/TrackRecorder.h"
 #include "src/main/model-cpp/recording/TrackRecorderNode.h"
 #include "src/main/model-cpp/routing/SelectableAudioSource.h"
@@ -178,6 +181,49 @@ TEST(TrackNodeTest, TheRecorderTakesTheArmStateAndRunsOnlyWhileTheTrackCanProces
     message(Track::SET_ACTIVE, true);
     doc.chunks(1);
     EXPECT_FALSE(node->isArmed());
+}
+
+// A live note input with one note at frame 5 in every chunk.
+class LiveNotes : public mvr::core::NoteSourceNode {
+public:
+    LiveNotes() : NoteSourceNode(nullptr), mPort(12, 16) {
+        setNotePortToUse(&mPort);
+        engine::NoteEvent event;
+        event.time = 5 << 8;
+        event.key = 60;
+        static_cast<engine::EventBuffer<engine::NoteEvent>*>(mPort.getEventBuffer())->addEvent(event);
+    }
+    bool isLiveInput() const override { return true; }
+
+private:
+    engine::EventOutport mPort;
+};
+
+TEST(TrackNodeTest, TheRecorderFollowsTheSelectedSourceAndCapturesItsNotes) {
+    base::core::SmartPtr<mvr::core::TrackRecorder> recorder;
+    base::core::SmartPtr<mvr::core::SourceSelector> selector;
+    Document doc([&](Track* track) {
+        recorder = modeltest::withDefaults<mvr::core::TrackRecorder>(mvr::core::TrackRecorderClass::getInstance());
+        setOne(track, "track_recorder", recorder.get());
+        selector = modeltest::withDefaults<mvr::core::SourceSelector>(mvr::core::SourceSelectorClass::getInstance());
+        setOne(track, "track_source", selector.get());
+    });
+    mvr::core::TrackRecorderNode* node = doc.trackNode->getTrackRecorder();
+    ASSERT_NE(node, nullptr);
+    ASSERT_NE(doc.trackNode->getSourceSelector(), nullptr);
+    LiveNotes notes;
+    doc.trackNode->getSourceSelector()->updateSource(&notes, true);
+    doc.trackNode->sourceChanged();
+    EXPECT_EQ(node->getPendingInput(), &notes);
+    // Told once: the same source again changes nothing.
+    doc.chunks(1);
+    EXPECT_EQ(node->getNoteInput(), &notes);
+    doc.trackNode->sourceChanged();
+    EXPECT_FALSE(node->isInputChangePending());
+    // Each chunk's notes wait in the recorder's ring until a recording takes them or they age out.
+    EXPECT_EQ(node->getNoteEventsWaiting(), 1);
+    doc.chunks(1);
+    EXPECT_EQ(node->getNoteEventsWaiting(), 2);
 }
 
 TEST(TrackNodeTest, TheSequencerDelaysFollowMessageTwenty) {
