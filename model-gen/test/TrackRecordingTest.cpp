@@ -8,6 +8,7 @@
 #include "model-gen/mavro_core/DecimalValueTypeClass.h"
 #include "model-gen/mavro_core/EngineRecordedFileNameProviderClass.h"
 #include "model-gen/mavro_core/FloatAutomationEventTimelineClass.h"
+#include "model-gen/mavro_core/RecordingMode.h"
 #include "model-gen/mavro_core/TrackRecorderClass.h"
 #include "model-gen/mavro_core/ValueAtomClass.h"
 #include "model-gen/mavro_core/ValueOriginMode.h"
@@ -16,7 +17,6 @@
 #include "model-gen/test/ModelTestSupport.h"
 #include "model-gen/test/SequencerTestSupport.h"
 #include "model-gen/test/TrackRecorderTestSupport.h"
-#include "model-gen/mavro_core/RecordingMode.h"
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/cpp/io/SampleBackgroundWriter.h"
 #include "src/main/cpp/test/RealtimeAllocationHook.h"
@@ -29,10 +29,10 @@
 #include "src/main/model-cpp/recording/TrackRecorderNode.h"
 #include "src/main/model-cpp/routing/IoBusNodes.h"
 #include "src/main/model-cpp/sequencer/FloatAutomationLaneSequencerChain.h"
-#include "src/main/model-cpp/timeline/EventTimelineNode.h"
-#include "src/main/model-cpp/timeline/InstrumentNoteClipEventNode.h"
-#include "src/main/model-cpp/timeline/FloatAutomationEventTimeline.h"
 #include "src/main/model-cpp/timeline/DecimalValueEvent.h"
+#include "src/main/model-cpp/timeline/EventTimelineNode.h"
+#include "src/main/model-cpp/timeline/FloatAutomationEventTimeline.h"
+#include "src/main/model-cpp/timeline/InstrumentNoteClipEventNode.h"
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
@@ -343,8 +343,8 @@ TEST_F(TrackRecordingTest, BeatTicksBecomeWarpMarkersAndPeriodicUpdatesExtendThe
     node->messages.clear();
     int64_t const q = sequencertest::QUARTER;
     // A tick on frame 32 of chunk 1.
-    engine::BeatTimeTick tick(engine::SampleTime(32) << 32, engine::DetailedBeatTime(q + 32 * sequencertest::STEP, 0, 1, 0),
-                              1.0f);
+    engine::BeatTimeTick tick(engine::SampleTime(32) << 32,
+                              engine::DetailedBeatTime(q + 32 * sequencertest::STEP, 0, 1, 0), 1.0f);
     clock.context.setBeatTimeTicks(&tick, 1);
     chunk(1);
     clock.context.setBeatTimeTicks(nullptr, 0);
@@ -457,7 +457,8 @@ protected:
         type->doSetMin(0);
         type->doSetMax(200);
         atom = withDefaults<mvr::core::DecimalValueAtom>(mvr::core::DecimalValueAtomClass::getInstance());
-        mvr::core::ValueAtomClass::getInstance()->getValueTypeRelationshipDefinition()->initValue(atom.get(), type.get());
+        mvr::core::ValueAtomClass::getInstance()->getValueTypeRelationshipDefinition()->initValue(atom.get(),
+                                                                                                  type.get());
         atom->doSetValue(50);
         value = std::make_unique<core::DecimalValueAtomNode>(atom.get());
         EngineObject::assignNodeCreatedInPlace(atom.get(), value.get());

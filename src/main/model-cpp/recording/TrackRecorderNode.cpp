@@ -12,13 +12,13 @@
 #include "src/main/model-cpp/atoms/ValueAtomNode.h"
 #include "src/main/model-cpp/engine_configuration/EngineConfiguration.h"
 #include "src/main/model-cpp/matrix/MatrixSlotNode.h"
+#include "src/main/model-cpp/recording/EngineRecordedFileNameProvider.h"
+#include "src/main/model-cpp/recording/EngineRecordedFileNameProviderNode.h"
+#include "src/main/model-cpp/recording/TrackRecorder.h"
 #include "src/main/model-cpp/routing/IoBusNodes.h"
 #include "src/main/model-cpp/routing/SelectorNodes.h"
 #include "src/main/model-cpp/timeline/NoteClipEventNode.h"
 #include "src/main/model-cpp/track/TrackNodes.h"
-#include "src/main/model-cpp/recording/EngineRecordedFileNameProvider.h"
-#include "src/main/model-cpp/recording/EngineRecordedFileNameProviderNode.h"
-#include "src/main/model-cpp/recording/TrackRecorder.h"
 
 #include <algorithm>
 #include <cmath>
@@ -165,8 +165,8 @@ void TrackRecorderNode::startRecordingAudioFile(int fileId, unsigned int sampleR
         writer.queueFailedOpen(fileId, description, "No recorded-file-name provider for the recording");
     } else {
         recordingNumber = mFileNameProvider->getNextRecordingNumber();
-        writer.startRecordingAudioFile(fileId, mFileNameProvider->getBaseName(), recordingNumber, sampleRate,
-                                       channels, latencyFrames);
+        writer.startRecordingAudioFile(fileId, mFileNameProvider->getBaseName(), recordingNumber, sampleRate, channels,
+                                       latencyFrames);
     }
     sendAudioFileStarts(fileId, recordingNumber, sampleRate, channels);
     mLauncherFlags |= WRITING_AUDIO_FILE_FLAG;
@@ -331,7 +331,10 @@ void TrackRecorderNode::stopRecordingAllNotes(RecordingMode* mode) {
     std::vector<PlayingNote>& notes = getPlayingNotesList(mode);
     for (PlayingNote const& note : notes) {
         auto* arguments = new engine::Arguments();
-        arguments->addPointer(mode)->addBeatTime(note.length)->addInt(note.noteId)->addFloat(HELD_NOTE_RELEASE_VELOCITY);
+        arguments->addPointer(mode)
+            ->addBeatTime(note.length)
+            ->addInt(note.noteId)
+            ->addFloat(HELD_NOTE_RELEASE_VELOCITY);
         postMessage(NOTE_ENDS_MESSAGE, arguments);
     }
     notes.clear();
@@ -361,7 +364,8 @@ void TrackRecorderNode::setInputSource(SourceIoBusNode* source) {
 }
 
 SourceIoBusNode* TrackRecorderNode::getInputSource() const {
-    return mAudioInput != nullptr ? static_cast<SourceIoBusNode*>(mAudioInput) : static_cast<SourceIoBusNode*>(mNoteInput);
+    return mAudioInput != nullptr ? static_cast<SourceIoBusNode*>(mAudioInput)
+                                  : static_cast<SourceIoBusNode*>(mNoteInput);
 }
 
 unsigned int TrackRecorderNode::numInputChannels() const {
@@ -541,8 +545,9 @@ int TrackRecorderNode::prepareAudioFileForClip(engine::Context const* ctx, engin
     int const fileId = getNextAudioFileId();
     int latency = 0;
     if (mAudioInput != nullptr)
-        latency = std::max(0, mAudioInput->getAudioRecordingLatency(ctx->getTotalProcessingDelay(),
-                                                                    engine_configuration::EngineConfiguration::getRecordingOffset()));
+        latency = std::max(
+            0, mAudioInput->getAudioRecordingLatency(ctx->getTotalProcessingDelay(),
+                                                     engine_configuration::EngineConfiguration::getRecordingOffset()));
     startRecordingAudioFile(fileId, unsigned(ctx->getSampleRate()), numInputChannels(), unsigned(latency));
     beatInFile = 0;
     secondsInFile = 0;
@@ -633,7 +638,8 @@ void TrackRecorderNode::processf(engine::Context const* ctx) {
     int const len = int(ctx->getLen());
     // Offline rendering outruns the writer thread unless the recorder waits for it.
     if (engine::Engine* engine = engine::Engine::getInstance())
-        mRealTime = !engine->isRenderingOffline() && (engine->getDevice() == nullptr || engine->getDevice()->isRealTime());
+        mRealTime =
+            !engine->isRenderingOffline() && (engine->getDevice() == nullptr || engine->getDevice()->isRealTime());
     // 1. The recording-active outport keeps only the value in force.
     mRecordingActive.clear();
     engine::BeatTime const chunkStart = ctx->getBeatTimeAt(0);
@@ -718,7 +724,8 @@ void TrackRecorderNode::processf(engine::Context const* ctx) {
                 event = candidate;
             }
         }
-        d = std::min(d, len);
+        // An event out of order never moves the chunk back to frames already written.
+        d = std::clamp(d, e, len);
         // Mark what was chosen as handled, so that each happens once in the chunk.
         switch (action) {
         case Action::STOP:
@@ -959,9 +966,9 @@ void TrackRecorderNode::processRange(engine::Context const* ctx, int from, int t
     engine::BeatTime const c = ctx->getBeatTimeDurationForRange(from << 8, to << 8);
     if (mInputKind == RECORDING_NOTES || mSlotKind == RECORDING_NOTES || overdubWanted ||
         (mNoteInput != nullptr && ctx->getWriteArrangerAutomation())) {
-        int const latency =
-            mNoteInput != nullptr ? std::max(0, mNoteInput->getNoteRecordingLatency(ctx->getTotalProcessingDelay(), 0))
-                                  : 0;
+        int const latency = mNoteInput != nullptr
+                                ? std::max(0, mNoteInput->getNoteRecordingLatency(ctx->getTotalProcessingDelay(), 0))
+                                : 0;
         engine::TypedDelay<engine::BeatTime> const* history = ctx->getDelayedBeatTimesA();
         engine::TypedDelay<engine::BeatTime> const* steadyHistory = ctx->getDelayedBeatTimesB();
         while (engine::NoteEvent const* waiting = peekNoteEvent()) {
@@ -976,7 +983,8 @@ void TrackRecorderNode::processRange(engine::Context const* ctx, int from, int t
             }
             engine::BeatTime const u = ctx->getBeatTimeDurationForRange(from << 8, frame << 8);
             engine::BeatTime const k =
-                latency == 0 ? 0 : beatBefore(ctx, steadyHistory, frame, latency, true) - ctx->getBeatTimeSteadyAt(frame);
+                latency == 0 ? 0
+                             : beatBefore(ctx, steadyHistory, frame, latency, true) - ctx->getBeatTimeSteadyAt(frame);
             if (mInputKind == RECORDING_NOTES) {
                 engine::BeatTime const heard = beatBefore(ctx, history, frame, latency, false);
                 processNoteEvent(RecordingMode::ARRANGEMENT, std::max<engine::BeatTime>(0, heard - mInputClipStart), u,
@@ -984,7 +992,8 @@ void TrackRecorderNode::processRange(engine::Context const* ctx, int from, int t
                 processNoteEventForTrackAutomationWrite(heard, event);
             }
             if (mSlotKind == RECORDING_NOTES) {
-                processNoteEvent(RecordingMode::LAUNCHER, std::max<engine::BeatTime>(0, mSlotElapsed + u + k), u, event);
+                processNoteEvent(RecordingMode::LAUNCHER, std::max<engine::BeatTime>(0, mSlotElapsed + u + k), u,
+                                 event);
             } else if (overdubWanted) {
                 engine::BeatTime const position = std::max<engine::BeatTime>(0, mLauncherClipPosition + u + k);
                 if (mOverdubState != OVERDUBBING)

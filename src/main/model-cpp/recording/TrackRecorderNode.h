@@ -204,8 +204,8 @@ public:
     void processf(engine::Context const* context);
     // From the track's value-atom nodes before the recorder runs; a change beyond the reserved room is
     // dropped and counted.
-    void recordAutomationFromValueAtom(ValueAtom* atom, engine::time_fx1616 time, double newValue,
-                                       double previousValue, PendingAutomationValueChangeType type);
+    void recordAutomationFromValueAtom(ValueAtom* atom, engine::time_fx1616 time, double newValue, double previousValue,
+                                       PendingAutomationValueChangeType type);
     long getDroppedAutomationChangeCount() const { return mDroppedAutomationChanges; }
 
     // ---- audio thread ----
