@@ -9,6 +9,7 @@
 #include "model-gen/mavro_core/EngineRecordedFileNameProviderClass.h"
 #include "model-gen/mavro_core/FloatAutomationEventTimelineClass.h"
 #include "model-gen/mavro_core/RecordingMode.h"
+#include "model-gen/mavro_core/TimeSignatureValueAtomClass.h"
 #include "model-gen/mavro_core/TrackRecorderClass.h"
 #include "model-gen/mavro_core/ValueAtomClass.h"
 #include "model-gen/mavro_core/ValueOriginMode.h"
@@ -22,6 +23,7 @@
 #include "src/main/cpp/test/RealtimeAllocationHook.h"
 #include "src/main/model-cpp/atoms/DecimalValueAtom.h"
 #include "src/main/model-cpp/atoms/DecimalValueAtomNode.h"
+#include "src/main/model-cpp/atoms/TimeSignatureValueAtom.h"
 #include "src/main/model-cpp/matrix/MatrixSlotNode.h"
 #include "src/main/model-cpp/recording/EngineRecordedFileNameProvider.h"
 #include "src/main/model-cpp/recording/EngineRecordedFileNameProviderNode.h"
@@ -430,6 +432,35 @@ TEST_F(TrackRecordingTest, ASlotTakeThatFollowsAnotherAtOnceGoesToTheOtherWriter
     EXPECT_DOUBLE_EQ(next.markerBeat, 3.5);
 }
 
+TEST_F(TrackRecordingTest, NotesOverdubThePlayingInstrumentClipWhileOverdubbingIsOn) {
+    core::InstrumentNoteClipEventNode clip(nullptr);
+    node->setInputSource(&notes);
+    node->setNoteInputPortToRecord(&notes.port);
+    node->setArmed(true);
+    clock.context.setIsOverdubbing(false, true);
+    command(engine::ClipEvent::START_CLIP, 0, &clip);
+    chunk(0);
+    EXPECT_EQ(node->getPlayingLauncherClip(), &clip);
+    EXPECT_FALSE(node->isOverdubbing());
+    // The first note starts the overdub at its place in the clip.
+    notes.play({noteEvent(engine::NoteEvent::NOTE_ON, 67, 16)});
+    chunk(1);
+    notes.play({});
+    EXPECT_TRUE(node->isOverdubbing());
+    ASSERT_GE(node->messages.size(), 2u);
+    EXPECT_EQ(node->messages[0].id, 30u);
+    EXPECT_EQ(node->messages[0].arguments->getBeatTime(0), sequencertest::QUARTER + 16 * sequencertest::STEP);
+    EXPECT_EQ(node->messages[1].id, 15u);
+    EXPECT_EQ(node->messages[1].arguments->getPointer(0), core::RecordingMode::LAUNCHER);
+    // Overdubbing switched off: after the chunk's range the held note ends, then the overdub.
+    node->messages.clear();
+    clock.context.setIsOverdubbing(false, false);
+    chunk(2);
+    EXPECT_EQ(node->ids(), (std::vector<unsigned int>{16, 31}));
+    EXPECT_EQ(node->last(31).getBeatTime(0), 3 * sequencertest::QUARTER);
+    EXPECT_FALSE(node->isOverdubbing());
+}
+
 TEST_F(TrackRecordingTest, RecordingAllocatesNothing) {
     node->setInputSource(&audio);
     node->setArmed(true);
@@ -553,6 +584,13 @@ TEST_F(WriteModeAutomationTest, AJumpOfMoreThanHalfGivesThePreviousAndTheNewPoin
         if (message.id == 43)
             points.push_back(message.arguments->getDouble(2));
     EXPECT_EQ(points, (std::vector<double>{0.1, 0.9}));
+
+    // A time signature is never written.
+    auto signature = withDefaults<core::TimeSignatureValueAtom>(core::TimeSignatureValueAtomClass::getInstance());
+    node->messages.clear();
+    node->recordAutomationFromValueAtom(signature.get(), 0, 0.9, 0.1, Node::VALUE_CHANGE);
+    node->processf(clock.at(sequencertest::QUARTER));
+    EXPECT_TRUE(node->messages.empty());
 }
 
 } // namespace
