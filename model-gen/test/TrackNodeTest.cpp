@@ -15,6 +15,12 @@
 #include "pindra/core/EnumValueDefinition.h"
 #include "src/main/cpp/port/AudioOutport.h"
 #include "src/main/model-cpp/preview/PreviewNotePlayer.h"
+#include "model-gen/mavro_core/SourceSelectorClass.h"
+#include "model-gen/mavro_core/TrackRecorderClass.h"
+#include "src/main/model-cpp/routing/SelectorNodes.h"
+#include "src/main/model-cpp/routing/SourceSelector.h"
+#include "src/main/model-cpp/recording/TrackRecorder.h"
+#include "src/main/model-cpp/recording/TrackRecorderNode.h"
 #include "src/main/model-cpp/routing/SelectableAudioSource.h"
 #include "src/main/model-cpp/routing/TrackAudioDestination.h"
 #include "src/main/model-cpp/sequencer/TrackSequencerProcessor.h"
@@ -29,6 +35,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -80,10 +87,14 @@ float levelOf(engine::Outport* port) {
 // A document whose group has a master track and one main track; the main track's post-fader source
 // feeds the master's input summation point, and a constant source feeds the main track's.
 struct Document {
-    Document() : device(new RecordingDevice(2)), engine(device.get(), FRAMES), document(rootnodetest::newDocument(true)) {
+    // prepare completes the main track's model before the nodes are built.
+    explicit Document(std::function<void(Track*)> const& prepare = {})
+        : device(new RecordingDevice(2)), engine(device.get(), FRAMES), document(rootnodetest::newDocument(true)) {
         group = modeltest::withDefaults<TrackGroup>(mvr::core::TrackGroupClass::getInstance());
         master = newTrack();
         track = newTrack();
+        if (prepare)
+            prepare(track.get());
         setOne(group.get(), "master_track", master.get());
         group->doAddOwnedMainTrack(track.get(), 0);
         setOne(document.get(), "track_group", group.get());
@@ -145,6 +156,75 @@ TEST(TrackNodeTest, AnInactiveTrackStopsAndItsStripReadsSilence) {
     EXPECT_EQ(doc.trackNode->getBufferClearCount(), 1);
     doc.chunks(4);
     EXPECT_FLOAT_EQ(levelOf(doc.groupNode->getOutport(0)), 0.0f);
+}
+
+TEST(TrackNodeTest, TheRecorderTakesTheArmStateAndRunsOnlyWhileTheTrackCanProcess) {
+    base::core::SmartPtr<mvr::core::TrackRecorder> recorder;
+    Document doc([&](Track* track) {
+        recorder = modeltest::withDefaults<mvr::core::TrackRecorder>(mvr::core::TrackRecorderClass::getInstance());
+        setOne(track, "track_recorder", recorder.get());
+    });
+    mvr::core::TrackRecorderNode* node = doc.trackNode->getTrackRecorder();
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(doc.masterNode->getTrackRecorder(), nullptr);
+    auto message = [&](unsigned int id, bool value) {
+        std::unique_ptr<engine::Arguments> arguments(engine::Arguments::createWithBool(value));
+        doc.trackNode->onMessage(id, arguments.get());
+    };
+    message(Track::SET_ARM, true);
+    EXPECT_FALSE(node->isArmed()); // from the next chunk on
+    doc.chunks(1);
+    EXPECT_TRUE(node->isArmed());
+    message(Track::SET_ACTIVE, false);
+    message(Track::SET_ARM, false);
+    doc.chunks(2);
+    EXPECT_TRUE(node->isArmed());
+    message(Track::SET_ACTIVE, true);
+    doc.chunks(1);
+    EXPECT_FALSE(node->isArmed());
+}
+
+// A live note input with one note at frame 5 in every chunk.
+class LiveNotes : public mvr::core::NoteSourceNode {
+public:
+    LiveNotes() : NoteSourceNode(nullptr), mPort(12, 16) {
+        setNotePortToUse(&mPort);
+        engine::NoteEvent event;
+        event.time = 5 << 8;
+        event.key = 60;
+        static_cast<engine::EventBuffer<engine::NoteEvent>*>(mPort.getEventBuffer())->addEvent(event);
+    }
+    bool isLiveInput() const override { return true; }
+
+private:
+    engine::EventOutport mPort;
+};
+
+TEST(TrackNodeTest, TheRecorderFollowsTheSelectedSourceAndCapturesItsNotes) {
+    base::core::SmartPtr<mvr::core::TrackRecorder> recorder;
+    base::core::SmartPtr<mvr::core::SourceSelector> selector;
+    Document doc([&](Track* track) {
+        recorder = modeltest::withDefaults<mvr::core::TrackRecorder>(mvr::core::TrackRecorderClass::getInstance());
+        setOne(track, "track_recorder", recorder.get());
+        selector = modeltest::withDefaults<mvr::core::SourceSelector>(mvr::core::SourceSelectorClass::getInstance());
+        setOne(track, "track_source", selector.get());
+    });
+    mvr::core::TrackRecorderNode* node = doc.trackNode->getTrackRecorder();
+    ASSERT_NE(node, nullptr);
+    ASSERT_NE(doc.trackNode->getSourceSelector(), nullptr);
+    LiveNotes notes;
+    doc.trackNode->getSourceSelector()->updateSource(&notes, true);
+    doc.trackNode->sourceChanged();
+    EXPECT_EQ(node->getPendingInput(), &notes);
+    // Told once: the same source again changes nothing.
+    doc.chunks(1);
+    EXPECT_EQ(node->getNoteInput(), &notes);
+    doc.trackNode->sourceChanged();
+    EXPECT_FALSE(node->isInputChangePending());
+    // Each chunk's notes wait in the recorder's ring until a recording takes them or they age out.
+    EXPECT_EQ(node->getNoteEventsWaiting(), 1);
+    doc.chunks(1);
+    EXPECT_EQ(node->getNoteEventsWaiting(), 2);
 }
 
 TEST(TrackNodeTest, TheSequencerDelaysFollowMessageTwenty) {

@@ -11,6 +11,7 @@
 #include "model-gen/pindra_protocol/InvokeOperationRequestBase.h"
 #include "model-gen/test/DocumentTestSupport.h"
 #include "model-gen/test/ModelTestSupport.h"
+#include "model-gen/test/TrackRecorderTestSupport.h"
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/cpp/dsp/AudioBuffer.h"
 #include "src/main/cpp/io/SampleBackgroundWriter.h"
@@ -361,31 +362,8 @@ TEST_F(TrackRecorderNodeFilesTest, WithoutAProviderNoFileIsOpenedAndTheFileFails
 
 // ---- note capture ----
 
-// Keeps every message the node sends to its model object.
-class CapturingRecorderNode : public core::TrackRecorderNode {
-public:
-    using TrackRecorderNode::TrackRecorderNode;
-    struct Message {
-        unsigned int id;
-        std::unique_ptr<engine::Arguments> arguments;
-    };
-    std::vector<Message> messages;
-
-protected:
-    void postMessage(unsigned int message, engine::Arguments* arguments) override {
-        messages.push_back({message, std::unique_ptr<engine::Arguments>(arguments)});
-    }
-};
-
-engine::NoteEvent note(int32_t type, int32_t channel, int32_t key, float value = 0.75f, int32_t frame = 0) {
-    engine::NoteEvent event;
-    event.type = type;
-    event.channel = channel;
-    event.key = key;
-    event.transition.value = value;
-    event.time = engine::time_fx1616(frame) << 8;
-    return event;
-}
+using recordertest::CapturingRecorderNode;
+using recordertest::note;
 
 class TrackRecorderNotesTest : public ::testing::Test {
 protected:
@@ -456,6 +434,15 @@ TEST_F(TrackRecorderNotesTest, NotesStartEndAndCarryTheirExpressions) {
     EXPECT_EQ(node->messages[0].id, 26u);
     EXPECT_EQ(node->messages[0].arguments->getBeatTime(0), 77);
     EXPECT_EQ(node->messages[0].arguments->getInt(1), 0x7F0BB0);
+}
+
+TEST_F(TrackRecorderNotesTest, HeldNotesBeyondTheReservedRoomAreNotRecorded) {
+    core::RecordingMode* arrangement = core::RecordingMode::ARRANGEMENT;
+    for (int i = 0; i < core::TrackRecorderNode::PLAYING_NOTES_RESERVE + 3; ++i)
+        node->processNoteEvent(arrangement, 0, 0, note(0, i / 128, i % 128));
+    EXPECT_EQ(node->getPlayingNotesList(arrangement).size(), size_t(core::TrackRecorderNode::PLAYING_NOTES_RESERVE));
+    EXPECT_EQ(node->getDroppedNoteCount(), 3);
+    EXPECT_EQ(node->messages.size(), size_t(core::TrackRecorderNode::PLAYING_NOTES_RESERVE));
 }
 
 TEST_F(TrackRecorderNotesTest, AFullRingDropsNewEventsAndCountsThem) {

@@ -12,6 +12,8 @@ public:
     TimeSignatureValueAtom() = default;
     ~TimeSignatureValueAtom() override = default;
 
+    bool canBeRecorded() const override { return false; }
+
     // Each stores its field when it differs, then sends message 2: value, start time (BeatTime), start
     // measure, start ticks, preset flag.
     void doSetValue(int32_t value) override;

@@ -39,6 +39,9 @@ public:
     void doSetAllowAutomation(bool allowAutomation) override;
     void onMessage(unsigned int message, engine::Arguments const* arguments) override;
 
+    // Whether the track recorder writes automation of this value (time signatures: no).
+    virtual bool canBeRecorded() const { return true; }
+
     // Inside a device-chain preview.
     bool isInDeviceChainPreview() const { return mInDeviceChainPreview; }
     void setInDeviceChainPreview(bool inPreview) { mInDeviceChainPreview = inPreview; }

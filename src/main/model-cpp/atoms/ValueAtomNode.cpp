@@ -3,6 +3,7 @@
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/model-cpp/atoms/EngineSharedMemoryHelper.h"
 #include "src/main/model-cpp/atoms/ValueAtom.h"
+#include "src/main/model-cpp/recording/TrackRecorderNode.h"
 #include "src/main/model-cpp/sequencer/AutomationLaneSequencerChainBase.h"
 
 namespace mvr::core {
@@ -39,12 +40,25 @@ ValueAtomNode::~ValueAtomNode() {
         delete mHelper;
 }
 
+ValueAtom* ValueAtomNode::getValueAtom() const {
+    return dynamic_cast<ValueAtom*>(const_cast<EngineObject*>(getModelObject()));
+}
+
 void ValueAtomNode::setManualOverride(bool on) {
     if (on == getManualOverride() || !isAutomationAllowed())
         return;
     setFlag(MANUAL_OVERRIDE, on);
     sendMessage(ValueAtom::REPORT_MANUAL_OVERRIDE, engine::Arguments::createWithBool(on));
     clearCachedValue();
+    if (!on)
+        reportToRecorder(TrackRecorderNode::MANUAL_OVERRIDE_ENDED);
+}
+
+void ValueAtomNode::reportToRecorder(uint8_t type) {
+    ValueAtom* atom = mTrackRecorder != nullptr ? getValueAtom() : nullptr;
+    if (atom != nullptr)
+        mTrackRecorder->recordAutomationFromValueAtom(atom, 0, 0.0, 0.0,
+                                                      TrackRecorderNode::PendingAutomationValueChangeType(type));
 }
 
 void ValueAtomNode::setIsPlayingClipLauncherAutomation(bool on) {
@@ -76,8 +90,10 @@ void ValueAtomNode::onMessage(unsigned int message, engine::Arguments const* arg
         setManualOverride(false);
         return;
     case ValueAtom::STARTED_ADJUSTING:
+        return;
     case ValueAtom::FINISHED_ADJUSTING:
-        // Finishing an adjustment tells the track recorder, which value nodes do not know yet.
+        // The touch ended: in touch mode the recorder stops writing the parameter.
+        reportToRecorder(TrackRecorderNode::TOUCH_ENDED);
         return;
     case ValueAtom::SET_AUTOMATION_DELAY:
         if (hasArgument) {

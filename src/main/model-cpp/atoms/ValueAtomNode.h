@@ -14,6 +14,7 @@
 namespace mvr::core {
 
 class AutomationLaneSequencerChainBase;
+class TrackRecorderNode;
 class ValueAtom;
 
 class ValueAtomNode : public AbstractAtomNode {
@@ -65,6 +66,13 @@ public:
     // Between startProcessing and stopProcessing.
     bool isProcessing() const { return mProcessing; }
 
+    // The recorder of the parameter's track, which records the value's automation (borrowed; set by the
+    // track node); null outside a track.
+    void setTrackRecorderNode(TrackRecorderNode* recorder) { mTrackRecorder = recorder; }
+    TrackRecorderNode* getTrackRecorderNode() const { return mTrackRecorder; }
+    // The model atom behind the node, or null.
+    ValueAtom* getValueAtom() const;
+
     // The record of the displayed value, when `bytes` fit there; else null.
     void* getSharedMemoryValueLocation(uint64_t bytes) const { return mHelper ? mHelper->getAddress(bytes) : nullptr; }
 
@@ -74,6 +82,8 @@ protected:
     // The typed node's automation delay has changed.
     virtual void onAutomationDelayChanged() {}
     void setFlag(uint8_t flag, bool on) { mFlags = on ? uint8_t(mFlags | flag) : uint8_t(mFlags & ~flag); }
+    // A pending automation change of the given type for the track's recorder, when there is one.
+    void reportToRecorder(uint8_t type);
 
 private:
     uint8_t mFlags = FIRST_BLOCK_PENDING;
@@ -83,6 +93,7 @@ private:
     EngineSharedMemoryHelperNode* mHelper = nullptr;
     AutomationLaneSequencerChainBase* mSequencerChain = nullptr;
     bool mOwnsHelper = false;
+    TrackRecorderNode* mTrackRecorder = nullptr;
 };
 
 } // namespace mvr::core

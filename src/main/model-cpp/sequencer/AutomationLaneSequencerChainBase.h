@@ -82,6 +82,10 @@ public:
 
 protected:
     static bool isBusy(engine::Context const* ctx);
+    // Automation writing in WRITE mode: while arranger automation is written, every chunk reports the
+    // parameter's value (normalised 0..1) to its track's recorder until the recorder records it.
+    static void reportValueForWriting(engine::Context const* ctx, ValueAtomNode* node, double normalized,
+                                      bool automated);
 
     Kind mKind;
     unsigned mSequencerCount;

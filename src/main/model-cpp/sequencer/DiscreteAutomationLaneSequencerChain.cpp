@@ -46,6 +46,19 @@ constexpr AutomationLaneSequencerChainBase::Kind kindOf() {
         return AutomationLaneSequencerChainBase::TIME_SIGNATURE;
 }
 
+// The value as automation writing records it, 0..1.
+double normalizedValueOf(BooleanValueAtomNode const& node) {
+    return node.getValue() ? 1.0 : 0.0;
+}
+
+double normalizedValueOf(IndexedValueAtomNode const& node) {
+    return node.getMax() > 0 ? double(node.getValue()) / double(node.getMax()) : 0.0;
+}
+
+double normalizedValueOf(TimeSignatureValueAtomNode const& node) {
+    return TimeSignatureValueAtomNode::getNormalizedValue(node.getCurrentSignature());
+}
+
 } // namespace
 
 template <typename S, typename N, typename V>
@@ -111,6 +124,7 @@ void DiscreteAutomationLaneSequencerChain<S, N, V>::processTimeline(engine::Cont
     auto const len = int32_t(ctx->getLen());
     auto* node = static_cast<N*>(valueNode);
     if (mArrangementTimeline != nullptr && node != nullptr) {
+        reportValueForWriting(ctx, node, normalizedValueOf(*node), mAutomated);
         mSequencer->processf(ctx);
         mOutput.clear();
         auto const* produced = mSequencer->getOutputBuffer();

@@ -111,6 +111,9 @@ void FloatAutomationLaneSequencerChain<Node>::processTimeline(engine::Context co
     auto* node = static_cast<Node*>(valueNode);
     bool const busy = isBusy(ctx);
     if (mArrangementTimeline != nullptr && node != nullptr) {
+        double const range = node->getMax() - node->getMin();
+        reportValueForWriting(ctx, node, range > 0 ? (node->getCurrentValue() - node->getMin()) / range : 0.0,
+                              mInterpolators[0].isAutomated());
         bool active = false;
         for (unsigned i = 0; i < 3; ++i) {
             mSequencers[i]->processf(ctx);

@@ -14,6 +14,10 @@
 #include "src/main/model-cpp/matrix/MatrixTrackSlotsNode.h"
 #include "src/main/model-cpp/preview/PreviewNotePlayer.h"
 #include "src/main/model-cpp/preview/PreviewNotePlayerNode.h"
+#include "src/main/model-cpp/recording/TrackRecorder.h"
+#include "src/main/model-cpp/recording/TrackRecorderNode.h"
+#include "src/main/model-cpp/atoms/ValueAtomNode.h"
+#include "src/main/model-cpp/track/AutomationLaneNode.h"
 #include "src/main/model-cpp/routing/IoBusNodes.h"
 #include "src/main/model-cpp/routing/SelectorNodes.h"
 #include "model-gen/mavro_core/TrackAudioSourceWithCompensationDelayBase.h"
@@ -84,6 +88,7 @@ TrackNode::~TrackNode() {
     delete mFeedbackNode;
     delete mTimeline;
     delete mMatrixSlots;
+    delete mTrackRecorder;
     for (EngineObjectNode* source : mSourceNodes)
         delete source;
 }
@@ -99,6 +104,11 @@ void TrackNode::init() {
             mTrack->getConvertPitchBendToPitchExpressions(), mTrack->getPitchBendRangeDown(),
             mTrack->getPitchBendRangeUp(), mTrack->getFilterNoteChannel(), mTrack->getOverrideNoteChannel());
     mFeedbackNode = nodeOf<TrackFeedbackNode>(mTrack->getTrackFeedback());
+    mTrackRecorder = nodeOf<TrackRecorderNode>(mTrack->getTrackRecorder());
+    if (mTrackRecorder != nullptr) {
+        mTrackRecorder->setTrackNode(this);
+        mTrackRecorder->setArmed(mTrack->getArm());
+    }
     // The sequencer side: the clip sequencer plays the track timeline's clips into the note-lane chain,
     // whose audio goes through the clip audio delay.
     mTimeline = nodeOf<TrackTimelineNode>(mTrack->getTimeline());
@@ -134,6 +144,11 @@ void TrackNode::init() {
     mNoteLanes->setAudioProcessingDelay(mTrack->getTrackSequencerDelay());
     mClipAudioDelay->connectInport(0, mNoteLanes->getOutport(0));
     mAutoMonitorProcessor.connectClipEvents(static_cast<engine::EventOutport*>(mClipSequencer->getOutport(0)));
+    if (mTrackRecorder != nullptr) {
+        mTrackRecorder->setTrackSequencerOutport(static_cast<engine::EventOutport*>(mTrackSequencer->getOutport(0)));
+        mTrackRecorder->setNoteSequencerLoopRetriggerOutport(
+                static_cast<engine::EventOutport*>(mClipSequencer->getOutport(2)));
+    }
     applySequencerDelays(mTrack->getDelayAtInputRelativeToSequencer(), mTrack->getTrackSequencerDelay());
     mNoteOutputDelay = mTrack->getNoteOutputCompensationDelay();
     mInputLatencyCompensation = mTrack->getCompensationLatencyInSamples();
@@ -156,6 +171,8 @@ void TrackNode::init() {
     if (mMidiParameters != nullptr)
         mMidiParameters->setAbsoluteDelay(mMidiParameterDelay);
     initChildType(AUTOMATION_LANES, mTrack->getAutomationLanesRelationship());
+    for (size_t i = 0; i < mAutomationLanesProcessor->getAutomationLaneCount(); ++i)
+        connectLaneToRecorder(mAutomationLanesProcessor->getAutomationLane(i));
     mPreviewNotePlayer = nodeOf<PreviewNotePlayerNode>(mTrack->getPreviewNotePlayer());
     mSourceSelector = nodeOf<SourceSelectorNode>(mTrack->getTrackSource());
     if (mSourceSelector != nullptr)
@@ -213,6 +230,8 @@ void TrackNode::setDocumentNode(MavroDocumentNode* root) {
         return;
     mDocumentNode = root;
     mDocumentNodeSet = true;
+    if (mTrackRecorder != nullptr)
+        mTrackRecorder->setDocumentNode(root);
     if (mMixer != nullptr && root != nullptr)
         mMixer->connectSoloAsCueProcessor(root->getSoloAsCueProcessor());
     else if (mMixer != nullptr)
@@ -243,6 +262,13 @@ void TrackNode::connectInputBus() {
     mHasAudioInput = mSourceSelector != nullptr && mSourceSelector->canMonitorAudioSource();
     mHasNoteInput = mSourceSelector != nullptr && mSourceSelector->canMonitorNoteSource();
     mAutoMonitorProcessor.setHasAudioInput(mHasAudioInput);
+    // The recorder takes a changed source at the start of its next chunk.
+    if (mTrackRecorder != nullptr) {
+        SourceIoBusNode* selected = mSourceSelector != nullptr ? mSourceSelector->getSource() : nullptr;
+        if (mTrackRecorder->isInputChangePending() ||
+            (selected != mTrackRecorder->getInputSource() && selected != mTrackRecorder->getPendingInput()))
+            mTrackRecorder->setInputSource(selected);
+    }
     if (mInputSum == nullptr)
         return;
     // The clip audio (the note-lane chain's outport 0 once it is wired in) goes through the clip audio
@@ -329,10 +355,12 @@ void TrackNode::onMessage(unsigned int message, engine::Arguments const* argumen
             mAutoMonitorProcessor.setAutoMonitor(arguments->getBool(0));
         break;
     case Track::SET_ARM:
-        // The recorder's armed flag joins here with it (the track sequencer's is set with the launcher's
+        // Monitoring's and the recorder's armed flags (the track sequencer's is set with the launcher's
         // messages).
         if (hasArgument)
             mAutoMonitorProcessor.setArmed(arguments->getBool(0));
+        if (hasArgument && mTrackRecorder != nullptr)
+            mTrackRecorder->setArmed(arguments->getBool(0));
         break;
     default:
         break;
@@ -539,6 +567,7 @@ void TrackNode::doAddChildNode(unsigned int childType, EngineObjectNode* child, 
         } else {
             QUENDA_ASSERT(false, "An automation lane child must be an automation lane node");
         }
+        connectLaneToRecorder(child);
         break;
     case PREREQUISITE_TRACKS:
         if (auto* track = dynamic_cast<ComponentNode*>(child);
@@ -587,8 +616,15 @@ void TrackNode::clearBuffers() {
         mMixer->clearBuffers();
 }
 
-void TrackNode::processRecorders(engine::Context const*) {
-    // The track recorder runs here, while the track is active and in active groups, once it is built.
+void TrackNode::processRecorders(engine::Context const* context) {
+    if (mTrackRecorder != nullptr && canProcess())
+        mTrackRecorder->processf(context);
+}
+
+void TrackNode::connectLaneToRecorder(EngineObjectNode* lane) const {
+    if (auto* automation = dynamic_cast<AutomationLaneNode*>(lane))
+        if (ValueAtomNode* value = automation->getValueAtomNode())
+            value->setTrackRecorderNode(mTrackRecorder);
 }
 
 void TrackNode::processSequencers(engine::Context const* context) {

@@ -43,6 +43,7 @@ class MavroDocumentNode;
 class SourceSelectorNode;
 class Track;
 class TrackMixerModuleNode;
+class TrackRecorderNode;
 
 class alignas(64) TrackOrTrackGroupNode : public ComponentNodeWithChildren {
 public:
@@ -158,6 +159,8 @@ public:
     bool hasAudioInput() const { return mHasAudioInput; }
     bool hasNoteInput() const { return mHasNoteInput; }
     size_t getPrerequisiteCount() const { return mPrerequisites.size(); }
+    // The recorder: null without the model's "track_recorder".
+    TrackRecorderNode* getTrackRecorder() const { return mTrackRecorder; }
 
     // The clip launcher side. Audio thread.
     TrackSequencerProcessor* getTrackSequencer() const { return mTrackSequencer.get(); }
@@ -289,6 +292,10 @@ private:
     MatrixTrackSlotsNode* mMatrixSlots = nullptr;
     LauncherSlotQueries mSlotQueries;
     TimeSignatureValueAtomNode* mTimeSignature = nullptr;
+    // The recorder's step: its node (owned), and where the value-atom nodes of the automation lanes
+    // report their changes to it.
+    TrackRecorderNode* mTrackRecorder = nullptr;
+    void connectLaneToRecorder(EngineObjectNode* lane) const;
 };
 
 class alignas(64) TrackGroupNode : public TrackOrTrackGroupNode {
