@@ -17,6 +17,7 @@
 #include "model-gen/test/ModelTestSupport.h"
 #include "model-gen/test/SequencerTestSupport.h"
 #include "src/main/cpp/core/Arguments.h"
+#include "src/main/cpp/dsp/AudioBuffer.h"
 #include "src/main/model-cpp/atoms/DecimalValueAtom.h"
 #include "src/main/model-cpp/atoms/ValueAtom.h"
 #include "src/main/model-cpp/atoms/BooleanValueAtomNode.h"
@@ -354,4 +355,147 @@ TEST_F(TimeSignatureAtomTest, EveryChangeSendsTheWholeSignatureToTheNode) {
     node->setSignatureFromAutomation(engine::TimeSignature(engine::TimeSignature::getTimeSignatureValue(7, 8, 16)));
     change([&] { atom->doSetValue(threeFour); });
     EXPECT_EQ(node->getCurrentSignature().getValue(), threeFour);
+}
+
+namespace {
+
+// The samples of one chunk of a decimal node's output.
+std::vector<float> samplesOf(DecimalValueAtomNode const& node) {
+    std::vector<float> out(sequencertest::CHUNK);
+    node.getOutput()->expandTo(out.data(), sequencertest::CHUNK);
+    return out;
+}
+
+} // namespace
+
+TEST_F(AutomationLaneChainTest, TheNodeRendersTheStreamSampleBySample) {
+    type->doSetParameterSmoothing(false);
+    DecimalValueAtomNode rendered(atom.get());
+    engine::EventBuffer<Record> stream(8);
+    stream.addEvent(Record{sampleTime(0), 100.0f, 1, 100.0f, 0});
+    stream.addEvent(Record{sampleTime(16), 140.0f, 1, 140.0f, 8});
+    stream.addEvent(Record{sampleTime(32), 60.0f, 1, 60.0f, 0});
+    // A ramp that runs on into the next chunk.
+    stream.addEvent(Record{sampleTime(48), 40.0f, 1, 40.0f, 64});
+    rendered.setAutomationInput(&stream);
+    rendered.processf(clock.at(0));
+    std::vector<float> out = samplesOf(rendered);
+    EXPECT_FALSE(rendered.getOutput()->isCompressed());
+    EXPECT_FLOAT_EQ(out[0], 100.0f);
+    EXPECT_FLOAT_EQ(out[15], 100.0f);
+    for (int s = 16; s < 24; ++s)
+        EXPECT_NEAR(out[size_t(s)], 100.0f + 5.0f * float(s - 15), 1e-4) << s;
+    EXPECT_FLOAT_EQ(out[31], 140.0f);
+    EXPECT_FLOAT_EQ(out[32], 60.0f);
+    EXPECT_NEAR(out[48], 60.0f - 20.0f / 64, 1e-4);
+    EXPECT_NEAR(out[63], 55.0f, 1e-4);
+    // The node forgets the stream at the end of the chunk; an empty stream lets the ramp run on.
+    EXPECT_EQ(rendered.getAutomationInput(), nullptr);
+    engine::EventBuffer<Record> empty(8);
+    rendered.setAutomationInput(&empty);
+    rendered.processf(clock.at(QUARTER));
+    out = samplesOf(rendered);
+    EXPECT_NEAR(out[0], 55.0f - 20.0f / 64, 1e-4);
+    EXPECT_NEAR(out[47], 40.0f, 1e-3);
+    EXPECT_NEAR(out[63], 40.0f, 1e-3);
+}
+
+TEST_F(AutomationLaneChainTest, WhatTheNodeOutputsForAStream) {
+    type->doSetParameterSmoothing(false);
+    struct Case {
+        char const* name;
+        bool held;
+        bool writing;
+        bool playing;
+        bool jumped;
+        // The chunk processed before the ramp's, and how many chunks lie between (-1: none before).
+        int gap;
+        float first;
+        float last;
+    };
+    // The stream ramps to 140 over 8 samples from the chunk start; the parameter's own value is 100.
+    std::vector<Case> const cases = {
+        {"playing, after a processed chunk: the ramp from the own value", false, false, true, false, 0, 105.0f,
+         140.0f},
+        {"the first chunk ever starts at the stream's value", false, false, true, false, -1, 140.0f, 140.0f},
+        {"the first chunk after a gap too", false, false, true, false, 1, 140.0f, 140.0f},
+        {"a jump of the stopped transport plays it", false, false, false, true, 0, 105.0f, 140.0f},
+        {"stopped without a jump: the own value", false, false, false, false, 0, 100.0f, 100.0f},
+        {"held by the user: the own value", true, false, true, false, 0, 100.0f, 100.0f},
+        {"while automation is written: the own value", false, true, true, false, 0, 100.0f, 100.0f},
+    };
+    for (Case const& c : cases) {
+        DecimalValueAtomNode rendered(atom.get());
+        auto allow = std::unique_ptr<engine::Arguments>(engine::Arguments::createWithBool(true));
+        rendered.onMessage(mvr::core::ValueAtom::SET_ALLOW_AUTOMATION, allow.get());
+        rendered.setManualOverride(c.held);
+        rendered.setWritingAutomation(c.writing);
+        ChunkClock chunk;
+        if (c.gap >= 0) {
+            rendered.processf(chunk.at(0));
+            for (int i = 0; i <= c.gap; ++i)
+                chunk.context.incrementIteration();
+        }
+        chunk.context.setIsPlaying(c.playing);
+        chunk.context.setTransportJumped(c.jumped);
+        engine::EventBuffer<Record> stream(8);
+        stream.addEvent(Record{sampleTime(0), 140.0f, 1, 140.0f, 8});
+        rendered.setAutomationInput(&stream);
+        rendered.processf(chunk.at(QUARTER));
+        std::vector<float> const out = samplesOf(rendered);
+        EXPECT_NEAR(out[0], c.first, 1e-4) << c.name;
+        EXPECT_NEAR(out[63], c.last, 1e-4) << c.name;
+    }
+    idle();
+}
+
+TEST_F(AutomationLaneChainTest, TheNodeFollowsThePlayedCurve) {
+    struct Case {
+        char const* name;
+        bool smoothing;
+    };
+    for (Case c : {Case{"unsmoothed: on every span end", false}, Case{"smoothed: monotonic, behind", true}}) {
+        type->doSetParameterSmoothing(c.smoothing);
+        DecimalValueAtomNode rendered(atom.get());
+        ASSERT_EQ(rendered.isSmoothingEnabled(), c.smoothing);
+        // 20 at beat 0 rising to 220 at beat 1: the chain sends straight 1/8-beat segments.
+        auto model = make<mvr::core::FloatAutomationEventTimeline>(
+            mvr::core::FloatAutomationEventTimelineClass::getInstance());
+        std::unique_ptr<EventTimelineNode> curve(static_cast<EventTimelineNode*>(model->createEngineObjectNodeHierarchy()));
+        std::vector<SmartPtr<mvr::core::DecimalValueEvent>> ends;
+        change([&] {
+            for (auto [time, value] : {std::pair{0.0, 20.0}, std::pair{1.0, 220.0}}) {
+                ends.push_back(make<mvr::core::DecimalValueEvent>(mvr::core::DecimalValueEventClass::getInstance()));
+                ends.back()->doSetTime(time);
+                ends.back()->doSetValue(value);
+                model->doAddEvent(ends.back().get(), model->getEventCount());
+            }
+        });
+        Chain played;
+        played.setArrangementAutomationTimeline(curve.get());
+        ClipEvent begin = command(ClipEvent::START_CLIP, 0);
+        begin.node = static_cast<mvr::core::EngineObjectNode*>(curve.get());
+        played.getCommands(ABSOLUTE)->addEvent(begin);
+        played.processTimeline(clock.at(0), &rendered);
+        ASSERT_GE(played.getOutput().getCount(), 2u) << c.name;
+        rendered.processf(clock.at(0));
+        std::vector<float> const out = samplesOf(rendered);
+        for (size_t s = 1; s < out.size(); ++s)
+            EXPECT_GE(out[s], out[s - 1]) << c.name << " " << s;
+        for (unsigned i = 0; i < played.getOutput().getCount(); ++i) {
+            Record const& record = *played.getOutput().getEvent(i);
+            // Each ramp ends on its value (a jump is followed by the next record at its sample).
+            int const end = (record.time >> 8) + record.rampLength - 1;
+            if (record.rampLength < 1 || end >= int(out.size()))
+                continue;
+            if (c.smoothing)
+                EXPECT_LE(out[size_t(end)], record.targetValue + 1e-3f) << c.name << " " << end;
+            else
+                EXPECT_NEAR(out[size_t(end)], record.targetValue, 1e-3) << c.name << " " << end;
+        }
+        EXPECT_GT(out.back(), 20.0f) << c.name;
+        curve.reset();
+        change([&] { ends.clear(); });
+    }
+    idle();
 }
