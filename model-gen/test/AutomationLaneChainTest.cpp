@@ -9,6 +9,7 @@
 #include "model-gen/mavro_core/DecimalValueTypeClass.h"
 #include "model-gen/mavro_core/FloatAutomationEventTimelineClass.h"
 #include "model-gen/mavro_core/ValueAtomClass.h"
+#include "model-gen/mavro_core/Vst2PluginDeviceParameterAtomClass.h"
 #include "model-gen/mavro_core/ValueOriginMode.h"
 #include "model-gen/mavro_core/TimeSignatureEventClass.h"
 #include "model-gen/mavro_core/TimeSignatureTimelineClass.h"
@@ -24,6 +25,8 @@
 #include "src/main/model-cpp/atoms/DecimalValueAtomNode.h"
 #include "src/main/model-cpp/atoms/TimeSignatureValueAtom.h"
 #include "src/main/model-cpp/atoms/TimeSignatureValueAtomNode.h"
+#include "src/main/model-cpp/device/PluginDeviceParameterAtomNode.h"
+#include "src/main/model-cpp/device/Vst2PluginDeviceParameterAtom.h"
 #include "src/main/model-cpp/sequencer/BoolAutomationEventSequencerProcessor.h"
 #include "src/main/model-cpp/sequencer/DiscreteAutomationLaneSequencerChain.h"
 #include "src/main/model-cpp/sequencer/FloatAutomationLaneSequencerChain.h"
@@ -35,6 +38,7 @@
 #include "src/main/model-cpp/timeline/TimeSignatureTimeline.h"
 
 #include <memory>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -147,6 +151,51 @@ TEST_F(AutomationLaneChainTest, ClipModulationCombinesWithTheParameterValue) {
         EXPECT_TRUE(node->isModulated()) << c.name;
         // Clip modulation changes the modulated value only: the parameter keeps its own.
         EXPECT_FLOAT_EQ(node->getCurrentValue(), 100.0f) << c.name;
+    }
+}
+
+TEST_F(AutomationLaneChainTest, APluginParameterIsModulatedInItsNormalisedRange) {
+    using PluginChain = mvr::core::FloatAutomationLaneSequencerChain<mvr::core::PluginDeviceParameterAtomNode>;
+    auto parameter = modeltest::withDefaults<mvr::core::Vst2PluginDeviceParameterAtom>(
+        mvr::core::Vst2PluginDeviceParameterAtomClass::getInstance());
+    struct Case {
+        char const* name;
+        bool add;
+        double additive;
+        bool scale;
+        double multiplicative;
+        float expected;
+    };
+    // Own value 0.5.
+    std::vector<Case> const cases = {
+        {"additive 0.25 adds 0.25", true, 0.25, false, 0, 0.75f},
+        {"multiplicative 0.5 halves it", false, 0, true, 0.5, 0.25f},
+        {"both: added first, then scaled", true, 0.25, true, 0.5, 0.375f},
+        {"the result stays at most 1", true, 1.0, false, 0, 1.0f},
+        {"and at least 0", true, -1.0, false, 0, 0.0f},
+    };
+    for (Case const& c : cases) {
+        mvr::core::PluginDeviceParameterAtomNode plugin(parameter.get());
+        plugin.setCurrentValue(0.5f);
+        std::unique_ptr<mvr::core::AutomationLaneSequencerChainBase> made(plugin.createCompatibleSequencerChain());
+        auto* chain = dynamic_cast<PluginChain*>(made.get());
+        ASSERT_NE(chain, nullptr) << c.name;
+        EXPECT_EQ(chain->getKind(), mvr::core::AutomationLaneSequencerChainBase::FLOAT_PLUGIN_PARAMETER);
+        chain->setArrangementAutomationTimeline(timelines.front().get());
+        for (auto [sequencer, use, value] :
+             {std::tuple{ADDITIVE, c.add, c.additive}, std::tuple{MULTIPLICATIVE, c.scale, c.multiplicative}}) {
+            if (!use)
+                continue;
+            ClipEvent event = command(ClipEvent::START_CLIP, 0);
+            event.node = static_cast<mvr::core::EngineObjectNode*>(timelineWith(value).get());
+            chain->getCommands(sequencer)->addEvent(event);
+        }
+        chain->processTimeline(clock.at(0), &plugin);
+        EXPECT_FLOAT_EQ(plugin.getModulatedValue(), c.expected) << c.name;
+        EXPECT_FLOAT_EQ(plugin.getCurrentValue(), 0.5f) << c.name;
+        // The node plays the combined stream.
+        plugin.processf(clock.at(0));
+        EXPECT_FLOAT_EQ(plugin.getOutput()->data()[0], c.expected) << c.name;
     }
 }
 

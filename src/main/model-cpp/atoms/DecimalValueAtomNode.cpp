@@ -101,13 +101,16 @@ void DecimalValueAtomNode::processf(engine::Context const* context) {
         mSmoother.jump(value);
         buffer->afterCompressedWrite<1>(&value);
     }
-    float const shown = buffer->data()[0];
-    if (void* record = getSharedMemoryValueLocation(sizeof(float)))
-        std::memcpy(record, &shown, sizeof(float));
+    writeSharedMemoryValue(buffer->data()[0]);
     setFlag(FIRST_BLOCK_PENDING, false);
     mAutomationInput = nullptr;
     mProcessedBefore = true;
     mLastIteration = context->getIteration();
+}
+
+void DecimalValueAtomNode::writeSharedMemoryValue(float value) {
+    if (void* record = getSharedMemoryValueLocation(sizeof(float)))
+        std::memcpy(record, &value, sizeof(float));
 }
 
 void DecimalValueAtomNode::prepareSmoother(engine::Context const* context) {

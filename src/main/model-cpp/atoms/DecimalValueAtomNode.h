@@ -64,6 +64,9 @@ public:
     void setAutomationInput(engine::EventBufferBase const* input) { mAutomationInput = input; }
     engine::EventBufferBase const* getAutomationInput() const { return mAutomationInput; }
     bool isSmoothingEnabled() const { return mSmoothing; }
+    // The displayed value into the record in the application's shared memory, when there is one (a
+    // float; a plug-in parameter's record holds a double).
+    virtual void writeSharedMemoryValue(float value);
 
 private:
     // Audio thread: the automation records of the chunk, sample by sample.
