@@ -19,7 +19,7 @@ namespace {
 // second).
 constexpr float SMOOTHING_SPEED_EXPONENT = 7.0f;
 constexpr float SMOOTHING_MIN_SLOPE = 0.1f;
-// The delayed transport flag that marks the sample at which the transport started.
+// The bit of the delayed transport flags that marks the sample at which the transport started.
 constexpr char TRANSPORT_STARTED = 2;
 
 } // namespace
@@ -130,7 +130,7 @@ bool DecimalValueAtomNode::transportStartsAtFirstSample(engine::Context const* c
     // The newest entry is the chunk's last sample; each sample is read the alignment delay before it.
     auto const last = int64_t(context->getLen()) - 1;
     for (int64_t s = 0; s <= last; ++s)
-        if (flags->getDelayed(last - s + getAutomationDelay()) == TRANSPORT_STARTED)
+        if ((flags->getDelayed(last - s + getAutomationDelay()) & TRANSPORT_STARTED) != 0)
             return s == 0;
     return false;
 }
