@@ -7,6 +7,7 @@
 #include "model-gen/mavro_core/DecimalValueEventClass.h"
 #include "model-gen/mavro_core/DecimalValueTypeBase.h"
 #include "model-gen/mavro_core/DecimalValueTypeClass.h"
+#include "model-gen/mavro_core/EngineSharedMemoryHelperClass.h"
 #include "model-gen/mavro_core/FloatAutomationEventTimelineClass.h"
 #include "model-gen/mavro_core/ValueAtomClass.h"
 #include "model-gen/mavro_core/Vst2PluginDeviceParameterAtomClass.h"
@@ -23,6 +24,8 @@
 #include "src/main/model-cpp/atoms/ValueAtom.h"
 #include "src/main/model-cpp/atoms/BooleanValueAtomNode.h"
 #include "src/main/model-cpp/atoms/DecimalValueAtomNode.h"
+#include "src/main/model-cpp/atoms/EngineSharedMemoryHelper.h"
+#include "src/main/model-cpp/atoms/EngineSharedMemoryHelperNode.h"
 #include "src/main/model-cpp/atoms/TimeSignatureValueAtom.h"
 #include "src/main/model-cpp/atoms/TimeSignatureValueAtomNode.h"
 #include "src/main/model-cpp/device/PluginDeviceParameterAtomNode.h"
@@ -37,6 +40,7 @@
 #include "src/main/model-cpp/timeline/TimeSignatureEvent.h"
 #include "src/main/model-cpp/timeline/TimeSignatureTimeline.h"
 
+#include <cstring>
 #include <memory>
 #include <tuple>
 #include <vector>
@@ -197,6 +201,64 @@ TEST_F(AutomationLaneChainTest, APluginParameterIsModulatedInItsNormalisedRange)
         plugin.processf(clock.at(0));
         EXPECT_FLOAT_EQ(plugin.getOutput()->data()[0], c.expected) << c.name;
     }
+}
+
+namespace {
+
+// A readout record in the application's shared memory, as a resolved helper gives it to an atom.
+struct Readout {
+    explicit Readout(mvr::core::ValueAtom* atom) {
+        object = SmartPtr<pindra::core::ModelObject>(mvr::core::EngineSharedMemoryHelperClass::getInstance()->allocate());
+        object->afterAllocation();
+        auto* helper = dynamic_cast<mvr::core::EngineSharedMemoryHelper*>(object.get());
+        node = std::make_unique<mvr::core::EngineSharedMemoryHelperNode>(helper, bytes, sizeof bytes);
+        mvr::core::EngineObject::assignNodeCreatedInPlace(helper, node.get());
+        mvr::core::ValueAtomClass::getInstance()->getEngineSharedMemoryHelperRelationshipDefinition()->initValue(
+            atom, object.get());
+    }
+    template <typename T>
+    T as() const {
+        T value;
+        std::memcpy(&value, bytes, sizeof value);
+        return value;
+    }
+
+    alignas(8) unsigned char bytes[16] = {};
+    SmartPtr<pindra::core::ModelObject> object;
+    std::unique_ptr<mvr::core::EngineSharedMemoryHelperNode> node;
+};
+
+} // namespace
+
+TEST_F(AutomationLaneChainTest, TheReadoutShowsTheModulatedValueInTheParametersFormat) {
+    // A decimal value shows a float, a plug-in parameter a double.
+    {
+        Readout readout(atom.get());
+        DecimalValueAtomNode shown(atom.get());
+        Chain modulated;
+        modulated.setArrangementAutomationTimeline(timelines.front().get());
+        ClipEvent event = command(ClipEvent::START_CLIP, 0);
+        event.node = static_cast<mvr::core::EngineObjectNode*>(timelineWith(0.25).get());
+        modulated.getCommands(ADDITIVE)->addEvent(event);
+        modulated.processTimeline(clock.at(0), &shown);
+        EXPECT_FLOAT_EQ(readout.as<float>(), 150.0f);
+        shown.processf(clock.at(0));
+        EXPECT_FLOAT_EQ(readout.as<float>(), 150.0f);
+    }
+    auto parameter = modeltest::withDefaults<mvr::core::Vst2PluginDeviceParameterAtom>(
+        mvr::core::Vst2PluginDeviceParameterAtomClass::getInstance());
+    Readout readout(parameter.get());
+    mvr::core::PluginDeviceParameterAtomNode plugin(parameter.get());
+    plugin.setCurrentValue(0.5f);
+    std::unique_ptr<mvr::core::AutomationLaneSequencerChainBase> made(plugin.createCompatibleSequencerChain());
+    made->setArrangementAutomationTimeline(timelines.front().get());
+    ClipEvent event = command(ClipEvent::START_CLIP, 0);
+    event.node = static_cast<mvr::core::EngineObjectNode*>(timelineWith(0.25).get());
+    made->getCommands(ADDITIVE)->addEvent(event);
+    made->processTimeline(clock.at(0), &plugin);
+    EXPECT_DOUBLE_EQ(readout.as<double>(), 0.75);
+    plugin.processf(clock.at(0));
+    EXPECT_DOUBLE_EQ(readout.as<double>(), 0.75);
 }
 
 TEST_F(AutomationLaneChainTest, StoppingClipModulationReturnsToTheUnmodulatedValue) {

@@ -1,14 +1,18 @@
 // The transport's time-signature automation: its automation lanes processor plays a time-signature
 // timeline into the transport's time-signature node, the played signature is in force in the chunk's
 // context, and the reports of played signatures reach the application reduced to the latest one.
+#include "model-gen/mavro_core/EngineSharedMemoryHelperClass.h"
 #include "model-gen/mavro_core/TimeSignatureEventClass.h"
 #include "model-gen/mavro_core/TimeSignatureTimelineClass.h"
 #include "model-gen/mavro_core/TimeSignatureValueAtomClass.h"
 #include "model-gen/mavro_core/TransportClass.h"
+#include "model-gen/mavro_core/ValueAtomClass.h"
 #include "model-gen/test/DocumentTestSupport.h"
 #include "model-gen/test/TransportTestSupport.h"
 #include "src/main/cpp/port/EventOutport.h"
 #include "src/main/include/engine/event/Events.h"
+#include "src/main/model-cpp/atoms/EngineSharedMemoryHelper.h"
+#include "src/main/model-cpp/atoms/EngineSharedMemoryHelperNode.h"
 #include "src/main/model-cpp/atoms/TimeSignatureValueAtom.h"
 #include "src/main/model-cpp/requests/CompositeRequest.h"
 #include "src/main/model-cpp/requests/InvokeOperationRequest.h"
@@ -21,6 +25,7 @@
 #include "src/main/model-cpp/timeline/TimeSignatureTimeline.h"
 #include "src/main/model-cpp/track/AutomationLaneNode.h"
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -79,6 +84,7 @@ protected:
     ~TransportAutomationTest() override {
         node.reset();
         timelineNode.reset();
+        helperNode.reset();
     }
     // The transport's time-signature atom, holding this value.
     void withSignature(int32_t value) {
@@ -91,6 +97,14 @@ protected:
         mvr::core::TimeSignatureValueAtomClass::getInstance()->getValueAttributeDefinition()->initValue(atom.get(), value);
         mvr::core::TransportClass::getInstance()->getTimeSignatureRelationshipDefinition()->initValue(transport.get(),
                                                                                                       atom.get());
+        // Its readout in the application's shared memory.
+        helper = SmartPtr<pindra::core::ModelObject>(mvr::core::EngineSharedMemoryHelperClass::getInstance()->allocate());
+        helper->afterAllocation();
+        auto* resolved = dynamic_cast<mvr::core::EngineSharedMemoryHelper*>(helper.get());
+        helperNode = std::make_unique<mvr::core::EngineSharedMemoryHelperNode>(resolved, readout, sizeof readout);
+        mvr::core::EngineObject::assignNodeCreatedInPlace(resolved, helperNode.get());
+        mvr::core::ValueAtomClass::getInstance()->getEngineSharedMemoryHelperRelationshipDefinition()->initValue(
+            atom.get(), helper.get());
     }
     // A timeline of time-signature changes (value at beats), and its node.
     void timelineOf(std::vector<std::pair<double, int32_t>> const& changes) {
@@ -126,6 +140,9 @@ protected:
     }
 
     SmartPtr<JournallingSignature> atom;
+    alignas(8) unsigned char readout[8] = {};
+    SmartPtr<pindra::core::ModelObject> helper;
+    std::unique_ptr<mvr::core::EngineSharedMemoryHelperNode> helperNode;
     SmartPtr<mvr::core::TimeSignatureTimeline> timeline;
     std::vector<SmartPtr<mvr::core::TimeSignatureEvent>> events;
     std::unique_ptr<mvr::core::EventTimelineNode> timelineNode;
@@ -168,6 +185,9 @@ TEST_F(TransportAutomationTest, APlayedSignatureIsInForceInTheChunkAndReported) 
     EXPECT_EQ(node->getTimeSignatures()[255].getNumerator(), 3);
     reports();
     EXPECT_EQ(atom->played, std::vector<int32_t>{signature(3, 4)});
+    int32_t shown = 0;
+    std::memcpy(&shown, readout, sizeof shown);
+    EXPECT_EQ(shown, signature(3, 4));
     // The same signature played on is not reported again.
     automatedChunk({});
     EXPECT_EQ(context.getTimeSignatureAt(0)->getNumerator(), 3);
