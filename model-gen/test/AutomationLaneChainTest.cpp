@@ -42,7 +42,6 @@
 
 #include <cstring>
 #include <memory>
-#include <tuple>
 #include <vector>
 
 namespace {
@@ -95,11 +94,13 @@ protected:
         });
         return timelines.back();
     }
-    void start(unsigned sequencer, double value) {
+    // A start of this sequencer of the chain on a timeline with one point of this value.
+    void startOn(mvr::core::AutomationLaneSequencerChainBase& target, unsigned sequencer, double value) {
         ClipEvent event = command(ClipEvent::START_CLIP, 0);
         event.node = static_cast<mvr::core::EngineObjectNode*>(timelineWith(value).get());
-        chain.getCommands(sequencer)->addEvent(event);
+        target.getCommands(sequencer)->addEvent(event);
     }
+    void start(unsigned sequencer, double value) { startOn(chain, sequencer, value); }
     void stop(unsigned sequencer) { chain.getCommands(sequencer)->addEvent(command(ClipEvent::STOP_CLIP, 0)); }
     void run(int64_t start = 0) {
         chain.processTimeline(clock.at(start), node.get());
@@ -120,45 +121,6 @@ protected:
 } // namespace
 
 TEST_F(AutomationLaneChainTest, ClipModulationCombinesWithTheParameterValue) {
-    struct Case {
-        char const* name;
-        bool add;
-        double additive;
-        bool scale;
-        double multiplicative;
-        float expected;
-    };
-    // Range [20, 220], anchor at the centre 120, own value 100.
-    std::vector<Case> const cases = {
-        {"additive 0.25 adds a quarter of the range", true, 0.25, false, 0, 150.0f},
-        {"multiplicative 0.5 halves the distance to the centre", false, 0, true, 0.5, 110.0f},
-        {"both: added first, then scaled", true, 0.25, true, 0.5, 135.0f},
-        {"the result stays in the range", true, 1.0, false, 0, 220.0f},
-        {"and below it", true, -1.0, false, 0, 20.0f},
-    };
-    for (Case const& c : cases) {
-        Chain fresh;
-        fresh.setArrangementAutomationTimeline(timelines.front().get());
-        auto begin = [&](unsigned sequencer, double value) {
-            ClipEvent event = command(ClipEvent::START_CLIP, 0);
-            event.node = static_cast<mvr::core::EngineObjectNode*>(timelineWith(value).get());
-            fresh.getCommands(sequencer)->addEvent(event);
-        };
-        if (c.add)
-            begin(ADDITIVE, c.additive);
-        if (c.scale)
-            begin(MULTIPLICATIVE, c.multiplicative);
-        fresh.processTimeline(clock.at(0), node.get());
-        ASSERT_GE(fresh.getOutput().getCount(), 1u) << c.name;
-        EXPECT_FLOAT_EQ(fresh.getOutput().getEvent(fresh.getOutput().getCount() - 1)->value, c.expected) << c.name;
-        EXPECT_FLOAT_EQ(node->getModulatedValue(), c.expected) << c.name;
-        EXPECT_TRUE(node->isModulated()) << c.name;
-        // Clip modulation changes the modulated value only: the parameter keeps its own.
-        EXPECT_FLOAT_EQ(node->getCurrentValue(), 100.0f) << c.name;
-    }
-}
-
-TEST_F(AutomationLaneChainTest, APluginParameterIsModulatedInItsNormalisedRange) {
     using PluginChain = mvr::core::FloatAutomationLaneSequencerChain<mvr::core::PluginDeviceParameterAtomNode>;
     auto parameter = modeltest::withDefaults<mvr::core::Vst2PluginDeviceParameterAtom>(
         mvr::core::Vst2PluginDeviceParameterAtomClass::getInstance());
@@ -168,38 +130,48 @@ TEST_F(AutomationLaneChainTest, APluginParameterIsModulatedInItsNormalisedRange)
         double additive;
         bool scale;
         double multiplicative;
-        float expected;
+        float decimal;
+        float plugin;
     };
-    // Own value 0.5.
+    // The decimal value: range [20, 220], anchor at the centre 120, own value 100. The plug-in parameter
+    // (normalised): own value 0.5.
     std::vector<Case> const cases = {
-        {"additive 0.25 adds 0.25", true, 0.25, false, 0, 0.75f},
-        {"multiplicative 0.5 halves it", false, 0, true, 0.5, 0.25f},
-        {"both: added first, then scaled", true, 0.25, true, 0.5, 0.375f},
-        {"the result stays at most 1", true, 1.0, false, 0, 1.0f},
-        {"and at least 0", true, -1.0, false, 0, 0.0f},
+        {"additive 0.25 adds a quarter of the range", true, 0.25, false, 0, 150.0f, 0.75f},
+        {"multiplicative 0.5 halves the distance to the anchor", false, 0, true, 0.5, 110.0f, 0.25f},
+        {"both: added first, then scaled", true, 0.25, true, 0.5, 135.0f, 0.375f},
+        {"the result stays in the range", true, 1.0, false, 0, 220.0f, 1.0f},
+        {"and below it", true, -1.0, false, 0, 20.0f, 0.0f},
     };
     for (Case const& c : cases) {
+        auto modulate = [&](mvr::core::AutomationLaneSequencerChainBase& target) {
+            target.setArrangementAutomationTimeline(timelines.front().get());
+            if (c.add)
+                startOn(target, ADDITIVE, c.additive);
+            if (c.scale)
+                startOn(target, MULTIPLICATIVE, c.multiplicative);
+        };
+        Chain fresh;
+        modulate(fresh);
+        fresh.processTimeline(clock.at(0), node.get());
+        ASSERT_GE(fresh.getOutput().getCount(), 1u) << c.name;
+        EXPECT_FLOAT_EQ(fresh.getOutput().getEvent(fresh.getOutput().getCount() - 1)->value, c.decimal) << c.name;
+        EXPECT_FLOAT_EQ(node->getModulatedValue(), c.decimal) << c.name;
+        EXPECT_TRUE(node->isModulated()) << c.name;
+        // Clip modulation changes the modulated value only: the parameter keeps its own.
+        EXPECT_FLOAT_EQ(node->getCurrentValue(), 100.0f) << c.name;
+
         mvr::core::PluginDeviceParameterAtomNode plugin(parameter.get());
         plugin.setCurrentValue(0.5f);
         std::unique_ptr<mvr::core::AutomationLaneSequencerChainBase> made(plugin.createCompatibleSequencerChain());
-        auto* chain = dynamic_cast<PluginChain*>(made.get());
-        ASSERT_NE(chain, nullptr) << c.name;
-        EXPECT_EQ(chain->getKind(), mvr::core::AutomationLaneSequencerChainBase::FLOAT_PLUGIN_PARAMETER);
-        chain->setArrangementAutomationTimeline(timelines.front().get());
-        for (auto [sequencer, use, value] :
-             {std::tuple{ADDITIVE, c.add, c.additive}, std::tuple{MULTIPLICATIVE, c.scale, c.multiplicative}}) {
-            if (!use)
-                continue;
-            ClipEvent event = command(ClipEvent::START_CLIP, 0);
-            event.node = static_cast<mvr::core::EngineObjectNode*>(timelineWith(value).get());
-            chain->getCommands(sequencer)->addEvent(event);
-        }
-        chain->processTimeline(clock.at(0), &plugin);
-        EXPECT_FLOAT_EQ(plugin.getModulatedValue(), c.expected) << c.name;
+        ASSERT_NE(dynamic_cast<PluginChain*>(made.get()), nullptr) << c.name;
+        EXPECT_EQ(made->getKind(), mvr::core::AutomationLaneSequencerChainBase::FLOAT_PLUGIN_PARAMETER);
+        modulate(*made);
+        made->processTimeline(clock.at(0), &plugin);
+        EXPECT_FLOAT_EQ(plugin.getModulatedValue(), c.plugin) << c.name;
         EXPECT_FLOAT_EQ(plugin.getCurrentValue(), 0.5f) << c.name;
         // The node plays the combined stream.
         plugin.processf(clock.at(0));
-        EXPECT_FLOAT_EQ(plugin.getOutput()->data()[0], c.expected) << c.name;
+        EXPECT_FLOAT_EQ(plugin.getOutput()->data()[0], c.plugin) << c.name;
     }
 }
 
@@ -237,9 +209,7 @@ TEST_F(AutomationLaneChainTest, TheReadoutShowsTheModulatedValueInTheParametersF
         DecimalValueAtomNode shown(atom.get());
         Chain modulated;
         modulated.setArrangementAutomationTimeline(timelines.front().get());
-        ClipEvent event = command(ClipEvent::START_CLIP, 0);
-        event.node = static_cast<mvr::core::EngineObjectNode*>(timelineWith(0.25).get());
-        modulated.getCommands(ADDITIVE)->addEvent(event);
+        startOn(modulated, ADDITIVE, 0.25);
         modulated.processTimeline(clock.at(0), &shown);
         EXPECT_FLOAT_EQ(readout.as<float>(), 150.0f);
         shown.processf(clock.at(0));
@@ -252,9 +222,7 @@ TEST_F(AutomationLaneChainTest, TheReadoutShowsTheModulatedValueInTheParametersF
     plugin.setCurrentValue(0.5f);
     std::unique_ptr<mvr::core::AutomationLaneSequencerChainBase> made(plugin.createCompatibleSequencerChain());
     made->setArrangementAutomationTimeline(timelines.front().get());
-    ClipEvent event = command(ClipEvent::START_CLIP, 0);
-    event.node = static_cast<mvr::core::EngineObjectNode*>(timelineWith(0.25).get());
-    made->getCommands(ADDITIVE)->addEvent(event);
+    startOn(*made, ADDITIVE, 0.25);
     made->processTimeline(clock.at(0), &plugin);
     EXPECT_DOUBLE_EQ(readout.as<double>(), 0.75);
     plugin.processf(clock.at(0));

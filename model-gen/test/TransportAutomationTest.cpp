@@ -14,16 +14,16 @@
 #include "src/main/model-cpp/atoms/EngineSharedMemoryHelper.h"
 #include "src/main/model-cpp/atoms/EngineSharedMemoryHelperNode.h"
 #include "src/main/model-cpp/atoms/TimeSignatureValueAtom.h"
+#include "src/main/model-cpp/atoms/TimeSignatureValueAtomNode.h"
 #include "src/main/model-cpp/requests/CompositeRequest.h"
 #include "src/main/model-cpp/requests/InvokeOperationRequest.h"
-#include "src/main/model-cpp/values/ProtocolValue.h"
-#include "src/main/model-cpp/atoms/TimeSignatureValueAtomNode.h"
 #include "src/main/model-cpp/sequencer/AutomationLaneSequencerChainBase.h"
 #include "src/main/model-cpp/sequencer/TrackAutomationLanesProcessor.h"
 #include "src/main/model-cpp/timeline/EventTimelineNode.h"
 #include "src/main/model-cpp/timeline/TimeSignatureEvent.h"
 #include "src/main/model-cpp/timeline/TimeSignatureTimeline.h"
 #include "src/main/model-cpp/track/AutomationLaneNode.h"
+#include "src/main/model-cpp/values/ProtocolValue.h"
 
 #include <cstring>
 #include <memory>
@@ -94,11 +94,13 @@ protected:
              mvr::core::TimeSignatureValueAtomClass::getInstance()->getPropertyDefinitions())
             property->initWithDefaultInitialValue(atom.get());
         atom->initId(216);
-        mvr::core::TimeSignatureValueAtomClass::getInstance()->getValueAttributeDefinition()->initValue(atom.get(), value);
+        mvr::core::TimeSignatureValueAtomClass::getInstance()->getValueAttributeDefinition()->initValue(atom.get(),
+                                                                                                        value);
         mvr::core::TransportClass::getInstance()->getTimeSignatureRelationshipDefinition()->initValue(transport.get(),
                                                                                                       atom.get());
         // Its readout in the application's shared memory.
-        helper = SmartPtr<pindra::core::ModelObject>(mvr::core::EngineSharedMemoryHelperClass::getInstance()->allocate());
+        helper =
+            SmartPtr<pindra::core::ModelObject>(mvr::core::EngineSharedMemoryHelperClass::getInstance()->allocate());
         helper->afterAllocation();
         auto* resolved = dynamic_cast<mvr::core::EngineSharedMemoryHelper*>(helper.get());
         helperNode = std::make_unique<mvr::core::EngineSharedMemoryHelperNode>(resolved, readout, sizeof readout);
