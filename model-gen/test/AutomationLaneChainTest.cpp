@@ -578,3 +578,33 @@ TEST_F(AutomationLaneChainTest, TheNodeFollowsThePlayedCurve) {
     }
     idle();
 }
+
+TEST_F(AutomationLaneChainTest, AJumpAtTheTransportStartIsNotSmoothed) {
+    struct Case {
+        char const* name;
+        int startedAt; // -1: no start in this chunk
+        bool jumps;
+    };
+    // The transport marks its start in the delayed flags of its first sample (bit 1).
+    for (Case c : {Case{"no start: smoothed", -1, false}, Case{"a start at the first sample: at once", 0, true},
+                   Case{"a start later in the chunk: smoothed", 10, false}}) {
+        DecimalValueAtomNode rendered(atom.get());
+        ASSERT_TRUE(rendered.isSmoothingEnabled());
+        ChunkClock chunk;
+        rendered.processf(chunk.at(0));
+        engine::TypedDelay<char> flags(256);
+        for (int s = 0; s < int(sequencertest::CHUNK); ++s)
+            flags.write(char(s == c.startedAt ? 3 : 1));
+        chunk.context.setDelayedBufferPointers(nullptr, nullptr, nullptr, &flags, nullptr);
+        engine::EventBuffer<Record> stream(8);
+        stream.addEvent(Record{sampleTime(0), 140.0f, 1, 140.0f, 0});
+        rendered.setAutomationInput(&stream);
+        rendered.processf(chunk.at(QUARTER));
+        std::vector<float> const out = samplesOf(rendered);
+        if (c.jumps)
+            EXPECT_FLOAT_EQ(out[0], 140.0f) << c.name;
+        else
+            EXPECT_LT(out[0], 139.0f) << c.name;
+        EXPECT_GT(out[0], 100.0f) << c.name;
+    }
+}
