@@ -3,6 +3,9 @@
 // modulation stops, delays its stream by the parameter's processing delay and sleeps when nothing moves;
 // the discrete chains deliver their steps, a time signature only when it changes; the time-signature
 // atom sends its whole signature to its node on every change.
+#include "model-gen/mavro_core/BoolAutomationEventTimelineClass.h"
+#include "model-gen/mavro_core/BoolValueEventClass.h"
+#include "model-gen/mavro_core/BooleanValueAtomClass.h"
 #include "model-gen/mavro_core/DecimalValueAtomClass.h"
 #include "model-gen/mavro_core/DecimalValueEventClass.h"
 #include "model-gen/mavro_core/DecimalValueTypeBase.h"
@@ -22,6 +25,7 @@
 #include "src/main/cpp/dsp/AudioBuffer.h"
 #include "src/main/model-cpp/atoms/DecimalValueAtom.h"
 #include "src/main/model-cpp/atoms/ValueAtom.h"
+#include "src/main/model-cpp/atoms/BooleanValueAtom.h"
 #include "src/main/model-cpp/atoms/BooleanValueAtomNode.h"
 #include "src/main/model-cpp/atoms/DecimalValueAtomNode.h"
 #include "src/main/model-cpp/atoms/EngineSharedMemoryHelper.h"
@@ -34,6 +38,8 @@
 #include "src/main/model-cpp/sequencer/DiscreteAutomationLaneSequencerChain.h"
 #include "src/main/model-cpp/sequencer/FloatAutomationLaneSequencerChain.h"
 #include "src/main/model-cpp/sequencer/TimeSignatureAutomationEventSequencerProcessor.h"
+#include "src/main/model-cpp/timeline/BoolAutomationEventTimeline.h"
+#include "src/main/model-cpp/timeline/BoolValueEvent.h"
 #include "src/main/model-cpp/timeline/DecimalValueEvent.h"
 #include "src/main/model-cpp/timeline/EventTimelineNode.h"
 #include "src/main/model-cpp/timeline/FloatAutomationEventTimeline.h"
@@ -389,6 +395,32 @@ TEST_F(AutomationLaneChainTest, ASwitchFollowsItsStepsUnlessHeld) {
     EXPECT_EQ(chain->getSequencerOutput(1), nullptr);
     chain->setProcessingDelay(100000);
     EXPECT_EQ(chain->getProcessingDelay(), int32_t(SwitchChain::RING - 1));
+}
+
+TEST_F(AutomationLaneChainTest, APlayedSwitchReachesTheReadoutOfANodeThatDoesNotProcess) {
+    auto toggle = modeltest::withDefaults<mvr::core::BooleanValueAtom>(mvr::core::BooleanValueAtomClass::getInstance());
+    Readout readout(toggle.get());
+    mvr::core::BooleanValueAtomNode switched(toggle.get());
+    ASSERT_FALSE(switched.getValue());
+    auto model = make<mvr::core::BoolAutomationEventTimeline>(mvr::core::BoolAutomationEventTimelineClass::getInstance());
+    std::unique_ptr<EventTimelineNode> steps(static_cast<EventTimelineNode*>(model->createEngineObjectNodeHierarchy()));
+    SmartPtr<mvr::core::BoolValueEvent> on;
+    change([&] {
+        on = make<mvr::core::BoolValueEvent>(mvr::core::BoolValueEventClass::getInstance());
+        on->doSetValue(true);
+        model->doAddEvent(on.get(), 0);
+    });
+    std::unique_ptr<mvr::core::AutomationLaneSequencerChainBase> made(switched.createCompatibleSequencerChain());
+    made->setArrangementAutomationTimeline(steps.get());
+    ClipEvent begin = command(ClipEvent::START_CLIP, 0);
+    begin.node = static_cast<mvr::core::EngineObjectNode*>(steps.get());
+    made->getCommands(0)->addEvent(begin);
+    made->processTimeline(clock.at(0), &switched);
+    EXPECT_TRUE(switched.getValue());
+    EXPECT_EQ(readout.as<int32_t>(), 1);
+    steps.reset();
+    change([&] { on = nullptr; });
+    idle();
 }
 
 namespace {
