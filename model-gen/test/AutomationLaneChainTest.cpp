@@ -220,6 +220,15 @@ TEST_F(AutomationLaneChainTest, TheReadoutShowsTheModulatedValueInTheParametersF
         EXPECT_FLOAT_EQ(readout.as<float>(), 150.0f);
         shown.processf(clock.at(0));
         EXPECT_FLOAT_EQ(readout.as<float>(), 150.0f);
+        // The byte at offset 5 says that automation plays.
+        EXPECT_EQ(readout.bytes[5], 1);
+        modulated.getCommands(ADDITIVE)->clear();
+        modulated.getCommands(ADDITIVE)->addEvent(command(ClipEvent::STOP_CLIP, 0));
+        modulated.processTimeline(clock.at(QUARTER), &shown);
+        shown.processf(clock.at(QUARTER));
+        // The smoothed output heads back to the own value.
+        EXPECT_LT(readout.as<float>(), 150.0f);
+        EXPECT_EQ(readout.bytes[5], 0);
     }
     auto parameter = modeltest::withDefaults<mvr::core::Vst2PluginDeviceParameterAtom>(
         mvr::core::Vst2PluginDeviceParameterAtomClass::getInstance());

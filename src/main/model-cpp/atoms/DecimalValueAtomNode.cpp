@@ -19,6 +19,8 @@ namespace {
 // second).
 constexpr float SMOOTHING_SPEED_EXPONENT = 7.0f;
 constexpr float SMOOTHING_MIN_SLOPE = 0.1f;
+// Where the readout record holds the chain flag.
+constexpr uint64_t CHAIN_FLAG_OFFSET = 5;
 // The bit of the delayed transport flags that marks the sample at which the transport started.
 constexpr char TRANSPORT_STARTED = 2;
 
@@ -111,6 +113,9 @@ void DecimalValueAtomNode::processf(engine::Context const* context) {
 void DecimalValueAtomNode::writeSharedMemoryValue(float value) {
     if (void* record = getSharedMemoryValueLocation(sizeof(float)))
         std::memcpy(record, &value, sizeof(float));
+    // Byte 4 is the application's; byte 5 tells it that automation plays.
+    if (void* record = getSharedMemoryValueLocation(CHAIN_FLAG_OFFSET + 1))
+        static_cast<unsigned char*>(record)[CHAIN_FLAG_OFFSET] = mChainFlag ? 1 : 0;
 }
 
 void DecimalValueAtomNode::prepareSmoother(engine::Context const* context) {

@@ -57,6 +57,9 @@ public:
         mModulated = modulated;
     }
     float getModulatedValue() const { return mModulatedValue; }
+    // Set by the chain while its automation plays; the readout carries it in its byte at offset 5.
+    void setChainFlag(bool playing) { mChainFlag = playing; }
+    bool getChainFlag() const { return mChainFlag; }
     bool isModulated() const { return mModulated; }
     void reportAutomationValue(float value);
     // The automation chain's stream of this chunk (ramp records); the node keeps only the pointer, which
@@ -64,8 +67,8 @@ public:
     void setAutomationInput(engine::EventBufferBase const* input) { mAutomationInput = input; }
     engine::EventBufferBase const* getAutomationInput() const { return mAutomationInput; }
     bool isSmoothingEnabled() const { return mSmoothing; }
-    // The displayed value into the record in the application's shared memory, when there is one (a
-    // float; a plug-in parameter's record holds a double).
+    // The displayed value into the record in the application's shared memory, when there is one: a float
+    // and the chain flag at offset 5 (a plug-in parameter's record holds a double).
     virtual void writeSharedMemoryValue(float value);
 
 private:
@@ -83,6 +86,7 @@ private:
     int32_t mValueOrigin = 3;
     float mModulatedValue = 0.0f;
     bool mModulated = false;
+    bool mChainFlag = false;
     float mReportedValue = 0.0f;
     engine::EventBufferBase const* mAutomationInput = nullptr;
     engine::AudioOutport mOutput;

@@ -230,6 +230,7 @@ void FloatAutomationLaneSequencerChain<Node>::processFloat(engine::Context const
         node->reportAutomationValue(node->getCurrentValue());
     }
     node->setModulatedValue(mLastModulatedValue, modulated);
+    node->setChainFlag(mSequencers[0]->isPlaying() || mSequencers[1]->isPlaying() || mSequencers[2]->isPlaying());
     node->writeSharedMemoryValue(mLastModulatedValue);
     node->setAutomationInput(&mOutput);
 }
