@@ -186,7 +186,8 @@ namespace {
 // A readout record in the application's shared memory, as a resolved helper gives it to an atom.
 struct Readout {
     explicit Readout(mvr::core::ValueAtom* atom) {
-        object = SmartPtr<pindra::core::ModelObject>(mvr::core::EngineSharedMemoryHelperClass::getInstance()->allocate());
+        object = SmartPtr<pindra::core::ModelObject>(
+            mvr::core::EngineSharedMemoryHelperClass::getInstance()->allocate());
         object->afterAllocation();
         auto* helper = dynamic_cast<mvr::core::EngineSharedMemoryHelper*>(object.get());
         node = std::make_unique<mvr::core::EngineSharedMemoryHelperNode>(helper, bytes, sizeof bytes);
@@ -411,7 +412,8 @@ TEST_F(AutomationLaneChainTest, APlayedSwitchReachesTheReadoutOfANodeThatDoesNot
     Readout readout(toggle.get());
     mvr::core::BooleanValueAtomNode switched(toggle.get());
     ASSERT_FALSE(switched.getValue());
-    auto model = make<mvr::core::BoolAutomationEventTimeline>(mvr::core::BoolAutomationEventTimelineClass::getInstance());
+    auto model =
+        make<mvr::core::BoolAutomationEventTimeline>(mvr::core::BoolAutomationEventTimelineClass::getInstance());
     std::unique_ptr<EventTimelineNode> steps(static_cast<EventTimelineNode*>(model->createEngineObjectNodeHierarchy()));
     SmartPtr<mvr::core::BoolValueEvent> on;
     change([&] {
@@ -581,7 +583,8 @@ TEST_F(AutomationLaneChainTest, TheNodeFollowsThePlayedCurve) {
         // 20 at beat 0 rising to 220 at beat 1: the chain sends straight 1/8-beat segments.
         auto model = make<mvr::core::FloatAutomationEventTimeline>(
             mvr::core::FloatAutomationEventTimelineClass::getInstance());
-        std::unique_ptr<EventTimelineNode> curve(static_cast<EventTimelineNode*>(model->createEngineObjectNodeHierarchy()));
+        std::unique_ptr<EventTimelineNode> curve(
+            static_cast<EventTimelineNode*>(model->createEngineObjectNodeHierarchy()));
         std::vector<SmartPtr<mvr::core::DecimalValueEvent>> ends;
         change([&] {
             for (auto [time, value] : {std::pair{0.0, 20.0}, std::pair{1.0, 220.0}}) {

@@ -1,8 +1,8 @@
 // The automation of a switch, an integer or enumeration, or the time signature: one sequencer plays the
 // lane's arrangement timeline or a launcher clip's absolute clip automation; its steps are delayed by the
 // parameter's processing delay and the value in force is delivered to the value atom node, which reports
-// each change to the model; while the node does not process, the chain writes its readout. Built on the object-manager thread; audio thread afterwards. Nothing
-// allocates there.
+// each change to the model; while the node does not process, the chain writes its readout. Built on the
+// object-manager thread; audio thread afterwards. Nothing allocates there.
 #pragma once
 
 #include "src/main/model-cpp/sequencer/AutomationDelayRing.h"
