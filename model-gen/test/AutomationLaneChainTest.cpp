@@ -3,12 +3,17 @@
 // modulation stops, delays its stream by the parameter's processing delay and sleeps when nothing moves;
 // the discrete chains deliver their steps, a time signature only when it changes; the time-signature
 // atom sends its whole signature to its node on every change.
+#include "model-gen/mavro_core/BoolAutomationEventTimelineClass.h"
+#include "model-gen/mavro_core/BoolValueEventClass.h"
+#include "model-gen/mavro_core/BooleanValueAtomClass.h"
 #include "model-gen/mavro_core/DecimalValueAtomClass.h"
 #include "model-gen/mavro_core/DecimalValueEventClass.h"
 #include "model-gen/mavro_core/DecimalValueTypeBase.h"
 #include "model-gen/mavro_core/DecimalValueTypeClass.h"
+#include "model-gen/mavro_core/EngineSharedMemoryHelperClass.h"
 #include "model-gen/mavro_core/FloatAutomationEventTimelineClass.h"
 #include "model-gen/mavro_core/ValueAtomClass.h"
+#include "model-gen/mavro_core/Vst2PluginDeviceParameterAtomClass.h"
 #include "model-gen/mavro_core/ValueOriginMode.h"
 #include "model-gen/mavro_core/TimeSignatureEventClass.h"
 #include "model-gen/mavro_core/TimeSignatureTimelineClass.h"
@@ -17,22 +22,31 @@
 #include "model-gen/test/ModelTestSupport.h"
 #include "model-gen/test/SequencerTestSupport.h"
 #include "src/main/cpp/core/Arguments.h"
+#include "src/main/cpp/dsp/AudioBuffer.h"
 #include "src/main/model-cpp/atoms/DecimalValueAtom.h"
 #include "src/main/model-cpp/atoms/ValueAtom.h"
+#include "src/main/model-cpp/atoms/BooleanValueAtom.h"
 #include "src/main/model-cpp/atoms/BooleanValueAtomNode.h"
 #include "src/main/model-cpp/atoms/DecimalValueAtomNode.h"
+#include "src/main/model-cpp/atoms/EngineSharedMemoryHelper.h"
+#include "src/main/model-cpp/atoms/EngineSharedMemoryHelperNode.h"
 #include "src/main/model-cpp/atoms/TimeSignatureValueAtom.h"
 #include "src/main/model-cpp/atoms/TimeSignatureValueAtomNode.h"
+#include "src/main/model-cpp/device/PluginDeviceParameterAtomNode.h"
+#include "src/main/model-cpp/device/Vst2PluginDeviceParameterAtom.h"
 #include "src/main/model-cpp/sequencer/BoolAutomationEventSequencerProcessor.h"
 #include "src/main/model-cpp/sequencer/DiscreteAutomationLaneSequencerChain.h"
 #include "src/main/model-cpp/sequencer/FloatAutomationLaneSequencerChain.h"
 #include "src/main/model-cpp/sequencer/TimeSignatureAutomationEventSequencerProcessor.h"
+#include "src/main/model-cpp/timeline/BoolAutomationEventTimeline.h"
+#include "src/main/model-cpp/timeline/BoolValueEvent.h"
 #include "src/main/model-cpp/timeline/DecimalValueEvent.h"
 #include "src/main/model-cpp/timeline/EventTimelineNode.h"
 #include "src/main/model-cpp/timeline/FloatAutomationEventTimeline.h"
 #include "src/main/model-cpp/timeline/TimeSignatureEvent.h"
 #include "src/main/model-cpp/timeline/TimeSignatureTimeline.h"
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -86,11 +100,13 @@ protected:
         });
         return timelines.back();
     }
-    void start(unsigned sequencer, double value) {
+    // A start of this sequencer of the chain on a timeline with one point of this value.
+    void startOn(mvr::core::AutomationLaneSequencerChainBase& target, unsigned sequencer, double value) {
         ClipEvent event = command(ClipEvent::START_CLIP, 0);
         event.node = static_cast<mvr::core::EngineObjectNode*>(timelineWith(value).get());
-        chain.getCommands(sequencer)->addEvent(event);
+        target.getCommands(sequencer)->addEvent(event);
     }
+    void start(unsigned sequencer, double value) { startOn(chain, sequencer, value); }
     void stop(unsigned sequencer) { chain.getCommands(sequencer)->addEvent(command(ClipEvent::STOP_CLIP, 0)); }
     void run(int64_t start = 0) {
         chain.processTimeline(clock.at(start), node.get());
@@ -111,42 +127,122 @@ protected:
 } // namespace
 
 TEST_F(AutomationLaneChainTest, ClipModulationCombinesWithTheParameterValue) {
+    using PluginChain = mvr::core::FloatAutomationLaneSequencerChain<mvr::core::PluginDeviceParameterAtomNode>;
+    auto parameter = modeltest::withDefaults<mvr::core::Vst2PluginDeviceParameterAtom>(
+        mvr::core::Vst2PluginDeviceParameterAtomClass::getInstance());
     struct Case {
         char const* name;
         bool add;
         double additive;
         bool scale;
         double multiplicative;
-        float expected;
+        float decimal;
+        float plugin;
     };
-    // Range [20, 220], anchor at the centre 120, own value 100.
+    // The decimal value: range [20, 220], anchor at the centre 120, own value 100. The plug-in parameter
+    // (normalised): own value 0.5.
     std::vector<Case> const cases = {
-        {"additive 0.25 adds a quarter of the range", true, 0.25, false, 0, 150.0f},
-        {"multiplicative 0.5 halves the distance to the centre", false, 0, true, 0.5, 110.0f},
-        {"both: added first, then scaled", true, 0.25, true, 0.5, 135.0f},
-        {"the result stays in the range", true, 1.0, false, 0, 220.0f},
-        {"and below it", true, -1.0, false, 0, 20.0f},
+        {"additive 0.25 adds a quarter of the range", true, 0.25, false, 0, 150.0f, 0.75f},
+        {"multiplicative 0.5 halves the distance to the anchor", false, 0, true, 0.5, 110.0f, 0.25f},
+        {"both: added first, then scaled", true, 0.25, true, 0.5, 135.0f, 0.375f},
+        {"the result stays in the range", true, 1.0, false, 0, 220.0f, 1.0f},
+        {"and below it", true, -1.0, false, 0, 20.0f, 0.0f},
     };
     for (Case const& c : cases) {
-        Chain fresh;
-        fresh.setArrangementAutomationTimeline(timelines.front().get());
-        auto begin = [&](unsigned sequencer, double value) {
-            ClipEvent event = command(ClipEvent::START_CLIP, 0);
-            event.node = static_cast<mvr::core::EngineObjectNode*>(timelineWith(value).get());
-            fresh.getCommands(sequencer)->addEvent(event);
+        auto modulate = [&](mvr::core::AutomationLaneSequencerChainBase& target) {
+            target.setArrangementAutomationTimeline(timelines.front().get());
+            if (c.add)
+                startOn(target, ADDITIVE, c.additive);
+            if (c.scale)
+                startOn(target, MULTIPLICATIVE, c.multiplicative);
         };
-        if (c.add)
-            begin(ADDITIVE, c.additive);
-        if (c.scale)
-            begin(MULTIPLICATIVE, c.multiplicative);
+        Chain fresh;
+        modulate(fresh);
         fresh.processTimeline(clock.at(0), node.get());
         ASSERT_GE(fresh.getOutput().getCount(), 1u) << c.name;
-        EXPECT_FLOAT_EQ(fresh.getOutput().getEvent(fresh.getOutput().getCount() - 1)->value, c.expected) << c.name;
-        EXPECT_FLOAT_EQ(node->getModulatedValue(), c.expected) << c.name;
+        EXPECT_FLOAT_EQ(fresh.getOutput().getEvent(fresh.getOutput().getCount() - 1)->value, c.decimal) << c.name;
+        EXPECT_FLOAT_EQ(node->getModulatedValue(), c.decimal) << c.name;
         EXPECT_TRUE(node->isModulated()) << c.name;
         // Clip modulation changes the modulated value only: the parameter keeps its own.
         EXPECT_FLOAT_EQ(node->getCurrentValue(), 100.0f) << c.name;
+
+        mvr::core::PluginDeviceParameterAtomNode plugin(parameter.get());
+        plugin.setCurrentValue(0.5f);
+        std::unique_ptr<mvr::core::AutomationLaneSequencerChainBase> made(plugin.createCompatibleSequencerChain());
+        ASSERT_NE(dynamic_cast<PluginChain*>(made.get()), nullptr) << c.name;
+        EXPECT_EQ(made->getKind(), mvr::core::AutomationLaneSequencerChainBase::FLOAT_PLUGIN_PARAMETER);
+        modulate(*made);
+        made->processTimeline(clock.at(0), &plugin);
+        EXPECT_FLOAT_EQ(plugin.getModulatedValue(), c.plugin) << c.name;
+        EXPECT_FLOAT_EQ(plugin.getCurrentValue(), 0.5f) << c.name;
+        // The node plays the combined stream.
+        plugin.processf(clock.at(0));
+        EXPECT_FLOAT_EQ(plugin.getOutput()->data()[0], c.plugin) << c.name;
     }
+}
+
+namespace {
+
+// A readout record in the application's shared memory, as a resolved helper gives it to an atom.
+struct Readout {
+    explicit Readout(mvr::core::ValueAtom* atom) {
+        object = SmartPtr<pindra::core::ModelObject>(
+            mvr::core::EngineSharedMemoryHelperClass::getInstance()->allocate());
+        object->afterAllocation();
+        auto* helper = dynamic_cast<mvr::core::EngineSharedMemoryHelper*>(object.get());
+        node = std::make_unique<mvr::core::EngineSharedMemoryHelperNode>(helper, bytes, sizeof bytes);
+        mvr::core::EngineObject::assignNodeCreatedInPlace(helper, node.get());
+        mvr::core::ValueAtomClass::getInstance()->getEngineSharedMemoryHelperRelationshipDefinition()->initValue(
+            atom, object.get());
+    }
+    template <typename T>
+    T as() const {
+        T value;
+        std::memcpy(&value, bytes, sizeof value);
+        return value;
+    }
+
+    alignas(8) unsigned char bytes[16] = {};
+    SmartPtr<pindra::core::ModelObject> object;
+    std::unique_ptr<mvr::core::EngineSharedMemoryHelperNode> node;
+};
+
+} // namespace
+
+TEST_F(AutomationLaneChainTest, TheReadoutShowsTheModulatedValueInTheParametersFormat) {
+    // A decimal value shows a float, a plug-in parameter a double.
+    {
+        Readout readout(atom.get());
+        DecimalValueAtomNode shown(atom.get());
+        Chain modulated;
+        modulated.setArrangementAutomationTimeline(timelines.front().get());
+        startOn(modulated, ADDITIVE, 0.25);
+        modulated.processTimeline(clock.at(0), &shown);
+        EXPECT_FLOAT_EQ(readout.as<float>(), 150.0f);
+        shown.processf(clock.at(0));
+        EXPECT_FLOAT_EQ(readout.as<float>(), 150.0f);
+        // The byte at offset 5 says that automation plays.
+        EXPECT_EQ(readout.bytes[5], 1);
+        modulated.getCommands(ADDITIVE)->clear();
+        modulated.getCommands(ADDITIVE)->addEvent(command(ClipEvent::STOP_CLIP, 0));
+        modulated.processTimeline(clock.at(QUARTER), &shown);
+        shown.processf(clock.at(QUARTER));
+        // The smoothed output heads back to the own value.
+        EXPECT_LT(readout.as<float>(), 150.0f);
+        EXPECT_EQ(readout.bytes[5], 0);
+    }
+    auto parameter = modeltest::withDefaults<mvr::core::Vst2PluginDeviceParameterAtom>(
+        mvr::core::Vst2PluginDeviceParameterAtomClass::getInstance());
+    Readout readout(parameter.get());
+    mvr::core::PluginDeviceParameterAtomNode plugin(parameter.get());
+    plugin.setCurrentValue(0.5f);
+    std::unique_ptr<mvr::core::AutomationLaneSequencerChainBase> made(plugin.createCompatibleSequencerChain());
+    made->setArrangementAutomationTimeline(timelines.front().get());
+    startOn(*made, ADDITIVE, 0.25);
+    made->processTimeline(clock.at(0), &plugin);
+    EXPECT_DOUBLE_EQ(readout.as<double>(), 0.75);
+    plugin.processf(clock.at(0));
+    EXPECT_DOUBLE_EQ(readout.as<double>(), 0.75);
 }
 
 TEST_F(AutomationLaneChainTest, StoppingClipModulationReturnsToTheUnmodulatedValue) {
@@ -311,6 +407,33 @@ TEST_F(AutomationLaneChainTest, ASwitchFollowsItsStepsUnlessHeld) {
     EXPECT_EQ(chain->getProcessingDelay(), int32_t(SwitchChain::RING - 1));
 }
 
+TEST_F(AutomationLaneChainTest, APlayedSwitchReachesTheReadoutOfANodeThatDoesNotProcess) {
+    auto toggle = modeltest::withDefaults<mvr::core::BooleanValueAtom>(mvr::core::BooleanValueAtomClass::getInstance());
+    Readout readout(toggle.get());
+    mvr::core::BooleanValueAtomNode switched(toggle.get());
+    ASSERT_FALSE(switched.getValue());
+    auto model =
+        make<mvr::core::BoolAutomationEventTimeline>(mvr::core::BoolAutomationEventTimelineClass::getInstance());
+    std::unique_ptr<EventTimelineNode> steps(static_cast<EventTimelineNode*>(model->createEngineObjectNodeHierarchy()));
+    SmartPtr<mvr::core::BoolValueEvent> on;
+    change([&] {
+        on = make<mvr::core::BoolValueEvent>(mvr::core::BoolValueEventClass::getInstance());
+        on->doSetValue(true);
+        model->doAddEvent(on.get(), 0);
+    });
+    std::unique_ptr<mvr::core::AutomationLaneSequencerChainBase> made(switched.createCompatibleSequencerChain());
+    made->setArrangementAutomationTimeline(steps.get());
+    ClipEvent begin = command(ClipEvent::START_CLIP, 0);
+    begin.node = static_cast<mvr::core::EngineObjectNode*>(steps.get());
+    made->getCommands(0)->addEvent(begin);
+    made->processTimeline(clock.at(0), &switched);
+    EXPECT_TRUE(switched.getValue());
+    EXPECT_EQ(readout.as<int32_t>(), 1);
+    steps.reset();
+    change([&] { on = nullptr; });
+    idle();
+}
+
 namespace {
 
 class TimeSignatureAtomTest : public componenttest::NodeChangeFixture {
@@ -354,4 +477,178 @@ TEST_F(TimeSignatureAtomTest, EveryChangeSendsTheWholeSignatureToTheNode) {
     node->setSignatureFromAutomation(engine::TimeSignature(engine::TimeSignature::getTimeSignatureValue(7, 8, 16)));
     change([&] { atom->doSetValue(threeFour); });
     EXPECT_EQ(node->getCurrentSignature().getValue(), threeFour);
+}
+
+namespace {
+
+// The samples of one chunk of a decimal node's output.
+std::vector<float> samplesOf(DecimalValueAtomNode const& node) {
+    std::vector<float> out(sequencertest::CHUNK);
+    node.getOutput()->expandTo(out.data(), sequencertest::CHUNK);
+    return out;
+}
+
+} // namespace
+
+TEST_F(AutomationLaneChainTest, TheNodeRendersTheStreamSampleBySample) {
+    type->doSetParameterSmoothing(false);
+    DecimalValueAtomNode rendered(atom.get());
+    engine::EventBuffer<Record> stream(8);
+    stream.addEvent(Record{sampleTime(0), 100.0f, 1, 100.0f, 0});
+    stream.addEvent(Record{sampleTime(16), 140.0f, 1, 140.0f, 8});
+    stream.addEvent(Record{sampleTime(32), 60.0f, 1, 60.0f, 0});
+    // A ramp that runs on into the next chunk.
+    stream.addEvent(Record{sampleTime(48), 40.0f, 1, 40.0f, 64});
+    rendered.setAutomationInput(&stream);
+    rendered.processf(clock.at(0));
+    std::vector<float> out = samplesOf(rendered);
+    EXPECT_FALSE(rendered.getOutput()->isCompressed());
+    EXPECT_FLOAT_EQ(out[0], 100.0f);
+    EXPECT_FLOAT_EQ(out[15], 100.0f);
+    for (int s = 16; s < 24; ++s)
+        EXPECT_NEAR(out[size_t(s)], 100.0f + 5.0f * float(s - 15), 1e-4) << s;
+    EXPECT_FLOAT_EQ(out[31], 140.0f);
+    EXPECT_FLOAT_EQ(out[32], 60.0f);
+    EXPECT_NEAR(out[48], 60.0f - 20.0f / 64, 1e-4);
+    EXPECT_NEAR(out[63], 55.0f, 1e-4);
+    // The node forgets the stream at the end of the chunk; an empty stream lets the ramp run on.
+    EXPECT_EQ(rendered.getAutomationInput(), nullptr);
+    engine::EventBuffer<Record> empty(8);
+    rendered.setAutomationInput(&empty);
+    rendered.processf(clock.at(QUARTER));
+    out = samplesOf(rendered);
+    EXPECT_NEAR(out[0], 55.0f - 20.0f / 64, 1e-4);
+    EXPECT_NEAR(out[47], 40.0f, 1e-3);
+    EXPECT_NEAR(out[63], 40.0f, 1e-3);
+}
+
+TEST_F(AutomationLaneChainTest, WhatTheNodeOutputsForAStream) {
+    type->doSetParameterSmoothing(false);
+    struct Case {
+        char const* name;
+        bool held;
+        bool writing;
+        bool playing;
+        bool jumped;
+        // The chunk processed before the ramp's, and how many chunks lie between (-1: none before).
+        int gap;
+        float first;
+        float last;
+    };
+    // The stream ramps to 140 over 8 samples from the chunk start; the parameter's own value is 100.
+    std::vector<Case> const cases = {
+        {"playing, after a processed chunk: the ramp from the own value", false, false, true, false, 0, 105.0f,
+         140.0f},
+        {"the first chunk ever starts at the stream's value", false, false, true, false, -1, 140.0f, 140.0f},
+        {"the first chunk after a gap too", false, false, true, false, 1, 140.0f, 140.0f},
+        {"a jump of the stopped transport plays it", false, false, false, true, 0, 105.0f, 140.0f},
+        {"stopped without a jump: the own value", false, false, false, false, 0, 100.0f, 100.0f},
+        {"held by the user: the own value", true, false, true, false, 0, 100.0f, 100.0f},
+        {"while automation is written: the own value", false, true, true, false, 0, 100.0f, 100.0f},
+    };
+    for (Case const& c : cases) {
+        DecimalValueAtomNode rendered(atom.get());
+        auto allow = std::unique_ptr<engine::Arguments>(engine::Arguments::createWithBool(true));
+        rendered.onMessage(mvr::core::ValueAtom::SET_ALLOW_AUTOMATION, allow.get());
+        rendered.setManualOverride(c.held);
+        rendered.setWritingAutomation(c.writing);
+        ChunkClock chunk;
+        if (c.gap >= 0) {
+            rendered.processf(chunk.at(0));
+            for (int i = 0; i <= c.gap; ++i)
+                chunk.context.incrementIteration();
+        }
+        chunk.context.setIsPlaying(c.playing);
+        chunk.context.setTransportJumped(c.jumped);
+        engine::EventBuffer<Record> stream(8);
+        stream.addEvent(Record{sampleTime(0), 140.0f, 1, 140.0f, 8});
+        rendered.setAutomationInput(&stream);
+        rendered.processf(chunk.at(QUARTER));
+        std::vector<float> const out = samplesOf(rendered);
+        EXPECT_NEAR(out[0], c.first, 1e-4) << c.name;
+        EXPECT_NEAR(out[63], c.last, 1e-4) << c.name;
+    }
+    idle();
+}
+
+TEST_F(AutomationLaneChainTest, TheNodeFollowsThePlayedCurve) {
+    struct Case {
+        char const* name;
+        bool smoothing;
+    };
+    for (Case c : {Case{"unsmoothed: on every span end", false}, Case{"smoothed: monotonic, behind", true}}) {
+        type->doSetParameterSmoothing(c.smoothing);
+        DecimalValueAtomNode rendered(atom.get());
+        ASSERT_EQ(rendered.isSmoothingEnabled(), c.smoothing);
+        // 20 at beat 0 rising to 220 at beat 1: the chain sends straight 1/8-beat segments.
+        auto model = make<mvr::core::FloatAutomationEventTimeline>(
+            mvr::core::FloatAutomationEventTimelineClass::getInstance());
+        std::unique_ptr<EventTimelineNode> curve(
+            static_cast<EventTimelineNode*>(model->createEngineObjectNodeHierarchy()));
+        std::vector<SmartPtr<mvr::core::DecimalValueEvent>> ends;
+        change([&] {
+            for (auto [time, value] : {std::pair{0.0, 20.0}, std::pair{1.0, 220.0}}) {
+                ends.push_back(make<mvr::core::DecimalValueEvent>(mvr::core::DecimalValueEventClass::getInstance()));
+                ends.back()->doSetTime(time);
+                ends.back()->doSetValue(value);
+                model->doAddEvent(ends.back().get(), model->getEventCount());
+            }
+        });
+        Chain played;
+        played.setArrangementAutomationTimeline(curve.get());
+        ClipEvent begin = command(ClipEvent::START_CLIP, 0);
+        begin.node = static_cast<mvr::core::EngineObjectNode*>(curve.get());
+        played.getCommands(ABSOLUTE)->addEvent(begin);
+        played.processTimeline(clock.at(0), &rendered);
+        ASSERT_GE(played.getOutput().getCount(), 2u) << c.name;
+        rendered.processf(clock.at(0));
+        std::vector<float> const out = samplesOf(rendered);
+        for (size_t s = 1; s < out.size(); ++s)
+            EXPECT_GE(out[s], out[s - 1]) << c.name << " " << s;
+        for (unsigned i = 0; i < played.getOutput().getCount(); ++i) {
+            Record const& record = *played.getOutput().getEvent(i);
+            // Each ramp ends on its value (a jump is followed by the next record at its sample).
+            int const end = (record.time >> 8) + record.rampLength - 1;
+            if (record.rampLength < 1 || end >= int(out.size()))
+                continue;
+            if (c.smoothing)
+                EXPECT_LE(out[size_t(end)], record.targetValue + 1e-3f) << c.name << " " << end;
+            else
+                EXPECT_NEAR(out[size_t(end)], record.targetValue, 1e-3) << c.name << " " << end;
+        }
+        EXPECT_GT(out.back(), 20.0f) << c.name;
+        curve.reset();
+        change([&] { ends.clear(); });
+    }
+    idle();
+}
+
+TEST_F(AutomationLaneChainTest, AJumpAtTheTransportStartIsNotSmoothed) {
+    struct Case {
+        char const* name;
+        int startedAt; // -1: no start in this chunk
+        bool jumps;
+    };
+    // The transport marks its start in the delayed flags of its first sample (bit 1).
+    for (Case c : {Case{"no start: smoothed", -1, false}, Case{"a start at the first sample: at once", 0, true},
+                   Case{"a start later in the chunk: smoothed", 10, false}}) {
+        DecimalValueAtomNode rendered(atom.get());
+        ASSERT_TRUE(rendered.isSmoothingEnabled());
+        ChunkClock chunk;
+        rendered.processf(chunk.at(0));
+        engine::TypedDelay<char> flags(256);
+        for (int s = 0; s < int(sequencertest::CHUNK); ++s)
+            flags.write(char(s == c.startedAt ? 3 : 1));
+        chunk.context.setDelayedBufferPointers(nullptr, nullptr, nullptr, &flags, nullptr);
+        engine::EventBuffer<Record> stream(8);
+        stream.addEvent(Record{sampleTime(0), 140.0f, 1, 140.0f, 0});
+        rendered.setAutomationInput(&stream);
+        rendered.processf(chunk.at(QUARTER));
+        std::vector<float> const out = samplesOf(rendered);
+        if (c.jumps)
+            EXPECT_FLOAT_EQ(out[0], 140.0f) << c.name;
+        else
+            EXPECT_LT(out[0], 139.0f) << c.name;
+        EXPECT_GT(out[0], 100.0f) << c.name;
+    }
 }

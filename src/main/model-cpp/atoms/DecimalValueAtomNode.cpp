@@ -2,14 +2,29 @@
 
 #include "model-gen/mavro_core/DecimalValueTypeBase.h"
 #include "src/main/cpp/core/Arguments.h"
+#include "src/main/cpp/core/Context.h"
 #include "src/main/cpp/dsp/AudioBuffer.h"
 #include "src/main/model-cpp/atoms/DecimalValueAtom.h"
 #include "src/main/model-cpp/sequencer/FloatAutomationLaneSequencerChain.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
 namespace mvr::core {
+
+namespace {
+
+// The smoother's speed (e^7 per second over the range) and its least slope (a tenth of the range per
+// second).
+constexpr float SMOOTHING_SPEED_EXPONENT = 7.0f;
+constexpr float SMOOTHING_MIN_SLOPE = 0.1f;
+// Where the readout record holds the chain flag.
+constexpr uint64_t CHAIN_FLAG_OFFSET = 5;
+// The bit of the delayed transport flags that marks the sample at which the transport started.
+constexpr char TRANSPORT_STARTED = 2;
+
+} // namespace
 
 DecimalValueAtomNode::DecimalValueAtomNode(ValueAtom const* atom, float initialValue)
     : ValueAtomNode(atom), mPublishedValue(initialValue), mModulatedValue(initialValue),
@@ -28,6 +43,7 @@ DecimalValueAtomNode::DecimalValueAtomNode(DecimalValueAtom const* atom)
         }
         if (type->getValueOrigin() != nullptr)
             mValueOrigin = type->getValueOrigin()->getId();
+        mSmoothing = type->getParameterSmoothing();
     }
     setCurrentValue(float(atom->getValue()));
     float const value = mPublishedValue;
@@ -71,11 +87,105 @@ engine::Outport* DecimalValueAtomNode::getOutport(unsigned int) {
     return &mOutput;
 }
 
-void DecimalValueAtomNode::processf(engine::Context const*) {
-    float const value = mPublishedValue;
-    mOutput.getBuffer()->afterCompressedWrite<1>(&value);
+// Audio thread from here on.
+
+void DecimalValueAtomNode::processf(engine::Context const* context) {
+    prepareSmoother(context);
+    engine::AudioBuffer* buffer = mOutput.getBuffer();
+    engine::EventBufferBase const* events = mAutomationInput;
+    bool const automated = events != nullptr && (getFlags() & (MANUAL_OVERRIDE | WRITING_AUTOMATION)) == 0 &&
+                           (context->isPlaying() || context->hasTransportJumped());
+    if (automated) {
+        renderAutomation(context, events);
+    } else {
+        // The published value as a constant; automation that starts later ramps on from it.
+        float const value = mPublishedValue;
+        mSmoother.jump(value);
+        buffer->afterCompressedWrite<1>(&value);
+    }
+    writeSharedMemoryValue(buffer->data()[0]);
+    setFlag(FIRST_BLOCK_PENDING, false);
+    mAutomationInput = nullptr;
+    mProcessedBefore = true;
+    mLastIteration = context->getIteration();
+}
+
+void DecimalValueAtomNode::writeSharedMemoryValue(float value) {
     if (void* record = getSharedMemoryValueLocation(sizeof(float)))
         std::memcpy(record, &value, sizeof(float));
+    // Byte 4 is the application's; byte 5 tells it that automation plays.
+    if (void* record = getSharedMemoryValueLocation(CHAIN_FLAG_OFFSET + 1))
+        static_cast<unsigned char*>(record)[CHAIN_FLAG_OFFSET] = mChainFlag ? 1 : 0;
+}
+
+void DecimalValueAtomNode::prepareSmoother(engine::Context const* context) {
+    auto const rate = float(std::max(1.0, std::floor(context->getSampleRate())));
+    if (rate == mSmootherRate)
+        return;
+    mSmootherRate = rate;
+    mSmoother.init(rate, SMOOTHING_SPEED_EXPONENT, SMOOTHING_MIN_SLOPE, float(mMax - mMin));
+    if (!mSmoothing)
+        mSmoother.disable();
+}
+
+bool DecimalValueAtomNode::transportStartsAtFirstSample(engine::Context const* context) const {
+    engine::TypedDelay<char> const* flags = context->getDelayedPlaying();
+    if (flags == nullptr)
+        return false;
+    // The newest entry is the chunk's last sample; each sample is read the alignment delay before it.
+    auto const last = int64_t(context->getLen()) - 1;
+    for (int64_t s = 0; s <= last; ++s)
+        if ((flags->getDelayed(last - s + getAutomationDelay()) & TRANSPORT_STARTED) != 0)
+            return s == 0;
+    return false;
+}
+
+void DecimalValueAtomNode::renderAutomation(engine::Context const* context, engine::EventBufferBase const* events) {
+    using Record = engine::InterpolatedAutomationEvent<float>;
+    engine::AudioBuffer* buffer = mOutput.getBuffer();
+    unsigned const frames = std::min<unsigned>(context->getLen(), MAX_CHUNK_FRAMES);
+    float* out = buffer->data();
+    buffer->afterWrite(false);
+    auto const& records = *static_cast<engine::EventBuffer<Record> const*>(events);
+    bool const continued = mProcessedBefore && mLastIteration + 1 >= context->getIteration();
+    bool moved = false;
+    bool first = true;
+    unsigned c = 0;
+    for (unsigned i = 0; i < records.getCount(); ++i) {
+        Record const& record = *records.getEvent(i);
+        // A record that carries no value leaves the parameter alone.
+        if (record.rampLength == INT32_MIN)
+            continue;
+        auto const at = unsigned(std::clamp<int64_t>(int64_t(record.time) >> 8, 0, frames));
+        if (at > c)
+            moved = mSmoother.process(out, c, at) || moved;
+        c = std::max(c, at);
+        float const x = record.targetValue;
+        int32_t const m = record.rampLength;
+        if (first && at == 0 && !continued) {
+            // The first chunk after a gap starts at the first record's value.
+            mSmoother.jump(x);
+        } else if (m < 1) {
+            mSmoother.setTarget(x);
+        } else {
+            mSmoother.setTarget(x, m);
+        }
+        first = false;
+        if (at == 0 && m == 0 && transportStartsAtFirstSample(context))
+            mSmoother.catchupToTarget();
+    }
+    if (c < frames)
+        moved = mSmoother.process(out, c, frames) || moved;
+    if (!moved) {
+        float value = mSmoother.getTarget();
+        if (mMin < mMax)
+            value = std::clamp(value, float(mMin), float(mMax));
+        buffer->afterCompressedWrite<1>(&value);
+    } else if (mMin < mMax) {
+        auto const lo = float(mMin), hi = float(mMax);
+        for (unsigned s = 0; s < frames; ++s)
+            out[s] = std::clamp(out[s], lo, hi);
+    }
 }
 
 } // namespace mvr::core

@@ -1,11 +1,15 @@
 // The engine side of a continuous parameter: a one-channel, per-sample value buffer that the processors
-// of a chunk read, holding the latest value from the model (clamped to the value type's range) as a
-// constant for the chunk. Smoothing, automation playback and modulation join it with their issues.
+// of a chunk read. Without automation it holds the latest value from the model (clamped to the value
+// type's range) as a constant for the chunk. While automation plays, the chain's ramp records of the
+// chunk are rendered sample by sample: each record moves the target linearly to its value over its ramp
+// length and the smoother follows the target (directly when the value type's smoothing is off).
+// Smoothing of values set by the user and modulation join it with their issues.
 //
 // Threads: built on the "Object Manager" thread (also in place inside another node); messages,
 // setCurrentValue and processing on the audio thread.
 #pragma once
 
+#include "src/main/cpp/dsp/ParameterSmoother.h"
 #include "src/main/cpp/port/AudioOutport.h"
 #include "src/main/model-cpp/atoms/ValueAtomNode.h"
 
@@ -53,13 +57,28 @@ public:
         mModulated = modulated;
     }
     float getModulatedValue() const { return mModulatedValue; }
+    // Set by the chain while its automation plays; the readout carries it in its byte at offset 5.
+    void setChainFlag(bool playing) { mChainFlag = playing; }
+    bool getChainFlag() const { return mChainFlag; }
     bool isModulated() const { return mModulated; }
     void reportAutomationValue(float value);
-    // The automation chain's stream of this chunk (ramp records); the node keeps only the pointer.
+    // The automation chain's stream of this chunk (ramp records); the node keeps only the pointer, which
+    // processing forgets at the end of the chunk.
     void setAutomationInput(engine::EventBufferBase const* input) { mAutomationInput = input; }
     engine::EventBufferBase const* getAutomationInput() const { return mAutomationInput; }
+    bool isSmoothingEnabled() const { return mSmoothing; }
+    // The displayed value into the record in the application's shared memory, when there is one: a float
+    // and the chain flag at offset 5 (a plug-in parameter's record holds a double).
+    virtual void writeSharedMemoryValue(float value);
 
 private:
+    // Audio thread: the automation records of the chunk, sample by sample.
+    void renderAutomation(engine::Context const* context, engine::EventBufferBase const* events);
+    // The smoother's rate follows the context's sample rate.
+    void prepareSmoother(engine::Context const* context);
+    // Whether the delayed transport flags mark the start of the transport at the chunk's first sample.
+    bool transportStartsAtFirstSample(engine::Context const* context) const;
+
     float mPublishedValue;
     // The range of the value type; min == max means none.
     double mMin = 0.0;
@@ -67,9 +86,16 @@ private:
     int32_t mValueOrigin = 3;
     float mModulatedValue = 0.0f;
     bool mModulated = false;
+    bool mChainFlag = false;
     float mReportedValue = 0.0f;
     engine::EventBufferBase const* mAutomationInput = nullptr;
     engine::AudioOutport mOutput;
+    engine::ParameterSmoother mSmoother;
+    float mSmootherRate = 0.0f;
+    bool mSmoothing = true;
+    // The context's iteration of the last processed chunk, once there was one.
+    bool mProcessedBefore = false;
+    uint64_t mLastIteration = 0;
 };
 
 } // namespace mvr::core

@@ -2,6 +2,9 @@
 
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/model-cpp/device/PluginDeviceParameterAtom.h"
+#include "src/main/model-cpp/sequencer/FloatAutomationLaneSequencerChain.h"
+
+#include <cstring>
 
 namespace mvr::core {
 
@@ -10,7 +13,20 @@ PluginDeviceParameterAtomNode::PluginDeviceParameterAtomNode(PluginDeviceParamet
       mPluginParamIndex(atom->getPluginParamIndex()), mGuiValue(atom->getGuiValue()), mObsolete(atom->getIsObsolete()),
       mUsesParameterIds(atom->usesParameterIds()) {}
 
-// Audio thread.
+// Object-manager thread.
+AutomationLaneSequencerChainBase* PluginDeviceParameterAtomNode::createCompatibleSequencerChain() const {
+    return new FloatAutomationLaneSequencerChain<PluginDeviceParameterAtomNode>();
+}
+
+// Audio thread from here on.
+
+void PluginDeviceParameterAtomNode::writeSharedMemoryValue(float value) {
+    if (void* record = getSharedMemoryValueLocation(sizeof(double))) {
+        double const shown = value;
+        std::memcpy(record, &shown, sizeof(double));
+    }
+}
+
 void PluginDeviceParameterAtomNode::onMessage(unsigned int message, engine::Arguments const* arguments) {
     bool const hasValue = arguments != nullptr && arguments->getCount() >= 1;
     switch (message) {

@@ -16,6 +16,8 @@ public:
     explicit PluginDeviceParameterAtomNode(PluginDeviceParameterAtom const* atom);
 
     void onMessage(unsigned int message, engine::Arguments const* arguments) override;
+    AutomationLaneSequencerChainBase* createCompatibleSequencerChain() const override;
+    void writeSharedMemoryValue(float value) override;
 
     int32_t getPluginParamIndex() const { return mPluginParamIndex; }
     double getGuiValue() const { return mGuiValue; }

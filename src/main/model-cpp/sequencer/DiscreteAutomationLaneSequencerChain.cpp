@@ -15,6 +15,7 @@
 #include "src/main/model-cpp/sequencer/TimeSignatureAutomationEventSequencerProcessor.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace mvr::core {
 
@@ -116,6 +117,33 @@ void DiscreteAutomationLaneSequencerChain<TimeSignatureAutomationEventSequencerP
                engine::Arguments::create<engine::TimeSignature>(mCurrent));
 }
 
+namespace {
+
+void writeWord(ValueAtomNode* node, int32_t value) {
+    if (void* record = node->getSharedMemoryValueLocation(sizeof(int32_t)))
+        std::memcpy(record, &value, sizeof(int32_t));
+}
+
+} // namespace
+
+template <>
+void DiscreteAutomationLaneSequencerChain<BoolAutomationEventSequencerProcessor, BooleanValueAtomNode,
+                                          bool>::writeReadout(BooleanValueAtomNode* node) {
+    writeWord(node, node->getValue() ? 1 : 0);
+}
+
+template <>
+void DiscreteAutomationLaneSequencerChain<EnumAutomationEventSequencerProcessor, IndexedValueAtomNode,
+                                          int>::writeReadout(IndexedValueAtomNode* node) {
+    writeWord(node, node->getValue());
+}
+
+template <>
+void DiscreteAutomationLaneSequencerChain<TimeSignatureAutomationEventSequencerProcessor, TimeSignatureValueAtomNode,
+                                          engine::TimeSignature>::writeReadout(TimeSignatureValueAtomNode* node) {
+    node->setSharedMemoryModulationValue(node->getCurrentSignature());
+}
+
 // Audio thread from here on.
 
 template <typename S, typename N, typename V>
@@ -150,6 +178,8 @@ void DiscreteAutomationLaneSequencerChain<S, N, V>::processTimeline(engine::Cont
             if (playsClip != node->isPlayingClipLauncherAutomation())
                 node->setIsPlayingClipLauncherAutomation(playsClip);
             deliver(node);
+            if (!node->isProcessing())
+                writeReadout(node);
         }
     }
     mWakeCountdown = std::max(0, mWakeCountdown - len);

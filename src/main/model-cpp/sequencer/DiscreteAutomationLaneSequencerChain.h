@@ -1,8 +1,8 @@
 // The automation of a switch, an integer or enumeration, or the time signature: one sequencer plays the
 // lane's arrangement timeline or a launcher clip's absolute clip automation; its steps are delayed by the
 // parameter's processing delay and the value in force is delivered to the value atom node, which reports
-// each change to the model. Built on the object-manager thread; audio thread afterwards. Nothing
-// allocates there.
+// each change to the model; while the node does not process, the chain writes its readout. Built on the
+// object-manager thread; audio thread afterwards. Nothing allocates there.
 #pragma once
 
 #include "src/main/model-cpp/sequencer/AutomationDelayRing.h"
@@ -39,6 +39,9 @@ public:
 private:
     // The value in force reaches the node (and from there the model).
     void deliver(Node* node);
+    // The node's value into its readout, for a node that is not processing (a processing node writes
+    // its own): 32 bits, a time signature's packed value.
+    static void writeReadout(Node* node);
 
     std::unique_ptr<Sequencer> mSequencer;
     engine::EventBuffer<Record> mOutput{int(OUTPUT_CAPACITY)};

@@ -6,9 +6,9 @@
 #include "src/main/cpp/core/ProcessorEnvironment.h"
 #include "src/main/cpp/core/ProcessorSpecification.h"
 #include "src/main/model-cpp/atoms/DecimalValueAtomNode.h"
+#include "src/main/model-cpp/device/PluginDeviceParameterAtomNode.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace mvr::core {
 
@@ -30,7 +30,7 @@ constexpr float NO_SCALING = 1.0f;
 
 template <typename Node>
 FloatAutomationLaneSequencerChain<Node>::FloatAutomationLaneSequencerChain()
-    : AutomationLaneSequencerChainBase(FLOAT_DECIMAL, 3) {
+    : AutomationLaneSequencerChainBase(kindOf(), 3) {
     for (unsigned i = 0; i < 3; ++i) {
         mSequencers[i] =
             std::make_unique<FloatAutomationEventSequencerProcessor>(sequencerSpecification(), engine::ProcessorEnvironment());
@@ -61,6 +61,30 @@ void FloatAutomationLaneSequencerChain<Node>::setProcessingDelay(int32_t samples
     AutomationLaneSequencerChainBase::setProcessingDelay(samples);
     for (FloatAutomationInterpolator& interpolator : mInterpolators)
         interpolator.setProcessingDelay(samples);
+}
+
+template <>
+AutomationLaneSequencerChainBase::Kind FloatAutomationLaneSequencerChain<DecimalValueAtomNode>::kindOf() {
+    return FLOAT_DECIMAL;
+}
+
+template <>
+AutomationLaneSequencerChainBase::Kind FloatAutomationLaneSequencerChain<PluginDeviceParameterAtomNode>::kindOf() {
+    return FLOAT_PLUGIN_PARAMETER;
+}
+
+template <>
+float FloatAutomationLaneSequencerChain<PluginDeviceParameterAtomNode>::combine(PluginDeviceParameterAtomNode const*,
+                                                                              float a, bool useAdd, float add,
+                                                                              bool useMul, float mul) {
+    if (!useAdd && !useMul)
+        return a;
+    double v = a;
+    if (useAdd)
+        v += double(add);
+    if (useMul)
+        v *= double(mul);
+    return float(std::clamp(v, 0.0, 1.0));
 }
 
 template <>
@@ -209,11 +233,12 @@ void FloatAutomationLaneSequencerChain<Node>::processFloat(engine::Context const
         node->reportAutomationValue(node->getCurrentValue());
     }
     node->setModulatedValue(mLastModulatedValue, modulated);
-    if (void* record = node->getSharedMemoryValueLocation(sizeof(float)))
-        std::memcpy(record, &mLastModulatedValue, sizeof(float));
+    node->setChainFlag(mSequencers[0]->isPlaying() || mSequencers[1]->isPlaying() || mSequencers[2]->isPlaying());
+    node->writeSharedMemoryValue(mLastModulatedValue);
     node->setAutomationInput(&mOutput);
 }
 
 template class FloatAutomationLaneSequencerChain<DecimalValueAtomNode>;
+template class FloatAutomationLaneSequencerChain<PluginDeviceParameterAtomNode>;
 
 } // namespace mvr::core

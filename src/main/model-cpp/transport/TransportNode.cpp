@@ -4,6 +4,10 @@
 #include "model-gen/mavro_core/TempoValueAtomBase.h"
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/cpp/core/Engine.h"
+#include "src/main/cpp/core/PortList.h"
+#include "src/main/cpp/core/ProcessorCreator.h"
+#include "src/main/cpp/core/ProcessorEnvironment.h"
+#include "src/main/cpp/core/ProcessorSpecification.h"
 #include "src/main/cpp/dsp/AudioBuffer.h"
 #include "src/main/model-cpp/atoms/DecimalValueAtomNode.h"
 #include "src/main/model-cpp/atoms/EngineSharedMemoryHelper.h"
@@ -17,6 +21,9 @@
 #include "src/main/model-cpp/transport/GrooveNode.h"
 #include "src/main/model-cpp/transport/LaunchQuantization.h"
 #include "src/main/model-cpp/preferences/AudioHostApiIoDevice.h"
+#include "src/main/model-cpp/sequencer/AutomationLaneSequencerChainBase.h"
+#include "src/main/model-cpp/sequencer/TrackAutomationLanesProcessor.h"
+#include "src/main/model-cpp/track/AutomationLaneNode.h"
 #include "src/main/model-cpp/transport/Transport.h"
 
 #include <algorithm>
@@ -150,9 +157,25 @@ TransportNode::TransportNode(Transport* transport)
     fill(mDelayedSteadyBeatTimes, engine::BeatTime(0));
     fill(mDelayedStateFlags, char(mPlaying ? FLAG_PLAYING : 0));
     fill(mDelayedTempos, mTempoNode ? double(mTempoNode->getCurrentValue()) : DEFAULT_TEMPO);
+
+    static engine::ProcessorSpecification const lanesSpecification(
+        engine::processorCreator<TransportAutomationLanesProcessor>(),
+        engine::portList(AutomationLaneSequencerChainBase::CLIP_EVENT_PORT_TYPE,
+                         AutomationLaneSequencerChainBase::CLIP_EVENT_PORT_TYPE),
+        engine::portList(), 0);
+    mAutomationLanes =
+        std::make_unique<TransportAutomationLanesProcessor>(lanesSpecification, engine::ProcessorEnvironment());
+    if (mTimeSignatureNode != nullptr) {
+        mTimeSignatureLane = std::make_unique<AutomationLaneNode>(nullptr);
+        mTimeSignatureLane->setValueAtomNode(mTimeSignatureNode, mTimeSignatureNode->createCompatibleSequencerChain());
+        mAutomationLanes->setAutomationLane(mTimeSignatureLane.get());
+    }
 }
 
 TransportNode::~TransportNode() {
+    // The lane lets go of the time-signature node before that node goes.
+    mAutomationLanes.reset();
+    mTimeSignatureLane.reset();
     delete mTempoNode;
     delete mCrossfadeNode;
     delete mTimeSignatureNode;
@@ -794,6 +817,11 @@ void TransportNode::applyContext(engine::Context const* source, engine::Context*
         mPreRollEndOffset -= int32_t(chunkLength(source));
     else
         mPreRollEndOffset = INT32_MIN;
+}
+
+void TransportNode::setTimeSignatureTimeline(EventTimelineNode* timeline) {
+    if (mTimeSignatureLane != nullptr)
+        mTimeSignatureLane->setArrangementAutomationTimeline(timeline);
 }
 
 void TransportNode::modifyContextFromAutomationPlayback(engine::Context* context) {

@@ -22,6 +22,7 @@
 #include "src/main/model-cpp/component/ComponentNode.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace engine {
 class Arguments;
@@ -34,12 +35,15 @@ class AudioHostApiIoDevice;
 namespace mvr::core {
 
 class AbletonLinkComponentNode;
+class AutomationLaneNode;
 class CueMarkerTimelineNode;
 class DecimalValueAtomNode;
 class EngineSharedMemoryHelperNode;
+class EventTimelineNode;
 class GrooveNode;
 class TimeSignatureValueAtomNode;
 class Transport;
+class TransportAutomationLanesProcessor;
 
 // Twice the engine's sample rate, truncated: the length of each delay ring.
 int32_t calculateMaxPdcBufferLength();
@@ -184,6 +188,14 @@ public:
     bool isLinkResyncPending() const { return mLinkResync; }
     bool isRecordingStartedAtSet() const { return mRecordingStartedAt >= 0; }
 
+    // Time-signature automation. The transport's automation lanes processor (two clip-event inports, no
+    // outports), which the master track runs with its sequencers before modifyContextFromAutomationPlayback;
+    // its one lane plays into the time-signature node (none without that node).
+    TransportAutomationLanesProcessor* getAutomationLanesProcessor() const { return mAutomationLanes.get(); }
+    AutomationLaneNode* getTimeSignatureLane() const { return mTimeSignatureLane.get(); }
+    // Audio thread: the event timeline of time-signature changes that the lane plays (borrowed), or none.
+    void setTimeSignatureTimeline(EventTimelineNode* timeline);
+
 private:
     // The device that carries the start and stop handshake; null when the engine's device is not a host
     // API's device (offline rendering, tests), in which case the contract's default behaviour runs here.
@@ -269,6 +281,9 @@ private:
     engine::TypedDelay<engine::BeatTime> mDelayedSteadyBeatTimes;
     engine::TypedDelay<char> mDelayedStateFlags;
     engine::TypedDelay<double> mDelayedTempos;
+    // Time-signature automation (see getAutomationLanesProcessor).
+    std::unique_ptr<TransportAutomationLanesProcessor> mAutomationLanes;
+    std::unique_ptr<AutomationLaneNode> mTimeSignatureLane;
 };
 
 } // namespace mvr::core
