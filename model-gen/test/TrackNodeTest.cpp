@@ -2,6 +2,11 @@
 // owned lists, and the signal path a chunk runs: a track's input summation point through its mixer
 // strip into the master track, whose mixer is the group's outport.
 #include "model-gen/mavro_core/AudioBusType.h"
+#include "model-gen/mavro_core/DeviceChainClass.h"
+#include "model-gen/mavro_core/PreviewNotePlayerClass.h"
+#include "model-gen/mavro_core/TrackNoteDestinationClass.h"
+#include "model-gen/mavro_core/TrackNoteSourceClass.h"
+#include "model-gen/mavro_core/TrackNoteSourceWithCompensationDelayClass.h"
 #include "model-gen/mavro_core/TrackAudioDestinationClass.h"
 #include "model-gen/mavro_core/TrackClass.h"
 #include "model-gen/mavro_core/TrackGroupClass.h"
@@ -13,7 +18,20 @@
 #include "model-gen/test/ComponentTestSupport.h"
 #include "model-gen/test/DocumentRootNodeTestSupport.h"
 #include "pindra/core/EnumValueDefinition.h"
+#include "src/main/cpp/core/Arguments.h"
 #include "src/main/cpp/port/AudioOutport.h"
+#include "src/main/cpp/port/EventOutport.h"
+#include "src/main/cpp/processor/NoteMuteProcessor.h"
+#include "src/main/include/engine/event/EventBuffer.h"
+#include "src/main/include/engine/event/Events.h"
+#include "src/main/model-cpp/device/DeviceChain.h"
+#include "src/main/model-cpp/device/DeviceChainNode.h"
+#include "src/main/model-cpp/preview/PreviewNotePlayerNode.h"
+#include "src/main/model-cpp/routing/IoBusNodes.h"
+#include "model-gen/mavro_core/TrackNoteSourceBase.h"
+#include "model-gen/mavro_core/TrackNoteSourceWithCompensationDelayBase.h"
+#include "src/main/model-cpp/routing/SelectableNoteSource.h"
+#include "src/main/model-cpp/routing/TrackNoteDestination.h"
 #include "src/main/model-cpp/preview/PreviewNotePlayer.h"
 #include "src/main/model-cpp/routing/SelectableAudioSource.h"
 #include "src/main/model-cpp/routing/TrackAudioDestination.h"
@@ -58,7 +76,9 @@ base::core::SmartPtr<T> stereo(pindra::core::ClassDefinition* definition) {
     return object;
 }
 
-// A track with a mixer strip, a stereo input summation point and a stereo post-fader source.
+// A track with a device chain (no devices: it passes its inputs through), a mixer strip, a stereo input
+// summation point, a stereo post-fader source, a preview note player, note destinations and the two
+// post-FX note sources.
 base::core::SmartPtr<Track> newTrack() {
     modeltest::registeredModel();
     auto track = modeltest::withDefaults<Track>(mvr::core::TrackClass::getInstance());
@@ -68,7 +88,35 @@ base::core::SmartPtr<Track> newTrack() {
            stereo<mvr::core::TrackAudioDestination>(mvr::core::TrackAudioDestinationClass::getInstance()).get());
     setOne(track.get(), "post_fader_source",
            stereo<mvr::core::SelectableAudioSource>(mvr::core::TrackPostFaderAudioSourceClass::getInstance()).get());
+    setOne(track.get(), "device_chain",
+           modeltest::withDefaults<mvr::core::DeviceChain>(mvr::core::DeviceChainClass::getInstance()).get());
+    setOne(track.get(), "preview_note_player",
+           modeltest::withDefaults<mvr::core::PreviewNotePlayer>(mvr::core::PreviewNotePlayerClass::getInstance()).get());
+    for (char const* name : {"note_destination", "controller_note_destination"})
+        setOne(track.get(), name,
+               modeltest::withDefaults<mvr::core::TrackNoteDestination>(
+                       mvr::core::TrackNoteDestinationClass::getInstance())
+                       .get());
+    setOne(track.get(), "post_fx_note_source",
+           modeltest::withDefaults<mvr::core::SelectableNoteSource>(mvr::core::TrackNoteSourceClass::getInstance()).get());
+    setOne(track.get(), "post_fx_note_source_with_delay",
+           modeltest::withDefaults<mvr::core::SelectableNoteSource>(
+                   mvr::core::TrackNoteSourceWithCompensationDelayClass::getInstance())
+                   .get());
     return track;
+}
+
+std::vector<engine::NoteEvent> notesOf(engine::Outport const* port) {
+    auto const* buffer = static_cast<engine::EventOutport const*>(port)->getEventBuffer();
+    std::vector<engine::NoteEvent> events;
+    for (unsigned i = 0; i < buffer->getCount(); ++i)
+        events.push_back(*static_cast<engine::NoteEvent const*>(buffer->getRecord(i)));
+    return events;
+}
+
+void message(mvr::core::EngineObjectNode* node, unsigned int id, engine::Arguments* arguments) {
+    std::unique_ptr<engine::Arguments> owned(arguments);
+    node->onMessage(id, owned.get());
 }
 
 float levelOf(engine::Outport* port) {
@@ -134,6 +182,74 @@ TEST(TrackNodeTest, ATracksInputReachesTheGroupOutportThroughItsStripAndTheMaste
     doc.trackNode->getMixer()->getVolumeNode().setCurrentValue(0.5f);
     doc.chunks(8);
     EXPECT_FLOAT_EQ(levelOf(doc.groupNode->getOutport(0)), 0.25f * 0.5f);
+}
+
+TEST(TrackNodeTest, TheDeviceChainIsTheTracksChainNodeAndSleepsWhileItsInputIsSilent) {
+    Document doc;
+    auto* chain = doc.trackNode->getDeviceChain();
+    ASSERT_NE(chain, nullptr);
+    EXPECT_EQ(doc.track->getDeviceChain()->getNode(), chain);
+    doc.input.set({0.0f, 0.0f});
+    doc.chunks(2);
+    EXPECT_FALSE(chain->getProcessFunc().hasFunction());
+    doc.input.set({0.25f, 0.25f});
+    doc.chunks(1);
+    EXPECT_TRUE(chain->getProcessFunc().hasFunction());
+    EXPECT_TRUE(doc.trackNode->getMixer()->hasRelevantAudioInput());
+}
+
+TEST(TrackNodeTest, TheInputLatencyCompensationDelaysTheChainInput) {
+    struct Case {
+        int delay;
+        float firstFrame; // of the first chunk, at the track's pre-delay outport
+    };
+    for (Case c : {Case{0, 0.25f}, Case{16, 0.0f}}) {
+        Document doc;
+        message(doc.trackNode, Track::SET_INPUT_LATENCY, engine::Arguments::createWithInt(c.delay));
+        doc.chunks(1);
+        auto const* buffer = static_cast<engine::AudioOutport*>(doc.trackNode->getOutport(1))->getBuffer();
+        ASSERT_FALSE(buffer->isCompressed());
+        EXPECT_FLOAT_EQ(buffer->data()[0], c.firstFrame) << "delay " << c.delay;
+        EXPECT_FLOAT_EQ(buffer->data()[2 * (FRAMES - 1)], 0.25f) << "delay " << c.delay;
+    }
+}
+
+TEST(TrackNodeTest, PreviewNotesReachTheChainAndLeaveDelayedUnlessTheStripIsMuted) {
+    Document doc;
+    TrackNode* node = doc.trackNode;
+    message(node, Track::SET_NOTE_OUTPUT_DELAY, engine::Arguments::createWithInt(10));
+    auto* preview = node->getPreviewNoteProcessor();
+    ASSERT_NE(preview, nullptr);
+    auto* delayed = dynamic_cast<mvr::core::NoteSourceNode*>(doc.track->getPostFxNoteSourceWithDelay()->getNode());
+    auto* direct = dynamic_cast<mvr::core::NoteSourceNode*>(doc.track->getPostFxNoteSource()->getNode());
+    ASSERT_NE(delayed, nullptr);
+    ASSERT_NE(direct, nullptr);
+    message(preview, mvr::core::PreviewNotePlayerNode::START_NOTE,
+            (new engine::Arguments())->addInt(1)->addInt(60)->addFloat(0.75f));
+    doc.chunks(1);
+    auto chainNotes = notesOf(node->getDeviceChain()->getOutport(1));
+    ASSERT_EQ(chainNotes.size(), 1u);
+    EXPECT_EQ(chainNotes[0].type, engine::NoteEvent::NOTE_ON);
+    EXPECT_EQ(chainNotes[0].key, 60);
+    EXPECT_EQ(chainNotes[0].time, 0);
+    EXPECT_EQ(notesOf(direct->getNoteOutport()).size(), 1u);
+    auto out = notesOf(delayed->getNoteOutport());
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].time, 10 * 256);
+    // Muting the strip ends the note at the delayed output and holds back what follows.
+    node->getMixer()->getMuteNode().setBooleanValue(true);
+    node->getMixer()->getMuteNode().configureProcessFunc();
+    doc.chunks(1);
+    message(preview, mvr::core::PreviewNotePlayerNode::START_NOTE,
+            (new engine::Arguments())->addInt(1)->addInt(62)->addFloat(0.75f));
+    doc.chunks(1);
+    EXPECT_FALSE(node->getPostFxNoteMute()->hasPlayingNotes());
+    EXPECT_EQ(notesOf(direct->getNoteOutport()).size(), 1u);
+    for (int i = 0; i < 2; ++i) {
+        for (auto const& event : notesOf(delayed->getNoteOutport()))
+            EXPECT_NE(event.type, engine::NoteEvent::NOTE_ON);
+        doc.chunks(1);
+    }
 }
 
 TEST(TrackNodeTest, AnInactiveTrackStopsAndItsStripReadsSilence) {
