@@ -1,10 +1,15 @@
 // Analysis readouts written into a shared-memory segment the test creates: the VU meter's record (peaks,
-// RMS, clip indicator, peak hold), its decay and sleep, and a meter the application does not watch.
+// RMS, clip indicator, peak hold), its decay and sleep, and a meter the application does not watch; the
+// note LED; the note observer's key sets and values, released after the processing delay.
 #include "base/core/SharedMemory.h"
 #include "model-gen/mavro_core/AnalysisAtomClass.h"
 #include "model-gen/mavro_core/ChannelCount.h"
 #include "model-gen/mavro_core/EngineAnalysisHelperClass.h"
 #include "model-gen/mavro_core/EngineSharedMemoryHelperClass.h"
+#include "model-gen/mavro_core/NoteLedAtomBase.h"
+#include "model-gen/mavro_core/NoteLedAtomClass.h"
+#include "model-gen/mavro_core/NoteObserverAtomBase.h"
+#include "model-gen/mavro_core/NoteObserverAtomClass.h"
 #include "model-gen/mavro_core/VuMeterAtomClass.h"
 #include "model-gen/test/ComponentTestSupport.h"
 #include "src/main/cpp/core/Arguments.h"
@@ -12,7 +17,12 @@
 #include "src/main/cpp/dsp/AudioBuffer.h"
 #include "src/main/cpp/port/AudioOutport.h"
 #include "src/main/cpp/test/ProcessorTestSupport.h"
+#include "src/main/cpp/port/EventOutport.h"
+#include "src/main/include/engine/event/EventBuffer.h"
+#include "src/main/include/engine/event/Events.h"
 #include "src/main/model-cpp/atoms/EngineSharedMemoryHelper.h"
+#include "src/main/model-cpp/atoms/NoteLedAtomNode.h"
+#include "src/main/model-cpp/atoms/NoteObserverAtomNode.h"
 #include "src/main/model-cpp/atoms/VuMeterAtom.h"
 #include "src/main/model-cpp/atoms/VuMeterNode.h"
 
@@ -194,6 +204,86 @@ TEST_F(AnalysisReadouts, AMeterTheApplicationDoesNotWatchOrWithoutABlockWritesNo
                               std::unique_ptr<engine::Arguments>(engine::Arguments::createWithBool(true)).get());
         EXPECT_TRUE(meter.node->getProcessFunc().hasFunction());
     }
+}
+
+engine::NoteEvent note(int32_t type, int channel, int key, float value = 0.5f, int sample = 0) {
+    engine::NoteEvent event;
+    event.time = sample * 256;
+    event.type = type;
+    event.channel = channel;
+    event.key = key;
+    event.transition.value = value;
+    return event;
+}
+
+TEST_F(AnalysisReadouts, TheNoteLedIsLitWhileAnyKeyOfAnyChannelIsHeld) {
+    auto led = atom<mvr::core::NoteLedAtomBase>(mvr::core::NoteLedAtomClass::getInstance(), 1);
+    mvr::core::NoteLedAtomNode node(led.get());
+    EXPECT_FALSE(node.getProcessFunc().hasFunction()) << "no input yet";
+    engine::EventOutport notes(12, 16);
+    node.connectInport(0, &notes);
+    ASSERT_TRUE(node.getProcessFunc().hasFunction());
+    using N = engine::NoteEvent;
+    struct Step {
+        std::vector<N> events;
+        int32_t lit;
+    };
+    std::vector<Step> const steps = {{{note(N::NOTE_ON, 0, 60)}, 1},
+                                     {{note(N::NOTE_ON, 3, 60)}, 1},
+                                     {{note(N::NOTE_OFF, 0, 60)}, 1},
+                                     {{note(N::PRESSURE, 3, 60)}, 1},
+                                     {{note(N::NOTE_OFF, 3, 60)}, 0},
+                                     {{note(N::NOTE_ON, 15, 127), note(N::NOTE_OFF, 15, 127)}, 0},
+                                     {{note(N::NOTE_ON, 5, 0)}, 1}};
+    for (size_t i = 0; i < steps.size(); ++i) {
+        notes.getEventBuffer()->clear();
+        for (N const& event : steps[i].events)
+            notes.getEventBuffer()->appendRecord(&event);
+        node.process(&context);
+        EXPECT_EQ(at<int32_t>(1, 0), steps[i].lit) << "step " << i;
+    }
+    node.stopProcessing();
+    EXPECT_EQ(at<int32_t>(1, 0), 0);
+    EXPECT_FALSE(node.isLit());
+}
+
+TEST_F(AnalysisReadouts, TheNoteObserverShowsKeysOnceTheListenerHearsThem) {
+    auto observer = atom<mvr::core::NoteObserverAtomBase>(mvr::core::NoteObserverAtomClass::getInstance(), 2);
+    mvr::core::NoteObserverAtomNode node(observer.get());
+    engine::EventOutport notes(12, 16);
+    node.connectInport(0, &notes);
+    ASSERT_TRUE(node.getProcessFunc().hasFunction());
+    std::memset(readout(2), 0, mvr::core::NoteObserverAtomNode::RECORD_BYTES);
+    // 100 samples of processing delay, chunks of FRAMES (480): a note-on at 400 is heard in the next chunk.
+    context.setTotalProcessingDelay(100);
+    using N = engine::NoteEvent;
+    auto chunk = [&](std::vector<N> const& events) {
+        notes.getEventBuffer()->clear();
+        for (N const& event : events)
+            notes.getEventBuffer()->appendRecord(&event);
+        node.process(&context);
+    };
+    auto heldWord = [&](int word) { return at<uint64_t>(2, size_t(word) * 8); };
+    auto endedWord = [&](int word) { return at<uint64_t>(2, 16 + size_t(word) * 8); };
+    chunk({note(N::NOTE_ON, 0, 64, 0.8f, 10), note(N::NOTE_ON, 0, 70, 0.6f, 400)});
+    EXPECT_EQ(heldWord(1), uint64_t(1)) << "key 64 is bit 0 of word 1";
+    EXPECT_FLOAT_EQ(at<float>(2, 32 + 64 * 4), 0.8f);
+    EXPECT_EQ(node.getPendingCount(), 1u);
+    chunk({note(N::PRESSURE, 0, 64, 0.3f, 0), note(N::TRANSPOSE, 0, 64, 2.0f, 1), note(N::TIMBRE, 0, 64, -0.5f, 2),
+           note(N::NOTE_CHOKE, 0, 64, 0.0f, 3)});
+    EXPECT_EQ(heldWord(1), uint64_t(1) << 6) << "key 70 heard, key 64 choked";
+    EXPECT_EQ(endedWord(1), uint64_t(1));
+    EXPECT_FLOAT_EQ(at<float>(2, 1568 + 64 * 4), 0.3f);
+    EXPECT_FLOAT_EQ(at<float>(2, 544 + 64 * 4), 2.0f);
+    EXPECT_FLOAT_EQ(at<float>(2, 1056 + 64 * 4), -0.5f);
+    EXPECT_FALSE(node.isHeld(64));
+    EXPECT_TRUE(node.isHeld(70));
+    // A new note-on of the key clears its ended bit and its expression values.
+    chunk({note(N::NOTE_ON, 0, 64, 0.9f, 0), note(N::NOTE_OFF, 0, 70, 0.0f, 0)});
+    EXPECT_EQ(heldWord(1), uint64_t(1));
+    EXPECT_EQ(endedWord(1), uint64_t(0));
+    EXPECT_FLOAT_EQ(at<float>(2, 1568 + 64 * 4), 0.0f);
+    EXPECT_FLOAT_EQ(at<float>(2, 32 + 64 * 4), 0.9f);
 }
 
 } // namespace

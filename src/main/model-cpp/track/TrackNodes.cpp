@@ -11,6 +11,10 @@
 #include "src/main/cpp/processor/NoteMuteProcessor.h"
 #include "src/main/model-cpp/device/DeviceChain.h"
 #include "src/main/model-cpp/device/DeviceChainNode.h"
+#include "model-gen/mavro_core/NoteLedAtomBase.h"
+#include "model-gen/mavro_core/NoteObserverAtomBase.h"
+#include "src/main/model-cpp/atoms/NoteLedAtomNode.h"
+#include "src/main/model-cpp/atoms/NoteObserverAtomNode.h"
 #include "src/main/model-cpp/atoms/VuMeterAtom.h"
 #include "src/main/model-cpp/atoms/VuMeterNode.h"
 #include "src/main/model-cpp/document/MavroDocumentNode.h"
@@ -51,6 +55,16 @@ constexpr engine::PortType STEREO_AUDIO = 1;
 constexpr engine::PortType NOTES = 12;
 constexpr engine::PortType BOOL_EVENTS = 25;
 constexpr engine::PortType CLIP_EVENTS = 22;
+
+// A node this track owns, made here for the model object and registered as its node.
+template <typename T, typename M>
+std::unique_ptr<T> inPlace(M* object) {
+    if (object == nullptr)
+        return nullptr;
+    auto node = std::make_unique<T>(object);
+    EngineObject::assignNodeCreatedInPlace(object, node.get());
+    return node;
+}
 
 template <typename T, typename M>
 T* nodeOf(M* object) {
@@ -124,6 +138,8 @@ void TrackNode::init() {
     mPostFxNoteMute->setInverted(true);
     mDeviceChain = nodeOf<DeviceChainNode>(mTrack->getDeviceChain());
     mSourceMeter = nodeOf<VuMeterNode>(mTrack->getSourceVuMeter());
+    mNoteOutputLed = inPlace<NoteLedAtomNode>(mTrack->getNoteOutputTriggerLed());
+    mNoteObserver = inPlace<NoteObserverAtomNode>(mTrack->getNoteObserver());
     mFeedbackNode = nodeOf<TrackFeedbackNode>(mTrack->getTrackFeedback());
     // The sequencer side: the clip sequencer plays the track timeline's clips into the note-lane chain,
     // whose audio goes through the clip audio delay.
@@ -150,7 +166,11 @@ void TrackNode::init() {
     if (mDeviceChain != nullptr) {
         mDeviceChain->connectInport(DeviceChainNode::SWITCH_INPUT, mClipPlayingFlagDelayLine->getOutport(0));
         mPostFxNoteMute->connectInport(0, mDeviceChain->getOutport(1));
+        if (mNoteOutputLed != nullptr)
+            mNoteOutputLed->connectInport(0, mDeviceChain->getOutport(1));
     }
+    if (mNoteObserver != nullptr)
+        mNoteObserver->connectInport(0, mFinalNoteMerge->getOutport(0));
     mNoteOutputDelayLine->connectInport(0, mPostFxNoteMute->getOutport(0));
     if (auto* mixer = dynamic_cast<EngineObject*>(mTrack->getMixer()))
         mMixer = dynamic_cast<TrackMixerModuleNode*>(mixer->createEngineObjectNodeHierarchy());
@@ -236,7 +256,8 @@ void TrackNode::afterInit() {
                  mClipSequencer.get(), mNoteLanes.get(), mDeviceChain, mClipNoteDelayLine.get(),
                  mClipPlayingFlagDelayLine.get(), mNoteOutputDelayLine.get(), mInputNoteMerge.get(),
                  mMainNoteMerge.get(), mFinalNoteMerge.get(), mLiveNoteMute.get(), mClipNoteMute.get(),
-                 mPostFxNoteMute.get(), mControllerNoteDestination, mNoteDestination, mSourceMeter}) {
+                 mPostFxNoteMute.get(), mControllerNoteDestination, mNoteDestination, mSourceMeter,
+                 mNoteOutputLed.get(), mNoteObserver.get()}) {
         if (part == nullptr)
             continue;
         part->setParentProcessable(this);
@@ -630,6 +651,8 @@ void TrackNode::processf(engine::Context const* context) {
     if (mNoteDestination != nullptr)
         mNoteDestination->processf(context);
     mFinalNoteMerge->process(context);
+    if (mNoteObserver != nullptr)
+        mNoteObserver->process(context);
     if (mInputSummationPoint != nullptr)
         mInputSummationPoint->process(context);
     mInputSum->process(context);
@@ -652,6 +675,8 @@ void TrackNode::processf(engine::Context const* context) {
     }
     mPostFxNoteMute->process(context);
     mNoteOutputDelayLine->process(context);
+    if (mNoteOutputLed != nullptr)
+        mNoteOutputLed->process(context);
     // The source meter shows the live input of an armed track; the track sequencer's armed flag takes
     // over from the auto-monitor's once the sequencer is wired in.
     if (mSourceMeter != nullptr && mHasAudioInput && mAutoMonitorProcessor.isArmed())

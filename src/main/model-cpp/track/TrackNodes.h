@@ -33,6 +33,8 @@ namespace mvr::core {
 class AudioDestinationNode;
 class DeviceChainNode;
 class NoteDestinationNode;
+class NoteLedAtomNode;
+class NoteObserverAtomNode;
 class VuMeterNode;
 class MidiParameterContainerNode;
 class ClipSequencerProcessor;
@@ -169,6 +171,9 @@ public:
     NoteDestinationNode* getNoteDestination() const { return mNoteDestination; }
     // Measures the live audio input while the track is armed.
     VuMeterNode* getSourceMeter() const { return mSourceMeter; }
+    // Lit while the chain's note output holds a key; the notes the chain hears, for the application.
+    NoteLedAtomNode* getNoteOutputLed() const { return mNoteOutputLed.get(); }
+    NoteObserverAtomNode* getNoteObserver() const { return mNoteObserver.get(); }
     // What the recorder takes as the track's note input: the input note merge with a live note input, else
     // the selected note source's notes; null without either.
     engine::EventOutport* getNoteInputPortToRecord() const;
@@ -250,6 +255,8 @@ private:
     NoteDestinationNode* mControllerNoteDestination = nullptr;
     NoteDestinationNode* mNoteDestination = nullptr;
     VuMeterNode* mSourceMeter = nullptr;
+    std::unique_ptr<NoteLedAtomNode> mNoteOutputLed;
+    std::unique_ptr<NoteObserverAtomNode> mNoteObserver;
 };
 
 class alignas(64) TrackGroupNode : public TrackOrTrackGroupNode {
