@@ -2,7 +2,12 @@
 // owned lists, and the signal path a chunk runs: a track's input summation point through its mixer
 // strip into the master track, whose mixer is the group's outport.
 #include "model-gen/mavro_core/AudioBusType.h"
+#include "model-gen/mavro_core/AnalysisAtomClass.h"
 #include "model-gen/mavro_core/DeviceChainClass.h"
+#include "model-gen/mavro_core/EngineAnalysisHelperClass.h"
+#include "model-gen/mavro_core/EngineSharedMemoryHelperClass.h"
+#include "model-gen/mavro_core/SourceSelectorClass.h"
+#include "model-gen/mavro_core/VuMeterAtomClass.h"
 #include "model-gen/mavro_core/PreviewNotePlayerClass.h"
 #include "model-gen/mavro_core/TrackNoteDestinationClass.h"
 #include "model-gen/mavro_core/TrackNoteSourceClass.h"
@@ -24,6 +29,9 @@
 #include "src/main/cpp/processor/NoteMuteProcessor.h"
 #include "src/main/include/engine/event/EventBuffer.h"
 #include "src/main/include/engine/event/Events.h"
+#include "src/main/model-cpp/atoms/EngineSharedMemoryHelper.h"
+#include "src/main/model-cpp/atoms/VuMeterAtom.h"
+#include "src/main/model-cpp/atoms/VuMeterNode.h"
 #include "src/main/model-cpp/device/DeviceChain.h"
 #include "src/main/model-cpp/device/DeviceChainNode.h"
 #include "src/main/model-cpp/preview/PreviewNotePlayerNode.h"
@@ -31,6 +39,8 @@
 #include "model-gen/mavro_core/TrackNoteSourceBase.h"
 #include "model-gen/mavro_core/TrackNoteSourceWithCompensationDelayBase.h"
 #include "src/main/model-cpp/routing/SelectableNoteSource.h"
+#include "src/main/model-cpp/routing/SelectorNodes.h"
+#include "src/main/model-cpp/routing/SourceSelector.h"
 #include "src/main/model-cpp/routing/TrackNoteDestination.h"
 #include "src/main/model-cpp/preview/PreviewNotePlayer.h"
 #include "src/main/model-cpp/routing/SelectableAudioSource.h"
@@ -78,7 +88,7 @@ base::core::SmartPtr<T> stereo(pindra::core::ClassDefinition* definition) {
 
 // A track with a device chain (no devices: it passes its inputs through), a mixer strip, a stereo input
 // summation point, a stereo post-fader source, a preview note player, note destinations and the two
-// post-FX note sources.
+// post-FX note sources, a source selector and a source meter (watched, without a readout block).
 base::core::SmartPtr<Track> newTrack() {
     modeltest::registeredModel();
     auto track = modeltest::withDefaults<Track>(mvr::core::TrackClass::getInstance());
@@ -103,8 +113,25 @@ base::core::SmartPtr<Track> newTrack() {
            modeltest::withDefaults<mvr::core::SelectableNoteSource>(
                    mvr::core::TrackNoteSourceWithCompensationDelayClass::getInstance())
                    .get());
+    setOne(track.get(), "track_source",
+           modeltest::withDefaults<mvr::core::SourceSelector>(mvr::core::SourceSelectorClass::getInstance()).get());
+    auto meter = modeltest::withDefaults<mvr::core::VuMeterAtom>(mvr::core::VuMeterAtomClass::getInstance());
+    auto helper = modeltest::withDefaults<mvr::core::EngineSharedMemoryHelper>(
+            mvr::core::EngineSharedMemoryHelperClass::getInstance());
+    mvr::core::EngineAnalysisHelperClass::getInstance()->getShouldBeUpdatedByEngineAttributeDefinition()->initValue(
+            helper.get(), true);
+    mvr::core::AnalysisAtomClass::getInstance()->getEngineAnalysisHelperRelationshipDefinition()->initValue(
+            meter.get(), helper.get());
+    setOne(track.get(), "source_vu_meter", meter.get());
     return track;
 }
+
+// A bus source a track may monitor.
+class LiveSource : public ConstantSource {
+public:
+    using ConstantSource::ConstantSource;
+    bool isLiveInput() const override { return true; }
+};
 
 std::vector<engine::NoteEvent> notesOf(engine::Outport const* port) {
     auto const* buffer = static_cast<engine::EventOutport const*>(port)->getEventBuffer();
@@ -250,6 +277,36 @@ TEST(TrackNodeTest, PreviewNotesReachTheChainAndLeaveDelayedUnlessTheStripIsMute
             EXPECT_NE(event.type, engine::NoteEvent::NOTE_ON);
         doc.chunks(1);
     }
+}
+
+TEST(TrackNodeTest, ALiveAudioInputIsMonitoredAndMeteredWhileTheTrackIsArmed) {
+    Document doc;
+    TrackNode* node = doc.trackNode;
+    auto* meter = node->getSourceMeter();
+    ASSERT_NE(meter, nullptr);
+    doc.input.set({0.0f, 0.0f});
+    LiveSource live({0.5f, 0.5f});
+    message(node->getSourceSelector(), mvr::core::SourceSelectorNode::SET_SOURCE,
+            engine::Arguments::createWithNodePointer(&live));
+    EXPECT_TRUE(node->hasAudioInput());
+    EXPECT_EQ(meter->getInput(), live.getBusOutport());
+    // Not armed: auto-monitoring leaves the input unheard and unmetered.
+    doc.chunks(4);
+    EXPECT_FALSE(node->isMonitoring());
+    EXPECT_FLOAT_EQ(levelOf(node->getOutport(0)), 0.0f);
+    EXPECT_FLOAT_EQ(meter->getPeak(0), 0.0f);
+    message(node, Track::SET_ARM, engine::Arguments::createWithBool(true));
+    doc.chunks(4);
+    EXPECT_TRUE(node->isMonitoring());
+    EXPECT_FLOAT_EQ(levelOf(node->getOutport(0)), 0.5f);
+    EXPECT_FLOAT_EQ(meter->getPeak(0), 0.5f);
+    // Without a source the clip audio goes straight to the input sum and the meter measures nothing.
+    message(node->getSourceSelector(), mvr::core::SourceSelectorNode::SET_SOURCE,
+            engine::Arguments::createWithNodePointer(nullptr));
+    EXPECT_FALSE(node->hasAudioInput());
+    EXPECT_EQ(meter->getInput(), nullptr);
+    doc.chunks(4);
+    EXPECT_FLOAT_EQ(levelOf(node->getOutport(0)), 0.0f);
 }
 
 TEST(TrackNodeTest, AnInactiveTrackStopsAndItsStripReadsSilence) {
