@@ -309,6 +309,57 @@ TEST(TrackNodeTest, ALiveAudioInputIsMonitoredAndMeteredWhileTheTrackIsArmed) {
     EXPECT_FLOAT_EQ(levelOf(node->getOutport(0)), 0.0f);
 }
 
+// A live note input (a keyboard, say) whose outport the test fills.
+class LiveNotes : public mvr::core::NoteSourceNode {
+public:
+    LiveNotes() : NoteSourceNode(nullptr) { setNotePortToUse(&mOut); }
+    bool isLiveInput() const override { return true; }
+    void play(int key) {
+        engine::NoteEvent event;
+        event.type = engine::NoteEvent::NOTE_ON;
+        event.key = key;
+        event.transition.value = 0.5f;
+        mOut.getEventBuffer()->clear();
+        mOut.getEventBuffer()->appendRecord(&event);
+    }
+
+private:
+    engine::EventOutport mOut{12, 16};
+};
+
+TEST(TrackNodeTest, LiveNotesReachTheChainOnlyWhileMonitored) {
+    Document doc;
+    TrackNode* node = doc.trackNode;
+    LiveNotes keys;
+    message(node->getSourceSelector(), mvr::core::SourceSelectorNode::SET_SOURCE,
+            engine::Arguments::createWithNodePointer(&keys));
+    EXPECT_TRUE(node->hasNoteInput());
+    EXPECT_FALSE(node->hasAudioInput());
+    // The recorder takes the merged live notes.
+    EXPECT_EQ(static_cast<engine::Outport const*>(node->getNoteInputPortToRecord()),
+              node->getLiveNoteMute()->getInport(0)->getConnected());
+    message(node, Track::SET_AUTO_MONITOR, engine::Arguments::createWithBool(false));
+    struct Case {
+        bool monitor;
+        size_t notes;
+    };
+    for (Case c : {Case{false, 0}, Case{true, 1}}) {
+        message(node, Track::SET_MONITOR, engine::Arguments::createWithBool(c.monitor));
+        keys.play(60);
+        doc.chunks(1);
+        std::vector<engine::NoteEvent> seen = notesOf(node->getDeviceChain()->getOutport(1));
+        size_t ons = 0;
+        for (auto const& event : seen)
+            ons += event.type == engine::NoteEvent::NOTE_ON && event.key == 60;
+        EXPECT_EQ(ons, c.notes) << "monitor " << c.monitor;
+    }
+    // Without a note source nothing is recorded from the input.
+    message(node->getSourceSelector(), mvr::core::SourceSelectorNode::SET_SOURCE,
+            engine::Arguments::createWithNodePointer(nullptr));
+    EXPECT_FALSE(node->hasNoteInput());
+    EXPECT_EQ(node->getNoteInputPortToRecord(), nullptr);
+}
+
 TEST(TrackNodeTest, AnInactiveTrackStopsAndItsStripReadsSilence) {
     Document doc;
     doc.chunks(4);
