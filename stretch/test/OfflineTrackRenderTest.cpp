@@ -87,6 +87,10 @@ struct BouncedDocument {
         bus = stereo<mvr::core::EngineHardwareAudioDestination>(
                 mvr::core::EngineHardwareAudioDestinationClass::getInstance(), 330);
         document->doAddEngineHardwareAudioDestination(bus.get(), 0);
+        // The routing as the application lists it: the track into the master, the master into the bus.
+        static_cast<mvr::core::TrackAudioDestination*>(master.input.get())
+                ->doAddSource(static_cast<mvr::core::SelectableAudioSource*>(track.postFader.get()), 0);
+        bus->doAddSource(static_cast<mvr::core::SelectableAudioSource*>(master.postFader.get()), 0);
 
         auto* root = static_cast<mvr::core::MavroDocumentNode*>(document->createEngineObjectNode());
         engine.setRootNode(root);
@@ -101,14 +105,10 @@ struct BouncedDocument {
         masterNode->getMixer()->getVolumeNode().setCurrentValue(1.0f);
         trackNode->getMixer()->getVolumeNode().setCurrentValue(0.5f);
         rootnodetest::addSource(*trackNode->getInputSummationPoint(), &input, 0);
-        rootnodetest::addSource(*masterNode->getInputSummationPoint(),
-                                dynamic_cast<mvr::core::EngineObjectNode*>(track.track->getPostFaderSource()->getNode()),
-                                0);
         static constexpr uint8_t FIRST_PAIR[2] = {0, 1};
         busNode->setChannelRouting(FIRST_PAIR, 2);
-        rootnodetest::addSource(*busNode,
-                                dynamic_cast<mvr::core::EngineObjectNode*>(master.track->getPostFaderSource()->getNode()),
-                                0);
+        EXPECT_EQ(busNode->getSourceCount(), 1u);
+        EXPECT_EQ(masterNode->getInputSummationPoint()->getSourceCount(), 1u);
         trackNode->getInputSummationPoint()->configureProcessFunc();
         masterNode->getInputSummationPoint()->configureProcessFunc();
         busNode->configureProcessFunc();
