@@ -199,10 +199,11 @@ TEST_F(AnalysisReadouts, AMeterTheApplicationDoesNotWatchOrWithoutABlockWritesNo
             for (size_t offset : {0, 4, 8, 12})
                 EXPECT_EQ(at<float>(3, offset), 0.0f) << offset;
         }
-        // Once the application watches, the node runs.
-        meter.node->onMessage(mvr::core::SharedMemoryAnalysisAtomNode::SET_UPDATED_BY_ENGINE,
-                              std::unique_ptr<engine::Arguments>(engine::Arguments::createWithBool(true)).get());
-        EXPECT_TRUE(meter.node->getProcessFunc().hasFunction());
+        // The application's change of the helper's flag reaches the meter through the helper's node.
+        auto* helper = static_cast<mvr::core::EngineSharedMemoryHelper*>(vu->getEngineAnalysisHelper());
+        change([&] { helper->doSetShouldBeUpdatedByEngine(!watched); });
+        EXPECT_EQ(meter.node->getProcessFunc().hasFunction(), !watched);
+        EXPECT_EQ(meter.node->isUpdatedByEngine(), !watched);
     }
 }
 

@@ -384,6 +384,8 @@ TEST(TrackNodeTest, TheSequencerDelaysFollowMessageTwenty) {
         EXPECT_EQ(doc.trackNode->getSequencerAudioDelay(), c.sequencer);
         // The playing-audio flag stays aligned with the clip audio and notes.
         EXPECT_EQ(doc.trackNode->getClipPlayingFlagDelay(), c.input);
+        EXPECT_EQ(doc.trackNode->getClipNoteDelayProcessor()->getDelay(), c.input);
+        EXPECT_EQ(doc.trackNode->getClipPlayingFlagDelayProcessor()->getDelay(), c.input);
     }
 }
 

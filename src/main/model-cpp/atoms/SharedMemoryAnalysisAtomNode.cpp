@@ -17,8 +17,10 @@ SharedMemoryAnalysisAtomNode::SharedMemoryAnalysisAtomNode(EngineObject const* a
         return;
     mUpdatedByEngine = helper->getShouldBeUpdatedByEngine();
     mHelper.reset(dynamic_cast<EngineSharedMemoryHelperNode*>(helper->createEngineObjectNode()));
-    if (mHelper != nullptr)
+    if (mHelper != nullptr) {
         mHelper->setParentProcessable(this);
+        mHelper->setForwardMessage(SET_UPDATED_BY_ENGINE);
+    }
 }
 
 SharedMemoryAnalysisAtomNode::~SharedMemoryAnalysisAtomNode() = default;
