@@ -9,21 +9,14 @@
 
 namespace mvr::core {
 
-void NoteLedAtomNode::connectInport(unsigned int index, engine::Outport const* outport) {
-    if (index != 0)
-        return;
-    mInput = static_cast<engine::EventOutport const*>(outport);
-    reconfigureAndNotifyParent();
-}
-
 engine::ProcessableAndProcessFunc NoteLedAtomNode::chooseProcessFunc(engine::ProcessableOptions*) {
-    if (!isUpdatedByEngine() || mInput == nullptr)
+    if (!canRun())
         return {};
     return engine::ProcessableAndProcessFunc::of(this, &NoteLedAtomNode::processf);
 }
 
 void NoteLedAtomNode::stopProcessing() {
-    SharedMemoryAnalysisAtomNode::stopProcessing();
+    NoteAnalysisAtomNode::stopProcessing();
     for (auto& channel : mHeld)
         channel.reset();
     write(false);
@@ -45,7 +38,7 @@ void NoteLedAtomNode::write(bool lit) {
 
 // Audio thread.
 void NoteLedAtomNode::processf(engine::Context const*) {
-    auto const* events = mInput->getEventBuffer();
+    auto const* events = input()->getEventBuffer();
     for (unsigned i = 0; events != nullptr && i < events->getCount(); ++i) {
         auto const* event = static_cast<engine::NoteEvent const*>(events->getRecord(i));
         if (event->type != engine::NoteEvent::NOTE_ON && event->type != engine::NoteEvent::NOTE_OFF)

@@ -4,28 +4,23 @@
 // Built on the object-manager thread (also in place inside another node); audio thread afterwards.
 #pragma once
 
-#include "src/main/model-cpp/atoms/SharedMemoryAnalysisAtomNode.h"
+#include "src/main/model-cpp/atoms/NoteAnalysisAtomNode.h"
 
 #include <bitset>
 #include <cstdint>
 
 namespace engine {
 class Context;
-class EventOutport;
 } // namespace engine
 
 namespace mvr::core {
 
-class alignas(64) NoteLedAtomNode final : public SharedMemoryAnalysisAtomNode {
+class alignas(64) NoteLedAtomNode final : public NoteAnalysisAtomNode {
 public:
-    static constexpr engine::PortType NOTES = 12;
     static constexpr uint64_t RECORD_BYTES = 4;
 
-    explicit NoteLedAtomNode(EngineObject const* atom) : SharedMemoryAnalysisAtomNode(atom) {}
+    explicit NoteLedAtomNode(EngineObject const* atom) : NoteAnalysisAtomNode(atom) {}
 
-    engine::PortType getInPortType(unsigned int /*port*/) const override { return NOTES; }
-    // Inport 0 only; null disconnects.
-    void connectInport(unsigned int index, engine::Outport const* outport) override;
     engine::ProcessableAndProcessFunc chooseProcessFunc(engine::ProcessableOptions* options) override;
     void stopProcessing() override;
     bool isLit() const;
@@ -36,7 +31,6 @@ public:
 private:
     void write(bool lit);
 
-    engine::EventOutport const* mInput = nullptr;
     std::bitset<128> mHeld[16];
 };
 

@@ -33,25 +33,18 @@ void setValue(unsigned char* record, size_t offset, int key, float value) {
 } // namespace
 
 NoteObserverAtomNode::NoteObserverAtomNode(EngineObject const* atom)
-    : SharedMemoryAnalysisAtomNode(atom), mRing(new Pending[RING_SIZE]) {}
+    : NoteAnalysisAtomNode(atom), mRing(new Pending[RING_SIZE]) {}
 
 NoteObserverAtomNode::~NoteObserverAtomNode() = default;
 
-void NoteObserverAtomNode::connectInport(unsigned int index, engine::Outport const* outport) {
-    if (index != 0)
-        return;
-    mInput = static_cast<engine::EventOutport const*>(outport);
-    reconfigureAndNotifyParent();
-}
-
 engine::ProcessableAndProcessFunc NoteObserverAtomNode::chooseProcessFunc(engine::ProcessableOptions*) {
-    if (!isUpdatedByEngine() || mInput == nullptr)
+    if (!canRun())
         return {};
     return engine::ProcessableAndProcessFunc::of(this, &NoteObserverAtomNode::processf);
 }
 
 void NoteObserverAtomNode::stopProcessing() {
-    SharedMemoryAnalysisAtomNode::stopProcessing();
+    NoteAnalysisAtomNode::stopProcessing();
     mHeld.reset();
 }
 
@@ -99,7 +92,7 @@ void NoteObserverAtomNode::apply(Pending const& event, unsigned char* record) {
 
 // Audio thread.
 void NoteObserverAtomNode::processf(engine::Context const* context) {
-    auto const* events = mInput->getEventBuffer();
+    auto const* events = input()->getEventBuffer();
     for (unsigned i = 0; events != nullptr && i < events->getCount(); ++i) {
         auto const* event = static_cast<engine::NoteEvent const*>(events->getRecord(i));
         size_t const next = (mWrite + 1) % RING_SIZE;

@@ -8,7 +8,7 @@
 #pragma once
 
 #include "src/main/include/engine/event/Events.h"
-#include "src/main/model-cpp/atoms/SharedMemoryAnalysisAtomNode.h"
+#include "src/main/model-cpp/atoms/NoteAnalysisAtomNode.h"
 
 #include <bitset>
 #include <cstdint>
@@ -16,23 +16,18 @@
 
 namespace engine {
 class Context;
-class EventOutport;
 } // namespace engine
 
 namespace mvr::core {
 
-class alignas(64) NoteObserverAtomNode final : public SharedMemoryAnalysisAtomNode {
+class alignas(64) NoteObserverAtomNode final : public NoteAnalysisAtomNode {
 public:
-    static constexpr engine::PortType NOTES = 12;
     static constexpr uint64_t RECORD_BYTES = 2080;
     static constexpr size_t RING_SIZE = 4096;
 
     explicit NoteObserverAtomNode(EngineObject const* atom);
     ~NoteObserverAtomNode() override;
 
-    engine::PortType getInPortType(unsigned int /*port*/) const override { return NOTES; }
-    // Inport 0 only; null disconnects.
-    void connectInport(unsigned int index, engine::Outport const* outport) override;
     engine::ProcessableAndProcessFunc chooseProcessFunc(engine::ProcessableOptions* options) override;
     void stopProcessing() override;
     bool isHeld(int key) const { return key >= 0 && key < 128 && mHeld[size_t(key)]; }
@@ -52,7 +47,6 @@ private:
 
     void apply(Pending const& event, unsigned char* record);
 
-    engine::EventOutport const* mInput = nullptr;
     std::unique_ptr<Pending[]> mRing;
     size_t mRead = 0;
     size_t mWrite = 0;

@@ -177,27 +177,23 @@ void TrackNode::init() {
     if (mMixer != nullptr)
         mMixer->setParentProcessable(this);
     // The source nodes stand for outports of this track: pre-fader (the device chain's output, here the
-    // mixer's input), post-fader (mixer outport 1) and post-fader with delay (mixer outport 0).
+    // mixer's input), post-fader (mixer outport 1), post-fader with delay (mixer outport 0), post-FX notes
+    // (the chain's note output) and post-FX notes with delay (after the strip's mute and the note output
+    // delay).
     auto represent = [this](auto* object, engine::Outport* outport) {
-        auto* node = nodeOf<SelectableAudioSourceNode>(object);
-        if (node == nullptr)
+        auto* node = nodeOf<EngineObjectNode>(object);
+        if (auto* audio = dynamic_cast<SelectableAudioSourceNode*>(node))
+            audio->setOutportToRepresent(dynamic_cast<engine::AudioOutport*>(outport));
+        else if (auto* notes = dynamic_cast<NoteSourceNode*>(node))
+            notes->setNotePortToUse(dynamic_cast<engine::EventOutport*>(outport));
+        else
             return;
-        node->setOutportToRepresent(dynamic_cast<engine::AudioOutport*>(outport));
         mSourceNodes.push_back(node);
     };
     represent(mTrack->getPostFaderSource(), mMixer != nullptr ? mMixer->getOutport(1) : nullptr);
     represent(mTrack->getPostFaderSourceWithDelay(), mMixer != nullptr ? mMixer->getOutport(0) : nullptr);
-    // The post-FX note sources: the chain's note output as it leaves the chain, and after the strip's
-    // mute and the note output delay.
-    auto representNotes = [this](auto* object, engine::Outport* outport) {
-        auto* node = nodeOf<NoteSourceNode>(object);
-        if (node == nullptr)
-            return;
-        node->setNotePortToUse(static_cast<engine::EventOutport*>(outport));
-        mSourceNodes.push_back(node);
-    };
-    representNotes(mTrack->getPostFxNoteSource(), mDeviceChain != nullptr ? mDeviceChain->getOutport(1) : nullptr);
-    representNotes(mTrack->getPostFxNoteSourceWithDelay(), mNoteOutputDelayLine->getOutport(0));
+    represent(mTrack->getPostFxNoteSource(), mDeviceChain != nullptr ? mDeviceChain->getOutport(1) : nullptr);
+    represent(mTrack->getPostFxNoteSourceWithDelay(), mNoteOutputDelayLine->getOutport(0));
     mMidiParameters = nodeOf<MidiParameterContainerNode>(mTrack->getMidiParameterContainer());
     if (mMidiParameters != nullptr) {
         mMidiParameters->setAbsoluteDelay(mMidiParameterDelay);
