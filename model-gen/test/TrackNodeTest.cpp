@@ -39,6 +39,7 @@
 #include "model-gen/mavro_core/TrackNoteSourceBase.h"
 #include "model-gen/mavro_core/TrackNoteSourceWithCompensationDelayBase.h"
 #include "src/main/model-cpp/routing/SelectableNoteSource.h"
+#include "src/main/model-cpp/routing/NoteRoutingNodes.h"
 #include "src/main/model-cpp/routing/SelectorNodes.h"
 #include "src/main/model-cpp/routing/SourceSelector.h"
 #include "src/main/model-cpp/routing/TrackNoteDestination.h"
@@ -358,6 +359,20 @@ TEST(TrackNodeTest, LiveNotesReachTheChainOnlyWhileMonitored) {
             engine::Arguments::createWithNodePointer(nullptr));
     EXPECT_FALSE(node->hasNoteInput());
     EXPECT_EQ(node->getNoteInputPortToRecord(), nullptr);
+}
+
+TEST(TrackNodeTest, NotesRoutedToTheTrackReachItsChain) {
+    Document doc;
+    TrackNode* node = doc.trackNode;
+    ASSERT_NE(node->getNoteDestination(), nullptr);
+    LiveNotes other;
+    rootnodetest::addSource(*node->getNoteDestination(), &other, 0);
+    other.play(67);
+    doc.chunks(1);
+    auto seen = notesOf(node->getDeviceChain()->getOutport(1));
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].key, 67);
+    EXPECT_EQ(notesOf(node->getFinalNoteMerge()->getOutport(0)).size(), 1u);
 }
 
 TEST(TrackNodeTest, AnInactiveTrackStopsAndItsStripReadsSilence) {
