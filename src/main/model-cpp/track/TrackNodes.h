@@ -76,10 +76,12 @@ private:
 };
 
 // The node of one track. Each chunk, in a fixed order: the sequencers (on the master track they ran
-// before the transport, through processForTransport), the clip audio delay, the track's source selector,
-// the input summation point and the input sum, the device chain, the mixer with its sends, and last the
-// launcher feedback queue. The device chain's node joins in connectDeviceChain; until a track has one its
-// input sum feeds the mixer directly. Outports are the mixer's.
+// before the transport, through processForTransport), the preview notes, the note-lane chain, the clip
+// audio and note delays, the track's source selector and note inputs with their monitoring mutes, the
+// note merges around the MIDI parameter container, the input summation point and the input sum, the
+// device chain (only while it has relevant input), the mixer with its sends, the post-FX note mute and
+// delay, the note LED and source meter, and last the launcher feedback queue. A track without a device
+// chain feeds its input sum to the mixer directly. Outports are the mixer's.
 //
 // Built by Track::doCreateNode (init, afterInit, setDocumentNode on the object-manager thread); a node
 // built without a model object (tests) has only the group-facing flags and counts its buffer clears.
