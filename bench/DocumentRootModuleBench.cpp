@@ -28,7 +28,6 @@ namespace {
 
 using base::core::SmartPtr;
 using mvr::core::AbstractAtomNode;
-using mvr::core::AtomProcessorArray;
 using mvr::core::RootGenericModule;
 using mvr::core::RootGenericModuleNode;
 
@@ -142,20 +141,10 @@ private:
         SmartPtr<FilterAtom> atom = made<FilterAtom>();
         auto* atomNode = static_cast<AbstractAtomNode*>(atom->createEngineObjectNodeHierarchy());
         atomNode->setNumVoices(voices);
-        auto* array = new AtomProcessorArray;
-        engine::ProcessorSpecification* specification = atom->createProcessorSpecification(nullptr);
-        std::vector<FilterVoice*> voiceProcessors;
-        for (int v = 0; v < voices; ++v) {
-            auto* processor =
-                static_cast<FilterVoice*>(atom->createProcessor(*specification, unsigned(v), unsigned(voices)));
-            processor->upstream = upstream.empty() ? nullptr : upstream[size_t(v)];
-            array->processors.push_back(processor);
-            voiceProcessors.push_back(processor);
-        }
+        auto const made = rootnodetest::makeVoiceProcessors(*atom, voices, upstream);
         mvr::core::NodeManager::setCurrent(&mManager);
         mManager.beginChange();
-        mManager.sendMessageToNode(atomNode, AbstractAtomNode::REPLACE_PROCESSORS_MESSAGE,
-                                   engine::Arguments::createWithPointer(specification)->addPointer(array));
+        mManager.sendMessageToNode(atomNode, AbstractAtomNode::REPLACE_PROCESSORS_MESSAGE, made.installMessage());
         mManager.endChange();
         mvr::core::NodeManager::setCurrent(nullptr);
         mManager.processQueue();
@@ -163,8 +152,8 @@ private:
         mNode->doAddChildNode(RootGenericModule::COMPONENTS_TO_EXECUTE, atomNode, mAtomNodes.size());
         mAtomNodes.emplace_back(atomNode);
         mAtoms.push_back(atom);
-        mVoices.push_back(voiceProcessors);
-        return voiceProcessors;
+        mVoices.push_back(made.processors);
+        return made.processors;
     }
 
     SmartPtr<rootnodetest::RecordingDevice> mDevice;

@@ -14,6 +14,8 @@
 #include "src/main/cpp/core/Engine.h"
 #include "src/main/cpp/dsp/AudioBuffer.h"
 #include "src/main/cpp/io/IoDevice.h"
+#include "src/main/model-cpp/component/AbstractAtomNode.h"
+#include "src/main/model-cpp/component/AtomProcessor.h"
 #include "src/main/model-cpp/document/MavroDocument.h"
 #include "src/main/model-cpp/document/MavroDocumentNode.h"
 #include "src/main/model-cpp/routing/EngineHardwareAudioDestination.h"
@@ -157,6 +159,33 @@ inline base::core::SmartPtr<mvr::core::MavroDocument> newDocument(bool withCueAn
         }
     }
     return document;
+}
+
+// One atom's processors, one per voice, each linked to the same voice of the atom before it in a chain
+// (none for the first), and the message that installs them in the atom's node.
+template <typename P>
+struct VoiceProcessors {
+    engine::ProcessorSpecification* specification = nullptr;
+    mvr::core::AtomProcessorArray* array = nullptr;
+    std::vector<P*> processors;
+
+    engine::Arguments* installMessage() const {
+        return engine::Arguments::createWithPointer(specification)->addPointer(array);
+    }
+};
+
+template <typename P, typename A>
+VoiceProcessors<P> makeVoiceProcessors(A& atom, int voices, std::vector<P*> const& upstream) {
+    VoiceProcessors<P> made;
+    made.array = new mvr::core::AtomProcessorArray;
+    made.specification = atom.createProcessorSpecification(nullptr);
+    for (int v = 0; v < voices; ++v) {
+        auto* processor = static_cast<P*>(atom.createProcessor(*made.specification, unsigned(v), unsigned(voices)));
+        processor->upstream = upstream.empty() ? nullptr : upstream[size_t(v)];
+        made.array->processors.push_back(processor);
+        made.processors.push_back(processor);
+    }
+    return made;
 }
 
 } // namespace rootnodetest

@@ -25,7 +25,6 @@ namespace {
 
 using base::core::SmartPtr;
 using mvr::core::AbstractAtomNode;
-using mvr::core::AtomProcessorArray;
 using mvr::core::ComponentNode;
 using mvr::core::RootGenericModule;
 using mvr::core::RootGenericModuleNode;
@@ -394,24 +393,15 @@ protected:
         SmartPtr<ChainAtom> atom = componenttest::makeJournaling<ChainAtom>();
         auto* atomNode = static_cast<AbstractAtomNode*>(atom->createEngineObjectNodeHierarchy());
         atomNode->setNumVoices(voices);
-        auto* array = new AtomProcessorArray;
-        engine::ProcessorSpecification* specification = atom->createProcessorSpecification(nullptr);
-        std::vector<ChainProcessor*> made;
-        for (int v = 0; v < voices; ++v) {
-            auto* processor = static_cast<ChainProcessor*>(atom->createProcessor(*specification, unsigned(v), unsigned(voices)));
-            processor->upstream = upstream.empty() ? nullptr : upstream[size_t(v)];
-            array->processors.push_back(processor);
-            made.push_back(processor);
-        }
+        auto const made = rootnodetest::makeVoiceProcessors(*atom, voices, upstream);
         change([&] {
-            manager.sendMessageToNode(atomNode, AbstractAtomNode::REPLACE_PROCESSORS_MESSAGE,
-                                      engine::Arguments::createWithPointer(specification)->addPointer(array));
+            manager.sendMessageToNode(atomNode, AbstractAtomNode::REPLACE_PROCESSORS_MESSAGE, made.installMessage());
         });
         idle();
         atoms.push_back(atom);
         add(std::unique_ptr<ComponentNode>(atomNode));
-        chain.push_back(made);
-        return made;
+        chain.push_back(made.processors);
+        return made.processors;
     }
     void activate(int count) {
         for (int v = 0; v < count; ++v)

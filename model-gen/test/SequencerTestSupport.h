@@ -2,13 +2,24 @@
 // per-sample tables a playing transport fills, and a clip event outport to feed a sequencer commands.
 #pragma once
 
+#include "model-gen/mavro_core/ClipCueMarkerTimelineClass.h"
+#include "model-gen/mavro_core/CueMarkerTimelineClass.h"
 #include "model-gen/mavro_core/InstrumentNoteClipContentTimelineClass.h"
+#include "model-gen/mavro_core/LoopRegionClass.h"
+#include "model-gen/mavro_core/StartMarkerBase.h"
+#include "model-gen/mavro_core/StartMarkerClass.h"
+#include "model-gen/mavro_core/StopMarkerBase.h"
+#include "model-gen/mavro_core/StopMarkerClass.h"
+#include "model-gen/mavro_core/TopLevelTimelineClass.h"
 #include "model-gen/test/ComponentTestSupport.h"
 #include "src/main/cpp/core/Context.h"
 #include "src/main/cpp/core/ProcessorSpecification.h"
 #include "src/main/cpp/port/EventOutport.h"
 #include "src/main/include/engine/event/Events.h"
+#include "src/main/model-cpp/timeline/ClipContentTimelineNode.h"
+#include "src/main/model-cpp/timeline/ClipCueMarkerTimeline.h"
 #include "src/main/model-cpp/timeline/InstrumentNoteClipContentTimeline.h"
+#include "src/main/model-cpp/timeline/LoopRegion.h"
 #include "src/main/model-cpp/timeline/NoteClipContentTimelineNode.h"
 
 #include <cstdint>
@@ -87,5 +98,42 @@ inline void makeNoteContent(base::core::SmartPtr<mvr::core::InstrumentNoteClipCo
         mvr::core::InstrumentNoteClipContentTimelineClass::getInstance());
     node.reset(static_cast<mvr::core::NoteClipContentTimelineNode*>(model->createEngineObjectNodeHierarchy()));
 }
+
+// A clip's content for the launcher: loop (none when the length is 0), play start and play stop, in
+// beats, and the node a clip node reads it through.
+class ClipContent {
+public:
+    ClipContent(double loopStart, double loopLength, double playStart = 0.0, double playStop = 0.0,
+                bool loopEnabled = false) {
+        using componenttest::make;
+        region = make<mvr::core::LoopRegion>(mvr::core::LoopRegionClass::getInstance());
+        region->doSetTime(loopStart);
+        region->doSetDuration(loopLength);
+        start = make<mvr::core::StartMarkerBase>(mvr::core::StartMarkerClass::getInstance());
+        start->doSetTime(playStart);
+        stop = make<mvr::core::StopMarkerBase>(mvr::core::StopMarkerClass::getInstance());
+        stop->doSetTime(playStop);
+        cues = make<mvr::core::ClipCueMarkerTimeline>(mvr::core::ClipCueMarkerTimelineClass::getInstance());
+        mvr::core::CueMarkerTimelineClass::getInstance()->getLoopRegionRelationshipDefinition()->initValue(
+            cues.get(), region.get());
+        mvr::core::ClipCueMarkerTimelineClass::getInstance()->getStartMarkerRelationshipDefinition()->initValue(
+            cues.get(), start.get());
+        mvr::core::ClipCueMarkerTimelineClass::getInstance()->getStopMarkerRelationshipDefinition()->initValue(
+            cues.get(), stop.get());
+        cues->doSetIsLoopEnabled(loopEnabled || loopLength > 0);
+        timeline = make<mvr::core::InstrumentNoteClipContentTimeline>(
+            mvr::core::InstrumentNoteClipContentTimelineClass::getInstance());
+        mvr::core::TopLevelTimelineClass::getInstance()->getCueMarkerTimelineRelationshipDefinition()->initValue(
+            timeline.get(), cues.get());
+        node = std::make_unique<mvr::core::ClipContentTimelineNode>(timeline.get());
+    }
+
+    base::core::SmartPtr<mvr::core::LoopRegion> region;
+    base::core::SmartPtr<mvr::core::StartMarkerBase> start;
+    base::core::SmartPtr<mvr::core::StopMarkerBase> stop;
+    base::core::SmartPtr<mvr::core::ClipCueMarkerTimeline> cues;
+    base::core::SmartPtr<mvr::core::InstrumentNoteClipContentTimeline> timeline;
+    std::unique_ptr<mvr::core::ClipContentTimelineNode> node;
+};
 
 } // namespace sequencertest

@@ -46,6 +46,7 @@
 #include "src/main/model-cpp/preview/PreviewNotePlayer.h"
 #include "src/main/model-cpp/routing/SelectableAudioSource.h"
 #include "src/main/model-cpp/routing/TrackAudioDestination.h"
+#include "src/main/model-cpp/sequencer/TrackSequencerProcessor.h"
 #include "src/main/model-cpp/timeline/ClipEvent.h"
 #include "src/main/model-cpp/track/MidiParameterContainer.h"
 #include "src/main/model-cpp/track/Track.h"
@@ -434,6 +435,21 @@ TEST(TrackNodeTest, AFullFeedbackQueueDropsAndCounts) {
     EXPECT_FALSE(node.queueFeedback(TrackNode::FEEDBACK_BACK_TO_ARRANGEMENT, nullptr));
     EXPECT_EQ(node.getDroppedFeedbackCount(), 1u);
     EXPECT_EQ(node.getPendingFeedbackCount(), TrackNode::FEEDBACK_QUEUE_SIZE - 1);
+}
+
+TEST(TrackNodeTest, TheMasterTracksSequencersRunOncePerChunk) {
+    Document doc;
+    doc.engine.context()->setIsPlaying(true);
+    doc.chunks(1);
+    // The launchers' first playing chunk starts the arrangement; a second run in the same chunk would
+    // have emptied the command outport again before the track and its recorder read it.
+    for (TrackNode* node : {doc.masterNode, doc.trackNode}) {
+        auto const* commands =
+                static_cast<engine::EventOutport*>(node->getTrackSequencer()->getOutport(0))->getEventBuffer();
+        ASSERT_EQ(commands->getCount(), 1u) << (node == doc.masterNode ? "master" : "track");
+        EXPECT_EQ(static_cast<engine::ClipEvent const*>(commands->getRecord(0))->type,
+                  engine::ClipEvent::START_ARRANGEMENT);
+    }
 }
 
 // ---- model ----

@@ -54,41 +54,6 @@ engine::ProcessorSpecification const& specification() {
     return spec;
 }
 
-// A clip's content: loop (none when the length is 0), play start and play stop, in beats.
-class Content {
-public:
-    Content(double loopStart, double loopLength, double playStart = 0.0, double playStop = 0.0,
-            bool loopEnabled = false) {
-        region = make<mvr::core::LoopRegion>(mvr::core::LoopRegionClass::getInstance());
-        region->doSetTime(loopStart);
-        region->doSetDuration(loopLength);
-        start = make<mvr::core::StartMarkerBase>(mvr::core::StartMarkerClass::getInstance());
-        start->doSetTime(playStart);
-        stop = make<mvr::core::StopMarkerBase>(mvr::core::StopMarkerClass::getInstance());
-        stop->doSetTime(playStop);
-        cues = make<mvr::core::ClipCueMarkerTimeline>(mvr::core::ClipCueMarkerTimelineClass::getInstance());
-        mvr::core::CueMarkerTimelineClass::getInstance()->getLoopRegionRelationshipDefinition()->initValue(
-            cues.get(), region.get());
-        mvr::core::ClipCueMarkerTimelineClass::getInstance()->getStartMarkerRelationshipDefinition()->initValue(
-            cues.get(), start.get());
-        mvr::core::ClipCueMarkerTimelineClass::getInstance()->getStopMarkerRelationshipDefinition()->initValue(
-            cues.get(), stop.get());
-        cues->doSetIsLoopEnabled(loopEnabled || loopLength > 0);
-        timeline = make<mvr::core::InstrumentNoteClipContentTimeline>(
-            mvr::core::InstrumentNoteClipContentTimelineClass::getInstance());
-        mvr::core::TopLevelTimelineClass::getInstance()->getCueMarkerTimelineRelationshipDefinition()->initValue(
-            timeline.get(), cues.get());
-        node = std::make_unique<mvr::core::ClipContentTimelineNode>(timeline.get());
-    }
-
-    SmartPtr<mvr::core::LoopRegion> region;
-    SmartPtr<mvr::core::StartMarkerBase> start;
-    SmartPtr<mvr::core::StopMarkerBase> stop;
-    SmartPtr<mvr::core::ClipCueMarkerTimeline> cues;
-    SmartPtr<mvr::core::InstrumentNoteClipContentTimeline> timeline;
-    std::unique_ptr<mvr::core::ClipContentTimelineNode> node;
-};
-
 struct Launch {
     int32_t quantization = 5; // "bar"
     int32_t mode = 0;
@@ -111,7 +76,7 @@ void configure(NoteClipEventNode* clip, Launch const& launch) {
 }
 
 template <typename Node>
-std::unique_ptr<Node> clipNode(Content& content, Launch const& launch = {}) {
+std::unique_ptr<Node> clipNode(ClipContent& content, Launch const& launch = {}) {
     auto node = std::make_unique<Node>(nullptr);
     node->setClipContentTimeline(content.node.get());
     configure(node.get(), launch);
@@ -204,7 +169,7 @@ protected:
     }
 
     template <typename Node>
-    NoteClipEventNode* clip(std::string const& name, Content& content, Launch const& launch = {}) {
+    NoteClipEventNode* clip(std::string const& name, ClipContent& content, Launch const& launch = {}) {
         auto node = clipNode<Node>(content, launch);
         NoteClipEventNode* raw = node.get();
         clips.push_back(std::move(node));
@@ -316,7 +281,7 @@ TEST(LauncherTimingTest, PostRecordingActionsArmTheirFollowActions) {
 }
 
 TEST_F(TrackSequencerTest, CrossfadeTimesBetweenClipKinds) {
-    Content content(0, 4);
+    ClipContent content(0, 4);
     auto* audioA = clip<mvr::core::AudioNoteClipEventNode>("A", content);
     auto* audioB = clip<mvr::core::AudioNoteClipEventNode>("B", content);
     auto* notes = clip<mvr::core::InstrumentNoteClipEventNode>("N", content);
@@ -343,7 +308,7 @@ TEST_F(TrackSequencerTest, PortsAndTheInitialState) {
 // A playing audio clip, another queued on "bar": the crossfade starts on the last tick before the bar
 // and the new clip's play start is reached on the bar; with clips of notes the launch is on the bar.
 TEST_F(TrackSequencerTest, AudioLaunchCrossfadesFromTheLastTickBeforeTheBar) {
-    Content content(0, 0, 0, 16);
+    ClipContent content(0, 0, 0, 16);
     auto* a = clip<mvr::core::AudioNoteClipEventNode>("A", content);
     auto* b = clip<mvr::core::AudioNoteClipEventNode>("B", content);
     sequencer->setInitialState(&track, false, a);
@@ -363,7 +328,7 @@ TEST_F(TrackSequencerTest, AudioLaunchCrossfadesFromTheLastTickBeforeTheBar) {
 }
 
 TEST_F(TrackSequencerTest, NoteClipLaunchFiresOnTheBarItself) {
-    Content content(0, 0, 0, 16);
+    ClipContent content(0, 0, 0, 16);
     auto* a = clip<mvr::core::InstrumentNoteClipEventNode>("A", content);
     auto* b = clip<mvr::core::InstrumentNoteClipEventNode>("B", content);
     sequencer->setInitialState(&track, false, a);
@@ -375,7 +340,7 @@ TEST_F(TrackSequencerTest, NoteClipLaunchFiresOnTheBarItself) {
 }
 
 TEST_F(TrackSequencerTest, ContinueImmediatelyFiresAtTheNextChunk) {
-    Content content(0, 4);
+    ClipContent content(0, 4);
     auto* a = clip<mvr::core::InstrumentNoteClipEventNode>("A", content, {1});
     auto* b = clip<mvr::core::InstrumentNoteClipEventNode>("B", content, {5, mvr::core::CONTINUE_IMMEDIATELY});
     sequencer->setInitialState(&track, false, nullptr);
@@ -390,7 +355,7 @@ TEST_F(TrackSequencerTest, ContinueImmediatelyFiresAtTheNextChunk) {
 // A loop switched on with no length counts as none: the continue launch takes the plain elapsed time
 // and nothing divides by the length.
 TEST_F(TrackSequencerTest, ALoopOfNoLengthContinuesFromThePlainElapsedTime) {
-    Content content(0, 0, 0, 16, true);
+    ClipContent content(0, 0, 0, 16, true);
     auto* a = clip<mvr::core::InstrumentNoteClipEventNode>("A", content, {1});
     auto* b = clip<mvr::core::InstrumentNoteClipEventNode>("B", content, {5, mvr::core::CONTINUE_IMMEDIATELY});
     sequencer->setInitialState(&track, false, nullptr);
@@ -407,7 +372,7 @@ TEST_F(TrackSequencerTest, ALoopOfNoLengthContinuesFromThePlainElapsedTime) {
 // before the bar line and the clip enters there at its play start; queued within that last beat, it
 // enters on the bar line at its loop start.
 TEST_F(TrackSequencerTest, LoopStartReferencePlacesTheLoopStartOnTheBar) {
-    Content content(1, 2);
+    ClipContent content(1, 2);
     Launch launch;
     launch.loopStartReference = true;
     auto* c = clip<mvr::core::InstrumentNoteClipEventNode>("C", content, launch);
@@ -429,7 +394,7 @@ TEST_F(TrackSequencerTest, LoopStartReferencePlacesTheLoopStartOnTheBar) {
 // The loop of the playing clip switched off: at the next beat the clip restarts where it is, with the
 // audio crossfade, and the queued launch is dropped.
 TEST_F(TrackSequencerTest, ChangingTheLoopOfThePlayingClipRestartsItInPlace) {
-    Content content(0, 4, 0, 16);
+    ClipContent content(0, 4, 0, 16);
     auto* a = clip<mvr::core::AudioNoteClipEventNode>("A", content, {1});
     auto* b = clip<mvr::core::AudioNoteClipEventNode>("B", content);
     sequencer->setInitialState(&track, false, nullptr);
@@ -449,7 +414,7 @@ TEST_F(TrackSequencerTest, ChangingTheLoopOfThePlayingClipRestartsItInPlace) {
 // "default" and a queued stop take the document's launch quantisation, here "quarter".
 TEST_F(TrackSequencerTest, DefaultQuantisationAndStopsFollowTheDocument) {
     mvr::core::MavroDocumentNode::setLaunchQuantization(7);
-    Content content(0, 4);
+    ClipContent content(0, 4);
     auto* a = clip<mvr::core::InstrumentNoteClipEventNode>("A", content, {0});
     sequencer->setInitialState(&track, false, nullptr);
     chunk(0, true);
@@ -461,7 +426,7 @@ TEST_F(TrackSequencerTest, DefaultQuantisationAndStopsFollowTheDocument) {
 }
 
 TEST_F(TrackSequencerTest, SecondRequestReplacesTheFirstWithoutAReport) {
-    Content content(0, 4);
+    ClipContent content(0, 4);
     auto* a = clip<mvr::core::InstrumentNoteClipEventNode>("A", content);
     auto* b = clip<mvr::core::InstrumentNoteClipEventNode>("B", content);
     sequencer->setInitialState(&track, false, nullptr);
@@ -478,7 +443,7 @@ TEST_F(TrackSequencerTest, SecondRequestReplacesTheFirstWithoutAReport) {
 }
 
 TEST_F(TrackSequencerTest, StopQueuedWhileStoppedRunsAtOnceAndALaunchWaits) {
-    Content content(0, 4);
+    ClipContent content(0, 4);
     auto* a = clip<mvr::core::InstrumentNoteClipEventNode>("A", content, {1});
     sequencer->setInitialState(&track, false, a);
     sequencer->queueMatrixClipPlayback(nullptr);
@@ -512,7 +477,7 @@ TEST_F(TrackSequencerTest, FollowActionDueTimes) {
         {"delay past the end", 0, 2, 3, true, 2 * QUARTER, {"StartClip @0 b4 p0 delay past the end"}},
     };
     for (Row const& row : rows) {
-        Content content(0, row.loopLength, 0, row.playStop);
+        ClipContent content(0, row.loopLength, 0, row.playStop);
         Launch launch;
         launch.quantization = 1;
         launch.followAction = 3;
@@ -532,8 +497,8 @@ TEST_F(TrackSequencerTest, FollowActionDueTimes) {
 }
 
 TEST_F(TrackSequencerTest, FollowActionLaunchesTheNextClipWhenItsTimeIsUp) {
-    Content first(0, 0, 0, 2);
-    Content second(0, 4);
+    ClipContent first(0, 0, 0, 2);
+    ClipContent second(0, 4);
     Launch launch;
     launch.quantization = 1;
     launch.followAction = 3; // "play_next"
@@ -556,7 +521,7 @@ TEST_F(TrackSequencerTest, FollowActionLaunchesTheNextClipWhenItsTimeIsUp) {
 }
 
 TEST_F(TrackSequencerTest, FollowActionToNoClipStopsAndAReturnGoesBackToTheArrangement) {
-    Content content(0, 0, 0, 1);
+    ClipContent content(0, 0, 0, 1);
     Launch toNextBlock;
     toNextBlock.quantization = 1;
     toNextBlock.followAction = 18; // "play_random_in_next_block", no next block
@@ -599,7 +564,7 @@ TEST_F(TrackSequencerTest, TransportJumpsInTheArrangement) {
 }
 
 TEST_F(TrackSequencerTest, RemovingThePlayingClipStopsAtTheNextChunk) {
-    Content content(0, 4);
+    ClipContent content(0, 4);
     auto* a = clip<mvr::core::InstrumentNoteClipEventNode>("A", content);
     auto* b = clip<mvr::core::InstrumentNoteClipEventNode>("B", content);
     sequencer->setInitialState(&track, false, a);
@@ -618,7 +583,7 @@ TEST_F(TrackSequencerTest, RemovingThePlayingClipStopsAtTheNextChunk) {
 }
 
 TEST_F(TrackSequencerTest, TransportStopAndRestartRelaunchFromTheLaunchReference) {
-    Content content(0, 16);
+    ClipContent content(0, 16);
     auto* a = clip<mvr::core::InstrumentNoteClipEventNode>("A", content, {1});
     sequencer->setInitialState(&track, false, nullptr);
     chunk(0, true);
@@ -634,7 +599,7 @@ TEST_F(TrackSequencerTest, TransportStopAndRestartRelaunchFromTheLaunchReference
 }
 
 TEST_F(TrackSequencerTest, SlotRecordingWithAPostRecordingActionAndLaunchFromABeatPosition) {
-    Content content(0, 0, 0, 8);
+    ClipContent content(0, 0, 0, 8);
     auto* a = clip<mvr::core::InstrumentNoteClipEventNode>("A", content, {1});
     int slotStandIn = 0;
     auto* slot = reinterpret_cast<mvr::core::MatrixSlotNode*>(&slotStandIn);
@@ -705,7 +670,7 @@ TEST_F(TrackSequencerTest, RecordingMovesOnToTheNextFreeSlotThenStops) {
 }
 
 TEST_F(TrackSequencerTest, RemovingTheFollowActionTargetChoosesAgain) {
-    Content content(0, 0, 0, 8);
+    ClipContent content(0, 0, 0, 8);
     Launch launch;
     launch.quantization = 1;
     launch.followAction = 3;
@@ -730,7 +695,7 @@ TEST_F(TrackSequencerTest, RemovingTheFollowActionTargetChoosesAgain) {
 
 // Follow actions that relaunch their clip, queued launches, stops and purges: nothing allocates.
 TEST_F(TrackSequencerTest, LaunchingAndFollowActionsAllocateNothing) {
-    Content content(0, 0, 0, 1);
+    ClipContent content(0, 0, 0, 1);
     Launch launch;
     launch.quantization = 8;
     launch.followAction = 3;

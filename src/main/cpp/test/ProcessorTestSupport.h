@@ -49,44 +49,6 @@ void setFull(AudioOutport& port, unsigned frames, F f) {
     b->afterWrite(false);
 }
 
-// A bool discrete-parameter source. start() begins a block with the carried-over value; at() adds a
-// change at a sample.
-class BoolSource {
-public:
-    BoolSource() : mPort(25, 16) {}
-    DiscreteParameterOutport* port() { return &mPort; }
-    BoolSource& start(bool value) { return add(INT32_MIN, value, true); }
-    BoolSource& at(unsigned sample, bool value) { return add(time_fx1616(sample * 256), value, false); }
-    // A block that begins with no record at all.
-    BoolSource& empty() {
-        mPort.getEventBuffer()->clear();
-        return *this;
-    }
-
-private:
-    BoolSource& add(time_fx1616 time, bool value, bool first) {
-        if (first)
-            mPort.getEventBuffer()->clear();
-        BoolEvent event;
-        event.time = time;
-        event.value = value;
-        mPort.getEventBuffer()->appendRecord(&event);
-        return *this;
-    }
-    DiscreteParameterOutport mPort;
-};
-
-// The (time, value) records of a bool outport.
-inline std::vector<std::pair<time_fx1616, bool>> boolEvents(Outport* port) {
-    std::vector<std::pair<time_fx1616, bool>> events;
-    auto* buffer = static_cast<EventOutport*>(port)->getEventBuffer();
-    for (unsigned i = 0; i < buffer->getCount(); ++i) {
-        auto const* e = static_cast<BoolEvent const*>(buffer->getRecord(i));
-        events.emplace_back(e->time, e->value);
-    }
-    return events;
-}
-
 // The same with its process function chosen, ready to run.
 template <typename T>
 std::unique_ptr<T> makeConfiguredProcessor(PortList in, PortList out, int oversampling = 0) {
@@ -170,7 +132,39 @@ std::vector<E> newEventsOf(Outport* outport) {
 }
 
 inline AudioBuffer* audioOf(Processor* p, unsigned index = 0) {
-    return static_cast<AudioOutport*>(p->getOutport(index))->getBuffer();
+    return bufferOf(p->getOutport(index));
+}
+
+// A bool discrete-parameter source written block by block: start() begins a block with the carried-over
+// value, at() adds a change at a sample, empty() leaves a block without any record.
+class BoolSource {
+public:
+    BoolSource() : mSource(25) {}
+    Outport* port() { return mSource.port(); }
+    BoolSource& start(bool value) {
+        empty();
+        mSource.add(boolEventAt(INT32_MIN, value));
+        return *this;
+    }
+    BoolSource& at(unsigned sample, bool value) {
+        mSource.add(boolEventAt(time_fx1616(sample * 256), value));
+        return *this;
+    }
+    BoolSource& empty() {
+        mSource.buffer()->clear();
+        return *this;
+    }
+
+private:
+    EventSource<BoolEvent> mSource;
+};
+
+// The (time, value) records of a bool outport.
+inline std::vector<std::pair<time_fx1616, bool>> boolEvents(Outport* port) {
+    std::vector<std::pair<time_fx1616, bool>> events;
+    for (BoolEvent const& e : eventsOf<BoolEvent>(port))
+        events.emplace_back(e.time, e.value);
+    return events;
 }
 
 } // namespace engine::test

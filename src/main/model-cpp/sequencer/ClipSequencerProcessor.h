@@ -57,6 +57,8 @@ public:
     bool isPlayingAudio() const { return mLayers[0].playsAudio || mLayers[1].playsAudio; }
     int32_t getCurrentLayer() const { return mCurrentLayer; }
     ClipEventNode const* getLayerClip(int layer) const { return mLayers[size_t(layer)].clip; }
+    // Loop passes of the clip playing now (0 after a start or stop).
+    int32_t getLoopCount() const { return mLoopCount; }
 
     // Framework hooks.
     void beforeProcessImpl(engine::Context const* ctx);

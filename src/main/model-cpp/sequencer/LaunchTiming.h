@@ -19,7 +19,7 @@ enum TriggerPoint : int32_t {
 };
 
 // Ordinals of the "launch_mode" enumeration.
-enum LaunchMode : int32_t {
+enum LaunchModeOrdinal : int32_t {
     PLAY_WITH_QUANTIZATION = 0,
     CONTINUE_WITH_QUANTIZATION = 1,
     CONTINUE_IMMEDIATELY = 2,

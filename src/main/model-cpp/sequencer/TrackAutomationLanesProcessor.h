@@ -23,6 +23,8 @@ public:
     void clearAutomationLanes();
     size_t getAutomationLaneCount() const { return mLanes.getChildCount(); }
     AutomationLaneNode* getAutomationLane(size_t index) const { return mLanes.getTypedChildAt(index); }
+    // The lane list, for the node that holds the lanes as its children (the node manager plans its room).
+    NodeChildContainerBase* getLaneContainer() { return &mLanes; }
 
     void beforeProcessEvents(engine::Context const* ctx) override;
     void processClipInputEvent(engine::time_fx1616 time, engine::BeatTime beatTime, ClipContentTimelineNode* content,

@@ -47,10 +47,9 @@ void Track::sendSequencerDelays() const {
 void Track::onMessage(unsigned int message, engine::Arguments const* arguments) {
     switch (message) {
     case CLIP_LAUNCHED: {
-        // The node hands over the launched clip's model object (a counted reference it keeps until this
-        // call is done), or nothing when the launcher stopped.
+        // The node hands over the launched clip's model object, or nothing when the launcher stopped.
         auto* clip = arguments != nullptr && arguments->getCount() > 0
-                             ? static_cast<ClipEvent*>(arguments->getPointer(0))
+                             ? dynamic_cast<ClipEvent*>(static_cast<EngineObject*>(arguments->getPointer(0)))
                              : nullptr;
         if (clip != nullptr)
             launchedOnEngine(clip);
@@ -163,10 +162,9 @@ void Track::doSetIsArrangementActive(bool active) {
 
 void Track::doSetQueuedMatrixAction(QueuedMatrixAction* action) {
     TrackBase::doSetQueuedMatrixAction(action);
-    // The launcher's action classes (launch, launch from a beat time, stop, record into a slot) send
-    // their own messages once the clip launcher carries them; until then only the abort is known.
-    if (action == nullptr)
-        sendMessage(ABORT_QUEUE, nullptr);
+    QueuedMatrixAction::TrackNodeMessage const message = QueuedMatrixAction::trackNodeMessageFor(action);
+    if (message.send)
+        sendMessage(message.message, message.arguments);
 }
 
 void Track::aboutToRemoveLauncherClip(NoteClipEvent* clip) {

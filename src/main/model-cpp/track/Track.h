@@ -67,7 +67,8 @@ public:
     void doSetDelayAtInputRelativeToSequencer(int32_t delay) override;
     // True always asks the node to return to the arrangement; false sends nothing.
     void doSetIsArrangementActive(bool active) override;
-    // No action aborts the queue; the launcher's action classes add their own messages.
+    // Each action class sends its node message (launch, launch from a beat time, record into a slot,
+    // stop); no action aborts the queue; a launch or recording without a target sends nothing.
     void doSetQueuedMatrixAction(QueuedMatrixAction* action) override;
     void aboutToRemoveLauncherClip(NoteClipEvent* clip) override;
 

@@ -17,7 +17,11 @@
 #include "src/main/model-cpp/atoms/NoteObserverAtomNode.h"
 #include "src/main/model-cpp/atoms/VuMeterAtom.h"
 #include "src/main/model-cpp/atoms/VuMeterNode.h"
+#include "src/main/model-cpp/atoms/TimeSignatureValueAtomNode.h"
 #include "src/main/model-cpp/document/MavroDocumentNode.h"
+#include "src/main/model-cpp/matrix/MatrixSlotNode.h"
+#include "src/main/model-cpp/matrix/MatrixTrackSlots.h"
+#include "src/main/model-cpp/matrix/MatrixTrackSlotsNode.h"
 #include "src/main/model-cpp/preview/PreviewNotePlayer.h"
 #include "src/main/model-cpp/preview/PreviewNotePlayerNode.h"
 #include "src/main/model-cpp/routing/IoBusNodes.h"
@@ -33,6 +37,11 @@
 #include "src/main/model-cpp/routing/TrackAudioDestination.h"
 #include "src/main/model-cpp/sequencer/ClipSequencerProcessor.h"
 #include "src/main/model-cpp/sequencer/NoteLaneSequencerChain.h"
+#include "src/main/model-cpp/sequencer/TrackAutomationLanesProcessor.h"
+#include "src/main/model-cpp/sequencer/TrackLaneSequencerProcessor.h"
+#include "src/main/model-cpp/sequencer/TrackSequencerProcessor.h"
+#include "src/main/model-cpp/timeline/ClipContentTimelineNode.h"
+#include "src/main/model-cpp/timeline/NoteClipEventNode.h"
 #include "src/main/model-cpp/timeline/TrackTimeline.h"
 #include "src/main/model-cpp/timeline/TrackTimelineNode.h"
 #include "src/main/model-cpp/track/MidiParameterContainer.h"
@@ -43,6 +52,7 @@
 #include "src/main/model-cpp/track/TrackMixerModule.h"
 #include "src/main/model-cpp/track/TrackGroup.h"
 #include "src/main/model-cpp/track/TrackMixerModuleNode.h"
+#include "src/main/model-cpp/transport/TransportNode.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -54,7 +64,6 @@ namespace {
 constexpr engine::PortType STEREO_AUDIO = 1;
 constexpr engine::PortType NOTES = 12;
 constexpr engine::PortType BOOL_EVENTS = 25;
-constexpr engine::PortType CLIP_EVENTS = 22;
 
 // A node this track owns, made here for the model object and registered as its node.
 template <typename T, typename M>
@@ -75,7 +84,7 @@ T* nodeOf(M* object) {
 } // namespace
 
 TrackNode::TrackNode(EngineObject const* object, bool active, bool parentActive)
-    : TrackOrTrackGroupNode(object, active, parentActive), mNoClipCommands(CLIP_EVENTS, 1) {
+    : TrackOrTrackGroupNode(object, active, parentActive) {
     mPrerequisites.reserve(PREREQUISITE_RESERVE);
 }
 
@@ -86,8 +95,7 @@ TrackNode::TrackNode(Track* track)
           auto const* group = dynamic_cast<TrackGroup const*>(track->getParent());
           return group != nullptr && group->getMasterTrack() == track &&
                  dynamic_cast<TrackGroup const*>(group->getParent()) == nullptr;
-      }()),
-      mNoClipCommands(CLIP_EVENTS, 1) {
+      }()) {
     mPrerequisites.reserve(PREREQUISITE_RESERVE);
 }
 
@@ -100,6 +108,7 @@ TrackNode::~TrackNode() {
     delete mMidiParameters;
     delete mFeedbackNode;
     delete mTimeline;
+    delete mMatrixSlots;
     for (EngineObjectNode* source : mSourceNodes)
         delete source;
     delete mDeviceChain;
@@ -146,9 +155,31 @@ void TrackNode::init() {
     mTimeline = nodeOf<TrackTimelineNode>(mTrack->getTimeline());
     static engine::ProcessorSpecification const sequencerSpecification(engine::ProcessorCreator(), engine::PortList(),
                                                                        engine::PortList(), 0);
+    ClipEventTimelineNode* clipTimeline = mTimeline != nullptr ? mTimeline->getClipTimeline() : nullptr;
+    // The clip launcher: it starts with the arrangement when that is active, else with the active
+    // launcher clip when it has a node, else stopped. Its commands reach the clip sequencer through the
+    // track lane sequencer; the automation lanes processor follows both.
+    mAutomationLanesProcessor =
+            std::make_unique<TrackAutomationLanesProcessor>(sequencerSpecification, getEnvironment());
+    mMatrixSlots = nodeOf<MatrixTrackSlotsNode>(mTrack->getMatrixSlots());
+    if (mMatrixSlots != nullptr)
+        mMatrixSlots->afterAddedToParent(this);
+    mSlotQueries.setSlots(mMatrixSlots);
+    mTrackSequencer = std::make_unique<TrackSequencerProcessor>(sequencerSpecification, getEnvironment());
+    auto const* activeClip = dynamic_cast<EngineObject const*>(mTrack->getActiveMatrixClipRelationship()->getValue());
+    mTrackSequencer->setInitialState(
+            this, mTrack->getIsArrangementActive(),
+            activeClip != nullptr ? dynamic_cast<NoteClipEventNode*>(activeClip->getNode()) : nullptr);
+    mTrackSequencer->setArmed(mTrack->getArm());
+    mTrackLaneSequencer = std::make_unique<TrackLaneSequencerProcessor>(sequencerSpecification, getEnvironment());
+    mTrackLaneSequencer->setArrangerClipTimeline(clipTimeline);
+    mTrackLaneSequencer->connectInport(0, mTrackSequencer->getOutport(0));
     mClipSequencer = std::make_unique<ClipSequencerProcessor>(sequencerSpecification, getEnvironment());
-    mClipSequencer->connectInport(0, &mNoClipCommands);
-    mClipSequencer->setArrangementClipTimeline(mTimeline != nullptr ? mTimeline->getClipTimeline() : nullptr);
+    mClipSequencer->connectInport(0, mTrackLaneSequencer->getOutport(0));
+    mClipSequencer->setArrangementClipTimeline(clipTimeline);
+    mAutomationLanesProcessor->connectInport(AutomationLanesProcessor::CLIP_INPORT, mClipSequencer->getOutport(0));
+    mAutomationLanesProcessor->connectInport(AutomationLanesProcessor::LANE_INPORT,
+                                             mTrackLaneSequencer->getOutport(0));
     mNoteLanes = std::make_unique<NoteLaneSequencerChain>(IoBusNode::MAX_CHUNK_FRAMES);
     mNoteLanes->connectInport(0, mClipSequencer->getOutport(0));
     mNoteLanes->setAudioProcessingDelay(mTrack->getTrackSequencerDelay());
@@ -207,10 +238,7 @@ void TrackNode::init() {
     mInputSwitch = engine::createProcessor<engine::AudioSwitcherProcessor>(
             engine::portList(STEREO_AUDIO, STEREO_AUDIO, BOOL_EVENTS), engine::portList(STEREO_AUDIO));
     mAutoMonitorProcessor.setReport(
-            [](void* node, bool monitoring) {
-                static_cast<TrackNode*>(node)->sendMessage(Track::MONITOR_STATE,
-                                                           engine::Arguments::createWithBool(monitoring));
-            },
+            [](void* node, bool monitoring) { static_cast<TrackNode*>(node)->sendMonitorStateToDocument(monitoring); },
             this);
     mAutoMonitorProcessor.setAutoMonitor(mTrack->getAutoMonitor());
     mAutoMonitorProcessor.setArmed(mTrack->getArm());
@@ -249,7 +277,8 @@ void TrackNode::afterInit() {
     for (engine::Processable* part : std::initializer_list<engine::Processable*>{
                  mClipAudioDelay.get(), mInputSum.get(), mMixer, mSourceSelector, mInputSummationPoint,
                  mPreviewNotePlayer, mMidiParameters, mFeedbackNode, mInputSwitch.get(), mTimeline,
-                 mClipSequencer.get(), mNoteLanes.get(), mDeviceChain, mClipNoteDelayLine.get(),
+                 mClipSequencer.get(), mNoteLanes.get(), mTrackSequencer.get(), mTrackLaneSequencer.get(),
+                 mAutomationLanesProcessor.get(), mDeviceChain, mClipNoteDelayLine.get(),
                  mClipPlayingFlagDelayLine.get(), mNoteOutputDelayLine.get(), mInputNoteMerge.get(),
                  mMainNoteMerge.get(), mFinalNoteMerge.get(), mLiveNoteMute.get(), mClipNoteMute.get(),
                  mPostFxNoteMute.get(), mControllerNoteDestination, mNoteDestination, mSourceMeter,
@@ -278,6 +307,9 @@ void TrackNode::setDocumentNode(MavroDocumentNode* root) {
     // The chain's notes leave only while the strip is not muted.
     if (mMixer != nullptr && mPostFxNoteMute != nullptr)
         mPostFxNoteMute->connectInportAllowNull(1, mMixer->getOutport(2));
+    // The master track's launched clips set the transport's time signature.
+    TransportNode const* transport = mIsMasterTrack && root != nullptr ? root->getTransport() : nullptr;
+    mTimeSignature = transport != nullptr ? transport->getTimeSignatureNode() : nullptr;
 }
 
 void TrackNode::applySequencerDelays(int inputDelay, int sequencerDelay) {
@@ -392,6 +424,8 @@ EngineObjectNode* TrackNode::getTrackSource() const {
 }
 
 void TrackNode::onMessage(unsigned int message, engine::Arguments const* arguments) {
+    if (onLauncherMessage(message, arguments))
+        return;
     bool const hasArgument = arguments != nullptr && arguments->getCount() > 0;
     switch (message) {
     case Track::SET_CONVERT_PITCH_BEND:
@@ -455,14 +489,159 @@ void TrackNode::onMessage(unsigned int message, engine::Arguments const* argumen
             mAutoMonitorProcessor.setAutoMonitor(arguments->getBool(0));
         break;
     case Track::SET_ARM:
-        // The track sequencer's and the recorder's armed flags join here with them.
+        // The recorder's armed flag joins here with it (the track sequencer's is set with the launcher's
+        // messages).
         if (hasArgument)
             mAutoMonitorProcessor.setArmed(arguments->getBool(0));
         break;
     default:
-        // Launcher messages (0-3, 6, 7, 17) reach the track sequencer once the clip launcher is wired in.
         break;
     }
+}
+
+namespace {
+
+template <typename T>
+T* nodeArgument(engine::Arguments const* arguments) {
+    if (arguments == nullptr || arguments->getCount() == 0 ||
+        arguments->getSlotType(0) != engine::Arguments::NODE_POINTER)
+        return nullptr;
+    return dynamic_cast<T*>(arguments->doGetNodePointer(0));
+}
+
+} // namespace
+
+bool TrackNode::onLauncherMessage(unsigned int message, engine::Arguments const* arguments) {
+    if (message == Track::SET_ARM) {
+        // Also the monitoring's and the recorder's: not consumed here.
+        if (mTrackSequencer != nullptr && arguments != nullptr && arguments->getCount() > 0)
+            mTrackSequencer->setArmed(arguments->getBool(0));
+        return false;
+    }
+    switch (message) {
+    case Track::QUEUE_CLIP:
+    case Track::QUEUE_CLIP_FROM_BEAT_TIME:
+    case Track::QUEUE_SLOT_RECORD:
+    case Track::QUEUE_STOP:
+    case Track::RETURN_TO_ARRANGEMENT:
+    case Track::ABORT_QUEUE:
+    case Track::PURGE_LAUNCHER_CLIP:
+        break;
+    default:
+        return false;
+    }
+    if (mTrackSequencer == nullptr)
+        return true;
+    // A launch or record request whose target is not a clip or slot node is ignored: a null here would
+    // read as a stop.
+    switch (message) {
+    case Track::QUEUE_CLIP:
+        if (auto* clip = nodeArgument<NoteClipEventNode>(arguments))
+            mTrackSequencer->queueMatrixClipPlayback(clip);
+        break;
+    case Track::QUEUE_CLIP_FROM_BEAT_TIME: {
+        // Beats × 2^32, truncated toward zero; a time beyond the range saturates.
+        auto* clip = nodeArgument<NoteClipEventNode>(arguments);
+        if (clip != nullptr && arguments->getCount() >= 3)
+            mTrackSequencer->queueLaunchClipFromBeatTime(clip, EventNode::beatsToBeatTime(arguments->getDouble(1)),
+                                                         arguments->getBool(2));
+        break;
+    }
+    case Track::QUEUE_SLOT_RECORD:
+        if (auto* slot = nodeArgument<MatrixSlotNode>(arguments))
+            mTrackSequencer->queueMatrixSlotRecord(slot);
+        break;
+    case Track::QUEUE_STOP:
+        mTrackSequencer->queueMatrixClipPlayback(nullptr);
+        break;
+    case Track::RETURN_TO_ARRANGEMENT:
+        mTrackSequencer->returnToArrangement();
+        break;
+    case Track::ABORT_QUEUE:
+        mTrackSequencer->abortQueue();
+        break;
+    case Track::PURGE_LAUNCHER_CLIP:
+        if (auto* clip = nodeArgument<NoteClipEventNode>(arguments))
+            launcherClipRemovedFromTrack(clip);
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+void TrackNode::launcherClipRemovedFromTrack(NoteClipEventNode* clip) {
+    if (mTrackSequencer != nullptr)
+        mTrackSequencer->purgeClipFromSequencer(clip);
+    EngineObject const* object = clip->getModelObject();
+    for (size_t i = mFeedbackRead; i != mFeedbackWrite; i = (i + 1) % FEEDBACK_QUEUE_SIZE)
+        if (mFeedback[i].kind == FEEDBACK_LAUNCHED && mFeedback[i].object == object)
+            mFeedback[i] = Feedback{mFeedback[i].time, 0, nullptr};
+}
+
+void TrackNode::sendMonitorStateToDocument(bool monitoring) {
+    sendMessage(Track::MONITOR_STATE, engine::Arguments::createWithBool(monitoring));
+}
+
+void TrackNode::sendQueuedClip(NoteClipEventNode* clip) {
+    sendMessage(Track::CLIP_QUEUED, clip != nullptr ? engine::Arguments::createWithNodePointer(clip) : nullptr);
+}
+
+void TrackNode::sendQueuedStop(bool queued) {
+    sendMessage(Track::STOP_QUEUED, engine::Arguments::createWithBool(queued));
+}
+
+void TrackNode::sendQueuedReturnToArrangement(bool queued) {
+    sendMessage(Track::RETURN_TO_ARRANGEMENT_QUEUED, engine::Arguments::createWithBool(queued));
+}
+
+void TrackNode::sendQueuedActionLaunched() {
+    sendMessage(Track::QUEUED_ACTION_LAUNCHED, nullptr);
+}
+
+void TrackNode::matrixClipWasLaunchedOnEngine(NoteClipEventNode* clip) {
+    queueFeedback(FEEDBACK_LAUNCHED, clip != nullptr ? clip->getModelObject() : nullptr);
+}
+
+void TrackNode::matrixSlotRecordedWasStartedOnEngine() {
+    queueFeedback(FEEDBACK_SLOT_RECORD, nullptr);
+}
+
+void TrackNode::goBackToArrangement() {
+    queueFeedback(FEEDBACK_BACK_TO_ARRANGEMENT, nullptr);
+}
+
+void TrackNode::onLaunchClip(engine::Context const* context, engine::time_fx1616 position,
+                             engine::BeatTimeTick const* tick, NoteClipEventNode* clip) {
+    // A clip without content has no time signature to give.
+    ClipContentTimelineNode const* content = clip != nullptr ? clip->getClipContentTimeline() : nullptr;
+    if (mTimeSignature != nullptr && content != nullptr)
+        mTimeSignature->onLaunchClip(context, position, tick, content->getTimeSignature().getValue());
+}
+
+void TrackNode::setLauncherClipPlayStarted(engine::BeatTime steadyBeatTime) {
+    if (mFeedbackNode != nullptr)
+        mFeedbackNode->setLauncherClipPlayStarted(steadyBeatTime);
+}
+
+void TrackNode::setLauncherClipStopped() {
+    if (mFeedbackNode != nullptr)
+        mFeedbackNode->setLauncherClipStopped();
+}
+
+void TrackNode::setLauncherClipRecordStarted(engine::BeatTime steadyBeatTime) {
+    if (mFeedbackNode != nullptr)
+        mFeedbackNode->setLauncherClipRecordStarted(steadyBeatTime);
+}
+
+void TrackNode::setLauncherClipTimeUntilFollowAction(engine::BeatTime time) {
+    if (mFeedbackNode != nullptr)
+        mFeedbackNode->setLauncherClipTimeUntilFollowAction(time);
+}
+
+void TrackNode::clearLauncherClipFollowAction() {
+    if (mFeedbackNode != nullptr)
+        mFeedbackNode->clearLauncherClipFollowAction();
 }
 
 engine::ProcessableAndProcessFunc TrackNode::chooseProcessFunc(engine::ProcessableOptions*) {
@@ -490,6 +669,8 @@ void TrackNode::activityChanged(bool couldProcess) {
         if (mLiveNoteMute != nullptr)
             mLiveNoteMute->allNotesOff();
         reconfigureAndNotifyParent();
+        if (mTrackSequencer != nullptr)
+            mTrackSequencer->reinitializeAfterTrackActivate();
     }
     if (couldProcess && !canProcess())
         clearBuffers();
@@ -505,15 +686,21 @@ ComponentNode** TrackNode::getPrerequisites(int& count) const {
 }
 
 NodeChildContainerBase* TrackNode::getChildContainer(unsigned int childType) const {
-    return childType == AUTOMATION_LANES ? const_cast<NodeChildContainer<EngineObjectNode>*>(&mAutomationLanes)
-                                         : nullptr;
+    return childType == AUTOMATION_LANES && mAutomationLanesProcessor != nullptr
+                   ? mAutomationLanesProcessor->getLaneContainer()
+                   : nullptr;
 }
 
 void TrackNode::doAddChildNode(unsigned int childType, EngineObjectNode* child, size_t index) {
     switch (childType) {
     case AUTOMATION_LANES:
-        mAutomationLanes.addChild(child, index);
-        child->configureProcessFunc();
+        // The lanes run in the automation lanes processor.
+        if (auto* lane = dynamic_cast<AutomationLaneNode*>(child); lane != nullptr && mAutomationLanesProcessor) {
+            mAutomationLanesProcessor->addAutomationLane(lane, index);
+            lane->configureProcessFunc();
+        } else {
+            QUENDA_ASSERT(false, "An automation lane child must be an automation lane node");
+        }
         break;
     case PREREQUISITE_TRACKS:
         if (auto* track = dynamic_cast<ComponentNode*>(child);
@@ -528,7 +715,9 @@ void TrackNode::doAddChildNode(unsigned int childType, EngineObjectNode* child, 
 void TrackNode::doRemoveChildNode(unsigned int childType, EngineObjectNode*, size_t index) {
     switch (childType) {
     case AUTOMATION_LANES:
-        mAutomationLanes.removeChild(index);
+        // The lane lets go of its value atom first.
+        if (mAutomationLanesProcessor != nullptr && mAutomationLanesProcessor->hasAutomationLane(index))
+            mAutomationLanesProcessor->removeAutomationLane(index);
         break;
     case PREREQUISITE_TRACKS:
         if (index < mPrerequisites.size())
@@ -542,7 +731,8 @@ void TrackNode::doRemoveChildNode(unsigned int childType, EngineObjectNode*, siz
 void TrackNode::doClearChildNodes(unsigned int childType) {
     switch (childType) {
     case AUTOMATION_LANES:
-        mAutomationLanes.clearChildren();
+        if (mAutomationLanesProcessor != nullptr)
+            mAutomationLanesProcessor->clearAutomationLanes();
         break;
     case PREREQUISITE_TRACKS:
         mPrerequisites.clear();
@@ -565,10 +755,12 @@ void TrackNode::processRecorders(engine::Context const*) {
 }
 
 void TrackNode::processSequencers(engine::Context const* context) {
-    // The track sequencer and track lane sequencer (the clip launcher) run here first, and the
-    // automation lanes processor after the clip sequencer.
-    if (mClipSequencer != nullptr)
-        mClipSequencer->process(context);
+    for (engine::Processor* sequencer : {static_cast<engine::Processor*>(mTrackSequencer.get()),
+                                         static_cast<engine::Processor*>(mTrackLaneSequencer.get()),
+                                         static_cast<engine::Processor*>(mClipSequencer.get()),
+                                         static_cast<engine::Processor*>(mAutomationLanesProcessor.get())})
+        if (sequencer != nullptr)
+            sequencer->process(context);
 }
 
 void TrackNode::processForTransport(engine::Context const* context) {
@@ -673,14 +865,17 @@ void TrackNode::processf(engine::Context const* context) {
     mNoteOutputDelayLine->process(context);
     if (mNoteOutputLed != nullptr)
         mNoteOutputLed->process(context);
-    // The source meter shows the live input of an armed track; the track sequencer's armed flag takes
-    // over from the auto-monitor's once the sequencer is wired in.
-    if (mSourceMeter != nullptr && mHasAudioInput && mAutoMonitorProcessor.isArmed())
+    // The source meter shows the live input of an armed track.
+    bool const armed = mTrackSequencer != nullptr ? mTrackSequencer->isArmed() : mAutoMonitorProcessor.isArmed();
+    if (mSourceMeter != nullptr && mHasAudioInput && armed)
         mSourceMeter->process(context);
     processGuiFeedbackQueue(context);
-    if (mFeedbackNode != nullptr)
+    if (mFeedbackNode != nullptr) {
         mFeedbackNode->process(context);
-    // The clip sequencer's loop count for the next block joins here with the clip sequencer.
+        // Published with the next block.
+        if (mClipSequencer != nullptr)
+            mFeedbackNode->setLoopCount(mClipSequencer->getLoopCount());
+    }
 }
 
 TrackGroupNode::~TrackGroupNode() = default;

@@ -13,6 +13,8 @@
 #include "src/main/cpp/processor/FixedDelayProcessor.h"
 #include "src/main/cpp/processor/GenericPdcDelayProcessor.h"
 #include "src/main/model-cpp/component/NodeChildContainer.h"
+#include "src/main/model-cpp/matrix/LauncherSlotQueries.h"
+#include "src/main/model-cpp/sequencer/TrackSequencerHost.h"
 #include "src/main/model-cpp/track/AutoMonitorProcessor.h"
 
 #include <memory>
@@ -38,6 +40,11 @@ class NoteObserverAtomNode;
 class VuMeterNode;
 class MidiParameterContainerNode;
 class ClipSequencerProcessor;
+class MatrixTrackSlotsNode;
+class TimeSignatureValueAtomNode;
+class TrackAutomationLanesProcessor;
+class TrackLaneSequencerProcessor;
+class TrackSequencerProcessor;
 class NoteLaneSequencerChain;
 class PreviewNotePlayerNode;
 class TrackTimelineNode;
@@ -75,17 +82,21 @@ private:
     bool mParentActive;
 };
 
-// The node of one track. Each chunk, in a fixed order: the sequencers (on the master track they ran
-// before the transport, through processForTransport), the preview notes, the note-lane chain, the clip
-// audio and note delays, the track's source selector and note inputs with their monitoring mutes, the
-// note merges around the MIDI parameter container, the input summation point and the input sum, the
-// device chain (only while it has relevant input), the mixer with its sends, the post-FX note mute and
-// delay, the note LED and source meter, and last the launcher feedback queue. A track without a device
-// chain feeds its input sum to the mixer directly. Outports are the mixer's.
+// The node of one track. Each chunk, in a fixed order: the sequencers (track sequencer, track lane
+// sequencer, clip sequencer, automation lanes processor; on the master track they ran before the
+// transport, through processForTransport), the preview notes, the note-lane chain, the clip audio and note
+// delays, the track's source selector and note inputs with their monitoring mutes, the note merges around
+// the MIDI parameter container, the input summation point and the input sum, the device chain (only while
+// it has relevant input), the mixer with its sends, the post-FX note mute and delay, the note LED and
+// source meter, and last the launcher feedback queue. A track without a device chain feeds its input sum
+// to the mixer directly. Outports are the mixer's.
+//
+// The node is its clip launcher's host: the launcher's reports become messages to the model (22-25, 11)
+// or feedback entries (4, 5, 8), and its clip choices are answered from the track's launcher column.
 //
 // Built by Track::doCreateNode (init, afterInit, setDocumentNode on the object-manager thread); a node
 // built without a model object (tests) has only the group-facing flags and counts its buffer clears.
-class alignas(64) TrackNode : public TrackOrTrackGroupNode {
+class alignas(64) TrackNode : public TrackOrTrackGroupNode, public TrackSequencerHost {
 public:
     // Launcher reports waiting for the total processing delay; a full queue drops and counts.
     static constexpr size_t FEEDBACK_QUEUE_SIZE = 128;
@@ -160,6 +171,72 @@ public:
     bool hasNoteInput() const { return mHasNoteInput; }
     size_t getPrerequisiteCount() const { return mPrerequisites.size(); }
 
+    // The clip launcher side. Audio thread.
+    TrackSequencerProcessor* getTrackSequencer() const { return mTrackSequencer.get(); }
+    TrackLaneSequencerProcessor* getTrackLaneSequencer() const { return mTrackLaneSequencer.get(); }
+    TrackAutomationLanesProcessor* getAutomationLanesProcessor() const { return mAutomationLanesProcessor.get(); }
+    MatrixTrackSlotsNode* getMatrixSlots() const { return mMatrixSlots; }
+    // The transport's time-signature node on the master track, else null.
+    TimeSignatureValueAtomNode* getTimeSignature() const { return mTimeSignature; }
+    LauncherSlotQueries& getSlotQueries() { return mSlotQueries; }
+    // The launcher forgets the clip, and pending launch reports about it are dropped: its model object is
+    // about to go.
+    void launcherClipRemovedFromTrack(NoteClipEventNode* clip);
+    // Message 11 to the model: the new monitoring state.
+    void sendMonitorStateToDocument(bool monitoring);
+
+    void sendQueuedClip(NoteClipEventNode* clip) override;
+    void sendQueuedStop(bool queued) override;
+    void sendQueuedReturnToArrangement(bool queued) override;
+    void sendQueuedActionLaunched() override;
+    void matrixClipWasLaunchedOnEngine(NoteClipEventNode* clip) override;
+    void matrixSlotRecordedWasStartedOnEngine() override;
+    void goBackToArrangement() override;
+    // On the master track a launched clip's time signature goes to the transport's time-signature node.
+    void onLaunchClip(engine::Context const* context, engine::time_fx1616 position, engine::BeatTimeTick const* tick,
+                      NoteClipEventNode* clip) override;
+    void setLauncherClipPlayStarted(engine::BeatTime steadyBeatTime) override;
+    void setLauncherClipStopped() override;
+    void setLauncherClipRecordStarted(engine::BeatTime steadyBeatTime) override;
+    void setLauncherClipTimeUntilFollowAction(engine::BeatTime time) override;
+    void clearLauncherClipFollowAction() override;
+    MatrixSlotNode* getNextFreeSlot(MatrixSlotNode* slot) override { return mSlotQueries.getNextFreeSlot(slot); }
+    NoteClipEventNode* getClipFromSlot(MatrixSlotNode* slot) override { return mSlotQueries.getClipFromSlot(slot); }
+    NoteClipEventNode* getNextClipInBlock(NoteClipEventNode* c) override { return mSlotQueries.getNextClipInBlock(c); }
+    NoteClipEventNode* getPreviousClipInBlock(NoteClipEventNode* c) override {
+        return mSlotQueries.getPreviousClipInBlock(c);
+    }
+    NoteClipEventNode* getFirstClip() override { return mSlotQueries.getFirstClip(); }
+    NoteClipEventNode* getLastClip() override { return mSlotQueries.getLastClip(); }
+    NoteClipEventNode* getRandomClip() override { return mSlotQueries.getRandomClip(); }
+    NoteClipEventNode* getOtherClip(NoteClipEventNode* c) override { return mSlotQueries.getOtherClip(c); }
+    NoteClipEventNode* getRoundRobinClip(NoteClipEventNode* c) override { return mSlotQueries.getRoundRobinClip(c); }
+    NoteClipEventNode* getFirstClipInBlock(NoteClipEventNode* c) override {
+        return mSlotQueries.getFirstClipInBlock(c);
+    }
+    NoteClipEventNode* getLastClipInBlock(NoteClipEventNode* c) override { return mSlotQueries.getLastClipInBlock(c); }
+    NoteClipEventNode* getRandomClipInBlock(NoteClipEventNode* c) override {
+        return mSlotQueries.getRandomClipInBlock(c);
+    }
+    NoteClipEventNode* getOtherClipInBlock(NoteClipEventNode* c) override {
+        return mSlotQueries.getOtherClipInBlock(c);
+    }
+    NoteClipEventNode* getRoundRobinClipInBlock(NoteClipEventNode* c) override {
+        return mSlotQueries.getRoundRobinClipInBlock(c);
+    }
+    NoteClipEventNode* getFirstClipInPreviousBlock(NoteClipEventNode* c) override {
+        return mSlotQueries.getFirstClipInPreviousBlock(c);
+    }
+    NoteClipEventNode* getRandomClipInPreviousBlock(NoteClipEventNode* c) override {
+        return mSlotQueries.getRandomClipInPreviousBlock(c);
+    }
+    NoteClipEventNode* getFirstClipInNextBlock(NoteClipEventNode* c) override {
+        return mSlotQueries.getFirstClipInNextBlock(c);
+    }
+    NoteClipEventNode* getFirstClipInOtherBlock(NoteClipEventNode* c) override {
+        return mSlotQueries.getFirstClipInOtherBlock(c);
+    }
+
     // The device chain and the note path around it.
     DeviceChainNode* getDeviceChain() const { return mDeviceChain; }
     engine::NotePdcDelayProcessor* getClipNoteDelayProcessor() const { return mClipNoteDelayLine.get(); }
@@ -202,6 +279,9 @@ private:
     void applySequencerDelays(int inputDelay, int sequencerDelay);
     // After the own or the groups' state changed: rewire, re-choose, and clear once processing stops.
     void activityChanged(bool couldProcess);
+    // The launcher messages of the model (0-3, 6, 7, 17) and the launcher's part of "arm"; false for a
+    // message that is not the launcher's alone.
+    bool onLauncherMessage(unsigned int message, engine::Arguments const* arguments);
 
     Track* const mTrack = nullptr;
     bool const mIsMasterTrack = false;
@@ -214,16 +294,12 @@ private:
     AutoMonitorProcessor mAutoMonitorProcessor;
     std::unique_ptr<engine::Processor> mInputSwitch;
     TrackTimelineNode* mTimeline = nullptr;
-    // Until the track lane sequencer feeds it, the clip sequencer's command input stays empty and it
-    // plays the arrangement's clip timeline by itself.
-    engine::EventOutport mNoClipCommands;
     std::unique_ptr<ClipSequencerProcessor> mClipSequencer;
     std::unique_ptr<NoteLaneSequencerChain> mNoteLanes;
     std::vector<EngineObjectNode*> mSourceNodes;
     std::unique_ptr<engine::FixedDelayProcessor> mClipAudioDelay;
     std::unique_ptr<engine::Processor> mInputSum;
     engine::ChannelNoteModifierSettings mNoteSettings;
-    NodeChildContainer<EngineObjectNode> mAutomationLanes;
     std::vector<ComponentNode*> mPrerequisites;
     Feedback mFeedback[FEEDBACK_QUEUE_SIZE];
     size_t mFeedbackRead = 0;
@@ -240,6 +316,15 @@ private:
     MavroDocumentNode* mDocumentNode = nullptr;
     bool mDocumentNodeSet = false;
     int mBufferClears = 0;
+    // The clip launcher side: the track sequencer feeds the track lane sequencer, which feeds the clip
+    // sequencer and, with it, the automation lanes processor (which holds the lanes, child type 0); the
+    // launcher column answers the launcher's slot and clip questions.
+    std::unique_ptr<TrackSequencerProcessor> mTrackSequencer;
+    std::unique_ptr<TrackLaneSequencerProcessor> mTrackLaneSequencer;
+    std::unique_ptr<TrackAutomationLanesProcessor> mAutomationLanesProcessor;
+    MatrixTrackSlotsNode* mMatrixSlots = nullptr;
+    LauncherSlotQueries mSlotQueries;
+    TimeSignatureValueAtomNode* mTimeSignature = nullptr;
 
     // The device chain and the note path: clip notes and monitored live notes, the MIDI parameters, the
     // preview and the routed notes merge into the chain's note input; its note output goes out muted

@@ -9,7 +9,7 @@
 namespace mvr::core {
 
 // Ordinals of "launch_quantization".
-enum LaunchQuantizationEnum : int32_t {
+enum LaunchQuantizationOrdinal : int32_t {
     LAUNCH_QUANTIZATION_DEFAULT = 0,
     LAUNCH_QUANTIZATION_OFF = 1,
     LAUNCH_QUANTIZATION_BARS_8 = 2,
