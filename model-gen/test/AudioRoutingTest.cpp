@@ -42,6 +42,7 @@
 #include "model-gen/mavro_core/TrackMixerModuleClass.h"
 #include "model-gen/mavro_core/VuMeterAtomClass.h"
 #include "src/main/model-cpp/atoms/VuMeterAtom.h"
+#include "src/main/model-cpp/atoms/VuMeterNode.h"
 #include "model-gen/mavro_core/TrackPostFaderAudioSourceClass.h"
 #include "model-gen/mavro_core/TrackPreFaderAudioSourceClass.h"
 #include "pindra/core/MissingPropertyException.h"
@@ -496,6 +497,7 @@ TEST_F(AudioRoutingChangeTest, AHardwareSourcesMeterIsPartOfItsNode) {
     EXPECT_EQ(1u, hardware->getChannelCount());
     ASSERT_NE(nullptr, hardware->getVuMeterNode());
     EXPECT_EQ(meter->getNode(), hardware->getVuMeterNode());
+    EXPECT_EQ(static_cast<mvr::core::VuMeterNode*>(hardware->getVuMeterNode())->getInput(), hardware->getOutport(0));
     engine::Context const context = [] {
         engine::Context c;
         c.setLen(FRAMES);

@@ -2,6 +2,16 @@
 // owned lists, and the signal path a chunk runs: a track's input summation point through its mixer
 // strip into the master track, whose mixer is the group's outport.
 #include "model-gen/mavro_core/AudioBusType.h"
+#include "model-gen/mavro_core/AnalysisAtomClass.h"
+#include "model-gen/mavro_core/DeviceChainClass.h"
+#include "model-gen/mavro_core/EngineAnalysisHelperClass.h"
+#include "model-gen/mavro_core/EngineSharedMemoryHelperClass.h"
+#include "model-gen/mavro_core/SourceSelectorClass.h"
+#include "model-gen/mavro_core/VuMeterAtomClass.h"
+#include "model-gen/mavro_core/PreviewNotePlayerClass.h"
+#include "model-gen/mavro_core/TrackNoteDestinationClass.h"
+#include "model-gen/mavro_core/TrackNoteSourceClass.h"
+#include "model-gen/mavro_core/TrackNoteSourceWithCompensationDelayClass.h"
 #include "model-gen/mavro_core/TrackAudioDestinationClass.h"
 #include "model-gen/mavro_core/TrackClass.h"
 #include "model-gen/mavro_core/TrackGroupClass.h"
@@ -13,7 +23,26 @@
 #include "model-gen/test/ComponentTestSupport.h"
 #include "model-gen/test/DocumentRootNodeTestSupport.h"
 #include "pindra/core/EnumValueDefinition.h"
+#include "src/main/cpp/core/Arguments.h"
 #include "src/main/cpp/port/AudioOutport.h"
+#include "src/main/cpp/port/EventOutport.h"
+#include "src/main/cpp/processor/NoteMuteProcessor.h"
+#include "src/main/include/engine/event/EventBuffer.h"
+#include "src/main/include/engine/event/Events.h"
+#include "src/main/model-cpp/atoms/EngineSharedMemoryHelper.h"
+#include "src/main/model-cpp/atoms/VuMeterAtom.h"
+#include "src/main/model-cpp/atoms/VuMeterNode.h"
+#include "src/main/model-cpp/device/DeviceChain.h"
+#include "src/main/model-cpp/device/DeviceChainNode.h"
+#include "src/main/model-cpp/preview/PreviewNotePlayerNode.h"
+#include "src/main/model-cpp/routing/IoBusNodes.h"
+#include "model-gen/mavro_core/TrackNoteSourceBase.h"
+#include "model-gen/mavro_core/TrackNoteSourceWithCompensationDelayBase.h"
+#include "src/main/model-cpp/routing/SelectableNoteSource.h"
+#include "src/main/model-cpp/routing/NoteRoutingNodes.h"
+#include "src/main/model-cpp/routing/SelectorNodes.h"
+#include "src/main/model-cpp/routing/SourceSelector.h"
+#include "src/main/model-cpp/routing/TrackNoteDestination.h"
 #include "src/main/model-cpp/preview/PreviewNotePlayer.h"
 #include "model-gen/mavro_core/SourceSelectorClass.h"
 #include "model-gen/mavro_core/TrackRecorderClass.h"
@@ -66,7 +95,9 @@ base::core::SmartPtr<T> stereo(pindra::core::ClassDefinition* definition) {
     return object;
 }
 
-// A track with a mixer strip, a stereo input summation point and a stereo post-fader source.
+// A track with a device chain (no devices: it passes its inputs through), a mixer strip, a stereo input
+// summation point, a stereo post-fader source, a preview note player, note destinations and the two
+// post-FX note sources, a source selector and a source meter (watched, without a readout block).
 base::core::SmartPtr<Track> newTrack() {
     modeltest::registeredModel();
     auto track = modeltest::withDefaults<Track>(mvr::core::TrackClass::getInstance());
@@ -76,7 +107,52 @@ base::core::SmartPtr<Track> newTrack() {
            stereo<mvr::core::TrackAudioDestination>(mvr::core::TrackAudioDestinationClass::getInstance()).get());
     setOne(track.get(), "post_fader_source",
            stereo<mvr::core::SelectableAudioSource>(mvr::core::TrackPostFaderAudioSourceClass::getInstance()).get());
+    setOne(track.get(), "device_chain",
+           modeltest::withDefaults<mvr::core::DeviceChain>(mvr::core::DeviceChainClass::getInstance()).get());
+    setOne(track.get(), "preview_note_player",
+           modeltest::withDefaults<mvr::core::PreviewNotePlayer>(mvr::core::PreviewNotePlayerClass::getInstance()).get());
+    for (char const* name : {"note_destination", "controller_note_destination"})
+        setOne(track.get(), name,
+               modeltest::withDefaults<mvr::core::TrackNoteDestination>(
+                       mvr::core::TrackNoteDestinationClass::getInstance())
+                       .get());
+    setOne(track.get(), "post_fx_note_source",
+           modeltest::withDefaults<mvr::core::SelectableNoteSource>(mvr::core::TrackNoteSourceClass::getInstance()).get());
+    setOne(track.get(), "post_fx_note_source_with_delay",
+           modeltest::withDefaults<mvr::core::SelectableNoteSource>(
+                   mvr::core::TrackNoteSourceWithCompensationDelayClass::getInstance())
+                   .get());
+    setOne(track.get(), "track_source",
+           modeltest::withDefaults<mvr::core::SourceSelector>(mvr::core::SourceSelectorClass::getInstance()).get());
+    auto meter = modeltest::withDefaults<mvr::core::VuMeterAtom>(mvr::core::VuMeterAtomClass::getInstance());
+    auto helper = modeltest::withDefaults<mvr::core::EngineSharedMemoryHelper>(
+            mvr::core::EngineSharedMemoryHelperClass::getInstance());
+    mvr::core::EngineAnalysisHelperClass::getInstance()->getShouldBeUpdatedByEngineAttributeDefinition()->initValue(
+            helper.get(), true);
+    mvr::core::AnalysisAtomClass::getInstance()->getEngineAnalysisHelperRelationshipDefinition()->initValue(
+            meter.get(), helper.get());
+    setOne(track.get(), "source_vu_meter", meter.get());
     return track;
+}
+
+// A bus source a track may monitor.
+class LiveSource : public ConstantSource {
+public:
+    using ConstantSource::ConstantSource;
+    bool isLiveInput() const override { return true; }
+};
+
+std::vector<engine::NoteEvent> notesOf(engine::Outport const* port) {
+    auto const* buffer = static_cast<engine::EventOutport const*>(port)->getEventBuffer();
+    std::vector<engine::NoteEvent> events;
+    for (unsigned i = 0; i < buffer->getCount(); ++i)
+        events.push_back(*static_cast<engine::NoteEvent const*>(buffer->getRecord(i)));
+    return events;
+}
+
+void message(mvr::core::EngineObjectNode* node, unsigned int id, engine::Arguments* arguments) {
+    std::unique_ptr<engine::Arguments> owned(arguments);
+    node->onMessage(id, owned.get());
 }
 
 float levelOf(engine::Outport* port) {
@@ -148,6 +224,169 @@ TEST(TrackNodeTest, ATracksInputReachesTheGroupOutportThroughItsStripAndTheMaste
     EXPECT_FLOAT_EQ(levelOf(doc.groupNode->getOutport(0)), 0.25f * 0.5f);
 }
 
+TEST(TrackNodeTest, TheDeviceChainIsTheTracksChainNodeAndSleepsWhileItsInputIsSilent) {
+    Document doc;
+    auto* chain = doc.trackNode->getDeviceChain();
+    ASSERT_NE(chain, nullptr);
+    EXPECT_EQ(doc.track->getDeviceChain()->getNode(), chain);
+    doc.input.set({0.0f, 0.0f});
+    doc.chunks(2);
+    EXPECT_FALSE(chain->getProcessFunc().hasFunction());
+    doc.input.set({0.25f, 0.25f});
+    doc.chunks(1);
+    EXPECT_TRUE(chain->getProcessFunc().hasFunction());
+    EXPECT_TRUE(doc.trackNode->getMixer()->hasRelevantAudioInput());
+}
+
+TEST(TrackNodeTest, TheInputLatencyCompensationDelaysTheChainInput) {
+    struct Case {
+        int delay;
+        float firstFrame; // of the first chunk, at the track's pre-delay outport
+    };
+    for (Case c : {Case{0, 0.25f}, Case{16, 0.0f}}) {
+        Document doc;
+        message(doc.trackNode, Track::SET_INPUT_LATENCY, engine::Arguments::createWithInt(c.delay));
+        doc.chunks(1);
+        auto const* buffer = static_cast<engine::AudioOutport*>(doc.trackNode->getOutport(1))->getBuffer();
+        ASSERT_FALSE(buffer->isCompressed());
+        EXPECT_FLOAT_EQ(buffer->data()[0], c.firstFrame) << "delay " << c.delay;
+        EXPECT_FLOAT_EQ(buffer->data()[2 * (FRAMES - 1)], 0.25f) << "delay " << c.delay;
+    }
+}
+
+TEST(TrackNodeTest, PreviewNotesReachTheChainAndLeaveDelayedUnlessTheStripIsMuted) {
+    Document doc;
+    TrackNode* node = doc.trackNode;
+    message(node, Track::SET_NOTE_OUTPUT_DELAY, engine::Arguments::createWithInt(10));
+    auto* preview = node->getPreviewNoteProcessor();
+    ASSERT_NE(preview, nullptr);
+    auto* delayed = dynamic_cast<mvr::core::NoteSourceNode*>(doc.track->getPostFxNoteSourceWithDelay()->getNode());
+    auto* direct = dynamic_cast<mvr::core::NoteSourceNode*>(doc.track->getPostFxNoteSource()->getNode());
+    ASSERT_NE(delayed, nullptr);
+    ASSERT_NE(direct, nullptr);
+    message(preview, mvr::core::PreviewNotePlayerNode::START_NOTE,
+            (new engine::Arguments())->addInt(1)->addInt(60)->addFloat(0.75f));
+    doc.chunks(1);
+    auto chainNotes = notesOf(node->getDeviceChain()->getOutport(1));
+    ASSERT_EQ(chainNotes.size(), 1u);
+    EXPECT_EQ(chainNotes[0].type, engine::NoteEvent::NOTE_ON);
+    EXPECT_EQ(chainNotes[0].key, 60);
+    EXPECT_EQ(chainNotes[0].time, 0);
+    EXPECT_EQ(notesOf(direct->getNoteOutport()).size(), 1u);
+    auto out = notesOf(delayed->getNoteOutport());
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].time, 10 * 256);
+    // Muting the strip ends the note at the delayed output and holds back what follows.
+    node->getMixer()->getMuteNode().setBooleanValue(true);
+    node->getMixer()->getMuteNode().configureProcessFunc();
+    doc.chunks(1);
+    message(preview, mvr::core::PreviewNotePlayerNode::START_NOTE,
+            (new engine::Arguments())->addInt(1)->addInt(62)->addFloat(0.75f));
+    doc.chunks(1);
+    EXPECT_FALSE(node->getPostFxNoteMute()->hasPlayingNotes());
+    EXPECT_EQ(notesOf(direct->getNoteOutport()).size(), 1u);
+    for (int i = 0; i < 2; ++i) {
+        for (auto const& event : notesOf(delayed->getNoteOutport()))
+            EXPECT_NE(event.type, engine::NoteEvent::NOTE_ON);
+        doc.chunks(1);
+    }
+}
+
+TEST(TrackNodeTest, ALiveAudioInputIsMonitoredAndMeteredWhileTheTrackIsArmed) {
+    Document doc;
+    TrackNode* node = doc.trackNode;
+    auto* meter = node->getSourceMeter();
+    ASSERT_NE(meter, nullptr);
+    doc.input.set({0.0f, 0.0f});
+    LiveSource live({0.5f, 0.5f});
+    message(node->getSourceSelector(), mvr::core::SourceSelectorNode::SET_SOURCE,
+            engine::Arguments::createWithNodePointer(&live));
+    EXPECT_TRUE(node->hasAudioInput());
+    EXPECT_EQ(meter->getInput(), live.getBusOutport());
+    // Not armed: auto-monitoring leaves the input unheard and unmetered.
+    doc.chunks(4);
+    EXPECT_FALSE(node->isMonitoring());
+    EXPECT_FLOAT_EQ(levelOf(node->getOutport(0)), 0.0f);
+    EXPECT_FLOAT_EQ(meter->getPeak(0), 0.0f);
+    message(node, Track::SET_ARM, engine::Arguments::createWithBool(true));
+    doc.chunks(4);
+    EXPECT_TRUE(node->isMonitoring());
+    EXPECT_FLOAT_EQ(levelOf(node->getOutport(0)), 0.5f);
+    EXPECT_FLOAT_EQ(meter->getPeak(0), 0.5f);
+    // Without a source the clip audio goes straight to the input sum and the meter measures nothing.
+    message(node->getSourceSelector(), mvr::core::SourceSelectorNode::SET_SOURCE,
+            engine::Arguments::createWithNodePointer(nullptr));
+    EXPECT_FALSE(node->hasAudioInput());
+    EXPECT_EQ(meter->getInput(), nullptr);
+    doc.chunks(4);
+    EXPECT_FLOAT_EQ(levelOf(node->getOutport(0)), 0.0f);
+}
+
+// A live note input (a keyboard, say) whose outport the test fills.
+class LiveNotes : public mvr::core::NoteSourceNode {
+public:
+    LiveNotes() : NoteSourceNode(nullptr) { setNotePortToUse(&mOut); }
+    bool isLiveInput() const override { return true; }
+    void play(int key) {
+        engine::NoteEvent event;
+        event.type = engine::NoteEvent::NOTE_ON;
+        event.key = key;
+        event.transition.value = 0.5f;
+        mOut.getEventBuffer()->clear();
+        mOut.getEventBuffer()->appendRecord(&event);
+    }
+
+private:
+    engine::EventOutport mOut{12, 16};
+};
+
+TEST(TrackNodeTest, LiveNotesReachTheChainOnlyWhileMonitored) {
+    Document doc;
+    TrackNode* node = doc.trackNode;
+    LiveNotes keys;
+    message(node->getSourceSelector(), mvr::core::SourceSelectorNode::SET_SOURCE,
+            engine::Arguments::createWithNodePointer(&keys));
+    EXPECT_TRUE(node->hasNoteInput());
+    EXPECT_FALSE(node->hasAudioInput());
+    // The recorder takes the merged live notes.
+    EXPECT_EQ(static_cast<engine::Outport const*>(node->getNoteInputPortToRecord()),
+              node->getLiveNoteMute()->getInport(0)->getConnected());
+    message(node, Track::SET_AUTO_MONITOR, engine::Arguments::createWithBool(false));
+    struct Case {
+        bool monitor;
+        size_t notes;
+    };
+    for (Case c : {Case{false, 0}, Case{true, 1}}) {
+        message(node, Track::SET_MONITOR, engine::Arguments::createWithBool(c.monitor));
+        keys.play(60);
+        doc.chunks(1);
+        std::vector<engine::NoteEvent> seen = notesOf(node->getDeviceChain()->getOutport(1));
+        size_t ons = 0;
+        for (auto const& event : seen)
+            ons += event.type == engine::NoteEvent::NOTE_ON && event.key == 60;
+        EXPECT_EQ(ons, c.notes) << "monitor " << c.monitor;
+    }
+    // Without a note source nothing is recorded from the input.
+    message(node->getSourceSelector(), mvr::core::SourceSelectorNode::SET_SOURCE,
+            engine::Arguments::createWithNodePointer(nullptr));
+    EXPECT_FALSE(node->hasNoteInput());
+    EXPECT_EQ(node->getNoteInputPortToRecord(), nullptr);
+}
+
+TEST(TrackNodeTest, NotesRoutedToTheTrackReachItsChain) {
+    Document doc;
+    TrackNode* node = doc.trackNode;
+    ASSERT_NE(node->getNoteDestination(), nullptr);
+    LiveNotes other;
+    rootnodetest::addSource(*node->getNoteDestination(), &other, 0);
+    other.play(67);
+    doc.chunks(1);
+    auto seen = notesOf(node->getDeviceChain()->getOutport(1));
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].key, 67);
+    EXPECT_EQ(notesOf(node->getFinalNoteMerge()->getOutport(0)).size(), 1u);
+}
+
 TEST(TrackNodeTest, AnInactiveTrackStopsAndItsStripReadsSilence) {
     Document doc;
     doc.chunks(4);
@@ -185,21 +424,6 @@ TEST(TrackNodeTest, TheRecorderTakesTheArmStateAndRunsOnlyWhileTheTrackCanProces
 }
 
 // A live note input with one note at frame 5 in every chunk.
-class LiveNotes : public mvr::core::NoteSourceNode {
-public:
-    LiveNotes() : NoteSourceNode(nullptr), mPort(12, 16) {
-        setNotePortToUse(&mPort);
-        engine::NoteEvent event;
-        event.time = 5 << 8;
-        event.key = 60;
-        static_cast<engine::EventBuffer<engine::NoteEvent>*>(mPort.getEventBuffer())->addEvent(event);
-    }
-    bool isLiveInput() const override { return true; }
-
-private:
-    engine::EventOutport mPort;
-};
-
 TEST(TrackNodeTest, TheRecorderFollowsTheSelectedSourceAndCapturesItsNotes) {
     base::core::SmartPtr<mvr::core::TrackRecorder> recorder;
     base::core::SmartPtr<mvr::core::SourceSelector> selector;
@@ -213,6 +437,7 @@ TEST(TrackNodeTest, TheRecorderFollowsTheSelectedSourceAndCapturesItsNotes) {
     ASSERT_NE(node, nullptr);
     ASSERT_NE(doc.trackNode->getSourceSelector(), nullptr);
     LiveNotes notes;
+    notes.play(60);
     doc.trackNode->getSourceSelector()->updateSource(&notes, true);
     doc.trackNode->sourceChanged();
     EXPECT_EQ(node->getPendingInput(), &notes);
@@ -223,6 +448,7 @@ TEST(TrackNodeTest, TheRecorderFollowsTheSelectedSourceAndCapturesItsNotes) {
     EXPECT_FALSE(node->isInputChangePending());
     // Each chunk's notes wait in the recorder's ring until a recording takes them or they age out.
     EXPECT_EQ(node->getNoteEventsWaiting(), 1);
+    notes.play(62);
     doc.chunks(1);
     EXPECT_EQ(node->getNoteEventsWaiting(), 2);
 }
@@ -241,6 +467,8 @@ TEST(TrackNodeTest, TheSequencerDelaysFollowMessageTwenty) {
         EXPECT_EQ(doc.trackNode->getSequencerAudioDelay(), c.sequencer);
         // The playing-audio flag stays aligned with the clip audio and notes.
         EXPECT_EQ(doc.trackNode->getClipPlayingFlagDelay(), c.input);
+        EXPECT_EQ(doc.trackNode->getClipNoteDelayProcessor()->getDelay(), c.input);
+        EXPECT_EQ(doc.trackNode->getClipPlayingFlagDelayProcessor()->getDelay(), c.input);
     }
 }
 

@@ -52,6 +52,11 @@ void EngineSharedMemoryHelper::doSetSharedMemoryId(int32_t sharedMemoryId) {
     }
 }
 
+void EngineSharedMemoryHelper::doSetShouldBeUpdatedByEngine(bool updated) {
+    EngineSharedMemoryHelperBase::doSetShouldBeUpdatedByEngine(updated);
+    sendMessage(SET_SHOULD_BE_UPDATED, engine::Arguments::createWithBool(updated));
+}
+
 EngineObjectNode* EngineSharedMemoryHelper::doCreateNode() {
     resolve();
     return new EngineSharedMemoryHelperNode(this, mAddress, mAvailable);

@@ -9,13 +9,16 @@ namespace mvr::core {
 
 class EngineSharedMemoryHelper : public EngineSharedMemoryHelperBase {
 public:
-    // Model to node: pointer to the new record (or null), int64 bytes from it to its chunk's end.
+    // Model to node: 0 whether the application watches the readout (bool); 1 pointer to the new record
+    // (or null), int64 bytes from it to its chunk's end.
+    static constexpr unsigned int SET_SHOULD_BE_UPDATED = 0;
     static constexpr unsigned int SET_ADDRESS = 1;
 
     EngineSharedMemoryHelper() = default;
     ~EngineSharedMemoryHelper() override;
 
     void doSetSharedMemoryId(int32_t sharedMemoryId) override;
+    void doSetShouldBeUpdatedByEngine(bool updated) override;
     EngineObjectNode* doCreateNode() override;
 
     // The block's data, resolved on first use; null without a client, with the id -1 or an id that does not

@@ -7,6 +7,14 @@
 namespace mvr::core {
 
 void EngineSharedMemoryHelperNode::onMessage(unsigned int message, engine::Arguments const* arguments) {
+    if (message == EngineSharedMemoryHelper::SET_SHOULD_BE_UPDATED) {
+        if (arguments == nullptr || arguments->getCount() < 1)
+            return;
+        mObserved = arguments->getBool(0);
+        if (mForwardMessage >= 0 && getParentProcessable() != nullptr)
+            getParentProcessable()->onMessage(unsigned(mForwardMessage), arguments);
+        return;
+    }
     if (message != EngineSharedMemoryHelper::SET_ADDRESS || arguments == nullptr || arguments->getCount() < 2)
         return;
     void* const address = arguments->getPointer(0);

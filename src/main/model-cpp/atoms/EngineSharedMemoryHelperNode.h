@@ -23,11 +23,15 @@ public:
     // Whether the application displays the value (value nodes wake up for it).
     bool isObserved() const { return mObserved; }
     void setObserved(bool observed) { mObserved = observed; }
+    // The message number under which a change of the watched flag goes on to the parent processable;
+    // -1 (the default) keeps it here.
+    void setForwardMessage(int message) { mForwardMessage = message; }
 
 private:
     void* mAddress;
     uint64_t mAvailable;
     bool mObserved = false;
+    int mForwardMessage = -1;
 };
 
 } // namespace mvr::core

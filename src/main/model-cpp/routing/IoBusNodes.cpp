@@ -72,10 +72,11 @@ EngineHardwareAudioSourceNode::~EngineHardwareAudioSourceNode() {
 
 void EngineHardwareAudioSourceNode::init() {
     mOutput.getBuffer()->clear();
-    // The meter runs after every pull; it reads this outport once its node takes audio connections
-    // (analysis nodes take none yet).
-    if (mVuMeter != nullptr)
+    // The meter measures this outport after every pull.
+    if (mVuMeter != nullptr) {
         mVuMeter->setParentProcessable(this);
+        mVuMeter->connectInport(0, &mOutput);
+    }
 }
 
 engine::ProcessableAndProcessFunc EngineHardwareAudioSourceNode::chooseProcessFunc(engine::ProcessableOptions*) {

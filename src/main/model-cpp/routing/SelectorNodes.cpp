@@ -7,6 +7,7 @@
 #include "src/main/include/engine/event/EventBuffer.h"
 #include "src/main/model-cpp/routing/IoBusNodes.h"
 #include "src/main/model-cpp/routing/SourceSelector.h"
+#include "src/main/model-cpp/track/TrackNodes.h"
 
 #include <algorithm>
 
@@ -101,9 +102,12 @@ void SourceSelectorNode::updateSource(SourceIoBusNode* source, bool fromMessage)
     mSource = source;
     mIsAudio = dynamic_cast<AudioSourceNode*>(source) != nullptr;
     mIsNote = dynamic_cast<NoteSourceNode*>(source) != nullptr;
-    // A new source on a track: the notes the old one left sounding are forgotten.
-    if (mTrack != nullptr && fromMessage)
+    // A new source on a track: the track rewires its inputs and ends its live notes, and the notes the
+    // old source left sounding are forgotten.
+    if (mTrack != nullptr && fromMessage) {
+        mTrack->sourceChanged();
         mModifier.reset();
+    }
 }
 
 AudioSourceNode* SourceSelectorNode::getAudioSource() const {

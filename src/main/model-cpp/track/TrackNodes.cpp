@@ -7,6 +7,16 @@
 #include "src/main/cpp/port/AudioOutport.h"
 #include "src/main/cpp/processor/ArithmeticProcessors.h"
 #include "src/main/cpp/processor/AudioSwitcherProcessor.h"
+#include "src/main/cpp/processor/NoteMergeProcessor.h"
+#include "src/main/cpp/processor/NoteMuteProcessor.h"
+#include "src/main/model-cpp/device/DeviceChain.h"
+#include "src/main/model-cpp/device/DeviceChainNode.h"
+#include "model-gen/mavro_core/NoteLedAtomBase.h"
+#include "model-gen/mavro_core/NoteObserverAtomBase.h"
+#include "src/main/model-cpp/atoms/NoteLedAtomNode.h"
+#include "src/main/model-cpp/atoms/NoteObserverAtomNode.h"
+#include "src/main/model-cpp/atoms/VuMeterAtom.h"
+#include "src/main/model-cpp/atoms/VuMeterNode.h"
 #include "src/main/model-cpp/atoms/TimeSignatureValueAtomNode.h"
 #include "src/main/model-cpp/document/MavroDocumentNode.h"
 #include "src/main/model-cpp/matrix/MatrixSlotNode.h"
@@ -19,6 +29,10 @@
 #include "src/main/model-cpp/atoms/ValueAtomNode.h"
 #include "src/main/model-cpp/track/AutomationLaneNode.h"
 #include "src/main/model-cpp/routing/IoBusNodes.h"
+#include "src/main/model-cpp/routing/NoteRoutingNodes.h"
+#include "src/main/model-cpp/routing/TrackNoteDestination.h"
+#include "model-gen/mavro_core/TrackNoteSourceBase.h"
+#include "model-gen/mavro_core/TrackNoteSourceWithCompensationDelayBase.h"
 #include "src/main/model-cpp/routing/SelectorNodes.h"
 #include "model-gen/mavro_core/TrackAudioSourceWithCompensationDelayBase.h"
 #include "model-gen/mavro_core/TrackPostFaderAudioSourceBase.h"
@@ -52,7 +66,18 @@ namespace mvr::core {
 namespace {
 
 constexpr engine::PortType STEREO_AUDIO = 1;
+constexpr engine::PortType NOTES = 12;
 constexpr engine::PortType BOOL_EVENTS = 25;
+
+// A node this track owns, made here for the model object and registered as its node.
+template <typename T, typename M>
+std::unique_ptr<T> inPlace(M* object) {
+    if (object == nullptr)
+        return nullptr;
+    auto node = std::make_unique<T>(object);
+    EngineObject::assignNodeCreatedInPlace(object, node.get());
+    return node;
+}
 
 template <typename T, typename M>
 T* nodeOf(M* object) {
@@ -91,6 +116,10 @@ TrackNode::~TrackNode() {
     delete mTrackRecorder;
     for (EngineObjectNode* source : mSourceNodes)
         delete source;
+    delete mDeviceChain;
+    delete mControllerNoteDestination;
+    delete mNoteDestination;
+    delete mSourceMeter;
 }
 
 void TrackNode::init() {
@@ -103,6 +132,28 @@ void TrackNode::init() {
     mNoteSettings = engine::ChannelNoteModifierSettings(
             mTrack->getConvertPitchBendToPitchExpressions(), mTrack->getPitchBendRangeDown(),
             mTrack->getPitchBendRangeUp(), mTrack->getFilterNoteChannel(), mTrack->getOverrideNoteChannel());
+    // The note path's delays, merges and mutes; the post-FX note mute closes while the strip is muted.
+    mClipNoteDelayLine = engine::createProcessor<engine::NotePdcDelayProcessor>(engine::portList(NOTES),
+                                                                                engine::portList(NOTES));
+    mClipPlayingFlagDelayLine = engine::createProcessor<engine::BoolParameterPdcDelayProcessor>(
+            engine::portList(BOOL_EVENTS), engine::portList(BOOL_EVENTS));
+    mNoteOutputDelayLine = engine::createProcessor<engine::NotePdcDelayProcessor>(engine::portList(NOTES),
+                                                                                 engine::portList(NOTES));
+    mClipNoteDelayLine->setIsInputRelevant(true);
+    mNoteOutputDelayLine->setIsInputRelevant(true);
+    using NoteMerge = engine::NoteMergeProcessor<engine::NoteEvent>;
+    mInputNoteMerge = engine::createProcessor<NoteMerge>(engine::portList(NOTES, NOTES), engine::portList(NOTES));
+    mMainNoteMerge = engine::createProcessor<NoteMerge>(engine::portList(NOTES, NOTES), engine::portList(NOTES));
+    mFinalNoteMerge =
+            engine::createProcessor<NoteMerge>(engine::portList(NOTES, NOTES, NOTES), engine::portList(NOTES));
+    for (auto* mute : {&mLiveNoteMute, &mClipNoteMute, &mPostFxNoteMute})
+        *mute = engine::createProcessor<engine::NoteMuteProcessor>(engine::portList(NOTES, BOOL_EVENTS),
+                                                                  engine::portList(NOTES));
+    mPostFxNoteMute->setInverted(true);
+    mDeviceChain = nodeOf<DeviceChainNode>(mTrack->getDeviceChain());
+    mSourceMeter = nodeOf<VuMeterNode>(mTrack->getSourceVuMeter());
+    mNoteOutputLed = inPlace<NoteLedAtomNode>(mTrack->getNoteOutputTriggerLed());
+    mNoteObserver = inPlace<NoteObserverAtomNode>(mTrack->getNoteObserver());
     mFeedbackNode = nodeOf<TrackFeedbackNode>(mTrack->getTrackFeedback());
     mTrackRecorder = nodeOf<TrackRecorderNode>(mTrack->getTrackRecorder());
     if (mTrackRecorder != nullptr) {
@@ -151,25 +202,49 @@ void TrackNode::init() {
     }
     applySequencerDelays(mTrack->getDelayAtInputRelativeToSequencer(), mTrack->getTrackSequencerDelay());
     mNoteOutputDelay = mTrack->getNoteOutputCompensationDelay();
+    mNoteOutputDelayLine->setDelay(mNoteOutputDelay);
     mInputLatencyCompensation = mTrack->getCompensationLatencyInSamples();
+    if (mDeviceChain != nullptr)
+        mDeviceChain->setInputLatencyCompensationDelayInSamples(mInputLatencyCompensation);
+    // Whether an audio clip plays, aligned with the clip audio, switches the chain's first instrument.
+    mClipPlayingFlagDelayLine->connectInport(0, mClipSequencer->getOutport(1));
+    mClipNoteDelayLine->connectInport(0, mNoteLanes->getOutport(1));
+    if (mDeviceChain != nullptr) {
+        mDeviceChain->connectInport(DeviceChainNode::SWITCH_INPUT, mClipPlayingFlagDelayLine->getOutport(0));
+        mPostFxNoteMute->connectInport(0, mDeviceChain->getOutport(1));
+        if (mNoteOutputLed != nullptr)
+            mNoteOutputLed->connectInport(0, mDeviceChain->getOutport(1));
+    }
+    if (mNoteObserver != nullptr)
+        mNoteObserver->connectInport(0, mFinalNoteMerge->getOutport(0));
+    mNoteOutputDelayLine->connectInport(0, mPostFxNoteMute->getOutport(0));
     if (auto* mixer = dynamic_cast<EngineObject*>(mTrack->getMixer()))
         mMixer = dynamic_cast<TrackMixerModuleNode*>(mixer->createEngineObjectNodeHierarchy());
     if (mMixer != nullptr)
         mMixer->setParentProcessable(this);
     // The source nodes stand for outports of this track: pre-fader (the device chain's output, here the
-    // mixer's input), post-fader (mixer outport 1) and post-fader with delay (mixer outport 0).
+    // mixer's input), post-fader (mixer outport 1), post-fader with delay (mixer outport 0), post-FX notes
+    // (the chain's note output) and post-FX notes with delay (after the strip's mute and the note output
+    // delay).
     auto represent = [this](auto* object, engine::Outport* outport) {
-        auto* node = nodeOf<SelectableAudioSourceNode>(object);
-        if (node == nullptr)
+        auto* node = nodeOf<EngineObjectNode>(object);
+        if (auto* audio = dynamic_cast<SelectableAudioSourceNode*>(node))
+            audio->setOutportToRepresent(dynamic_cast<engine::AudioOutport*>(outport));
+        else if (auto* notes = dynamic_cast<NoteSourceNode*>(node))
+            notes->setNotePortToUse(dynamic_cast<engine::EventOutport*>(outport));
+        else
             return;
-        node->setOutportToRepresent(dynamic_cast<engine::AudioOutport*>(outport));
         mSourceNodes.push_back(node);
     };
     represent(mTrack->getPostFaderSource(), mMixer != nullptr ? mMixer->getOutport(1) : nullptr);
     represent(mTrack->getPostFaderSourceWithDelay(), mMixer != nullptr ? mMixer->getOutport(0) : nullptr);
+    represent(mTrack->getPostFxNoteSource(), mDeviceChain != nullptr ? mDeviceChain->getOutport(1) : nullptr);
+    represent(mTrack->getPostFxNoteSourceWithDelay(), mNoteOutputDelayLine->getOutport(0));
     mMidiParameters = nodeOf<MidiParameterContainerNode>(mTrack->getMidiParameterContainer());
-    if (mMidiParameters != nullptr)
+    if (mMidiParameters != nullptr) {
         mMidiParameters->setAbsoluteDelay(mMidiParameterDelay);
+        mMidiParameters->connectInport(0, mMainNoteMerge->getOutport(0));
+    }
     initChildType(AUTOMATION_LANES, mTrack->getAutomationLanesRelationship());
     for (size_t i = 0; i < mAutomationLanesProcessor->getAutomationLaneCount(); ++i)
         connectLaneToRecorder(mAutomationLanesProcessor->getAutomationLane(i));
@@ -201,18 +276,30 @@ void TrackNode::afterInit() {
                                                                      engine::portList(STEREO_AUDIO));
     if (mInputSummationPoint != nullptr)
         mInputSum->connectInportAllowNull(1, mInputSummationPoint->getOutport(0));
+    mControllerNoteDestination = nodeOf<NoteDestinationNode>(mTrack->getControllerNoteDestination());
+    mNoteDestination = nodeOf<NoteDestinationNode>(mTrack->getNoteDestination());
     connectInputBus();
     connectDeviceChain();
     // The pre-fader source stands for the device chain's output.
     if (auto* preFader = nodeOf<SelectableAudioSourceNode>(mTrack->getPreFaderSource())) {
-        preFader->setOutportToRepresent(static_cast<engine::AudioOutport*>(mInputSum->getOutport(0)));
+        engine::Outport* chainOutput = mDeviceChain != nullptr ? mDeviceChain->getOutport(0) : mInputSum->getOutport(0);
+        preFader->setOutportToRepresent(static_cast<engine::AudioOutport*>(chainOutput));
         mSourceNodes.push_back(preFader);
     }
+    if (mDeviceChain != nullptr)
+        mDeviceChain->afterInit();
+    for (EngineObjectNode* destination : {mControllerNoteDestination, mNoteDestination})
+        if (destination != nullptr)
+            destination->afterInit();
     for (engine::Processable* part : std::initializer_list<engine::Processable*>{
                  mClipAudioDelay.get(), mInputSum.get(), mMixer, mSourceSelector, mInputSummationPoint,
                  mPreviewNotePlayer, mMidiParameters, mFeedbackNode, mInputSwitch.get(), mTimeline,
                  mClipSequencer.get(), mNoteLanes.get(), mTrackSequencer.get(), mTrackLaneSequencer.get(),
-                 mAutomationLanesProcessor.get()}) {
+                 mAutomationLanesProcessor.get(), mDeviceChain, mClipNoteDelayLine.get(),
+                 mClipPlayingFlagDelayLine.get(), mNoteOutputDelayLine.get(), mInputNoteMerge.get(),
+                 mMainNoteMerge.get(), mFinalNoteMerge.get(), mLiveNoteMute.get(), mClipNoteMute.get(),
+                 mPostFxNoteMute.get(), mControllerNoteDestination, mNoteDestination, mSourceMeter,
+                 mNoteOutputLed.get(), mNoteObserver.get()}) {
         if (part == nullptr)
             continue;
         part->setParentProcessable(this);
@@ -236,6 +323,9 @@ void TrackNode::setDocumentNode(MavroDocumentNode* root) {
         mMixer->connectSoloAsCueProcessor(root->getSoloAsCueProcessor());
     else if (mMixer != nullptr)
         mMixer->connectSoloAsCueProcessor(nullptr);
+    // The chain's notes leave only while the strip is not muted.
+    if (mMixer != nullptr && mPostFxNoteMute != nullptr)
+        mPostFxNoteMute->connectInportAllowNull(1, mMixer->getOutport(2));
     // The master track's launched clips set the transport's time signature.
     TransportNode const* transport = mIsMasterTrack && root != nullptr ? root->getTransport() : nullptr;
     mTimeSignature = transport != nullptr ? transport->getTimeSignatureNode() : nullptr;
@@ -247,9 +337,13 @@ void TrackNode::applySequencerDelays(int inputDelay, int sequencerDelay) {
     if (mClipAudioDelay != nullptr && mClipAudioDelay->getDelay() != clipAudioDelay)
         mClipAudioDelay->setDelay(clipAudioDelay);
     mClipNoteDelay = inputDelay;
+    if (mClipNoteDelayLine != nullptr)
+        mClipNoteDelayLine->setDelay(inputDelay);
     // The clip playing-audio flag stays aligned with the clip audio and notes: the input delay, at
     // creation and after every change of the delays alike.
     mClipPlayingFlagDelay = inputDelay;
+    if (mClipPlayingFlagDelayLine != nullptr)
+        mClipPlayingFlagDelayLine->setDelay(inputDelay);
     mMidiParameterDelay = inputDelay;
     if (mMidiParameters != nullptr)
         mMidiParameters->setAbsoluteDelay(inputDelay);
@@ -268,6 +362,7 @@ void TrackNode::connectInputBus() {
         if (mTrackRecorder->isInputChangePending() ||
             (selected != mTrackRecorder->getInputSource() && selected != mTrackRecorder->getPendingInput()))
             mTrackRecorder->setInputSource(selected);
+        mTrackRecorder->setNoteInputPortToRecord(getNoteInputPortToRecord());
     }
     if (mInputSum == nullptr)
         return;
@@ -279,10 +374,50 @@ void TrackNode::connectInputBus() {
         mInputSwitch->connectInportAllowNull(1, source->getBusOutport());
         mInputSwitch->connectInportAllowNull(2, mAutoMonitorProcessor.getOutport());
         mInputSum->connectInportAllowNull(0, mInputSwitch->getOutport(0));
+        if (mSourceMeter != nullptr)
+            mSourceMeter->connectInport(0, source->getBusOutport());
     } else {
         mHasAudioInput = false;
         mInputSum->connectInportAllowNull(0, mClipAudioDelay->getOutport(0));
+        if (mSourceMeter != nullptr)
+            mSourceMeter->connectInport(0, nullptr);
     }
+    connectNoteInputs();
+}
+
+void TrackNode::connectNoteInputs() {
+    if (mFinalNoteMerge == nullptr)
+        return;
+    // Live notes: the selected source's and the controllers', passed while the input is monitored.
+    engine::EventOutport* liveNotes = mHasNoteInput ? mSourceSelector->getNoteSourcePort() : nullptr;
+    if (liveNotes != nullptr) {
+        mInputNoteMerge->connectInportAllowNull(0, liveNotes);
+        mInputNoteMerge->connectInportAllowNull(
+                1, mControllerNoteDestination != nullptr ? mControllerNoteDestination->getOutport(0) : nullptr);
+        mLiveNoteMute->connectInport(0, mInputNoteMerge->getOutport(0));
+    } else {
+        mHasNoteInput = false;
+        mLiveNoteMute->disconnect(0);
+    }
+    mLiveNoteMute->connectInport(1, mAutoMonitorProcessor.getOutport());
+    mMainNoteMerge->connectInport(1, mLiveNoteMute->getOutport(0));
+    mClipNoteMute->connectInport(0, mClipNoteDelayLine->getOutport(0));
+    mMainNoteMerge->connectInport(0, mClipNoteMute->getOutport(0));
+    engine::Outport* parameterNotes =
+            mMidiParameters != nullptr ? mMidiParameters->getOutport(0) : mMainNoteMerge->getOutport(0);
+    mFinalNoteMerge->connectInportAllowNull(0, parameterNotes);
+    mFinalNoteMerge->connectInportAllowNull(1, mPreviewNotePlayer != nullptr ? mPreviewNotePlayer->getOutport(0)
+                                                                             : nullptr);
+    mFinalNoteMerge->connectInportAllowNull(2, mNoteDestination != nullptr ? mNoteDestination->getOutport(0)
+                                                                           : nullptr);
+    if (mDeviceChain != nullptr)
+        mDeviceChain->connectInport(DeviceChainNode::NOTE_INPUT, mFinalNoteMerge->getOutport(0));
+}
+
+void TrackNode::sourceChanged() {
+    connectInputBus();
+    if (mLiveNoteMute != nullptr)
+        mLiveNoteMute->allNotesOff();
 }
 
 bool TrackNode::isInputSwitchRunning() const {
@@ -290,8 +425,28 @@ bool TrackNode::isInputSwitchRunning() const {
 }
 
 void TrackNode::connectDeviceChain() {
-    if (mMixer != nullptr && mInputSum != nullptr)
-        mMixer->connectInport(0, mInputSum->getOutport(0));
+    if (mInputSum == nullptr)
+        return;
+    if (mDeviceChain != nullptr) {
+        mDeviceChain->connectInport(DeviceChainNode::AUDIO_INPUT, mInputSum->getOutport(0));
+        mDeviceChain->connectInport(DeviceChainNode::ALTERNATIVE_AUDIO_INPUT, mClipAudioDelay->getOutport(0));
+    }
+    if (mMixer != nullptr)
+        mMixer->connectInport(0, mDeviceChain != nullptr ? mDeviceChain->getOutport(0) : mInputSum->getOutport(0));
+}
+
+engine::Processor* TrackNode::getFinalNoteMerge() const {
+    return mFinalNoteMerge.get();
+}
+
+engine::EventOutport* TrackNode::getNoteInputPortToRecord() const {
+    if (mHasNoteInput && mInputNoteMerge != nullptr)
+        return static_cast<engine::EventOutport*>(mInputNoteMerge->getOutport(0));
+    return mSourceSelector != nullptr ? mSourceSelector->getNoteSourcePort() : nullptr;
+}
+
+EngineObjectNode* TrackNode::getTrackSource() const {
+    return mSourceSelector != nullptr ? mSourceSelector->getSource() : nullptr;
 }
 
 void TrackNode::onMessage(unsigned int message, engine::Arguments const* arguments) {
@@ -334,17 +489,22 @@ void TrackNode::onMessage(unsigned int message, engine::Arguments const* argumen
         }
         break;
     case Track::SET_INPUT_LATENCY:
-        // The device chain's own input delays take this once the chain's node is wired in.
-        if (hasArgument)
+        if (hasArgument) {
             mInputLatencyCompensation = arguments->getInt(0);
+            if (mDeviceChain != nullptr)
+                mDeviceChain->setInputLatencyCompensationDelayInSamples(mInputLatencyCompensation);
+        }
         break;
     case Track::SET_SEQUENCER_DELAYS:
         if (arguments != nullptr && arguments->getCount() >= 2)
             applySequencerDelays(arguments->getInt(0), arguments->getInt(1));
         break;
     case Track::SET_NOTE_OUTPUT_DELAY:
-        if (hasArgument)
+        if (hasArgument) {
             mNoteOutputDelay = arguments->getInt(0);
+            if (mNoteOutputDelayLine != nullptr)
+                mNoteOutputDelayLine->setDelay(mNoteOutputDelay);
+        }
         break;
     case Track::SET_MONITOR:
         if (hasArgument)
@@ -534,6 +694,8 @@ void TrackNode::activityChanged(bool couldProcess) {
     }
     if (mInputSummationPoint != nullptr) {
         connectInputBus();
+        if (mLiveNoteMute != nullptr)
+            mLiveNoteMute->allNotesOff();
         reconfigureAndNotifyParent();
         if (mTrackSequencer != nullptr)
             mTrackSequencer->reinitializeAfterTrackActivate();
@@ -611,7 +773,8 @@ void TrackNode::doClearChildNodes(unsigned int childType) {
 
 void TrackNode::clearBuffers() {
     ++mBufferClears;
-    // The device chain's buffers join here with its node.
+    if (mDeviceChain != nullptr)
+        mDeviceChain->clearBuffers();
     if (mMixer != nullptr)
         mMixer->clearBuffers();
 }
@@ -692,27 +855,57 @@ void TrackNode::processf(engine::Context const* context) {
     if (mNoteLanes != nullptr)
         mNoteLanes->process(context);
     mClipAudioDelay->process(context);
+    mClipNoteDelayLine->process(context);
     if (mSourceSelector != nullptr)
         mSourceSelector->processf(context);
+    if (mControllerNoteDestination != nullptr)
+        mControllerNoteDestination->processf(context);
+    if (mHasNoteInput)
+        mInputNoteMerge->process(context);
     mAutoMonitorProcessor.processf(context);
     if (mHasAudioInput)
         mInputSwitch->process(context);
+    mLiveNoteMute->process(context);
+    // Clip notes pass unless the recorder takes notes without overdub.
+    mClipNoteMute->setDefaultValue(mTrackRecorder == nullptr || !mTrackRecorder->isRecordingNotes() ||
+                                   context->isOverdubbingWhenRecording());
+    mClipNoteMute->process(context);
+    mMainNoteMerge->process(context);
+    if (mMidiParameters != nullptr)
+        mMidiParameters->processf(context);
+    if (mNoteDestination != nullptr)
+        mNoteDestination->processf(context);
+    mFinalNoteMerge->process(context);
+    if (mNoteObserver != nullptr)
+        mNoteObserver->process(context);
     if (mInputSummationPoint != nullptr)
         mInputSummationPoint->process(context);
     mInputSum->process(context);
-    // The note path: the main note merge (clip and live notes) feeds the MIDI parameter container, whose
-    // output, the preview notes and the routed notes form the device chain's note input.
-    if (mMidiParameters != nullptr)
-        mMidiParameters->processf(context);
-    // Without a device chain node the summed audio is the mixer's input; its relevance decides whether
-    // the strip's smoothing and metering run.
+    mClipPlayingFlagDelayLine->process(context);
+    // The chain and the strip wake only for relevant input: notes, or audio that is not quiet.
     auto const* summed = static_cast<engine::AudioOutport const*>(mInputSum->getOutport(0));
-    bool const relevant = !summed->getBuffer()->isQuiet(context->getLen());
+    bool relevant = !summed->getBuffer()->isQuiet(context->getLen());
+    if (mDeviceChain != nullptr) {
+        bool const notes = static_cast<engine::EventOutport const*>(mFinalNoteMerge->getOutport(0))->getNumEvents() > 0;
+        mDeviceChain->setDeviceInputHasRelevantData(relevant, notes);
+        if (mDeviceChain->getProcessFunc().hasFunction()) {
+            mDeviceChain->process(context);
+            relevant = true;
+        }
+    }
     if (mMixer != nullptr) {
         if (relevant != mMixer->hasRelevantAudioInput())
             mMixer->setHasRelevantAudioInput(relevant);
         mMixer->process(context);
     }
+    mPostFxNoteMute->process(context);
+    mNoteOutputDelayLine->process(context);
+    if (mNoteOutputLed != nullptr)
+        mNoteOutputLed->process(context);
+    // The source meter shows the live input of an armed track.
+    bool const armed = mTrackSequencer != nullptr ? mTrackSequencer->isArmed() : mAutoMonitorProcessor.isArmed();
+    if (mSourceMeter != nullptr && mHasAudioInput && armed)
+        mSourceMeter->process(context);
     processGuiFeedbackQueue(context);
     if (mFeedbackNode != nullptr) {
         mFeedbackNode->process(context);

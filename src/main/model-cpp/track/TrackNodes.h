@@ -11,6 +11,7 @@
 #include "src/main/model-cpp/component/ComponentNodeWithChildren.h"
 #include "src/main/cpp/core/ChannelNoteModifier.h"
 #include "src/main/cpp/processor/FixedDelayProcessor.h"
+#include "src/main/cpp/processor/GenericPdcDelayProcessor.h"
 #include "src/main/model-cpp/component/NodeChildContainer.h"
 #include "src/main/model-cpp/matrix/LauncherSlotQueries.h"
 #include "src/main/model-cpp/sequencer/TrackSequencerHost.h"
@@ -21,13 +22,22 @@
 
 namespace engine {
 class Context;
+class EventOutport;
+class NoteMuteProcessor;
 class Outport;
 class Processor;
+template <typename E>
+class NoteMergeProcessor;
 } // namespace engine
 
 namespace mvr::core {
 
 class AudioDestinationNode;
+class DeviceChainNode;
+class NoteDestinationNode;
+class NoteLedAtomNode;
+class NoteObserverAtomNode;
+class VuMeterNode;
 class MidiParameterContainerNode;
 class ClipSequencerProcessor;
 class MatrixTrackSlotsNode;
@@ -75,10 +85,12 @@ private:
 
 // The node of one track. Each chunk, in a fixed order: the sequencers (track sequencer, track lane
 // sequencer, clip sequencer, automation lanes processor; on the master track they ran before the
-// transport, through processForTransport), the clip audio delay, the track's source selector,
-// the input summation point and the input sum, the device chain, the mixer with its sends, and last the
-// launcher feedback queue. The device chain's node joins in connectDeviceChain; until a track has one its
-// input sum feeds the mixer directly. Outports are the mixer's.
+// transport, through processForTransport), the preview notes, the note-lane chain, the clip audio and note
+// delays, the track's source selector and note inputs with their monitoring mutes, the note merges around
+// the MIDI parameter container, the input summation point and the input sum, the device chain (only while
+// it has relevant input), the mixer with its sends, the post-FX note mute and delay, the note LED and
+// source meter, and last the launcher feedback queue. A track without a device chain feeds its input sum
+// to the mixer directly. Outports are the mixer's.
 //
 // The node is its clip launcher's host: the launcher's reports become messages to the model (22-25, 11)
 // or feedback entries (4, 5, 8), and its clip choices are answered from the track's launcher column.
@@ -124,7 +136,7 @@ public:
     // Audio thread.
     void processf(engine::Context const* context);
     // The source selector tells its track that the selected source changed.
-    void sourceChanged() { connectInputBus(); }
+    void sourceChanged();
     // Launcher reports, delivered to the model once the launched material is audible.
     bool queueFeedback(int32_t kind, EngineObject const* object);
     void processGuiFeedbackQueue(engine::Context const* context);
@@ -228,6 +240,28 @@ public:
         return mSlotQueries.getFirstClipInOtherBlock(c);
     }
 
+    // The device chain and the note path around it.
+    DeviceChainNode* getDeviceChain() const { return mDeviceChain; }
+    engine::NotePdcDelayProcessor* getClipNoteDelayProcessor() const { return mClipNoteDelayLine.get(); }
+    engine::BoolParameterPdcDelayProcessor* getClipPlayingFlagDelayProcessor() const { return mClipPlayingFlagDelayLine.get(); }
+    engine::NotePdcDelayProcessor* getNoteOutputDelayProcessor() const { return mNoteOutputDelayLine.get(); }
+    engine::NoteMuteProcessor* getLiveNoteMute() const { return mLiveNoteMute.get(); }
+    engine::NoteMuteProcessor* getClipNoteMute() const { return mClipNoteMute.get(); }
+    engine::NoteMuteProcessor* getPostFxNoteMute() const { return mPostFxNoteMute.get(); }
+    engine::Processor* getFinalNoteMerge() const;
+    NoteDestinationNode* getControllerNoteDestination() const { return mControllerNoteDestination; }
+    NoteDestinationNode* getNoteDestination() const { return mNoteDestination; }
+    // Measures the live audio input while the track is armed.
+    VuMeterNode* getSourceMeter() const { return mSourceMeter; }
+    // Lit while the chain's note output holds a key; the notes the chain hears, for the application.
+    NoteLedAtomNode* getNoteOutputLed() const { return mNoteOutputLed.get(); }
+    NoteObserverAtomNode* getNoteObserver() const { return mNoteObserver.get(); }
+    // What the recorder takes as the track's note input: the input note merge with a live note input, else
+    // the selected note source's notes; null without either.
+    engine::EventOutport* getNoteInputPortToRecord() const;
+    // The source the track's source selector has chosen; null without one.
+    EngineObjectNode* getTrackSource() const;
+
 private:
     struct Feedback {
         int32_t time = 0; // 1/256 sample, relative to the current chunk's start
@@ -237,9 +271,11 @@ private:
 
     // Wires the live input and the clip audio into the input sum.
     void connectInputBus();
-    // Where the device chain's node plugs in: its inports 0 (summed audio) to 3, its outports 0 (audio)
-    // and 1 (notes). Without one the input sum feeds the mixer.
+    // The device chain's inports 0 (summed audio) and 3 (clip audio), its outport 0 into the mixer.
+    // Without a chain the input sum feeds the mixer.
     void connectDeviceChain();
+    // The live, clip, parameter, preview and routed notes into the chain's note input.
+    void connectNoteInputs();
     // The sequencers' steps: the track sequencer, track lane sequencer, clip sequencer and automation
     // lanes processor join here with the clip launcher and the automation lanes.
     void processSequencers(engine::Context const* context);
@@ -296,6 +332,25 @@ private:
     // report their changes to it.
     TrackRecorderNode* mTrackRecorder = nullptr;
     void connectLaneToRecorder(EngineObjectNode* lane) const;
+
+    // The device chain and the note path: clip notes and monitored live notes, the MIDI parameters, the
+    // preview and the routed notes merge into the chain's note input; its note output goes out muted
+    // with the strip and delayed for the post-FX note sources.
+    DeviceChainNode* mDeviceChain = nullptr;
+    std::unique_ptr<engine::NotePdcDelayProcessor> mClipNoteDelayLine;
+    std::unique_ptr<engine::BoolParameterPdcDelayProcessor> mClipPlayingFlagDelayLine;
+    std::unique_ptr<engine::NotePdcDelayProcessor> mNoteOutputDelayLine;
+    std::unique_ptr<engine::NoteMergeProcessor<engine::NoteEvent>> mInputNoteMerge;
+    std::unique_ptr<engine::NoteMergeProcessor<engine::NoteEvent>> mMainNoteMerge;
+    std::unique_ptr<engine::NoteMergeProcessor<engine::NoteEvent>> mFinalNoteMerge;
+    std::unique_ptr<engine::NoteMuteProcessor> mLiveNoteMute;
+    std::unique_ptr<engine::NoteMuteProcessor> mClipNoteMute;
+    std::unique_ptr<engine::NoteMuteProcessor> mPostFxNoteMute;
+    NoteDestinationNode* mControllerNoteDestination = nullptr;
+    NoteDestinationNode* mNoteDestination = nullptr;
+    VuMeterNode* mSourceMeter = nullptr;
+    std::unique_ptr<NoteLedAtomNode> mNoteOutputLed;
+    std::unique_ptr<NoteObserverAtomNode> mNoteObserver;
 };
 
 class alignas(64) TrackGroupNode : public TrackOrTrackGroupNode {
