@@ -8,6 +8,8 @@
 #include "src/main/model-cpp/device/ChainSelection.h"
 #include "src/main/model-cpp/device/MultiNestedDeviceChainContainerNode.h"
 
+#include <vector>
+
 namespace mvr::core {
 
 class IndexedValueAtomNode;
@@ -26,6 +28,7 @@ public:
     // The index events (int records; the first may be the carried-over value at INT_MIN).
     void connectIndexSource(engine::EventOutport const* source) { mIndexSource = source; }
     ChainSelection const& getSelection() const { return mSelection; }
+    std::vector<int> const& getRunningChains() const { return mRunning; }
 
     // Audio thread: routes the block's notes and runs every chain, summing their audio.
     void processf(engine::Context const* context);
@@ -49,6 +52,17 @@ protected:
     // Adds a chain's audio output (unless compressed silence) into the mix.
     void addToMix(NestedDeviceChainNode* chain, unsigned frames);
     bool indexPreventsSleeping() const;
+    engine::EventOutport const* getIndexSource() const { return mIndexSource; }
+
+    // The running list (selectors that start chains when needed): the indices of the started chains, in
+    // the order they were started. Room for ROOM_FOR_CHAINS is made in init; chain changes renumber it.
+    // Appends a valid index not yet running, empties its note input and starts the chain.
+    void ensureChainIsProcessing(int index);
+    // Stops the chain at position k of the running list and takes it out.
+    void stopRunningChainAt(size_t k);
+    void startRunningChains();
+    void stopRunningChains();
+    std::vector<int> mRunning;
 
 private:
     void deliver(engine::NoteEvent const& event);

@@ -3,38 +3,14 @@
 #include "src/main/cpp/core/Context.h"
 #include "src/main/cpp/dsp/AudioBuffer.h"
 
-#include <algorithm>
-
 namespace mvr::core {
-
-void InstrumentSelectorNode::init() {
-    ChainSelectorNode::init();
-    mActive.reserve(ChainSelection::ROOM_FOR_CHAINS);
-}
 
 void InstrumentSelectorNode::onAddChain(size_t index) {
     ChainSelectorNode::onAddChain(index);
     NestedDeviceChainNode* chain = getChainAt(index);
     chain->connectInport(0, &engine::NULLPORT_STEREO);
-    for (int& active : mActive)
-        if (active >= int(index))
-            ++active;
     if (chain->isProcessing())
         chain->stopProcessing();
-}
-
-void InstrumentSelectorNode::onRemoveChain(size_t index) {
-    int const removed = int(index);
-    mActive.erase(std::remove(mActive.begin(), mActive.end(), removed), mActive.end());
-    for (int& active : mActive)
-        if (active > removed)
-            --active;
-    ChainSelectorNode::onRemoveChain(index);
-}
-
-void InstrumentSelectorNode::onRemoveAllChains() {
-    mActive.clear();
-    ChainSelectorNode::onRemoveAllChains();
 }
 
 engine::ProcessableAndProcessFunc InstrumentSelectorNode::chooseProcessFunc(engine::ProcessableOptions*) {
@@ -43,24 +19,12 @@ engine::ProcessableAndProcessFunc InstrumentSelectorNode::chooseProcessFunc(engi
 
 void InstrumentSelectorNode::startProcessing() {
     ComponentNode::startProcessing();
-    for (int index : mActive)
-        getChainAt(size_t(index))->startProcessing();
+    startRunningChains();
 }
 
 void InstrumentSelectorNode::stopProcessing() {
-    for (int index : mActive)
-        getChainAt(size_t(index))->stopProcessing();
+    stopRunningChains();
     ComponentNode::stopProcessing();
-}
-
-void InstrumentSelectorNode::ensureChainIsProcessing(int index) {
-    if (index < 0 || size_t(index) >= getChainCount())
-        return;
-    if (std::find(mActive.begin(), mActive.end(), index) != mActive.end())
-        return;
-    mActive.push_back(index);
-    emptyNotesOf(size_t(index));
-    getChainAt(size_t(index))->startProcessing();
 }
 
 void InstrumentSelectorNode::deliverTo(int chain, engine::NoteEvent const& event) {
@@ -76,13 +40,13 @@ void InstrumentSelectorNode::processf(engine::Context const* context) {
         return;
     unsigned const frames = context->getLen();
     bool const audio = isAudioInputRelevant(frames);
-    for (int index : mActive)
+    for (int index : mRunning)
         emptyNotesOf(size_t(index));
     routeBlock(audio);
 
     bool ran = false;
-    for (size_t k = 0; k < mActive.size();) {
-        int const index = mActive[k];
+    for (size_t k = 0; k < mRunning.size();) {
+        int const index = mRunning[k];
         if (index < 0 || size_t(index) >= getChainCount()) {
             ++k;
             continue;
@@ -93,8 +57,7 @@ void InstrumentSelectorNode::processf(engine::Context const* context) {
             addToMix(chain, frames);
             ++k;
         } else {
-            chain->stopProcessing();
-            mActive.erase(mActive.begin() + std::ptrdiff_t(k));
+            stopRunningChainAt(k);
         }
     }
     setPreventsSleeping(ran || indexPreventsSleeping());
