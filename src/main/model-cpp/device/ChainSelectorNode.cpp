@@ -24,6 +24,12 @@ void ChainSelectorNode::init() {
     }
 }
 
+void ChainSelectorNode::afterInit() {
+    MultiNestedDeviceChainContainerNode::afterInit();
+    if (mIndexNode != nullptr)
+        mIndexNode->afterInit();
+}
+
 void ChainSelectorNode::onAddChain(size_t index) {
     getChainAt(index)->setHasDedicatedNoteInput(true);
     mSelection.chainInserted(int(index));
@@ -109,21 +115,18 @@ void ChainSelectorNode::ensureChainIsProcessing(int index) {
     getChainAt(size_t(index))->startProcessing();
 }
 
-void ChainSelectorNode::stopRunningChainAt(size_t k) {
-    getChainAt(size_t(mRunning[k]))->stopProcessing();
-    mRunning.erase(mRunning.begin() + std::ptrdiff_t(k));
-}
-
-void ChainSelectorNode::startRunningChains() {
+void ChainSelectorNode::startProcessing() {
+    ComponentNode::startProcessing();
     for (int index : mRunning)
         if (size_t(index) < getChainCount())
             getChainAt(size_t(index))->startProcessing();
 }
 
-void ChainSelectorNode::stopRunningChains() {
+void ChainSelectorNode::stopProcessing() {
     for (int index : mRunning)
         if (size_t(index) < getChainCount())
             getChainAt(size_t(index))->stopProcessing();
+    ComponentNode::stopProcessing();
 }
 
 bool ChainSelectorNode::indexPreventsSleeping() const {

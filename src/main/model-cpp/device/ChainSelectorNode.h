@@ -19,11 +19,16 @@ public:
     using MultiNestedDeviceChainContainerNode::MultiNestedDeviceChainContainerNode;
 
     void init() override;
+    // The chains' second phase, then the index atom node's.
+    void afterInit() override;
     bool shouldAutoConnectChainsInputs(unsigned int) const override { return false; }
     void onAddChain(size_t index) override;
     void onRemoveChain(size_t index) override;
     void onRemoveAllChains() override;
     engine::ProcessableAndProcessFunc chooseProcessFunc(engine::ProcessableOptions* options) override;
+    // The node and the chains of the running list.
+    void startProcessing() override;
+    void stopProcessing() override;
 
     // The index events (int records; the first may be the carried-over value at INT_MIN).
     void connectIndexSource(engine::EventOutport const* source) { mIndexSource = source; }
@@ -58,10 +63,32 @@ protected:
     // the order they were started. Room for ROOM_FOR_CHAINS is made in init; chain changes renumber it.
     // Appends a valid index not yet running, empties its note input and starts the chain.
     void ensureChainIsProcessing(int index);
-    // Stops the chain at position k of the running list and takes it out.
-    void stopRunningChainAt(size_t k);
-    void startRunningChains();
-    void stopRunningChains();
+    // Audio thread: every running chain, once feed(index, chain) gave it its input and relevance, runs and
+    // is added into the mix; one left without a process function stops and leaves the list. True when a
+    // chain ran.
+    template <typename Feed>
+    bool runRunningChains(engine::Context const* context, unsigned frames, Feed&& feed) {
+        bool ran = false;
+        for (size_t k = 0; k < mRunning.size();) {
+            int const index = mRunning[k];
+            if (index < 0 || size_t(index) >= getChainCount()) {
+                ++k;
+                continue;
+            }
+            NestedDeviceChainNode* chain = getChainAt(size_t(index));
+            feed(index, chain);
+            if (!chain->getProcessFunc().hasFunction()) {
+                chain->stopProcessing();
+                mRunning.erase(mRunning.begin() + std::ptrdiff_t(k));
+                continue;
+            }
+            chain->process(context);
+            addToMix(chain, frames);
+            ran = true;
+            ++k;
+        }
+        return ran;
+    }
     std::vector<int> mRunning;
 
 private:

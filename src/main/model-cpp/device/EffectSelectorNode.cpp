@@ -64,16 +64,6 @@ engine::ProcessableAndProcessFunc EffectSelectorNode::chooseProcessFunc(engine::
     return engine::ProcessableAndProcessFunc::of(this, &EffectSelectorNode::processf);
 }
 
-void EffectSelectorNode::startProcessing() {
-    ComponentNode::startProcessing();
-    startRunningChains();
-}
-
-void EffectSelectorNode::stopProcessing() {
-    stopRunningChains();
-    ComponentNode::stopProcessing();
-}
-
 float EffectSelectorNode::fadeIn(int32_t& position) const {
     float const gain = mFade[size_t(position)];
     if (position < int32_t(mFade.size()) - 1)
@@ -169,14 +159,7 @@ void EffectSelectorNode::processf(engine::Context const* context) {
         ensureChainIsProcessing(mSelected);
     applySelection(frames, quiet);
 
-    bool ran = false;
-    for (size_t k = 0; k < mRunning.size();) {
-        int const index = mRunning[k];
-        if (index < 0 || size_t(index) >= getChainCount()) {
-            ++k;
-            continue;
-        }
-        NestedDeviceChainNode* chain = getChainAt(size_t(index));
+    bool const ran = runRunningChains(context, frames, [&](int index, NestedDeviceChainNode* chain) {
         if (auto* chainNotes = chain->filteredNotes()) {
             chainNotes->clear();
             for (unsigned i = 0; i < noteCount; ++i)
@@ -187,15 +170,7 @@ void EffectSelectorNode::processf(engine::Context const* context) {
         ChainState& state = mStates[size_t(index)];
         state.fadeInStart = -1;
         state.fadeOutStart = -1;
-        if (!chain->getProcessFunc().hasFunction()) {
-            stopRunningChainAt(k);
-            continue;
-        }
-        chain->process(context);
-        addToMix(chain, frames);
-        ran = true;
-        ++k;
-    }
+    });
     if (ran) {
         setPreventsSleeping(true);
         return;

@@ -25,8 +25,6 @@ public:
     void onRemoveChain(size_t index) override;
     void onRemoveAllChains() override;
     engine::ProcessableAndProcessFunc chooseProcessFunc(engine::ProcessableOptions* options) override;
-    void startProcessing() override;
-    void stopProcessing() override;
 
     int getSelectedIndex() const { return mSelected; }
     std::vector<float> const& getFadeTable() const { return mFade; }

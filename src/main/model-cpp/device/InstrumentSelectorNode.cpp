@@ -17,16 +17,6 @@ engine::ProcessableAndProcessFunc InstrumentSelectorNode::chooseProcessFunc(engi
     return engine::ProcessableAndProcessFunc::of(this, &InstrumentSelectorNode::processf);
 }
 
-void InstrumentSelectorNode::startProcessing() {
-    ComponentNode::startProcessing();
-    startRunningChains();
-}
-
-void InstrumentSelectorNode::stopProcessing() {
-    stopRunningChains();
-    ComponentNode::stopProcessing();
-}
-
 void InstrumentSelectorNode::deliverTo(int chain, engine::NoteEvent const& event) {
     ensureChainIsProcessing(chain);
     ChainSelectorNode::deliverTo(chain, event);
@@ -44,22 +34,10 @@ void InstrumentSelectorNode::processf(engine::Context const* context) {
         emptyNotesOf(size_t(index));
     routeBlock(audio);
 
-    bool ran = false;
-    for (size_t k = 0; k < mRunning.size();) {
-        int const index = mRunning[k];
-        if (index < 0 || size_t(index) >= getChainCount()) {
-            ++k;
-            continue;
-        }
-        NestedDeviceChainNode* chain = getChainAt(size_t(index));
-        if (runChain(chain, audio, context)) {
-            ran = true;
-            addToMix(chain, frames);
-            ++k;
-        } else {
-            stopRunningChainAt(k);
-        }
-    }
+    bool const ran = runRunningChains(context, frames, [audio](int, NestedDeviceChainNode* chain) {
+        auto const* notes = chain->filteredNotes();
+        chain->setDeviceInputHasRelevantData(audio, notes != nullptr && notes->getCount() > 0);
+    });
     setPreventsSleeping(ran || indexPreventsSleeping());
 }
 

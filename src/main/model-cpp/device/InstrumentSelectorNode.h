@@ -14,8 +14,6 @@ public:
 
     void onAddChain(size_t index) override;
     engine::ProcessableAndProcessFunc chooseProcessFunc(engine::ProcessableOptions* options) override;
-    void startProcessing() override;
-    void stopProcessing() override;
 
     using ChainSelectorNode::ensureChainIsProcessing;
     std::vector<int> const& getActiveChains() const { return mRunning; }

@@ -9,14 +9,6 @@
 
 namespace mvr::core {
 
-namespace {
-
-constexpr engine::PortType STEREO_AUDIO = 1;
-constexpr engine::PortType NOTES = 12;
-constexpr engine::PortType NO_PORT = 29;
-
-} // namespace
-
 NestedDeviceChainSlotNode::NestedDeviceChainSlotNode(NestedDeviceChainSlot const* slot)
     : ComponentNode(slot), mAudioOut(&engine::NULLPORT_STEREO), mNotesOut(engine::EventOutport::getDummyOutport()) {}
 
@@ -39,9 +31,7 @@ void NestedDeviceChainSlotNode::afterInit() {
 }
 
 engine::PortType NestedDeviceChainSlotNode::getInPortType(unsigned int index) const {
-    if (index == 0)
-        return STEREO_AUDIO;
-    return index == 1 ? NOTES : NO_PORT;
+    return NestedDeviceChainNode::portTypeOf(index);
 }
 
 engine::Outport* NestedDeviceChainSlotNode::getOutport(unsigned int index) {
