@@ -59,9 +59,8 @@ protected:
     bool indexPreventsSleeping() const;
     engine::EventOutport const* getIndexSource() const { return mIndexSource; }
 
-    // The running list (selectors that start chains when needed): the indices of the started chains, in
-    // the order they were started. Room for ROOM_FOR_CHAINS is made in init; chain changes renumber it.
-    // Appends a valid index not yet running, empties its note input and starts the chain.
+    // Appends a valid index not yet running to the running list, empties its note input and starts the
+    // chain.
     void ensureChainIsProcessing(int index);
     // Audio thread: every running chain, once feed(index, chain) gave it its input and relevance, runs and
     // is added into the mix; one left without a process function stops and leaves the list. True when a
@@ -89,6 +88,8 @@ protected:
         }
         return ran;
     }
+    // The running list (selectors that start chains when needed): the indices of the started chains, in
+    // the order they were started. Room for ROOM_FOR_CHAINS is made in init; chain changes renumber it.
     std::vector<int> mRunning;
 
 private:
