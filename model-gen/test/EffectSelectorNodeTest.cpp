@@ -192,6 +192,19 @@ TEST_F(EffectSelector, AChangeWhileTheInputIsQuietFadesFromTheBlockStart) {
     }
 }
 
+TEST_F(EffectSelector, OfTwoChangesInOneBlockTheMiddleChainFadesInToTheBlockEndAndOutOnlyAfter) {
+    addChains(3);
+    settleOn(0);
+    block({{50, 1}, {150, 2}});
+    EXPECT_EQ(node->getSelectedIndex(), 2);
+    EXPECT_EQ(node->getFadePosition(0), 239 - 206);
+    EXPECT_EQ(node->getFadePosition(1), 206);
+    EXPECT_EQ(node->getFadePosition(2), 106);
+    block();
+    EXPECT_EQ(node->getFadePosition(1), 0);
+    EXPECT_EQ(node->getFadePosition(2), 239);
+}
+
 TEST_F(EffectSelector, WhenEveryChainHasGoneIdleTheInputPassesThrough) {
     addChains(2);
     settleOn(0);
