@@ -2,10 +2,10 @@
 #include "base/core/BoxedValues.h"
 #include "model-gen/mavro_core/MavroCoreModule.h"
 #include "model-gen/mavro_core/NestedDeviceChainClass.h"
-#include "model-gen/mavro_core/NestedDeviceChainSlotBase.h"
 #include "model-gen/mavro_core/NestedDeviceChainSlotClass.h"
 #include "pindra/core/BoolAttribute.h"
 #include "src/main/model-cpp/device/NestedDeviceChain.h"
+#include "src/main/model-cpp/device/NestedDeviceChainSlot.h"
 
 namespace mvr::core {
 
@@ -26,7 +26,7 @@ NestedDeviceChainSlotClass* NestedDeviceChainSlotClass::getInstance() {
 }
 
 pindra::core::ModelObject* NestedDeviceChainSlotClass::allocate() const {
-    return new NestedDeviceChainSlotBase;
+    return new NestedDeviceChainSlot;
 }
 
 void NestedDeviceChainSlotClass::initParentClass() {

@@ -3,12 +3,12 @@
 #include "base/core/BoxedValues.h"
 #include "base/core/Value.h"
 #include "base/core/Vector.h"
-#include "model-gen/mavro_core/NestedDeviceChainSlotBase.h"
 #include "model-gen/mavro_core/PluginDeviceContentsBase.h"
 #include "model-gen/mavro_core/PluginDeviceContentsClass.h"
 #include "pindra/client/Client.h"
 #include "pindra/protocol/ModelObjectFactory.h"
 #include "pindra/protocol/ProtocolReductionBuffer.h"
+#include "src/main/model-cpp/device/NestedDeviceChainSlot.h"
 #include "src/main/model-cpp/device/PluginDeviceParameterAtom.h"
 #include "src/main/model-cpp/device/PluginMultioutDeviceChainContainer.h"
 #include "src/main/model-cpp/device/PluginRootGenericModule.h"
@@ -242,16 +242,16 @@ pindra::core::OneToOneRelationship* PluginDeviceContentsBase::getOutputFxChainRe
     return const_cast<pindra::core::OneToOneRelationship*>(&mOutputFxChainRelationship);
 }
 
-NestedDeviceChainSlotBase* PluginDeviceContentsBase::getOutputFxChain() const {
-    return static_cast<NestedDeviceChainSlotBase*>(mOutputFxChain.get());
+NestedDeviceChainSlot* PluginDeviceContentsBase::getOutputFxChain() const {
+    return static_cast<NestedDeviceChainSlot*>(mOutputFxChain.get());
 }
 
-void PluginDeviceContentsBase::setOutputFxChain(NestedDeviceChainSlotBase* outputFxChain) {
+void PluginDeviceContentsBase::setOutputFxChain(NestedDeviceChainSlot* outputFxChain) {
     if (pindra::client::Client* client = pindra::client::Client::get(this))
         client->sendAsyncPointerValueChangeRequest(&mOutputFxChainRelationship, outputFxChain);
 }
 
-void PluginDeviceContentsBase::doSetOutputFxChain(NestedDeviceChainSlotBase* outputFxChain) {
+void PluginDeviceContentsBase::doSetOutputFxChain(NestedDeviceChainSlot* outputFxChain) {
     if (mOutputFxChain.get() == outputFxChain)
         return;
     aboutToChangeOneToOneRelationship(&mOutputFxChainRelationship, outputFxChain, true);

@@ -18,7 +18,7 @@
 namespace mvr::core {
 
 class EngineDeviceMidiNoteDestination;
-class NestedDeviceChainSlotBase;
+class NestedDeviceChainSlot;
 class PluginAudioSidechainRoutingComponent;
 class PluginDeviceContentsClass;
 class PluginDeviceParameterAtom;
@@ -92,11 +92,11 @@ public:
     PluginMultioutDeviceChainContainer* getOutputChains() const;
     pindra::core::OneToOneRelationship* getOutputChainsRelationship() const;
 
-    NestedDeviceChainSlotBase* getOutputFxChain() const;
+    NestedDeviceChainSlot* getOutputFxChain() const;
     pindra::core::OneToOneRelationship* getOutputFxChainRelationship() const;
     // Asks the application for the change; the stored target changes when it answers.
-    void setOutputFxChain(NestedDeviceChainSlotBase* outputFxChain);
-    virtual void doSetOutputFxChain(NestedDeviceChainSlotBase* outputFxChain);
+    void setOutputFxChain(NestedDeviceChainSlot* outputFxChain);
+    virtual void doSetOutputFxChain(NestedDeviceChainSlot* outputFxChain);
 
     EngineDeviceMidiNoteDestination* getMidiNoteDestination() const;
     pindra::core::OneToOneRelationship* getMidiNoteDestinationRelationship() const;

@@ -8,7 +8,6 @@
 #include "model-gen/mavro_core/AutoSuspendModeDefinition.h"
 #include "model-gen/mavro_core/EngineDeviceMidiNoteDestinationClass.h"
 #include "model-gen/mavro_core/MavroCoreModule.h"
-#include "model-gen/mavro_core/NestedDeviceChainSlotBase.h"
 #include "model-gen/mavro_core/NestedDeviceChainSlotClass.h"
 #include "model-gen/mavro_core/PluginAudioSidechainRoutingComponentClass.h"
 #include "model-gen/mavro_core/PluginDeviceContentsClass.h"
@@ -30,6 +29,7 @@
 #include "pindra/core/StringAttribute.h"
 #include "pindra/core/StringType.h"
 #include "pindra/core/VoidType.h"
+#include "src/main/model-cpp/device/NestedDeviceChainSlot.h"
 #include "src/main/model-cpp/device/PluginDeviceContents.h"
 #include "src/main/model-cpp/device/PluginDeviceParameterAtom.h"
 #include "src/main/model-cpp/device/PluginMultioutDeviceChainContainer.h"
@@ -922,12 +922,12 @@ PluginDeviceContentsClass::OutputFxChainRelationshipDefinition::getFieldPointer(
 
 void PluginDeviceContentsClass::OutputFxChainRelationshipDefinition::setValue(
         pindra::core::ModelObject* object, base::core::Object* value) const {
-    static_cast<PluginDeviceContentsBase*>(object)->setOutputFxChain(dynamic_cast<NestedDeviceChainSlotBase*>(value));
+    static_cast<PluginDeviceContentsBase*>(object)->setOutputFxChain(dynamic_cast<NestedDeviceChainSlot*>(value));
 }
 
 void PluginDeviceContentsClass::OutputFxChainRelationshipDefinition::doSetValue(
         pindra::core::ModelObject* object, base::core::Object* value) const {
-    static_cast<PluginDeviceContentsBase*>(object)->doSetOutputFxChain(dynamic_cast<NestedDeviceChainSlotBase*>(value));
+    static_cast<PluginDeviceContentsBase*>(object)->doSetOutputFxChain(dynamic_cast<NestedDeviceChainSlot*>(value));
 }
 
 PluginDeviceContentsClass::MidiNoteDestinationRelationshipDefinition::MidiNoteDestinationRelationshipDefinition()

@@ -24,11 +24,13 @@
 #include "src/main/model-cpp/device/ChainSelectorNode.h"
 #include "src/main/model-cpp/device/DeviceChain.h"
 #include "src/main/model-cpp/device/DeviceChainNode.h"
+#include "src/main/model-cpp/device/EffectSelectorNode.h"
 #include "src/main/model-cpp/device/InstrumentSelectorNode.h"
 #include "src/main/model-cpp/device/MultiNestedDeviceChainContainer.h"
 #include "src/main/model-cpp/device/NativeDevice.h"
 #include "src/main/model-cpp/device/NestedDeviceChain.h"
 #include "src/main/model-cpp/device/NestedDeviceChainNode.h"
+#include "src/main/model-cpp/device/NestedDeviceChainSlotNode.h"
 #include "src/main/model-cpp/device/NoteEffectLayerNode.h"
 #include "src/main/model-cpp/device/NoteEffectSelectorNode.h"
 #include "src/main/model-cpp/device/ParallelNestedDeviceChainContainerNode.h"
@@ -326,7 +328,12 @@ TEST(ChainClasses, EachClassMakesItsOwnNode) {
          [](mvr::core::EngineObjectNode* n) { return dynamic_cast<mvr::core::InstrumentSelectorNode*>(n) != nullptr; }},
         {mvr::core::NoteEffectSelectorClass::getInstance(),
          [](mvr::core::EngineObjectNode* n) { return dynamic_cast<mvr::core::NoteEffectSelectorNode*>(n) != nullptr; }},
-        {mvr::core::EffectSelectorClass::getInstance(), [](mvr::core::EngineObjectNode* n) { return n == nullptr; }},
+        {mvr::core::EffectSelectorClass::getInstance(),
+         [](mvr::core::EngineObjectNode* n) { return dynamic_cast<mvr::core::EffectSelectorNode*>(n) != nullptr; }},
+        {mvr::core::NestedDeviceChainSlotClass::getInstance(),
+         [](mvr::core::EngineObjectNode* n) {
+             return dynamic_cast<mvr::core::NestedDeviceChainSlotNode*>(n) != nullptr;
+         }},
         {mvr::core::PluginMultioutDeviceChainContainerClass::getInstance(),
          [](mvr::core::EngineObjectNode* n) {
              return dynamic_cast<mvr::core::PluginMultioutDeviceChainContainerNode*>(n) != nullptr;

@@ -3,6 +3,8 @@
 #include "src/main/model-cpp/device/DeviceChainNode.h"
 #include "model-gen/mavro_core/DeviceChainClass.h"
 #include "model-gen/mavro_core/NativeDeviceClass.h"
+#include "model-gen/mavro_core/PreviewNotePlayerClass.h"
+#include "model-gen/mavro_core/SelectableAudioSourceClass.h"
 #include "model-gen/test/ComponentTestSupport.h"
 #include "model-gen/test/ModelTestSupport.h"
 #include "pindra/core/PropertyDefinition.h"
@@ -14,6 +16,10 @@
 #include "src/main/cpp/test/ProcessorTestSupport.h"
 #include "src/main/model-cpp/device/DeviceChain.h"
 #include "src/main/model-cpp/device/NativeDevice.h"
+#include "src/main/model-cpp/preview/PreviewNotePlayer.h"
+#include "src/main/model-cpp/preview/PreviewNotePlayerNode.h"
+#include "src/main/model-cpp/routing/IoBusNodes.h"
+#include "src/main/model-cpp/routing/SelectableAudioSource.h"
 
 #include <gtest/gtest.h>
 
@@ -215,6 +221,77 @@ TEST_F(ChainNode, RemovingANoteHoldingInstrumentMakesEveryDeviceClearItsBuffersN
     EXPECT_EQ(effect->clears, 2);
     EXPECT_FALSE(node->isClearDevicesPending());
     delete instrument;
+}
+
+// A chain whose model has a preview note player and a pre-FX audio source: the player's notes join the
+// chain's notes and wake it; the pre-FX source hears the undelayed input.
+class ChainWithPreview : public ChainNode {
+protected:
+    void SetUp() override {
+        ChainNode::SetUp();
+        preview = modeltest::withDefaults<mvr::core::PreviewNotePlayer>(mvr::core::PreviewNotePlayerClass::getInstance());
+        preFx = modeltest::withDefaults<mvr::core::SelectableAudioSource>(
+            mvr::core::SelectableAudioSourceClass::getInstance());
+        auto* definition = mvr::core::DeviceChainClass::getInstance();
+        definition->getPreviewNotePlayerRelationshipDefinition()->initValue(chain.get(), preview.get());
+        definition->getPreFxAudioOutputSourceRelationshipDefinition()->initValue(chain.get(), preFx.get());
+        change([&] {
+            node.reset(new DeviceChainNode(chain.get()));
+            node->init();
+        });
+        node->connectInport(DeviceChainNode::AUDIO_INPUT, &input);
+    }
+    void TearDown() override {
+        node.reset();
+        change([&] {
+            preview->deleteEngineObjectNode();
+            preFx->deleteEngineObjectNode();
+        });
+        ChainNode::TearDown();
+    }
+    void play(unsigned int message, int key) {
+        std::unique_ptr<engine::Arguments> arguments(engine::Arguments::createWithInt(0));
+        arguments->addInt(key)->addFloat(0.7f);
+        node->getPreviewNotePlayer()->onMessage(message, arguments.get());
+    }
+    std::vector<int> notesOut() {
+        std::vector<int> types;
+        auto const* notes = static_cast<engine::EventOutport*>(node->getOutport(1));
+        for (unsigned k = 0; k < notes->getNumEvents(); ++k)
+            types.push_back(notes->getEventAt<engine::NoteEvent>(k)->type * 1000 +
+                            notes->getEventAt<engine::NoteEvent>(k)->key);
+        return types;
+    }
+
+    base::core::SmartPtr<mvr::core::PreviewNotePlayer> preview;
+    base::core::SmartPtr<mvr::core::SelectableAudioSource> preFx;
+};
+
+TEST_F(ChainWithPreview, APreviewNoteWakesTheChainAndReachesItsNoteOutputThenTheChainSleeps) {
+    ASSERT_NE(node->getPreviewNotePlayer(), nullptr);
+    EXPECT_EQ(node->getPreviewNotePlayer(), preview->getNode());
+    EXPECT_FALSE(node->getProcessFunc().hasFunction());
+    play(mvr::core::PreviewNotePlayerNode::START_NOTE, 62);
+    ASSERT_TRUE(node->getProcessFunc().hasFunction());
+    run();
+    EXPECT_EQ(notesOut(), std::vector<int>{62});
+    play(mvr::core::PreviewNotePlayerNode::STOP_NOTE, 62);
+    run();
+    EXPECT_EQ(notesOut(), std::vector<int>{1062});
+    for (int i = 0; i < 3 && node->getProcessFunc().hasFunction(); ++i)
+        run();
+    EXPECT_FALSE(node->getProcessFunc().hasFunction());
+}
+
+TEST_F(ChainWithPreview, ThePreFxSourceHearsTheUndelayedInput) {
+    ASSERT_NE(node->getPreFxSource(), nullptr);
+    EXPECT_EQ(node->getPreFxSource(), preFx->getNode());
+    node->setInputLatencyCompensationDelayInSamples(10);
+    node->setInputHasRelevantData(0, true);
+    engine::AudioBuffer const* out = run();
+    EXPECT_EQ(sampleAt(out, 5, 0), 0.0f);
+    ASSERT_NE(node->getPreFxSource()->getBuffer(), nullptr);
+    EXPECT_EQ(sampleAt(node->getPreFxSource()->getBuffer(), 5, 0), 6.0f);
 }
 
 } // namespace

@@ -14,6 +14,8 @@ public:
     explicit IndexedValueAtomNode(IndexedValueAtom const* atom);
 
     void onMessage(unsigned int message, engine::Arguments const* arguments) override;
+    // 0: the index as discrete-parameter events (what chain selectors read their selection from).
+    engine::Outport* getOutport(unsigned int index) override { return index == 0 ? &mEvents : nullptr; }
     AutomationLaneSequencerChainBase* createCompatibleSequencerChain() const override;
     engine::ProcessableAndProcessFunc chooseProcessFunc(engine::ProcessableOptions* options) override;
 

@@ -7,10 +7,13 @@
 #include "src/main/cpp/dsp/AudioBuffer.h"
 #include "src/main/model-cpp/atoms/IndexedValueAtomNode.h"
 
+#include <algorithm>
+
 namespace mvr::core {
 
 void ChainSelectorNode::init() {
     MultiNestedDeviceChainContainerNode::init();
+    mRunning.reserve(ChainSelection::ROOM_FOR_CHAINS);
     auto const* selector = dynamic_cast<ChainSelectorBase const*>(getModelObject());
     if (auto* atom = selector ? selector->getIndexedValueAtom() : nullptr) {
         mIndexNode = dynamic_cast<IndexedValueAtomNode*>(atom->createEngineObjectNode());
@@ -21,17 +24,32 @@ void ChainSelectorNode::init() {
     }
 }
 
+void ChainSelectorNode::afterInit() {
+    MultiNestedDeviceChainContainerNode::afterInit();
+    if (mIndexNode != nullptr)
+        mIndexNode->afterInit();
+}
+
 void ChainSelectorNode::onAddChain(size_t index) {
     getChainAt(index)->setHasDedicatedNoteInput(true);
     mSelection.chainInserted(int(index));
+    for (int& running : mRunning)
+        if (running >= int(index))
+            ++running;
 }
 
 void ChainSelectorNode::onRemoveChain(size_t index) {
-    mSelection.chainRemoved(int(index));
+    int const removed = int(index);
+    mRunning.erase(std::remove(mRunning.begin(), mRunning.end(), removed), mRunning.end());
+    for (int& running : mRunning)
+        if (running > removed)
+            --running;
+    mSelection.chainRemoved(removed);
     reconfigureAndNotifyParent();
 }
 
 void ChainSelectorNode::onRemoveAllChains() {
+    mRunning.clear();
     mSelection.chainsCleared();
     reconfigureAndNotifyParent();
 }
@@ -85,6 +103,30 @@ void ChainSelectorNode::addToMix(NestedDeviceChainNode* chain, unsigned frames) 
     engine::AudioBuffer const* out = static_cast<engine::AudioOutport*>(chain->getOutport(0))->getBuffer();
     if (out != nullptr && !(out->isCompressed() && out->isSilent()))
         mMix->getBuffer()->add(*out, frames);
+}
+
+void ChainSelectorNode::ensureChainIsProcessing(int index) {
+    if (index < 0 || size_t(index) >= getChainCount())
+        return;
+    if (std::find(mRunning.begin(), mRunning.end(), index) != mRunning.end())
+        return;
+    mRunning.push_back(index);
+    emptyNotesOf(size_t(index));
+    getChainAt(size_t(index))->startProcessing();
+}
+
+void ChainSelectorNode::startProcessing() {
+    ComponentNode::startProcessing();
+    for (int index : mRunning)
+        if (size_t(index) < getChainCount())
+            getChainAt(size_t(index))->startProcessing();
+}
+
+void ChainSelectorNode::stopProcessing() {
+    for (int index : mRunning)
+        if (size_t(index) < getChainCount())
+            getChainAt(size_t(index))->stopProcessing();
+    ComponentNode::stopProcessing();
 }
 
 bool ChainSelectorNode::indexPreventsSleeping() const {

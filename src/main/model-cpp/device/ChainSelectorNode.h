@@ -8,6 +8,8 @@
 #include "src/main/model-cpp/device/ChainSelection.h"
 #include "src/main/model-cpp/device/MultiNestedDeviceChainContainerNode.h"
 
+#include <vector>
+
 namespace mvr::core {
 
 class IndexedValueAtomNode;
@@ -17,15 +19,21 @@ public:
     using MultiNestedDeviceChainContainerNode::MultiNestedDeviceChainContainerNode;
 
     void init() override;
+    // The chains' second phase, then the index atom node's.
+    void afterInit() override;
     bool shouldAutoConnectChainsInputs(unsigned int) const override { return false; }
     void onAddChain(size_t index) override;
     void onRemoveChain(size_t index) override;
     void onRemoveAllChains() override;
     engine::ProcessableAndProcessFunc chooseProcessFunc(engine::ProcessableOptions* options) override;
+    // The node and the chains of the running list.
+    void startProcessing() override;
+    void stopProcessing() override;
 
     // The index events (int records; the first may be the carried-over value at INT_MIN).
     void connectIndexSource(engine::EventOutport const* source) { mIndexSource = source; }
     ChainSelection const& getSelection() const { return mSelection; }
+    std::vector<int> const& getRunningChains() const { return mRunning; }
 
     // Audio thread: routes the block's notes and runs every chain, summing their audio.
     void processf(engine::Context const* context);
@@ -49,6 +57,40 @@ protected:
     // Adds a chain's audio output (unless compressed silence) into the mix.
     void addToMix(NestedDeviceChainNode* chain, unsigned frames);
     bool indexPreventsSleeping() const;
+    engine::EventOutport const* getIndexSource() const { return mIndexSource; }
+
+    // Appends a valid index not yet running to the running list, empties its note input and starts the
+    // chain.
+    void ensureChainIsProcessing(int index);
+    // Audio thread: every running chain, once feed(index, chain) gave it its input and relevance, runs and
+    // is added into the mix; one left without a process function stops and leaves the list. True when a
+    // chain ran.
+    template <typename Feed>
+    bool runRunningChains(engine::Context const* context, unsigned frames, Feed&& feed) {
+        bool ran = false;
+        for (size_t k = 0; k < mRunning.size();) {
+            int const index = mRunning[k];
+            if (index < 0 || size_t(index) >= getChainCount()) {
+                ++k;
+                continue;
+            }
+            NestedDeviceChainNode* chain = getChainAt(size_t(index));
+            feed(index, chain);
+            if (!chain->getProcessFunc().hasFunction()) {
+                chain->stopProcessing();
+                mRunning.erase(mRunning.begin() + std::ptrdiff_t(k));
+                continue;
+            }
+            chain->process(context);
+            addToMix(chain, frames);
+            ran = true;
+            ++k;
+        }
+        return ran;
+    }
+    // The running list (selectors that start chains when needed): the indices of the started chains, in
+    // the order they were started. Room for ROOM_FOR_CHAINS is made in init; chain changes renumber it.
+    std::vector<int> mRunning;
 
 private:
     void deliver(engine::NoteEvent const& event);

@@ -9,6 +9,10 @@
 #include "src/main/cpp/processor/NoteMergeProcessor.h"
 #include "src/main/cpp/processor/NoteMuteProcessor.h"
 #include "src/main/model-cpp/device/DeviceChain.h"
+#include "src/main/model-cpp/preview/PreviewNotePlayer.h"
+#include "src/main/model-cpp/preview/PreviewNotePlayerNode.h"
+#include "src/main/model-cpp/routing/IoBusNodes.h"
+#include "src/main/model-cpp/routing/SelectableAudioSource.h"
 
 namespace mvr::core {
 
@@ -35,10 +39,26 @@ void DeviceChainNode::init() {
     auto* chain = const_cast<DeviceChain*>(static_cast<DeviceChain const*>(getModelObject()));
     mObserveInputEvents = chain->getObserveInputEvents();
     mPreFx.setTarget(&engine::NULLPORT_STEREO);
+    if (SelectableAudioSource* preFx = chain->getPreFxAudioOutputSource()) {
+        mPreFxSource = dynamic_cast<SelectableAudioSourceNode*>(preFx->createEngineObjectNode());
+        if (mPreFxSource != nullptr) {
+            mPreFxSource->setOutportToRepresent(&mPreFx);
+            mPreFxSource->setParentProcessable(this);
+        }
+    }
     mPositionOfFirstInstrument = chain->getPositionOfFirstInstrument();
+    if (PreviewNotePlayer* preview = chain->getPreviewNotePlayer())
+        mPreviewNotePlayer = dynamic_cast<PreviewNotePlayerNode*>(preview->createEngineObjectNode());
     mNoteMerge = engine::createProcessor<engine::NoteMergeProcessor<engine::NoteEvent>>(engine::portList(NOTES, NOTES),
                                                                                         engine::portList(NOTES));
     mNoteMerge->setParentProcessable(this);
+    if (mPreviewNotePlayer != nullptr) {
+        mPreviewNotePlayer->setParentProcessable(this);
+        mNoteMerge->connectInport(0, mPreviewNotePlayer->getOutport(0));
+        // The player sleeps until its first note, whose wake-up reaches the chain.
+        if (mPreviewNotePlayer->isProcessing() && mPreviewNotePlayer->getNotes().getNumEvents() == 0)
+            mPreviewNotePlayer->stopProcessing();
+    }
     if (mNoteInput != nullptr)
         mNoteMerge->connectInport(1, mNoteInput);
     mNoteMute = engine::createProcessor<engine::NoteMuteProcessor>(engine::portList(NOTES, BOOL_EVENTS),
@@ -193,6 +213,8 @@ void DeviceChainNode::updateDependencies() {
         if (device->isActive())
             device->configureProcessFunc();
     }
+    if (mPreviewNotePlayer != nullptr)
+        mPreviewNotePlayer->configureProcessFunc();
     if (mNoteMerge)
         mNoteMerge->configureProcessFunc();
     reconfigureAndNotifyParent();
@@ -204,11 +226,22 @@ bool DeviceChainNode::isProcessingNeeded() const {
         if (device->isActive() && device->getProcessFunc().hasFunction())
             return true;
     }
+    if (isPreviewPlaying())
+        return true;
     if (mAudioInputRelevant || mNoteInputRelevant)
         return true;
     if (mNoteDelay->hasPendingEventsInBuffer() || mAudioDelay->getPending() > 0)
         return true;
     return mNoteMute && (mNoteMute->hasPlayingNotes() || mNoteMute->getOutport(0)->getNumEvents() > 0);
+}
+
+bool DeviceChainNode::isPreviewPlaying() const {
+    return mPreviewNotePlayer != nullptr && mPreviewNotePlayer->isProcessing();
+}
+
+void DeviceChainNode::wakeUp() {
+    reconfigureAndNotifyParent();
+    ComponentNodeWithChildren::wakeUp();
 }
 
 engine::ProcessableAndProcessFunc DeviceChainNode::chooseProcessFunc(engine::ProcessableOptions*) {
@@ -230,6 +263,9 @@ void DeviceChainNode::runSwitcher(engine::Context const* context) {
 
 // Audio thread.
 void DeviceChainNode::processf(engine::Context const* context) {
+    bool const previewWasPlaying = isPreviewPlaying();
+    if (previewWasPlaying && mPreviewNotePlayer->getProcessFunc().hasFunction())
+        mPreviewNotePlayer->process(context);
     mNoteMerge->process(context);
 
     mAudioDelay->connectInport(0, audioInputOrSilence());
@@ -310,7 +346,7 @@ void DeviceChainNode::processf(engine::Context const* context) {
             sendMessage(DeviceChain::EVENT_PLAYED_ON_ENGINE, engine::Arguments::createWithFloat(loudest));
     }
 
-    if (!anyActive)
+    if (!anyActive || (previewWasPlaying && !isPreviewPlaying()))
         reconfigureAndNotifyParent();
 }
 

@@ -34,6 +34,8 @@ struct NoteEvent;
 namespace mvr::core {
 
 class DeviceChain;
+class PreviewNotePlayerNode;
+class SelectableAudioSourceNode;
 
 class alignas(64) DeviceChainNode : public ComponentNodeWithChildren {
 public:
@@ -56,6 +58,9 @@ public:
     void doRemoveChildNode(unsigned int childType, EngineObjectNode* child, size_t index) override;
     void doClearChildNodes(unsigned int childType) override;
     bool shouldProcessChildren() override { return false; }
+    // A child that has work again (the preview note player got a note): the chain chooses again and the
+    // wake-up goes on to its parent.
+    void wakeUp() override;
 
     bool hasDevices() const { return !mDevices.getChildren().empty(); }
     NodeChildContainer<DeviceNode> const& getDevices() const { return mDevices; }
@@ -79,6 +84,10 @@ public:
     // What the chain's pre-FX audio source hears.
     engine::AudioOutport const* getPreFxOutport() const { return &mPreFx; }
     engine::NoteMuteProcessor* getNoteMute() const { return mNoteMute.get(); }
+    // The nodes of the chain's preview note player (merged into the note input) and pre-FX audio source
+    // (reading the pre-FX audio), or null. Their objects own them.
+    PreviewNotePlayerNode* getPreviewNotePlayer() const { return mPreviewNotePlayer; }
+    SelectableAudioSourceNode* getPreFxSource() const { return mPreFxSource; }
 
     // Audio thread.
     void processf(engine::Context const* context);
@@ -89,6 +98,8 @@ private:
     // Runs the switcher on what the running audio carries now; its output becomes the running audio.
     void runSwitcher(engine::Context const* context);
     static bool holdsNotes(DeviceNode const* device) { return device->producesNotes() || device->hasPlayingNotes(); }
+    // The preview note player has notes to deliver (it processes from a message until the block after).
+    bool isPreviewPlaying() const;
 
     NodeChildContainer<DeviceNode> mDevices;
     engine::AudioOutport const* mAudioInput = nullptr;
@@ -105,6 +116,8 @@ private:
     engine::ProxyAudioOutport mRunningAudio;
     engine::ProxyAudioOutport mPreFx;
     engine::ProxyEventOutport mRunningNotes;
+    PreviewNotePlayerNode* mPreviewNotePlayer = nullptr;
+    SelectableAudioSourceNode* mPreFxSource = nullptr;
 
     bool mObserveInputEvents = false;
     int32_t mPositionOfFirstInstrument = -1;

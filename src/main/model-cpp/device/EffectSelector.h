@@ -7,7 +7,7 @@ namespace mvr::core {
 
 class EffectSelector : public EffectSelectorBase {
 public:
-    // None yet: the effect selector's node (crossfading chains) is not built, so the selector has no node.
+    // An effect selector node.
     EngineObjectNode* doCreateNode() override;
 };
 

@@ -6,24 +6,17 @@
 
 #include "src/main/model-cpp/device/ChainSelectorNode.h"
 
-#include <vector>
-
 namespace mvr::core {
 
 class alignas(64) InstrumentSelectorNode : public ChainSelectorNode {
 public:
     using ChainSelectorNode::ChainSelectorNode;
 
-    void init() override;
     void onAddChain(size_t index) override;
-    void onRemoveChain(size_t index) override;
-    void onRemoveAllChains() override;
     engine::ProcessableAndProcessFunc chooseProcessFunc(engine::ProcessableOptions* options) override;
-    void startProcessing() override;
-    void stopProcessing() override;
 
-    void ensureChainIsProcessing(int index);
-    std::vector<int> const& getActiveChains() const { return mActive; }
+    using ChainSelectorNode::ensureChainIsProcessing;
+    std::vector<int> const& getActiveChains() const { return mRunning; }
 
     // Audio thread.
     void processf(engine::Context const* context);
@@ -31,9 +24,6 @@ public:
 protected:
     void onSelectedWithInput(int chain) override { ensureChainIsProcessing(chain); }
     void deliverTo(int chain, engine::NoteEvent const& event) override;
-
-private:
-    std::vector<int> mActive;
 };
 
 } // namespace mvr::core

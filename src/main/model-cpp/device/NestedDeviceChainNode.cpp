@@ -116,7 +116,7 @@ engine::Outport* NestedDeviceChainNode::getOutport(unsigned int index) {
     return index == 1 ? &mNotesOut : nullptr;
 }
 
-engine::PortType NestedDeviceChainNode::getInPortType(unsigned int index) const {
+engine::PortType NestedDeviceChainNode::portTypeOf(unsigned int index) {
     if (index == 0)
         return STEREO_AUDIO;
     return index == 1 ? NOTES : NO_PORT;

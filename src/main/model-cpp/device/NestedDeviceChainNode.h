@@ -26,6 +26,10 @@ class alignas(64) NestedDeviceChainNode : public ComponentNode {
 public:
     static constexpr uint32_t CONTAINER_BUFFER_FRAMES = 1024;
 
+    // The ports of chains and of the nodes that contain them, in and out alike: 0 stereo audio (1),
+    // 1 notes (12), any other none (29).
+    static engine::PortType portTypeOf(unsigned int index);
+
     explicit NestedDeviceChainNode(NestedDeviceChain const* chain);
     ~NestedDeviceChainNode() override;
 
@@ -36,7 +40,7 @@ public:
     void connectInport(unsigned int index, engine::Outport const* outport) override;
     unsigned int getNumInPorts() const override { return 2; }
     unsigned int getNumOutPorts() const override { return 2; }
-    engine::PortType getInPortType(unsigned int index) const override;
+    engine::PortType getInPortType(unsigned int index) const override { return portTypeOf(index); }
     engine::PortType getOutPortType(unsigned int index) const override { return getInPortType(index); }
     engine::ProcessableAndProcessFunc chooseProcessFunc(engine::ProcessableOptions* options) override;
     void processFuncChanged(engine::ProcessableAndProcessFunc& function) override;

@@ -1,5 +1,6 @@
 #include "src/main/model-cpp/track/DeviceChainMixerModuleNode.h"
 
+#include "src/main/model-cpp/track/BindToTrackRunnable.h"
 #include "src/main/model-cpp/track/DeviceChainMixerModule.h"
 
 namespace mvr::core {
@@ -10,7 +11,9 @@ constexpr engine::PortType BOOL_EVENTS = 25;
 
 } // namespace
 
-DeviceChainMixerModuleNode::DeviceChainMixerModuleNode(DeviceChainMixerModule* module) : MixerModuleNode(module) {}
+DeviceChainMixerModuleNode::DeviceChainMixerModuleNode(DeviceChainMixerModule* module) : MixerModuleNode(module) {
+    BindToTrackRunnable::queueFor(module);
+}
 
 DeviceChainMixerModuleNode::~DeviceChainMixerModuleNode() = default;
 
