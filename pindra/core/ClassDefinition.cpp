@@ -192,12 +192,15 @@ SmartPtr<ModelObject> ClassDefinition::readObjectContents(pindra::io::ObjectInpu
     SmartPtr<ModelObject> object(allocate());
     object->afterAllocation();
     readInfo->startedReadingObject(object.get(), const_cast<ClassDefinition*>(this));
+    // Both stay in place while nested objects are read.
+    CompactBinaryObjectInput::CurrentPropertyDefinition* cursor = compact ? compact->getOpenObjectCursor() : nullptr;
+    std::vector<PropertyDefinition*>& unread = readInfo->getPropertiesNotReadAtThisStackLevelList();
     for (;;) {
         PropertyDefinition* property = nullptr;
         size_t index = 0;
         bool listedAtIndex = false;
         if (compact != nullptr) {
-            PropertyDefinition* listed = compact->readListedPropertyBegin(index);
+            PropertyDefinition* listed = compact->readListedPropertyBegin(*cursor, index);
             if (listed == nullptr)
                 break;
             listedAtIndex = index < mPropertyFoundById.size() && mPropertyFoundById[index] != 0;
@@ -208,17 +211,22 @@ SmartPtr<ModelObject> ClassDefinition::readObjectContents(pindra::io::ObjectInpu
             // The identifier holds only until the value is read (a nested object reads its own).
             property = getPropertyDefinition(input->readPropertyBegin());
         }
-        pindra::io::TypeIdentifier* type = input->readPropertyValueType();
+        // The compact input's own calls need no virtual dispatch (its class is final).
+        pindra::io::TypeIdentifier* type =
+                compact != nullptr ? compact->readPropertyValueType() : input->readPropertyValueType();
         if (property && options->shouldReadProperty(property)) {
             if (listedAtIndex)
-                readInfo->propertyAtIndexWasRead(index);
+                readInfo->propertyAtIndexWasRead(unread, index);
             else
                 readInfo->propertyOfObjectWasRead(property);
             property->readIntoObject(input, options, readInfo, type, object.get());
         } else {
             skipValue(input, options, readInfo, type);
         }
-        input->readPropertyEnd();
+        if (compact != nullptr)
+            compact->readPropertyEnd();
+        else
+            input->readPropertyEnd();
     }
     input->readObjectEnd();
     readInfo->finishedReadingObject(object.get(), options);
@@ -420,6 +428,12 @@ void ClassDefinition::addMember(MemberDefinition* member) {
     if (property) {
         mPropertyDefinitions.push_back(property);
         mPropertyFoundById.push_back(member->getId() != 0 ? 1 : 0);
+        PropertyTraits traits;
+        traits.transient = property->isTransient();
+        traits.oneToOne = property->isOneToOneRelationshipDefinition();
+        if (!traits.oneToOne)
+            traits.type = property->getTypeIdentifier();
+        mPropertyTraits.push_back(traits);
     }
     if (auto* attribute = asKind<AttributeDefinition>(member)) {
         mAttributeDefinitions.push_back(attribute);
