@@ -192,9 +192,8 @@ SmartPtr<ModelObject> ClassDefinition::readObjectContents(pindra::io::ObjectInpu
     SmartPtr<ModelObject> object(allocate());
     object->afterAllocation();
     readInfo->startedReadingObject(object.get(), const_cast<ClassDefinition*>(this));
-    // Both stay in place while nested objects are read.
+    // It stays in place while nested objects are read.
     CompactBinaryObjectInput::CurrentPropertyDefinition* cursor = compact ? compact->getOpenObjectCursor() : nullptr;
-    std::vector<PropertyDefinition*>& unread = readInfo->getPropertiesNotReadAtThisStackLevelList();
     for (;;) {
         PropertyDefinition* property = nullptr;
         size_t index = 0;
@@ -216,7 +215,7 @@ SmartPtr<ModelObject> ClassDefinition::readObjectContents(pindra::io::ObjectInpu
                 compact != nullptr ? compact->readPropertyValueType() : input->readPropertyValueType();
         if (property && options->shouldReadProperty(property)) {
             if (listedAtIndex)
-                readInfo->propertyAtIndexWasRead(unread, index);
+                readInfo->propertyAtIndexWasRead(index);
             else
                 readInfo->propertyOfObjectWasRead(property);
             property->readIntoObject(input, options, readInfo, type, object.get());

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <vector>
 
 namespace pindra::core {
@@ -163,17 +164,20 @@ private:
     class InlineStack {
     public:
         void push(T value) {
-            if (mSize < N)
+            if (mSize < N) {
                 mInline[mSize] = value;
-            else
-                mOverflow.push_back(value);
+            } else {
+                if (!mOverflow)
+                    mOverflow = std::make_unique<std::deque<T>>();
+                mOverflow->push_back(value);
+            }
             ++mSize;
         }
-        T& top() { return mSize <= N ? mInline[mSize - 1] : mOverflow.back(); }
-        T const& top() const { return mSize <= N ? mInline[mSize - 1] : mOverflow.back(); }
+        T& top() { return mSize <= N ? mInline[mSize - 1] : mOverflow->back(); }
+        T const& top() const { return mSize <= N ? mInline[mSize - 1] : mOverflow->back(); }
         void pop() {
             if (mSize > N)
-                mOverflow.pop_back();
+                mOverflow->pop_back();
             --mSize;
         }
         size_t size() const noexcept { return mSize; }
@@ -181,7 +185,8 @@ private:
 
     private:
         T mInline[N];
-        std::deque<T> mOverflow;
+        // Made on the first entry beyond N (an empty deque already allocates).
+        std::unique_ptr<std::deque<T>> mOverflow;
         size_t mSize = 0;
     };
 

@@ -3,7 +3,6 @@
 #include "base/core/Object.h"
 
 #include <cstdint>
-#include <deque>
 #include <vector>
 
 namespace pindra::core {
@@ -28,8 +27,6 @@ public:
     // The index-th object begun, counting from 1; null below 1, beyond the objects begun, or for a
     // skipped object.
     ModelObject* getObjectWithId(int index) const;
-    // The list stays where it is while deeper levels come and go, so a reader may keep it for the
-    // object it reads.
     std::vector<PropertyDefinition*>& getPropertiesNotReadAtThisStackLevelList() {
         size_t const level = mLevel < 0 ? 0 : static_cast<size_t>(mLevel);
         if (level < mUnreadProperties.size()) [[likely]]
@@ -41,10 +38,7 @@ public:
     // The same for the definition at `index` of the class's property list, which the object being read
     // began with.
     void propertyAtIndexWasRead(size_t index) {
-        propertyAtIndexWasRead(getPropertiesNotReadAtThisStackLevelList(), index);
-    }
-    // The same with the current level's list at hand.
-    void propertyAtIndexWasRead(std::vector<PropertyDefinition*>& unread, size_t index) {
+        std::vector<PropertyDefinition*>& unread = getPropertiesNotReadAtThisStackLevelList();
         if (index < unread.size()) [[likely]] {
             unread[index] = nullptr;
             mUnreadHint = index + 1;
@@ -85,8 +79,8 @@ private:
 
     std::vector<WeakReference> mWeakReferences;
     std::vector<base::core::SmartPtr<ModelObject>> mObjects;
-    // Per level, reused from one object to the next; a deque, so that growing it leaves the lists in place.
-    std::deque<std::vector<PropertyDefinition*>> mUnreadProperties;
+    // Per level, reused from one object to the next.
+    std::vector<std::vector<PropertyDefinition*>> mUnreadProperties;
     // Where the entry after the last one cleared lies: readers that take the properties in their order
     // find each at once there. Only a hint (checked before use), so a nested object may move it.
     size_t mUnreadHint = 0;
