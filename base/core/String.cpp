@@ -85,9 +85,9 @@ String::String(char const* text, TextEncoding const* encoding) {
 
 String::String(void const* bytes, int byteCount, TextEncoding const* encoding) {
     if (bytes && byteCount > 0 && encoding == TextEncoding::getASCII()) {
-        // Plain ASCII (names, labels) becomes the code points at once; anything else takes the builder's
-        // path, which stops at a 0 and reports a byte above 127.
-        // The bytes are copied and checked in one pass; a byte outside 1..127 gives the block back.
+        // Plain ASCII (names, labels) becomes the code points at once, copied and checked in one pass;
+        // anything else gives the block back and takes the builder's path, which stops at a 0 and
+        // reports a byte above 127.
         auto const* in = static_cast<uint8_t const*>(bytes);
         StringBuffer* buffer = StringBuffer::create(byteCount + 1);
         uint32_t* chars = buffer->getCharsToWrite();
@@ -104,7 +104,7 @@ String::String(void const* bytes, int byteCount, TextEncoding const* encoding) {
             return;
         }
         buffer->incrementRefCount();
-        buffer->decrementRefCount();
+        buffer->decrementRefCount(); // frees it
     }
     if (bytes && byteCount > 0) {
         StringBuilder builder;

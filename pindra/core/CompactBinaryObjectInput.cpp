@@ -358,7 +358,7 @@ CompactBinaryObjectInput::CurrentPropertyDefinition::CurrentPropertyDefinition(C
                                                                                PropertyDefinitionFilter filter)
     : mEnd(classDefinition->getPropertyDefinitions().size()),
       mProperties(classDefinition->getPropertyDefinitions().data()),
-        mTraits(classDefinition->getPropertyTraits().data()),
+      mTraits(classDefinition->getPropertyTraits().data()),
       mAdmitsAll(filter == PropertyDefinitionFilters::ALL_PROPERTIES),
       mSkipsTransient(filter == PropertyDefinitionFilters::NON_TRANSIENT_PROPERTIES), mClassDefinition(classDefinition),
       mFilter(filter) {
