@@ -85,22 +85,26 @@ String::String(char const* text, TextEncoding const* encoding) {
 
 String::String(void const* bytes, int byteCount, TextEncoding const* encoding) {
     if (bytes && byteCount > 0 && encoding == TextEncoding::getASCII()) {
-        // Plain ASCII (names, labels) becomes the code points at once; anything else takes the builder's
-        // path, which stops at a 0 and reports a byte above 127.
+        // Plain ASCII (names, labels) becomes the code points at once, copied and checked in one pass;
+        // anything else gives the block back and takes the builder's path, which stops at a 0 and
+        // reports a byte above 127.
         auto const* in = static_cast<uint8_t const*>(bytes);
-        int plain = 0;
-        while (plain < byteCount && in[plain] != 0 && in[plain] < 128)
-            ++plain;
-        if (plain == byteCount) {
-            StringBuffer* buffer = StringBuffer::create(byteCount + 1);
-            uint32_t* chars = buffer->getCharsToWrite();
-            for (int i = 0; i < byteCount; ++i)
-                chars[i] = in[i];
+        StringBuffer* buffer = StringBuffer::create(byteCount + 1);
+        uint32_t* chars = buffer->getCharsToWrite();
+        uint32_t outside = 0;
+        for (int i = 0; i < byteCount; ++i) {
+            uint32_t const c = in[i];
+            chars[i] = c;
+            outside |= static_cast<uint32_t>(c == 0) | (c >> 7);
+        }
+        if (outside == 0) {
             chars[byteCount] = 0;
             buffer->incrementRefCount();
             mBuffer = buffer;
             return;
         }
+        buffer->incrementRefCount();
+        buffer->decrementRefCount(); // frees it
     }
     if (bytes && byteCount > 0) {
         StringBuilder builder;

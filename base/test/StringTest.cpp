@@ -48,6 +48,35 @@ TEST(String, DecodingStopsAtTheFirstZero) {
     EXPECT_EQ(codePoints(String(bytes, 3)), std::vector<uint32_t>{97});
 }
 
+// Plain ASCII takes a path of its own; a 0 or a byte above 127 anywhere must still end up where the
+// codec puts it (the text up to the 0, or its failure).
+TEST(String, AsciiBytesAtTheEdgesOfThePlainRange) {
+    struct Case {
+        std::vector<uint8_t> bytes;
+        std::vector<uint32_t> chars;
+        char const* failure;
+    };
+    std::vector<Case> const cases = {
+        {{1, 'a', 127}, {1, 97, 127}, nullptr},
+        {{'a', 0, 'b'}, {97}, nullptr},
+        {{0, 'b'}, {}, nullptr},
+        {{'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'k', 'l', 'm', 'n', 'o', 'p', 0x80},
+         {},
+         "Invalid ASCII byte: 80"},
+        {{'a', 0xFF}, {}, "Invalid ASCII byte: ff"},
+    };
+    for (Case const& c : cases) {
+        try {
+            String s(c.bytes.data(), int(c.bytes.size()), TextEncoding::getASCII());
+            EXPECT_EQ(c.failure, nullptr);
+            EXPECT_EQ(codePoints(s), c.chars);
+        } catch (TextDecodingException const& e) {
+            ASSERT_NE(c.failure, nullptr);
+            EXPECT_EQ(e.getMessage(), c.failure);
+        }
+    }
+}
+
 TEST(String, CodePointConstructorKeepsZeros) {
     Char chars[] = {Char(97u), Char(0u), Char(98u)};
     String s(chars, 3);

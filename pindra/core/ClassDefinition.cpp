@@ -192,12 +192,14 @@ SmartPtr<ModelObject> ClassDefinition::readObjectContents(pindra::io::ObjectInpu
     SmartPtr<ModelObject> object(allocate());
     object->afterAllocation();
     readInfo->startedReadingObject(object.get(), const_cast<ClassDefinition*>(this));
+    // It stays in place while nested objects are read.
+    CompactBinaryObjectInput::CurrentPropertyDefinition* cursor = compact ? compact->getOpenObjectCursor() : nullptr;
     for (;;) {
         PropertyDefinition* property = nullptr;
         size_t index = 0;
         bool listedAtIndex = false;
         if (compact != nullptr) {
-            PropertyDefinition* listed = compact->readListedPropertyBegin(index);
+            PropertyDefinition* listed = compact->readListedPropertyBegin(*cursor, index);
             if (listed == nullptr)
                 break;
             listedAtIndex = index < mPropertyFoundById.size() && mPropertyFoundById[index] != 0;
@@ -208,7 +210,9 @@ SmartPtr<ModelObject> ClassDefinition::readObjectContents(pindra::io::ObjectInpu
             // The identifier holds only until the value is read (a nested object reads its own).
             property = getPropertyDefinition(input->readPropertyBegin());
         }
-        pindra::io::TypeIdentifier* type = input->readPropertyValueType();
+        // The compact input's own calls need no virtual dispatch (its class is final).
+        pindra::io::TypeIdentifier* type =
+                compact != nullptr ? compact->readPropertyValueType() : input->readPropertyValueType();
         if (property && options->shouldReadProperty(property)) {
             if (listedAtIndex)
                 readInfo->propertyAtIndexWasRead(index);
@@ -218,7 +222,10 @@ SmartPtr<ModelObject> ClassDefinition::readObjectContents(pindra::io::ObjectInpu
         } else {
             skipValue(input, options, readInfo, type);
         }
-        input->readPropertyEnd();
+        if (compact != nullptr)
+            compact->readPropertyEnd();
+        else
+            input->readPropertyEnd();
     }
     input->readObjectEnd();
     readInfo->finishedReadingObject(object.get(), options);
@@ -420,6 +427,12 @@ void ClassDefinition::addMember(MemberDefinition* member) {
     if (property) {
         mPropertyDefinitions.push_back(property);
         mPropertyFoundById.push_back(member->getId() != 0 ? 1 : 0);
+        PropertyTraits traits;
+        traits.transient = property->isTransient();
+        traits.oneToOne = property->isOneToOneRelationshipDefinition();
+        if (!traits.oneToOne)
+            traits.type = property->getTypeIdentifier();
+        mPropertyTraits.push_back(traits);
     }
     if (auto* attribute = asKind<AttributeDefinition>(member)) {
         mAttributeDefinitions.push_back(attribute);

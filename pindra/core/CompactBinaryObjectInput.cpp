@@ -5,6 +5,7 @@
 #include "pindra/core/CompactBinarySerializationConstants.h"
 #include "pindra/core/Model.h"
 #include "pindra/core/PropertyDefinition.h"
+#include "pindra/core/PropertyDefinitionFilters.h"
 #include "pindra/core/ReadOptions.h"
 #include "pindra/io/SerializationException.h"
 #include "pindra/io/TypeIdentifier.h"
@@ -146,12 +147,14 @@ void CompactBinaryObjectInput::readLookaheadInList() {
         mLookahead = get32();
 }
 
-TypeIdentifier* CompactBinaryObjectInput::readPropertyValueType() {
+TypeIdentifier* CompactBinaryObjectInput::readRelationshipValueType() {
     PropertyDefinition* definition = mCurrentPropertyDefinition;
+    bool const oneToOne = mCurrentPropertyTraits != nullptr && mCurrentPropertyTraits->oneToOne;
     mCurrentPropertyDefinition = nullptr;
+    mCurrentPropertyTraits = nullptr;
     if (!definition)
         QUENDA_ILLEGAL_STATE("readPropertyValueType without a property");
-    if (!definition->isOneToOneRelationshipDefinition())
+    if (!oneToOne && !definition->isOneToOneRelationshipDefinition())
         return definition->getTypeIdentifier();
     mLookahead = get32();
     switch (mLookahead) {
@@ -353,19 +356,13 @@ void CompactBinaryObjectInput::readBoolArray(std::vector<bool>* values) {
 
 CompactBinaryObjectInput::CurrentPropertyDefinition::CurrentPropertyDefinition(ClassDefinition* classDefinition,
                                                                                PropertyDefinitionFilter filter)
-    : mClassDefinition(classDefinition), mFilter(filter) {
+    : mEnd(classDefinition->getPropertyDefinitions().size()),
+      mProperties(classDefinition->getPropertyDefinitions().data()),
+      mTraits(classDefinition->getPropertyTraits().data()),
+      mAdmitsAll(filter == PropertyDefinitionFilters::ALL_PROPERTIES),
+      mSkipsTransient(filter == PropertyDefinitionFilters::NON_TRANSIENT_PROPERTIES), mClassDefinition(classDefinition),
+      mFilter(filter) {
     skipExcluded();
-}
-
-void CompactBinaryObjectInput::CurrentPropertyDefinition::next() {
-    ++mIndex;
-    skipExcluded();
-}
-
-void CompactBinaryObjectInput::CurrentPropertyDefinition::skipExcluded() {
-    std::vector<PropertyDefinition*> const& properties = mClassDefinition->getPropertyDefinitions();
-    while (mIndex < properties.size() && !mFilter(properties[mIndex]))
-        ++mIndex;
 }
 
 } // namespace pindra::core

@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <memory>
 #include <vector>
 
 namespace pindra::core {
@@ -23,24 +25,45 @@ class ReadOptions;
 // at its end, a pindra::io::SerializationException otherwise), element counts are tested before room
 // is made for them, and objects may nest at most MAX_OBJECT_NESTING levels deep, so that no input can
 // exhaust the stack. One thread at a time.
-class CompactBinaryObjectInput : public pindra::io::ObjectInput {
+class CompactBinaryObjectInput final : public pindra::io::ObjectInput {
 public:
-    // The reader's position in one object: the next property that the filter admits.
+    // The reader's position in one object: the next property that the filter admits. The two filters
+    // of PropertyDefinitionFilters are answered without a call (all, or the class's transient flags).
     class CurrentPropertyDefinition {
     public:
         CurrentPropertyDefinition() noexcept = default;
         CurrentPropertyDefinition(ClassDefinition* classDefinition, PropertyDefinitionFilter filter);
 
-        void next();
-        bool isEndOfObject() const { return mIndex >= mClassDefinition->getPropertyDefinitions().size(); }
-        PropertyDefinition* getPropertyDefinition() const { return mClassDefinition->getPropertyDefinitions()[mIndex]; }
-        size_t getIndex() const noexcept { return static_cast<size_t>(mIndex); }
+        void next() {
+            ++mIndex;
+            skipExcluded();
+        }
+        bool isEndOfObject() const noexcept { return mIndex >= mEnd; }
+        PropertyDefinition* getPropertyDefinition() const noexcept { return mProperties[mIndex]; }
+        ClassDefinition::PropertyTraits const* getPropertyTraits() const noexcept { return mTraits + mIndex; }
+        size_t getIndex() const noexcept { return mIndex; }
         ClassDefinition* getClassDefinition() const noexcept { return mClassDefinition; }
 
     private:
-        void skipExcluded();
+        void skipExcluded() {
+            if (mAdmitsAll)
+                return;
+            if (mSkipsTransient) {
+                while (mIndex < mEnd && mTraits[mIndex].transient)
+                    ++mIndex;
+                return;
+            }
+            while (mIndex < mEnd && !mFilter(mProperties[mIndex]))
+                ++mIndex;
+        }
 
-        uint64_t mIndex = 0;
+        size_t mIndex = 0;
+        size_t mEnd = 0;
+        // The class's list (definitions do not change while objects are read).
+        PropertyDefinition* const* mProperties = nullptr;
+        ClassDefinition::PropertyTraits const* mTraits = nullptr;
+        bool mAdmitsAll = false;
+        bool mSkipsTransient = false;
         ClassDefinition* mClassDefinition = nullptr;
         PropertyDefinitionFilter mFilter = nullptr;
     };
@@ -57,7 +80,15 @@ public:
     bool shouldUseIdsInsteadOfNames() const override { return true; }
     bool isCompactBinary() const override { return true; }
     // For a one-to-one relationship reads the marker or header ahead; otherwise the property's own kind.
-    pindra::io::TypeIdentifier* readPropertyValueType() override;
+    pindra::io::TypeIdentifier* readPropertyValueType() override {
+        if (mCurrentPropertyTraits != nullptr && !mCurrentPropertyTraits->oneToOne) [[likely]] {
+            mCurrentPropertyDefinition = nullptr;
+            pindra::io::TypeIdentifier* type = mCurrentPropertyTraits->type;
+            mCurrentPropertyTraits = nullptr;
+            return type;
+        }
+        return readRelationshipValueType();
+    }
     signed char readByte() override;
     short readInt16() override;
     int32_t readInt32() override;
@@ -102,11 +133,19 @@ public:
         return mCursors.empty() ? nullptr : mCursors.top().getClassDefinition();
     }
     PropertyDefinition* readListedPropertyBegin(size_t& index) {
-        if (mCursors.empty() || mCursors.top().isEndOfObject())
+        if (mCursors.empty())
             return nullptr;
-        CurrentPropertyDefinition& cursor = mCursors.top();
+        return readListedPropertyBegin(mCursors.top(), index);
+    }
+    // The innermost open object's cursor (null outside objects); it stays in place while deeper
+    // objects are read, so the class reader keeps it for the object and hands it back here.
+    CurrentPropertyDefinition* getOpenObjectCursor() noexcept { return mCursors.empty() ? nullptr : &mCursors.top(); }
+    PropertyDefinition* readListedPropertyBegin(CurrentPropertyDefinition& cursor, size_t& index) {
+        if (cursor.isEndOfObject())
+            return nullptr;
         index = cursor.getIndex();
         mCurrentPropertyDefinition = cursor.getPropertyDefinition();
+        mCurrentPropertyTraits = cursor.getPropertyTraits();
         cursor.next();
         return mCurrentPropertyDefinition;
     }
@@ -119,22 +158,26 @@ public:
 private:
     enum Context : int32_t { TOP_LEVEL = 0, OBJECT = 1, LIST = 2, MAP = 3 };
 
-    // A stack whose first N entries live inside the input.
+    // A stack whose first N entries live inside the input; an entry stays in place while deeper ones
+    // are pushed and popped (the overflow is a deque).
     template <typename T, size_t N>
     class InlineStack {
     public:
         void push(T value) {
-            if (mSize < N)
+            if (mSize < N) {
                 mInline[mSize] = value;
-            else
-                mOverflow.push_back(value);
+            } else {
+                if (!mOverflow)
+                    mOverflow = std::make_unique<std::deque<T>>();
+                mOverflow->push_back(value);
+            }
             ++mSize;
         }
-        T& top() { return mSize <= N ? mInline[mSize - 1] : mOverflow.back(); }
-        T const& top() const { return mSize <= N ? mInline[mSize - 1] : mOverflow.back(); }
+        T& top() { return mSize <= N ? mInline[mSize - 1] : mOverflow->back(); }
+        T const& top() const { return mSize <= N ? mInline[mSize - 1] : mOverflow->back(); }
         void pop() {
             if (mSize > N)
-                mOverflow.pop_back();
+                mOverflow->pop_back();
             --mSize;
         }
         size_t size() const noexcept { return mSize; }
@@ -142,7 +185,8 @@ private:
 
     private:
         T mInline[N];
-        std::vector<T> mOverflow;
+        // Made on the first entry beyond N (an empty deque already allocates).
+        std::unique_ptr<std::deque<T>> mOverflow;
         size_t mSize = 0;
     };
 
@@ -174,6 +218,7 @@ private:
     template <typename T, typename Bits>
     void getNumbers(std::vector<T>* values, char const* kind);
     void readLookaheadInList();
+    pindra::io::TypeIdentifier* readRelationshipValueType();
 
     uint64_t mByteCount = 0;
     base::core::SmartPtr<base::core::InputStream> mStream;
@@ -186,6 +231,7 @@ private:
     PropertyDefinitionFilter mFilter;
     InlineStack<CurrentPropertyDefinition, 16> mCursors;
     PropertyDefinition* mCurrentPropertyDefinition = nullptr;
+    ClassDefinition::PropertyTraits const* mCurrentPropertyTraits = nullptr;
     int32_t mLookahead = 0;
     bool mEndOfMap = false;
     int32_t mObjectNesting = 0;

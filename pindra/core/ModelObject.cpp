@@ -324,10 +324,25 @@ void ModelObject::callAddedToAncestor() {
         child->callAddedToAncestor(this);
 }
 
+namespace {
+
+// callAddedToAncestors with one list for the whole walk: each level appends its children and drops them
+// again when done.
+void callAddedToAncestorsUsing(ModelObject* object, std::vector<ModelObject*>& pending) {
+    size_t const first = pending.size();
+    object->getChildren(pending, false);
+    size_t const end = pending.size();
+    for (size_t i = first; i < end; ++i)
+        callAddedToAncestorsUsing(pending[i], pending);
+    pending.resize(first);
+    object->callAddedToAncestor();
+}
+
+} // namespace
+
 void ModelObject::callAddedToAncestors() {
-    for (ModelObject* child : children())
-        child->callAddedToAncestors();
-    callAddedToAncestor();
+    std::vector<ModelObject*> pending;
+    callAddedToAncestorsUsing(this, pending);
 }
 
 void ModelObject::callAboutToRemoveFromAncestor(ModelObject* ancestor, bool deleted) {

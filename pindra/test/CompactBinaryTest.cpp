@@ -246,6 +246,23 @@ TEST_F(ObjectModelTest, DefaultWritesReadBackWithTheirTransientPropertiesAtTheir
     EXPECT_EQ(full->getManagedObjectId(), 42);
 }
 
+// A filter of the caller's own (not one of the two standard ones) decides what the positional bytes
+// carry: here the label is left out, so the byte after the header is the first flag.
+TEST_F(ObjectModelTest, AReaderWithAFilterOfItsOwnTakesOnlyWhatItAdmits) {
+    auto withoutLabel = [](pindra::core::PropertyDefinition const* property) {
+        return !property->isTransient() && property->getName() != String("label");
+    };
+    SmartPtr<ReadOptions> options(new ReadOptions(withoutLabel));
+    std::vector<unsigned char> const bytes = Bytes().i32(1021).u8(1).u8(0).i32(3).i32(0).i32(0).i32(3).i32(0).get();
+    SmartPtr<ModelObject> read = decode(bytes, options.get());
+    auto* node = static_cast<Node*>(read.get());
+    EXPECT_EQ(node->getLabel(), String(""));
+    EXPECT_TRUE(node->isNotifies());
+    EXPECT_FALSE(node->isWantsRemovals());
+    EXPECT_EQ(node->getChildCount(), 0u);
+    EXPECT_EQ(node->getAttachment(), nullptr);
+}
+
 TEST_F(ObjectModelTest, ArraysOfEveryKindRoundTripAndATransientArrayIsNotWritten) {
     testmodel::SampleDataClass* c = testmodel::SampleDataClass::getInstance();
     SmartPtr<ModelObject> data(c->allocate());
