@@ -35,6 +35,9 @@
 
 namespace {
 
+using modeltest::setOne;
+using rootnodetest::stereo;
+
 using mvr::core::Track;
 using mvr::core::TrackNode;
 
@@ -104,19 +107,6 @@ private:
     engine::AudioOutport mOutport;
     uint64_t mPosition = 0;
 };
-
-void setOne(pindra::core::ModelObject* owner, char const* name, pindra::core::ModelObject* target) {
-    static_cast<pindra::core::OneToOneRelationshipDefinition*>(
-            owner->getDefinition()->getPropertyDefinition(base::core::String(name)))
-            ->initValue(owner, target);
-}
-
-template <typename T>
-base::core::SmartPtr<T> stereo(pindra::core::ClassDefinition* definition) {
-    auto object = modeltest::withDefaults<T>(definition);
-    object->doSetAudioBusType(mvr::core::AudioBusType::STEREO);
-    return object;
-}
 
 // A track with a mixer strip, a stereo input summation point and a stereo post-fader source.
 base::core::SmartPtr<Track> newTrack() {

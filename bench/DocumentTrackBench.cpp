@@ -2,6 +2,7 @@
 // and post-fader source, once silent (the strips asleep) and once with a stereo signal summed into every
 // track's input. Not run by CI.
 #include "bench/DocumentBenchSupport.h"
+#include "model-gen/test/ModelTestSupport.h"
 #include "model-gen/mavro_core/AudioBusType.h"
 #include "model-gen/mavro_core/TrackAudioDestinationClass.h"
 #include "model-gen/mavro_core/TrackClass.h"
@@ -23,18 +24,14 @@
 
 namespace {
 
+using modeltest::setOne;
+
 constexpr uint32_t FRAMES = 256;
 
 template <typename T>
 base::core::SmartPtr<T> withDefaults(pindra::core::ClassDefinition* definition) {
     base::core::SmartPtr<pindra::core::ModelObject> object = documentbench::withDefaults(definition);
     return base::core::SmartPtr<T>(dynamic_cast<T*>(object.get()));
-}
-
-void setOne(pindra::core::ModelObject* owner, char const* name, pindra::core::ModelObject* target) {
-    static_cast<pindra::core::OneToOneRelationshipDefinition*>(
-            owner->getDefinition()->getPropertyDefinition(base::core::String(name)))
-            ->initValue(owner, target);
 }
 
 struct Tracks {

@@ -188,4 +188,12 @@ VoiceProcessors<P> makeVoiceProcessors(A& atom, int voices, std::vector<P*> cons
     return made;
 }
 
+// A new audio bus object of the class with its defaults, made stereo.
+template <typename T>
+base::core::SmartPtr<T> stereo(pindra::core::ClassDefinition* definition) {
+    auto object = modeltest::withDefaults<T>(definition);
+    object->doSetAudioBusType(mvr::core::AudioBusType::STEREO);
+    return object;
+}
+
 } // namespace rootnodetest

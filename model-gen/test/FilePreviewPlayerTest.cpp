@@ -31,14 +31,10 @@
 
 namespace {
 
+using modeltest::setOne;
+
 using mvr::core::FilePreviewPlayerNode;
 using mvr::core::PreviewTransportNode;
-
-void setOne(pindra::core::ModelObject* owner, char const* name, pindra::core::ModelObject* target) {
-    static_cast<pindra::core::OneToOneRelationshipDefinition*>(
-            owner->getDefinition()->getPropertyDefinition(base::core::String(name)))
-            ->initValue(owner, target);
-}
 
 // A player whose track group has a master track and whose preview transport has its own transport.
 struct Player {

@@ -5,6 +5,7 @@
 #include "pindra/core/ClassDefinition.h"
 #include "pindra/core/MemberDefinition.h"
 #include "pindra/core/Model.h"
+#include "pindra/core/OneToOneRelationshipDefinition.h"
 #include "pindra/core/ModelObject.h"
 #include "pindra/core/PropertyDefinition.h"
 #include "pindra/core/ReadOptions.h"
@@ -71,6 +72,13 @@ inline std::vector<std::string> memberList(pindra::core::ClassDefinition const* 
     for (size_t i = first; i < members.size(); ++i)
         names.push_back(std::to_string(members[i]->getId()) + " " + text(members[i]->getName()));
     return names;
+}
+
+// Sets the one-to-one relationship `name` of owner to target, as a document being read would.
+inline void setOne(pindra::core::ModelObject* owner, char const* name, pindra::core::ModelObject* target) {
+    static_cast<pindra::core::OneToOneRelationshipDefinition*>(
+            owner->getDefinition()->getPropertyDefinition(base::core::String(name)))
+            ->initValue(owner, target);
 }
 
 } // namespace modeltest

@@ -56,6 +56,8 @@
 
 namespace {
 
+using modeltest::setOne;
+
 using base::core::SmartPtr;
 using componenttest::make;
 using mvr::core::ClipEvent;
@@ -384,12 +386,6 @@ TEST_F(TrackLauncherTest, AutomationLanesRunInTheAutomationLanesProcessorAndLetG
     idle();
     change([&] { atom->deleteEngineObjectNode(); });
     idle();
-}
-
-void setOne(pindra::core::ModelObject* owner, char const* name, pindra::core::ModelObject* target) {
-    static_cast<pindra::core::OneToOneRelationshipDefinition*>(
-        owner->getDefinition()->getPropertyDefinition(base::core::String(name)))
-        ->initValue(owner, target);
 }
 
 // The master track of a document with a transport in 4/4: a clip it launches in 3/4 sets the transport's

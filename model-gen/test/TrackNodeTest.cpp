@@ -71,6 +71,9 @@
 
 namespace {
 
+using modeltest::setOne;
+using rootnodetest::stereo;
+
 using mvr::core::MavroDocumentNode;
 using mvr::core::Track;
 using mvr::core::TrackGroup;
@@ -81,19 +84,6 @@ using rootnodetest::RecordingDevice;
 using rootnodetest::TestEngine;
 
 constexpr uint32_t FRAMES = 64;
-
-void setOne(pindra::core::ModelObject* owner, char const* name, pindra::core::ModelObject* target) {
-    static_cast<pindra::core::OneToOneRelationshipDefinition*>(
-            owner->getDefinition()->getPropertyDefinition(base::core::String(name)))
-            ->initValue(owner, target);
-}
-
-template <typename T>
-base::core::SmartPtr<T> stereo(pindra::core::ClassDefinition* definition) {
-    auto object = modeltest::withDefaults<T>(definition);
-    object->doSetAudioBusType(mvr::core::AudioBusType::STEREO);
-    return object;
-}
 
 // A track with a device chain (no devices: it passes its inputs through), a mixer strip, a stereo input
 // summation point, a stereo post-fader source, a preview note player, note destinations and the two
