@@ -321,6 +321,26 @@ TEST_F(Strip, ASilentStripRestsItsValueNodesAndASendAddedMeanwhile) {
     EXPECT_FALSE(node->getPanNode().isProcessing());
 }
 
+// The track stops a strip whose input fell quiet; the strip and its sends run that one quiet block
+// more, so that nothing reading their outports hears the last block that sounded again and again.
+TEST_F(Strip, AStripAndItsSendsEndOnSilenceWhenTheirInputStopsBeingRelevant) {
+    build(true);
+    node->setHasRelevantAudioInput(true);
+    run();
+    ASSERT_EQ(level(node->getOutport(1)), 1.0f);
+    ASSERT_EQ(level(send->getOutport(0)), 1.0f);
+    float const quiet[2] = {0.0f, 0.0f};
+    source.getBuffer()->afterCompressedWrite<2>(quiet);
+    node->setHasRelevantAudioInput(false);
+    EXPECT_TRUE(node->getProcessFunc().hasFunction());
+    run(3);
+    EXPECT_FALSE(node->getProcessFunc().hasFunction());
+    EXPECT_FALSE(send->getProcessFunc().hasFunction());
+    for (unsigned int outport : {0u, 1u})
+        EXPECT_EQ(level(node->getOutport(outport)), 0.0f) << "outport " << outport;
+    EXPECT_EQ(level(send->getOutport(0)), 0.0f);
+}
+
 TEST_F(Strip, AlignmentDelayOfZeroOrLessRemovesTheLineAndOutportOneIsNeverDelayed) {
     build(false);
     node->setHasRelevantAudioInput(true);

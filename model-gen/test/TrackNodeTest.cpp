@@ -387,6 +387,24 @@ TEST(TrackNodeTest, AnInactiveTrackStopsAndItsStripReadsSilence) {
     EXPECT_FLOAT_EQ(levelOf(doc.groupNode->getOutport(0)), 0.0f);
 }
 
+// When a track's input falls silent its strip stops working: what its outports hold must then be silence,
+// not the last block that sounded, at the track's own outports and down the master's.
+TEST(TrackNodeTest, AStripWhoseInputFallsSilentOutputsSilenceNotItsLastBlock) {
+    Document doc;
+    doc.chunks(4);
+    ASSERT_NE(levelOf(doc.trackNode->getOutport(1)), 0.0f);
+    doc.input.set({0.0f, 0.0f});
+    doc.chunks(4);
+    for (unsigned int outport : {0u, 1u})
+        EXPECT_FLOAT_EQ(levelOf(doc.trackNode->getOutport(outport)), 0.0f) << "track outport " << outport;
+    EXPECT_FLOAT_EQ(levelOf(doc.masterNode->getOutport(1)), 0.0f);
+    EXPECT_FLOAT_EQ(levelOf(doc.groupNode->getOutport(0)), 0.0f);
+    // And it wakes again when the input sounds.
+    doc.input.set({0.25f, 0.25f});
+    doc.chunks(4);
+    EXPECT_NE(levelOf(doc.trackNode->getOutport(1)), 0.0f);
+}
+
 TEST(TrackNodeTest, TheRecorderTakesTheArmStateAndRunsOnlyWhileTheTrackCanProcess) {
     base::core::SmartPtr<mvr::core::TrackRecorder> recorder;
     Document doc([&](Track* track) {

@@ -175,7 +175,7 @@ void MixerModuleNode::doClearChildNodes(unsigned int childType) {
 }
 
 bool MixerModuleNode::partsNeedProcessing() const {
-    if (mHasRelevantAudioInput || mOutputDelay->getProcessFunc().hasFunction())
+    if (mHasRelevantAudioInput || mSilencePending || mOutputDelay->getProcessFunc().hasFunction())
         return true;
     for (EngineObjectNode* send : mSends.getChildren())
         if (send->getProcessFunc().hasFunction())
@@ -204,6 +204,7 @@ void MixerModuleNode::setHasRelevantAudioInput(bool relevant) {
     if (relevant == mHasRelevantAudioInput)
         return;
     mHasRelevantAudioInput = relevant;
+    mSilencePending = !relevant;
     mOutputDelay->setIsInputRelevant(relevant);
     for (EngineObjectNode* send : mSends.getChildren())
         static_cast<SendModuleNode*>(send)->setHasRelevantAudioInput(relevant);
@@ -234,6 +235,10 @@ void MixerModuleNode::processf(engine::Context const* context) {
     mOutputDelay->process(context);
     for (EngineObjectNode* send : mSends.getChildren())
         send->process(context);
+    if (mSilencePending) {
+        mSilencePending = false;
+        reconfigureAndNotifyParent();
+    }
 }
 
 } // namespace mvr::core

@@ -110,6 +110,9 @@ private:
     NodeChildContainer<SendModuleNode> mSends;
     engine::Outport const* mInput = nullptr;
     bool mHasRelevantAudioInput = false;
+    // Set when the input stops being relevant: the parts run one more block on the quiet input, so that
+    // the outports hold silence, not the last block that sounded, once the strip stops.
+    bool mSilencePending = false;
 };
 
 } // namespace mvr::core

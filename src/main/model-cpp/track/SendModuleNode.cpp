@@ -89,6 +89,7 @@ void SendModuleNode::setHasRelevantAudioInput(bool relevant) {
     if (relevant == mHasRelevantAudioInput)
         return;
     mHasRelevantAudioInput = relevant;
+    mSilencePending = !relevant;
     if (relevant)
         mAmount.startProcessing();
     else
@@ -109,7 +110,7 @@ void SendModuleNode::stopProcessing() {
 }
 
 engine::ProcessableAndProcessFunc SendModuleNode::chooseProcessFunc(engine::ProcessableOptions*) {
-    if (mHasRelevantAudioInput || mOutputDelay->getProcessFunc().hasFunction())
+    if (mHasRelevantAudioInput || mSilencePending || mOutputDelay->getProcessFunc().hasFunction())
         return engine::ProcessableAndProcessFunc::of(this, &SendModuleNode::processf);
     return {};
 }
@@ -121,6 +122,10 @@ void SendModuleNode::processf(engine::Context const* context) {
     mOutputDelay->process(context);
     mGain->process(context);
     mMute->process(context);
+    if (mSilencePending) {
+        mSilencePending = false;
+        reconfigureAndNotifyParent();
+    }
 }
 
 } // namespace mvr::core

@@ -60,6 +60,9 @@ private:
     engine::Outport const* mPostFaderTap = nullptr;
     bool mPreFader = false;
     bool mHasRelevantAudioInput = false;
+    // Set when the input stops being relevant: the parts run one more block on the quiet input, so that
+    // the outports hold silence, not the last block that sounded, once the strip stops.
+    bool mSilencePending = false;
 };
 
 } // namespace mvr::core
