@@ -40,6 +40,32 @@ protected:
     std::string mDirectory;
 };
 
+// The stand-in's script: document 5 with an output bus ("bus", shaped further by `document`) and a
+// queued offline bounce of beats 0 to 8 of it into `file`; once the engine has connected the document,
+// the steps `beforeRender`, then the render queue, and the configuration is closed when it is done.
+std::string bounceScript(std::string const& file, std::string const& document, std::string const& beforeRender) {
+    return std::string(enginetest::DUMMY_DEVICE_SCRIPT) +
+           "init root active_document_service_id -1\n"
+           "add document:5 engine_hardware_audio_destinations engine_hardware_audio_destination bus\n" +
+           document +
+           "add document:5 queued_rendering_tasks rendering_task bounce\n"
+           "init @bounce start_beat_time 0\n"
+           "init @bounce end_beat_time 8\n"
+           "init @bounce real_time false\n"
+           "init @bounce bit_depth int16\n"
+           "add @bounce sub_tasks audio_rendering_sub_task file\n"
+           "init @file source_object @bus\n"
+           "init @file output_file " + file + "\n"
+           "wait ANSWERED config\n"
+           "set root active_document_service_id 5\n"
+           "wait " + CONNECTED + "\n" +
+           beforeRender +
+           "invoke document:5 ask_engine_to_process_render_queue\n"
+           "timeout 60000\n"
+           "wait " + QUEUE_DONE + "\n"
+           "close config\n";
+}
+
 std::vector<std::string> withPrefix(std::vector<std::string> const& lines, std::string const& prefix) {
     std::vector<std::string> found;
     for (std::string const& line : lines)
@@ -50,24 +76,7 @@ std::vector<std::string> withPrefix(std::vector<std::string> const& lines, std::
 
 TEST_F(EngineOfflineRenderTest, AnEmptyDocumentBouncesItsOutputBusIntoASilentWaveFile) {
     std::string const file = mDirectory + "/bounce.wav";
-    std::string script = std::string(enginetest::DUMMY_DEVICE_SCRIPT) +
-                         "init root active_document_service_id -1\n"
-                         "add document:5 engine_hardware_audio_destinations engine_hardware_audio_destination bus\n"
-                         "add document:5 queued_rendering_tasks rendering_task bounce\n"
-                         "init @bounce start_beat_time 0\n"
-                         "init @bounce end_beat_time 8\n"
-                         "init @bounce real_time false\n"
-                         "init @bounce bit_depth int16\n"
-                         "add @bounce sub_tasks audio_rendering_sub_task file\n"
-                         "init @file source_object @bus\n"
-                         "init @file output_file " + file + "\n"
-                         "wait ANSWERED config\n"
-                         "set root active_document_service_id 5\n"
-                         "wait " + CONNECTED + "\n"
-                         "invoke document:5 ask_engine_to_process_render_queue\n"
-                         "timeout 60000\n"
-                         "wait " + QUEUE_DONE + "\n"
-                         "close config\n";
+    std::string const script = bounceScript(file, "", "");
     StandIn standIn({"--document-id", "5"}, script);
     EngineRunner engine({std::to_string(standIn.getPort())});
 
@@ -117,31 +126,15 @@ TEST_F(EngineOfflineRenderTest, AnEmptyDocumentBouncesItsOutputBusIntoASilentWav
 // on the others, at the level of -12 dB) on both channels, and nothing else: the master is silent.
 TEST_F(EngineOfflineRenderTest, TheMetronomeRoutedIntoTheOutputBusClicksOnEveryBeatOfTheBounce) {
     std::string const file = mDirectory + "/clicks.wav";
-    std::string script = std::string(enginetest::DUMMY_DEVICE_SCRIPT) +
-                         "init root active_document_service_id -1\n"
-                         "add document:5 engine_hardware_audio_destinations engine_hardware_audio_destination bus\n"
-                         "init @bus audio_bus_type stereo\n"
-                         "init @bus channel_routing 0001\n"
-                         "init document:5.track_group.master_track.post_fader_source audio_bus_type stereo\n"
-                         "init @bus sources document:5.track_group.master_track.post_fader_source\n"
-                         "init document:5.metronome.output audio_bus_type stereo\n"
-                         "init document:5.metronome metronome_enabled true\n"
-                         "add document:5 queued_rendering_tasks rendering_task bounce\n"
-                         "init @bounce start_beat_time 0\n"
-                         "init @bounce end_beat_time 8\n"
-                         "init @bounce real_time false\n"
-                         "init @bounce bit_depth int16\n"
-                         "add @bounce sub_tasks audio_rendering_sub_task file\n"
-                         "init @file source_object @bus\n"
-                         "init @file output_file " + file + "\n"
-                         "wait ANSWERED config\n"
-                         "set root active_document_service_id 5\n"
-                         "wait " + CONNECTED + "\n"
-                         "insert @bus sources document:5.metronome.output\n"
-                         "invoke document:5 ask_engine_to_process_render_queue\n"
-                         "timeout 60000\n"
-                         "wait " + QUEUE_DONE + "\n"
-                         "close config\n";
+    std::string const script =
+        bounceScript(file,
+                     "init @bus audio_bus_type stereo\n"
+                     "init @bus channel_routing 0001\n"
+                     "init document:5.track_group.master_track.post_fader_source audio_bus_type stereo\n"
+                     "init @bus sources document:5.track_group.master_track.post_fader_source\n"
+                     "init document:5.metronome.output audio_bus_type stereo\n"
+                     "init document:5.metronome metronome_enabled true\n",
+                     "insert @bus sources document:5.metronome.output\n");
     StandIn standIn({"--document-id", "5"}, script);
     EngineRunner engine({std::to_string(standIn.getPort())});
     standIn.waitFor(QUEUE_DONE);
