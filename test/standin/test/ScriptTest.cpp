@@ -190,6 +190,7 @@ TEST(ScriptTest, ReferencesJoinListsAndByteArraysTakeHexDigits) {
             EXPECT_EQ(e.getMessage().getStdString(), c.error);
         }
     }
+    EXPECT_THROW(tree.makeChangeRequest(bus, "sources", "document:5.metronome.output"), standin::ScriptError);
     EXPECT_EQ(sources->getCount(bus), 2u);
 }
 
