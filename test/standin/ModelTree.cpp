@@ -4,6 +4,7 @@
 #include "model-gen/mavro_core/MavroCoreModule.h"
 #include "model-gen/mavro_engine_configuration/MavroEngineConfigurationModule.h"
 #include "pindra/core/BoolAttributeDefinition.h"
+#include "pindra/core/ByteArrayAttributeDefinition.h"
 #include "pindra/core/DoubleAttributeDefinition.h"
 #include "pindra/core/EnumAttributeDefinition.h"
 #include "pindra/core/EnumDefinition.h"
@@ -20,9 +21,11 @@
 #include "pindra/core/WriteOptions.h"
 #include "pindra/protocol/ProtocolModel.h"
 #include "src/main/model-cpp/requests/BoolValueChangeRequest.h"
+#include "src/main/model-cpp/requests/ByteArrayValueChangeRequest.h"
 #include "src/main/model-cpp/requests/DoubleValueChangeRequest.h"
 #include "src/main/model-cpp/requests/EnumValueChangeRequest.h"
 #include "src/main/model-cpp/requests/FloatValueChangeRequest.h"
+#include "src/main/model-cpp/requests/InsertItemWithIdChangeRequest.h"
 #include "src/main/model-cpp/requests/Int32ValueChangeRequest.h"
 #include "src/main/model-cpp/requests/Int64ValueChangeRequest.h"
 #include "src/main/model-cpp/requests/InvokeOperationRequest.h"
@@ -84,6 +87,17 @@ std::string parseText(std::string const& value) {
     return value;
 }
 
+// Hex digits, two a byte: "0001" is the bytes 0 and 1; "" (quoted) is no byte.
+std::vector<unsigned char> parseBytes(std::string const& value) {
+    std::string digits = parseText(value);
+    if (digits.size() % 2 != 0 || digits.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+        throw ScriptError("not bytes in hex digits: " + value);
+    std::vector<unsigned char> bytes;
+    for (size_t i = 0; i < digits.size(); i += 2)
+        bytes.push_back(static_cast<unsigned char>(std::stoi(digits.substr(i, 2), nullptr, 16)));
+    return bytes;
+}
+
 pindra::core::MemberDefinition* findMember(ModelObject* object, std::string const& member) {
     pindra::core::MemberDefinition* definition = object->getDefinition()->getMemberDefinition(String(member));
     if (!definition)
@@ -127,7 +141,9 @@ std::unique_ptr<ModelTree> ModelTree::makeDocument(int32_t documentId) {
         throw ScriptError("a document id runs from 1 to " + std::to_string(MAX_DOCUMENT_ID) + ", not " +
                           std::to_string(documentId));
     int32_t first = documentId * ID_RANGE_SIZE + 1;
-    return std::make_unique<ModelTree>("mavro_core.mavro_document", first, first + ID_RANGE_SIZE - 2);
+    auto document = std::make_unique<ModelTree>("mavro_core.mavro_document", first, first + ID_RANGE_SIZE - 2);
+    document->mLabel = "document:" + std::to_string(documentId);
+    return document;
 }
 
 ClassDefinition* ModelTree::concreteClassOf(ClassDefinition* classDefinition) {
@@ -195,6 +211,13 @@ ModelObject* ModelTree::findById(int32_t id) const {
 ModelObject* ModelTree::find(std::string const& designator) const {
     if (designator.empty())
         throw ScriptError("no object named");
+    // A document's own designators ("document:5", "document:5.metronome") name its objects too.
+    if (!mLabel.empty() && designator.rfind(mLabel, 0) == 0) {
+        if (designator.size() == mLabel.size())
+            return mRoot.get();
+        if (designator[mLabel.size()] == '.')
+            return find(designator.substr(mLabel.size() + 1));
+    }
     if (designator[0] == '#') {
         ModelObject* object = findById(static_cast<int32_t>(parseInteger(designator.substr(1), 1, INT32_MAX)));
         if (!object)
@@ -316,6 +339,11 @@ SmartPtr<ModelObject> ModelTree::assign(ModelObject* object, std::string const& 
         d->initValue(object, v);
         if (makeRequest)
             request = pindra::protocol::StringValueChangeRequest::create(objectId, memberId, v).get();
+    } else if (auto* d = dynamic_cast<pindra::core::ByteArrayAttributeDefinition*>(definition)) {
+        std::vector<unsigned char> v = parseBytes(value);
+        *d->getFieldPointer(object) = v;
+        if (makeRequest)
+            request = pindra::protocol::ByteArrayValueChangeRequest::create(objectId, memberId, v).get();
     } else if (auto* d = dynamic_cast<pindra::core::EnumAttributeDefinition*>(definition)) {
         pindra::core::EnumValueDefinition* v = d->getEnumDefinition()->getValueDefinitionWithName(String(value));
         if (!v)
@@ -340,10 +368,38 @@ SmartPtr<ModelObject> ModelTree::assign(ModelObject* object, std::string const& 
                                   objectId, memberId, target->getManagedObjectId())
                                   .get();
         }
+    } else if (dynamic_cast<pindra::core::OneToManyRelationshipDefinition*>(definition)) {
+        if (makeRequest)
+            throw ScriptError(member + " is a list; insert into it instead");
+        appendReference(object, member, value);
     } else {
         throw ScriptError("cannot set " + member + " of " + text(object->getDefinition()->getName()));
     }
     return request;
+}
+
+pindra::core::OneToManyRelationshipDefinition* ModelTree::appendReference(ModelObject* object, std::string const& list,
+                                                                          std::string const& target) {
+    auto* definition = dynamic_cast<pindra::core::OneToManyRelationshipDefinition*>(findMember(object, list));
+    if (!definition)
+        throw ScriptError(list + " is no list");
+    if (definition->isStrong())
+        throw ScriptError(list + " holds its own objects; add one instead");
+    ModelObject* item = find(target);
+    if (!item->getDefinition()->inherits(definition->getToClass()))
+        throw ScriptError(target + " does not fit " + list);
+    definition->addInitItem(object, definition->getFieldPointer(object), item);
+    return definition;
+}
+
+SmartPtr<ModelObject> ModelTree::makeInsertRequest(ModelObject* object, std::string const& list,
+                                                   std::string const& target) {
+    pindra::core::OneToManyRelationshipDefinition* definition = appendReference(object, list, target);
+    auto end = static_cast<int32_t>(definition->getCount(object) - 1);
+    ModelObject* item = definition->getValueAt(object, static_cast<uint64_t>(end));
+    return pindra::protocol::InsertItemWithIdChangeRequest::create(object->getManagedObjectId(), definition->getId(),
+                                                                   end, item->getManagedObjectId())
+            .get();
 }
 
 SmartPtr<ModelObject> ModelTree::makeInvocation(ModelObject* object, std::string const& operation) {

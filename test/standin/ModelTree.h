@@ -8,7 +8,8 @@
 //
 // Objects are named in the script by designators: "root", "#<id>", "@<name>" (a name given when the
 // script added the object), or a path of relationship names from the root such as
-// "preferences.audio_preferences" or "preferences.audio_preferences.configured_audio_host_apis[0]".
+// "preferences.audio_preferences" or "preferences.audio_preferences.configured_audio_host_apis[0]";
+// a document's tree also takes "document:<id>" and "document:<id>.<path>".
 //
 // Built by the main thread before the stand-in listens; afterwards read by the connection threads and
 // changed by the script under the owner's lock.
@@ -18,6 +19,7 @@
 #include "pindra/core/ClassDefinition.h"
 #include "pindra/core/Model.h"
 #include "pindra/core/ModelObject.h"
+#include "pindra/core/OneToManyRelationshipDefinition.h"
 
 #include <cstdint>
 #include <map>
@@ -59,13 +61,19 @@ public:
     // list, or held by a one-to-one relationship); `name` may be empty.
     pindra::core::ModelObject* add(pindra::core::ModelObject* parent, std::string const& relationship,
                                    std::string const& className, std::string const& name);
-    // Before login: the attribute's value from its text, or a one-to-one reference ("null" or a
-    // designator), stored without hooks.
+    // Before login: the attribute's value from its text (a byte array as hex digits, "0001"), a
+    // one-to-one reference ("null" or a designator), or a designated object appended to a list of
+    // references; stored without hooks.
     void initMember(pindra::core::ModelObject* object, std::string const& member, std::string const& value);
     // During the run: the change request that tells the engine the same, which is also stored here.
     base::core::SmartPtr<pindra::core::ModelObject> makeChangeRequest(pindra::core::ModelObject* object,
                                                                       std::string const& member,
                                                                       std::string const& value);
+    // During the run: the request that appends the designated object to a list of references (an
+    // insert by id at the list's end), which is also stored here.
+    base::core::SmartPtr<pindra::core::ModelObject> makeInsertRequest(pindra::core::ModelObject* object,
+                                                                      std::string const& list,
+                                                                      std::string const& target);
     // A call of an operation without arguments.
     base::core::SmartPtr<pindra::core::ModelObject> makeInvocation(pindra::core::ModelObject* object,
                                                                    std::string const& operation);
@@ -86,6 +94,10 @@ private:
     // Stores the value (and makes the request when asked); the request or null.
     base::core::SmartPtr<pindra::core::ModelObject> assign(pindra::core::ModelObject* object, std::string const& member,
                                                            std::string const& value, bool makeRequest);
+    // Appends the target to the object's list of references, without hooks; the list's definition.
+    pindra::core::OneToManyRelationshipDefinition* appendReference(pindra::core::ModelObject* object,
+                                                                   std::string const& list,
+                                                                   std::string const& target);
     void describe(pindra::core::ModelObject* object, std::string const& path, std::vector<std::string>& lines,
                   std::set<pindra::core::ModelObject const*>& listed) const;
     // Drops a replaced object and its children from the tree's objects and names.
@@ -98,6 +110,8 @@ private:
     std::map<std::string, pindra::core::ModelObject*> mNames;
     int32_t mNextId = 1;
     int32_t mLastId = ID_RANGE_SIZE - 1;
+    // "document:<id>" for a document, else empty.
+    std::string mLabel;
 };
 
 } // namespace standin

@@ -20,7 +20,8 @@ struct Command {
 
 std::map<std::string, Command> const COMMANDS = {
     {"init", {3, true}},   {"add", {3, true}},     {"wait", {1, false}}, {"timeout", {1, false}},
-    {"sleep", {1, false}}, {"set", {3, false}},    {"invoke", {2, false}}, {"close", {1, false}},
+    {"sleep", {1, false}}, {"set", {3, false}},    {"invoke", {2, false}}, {"insert", {3, false}},
+    {"close", {1, false}},
     {"mark", {1, false}},  {"exit", {0, false}},
 };
 
@@ -124,15 +125,18 @@ int Script::run(StandInServer& server) const {
                 waitSeconds = milliseconds(step) / 1000.0;
             } else if (step.command == "sleep") {
                 base::core::Thread::sleepFor(milliseconds(step) / 1000.0);
-            } else if (step.command == "set" || step.command == "invoke") {
+            } else if (step.command == "set" || step.command == "invoke" || step.command == "insert") {
                 base::core::SmartPtr<pindra::core::ModelObject> request;
                 std::string label;
                 std::string text;
                 server.withTrees([&](ServedTrees& trees) {
                     ServedTrees::Found found = trees.find(step.words[0]);
-                    request = step.command == "set"
-                                  ? found.tree->makeChangeRequest(found.object, step.words[1], step.restAfterTwo)
-                                  : found.tree->makeInvocation(found.object, step.words[1]);
+                    if (step.command == "set")
+                        request = found.tree->makeChangeRequest(found.object, step.words[1], step.restAfterTwo);
+                    else if (step.command == "insert")
+                        request = found.tree->makeInsertRequest(found.object, step.words[1], step.words[2]);
+                    else
+                        request = found.tree->makeInvocation(found.object, step.words[1]);
                     label = found.label;
                     text = describeMessage(request.get(), [&trees](int32_t id) { return trees.findById(id); });
                 });

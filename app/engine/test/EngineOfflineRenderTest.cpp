@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -38,6 +40,32 @@ protected:
     std::string mDirectory;
 };
 
+// The stand-in's script: document 5 with an output bus ("bus", shaped further by `document`) and a
+// queued offline bounce of beats 0 to 8 of it into `file`; once the engine has connected the document,
+// the steps `beforeRender`, then the render queue, and the configuration is closed when it is done.
+std::string bounceScript(std::string const& file, std::string const& document, std::string const& beforeRender) {
+    return std::string(enginetest::DUMMY_DEVICE_SCRIPT) +
+           "init root active_document_service_id -1\n"
+           "add document:5 engine_hardware_audio_destinations engine_hardware_audio_destination bus\n" +
+           document +
+           "add document:5 queued_rendering_tasks rendering_task bounce\n"
+           "init @bounce start_beat_time 0\n"
+           "init @bounce end_beat_time 8\n"
+           "init @bounce real_time false\n"
+           "init @bounce bit_depth int16\n"
+           "add @bounce sub_tasks audio_rendering_sub_task file\n"
+           "init @file source_object @bus\n"
+           "init @file output_file " + file + "\n"
+           "wait ANSWERED config\n"
+           "set root active_document_service_id 5\n"
+           "wait " + CONNECTED + "\n" +
+           beforeRender +
+           "invoke document:5 ask_engine_to_process_render_queue\n"
+           "timeout 60000\n"
+           "wait " + QUEUE_DONE + "\n"
+           "close config\n";
+}
+
 std::vector<std::string> withPrefix(std::vector<std::string> const& lines, std::string const& prefix) {
     std::vector<std::string> found;
     for (std::string const& line : lines)
@@ -48,24 +76,7 @@ std::vector<std::string> withPrefix(std::vector<std::string> const& lines, std::
 
 TEST_F(EngineOfflineRenderTest, AnEmptyDocumentBouncesItsOutputBusIntoASilentWaveFile) {
     std::string const file = mDirectory + "/bounce.wav";
-    std::string script = std::string(enginetest::DUMMY_DEVICE_SCRIPT) +
-                         "init root active_document_service_id -1\n"
-                         "add document:5 engine_hardware_audio_destinations engine_hardware_audio_destination bus\n"
-                         "add document:5 queued_rendering_tasks rendering_task bounce\n"
-                         "init @bounce start_beat_time 0\n"
-                         "init @bounce end_beat_time 8\n"
-                         "init @bounce real_time false\n"
-                         "init @bounce bit_depth int16\n"
-                         "add @bounce sub_tasks audio_rendering_sub_task file\n"
-                         "init @file source_object @bus\n"
-                         "init @file output_file " + file + "\n"
-                         "wait ANSWERED config\n"
-                         "set root active_document_service_id 5\n"
-                         "wait " + CONNECTED + "\n"
-                         "invoke document:5 ask_engine_to_process_render_queue\n"
-                         "timeout 60000\n"
-                         "wait " + QUEUE_DONE + "\n"
-                         "close config\n";
+    std::string const script = bounceScript(file, "", "");
     StandIn standIn({"--document-id", "5"}, script);
     EngineRunner engine({std::to_string(standIn.getPort())});
 
@@ -107,6 +118,72 @@ TEST_F(EngineOfflineRenderTest, AnEmptyDocumentBouncesItsOutputBusIntoASilentWav
     std::string const raw = run("sox '" + file + "' -t raw - 2>/dev/null");
     EXPECT_EQ(raw.size(), 176400u * 4u);
     EXPECT_EQ(raw.find_first_not_of('\0'), std::string::npos);
+}
+
+// The application's routing, as the demo sends it: the output bus (on the device's first two channels)
+// lists the master's post-fader source at login and gets the metronome's output by an insert request;
+// the metronome is on. The bounce holds the click of every beat (1200 Hz on the bar's first beat, 600 Hz
+// on the others, at the level of -12 dB) on both channels, and nothing else: the master is silent.
+TEST_F(EngineOfflineRenderTest, TheMetronomeRoutedIntoTheOutputBusClicksOnEveryBeatOfTheBounce) {
+    std::string const file = mDirectory + "/clicks.wav";
+    std::string const script =
+        bounceScript(file,
+                     "init @bus audio_bus_type stereo\n"
+                     "init @bus channel_routing 0001\n"
+                     "init document:5.track_group.master_track.post_fader_source audio_bus_type stereo\n"
+                     "init @bus sources document:5.track_group.master_track.post_fader_source\n"
+                     "init document:5.metronome.output audio_bus_type stereo\n"
+                     "init document:5.metronome metronome_enabled true\n",
+                     "insert @bus sources document:5.metronome.output\n");
+    StandIn standIn({"--document-id", "5"}, script);
+    EngineRunner engine({std::to_string(standIn.getPort())});
+    standIn.waitFor(QUEUE_DONE);
+    EXPECT_EQ(engine.waitForExit(), 0) << engine.err();
+    EXPECT_EQ(run("soxi -s '" + file + "'"), "176400");
+
+    std::string const raw = run("sox '" + file + "' -t raw -e signed -b 16 -L - 2>/dev/null");
+    ASSERT_EQ(raw.size(), 176400u * 4u);
+    auto sample = [&raw](size_t frame, size_t channel) {
+        size_t const at = 4 * frame + 2 * channel;
+        return static_cast<int16_t>(static_cast<uint8_t>(raw[at]) | (static_cast<uint8_t>(raw[at + 1]) << 8));
+    };
+    // A beat is 22050 frames at 120 beats per minute and 44100 Hz; a click lasts 256 frames.
+    constexpr size_t BEAT = 22050;
+    constexpr size_t CLICK = 256;
+    std::vector<size_t> starts;
+    int peak = 0;
+    size_t outside = 0;
+    for (size_t f = 0; f < 176400; ++f) {
+        int16_t const left = sample(f, 0);
+        ASSERT_EQ(left, sample(f, 1)) << "frame " << f;
+        if (left == 0)
+            continue;
+        peak = std::max(peak, std::abs(int(left)));
+        if (f % BEAT >= CLICK)
+            ++outside;
+        if (f == 0 || sample(f - 1, 0) == 0) {
+            if (starts.empty() || f - starts.back() >= CLICK)
+                starts.push_back(f);
+        }
+    }
+    EXPECT_EQ(outside, 0u);
+    ASSERT_EQ(starts.size(), 8u);
+    for (size_t k = 0; k < starts.size(); ++k) {
+        EXPECT_EQ(starts[k] / BEAT, k);
+        EXPECT_LE(starts[k] % BEAT, 2u) << "beat " << k;
+        // The square wave starts on -1 and turns after half its period: about 18 frames at 1200 Hz (the
+        // bar's first beat, beats 0 and 4), about 37 at 600 Hz.
+        size_t turn = starts[k];
+        while (turn < starts[k] + CLICK && sample(turn, 0) <= 0)
+            ++turn;
+        size_t const half = turn - starts[k];
+        if (k % 4 == 0)
+            EXPECT_TRUE(half >= 16 && half <= 21) << "beat " << k << ": " << half;
+        else
+            EXPECT_TRUE(half >= 34 && half <= 40) << "beat " << k << ": " << half;
+    }
+    // -12 dB of full scale, 0.2512 of 32767, give or take the dither.
+    EXPECT_NEAR(peak, 8231, 3);
 }
 
 } // namespace

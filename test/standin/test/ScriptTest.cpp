@@ -1,5 +1,6 @@
 // The script and the tree it shapes, in process: designators, values by the member's type, and the
 // errors that name the script line.
+#include "pindra/core/ByteArrayAttributeDefinition.h"
 #include "pindra/core/ModelObject.h"
 #include "src/main/model-cpp/engine_configuration/EngineConfiguration.h"
 #include "test/standin/ModelTree.h"
@@ -138,6 +139,61 @@ TEST(ScriptTest, ChangeRequestsTakeTheMembersType) {
     EXPECT_THROW(tree.makeInvocation(tree.find("root"), "engine_opened_audio_device"), standin::ScriptError);
 }
 
+TEST(ScriptTest, ReferencesJoinListsAndByteArraysTakeHexDigits) {
+    standin::ServedTrees trees({5});
+    standin::Script::parse("add document:5 engine_hardware_audio_destinations engine_hardware_audio_destination bus\n"
+                           "init @bus channel_routing 0001\n"
+                           "init @bus sources document:5.track_group.master_track.post_fader_source\n")
+        .buildTrees(trees);
+    standin::ModelTree& tree = *trees.findDocument(5);
+    pindra::core::ModelObject* bus = tree.find("@bus");
+    pindra::core::ModelObject* master = tree.find("track_group.master_track.post_fader_source");
+    pindra::core::ModelObject* click = tree.find("document:5.metronome.output");
+    auto* sources = bus->getDefinition()->getRelationshipDefinition(base::core::String("sources"));
+    auto* routing = dynamic_cast<pindra::core::ByteArrayAttributeDefinition*>(
+        bus->getDefinition()->getMemberDefinition(base::core::String("channel_routing")));
+    ASSERT_NE(sources, nullptr);
+    ASSERT_NE(routing, nullptr);
+    EXPECT_EQ(*routing->getFieldPointer(bus), (std::vector<unsigned char>{0, 1}));
+    ASSERT_EQ(sources->getCount(bus), 1u);
+    EXPECT_EQ(sources->getValueAt(bus, 0), master);
+
+    // During the run an insert by id at the list's end, stored as well; a byte array as its change request.
+    auto lookup = [&tree](int32_t id) { return tree.findById(id); };
+    std::string const busId = std::to_string(bus->getManagedObjectId());
+    EXPECT_EQ(standin::describeMessage(tree.makeInsertRequest(bus, "sources", "document:5.metronome.output").get(),
+                                       lookup),
+              "insert_item_with_id_change_request object=" + busId + " member=sources insert_index=1 object_id_to_insert=" +
+                  std::to_string(click->getManagedObjectId()));
+    ASSERT_EQ(sources->getCount(bus), 2u);
+    EXPECT_EQ(sources->getValueAt(bus, 1), click);
+    EXPECT_EQ(standin::describeMessage(tree.makeChangeRequest(bus, "channel_routing", "0203").get(), lookup),
+              "byte_array_value_change_request object=" + busId + " member=channel_routing value=bytes:0203");
+    EXPECT_EQ(*routing->getFieldPointer(bus), (std::vector<unsigned char>{2, 3}));
+
+    struct Case {
+        std::string object, list, target, error;
+    };
+    std::vector<Case> const refused = {
+        {"@bus", "sources", "@bus", "@bus does not fit sources"},
+        {"@bus", "channel_routing", "@bus", "channel_routing is no list"},
+        {"@bus", "no_such_list", "@bus", "class engine_hardware_audio_destination has no member no_such_list"},
+        {"@bus", "sources", "@nobody", "no object @nobody"},
+        {"root", "engine_hardware_audio_destinations", "@bus",
+         "engine_hardware_audio_destinations holds its own objects; add one instead"},
+    };
+    for (Case const& c : refused) {
+        try {
+            tree.makeInsertRequest(tree.find(c.object), c.list, c.target);
+            ADD_FAILURE() << c.list << " " << c.target;
+        } catch (standin::ScriptError const& e) {
+            EXPECT_EQ(e.getMessage().getStdString(), c.error);
+        }
+    }
+    EXPECT_THROW(tree.makeChangeRequest(bus, "sources", "document:5.metronome.output"), standin::ScriptError);
+    EXPECT_EQ(sources->getCount(bus), 2u);
+}
+
 TEST(ScriptTest, ErrorsNameTheLine) {
     struct Case {
         std::string script;
@@ -159,6 +215,18 @@ TEST(ScriptTest, ErrorsNameTheLine) {
          "script line 2: the name x is taken"},
         {"wait LOGIN config\nset root active_document_service_id 5\n", "no error"},
         {"init document:5 project_dir_path /tmp/project\n", "no error"},
+        {"add document:5 engine_hardware_audio_destinations engine_hardware_audio_destination bus\n"
+         "init @bus channel_routing 012\n",
+         "script line 2: not bytes in hex digits: 012"},
+        {"add document:5 engine_hardware_audio_destinations engine_hardware_audio_destination bus\n"
+         "init @bus channel_routing 0x\n",
+         "script line 2: not bytes in hex digits: 0x"},
+        {"add document:5 engine_hardware_audio_destinations engine_hardware_audio_destination bus\n"
+         "init @bus channel_routing \"\"\n",
+         "no error"},
+        {"add document:5 engine_hardware_audio_destinations engine_hardware_audio_destination bus\n"
+         "insert @bus sources\n",
+         "script line 2: insert needs more words"},
         {"init document:6 project_dir_path /tmp/project\n", "script line 1: no document 6 is served"},
         {"add preferences.audio_preferences configured_audio_host_apis dummy_audio_host_api x\n"
          "add document:5.track_group settings component_settings x\n",

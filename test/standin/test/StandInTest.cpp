@@ -13,6 +13,8 @@
 #include "src/main/model-cpp/preferences/AudioPreferences.h"
 #include "src/main/model-cpp/preferences/dummy/DummyAudioHostApi.h"
 #include "src/main/model-cpp/preferences/Preferences.h"
+#include "model-gen/mavro_core/SourceIoBusBase.h"
+#include "src/main/model-cpp/routing/EngineHardwareAudioDestination.h"
 #include "test/standin/ModelTree.h"
 #include "test/standin/RequestText.h"
 #include "test/standin/ServedTrees.h"
@@ -414,6 +416,44 @@ TEST_F(StandInTest, ScriptedChangeReachesTheDocument) {
         seen = document->getRecordOnSceneLaunch();
     }));
     EXPECT_TRUE(seen) << standIn.report();
+}
+
+TEST_F(StandInTest, ReferencesListedAtLoginAndInsertedLaterReachTheDocumentsList) {
+    standin::StandIn standIn({"--document-id", "5"},
+                             "add document:5 engine_hardware_audio_destinations engine_hardware_audio_destination bus\n"
+                             "init @bus channel_routing 0001\n"
+                             "init @bus sources document:5.track_group.master_track.pre_fader_source\n"
+                             "wait ANSWERED document:5\n"
+                             "insert @bus sources document:5.track_group.master_track.post_fader_source\n");
+    EngineSideClient* client = logInToDocument(standIn, 5);
+    ASSERT_TRUE(client->initialised.timedWait(BOUND_SECONDS));
+    mvr::core::MavroDocument* document = client->document();
+    ASSERT_NE(document, nullptr);
+    std::string const sent = standIn.waitFor("SENT ");
+    auto* finished = dynamic_cast<pindra::core::OperationDefinition*>(
+        document->getDefinition()->getMemberDefinition(String("engine_finished_test_rendering")));
+    // Read on the manager thread after a request of its own, so that the insert before it has been applied.
+    std::vector<std::string> sources;
+    std::vector<unsigned char> routing;
+    std::string busId;
+    ASSERT_TRUE(client->onManagerThread([&] {
+        client->invokeMethod(document, finished, nullptr, 0);
+        if (document->getEngineHardwareAudioDestinationCount() != 1)
+            return;
+        auto* bus = document->getEngineHardwareAudioDestinationAt(0);
+        busId = std::to_string(bus->getManagedObjectId());
+        routing = bus->getChannelRouting();
+        for (uint64_t i = 0; i < bus->getSourceCount(); ++i)
+            sources.push_back(bus->getSourceAt(i) ? bus->getSourceAt(i)->getDefinition()->getName().getStdString()
+                                                  : "null");
+    }));
+    ASSERT_FALSE(busId.empty());
+    EXPECT_EQ(sent.substr(0, sent.find(" object_id_to_insert=")),
+              "SENT document:5 insert_item_with_id_change_request object=" + busId +
+                  " member=sources insert_index=1");
+    EXPECT_EQ(routing, (std::vector<unsigned char>{0, 1}));
+    EXPECT_EQ(sources, (std::vector<std::string>{"track_pre_fader_audio_source", "track_post_fader_audio_source"}))
+        << standIn.report();
 }
 
 TEST_F(StandInTest, DocumentLoginsAreRefusedPerDocument) {

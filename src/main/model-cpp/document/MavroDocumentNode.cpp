@@ -23,6 +23,8 @@
 #include "src/main/model-cpp/preview/PerUserEngineSettingsNode.h"
 #include "src/main/model-cpp/track/TrackGroup.h"
 #include "src/main/model-cpp/track/TrackNodes.h"
+#include "src/main/model-cpp/transport/Metronome.h"
+#include "src/main/model-cpp/transport/MetronomeNode.h"
 #include "src/main/model-cpp/transport/Transport.h"
 #include "src/main/model-cpp/transport/TransportNode.h"
 
@@ -142,6 +144,7 @@ MavroDocumentNode::~MavroDocumentNode() {
     delete mCueDestination;
     delete mPreviewDestination;
     delete mMonitoringRouter;
+    delete mMetronome;
     delete mOmniSource;
     delete mComputerKeyboard;
     delete mOnscreenKeyboard;
@@ -178,6 +181,12 @@ void MavroDocumentNode::init() {
             mMonitoringRouter = dynamic_cast<MonitoringRouterNode*>(router->createEngineObjectNode());
         if (mMonitoringRouter != nullptr)
             mMonitoringRouter->setParentProcessable(this);
+        if (Metronome* metronome = mDocument->getMetronome())
+            mMetronome = dynamic_cast<MetronomeNode*>(metronome->createEngineObjectNode());
+        if (mMetronome != nullptr) {
+            mMetronome->setParentProcessable(this);
+            mMetronome->configureProcessFunc();
+        }
         if (OmniNoteSource* omni = mDocument->getMIDIOMNISource())
             mOmniSource = dynamic_cast<OmniNoteSourceNode*>(omni->createEngineObjectNode());
         if (ComputerKeyboardSource* keyboard = mDocument->getComputerKeyboardSource())
@@ -349,6 +358,8 @@ void MavroDocumentNode::processf(engine::Context const* deviceContext) {
         device->updateContext(&mDocumentContext);
 
     processChildType(MIDI_CLOCK_MASTER_COMPONENTS, &mDocumentContext);
+    if (mMetronome != nullptr)
+        mMetronome->process(&mDocumentContext);
     if (!offline) {
         processChildType(HARDWARE_AUDIO_SOURCES, &mDocumentContext);
         processNoteInputBusses(&mDocumentContext);

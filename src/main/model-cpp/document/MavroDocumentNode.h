@@ -35,6 +35,7 @@ namespace mvr::core {
 class AudioDestinationNode;
 class EngineHardwareAudioDestinationNode;
 class MavroDocument;
+class MetronomeNode;
 class ComputerKeyboardSourceNode;
 class MonitoringRouterNode;
 class OmniNoteSourceNode;
@@ -204,6 +205,8 @@ private:
     AudioDestinationNode* mCueDestination = nullptr;
     AudioDestinationNode* mPreviewDestination = nullptr;
     MonitoringRouterNode* mMonitoringRouter = nullptr;
+    // The click, run before the inputs so that whatever routes its output source hears this chunk's click.
+    MetronomeNode* mMetronome = nullptr;
     // The document's live note inputs, owned here; the list of buffers the omni input merges.
     OmniNoteSourceNode* mOmniSource = nullptr;
     ComputerKeyboardSourceNode* mComputerKeyboard = nullptr;
