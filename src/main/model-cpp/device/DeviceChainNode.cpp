@@ -185,6 +185,13 @@ void DeviceChainNode::setInputLatencyCompensationDelayInSamples(int samples) {
     mNoteDelay->setDelay(samples);
 }
 
+void DeviceChainNode::setInputLatencyCompensationDelayInSamples(int samples,
+                                                                std::unique_ptr<engine::SampleDelay>& audioLine,
+                                                                engine::NotePdcDelayProcessor::RingPtr& noteRing) {
+    mAudioDelay->setDelay(samples, audioLine);
+    mNoteDelay->setDelay(samples, noteRing);
+}
+
 void DeviceChainNode::clearBuffers() {
     for (EngineObjectNode* device : mDevices.getChildren())
         static_cast<DeviceNode*>(device)->clearBuffers();

@@ -14,6 +14,7 @@
 
 #include "src/main/cpp/port/AudioOutport.h"
 #include "src/main/cpp/port/EventOutport.h"
+#include "src/main/cpp/processor/GenericPdcDelayProcessor.h"
 #include "src/main/model-cpp/component/ComponentNodeWithChildren.h"
 #include "src/main/model-cpp/device/DeviceNode.h"
 
@@ -26,9 +27,7 @@ class FixedDelayProcessor;
 class NoteMuteProcessor;
 template <typename E>
 class NoteMergeProcessor;
-template <typename E, typename O>
-class GenericPdcDelayProcessor;
-struct NoteEvent;
+class SampleDelay;
 } // namespace engine
 
 namespace mvr::core {
@@ -69,6 +68,10 @@ public:
     void setDeviceInputHasRelevantData(bool audio, bool notes);
     // Object-manager thread (the delay line is allocated here).
     void setInputLatencyCompensationDelayInSamples(int samples);
+    // Audio thread: the lines come from `audioLine` and `noteRing` (made off the audio thread for this delay),
+    // which are left holding the replaced ones for the caller to free elsewhere.
+    void setInputLatencyCompensationDelayInSamples(int samples, std::unique_ptr<engine::SampleDelay>& audioLine,
+                                                   engine::NotePdcDelayProcessor::RingPtr& noteRing);
     // Every device's next block clears its buffers.
     void clearBuffers() override;
 
