@@ -9,6 +9,8 @@
 #include "src/main/cpp/processor/NoteMergeProcessor.h"
 #include "src/main/cpp/processor/NoteMuteProcessor.h"
 #include "src/main/model-cpp/device/DeviceChain.h"
+#include "src/main/model-cpp/device/DeviceChainMeter.h"
+#include "src/main/model-cpp/device/DeviceChainMeterNode.h"
 #include "src/main/model-cpp/preview/PreviewNotePlayer.h"
 #include "src/main/model-cpp/preview/PreviewNotePlayerNode.h"
 #include "src/main/model-cpp/routing/IoBusNodes.h"
@@ -37,6 +39,11 @@ DeviceChainNode::~DeviceChainNode() = default;
 void DeviceChainNode::init() {
     ComponentNodeWithChildren::init();
     auto* chain = const_cast<DeviceChain*>(static_cast<DeviceChain const*>(getModelObject()));
+    if (DeviceChainMeter* meter = chain->getInputMeter()) {
+        mInputMeter = dynamic_cast<DeviceChainMeterNode*>(meter->createEngineObjectNode());
+        if (mInputMeter != nullptr)
+            mInputMeter->setParentProcessable(this);
+    }
     mObserveInputEvents = chain->getObserveInputEvents();
     mPreFx.setTarget(&engine::NULLPORT_STEREO);
     if (SelectableAudioSource* preFx = chain->getPreFxAudioOutputSource()) {
@@ -208,6 +215,10 @@ engine::EventOutport const* DeviceChainNode::noteMergeOutput() const {
 void DeviceChainNode::updateDependencies() {
     mRunningAudio.setTarget(audioInputOrSilence());
     mRunningNotes.setTarget(noteMergeOutput());
+    if (mInputMeter != nullptr) {
+        mInputMeter->connectAudioIn(&mRunningAudio);
+        mInputMeter->connectNoteIn(&mRunningNotes);
+    }
     if (mSwitcher) {
         engine::AudioOutport const* alternative =
             mAlternativeAudioInput != nullptr ? mAlternativeAudioInput : audioInputOrSilence();
@@ -235,6 +246,8 @@ bool DeviceChainNode::isProcessingNeeded() const {
     }
     if (isPreviewPlaying())
         return true;
+    if (mInputMeter != nullptr && mInputMeter->getProcessFunc().hasFunction())
+        return true;
     if (mAudioInputRelevant || mNoteInputRelevant)
         return true;
     if (mNoteDelay->hasPendingEventsInBuffer() || mAudioDelay->getPending() > 0)
@@ -244,6 +257,18 @@ bool DeviceChainNode::isProcessingNeeded() const {
 
 bool DeviceChainNode::isPreviewPlaying() const {
     return mPreviewNotePlayer != nullptr && mPreviewNotePlayer->isProcessing();
+}
+
+void DeviceChainNode::startProcessing() {
+    ComponentNodeWithChildren::startProcessing();
+    if (mInputMeter != nullptr)
+        mInputMeter->startProcessing();
+}
+
+void DeviceChainNode::stopProcessing() {
+    if (mInputMeter != nullptr)
+        mInputMeter->stopProcessing();
+    ComponentNodeWithChildren::stopProcessing();
 }
 
 void DeviceChainNode::wakeUp() {
@@ -289,6 +314,10 @@ void DeviceChainNode::processf(engine::Context const* context) {
     bool audioRelevant =
         mAudioDelay->getDelay() == 0 ? mAudioInputRelevant : mAudioDelay->getProcessFunc().hasFunction();
     bool noteRelevant = mRunningNotes.getNumEvents() > 0;
+
+    // The meter sees the delayed input, before any device.
+    if (mInputMeter != nullptr && mInputMeter->getProcessFunc().hasFunction())
+        mInputMeter->process(context);
 
     if (mPositionOfFirstInstrument == -1 && mSwitcher) {
         runSwitcher(context);

@@ -33,6 +33,7 @@ class SampleDelay;
 namespace mvr::core {
 
 class DeviceChain;
+class DeviceChainMeterNode;
 class PreviewNotePlayerNode;
 class SelectableAudioSourceNode;
 
@@ -91,6 +92,11 @@ public:
     // (reading the pre-FX audio), or null. Their objects own them.
     PreviewNotePlayerNode* getPreviewNotePlayer() const { return mPreviewNotePlayer; }
     SelectableAudioSourceNode* getPreFxSource() const { return mPreFxSource; }
+    // The node of "input_meter", or null; its object owns it. It meters the delayed input.
+    DeviceChainMeterNode* getInputMeter() const { return mInputMeter; }
+    // The input meter starts and stops with the chain.
+    void startProcessing() override;
+    void stopProcessing() override;
 
     // Audio thread.
     void processf(engine::Context const* context);
@@ -121,6 +127,7 @@ private:
     engine::ProxyEventOutport mRunningNotes;
     PreviewNotePlayerNode* mPreviewNotePlayer = nullptr;
     SelectableAudioSourceNode* mPreFxSource = nullptr;
+    DeviceChainMeterNode* mInputMeter = nullptr;
 
     bool mObserveInputEvents = false;
     int32_t mPositionOfFirstInstrument = -1;
