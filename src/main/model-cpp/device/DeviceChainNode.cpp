@@ -9,6 +9,7 @@
 #include "src/main/cpp/processor/NoteMergeProcessor.h"
 #include "src/main/cpp/processor/NoteMuteProcessor.h"
 #include "src/main/model-cpp/device/DeviceChain.h"
+#include "src/main/model-cpp/device/DeviceChainDelayLines.h"
 #include "src/main/model-cpp/device/DeviceChainMeter.h"
 #include "src/main/model-cpp/device/DeviceChainMeterNode.h"
 #include "src/main/model-cpp/preview/PreviewNotePlayer.h"
@@ -192,11 +193,17 @@ void DeviceChainNode::setInputLatencyCompensationDelayInSamples(int samples) {
     mNoteDelay->setDelay(samples);
 }
 
-void DeviceChainNode::setInputLatencyCompensationDelayInSamples(int samples,
-                                                                std::unique_ptr<engine::SampleDelay>& audioLine,
-                                                                engine::NotePdcDelayProcessor::RingPtr& noteRing) {
-    mAudioDelay->setDelay(samples, audioLine);
-    mNoteDelay->setDelay(samples, noteRing);
+void DeviceChainNode::setInputLatencyCompensationDelayInSamples(int samples, DeviceChainDelayLines& lines) {
+    mAudioDelay->setDelay(samples, lines.audio);
+    mNoteDelay->setDelay(samples, lines.notes);
+}
+
+int DeviceChainNode::getInputAudioDelay() const {
+    return mAudioDelay->getDelay();
+}
+
+int DeviceChainNode::getInputNoteDelay() const {
+    return mNoteDelay->getDelay();
 }
 
 void DeviceChainNode::clearBuffers() {

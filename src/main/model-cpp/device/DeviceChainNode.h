@@ -14,7 +14,6 @@
 
 #include "src/main/cpp/port/AudioOutport.h"
 #include "src/main/cpp/port/EventOutport.h"
-#include "src/main/cpp/processor/GenericPdcDelayProcessor.h"
 #include "src/main/model-cpp/component/ComponentNodeWithChildren.h"
 #include "src/main/model-cpp/device/DeviceNode.h"
 
@@ -27,12 +26,15 @@ class FixedDelayProcessor;
 class NoteMuteProcessor;
 template <typename E>
 class NoteMergeProcessor;
-class SampleDelay;
+template <typename E, typename O>
+class GenericPdcDelayProcessor;
+struct NoteEvent;
 } // namespace engine
 
 namespace mvr::core {
 
 class DeviceChain;
+struct DeviceChainDelayLines;
 class DeviceChainMeterNode;
 class PreviewNotePlayerNode;
 class SelectableAudioSourceNode;
@@ -69,10 +71,12 @@ public:
     void setDeviceInputHasRelevantData(bool audio, bool notes);
     // Object-manager thread (the delay line is allocated here).
     void setInputLatencyCompensationDelayInSamples(int samples);
-    // Audio thread: the lines come from `audioLine` and `noteRing` (made off the audio thread for this delay),
-    // which are left holding the replaced ones for the caller to free elsewhere.
-    void setInputLatencyCompensationDelayInSamples(int samples, std::unique_ptr<engine::SampleDelay>& audioLine,
-                                                   engine::NotePdcDelayProcessor::RingPtr& noteRing);
+    // Audio thread: the lines come from `lines` (made off the audio thread for this delay), which is left
+    // holding the replaced ones for the caller to free elsewhere.
+    void setInputLatencyCompensationDelayInSamples(int samples, DeviceChainDelayLines& lines);
+    // The audio and note input delays, in samples.
+    int getInputAudioDelay() const;
+    int getInputNoteDelay() const;
     // Every device's next block clears its buffers.
     void clearBuffers() override;
 

@@ -51,8 +51,8 @@ bool Track::nodeTakesDelayLines() const {
     return nodeManager() != nullptr && dynamic_cast<TrackNode*>(getNode()) != nullptr;
 }
 
-void Track::sendDelayMessage(unsigned int message, engine::Arguments* arguments,
-                             std::unique_ptr<TrackDelayLines> lines) const {
+template <typename Lines>
+void Track::sendDelayMessage(unsigned int message, engine::Arguments* arguments, std::unique_ptr<Lines> lines) const {
     if (lines != nullptr)
         arguments->addPointer(lines.release());
     sendMessage(message, arguments);
@@ -151,7 +151,7 @@ void Track::doSetActive(bool active) {
 void Track::doSetCompensationLatencyInSamples(int32_t delay) {
     TrackBase::doSetCompensationLatencyInSamples(delay);
     sendDelayMessage(SET_INPUT_LATENCY, engine::Arguments::createWithInt(delay),
-                     nodeTakesDelayLines() ? TrackDelayLines::forInputLatency(delay) : nullptr);
+                     nodeTakesDelayLines() ? DeviceChainDelayLines::forInputLatency(delay) : nullptr);
 }
 
 void Track::doSetNoteOutputCompensationDelay(int32_t delay) {

@@ -89,8 +89,8 @@ private:
     // A track node takes the delay lines for a new delay with its delay messages (19 to 21), made here so
     // that the audio thread allocates nothing; other nodes get the bare values.
     bool nodeTakesDelayLines() const;
-    void sendDelayMessage(unsigned int message, engine::Arguments* arguments,
-                          std::unique_ptr<TrackDelayLines> lines) const;
+    template <typename Lines>
+    void sendDelayMessage(unsigned int message, engine::Arguments* arguments, std::unique_ptr<Lines> lines) const;
     void queueChild(unsigned int childType, EngineObjectNode* node, uint64_t index) const;
 };
 

@@ -1,6 +1,5 @@
 #include "src/main/model-cpp/track/TrackDelayLines.h"
 
-#include "src/main/cpp/core/Arguments.h"
 #include "src/main/cpp/processor/FixedDelayProcessor.h"
 
 #include <algorithm>
@@ -13,14 +12,6 @@ namespace {
 constexpr unsigned STEREO = 2;
 
 } // namespace
-
-std::unique_ptr<TrackDelayLines> TrackDelayLines::forInputLatency(int samples) {
-    auto lines = std::make_unique<TrackDelayLines>();
-    lines->audio = engine::FixedDelayProcessor::createLine(samples, STEREO);
-    if (samples > 0)
-        lines->notes = engine::NotePdcDelayProcessor::createRing();
-    return lines;
-}
 
 std::unique_ptr<TrackDelayLines> TrackDelayLines::forSequencerDelays(int inputDelay, int sequencerDelay) {
     auto lines = std::make_unique<TrackDelayLines>();
@@ -41,10 +32,7 @@ std::unique_ptr<TrackDelayLines> TrackDelayLines::forNoteOutputDelay(int samples
 }
 
 TrackDelayLines* TrackDelayLines::in(engine::Arguments const* arguments, int slot) {
-    if (arguments == nullptr || arguments->getCount() <= slot ||
-        arguments->getSlotType(size_t(slot)) != engine::Arguments::POINTER)
-        return nullptr;
-    return static_cast<TrackDelayLines*>(arguments->getPointer(size_t(slot)));
+    return static_cast<TrackDelayLines*>(pointerIn(arguments, slot));
 }
 
 int TrackDelayLines::clipAudioDelay(int inputDelay, int sequencerDelay) {

@@ -496,14 +496,13 @@ void TrackNode::onMessage(unsigned int message, engine::Arguments const* argumen
     // The delay messages carry the new lines (made by the track) after their values; the replaced lines go
     // back in the block, which is retired. A message without a block makes and frees the lines here.
     case Track::SET_INPUT_LATENCY: {
-        TrackDelayLines* lines = TrackDelayLines::in(arguments, 1);
+        DeviceChainDelayLines* lines = DeviceChainDelayLines::in(arguments, 1);
         if (hasArgument) {
             mInputLatencyCompensation = arguments->getInt(0);
-            TrackDelayLines made;
-            TrackDelayLines& use = lines != nullptr ? *lines : made;
+            DeviceChainDelayLines made;
             if (mDeviceChain != nullptr)
-                mDeviceChain->setInputLatencyCompensationDelayInSamples(mInputLatencyCompensation, use.audio,
-                                                                        use.notes);
+                mDeviceChain->setInputLatencyCompensationDelayInSamples(mInputLatencyCompensation,
+                                                                        lines != nullptr ? *lines : made);
         }
         if (lines != nullptr)
             NodeManager::retire(lines);
