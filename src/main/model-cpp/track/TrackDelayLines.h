@@ -1,14 +1,13 @@
 // The delay lines of the track node's sequencer-delay and note-output-delay messages (its input latency
-// message carries the chain's lines), made on the object-manager thread and carried in the message. The node swaps them for the lines
-// they replace and retires the block, so that the old lines are freed back on the object-manager thread
-// and the audio thread neither allocates nor frees for a delay change.
+// message carries the chain's lines), made on the object-manager thread and carried in the message. The
+// node swaps them for the lines they replace and retires the block, so that the old lines are freed back
+// on the object-manager thread and the audio thread neither allocates nor frees for a delay change.
 #pragma once
 
 #include "src/main/model-cpp/device/DeviceChainDelayLines.h"
 #include "src/main/model-cpp/sequencer/NoteLaneSequencerChain.h"
 
 #include <memory>
-
 
 namespace mvr::core {
 
