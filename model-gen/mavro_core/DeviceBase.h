@@ -13,7 +13,7 @@
 
 namespace mvr::core {
 
-class DeviceChainMeterBase;
+class DeviceChainMeter;
 class DeviceClass;
 class DeviceEnabledValueAtom;
 class EngineDeviceAudioSourceBase;
@@ -56,11 +56,11 @@ public:
     // The application's change; stores the value when it differs.
     virtual void doSetDeviceType(mvr::core_enums::DeviceType* deviceType);
 
-    DeviceChainMeterBase* getOutputMeter() const;
+    DeviceChainMeter* getOutputMeter() const;
     pindra::core::OneToOneRelationship* getOutputMeterRelationship() const;
     // Asks the application for the change; the stored target changes when it answers.
-    void setOutputMeter(DeviceChainMeterBase* outputMeter);
-    virtual void doSetOutputMeter(DeviceChainMeterBase* outputMeter);
+    void setOutputMeter(DeviceChainMeter* outputMeter);
+    virtual void doSetOutputMeter(DeviceChainMeter* outputMeter);
 
     bool getHasNoteInput() const { return mHasNoteInput; }
     base::core::SmartPtr<pindra::core::BoolAttribute> getHasNoteInputAttribute() const;

@@ -3,11 +3,11 @@
 #include "base/core/BoxedValues.h"
 #include "model-gen/mavro_core/DeviceChainBase.h"
 #include "model-gen/mavro_core/DeviceChainClass.h"
-#include "model-gen/mavro_core/DeviceChainMeterBase.h"
 #include "pindra/client/Client.h"
 #include "pindra/protocol/ModelObjectFactory.h"
 #include "pindra/protocol/ProtocolReductionBuffer.h"
 #include "src/main/model-cpp/device/Device.h"
+#include "src/main/model-cpp/device/DeviceChainMeter.h"
 #include "src/main/model-cpp/device/DeviceChainPreviewSession.h"
 #include "src/main/model-cpp/preview/PreviewNotePlayer.h"
 #include "src/main/model-cpp/routing/SelectableAudioSource.h"
@@ -166,16 +166,16 @@ pindra::core::OneToOneRelationship* DeviceChainBase::getInputMeterRelationship()
     return const_cast<pindra::core::OneToOneRelationship*>(&mInputMeterRelationship);
 }
 
-DeviceChainMeterBase* DeviceChainBase::getInputMeter() const {
-    return static_cast<DeviceChainMeterBase*>(mInputMeter.get());
+DeviceChainMeter* DeviceChainBase::getInputMeter() const {
+    return static_cast<DeviceChainMeter*>(mInputMeter.get());
 }
 
-void DeviceChainBase::setInputMeter(DeviceChainMeterBase* inputMeter) {
+void DeviceChainBase::setInputMeter(DeviceChainMeter* inputMeter) {
     if (pindra::client::Client* client = pindra::client::Client::get(this))
         client->sendAsyncPointerValueChangeRequest(&mInputMeterRelationship, inputMeter);
 }
 
-void DeviceChainBase::doSetInputMeter(DeviceChainMeterBase* inputMeter) {
+void DeviceChainBase::doSetInputMeter(DeviceChainMeter* inputMeter) {
     if (mInputMeter.get() == inputMeter)
         return;
     aboutToChangeOneToOneRelationship(&mInputMeterRelationship, inputMeter, true);

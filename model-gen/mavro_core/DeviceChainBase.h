@@ -14,7 +14,7 @@ namespace mvr::core {
 
 class Device;
 class DeviceChainClass;
-class DeviceChainMeterBase;
+class DeviceChainMeter;
 class DeviceChainPreviewSession;
 class PreviewNotePlayer;
 class SelectableAudioSource;
@@ -57,11 +57,11 @@ public:
     void setDeviceChainPreviewSession(DeviceChainPreviewSession* deviceChainPreviewSession);
     virtual void doSetDeviceChainPreviewSession(DeviceChainPreviewSession* deviceChainPreviewSession);
 
-    DeviceChainMeterBase* getInputMeter() const;
+    DeviceChainMeter* getInputMeter() const;
     pindra::core::OneToOneRelationship* getInputMeterRelationship() const;
     // Asks the application for the change; the stored target changes when it answers.
-    void setInputMeter(DeviceChainMeterBase* inputMeter);
-    virtual void doSetInputMeter(DeviceChainMeterBase* inputMeter);
+    void setInputMeter(DeviceChainMeter* inputMeter);
+    virtual void doSetInputMeter(DeviceChainMeter* inputMeter);
 
     bool getObserveInputEvents() const { return mObserveInputEvents; }
     base::core::SmartPtr<pindra::core::BoolAttribute> getObserveInputEventsAttribute() const;

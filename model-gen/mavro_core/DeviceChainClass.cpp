@@ -3,7 +3,6 @@
 #include "base/core/StandardStreams.h"
 #include "base/core/StringBuilder.h"
 #include "model-gen/mavro_core/DeviceChainClass.h"
-#include "model-gen/mavro_core/DeviceChainMeterBase.h"
 #include "model-gen/mavro_core/DeviceChainMeterClass.h"
 #include "model-gen/mavro_core/DeviceChainPreviewSessionClass.h"
 #include "model-gen/mavro_core/DeviceClass.h"
@@ -16,6 +15,7 @@
 #include "pindra/core/VoidType.h"
 #include "src/main/model-cpp/device/Device.h"
 #include "src/main/model-cpp/device/DeviceChain.h"
+#include "src/main/model-cpp/device/DeviceChainMeter.h"
 #include "src/main/model-cpp/device/DeviceChainPreviewSession.h"
 #include "src/main/model-cpp/preview/PreviewNotePlayer.h"
 #include "src/main/model-cpp/routing/SelectableAudioSource.h"
@@ -304,12 +304,12 @@ DeviceChainClass::InputMeterRelationshipDefinition::getFieldPointer(pindra::core
 
 void DeviceChainClass::InputMeterRelationshipDefinition::setValue(pindra::core::ModelObject* object,
                                                                   base::core::Object* value) const {
-    static_cast<DeviceChainBase*>(object)->setInputMeter(dynamic_cast<DeviceChainMeterBase*>(value));
+    static_cast<DeviceChainBase*>(object)->setInputMeter(dynamic_cast<DeviceChainMeter*>(value));
 }
 
 void DeviceChainClass::InputMeterRelationshipDefinition::doSetValue(pindra::core::ModelObject* object,
                                                                     base::core::Object* value) const {
-    static_cast<DeviceChainBase*>(object)->doSetInputMeter(dynamic_cast<DeviceChainMeterBase*>(value));
+    static_cast<DeviceChainBase*>(object)->doSetInputMeter(dynamic_cast<DeviceChainMeter*>(value));
 }
 
 DeviceChainClass::ObserveInputEventsAttributeDefinition::ObserveInputEventsAttributeDefinition()

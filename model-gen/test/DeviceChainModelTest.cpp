@@ -39,6 +39,8 @@
 #include "src/main/model-cpp/device/PluginOutputNestedDeviceChainNode.h"
 #include "src/main/model-cpp/values/ProtocolValue.h"
 
+#include "src/main/cpp/test/RealtimeAllocationHook.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -243,6 +245,34 @@ TEST_F(ChainModel, NestedChainSendsItsSevenMessagesOnEveryChange) {
     });
     EXPECT_EQ(journal, (Journal{"message 0 true", "message 1 false", "message 2 60", "message 2 60", "message 3 false",
                                 "message 4 128", "message 5 3", "message 6 5"}));
+}
+
+// The latency message carries the chain's new input delay lines: where it is applied (the audio thread)
+// nothing is allocated, also when the delay returns to 0.
+TEST_F(ChainModel, ANestedChainsLatencyChangeAllocatesNothingWhereItIsApplied) {
+    engine::test::TestEngine engine{256};
+    auto chain = modeltest::withDefaults<mvr::core::NestedDeviceChain>(mvr::core::NestedDeviceChainClass::getInstance());
+    auto inner = modeltest::withDefaults<mvr::core::DeviceChain>(mvr::core::DeviceChainClass::getInstance());
+    mvr::core::NestedDeviceChainClass::getInstance()->getDeviceChainRelationshipDefinition()->initValue(chain.get(),
+                                                                                                      inner.get());
+    change([&] { chain->createEngineObjectNodeHierarchy(); });
+    withNodes.insert(withNodes.begin(), base::core::SmartPtr<mvr::core::EngineObject>(chain.get()));
+    auto* node = dynamic_cast<mvr::core::NestedDeviceChainNode*>(chain->getNode());
+    ASSERT_NE(node, nullptr);
+    ASSERT_NE(node->getDeviceChain(), nullptr);
+    for (int latency : {256, 300, 0}) {
+        mvr::core::NodeManager::setCurrent(&manager);
+        manager.beginChange();
+        chain->doSetCompensationLatencyInSamples(latency);
+        manager.endChange();
+        mvr::core::NodeManager::setCurrent(nullptr);
+        enginetest::startCountingAllocations();
+        manager.processQueue();
+        EXPECT_EQ(enginetest::stopCountingAllocations(), 0) << "latency " << latency;
+        idle();
+        EXPECT_EQ(node->getDeviceChain()->getInputAudioDelay(), latency);
+        EXPECT_EQ(node->getDeviceChain()->getInputNoteDelay(), latency);
+    }
 }
 
 TEST_F(ChainModel, SubtrackSendsCountOutsideItsRangeIsRefused) {

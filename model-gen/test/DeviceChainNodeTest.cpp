@@ -1,7 +1,14 @@
 // The device chain node: pass-through, delayed input, the switch at the first instrument, the played
 // velocity report and the buffer clearing after a note-producing device left.
 #include "src/main/model-cpp/device/DeviceChainNode.h"
+#include "model-gen/mavro_core/AnalysisAtomClass.h"
 #include "model-gen/mavro_core/DeviceChainClass.h"
+#include "model-gen/mavro_core/DeviceChainMeterClass.h"
+#include "model-gen/mavro_core/EngineAnalysisHelperClass.h"
+#include "model-gen/mavro_core/EngineSharedMemoryHelperClass.h"
+#include "model-gen/mavro_core/NoteLedAtomBase.h"
+#include "model-gen/mavro_core/NoteLedAtomClass.h"
+#include "model-gen/mavro_core/VuMeterAtomClass.h"
 #include "model-gen/mavro_core/NativeDeviceClass.h"
 #include "model-gen/mavro_core/PreviewNotePlayerClass.h"
 #include "model-gen/mavro_core/SelectableAudioSourceClass.h"
@@ -14,7 +21,13 @@
 #include "src/main/cpp/port/EventOutport.h"
 #include "src/main/cpp/test/EngineTestSupport.h"
 #include "src/main/cpp/test/ProcessorTestSupport.h"
+#include "src/main/model-cpp/atoms/EngineSharedMemoryHelper.h"
+#include "src/main/model-cpp/atoms/NoteLedAtomNode.h"
+#include "src/main/model-cpp/atoms/VuMeterAtom.h"
+#include "src/main/model-cpp/atoms/VuMeterNode.h"
 #include "src/main/model-cpp/device/DeviceChain.h"
+#include "src/main/model-cpp/device/DeviceChainMeter.h"
+#include "src/main/model-cpp/device/DeviceChainMeterNode.h"
 #include "src/main/model-cpp/device/NativeDevice.h"
 #include "src/main/model-cpp/preview/PreviewNotePlayer.h"
 #include "src/main/model-cpp/preview/PreviewNotePlayerNode.h"
@@ -292,6 +305,122 @@ TEST_F(ChainWithPreview, ThePreFxSourceHearsTheUndelayedInput) {
     EXPECT_EQ(sampleAt(out, 5, 0), 0.0f);
     ASSERT_NE(node->getPreFxSource()->getBuffer(), nullptr);
     EXPECT_EQ(sampleAt(node->getPreFxSource()->getBuffer(), 5, 0), 6.0f);
+}
+
+// A chain whose model has an input meter with a watched VU meter and note LED.
+class ChainWithMeter : public ChainNode {
+protected:
+    void SetUp() override {
+        ChainNode::SetUp();
+        vu = watched(modeltest::withDefaults<mvr::core::VuMeterAtom>(mvr::core::VuMeterAtomClass::getInstance()));
+        led = watched(modeltest::withDefaults<mvr::core::NoteLedAtomBase>(mvr::core::NoteLedAtomClass::getInstance()));
+        meter = modeltest::withDefaults<mvr::core::DeviceChainMeter>(mvr::core::DeviceChainMeterClass::getInstance());
+        auto* meterDefinition = mvr::core::DeviceChainMeterClass::getInstance();
+        meterDefinition->getVuMeterRelationshipDefinition()->initValue(meter.get(), vu.get());
+        meterDefinition->getNoteTriggerLedRelationshipDefinition()->initValue(meter.get(), led.get());
+        mvr::core::DeviceChainClass::getInstance()->getInputMeterRelationshipDefinition()->initValue(chain.get(),
+                                                                                                   meter.get());
+        change([&] {
+            node.reset(new DeviceChainNode(chain.get()));
+            node->init();
+        });
+        node->connectInport(DeviceChainNode::AUDIO_INPUT, &input);
+        node->connectInport(DeviceChainNode::NOTE_INPUT, &notes);
+    }
+    void TearDown() override {
+        node.reset();
+        change([&] { meter->deleteEngineObjectNode(); });
+        ChainNode::TearDown();
+    }
+    template <typename T>
+    base::core::SmartPtr<T> watched(base::core::SmartPtr<T> atom) {
+        auto helper = modeltest::withDefaults<mvr::core::EngineSharedMemoryHelper>(
+                mvr::core::EngineSharedMemoryHelperClass::getInstance());
+        mvr::core::EngineAnalysisHelperClass::getInstance()->getShouldBeUpdatedByEngineAttributeDefinition()->initValue(
+                helper.get(), true);
+        mvr::core::AnalysisAtomClass::getInstance()->getEngineAnalysisHelperRelationshipDefinition()->initValue(
+                atom.get(), helper.get());
+        helpers.push_back(helper);
+        return atom;
+    }
+    void noteOn(int key) {
+        engine::NoteEvent on;
+        on.type = engine::NoteEvent::NOTE_ON;
+        on.key = key;
+        on.transition.value = 0.5f;
+        notes.getEventBuffer()->appendRecord(&on);
+    }
+
+    base::core::SmartPtr<mvr::core::VuMeterAtom> vu;
+    base::core::SmartPtr<mvr::core::NoteLedAtomBase> led;
+    base::core::SmartPtr<mvr::core::DeviceChainMeter> meter;
+    std::vector<base::core::SmartPtr<mvr::core::EngineSharedMemoryHelper>> helpers;
+    engine::EventOutport notes{12, 16};
+};
+
+TEST_F(ChainWithMeter, TheMeterNodeIsTheMetersNodeAndItsAtomsNodesAreBuiltInIt) {
+    mvr::core::DeviceChainMeterNode* meterNode = node->getInputMeter();
+    ASSERT_NE(meterNode, nullptr);
+    EXPECT_EQ(meterNode, meter->getNode());
+    ASSERT_NE(meterNode->getVuMeter(), nullptr);
+    ASSERT_NE(meterNode->getNoteLed(), nullptr);
+    EXPECT_EQ(meterNode->getVuMeter(), vu->getNode());
+    EXPECT_EQ(meterNode->getNoteLed(), led->getNode());
+    EXPECT_EQ(meterNode->getVuMeter()->getParentProcessable(), meterNode);
+    EXPECT_EQ(meterNode->getParentProcessable(), node.get());
+}
+
+// The meter reads what the devices read: the input after the latency compensation, before any device.
+TEST_F(ChainWithMeter, TheMeterMeasuresTheDelayedInputBeforeTheDevices) {
+    struct Case {
+        int delay;
+        float peak; // of the first block on the left channel: the ramp 1 .. 256, delayed
+    };
+    bool first = true;
+    for (Case c : {Case{0, 256.0f}, Case{16, 240.0f}}) {
+        if (!first) {
+            TearDown();
+            SetUp();
+        }
+        first = false;
+        add(TestDevice::ADD_ONE);
+        node->setInputLatencyCompensationDelayInSamples(c.delay);
+        node->setInputHasRelevantData(0, true);
+        mvr::core::DeviceChainMeterNode* meterNode = node->getInputMeter();
+        ASSERT_TRUE(meterNode->validateAudioIn(static_cast<engine::AudioOutport*>(node->getOutport(0))));
+        ASSERT_TRUE(node->getProcessFunc().hasFunction());
+        engine::AudioBuffer const* out = run();
+        EXPECT_EQ(sampleAt(out, BLOCK - 1, 0), float(BLOCK - c.delay) + 1.0f) << "the device ran after the meter";
+        EXPECT_FLOAT_EQ(meterNode->getVuMeter()->getPeak(0), c.peak) << "delay " << c.delay;
+    }
+}
+
+TEST_F(ChainWithMeter, TheLedFollowsTheInputNotesAndStoppingTheChainClearsTheReadouts) {
+    mvr::core::DeviceChainMeterNode* meterNode = node->getInputMeter();
+    EXPECT_FALSE(meterNode->validateNoteIn(&notes)) << "the LED reads the delayed notes, not the raw input";
+    ASSERT_NE(meterNode->getNoteLed()->getInput(), nullptr);
+    node->startProcessing();
+    EXPECT_TRUE(meterNode->isProcessing());
+    EXPECT_TRUE(meterNode->getVuMeter()->isProcessing());
+    node->setInputHasRelevantData(0, true);
+    node->setInputHasRelevantData(1, true);
+    noteOn(60);
+    run();
+    EXPECT_TRUE(meterNode->getNoteLed()->isLit());
+    EXPECT_GT(meterNode->getVuMeter()->getPeak(0), 0.0f);
+
+    node->stopProcessing();
+    EXPECT_FALSE(meterNode->isProcessing());
+    EXPECT_FALSE(meterNode->getNoteLed()->isProcessing());
+    EXPECT_FALSE(meterNode->getNoteLed()->isLit());
+    EXPECT_EQ(meterNode->getVuMeter()->getPeak(0), 0.0f);
+    EXPECT_EQ(meterNode->getVuMeter()->getMeanSquare(1), 0.0f);
+}
+
+// A watched meter with a connected input has work of its own: the chain runs for it.
+TEST_F(ChainWithMeter, AWatchedMeterKeepsAnOtherwiseIdleChainRunning) {
+    EXPECT_TRUE(node->getInputMeter()->getProcessFunc().hasFunction());
+    EXPECT_TRUE(node->getProcessFunc().hasFunction());
 }
 
 } // namespace

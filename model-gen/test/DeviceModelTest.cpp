@@ -6,7 +6,7 @@
 #include "model-gen/mavro_core/BooleanValueAtomClass.h"
 #include "model-gen/mavro_core/ComponentClass.h"
 #include "model-gen/mavro_core/ComponentSettingsClass.h"
-#include "model-gen/mavro_core/DeviceChainMeterBase.h"
+#include "src/main/model-cpp/device/DeviceChainMeter.h"
 #include "model-gen/mavro_core/DeviceChainMeterClass.h"
 #include "model-gen/mavro_core/DeviceClass.h"
 #include "model-gen/mavro_core/DeviceContentsClass.h"
@@ -286,7 +286,7 @@ TEST(DeviceChangeTest, EngineChangesAreReportedAndRelationshipChangesOnlyAsked) 
     modeltest::registeredModel(); // before the first class definition is asked for
     auto device = modeltest::withDefaults<mvr::core::NativeDevice>(mvr::core::NativeDeviceClass::getInstance(), 40);
     auto meter =
-        modeltest::withDefaults<mvr::core::DeviceChainMeterBase>(mvr::core::DeviceChainMeterClass::getInstance(), 41);
+        modeltest::withDefaults<mvr::core::DeviceChainMeter>(mvr::core::DeviceChainMeterClass::getInstance(), 41);
     // Compared with the value still stored: an unchanged value sends nothing.
     EXPECT_TRUE(
         documenttest::sentBy(device.get(), [&](pindra::client::Client*) { device->setIsFrozen(false); }).empty());
@@ -439,7 +439,7 @@ TEST_F(DeviceNodeTest, DeviceHooksSendTheirMessagesAlsoForUnchangedValues) {
     EXPECT_EQ(contents->getNode(), deviceNode->getContentsNode());
     EXPECT_NE(nullptr, dynamic_cast<mvr::core::DeviceContentsNode*>(contents->getNode()));
     // What the device holds finds its patch through the device.
-    auto meter = componenttest::make<mvr::core::DeviceChainMeterBase>(mvr::core::DeviceChainMeterClass::getInstance());
+    auto meter = componenttest::make<mvr::core::DeviceChainMeter>(mvr::core::DeviceChainMeterClass::getInstance());
     device->doSetOutputMeter(meter.get());
     EXPECT_EQ(contents.get(), mvr::core::RootGenericModule::findRootForObject(meter.get()));
     // No contents: the node hears of none.

@@ -27,6 +27,7 @@
 #include "src/main/cpp/port/AudioOutport.h"
 #include "src/main/cpp/port/EventOutport.h"
 #include "src/main/cpp/processor/NoteMuteProcessor.h"
+#include "src/main/cpp/test/RealtimeAllocationHook.h"
 #include "src/main/include/engine/event/EventBuffer.h"
 #include "src/main/include/engine/event/Events.h"
 #include "src/main/model-cpp/atoms/EngineSharedMemoryHelper.h"
@@ -478,6 +479,48 @@ TEST(TrackNodeTest, TheSequencerDelaysFollowMessageTwenty) {
         EXPECT_EQ(doc.trackNode->getClipNoteDelayProcessor()->getDelay(), c.input);
         EXPECT_EQ(doc.trackNode->getClipPlayingFlagDelayProcessor()->getDelay(), c.input);
     }
+}
+
+// The delay messages as the track sends them, applied by the node manager as the audio thread would: the
+// lines travel in the messages and the replaced ones go back, so neither a change nor its return to 0
+// allocates where it is applied.
+TEST(TrackNodeTest, DelayChangesFromTheTrackAllocateNothingWhereTheyAreApplied) {
+    nodetest::ensurePools();
+    Document doc;
+    mvr::core::NodeManager manager{nullptr, nullptr};
+    mvr::core::NodeManager::setEnginePresent(true);
+    manager.setAudioThreadDrains(true);
+    struct Case {
+        int input, sequencer, latency, noteOutput;
+        float firstFrame; // of the next chunk, at the track's pre-delay outport
+    };
+    for (Case c : {Case{100, 30, 16, 10, 0.0f}, Case{40, 0, 24, 3, 0.0f}, Case{0, 0, 0, 0, 0.25f}}) {
+        mvr::core::NodeManager::setCurrent(&manager);
+        manager.beginChange();
+        doc.track->doSetDelayAtInputRelativeToSequencer(c.input);
+        doc.track->doSetTrackSequencerDelay(c.sequencer);
+        doc.track->doSetCompensationLatencyInSamples(c.latency);
+        doc.track->doSetNoteOutputCompensationDelay(c.noteOutput);
+        manager.endChange();
+        mvr::core::NodeManager::setCurrent(nullptr);
+        enginetest::startCountingAllocations();
+        manager.processQueue();
+        EXPECT_EQ(enginetest::stopCountingAllocations(), 0) << "input delay " << c.input;
+        manager.processNodeToComponentQueue();
+
+        TrackNode* node = doc.trackNode;
+        EXPECT_EQ(node->getClipAudioDelay()->getDelay(), c.input - c.sequencer);
+        EXPECT_EQ(node->getClipNoteDelayProcessor()->getDelay(), c.input);
+        EXPECT_EQ(node->getClipPlayingFlagDelayProcessor()->getDelay(), c.input);
+        EXPECT_EQ(node->getSequencerAudioDelay(), c.sequencer);
+        EXPECT_EQ(node->getNoteOutputDelayProcessor()->getDelay(), c.noteOutput);
+        EXPECT_EQ(node->getInputLatencyCompensation(), c.latency);
+        doc.chunks(1);
+        auto const* buffer = static_cast<engine::AudioOutport*>(node->getOutport(1))->getBuffer();
+        ASSERT_FALSE(buffer->isCompressed());
+        EXPECT_FLOAT_EQ(buffer->data()[0], c.firstFrame) << "latency " << c.latency;
+    }
+    mvr::core::NodeManager::setEnginePresent(false);
 }
 
 TEST(TrackNodeTest, WithoutALiveSourceTheTrackHasNoAudioInput) {

@@ -40,6 +40,7 @@ public:
 
     unsigned ringFrames() const { return mLength; }
     unsigned delayTime() const { return mDelay; }
+    unsigned channels() const { return mChannels; }
 
 private:
     float_array mRing; // mLength x mChannels floats and 4 spare

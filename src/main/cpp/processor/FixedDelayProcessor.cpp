@@ -15,16 +15,29 @@ void FixedDelayProcessor::onMessage(unsigned int id, Arguments const* arguments)
 }
 
 void FixedDelayProcessor::setDelay(int samples) {
+    std::unique_ptr<SampleDelay> none;
+    setDelay(samples, none);
+}
+
+std::unique_ptr<SampleDelay> FixedDelayProcessor::createLine(int samples, unsigned channels) {
+    if (samples < 1)
+        return nullptr;
+    auto line = std::make_unique<SampleDelay>(unsigned(samples), channels);
+    line->setDelayTime(unsigned(samples));
+    return line;
+}
+
+void FixedDelayProcessor::setDelay(int samples, std::unique_ptr<SampleDelay>& line) {
     if (samples == mDelay)
         return;
     mDelay = samples;
-    if (samples < 1) {
-        mLine.reset();
-    } else {
-        auto line = std::make_unique<SampleDelay>(unsigned(samples), mOwn.getBuffer()->getChannels());
-        line->setDelayTime(unsigned(samples));
-        mLine = std::move(line);
-    }
+    unsigned const channels = mOwn.getBuffer()->getChannels();
+    if (samples >= 1 && (!line || line->channels() != channels || line->delayTime() != unsigned(samples)))
+        line = createLine(samples, channels);
+    // Below 1 the old line goes out and none comes in.
+    if (samples < 1 && line)
+        line.reset();
+    mLine.swap(line);
     reconfigureAndNotifyParent();
 }
 

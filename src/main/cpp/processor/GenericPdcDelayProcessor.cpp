@@ -44,18 +44,39 @@ void GenericPdcDelayProcessor<E, O>::onMessage(unsigned int id, Arguments const*
 }
 
 template <typename E, typename O>
+void GenericPdcDelayProcessor<E, O>::RingDeleter::operator()(Ring* ring) const noexcept {
+    delete ring;
+}
+
+template <typename E, typename O>
+typename GenericPdcDelayProcessor<E, O>::RingPtr GenericPdcDelayProcessor<E, O>::createRing() {
+    RingPtr ring(new Ring());
+    if constexpr (std::is_same_v<E, NoteEvent>) {
+        // Inert records: an unknown type with the default trailing field.
+        for (NoteEvent& slot : ring->slots)
+            slot.type = 9;
+    }
+    return ring;
+}
+
+template <typename E, typename O>
 void GenericPdcDelayProcessor<E, O>::setDelay(int samples) {
+    RingPtr none;
+    setDelay(samples, none);
+}
+
+template <typename E, typename O>
+void GenericPdcDelayProcessor<E, O>::setDelay(int samples, RingPtr& ring) {
     samples = std::max(samples, 0);
     if (samples == mDelay)
         return;
     if (samples > 0 && !mRing) {
-        auto ring = std::make_unique<Ring>();
-        if constexpr (std::is_same_v<E, NoteEvent>) {
-            // Inert records: an unknown type with the default trailing field.
-            for (NoteEvent& slot : ring->slots)
-                slot.type = 9;
-        }
-        mRing = std::move(ring);
+        if (!ring)
+            ring = createRing();
+        mRing.swap(ring);
+    } else if (samples == 0 && !ring) {
+        // The pending events leave with the ring.
+        mRing.swap(ring);
     } else if (samples == 0) {
         mRing.reset();
     }

@@ -16,10 +16,20 @@ namespace engine {
 // and no process function is chosen. With a delay every incoming event goes into a ring of 16,383
 // pending events and leaves in the block its delayed time falls into; only whole samples survive.
 // A full ring drops the new event and counts it (getDroppedEvents), it never overwrites pending ones.
-// setDelay allocates or frees the ring: object-manager thread. processf: audio thread.
+// setDelay allocates or frees the ring: object-manager thread. A ring made there with createRing can be
+// handed to the audio thread in a message and swapped in with setDelay(samples, ring), which allocates and
+// frees nothing. processf: audio thread.
 template <typename E, typename O>
 class GenericPdcDelayProcessor : public FixedPortsProcessor<GenericPdcDelayProcessor<E, O>> {
+    struct Ring;
+
 public:
+    // Deletes its ring wherever it is destroyed: keep it off the audio thread.
+    struct RingDeleter {
+        void operator()(Ring* ring) const noexcept;
+    };
+    using RingPtr = std::unique_ptr<Ring, RingDeleter>;
+
     static constexpr unsigned int MESSAGE_SET_DELAY = 0;
     static constexpr int32_t RING_SLOTS = 16384;
     static constexpr int32_t RING_MASK = RING_SLOTS - 1;
@@ -43,6 +53,12 @@ public:
     // Negative delays count as 0. A positive delay keeps an existing ring and its pending events; 0 drops
     // them. Throws std::bad_alloc when the ring cannot be allocated.
     void setDelay(int samples);
+    // An empty, initialised ring. Object-manager thread; throws std::bad_alloc.
+    static RingPtr createRing();
+    // As setDelay(samples), but a ring it needs comes from `ring` (made with createRing) and a ring it drops
+    // is left there, for the caller to free off the audio thread. Without a ring in `ring` one is made here,
+    // as setDelay(samples) does.
+    void setDelay(int samples, RingPtr& ring);
     int getDelay() const { return mDelay; }
     void setIsInputRelevant(bool relevant);
     bool isInputRelevant() const { return mInputRelevant; }
@@ -70,7 +86,7 @@ private:
     ProxyEventOutport mVisible;
     O mOwn;
     int32_t mDelay = 0;
-    std::unique_ptr<Ring> mRing;
+    RingPtr mRing;
     bool mInputRelevant = false;
     uint64_t mDropped = 0;
 };

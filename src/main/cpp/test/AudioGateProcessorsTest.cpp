@@ -4,6 +4,7 @@
 #include "src/main/cpp/processor/MuteProcessor.h"
 #include "src/main/cpp/test/EngineTestSupport.h"
 #include "src/main/cpp/test/ProcessorTestSupport.h"
+#include "src/main/cpp/test/RealtimeAllocationHook.h"
 
 #include <gtest/gtest.h>
 
@@ -225,6 +226,54 @@ TEST_F(FixedDelay, ANewDelayDropsTheLineAndZeroRemovesIt) {
     EXPECT_FALSE(delay->hasDelayLine());
     run();
     EXPECT_EQ(target(*delay), &signal);
+}
+
+// The audio thread's form: a line made ahead is swapped in, the replaced one comes back to the caller.
+TEST_F(FixedDelay, ALineMadeAheadIsSwappedInAndTheReplacedOneHandedBackWithoutAllocating) {
+    delay->setIsInputRelevant(true);
+    delay->setDelay(100);
+    std::unique_ptr<SampleDelay> line = FixedDelayProcessor::createLine(300, 2);
+    SampleDelay const* made = line.get();
+    enginetest::startCountingAllocations();
+    delay->setDelay(300, line);
+    EXPECT_EQ(enginetest::stopCountingAllocations(), 0);
+    ASSERT_NE(line, nullptr);
+    EXPECT_NE(line.get(), made);
+    EXPECT_EQ(line->delayTime(), 100u);
+
+    setFull(signal, BLOCK, [](unsigned i, unsigned) { return i == 0 ? 1.0f : 0.0f; });
+    run();
+    setCompressed(signal, {0.0f, 0.0f});
+    AudioBuffer const* out = run();
+    for (unsigned i = 0; i < BLOCK; ++i)
+        ASSERT_EQ(out->data()[2 * i], i == 44 ? 1.0f : 0.0f) << i;
+
+    std::unique_ptr<SampleDelay> back;
+    enginetest::startCountingAllocations();
+    delay->setDelay(0, back);
+    EXPECT_EQ(enginetest::stopCountingAllocations(), 0);
+    EXPECT_EQ(back.get(), made);
+    EXPECT_FALSE(delay->hasDelayLine());
+}
+
+// A line made for another delay or channel count is not used: the processor makes its own.
+TEST_F(FixedDelay, AnUnfittingLineIsReplacedByOneOfTheRightLength) {
+    struct Case {
+        int lineDelay;
+        unsigned channels;
+    };
+    for (Case c : {Case{200, 2}, Case{300, 1}}) {
+        SetUp();
+        delay->setIsInputRelevant(true);
+        std::unique_ptr<SampleDelay> line = FixedDelayProcessor::createLine(c.lineDelay, c.channels);
+        delay->setDelay(300, line);
+        setFull(signal, BLOCK, [](unsigned i, unsigned) { return i == 0 ? 1.0f : 0.0f; });
+        run();
+        setCompressed(signal, {0.0f, 0.0f});
+        AudioBuffer const* out = run();
+        EXPECT_EQ(out->data()[2 * 44], 1.0f) << c.lineDelay << " " << c.channels;
+        EXPECT_EQ(out->data()[2 * 44 + 1], 1.0f) << c.lineDelay << " " << c.channels;
+    }
 }
 
 } // namespace

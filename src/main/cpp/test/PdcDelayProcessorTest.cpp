@@ -2,6 +2,7 @@
 #include "src/main/cpp/processor/GenericPdcDelayProcessor.h"
 #include "src/main/cpp/test/EngineTestSupport.h"
 #include "src/main/cpp/test/ProcessorTestSupport.h"
+#include "src/main/cpp/test/RealtimeAllocationHook.h"
 
 #include <gtest/gtest.h>
 
@@ -102,6 +103,35 @@ TEST_F(NoteDelay, ChangingTheDelayKeepsPendingEventsAndZeroDropsThem) {
     EXPECT_FALSE(processor->getProcessFunc().hasFunction());
     EXPECT_EQ(processor->getOutport(0)->getEffectiveOutport(), &source);
     EXPECT_EQ(block(), Out{});
+}
+
+// The audio thread's form: a ring made ahead is taken only when none exists, and a dropped ring (with its
+// pending events) goes back to the caller; neither allocates.
+TEST_F(NoteDelay, ARingMadeAheadIsTakenAndADroppedRingHandedBackWithoutAllocating) {
+    NotePdcDelayProcessor::RingPtr ring = NotePdcDelayProcessor::createRing();
+    enginetest::startCountingAllocations();
+    processor->setDelay(100, ring);
+    EXPECT_EQ(enginetest::stopCountingAllocations(), 0);
+    EXPECT_EQ(ring, nullptr);
+    EXPECT_EQ(block({{100 * 256, 1}, {200 * 256, 2}}), (Out{{200 * 256, 1}}));
+
+    NotePdcDelayProcessor::RingPtr spare = NotePdcDelayProcessor::createRing();
+    enginetest::startCountingAllocations();
+    processor->setDelay(120, spare);
+    EXPECT_EQ(enginetest::stopCountingAllocations(), 0);
+    EXPECT_NE(spare, nullptr);
+    EXPECT_EQ(processor->pendingEvents(), 1);
+    EXPECT_EQ(block(), (Out{{64 * 256, 2}}));
+
+    EXPECT_EQ(block({{200 * 256, 3}}), Out{});
+    EXPECT_EQ(processor->pendingEvents(), 1);
+    NotePdcDelayProcessor::RingPtr back;
+    enginetest::startCountingAllocations();
+    processor->setDelay(0, back);
+    EXPECT_EQ(enginetest::stopCountingAllocations(), 0);
+    EXPECT_NE(back, nullptr);
+    EXPECT_FALSE(processor->hasRing());
+    EXPECT_EQ(processor->getOutport(0)->getEffectiveOutport(), &source);
 }
 
 TEST_F(NoteDelay, MessageZeroSetsTheDelayOthersAreIgnored) {

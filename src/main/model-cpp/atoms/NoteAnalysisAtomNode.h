@@ -20,6 +20,7 @@ public:
     engine::PortType getInPortType(unsigned int /*port*/) const override { return NOTES; }
     // Inport 0 only; null disconnects. The node chooses again.
     void connectInport(unsigned int index, engine::Outport const* outport) override;
+    engine::EventOutport const* getInput() const { return mInput; }
 
 protected:
     bool canRun() const { return isUpdatedByEngine() && mInput != nullptr; }

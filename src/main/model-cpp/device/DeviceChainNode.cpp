@@ -9,6 +9,9 @@
 #include "src/main/cpp/processor/NoteMergeProcessor.h"
 #include "src/main/cpp/processor/NoteMuteProcessor.h"
 #include "src/main/model-cpp/device/DeviceChain.h"
+#include "src/main/model-cpp/device/DeviceChainDelayLines.h"
+#include "src/main/model-cpp/device/DeviceChainMeter.h"
+#include "src/main/model-cpp/device/DeviceChainMeterNode.h"
 #include "src/main/model-cpp/preview/PreviewNotePlayer.h"
 #include "src/main/model-cpp/preview/PreviewNotePlayerNode.h"
 #include "src/main/model-cpp/routing/IoBusNodes.h"
@@ -37,6 +40,11 @@ DeviceChainNode::~DeviceChainNode() = default;
 void DeviceChainNode::init() {
     ComponentNodeWithChildren::init();
     auto* chain = const_cast<DeviceChain*>(static_cast<DeviceChain const*>(getModelObject()));
+    if (DeviceChainMeter* meter = chain->getInputMeter()) {
+        mInputMeter = dynamic_cast<DeviceChainMeterNode*>(meter->createEngineObjectNode());
+        if (mInputMeter != nullptr)
+            mInputMeter->setParentProcessable(this);
+    }
     mObserveInputEvents = chain->getObserveInputEvents();
     mPreFx.setTarget(&engine::NULLPORT_STEREO);
     if (SelectableAudioSource* preFx = chain->getPreFxAudioOutputSource()) {
@@ -185,6 +193,19 @@ void DeviceChainNode::setInputLatencyCompensationDelayInSamples(int samples) {
     mNoteDelay->setDelay(samples);
 }
 
+void DeviceChainNode::setInputLatencyCompensationDelayInSamples(int samples, DeviceChainDelayLines& lines) {
+    mAudioDelay->setDelay(samples, lines.audio);
+    mNoteDelay->setDelay(samples, lines.notes);
+}
+
+int DeviceChainNode::getInputAudioDelay() const {
+    return mAudioDelay->getDelay();
+}
+
+int DeviceChainNode::getInputNoteDelay() const {
+    return mNoteDelay->getDelay();
+}
+
 void DeviceChainNode::clearBuffers() {
     for (EngineObjectNode* device : mDevices.getChildren())
         static_cast<DeviceNode*>(device)->clearBuffers();
@@ -201,6 +222,10 @@ engine::EventOutport const* DeviceChainNode::noteMergeOutput() const {
 void DeviceChainNode::updateDependencies() {
     mRunningAudio.setTarget(audioInputOrSilence());
     mRunningNotes.setTarget(noteMergeOutput());
+    if (mInputMeter != nullptr) {
+        mInputMeter->connectAudioIn(&mRunningAudio);
+        mInputMeter->connectNoteIn(&mRunningNotes);
+    }
     if (mSwitcher) {
         engine::AudioOutport const* alternative =
             mAlternativeAudioInput != nullptr ? mAlternativeAudioInput : audioInputOrSilence();
@@ -228,6 +253,8 @@ bool DeviceChainNode::isProcessingNeeded() const {
     }
     if (isPreviewPlaying())
         return true;
+    if (mInputMeter != nullptr && mInputMeter->getProcessFunc().hasFunction())
+        return true;
     if (mAudioInputRelevant || mNoteInputRelevant)
         return true;
     if (mNoteDelay->hasPendingEventsInBuffer() || mAudioDelay->getPending() > 0)
@@ -237,6 +264,18 @@ bool DeviceChainNode::isProcessingNeeded() const {
 
 bool DeviceChainNode::isPreviewPlaying() const {
     return mPreviewNotePlayer != nullptr && mPreviewNotePlayer->isProcessing();
+}
+
+void DeviceChainNode::startProcessing() {
+    ComponentNodeWithChildren::startProcessing();
+    if (mInputMeter != nullptr)
+        mInputMeter->startProcessing();
+}
+
+void DeviceChainNode::stopProcessing() {
+    if (mInputMeter != nullptr)
+        mInputMeter->stopProcessing();
+    ComponentNodeWithChildren::stopProcessing();
 }
 
 void DeviceChainNode::wakeUp() {
@@ -282,6 +321,10 @@ void DeviceChainNode::processf(engine::Context const* context) {
     bool audioRelevant =
         mAudioDelay->getDelay() == 0 ? mAudioInputRelevant : mAudioDelay->getProcessFunc().hasFunction();
     bool noteRelevant = mRunningNotes.getNumEvents() > 0;
+
+    // The meter sees the delayed input, before any device.
+    if (mInputMeter != nullptr && mInputMeter->getProcessFunc().hasFunction())
+        mInputMeter->process(context);
 
     if (mPositionOfFirstInstrument == -1 && mSwitcher) {
         runSwitcher(context);

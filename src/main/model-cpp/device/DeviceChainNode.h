@@ -34,6 +34,8 @@ struct NoteEvent;
 namespace mvr::core {
 
 class DeviceChain;
+struct DeviceChainDelayLines;
+class DeviceChainMeterNode;
 class PreviewNotePlayerNode;
 class SelectableAudioSourceNode;
 
@@ -69,6 +71,12 @@ public:
     void setDeviceInputHasRelevantData(bool audio, bool notes);
     // Object-manager thread (the delay line is allocated here).
     void setInputLatencyCompensationDelayInSamples(int samples);
+    // Audio thread: the lines come from `lines` (made off the audio thread for this delay), which is left
+    // holding the replaced ones for the caller to free elsewhere.
+    void setInputLatencyCompensationDelayInSamples(int samples, DeviceChainDelayLines& lines);
+    // The audio and note input delays, in samples.
+    int getInputAudioDelay() const;
+    int getInputNoteDelay() const;
     // Every device's next block clears its buffers.
     void clearBuffers() override;
 
@@ -88,6 +96,11 @@ public:
     // (reading the pre-FX audio), or null. Their objects own them.
     PreviewNotePlayerNode* getPreviewNotePlayer() const { return mPreviewNotePlayer; }
     SelectableAudioSourceNode* getPreFxSource() const { return mPreFxSource; }
+    // The node of "input_meter", or null; its object owns it. It meters the delayed input.
+    DeviceChainMeterNode* getInputMeter() const { return mInputMeter; }
+    // The input meter starts and stops with the chain.
+    void startProcessing() override;
+    void stopProcessing() override;
 
     // Audio thread.
     void processf(engine::Context const* context);
@@ -118,6 +131,7 @@ private:
     engine::ProxyEventOutport mRunningNotes;
     PreviewNotePlayerNode* mPreviewNotePlayer = nullptr;
     SelectableAudioSourceNode* mPreFxSource = nullptr;
+    DeviceChainMeterNode* mInputMeter = nullptr;
 
     bool mObserveInputEvents = false;
     int32_t mPositionOfFirstInstrument = -1;

@@ -1,6 +1,7 @@
 #include "src/main/model-cpp/device/NestedDeviceChain.h"
 
 #include "src/main/cpp/core/Arguments.h"
+#include "src/main/model-cpp/device/DeviceChainDelayLines.h"
 #include "src/main/model-cpp/device/NestedDeviceChainNode.h"
 
 namespace mvr::core {
@@ -31,7 +32,12 @@ void NestedDeviceChain::doSetActive(bool active) {
 
 void NestedDeviceChain::doSetCompensationLatencyInSamples(int32_t samples) {
     NestedDeviceChainBase::doSetCompensationLatencyInSamples(samples);
-    sendMessage(SET_COMPENSATION_LATENCY, engine::Arguments::createWithInt(samples));
+    engine::Arguments* arguments = engine::Arguments::createWithInt(samples);
+    // A chain node takes the new input delay lines with the message, so that the audio thread allocates
+    // nothing for them.
+    if (nodeManager() != nullptr && dynamic_cast<NestedDeviceChainNode*>(getNode()) != nullptr)
+        arguments->addPointer(DeviceChainDelayLines::forInputLatency(samples).release());
+    sendMessage(SET_COMPENSATION_LATENCY, arguments);
 }
 
 void NestedDeviceChain::doSetFilterNoteChannel(int32_t channel) {

@@ -2,6 +2,7 @@
 
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/model-cpp/device/DeviceChain.h"
+#include "src/main/model-cpp/device/DeviceChainDelayLines.h"
 #include "src/main/model-cpp/device/DeviceChainNode.h"
 #include "src/main/model-cpp/device/NestedDeviceChain.h"
 #include "src/main/model-cpp/track/DeviceChainMixerModule.h"
@@ -95,10 +96,17 @@ void NestedDeviceChainNode::onMessage(unsigned int message, engine::Arguments co
         updateProxyOutports();
         break;
     }
-    case NestedDeviceChain::SET_COMPENSATION_LATENCY:
+    case NestedDeviceChain::SET_COMPENSATION_LATENCY: {
+        // The replaced lines go back in the block the model made, which is retired.
+        DeviceChainDelayLines* lines = DeviceChainDelayLines::in(arguments, 1);
+        DeviceChainDelayLines made;
         if (mDeviceChain)
-            mDeviceChain->setInputLatencyCompensationDelayInSamples(arguments->getInt(0));
+            mDeviceChain->setInputLatencyCompensationDelayInSamples(arguments->getInt(0),
+                                                                    lines != nullptr ? *lines : made);
+        if (lines != nullptr)
+            NodeManager::retire(lines);
         break;
+    }
     case NestedDeviceChain::SET_FILTER_NOTE_CHANNEL:
         mFilterNoteChannel = arguments->getInt(0);
         break;

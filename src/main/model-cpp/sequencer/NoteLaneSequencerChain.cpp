@@ -40,9 +40,22 @@ engine::ProcessableAndProcessFunc NoteLaneSequencerChain::chooseProcessFunc(engi
 }
 
 void NoteLaneSequencerChain::setAudioProcessingDelay(int samples) {
+    FadeLines none;
+    setAudioProcessingDelay(samples, none);
+}
+
+NoteLaneSequencerChain::FadeLines NoteLaneSequencerChain::createFadeLines(int samples) {
+    FadeLines lines;
+    for (auto& line : lines)
+        line = NoteSequencer::createFadeLine(samples);
+    return lines;
+}
+
+void NoteLaneSequencerChain::setAudioProcessingDelay(int samples, FadeLines& lines) {
+    size_t next = 0;
     for (auto& layer : mSequencers)
         for (NoteSequencer& sequencer : layer)
-            sequencer.setAudioProcessingDelay(samples);
+            sequencer.setAudioProcessingDelay(samples, lines[next++]);
 }
 
 // Audio thread from here on.

@@ -15,7 +15,9 @@
 #include "src/main/model-cpp/sequencer/NoteSequencer.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 
 namespace mvr::core {
 
@@ -36,7 +38,14 @@ public:
     NoteSequencer& getSequencer(int layer, int slot) { return mSequencers[size_t(layer)][size_t(slot)]; }
     int32_t getCurrentSequencer(int layer) const { return mCurrent[size_t(layer)]; }
     engine::BeatTime getStopCountdown(int layer, int slot) const { return mStopCountdown[size_t(layer)][size_t(slot)]; }
+    static constexpr size_t SEQUENCERS = 4;
+    using FadeLines = std::array<std::unique_ptr<engine::SampleDelay>, SEQUENCERS>;
     void setAudioProcessingDelay(int samples);
+    // Every sequencer's fade line for a delay of `samples`, made off the audio thread.
+    static FadeLines createFadeLines(int samples);
+    // As setAudioProcessingDelay(samples), taking the lines from `lines` (made with createFadeLines) and
+    // leaving the replaced ones there for the caller to free off the audio thread.
+    void setAudioProcessingDelay(int samples, FadeLines& lines);
 
     void process(engine::Context const* ctx);
     void processInputEvents(engine::Context const* ctx) { process(ctx); }

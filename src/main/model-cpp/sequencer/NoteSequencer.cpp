@@ -179,13 +179,27 @@ void NoteSequencer::setAudioPlayer(size_t index, std::unique_ptr<AudioPlayerProc
 }
 
 void NoteSequencer::setAudioProcessingDelay(int samples) {
+    std::unique_ptr<engine::SampleDelay> none;
+    setAudioProcessingDelay(samples, none);
+}
+
+std::unique_ptr<engine::SampleDelay> NoteSequencer::createFadeLine(int samples) {
+    samples = std::max(0, samples);
+    auto line = std::make_unique<engine::SampleDelay>(unsigned(std::max(1, samples)), 1);
+    line->setDelayTime(unsigned(samples));
+    return line;
+}
+
+void NoteSequencer::setAudioProcessingDelay(int samples, std::unique_ptr<engine::SampleDelay>& line) {
     samples = std::max(0, samples);
     for (auto& player : mPlayers)
         if (player)
             player->setAudioProcessingDelay(samples);
     mAudioProcessingDelay = samples;
-    mFadeDelay = std::make_unique<engine::SampleDelay>(unsigned(std::max(1, samples)), 1);
-    mFadeDelay->setDelayTime(unsigned(samples));
+    if (!line || line->channels() != 1 || line->delayTime() != unsigned(samples))
+        line = createFadeLine(samples);
+    // A new delay starts from an empty line.
+    mFadeDelay.swap(line);
 }
 
 NoteSequencer::ExpressionInterpolator* NoteSequencer::getInstrumentNoteInterpolator(int32_t channel, int32_t key,

@@ -112,6 +112,12 @@ public:
     AudioPlayerProcessor* getAudioPlayer(size_t index) const { return mPlayers[index].get(); }
     // The fade gain is delayed by as much as the players deliver their audio late (owner's thread).
     void setAudioProcessingDelay(int samples);
+    // The fade gain's delay line for a delay of `samples`, made off the audio thread.
+    static std::unique_ptr<engine::SampleDelay> createFadeLine(int samples);
+    // As setAudioProcessingDelay(samples), taking the line from `line` (made with createFadeLine) and
+    // leaving the replaced one there, so that the audio thread may call it; a missing or unfitting line
+    // is made here.
+    void setAudioProcessingDelay(int samples, std::unique_ptr<engine::SampleDelay>& line);
     engine::AudioOutport* getAudioOutport() { return &mAudioOutport; }
     bool isPlayingAudio(size_t player) const { return mPlayingAudio[player]; }
     bool producedAudio() const { return mProducedAudio; }

@@ -40,8 +40,22 @@ void Track::sendInt(unsigned int message, int32_t value) const {
 }
 
 void Track::sendSequencerDelays() const {
-    sendMessage(SET_SEQUENCER_DELAYS,
-                engine::Arguments::createWithInt(getDelayAtInputRelativeToSequencer(), getTrackSequencerDelay()));
+    int const inputDelay = getDelayAtInputRelativeToSequencer();
+    int const sequencerDelay = getTrackSequencerDelay();
+    sendDelayMessage(SET_SEQUENCER_DELAYS, engine::Arguments::createWithInt(inputDelay, sequencerDelay),
+                     nodeTakesDelayLines() ? TrackDelayLines::forSequencerDelays(inputDelay, sequencerDelay)
+                                           : nullptr);
+}
+
+bool Track::nodeTakesDelayLines() const {
+    return nodeManager() != nullptr && dynamic_cast<TrackNode*>(getNode()) != nullptr;
+}
+
+template <typename Lines>
+void Track::sendDelayMessage(unsigned int message, engine::Arguments* arguments, std::unique_ptr<Lines> lines) const {
+    if (lines != nullptr)
+        arguments->addPointer(lines.release());
+    sendMessage(message, arguments);
 }
 
 void Track::onMessage(unsigned int message, engine::Arguments const* arguments) {
@@ -136,12 +150,14 @@ void Track::doSetActive(bool active) {
 
 void Track::doSetCompensationLatencyInSamples(int32_t delay) {
     TrackBase::doSetCompensationLatencyInSamples(delay);
-    sendInt(SET_INPUT_LATENCY, delay);
+    sendDelayMessage(SET_INPUT_LATENCY, engine::Arguments::createWithInt(delay),
+                     nodeTakesDelayLines() ? DeviceChainDelayLines::forInputLatency(delay) : nullptr);
 }
 
 void Track::doSetNoteOutputCompensationDelay(int32_t delay) {
     TrackBase::doSetNoteOutputCompensationDelay(delay);
-    sendInt(SET_NOTE_OUTPUT_DELAY, delay);
+    sendDelayMessage(SET_NOTE_OUTPUT_DELAY, engine::Arguments::createWithInt(delay),
+                     nodeTakesDelayLines() ? TrackDelayLines::forNoteOutputDelay(delay) : nullptr);
 }
 
 void Track::doSetTrackSequencerDelay(int32_t delay) {

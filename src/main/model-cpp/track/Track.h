@@ -5,6 +5,9 @@
 #pragma once
 
 #include "model-gen/mavro_core/TrackBase.h"
+#include "src/main/model-cpp/track/TrackDelayLines.h"
+
+#include <memory>
 
 namespace mvr::core {
 
@@ -83,6 +86,11 @@ private:
     void sendBool(unsigned int message, bool value) const;
     void sendInt(unsigned int message, int32_t value) const;
     void sendSequencerDelays() const;
+    // A track node takes the delay lines for a new delay with its delay messages (19 to 21), made here so
+    // that the audio thread allocates nothing; other nodes get the bare values.
+    bool nodeTakesDelayLines() const;
+    template <typename Lines>
+    void sendDelayMessage(unsigned int message, engine::Arguments* arguments, std::unique_ptr<Lines> lines) const;
     void queueChild(unsigned int childType, EngineObjectNode* node, uint64_t index) const;
 };
 

@@ -28,6 +28,7 @@
 #include "src/main/model-cpp/recording/TrackRecorderNode.h"
 #include "src/main/model-cpp/atoms/ValueAtomNode.h"
 #include "src/main/model-cpp/track/AutomationLaneNode.h"
+#include "src/main/model-cpp/track/TrackDelayLines.h"
 #include "src/main/model-cpp/routing/IoBusNodes.h"
 #include "src/main/model-cpp/routing/NoteRoutingNodes.h"
 #include "src/main/model-cpp/routing/TrackNoteDestination.h"
@@ -331,25 +332,29 @@ void TrackNode::setDocumentNode(MavroDocumentNode* root) {
     mTimeSignature = transport != nullptr ? transport->getTimeSignatureNode() : nullptr;
 }
 
-void TrackNode::applySequencerDelays(int inputDelay, int sequencerDelay) {
-    int64_t const clipAudio = int64_t(inputDelay) - sequencerDelay;
-    int const clipAudioDelay = clipAudio > 0 ? int(std::min<int64_t>(clipAudio, INT32_MAX)) : 0;
+void TrackNode::applySequencerDelays(int inputDelay, int sequencerDelay, TrackDelayLines* lines) {
+    // Without a block the processors make their lines here and the replaced ones die with `made`.
+    TrackDelayLines made;
+    TrackDelayLines& use = lines != nullptr ? *lines : made;
+    int const clipAudioDelay = TrackDelayLines::clipAudioDelay(inputDelay, sequencerDelay);
     if (mClipAudioDelay != nullptr && mClipAudioDelay->getDelay() != clipAudioDelay)
-        mClipAudioDelay->setDelay(clipAudioDelay);
+        mClipAudioDelay->setDelay(clipAudioDelay, use.audio);
     mClipNoteDelay = inputDelay;
     if (mClipNoteDelayLine != nullptr)
-        mClipNoteDelayLine->setDelay(inputDelay);
+        mClipNoteDelayLine->setDelay(inputDelay, use.notes);
     // The clip playing-audio flag stays aligned with the clip audio and notes: the input delay, at
     // creation and after every change of the delays alike.
     mClipPlayingFlagDelay = inputDelay;
     if (mClipPlayingFlagDelayLine != nullptr)
-        mClipPlayingFlagDelayLine->setDelay(inputDelay);
+        mClipPlayingFlagDelayLine->setDelay(inputDelay, use.flag);
     mMidiParameterDelay = inputDelay;
     if (mMidiParameters != nullptr)
         mMidiParameters->setAbsoluteDelay(inputDelay);
     mSequencerAudioDelay = sequencerDelay;
     if (mNoteLanes != nullptr)
-        mNoteLanes->setAudioProcessingDelay(sequencerDelay);
+        mNoteLanes->setAudioProcessingDelay(sequencerDelay, use.fades);
+    if (lines != nullptr)
+        NodeManager::retire(lines);
 }
 
 void TrackNode::connectInputBus() {
@@ -488,24 +493,38 @@ void TrackNode::onMessage(unsigned int message, engine::Arguments const* argumen
             activityChanged(couldProcess);
         }
         break;
-    case Track::SET_INPUT_LATENCY:
+    // The delay messages carry the new lines (made by the track) after their values; the replaced lines go
+    // back in the block, which is retired. A message without a block makes and frees the lines here.
+    case Track::SET_INPUT_LATENCY: {
+        DeviceChainDelayLines* lines = DeviceChainDelayLines::in(arguments, 1);
         if (hasArgument) {
             mInputLatencyCompensation = arguments->getInt(0);
+            DeviceChainDelayLines made;
             if (mDeviceChain != nullptr)
-                mDeviceChain->setInputLatencyCompensationDelayInSamples(mInputLatencyCompensation);
+                mDeviceChain->setInputLatencyCompensationDelayInSamples(mInputLatencyCompensation,
+                                                                        lines != nullptr ? *lines : made);
         }
+        if (lines != nullptr)
+            NodeManager::retire(lines);
         break;
+    }
     case Track::SET_SEQUENCER_DELAYS:
         if (arguments != nullptr && arguments->getCount() >= 2)
-            applySequencerDelays(arguments->getInt(0), arguments->getInt(1));
+            applySequencerDelays(arguments->getInt(0), arguments->getInt(1), TrackDelayLines::in(arguments, 2));
         break;
-    case Track::SET_NOTE_OUTPUT_DELAY:
+    case Track::SET_NOTE_OUTPUT_DELAY: {
+        TrackDelayLines* lines = TrackDelayLines::in(arguments, 1);
         if (hasArgument) {
             mNoteOutputDelay = arguments->getInt(0);
+            TrackDelayLines made;
+            TrackDelayLines& use = lines != nullptr ? *lines : made;
             if (mNoteOutputDelayLine != nullptr)
-                mNoteOutputDelayLine->setDelay(mNoteOutputDelay);
+                mNoteOutputDelayLine->setDelay(mNoteOutputDelay, use.notes);
         }
+        if (lines != nullptr)
+            NodeManager::retire(lines);
         break;
+    }
     case Track::SET_MONITOR:
         if (hasArgument)
             mAutoMonitorProcessor.setMonitor(arguments->getBool(0));

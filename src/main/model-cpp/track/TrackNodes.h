@@ -46,6 +46,7 @@ class TrackAutomationLanesProcessor;
 class TrackLaneSequencerProcessor;
 class TrackSequencerProcessor;
 class NoteLaneSequencerChain;
+struct TrackDelayLines;
 class PreviewNotePlayerNode;
 class TrackTimelineNode;
 class TrackFeedbackNode;
@@ -279,7 +280,8 @@ private:
     // The sequencers' steps: the track sequencer, track lane sequencer, clip sequencer and automation
     // lanes processor join here with the clip launcher and the automation lanes.
     void processSequencers(engine::Context const* context);
-    void applySequencerDelays(int inputDelay, int sequencerDelay);
+    // With lines (carried in message 20) nothing is allocated or freed here; the block is retired.
+    void applySequencerDelays(int inputDelay, int sequencerDelay, TrackDelayLines* lines = nullptr);
     // After the own or the groups' state changed: rewire, re-choose, and clear once processing stops.
     void activityChanged(bool couldProcess);
     // The launcher messages of the model (0-3, 6, 7, 17) and the launcher's part of "arm"; false for a

@@ -1,0 +1,27 @@
+#include "src/main/model-cpp/device/DeviceChainDelayLines.h"
+
+#include "src/main/cpp/core/Arguments.h"
+#include "src/main/cpp/processor/FixedDelayProcessor.h"
+
+namespace mvr::core {
+
+std::unique_ptr<DeviceChainDelayLines> DeviceChainDelayLines::forInputLatency(int samples) {
+    auto lines = std::make_unique<DeviceChainDelayLines>();
+    lines->audio = engine::FixedDelayProcessor::createLine(samples, 2);
+    if (samples > 0)
+        lines->notes = engine::NotePdcDelayProcessor::createRing();
+    return lines;
+}
+
+DeviceChainDelayLines* DeviceChainDelayLines::in(engine::Arguments const* arguments, int slot) {
+    return static_cast<DeviceChainDelayLines*>(pointerIn(arguments, slot));
+}
+
+void* DeviceChainDelayLines::pointerIn(engine::Arguments const* arguments, int slot) {
+    if (arguments == nullptr || arguments->getCount() <= slot ||
+        arguments->getSlotType(size_t(slot)) != engine::Arguments::POINTER)
+        return nullptr;
+    return arguments->getPointer(size_t(slot));
+}
+
+} // namespace mvr::core

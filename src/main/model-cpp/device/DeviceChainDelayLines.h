@@ -1,0 +1,31 @@
+// The lines of a device chain's two input delays for a new latency compensation, made on the
+// object-manager thread and carried in the message that sets it. The chain node swaps them for the lines
+// they replace and the receiver retires the block, so that the old lines are freed back on the
+// object-manager thread and the audio thread neither allocates nor frees for a latency change.
+#pragma once
+
+#include "src/main/cpp/NodeManager.h"
+#include "src/main/cpp/dsp/Delay.h"
+#include "src/main/cpp/processor/GenericPdcDelayProcessor.h"
+
+#include <memory>
+
+namespace engine {
+class Arguments;
+} // namespace engine
+
+namespace mvr::core {
+
+struct DeviceChainDelayLines : RetiredBlock {
+    // Stereo audio.
+    std::unique_ptr<engine::SampleDelay> audio;
+    engine::NotePdcDelayProcessor::RingPtr notes;
+
+    static std::unique_ptr<DeviceChainDelayLines> forInputLatency(int samples);
+    // The block in slot `slot` of a latency message, or null when the message carries none.
+    static DeviceChainDelayLines* in(engine::Arguments const* arguments, int slot);
+    // Slot `slot` of a message when it holds a pointer, else null.
+    static void* pointerIn(engine::Arguments const* arguments, int slot);
+};
+
+} // namespace mvr::core
