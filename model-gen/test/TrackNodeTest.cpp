@@ -173,10 +173,12 @@ struct Document {
         trackNode = dynamic_cast<TrackNode*>(track->getNode());
         for (TrackNode* node : {masterNode, trackNode})
             node->getMixer()->getVolumeNode().setCurrentValue(1.0f);
-        rootnodetest::addSource(*trackNode->getInputSummationPoint(), &input, 0);
+        if (trackNode->getInputSummationPoint() != nullptr) {
+            rootnodetest::addSource(*trackNode->getInputSummationPoint(), &input, 0);
+            trackNode->getInputSummationPoint()->configureProcessFunc();
+        }
         rootnodetest::addSource(*masterNode->getInputSummationPoint(),
                                 dynamic_cast<mvr::core::EngineObjectNode*>(track->getPostFaderSource()->getNode()), 0);
-        trackNode->getInputSummationPoint()->configureProcessFunc();
         masterNode->getInputSummationPoint()->configureProcessFunc();
     }
     ~Document() { delete root; }
@@ -404,6 +406,15 @@ TEST(TrackNodeTest, AStripWhoseInputFallsSilentOutputsSilenceNotItsLastBlock) {
     doc.input.set({0.25f, 0.25f});
     doc.chunks(4);
     EXPECT_NE(levelOf(doc.trackNode->getOutport(1)), 0.0f);
+}
+
+// A track the document gives no input summation point still plays what its sequencers and input give.
+TEST(TrackNodeTest, ATrackWithoutAnInputSummationPointRunsAndIsSilent) {
+    Document doc([](Track* track) { track->doSetInputSummationPoint(nullptr); });
+    ASSERT_EQ(doc.trackNode->getInputSummationPoint(), nullptr);
+    doc.chunks(4);
+    EXPECT_FLOAT_EQ(levelOf(doc.trackNode->getOutport(1)), 0.0f);
+    EXPECT_FLOAT_EQ(levelOf(doc.groupNode->getOutport(0)), 0.0f);
 }
 
 TEST(TrackNodeTest, TheRecorderTakesTheArmStateAndRunsOnlyWhileTheTrackCanProcess) {

@@ -275,8 +275,10 @@ void TrackNode::afterInit() {
     mInputSummationPoint = nodeOf<AudioDestinationNode>(mTrack->getInputSummationPoint());
     mInputSum = engine::createProcessor<engine::AdditionProcessor22>(engine::portList(STEREO_AUDIO, STEREO_AUDIO),
                                                                      engine::portList(STEREO_AUDIO));
-    if (mInputSummationPoint != nullptr)
-        mInputSum->connectInportAllowNull(1, mInputSummationPoint->getOutport(0));
+    // Without a summation point nothing is routed into the track: the sum's second input is silence.
+    engine::Outport const* routed =
+            mInputSummationPoint != nullptr ? mInputSummationPoint->getOutport(0) : nullptr;
+    mInputSum->connectInport(1, routed != nullptr ? routed : engine::AudioOutport::getNullPort(2));
     mControllerNoteDestination = nodeOf<NoteDestinationNode>(mTrack->getControllerNoteDestination());
     mNoteDestination = nodeOf<NoteDestinationNode>(mTrack->getNoteDestination());
     connectInputBus();
