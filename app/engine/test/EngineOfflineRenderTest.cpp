@@ -120,70 +120,88 @@ TEST_F(EngineOfflineRenderTest, AnEmptyDocumentBouncesItsOutputBusIntoASilentWav
     EXPECT_EQ(raw.find_first_not_of('\0'), std::string::npos);
 }
 
-// The application's routing, as the demo sends it: the output bus (on the device's first two channels)
-// lists the master's post-fader source at login and gets the metronome's output by an insert request;
-// the metronome is on. The bounce holds the click of every beat (1200 Hz on the bar's first beat, 600 Hz
-// on the others, at the level of -12 dB) on both channels, and nothing else: the master is silent.
+// The application's routing: the output bus (on the device's first two channels) lists the master's
+// post-fader source at login; the metronome is on and its output reaches the bus by an insert request,
+// either into the bus itself or, as the demo sends it, into the master track's input summation point
+// (through the master's strip at unity gain). The bounce holds the click of every beat (1200 Hz on the
+// bar's first beat, 600 Hz on the others, at the level of -12 dB) on both channels, and nothing else:
+// between the clicks the strip must not repeat the last block that sounded.
 TEST_F(EngineOfflineRenderTest, TheMetronomeRoutedIntoTheOutputBusClicksOnEveryBeatOfTheBounce) {
-    std::string const file = mDirectory + "/clicks.wav";
-    std::string const script =
-        bounceScript(file,
-                     "init @bus audio_bus_type stereo\n"
-                     "init @bus channel_routing 0001\n"
-                     "init document:5.track_group.master_track.post_fader_source audio_bus_type stereo\n"
-                     "init @bus sources document:5.track_group.master_track.post_fader_source\n"
-                     "init document:5.metronome.output audio_bus_type stereo\n"
-                     "init document:5.metronome metronome_enabled true\n",
-                     "insert @bus sources document:5.metronome.output\n");
-    StandIn standIn({"--document-id", "5"}, script);
-    EngineRunner engine({std::to_string(standIn.getPort())});
-    standIn.waitFor(QUEUE_DONE);
-    EXPECT_EQ(engine.waitForExit(), 0) << engine.err();
-    EXPECT_EQ(run("soxi -s '" + file + "'"), "176400");
-
-    std::string const raw = run("sox '" + file + "' -t raw -e signed -b 16 -L - 2>/dev/null");
-    ASSERT_EQ(raw.size(), 176400u * 4u);
-    auto sample = [&raw](size_t frame, size_t channel) {
-        size_t const at = 4 * frame + 2 * channel;
-        return static_cast<int16_t>(static_cast<uint8_t>(raw[at]) | (static_cast<uint8_t>(raw[at + 1]) << 8));
+    struct Case {
+        char const* name;
+        char const* login;
+        char const* insert;
     };
-    // A beat is 22050 frames at 120 beats per minute and 44100 Hz; a click lasts 256 frames.
-    constexpr size_t BEAT = 22050;
-    constexpr size_t CLICK = 256;
-    std::vector<size_t> starts;
-    int peak = 0;
-    size_t outside = 0;
-    for (size_t f = 0; f < 176400; ++f) {
-        int16_t const left = sample(f, 0);
-        ASSERT_EQ(left, sample(f, 1)) << "frame " << f;
-        if (left == 0)
-            continue;
-        peak = std::max(peak, std::abs(int(left)));
-        if (f % BEAT >= CLICK)
-            ++outside;
-        if (f == 0 || sample(f - 1, 0) == 0) {
-            if (starts.empty() || f - starts.back() >= CLICK)
-                starts.push_back(f);
+    Case const cases[] = {
+            {"into the bus", "", "insert @bus sources document:5.metronome.output\n"},
+            {"through the master track",
+             "init document:5.track_group.master_track.input_summation_point audio_bus_type stereo\n"
+             "init document:5.track_group.master_track.mixer.volume value 1\n",
+             "insert document:5.track_group.master_track.input_summation_point sources document:5.metronome.output\n"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string const file = mDirectory + "/clicks.wav";
+        std::string const script =
+            bounceScript(file,
+                         std::string("init @bus audio_bus_type stereo\n"
+                                     "init @bus channel_routing 0001\n"
+                                     "init document:5.track_group.master_track.post_fader_source audio_bus_type stereo\n"
+                                     "init @bus sources document:5.track_group.master_track.post_fader_source\n"
+                                     "init document:5.metronome.output audio_bus_type stereo\n"
+                                     "init document:5.metronome metronome_enabled true\n") +
+                             c.login,
+                         c.insert);
+        StandIn standIn({"--document-id", "5"}, script);
+        EngineRunner engine({std::to_string(standIn.getPort())});
+        standIn.waitFor(QUEUE_DONE);
+        EXPECT_EQ(engine.waitForExit(), 0) << engine.err();
+        EXPECT_EQ(run("soxi -s '" + file + "'"), "176400");
+
+        std::string const raw = run("sox '" + file + "' -t raw -e signed -b 16 -L - 2>/dev/null");
+        ASSERT_EQ(raw.size(), 176400u * 4u);
+        auto sample = [&raw](size_t frame, size_t channel) {
+            size_t const at = 4 * frame + 2 * channel;
+            return static_cast<int16_t>(static_cast<uint8_t>(raw[at]) | (static_cast<uint8_t>(raw[at + 1]) << 8));
+        };
+        // A beat is 22050 frames at 120 beats per minute and 44100 Hz; a click lasts 256 frames.
+        constexpr size_t BEAT = 22050;
+        constexpr size_t CLICK = 256;
+        std::vector<size_t> starts;
+        int peak = 0;
+        size_t outside = 0;
+        for (size_t f = 0; f < 176400; ++f) {
+            int16_t const left = sample(f, 0);
+            ASSERT_EQ(left, sample(f, 1)) << "frame " << f;
+            if (left == 0)
+                continue;
+            peak = std::max(peak, std::abs(int(left)));
+            if (f % BEAT >= CLICK)
+                ++outside;
+            if (f == 0 || sample(f - 1, 0) == 0) {
+                if (starts.empty() || f - starts.back() >= CLICK)
+                    starts.push_back(f);
+            }
         }
+        EXPECT_EQ(outside, 0u);
+        ASSERT_EQ(starts.size(), 8u);
+        for (size_t k = 0; k < starts.size(); ++k) {
+            EXPECT_EQ(starts[k] / BEAT, k);
+            EXPECT_LE(starts[k] % BEAT, 2u) << "beat " << k;
+            // The square wave starts on -1 and turns after half its period: about 18 frames at 1200 Hz
+            // (the bar's first beat, beats 0 and 4), about 37 at 600 Hz.
+            size_t turn = starts[k];
+            while (turn < starts[k] + CLICK && sample(turn, 0) <= 0)
+                ++turn;
+            size_t const half = turn - starts[k];
+            if (k % 4 == 0)
+                EXPECT_TRUE(half >= 16 && half <= 21) << "beat " << k << ": " << half;
+            else
+                EXPECT_TRUE(half >= 34 && half <= 40) << "beat " << k << ": " << half;
+        }
+        // -12 dB of full scale, 0.2512 of 32767, give or take the dither.
+        EXPECT_NEAR(peak, 8231, 3);
     }
-    EXPECT_EQ(outside, 0u);
-    ASSERT_EQ(starts.size(), 8u);
-    for (size_t k = 0; k < starts.size(); ++k) {
-        EXPECT_EQ(starts[k] / BEAT, k);
-        EXPECT_LE(starts[k] % BEAT, 2u) << "beat " << k;
-        // The square wave starts on -1 and turns after half its period: about 18 frames at 1200 Hz (the
-        // bar's first beat, beats 0 and 4), about 37 at 600 Hz.
-        size_t turn = starts[k];
-        while (turn < starts[k] + CLICK && sample(turn, 0) <= 0)
-            ++turn;
-        size_t const half = turn - starts[k];
-        if (k % 4 == 0)
-            EXPECT_TRUE(half >= 16 && half <= 21) << "beat " << k << ": " << half;
-        else
-            EXPECT_TRUE(half >= 34 && half <= 40) << "beat " << k << ": " << half;
-    }
-    // -12 dB of full scale, 0.2512 of 32767, give or take the dither.
-    EXPECT_NEAR(peak, 8231, 3);
 }
 
 } // namespace
