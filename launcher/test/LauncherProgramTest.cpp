@@ -25,10 +25,6 @@ int countOf(std::string const& text, std::string const& part) {
     return count;
 }
 
-bool contains(std::vector<std::string> const& list, std::string const& item) {
-    return std::find(list.begin(), list.end(), item) != list.end();
-}
-
 bool anyStartsWith(std::vector<std::string> const& list, std::string const& prefix) {
     return std::any_of(list.begin(), list.end(), [&](std::string const& item) { return item.starts_with(prefix); });
 }
@@ -153,6 +149,10 @@ TEST(LauncherProgram, TestModeAppendsTheLauncherPathAndTouchesNoUserDirectory) {
 }
 
 #ifdef QUENDA_DEVELOPMENT_BUILD
+bool contains(std::vector<std::string> const& list, std::string const& item) {
+    return std::find(list.begin(), list.end(), item) != list.end();
+}
+
 TEST(LauncherProgram, DebugPortVariableAddsALoopbackAgentAfterEa) {
     struct Case {
         std::string value;
