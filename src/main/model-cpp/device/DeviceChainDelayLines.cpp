@@ -13,10 +13,6 @@ std::unique_ptr<DeviceChainDelayLines> DeviceChainDelayLines::forInputLatency(in
     return lines;
 }
 
-DeviceChainDelayLines* DeviceChainDelayLines::in(engine::Arguments const* arguments, int slot) {
-    return static_cast<DeviceChainDelayLines*>(pointerIn(arguments, slot));
-}
-
 void* DeviceChainDelayLines::pointerIn(engine::Arguments const* arguments, int slot) {
     if (arguments == nullptr || arguments->getCount() <= slot ||
         arguments->getSlotType(size_t(slot)) != engine::Arguments::POINTER)

@@ -22,10 +22,20 @@ struct DeviceChainDelayLines : RetiredBlock {
     engine::NotePdcDelayProcessor::RingPtr notes;
 
     static std::unique_ptr<DeviceChainDelayLines> forInputLatency(int samples);
-    // The block in slot `slot` of a latency message, or null when the message carries none.
-    static DeviceChainDelayLines* in(engine::Arguments const* arguments, int slot);
     // Slot `slot` of a message when it holds a pointer, else null.
     static void* pointerIn(engine::Arguments const* arguments, int slot);
 };
+
+// Runs apply on the block of Lines a delay message carries in slot `slot`, then retires the block (the
+// replaced lines are then in it). A message without a block gets lines made here, empty, so that the
+// processors make their new lines and free the old ones themselves.
+template <typename Lines, typename Apply>
+void withCarriedDelayLines(engine::Arguments const* arguments, int slot, Apply&& apply) {
+    auto* carried = static_cast<Lines*>(DeviceChainDelayLines::pointerIn(arguments, slot));
+    Lines made;
+    apply(carried != nullptr ? *carried : made);
+    if (carried != nullptr)
+        NodeManager::retire(carried);
+}
 
 } // namespace mvr::core

@@ -98,13 +98,10 @@ void NestedDeviceChainNode::onMessage(unsigned int message, engine::Arguments co
     }
     case NestedDeviceChain::SET_COMPENSATION_LATENCY: {
         // The replaced lines go back in the block the model made, which is retired.
-        DeviceChainDelayLines* lines = DeviceChainDelayLines::in(arguments, 1);
-        DeviceChainDelayLines made;
-        if (mDeviceChain)
-            mDeviceChain->setInputLatencyCompensationDelayInSamples(arguments->getInt(0),
-                                                                    lines != nullptr ? *lines : made);
-        if (lines != nullptr)
-            NodeManager::retire(lines);
+        withCarriedDelayLines<DeviceChainDelayLines>(arguments, 1, [&](DeviceChainDelayLines& lines) {
+            if (mDeviceChain)
+                mDeviceChain->setInputLatencyCompensationDelayInSamples(arguments->getInt(0), lines);
+        });
         break;
     }
     case NestedDeviceChain::SET_FILTER_NOTE_CHANNEL:

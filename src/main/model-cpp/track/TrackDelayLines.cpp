@@ -31,10 +31,6 @@ std::unique_ptr<TrackDelayLines> TrackDelayLines::forNoteOutputDelay(int samples
     return lines;
 }
 
-TrackDelayLines* TrackDelayLines::in(engine::Arguments const* arguments, int slot) {
-    return static_cast<TrackDelayLines*>(pointerIn(arguments, slot));
-}
-
 int TrackDelayLines::clipAudioDelay(int inputDelay, int sequencerDelay) {
     int64_t const clipAudio = int64_t(inputDelay) - sequencerDelay;
     return clipAudio > 0 ? int(std::min<int64_t>(clipAudio, INT32_MAX)) : 0;

@@ -20,8 +20,6 @@ struct TrackDelayLines final : DeviceChainDelayLines {
 
     static std::unique_ptr<TrackDelayLines> forSequencerDelays(int inputDelay, int sequencerDelay);
     static std::unique_ptr<TrackDelayLines> forNoteOutputDelay(int samples);
-    // The block in slot `slot` of a delay message, or null when the message carries none.
-    static TrackDelayLines* in(engine::Arguments const* arguments, int slot);
     // The clip audio's delay for these delays: the input delay beyond the sequencer's, at least 0.
     static int clipAudioDelay(int inputDelay, int sequencerDelay);
 };

@@ -201,7 +201,9 @@ void TrackNode::init() {
         mTrackRecorder->setNoteSequencerLoopRetriggerOutport(
                 static_cast<engine::EventOutport*>(mClipSequencer->getOutport(2)));
     }
-    applySequencerDelays(mTrack->getDelayAtInputRelativeToSequencer(), mTrack->getTrackSequencerDelay());
+    TrackDelayLines initialLines;
+    applySequencerDelays(mTrack->getDelayAtInputRelativeToSequencer(), mTrack->getTrackSequencerDelay(),
+                         initialLines);
     mNoteOutputDelay = mTrack->getNoteOutputCompensationDelay();
     mNoteOutputDelayLine->setDelay(mNoteOutputDelay);
     mInputLatencyCompensation = mTrack->getCompensationLatencyInSamples();
@@ -334,10 +336,7 @@ void TrackNode::setDocumentNode(MavroDocumentNode* root) {
     mTimeSignature = transport != nullptr ? transport->getTimeSignatureNode() : nullptr;
 }
 
-void TrackNode::applySequencerDelays(int inputDelay, int sequencerDelay, TrackDelayLines* lines) {
-    // Without a block the processors make their lines here and the replaced ones die with `made`.
-    TrackDelayLines made;
-    TrackDelayLines& use = lines != nullptr ? *lines : made;
+void TrackNode::applySequencerDelays(int inputDelay, int sequencerDelay, TrackDelayLines& use) {
     int const clipAudioDelay = TrackDelayLines::clipAudioDelay(inputDelay, sequencerDelay);
     if (mClipAudioDelay != nullptr && mClipAudioDelay->getDelay() != clipAudioDelay)
         mClipAudioDelay->setDelay(clipAudioDelay, use.audio);
@@ -355,8 +354,6 @@ void TrackNode::applySequencerDelays(int inputDelay, int sequencerDelay, TrackDe
     mSequencerAudioDelay = sequencerDelay;
     if (mNoteLanes != nullptr)
         mNoteLanes->setAudioProcessingDelay(sequencerDelay, use.fades);
-    if (lines != nullptr)
-        NodeManager::retire(lines);
 }
 
 void TrackNode::connectInputBus() {
@@ -369,7 +366,6 @@ void TrackNode::connectInputBus() {
         if (mTrackRecorder->isInputChangePending() ||
             (selected != mTrackRecorder->getInputSource() && selected != mTrackRecorder->getPendingInput()))
             mTrackRecorder->setInputSource(selected);
-        mTrackRecorder->setNoteInputPortToRecord(getNoteInputPortToRecord());
     }
     if (mInputSum == nullptr)
         return;
@@ -390,6 +386,9 @@ void TrackNode::connectInputBus() {
             mSourceMeter->connectInport(0, nullptr);
     }
     connectNoteInputs();
+    // After the note inputs, which settle whether the track has a live note input.
+    if (mTrackRecorder != nullptr)
+        mTrackRecorder->setNoteInputPortToRecord(getNoteInputPortToRecord());
 }
 
 void TrackNode::connectNoteInputs() {
@@ -497,36 +496,30 @@ void TrackNode::onMessage(unsigned int message, engine::Arguments const* argumen
         break;
     // The delay messages carry the new lines (made by the track) after their values; the replaced lines go
     // back in the block, which is retired. A message without a block makes and frees the lines here.
-    case Track::SET_INPUT_LATENCY: {
-        DeviceChainDelayLines* lines = DeviceChainDelayLines::in(arguments, 1);
-        if (hasArgument) {
+    case Track::SET_INPUT_LATENCY:
+        withCarriedDelayLines<DeviceChainDelayLines>(arguments, 1, [&](DeviceChainDelayLines& lines) {
+            if (!hasArgument)
+                return;
             mInputLatencyCompensation = arguments->getInt(0);
-            DeviceChainDelayLines made;
             if (mDeviceChain != nullptr)
-                mDeviceChain->setInputLatencyCompensationDelayInSamples(mInputLatencyCompensation,
-                                                                        lines != nullptr ? *lines : made);
-        }
-        if (lines != nullptr)
-            NodeManager::retire(lines);
+                mDeviceChain->setInputLatencyCompensationDelayInSamples(mInputLatencyCompensation, lines);
+        });
         break;
-    }
     case Track::SET_SEQUENCER_DELAYS:
-        if (arguments != nullptr && arguments->getCount() >= 2)
-            applySequencerDelays(arguments->getInt(0), arguments->getInt(1), TrackDelayLines::in(arguments, 2));
+        withCarriedDelayLines<TrackDelayLines>(arguments, 2, [&](TrackDelayLines& lines) {
+            if (arguments != nullptr && arguments->getCount() >= 2)
+                applySequencerDelays(arguments->getInt(0), arguments->getInt(1), lines);
+        });
         break;
-    case Track::SET_NOTE_OUTPUT_DELAY: {
-        TrackDelayLines* lines = TrackDelayLines::in(arguments, 1);
-        if (hasArgument) {
+    case Track::SET_NOTE_OUTPUT_DELAY:
+        withCarriedDelayLines<TrackDelayLines>(arguments, 1, [&](TrackDelayLines& lines) {
+            if (!hasArgument)
+                return;
             mNoteOutputDelay = arguments->getInt(0);
-            TrackDelayLines made;
-            TrackDelayLines& use = lines != nullptr ? *lines : made;
             if (mNoteOutputDelayLine != nullptr)
-                mNoteOutputDelayLine->setDelay(mNoteOutputDelay, use.notes);
-        }
-        if (lines != nullptr)
-            NodeManager::retire(lines);
+                mNoteOutputDelayLine->setDelay(mNoteOutputDelay, lines.notes);
+        });
         break;
-    }
     case Track::SET_MONITOR:
         if (hasArgument)
             mAutoMonitorProcessor.setMonitor(arguments->getBool(0));

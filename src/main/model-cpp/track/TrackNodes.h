@@ -281,7 +281,7 @@ private:
     // lanes processor join here with the clip launcher and the automation lanes.
     void processSequencers(engine::Context const* context);
     // With lines (carried in message 20) nothing is allocated or freed here; the block is retired.
-    void applySequencerDelays(int inputDelay, int sequencerDelay, TrackDelayLines* lines = nullptr);
+    void applySequencerDelays(int inputDelay, int sequencerDelay, TrackDelayLines& lines);
     // After the own or the groups' state changed: rewire, re-choose, and clear once processing stops.
     void activityChanged(bool couldProcess);
     // The launcher messages of the model (0-3, 6, 7, 17) and the launcher's part of "arm"; false for a
