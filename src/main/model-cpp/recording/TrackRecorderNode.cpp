@@ -397,6 +397,12 @@ void TrackRecorderNode::sendBeat(unsigned int message, engine::BeatTime beat) {
     send(message, arguments);
 }
 
+void TrackRecorderNode::sendBeatAndPlayingClip(unsigned int message, engine::BeatTime beat) {
+    auto* arguments = new engine::Arguments();
+    arguments->addBeatTime(beat)->addNodePointer(mPlayingClip);
+    send(message, arguments);
+}
+
 void TrackRecorderNode::emitRecordingActive(bool active) {
     static_cast<engine::EventBuffer<engine::BoolEvent>*>(mRecordingActive.getEventBuffer())
         ->addEvent(engine::BoolEvent{0, active});
@@ -413,9 +419,7 @@ void TrackRecorderNode::endWritingTrackAutomation(engine::BeatTime beat) {
 }
 
 void TrackRecorderNode::startLauncherClipAutomationWrite(engine::BeatTime position) {
-    auto* arguments = new engine::Arguments();
-    arguments->addBeatTime(position)->addNodePointer(mPlayingClip);
-    send(LAUNCHER_AUTOMATION_STARTS_MESSAGE, arguments);
+    sendBeatAndPlayingClip(LAUNCHER_AUTOMATION_STARTS_MESSAGE, position);
     mLauncherFlags |= WRITING_LAUNCHER_AUTOMATION_FLAG;
 }
 
@@ -425,9 +429,7 @@ void TrackRecorderNode::stopLauncherClipAutomationWrite(engine::BeatTime positio
 }
 
 void TrackRecorderNode::startLauncherClipOverdub(engine::BeatTime position) {
-    auto* arguments = new engine::Arguments();
-    arguments->addBeatTime(position)->addNodePointer(mPlayingClip);
-    send(OVERDUB_STARTS_MESSAGE, arguments);
+    sendBeatAndPlayingClip(OVERDUB_STARTS_MESSAGE, position);
     mOverdubState = OVERDUBBING;
 }
 

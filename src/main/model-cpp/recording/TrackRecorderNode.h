@@ -274,6 +274,8 @@ private:
     void sendAudioFileStarts(int fileId, int recordingNumber, unsigned int sampleRate, unsigned int channels);
     void send(unsigned int message, engine::Arguments* arguments = nullptr) { postMessage(message, arguments); }
     void sendBeat(unsigned int message, engine::BeatTime beat);
+    // The beat and the playing launcher clip.
+    void sendBeatAndPlayingClip(unsigned int message, engine::BeatTime beat);
     void emitRecordingActive(bool active);
     void captureNoteInput(engine::Context const* ctx);
     void performAction(engine::Context const* ctx, Action action, engine::ClipEvent const* event, int frame);
