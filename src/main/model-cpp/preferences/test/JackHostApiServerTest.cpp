@@ -569,11 +569,15 @@ TEST(JackHostApiServerTest, AServerThatGoesAwayIsReportedAsADeadBackend) {
 
 // Bus edits and engine changes on the object-manager side while JACK's process thread runs periods that
 // pull and push every port: the port tables and the engine binding are handed over under their locks.
+// Between edits the graph settles (see GraphSettling): the race inside JACK's client library is not the
+// subject here.
 TEST(JackHostApiServerTest, StressBusEditsAndEngineChangesDuringPeriods) {
     JackRig rig;
     REQUIRE_SERVER(rig);
     rig.addBus(true, "In", PreferencesAudioBusType::STEREO, {0, 1});
     ASSERT_TRUE(rig.load());
+    jacktest::GraphSettling graph(rig.runtime()->getClient());
+    ASSERT_TRUE(graph.isInstalled());
     JackIoDevice* device = rig.openDevice(true);
     ASSERT_NE(device, nullptr);
     engine::AudioBuffer* in = engine::AudioBuffer::create(256, 8);
@@ -586,19 +590,23 @@ TEST(JackHostApiServerTest, StressBusEditsAndEngineChangesDuringPeriods) {
         device->pushOutput(out, channels, 8, context->getLen(), context->getIoDeviceOffset());
         chunks.fetch_add(1);
     });
+    auto const periods = [&] { return chunks.load(); };
+    ASSERT_TRUE(graph.awaitSettled(-1, periods));
     for (int round = 0; round < 40; ++round) {
+        int before = graph.changes();
         UserDefinedAudioBus* bus = rig.addBus(false, "Flicker", PreferencesAudioBusType::STEREO,
                                               {static_cast<unsigned char>(round % 8), 7});
         UserDefinedAudioBus* mono = rig.addBus(true, "Blink", PreferencesAudioBusType::MONO,
                                                {static_cast<unsigned char>(2 + round % 6)});
-        int const seen = chunks.load();
-        EXPECT_TRUE(eventually([&] { return chunks.load() > seen; }));
+        ASSERT_TRUE(graph.awaitSettled(before, periods));
         if (round % 4 == 0) {
             engine->stop();
             engine->start();
         }
+        before = graph.changes();
         rig.removeBus(false, bus);
         rig.removeBus(true, mono);
+        ASSERT_TRUE(graph.awaitSettled(before, periods));
     }
     rig.engine->stop();
     EXPECT_EQ(portsOf(jackLsp(), "Quenda Studio"), "In-L In-R");

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <dlfcn.h>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -270,6 +271,54 @@ private:
     std::atomic<float> mInputLast[MAX_PORTS];
     int mInputCount = 0;
     std::atomic<int> mPeriods{0};
+};
+
+// JACK's client library walks its own list of the client's ports on its notification thread while it
+// handles the latency notifications of a graph change, and jack_port_unregister on another thread takes
+// ports out of that list with no lock between the two: a client that edits ports faster than the graph
+// settles can crash inside the library. GraphSettling counts the graph-order notifications, which JACK
+// delivers after the latency ones, so that a test can wait for the graph to settle between edits. Install
+// it on a client that is not active yet.
+class GraphSettling {
+public:
+    explicit GraphSettling(JackClientHandle* client) {
+        using GraphOrderCallback = int (*)(void*);
+        using SetGraphOrderCallback = int (*)(JackClientHandle*, GraphOrderCallback, void*);
+        void* library = dlopen("libjack.so.0", RTLD_NOW | RTLD_NOLOAD);
+        auto set = library ? reinterpret_cast<SetGraphOrderCallback>(dlsym(library, "jack_set_graph_order_callback"))
+                           : nullptr;
+        mInstalled = client && set && set(client, &GraphSettling::graphOrderChanged, this) == 0;
+        if (library)
+            dlclose(library);
+    }
+    GraphSettling(GraphSettling const&) = delete;
+    GraphSettling& operator=(GraphSettling const&) = delete;
+
+    bool isInstalled() const { return mInstalled; }
+    int changes() const { return mChanges.load(); }
+    // After an edit made when changes() was `before`: until the edit's graph change has been delivered and
+    // no other one follows while `periods` advances by four.
+    bool awaitSettled(int before, std::function<int()> const& periods) const {
+        if (!eventually([&] { return changes() > before; }))
+            return false;
+        for (;;) {
+            int const seen = changes();
+            int const start = periods();
+            if (!eventually([&] { return periods() >= start + 4; }))
+                return false;
+            if (changes() == seen)
+                return true;
+        }
+    }
+
+private:
+    static int graphOrderChanged(void* argument) {
+        static_cast<GraphSettling*>(argument)->mChanges.fetch_add(1);
+        return 0;
+    }
+
+    bool mInstalled = false;
+    std::atomic<int> mChanges{0};
 };
 
 } // namespace jacktest
