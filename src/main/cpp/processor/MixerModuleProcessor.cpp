@@ -4,6 +4,7 @@
 #include "src/main/cpp/dsp/AudioBuffer.h"
 
 #include <algorithm>
+#include <cstddef>
 
 namespace engine {
 
@@ -103,6 +104,33 @@ void MixerModuleProcessor::processf(Context const* context) {
     float const* w = crossfader ? crossfader->data() : nullptr;
     unsigned const wStep = crossfader ? stepOf(crossfader) : 0;
     float* o = out->data();
+    if (gStep == 0 && pStep == 0 && side == 0.0f) {
+        // Gain and pan held for the whole block and no crossfader: the factors are taken once, and the
+        // products keep the order of the general loop below (c is 1 there), so the samples are the same.
+        float const v = *g;
+        float const left = panFactor(1.0f - *p);
+        float const right = panFactor(1.0f + *p);
+        constexpr unsigned channels = StereoSignal ? 2u : 1u;
+        constexpr unsigned second = StereoSignal ? 1u : 0u;
+        if (xStep == channels) {
+            // A full signal: a fixed stride the compiler can vectorise (the output is a buffer of its own).
+            float* __restrict to = o;
+            float const* __restrict from = x;
+            for (size_t i = 0; i < n; ++i) {
+                to[2 * i] = from[channels * i] * v * left;
+                to[2 * i + 1] = from[channels * i + second] * v * right;
+            }
+        } else {
+            // Held (step 0) or wider than its channels.
+            for (unsigned i = 0; i < n; ++i) {
+                o[2 * i] = x[0] * v * left;
+                o[2 * i + 1] = x[second] * v * right;
+                x += xStep;
+            }
+        }
+        out->afterFullWrite<2>();
+        return;
+    }
     for (unsigned i = 0; i < n; ++i) {
         float const v = *g;
         float const left = panFactor(1.0f - *p);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 using namespace engine;
 using namespace engine::test;
@@ -87,6 +88,28 @@ TEST_F(MixerModule, HardRightSilencesTheLeftAndLiftsTheRight) {
         AudioBuffer* out = run();
         EXPECT_EQ(out->data()[0], 0.0f) << type;
         EXPECT_NEAR(out->data()[1], FULL_SIDE, 1e-4) << type;
+    }
+}
+
+// Gain and pan held for the block (compressed) and the same values given frame by frame: the same samples,
+// for mono and stereo signals, full and held.
+TEST_F(MixerModule, HeldGainAndPanGiveTheSamplesOfTheFrameByFrameKernel) {
+    for (PortType type : {PortType(0), PortType(1)})
+    for (bool heldSignal : {false, true}) {
+        build(type, false);
+        if (heldSignal)
+            setCompressed(signal, {0.61f, -0.37f});
+        else
+            setFull(signal, BLOCK, [](unsigned i, unsigned c) { return (c ? -0.37f : 0.61f) * float(i + 1); });
+        setCompressed(gain, {0.8125f});
+        setCompressed(pan, {-0.3f});
+        float const* first = run()->data();
+        std::vector<float> const held(first, first + 2 * BLOCK);
+        setFull(gain, BLOCK, [](unsigned, unsigned) { return 0.8125f; });
+        setFull(pan, BLOCK, [](unsigned, unsigned) { return -0.3f; });
+        AudioBuffer* out = run();
+        for (unsigned i = 0; i < 2 * BLOCK; ++i)
+            EXPECT_EQ(out->data()[i], held[i]) << "type " << type << " held signal " << heldSignal << " sample " << i;
     }
 }
 
