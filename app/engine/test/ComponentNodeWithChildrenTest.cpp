@@ -321,6 +321,13 @@ TEST(ComponentNodeTest, DefaultsAndTheVoiceCountMessage) {
 
     TestModule module(false);
     EXPECT_TRUE(module.isModule());
+    // The walks' casts: a plain node is no component, a component no module unless it has children.
+    EngineObjectNode plain(nullptr);
+    EXPECT_EQ(nullptr, plain.asComponentNode());
+    EXPECT_EQ(&node, static_cast<EngineObjectNode&>(node).asComponentNode());
+    EXPECT_EQ(nullptr, node.asNodeWithChildren());
+    EXPECT_EQ(&module, static_cast<EngineObjectNode&>(module).asComponentNode());
+    EXPECT_EQ(&module, module.asNodeWithChildren());
 }
 
 TEST(ComponentNodeTest, PortsOfAComponentWithoutPortsAreNotImplemented) {

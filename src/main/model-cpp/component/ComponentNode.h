@@ -20,6 +20,7 @@ class Outport;
 namespace mvr::core {
 
 class Component;
+class ComponentNodeWithChildren;
 class GenericModuleNodeVoiceMask;
 
 class ComponentNode : public EngineObjectNode {
@@ -48,6 +49,9 @@ public:
     // The enclosing root module queued a rebuild of its connections.
     virtual void onQueueUpdateConnections() {}
     virtual bool isModule() { return false; }
+    // The node as a node with children, null for other components (see asComponentNode).
+    virtual ComponentNodeWithChildren* asNodeWithChildren() { return nullptr; }
+    ComponentNode* asComponentNode() override { return this; }
     // The nodes whose output this one reads and which must therefore have run before it in a parallel
     // pass; count receives their number. Nothing here (count 0, null). The array stays the node's.
     virtual ComponentNode** getPrerequisites(int& count) const;

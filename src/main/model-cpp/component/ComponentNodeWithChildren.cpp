@@ -71,14 +71,14 @@ void ComponentNodeWithChildren::collectProcessableComponents(engine::Context con
         for (EngineObjectNode* child : container->getChildren()) {
             if (!child->getProcessFunc().hasFunction())
                 continue;
-            auto* component = dynamic_cast<ComponentNode*>(child);
+            ComponentNode* component = child->asComponentNode();
             // Only components take part in a pass; a node with children of other kinds processes them
             // itself and does not ask for parallel processing.
             QUENDA_ASSERT(component != nullptr, "A node that is not a component cannot be collected");
             if (component == nullptr)
                 continue;
             if (component->isModule()) {
-                auto* module = dynamic_cast<ComponentNodeWithChildren*>(component);
+                ComponentNodeWithChildren* module = component->asNodeWithChildren();
                 if (module != nullptr && module->shouldProcessChildrenInParallel()) {
                     if (module->shouldProcessChildren())
                         module->collectProcessableComponents(context, list);

@@ -54,6 +54,7 @@ public:
     void removeChildNode(unsigned int childType, EngineObjectNode* child, size_t index) override;
     void clearChildNodes(unsigned int childType) override;
     bool isModule() override { return true; }
+    ComponentNodeWithChildren* asNodeWithChildren() override { return this; }
     NodeChildContainerBase* getChildContainerForChanges(unsigned int childType) const override {
         return getChildContainer(childType);
     }

@@ -19,6 +19,7 @@ class OneToOneRelationship;
 
 namespace mvr::core {
 
+class ComponentNode;
 class EngineObject;
 class NodeChildContainerBase;
 class NodeManager;
@@ -59,6 +60,9 @@ public:
     virtual NodeChildContainerBase* getChildContainerForChanges(unsigned int /*childType*/) const { return nullptr; }
     // Asks the parent chain to wake up, up to the first ancestor that does something about it.
     virtual void wakeUp();
+    // The node as a component node, null for other nodes: what the per-chunk walks ask instead of a
+    // dynamic_cast.
+    virtual ComponentNode* asComponentNode() { return nullptr; }
 
     EngineObject const* getModelObject() const { return mModelObject; }
     EngineObjectNode* getParent() const { return doGetParent(); }

@@ -294,9 +294,10 @@ void MavroDocumentNode::collectProcessableComponents(engine::Context const* cont
     if (mTrackGroup != nullptr)
         mTrackGroup->collectProcessableComponents(context, list);
     for (EngineObjectNode* node : mChildren[PER_USER_ENGINE_SETTINGS].getChildren()) {
-        if (auto* withChildren = dynamic_cast<ComponentNodeWithChildren*>(node))
+        ComponentNode* component = node->asComponentNode();
+        if (ComponentNodeWithChildren* withChildren = component ? component->asNodeWithChildren() : nullptr)
             withChildren->collectProcessableComponents(context, list);
-        else if (auto* component = dynamic_cast<ComponentNode*>(node); component && node->getProcessFunc().hasFunction())
+        else if (component && node->getProcessFunc().hasFunction())
             list.push_back(ProcessableComponent{component, context});
     }
 }
