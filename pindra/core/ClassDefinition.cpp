@@ -194,6 +194,8 @@ SmartPtr<ModelObject> ClassDefinition::readObjectContents(pindra::io::ObjectInpu
     readInfo->startedReadingObject(object.get(), const_cast<ClassDefinition*>(this));
     // It stays in place while nested objects are read.
     CompactBinaryObjectInput::CurrentPropertyDefinition* cursor = compact ? compact->getOpenObjectCursor() : nullptr;
+    // The cursor admits only what these options would read.
+    bool const admittedByCursor = compact != nullptr && compact->cursorsAnswerFor(options);
     for (;;) {
         PropertyDefinition* property = nullptr;
         size_t index = 0;
@@ -213,7 +215,7 @@ SmartPtr<ModelObject> ClassDefinition::readObjectContents(pindra::io::ObjectInpu
         // The compact input's own calls need no virtual dispatch (its class is final).
         pindra::io::TypeIdentifier* type =
                 compact != nullptr ? compact->readPropertyValueType() : input->readPropertyValueType();
-        if (property && options->shouldReadProperty(property)) {
+        if (property && ((admittedByCursor && listedAtIndex) || options->shouldReadProperty(property))) {
             if (listedAtIndex)
                 readInfo->propertyAtIndexWasRead(index);
             else
@@ -252,9 +254,11 @@ SmartPtr<ModelObject> ClassDefinition::readObject(pindra::io::ObjectInput* input
 SmartPtr<ModelObject> ClassDefinition::readObject(pindra::io::ObjectInput* input, ReadOptions* options) const {
     SmartPtr<ReadInfo> readInfo(new ReadInfo);
     SmartPtr<ModelObject> object;
+    bool notifies = true;
     try {
         object = readObject(input, options, readInfo.get());
         readInfo->checkWeakReferences(object.get());
+        notifies = readInfo->mayNotifyDescendantsWhenAdded();
     } catch (...) {
         // The frames of the read are gone, so the read info holds the last references from outside
         // the graph; a reference cycle in it would keep it alive.
@@ -263,7 +267,9 @@ SmartPtr<ModelObject> ClassDefinition::readObject(pindra::io::ObjectInput* input
         throw;
     }
     readInfo = nullptr;
-    object->callAddedToAncestors();
+    // The walk only calls objects that notify their descendants; without one it would do nothing.
+    if (notifies)
+        object->callAddedToAncestors();
     return object;
 }
 
@@ -379,6 +385,8 @@ void ClassDefinition::checkInvariants(ModelObject const* root) {
 }
 
 bool ClassDefinition::inherits(ClassDefinition const* other) const {
+    if (other == this)
+        return true;
     if (!other)
         return false;
     base::core::Object const* wanted = other->getObject();

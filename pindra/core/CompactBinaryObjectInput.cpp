@@ -41,7 +41,12 @@ Bits getBigEndian(uint8_t const* in) {
 
 CompactBinaryObjectInput::CompactBinaryObjectInput(base::core::InputStream* stream, Model* model, ReadOptions* options)
     : mStream(stream), mModel(model), mReadOptions(options) {
-    mFilter = (options ? options : ReadOptions::NON_TRANSIENT_PROPERTIES)->getPropertyDefinitionFilter();
+    ReadOptions* const used = options ? options : ReadOptions::NON_TRANSIENT_PROPERTIES;
+    mFilter = used->getPropertyDefinitionFilter();
+    // A subclass may answer shouldReadProperty otherwise than its filter; the shared ones do not.
+    if (used == ReadOptions::NON_TRANSIENT_PROPERTIES || used == ReadOptions::ALL_PROPERTIES ||
+        typeid(*used) == typeid(ReadOptions))
+        mOptionsAnsweredByCursors = used;
     mContexts.push(TOP_LEVEL);
     // Only these exact classes: a subclass may read its bytes differently.
     if (stream != nullptr) {
@@ -226,7 +231,16 @@ pindra::io::ClassIdentifier CompactBinaryObjectInput::readObjectBegin() {
     pindra::io::ClassIdentifier identifier = header == Constants::CLASS_NAME
                                                  ? pindra::io::ClassIdentifier(0, getBinaryString())
                                                  : pindra::io::ClassIdentifier(static_cast<uint32_t>(header));
-    ClassDefinition* classDefinition = ClassDefinition::findClassOfHeader(mModel.get(), identifier);
+    ClassDefinition* classDefinition = nullptr;
+    if (header == mLastHeader && mLastHeaderClass != nullptr) {
+        classDefinition = mLastHeaderClass;
+    } else {
+        classDefinition = ClassDefinition::findClassOfHeader(mModel.get(), identifier);
+        if (header != Constants::CLASS_NAME) {
+            mLastHeader = header;
+            mLastHeaderClass = classDefinition;
+        }
+    }
     if (mObjectNesting >= MAX_OBJECT_NESTING)
         throw SerializationException(
             String(StringBuilder("Objects nested more than ") + MAX_OBJECT_NESTING + " levels deep"), nullptr);

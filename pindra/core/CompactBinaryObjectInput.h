@@ -150,6 +150,12 @@ public:
         return mCurrentPropertyDefinition;
     }
 
+    // Whether these options admit exactly the properties that the cursors stand at: the options the
+    // input was made with (or the default ones without), of the plain class, whose answer is its filter.
+    bool cursorsAnswerFor(ReadOptions const* options) const noexcept {
+        return options != nullptr && options == mOptionsAnsweredByCursors;
+    }
+
     Model* getModel() const { return mModel.get(); }
     ReadOptions* getReadOptions() const { return mReadOptions.get(); }
     // The bytes taken by the scalar and array reads (binary strings are not counted).
@@ -229,6 +235,10 @@ private:
     base::core::SmartPtr<Model> mModel;
     base::core::SmartPtr<ReadOptions> mReadOptions;
     PropertyDefinitionFilter mFilter;
+    ReadOptions const* mOptionsAnsweredByCursors = nullptr;
+    // The class of the last header read by id: a tree names few classes, mostly one after the other.
+    int32_t mLastHeader = 0;
+    ClassDefinition* mLastHeaderClass = nullptr;
     InlineStack<CurrentPropertyDefinition, 16> mCursors;
     PropertyDefinition* mCurrentPropertyDefinition = nullptr;
     ClassDefinition::PropertyTraits const* mCurrentPropertyTraits = nullptr;

@@ -57,6 +57,8 @@ base::core::SmartPtr<ModelObject> RelationshipDefinition::readItemValue(pindra::
         if (!value)
             throw InvalidExternalReferenceException(this, key);
         checkTargetClass(value);
+        if (readInfo)
+            readInfo->externalObjectWasReferenced();
         return base::core::SmartPtr<ModelObject>(value);
     }
     int32_t index = type->readAsObjectReference(input);
