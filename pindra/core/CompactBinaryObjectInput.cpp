@@ -91,31 +91,17 @@ String CompactBinaryObjectInput::getBinaryString() {
 }
 
 template <typename Bits>
-Bits CompactBinaryObjectInput::getBits() {
-    Bits bits;
-    if (uint8_t const* in = peek(sizeof(Bits))) {
-        bits = getBigEndian<Bits>(in);
-        advance(sizeof(Bits));
-        mByteCount += sizeof(Bits);
-    } else {
-        uint8_t bytes[sizeof(Bits)];
-        take(bytes, sizeof bytes);
-        bits = getBigEndian<Bits>(bytes);
-    }
-    return bits;
+Bits CompactBinaryObjectInput::getBitsFromStream() {
+    uint8_t bytes[sizeof(Bits)];
+    take(bytes, sizeof bytes);
+    return getBigEndian<Bits>(bytes);
 }
 
-uint8_t CompactBinaryObjectInput::get8() {
-    return getBits<uint8_t>();
-}
-
-int32_t CompactBinaryObjectInput::get32() {
-    return static_cast<int32_t>(getBits<uint32_t>());
-}
-
-int64_t CompactBinaryObjectInput::get64() {
-    return static_cast<int64_t>(getBits<uint64_t>());
-}
+// The header's inline reads call these.
+template uint8_t CompactBinaryObjectInput::getBitsFromStream<uint8_t>();
+template uint16_t CompactBinaryObjectInput::getBitsFromStream<uint16_t>();
+template uint32_t CompactBinaryObjectInput::getBitsFromStream<uint32_t>();
+template uint64_t CompactBinaryObjectInput::getBitsFromStream<uint64_t>();
 
 size_t CompactBinaryObjectInput::getCount(char const* kind) {
     int32_t count = get32();
@@ -162,7 +148,11 @@ TypeIdentifier* CompactBinaryObjectInput::readRelationshipValueType() {
     if (!oneToOne && !definition->isOneToOneRelationshipDefinition())
         return definition->getTypeIdentifier();
     mLookahead = get32();
-    switch (mLookahead) {
+    return typeOfValueMarker(mLookahead);
+}
+
+TypeIdentifier* CompactBinaryObjectInput::typeOfValueMarker(int32_t marker) noexcept {
+    switch (marker) {
     case Constants::NULL_OBJECT:
         return TypeIdentifier::NULL_OBJECT;
     case Constants::OBJECT_REFERENCE:

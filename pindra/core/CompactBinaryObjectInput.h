@@ -4,8 +4,10 @@
 #include "pindra/core/ClassDefinition.h"
 #include "pindra/io/ObjectInput.h"
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <vector>
@@ -86,6 +88,12 @@ public:
             pindra::io::TypeIdentifier* type = mCurrentPropertyTraits->type;
             mCurrentPropertyTraits = nullptr;
             return type;
+        }
+        if (mCurrentPropertyTraits != nullptr) {
+            mCurrentPropertyDefinition = nullptr;
+            mCurrentPropertyTraits = nullptr;
+            mLookahead = get32();
+            return typeOfValueMarker(mLookahead);
         }
         return readRelationshipValueType();
     }
@@ -213,17 +221,39 @@ private:
     }
     void take(uint8_t* bytes, size_t count);
     base::core::String getBinaryString();
-    // A big-endian value of the size of Bits.
+    // A big-endian value of the size of Bits: from the bytes in place when they are there, otherwise
+    // through the stream.
     template <typename Bits>
-    Bits getBits();
-    uint8_t get8();
-    int32_t get32();
-    int64_t get64();
+    Bits getBits() {
+        if (uint8_t const* in = peek(sizeof(Bits))) [[likely]] {
+            Bits bits;
+            std::memcpy(&bits, in, sizeof bits);
+            if constexpr (std::endian::native == std::endian::big || sizeof(Bits) == 1)
+                ;
+            else if constexpr (sizeof(Bits) == 2)
+                bits = __builtin_bswap16(bits);
+            else if constexpr (sizeof(Bits) == 4)
+                bits = __builtin_bswap32(bits);
+            else if constexpr (sizeof(Bits) == 8)
+                bits = __builtin_bswap64(bits);
+            advance(sizeof(Bits));
+            mByteCount += sizeof(Bits);
+            return bits;
+        }
+        return getBitsFromStream<Bits>();
+    }
+    template <typename Bits>
+    Bits getBitsFromStream();
+    uint8_t get8() { return getBits<uint8_t>(); }
+    int32_t get32() { return static_cast<int32_t>(getBits<uint32_t>()); }
+    int64_t get64() { return static_cast<int64_t>(getBits<uint64_t>()); }
     // The element count of an array, refused when negative.
     size_t getCount(char const* kind);
     template <typename T, typename Bits>
     void getNumbers(std::vector<T>* values, char const* kind);
     void readLookaheadInList();
+    // What the marker or header read ahead for a one-to-one value announces.
+    static pindra::io::TypeIdentifier* typeOfValueMarker(int32_t marker) noexcept;
     pindra::io::TypeIdentifier* readRelationshipValueType();
 
     uint64_t mByteCount = 0;

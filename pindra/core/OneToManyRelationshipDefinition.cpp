@@ -92,15 +92,13 @@ void OneToManyRelationshipDefinition::readIntoObject(pindra::io::ObjectInput* in
             if (itemType == TypeIdentifier::NULL_OBJECT) {
                 addInitItem(object, storage, nullptr);
             } else {
-                SmartPtr<ModelObject> item = readItemValue(input, options, readInfo, itemType);
-                addInitItem(object, storage, item.get());
+                addInitItem(object, storage, readItemValue(input, options, readInfo, itemType));
             }
             ++count;
         }
         input->readObjectListEnd();
     } else if (type != TypeIdentifier::NULL_OBJECT) {
-        SmartPtr<ModelObject> item = readItemValue(input, options, readInfo, type);
-        addInitItem(object, storage, item.get());
+        addInitItem(object, storage, readItemValue(input, options, readInfo, type));
         count = 1;
     }
     checkCount(count);
@@ -173,6 +171,18 @@ void OneToManyRelationshipDefinition::addInitItem(ModelObject* object, void* sto
     static_cast<std::vector<SmartPtr<ModelObject>>*>(storage)->emplace_back(item);
     if (item && isStrong())
         item->setParentRelationship(static_cast<Relationship*>(getMember(object).get()));
+}
+
+void OneToManyRelationshipDefinition::addInitItem(ModelObject* object, void* storage, SmartPtr<ModelObject>&& item) const {
+    if (getOwnership() == Ownership::WEAK) {
+        static_cast<std::vector<ModelObject*>*>(storage)->push_back(item.get());
+        return;
+    }
+    // The reader's reference moves into the list.
+    ModelObject* const added = item.get();
+    static_cast<std::vector<SmartPtr<ModelObject>>*>(storage)->push_back(std::move(item));
+    if (added && isStrong())
+        added->setParentRelationship(static_cast<Relationship*>(getMember(object).get()));
 }
 
 void OneToManyRelationshipDefinition::checkCount(uint64_t count) const {

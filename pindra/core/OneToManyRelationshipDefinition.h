@@ -67,6 +67,8 @@ public:
     void addInitItem(ModelObject* object, void* storage, ModelObject* item) const;
 
 private:
+    // The same for an item the reader holds, whose reference the list takes over.
+    void addInitItem(ModelObject* object, void* storage, base::core::SmartPtr<ModelObject>&& item) const;
     void checkCount(uint64_t count) const;
 
     uint64_t const mMinCount;
