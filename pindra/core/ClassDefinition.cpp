@@ -163,17 +163,19 @@ ClassDefinition* ClassDefinition::findClassOfHeader(Model const* model, pindra::
 }
 
 ClassDefinition* ClassDefinition::readObjectHeader(pindra::io::ObjectInput* input) const {
-    pindra::io::ClassIdentifier identifier = input->readObjectBegin();
-    Model* model = modelForReading();
     ClassDefinition* found = nullptr;
-    // The compact input has just looked the header up in its model, to walk that class.
+    Model* model = nullptr;
     if (input->isCompactBinary()) {
+        // The compact input looks the header up in its model, to walk that class.
         auto* compact = static_cast<CompactBinaryObjectInput*>(input);
-        if (compact->getModel() == model)
-            found = compact->getOpenObjectClass();
-    }
-    if (!found)
+        ClassDefinition* walked = compact->readObjectBeginOfClass();
+        model = modelForReading();
+        found = compact->getModel() == model ? walked : findClassOfHeader(model, compact->getCurrentClassIdentifier());
+    } else {
+        pindra::io::ClassIdentifier identifier = input->readObjectBegin();
+        model = modelForReading();
         found = findClassOfHeader(model, identifier);
+    }
     if (!found->inherits(this))
         throw UnexpectedObjectTypeException(this, found);
     if (found->isAbstract())

@@ -40,7 +40,7 @@ Bits getBigEndian(uint8_t const* in) {
 } // namespace
 
 CompactBinaryObjectInput::CompactBinaryObjectInput(base::core::InputStream* stream, Model* model, ReadOptions* options)
-    : mStream(stream), mModel(model), mReadOptions(options) {
+    : pindra::io::ObjectInput(true), mStream(stream), mModel(model), mReadOptions(options) {
     ReadOptions* const used = options ? options : ReadOptions::NON_TRANSIENT_PROPERTIES;
     mFilter = used->getPropertyDefinitionFilter();
     // A subclass may answer shouldReadProperty otherwise than its filter; the shared ones do not.
@@ -172,24 +172,8 @@ short CompactBinaryObjectInput::readInt16() {
     return static_cast<short>(getBits<uint16_t>());
 }
 
-int32_t CompactBinaryObjectInput::readInt32() {
-    return get32();
-}
-
-int64_t CompactBinaryObjectInput::readInt64() {
-    return get64();
-}
-
-bool CompactBinaryObjectInput::readBoolean() {
-    return get8() != 0;
-}
-
 float CompactBinaryObjectInput::readFloat() {
     return __builtin_bit_cast(float, get32());
-}
-
-double CompactBinaryObjectInput::readDouble() {
-    return __builtin_bit_cast(double, get64());
 }
 
 String CompactBinaryObjectInput::readString() {
@@ -215,21 +199,29 @@ base::core::UUID CompactBinaryObjectInput::readUUID() {
 }
 
 pindra::io::ClassIdentifier CompactBinaryObjectInput::readObjectBegin() {
+    readObjectBeginOfClass();
+    return mCurrentClassIdentifier;
+}
+
+ClassDefinition* CompactBinaryObjectInput::readObjectBeginOfClass() {
     int32_t context = mContexts.top();
     // In an object or a list the header was read ahead as a marker.
     int32_t header = context == OBJECT || context == LIST ? mLookahead : get32();
-    pindra::io::ClassIdentifier identifier = header == Constants::CLASS_NAME
-                                                 ? pindra::io::ClassIdentifier(0, getBinaryString())
-                                                 : pindra::io::ClassIdentifier(static_cast<uint32_t>(header));
     ClassDefinition* classDefinition = nullptr;
-    if (header == mLastHeader && mLastHeaderClass != nullptr) {
-        classDefinition = mLastHeaderClass;
-    } else {
+    if (header == Constants::CLASS_NAME) {
+        pindra::io::ClassIdentifier identifier(0, getBinaryString());
         classDefinition = ClassDefinition::findClassOfHeader(mModel.get(), identifier);
-        if (header != Constants::CLASS_NAME) {
+        mCurrentClassIdentifier = identifier;
+    } else {
+        pindra::io::ClassIdentifier identifier(static_cast<uint32_t>(header));
+        if (header == mLastHeader && mLastHeaderClass != nullptr) {
+            classDefinition = mLastHeaderClass;
+        } else {
+            classDefinition = ClassDefinition::findClassOfHeader(mModel.get(), identifier);
             mLastHeader = header;
             mLastHeaderClass = classDefinition;
         }
+        mCurrentClassIdentifier = identifier;
     }
     if (mObjectNesting >= MAX_OBJECT_NESTING)
         throw SerializationException(
@@ -237,8 +229,7 @@ pindra::io::ClassIdentifier CompactBinaryObjectInput::readObjectBegin() {
     mContexts.push(OBJECT);
     ++mObjectNesting;
     mCursors.push(CurrentPropertyDefinition(classDefinition, mFilter));
-    mCurrentClassIdentifier = identifier;
-    return identifier;
+    return classDefinition;
 }
 
 void CompactBinaryObjectInput::readObjectEnd() {

@@ -80,7 +80,6 @@ public:
 
     void close() override { mStream->close(); }
     bool shouldUseIdsInsteadOfNames() const override { return true; }
-    bool isCompactBinary() const override { return true; }
     // For a one-to-one relationship reads the marker or header ahead; otherwise the property's own kind.
     pindra::io::TypeIdentifier* readPropertyValueType() override {
         if (mCurrentPropertyTraits != nullptr && !mCurrentPropertyTraits->oneToOne) [[likely]] {
@@ -99,18 +98,20 @@ public:
     }
     signed char readByte() override;
     short readInt16() override;
-    int32_t readInt32() override;
-    int64_t readInt64() override;
+    int32_t readInt32() override { return get32(); }
+    int64_t readInt64() override { return get64(); }
     // Any byte but 0 is true.
-    bool readBoolean() override;
+    bool readBoolean() override { return get8() != 0; }
     float readFloat() override;
-    double readDouble() override;
+    double readDouble() override { return __builtin_bit_cast(double, get64()); }
     base::core::String readString() override;
     int32_t readObjectReference() override;
     base::core::String readExternalObjectReference() override;
     base::core::UUID readUUID() override;
     // Finds the class in the model (throwing for one it does not have) and opens a cursor over it.
     pindra::io::ClassIdentifier readObjectBegin() override;
+    // The same, for the class reader: the class found (the identifier is the current one).
+    ClassDefinition* readObjectBeginOfClass();
     void readObjectEnd() override;
     void readStringToObjectMapBegin() override;
     void readStringToObjectMapEnd() override;
@@ -133,6 +134,13 @@ public:
     void readDoubleArray(std::vector<double>* values) override;
     void readStringArray(std::vector<base::core::String>* values) override;
     void readBoolArray(std::vector<bool>* values) override;
+
+    // The input itself when it is the compact one and the value has the expected kind, so that a
+    // definition takes the value from it directly; null otherwise (the value goes through the type).
+    static CompactBinaryObjectInput* forValueOf(pindra::io::ObjectInput* input, pindra::io::TypeIdentifier const* type,
+                                                pindra::io::TypeIdentifier const* expected) noexcept {
+        return type == expected && input->isCompactBinary() ? static_cast<CompactBinaryObjectInput*>(input) : nullptr;
+    }
 
     // For the class reader: the class that the innermost open object's header named (null outside
     // objects), and readPropertyBegin as that class's list entry with its index in the list (null at

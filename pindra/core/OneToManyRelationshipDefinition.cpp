@@ -91,6 +91,8 @@ void OneToManyRelationshipDefinition::readIntoObject(pindra::io::ObjectInput* in
             TypeIdentifier* itemType = input->readObjectListItemType();
             if (itemType == TypeIdentifier::NULL_OBJECT) {
                 addInitItem(object, storage, nullptr);
+            } else if (itemType != TypeIdentifier::OBJECT) {
+                addInitItem(object, storage, readReferencedItemValue(input, options, readInfo, itemType));
             } else {
                 addInitItem(object, storage, readItemValue(input, options, readInfo, itemType));
             }

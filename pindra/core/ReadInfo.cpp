@@ -14,7 +14,10 @@ namespace pindra::core {
 
 namespace {
 
-constexpr size_t RESERVED_OBJECT_COUNT = 4096;
+// Room a single request needs, in a block the allocator hands out from its small-block cache; a
+// document's tree grows the list geometrically (the references move, they are not counted again).
+constexpr size_t RESERVED_OBJECT_COUNT = 64;
+constexpr size_t RESERVED_LEVEL_COUNT = 4;
 
 void releaseRelationships(ModelObject* object) {
     for (RelationshipDefinition* relationship : object->getDefinition()->getRelationshipDefinitions())
@@ -25,6 +28,7 @@ void releaseRelationships(ModelObject* object) {
 
 ReadInfo::ReadInfo() {
     mObjects.reserve(RESERVED_OBJECT_COUNT);
+    mLevels.reserve(RESERVED_LEVEL_COUNT);
 }
 
 void ReadInfo::startedReadingObject(ModelObject* object, ClassDefinition* classDefinition) {
