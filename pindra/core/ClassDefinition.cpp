@@ -34,6 +34,7 @@
 #include "pindra/io/TypeIdentifier.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace pindra::core {
 
@@ -203,10 +204,11 @@ SmartPtr<ModelObject> ClassDefinition::readObjectContents(pindra::io::ObjectInpu
         size_t index = 0;
         bool listedAtIndex = false;
         if (compact != nullptr) {
-            PropertyDefinition* listed = compact->readListedPropertyBegin(*cursor, index);
+            ClassDefinition::PropertyTraits const* traits = nullptr;
+            PropertyDefinition* listed = compact->readListedPropertyBegin(*cursor, index, traits);
             if (listed == nullptr)
                 break;
-            listedAtIndex = index < mPropertyFoundById.size() && mPropertyFoundById[index] != 0;
+            listedAtIndex = traits->foundById;
             property = listedAtIndex ? listed : getPropertyDefinition(listed->getPropertyIdentifier());
         } else {
             if (input->isEndOfObject())
@@ -254,11 +256,14 @@ SmartPtr<ModelObject> ClassDefinition::readObject(pindra::io::ObjectInput* input
 }
 
 SmartPtr<ModelObject> ClassDefinition::readObject(pindra::io::ObjectInput* input, ReadOptions* options) const {
-    SmartPtr<ReadInfo> readInfo(new ReadInfo);
+    // One read's bookkeeping lives in this frame (a request is read without a heap block for it); it
+    // is gone before the walk below, as the references it holds must be.
+    std::optional<ReadInfo> readInfo(std::in_place);
+    readInfo->allocatedOnStack();
     SmartPtr<ModelObject> object;
     bool notifies = true;
     try {
-        object = readObject(input, options, readInfo.get());
+        object = readObject(input, options, &*readInfo);
         readInfo->checkWeakReferences(object.get());
         notifies = readInfo->mayNotifyDescendantsWhenAdded();
     } catch (...) {
@@ -268,7 +273,7 @@ SmartPtr<ModelObject> ClassDefinition::readObject(pindra::io::ObjectInput* input
         readInfo->releaseObjects();
         throw;
     }
-    readInfo = nullptr;
+    readInfo.reset();
     // The walk only calls objects that notify their descendants; without one it would do nothing.
     if (notifies)
         object->callAddedToAncestors();
@@ -436,8 +441,8 @@ void ClassDefinition::addMember(MemberDefinition* member) {
     }
     if (property) {
         mPropertyDefinitions.push_back(property);
-        mPropertyFoundById.push_back(member->getId() != 0 ? 1 : 0);
         PropertyTraits traits;
+        traits.foundById = member->getId() != 0;
         traits.transient = property->isTransient();
         traits.oneToOne = property->isOneToOneRelationshipDefinition();
         if (!traits.oneToOne)
@@ -472,7 +477,7 @@ void ClassDefinition::indexPropertiesById() {
 void ClassDefinition::forgetPropertiesFoundById(int32_t id) {
     for (size_t i = 0; i < mPropertyDefinitions.size(); ++i)
         if (mPropertyDefinitions[i]->getId() == id)
-            mPropertyFoundById[i] = 0;
+            mPropertyTraits[i].foundById = false;
 }
 
 void ClassDefinition::setStopReducingOperationDefinition(OperationDefinition* operation,

@@ -157,11 +157,17 @@ public:
     // objects are read, so the class reader keeps it for the object and hands it back here.
     CurrentPropertyDefinition* getOpenObjectCursor() noexcept { return mCursors.empty() ? nullptr : &mCursors.top(); }
     PropertyDefinition* readListedPropertyBegin(CurrentPropertyDefinition& cursor, size_t& index) {
+        ClassDefinition::PropertyTraits const* traits = nullptr;
+        return readListedPropertyBegin(cursor, index, traits);
+    }
+    // With the entry's traits.
+    PropertyDefinition* readListedPropertyBegin(CurrentPropertyDefinition& cursor, size_t& index,
+                                                ClassDefinition::PropertyTraits const*& traits) {
         if (cursor.isEndOfObject())
             return nullptr;
         index = cursor.getIndex();
         mCurrentPropertyDefinition = cursor.getPropertyDefinition();
-        mCurrentPropertyTraits = cursor.getPropertyTraits();
+        mCurrentPropertyTraits = traits = cursor.getPropertyTraits();
         cursor.next();
         return mCurrentPropertyDefinition;
     }

@@ -36,6 +36,7 @@ void ReadInfo::startedReadingObject(ModelObject* object, ClassDefinition* classD
     mObjects.emplace_back(object);
     mObjectsBeingRead.push_back(object);
     Level& level = currentLevel();
+    mCurrentLevel = &level;
     std::vector<PropertyDefinition*> const& all = classDefinition->getPropertyDefinitions();
     level.properties = all.data();
     level.count = all.size();
@@ -59,8 +60,14 @@ ModelObject* ReadInfo::getObjectWithId(int index) const {
     return mObjects[static_cast<size_t>(index) - 1].get();
 }
 
+void ReadInfo::findCurrentLevel() noexcept {
+    mCurrentLevel = mLevel >= 0 && static_cast<size_t>(mLevel) < mLevels.size() ? &mLevels[static_cast<size_t>(mLevel)]
+                                                                                 : nullptr;
+}
+
 ReadInfo::Level& ReadInfo::growLevels(size_t level) {
     mLevels.resize(level + 1);
+    findCurrentLevel();
     return mLevels[level];
 }
 
@@ -127,6 +134,7 @@ void ReadInfo::finishedReadingObject(ModelObject* object, ReadOptions* options) 
     if (!mObjectsBeingRead.empty())
         mObjectsBeingRead.pop_back();
     --mLevel;
+    findCurrentLevel();
 }
 
 bool ReadInfo::isBeingRead(ModelObject const* object) const {

@@ -34,7 +34,7 @@ public:
     // The same for the definition at `index` of the class's property list, which the object being read
     // began with.
     void propertyAtIndexWasRead(size_t index) {
-        Level& level = currentLevel();
+        Level& level = mCurrentLevel != nullptr ? *mCurrentLevel : currentLevel();
         if (!level.listed) [[likely]] {
             if (index < level.count)
                 level.unread &= ~(uint64_t{1} << index);
@@ -91,6 +91,7 @@ private:
         return growLevels(level);
     }
     Level& growLevels(size_t level);
+    void findCurrentLevel() noexcept;
 
     struct WeakReference {
         RelationshipDefinition const* definition;
@@ -101,6 +102,9 @@ private:
     std::vector<base::core::SmartPtr<ModelObject>> mObjects;
     // Per level, reused from one object to the next.
     std::vector<Level> mLevels;
+    // The entry of mLevels for the object being read (null outside objects), set again whenever the level
+    // changes, as mLevels may move when it grows.
+    Level* mCurrentLevel = nullptr;
     // Where the entry after the last one cleared lies: readers that take the properties in their order
     // find each at once there. Only a hint (checked before use), so a nested object may move it.
     size_t mUnreadHint = 0;
