@@ -280,25 +280,6 @@ void CompactBinaryObjectInput::readObjectListBegin() {
     mLookahead = get32();
 }
 
-bool CompactBinaryObjectInput::isEndOfObjectList() const {
-    return mLookahead == Constants::END_OF_LIST;
-}
-
-TypeIdentifier* CompactBinaryObjectInput::readObjectListItemType() {
-    switch (mLookahead) {
-    case Constants::NULL_OBJECT:
-        // A null item has no further bytes.
-        mLookahead = get32();
-        return TypeIdentifier::NULL_OBJECT;
-    case Constants::OBJECT_REFERENCE:
-        return TypeIdentifier::OBJECT_REFERENCE;
-    case Constants::EXTERNAL_OBJECT_REFERENCE:
-        return TypeIdentifier::EXTERNAL_OBJECT_REFERENCE;
-    default:
-        return TypeIdentifier::OBJECT;
-    }
-}
-
 void CompactBinaryObjectInput::readObjectListEnd() {
     if (mContexts.size() > 1)
         mContexts.pop();

@@ -2,7 +2,9 @@
 
 #include "base/core/InputStream.h"
 #include "pindra/core/ClassDefinition.h"
+#include "pindra/core/CompactBinarySerializationConstants.h"
 #include "pindra/io/ObjectInput.h"
+#include "pindra/io/TypeIdentifier.h"
 
 #include <bit>
 #include <cstddef>
@@ -123,8 +125,15 @@ public:
     pindra::io::PropertyIdentifier const& readPropertyBegin() override;
     void readPropertyEnd() override {}
     void readObjectListBegin() override;
-    bool isEndOfObjectList() const override;
-    pindra::io::TypeIdentifier* readObjectListItemType() override;
+    bool isEndOfObjectList() const override { return mLookahead == CompactBinarySerializationConstants::END_OF_LIST; }
+    pindra::io::TypeIdentifier* readObjectListItemType() override {
+        // A null item has no further bytes.
+        if (mLookahead == CompactBinarySerializationConstants::NULL_OBJECT) {
+            mLookahead = get32();
+            return pindra::io::TypeIdentifier::NULL_OBJECT;
+        }
+        return typeOfValueMarker(mLookahead);
+    }
     void readObjectListEnd() override;
     void readByteArray(std::vector<unsigned char>* values) override;
     void readInt16Array(std::vector<short>* values) override;

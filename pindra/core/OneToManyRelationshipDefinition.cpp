@@ -4,6 +4,7 @@
 #include "base/core/StringBuilder.h"
 #include "pindra/core/ClassDefinition.h"
 #include "pindra/core/CloneInformation.h"
+#include "pindra/core/CompactBinaryObjectInput.h"
 #include "pindra/core/InvalidNumberOfObjectsInOneToManyRelationshipException.h"
 #include "pindra/core/ListType.h"
 #include "pindra/core/ModelObject.h"
@@ -86,9 +87,14 @@ void OneToManyRelationshipDefinition::readIntoObject(pindra::io::ObjectInput* in
     void* storage = getFieldPointer(object);
     uint64_t count = 0;
     if (type == TypeIdentifier::OBJECT_LIST) {
-        input->readObjectListBegin();
-        while (!input->isEndOfObjectList()) {
-            TypeIdentifier* itemType = input->readObjectListItemType();
+        // The compact input's own calls need no virtual dispatch (its class is final).
+        auto* compact = input->isCompactBinary() ? static_cast<CompactBinaryObjectInput*>(input) : nullptr;
+        if (compact != nullptr)
+            compact->readObjectListBegin();
+        else
+            input->readObjectListBegin();
+        while (compact != nullptr ? !compact->isEndOfObjectList() : !input->isEndOfObjectList()) {
+            TypeIdentifier* itemType = compact != nullptr ? compact->readObjectListItemType() : input->readObjectListItemType();
             if (itemType == TypeIdentifier::NULL_OBJECT) {
                 addInitItem(object, storage, nullptr);
             } else if (itemType != TypeIdentifier::OBJECT) {
