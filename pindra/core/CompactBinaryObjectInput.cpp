@@ -214,7 +214,8 @@ ClassDefinition* CompactBinaryObjectInput::readObjectBeginOfClass() {
         mCurrentClassIdentifier = identifier;
     } else {
         pindra::io::ClassIdentifier identifier(static_cast<uint32_t>(header));
-        if (header == mLastHeader && mLastHeaderClass != nullptr) {
+        // Within one top-level object: the model's classes do not change while it is read.
+        if (context != TOP_LEVEL && header == mLastHeader && mLastHeaderClass != nullptr) {
             classDefinition = mLastHeaderClass;
         } else {
             classDefinition = ClassDefinition::findClassOfHeader(mModel.get(), identifier);

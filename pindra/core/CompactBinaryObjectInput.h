@@ -289,7 +289,8 @@ private:
     base::core::SmartPtr<ReadOptions> mReadOptions;
     PropertyDefinitionFilter mFilter;
     ReadOptions const* mOptionsAnsweredByCursors = nullptr;
-    // The class of the last header read by id: a tree names few classes, mostly one after the other.
+    // The class of the last header read by id within the current top-level object: a tree names few
+    // classes, mostly one after the other.
     int32_t mLastHeader = 0;
     ClassDefinition* mLastHeaderClass = nullptr;
     InlineStack<CurrentPropertyDefinition, 16> mCursors;
