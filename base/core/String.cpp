@@ -48,7 +48,7 @@ void String::adopt(StringBuilder const& builder) {
         return;
     StringBuffer* buffer = StringBuffer::create(length + 1);
     std::memcpy(buffer->getCharsToWrite(), builder.getConstBuffer(), sizeof(uint32_t) * static_cast<size_t>(length + 1));
-    buffer->incrementRefCount();
+    buffer->takeReferenceWhileUnshared();
     mBuffer = buffer;
 }
 
@@ -111,7 +111,7 @@ String::String(void const* bytes, int byteCount, TextEncoding const* encoding) {
         }
         if (outside == 0) {
             chars[byteCount] = 0;
-            buffer->incrementRefCount();
+            buffer->takeReferenceWhileUnshared();
             mBuffer = buffer;
             return;
         }

@@ -192,9 +192,10 @@ SmartPtr<ModelObject> ClassDefinition::readObjectContents(pindra::io::ObjectInpu
     CompactBinaryObjectInput* compact = nullptr;
     if (input->isCompactBinary() && static_cast<CompactBinaryObjectInput*>(input)->getOpenObjectClass() == this)
         compact = static_cast<CompactBinaryObjectInput*>(input);
-    SmartPtr<ModelObject> object(allocate());
+    // Nothing else reaches the object before the read hands it on.
+    SmartPtr<ModelObject> object = SmartPtr<ModelObject>::adoptUnshared(allocate());
     object->afterAllocation();
-    readInfo->startedReadingObject(object.get(), const_cast<ClassDefinition*>(this));
+    readInfo->startedReadingNewObject(object.get(), const_cast<ClassDefinition*>(this));
     // It stays in place while nested objects are read.
     CompactBinaryObjectInput::CurrentPropertyDefinition* cursor = compact ? compact->getOpenObjectCursor() : nullptr;
     // The cursor admits only what these options would read.

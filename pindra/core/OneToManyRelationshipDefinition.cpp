@@ -86,6 +86,7 @@ void OneToManyRelationshipDefinition::readIntoObject(pindra::io::ObjectInput* in
                                                      ModelObject* object) const {
     void* storage = getFieldPointer(object);
     uint64_t count = 0;
+    Relationship* ownersValue = nullptr;
     if (type == TypeIdentifier::OBJECT_LIST) {
         // The compact input's own calls need no virtual dispatch (its class is final).
         auto* compact = input->isCompactBinary() ? static_cast<CompactBinaryObjectInput*>(input) : nullptr;
@@ -100,13 +101,13 @@ void OneToManyRelationshipDefinition::readIntoObject(pindra::io::ObjectInput* in
             } else if (itemType != TypeIdentifier::OBJECT) {
                 addInitItem(object, storage, readReferencedItemValue(input, options, readInfo, itemType));
             } else {
-                addInitItem(object, storage, readItemValue(input, options, readInfo, itemType));
+                addInitItem(object, storage, readItemValue(input, options, readInfo, itemType), ownersValue);
             }
             ++count;
         }
         input->readObjectListEnd();
     } else if (type != TypeIdentifier::NULL_OBJECT) {
-        addInitItem(object, storage, readItemValue(input, options, readInfo, type));
+        addInitItem(object, storage, readItemValue(input, options, readInfo, type), ownersValue);
         count = 1;
     }
     checkCount(count);
@@ -181,7 +182,8 @@ void OneToManyRelationshipDefinition::addInitItem(ModelObject* object, void* sto
         item->setParentRelationship(static_cast<Relationship*>(getMember(object).get()));
 }
 
-void OneToManyRelationshipDefinition::addInitItem(ModelObject* object, void* storage, SmartPtr<ModelObject>&& item) const {
+void OneToManyRelationshipDefinition::addInitItem(ModelObject* object, void* storage, SmartPtr<ModelObject>&& item,
+                                                  Relationship*& ownersValue) const {
     if (getOwnership() == Ownership::WEAK) {
         static_cast<std::vector<ModelObject*>*>(storage)->push_back(item.get());
         return;
@@ -189,8 +191,12 @@ void OneToManyRelationshipDefinition::addInitItem(ModelObject* object, void* sto
     // The reader's reference moves into the list.
     ModelObject* const added = item.get();
     static_cast<std::vector<SmartPtr<ModelObject>>*>(storage)->push_back(std::move(item));
-    if (added && isStrong())
-        added->setParentRelationship(static_cast<Relationship*>(getMember(object).get()));
+    if (added && isStrong()) {
+        // The value is embedded in the owner, so it is asked for once per list.
+        if (ownersValue == nullptr)
+            ownersValue = static_cast<Relationship*>(getMember(object).get());
+        added->setParentRelationship(ownersValue);
+    }
 }
 
 void OneToManyRelationshipDefinition::checkCount(uint64_t count) const {

@@ -32,8 +32,17 @@ ReadInfo::ReadInfo() {
 }
 
 void ReadInfo::startedReadingObject(ModelObject* object, ClassDefinition* classDefinition) {
-    ++mLevel;
     mObjects.emplace_back(object);
+    beginLevel(object, classDefinition);
+}
+
+void ReadInfo::startedReadingNewObject(ModelObject* object, ClassDefinition* classDefinition) {
+    mObjects.push_back(base::core::SmartPtr<ModelObject>::adoptUnshared(object));
+    beginLevel(object, classDefinition);
+}
+
+void ReadInfo::beginLevel(ModelObject* object, ClassDefinition* classDefinition) {
+    ++mLevel;
     mObjectsBeingRead.push_back(object);
     Level& level = currentLevel();
     mCurrentLevel = &level;

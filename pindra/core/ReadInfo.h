@@ -22,6 +22,8 @@ public:
 
     // One level down: records the object (counted) and all the class's properties as not read yet.
     void startedReadingObject(ModelObject* object, ClassDefinition* classDefinition);
+    // The same for an object the reader has just made, that no other thread can reach yet.
+    void startedReadingNewObject(ModelObject* object, ClassDefinition* classDefinition);
     // A skipped object keeps its number but names nothing.
     void startedSkippingObject();
     // The index-th object begun, counting from 1; null below 1, beyond the objects begun, or for a
@@ -91,6 +93,7 @@ private:
         return growLevels(level);
     }
     Level& growLevels(size_t level);
+    void beginLevel(ModelObject* object, ClassDefinition* classDefinition);
     void findCurrentLevel() noexcept;
 
     struct WeakReference {
