@@ -52,6 +52,12 @@ public:
     int32_t getRefCount() const noexcept { return mRefCount.load(std::memory_order_seq_cst); }
     // Pins an object that lives on the stack or inside another object: its count never returns to 0.
     void allocatedOnStack() const noexcept { mRefCount.fetch_add(1, std::memory_order_seq_cst); }
+    // A reference (a pin, or the first reference to an object just made) taken while no other thread
+    // can reach the object yet, without a locked instruction: publishing the object later orders it
+    // like any other write.
+    void takeReferenceWhileUnshared() const noexcept {
+        mRefCount.store(mRefCount.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    }
     char const* getClassName() const;
 
 private:
@@ -66,6 +72,10 @@ public:
     RefCountable& operator=(RefCountable const&) = delete;
 
     void incrementRefCount() const noexcept { mRefCount.fetch_add(1, std::memory_order_seq_cst); }
+    // As Object's.
+    void takeReferenceWhileUnshared() const noexcept {
+        mRefCount.store(mRefCount.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    }
     int32_t decrementRefCount() const noexcept {
         int32_t count = mRefCount.fetch_sub(1, std::memory_order_seq_cst) - 1;
         if (count == 0)
@@ -96,6 +106,15 @@ public:
     SmartPtr(SmartPtr<U> const& other) noexcept : SmartPtr(static_cast<T*>(other.get())) {}
     SmartPtr(SmartPtr&& other) noexcept : mPtr(other.mPtr) { other.mPtr = nullptr; }
     ~SmartPtr() { reset(); }
+
+    // Holds an object just made, that no other thread can reach yet (see takeReferenceWhileUnshared).
+    static SmartPtr adoptUnshared(T* p) noexcept {
+        SmartPtr held;
+        held.mPtr = p;
+        if (p)
+            p->takeReferenceWhileUnshared();
+        return held;
+    }
 
     SmartPtr& operator=(T* p) {
         if (p != mPtr) {

@@ -48,7 +48,7 @@ void String::adopt(StringBuilder const& builder) {
         return;
     StringBuffer* buffer = StringBuffer::create(length + 1);
     std::memcpy(buffer->getCharsToWrite(), builder.getConstBuffer(), sizeof(uint32_t) * static_cast<size_t>(length + 1));
-    buffer->incrementRefCount();
+    buffer->takeReferenceWhileUnshared();
     mBuffer = buffer;
 }
 
@@ -91,15 +91,27 @@ String::String(void const* bytes, int byteCount, TextEncoding const* encoding) {
         auto const* in = static_cast<uint8_t const*>(bytes);
         StringBuffer* buffer = StringBuffer::create(byteCount + 1);
         uint32_t* chars = buffer->getCharsToWrite();
-        uint32_t outside = 0;
-        for (int i = 0; i < byteCount; ++i) {
+        // Eight bytes at a time: a set top bit, or a zero byte, in any of them marks the text as not
+        // plain.
+        constexpr uint64_t ONES = 0x0101010101010101u;
+        constexpr uint64_t TOPS = 0x8080808080808080u;
+        uint64_t outside = 0;
+        int i = 0;
+        for (; i + 8 <= byteCount; i += 8) {
+            uint64_t word;
+            std::memcpy(&word, in + i, sizeof word);
+            outside |= (word & TOPS) | ((word - ONES) & ~word & TOPS);
+            for (int k = 0; k < 8; ++k)
+                chars[i + k] = in[i + k];
+        }
+        for (; i < byteCount; ++i) {
             uint32_t const c = in[i];
             chars[i] = c;
             outside |= static_cast<uint32_t>(c == 0) | (c >> 7);
         }
         if (outside == 0) {
             chars[byteCount] = 0;
-            buffer->incrementRefCount();
+            buffer->takeReferenceWhileUnshared();
             mBuffer = buffer;
             return;
         }

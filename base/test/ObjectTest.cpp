@@ -80,6 +80,22 @@ TEST(Object, AllocatedOnStackIsNeverDeleted) {
     EXPECT_TRUE(log.empty());
 }
 
+// The unlocked reference counts like any other: one object adopted, then shared, then released.
+TEST(SmartPtr, AnAdoptedNewObjectCountsAndIsReleasedLikeAnyOther) {
+    std::vector<std::string> log;
+    {
+        SmartPtr<Probe> adopted = SmartPtr<Probe>::adoptUnshared(new Probe(&log));
+        EXPECT_EQ(adopted->getRefCount(), 1);
+        SmartPtr<Probe> shared = adopted;
+        EXPECT_EQ(adopted->getRefCount(), 2);
+        adopted->takeReferenceWhileUnshared();
+        EXPECT_EQ(adopted->getRefCount(), 3);
+        adopted->decrementRefCount();
+    }
+    EXPECT_EQ(log, (std::vector<std::string>{"beforeDestruction", "deleteObject"}));
+    EXPECT_TRUE(SmartPtr<Probe>::adoptUnshared(nullptr).isNull());
+}
+
 TEST(SmartPtr, AssigningTheHeldPointerChangesNoCount) {
     std::vector<std::string> log;
     SmartPtr<Probe> p(new Probe(&log));

@@ -64,6 +64,12 @@ TEST(String, AsciiBytesAtTheEdgesOfThePlainRange) {
          {},
          "Invalid ASCII byte: 80"},
         {{'a', 0xFF}, {}, "Invalid ASCII byte: ff"},
+        // Inside the first eight bytes, which are checked as one word, and at a word's last byte.
+        {{'a', 'b', 'c', 0, 'e', 'f', 'g', 'h', 'i'}, {97, 98, 99}, nullptr},
+        {{'a', 'b', 'c', 'd', 'e', 'f', 'g', 0x80, 'i'}, {}, "Invalid ASCII byte: 80"},
+        {{'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'k', 'l', 'm', 'n', 'o', 0}, {97, 98, 99, 100, 101, 102,
+         103, 104, 105, 106, 107, 108, 109, 110, 111}, nullptr},
+        {{'0', '1', '2', '3', '4', '5', '6', '7', 1, 127, 'x'}, {48, 49, 50, 51, 52, 53, 54, 55, 1, 127, 120}, nullptr},
     };
     for (Case const& c : cases) {
         try {

@@ -1,5 +1,6 @@
 #include "pindra/core/BoolAttributeDefinition.h"
 
+#include "pindra/core/CompactBinaryObjectInput.h"
 #include "pindra/core/ValueType.h"
 #include "pindra/io/ObjectOutput.h"
 #include "pindra/io/TypeIdentifier.h"
@@ -45,7 +46,8 @@ void BoolAttributeDefinition::initFromClone(ModelObject* copy, ModelObject const
 
 void BoolAttributeDefinition::readIntoObject(pindra::io::ObjectInput* input, ReadOptions*, ReadInfo*,
                                              pindra::io::TypeIdentifier* type, ModelObject* object) const {
-    initValue(object, type->readAsBool(input));
+    auto* compact = CompactBinaryObjectInput::forValueOf(input, type, &pindra::io::gBool);
+    initValue(object, compact ? compact->readBoolean() : type->readAsBool(input));
 }
 
 void BoolAttributeDefinition::writeValue(ModelObject const* object, WriteOptions*, pindra::io::ObjectOutput* output,

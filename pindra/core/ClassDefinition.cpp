@@ -34,6 +34,7 @@
 #include "pindra/io/TypeIdentifier.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace pindra::core {
 
@@ -163,17 +164,19 @@ ClassDefinition* ClassDefinition::findClassOfHeader(Model const* model, pindra::
 }
 
 ClassDefinition* ClassDefinition::readObjectHeader(pindra::io::ObjectInput* input) const {
-    pindra::io::ClassIdentifier identifier = input->readObjectBegin();
-    Model* model = modelForReading();
     ClassDefinition* found = nullptr;
-    // The compact input has just looked the header up in its model, to walk that class.
+    Model* model = nullptr;
     if (input->isCompactBinary()) {
+        // The compact input looks the header up in its model, to walk that class.
         auto* compact = static_cast<CompactBinaryObjectInput*>(input);
-        if (compact->getModel() == model)
-            found = compact->getOpenObjectClass();
-    }
-    if (!found)
+        ClassDefinition* walked = compact->readObjectBeginOfClass();
+        model = modelForReading();
+        found = compact->getModel() == model ? walked : findClassOfHeader(model, compact->getCurrentClassIdentifier());
+    } else {
+        pindra::io::ClassIdentifier identifier = input->readObjectBegin();
+        model = modelForReading();
         found = findClassOfHeader(model, identifier);
+    }
     if (!found->inherits(this))
         throw UnexpectedObjectTypeException(this, found);
     if (found->isAbstract())
@@ -189,20 +192,24 @@ SmartPtr<ModelObject> ClassDefinition::readObjectContents(pindra::io::ObjectInpu
     CompactBinaryObjectInput* compact = nullptr;
     if (input->isCompactBinary() && static_cast<CompactBinaryObjectInput*>(input)->getOpenObjectClass() == this)
         compact = static_cast<CompactBinaryObjectInput*>(input);
-    SmartPtr<ModelObject> object(allocate());
+    // Nothing else reaches the object before the read hands it on.
+    SmartPtr<ModelObject> object = SmartPtr<ModelObject>::adoptUnshared(allocate());
     object->afterAllocation();
-    readInfo->startedReadingObject(object.get(), const_cast<ClassDefinition*>(this));
+    readInfo->startedReadingNewObject(object.get(), const_cast<ClassDefinition*>(this));
     // It stays in place while nested objects are read.
     CompactBinaryObjectInput::CurrentPropertyDefinition* cursor = compact ? compact->getOpenObjectCursor() : nullptr;
+    // The cursor admits only what these options would read.
+    bool const admittedByCursor = compact != nullptr && compact->cursorsAnswerFor(options);
     for (;;) {
         PropertyDefinition* property = nullptr;
         size_t index = 0;
         bool listedAtIndex = false;
         if (compact != nullptr) {
-            PropertyDefinition* listed = compact->readListedPropertyBegin(*cursor, index);
+            ClassDefinition::PropertyTraits const* traits = nullptr;
+            PropertyDefinition* listed = compact->readListedPropertyBegin(*cursor, index, traits);
             if (listed == nullptr)
                 break;
-            listedAtIndex = index < mPropertyFoundById.size() && mPropertyFoundById[index] != 0;
+            listedAtIndex = traits->foundById;
             property = listedAtIndex ? listed : getPropertyDefinition(listed->getPropertyIdentifier());
         } else {
             if (input->isEndOfObject())
@@ -213,7 +220,7 @@ SmartPtr<ModelObject> ClassDefinition::readObjectContents(pindra::io::ObjectInpu
         // The compact input's own calls need no virtual dispatch (its class is final).
         pindra::io::TypeIdentifier* type =
                 compact != nullptr ? compact->readPropertyValueType() : input->readPropertyValueType();
-        if (property && options->shouldReadProperty(property)) {
+        if (property && ((admittedByCursor && listedAtIndex) || options->shouldReadProperty(property))) {
             if (listedAtIndex)
                 readInfo->propertyAtIndexWasRead(index);
             else
@@ -250,11 +257,16 @@ SmartPtr<ModelObject> ClassDefinition::readObject(pindra::io::ObjectInput* input
 }
 
 SmartPtr<ModelObject> ClassDefinition::readObject(pindra::io::ObjectInput* input, ReadOptions* options) const {
-    SmartPtr<ReadInfo> readInfo(new ReadInfo);
+    // One read's bookkeeping lives in this frame (a request is read without a heap block for it); it
+    // is gone before the walk below, as the references it holds must be.
+    std::optional<ReadInfo> readInfo(std::in_place);
+    readInfo->allocatedOnStack();
     SmartPtr<ModelObject> object;
+    bool notifies = true;
     try {
-        object = readObject(input, options, readInfo.get());
+        object = readObject(input, options, &*readInfo);
         readInfo->checkWeakReferences(object.get());
+        notifies = readInfo->mayNotifyDescendantsWhenAdded();
     } catch (...) {
         // The frames of the read are gone, so the read info holds the last references from outside
         // the graph; a reference cycle in it would keep it alive.
@@ -262,8 +274,10 @@ SmartPtr<ModelObject> ClassDefinition::readObject(pindra::io::ObjectInput* input
         readInfo->releaseObjects();
         throw;
     }
-    readInfo = nullptr;
-    object->callAddedToAncestors();
+    readInfo.reset();
+    // The walk only calls objects that notify their descendants; without one it would do nothing.
+    if (notifies)
+        object->callAddedToAncestors();
     return object;
 }
 
@@ -379,6 +393,8 @@ void ClassDefinition::checkInvariants(ModelObject const* root) {
 }
 
 bool ClassDefinition::inherits(ClassDefinition const* other) const {
+    if (other == this)
+        return true;
     if (!other)
         return false;
     base::core::Object const* wanted = other->getObject();
@@ -426,8 +442,8 @@ void ClassDefinition::addMember(MemberDefinition* member) {
     }
     if (property) {
         mPropertyDefinitions.push_back(property);
-        mPropertyFoundById.push_back(member->getId() != 0 ? 1 : 0);
         PropertyTraits traits;
+        traits.foundById = member->getId() != 0;
         traits.transient = property->isTransient();
         traits.oneToOne = property->isOneToOneRelationshipDefinition();
         if (!traits.oneToOne)
@@ -462,7 +478,7 @@ void ClassDefinition::indexPropertiesById() {
 void ClassDefinition::forgetPropertiesFoundById(int32_t id) {
     for (size_t i = 0; i < mPropertyDefinitions.size(); ++i)
         if (mPropertyDefinitions[i]->getId() == id)
-            mPropertyFoundById[i] = 0;
+            mPropertyTraits[i].foundById = false;
 }
 
 void ClassDefinition::setStopReducingOperationDefinition(OperationDefinition* operation,

@@ -81,11 +81,13 @@ public:
     // Per entry of getPropertyDefinitions(), what a positional reader asks of every property, taken once
     // when the member is added (definitions answer these with constants): whether it is transient (what
     // PropertyDefinitionFilters::NON_TRANSIENT_PROPERTIES leaves out), whether it is a one-to-one
-    // relationship, and otherwise its value type.
+    // relationship, and otherwise its value type; and whether the lookup by its own id finds that very
+    // entry, so that a reader going down the list in order may take it without the lookup.
     struct PropertyTraits {
         pindra::io::TypeIdentifier* type = nullptr;
         bool transient = false;
         bool oneToOne = false;
+        bool foundById = false;
     };
     std::vector<PropertyTraits> const& getPropertyTraits() const noexcept { return mPropertyTraits; }
     std::vector<AttributeDefinition*> const& getAttributeDefinitions() const noexcept { return mAttributeDefinitions; }
@@ -206,9 +208,6 @@ private:
     };
     std::vector<PropertySlot> mPropertySlots;
     std::vector<PropertyDefinition*> mPropertyDefinitions;
-    // Per entry of mPropertyDefinitions: 1 when the lookup by its own id finds that very entry, so that a
-    // reader going down the list in order may take it without the lookup.
-    std::vector<uint8_t> mPropertyFoundById;
     std::vector<PropertyTraits> mPropertyTraits;
     std::vector<AttributeDefinition*> mAttributeDefinitions;
     std::vector<RelationshipDefinition*> mRelationshipDefinitions;

@@ -40,8 +40,13 @@ Bits getBigEndian(uint8_t const* in) {
 } // namespace
 
 CompactBinaryObjectInput::CompactBinaryObjectInput(base::core::InputStream* stream, Model* model, ReadOptions* options)
-    : mStream(stream), mModel(model), mReadOptions(options) {
-    mFilter = (options ? options : ReadOptions::NON_TRANSIENT_PROPERTIES)->getPropertyDefinitionFilter();
+    : pindra::io::ObjectInput(true), mStream(stream), mModel(model), mReadOptions(options) {
+    ReadOptions* const used = options ? options : ReadOptions::NON_TRANSIENT_PROPERTIES;
+    mFilter = used->getPropertyDefinitionFilter();
+    // A subclass may answer shouldReadProperty otherwise than its filter; the shared ones do not.
+    if (used == ReadOptions::NON_TRANSIENT_PROPERTIES || used == ReadOptions::ALL_PROPERTIES ||
+        typeid(*used) == typeid(ReadOptions))
+        mOptionsAnsweredByCursors = used;
     mContexts.push(TOP_LEVEL);
     // Only these exact classes: a subclass may read its bytes differently.
     if (stream != nullptr) {
@@ -86,31 +91,17 @@ String CompactBinaryObjectInput::getBinaryString() {
 }
 
 template <typename Bits>
-Bits CompactBinaryObjectInput::getBits() {
-    Bits bits;
-    if (uint8_t const* in = peek(sizeof(Bits))) {
-        bits = getBigEndian<Bits>(in);
-        advance(sizeof(Bits));
-        mByteCount += sizeof(Bits);
-    } else {
-        uint8_t bytes[sizeof(Bits)];
-        take(bytes, sizeof bytes);
-        bits = getBigEndian<Bits>(bytes);
-    }
-    return bits;
+Bits CompactBinaryObjectInput::getBitsFromStream() {
+    uint8_t bytes[sizeof(Bits)];
+    take(bytes, sizeof bytes);
+    return getBigEndian<Bits>(bytes);
 }
 
-uint8_t CompactBinaryObjectInput::get8() {
-    return getBits<uint8_t>();
-}
-
-int32_t CompactBinaryObjectInput::get32() {
-    return static_cast<int32_t>(getBits<uint32_t>());
-}
-
-int64_t CompactBinaryObjectInput::get64() {
-    return static_cast<int64_t>(getBits<uint64_t>());
-}
+// The header's inline reads call these.
+template uint8_t CompactBinaryObjectInput::getBitsFromStream<uint8_t>();
+template uint16_t CompactBinaryObjectInput::getBitsFromStream<uint16_t>();
+template uint32_t CompactBinaryObjectInput::getBitsFromStream<uint32_t>();
+template uint64_t CompactBinaryObjectInput::getBitsFromStream<uint64_t>();
 
 size_t CompactBinaryObjectInput::getCount(char const* kind) {
     int32_t count = get32();
@@ -157,7 +148,11 @@ TypeIdentifier* CompactBinaryObjectInput::readRelationshipValueType() {
     if (!oneToOne && !definition->isOneToOneRelationshipDefinition())
         return definition->getTypeIdentifier();
     mLookahead = get32();
-    switch (mLookahead) {
+    return typeOfValueMarker(mLookahead);
+}
+
+TypeIdentifier* CompactBinaryObjectInput::typeOfValueMarker(int32_t marker) noexcept {
+    switch (marker) {
     case Constants::NULL_OBJECT:
         return TypeIdentifier::NULL_OBJECT;
     case Constants::OBJECT_REFERENCE:
@@ -177,24 +172,8 @@ short CompactBinaryObjectInput::readInt16() {
     return static_cast<short>(getBits<uint16_t>());
 }
 
-int32_t CompactBinaryObjectInput::readInt32() {
-    return get32();
-}
-
-int64_t CompactBinaryObjectInput::readInt64() {
-    return get64();
-}
-
-bool CompactBinaryObjectInput::readBoolean() {
-    return get8() != 0;
-}
-
 float CompactBinaryObjectInput::readFloat() {
     return __builtin_bit_cast(float, get32());
-}
-
-double CompactBinaryObjectInput::readDouble() {
-    return __builtin_bit_cast(double, get64());
 }
 
 String CompactBinaryObjectInput::readString() {
@@ -220,21 +199,38 @@ base::core::UUID CompactBinaryObjectInput::readUUID() {
 }
 
 pindra::io::ClassIdentifier CompactBinaryObjectInput::readObjectBegin() {
+    readObjectBeginOfClass();
+    return mCurrentClassIdentifier;
+}
+
+ClassDefinition* CompactBinaryObjectInput::readObjectBeginOfClass() {
     int32_t context = mContexts.top();
     // In an object or a list the header was read ahead as a marker.
     int32_t header = context == OBJECT || context == LIST ? mLookahead : get32();
-    pindra::io::ClassIdentifier identifier = header == Constants::CLASS_NAME
-                                                 ? pindra::io::ClassIdentifier(0, getBinaryString())
-                                                 : pindra::io::ClassIdentifier(static_cast<uint32_t>(header));
-    ClassDefinition* classDefinition = ClassDefinition::findClassOfHeader(mModel.get(), identifier);
+    ClassDefinition* classDefinition = nullptr;
+    if (header == Constants::CLASS_NAME) {
+        pindra::io::ClassIdentifier identifier(0, getBinaryString());
+        classDefinition = ClassDefinition::findClassOfHeader(mModel.get(), identifier);
+        mCurrentClassIdentifier = identifier;
+    } else {
+        pindra::io::ClassIdentifier identifier(static_cast<uint32_t>(header));
+        // Within one top-level object: the model's classes do not change while it is read.
+        if (context != TOP_LEVEL && header == mLastHeader && mLastHeaderClass != nullptr) {
+            classDefinition = mLastHeaderClass;
+        } else {
+            classDefinition = ClassDefinition::findClassOfHeader(mModel.get(), identifier);
+            mLastHeader = header;
+            mLastHeaderClass = classDefinition;
+        }
+        mCurrentClassIdentifier = identifier;
+    }
     if (mObjectNesting >= MAX_OBJECT_NESTING)
         throw SerializationException(
             String(StringBuilder("Objects nested more than ") + MAX_OBJECT_NESTING + " levels deep"), nullptr);
     mContexts.push(OBJECT);
     ++mObjectNesting;
     mCursors.push(CurrentPropertyDefinition(classDefinition, mFilter));
-    mCurrentClassIdentifier = identifier;
-    return identifier;
+    return classDefinition;
 }
 
 void CompactBinaryObjectInput::readObjectEnd() {
@@ -283,25 +279,6 @@ pindra::io::PropertyIdentifier const& CompactBinaryObjectInput::readPropertyBegi
 void CompactBinaryObjectInput::readObjectListBegin() {
     mContexts.push(LIST);
     mLookahead = get32();
-}
-
-bool CompactBinaryObjectInput::isEndOfObjectList() const {
-    return mLookahead == Constants::END_OF_LIST;
-}
-
-TypeIdentifier* CompactBinaryObjectInput::readObjectListItemType() {
-    switch (mLookahead) {
-    case Constants::NULL_OBJECT:
-        // A null item has no further bytes.
-        mLookahead = get32();
-        return TypeIdentifier::NULL_OBJECT;
-    case Constants::OBJECT_REFERENCE:
-        return TypeIdentifier::OBJECT_REFERENCE;
-    case Constants::EXTERNAL_OBJECT_REFERENCE:
-        return TypeIdentifier::EXTERNAL_OBJECT_REFERENCE;
-    default:
-        return TypeIdentifier::OBJECT;
-    }
 }
 
 void CompactBinaryObjectInput::readObjectListEnd() {

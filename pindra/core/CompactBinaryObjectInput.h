@@ -2,10 +2,14 @@
 
 #include "base/core/InputStream.h"
 #include "pindra/core/ClassDefinition.h"
+#include "pindra/core/CompactBinarySerializationConstants.h"
 #include "pindra/io/ObjectInput.h"
+#include "pindra/io/TypeIdentifier.h"
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <vector>
@@ -78,7 +82,6 @@ public:
 
     void close() override { mStream->close(); }
     bool shouldUseIdsInsteadOfNames() const override { return true; }
-    bool isCompactBinary() const override { return true; }
     // For a one-to-one relationship reads the marker or header ahead; otherwise the property's own kind.
     pindra::io::TypeIdentifier* readPropertyValueType() override {
         if (mCurrentPropertyTraits != nullptr && !mCurrentPropertyTraits->oneToOne) [[likely]] {
@@ -87,22 +90,30 @@ public:
             mCurrentPropertyTraits = nullptr;
             return type;
         }
+        if (mCurrentPropertyTraits != nullptr) {
+            mCurrentPropertyDefinition = nullptr;
+            mCurrentPropertyTraits = nullptr;
+            mLookahead = get32();
+            return typeOfValueMarker(mLookahead);
+        }
         return readRelationshipValueType();
     }
     signed char readByte() override;
     short readInt16() override;
-    int32_t readInt32() override;
-    int64_t readInt64() override;
+    int32_t readInt32() override { return get32(); }
+    int64_t readInt64() override { return get64(); }
     // Any byte but 0 is true.
-    bool readBoolean() override;
+    bool readBoolean() override { return get8() != 0; }
     float readFloat() override;
-    double readDouble() override;
+    double readDouble() override { return __builtin_bit_cast(double, get64()); }
     base::core::String readString() override;
     int32_t readObjectReference() override;
     base::core::String readExternalObjectReference() override;
     base::core::UUID readUUID() override;
     // Finds the class in the model (throwing for one it does not have) and opens a cursor over it.
     pindra::io::ClassIdentifier readObjectBegin() override;
+    // The same, for the class reader: the class found (the identifier is the current one).
+    ClassDefinition* readObjectBeginOfClass();
     void readObjectEnd() override;
     void readStringToObjectMapBegin() override;
     void readStringToObjectMapEnd() override;
@@ -114,8 +125,15 @@ public:
     pindra::io::PropertyIdentifier const& readPropertyBegin() override;
     void readPropertyEnd() override {}
     void readObjectListBegin() override;
-    bool isEndOfObjectList() const override;
-    pindra::io::TypeIdentifier* readObjectListItemType() override;
+    bool isEndOfObjectList() const override { return mLookahead == CompactBinarySerializationConstants::END_OF_LIST; }
+    pindra::io::TypeIdentifier* readObjectListItemType() override {
+        // A null item has no further bytes.
+        if (mLookahead == CompactBinarySerializationConstants::NULL_OBJECT) {
+            mLookahead = get32();
+            return pindra::io::TypeIdentifier::NULL_OBJECT;
+        }
+        return typeOfValueMarker(mLookahead);
+    }
     void readObjectListEnd() override;
     void readByteArray(std::vector<unsigned char>* values) override;
     void readInt16Array(std::vector<short>* values) override;
@@ -125,6 +143,13 @@ public:
     void readDoubleArray(std::vector<double>* values) override;
     void readStringArray(std::vector<base::core::String>* values) override;
     void readBoolArray(std::vector<bool>* values) override;
+
+    // The input itself when it is the compact one and the value has the expected kind, so that a
+    // definition takes the value from it directly; null otherwise (the value goes through the type).
+    static CompactBinaryObjectInput* forValueOf(pindra::io::ObjectInput* input, pindra::io::TypeIdentifier const* type,
+                                                pindra::io::TypeIdentifier const* expected) noexcept {
+        return type == expected && input->isCompactBinary() ? static_cast<CompactBinaryObjectInput*>(input) : nullptr;
+    }
 
     // For the class reader: the class that the innermost open object's header named (null outside
     // objects), and readPropertyBegin as that class's list entry with its index in the list (null at
@@ -141,13 +166,25 @@ public:
     // objects are read, so the class reader keeps it for the object and hands it back here.
     CurrentPropertyDefinition* getOpenObjectCursor() noexcept { return mCursors.empty() ? nullptr : &mCursors.top(); }
     PropertyDefinition* readListedPropertyBegin(CurrentPropertyDefinition& cursor, size_t& index) {
+        ClassDefinition::PropertyTraits const* traits = nullptr;
+        return readListedPropertyBegin(cursor, index, traits);
+    }
+    // With the entry's traits.
+    PropertyDefinition* readListedPropertyBegin(CurrentPropertyDefinition& cursor, size_t& index,
+                                                ClassDefinition::PropertyTraits const*& traits) {
         if (cursor.isEndOfObject())
             return nullptr;
         index = cursor.getIndex();
         mCurrentPropertyDefinition = cursor.getPropertyDefinition();
-        mCurrentPropertyTraits = cursor.getPropertyTraits();
+        mCurrentPropertyTraits = traits = cursor.getPropertyTraits();
         cursor.next();
         return mCurrentPropertyDefinition;
+    }
+
+    // Whether these options admit exactly the properties that the cursors stand at: the options the
+    // input was made with (or the default ones without), of the plain class, whose answer is its filter.
+    bool cursorsAnswerFor(ReadOptions const* options) const noexcept {
+        return options != nullptr && options == mOptionsAnsweredByCursors;
     }
 
     Model* getModel() const { return mModel.get(); }
@@ -207,17 +244,39 @@ private:
     }
     void take(uint8_t* bytes, size_t count);
     base::core::String getBinaryString();
-    // A big-endian value of the size of Bits.
+    // A big-endian value of the size of Bits: from the bytes in place when they are there, otherwise
+    // through the stream.
     template <typename Bits>
-    Bits getBits();
-    uint8_t get8();
-    int32_t get32();
-    int64_t get64();
+    Bits getBits() {
+        if (uint8_t const* in = peek(sizeof(Bits))) [[likely]] {
+            Bits bits;
+            std::memcpy(&bits, in, sizeof bits);
+            if constexpr (std::endian::native == std::endian::big || sizeof(Bits) == 1)
+                ;
+            else if constexpr (sizeof(Bits) == 2)
+                bits = __builtin_bswap16(bits);
+            else if constexpr (sizeof(Bits) == 4)
+                bits = __builtin_bswap32(bits);
+            else if constexpr (sizeof(Bits) == 8)
+                bits = __builtin_bswap64(bits);
+            advance(sizeof(Bits));
+            mByteCount += sizeof(Bits);
+            return bits;
+        }
+        return getBitsFromStream<Bits>();
+    }
+    template <typename Bits>
+    Bits getBitsFromStream();
+    uint8_t get8() { return getBits<uint8_t>(); }
+    int32_t get32() { return static_cast<int32_t>(getBits<uint32_t>()); }
+    int64_t get64() { return static_cast<int64_t>(getBits<uint64_t>()); }
     // The element count of an array, refused when negative.
     size_t getCount(char const* kind);
     template <typename T, typename Bits>
     void getNumbers(std::vector<T>* values, char const* kind);
     void readLookaheadInList();
+    // What the marker or header read ahead for a one-to-one value announces.
+    static pindra::io::TypeIdentifier* typeOfValueMarker(int32_t marker) noexcept;
     pindra::io::TypeIdentifier* readRelationshipValueType();
 
     uint64_t mByteCount = 0;
@@ -229,6 +288,11 @@ private:
     base::core::SmartPtr<Model> mModel;
     base::core::SmartPtr<ReadOptions> mReadOptions;
     PropertyDefinitionFilter mFilter;
+    ReadOptions const* mOptionsAnsweredByCursors = nullptr;
+    // The class of the last header read by id within the current top-level object: a tree names few
+    // classes, mostly one after the other.
+    int32_t mLastHeader = 0;
+    ClassDefinition* mLastHeaderClass = nullptr;
     InlineStack<CurrentPropertyDefinition, 16> mCursors;
     PropertyDefinition* mCurrentPropertyDefinition = nullptr;
     ClassDefinition::PropertyTraits const* mCurrentPropertyTraits = nullptr;

@@ -1,5 +1,6 @@
 #include "pindra/core/DoubleAttributeDefinition.h"
 
+#include "pindra/core/CompactBinaryObjectInput.h"
 #include "pindra/core/ValueOutOfRangeException.h"
 #include "pindra/core/ValueType.h"
 #include "pindra/io/ObjectOutput.h"
@@ -48,7 +49,8 @@ void DoubleAttributeDefinition::initFromClone(ModelObject* copy, ModelObject con
 
 void DoubleAttributeDefinition::readIntoObject(pindra::io::ObjectInput* input, ReadOptions*, ReadInfo*,
                                            pindra::io::TypeIdentifier* type, ModelObject* object) const {
-    double value = type->readAsDouble(input);
+    auto* compact = CompactBinaryObjectInput::forValueOf(input, type, &pindra::io::gDouble);
+    double value = compact ? compact->readDouble() : type->readAsDouble(input);
     // Ordered comparisons, so a NaN passes.
     base::core::Number const* minValue = getMinValue();
     base::core::Number const* maxValue = getMaxValue();

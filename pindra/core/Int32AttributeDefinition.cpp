@@ -1,5 +1,6 @@
 #include "pindra/core/Int32AttributeDefinition.h"
 
+#include "pindra/core/CompactBinaryObjectInput.h"
 #include "pindra/core/ValueOutOfRangeException.h"
 #include "pindra/core/ValueType.h"
 #include "pindra/io/ObjectOutput.h"
@@ -48,7 +49,8 @@ void Int32AttributeDefinition::initFromClone(ModelObject* copy, ModelObject cons
 
 void Int32AttributeDefinition::readIntoObject(pindra::io::ObjectInput* input, ReadOptions*, ReadInfo*,
                                            pindra::io::TypeIdentifier* type, ModelObject* object) const {
-    int32_t value = type->readAsInt32(input);
+    auto* compact = CompactBinaryObjectInput::forValueOf(input, type, &pindra::io::gInt32);
+    int32_t value = compact ? compact->readInt32() : type->readAsInt32(input);
     if (value < mLowest || value > mHighest)
         throw ValueOutOfRangeException(this, new base::core::Int32(value));
     initValue(object, value);

@@ -1,5 +1,6 @@
 #include "pindra/core/Int64AttributeDefinition.h"
 
+#include "pindra/core/CompactBinaryObjectInput.h"
 #include "pindra/core/ValueOutOfRangeException.h"
 #include "pindra/core/ValueType.h"
 #include "pindra/io/ObjectOutput.h"
@@ -48,7 +49,8 @@ void Int64AttributeDefinition::initFromClone(ModelObject* copy, ModelObject cons
 
 void Int64AttributeDefinition::readIntoObject(pindra::io::ObjectInput* input, ReadOptions*, ReadInfo*,
                                            pindra::io::TypeIdentifier* type, ModelObject* object) const {
-    int64_t value = type->readAsInt64(input);
+    auto* compact = CompactBinaryObjectInput::forValueOf(input, type, &pindra::io::gInt64);
+    int64_t value = compact ? compact->readInt64() : type->readAsInt64(input);
     if (value < mLowest || value > mHighest)
         throw ValueOutOfRangeException(this, new base::core::Int64(value));
     initValue(object, value);

@@ -8,7 +8,8 @@ namespace pindra::core {
 void OneToManyRelationship::init(ModelObject const* owner, OneToManyRelationshipDefinition const* definition) noexcept {
     setParent(const_cast<ModelObject*>(owner));
     mDefinition = const_cast<OneToManyRelationshipDefinition*>(definition);
-    allocatedOnStack();
+    // The owner is being made: nothing else can reach this value yet.
+    takeReferenceWhileUnshared();
 }
 
 void OneToManyRelationship::setValue(base::core::Object*) const {

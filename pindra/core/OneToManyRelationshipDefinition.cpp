@@ -4,6 +4,7 @@
 #include "base/core/StringBuilder.h"
 #include "pindra/core/ClassDefinition.h"
 #include "pindra/core/CloneInformation.h"
+#include "pindra/core/CompactBinaryObjectInput.h"
 #include "pindra/core/InvalidNumberOfObjectsInOneToManyRelationshipException.h"
 #include "pindra/core/ListType.h"
 #include "pindra/core/ModelObject.h"
@@ -85,22 +86,28 @@ void OneToManyRelationshipDefinition::readIntoObject(pindra::io::ObjectInput* in
                                                      ModelObject* object) const {
     void* storage = getFieldPointer(object);
     uint64_t count = 0;
+    Relationship* ownersValue = nullptr;
     if (type == TypeIdentifier::OBJECT_LIST) {
-        input->readObjectListBegin();
-        while (!input->isEndOfObjectList()) {
-            TypeIdentifier* itemType = input->readObjectListItemType();
+        // The compact input's own calls need no virtual dispatch (its class is final).
+        auto* compact = input->isCompactBinary() ? static_cast<CompactBinaryObjectInput*>(input) : nullptr;
+        if (compact != nullptr)
+            compact->readObjectListBegin();
+        else
+            input->readObjectListBegin();
+        while (compact != nullptr ? !compact->isEndOfObjectList() : !input->isEndOfObjectList()) {
+            TypeIdentifier* itemType = compact != nullptr ? compact->readObjectListItemType() : input->readObjectListItemType();
             if (itemType == TypeIdentifier::NULL_OBJECT) {
                 addInitItem(object, storage, nullptr);
+            } else if (itemType != TypeIdentifier::OBJECT) {
+                addInitItem(object, storage, readReferencedItemValue(input, options, readInfo, itemType));
             } else {
-                SmartPtr<ModelObject> item = readItemValue(input, options, readInfo, itemType);
-                addInitItem(object, storage, item.get());
+                addInitItem(object, storage, readItemValue(input, options, readInfo, itemType), ownersValue);
             }
             ++count;
         }
         input->readObjectListEnd();
     } else if (type != TypeIdentifier::NULL_OBJECT) {
-        SmartPtr<ModelObject> item = readItemValue(input, options, readInfo, type);
-        addInitItem(object, storage, item.get());
+        addInitItem(object, storage, readItemValue(input, options, readInfo, type), ownersValue);
         count = 1;
     }
     checkCount(count);
@@ -173,6 +180,23 @@ void OneToManyRelationshipDefinition::addInitItem(ModelObject* object, void* sto
     static_cast<std::vector<SmartPtr<ModelObject>>*>(storage)->emplace_back(item);
     if (item && isStrong())
         item->setParentRelationship(static_cast<Relationship*>(getMember(object).get()));
+}
+
+void OneToManyRelationshipDefinition::addInitItem(ModelObject* object, void* storage, SmartPtr<ModelObject>&& item,
+                                                  Relationship*& ownersValue) const {
+    if (getOwnership() == Ownership::WEAK) {
+        static_cast<std::vector<ModelObject*>*>(storage)->push_back(item.get());
+        return;
+    }
+    // The reader's reference moves into the list.
+    ModelObject* const added = item.get();
+    static_cast<std::vector<SmartPtr<ModelObject>>*>(storage)->push_back(std::move(item));
+    if (added && isStrong()) {
+        // The value is embedded in the owner, so it is asked for once per list.
+        if (ownersValue == nullptr)
+            ownersValue = static_cast<Relationship*>(getMember(object).get());
+        added->setParentRelationship(ownersValue);
+    }
 }
 
 void OneToManyRelationshipDefinition::checkCount(uint64_t count) const {

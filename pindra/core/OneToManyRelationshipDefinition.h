@@ -8,6 +8,8 @@ class ListValueListener;
 
 namespace pindra::core {
 
+class Relationship;
+
 // A relationship that holds an ordered list of objects, between a minimum and an optional maximum
 // count (enforced only while reading). The generated subclass supplies getToClass, getDeclaringClass,
 // getMember (the owner's embedded OneToManyRelationship), getCount, getValueAt, getFieldPointer and
@@ -67,6 +69,10 @@ public:
     void addInitItem(ModelObject* object, void* storage, ModelObject* item) const;
 
 private:
+    // The same for an item the reader holds, whose reference the list takes over; the owner's relationship
+    // value is looked up on the first strong item and kept in ownersValue.
+    void addInitItem(ModelObject* object, void* storage, base::core::SmartPtr<ModelObject>&& item,
+                     Relationship*& ownersValue) const;
     void checkCount(uint64_t count) const;
 
     uint64_t const mMinCount;

@@ -8,7 +8,8 @@ namespace pindra::core {
 void OneToOneRelationship::init(ModelObject const* owner, OneToOneRelationshipDefinition const* definition) noexcept {
     setParent(const_cast<ModelObject*>(owner));
     mDefinition = const_cast<OneToOneRelationshipDefinition*>(definition);
-    allocatedOnStack();
+    // The owner is being made: nothing else can reach this value yet.
+    takeReferenceWhileUnshared();
 }
 
 base::core::SmartPtr<ModelPath> OneToOneRelationship::getPath() const {

@@ -62,6 +62,10 @@ void OneToOneRelationshipDefinition::readIntoObject(pindra::io::ObjectInput* inp
             throw NullValueNotAllowedException(this);
         return;
     }
+    if (type != pindra::io::TypeIdentifier::OBJECT) {
+        initValue(object, readReferencedItemValue(input, options, readInfo, type));
+        return;
+    }
     base::core::SmartPtr<ModelObject> value = readItemValue(input, options, readInfo, type);
     initValue(object, value.get());
 }

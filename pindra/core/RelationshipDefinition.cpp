@@ -41,15 +41,19 @@ void RelationshipDefinition::writeItemValue(ModelObject const* item, WriteOption
 base::core::SmartPtr<ModelObject> RelationshipDefinition::readItemValue(pindra::io::ObjectInput* input,
                                                                         ReadOptions* options, ReadInfo* readInfo,
                                                                         pindra::io::TypeIdentifier* type) const {
-    bool weak = getOwnership() == Ownership::WEAK;
     if (type == pindra::io::TypeIdentifier::OBJECT) {
         // The object read gets the next number of this read.
         int32_t index = readInfo->getObjectCount() + 1;
         base::core::SmartPtr<ModelObject> value = getToClass()->readObject(input, options, readInfo);
-        if (weak)
+        if (getOwnership() == Ownership::WEAK)
             readInfo->objectWasReferencedWeakly(this, index);
         return value;
     }
+    return base::core::SmartPtr<ModelObject>(readReferencedItemValue(input, options, readInfo, type));
+}
+
+ModelObject* RelationshipDefinition::readReferencedItemValue(pindra::io::ObjectInput* input, ReadOptions* options,
+                                                             ReadInfo* readInfo, pindra::io::TypeIdentifier* type) const {
     if (type == pindra::io::TypeIdentifier::EXTERNAL_OBJECT_REFERENCE) {
         base::core::String key = input->readExternalObjectReference();
         ModelObject* value = options->resolveExternalObjectReference(const_cast<RelationshipDefinition*>(this), key);
@@ -57,7 +61,9 @@ base::core::SmartPtr<ModelObject> RelationshipDefinition::readItemValue(pindra::
         if (!value)
             throw InvalidExternalReferenceException(this, key);
         checkTargetClass(value);
-        return base::core::SmartPtr<ModelObject>(value);
+        if (readInfo)
+            readInfo->externalObjectWasReferenced();
+        return value;
     }
     int32_t index = type->readAsObjectReference(input);
     ModelObject* value = readInfo->getObjectWithId(index);
@@ -67,9 +73,9 @@ base::core::SmartPtr<ModelObject> RelationshipDefinition::readItemValue(pindra::
     if (!value || (isStrong() && (value->getParentRelationship() || readInfo->isBeingRead(value))))
         throw BadObjectReferenceException(this, index);
     checkTargetClass(value);
-    if (weak)
+    if (getOwnership() == Ownership::WEAK)
         readInfo->objectWasReferencedWeakly(this, index);
-    return base::core::SmartPtr<ModelObject>(value);
+    return value;
 }
 
 void RelationshipDefinition::checkTargetClass(ModelObject const* value) const {

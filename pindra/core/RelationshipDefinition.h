@@ -52,6 +52,10 @@ protected:
     // InvalidExternalReferenceException or UnexpectedObjectTypeException for a value that cannot be held.
     base::core::SmartPtr<ModelObject> readItemValue(pindra::io::ObjectInput* input, ReadOptions* options,
                                                     ReadInfo* readInfo, pindra::io::TypeIdentifier* type) const;
+    // The same for a value that is not an object in full: the object is held already (by the read, or
+    // by whoever resolved the external reference), so no reference is taken for it here.
+    ModelObject* readReferencedItemValue(pindra::io::ObjectInput* input, ReadOptions* options, ReadInfo* readInfo,
+                                         pindra::io::TypeIdentifier* type) const;
 
 private:
     void checkTargetClass(ModelObject const* value) const;

@@ -1,5 +1,6 @@
 #include "pindra/core/StringAttributeDefinition.h"
 
+#include "pindra/core/CompactBinaryObjectInput.h"
 #include "pindra/core/StringTooLongException.h"
 #include "pindra/core/StringTooShortException.h"
 #include "base/core/Value.h"
@@ -57,7 +58,8 @@ void StringAttributeDefinition::initFromClone(ModelObject* copy, ModelObject con
 
 void StringAttributeDefinition::readIntoObject(pindra::io::ObjectInput* input, ReadOptions*, ReadInfo*,
                                                pindra::io::TypeIdentifier* type, ModelObject* object) const {
-    String value = type->readAsString(input);
+    auto* compact = CompactBinaryObjectInput::forValueOf(input, type, &pindra::io::gString);
+    String value = compact ? compact->readString() : type->readAsString(input);
     uint64_t length = value.getLength();
     if (length < getMinLength())
         throw StringTooShortException(this, value);

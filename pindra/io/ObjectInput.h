@@ -25,8 +25,9 @@ public:
     virtual void close() = 0;
     virtual bool shouldUseIdsInsteadOfNames() const = 0;
     // True only for pindra::core::CompactBinaryObjectInput, whose properties come in the order of their
-    // class's list: the class reader then walks that list instead of looking each property up.
-    virtual bool isCompactBinary() const { return false; }
+    // class's list: the class reader then walks that list instead of looking each property up, and the
+    // definitions take their values from it without the calls through the type identifier.
+    bool isCompactBinary() const noexcept { return mCompactBinary; }
     // The kind of the value that follows the property header just read.
     virtual TypeIdentifier* readPropertyValueType() = 0;
     virtual signed char readByte() = 0;
@@ -73,8 +74,15 @@ public:
     ClassIdentifier const& getCurrentClassIdentifier() const noexcept { return mCurrentClassIdentifier; }
 
 protected:
+    ObjectInput() noexcept = default;
+    // Only the compact-binary input says true.
+    explicit ObjectInput(bool compactBinary) noexcept : mCompactBinary(compactBinary) {}
+
     ClassIdentifier mCurrentClassIdentifier;
     PropertyIdentifier mCurrentPropertyIdentifier;
+
+private:
+    bool const mCompactBinary = false;
 };
 
 } // namespace pindra::io

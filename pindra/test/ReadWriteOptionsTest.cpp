@@ -50,6 +50,18 @@ public:
     String getExternalReference(ModelObject*, ModelObject*) const override { return String("clip-1"); }
 };
 
+// Writes one node as the key "outside" instead of in full.
+class OutsideNodeKey : public WriteOptions {
+public:
+    explicit OutsideNodeKey(ModelObject* outside)
+        : WriteOptions(PropertyFilters::NON_TRANSIENT_PROPERTIES, String("outside node")), mOutside(outside) {}
+    bool isObjectExternal(ModelObject* object, ModelObject*) const override { return object == mOutside; }
+    String getExternalReference(ModelObject*, ModelObject*) const override { return String("outside"); }
+
+private:
+    ModelObject* mOutside;
+};
+
 class ClipResolver : public ReadOptions {
 public:
     explicit ClipResolver(ModelObject* answer)
@@ -216,6 +228,25 @@ TEST_F(ObjectModelTest, ObjectsOutsideTheTreeTravelAsKeysThatTheReaderResolves) 
     SmartPtr<WriteOptions> plain(new WriteOptions(PropertyFilters::NON_TRANSIENT_PROPERTIES, String("plain")));
     EXPECT_DEATH(plain->getExternalReference(clip.get(), node.get()),
                  "Illegal state: getExternalReference needs to be overridden if isObjectExternal returns true");
+}
+
+// Nothing the read made notifies its descendants, but the external node it took into a strong
+// relationship does: after the read, that node's own descendants hear that they were added to it.
+TEST_F(ObjectModelTest, AnExternalObjectTakenIntoTheTreeStillTellsItsDescendantsAfterTheRead) {
+    SmartPtr<Node> root = makeNode("root");
+    SmartPtr<Node> outside = makeNode("outside", true);
+    SmartPtr<Node> leaf = makeNode("leaf");
+    outside->addChild(leaf.get(), 0);
+    root->addChild(outside.get(), 0);
+    SmartPtr<OutsideNodeKey> key(new OutsideNodeKey(outside.get()));
+    std::vector<unsigned char> bytes = encode(root.get(), key.get());
+    root->removeChild(outside.get(), false);
+    log.clear();
+
+    SmartPtr<ClipResolver> resolver(new ClipResolver(outside.get()));
+    SmartPtr<ModelObject> read = decode(bytes, resolver.get());
+    EXPECT_EQ(static_cast<NodeBase*>(read.get())->getChildAt(0), outside.get());
+    EXPECT_EQ(startingWith(log, "added"), std::vector<std::string>{"added leaf to outside"});
 }
 
 TEST_F(ObjectModelTest, TheReadingErrorsCarryWhatTheyFoundAndCloneItAll) {
