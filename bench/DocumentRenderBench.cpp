@@ -5,12 +5,9 @@
 // track. Against it, the same reading, gain and sum written as plain loops over the decoded samples.
 // Figures: chunks per second and seconds of audio per second ("x_realtime"). Not run by CI.
 #include "model-gen/mavro_core/AudioBusType.h"
-#include "model-gen/mavro_core/TrackAudioDestinationClass.h"
 #include "model-gen/mavro_core/TrackClass.h"
 #include "model-gen/mavro_core/TrackGroupClass.h"
-#include "model-gen/mavro_core/TrackMixerModuleClass.h"
 #include "model-gen/mavro_core/TrackPostFaderAudioSourceBase.h"
-#include "model-gen/mavro_core/TrackPostFaderAudioSourceClass.h"
 #include "model-gen/test/DocumentRootNodeTestSupport.h"
 #include "src/main/cpp/io/Filename.h"
 #include "src/main/cpp/io/SampleData.h"
@@ -36,7 +33,6 @@
 namespace {
 
 using modeltest::setOne;
-using rootnodetest::stereo;
 
 using mvr::core::Track;
 using mvr::core::TrackNode;
@@ -108,18 +104,6 @@ private:
     uint64_t mPosition = 0;
 };
 
-// A track with a mixer strip, a stereo input summation point and a stereo post-fader source.
-base::core::SmartPtr<Track> newTrack() {
-    auto track = modeltest::withDefaults<Track>(mvr::core::TrackClass::getInstance());
-    setOne(track.get(), "mixer",
-           modeltest::withDefaults<mvr::core::TrackMixerModule>(mvr::core::TrackMixerModuleClass::getInstance()).get());
-    setOne(track.get(), "input_summation_point",
-           stereo<mvr::core::TrackAudioDestination>(mvr::core::TrackAudioDestinationClass::getInstance()).get());
-    setOne(track.get(), "post_fader_source",
-           stereo<mvr::core::SelectableAudioSource>(mvr::core::TrackPostFaderAudioSourceClass::getInstance()).get());
-    return track;
-}
-
 std::vector<std::unique_ptr<ClipPlayer>> const& players() {
     static std::vector<std::unique_ptr<ClipPlayer>> const made = [] {
         std::vector<std::unique_ptr<ClipPlayer>> list;
@@ -136,10 +120,10 @@ struct Document {
     Document() : device(new rootnodetest::RecordingDevice(2)), engine(device.get(), CHUNK),
                  document(rootnodetest::newDocument(true)) {
         group = modeltest::withDefaults<mvr::core::TrackGroup>(mvr::core::TrackGroupClass::getInstance());
-        master = newTrack();
+        master = rootnodetest::stripTrack();
         setOne(group.get(), "master_track", master.get());
         for (int i = 0; i < TRACKS; ++i) {
-            tracks.push_back(newTrack());
+            tracks.push_back(rootnodetest::stripTrack());
             group->doAddOwnedMainTrack(tracks.back().get(), static_cast<unsigned long>(i));
         }
         setOne(document.get(), "track_group", group.get());

@@ -6,6 +6,10 @@
 #include "model-gen/mavro_core/AudioBusType.h"
 #include "model-gen/mavro_core/MavroDocumentClass.h"
 #include "model-gen/mavro_core/MonitoringAudioDestinationClass.h"
+#include "model-gen/mavro_core/TrackAudioDestinationClass.h"
+#include "model-gen/mavro_core/TrackClass.h"
+#include "model-gen/mavro_core/TrackMixerModuleClass.h"
+#include "model-gen/mavro_core/TrackPostFaderAudioSourceClass.h"
 #include "model-gen/test/ModelTestSupport.h"
 #include "pindra/core/OneToOneRelationshipDefinition.h"
 #include "pindra/core/PropertyDefinition.h"
@@ -21,6 +25,10 @@
 #include "src/main/model-cpp/routing/EngineHardwareAudioDestination.h"
 #include "src/main/model-cpp/routing/IoBusNodes.h"
 #include "src/main/model-cpp/routing/MonitoringAudioDestination.h"
+#include "src/main/model-cpp/routing/SelectableAudioSource.h"
+#include "src/main/model-cpp/routing/TrackAudioDestination.h"
+#include "src/main/model-cpp/track/Track.h"
+#include "src/main/model-cpp/track/TrackMixerModule.h"
 
 #include <map>
 #include <memory>
@@ -194,6 +202,21 @@ base::core::SmartPtr<T> stereo(pindra::core::ClassDefinition* definition) {
     auto object = modeltest::withDefaults<T>(definition);
     object->doSetAudioBusType(mvr::core::AudioBusType::STEREO);
     return object;
+}
+
+// A track with what a signal needs to pass it: a mixer strip, a stereo input summation point and a
+// stereo post-fader source.
+inline base::core::SmartPtr<mvr::core::Track> stripTrack() {
+    auto track = modeltest::withDefaults<mvr::core::Track>(mvr::core::TrackClass::getInstance());
+    modeltest::setOne(track.get(), "mixer",
+                      modeltest::withDefaults<mvr::core::TrackMixerModule>(mvr::core::TrackMixerModuleClass::getInstance())
+                              .get());
+    modeltest::setOne(track.get(), "input_summation_point",
+                      stereo<mvr::core::TrackAudioDestination>(mvr::core::TrackAudioDestinationClass::getInstance()).get());
+    modeltest::setOne(track.get(), "post_fader_source",
+                      stereo<mvr::core::SelectableAudioSource>(mvr::core::TrackPostFaderAudioSourceClass::getInstance())
+                              .get());
+    return track;
 }
 
 } // namespace rootnodetest

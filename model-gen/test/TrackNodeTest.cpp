@@ -73,7 +73,6 @@
 namespace {
 
 using modeltest::setOne;
-using rootnodetest::stereo;
 
 using mvr::core::MavroDocumentNode;
 using mvr::core::Track;
@@ -91,13 +90,7 @@ constexpr uint32_t FRAMES = 64;
 // post-FX note sources, a source selector and a source meter (watched, without a readout block).
 base::core::SmartPtr<Track> newTrack() {
     modeltest::registeredModel();
-    auto track = modeltest::withDefaults<Track>(mvr::core::TrackClass::getInstance());
-    setOne(track.get(), "mixer",
-           modeltest::withDefaults<mvr::core::TrackMixerModule>(mvr::core::TrackMixerModuleClass::getInstance()).get());
-    setOne(track.get(), "input_summation_point",
-           stereo<mvr::core::TrackAudioDestination>(mvr::core::TrackAudioDestinationClass::getInstance()).get());
-    setOne(track.get(), "post_fader_source",
-           stereo<mvr::core::SelectableAudioSource>(mvr::core::TrackPostFaderAudioSourceClass::getInstance()).get());
+    auto track = rootnodetest::stripTrack();
     setOne(track.get(), "device_chain",
            modeltest::withDefaults<mvr::core::DeviceChain>(mvr::core::DeviceChainClass::getInstance()).get());
     setOne(track.get(), "preview_note_player",
