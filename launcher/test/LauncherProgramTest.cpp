@@ -59,6 +59,8 @@ TEST(LauncherProgram, PreparesTheEnvironmentReExecutesOnceAndStartsJavaWithTheOp
     EXPECT_EQ(environment["VAMP_PATH"], i + "/lib/vamp-plugins");
     EXPECT_EQ(environment.count("HAS_SET_QUENDA_STUDIO_ENVIRONMENT"), 0u);
 
+    // The splash window runs on by itself (the application ends it), so its record may come later.
+    ASSERT_TRUE(waitForFile(install.record("splash-first.args")));
     std::vector<std::string> splashArguments = splitLines(readWholeFile(install.record("splash-first.args")));
     EXPECT_THAT(splashArguments, ElementsAre(i + "/resources/splash-quenda-studio.png"));
     auto splashEnvironment = parseEnvironment(readWholeFile(install.record("splash-first.env")));
@@ -107,6 +109,7 @@ TEST(LauncherProgram, SplashVariantOfTheUserDirectoryIsShownEvenWithoutItsImage)
     std::filesystem::create_directories(install.userDirectory());
     writeWholeFile(install.userDirectory() + "/.splash", "night\nignored\n");
     ASSERT_TRUE(install.run("variant", {}).exitedWith(0));
+    ASSERT_TRUE(waitForFile(install.record("splash-variant.args")));
     EXPECT_THAT(splitLines(readWholeFile(install.record("splash-variant.args"))),
                 ElementsAre(install.install() + "/resources/splash-quenda-night.png"));
 }
