@@ -548,6 +548,35 @@ TEST(AudioRoutingNodeTest, AMonoDestinationAddsMonoSourcesAndTheMeanOfStereoOnes
     EXPECT_EQ(0u, empty.getSourceCount());
 }
 
+// Sources are added in their order, stopped ones left out, whether they fit one pass over the output or
+// several: the sum's bits are those of adding them one by one.
+TEST(AudioRoutingNodeTest, AStereoDestinationAddsItsRunningSourcesInTheirOrder) {
+    engine::Context const context = chunkContext();
+    for (int count : {1, 3, 4, 5, 8, 9}) {
+        SCOPED_TRACE(count);
+        mvr::core::AudioDestinationNode stereo(nullptr, 2);
+        std::vector<std::unique_ptr<ConstantSource>> sources;
+        float expected[2] = {0.0f, 0.0f};
+        bool any = false;
+        for (int i = 0; i < count; ++i) {
+            float const left = 0.1f * float(i + 1), right = -0.07f * float(i + 1) + 0.3f;
+            sources.push_back(std::make_unique<ConstantSource>(std::vector<float>{left, right}));
+            rootnodetest::addSource(stereo, sources.back().get(), i);
+            if (i % 3 == 1) {
+                sources.back()->stopProcessing();
+                continue;
+            }
+            expected[0] = any ? expected[0] + left : left;
+            expected[1] = any ? expected[1] + right : right;
+            any = true;
+        }
+        stereo.processf(&context);
+        for (uint32_t frame : {0u, FRAMES - 1})
+            for (uint32_t c = 0; c < 2; ++c)
+                EXPECT_EQ(sampleAt(stereo.getOutputBuffer(), frame, c), expected[c]) << frame << " " << c;
+    }
+}
+
 // A device whose input channel c carries the value c + 1 on every frame.
 class InputDevice : public rootnodetest::RecordingDevice {
 public:

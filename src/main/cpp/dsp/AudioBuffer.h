@@ -140,6 +140,10 @@ public:
     // destination may be an input only in the in-place forms.
     void addTo(AudioBuffer const& a, AudioBuffer const& b, uint32_t frames);
     void add(AudioBuffer const& b, uint32_t frames);
+    // The sum of count buffers (count > 0), or this plus them when `accumulate`: the samples of copyTo of
+    // the first (when not accumulating) and add() of each further one, in that order, with up to four
+    // operands per pass over this buffer.
+    void sumOf(AudioBuffer const* const* sources, uint32_t count, uint32_t frames, bool accumulate);
     void add(float x, uint32_t frames);
     void addTo(AudioBuffer const& a, float x, uint32_t frames);
     void addScalar(AudioBuffer const& m, uint32_t frames);

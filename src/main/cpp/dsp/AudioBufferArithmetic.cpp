@@ -331,6 +331,85 @@ void AudioBuffer::add(AudioBuffer const& b, uint32_t frames) {
     map2(*this, *this, b, frames, opAdd);
 }
 
+namespace {
+
+// d = ins[0] + ins[1] + ... + ins[N - 1], left to right per vector. A full operand advances by a block
+// of 8 floats, a compressed one reads its pattern block again.
+template <int N>
+void sumBlocks(float* out, In const* ins, uint32_t n) {
+    float const* p[N];
+    size_t step[N];
+    for (int j = 0; j < N; ++j) {
+        p[j] = ins[j].p;
+        step[j] = ins[j].mask == 1u ? 0 : 8;
+    }
+    for (uint32_t i = 0; i < n; ++i) {
+        V r0 = _mm_load_ps(p[0]);
+        V r1 = _mm_load_ps(p[0] + 4);
+        p[0] += step[0];
+        for (int j = 1; j < N; ++j) {
+            r0 = _mm_add_ps(r0, _mm_load_ps(p[j]));
+            r1 = _mm_add_ps(r1, _mm_load_ps(p[j] + 4));
+            p[j] += step[j];
+        }
+        _mm_store_ps(out + 8 * i, r0);
+        _mm_store_ps(out + 8 * i + 4, r1);
+    }
+}
+
+// One pass: d = the operands' sum (two to five: the destination and four buffers).
+void sumPass(AudioBuffer& d, AudioBuffer const* const* operands, int count, uint32_t frames) {
+    Pattern patterns[5];
+    In ins[5];
+    bool full = false;
+    for (int j = 0; j < count; ++j) {
+        ins[j] = input(*operands[j], patterns[j]);
+        full = full || operands[j]->state != 0;
+    }
+    uint32_t const n = full ? blockCount(d, frames) : 1;
+    float* out = d.data();
+    switch (count) {
+    case 2:
+        sumBlocks<2>(out, ins, n);
+        break;
+    case 3:
+        sumBlocks<3>(out, ins, n);
+        break;
+    case 4:
+        sumBlocks<4>(out, ins, n);
+        break;
+    default:
+        sumBlocks<5>(out, ins, n);
+        break;
+    }
+    d.afterWrite(!full);
+}
+
+} // namespace
+
+void AudioBuffer::sumOf(AudioBuffer const* const* sources, uint32_t count, uint32_t frames, bool accumulate) {
+    QUENDA_ASSERT(accumulate || count > 0, "a sum of no buffers");
+    AudioBuffer const* operands[5];
+    int held = 0;
+    if (accumulate)
+        operands[held++] = this;
+    for (uint32_t i = 0; i < count; ++i) {
+        // As add() does, a silent operand after the first changes nothing.
+        if ((held > 0 || i > 0) && isCompressedConstant(*sources[i], 0.0f))
+            continue;
+        operands[held++] = sources[i];
+        if (held == 5) {
+            sumPass(*this, operands, held, frames);
+            operands[0] = this;
+            held = 1;
+        }
+    }
+    if (held == 1 && operands[0] != this)
+        copyTo(*operands[0], frames);
+    else if (held > 1)
+        sumPass(*this, operands, held, frames);
+}
+
 void AudioBuffer::add(float x, uint32_t frames) {
     if (x == 0.0f)
         return;

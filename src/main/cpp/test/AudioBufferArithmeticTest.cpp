@@ -107,6 +107,50 @@ TEST(AudioBufferArithmetic, BinaryOperationsMatchAPlainLoopForEveryLayout) {
             }
 }
 
+// A sum of many buffers gives, bit for bit and form for form, what copyTo of the first and add() of each
+// further one give: every channel count, counts across the passes of five operands, and mixes of full,
+// compressed and silent buffers (a silent one after the first leaves a compressed or -0 sum alone).
+TEST(AudioBufferArithmetic, SumsOfManyBuffersGiveTheSamplesOfRepeatedAdds) {
+    for (uint32_t channels : {1u, 2u, 3u, 8u})
+        for (uint32_t count : {1u, 2u, 4u, 5u, 6u, 9u, 13u})
+            for (int seed = 0; seed < 4; ++seed)
+                for (bool accumulate : {false, true}) {
+                    SCOPED_TRACE("channels " + std::to_string(channels) + " count " + std::to_string(count) +
+                                 " seed " + std::to_string(seed) + (accumulate ? " accumulating" : ""));
+                    std::vector<BufferPtr> sources;
+                    for (uint32_t i = 0; i < count; ++i) {
+                        int const form = (seed == 3) ? 1 + int(i % 2) : int((i * 7 + uint32_t(seed)) % 3);
+                        std::vector<float> values;
+                        for (uint32_t c = 0; c < channels; ++c)
+                            values.push_back(seed == 3 && i == 0 ? -0.0f : 0.1f * float(i + 1) + 0.01f * float(c));
+                        if (form == 0)
+                            sources.push_back(ramp(channels, 0.3f * float(i) - 1.0f, 0.0625f + 0.01f * float(i)));
+                        else if (form == 1)
+                            sources.push_back(constant(values));
+                        else
+                            sources.push_back(constant(std::vector<float>(channels, 0.0f)));
+                    }
+                    std::vector<AudioBuffer const*> pointers;
+                    for (auto const& b : sources)
+                        pointers.push_back(b.get());
+
+                    BufferPtr expected = accumulate ? ramp(channels, 0.7f, -0.03f) : make(channels);
+                    BufferPtr summed = accumulate ? ramp(channels, 0.7f, -0.03f) : make(channels);
+                    for (uint32_t i = 0; i < count; ++i) {
+                        if (i == 0 && !accumulate)
+                            expected->copyTo(*sources[0], FRAMES);
+                        else
+                            expected->add(*sources[i], FRAMES);
+                    }
+                    summed->sumOf(pointers.data(), count, FRAMES, accumulate);
+
+                    ASSERT_EQ(summed->isCompressed(), expected->isCompressed());
+                    for (uint32_t f = 0; f < FRAMES; ++f)
+                        for (uint32_t c = 0; c < channels; ++c)
+                            ASSERT_EQ(bitsOf(at(*summed, f, c)), bitsOf(at(*expected, f, c))) << f << " " << c;
+                }
+}
+
 TEST(AudioBufferArithmetic, InPlaceFormsReadACompressedDestinationBeforeOverwritingIt) {
     BufferPtr d = constant({1.0f, 2.0f}), b = ramp(2, 0.0f, 1.0f);
     d->add(*b, FRAMES);

@@ -254,21 +254,35 @@ void AudioDestinationNode::processf(engine::Context const* context) {
     uint32_t const frames = std::min(context->getLen(), MAX_CHUNK_FRAMES);
     bool first = true;
     // A bus without channels ("unsupported") stays silent.
-    for (size_t i = 0; mChannelCount > 0 && i < getSourceCount(); ++i) {
-        engine::AudioBuffer const* in = getBufferForSource(static_cast<int>(i));
-        if (in == nullptr)
-            continue;
-        if (out->getChannels() >= 2) {
-            if (first)
-                out->copyTo(*in, frames);
-            else
-                out->add(*in, frames);
-        } else {
+    if (mChannelCount > 0 && out->getChannels() >= 2) {
+        // Four sources per pass over the output, added in the sources' order.
+        engine::AudioBuffer const* held[4];
+        uint32_t count = 0;
+        for (size_t i = 0; i < getSourceCount(); ++i) {
+            engine::AudioBuffer const* in = getBufferForSource(static_cast<int>(i));
+            if (in == nullptr)
+                continue;
+            held[count++] = in;
+            if (count == 4) {
+                out->sumOf(held, count, frames, !first);
+                first = false;
+                count = 0;
+            }
+        }
+        if (count > 0) {
+            out->sumOf(held, count, frames, !first);
+            first = false;
+        }
+    } else {
+        for (size_t i = 0; mChannelCount > 0 && i < getSourceCount(); ++i) {
+            engine::AudioBuffer const* in = getBufferForSource(static_cast<int>(i));
+            if (in == nullptr)
+                continue;
             if (first)
                 out->afterWrite(false);
             foldIntoMono(out->data(), *in, frames, first);
+            first = false;
         }
-        first = false;
     }
     if (first)
         out->clear();
