@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <vector>
 
 namespace base::core {
@@ -52,6 +53,11 @@ public:
     // decoded): their blocks go through the thread's block cache.
     static void* operator new(size_t size) { return base::core::ThreadBlockCache::take(size); }
     static void operator delete(void* block) noexcept { base::core::ThreadBlockCache::give(block); }
+    // An over-aligned class keeps the global forms (the cache's blocks have malloc's alignment).
+    static void* operator new(size_t size, std::align_val_t alignment) { return ::operator new(size, alignment); }
+    static void operator delete(void* block, std::align_val_t alignment) noexcept {
+        ::operator delete(block, alignment);
+    }
 
     // Every generated storage class returns the single instance of its class definition.
     ClassDefinition* getDefinition() const override = 0;
