@@ -69,7 +69,8 @@ void unpoison(void* block) noexcept {
 #endif
 }
 
-// Frees what the thread kept when it ends.
+// Frees what the thread kept when it ends. The first give of a thread touches it (arm), which registers
+// its destructor for that thread.
 struct Flusher {
     void arm() noexcept { armed = true; }
     ~Flusher() {
