@@ -26,6 +26,28 @@
 
 namespace base::core {
 
+#ifdef QUENDA_BLOCK_CACHE_OFF
+
+void* ThreadBlockCache::take(size_t size) {
+    if (void* block = std::malloc(size == 0 ? 1 : size))
+        return block;
+    throw std::bad_alloc();
+}
+
+void ThreadBlockCache::give(void* block) noexcept {
+    std::free(block);
+}
+
+size_t ThreadBlockCache::getCachedBytes() noexcept {
+    return 0;
+}
+
+bool ThreadBlockCache::isEnabled() noexcept {
+    return false;
+}
+
+#else
+
 namespace {
 
 // Blocks are kept by their usable size in steps of GRANULE: a block of class c has at least c * GRANULE
@@ -96,7 +118,6 @@ thread_local Flusher tFlusher;
 void* ThreadBlockCache::take(size_t size) {
     // An empty block is one of the first class, as malloc's block for it is.
     size_t const c = size == 0 ? 1 : (size + GRANULE - 1) / GRANULE;
-#ifndef QUENDA_BLOCK_CACHE_OFF
     if (c < CLASSES) {
         Slots& slots = tCache.classes[c];
         if (slots.count > 0) [[likely]] {
@@ -106,7 +127,6 @@ void* ThreadBlockCache::take(size_t size) {
             return block;
         }
     }
-#endif
     size_t const rounded = c < CLASSES ? c * GRANULE : size;
     if (void* block = std::malloc(rounded))
         return block;
@@ -116,7 +136,6 @@ void* ThreadBlockCache::take(size_t size) {
 void ThreadBlockCache::give(void* block) noexcept {
     if (block == nullptr)
         return;
-#ifndef QUENDA_BLOCK_CACHE_OFF
     size_t const usable = malloc_usable_size(block);
     size_t const c = usable / GRANULE;
     Cache& cache = tCache;
@@ -143,7 +162,6 @@ void ThreadBlockCache::give(void* block) noexcept {
         poison(block, usable);
         return;
     }
-#endif
     std::free(block);
 }
 
@@ -152,11 +170,9 @@ size_t ThreadBlockCache::getCachedBytes() noexcept {
 }
 
 bool ThreadBlockCache::isEnabled() noexcept {
-#ifdef QUENDA_BLOCK_CACHE_OFF
-    return false;
-#else
     return true;
-#endif
 }
+
+#endif
 
 } // namespace base::core
