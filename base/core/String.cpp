@@ -4,6 +4,7 @@
 #include "base/core/InputStream.h"
 #include "base/core/StringBuilder.h"
 #include "base/core/TextEncoding.h"
+#include "base/core/ThreadBlockCache.h"
 #include "base/core/Utf8.h"
 
 #include <cstdio>
@@ -26,20 +27,16 @@ StringBuffer::~StringBuffer() {
 StringBuffer* StringBuffer::create(int32_t size) {
     static_assert(sizeof(StringBuffer) % alignof(uint32_t) == 0);
     size_t const bytes = sizeof(StringBuffer) + sizeof(uint32_t) * static_cast<size_t>(size < 0 ? 0 : size);
-    void* block = std::malloc(bytes);
-    if (!block)
-        throw std::bad_alloc();
+    void* block = ThreadBlockCache::take(bytes);
     return ::new (block) StringBuffer(InlineChars{}, size);
 }
 
 void* StringBuffer::operator new(size_t size) {
-    if (void* block = std::malloc(size))
-        return block;
-    throw std::bad_alloc();
+    return ThreadBlockCache::take(size);
 }
 
 void StringBuffer::operator delete(void* block) noexcept {
-    std::free(block);
+    ThreadBlockCache::give(block);
 }
 
 void String::adopt(StringBuilder const& builder) {

@@ -33,7 +33,7 @@ public:
     uint32_t* getCharsToWrite() noexcept { return mChars; }
     int32_t getSize() const noexcept { return mSize; }
 
-    // Both kinds live in malloc blocks.
+    // Both kinds live in malloc blocks, taken from and given back to the thread's block cache.
     static void* operator new(size_t size);
     static void operator delete(void* block) noexcept;
 

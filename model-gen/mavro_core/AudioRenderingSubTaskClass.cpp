@@ -11,6 +11,8 @@
 #include "pindra/core/VoidType.h"
 #include "stretch/AudioRenderingSubTask.h"
 
+#include <utility>
+
 namespace mvr::core {
 
 AudioRenderingSubTaskClass::AudioRenderingSubTaskClass() : RenderingSubTaskClass("audio_rendering_sub_task", 843) {}
@@ -99,6 +101,11 @@ AudioRenderingSubTaskClass::OutputFileAttributeDefinition::getStringValue(
 void AudioRenderingSubTaskClass::OutputFileAttributeDefinition::initValue(pindra::core::ModelObject* object,
                                                                           base::core::String const& value) const {
     static_cast<AudioRenderingSubTaskBase*>(object)->mOutputFile = value;
+}
+
+void AudioRenderingSubTaskClass::OutputFileAttributeDefinition::moveInitValue(
+        pindra::core::ModelObject* object, base::core::String&& value) const {
+    static_cast<AudioRenderingSubTaskBase*>(object)->mOutputFile = std::move(value);
 }
 
 void AudioRenderingSubTaskClass::OutputFileAttributeDefinition::doSetValue(pindra::core::ModelObject*,

@@ -7,6 +7,8 @@
 #include "pindra/core/Model.h"
 #include "pindra/core/StringAttribute.h"
 
+#include <utility>
+
 namespace mvr::core {
 
 AuthorizedUserSettingsClass::AuthorizedUserSettingsClass()
@@ -64,6 +66,11 @@ AuthorizedUserSettingsClass::UserNameAttributeDefinition::getStringValue(
 void AuthorizedUserSettingsClass::UserNameAttributeDefinition::initValue(pindra::core::ModelObject* object,
                                                                          base::core::String const& value) const {
     static_cast<AuthorizedUserSettingsBase*>(object)->mUserName = value;
+}
+
+void AuthorizedUserSettingsClass::UserNameAttributeDefinition::moveInitValue(pindra::core::ModelObject* object,
+                                                                             base::core::String&& value) const {
+    static_cast<AuthorizedUserSettingsBase*>(object)->mUserName = std::move(value);
 }
 
 void AuthorizedUserSettingsClass::UserNameAttributeDefinition::doSetValue(pindra::core::ModelObject*,

@@ -7,6 +7,8 @@
 #include "pindra/core/UUIDAttribute.h"
 #include "src/main/model-cpp/device/AuxiliaryDeviceContents.h"
 
+#include <utility>
+
 namespace mvr::core {
 
 AuxiliaryDeviceContentsClass::AuxiliaryDeviceContentsClass() : GenericModuleClass("auxiliary_device_contents", 1744) {}
@@ -150,6 +152,11 @@ void AuxiliaryDeviceContentsClass::DeviceNameAttributeDefinition::initValue(pind
     static_cast<AuxiliaryDeviceContentsBase*>(object)->mDeviceName = value;
 }
 
+void AuxiliaryDeviceContentsClass::DeviceNameAttributeDefinition::moveInitValue(
+        pindra::core::ModelObject* object, base::core::String&& value) const {
+    static_cast<AuxiliaryDeviceContentsBase*>(object)->mDeviceName = std::move(value);
+}
+
 void AuxiliaryDeviceContentsClass::DeviceNameAttributeDefinition::setStringValue(
         pindra::core::ModelObject* object, base::core::String const& value) const {
     static_cast<AuxiliaryDeviceContentsBase*>(object)->setDeviceName(value);
@@ -182,6 +189,11 @@ AuxiliaryDeviceContentsClass::DescriptionAttributeDefinition::getStringValue(
 void AuxiliaryDeviceContentsClass::DescriptionAttributeDefinition::initValue(pindra::core::ModelObject* object,
                                                                              base::core::String const& value) const {
     static_cast<AuxiliaryDeviceContentsBase*>(object)->mDescription = value;
+}
+
+void AuxiliaryDeviceContentsClass::DescriptionAttributeDefinition::moveInitValue(
+        pindra::core::ModelObject* object, base::core::String&& value) const {
+    static_cast<AuxiliaryDeviceContentsBase*>(object)->mDescription = std::move(value);
 }
 
 void AuxiliaryDeviceContentsClass::DescriptionAttributeDefinition::setStringValue(
@@ -218,6 +230,11 @@ void AuxiliaryDeviceContentsClass::CreatorAttributeDefinition::initValue(pindra:
     static_cast<AuxiliaryDeviceContentsBase*>(object)->mCreator = value;
 }
 
+void AuxiliaryDeviceContentsClass::CreatorAttributeDefinition::moveInitValue(pindra::core::ModelObject* object,
+                                                                             base::core::String&& value) const {
+    static_cast<AuxiliaryDeviceContentsBase*>(object)->mCreator = std::move(value);
+}
+
 void AuxiliaryDeviceContentsClass::CreatorAttributeDefinition::setStringValue(
         pindra::core::ModelObject* object, base::core::String const& value) const {
     static_cast<AuxiliaryDeviceContentsBase*>(object)->setCreator(value);
@@ -250,6 +267,11 @@ AuxiliaryDeviceContentsClass::CommentAttributeDefinition::getStringValue(
 void AuxiliaryDeviceContentsClass::CommentAttributeDefinition::initValue(pindra::core::ModelObject* object,
                                                                          base::core::String const& value) const {
     static_cast<AuxiliaryDeviceContentsBase*>(object)->mComment = value;
+}
+
+void AuxiliaryDeviceContentsClass::CommentAttributeDefinition::moveInitValue(pindra::core::ModelObject* object,
+                                                                             base::core::String&& value) const {
+    static_cast<AuxiliaryDeviceContentsBase*>(object)->mComment = std::move(value);
 }
 
 void AuxiliaryDeviceContentsClass::CommentAttributeDefinition::setStringValue(
@@ -286,6 +308,11 @@ void AuxiliaryDeviceContentsClass::KeywordsAttributeDefinition::initValue(pindra
     static_cast<AuxiliaryDeviceContentsBase*>(object)->mKeywords = value;
 }
 
+void AuxiliaryDeviceContentsClass::KeywordsAttributeDefinition::moveInitValue(
+        pindra::core::ModelObject* object, base::core::String&& value) const {
+    static_cast<AuxiliaryDeviceContentsBase*>(object)->mKeywords = std::move(value);
+}
+
 void AuxiliaryDeviceContentsClass::KeywordsAttributeDefinition::setStringValue(
         pindra::core::ModelObject* object, base::core::String const& value) const {
     static_cast<AuxiliaryDeviceContentsBase*>(object)->setKeywords(value);
@@ -318,6 +345,11 @@ AuxiliaryDeviceContentsClass::CategoryAttributeDefinition::getStringValue(
 void AuxiliaryDeviceContentsClass::CategoryAttributeDefinition::initValue(pindra::core::ModelObject* object,
                                                                           base::core::String const& value) const {
     static_cast<AuxiliaryDeviceContentsBase*>(object)->mCategory = value;
+}
+
+void AuxiliaryDeviceContentsClass::CategoryAttributeDefinition::moveInitValue(
+        pindra::core::ModelObject* object, base::core::String&& value) const {
+    static_cast<AuxiliaryDeviceContentsBase*>(object)->mCategory = std::move(value);
 }
 
 void AuxiliaryDeviceContentsClass::CategoryAttributeDefinition::setStringValue(

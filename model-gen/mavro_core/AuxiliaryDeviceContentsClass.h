@@ -83,6 +83,7 @@ public:
     bool isObservable() const override { return false; }
     base::core::String getStringValue(pindra::core::ModelObject const* object) const override;
     void initValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+    void moveInitValue(pindra::core::ModelObject* object, base::core::String&& value) const override;
     void setStringValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
     void doSetValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
 };
@@ -95,6 +96,7 @@ public:
     bool isObservable() const override { return false; }
     base::core::String getStringValue(pindra::core::ModelObject const* object) const override;
     void initValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+    void moveInitValue(pindra::core::ModelObject* object, base::core::String&& value) const override;
     void setStringValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
     void doSetValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
 };
@@ -107,6 +109,7 @@ public:
     bool isObservable() const override { return false; }
     base::core::String getStringValue(pindra::core::ModelObject const* object) const override;
     void initValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+    void moveInitValue(pindra::core::ModelObject* object, base::core::String&& value) const override;
     void setStringValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
     void doSetValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
 };
@@ -119,6 +122,7 @@ public:
     bool isObservable() const override { return false; }
     base::core::String getStringValue(pindra::core::ModelObject const* object) const override;
     void initValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+    void moveInitValue(pindra::core::ModelObject* object, base::core::String&& value) const override;
     void setStringValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
     void doSetValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
 };
@@ -131,6 +135,7 @@ public:
     bool isObservable() const override { return false; }
     base::core::String getStringValue(pindra::core::ModelObject const* object) const override;
     void initValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+    void moveInitValue(pindra::core::ModelObject* object, base::core::String&& value) const override;
     void setStringValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
     void doSetValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
 };
@@ -143,6 +148,7 @@ public:
     bool isObservable() const override { return false; }
     base::core::String getStringValue(pindra::core::ModelObject const* object) const override;
     void initValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+    void moveInitValue(pindra::core::ModelObject* object, base::core::String&& value) const override;
     void setStringValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
     void doSetValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
 };

@@ -6,6 +6,8 @@
 #include "pindra/core/BoolAttribute.h"
 #include "pindra/core/StringAttribute.h"
 
+#include <utility>
+
 namespace mvr::core {
 
 BooleanValueTypeClass::BooleanValueTypeClass() : ValueTypeClass("boolean_value_type", 198) {}
@@ -66,6 +68,11 @@ BooleanValueTypeClass::IconNameAttributeDefinition::getStringValue(pindra::core:
 void BooleanValueTypeClass::IconNameAttributeDefinition::initValue(pindra::core::ModelObject* object,
                                                                    base::core::String const& value) const {
     static_cast<BooleanValueTypeBase*>(object)->mIconName = value;
+}
+
+void BooleanValueTypeClass::IconNameAttributeDefinition::moveInitValue(pindra::core::ModelObject* object,
+                                                                       base::core::String&& value) const {
+    static_cast<BooleanValueTypeBase*>(object)->mIconName = std::move(value);
 }
 
 void BooleanValueTypeClass::IconNameAttributeDefinition::setStringValue(pindra::core::ModelObject* object,

@@ -7,6 +7,8 @@
 #include "pindra/core/Int32Attribute.h"
 #include "pindra/core/StringAttribute.h"
 
+#include <utility>
+
 namespace mvr::core {
 
 ChannelClass::ChannelClass() : ComponentClass("channel", 661) {}
@@ -85,6 +87,11 @@ ChannelClass::DisplayedTitleAttributeDefinition::getStringValue(pindra::core::Mo
 void ChannelClass::DisplayedTitleAttributeDefinition::initValue(pindra::core::ModelObject* object,
                                                                 base::core::String const& value) const {
     static_cast<ChannelBase*>(object)->mDisplayedTitle = value;
+}
+
+void ChannelClass::DisplayedTitleAttributeDefinition::moveInitValue(pindra::core::ModelObject* object,
+                                                                    base::core::String&& value) const {
+    static_cast<ChannelBase*>(object)->mDisplayedTitle = std::move(value);
 }
 
 void ChannelClass::DisplayedTitleAttributeDefinition::doSetValue(pindra::core::ModelObject* object,

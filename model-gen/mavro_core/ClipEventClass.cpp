@@ -17,6 +17,8 @@
 #include "src/main/model-cpp/timeline/ClipContentTimeline.h"
 #include "src/main/model-cpp/timeline/ClipEvent.h"
 
+#include <utility>
+
 namespace mvr::core {
 
 ClipEventClass::ClipEventClass() : NoteOrClipEventClass("clip_event", 252) {}
@@ -117,6 +119,11 @@ ClipEventClass::NameAttributeDefinition::getStringValue(pindra::core::ModelObjec
 void ClipEventClass::NameAttributeDefinition::initValue(pindra::core::ModelObject* object,
                                                         base::core::String const& value) const {
     static_cast<ClipEventBase*>(object)->mName = value;
+}
+
+void ClipEventClass::NameAttributeDefinition::moveInitValue(pindra::core::ModelObject* object,
+                                                            base::core::String&& value) const {
+    static_cast<ClipEventBase*>(object)->mName = std::move(value);
 }
 
 void ClipEventClass::NameAttributeDefinition::setStringValue(pindra::core::ModelObject* object,

@@ -4,6 +4,8 @@
 #include "model-gen/mavro_core/MavroCoreModule.h"
 #include "pindra/core/StringAttribute.h"
 
+#include <utility>
+
 namespace mvr::core {
 
 ControlScriptNoteSourceBusConfigurationClass::ControlScriptNoteSourceBusConfigurationClass()
@@ -64,6 +66,11 @@ ControlScriptNoteSourceBusConfigurationClass::ScriptNameAttributeDefinition::get
 void ControlScriptNoteSourceBusConfigurationClass::ScriptNameAttributeDefinition::initValue(
         pindra::core::ModelObject* object, base::core::String const& value) const {
     static_cast<ControlScriptNoteSourceBusConfigurationBase*>(object)->mScriptName = value;
+}
+
+void ControlScriptNoteSourceBusConfigurationClass::ScriptNameAttributeDefinition::moveInitValue(
+        pindra::core::ModelObject* object, base::core::String&& value) const {
+    static_cast<ControlScriptNoteSourceBusConfigurationBase*>(object)->mScriptName = std::move(value);
 }
 
 void ControlScriptNoteSourceBusConfigurationClass::ScriptNameAttributeDefinition::doSetValue(

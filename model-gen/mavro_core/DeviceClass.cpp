@@ -24,6 +24,8 @@
 #include "src/main/model-cpp/device/DeviceChainMeter.h"
 #include "src/main/model-cpp/device/DeviceEnabledValueAtom.h"
 
+#include <utility>
+
 namespace mvr::core {
 
 DeviceClass::DeviceClass() : AbstractDeviceClass("device", 419) {}
@@ -186,6 +188,11 @@ DeviceClass::HumanFriendlyPathAttributeDefinition::getStringValue(pindra::core::
 void DeviceClass::HumanFriendlyPathAttributeDefinition::initValue(pindra::core::ModelObject* object,
                                                                   base::core::String const& value) const {
     static_cast<DeviceBase*>(object)->mHumanFriendlyPath = value;
+}
+
+void DeviceClass::HumanFriendlyPathAttributeDefinition::moveInitValue(pindra::core::ModelObject* object,
+                                                                      base::core::String&& value) const {
+    static_cast<DeviceBase*>(object)->mHumanFriendlyPath = std::move(value);
 }
 
 void DeviceClass::HumanFriendlyPathAttributeDefinition::setStringValue(pindra::core::ModelObject* object,

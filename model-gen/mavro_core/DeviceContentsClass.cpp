@@ -17,6 +17,8 @@
 #include "src/main/model-cpp/component/ProxyOutPortComponent.h"
 #include "src/main/model-cpp/device/DeviceContents.h"
 
+#include <utility>
+
 namespace mvr::core {
 
 DeviceContentsClass::DeviceContentsClass() : RootGenericModuleClass("device_contents", 151) {}
@@ -248,6 +250,11 @@ DeviceContentsClass::DeviceNameAttributeDefinition::getStringValue(pindra::core:
 void DeviceContentsClass::DeviceNameAttributeDefinition::initValue(pindra::core::ModelObject* object,
                                                                    base::core::String const& value) const {
     static_cast<DeviceContentsBase*>(object)->mDeviceName = value;
+}
+
+void DeviceContentsClass::DeviceNameAttributeDefinition::moveInitValue(pindra::core::ModelObject* object,
+                                                                       base::core::String&& value) const {
+    static_cast<DeviceContentsBase*>(object)->mDeviceName = std::move(value);
 }
 
 void DeviceContentsClass::DeviceNameAttributeDefinition::setStringValue(pindra::core::ModelObject* object,

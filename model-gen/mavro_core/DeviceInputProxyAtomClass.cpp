@@ -6,6 +6,8 @@
 #include "pindra/core/StringAttribute.h"
 #include "src/main/model-cpp/device/DeviceInputProxyAtom.h"
 
+#include <utility>
+
 namespace mvr::core {
 
 DeviceInputProxyAtomClass::DeviceInputProxyAtomClass() : AtomClass("device_input_proxy_atom", 3300) {}
@@ -70,6 +72,11 @@ DeviceInputProxyAtomClass::DeviceSourceIDAttributeDefinition::getStringValue(
 void DeviceInputProxyAtomClass::DeviceSourceIDAttributeDefinition::initValue(pindra::core::ModelObject* object,
                                                                              base::core::String const& value) const {
     static_cast<DeviceInputProxyAtomBase*>(object)->mDeviceSourceID = value;
+}
+
+void DeviceInputProxyAtomClass::DeviceSourceIDAttributeDefinition::moveInitValue(
+        pindra::core::ModelObject* object, base::core::String&& value) const {
+    static_cast<DeviceInputProxyAtomBase*>(object)->mDeviceSourceID = std::move(value);
 }
 
 void DeviceInputProxyAtomClass::DeviceSourceIDAttributeDefinition::setStringValue(

@@ -6,6 +6,8 @@
 #include "pindra/core/StringAttribute.h"
 #include "src/main/model-cpp/device/DeviceOutputCollectorAtom.h"
 
+#include <utility>
+
 namespace mvr::core {
 
 DeviceOutputCollectorAtomClass::DeviceOutputCollectorAtomClass() : AtomClass("device_output_collector_atom", 3336) {}
@@ -72,6 +74,11 @@ DeviceOutputCollectorAtomClass::DestinationIDAttributeDefinition::getStringValue
 void DeviceOutputCollectorAtomClass::DestinationIDAttributeDefinition::initValue(
         pindra::core::ModelObject* object, base::core::String const& value) const {
     static_cast<DeviceOutputCollectorAtomBase*>(object)->mDestinationID = value;
+}
+
+void DeviceOutputCollectorAtomClass::DestinationIDAttributeDefinition::moveInitValue(
+        pindra::core::ModelObject* object, base::core::String&& value) const {
+    static_cast<DeviceOutputCollectorAtomBase*>(object)->mDestinationID = std::move(value);
 }
 
 void DeviceOutputCollectorAtomClass::DestinationIDAttributeDefinition::setStringValue(

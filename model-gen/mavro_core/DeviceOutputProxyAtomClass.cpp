@@ -4,6 +4,8 @@
 #include "pindra/core/StringAttribute.h"
 #include "src/main/model-cpp/device/DeviceOutputProxyAtom.h"
 
+#include <utility>
+
 namespace mvr::core {
 
 DeviceOutputProxyAtomClass::DeviceOutputProxyAtomClass() : AtomClass("device_output_proxy_atom", 3335) {}
@@ -62,6 +64,11 @@ DeviceOutputProxyAtomClass::DeviceDestinationIDAttributeDefinition::getStringVal
 void DeviceOutputProxyAtomClass::DeviceDestinationIDAttributeDefinition::initValue(
         pindra::core::ModelObject* object, base::core::String const& value) const {
     static_cast<DeviceOutputProxyAtomBase*>(object)->mDeviceDestinationID = value;
+}
+
+void DeviceOutputProxyAtomClass::DeviceDestinationIDAttributeDefinition::moveInitValue(
+        pindra::core::ModelObject* object, base::core::String&& value) const {
+    static_cast<DeviceOutputProxyAtomBase*>(object)->mDeviceDestinationID = std::move(value);
 }
 
 void DeviceOutputProxyAtomClass::DeviceDestinationIDAttributeDefinition::setStringValue(

@@ -7,6 +7,8 @@
 #include "pindra/core/StringAttribute.h"
 #include "src/main/model-cpp/device/Device.h"
 
+#include <utility>
+
 namespace mvr::core {
 
 DeviceRelatedAudioSourceInDocumentPresetClass::DeviceRelatedAudioSourceInDocumentPresetClass()
@@ -112,6 +114,11 @@ DeviceRelatedAudioSourceInDocumentPresetClass::PathToSourceInDeviceAttributeDefi
 void DeviceRelatedAudioSourceInDocumentPresetClass::PathToSourceInDeviceAttributeDefinition::initValue(
         pindra::core::ModelObject* object, base::core::String const& value) const {
     static_cast<DeviceRelatedAudioSourceInDocumentPresetBase*>(object)->mPathToSourceInDevice = value;
+}
+
+void DeviceRelatedAudioSourceInDocumentPresetClass::PathToSourceInDeviceAttributeDefinition::moveInitValue(
+        pindra::core::ModelObject* object, base::core::String&& value) const {
+    static_cast<DeviceRelatedAudioSourceInDocumentPresetBase*>(object)->mPathToSourceInDevice = std::move(value);
 }
 
 void DeviceRelatedAudioSourceInDocumentPresetClass::PathToSourceInDeviceAttributeDefinition::doSetValue(

@@ -4,6 +4,8 @@
 #include "model-gen/mavro_core/MavroCoreModule.h"
 #include "pindra/core/StringAttribute.h"
 
+#include <utility>
+
 namespace mvr::core {
 
 DeviceRelatedAudioSourcePresetClass::DeviceRelatedAudioSourcePresetClass()
@@ -59,6 +61,11 @@ DeviceRelatedAudioSourcePresetClass::PathToSourceInDeviceAttributeDefinition::ge
 void DeviceRelatedAudioSourcePresetClass::PathToSourceInDeviceAttributeDefinition::initValue(
         pindra::core::ModelObject* object, base::core::String const& value) const {
     static_cast<DeviceRelatedAudioSourcePresetBase*>(object)->mPathToSourceInDevice = value;
+}
+
+void DeviceRelatedAudioSourcePresetClass::PathToSourceInDeviceAttributeDefinition::moveInitValue(
+        pindra::core::ModelObject* object, base::core::String&& value) const {
+    static_cast<DeviceRelatedAudioSourcePresetBase*>(object)->mPathToSourceInDevice = std::move(value);
 }
 
 void DeviceRelatedAudioSourcePresetClass::PathToSourceInDeviceAttributeDefinition::doSetValue(

@@ -7,6 +7,8 @@
 #include "pindra/core/StringAttribute.h"
 #include "src/main/model-cpp/device/Device.h"
 
+#include <utility>
+
 namespace mvr::core {
 
 DeviceRelatedNoteSourceInDocumentPresetClass::DeviceRelatedNoteSourceInDocumentPresetClass()
@@ -112,6 +114,11 @@ DeviceRelatedNoteSourceInDocumentPresetClass::PathToSourceInDeviceAttributeDefin
 void DeviceRelatedNoteSourceInDocumentPresetClass::PathToSourceInDeviceAttributeDefinition::initValue(
         pindra::core::ModelObject* object, base::core::String const& value) const {
     static_cast<DeviceRelatedNoteSourceInDocumentPresetBase*>(object)->mPathToSourceInDevice = value;
+}
+
+void DeviceRelatedNoteSourceInDocumentPresetClass::PathToSourceInDeviceAttributeDefinition::moveInitValue(
+        pindra::core::ModelObject* object, base::core::String&& value) const {
+    static_cast<DeviceRelatedNoteSourceInDocumentPresetBase*>(object)->mPathToSourceInDevice = std::move(value);
 }
 
 void DeviceRelatedNoteSourceInDocumentPresetClass::PathToSourceInDeviceAttributeDefinition::doSetValue(

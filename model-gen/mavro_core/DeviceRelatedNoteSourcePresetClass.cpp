@@ -4,6 +4,8 @@
 #include "model-gen/mavro_core/MavroCoreModule.h"
 #include "pindra/core/StringAttribute.h"
 
+#include <utility>
+
 namespace mvr::core {
 
 DeviceRelatedNoteSourcePresetClass::DeviceRelatedNoteSourcePresetClass()
@@ -59,6 +61,11 @@ DeviceRelatedNoteSourcePresetClass::PathToSourceInDeviceAttributeDefinition::get
 void DeviceRelatedNoteSourcePresetClass::PathToSourceInDeviceAttributeDefinition::initValue(
         pindra::core::ModelObject* object, base::core::String const& value) const {
     static_cast<DeviceRelatedNoteSourcePresetBase*>(object)->mPathToSourceInDevice = value;
+}
+
+void DeviceRelatedNoteSourcePresetClass::PathToSourceInDeviceAttributeDefinition::moveInitValue(
+        pindra::core::ModelObject* object, base::core::String&& value) const {
+    static_cast<DeviceRelatedNoteSourcePresetBase*>(object)->mPathToSourceInDevice = std::move(value);
 }
 
 void DeviceRelatedNoteSourcePresetClass::PathToSourceInDeviceAttributeDefinition::doSetValue(

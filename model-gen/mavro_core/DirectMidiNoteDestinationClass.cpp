@@ -6,6 +6,8 @@
 #include "pindra/core/StringAttribute.h"
 #include "src/main/model-cpp/routing/DirectMidiNoteDestination.h"
 
+#include <utility>
+
 namespace mvr::core {
 
 DirectMidiNoteDestinationClass::DirectMidiNoteDestinationClass()
@@ -73,6 +75,11 @@ DirectMidiNoteDestinationClass::MidiDeviceNameAttributeDefinition::getStringValu
 void DirectMidiNoteDestinationClass::MidiDeviceNameAttributeDefinition::initValue(
         pindra::core::ModelObject* object, base::core::String const& value) const {
     static_cast<DirectMidiNoteDestinationBase*>(object)->mMidiDeviceName = value;
+}
+
+void DirectMidiNoteDestinationClass::MidiDeviceNameAttributeDefinition::moveInitValue(
+        pindra::core::ModelObject* object, base::core::String&& value) const {
+    static_cast<DirectMidiNoteDestinationBase*>(object)->mMidiDeviceName = std::move(value);
 }
 
 void DirectMidiNoteDestinationClass::MidiDeviceNameAttributeDefinition::doSetValue(

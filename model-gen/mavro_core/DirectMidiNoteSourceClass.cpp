@@ -6,6 +6,8 @@
 #include "pindra/core/StringAttribute.h"
 #include "src/main/model-cpp/routing/DirectMidiNoteSource.h"
 
+#include <utility>
+
 namespace mvr::core {
 
 DirectMidiNoteSourceClass::DirectMidiNoteSourceClass()
@@ -71,6 +73,11 @@ DirectMidiNoteSourceClass::MidiDeviceNameAttributeDefinition::getStringValue(
 void DirectMidiNoteSourceClass::MidiDeviceNameAttributeDefinition::initValue(pindra::core::ModelObject* object,
                                                                              base::core::String const& value) const {
     static_cast<DirectMidiNoteSourceBase*>(object)->mMidiDeviceName = value;
+}
+
+void DirectMidiNoteSourceClass::MidiDeviceNameAttributeDefinition::moveInitValue(
+        pindra::core::ModelObject* object, base::core::String&& value) const {
+    static_cast<DirectMidiNoteSourceBase*>(object)->mMidiDeviceName = std::move(value);
 }
 
 void DirectMidiNoteSourceClass::MidiDeviceNameAttributeDefinition::doSetValue(

@@ -9,6 +9,8 @@
 #include "pindra/core/StringAttribute.h"
 #include "src/main/model-cpp/media/EngineAudioFileReference.h"
 
+#include <utility>
+
 namespace mvr::core {
 
 EngineAudioFileReferenceClass::EngineAudioFileReferenceClass()
@@ -108,6 +110,11 @@ EngineAudioFileReferenceClass::LocalPlaybackPathAttributeDefinition::getStringVa
 void EngineAudioFileReferenceClass::LocalPlaybackPathAttributeDefinition::initValue(
         pindra::core::ModelObject* object, base::core::String const& value) const {
     static_cast<EngineAudioFileReferenceBase*>(object)->mLocalPlaybackPath = value;
+}
+
+void EngineAudioFileReferenceClass::LocalPlaybackPathAttributeDefinition::moveInitValue(
+        pindra::core::ModelObject* object, base::core::String&& value) const {
+    static_cast<EngineAudioFileReferenceBase*>(object)->mLocalPlaybackPath = std::move(value);
 }
 
 void EngineAudioFileReferenceClass::LocalPlaybackPathAttributeDefinition::doSetValue(

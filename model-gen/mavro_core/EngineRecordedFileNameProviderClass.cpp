@@ -7,6 +7,8 @@
 #include "pindra/core/StringAttribute.h"
 #include "src/main/model-cpp/recording/EngineRecordedFileNameProvider.h"
 
+#include <utility>
+
 namespace mvr::core {
 
 EngineRecordedFileNameProviderClass::EngineRecordedFileNameProviderClass()
@@ -74,6 +76,11 @@ EngineRecordedFileNameProviderClass::BaseNameAttributeDefinition::getStringValue
 void EngineRecordedFileNameProviderClass::BaseNameAttributeDefinition::initValue(
         pindra::core::ModelObject* object, base::core::String const& value) const {
     static_cast<EngineRecordedFileNameProviderBase*>(object)->mBaseName = value;
+}
+
+void EngineRecordedFileNameProviderClass::BaseNameAttributeDefinition::moveInitValue(
+        pindra::core::ModelObject* object, base::core::String&& value) const {
+    static_cast<EngineRecordedFileNameProviderBase*>(object)->mBaseName = std::move(value);
 }
 
 void EngineRecordedFileNameProviderClass::BaseNameAttributeDefinition::doSetValue(

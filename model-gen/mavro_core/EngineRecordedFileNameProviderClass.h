@@ -49,6 +49,7 @@ public:
     bool isSettable() const override { return false; }
     base::core::String getStringValue(pindra::core::ModelObject const* object) const override;
     void initValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+    void moveInitValue(pindra::core::ModelObject* object, base::core::String&& value) const override;
     void doSetValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
 };
 

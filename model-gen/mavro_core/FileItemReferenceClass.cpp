@@ -8,6 +8,8 @@
 #include "pindra/core/Model.h"
 #include "pindra/core/StringAttribute.h"
 
+#include <utility>
+
 namespace mvr::core {
 
 FileItemReferenceClass::FileItemReferenceClass() : pindra::core::ObjectClassDefinition("file_item_reference", 1192) {}
@@ -66,6 +68,11 @@ FileItemReferenceClass::NameAttributeDefinition::getStringValue(pindra::core::Mo
 void FileItemReferenceClass::NameAttributeDefinition::initValue(pindra::core::ModelObject* object,
                                                                 base::core::String const& value) const {
     static_cast<FileItemReferenceBase*>(object)->mName = value;
+}
+
+void FileItemReferenceClass::NameAttributeDefinition::moveInitValue(pindra::core::ModelObject* object,
+                                                                    base::core::String&& value) const {
+    static_cast<FileItemReferenceBase*>(object)->mName = std::move(value);
 }
 
 void FileItemReferenceClass::NameAttributeDefinition::setStringValue(pindra::core::ModelObject* object,

@@ -6,6 +6,8 @@
 #include "pindra/core/Model.h"
 #include "pindra/core/StringAttribute.h"
 
+#include <utility>
+
 namespace mvr::core {
 
 HardwareNoteBusConfigurationClass::HardwareNoteBusConfigurationClass()
@@ -83,6 +85,11 @@ void HardwareNoteBusConfigurationClass::UserNameAttributeDefinition::initValue(
     static_cast<HardwareNoteBusConfigurationBase*>(object)->mUserName = value;
 }
 
+void HardwareNoteBusConfigurationClass::UserNameAttributeDefinition::moveInitValue(
+        pindra::core::ModelObject* object, base::core::String&& value) const {
+    static_cast<HardwareNoteBusConfigurationBase*>(object)->mUserName = std::move(value);
+}
+
 void HardwareNoteBusConfigurationClass::UserNameAttributeDefinition::doSetValue(
         pindra::core::ModelObject* object, base::core::String const& value) const {
     static_cast<HardwareNoteBusConfigurationBase*>(object)->doSetUserName(value);
@@ -114,6 +121,11 @@ void HardwareNoteBusConfigurationClass::MachineIdAttributeDefinition::initValue(
     static_cast<HardwareNoteBusConfigurationBase*>(object)->mMachineId = value;
 }
 
+void HardwareNoteBusConfigurationClass::MachineIdAttributeDefinition::moveInitValue(
+        pindra::core::ModelObject* object, base::core::String&& value) const {
+    static_cast<HardwareNoteBusConfigurationBase*>(object)->mMachineId = std::move(value);
+}
+
 void HardwareNoteBusConfigurationClass::MachineIdAttributeDefinition::doSetValue(
         pindra::core::ModelObject* object, base::core::String const& value) const {
     static_cast<HardwareNoteBusConfigurationBase*>(object)->doSetMachineId(value);
@@ -143,6 +155,11 @@ HardwareNoteBusConfigurationClass::MidiBusNameAttributeDefinition::getStringValu
 void HardwareNoteBusConfigurationClass::MidiBusNameAttributeDefinition::initValue(
         pindra::core::ModelObject* object, base::core::String const& value) const {
     static_cast<HardwareNoteBusConfigurationBase*>(object)->mMidiBusName = value;
+}
+
+void HardwareNoteBusConfigurationClass::MidiBusNameAttributeDefinition::moveInitValue(
+        pindra::core::ModelObject* object, base::core::String&& value) const {
+    static_cast<HardwareNoteBusConfigurationBase*>(object)->mMidiBusName = std::move(value);
 }
 
 void HardwareNoteBusConfigurationClass::MidiBusNameAttributeDefinition::doSetValue(

@@ -6,6 +6,8 @@
 #include "pindra/core/Model.h"
 #include "pindra/core/StringAttribute.h"
 
+#include <utility>
+
 namespace mvr::core {
 
 HardwareNoteSourceBusConfigurationClass::HardwareNoteSourceBusConfigurationClass()
@@ -72,6 +74,11 @@ void HardwareNoteSourceBusConfigurationClass::UserNameAttributeDefinition::initV
     static_cast<HardwareNoteSourceBusConfigurationBase*>(object)->mUserName = value;
 }
 
+void HardwareNoteSourceBusConfigurationClass::UserNameAttributeDefinition::moveInitValue(
+        pindra::core::ModelObject* object, base::core::String&& value) const {
+    static_cast<HardwareNoteSourceBusConfigurationBase*>(object)->mUserName = std::move(value);
+}
+
 void HardwareNoteSourceBusConfigurationClass::UserNameAttributeDefinition::doSetValue(
         pindra::core::ModelObject* object, base::core::String const& value) const {
     static_cast<HardwareNoteSourceBusConfigurationBase*>(object)->doSetUserName(value);
@@ -101,6 +108,11 @@ HardwareNoteSourceBusConfigurationClass::MachineIdAttributeDefinition::getString
 void HardwareNoteSourceBusConfigurationClass::MachineIdAttributeDefinition::initValue(
         pindra::core::ModelObject* object, base::core::String const& value) const {
     static_cast<HardwareNoteSourceBusConfigurationBase*>(object)->mMachineId = value;
+}
+
+void HardwareNoteSourceBusConfigurationClass::MachineIdAttributeDefinition::moveInitValue(
+        pindra::core::ModelObject* object, base::core::String&& value) const {
+    static_cast<HardwareNoteSourceBusConfigurationBase*>(object)->mMachineId = std::move(value);
 }
 
 void HardwareNoteSourceBusConfigurationClass::MachineIdAttributeDefinition::doSetValue(

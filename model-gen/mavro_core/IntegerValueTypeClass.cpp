@@ -11,6 +11,8 @@
 #include "pindra/core/Int32Attribute.h"
 #include "pindra/core/StringAttribute.h"
 
+#include <utility>
+
 namespace mvr::core {
 
 IntegerValueTypeClass::IntegerValueTypeClass() : NumericValueTypeClass("integer_value_type", 143) {}
@@ -202,6 +204,11 @@ void IntegerValueTypeClass::ValuePrefixAttributeDefinition::initValue(pindra::co
     static_cast<IntegerValueTypeBase*>(object)->mValuePrefix = value;
 }
 
+void IntegerValueTypeClass::ValuePrefixAttributeDefinition::moveInitValue(pindra::core::ModelObject* object,
+                                                                          base::core::String&& value) const {
+    static_cast<IntegerValueTypeBase*>(object)->mValuePrefix = std::move(value);
+}
+
 void IntegerValueTypeClass::ValuePrefixAttributeDefinition::setStringValue(pindra::core::ModelObject* object,
                                                                            base::core::String const& value) const {
     static_cast<IntegerValueTypeBase*>(object)->setValuePrefix(value);
@@ -233,6 +240,11 @@ IntegerValueTypeClass::ValuePostfixAttributeDefinition::getStringValue(pindra::c
 void IntegerValueTypeClass::ValuePostfixAttributeDefinition::initValue(pindra::core::ModelObject* object,
                                                                        base::core::String const& value) const {
     static_cast<IntegerValueTypeBase*>(object)->mValuePostfix = value;
+}
+
+void IntegerValueTypeClass::ValuePostfixAttributeDefinition::moveInitValue(pindra::core::ModelObject* object,
+                                                                           base::core::String&& value) const {
+    static_cast<IntegerValueTypeBase*>(object)->mValuePostfix = std::move(value);
 }
 
 void IntegerValueTypeClass::ValuePostfixAttributeDefinition::setStringValue(pindra::core::ModelObject* object,

@@ -4,6 +4,8 @@
 #include "model-gen/mavro_core/MavroCoreModule.h"
 #include "pindra/core/StringAttribute.h"
 
+#include <utility>
+
 namespace mvr::core {
 
 IoBusClass::IoBusClass() : EngineObjectClass("io_bus", 267) {}
@@ -52,6 +54,11 @@ base::core::String IoBusClass::NameAttributeDefinition::getStringValue(pindra::c
 void IoBusClass::NameAttributeDefinition::initValue(pindra::core::ModelObject* object,
                                                     base::core::String const& value) const {
     static_cast<IoBusBase*>(object)->mName = value;
+}
+
+void IoBusClass::NameAttributeDefinition::moveInitValue(pindra::core::ModelObject* object,
+                                                        base::core::String&& value) const {
+    static_cast<IoBusBase*>(object)->mName = std::move(value);
 }
 
 void IoBusClass::NameAttributeDefinition::setStringValue(pindra::core::ModelObject* object,

@@ -9,6 +9,8 @@
 #include "pindra/core/Model.h"
 #include "pindra/core/StringAttribute.h"
 
+#include <utility>
+
 namespace mvr::core {
 
 LoggedInUserClass::LoggedInUserClass() : pindra::core::ObjectClassDefinition("logged_in_user", 480) {}
@@ -100,6 +102,11 @@ void LoggedInUserClass::UserNameAttributeDefinition::initValue(pindra::core::Mod
     static_cast<LoggedInUserBase*>(object)->mUserName = value;
 }
 
+void LoggedInUserClass::UserNameAttributeDefinition::moveInitValue(pindra::core::ModelObject* object,
+                                                                   base::core::String&& value) const {
+    static_cast<LoggedInUserBase*>(object)->mUserName = std::move(value);
+}
+
 void LoggedInUserClass::UserNameAttributeDefinition::doSetValue(pindra::core::ModelObject*,
                                                                 base::core::String const&) const {
     base::core::getError()->writeLine(
@@ -155,6 +162,11 @@ void LoggedInUserClass::MachineIdAttributeDefinition::initValue(pindra::core::Mo
     static_cast<LoggedInUserBase*>(object)->mMachineId = value;
 }
 
+void LoggedInUserClass::MachineIdAttributeDefinition::moveInitValue(pindra::core::ModelObject* object,
+                                                                    base::core::String&& value) const {
+    static_cast<LoggedInUserBase*>(object)->mMachineId = std::move(value);
+}
+
 void LoggedInUserClass::MachineIdAttributeDefinition::doSetValue(pindra::core::ModelObject*,
                                                                  base::core::String const&) const {
     base::core::getError()->writeLine(
@@ -184,6 +196,11 @@ void LoggedInUserClass::MachineNameAttributeDefinition::initValue(pindra::core::
     static_cast<LoggedInUserBase*>(object)->mMachineName = value;
 }
 
+void LoggedInUserClass::MachineNameAttributeDefinition::moveInitValue(pindra::core::ModelObject* object,
+                                                                      base::core::String&& value) const {
+    static_cast<LoggedInUserBase*>(object)->mMachineName = std::move(value);
+}
+
 void LoggedInUserClass::MachineNameAttributeDefinition::doSetValue(pindra::core::ModelObject*,
                                                                    base::core::String const&) const {
     base::core::getError()->writeLine(
@@ -211,6 +228,11 @@ LoggedInUserClass::MachineIpAttributeDefinition::getStringValue(pindra::core::Mo
 void LoggedInUserClass::MachineIpAttributeDefinition::initValue(pindra::core::ModelObject* object,
                                                                 base::core::String const& value) const {
     static_cast<LoggedInUserBase*>(object)->mMachineIp = value;
+}
+
+void LoggedInUserClass::MachineIpAttributeDefinition::moveInitValue(pindra::core::ModelObject* object,
+                                                                    base::core::String&& value) const {
+    static_cast<LoggedInUserBase*>(object)->mMachineIp = std::move(value);
 }
 
 void LoggedInUserClass::MachineIpAttributeDefinition::doSetValue(pindra::core::ModelObject*,

@@ -64,6 +64,7 @@ public:
     bool isSettable() const override { return false; }
     base::core::String getStringValue(pindra::core::ModelObject const* object) const override;
     void initValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+    void moveInitValue(pindra::core::ModelObject* object, base::core::String&& value) const override;
     void doSetValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
 };
 
@@ -88,6 +89,7 @@ public:
     bool isSettable() const override { return false; }
     base::core::String getStringValue(pindra::core::ModelObject const* object) const override;
     void initValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+    void moveInitValue(pindra::core::ModelObject* object, base::core::String&& value) const override;
     void doSetValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
 };
 
@@ -100,6 +102,7 @@ public:
     bool isSettable() const override { return false; }
     base::core::String getStringValue(pindra::core::ModelObject const* object) const override;
     void initValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+    void moveInitValue(pindra::core::ModelObject* object, base::core::String&& value) const override;
     void doSetValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
 };
 
@@ -112,6 +115,7 @@ public:
     bool isSettable() const override { return false; }
     base::core::String getStringValue(pindra::core::ModelObject const* object) const override;
     void initValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+    void moveInitValue(pindra::core::ModelObject* object, base::core::String&& value) const override;
     void doSetValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
 };
 

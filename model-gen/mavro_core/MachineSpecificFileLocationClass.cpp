@@ -7,6 +7,8 @@
 #include "pindra/core/Model.h"
 #include "pindra/core/StringAttribute.h"
 
+#include <utility>
+
 namespace mvr::core {
 
 MachineSpecificFileLocationClass::MachineSpecificFileLocationClass()
@@ -92,6 +94,11 @@ void MachineSpecificFileLocationClass::MachineNameAttributeDefinition::initValue
     static_cast<MachineSpecificFileLocationBase*>(object)->mMachineName = value;
 }
 
+void MachineSpecificFileLocationClass::MachineNameAttributeDefinition::moveInitValue(
+        pindra::core::ModelObject* object, base::core::String&& value) const {
+    static_cast<MachineSpecificFileLocationBase*>(object)->mMachineName = std::move(value);
+}
+
 void MachineSpecificFileLocationClass::MachineNameAttributeDefinition::doSetValue(
         pindra::core::ModelObject*, base::core::String const&) const {
     base::core::getError()->writeLine(
@@ -122,6 +129,11 @@ MachineSpecificFileLocationClass::MachineIdAttributeDefinition::getStringValue(
 void MachineSpecificFileLocationClass::MachineIdAttributeDefinition::initValue(
         pindra::core::ModelObject* object, base::core::String const& value) const {
     static_cast<MachineSpecificFileLocationBase*>(object)->mMachineId = value;
+}
+
+void MachineSpecificFileLocationClass::MachineIdAttributeDefinition::moveInitValue(
+        pindra::core::ModelObject* object, base::core::String&& value) const {
+    static_cast<MachineSpecificFileLocationBase*>(object)->mMachineId = std::move(value);
 }
 
 void MachineSpecificFileLocationClass::MachineIdAttributeDefinition::doSetValue(
@@ -156,6 +168,11 @@ void MachineSpecificFileLocationClass::UserNameAttributeDefinition::initValue(
     static_cast<MachineSpecificFileLocationBase*>(object)->mUserName = value;
 }
 
+void MachineSpecificFileLocationClass::UserNameAttributeDefinition::moveInitValue(
+        pindra::core::ModelObject* object, base::core::String&& value) const {
+    static_cast<MachineSpecificFileLocationBase*>(object)->mUserName = std::move(value);
+}
+
 void MachineSpecificFileLocationClass::UserNameAttributeDefinition::doSetValue(pindra::core::ModelObject*,
                                                                                base::core::String const&) const {
     base::core::getError()->writeLine(
@@ -186,6 +203,11 @@ MachineSpecificFileLocationClass::AbsolutePathAttributeDefinition::getStringValu
 void MachineSpecificFileLocationClass::AbsolutePathAttributeDefinition::initValue(
         pindra::core::ModelObject* object, base::core::String const& value) const {
     static_cast<MachineSpecificFileLocationBase*>(object)->mAbsolutePath = value;
+}
+
+void MachineSpecificFileLocationClass::AbsolutePathAttributeDefinition::moveInitValue(
+        pindra::core::ModelObject* object, base::core::String&& value) const {
+    static_cast<MachineSpecificFileLocationBase*>(object)->mAbsolutePath = std::move(value);
 }
 
 void MachineSpecificFileLocationClass::AbsolutePathAttributeDefinition::doSetValue(

@@ -56,6 +56,7 @@ public:
     bool isSettable() const override { return false; }
     base::core::String getStringValue(pindra::core::ModelObject const* object) const override;
     void initValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+    void moveInitValue(pindra::core::ModelObject* object, base::core::String&& value) const override;
     void doSetValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
 };
 
@@ -68,6 +69,7 @@ public:
     bool isSettable() const override { return false; }
     base::core::String getStringValue(pindra::core::ModelObject const* object) const override;
     void initValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+    void moveInitValue(pindra::core::ModelObject* object, base::core::String&& value) const override;
     void doSetValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
 };
 
@@ -80,6 +82,7 @@ public:
     bool isSettable() const override { return false; }
     base::core::String getStringValue(pindra::core::ModelObject const* object) const override;
     void initValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+    void moveInitValue(pindra::core::ModelObject* object, base::core::String&& value) const override;
     void doSetValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
 };
 
@@ -93,6 +96,7 @@ public:
     bool isSettable() const override { return false; }
     base::core::String getStringValue(pindra::core::ModelObject const* object) const override;
     void initValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+    void moveInitValue(pindra::core::ModelObject* object, base::core::String&& value) const override;
     void doSetValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
 };
 

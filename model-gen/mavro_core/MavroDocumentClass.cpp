@@ -76,6 +76,8 @@
 #include "src/main/model-cpp/transport/Transport.h"
 #include "stretch/RenderingTask.h"
 
+#include <utility>
+
 namespace mvr::core {
 
 MavroDocumentClass::MavroDocumentClass() : ComponentClass("mavro_document", 46) {}
@@ -619,6 +621,11 @@ MavroDocumentClass::ProjectDirPathAttributeDefinition::getStringValue(pindra::co
 void MavroDocumentClass::ProjectDirPathAttributeDefinition::initValue(pindra::core::ModelObject* object,
                                                                       base::core::String const& value) const {
     static_cast<MavroDocumentBase*>(object)->mProjectDirPath = value;
+}
+
+void MavroDocumentClass::ProjectDirPathAttributeDefinition::moveInitValue(pindra::core::ModelObject* object,
+                                                                          base::core::String&& value) const {
+    static_cast<MavroDocumentBase*>(object)->mProjectDirPath = std::move(value);
 }
 
 void MavroDocumentClass::ProjectDirPathAttributeDefinition::setStringValue(pindra::core::ModelObject* object,
@@ -2646,6 +2653,11 @@ MavroDocumentClass::EngineSharedMemoryNameAttributeDefinition::getStringValue(
 void MavroDocumentClass::EngineSharedMemoryNameAttributeDefinition::initValue(
         pindra::core::ModelObject* object, base::core::String const& value) const {
     static_cast<MavroDocumentBase*>(object)->mEngineSharedMemoryName = value;
+}
+
+void MavroDocumentClass::EngineSharedMemoryNameAttributeDefinition::moveInitValue(
+        pindra::core::ModelObject* object, base::core::String&& value) const {
+    static_cast<MavroDocumentBase*>(object)->mEngineSharedMemoryName = std::move(value);
 }
 
 void MavroDocumentClass::EngineSharedMemoryNameAttributeDefinition::setStringValue(

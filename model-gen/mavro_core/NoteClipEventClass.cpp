@@ -9,6 +9,7 @@
 #include "src/main/model-cpp/timeline/NoteClipContentTimeline.h"
 #include "src/main/model-cpp/timeline/NoteClipEvent.h"
 
+#include <utility>
 #include <vector>
 
 namespace mvr::core {
@@ -140,6 +141,11 @@ NoteClipEventClass::KeywordsAttributeDefinition::getStringValue(pindra::core::Mo
 void NoteClipEventClass::KeywordsAttributeDefinition::initValue(pindra::core::ModelObject* object,
                                                                 base::core::String const& value) const {
     static_cast<NoteClipEventBase*>(object)->mKeywords = value;
+}
+
+void NoteClipEventClass::KeywordsAttributeDefinition::moveInitValue(pindra::core::ModelObject* object,
+                                                                    base::core::String&& value) const {
+    static_cast<NoteClipEventBase*>(object)->mKeywords = std::move(value);
 }
 
 void NoteClipEventClass::KeywordsAttributeDefinition::setStringValue(pindra::core::ModelObject* object,

@@ -7,6 +7,8 @@
 #include "src/main/model-cpp/preview/FilePreviewPlayer.h"
 #include "src/main/model-cpp/preview/PerUserEngineSettings.h"
 
+#include <utility>
+
 namespace mvr::core {
 
 PerUserEngineSettingsClass::PerUserEngineSettingsClass() : ComponentClass("per_user_engine_settings", 640) {}
@@ -69,6 +71,11 @@ PerUserEngineSettingsClass::UserNameAttributeDefinition::getStringValue(pindra::
 void PerUserEngineSettingsClass::UserNameAttributeDefinition::initValue(pindra::core::ModelObject* object,
                                                                         base::core::String const& value) const {
     static_cast<PerUserEngineSettingsBase*>(object)->mUserName = value;
+}
+
+void PerUserEngineSettingsClass::UserNameAttributeDefinition::moveInitValue(pindra::core::ModelObject* object,
+                                                                            base::core::String&& value) const {
+    static_cast<PerUserEngineSettingsBase*>(object)->mUserName = std::move(value);
 }
 
 void PerUserEngineSettingsClass::UserNameAttributeDefinition::doSetValue(pindra::core::ModelObject*,

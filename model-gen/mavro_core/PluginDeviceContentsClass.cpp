@@ -37,6 +37,8 @@
 #include "src/main/model-cpp/routing/EngineDeviceMidiNoteDestination.h"
 #include "src/main/model-cpp/routing/PluginAudioSidechainRoutingComponent.h"
 
+#include <utility>
+
 namespace mvr::core {
 
 PluginDeviceContentsClass::PluginDeviceContentsClass() : ComponentClass("plugin_device_contents", 1830) {}
@@ -1105,6 +1107,11 @@ PluginDeviceContentsClass::PluginWindowTitleAttributeDefinition::getStringValue(
 void PluginDeviceContentsClass::PluginWindowTitleAttributeDefinition::initValue(
         pindra::core::ModelObject* object, base::core::String const& value) const {
     static_cast<PluginDeviceContentsBase*>(object)->mPluginWindowTitle = value;
+}
+
+void PluginDeviceContentsClass::PluginWindowTitleAttributeDefinition::moveInitValue(
+        pindra::core::ModelObject* object, base::core::String&& value) const {
+    static_cast<PluginDeviceContentsBase*>(object)->mPluginWindowTitle = std::move(value);
 }
 
 void PluginDeviceContentsClass::PluginWindowTitleAttributeDefinition::setStringValue(

@@ -6,6 +6,8 @@
 #include "pindra/core/StringAttribute.h"
 #include "src/main/model-cpp/port/Port.h"
 
+#include <utility>
+
 namespace mvr::core {
 
 ProxyPortComponentClass::ProxyPortComponentClass() : ComponentClass("proxy_port_component", 124) {}
@@ -101,6 +103,11 @@ ProxyPortComponentClass::NameAttributeDefinition::getStringValue(pindra::core::M
 void ProxyPortComponentClass::NameAttributeDefinition::initValue(pindra::core::ModelObject* object,
                                                                  base::core::String const& value) const {
     static_cast<ProxyPortComponentBase*>(object)->mName = value;
+}
+
+void ProxyPortComponentClass::NameAttributeDefinition::moveInitValue(pindra::core::ModelObject* object,
+                                                                     base::core::String&& value) const {
+    static_cast<ProxyPortComponentBase*>(object)->mName = std::move(value);
 }
 
 void ProxyPortComponentClass::NameAttributeDefinition::doSetValue(pindra::core::ModelObject* object,

@@ -10,6 +10,8 @@
 #include "pindra/core/Model.h"
 #include "pindra/core/StringAttribute.h"
 
+#include <utility>
+
 namespace mvr::core {
 
 RemoteControlsPageIdClass::RemoteControlsPageIdClass()
@@ -80,6 +82,11 @@ RemoteControlsPageIdClass::PageNameAttributeDefinition::getStringValue(pindra::c
 void RemoteControlsPageIdClass::PageNameAttributeDefinition::initValue(pindra::core::ModelObject* object,
                                                                        base::core::String const& value) const {
     static_cast<RemoteControlsPageIdBase*>(object)->mPageName = value;
+}
+
+void RemoteControlsPageIdClass::PageNameAttributeDefinition::moveInitValue(pindra::core::ModelObject* object,
+                                                                           base::core::String&& value) const {
+    static_cast<RemoteControlsPageIdBase*>(object)->mPageName = std::move(value);
 }
 
 void RemoteControlsPageIdClass::PageNameAttributeDefinition::doSetValue(pindra::core::ModelObject*,

@@ -7,6 +7,8 @@
 #include "pindra/core/Int32Attribute.h"
 #include "pindra/core/StringAttribute.h"
 
+#include <utility>
+
 namespace mvr::core {
 
 SampleReferenceClass::SampleReferenceClass() : FileItemReferenceClass("sample_reference", 1193) {}
@@ -95,6 +97,11 @@ void SampleReferenceClass::LocalPlaybackPathAttributeDefinition::initValue(pindr
     static_cast<SampleReferenceBase*>(object)->mLocalPlaybackPath = value;
 }
 
+void SampleReferenceClass::LocalPlaybackPathAttributeDefinition::moveInitValue(
+        pindra::core::ModelObject* object, base::core::String&& value) const {
+    static_cast<SampleReferenceBase*>(object)->mLocalPlaybackPath = std::move(value);
+}
+
 void SampleReferenceClass::LocalPlaybackPathAttributeDefinition::setStringValue(
         pindra::core::ModelObject* object, base::core::String const& value) const {
     static_cast<SampleReferenceBase*>(object)->setLocalPlaybackPath(value);
@@ -164,6 +171,11 @@ SampleReferenceClass::PlaybackErrorMessageAttributeDefinition::getStringValue(
 void SampleReferenceClass::PlaybackErrorMessageAttributeDefinition::initValue(
         pindra::core::ModelObject* object, base::core::String const& value) const {
     static_cast<SampleReferenceBase*>(object)->mPlaybackErrorMessage = value;
+}
+
+void SampleReferenceClass::PlaybackErrorMessageAttributeDefinition::moveInitValue(
+        pindra::core::ModelObject* object, base::core::String&& value) const {
+    static_cast<SampleReferenceBase*>(object)->mPlaybackErrorMessage = std::move(value);
 }
 
 void SampleReferenceClass::PlaybackErrorMessageAttributeDefinition::setStringValue(

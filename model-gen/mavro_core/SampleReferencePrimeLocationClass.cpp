@@ -8,6 +8,7 @@
 #include "pindra/core/StringAttribute.h"
 #include "src/main/model-cpp/media/SampleReferencePrimeLocation.h"
 
+#include <utility>
 #include <vector>
 
 namespace mvr::core {
@@ -77,6 +78,11 @@ SampleReferencePrimeLocationClass::LocalPlaybackPathAttributeDefinition::getStri
 void SampleReferencePrimeLocationClass::LocalPlaybackPathAttributeDefinition::initValue(
         pindra::core::ModelObject* object, base::core::String const& value) const {
     static_cast<SampleReferencePrimeLocationBase*>(object)->mLocalPlaybackPath = value;
+}
+
+void SampleReferencePrimeLocationClass::LocalPlaybackPathAttributeDefinition::moveInitValue(
+        pindra::core::ModelObject* object, base::core::String&& value) const {
+    static_cast<SampleReferencePrimeLocationBase*>(object)->mLocalPlaybackPath = std::move(value);
 }
 
 void SampleReferencePrimeLocationClass::LocalPlaybackPathAttributeDefinition::doSetValue(

@@ -12,6 +12,8 @@
 #include "pindra/core/Model.h"
 #include "pindra/core/StringAttribute.h"
 
+#include <utility>
+
 namespace mvr::core {
 
 SliceToDeviceOperationClass::SliceToDeviceOperationClass()
@@ -280,6 +282,11 @@ SliceToDeviceOperationClass::CannotSliceReasonAttributeDefinition::getStringValu
 void SliceToDeviceOperationClass::CannotSliceReasonAttributeDefinition::initValue(
         pindra::core::ModelObject* object, base::core::String const& value) const {
     static_cast<SliceToDeviceOperationBase*>(object)->mCannotSliceReason = value;
+}
+
+void SliceToDeviceOperationClass::CannotSliceReasonAttributeDefinition::moveInitValue(
+        pindra::core::ModelObject* object, base::core::String&& value) const {
+    static_cast<SliceToDeviceOperationBase*>(object)->mCannotSliceReason = std::move(value);
 }
 
 void SliceToDeviceOperationClass::CannotSliceReasonAttributeDefinition::doSetValue(

@@ -6,6 +6,8 @@
 #include "model-gen/mavro_core/StringValueTypeClass.h"
 #include "pindra/core/StringAttribute.h"
 
+#include <utility>
+
 namespace mvr::core {
 
 StringValueClass::StringValueClass() : ValueClass("string_value", 119) {}
@@ -67,6 +69,11 @@ StringValueClass::ValueAttributeDefinition::getStringValue(pindra::core::ModelOb
 void StringValueClass::ValueAttributeDefinition::initValue(pindra::core::ModelObject* object,
                                                            base::core::String const& value) const {
     static_cast<StringValueBase*>(object)->mValue = value;
+}
+
+void StringValueClass::ValueAttributeDefinition::moveInitValue(pindra::core::ModelObject* object,
+                                                               base::core::String&& value) const {
+    static_cast<StringValueBase*>(object)->mValue = std::move(value);
 }
 
 void StringValueClass::ValueAttributeDefinition::setStringValue(pindra::core::ModelObject* object,

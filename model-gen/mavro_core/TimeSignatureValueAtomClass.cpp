@@ -15,6 +15,8 @@
 #include "src/main/model-cpp/atoms/TimeSignatureValueAtom.h"
 #include "src/main/model-cpp/values/TimeSignatureValueType.h"
 
+#include <utility>
+
 namespace mvr::core {
 
 TimeSignatureValueAtomClass::TimeSignatureValueAtomClass()
@@ -378,6 +380,11 @@ TimeSignatureValueAtomClass::DisplayValueAttributeDefinition::getStringValue(
 void TimeSignatureValueAtomClass::DisplayValueAttributeDefinition::initValue(pindra::core::ModelObject* object,
                                                                              base::core::String const& value) const {
     static_cast<TimeSignatureValueAtomBase*>(object)->mDisplayValue = value;
+}
+
+void TimeSignatureValueAtomClass::DisplayValueAttributeDefinition::moveInitValue(
+        pindra::core::ModelObject* object, base::core::String&& value) const {
+    static_cast<TimeSignatureValueAtomBase*>(object)->mDisplayValue = std::move(value);
 }
 
 void TimeSignatureValueAtomClass::DisplayValueAttributeDefinition::setStringValue(

@@ -4,6 +4,8 @@
 #include "pindra/core/StringAttribute.h"
 #include "src/main/model-cpp/timeline/TitledCueMarker.h"
 
+#include <utility>
+
 namespace mvr::core {
 
 TitledCueMarkerClass::TitledCueMarkerClass() : LaunchMarkerClass("titled_cue_marker", 614) {}
@@ -57,6 +59,11 @@ TitledCueMarkerClass::NameAttributeDefinition::getStringValue(pindra::core::Mode
 void TitledCueMarkerClass::NameAttributeDefinition::initValue(pindra::core::ModelObject* object,
                                                               base::core::String const& value) const {
     static_cast<TitledCueMarkerBase*>(object)->mName = value;
+}
+
+void TitledCueMarkerClass::NameAttributeDefinition::moveInitValue(pindra::core::ModelObject* object,
+                                                                  base::core::String&& value) const {
+    static_cast<TitledCueMarkerBase*>(object)->mName = std::move(value);
 }
 
 void TitledCueMarkerClass::NameAttributeDefinition::setStringValue(pindra::core::ModelObject* object,

@@ -9,6 +9,8 @@
 #include "src/main/model-cpp/timeline/ArrangementAutomationTimeline.h"
 #include "src/main/model-cpp/timeline/TrackTimeline.h"
 
+#include <utility>
+
 namespace mvr::core {
 
 TrackTimelineClass::TrackTimelineClass() : TimelineClass("track_timeline", 225) {}
@@ -77,6 +79,11 @@ TrackTimelineClass::TitleAttributeDefinition::getStringValue(pindra::core::Model
 void TrackTimelineClass::TitleAttributeDefinition::initValue(pindra::core::ModelObject* object,
                                                              base::core::String const& value) const {
     static_cast<TrackTimelineBase*>(object)->mTitle = value;
+}
+
+void TrackTimelineClass::TitleAttributeDefinition::moveInitValue(pindra::core::ModelObject* object,
+                                                                 base::core::String&& value) const {
+    static_cast<TrackTimelineBase*>(object)->mTitle = std::move(value);
 }
 
 void TrackTimelineClass::TitleAttributeDefinition::setStringValue(pindra::core::ModelObject* object,

@@ -7,6 +7,8 @@
 #include "src/main/model-cpp/device/Vst3PluginDeviceContents.h"
 #include "src/main/model-cpp/device/Vst3PluginDeviceParameterAtom.h"
 
+#include <utility>
+
 namespace mvr::core {
 
 Vst3PluginDeviceContentsClass::Vst3PluginDeviceContentsClass()
@@ -85,6 +87,11 @@ void Vst3PluginDeviceContentsClass::VstDeviceIdAttributeDefinition::initValue(
     static_cast<Vst3PluginDeviceContentsBase*>(object)->mVstDeviceId = value;
 }
 
+void Vst3PluginDeviceContentsClass::VstDeviceIdAttributeDefinition::moveInitValue(
+        pindra::core::ModelObject* object, base::core::String&& value) const {
+    static_cast<Vst3PluginDeviceContentsBase*>(object)->mVstDeviceId = std::move(value);
+}
+
 void Vst3PluginDeviceContentsClass::VstDeviceIdAttributeDefinition::doSetValue(pindra::core::ModelObject*,
                                                                                base::core::String const&) const {
     base::core::getError()->writeLine(
@@ -115,6 +122,11 @@ Vst3PluginDeviceContentsClass::DeviceVersionAttributeDefinition::getStringValue(
 void Vst3PluginDeviceContentsClass::DeviceVersionAttributeDefinition::initValue(
         pindra::core::ModelObject* object, base::core::String const& value) const {
     static_cast<Vst3PluginDeviceContentsBase*>(object)->mDeviceVersion = value;
+}
+
+void Vst3PluginDeviceContentsClass::DeviceVersionAttributeDefinition::moveInitValue(
+        pindra::core::ModelObject* object, base::core::String&& value) const {
+    static_cast<Vst3PluginDeviceContentsBase*>(object)->mDeviceVersion = std::move(value);
 }
 
 void Vst3PluginDeviceContentsClass::DeviceVersionAttributeDefinition::setStringValue(

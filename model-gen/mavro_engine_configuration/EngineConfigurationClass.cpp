@@ -20,6 +20,8 @@
 #include "src/main/model-cpp/engine_configuration/EngineConfiguration.h"
 #include "src/main/model-cpp/preferences/Preferences.h"
 
+#include <utility>
+
 namespace mvr::engine_configuration {
 
 EngineConfigurationClass::EngineConfigurationClass()
@@ -340,6 +342,11 @@ void EngineConfigurationClass::PluginHostExecutable32AttributeDefinition::initVa
     static_cast<EngineConfigurationBase*>(object)->mPluginHostExecutable32 = value;
 }
 
+void EngineConfigurationClass::PluginHostExecutable32AttributeDefinition::moveInitValue(
+        pindra::core::ModelObject* object, base::core::String&& value) const {
+    static_cast<EngineConfigurationBase*>(object)->mPluginHostExecutable32 = std::move(value);
+}
+
 void EngineConfigurationClass::PluginHostExecutable32AttributeDefinition::setStringValue(
         pindra::core::ModelObject* object, base::core::String const& value) const {
     static_cast<EngineConfigurationBase*>(object)->setPluginHostExecutable32(value);
@@ -374,6 +381,11 @@ EngineConfigurationClass::PluginHostExecutable64AttributeDefinition::getStringVa
 void EngineConfigurationClass::PluginHostExecutable64AttributeDefinition::initValue(
         pindra::core::ModelObject* object, base::core::String const& value) const {
     static_cast<EngineConfigurationBase*>(object)->mPluginHostExecutable64 = value;
+}
+
+void EngineConfigurationClass::PluginHostExecutable64AttributeDefinition::moveInitValue(
+        pindra::core::ModelObject* object, base::core::String&& value) const {
+    static_cast<EngineConfigurationBase*>(object)->mPluginHostExecutable64 = std::move(value);
 }
 
 void EngineConfigurationClass::PluginHostExecutable64AttributeDefinition::setStringValue(

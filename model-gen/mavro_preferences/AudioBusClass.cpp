@@ -13,6 +13,7 @@
 #include "pindra/core/StringAttribute.h"
 #include "src/main/model-cpp/preferences/AudioBus.h"
 
+#include <utility>
 #include <vector>
 
 namespace mvr::preferences {
@@ -86,6 +87,11 @@ AudioBusClass::NameAttributeDefinition::getStringValue(pindra::core::ModelObject
 void AudioBusClass::NameAttributeDefinition::initValue(pindra::core::ModelObject* object,
                                                        base::core::String const& value) const {
     static_cast<AudioBusBase*>(object)->mName = value;
+}
+
+void AudioBusClass::NameAttributeDefinition::moveInitValue(pindra::core::ModelObject* object,
+                                                           base::core::String&& value) const {
+    static_cast<AudioBusBase*>(object)->mName = std::move(value);
 }
 
 void AudioBusClass::NameAttributeDefinition::setStringValue(pindra::core::ModelObject* object,

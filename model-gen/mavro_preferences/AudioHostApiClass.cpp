@@ -18,6 +18,8 @@
 #include "src/main/model-cpp/preferences/AudioHostApi.h"
 #include "src/main/model-cpp/preferences/AudioIoDevice.h"
 
+#include <utility>
+
 namespace mvr::preferences {
 
 AudioHostApiClass::AudioHostApiClass() : pindra::core::ObjectClassDefinition("audio_host_api", 742) {}
@@ -131,6 +133,11 @@ void AudioHostApiClass::NameAttributeDefinition::initValue(pindra::core::ModelOb
     static_cast<AudioHostApiBase*>(object)->mName = value;
 }
 
+void AudioHostApiClass::NameAttributeDefinition::moveInitValue(pindra::core::ModelObject* object,
+                                                               base::core::String&& value) const {
+    static_cast<AudioHostApiBase*>(object)->mName = std::move(value);
+}
+
 void AudioHostApiClass::NameAttributeDefinition::setStringValue(pindra::core::ModelObject* object,
                                                                 base::core::String const& value) const {
     static_cast<AudioHostApiBase*>(object)->setName(value);
@@ -162,6 +169,11 @@ AudioHostApiClass::ErrorMessageAttributeDefinition::getStringValue(pindra::core:
 void AudioHostApiClass::ErrorMessageAttributeDefinition::initValue(pindra::core::ModelObject* object,
                                                                    base::core::String const& value) const {
     static_cast<AudioHostApiBase*>(object)->mErrorMessage = value;
+}
+
+void AudioHostApiClass::ErrorMessageAttributeDefinition::moveInitValue(pindra::core::ModelObject* object,
+                                                                       base::core::String&& value) const {
+    static_cast<AudioHostApiBase*>(object)->mErrorMessage = std::move(value);
 }
 
 void AudioHostApiClass::ErrorMessageAttributeDefinition::setStringValue(pindra::core::ModelObject* object,

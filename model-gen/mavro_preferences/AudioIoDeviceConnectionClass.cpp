@@ -12,6 +12,8 @@
 #include "pindra/core/StringAttribute.h"
 #include "src/main/model-cpp/preferences/AudioIoDeviceConnection.h"
 
+#include <utility>
+
 namespace mvr::preferences {
 
 AudioIoDeviceConnectionClass::AudioIoDeviceConnectionClass()
@@ -123,6 +125,11 @@ void AudioIoDeviceConnectionClass::ClientNameAttributeDefinition::initValue(pind
     static_cast<AudioIoDeviceConnectionBase*>(object)->mClientName = value;
 }
 
+void AudioIoDeviceConnectionClass::ClientNameAttributeDefinition::moveInitValue(
+        pindra::core::ModelObject* object, base::core::String&& value) const {
+    static_cast<AudioIoDeviceConnectionBase*>(object)->mClientName = std::move(value);
+}
+
 void AudioIoDeviceConnectionClass::ClientNameAttributeDefinition::doSetValue(pindra::core::ModelObject* object,
                                                                              base::core::String const& value) const {
     static_cast<AudioIoDeviceConnectionBase*>(object)->doSetClientName(value);
@@ -150,6 +157,11 @@ AudioIoDeviceConnectionClass::PortNameAttributeDefinition::getStringValue(
 void AudioIoDeviceConnectionClass::PortNameAttributeDefinition::initValue(pindra::core::ModelObject* object,
                                                                           base::core::String const& value) const {
     static_cast<AudioIoDeviceConnectionBase*>(object)->mPortName = value;
+}
+
+void AudioIoDeviceConnectionClass::PortNameAttributeDefinition::moveInitValue(
+        pindra::core::ModelObject* object, base::core::String&& value) const {
+    static_cast<AudioIoDeviceConnectionBase*>(object)->mPortName = std::move(value);
 }
 
 void AudioIoDeviceConnectionClass::PortNameAttributeDefinition::doSetValue(pindra::core::ModelObject* object,

@@ -6,6 +6,8 @@
 #include "pindra/core/StringAttribute.h"
 #include "src/main/model-cpp/preferences/AvailableControlSurfaceNoteInput.h"
 
+#include <utility>
+
 namespace mvr::preferences {
 
 AvailableControlSurfaceNoteInputClass::AvailableControlSurfaceNoteInputClass()
@@ -65,6 +67,11 @@ AvailableControlSurfaceNoteInputClass::DisplayedNameAttributeDefinition::getStri
 void AvailableControlSurfaceNoteInputClass::DisplayedNameAttributeDefinition::initValue(
         pindra::core::ModelObject* object, base::core::String const& value) const {
     static_cast<AvailableControlSurfaceNoteInputBase*>(object)->mDisplayedName = value;
+}
+
+void AvailableControlSurfaceNoteInputClass::DisplayedNameAttributeDefinition::moveInitValue(
+        pindra::core::ModelObject* object, base::core::String&& value) const {
+    static_cast<AvailableControlSurfaceNoteInputBase*>(object)->mDisplayedName = std::move(value);
 }
 
 void AvailableControlSurfaceNoteInputClass::DisplayedNameAttributeDefinition::setStringValue(

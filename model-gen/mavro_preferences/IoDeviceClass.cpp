@@ -6,6 +6,8 @@
 #include "pindra/core/StringAttribute.h"
 #include "src/main/model-cpp/preferences/IoDevice.h"
 
+#include <utility>
+
 namespace mvr::preferences {
 
 IoDeviceClass::IoDeviceClass() : pindra::core::ObjectClassDefinition("io_device", 716) {}
@@ -65,6 +67,11 @@ void IoDeviceClass::NameAttributeDefinition::initValue(pindra::core::ModelObject
     static_cast<IoDeviceBase*>(object)->mName = value;
 }
 
+void IoDeviceClass::NameAttributeDefinition::moveInitValue(pindra::core::ModelObject* object,
+                                                           base::core::String&& value) const {
+    static_cast<IoDeviceBase*>(object)->mName = std::move(value);
+}
+
 void IoDeviceClass::NameAttributeDefinition::doSetValue(pindra::core::ModelObject* object,
                                                         base::core::String const& value) const {
     static_cast<IoDeviceBase*>(object)->doSetName(value);
@@ -91,6 +98,11 @@ IoDeviceClass::IdentifierAttributeDefinition::getStringValue(pindra::core::Model
 void IoDeviceClass::IdentifierAttributeDefinition::initValue(pindra::core::ModelObject* object,
                                                              base::core::String const& value) const {
     static_cast<IoDeviceBase*>(object)->mIdentifier = value;
+}
+
+void IoDeviceClass::IdentifierAttributeDefinition::moveInitValue(pindra::core::ModelObject* object,
+                                                                 base::core::String&& value) const {
+    static_cast<IoDeviceBase*>(object)->mIdentifier = std::move(value);
 }
 
 void IoDeviceClass::IdentifierAttributeDefinition::setStringValue(pindra::core::ModelObject* object,

@@ -9,6 +9,8 @@
 #include "pindra/core/StringAttribute.h"
 #include "src/main/model-cpp/preferences/MidiOutputDeviceSettings.h"
 
+#include <utility>
+
 namespace mvr::preferences {
 
 MidiOutputDeviceSettingsClass::MidiOutputDeviceSettingsClass()
@@ -104,6 +106,11 @@ MidiOutputDeviceSettingsClass::NameAttributeDefinition::getStringValue(pindra::c
 void MidiOutputDeviceSettingsClass::NameAttributeDefinition::initValue(pindra::core::ModelObject* object,
                                                                        base::core::String const& value) const {
     static_cast<MidiOutputDeviceSettingsBase*>(object)->mName = value;
+}
+
+void MidiOutputDeviceSettingsClass::NameAttributeDefinition::moveInitValue(pindra::core::ModelObject* object,
+                                                                           base::core::String&& value) const {
+    static_cast<MidiOutputDeviceSettingsBase*>(object)->mName = std::move(value);
 }
 
 void MidiOutputDeviceSettingsClass::NameAttributeDefinition::doSetValue(pindra::core::ModelObject* object,

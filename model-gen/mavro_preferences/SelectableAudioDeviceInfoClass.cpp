@@ -10,6 +10,8 @@
 #include "pindra/core/StringAttribute.h"
 #include "src/main/model-cpp/preferences/SelectableAudioDeviceInfo.h"
 
+#include <utility>
+
 namespace mvr::preferences {
 
 SelectableAudioDeviceInfoClass::SelectableAudioDeviceInfoClass()
@@ -107,6 +109,11 @@ void SelectableAudioDeviceInfoClass::NameAttributeDefinition::initValue(pindra::
     static_cast<SelectableAudioDeviceInfoBase*>(object)->mName = value;
 }
 
+void SelectableAudioDeviceInfoClass::NameAttributeDefinition::moveInitValue(pindra::core::ModelObject* object,
+                                                                            base::core::String&& value) const {
+    static_cast<SelectableAudioDeviceInfoBase*>(object)->mName = std::move(value);
+}
+
 void SelectableAudioDeviceInfoClass::NameAttributeDefinition::setStringValue(pindra::core::ModelObject* object,
                                                                              base::core::String const& value) const {
     static_cast<SelectableAudioDeviceInfoBase*>(object)->setName(value);
@@ -141,6 +148,11 @@ SelectableAudioDeviceInfoClass::IdentifierAttributeDefinition::getStringValue(
 void SelectableAudioDeviceInfoClass::IdentifierAttributeDefinition::initValue(
         pindra::core::ModelObject* object, base::core::String const& value) const {
     static_cast<SelectableAudioDeviceInfoBase*>(object)->mIdentifier = value;
+}
+
+void SelectableAudioDeviceInfoClass::IdentifierAttributeDefinition::moveInitValue(
+        pindra::core::ModelObject* object, base::core::String&& value) const {
+    static_cast<SelectableAudioDeviceInfoBase*>(object)->mIdentifier = std::move(value);
 }
 
 void SelectableAudioDeviceInfoClass::IdentifierAttributeDefinition::doSetValue(
@@ -216,6 +228,11 @@ void SelectableAudioDeviceInfoClass::ParentDeviceNameAttributeDefinition::initVa
     static_cast<SelectableAudioDeviceInfoBase*>(object)->mParentDeviceName = value;
 }
 
+void SelectableAudioDeviceInfoClass::ParentDeviceNameAttributeDefinition::moveInitValue(
+        pindra::core::ModelObject* object, base::core::String&& value) const {
+    static_cast<SelectableAudioDeviceInfoBase*>(object)->mParentDeviceName = std::move(value);
+}
+
 void SelectableAudioDeviceInfoClass::ParentDeviceNameAttributeDefinition::setStringValue(
         pindra::core::ModelObject* object, base::core::String const& value) const {
     static_cast<SelectableAudioDeviceInfoBase*>(object)->setParentDeviceName(value);
@@ -252,6 +269,11 @@ void SelectableAudioDeviceInfoClass::ParentDeviceIdentifierAttributeDefinition::
     static_cast<SelectableAudioDeviceInfoBase*>(object)->mParentDeviceIdentifier = value;
 }
 
+void SelectableAudioDeviceInfoClass::ParentDeviceIdentifierAttributeDefinition::moveInitValue(
+        pindra::core::ModelObject* object, base::core::String&& value) const {
+    static_cast<SelectableAudioDeviceInfoBase*>(object)->mParentDeviceIdentifier = std::move(value);
+}
+
 void SelectableAudioDeviceInfoClass::ParentDeviceIdentifierAttributeDefinition::setStringValue(
         pindra::core::ModelObject* object, base::core::String const& value) const {
     static_cast<SelectableAudioDeviceInfoBase*>(object)->setParentDeviceIdentifier(value);
@@ -286,6 +308,11 @@ SelectableAudioDeviceInfoClass::ParentDeviceVendorAttributeDefinition::getString
 void SelectableAudioDeviceInfoClass::ParentDeviceVendorAttributeDefinition::initValue(
         pindra::core::ModelObject* object, base::core::String const& value) const {
     static_cast<SelectableAudioDeviceInfoBase*>(object)->mParentDeviceVendor = value;
+}
+
+void SelectableAudioDeviceInfoClass::ParentDeviceVendorAttributeDefinition::moveInitValue(
+        pindra::core::ModelObject* object, base::core::String&& value) const {
+    static_cast<SelectableAudioDeviceInfoBase*>(object)->mParentDeviceVendor = std::move(value);
 }
 
 void SelectableAudioDeviceInfoClass::ParentDeviceVendorAttributeDefinition::setStringValue(

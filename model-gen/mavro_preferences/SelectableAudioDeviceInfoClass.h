@@ -69,6 +69,7 @@ public:
     bool isObservable() const override { return false; }
     base::core::String getStringValue(pindra::core::ModelObject const* object) const override;
     void initValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+    void moveInitValue(pindra::core::ModelObject* object, base::core::String&& value) const override;
     void setStringValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
     void doSetValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
 };
@@ -82,6 +83,7 @@ public:
     bool isSettable() const override { return false; }
     base::core::String getStringValue(pindra::core::ModelObject const* object) const override;
     void initValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+    void moveInitValue(pindra::core::ModelObject* object, base::core::String&& value) const override;
     void doSetValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
 };
 
@@ -107,6 +109,7 @@ public:
     bool isObservable() const override { return false; }
     base::core::String getStringValue(pindra::core::ModelObject const* object) const override;
     void initValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+    void moveInitValue(pindra::core::ModelObject* object, base::core::String&& value) const override;
     void setStringValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
     void doSetValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
 };
@@ -120,6 +123,7 @@ public:
     bool isObservable() const override { return false; }
     base::core::String getStringValue(pindra::core::ModelObject const* object) const override;
     void initValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+    void moveInitValue(pindra::core::ModelObject* object, base::core::String&& value) const override;
     void setStringValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
     void doSetValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
 };
@@ -133,6 +137,7 @@ public:
     bool isObservable() const override { return false; }
     base::core::String getStringValue(pindra::core::ModelObject const* object) const override;
     void initValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+    void moveInitValue(pindra::core::ModelObject* object, base::core::String&& value) const override;
     void setStringValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
     void doSetValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
 };

@@ -6,6 +6,8 @@
 #include "pindra/core/StringAttribute.h"
 #include "src/main/model-cpp/preferences/SelectedUsbDeviceInfo.h"
 
+#include <utility>
+
 namespace mvr::preferences {
 
 SelectedUsbDeviceInfoClass::SelectedUsbDeviceInfoClass()
@@ -152,6 +154,11 @@ SelectedUsbDeviceInfoClass::SerialNumberAttributeDefinition::getStringValue(
 void SelectedUsbDeviceInfoClass::SerialNumberAttributeDefinition::initValue(pindra::core::ModelObject* object,
                                                                             base::core::String const& value) const {
     static_cast<SelectedUsbDeviceInfoBase*>(object)->mSerialNumber = value;
+}
+
+void SelectedUsbDeviceInfoClass::SerialNumberAttributeDefinition::moveInitValue(
+        pindra::core::ModelObject* object, base::core::String&& value) const {
+    static_cast<SelectedUsbDeviceInfoBase*>(object)->mSerialNumber = std::move(value);
 }
 
 void SelectedUsbDeviceInfoClass::SerialNumberAttributeDefinition::setStringValue(

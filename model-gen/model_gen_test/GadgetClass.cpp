@@ -23,6 +23,7 @@
 #include "pindra/core/StringType.h"
 #include "pindra/core/VoidType.h"
 
+#include <utility>
 #include <vector>
 
 namespace mvr::model_gen_test {
@@ -215,6 +216,11 @@ GadgetClass::LabelAttributeDefinition::getStringValue(pindra::core::ModelObject 
 void GadgetClass::LabelAttributeDefinition::initValue(pindra::core::ModelObject* object,
                                                       base::core::String const& value) const {
     static_cast<GadgetBase*>(object)->mLabel = value;
+}
+
+void GadgetClass::LabelAttributeDefinition::moveInitValue(pindra::core::ModelObject* object,
+                                                          base::core::String&& value) const {
+    static_cast<GadgetBase*>(object)->mLabel = std::move(value);
 }
 
 void GadgetClass::LabelAttributeDefinition::setStringValue(pindra::core::ModelObject* object,

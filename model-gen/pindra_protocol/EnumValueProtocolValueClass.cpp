@@ -7,6 +7,7 @@
 #include "src/main/model-cpp/values/EnumValueProtocolValue.h"
 
 #include <cstdint>
+#include <utility>
 
 namespace pindra::protocol {
 
@@ -72,6 +73,11 @@ EnumValueProtocolValueClass::EnumNameAttributeDefinition::getStringValue(
 void EnumValueProtocolValueClass::EnumNameAttributeDefinition::initValue(pindra::core::ModelObject* object,
                                                                          base::core::String const& value) const {
     static_cast<EnumValueProtocolValueBase*>(object)->mEnumName = value;
+}
+
+void EnumValueProtocolValueClass::EnumNameAttributeDefinition::moveInitValue(pindra::core::ModelObject* object,
+                                                                             base::core::String&& value) const {
+    static_cast<EnumValueProtocolValueBase*>(object)->mEnumName = std::move(value);
 }
 
 EnumValueProtocolValueClass::EnumValueIdAttributeDefinition::EnumValueIdAttributeDefinition()

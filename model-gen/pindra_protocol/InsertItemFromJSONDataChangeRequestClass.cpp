@@ -4,6 +4,8 @@
 #include "pindra/core/StringAttribute.h"
 #include "src/main/model-cpp/requests/InsertItemFromJSONDataChangeRequest.h"
 
+#include <utility>
+
 namespace pindra::protocol {
 
 InsertItemFromJSONDataChangeRequestClass::InsertItemFromJSONDataChangeRequestClass()
@@ -64,6 +66,11 @@ InsertItemFromJSONDataChangeRequestClass::ObjectDataAttributeDefinition::getStri
 void InsertItemFromJSONDataChangeRequestClass::ObjectDataAttributeDefinition::initValue(
         pindra::core::ModelObject* object, base::core::String const& value) const {
     static_cast<InsertItemFromJSONDataChangeRequestBase*>(object)->mObjectData = value;
+}
+
+void InsertItemFromJSONDataChangeRequestClass::ObjectDataAttributeDefinition::moveInitValue(
+        pindra::core::ModelObject* object, base::core::String&& value) const {
+    static_cast<InsertItemFromJSONDataChangeRequestBase*>(object)->mObjectData = std::move(value);
 }
 
 } // namespace pindra::protocol

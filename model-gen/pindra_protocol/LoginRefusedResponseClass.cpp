@@ -4,6 +4,8 @@
 #include "pindra/core/StringAttribute.h"
 #include "src/main/model-cpp/requests/LoginRefusedResponse.h"
 
+#include <utility>
+
 namespace pindra::protocol {
 
 LoginRefusedResponseClass::LoginRefusedResponseClass() : LoginResponseClass("login_refused_response", 121) {}
@@ -58,6 +60,11 @@ LoginRefusedResponseClass::ReasonAttributeDefinition::getStringValue(pindra::cor
 void LoginRefusedResponseClass::ReasonAttributeDefinition::initValue(pindra::core::ModelObject* object,
                                                                      base::core::String const& value) const {
     static_cast<LoginRefusedResponseBase*>(object)->mReason = value;
+}
+
+void LoginRefusedResponseClass::ReasonAttributeDefinition::moveInitValue(pindra::core::ModelObject* object,
+                                                                         base::core::String&& value) const {
+    static_cast<LoginRefusedResponseBase*>(object)->mReason = std::move(value);
 }
 
 } // namespace pindra::protocol

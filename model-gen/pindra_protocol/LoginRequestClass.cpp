@@ -6,6 +6,8 @@
 #include "pindra/core/StringAttribute.h"
 #include "src/main/model-cpp/requests/LoginRequest.h"
 
+#include <utility>
+
 namespace pindra::protocol {
 
 LoginRequestClass::LoginRequestClass() : pindra::core::ObjectClassDefinition("login_request", 79) {}
@@ -77,6 +79,11 @@ void LoginRequestClass::UserNameAttributeDefinition::initValue(pindra::core::Mod
     static_cast<LoginRequestBase*>(object)->mUserName = value;
 }
 
+void LoginRequestClass::UserNameAttributeDefinition::moveInitValue(pindra::core::ModelObject* object,
+                                                                   base::core::String&& value) const {
+    static_cast<LoginRequestBase*>(object)->mUserName = std::move(value);
+}
+
 LoginRequestClass::PasswordAttributeDefinition::PasswordAttributeDefinition()
     : StringAttributeDefinition("password", 68, false, true, base::core::String::EMPTY, base::core::String::EMPTY, 0,
                                 2147483647) {}
@@ -98,6 +105,11 @@ LoginRequestClass::PasswordAttributeDefinition::getStringValue(pindra::core::Mod
 void LoginRequestClass::PasswordAttributeDefinition::initValue(pindra::core::ModelObject* object,
                                                                base::core::String const& value) const {
     static_cast<LoginRequestBase*>(object)->mPassword = value;
+}
+
+void LoginRequestClass::PasswordAttributeDefinition::moveInitValue(pindra::core::ModelObject* object,
+                                                                   base::core::String&& value) const {
+    static_cast<LoginRequestBase*>(object)->mPassword = std::move(value);
 }
 
 LoginRequestClass::ResponseQueueCapacitySemaphoreNameAttributeDefinition::ResponseQueueCapacitySemaphoreNameAttributeDefinition()
@@ -124,6 +136,11 @@ LoginRequestClass::ResponseQueueCapacitySemaphoreNameAttributeDefinition::getStr
 void LoginRequestClass::ResponseQueueCapacitySemaphoreNameAttributeDefinition::initValue(
         pindra::core::ModelObject* object, base::core::String const& value) const {
     static_cast<LoginRequestBase*>(object)->mResponseQueueCapacitySemaphoreName = value;
+}
+
+void LoginRequestClass::ResponseQueueCapacitySemaphoreNameAttributeDefinition::moveInitValue(
+        pindra::core::ModelObject* object, base::core::String&& value) const {
+    static_cast<LoginRequestBase*>(object)->mResponseQueueCapacitySemaphoreName = std::move(value);
 }
 
 } // namespace pindra::protocol

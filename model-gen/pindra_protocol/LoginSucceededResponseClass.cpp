@@ -12,6 +12,7 @@
 #include "src/main/model-cpp/requests/UserInfo.h"
 
 #include <cstdint>
+#include <utility>
 
 namespace pindra::protocol {
 
@@ -128,6 +129,11 @@ LoginSucceededResponseClass::ActualUserNameAttributeDefinition::getStringValue(
 void LoginSucceededResponseClass::ActualUserNameAttributeDefinition::initValue(
         pindra::core::ModelObject* object, base::core::String const& value) const {
     static_cast<LoginSucceededResponseBase*>(object)->mActualUserName = value;
+}
+
+void LoginSucceededResponseClass::ActualUserNameAttributeDefinition::moveInitValue(
+        pindra::core::ModelObject* object, base::core::String&& value) const {
+    static_cast<LoginSucceededResponseBase*>(object)->mActualUserName = std::move(value);
 }
 
 LoginSucceededResponseClass::UserIdAttributeDefinition::UserIdAttributeDefinition()
@@ -264,6 +270,11 @@ LoginSucceededResponseClass::RequestQueueCapacitySemaphoreNameAttributeDefinitio
 void LoginSucceededResponseClass::RequestQueueCapacitySemaphoreNameAttributeDefinition::initValue(
         pindra::core::ModelObject* object, base::core::String const& value) const {
     static_cast<LoginSucceededResponseBase*>(object)->mRequestQueueCapacitySemaphoreName = value;
+}
+
+void LoginSucceededResponseClass::RequestQueueCapacitySemaphoreNameAttributeDefinition::moveInitValue(
+        pindra::core::ModelObject* object, base::core::String&& value) const {
+    static_cast<LoginSucceededResponseBase*>(object)->mRequestQueueCapacitySemaphoreName = std::move(value);
 }
 
 } // namespace pindra::protocol

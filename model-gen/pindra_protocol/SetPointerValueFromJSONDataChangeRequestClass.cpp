@@ -4,6 +4,8 @@
 #include "pindra/core/StringAttribute.h"
 #include "src/main/model-cpp/requests/SetPointerValueFromJSONDataChangeRequest.h"
 
+#include <utility>
+
 namespace pindra::protocol {
 
 SetPointerValueFromJSONDataChangeRequestClass::SetPointerValueFromJSONDataChangeRequestClass()
@@ -64,6 +66,11 @@ SetPointerValueFromJSONDataChangeRequestClass::ObjectDataAttributeDefinition::ge
 void SetPointerValueFromJSONDataChangeRequestClass::ObjectDataAttributeDefinition::initValue(
         pindra::core::ModelObject* object, base::core::String const& value) const {
     static_cast<SetPointerValueFromJSONDataChangeRequestBase*>(object)->mObjectData = value;
+}
+
+void SetPointerValueFromJSONDataChangeRequestClass::ObjectDataAttributeDefinition::moveInitValue(
+        pindra::core::ModelObject* object, base::core::String&& value) const {
+    static_cast<SetPointerValueFromJSONDataChangeRequestBase*>(object)->mObjectData = std::move(value);
 }
 
 } // namespace pindra::protocol

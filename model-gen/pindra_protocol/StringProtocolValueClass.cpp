@@ -4,6 +4,8 @@
 #include "pindra/core/StringAttribute.h"
 #include "src/main/model-cpp/values/StringProtocolValue.h"
 
+#include <utility>
+
 namespace pindra::protocol {
 
 StringProtocolValueClass::StringProtocolValueClass() : ProtocolValueClass("string_protocol_value", 44) {}
@@ -58,6 +60,11 @@ StringProtocolValueClass::ValueAttributeDefinition::getStringValue(pindra::core:
 void StringProtocolValueClass::ValueAttributeDefinition::initValue(pindra::core::ModelObject* object,
                                                                    base::core::String const& value) const {
     static_cast<StringProtocolValueBase*>(object)->mValue = value;
+}
+
+void StringProtocolValueClass::ValueAttributeDefinition::moveInitValue(pindra::core::ModelObject* object,
+                                                                       base::core::String&& value) const {
+    static_cast<StringProtocolValueBase*>(object)->mValue = std::move(value);
 }
 
 } // namespace pindra::protocol

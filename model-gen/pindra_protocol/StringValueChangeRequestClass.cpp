@@ -4,6 +4,8 @@
 #include "pindra/core/StringAttribute.h"
 #include "src/main/model-cpp/requests/StringValueChangeRequest.h"
 
+#include <utility>
+
 namespace pindra::protocol {
 
 StringValueChangeRequestClass::StringValueChangeRequestClass()
@@ -59,6 +61,11 @@ StringValueChangeRequestClass::ValueAttributeDefinition::getStringValue(pindra::
 void StringValueChangeRequestClass::ValueAttributeDefinition::initValue(pindra::core::ModelObject* object,
                                                                         base::core::String const& value) const {
     static_cast<StringValueChangeRequestBase*>(object)->mValue = value;
+}
+
+void StringValueChangeRequestClass::ValueAttributeDefinition::moveInitValue(pindra::core::ModelObject* object,
+                                                                            base::core::String&& value) const {
+    static_cast<StringValueChangeRequestBase*>(object)->mValue = std::move(value);
 }
 
 } // namespace pindra::protocol

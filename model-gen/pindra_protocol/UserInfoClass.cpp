@@ -9,6 +9,7 @@
 #include "src/main/model-cpp/requests/UserInfo.h"
 
 #include <cstdint>
+#include <utility>
 
 namespace pindra::protocol {
 
@@ -71,6 +72,11 @@ UserInfoClass::UserNameAttributeDefinition::getStringValue(pindra::core::ModelOb
 void UserInfoClass::UserNameAttributeDefinition::initValue(pindra::core::ModelObject* object,
                                                            base::core::String const& value) const {
     static_cast<UserInfoBase*>(object)->mUserName = value;
+}
+
+void UserInfoClass::UserNameAttributeDefinition::moveInitValue(pindra::core::ModelObject* object,
+                                                               base::core::String&& value) const {
+    static_cast<UserInfoBase*>(object)->mUserName = std::move(value);
 }
 
 UserInfoClass::UserIdAttributeDefinition::UserIdAttributeDefinition()

@@ -204,9 +204,11 @@ SmartPtr<ModelObject> ClassDefinition::readObjectContents(pindra::io::ObjectInpu
         PropertyDefinition* property = nullptr;
         size_t index = 0;
         bool listedAtIndex = false;
+        pindra::io::TypeIdentifier* type = nullptr;
         if (compact != nullptr) {
+            // The compact input's own calls need no virtual dispatch (its class is final).
             ClassDefinition::PropertyTraits const* traits = nullptr;
-            PropertyDefinition* listed = compact->readListedPropertyBegin(*cursor, index, traits);
+            PropertyDefinition* listed = compact->readListedProperty(*cursor, index, traits, type);
             if (listed == nullptr)
                 break;
             listedAtIndex = traits->foundById;
@@ -216,10 +218,8 @@ SmartPtr<ModelObject> ClassDefinition::readObjectContents(pindra::io::ObjectInpu
                 break;
             // The identifier holds only until the value is read (a nested object reads its own).
             property = getPropertyDefinition(input->readPropertyBegin());
+            type = input->readPropertyValueType();
         }
-        // The compact input's own calls need no virtual dispatch (its class is final).
-        pindra::io::TypeIdentifier* type =
-                compact != nullptr ? compact->readPropertyValueType() : input->readPropertyValueType();
         if (property && ((admittedByCursor && listedAtIndex) || options->shouldReadProperty(property))) {
             if (listedAtIndex)
                 readInfo->propertyAtIndexWasRead(index);
@@ -234,7 +234,10 @@ SmartPtr<ModelObject> ClassDefinition::readObjectContents(pindra::io::ObjectInpu
         else
             input->readPropertyEnd();
     }
-    input->readObjectEnd();
+    if (compact != nullptr)
+        compact->readObjectEnd();
+    else
+        input->readObjectEnd();
     readInfo->finishedReadingObject(object.get(), options);
     object->afterRead(options);
     return object;

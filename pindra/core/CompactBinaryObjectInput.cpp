@@ -151,19 +151,6 @@ TypeIdentifier* CompactBinaryObjectInput::readRelationshipValueType() {
     return typeOfValueMarker(mLookahead);
 }
 
-TypeIdentifier* CompactBinaryObjectInput::typeOfValueMarker(int32_t marker) noexcept {
-    switch (marker) {
-    case Constants::NULL_OBJECT:
-        return TypeIdentifier::NULL_OBJECT;
-    case Constants::OBJECT_REFERENCE:
-        return TypeIdentifier::OBJECT_REFERENCE;
-    case Constants::EXTERNAL_OBJECT_REFERENCE:
-        return TypeIdentifier::EXTERNAL_OBJECT_REFERENCE;
-    default:
-        return TypeIdentifier::OBJECT;
-    }
-}
-
 signed char CompactBinaryObjectInput::readByte() {
     return static_cast<signed char>(get8());
 }
@@ -233,24 +220,6 @@ ClassDefinition* CompactBinaryObjectInput::readObjectBeginOfClass() {
     return classDefinition;
 }
 
-void CompactBinaryObjectInput::readObjectEnd() {
-    if (!mCursors.empty())
-        mCursors.pop();
-    if (mContexts.size() > 1)
-        mContexts.pop();
-    --mObjectNesting;
-    switch (mContexts.top()) {
-    case LIST:
-        mLookahead = get32();
-        break;
-    case MAP:
-        mEndOfMap = get8() == 0;
-        break;
-    default:
-        break;
-    }
-}
-
 void CompactBinaryObjectInput::readStringToObjectMapBegin() {
     mEndOfMap = get8() == 0;
     mContexts.push(MAP);
@@ -274,16 +243,6 @@ pindra::io::PropertyIdentifier const& CompactBinaryObjectInput::readPropertyBegi
     if (readListedPropertyBegin(index) == nullptr)
         QUENDA_ILLEGAL_STATE("readPropertyBegin after the last property of an object");
     return mCurrentPropertyDefinition->getPropertyIdentifier();
-}
-
-void CompactBinaryObjectInput::readObjectListBegin() {
-    mContexts.push(LIST);
-    mLookahead = get32();
-}
-
-void CompactBinaryObjectInput::readObjectListEnd() {
-    if (mContexts.size() > 1)
-        mContexts.pop();
 }
 
 void CompactBinaryObjectInput::readByteArray(std::vector<unsigned char>* values) {
@@ -329,17 +288,6 @@ void CompactBinaryObjectInput::readBoolArray(std::vector<bool>* values) {
             values->push_back((block[k / 8] & (0x80u >> (k % 8))) != 0);
         remaining -= elements;
     }
-}
-
-CompactBinaryObjectInput::CurrentPropertyDefinition::CurrentPropertyDefinition(ClassDefinition* classDefinition,
-                                                                               PropertyDefinitionFilter filter)
-    : mEnd(classDefinition->getPropertyDefinitions().size()),
-      mProperties(classDefinition->getPropertyDefinitions().data()),
-      mTraits(classDefinition->getPropertyTraits().data()),
-      mAdmitsAll(filter == PropertyDefinitionFilters::ALL_PROPERTIES),
-      mSkipsTransient(filter == PropertyDefinitionFilters::NON_TRANSIENT_PROPERTIES), mClassDefinition(classDefinition),
-      mFilter(filter) {
-    skipExcluded();
 }
 
 } // namespace pindra::core

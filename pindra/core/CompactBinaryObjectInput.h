@@ -3,6 +3,7 @@
 #include "base/core/InputStream.h"
 #include "pindra/core/ClassDefinition.h"
 #include "pindra/core/CompactBinarySerializationConstants.h"
+#include "pindra/core/PropertyDefinitionFilters.h"
 #include "pindra/io/ObjectInput.h"
 #include "pindra/io/TypeIdentifier.h"
 
@@ -36,7 +37,15 @@ public:
     class CurrentPropertyDefinition {
     public:
         CurrentPropertyDefinition() noexcept = default;
-        CurrentPropertyDefinition(ClassDefinition* classDefinition, PropertyDefinitionFilter filter);
+        CurrentPropertyDefinition(ClassDefinition* classDefinition, PropertyDefinitionFilter filter)
+            : mEnd(classDefinition->getPropertyDefinitions().size()),
+              mProperties(classDefinition->getPropertyDefinitions().data()),
+              mTraits(classDefinition->getPropertyTraits().data()),
+              mAdmitsAll(filter == PropertyDefinitionFilters::ALL_PROPERTIES),
+              mSkipsTransient(filter == PropertyDefinitionFilters::NON_TRANSIENT_PROPERTIES),
+              mClassDefinition(classDefinition), mFilter(filter) {
+            skipExcluded();
+        }
 
         void next() {
             ++mIndex;
@@ -114,7 +123,23 @@ public:
     pindra::io::ClassIdentifier readObjectBegin() override;
     // The same, for the class reader: the class found (the identifier is the current one).
     ClassDefinition* readObjectBeginOfClass();
-    void readObjectEnd() override;
+    void readObjectEnd() override {
+        if (!mCursors.empty())
+            mCursors.pop();
+        if (mContexts.size() > 1)
+            mContexts.pop();
+        --mObjectNesting;
+        switch (mContexts.top()) {
+        case LIST:
+            mLookahead = get32();
+            break;
+        case MAP:
+            mEndOfMap = get8() == 0;
+            break;
+        default:
+            break;
+        }
+    }
     void readStringToObjectMapBegin() override;
     void readStringToObjectMapEnd() override;
     base::core::String readStringToObjectMapKey() override;
@@ -124,7 +149,10 @@ public:
     // The definition's own identifier.
     pindra::io::PropertyIdentifier const& readPropertyBegin() override;
     void readPropertyEnd() override {}
-    void readObjectListBegin() override;
+    void readObjectListBegin() override {
+        mContexts.push(LIST);
+        mLookahead = get32();
+    }
     bool isEndOfObjectList() const override { return mLookahead == CompactBinarySerializationConstants::END_OF_LIST; }
     pindra::io::TypeIdentifier* readObjectListItemType() override {
         // A null item has no further bytes.
@@ -134,7 +162,10 @@ public:
         }
         return typeOfValueMarker(mLookahead);
     }
-    void readObjectListEnd() override;
+    void readObjectListEnd() override {
+        if (mContexts.size() > 1)
+            mContexts.pop();
+    }
     void readByteArray(std::vector<unsigned char>* values) override;
     void readInt16Array(std::vector<short>* values) override;
     void readInt32Array(std::vector<int32_t>* values) override;
@@ -179,6 +210,27 @@ public:
         mCurrentPropertyTraits = traits = cursor.getPropertyTraits();
         cursor.next();
         return mCurrentPropertyDefinition;
+    }
+    // readListedPropertyBegin and readPropertyValueType in one step, for the class reader: the entry,
+    // its traits and the type of its value, without the current property kept in the input between
+    // the two (null at the object's end).
+    PropertyDefinition* readListedProperty(CurrentPropertyDefinition& cursor, size_t& index,
+                                           ClassDefinition::PropertyTraits const*& traits,
+                                           pindra::io::TypeIdentifier*& type) {
+        if (cursor.isEndOfObject())
+            return nullptr;
+        index = cursor.getIndex();
+        PropertyDefinition* definition = cursor.getPropertyDefinition();
+        ClassDefinition::PropertyTraits const* entry = cursor.getPropertyTraits();
+        traits = entry;
+        cursor.next();
+        if (entry->oneToOne) {
+            mLookahead = get32();
+            type = typeOfValueMarker(mLookahead);
+        } else {
+            type = entry->type;
+        }
+        return definition;
     }
 
     // Whether these options admit exactly the properties that the cursors stand at: the options the
@@ -276,7 +328,18 @@ private:
     void getNumbers(std::vector<T>* values, char const* kind);
     void readLookaheadInList();
     // What the marker or header read ahead for a one-to-one value announces.
-    static pindra::io::TypeIdentifier* typeOfValueMarker(int32_t marker) noexcept;
+    static pindra::io::TypeIdentifier* typeOfValueMarker(int32_t marker) noexcept {
+        switch (marker) {
+        case CompactBinarySerializationConstants::NULL_OBJECT:
+            return pindra::io::TypeIdentifier::NULL_OBJECT;
+        case CompactBinarySerializationConstants::OBJECT_REFERENCE:
+            return pindra::io::TypeIdentifier::OBJECT_REFERENCE;
+        case CompactBinarySerializationConstants::EXTERNAL_OBJECT_REFERENCE:
+            return pindra::io::TypeIdentifier::EXTERNAL_OBJECT_REFERENCE;
+        default:
+            return pindra::io::TypeIdentifier::OBJECT;
+        }
+    }
     pindra::io::TypeIdentifier* readRelationshipValueType();
 
     uint64_t mByteCount = 0;

@@ -13,10 +13,13 @@
 #pragma once
 
 #include "base/core/String.h"
+#include "base/core/ThreadBlockCache.h"
 #include "pindra/core/ClassDefinition.h"
 #include "pindra/core/ModelElement.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <vector>
 
 namespace base::core {
@@ -45,6 +48,16 @@ class WriteOptions;
 class ModelObject : public ModelElement {
 public:
     ModelObject() noexcept = default;
+
+    // Objects of every model class are made and destroyed in large numbers (a document read, a request
+    // decoded): their blocks go through the thread's block cache.
+    static void* operator new(size_t size) { return base::core::ThreadBlockCache::take(size); }
+    static void operator delete(void* block) noexcept { base::core::ThreadBlockCache::give(block); }
+    // An over-aligned class keeps the global forms (the cache's blocks have malloc's alignment).
+    static void* operator new(size_t size, std::align_val_t alignment) { return ::operator new(size, alignment); }
+    static void operator delete(void* block, std::align_val_t alignment) noexcept {
+        ::operator delete(block, alignment);
+    }
 
     // Every generated storage class returns the single instance of its class definition.
     ClassDefinition* getDefinition() const override = 0;

@@ -105,7 +105,10 @@ void OneToManyRelationshipDefinition::readIntoObject(pindra::io::ObjectInput* in
             }
             ++count;
         }
-        input->readObjectListEnd();
+        if (compact != nullptr)
+            compact->readObjectListEnd();
+        else
+            input->readObjectListEnd();
     } else if (type != TypeIdentifier::NULL_OBJECT) {
         addInitItem(object, storage, readItemValue(input, options, readInfo, type), ownersValue);
         count = 1;

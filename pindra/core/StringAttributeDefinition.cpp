@@ -8,6 +8,8 @@
 #include "pindra/io/ObjectOutput.h"
 #include "pindra/io/TypeIdentifier.h"
 
+#include <utility>
+
 namespace pindra::core {
 
 using base::core::String;
@@ -53,7 +55,7 @@ void StringAttributeDefinition::initWithDefaultInitialValue(ModelObject* object)
 
 void StringAttributeDefinition::initFromClone(ModelObject* copy, ModelObject const* source, CloneInformation*,
                                               ModelObject const*) const {
-    initValue(copy, getStringValue(source));
+    moveInitValue(copy, getStringValue(source));
 }
 
 void StringAttributeDefinition::readIntoObject(pindra::io::ObjectInput* input, ReadOptions*, ReadInfo*,
@@ -65,7 +67,7 @@ void StringAttributeDefinition::readIntoObject(pindra::io::ObjectInput* input, R
         throw StringTooShortException(this, value);
     if (length > getMaxLength())
         throw StringTooLongException(this, value);
-    initValue(object, value);
+    moveInitValue(object, std::move(value));
 }
 
 void StringAttributeDefinition::writeValue(ModelObject const* object, WriteOptions*, pindra::io::ObjectOutput* output,

@@ -23,6 +23,9 @@ public:
     // Generated: the field access.
     virtual base::core::String getStringValue(ModelObject const* object) const = 0;
     virtual void initValue(ModelObject* object, base::core::String const& value) const = 0;
+    // initValue with a value the caller gives up: the generated classes move it into the field, so no
+    // count changes; otherwise it is copied.
+    virtual void moveInitValue(ModelObject* object, base::core::String&& value) const { initValue(object, value); }
 
     // The has-default flag, not a test of the string.
     bool hasADefaultValue() const override { return mHasDefault; }

@@ -1,4 +1,5 @@
 #include "base/core/FileSystem.h"
+#include "base/core/ThreadBlockCache.h"
 #include "pindra/core/CompactBinarySerializationFormat.h"
 #include "pindra/core/InvariantFailedException.h"
 #include "pindra/core/MessageId.h"
@@ -12,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -380,3 +382,27 @@ TEST_F(ObjectModelTest, ATreeIsWrittenToAFileAndReadBack) {
     base::core::fs.deleteFile(path);
     rmdir(directory);
 }
+
+namespace {
+
+// Model objects come from the thread's block cache, which has malloc's alignment; a class aligned more
+// strictly still gets its alignment, and a block freed by one object serves the next of its size.
+struct alignas(64) WideItem : testmodel::ExampleItemBase {
+    char payload[100];
+};
+
+TEST(ModelObjectAllocationTest, ObjectsKeepTheirAlignmentAndReuseFreedBlocks) {
+    for (int i = 0; i < 3; ++i) {
+        SmartPtr<ModelObject> wide(new WideItem);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(wide.get()) % 64, 0u);
+    }
+    SmartPtr<ModelObject> first(new testmodel::ExampleItemBase);
+    auto const firstBlock = reinterpret_cast<uintptr_t>(first.get());
+    first = nullptr;
+    SmartPtr<ModelObject> second(new testmodel::ExampleItemBase);
+    if (base::core::ThreadBlockCache::isEnabled()) {
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(second.get()), firstBlock);
+    }
+}
+
+} // namespace

@@ -53,6 +53,7 @@
 #include "pindra/core/UniqueObjectClassDefinition.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace testmodel {
@@ -368,6 +369,9 @@ public:
     }
     void initValue(ModelObject* object, String const& value) const override {
         static_cast<TrackBase*>(object)->mName = value;
+    }
+    void moveInitValue(ModelObject* object, String&& value) const override {
+        static_cast<TrackBase*>(object)->mName = std::move(value);
     }
     void doSetValue(ModelObject* object, String const& value) const override {
         static_cast<TrackBase*>(object)->doSetName(value);

@@ -36,6 +36,7 @@
 #include "pindra/test/TestModule.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace testmodel {
@@ -578,6 +579,9 @@ public:
     }
     void initValue(ModelObject* object, String const& value) const override {
         static_cast<NodeBase*>(object)->mLabel = value;
+    }
+    void moveInitValue(ModelObject* object, String&& value) const override {
+        static_cast<NodeBase*>(object)->mLabel = std::move(value);
     }
 };
 

@@ -900,6 +900,8 @@ class Generator:
                 ret = t.field if t.key != "int32" else "int32_t"
                 lines.append("    %s %s(%s const* object) const override;\n" % (ret, t.getter, mo))
                 lines.append("    void initValue(%s* object, %s value) const override;\n" % (mo, t.param))
+                if t.key == "string":
+                    lines.append("    void moveInitValue(%s* object, base::core::String&& value) const override;\n" % mo)
         else:
             lines.append("    %sClassDefinition* getToClass() const override;\n" % CORE)
             if m.rel == "one_to_one":
@@ -940,6 +942,8 @@ class Generator:
         for m in c.members:
             if m.is_attribute:
                 includes.add("pindra/core/%s.h" % m.type.view)
+                if m.type.key == "string":
+                    includes.add("<utility>")
                 if m.type.key in ("bool", "int32", "int64", "float", "double") and any(
                         m.data.get(k) is not None for k in ("default", "min", "max")):
                     includes.add("base/core/BoxedValues.h")
@@ -1029,6 +1033,9 @@ class Generator:
                 value = "static_cast<%s>(value)" % m.field_type if m.storage else "value"
                 out.append("void %s::initValue(%s* object, %s value) const {\n    static_cast<%s*>(object)->%s = %s;\n}\n\n"
                            % (N, mo, t.param, B, m.field, value))
+                if t.key == "string":
+                    out.append("void %s::moveInitValue(%s* object, base::core::String&& value) const {\n"
+                               "    static_cast<%s*>(object)->%s = std::move(value);\n}\n\n" % (N, mo, B, m.field))
             return "".join(out)
         target = s.target_class(m)
         to_class = ("%sClass::getInstance()" % target.cname) if target else self.core_object_class("getDeclaringClass()")
@@ -1724,6 +1731,8 @@ class DocumentGenerator(Generator):
                 ret = t.field if t.key != "int32" else "int32_t"
                 lines.append("    %s %s(%s const* object) const override;\n" % (ret, t.getter, mo))
                 lines.append("    void initValue(%s* object, %s value) const override;\n" % (mo, t.param))
+                if t.key == "string":
+                    lines.append("    void moveInitValue(%s* object, base::core::String&& value) const override;\n" % mo)
                 if m.settable or m.engine_settable:
                     lines.append("    void %s(%s* object, %s value) const override;\n" % (SETTER_NAMES[t.key], mo, t.param))
                 lines.append("    void doSetValue(%s* object, %s value) const override;\n" % (mo, t.param))
@@ -1786,6 +1795,8 @@ class DocumentGenerator(Generator):
         for m in c.members:
             if m.kind == "attribute":
                 includes.add("pindra/core/%s.h" % m.type.view)
+                if m.type.key == "string":
+                    includes.add("<utility>")
                 if m.type is ENUM_TYPE:
                     includes.add(self.enum_include(m.enum, "Definition"))
                     includes.add(self.enum_include(m.enum))
@@ -1954,6 +1965,9 @@ class DocumentGenerator(Generator):
                 value = "static_cast<%s>(value)" % m.field_type if m.storage else "value"
                 out.append("void %s::initValue(%s* object, %s value) const {\n    %s->%s = %s;\n}\n\n"
                            % (N, mo, t.param, mutable, m.field, value))
+                if t.key == "string":
+                    out.append("void %s::moveInitValue(%s* object, base::core::String&& value) const {\n"
+                               "    %s->%s = std::move(value);\n}\n\n" % (N, mo, mutable, m.field))
                 if m.settable or m.engine_settable:
                     out.append("void %s::%s(%s* object, %s value) const {\n    %s->set%s(value);\n}\n\n"
                                % (N, SETTER_NAMES[t.key], mo, t.param, mutable, m.cname))

@@ -299,6 +299,30 @@ class DocumentSchemaTest(unittest.TestCase):
         self.assertIn("class LeafBase : public MiddleBase {", files["LeafBase.h"])
         self.assertIn("return new LeafBase;", files["LeafClass.cpp"])
 
+class StringValueTest(unittest.TestCase):
+    def test_a_string_attribute_moves_a_read_value_into_its_field_in_both_styles(self):
+        members = [{"name": "label", "id": 3, "type": "string"}, int32("count", 4)]
+        plain = SchemaTest()
+        document = DocumentSchemaTest()
+        cases = [
+            ("plain", generate.Generator(plain.schema([{"name": "root", "id": 1, "kind": "concrete",
+                                                        "members": members}])).files(),
+             "static_cast<RootBase*>(object)->mLabel = std::move(value);"),
+            ("document", generate.generator_for(document.schema([{"name": "root", "id": 4, "kind": "concrete",
+                                                                  "members": members}])).files(),
+             "->mLabel = std::move(value);"),
+        ]
+        for style, files, store in cases:
+            with self.subTest(style):
+                header, source = files["RootClass.h"], files["RootClass.cpp"]
+                self.assertEqual(header.count("moveInitValue("), 1)
+                self.assertIn("void moveInitValue(pindra::core::ModelObject* object, base::core::String&& value) "
+                              "const override;", header)
+                self.assertIn("void RootClass::LabelAttributeDefinition::moveInitValue(", source)
+                self.assertIn(store, source)
+                self.assertIn("#include <utility>", source)
+
+
 class WrapTest(unittest.TestCase):
     def test_long_lines_are_wrapped_within_the_limit_and_short_ones_kept(self):
         short = "    int x = f(a, b);"
