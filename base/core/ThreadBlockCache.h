@@ -8,6 +8,9 @@
 // MAX_CACHED_BYTES; beyond that, and once the thread's cache is gone at its end, blocks are freed at
 // once. Nothing here locks. Under AddressSanitizer a cached block is poisoned until it is taken again,
 // so a use after release is still reported; under ThreadSanitizer the cache is not used.
+//
+// Threads: any but the audio threads (a take may enter malloc, a give realloc or free). Life: a thread's
+// kept blocks and their lists are freed by a thread-exit destructor registered at its first give.
 #pragma once
 
 #include <cstddef>
