@@ -1,12 +1,13 @@
 // The whole road of an offline bounce, against the stand-in application: the application queues a
 // rendering task in the document it serves, the engine connects the document on the dummy device, and
 // on "ask_engine_to_process_render_queue" it bounces the document's output bus into a WAVE file that sox
-// reads back, telling the application of the start, every warp marker and the end. The engine runs under
-// a private Xvfb.
+// reads back, telling the application of the start, every warp marker and the end; an armed track records
+// its input meanwhile when the transport records. The engine runs under a private Xvfb.
 #include "app/engine/test/EngineRunner.h"
 #include "stretch/test/RenderTestSupport.h"
 #include "test/standin/StandIn.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -42,8 +43,10 @@ protected:
 
 // The stand-in's script: document 5 with an output bus ("bus", shaped further by `document`) and a
 // queued offline bounce of beats 0 to 8 of it into `file`; once the engine has connected the document,
-// the steps `beforeRender`, then the render queue, and the configuration is closed when it is done.
-std::string bounceScript(std::string const& file, std::string const& document, std::string const& beforeRender) {
+// the steps `beforeRender`, then the render queue, once it is done the steps `afterRender`, and the
+// configuration is closed.
+std::string bounceScript(std::string const& file, std::string const& document, std::string const& beforeRender,
+                         std::string const& afterRender = std::string()) {
     return std::string(enginetest::DUMMY_DEVICE_SCRIPT) +
            "init root active_document_service_id -1\n"
            "add document:5 engine_hardware_audio_destinations engine_hardware_audio_destination bus\n" +
@@ -62,7 +65,8 @@ std::string bounceScript(std::string const& file, std::string const& document, s
            beforeRender +
            "invoke document:5 ask_engine_to_process_render_queue\n"
            "timeout 60000\n"
-           "wait " + QUEUE_DONE + "\n"
+           "wait " + QUEUE_DONE + "\n" +
+           afterRender +
            "close config\n";
 }
 
@@ -202,6 +206,121 @@ TEST_F(EngineOfflineRenderTest, TheMetronomeRoutedIntoTheOutputBusClicksOnEveryB
         // -12 dB of full scale, 0.2512 of 32767, give or take the dither.
         EXPECT_NEAR(peak, 8231, 3);
     }
+}
+
+// The beats (22050 frames apart) at which clicks start in the first channel of a file, read through sox
+// as 32-bit integers (no dither); a start within 2 frames of its beat counts for the beat.
+std::vector<size_t> clickBeats(std::string const& file, int& peak) {
+    std::string const raw = run("sox '" + file + "' -t raw -e signed -b 32 -L - 2>/dev/null");
+    int const channels = std::stoi(run("soxi -c '" + file + "'"));
+    size_t const frames = raw.size() / (4 * size_t(channels));
+    auto left = [&](size_t frame) {
+        int32_t value;
+        std::memcpy(&value, raw.data() + 4 * channels * frame, 4);
+        return value >> 16;
+    };
+    std::vector<size_t> beats;
+    peak = 0;
+    for (size_t f = 0; f < frames; ++f) {
+        int const value = left(f);
+        peak = std::max(peak, std::abs(value));
+        if (value != 0 && (f == 0 || left(f - 1) == 0) && f % 22050 <= 2 &&
+            (beats.empty() || beats.back() != f / 22050))
+            beats.push_back(f / 22050);
+    }
+    return beats;
+}
+
+// The application arms the first track, selects the metronome's output as its source and switches the
+// transport's recording on before the bounce: the bounce records the click into
+// "<project>/recordings/Click-7.wav" (the provider's recording number is 6), 24-bit stereo at the
+// device's rate, with the clicks on the beats, and the recorder tells the application of the file and
+// the clip. The bus still hears the click: the track that takes the output as its input does not take
+// it away from the metronome.
+TEST_F(EngineOfflineRenderTest, AnArmedTrackRecordsTheClickOfItsInputWhileTheBounceRecords) {
+    std::string const file = mDirectory + "/bounce.wav";
+    std::string const project = mDirectory + "/project";
+    std::string const track = "document:5.track_group.owned_main_tracks[0]";
+    std::string const document =
+        "init @bus audio_bus_type stereo\n"
+        "init @bus channel_routing 0001\n"
+        "init document:5.metronome.output audio_bus_type stereo\n"
+        "init document:5.metronome metronome_enabled true\n"
+        "init @bus sources document:5.metronome.output\n"
+        "add document:5.track_group owned_main_tracks track t1\n"
+        "init document:5 project_dir_path " +
+        project +
+        "\n"
+        "add document:5 recorded_file_name_providers engine_recorded_file_name_provider takes\n"
+        "init @takes base_name Click\n"
+        "init @takes recording_number 6\n"
+        "init " +
+        track +
+        ".track_recorder recorded_file_name_provider @takes\n"
+        "init " +
+        track +
+        ".track_source engine_source document:5.metronome.output\n"
+        "init @t1 arm true\n"
+        "init document:5.transport record true\n";
+    // The ids of the recorder and the file-name provider, from the tree the stand-in serves (it lists
+    // the tree's objects before its first step).
+    std::string recorder;
+    std::string provider;
+    {
+        StandIn probe({"--document-id", "5"}, "exit 0\n" + bounceScript(file, document, ""));
+        probe.waitForExit();
+        for (std::string const& line : probe.getLines()) {
+            auto idOf = [&line] {
+                size_t const from = std::strlen("OBJECT document:5 ");
+                return line.substr(from, line.find(' ', from) - from);
+            };
+            if (line.rfind("OBJECT document:5 ", 0) != 0)
+                continue;
+            if (line.find(" track_recorder track_group.owned_main_tracks[0].track_recorder") != std::string::npos)
+                recorder = idOf();
+            if (line.find(" engine_recorded_file_name_provider ") != std::string::npos)
+                provider = idOf();
+        }
+    }
+    ASSERT_FALSE(recorder.empty());
+    ASSERT_FALSE(provider.empty());
+    std::string const calls = "REQUEST document:5 invoke_operation_request object=" + recorder + " member=";
+
+    // The recorder ends its recording once the transport has stopped after the render.
+    StandIn standIn({"--document-id", "5"},
+                    bounceScript(file, document, "", "wait " + calls + "stop_undoable_recording\n"));
+    EngineRunner engine({std::to_string(standIn.getPort())});
+    standIn.waitFor(QUEUE_DONE);
+    EXPECT_EQ(engine.waitForExit(), 0) << engine.err();
+    std::vector<std::string> const lines = standIn.getLines();
+
+    int peak = 0;
+    EXPECT_EQ(clickBeats(file, peak), (std::vector<size_t>{0, 1, 2, 3, 4, 5, 6, 7}));
+    EXPECT_NEAR(peak, 8231, 3);
+
+    std::string const recording = project + "/recordings/Click-7.wav";
+    EXPECT_EQ(withPrefix(lines, calls + "start_recording_audio_file"),
+              std::vector<std::string>{
+                  calls + "start_recording_audio_file arguments=[int32:1,pointer_protocol_value{pointer_id=" +
+                  provider + "},int32:7,int32:44100,int32:2]"});
+    std::vector<std::string> const finished = withPrefix(lines, calls + "finished_writing_audio_file");
+    ASSERT_EQ(finished.size(), 1u);
+    EXPECT_EQ(run("soxi -t '" + recording + "'"), "wav");
+    EXPECT_EQ(run("soxi -b '" + recording + "'"), "24");
+    EXPECT_EQ(run("soxi -c '" + recording + "'"), "2");
+    EXPECT_EQ(run("soxi -r '" + recording + "'"), "44100");
+    // The frames the writer reports are those of the file: the 8 beats and what the transport played
+    // until it stopped.
+    std::string const frames = run("soxi -s '" + recording + "'");
+    EXPECT_EQ(finished[0], calls + "finished_writing_audio_file arguments=[int32:1,int64:" + frames + ",string:\"\"]");
+    EXPECT_GE(std::stol(frames), 176400);
+    EXPECT_THAT(run("sndfile-info '" + recording + "'"), ::testing::HasSubstr("QNWM"));
+    std::vector<size_t> beats = clickBeats(recording, peak);
+    beats.resize(std::min<size_t>(beats.size(), 8));
+    EXPECT_EQ(beats, (std::vector<size_t>{0, 1, 2, 3, 4, 5, 6, 7}));
+    EXPECT_NEAR(peak, 8231, 3);
+    EXPECT_EQ(withPrefix(lines, calls + "stop_recording_audio_clip").size(), 1u);
+    EXPECT_EQ(withPrefix(lines, calls + "stop_recording_audio_file").size(), 1u);
 }
 
 } // namespace

@@ -163,6 +163,15 @@ void MavroDocumentNode::init() {
             EngineObject::assignNodeCreatedInPlace(cueMix, &mCueMix);
         if (auto* cueLevel = mDocument->getCueLevel())
             EngineObject::assignNodeCreatedInPlace(cueLevel, &mCueLevel);
+        // The metronome comes before the hardware sources and the tracks: it makes the node of its "output"
+        // source in place, which a track's source selector or a bus that routes the click would otherwise
+        // build first as a node of the output's own class, without the click.
+        if (Metronome* metronome = mDocument->getMetronome())
+            mMetronome = dynamic_cast<MetronomeNode*>(metronome->createEngineObjectNode());
+        if (mMetronome != nullptr) {
+            mMetronome->setParentProcessable(this);
+            mMetronome->configureProcessFunc();
+        }
         initChildType(HARDWARE_AUDIO_SOURCES, mDocument->getEngineHardwareAudioSourcesRelationship());
         initChildType(CONTROL_SCRIPT_NOTE_SOURCES, mDocument->getControlScriptNoteSourcesRelationship());
         initChildType(RECORDED_FILE_NAME_PROVIDERS, mDocument->getRecordedFileNameProvidersRelationship());
@@ -181,12 +190,6 @@ void MavroDocumentNode::init() {
             mMonitoringRouter = dynamic_cast<MonitoringRouterNode*>(router->createEngineObjectNode());
         if (mMonitoringRouter != nullptr)
             mMonitoringRouter->setParentProcessable(this);
-        if (Metronome* metronome = mDocument->getMetronome())
-            mMetronome = dynamic_cast<MetronomeNode*>(metronome->createEngineObjectNode());
-        if (mMetronome != nullptr) {
-            mMetronome->setParentProcessable(this);
-            mMetronome->configureProcessFunc();
-        }
         if (OmniNoteSource* omni = mDocument->getMIDIOMNISource())
             mOmniSource = dynamic_cast<OmniNoteSourceNode*>(omni->createEngineObjectNode());
         if (ComputerKeyboardSource* keyboard = mDocument->getComputerKeyboardSource())
