@@ -2,7 +2,6 @@
 #include "base/core/BoxedValues.h"
 #include "model-gen/mavro_core/DecimalValueTypeClass.h"
 #include "model-gen/mavro_core/MavroCoreModule.h"
-#include "model-gen/mavro_core/MidiParameterAtomBase.h"
 #include "model-gen/mavro_core/MidiParameterAtomClass.h"
 #include "model-gen/mavro_core/MidiParameterType.h"
 #include "model-gen/mavro_core/MidiParameterTypeDefinition.h"
@@ -11,6 +10,7 @@
 #include "pindra/core/EnumValueDefinition.h"
 #include "pindra/core/Int32Attribute.h"
 #include "src/main/model-cpp/atoms/DecimalValueType.h"
+#include "src/main/model-cpp/atoms/MidiParameterAtom.h"
 
 namespace mvr::core {
 
@@ -31,7 +31,7 @@ MidiParameterAtomClass* MidiParameterAtomClass::getInstance() {
 }
 
 pindra::core::ModelObject* MidiParameterAtomClass::allocate() const {
-    return new MidiParameterAtomBase;
+    return new MidiParameterAtom;
 }
 
 void MidiParameterAtomClass::initParentClass() {

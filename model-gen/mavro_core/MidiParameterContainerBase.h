@@ -9,7 +9,7 @@
 
 namespace mvr::core {
 
-class MidiParameterAtomBase;
+class MidiParameterAtom;
 class MidiParameterContainerClass;
 
 class MidiParameterContainerBase : public Component {
@@ -23,13 +23,13 @@ public:
     pindra::core::OneToManyRelationship* getParametersRelationship() const;
     virtual uint64_t getParameterCount() const;
     // Null past the end.
-    virtual MidiParameterAtomBase* getParameterAt(uint64_t index) const;
+    virtual MidiParameterAtom* getParameterAt(uint64_t index) const;
     // The position of the first entry that is this object, or the count when there is none.
-    virtual uint64_t getParameterIndex(MidiParameterAtomBase const* parameter) const;
+    virtual uint64_t getParameterIndex(MidiParameterAtom const* parameter) const;
     // An index beyond the count stops the process.
-    virtual void doAddParameter(MidiParameterAtomBase* parameter, uint64_t index);
+    virtual void doAddParameter(MidiParameterAtom* parameter, uint64_t index);
     // Takes the item out where it is; an item that is not in the list is left alone.
-    virtual void doRemoveParameter(MidiParameterAtomBase* parameter, uint64_t index, bool deleted);
+    virtual void doRemoveParameter(MidiParameterAtom* parameter, uint64_t index, bool deleted);
     virtual void doClearParameters();
 
 private:

@@ -12,26 +12,28 @@
 #include "model-gen/mavro_core/DecimalValueTypeClass.h"
 #include "model-gen/mavro_core/EngineSharedMemoryHelperClass.h"
 #include "model-gen/mavro_core/FloatAutomationEventTimelineClass.h"
-#include "model-gen/mavro_core/ValueAtomClass.h"
-#include "model-gen/mavro_core/Vst2PluginDeviceParameterAtomClass.h"
-#include "model-gen/mavro_core/ValueOriginMode.h"
 #include "model-gen/mavro_core/TimeSignatureEventClass.h"
 #include "model-gen/mavro_core/TimeSignatureTimelineClass.h"
 #include "model-gen/mavro_core/TimeSignatureValueAtomClass.h"
+#include "model-gen/mavro_core/ValueAtomClass.h"
+#include "model-gen/mavro_core/ValueOriginMode.h"
+#include "model-gen/mavro_core/Vst2PluginDeviceParameterAtomClass.h"
 #include "model-gen/test/ComponentTestSupport.h"
 #include "model-gen/test/ModelTestSupport.h"
 #include "model-gen/test/SequencerTestSupport.h"
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/cpp/dsp/AudioBuffer.h"
-#include "src/main/model-cpp/atoms/DecimalValueAtom.h"
-#include "src/main/model-cpp/atoms/ValueAtom.h"
 #include "src/main/model-cpp/atoms/BooleanValueAtom.h"
 #include "src/main/model-cpp/atoms/BooleanValueAtomNode.h"
+#include "src/main/model-cpp/atoms/DecimalValueAtom.h"
 #include "src/main/model-cpp/atoms/DecimalValueAtomNode.h"
 #include "src/main/model-cpp/atoms/EngineSharedMemoryHelper.h"
 #include "src/main/model-cpp/atoms/EngineSharedMemoryHelperNode.h"
+#include "src/main/model-cpp/atoms/MidiParameterAtom.h"
+#include "src/main/model-cpp/atoms/MidiParameterAtomNode.h"
 #include "src/main/model-cpp/atoms/TimeSignatureValueAtom.h"
 #include "src/main/model-cpp/atoms/TimeSignatureValueAtomNode.h"
+#include "src/main/model-cpp/atoms/ValueAtom.h"
 #include "src/main/model-cpp/device/PluginDeviceParameterAtomNode.h"
 #include "src/main/model-cpp/device/Vst2PluginDeviceParameterAtom.h"
 #include "src/main/model-cpp/sequencer/BoolAutomationEventSequencerProcessor.h"
@@ -45,6 +47,7 @@
 #include "src/main/model-cpp/timeline/FloatAutomationEventTimeline.h"
 #include "src/main/model-cpp/timeline/TimeSignatureEvent.h"
 #include "src/main/model-cpp/timeline/TimeSignatureTimeline.h"
+#include "src/main/model-cpp/track/MidiParameterContainerNode.h"
 
 #include <cstring>
 #include <memory>
@@ -138,15 +141,16 @@ TEST_F(AutomationLaneChainTest, ClipModulationCombinesWithTheParameterValue) {
         double multiplicative;
         float decimal;
         float plugin;
+        float midi;
     };
     // The decimal value: range [20, 220], anchor at the centre 120, own value 100. The plug-in parameter
-    // (normalised): own value 0.5.
+    // (normalised): own value 0.5. The MIDI pitch bend: range [-1, 1], anchor 0, own value 0.
     std::vector<Case> const cases = {
-        {"additive 0.25 adds a quarter of the range", true, 0.25, false, 0, 150.0f, 0.75f},
-        {"multiplicative 0.5 halves the distance to the anchor", false, 0, true, 0.5, 110.0f, 0.25f},
-        {"both: added first, then scaled", true, 0.25, true, 0.5, 135.0f, 0.375f},
-        {"the result stays in the range", true, 1.0, false, 0, 220.0f, 1.0f},
-        {"and below it", true, -1.0, false, 0, 20.0f, 0.0f},
+        {"additive 0.25 adds a quarter of the range", true, 0.25, false, 0, 150.0f, 0.75f, 0.5f},
+        {"multiplicative 0.5 halves the distance to the anchor", false, 0, true, 0.5, 110.0f, 0.25f, 0.0f},
+        {"both: added first, then scaled", true, 0.25, true, 0.5, 135.0f, 0.375f, 0.25f},
+        {"the result stays in the range", true, 1.0, false, 0, 220.0f, 1.0f, 1.0f},
+        {"and below it", true, -1.0, false, 0, 20.0f, 0.0f, -1.0f},
     };
     for (Case const& c : cases) {
         auto modulate = [&](mvr::core::AutomationLaneSequencerChainBase& target) {
@@ -178,7 +182,65 @@ TEST_F(AutomationLaneChainTest, ClipModulationCombinesWithTheParameterValue) {
         // The node plays the combined stream.
         plugin.processf(clock.at(0));
         EXPECT_FLOAT_EQ(plugin.getOutput()->data()[0], c.plugin) << c.name;
+
+        mvr::core::MidiParameterAtomNode midi(nullptr);
+        std::unique_ptr<mvr::core::AutomationLaneSequencerChainBase> midiChain(midi.createCompatibleSequencerChain());
+        EXPECT_EQ(midiChain->getKind(), mvr::core::AutomationLaneSequencerChainBase::FLOAT_MIDI_PARAMETER);
+        modulate(*midiChain);
+        midiChain->processTimeline(clock.at(0), &midi);
+        EXPECT_FLOAT_EQ(midi.getModulatedValue(), c.midi) << c.name;
+        EXPECT_FLOAT_EQ(midi.getCurrentValue(), 0.0f) << c.name;
     }
+}
+
+// A control change on channel 4 (index 3), controller 7, in a MIDI parameter container: its absolute
+// automation reaches the container as the control change of its MIDI value, once per change of that
+// value, and never without a chain.
+TEST_F(AutomationLaneChainTest, AMidiParameterSendsItsPlayedValueOncePerMidiValue) {
+    using mvr::core::MidiParameterAtom;
+    using mvr::core::MidiParameterAtomNode;
+    mvr::core::MidiParameterContainerNode container(nullptr);
+    container.init();
+    container.afterInit();
+    auto* midi = new MidiParameterAtomNode(nullptr);
+    struct Setting {
+        unsigned int message;
+        int32_t value;
+    };
+    for (Setting setting :
+         {Setting{MidiParameterAtom::SET_MIDI_VALUE_TYPE, MidiParameterAtomNode::CHANNEL_CONTROLLER},
+          Setting{MidiParameterAtom::SET_MIDI_CHANNEL, 3}, Setting{MidiParameterAtom::SET_TYPE_PARAMETER, 7}}) {
+        std::unique_ptr<engine::Arguments> arguments(engine::Arguments::createWithInt(setting.value));
+        midi->onMessage(setting.message, arguments.get());
+    }
+    container.addChildNode(mvr::core::MidiParameterContainerNode::PARAMETERS, midi, 0);
+    EXPECT_EQ(midi->getContainer(), &container);
+    auto sent = [&](int64_t at) {
+        container.processf(clock.at(at));
+        std::vector<int32_t> messages;
+        auto const* out = static_cast<engine::EventOutport*>(container.getOutport(0));
+        for (unsigned i = 0; i < out->getNumEvents(); ++i)
+            messages.push_back(out->getEventAt<engine::NoteEvent>(i)->midi);
+        return messages;
+    };
+    midi->setCurrentValue(0.5f);
+    EXPECT_TRUE(sent(0).empty());
+
+    std::unique_ptr<mvr::core::AutomationLaneSequencerChainBase> midiChain(midi->createCompatibleSequencerChain());
+    midi->attachSequencerChain(midiChain.get());
+    midiChain->setArrangementAutomationTimeline(timelines.front().get());
+    startOn(*midiChain, ABSOLUTE, 0.25);
+    midiChain->processTimeline(clock.at(0), midi);
+    EXPECT_FLOAT_EQ(midi->getCurrentValue(), 0.25f);
+    // 0.25 × 127 is 31: B3 07 1F.
+    EXPECT_EQ(sent(0), std::vector<int32_t>{0xB3 | (0x07 << 8) | (0x1F << 16)});
+    EXPECT_TRUE(sent(QUARTER).empty());
+    // 0.2505 × 127 is 31 as well: the same MIDI value, nothing sent.
+    midi->setCurrentValue(0.2505f);
+    EXPECT_TRUE(sent(2 * QUARTER).empty());
+    midi->setCurrentValue(1.0f);
+    EXPECT_EQ(sent(3 * QUARTER), std::vector<int32_t>{0xB3 | (0x07 << 8) | (0x7F << 16)});
+    midi->detachSequencerChain(midiChain.get());
 }
 
 namespace {

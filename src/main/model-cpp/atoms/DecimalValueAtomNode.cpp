@@ -50,6 +50,14 @@ DecimalValueAtomNode::DecimalValueAtomNode(DecimalValueAtom const* atom)
     mOutput.getBuffer()->afterCompressedWrite<1>(&value);
 }
 
+void DecimalValueAtomNode::setRange(double min, double max) {
+    mMin = min < max ? min : 0.0;
+    mMax = min < max ? max : 0.0;
+    // The smoother takes the new range at the next chunk.
+    mSmootherRate = 0.0f;
+    setCurrentValue(mPublishedValue);
+}
+
 void DecimalValueAtomNode::setCurrentValue(float value) {
     if (std::isnan(value))
         return;

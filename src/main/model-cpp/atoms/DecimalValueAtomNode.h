@@ -71,6 +71,11 @@ public:
     // and the chain flag at offset 5 (a plug-in parameter's record holds a double).
     virtual void writeSharedMemoryValue(float value);
 
+protected:
+    // A fixed range for a node without a value type (min < max; otherwise none); the current value is
+    // brought into it.
+    void setRange(double min, double max);
+
 private:
     // Audio thread: the automation records of the chunk, sample by sample.
     void renderAutomation(engine::Context const* context, engine::EventBufferBase const* events);

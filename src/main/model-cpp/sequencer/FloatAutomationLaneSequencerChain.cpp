@@ -6,6 +6,7 @@
 #include "src/main/cpp/core/ProcessorEnvironment.h"
 #include "src/main/cpp/core/ProcessorSpecification.h"
 #include "src/main/model-cpp/atoms/DecimalValueAtomNode.h"
+#include "src/main/model-cpp/atoms/MidiParameterAtomNode.h"
 #include "src/main/model-cpp/device/PluginDeviceParameterAtomNode.h"
 
 #include <algorithm>
@@ -71,6 +72,28 @@ AutomationLaneSequencerChainBase::Kind FloatAutomationLaneSequencerChain<Decimal
 template <>
 AutomationLaneSequencerChainBase::Kind FloatAutomationLaneSequencerChain<PluginDeviceParameterAtomNode>::kindOf() {
     return FLOAT_PLUGIN_PARAMETER;
+}
+
+template <>
+AutomationLaneSequencerChainBase::Kind FloatAutomationLaneSequencerChain<MidiParameterAtomNode>::kindOf() {
+    return FLOAT_MIDI_PARAMETER;
+}
+
+// The range is [-1, 1] for pitch bend and [0, 1] for the others; multiplicative automation scales around 0.
+template <>
+float FloatAutomationLaneSequencerChain<MidiParameterAtomNode>::combine(MidiParameterAtomNode const* node, float a,
+                                                                        bool useAdd, float add, bool useMul,
+                                                                        float mul) {
+    if (!useAdd && !useMul)
+        return a;
+    double const lo = node->getMin();
+    double const hi = node->getMax();
+    double v = a;
+    if (useAdd)
+        v += double(add) * (hi - lo);
+    if (useMul)
+        v *= double(mul);
+    return float(std::clamp(v, lo, hi));
 }
 
 template <>
@@ -240,5 +263,6 @@ void FloatAutomationLaneSequencerChain<Node>::processFloat(engine::Context const
 
 template class FloatAutomationLaneSequencerChain<DecimalValueAtomNode>;
 template class FloatAutomationLaneSequencerChain<PluginDeviceParameterAtomNode>;
+template class FloatAutomationLaneSequencerChain<MidiParameterAtomNode>;
 
 } // namespace mvr::core

@@ -4,7 +4,7 @@
 // span between changes, delays it by the parameter's processing delay and delivers it to the value atom
 // node, whose current and modulated values it updates and reports. The additive and multiplicative
 // sequencers send 0.0 and 1.0 when stopped, so that the parameter returns to its unmodulated value.
-// Made for decimal value nodes and plug-in parameter nodes.
+// Made for decimal value nodes, plug-in parameter nodes and MIDI parameter nodes.
 // Built on the object-manager thread; audio thread afterwards. Nothing allocates there.
 #pragma once
 
@@ -46,7 +46,8 @@ public:
 
     // The combination of absolute value a with the additive and multiplicative values (each when used):
     // a decimal value adds a share of its range and scales around its value origin; a plug-in parameter
-    // (normalised) adds and scales directly. Either is clamped to its range when modulated.
+    // (normalised) adds and scales directly, a MIDI parameter adds a share of its range and scales around
+    // 0. Each is clamped to its range when modulated.
     static float combine(Node const* node, float a, bool useAdd, float add, bool useMul, float mul);
     // The chain's kind for the node class.
     static Kind kindOf();

@@ -1,7 +1,7 @@
 #include "src/main/model-cpp/track/MidiParameterContainer.h"
 
-#include "model-gen/mavro_core/MidiParameterAtomBase.h"
 #include "src/main/cpp/NodeManager.h"
+#include "src/main/model-cpp/atoms/MidiParameterAtom.h"
 #include "src/main/model-cpp/track/MidiParameterContainerNode.h"
 
 namespace mvr::core {
@@ -10,7 +10,7 @@ EngineObjectNode* MidiParameterContainer::doCreateNode() {
     return new MidiParameterContainerNode(this);
 }
 
-void MidiParameterContainer::doAddParameter(MidiParameterAtomBase* parameter, uint64_t index) {
+void MidiParameterContainer::doAddParameter(MidiParameterAtom* parameter, uint64_t index) {
     MidiParameterContainerBase::doAddParameter(parameter, index);
     NodeManager* manager = hasNode() ? nodeManager() : nullptr;
     auto* object = dynamic_cast<EngineObject*>(parameter);
@@ -20,7 +20,7 @@ void MidiParameterContainer::doAddParameter(MidiParameterAtomBase* parameter, ui
         manager->queueAddChildNode(getNode(), MidiParameterContainerNode::PARAMETERS, node, index);
 }
 
-void MidiParameterContainer::doRemoveParameter(MidiParameterAtomBase* parameter, uint64_t index, bool deleted) {
+void MidiParameterContainer::doRemoveParameter(MidiParameterAtom* parameter, uint64_t index, bool deleted) {
     if (index >= getParameterCount() || getParameterAt(index) != parameter)
         index = getParameterIndex(parameter);
     if (index >= getParameterCount())

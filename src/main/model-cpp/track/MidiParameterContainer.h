@@ -13,8 +13,8 @@ public:
     ~MidiParameterContainer() override = default;
 
     EngineObjectNode* doCreateNode() override;
-    void doAddParameter(MidiParameterAtomBase* parameter, uint64_t index) override;
-    void doRemoveParameter(MidiParameterAtomBase* parameter, uint64_t index, bool deleted) override;
+    void doAddParameter(MidiParameterAtom* parameter, uint64_t index) override;
+    void doRemoveParameter(MidiParameterAtom* parameter, uint64_t index, bool deleted) override;
     // Queues the clear also for an empty list, before the list empties.
     void doClearParameters() override;
 };

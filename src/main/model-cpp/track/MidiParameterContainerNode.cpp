@@ -2,6 +2,7 @@
 
 #include "src/main/cpp/core/Context.h"
 #include "src/main/include/engine/event/EventBuffer.h"
+#include "src/main/model-cpp/atoms/MidiParameterAtomNode.h"
 #include "src/main/model-cpp/preview/PreviewNotePlayerNode.h"
 #include "src/main/model-cpp/track/MidiParameterContainer.h"
 
@@ -68,13 +69,17 @@ void MidiParameterContainerNode::doAddChildNode(unsigned int childType, EngineOb
     if (childType != PARAMETERS)
         unknownChildType();
     mParameters.addChild(child, index);
+    if (auto* parameter = dynamic_cast<MidiParameterAtomNode*>(child))
+        parameter->setContainer(this);
     child->configureProcessFunc();
     mRebuild = true;
 }
 
-void MidiParameterContainerNode::doRemoveChildNode(unsigned int childType, EngineObjectNode*, size_t index) {
+void MidiParameterContainerNode::doRemoveChildNode(unsigned int childType, EngineObjectNode* child, size_t index) {
     if (childType != PARAMETERS)
         unknownChildType();
+    if (auto* parameter = dynamic_cast<MidiParameterAtomNode*>(child); parameter && parameter->getContainer() == this)
+        parameter->setContainer(nullptr);
     mParameters.removeChild(index);
     mRebuild = true;
 }
@@ -82,6 +87,10 @@ void MidiParameterContainerNode::doRemoveChildNode(unsigned int childType, Engin
 void MidiParameterContainerNode::doClearChildNodes(unsigned int childType) {
     if (childType != PARAMETERS)
         unknownChildType();
+    for (EngineObjectNode* child : mParameters.getChildren())
+        if (auto* parameter = dynamic_cast<MidiParameterAtomNode*>(child);
+            parameter && parameter->getContainer() == this)
+            parameter->setContainer(nullptr);
     mParameters.clearChildren();
     mRebuild = true;
 }

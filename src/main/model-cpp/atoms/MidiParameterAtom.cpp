@@ -1,0 +1,29 @@
+#include "src/main/model-cpp/atoms/MidiParameterAtom.h"
+
+#include "model-gen/mavro_core/MidiParameterType.h"
+#include "src/main/cpp/core/Arguments.h"
+#include "src/main/model-cpp/atoms/MidiParameterAtomNode.h"
+
+namespace mvr::core {
+
+void MidiParameterAtom::doSetMidiChannel(int32_t midiChannel) {
+    MidiParameterAtomBase::doSetMidiChannel(midiChannel);
+    sendMessage(SET_MIDI_CHANNEL, engine::Arguments::createWithInt(midiChannel));
+}
+
+void MidiParameterAtom::doSetMidiValueType(MidiParameterType* midiValueType) {
+    MidiParameterAtomBase::doSetMidiValueType(midiValueType);
+    sendMessage(SET_MIDI_VALUE_TYPE,
+                engine::Arguments::createWithInt(midiValueType != nullptr ? int32_t(midiValueType->getId()) : -1));
+}
+
+void MidiParameterAtom::doSetTypeParameter(int32_t typeParameter) {
+    MidiParameterAtomBase::doSetTypeParameter(typeParameter);
+    sendMessage(SET_TYPE_PARAMETER, engine::Arguments::createWithInt(typeParameter));
+}
+
+EngineObjectNode* MidiParameterAtom::doCreateNode() {
+    return new MidiParameterAtomNode(this);
+}
+
+} // namespace mvr::core
