@@ -79,23 +79,6 @@ AutomationLaneSequencerChainBase::Kind FloatAutomationLaneSequencerChain<MidiPar
     return FLOAT_MIDI_PARAMETER;
 }
 
-// The range is [-1, 1] for pitch bend and [0, 1] for the others; multiplicative automation scales around 0.
-template <>
-float FloatAutomationLaneSequencerChain<MidiParameterAtomNode>::combine(MidiParameterAtomNode const* node, float a,
-                                                                        bool useAdd, float add, bool useMul,
-                                                                        float mul) {
-    if (!useAdd && !useMul)
-        return a;
-    double const lo = node->getMin();
-    double const hi = node->getMax();
-    double v = a;
-    if (useAdd)
-        v += double(add) * (hi - lo);
-    if (useMul)
-        v *= double(mul);
-    return float(std::clamp(v, lo, hi));
-}
-
 template <>
 float FloatAutomationLaneSequencerChain<PluginDeviceParameterAtomNode>::combine(PluginDeviceParameterAtomNode const*,
                                                                               float a, bool useAdd, float add,
@@ -140,6 +123,15 @@ float FloatAutomationLaneSequencerChain<DecimalValueAtomNode>::combine(DecimalVa
     if (lo < hi)
         v = std::clamp(v, lo, hi);
     return float(v);
+}
+
+// A MIDI parameter combines as a decimal value of its range ([-1, 1] for pitch bend, [0, 1] for the others)
+// whose anchor is 0 (its value origin is the default).
+template <>
+float FloatAutomationLaneSequencerChain<MidiParameterAtomNode>::combine(MidiParameterAtomNode const* node, float a,
+                                                                        bool useAdd, float add, bool useMul,
+                                                                        float mul) {
+    return FloatAutomationLaneSequencerChain<DecimalValueAtomNode>::combine(node, a, useAdd, add, useMul, mul);
 }
 
 // Audio thread from here on.
