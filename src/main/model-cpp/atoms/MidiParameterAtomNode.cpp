@@ -32,7 +32,7 @@ MidiParameterAtomNode::MidiParameterAtomNode(MidiParameterAtom const* atom) : De
         mTypeParameter = atom->getTypeParameter();
     }
     applyType(mType);
-    // Pitch bend and the pedal controllers have a value outside clips: centre and up.
+    // Pitch bend and the pedal controllers have a value outside clips: the centre, the pedal released.
     if (mType == PITCH_BEND || (mType == CHANNEL_CONTROLLER && mTypeParameter >= 64 && mTypeParameter <= 67))
         setOutsideClipValue(0.0f);
 }
@@ -46,8 +46,7 @@ engine::ProcessableAndProcessFunc MidiParameterAtomNode::chooseProcessFunc(engin
     return engine::ProcessableAndProcessFunc::of(this, &MidiParameterAtomNode::processf);
 }
 
-// Audio thread from here on.
-
+// At construction, then on the audio thread.
 void MidiParameterAtomNode::applyType(int32_t type) {
     mType = type;
     if (type == PITCH_BEND)
@@ -55,6 +54,8 @@ void MidiParameterAtomNode::applyType(int32_t type) {
     else
         setRange(0.0, 1.0);
 }
+
+// Audio thread from here on.
 
 void MidiParameterAtomNode::onMessage(unsigned int message, engine::Arguments const* arguments) {
     bool const hasValue = arguments != nullptr && arguments->getCount() >= 1;
