@@ -17,7 +17,7 @@
 namespace base::core {
 
 String APPLICATION_NAME;
-bool ARE_ASSERTIONS_ENABLED = true;
+std::atomic<bool> ARE_ASSERTIONS_ENABLED{true};
 bool WAS_APPLICATION_STARTED_IN_DEBUG_MODE = false;
 
 namespace {

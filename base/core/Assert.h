@@ -11,12 +11,14 @@
 #include "base/core/String.h"
 #include "base/core/StringBuilder.h"
 
+#include <atomic>
 #include <deque>
 
 namespace base::core {
 
 extern String APPLICATION_NAME;
-extern bool ARE_ASSERTIONS_ENABLED;
+// Read by every thread while the engine configuration may set it on its own: an atomic flag.
+extern std::atomic<bool> ARE_ASSERTIONS_ENABLED;
 extern bool WAS_APPLICATION_STARTED_IN_DEBUG_MODE;
 
 enum AssertionFailedHandler : int32_t {

@@ -118,7 +118,7 @@ TEST(EngineConfigurationTest, EachHookCopiesItsValueAlsoOnASameValueChange) {
         {"should_check_document_invariants", d->getShouldCheckDocumentInvariantsAttributeDefinition(),
          [] { return EngineConfiguration::shouldCheckDocumentInvariants(); }},
         {"are_engine_assertions_enabled", d->getAreEngineAssertionsEnabledAttributeDefinition(),
-         [] { return base::core::ARE_ASSERTIONS_ENABLED; }},
+         [] { return base::core::ARE_ASSERTIONS_ENABLED.load(); }},
         {"should_trace_in_plugin_host", d->getShouldTraceInPluginHostAttributeDefinition(),
          [] { return EngineConfiguration::shouldTraceInPluginHost(); }},
         {"should_debug_plugin_host", d->getShouldDebugPluginHostAttributeDefinition(),
