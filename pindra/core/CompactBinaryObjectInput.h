@@ -189,28 +189,18 @@ public:
         return mCursors.empty() ? nullptr : mCursors.top().getClassDefinition();
     }
     PropertyDefinition* readListedPropertyBegin(size_t& index) {
-        if (mCursors.empty())
+        if (mCursors.empty() || mCursors.top().isEndOfObject())
             return nullptr;
-        return readListedPropertyBegin(mCursors.top(), index);
+        CurrentPropertyDefinition& cursor = mCursors.top();
+        index = cursor.getIndex();
+        mCurrentPropertyDefinition = cursor.getPropertyDefinition();
+        mCurrentPropertyTraits = cursor.getPropertyTraits();
+        cursor.next();
+        return mCurrentPropertyDefinition;
     }
     // The innermost open object's cursor (null outside objects); it stays in place while deeper
     // objects are read, so the class reader keeps it for the object and hands it back here.
     CurrentPropertyDefinition* getOpenObjectCursor() noexcept { return mCursors.empty() ? nullptr : &mCursors.top(); }
-    PropertyDefinition* readListedPropertyBegin(CurrentPropertyDefinition& cursor, size_t& index) {
-        ClassDefinition::PropertyTraits const* traits = nullptr;
-        return readListedPropertyBegin(cursor, index, traits);
-    }
-    // With the entry's traits.
-    PropertyDefinition* readListedPropertyBegin(CurrentPropertyDefinition& cursor, size_t& index,
-                                                ClassDefinition::PropertyTraits const*& traits) {
-        if (cursor.isEndOfObject())
-            return nullptr;
-        index = cursor.getIndex();
-        mCurrentPropertyDefinition = cursor.getPropertyDefinition();
-        mCurrentPropertyTraits = traits = cursor.getPropertyTraits();
-        cursor.next();
-        return mCurrentPropertyDefinition;
-    }
     // readListedPropertyBegin and readPropertyValueType in one step, for the class reader: the entry,
     // its traits and the type of its value, without the current property kept in the input between
     // the two (null at the object's end).
