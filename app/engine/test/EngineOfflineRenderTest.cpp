@@ -70,6 +70,16 @@ std::string bounceScript(std::string const& file, std::string const& document, s
            "close config\n";
 }
 
+// The id of the first object of document 5's served tree whose report line holds `part` (its class
+// and path: "OBJECT document:5 <id> <class> <path>"), or "" when none does.
+std::string servedObjectId(std::vector<std::string> const& lines, std::string const& part) {
+    std::string const prefix = "OBJECT document:5 ";
+    for (std::string const& line : lines)
+        if (line.rfind(prefix, 0) == 0 && line.find(part) != std::string::npos)
+            return line.substr(prefix.size(), line.find(' ', prefix.size()) - prefix.size());
+    return std::string();
+}
+
 std::vector<std::string> withPrefix(std::vector<std::string> const& lines, std::string const& prefix) {
     std::vector<std::string> found;
     for (std::string const& line : lines)
@@ -88,11 +98,7 @@ TEST_F(EngineOfflineRenderTest, AnEmptyDocumentBouncesItsOutputBusIntoASilentWav
     EXPECT_EQ(engine.waitForExit(), 0) << engine.err();
 
     std::vector<std::string> const lines = standIn.getLines();
-    std::string task;
-    for (std::string const& line : lines)
-        if (line.rfind("OBJECT document:5 ", 0) == 0 && line.find(" rendering_task ") != std::string::npos)
-            task = line.substr(std::strlen("OBJECT document:5 "), line.find(' ', std::strlen("OBJECT document:5 ")) -
-                                                                      std::strlen("OBJECT document:5 "));
+    std::string const task = servedObjectId(lines, " rendering_task ");
     ASSERT_FALSE(task.empty());
     std::string const calls = "REQUEST document:5 invoke_operation_request object=" + task + " member=";
 
@@ -269,18 +275,9 @@ TEST_F(EngineOfflineRenderTest, AnArmedTrackRecordsTheClickOfItsInputWhileTheBou
     {
         StandIn probe({"--document-id", "5"}, "exit 0\n" + bounceScript(file, document, ""));
         probe.waitForExit();
-        for (std::string const& line : probe.getLines()) {
-            auto idOf = [&line] {
-                size_t const from = std::strlen("OBJECT document:5 ");
-                return line.substr(from, line.find(' ', from) - from);
-            };
-            if (line.rfind("OBJECT document:5 ", 0) != 0)
-                continue;
-            if (line.find(" track_recorder track_group.owned_main_tracks[0].track_recorder") != std::string::npos)
-                recorder = idOf();
-            if (line.find(" engine_recorded_file_name_provider ") != std::string::npos)
-                provider = idOf();
-        }
+        std::vector<std::string> const served = probe.getLines();
+        recorder = servedObjectId(served, " track_recorder track_group.owned_main_tracks[0].track_recorder");
+        provider = servedObjectId(served, " engine_recorded_file_name_provider ");
     }
     ASSERT_FALSE(recorder.empty());
     ASSERT_FALSE(provider.empty());
