@@ -1,6 +1,7 @@
 // What a note sequencer needs of an audio player: it plays one sample stream with time-stretching into
 // a stereo range of the block. The time-stretching players derive from this; a note sequencer without
-// players plays no audio. Audio thread, except setAudioProcessingDelay (the owner's thread).
+// players plays no audio. Audio thread, setAudioProcessingDelay included (a sequencer-delay message reaches
+// it there, so it only stores).
 #pragma once
 
 #include "model-gen/mavro_core/PreserveTransientsMode.h"

@@ -3,6 +3,7 @@
 #include "base/core/Assert.h"
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/cpp/core/Context.h"
+#include "src/main/cpp/core/Engine.h"
 #include "src/main/cpp/dsp/AudioBuffer.h"
 #include "src/main/cpp/port/AudioOutport.h"
 #include "src/main/cpp/processor/ArithmeticProcessors.h"
@@ -58,6 +59,7 @@
 #include "src/main/model-cpp/track/TrackGroup.h"
 #include "src/main/model-cpp/track/TrackMixerModuleNode.h"
 #include "src/main/model-cpp/transport/TransportNode.h"
+#include "stretch/TimeStretchAudioPlayerProcessor.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -192,6 +194,17 @@ void TrackNode::init() {
     mAutomationLanesProcessor->connectInport(AutomationLanesProcessor::LANE_INPORT,
                                              mTrackLaneSequencer->getOutport(0));
     mNoteLanes = std::make_unique<NoteLaneSequencerChain>(IoBusNode::MAX_CHUNK_FRAMES);
+    // Two audio voices per sequencer, made here off the audio thread; without an engine (model tests) the
+    // sequencers play no audio.
+    if (engine::Engine::getInstance() != nullptr) {
+        for (int layer = 0; layer < 2; ++layer) {
+            for (int slot = 0; slot < 2; ++slot) {
+                NoteSequencer& sequencer = mNoteLanes->getSequencer(layer, slot);
+                sequencer.setAudioPlayer(0, std::make_unique<TimeStretchAudioPlayerProcessor>());
+                sequencer.setAudioPlayer(1, std::make_unique<TimeStretchAudioPlayerProcessor>());
+            }
+        }
+    }
     mNoteLanes->connectInport(0, mClipSequencer->getOutport(0));
     mNoteLanes->setAudioProcessingDelay(mTrack->getTrackSequencerDelay());
     mClipAudioDelay->connectInport(0, mNoteLanes->getOutport(0));

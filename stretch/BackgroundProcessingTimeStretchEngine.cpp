@@ -1,0 +1,566 @@
+#include "stretch/BackgroundProcessingTimeStretchEngine.h"
+
+#include "src/main/cpp/core/Context.h"
+#include "src/main/cpp/core/Engine.h"
+#include "src/main/cpp/io/MediaManager.h"
+#include "src/main/cpp/io/SampleStream.h"
+#include "src/main/cpp/io/SimpleSamplePrimeLocation.h"
+#include "src/main/model-cpp/timeline/EventNode.h"
+#include "src/main/model-cpp/timeline/OnsetEventTimelineNode.h"
+#include "stretch/InterpolatingTimeStrechWorker.h"
+#include "stretch/NeutralRawTimeStrechWorker.h"
+#include "stretch/RawTimeStrechWorker.h"
+#include "stretch/TimeStretchWriter.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstddef>
+
+namespace mvr::core {
+
+namespace {
+
+constexpr double TWO_POW_32 = 4294967296.0;
+constexpr uint32_t RING_MASK = BackgroundProcessingTimeStretchEngine::RING_SIZE - 1;
+// Frames kept loaded before and after a read position.
+constexpr int64_t PRIME_BEFORE = 4096;
+
+// The ring is shared with the tasks: a task writes its own block's span while the audio thread reads
+// older spans, and after a late task both may touch one span, which only ever costs that span's audio.
+inline void storeRing(float* ring, uint32_t index, float value) {
+    std::atomic_ref<float>(ring[index & RING_MASK]).store(value, std::memory_order_relaxed);
+}
+inline float loadRing(float const* ring, uint32_t index) {
+    return std::atomic_ref<float>(const_cast<float&>(ring[index & RING_MASK])).load(std::memory_order_relaxed);
+}
+
+engine::Engine* currentEngine() {
+    return engine::Engine::getInstance();
+}
+
+} // namespace
+
+// ---- the records a task carries ----
+
+struct BackgroundProcessingTimeStretchEngine::SegmentRecord {
+    engine::SampleStream* stream = nullptr;
+    bool reverse = false;
+    int32_t warpMode = 0;
+    int64_t stopPosition = 0;
+    int64_t fadeLength = 0;
+    int64_t startPosition = 0;
+    int32_t preserveTransients = 0;
+    int32_t transientRate = 0;
+    bool onsetFlag = false;
+    int32_t onsetSlot = -1;
+    int32_t grainSize = 1;
+    int32_t formantEnvelopeResolution = DEFAULT_FORMANT_ENVELOPE_RESOLUTION;
+};
+
+struct BackgroundProcessingTimeStretchEngine::BlockRecord {
+    uint32_t ringIndex = 0;
+    unsigned frames = 0;
+    bool hasNewStop = false;
+    int64_t newStop = 0;
+    float pitchFactor = 1.0f;
+    float formant = 0.0f;
+    engine::IncQNInterpolator gain;
+    engine::IncQNInterpolator level;
+    engine::IncQNInterpolator pan;
+    engine::BeatTime beatTime = 0;
+    engine::BeatTime beatTimeDiff = 0;
+    engine::SampleTime rate = 0;
+};
+
+class BackgroundProcessingTimeStretchEngine::StretchTask : public base::core::DeadlineThreadPool::Task {
+public:
+    enum Kind { SEGMENT, BLOCK, STOP };
+
+    StretchTask(uint64_t deadline, Task* parent, BackgroundProcessingTimeStretchEngine* owner, TaskList* list,
+                Kind kind);
+    ~StretchTask() override = default;
+
+    void run() override {
+        switch (mKind) {
+        case SEGMENT:
+            mEngine->mCompletedDeadline.exchange(int64_t(getDeadline()), std::memory_order_relaxed);
+            mEngine->runSegment(segment);
+            break;
+        case BLOCK:
+            mEngine->runBlock(block);
+            mEngine->mCompletedDeadline.exchange(int64_t(getDeadline()), std::memory_order_relaxed);
+            break;
+        case STOP:
+            mEngine->runStop();
+            break;
+        }
+    }
+
+    // Tasks live in the slots of their engine's list: made in a slot, handed back to it by the last
+    // reference's delete.
+    static void* operator new(size_t, void* slot) noexcept { return slot; }
+    static void operator delete(void* task, void*) noexcept { release(task); }
+    static void operator delete(void* task) noexcept { release(task); }
+
+    SegmentRecord segment;
+    BlockRecord block;
+
+private:
+    static void release(void* task) noexcept;
+
+    Kind mKind;
+    base::core::SmartPtr<BackgroundProcessingTimeStretchEngine> mEngine;
+};
+
+// The free list of an engine's task slots: taken by the audio thread alone, given back from any thread
+// (a stack whose single taker makes it safe without counters). Every live task holds a reference.
+class BackgroundProcessingTimeStretchEngine::TaskList : public base::core::RefCountable {
+public:
+    struct Slot {
+        TaskList* list = nullptr;
+        Slot* next = nullptr;
+        alignas(64) unsigned char storage[sizeof(StretchTask)];
+    };
+
+    explicit TaskList(size_t count) : mSlots(new Slot[count]), mCount(count) {
+        for (size_t i = 0; i < count; ++i) {
+            mSlots[i].list = this;
+            give(&mSlots[i]);
+        }
+    }
+
+    // Audio thread. reserve: slots that must stay free for stop tasks.
+    void* take(size_t reserve) {
+        if (mFree.load(std::memory_order_relaxed) <= reserve)
+            return nullptr;
+        Slot* head = mHead.load(std::memory_order_acquire);
+        while (head != nullptr &&
+               !mHead.compare_exchange_weak(head, head->next, std::memory_order_acquire, std::memory_order_acquire)) {
+        }
+        if (head == nullptr)
+            return nullptr;
+        mFree.fetch_sub(1, std::memory_order_relaxed);
+        incrementRefCount();
+        return head->storage;
+    }
+
+    // Any thread.
+    void give(Slot* slot) {
+        Slot* head = mHead.load(std::memory_order_relaxed);
+        do {
+            slot->next = head;
+        } while (!mHead.compare_exchange_weak(head, slot, std::memory_order_release, std::memory_order_relaxed));
+        mFree.fetch_add(1, std::memory_order_relaxed);
+    }
+
+    size_t getFreeCount() const { return mFree.load(std::memory_order_relaxed); }
+    size_t getCount() const { return mCount; }
+
+private:
+    std::unique_ptr<Slot[]> mSlots;
+    size_t mCount;
+    std::atomic<Slot*> mHead{nullptr};
+    std::atomic<size_t> mFree{0};
+};
+
+BackgroundProcessingTimeStretchEngine::StretchTask::StretchTask(uint64_t deadline, Task* parent,
+                                                                BackgroundProcessingTimeStretchEngine* owner, TaskList*,
+                                                                Kind kind)
+    : Task(deadline, parent), mKind(kind), mEngine(owner) {}
+
+void BackgroundProcessingTimeStretchEngine::StretchTask::release(void* task) noexcept {
+    auto* slot =
+        reinterpret_cast<TaskList::Slot*>(static_cast<unsigned char*>(task) - offsetof(TaskList::Slot, storage));
+    TaskList* list = slot->list;
+    list->give(slot);
+    list->decrementRefCount();
+}
+
+// ---- construction ----
+
+TimeStretchEngine* TimeStretchEngine::createForBackgroundProcessing() {
+    return new BackgroundProcessingTimeStretchEngine;
+}
+
+BackgroundProcessingTimeStretchEngine::BackgroundProcessingTimeStretchEngine()
+    : mPrimeLocation(new engine::SimpleSamplePrimeLocation), mRing(new float[RING_SIZE]()) {
+    engine::Engine const* e = currentEngine();
+    mEngineSampleRate = e != nullptr ? float(e->getSampleRate()) : 48000.0f;
+    uint32_t block = e != nullptr ? e->getInternalBlockSize() : 0;
+    if (block == 0)
+        block = 64;
+    // Every block of the ring may have a task on its way, a block split by events more than one; a few
+    // more for segments and stops.
+    size_t const blocks = RING_FRAMES / std::max<uint32_t>(block, 32);
+    size_t const tasks = 2 * (blocks + 2) + 4;
+    mTasks = new TaskList(tasks);
+    mPendingCapacity = tasks;
+    mPendingDeadlines.reset(new int64_t[mPendingCapacity]());
+    for (OnsetSlot& slot : mOnsetSlots)
+        slot.positions.reserve(ONSET_CAPACITY);
+    mReader.transients.reserve(ONSET_CAPACITY);
+}
+
+BackgroundProcessingTimeStretchEngine::~BackgroundProcessingTimeStretchEngine() {
+    mPrimeLocation->deleteOnMediaManagerThread();
+    mWorker.reset();
+    mLastTask = nullptr;
+}
+
+void BackgroundProcessingTimeStretchEngine::shutdown() {
+    mLastTask = nullptr;
+}
+
+size_t BackgroundProcessingTimeStretchEngine::getFreeTaskCount() const {
+    return mTasks->getFreeCount();
+}
+
+std::unique_ptr<TimeStretchWorker>
+BackgroundProcessingTimeStretchEngine::createWorker(int32_t warpMode, int32_t channels, int32_t sourceRate,
+                                                    int32_t engineRate, int64_t stopFrame, int64_t fadeLength, int32_t,
+                                                    int32_t, bool, int32_t) {
+    switch (WarpModeEnum(warpMode)) {
+    case WarpModeEnum::RAW: {
+        // Both pass through single precision, as the voice's times do.
+        int64_t const end = int64_t(float(stopFrame));
+        int64_t const fade = int64_t(float(fadeLength));
+        if (sourceRate == engineRate)
+            return std::make_unique<NeutralRawTimeStrechWorker>(channels, sourceRate, engineRate, end, fade);
+        return std::make_unique<RawTimeStrechWorker>(channels, sourceRate, engineRate, end, fade);
+    }
+    case WarpModeEnum::REPITCH:
+        return std::make_unique<InterpolatingTimeStrechWorker>(channels, sourceRate, engineRate, true);
+    default:
+        // The other modes' workers join the table as they are built.
+        return nullptr;
+    }
+}
+
+// ---- audio thread ----
+
+void BackgroundProcessingTimeStretchEngine::setWarpMode(WarpModeEnum mode, WarpGrainSizeEnum grainSize) {
+    mWarpMode = int32_t(mode);
+    mGrainSize = int32_t(grainSize);
+}
+
+void BackgroundProcessingTimeStretchEngine::start(engine::SampleStream* stream, bool reverse, bool flag,
+                                                  engine::time_fx1616 time, float stopSeconds, float fadeSeconds) {
+    AbstractTimeStretchEngine::start(stream, reverse, flag, time, stopSeconds, fadeSeconds);
+    // A voice without a warp marker starts at the sample's first frame, not where the last one was.
+    mStartPosition = 0;
+    mTailFrames = 0;
+    mRestartPending = true;
+    mPitchBase = mSourceSampleRate / mEngineSampleRate;
+    mTranspose.set(0.0f, 0.0f);
+    mFormant.set(0.0f, 0.0f);
+}
+
+void BackgroundProcessingTimeStretchEngine::setOnsetSettings(OnsetEventTimelineNode* onsets,
+                                                             PreserveTransientsModeEnum preserveTransients,
+                                                             TransientRateEnum transientRate, bool onsetFlag) {
+    mOnsets = onsets;
+    mPreserveTransientsMode = int32_t(preserveTransients);
+    mTransientRate = int32_t(transientRate);
+    mOnsetFlag = onsetFlag;
+}
+
+void BackgroundProcessingTimeStretchEngine::setWarpMarker(double seconds, double secondsPerBeat) {
+    mSecondsPerBeat = secondsPerBeat;
+    if (mProcessCalled)
+        return;
+    double const frame = double(mSourceSampleRate) * seconds;
+    if (mReverse && mStream != nullptr)
+        setStartPosition(int64_t(double(mStream->getSampleLength()) - 1.0 - frame));
+    else
+        setStartPosition(int64_t(frame));
+}
+
+void BackgroundProcessingTimeStretchEngine::setSampleStopTime(float seconds) {
+    float const frame = seconds * mSourceSampleRate;
+    if (mReverse && mStream != nullptr)
+        mStopPosition = int64_t(float(mStream->getSampleLength()) - frame);
+    else
+        mStopPosition = int64_t(frame);
+    mStopPositionChanged = true;
+}
+
+void BackgroundProcessingTimeStretchEngine::setAudioProcessingDelay(int frames) {
+    // The delayed block and the one being scheduled must both fit the ring.
+    int const limit = int(RING_FRAMES) - MAX_BLOCK_FRAMES;
+    mAudioProcessingDelay = std::clamp(frames, 0, limit);
+    engine::Engine const* e = currentEngine();
+    uint32_t const block = e != nullptr && e->getInternalBlockSize() > 0 ? e->getInternalBlockSize() : 64;
+    mDelayChunks = int32_t(uint32_t(mAudioProcessingDelay) / block);
+}
+
+BackgroundProcessingTimeStretchEngine::StretchTask* BackgroundProcessingTimeStretchEngine::newTask(uint64_t deadline,
+                                                                                                   int kind) {
+    // One slot stays for the stop task, so that a voice can always let go of its worker and stream.
+    void* slot = mTasks->take(kind == StretchTask::STOP ? 0 : 1);
+    if (slot == nullptr)
+        return nullptr;
+    auto* task = new (slot) StretchTask(deadline, mLastTask.get(), this, mTasks.get(), StretchTask::Kind(kind));
+    engine::Engine const* e = currentEngine();
+    if (e != nullptr && e->isRenderingOffline())
+        mLastTask = nullptr;
+    else
+        mLastTask = task;
+    return task;
+}
+
+void BackgroundProcessingTimeStretchEngine::submit(StretchTask* task) {
+    base::core::SmartPtr<base::core::DeadlineThreadPool::Task> held(task);
+    engine::Engine* e = currentEngine();
+    if (e != nullptr) {
+        e->addAudioTask(held);
+        return;
+    }
+    // Without an engine there is no pool: the work is done at once, as offline.
+    base::core::SmartPtr<base::core::DeadlineThreadPool::Task> next = held;
+    while (next) {
+        next->run();
+        next = next->finished();
+    }
+}
+
+bool BackgroundProcessingTimeStretchEngine::pushDeadline(int64_t deadline) {
+    if (mPendingCount == mPendingCapacity)
+        return false;
+    mPendingDeadlines[(mPendingFirst + mPendingCount) % mPendingCapacity] = deadline;
+    ++mPendingCount;
+    return true;
+}
+
+void BackgroundProcessingTimeStretchEngine::zeroRing(uint32_t index, unsigned frames) {
+    float* ring = mRing.get();
+    for (uint32_t i = 0; i < 2 * frames; ++i)
+        storeRing(ring, index + i, 0.0f);
+}
+
+void BackgroundProcessingTimeStretchEngine::silenceAfterLateTask(engine::Context const* ctx) {
+    engine::MediaManager::statisticsOnReadUnderrun();
+    stop(ctx);
+    mPendingFirst = mPendingCount = 0;
+    mSilenced.store(true, std::memory_order_relaxed);
+    zeroRing(0, RING_FRAMES);
+}
+
+bool BackgroundProcessingTimeStretchEngine::process(engine::Context const* ctx, float* out, unsigned first,
+                                                    unsigned last, bool add) {
+    mProcessCalled = true;
+    int64_t const completed = mCompletedDeadline.load(std::memory_order_relaxed);
+    while (mPendingCount > 0 && mPendingDeadlines[mPendingFirst] <= completed) {
+        mPendingFirst = (mPendingFirst + 1) % mPendingCapacity;
+        --mPendingCount;
+    }
+    int64_t const iteration = int64_t(ctx->getIteration());
+    if (completed != 0 && mPendingCount > 0 && mPendingDeadlines[mPendingFirst] <= iteration) {
+        // The task that should have filled the block due now has not finished.
+        silenceAfterLateTask(ctx);
+        return false;
+    }
+    unsigned const frames = last > first ? last - first : 0;
+    if (frames == 0)
+        return true;
+    if (mPlaying) {
+        int64_t const deadline = iteration + mDelayChunks;
+        BlockRecord block;
+        if (mRestartPending) {
+            mRestartPending = false;
+            mStopPositionChanged = false;
+            StretchTask* segment = newTask(uint64_t(deadline), StretchTask::SEGMENT);
+            if (segment == nullptr) {
+                silenceAfterLateTask(ctx);
+                return false;
+            }
+            SegmentRecord& record = segment->segment;
+            record.stream = mStream;
+            record.reverse = mReverse;
+            record.warpMode = mWarpMode;
+            record.stopPosition = mStopPosition;
+            record.fadeLength = mFadeLength;
+            record.startPosition = mStartPosition;
+            record.preserveTransients = mPreserveTransientsMode;
+            record.transientRate = mTransientRate;
+            record.onsetFlag = mOnsetFlag;
+            record.grainSize = mGrainSize;
+            record.formantEnvelopeResolution = mFormantEnvelopeResolution;
+            record.onsetSlot = -1;
+            for (int32_t s = 0; s < int32_t(mOnsetSlots.size()); ++s) {
+                OnsetSlot& slot = mOnsetSlots[size_t(s)];
+                if (slot.busy.load(std::memory_order_acquire))
+                    continue;
+                // Up to the capacity reserved off the audio thread: the list never grows here.
+                slot.positions.clear();
+                size_t const count = mOnsets != nullptr ? mOnsets->getEventCount() : 0;
+                for (size_t i = 0; i < count && slot.positions.size() < slot.positions.capacity(); ++i) {
+                    EventNode const* event = mOnsets->getEvent(i);
+                    if (event == nullptr)
+                        continue;
+                    slot.positions.push_back(
+                        int64_t(double(mSourceSampleRate) * (1.0 / TWO_POW_32) * double(event->getTime()) -
+                                double(mStartPosition)));
+                }
+                slot.busy.store(true, std::memory_order_relaxed);
+                record.onsetSlot = s;
+                break;
+            }
+            submit(segment);
+        } else if (mStopPositionChanged) {
+            mStopPositionChanged = false;
+            block.hasNewStop = true;
+            block.newStop = mStopPosition - mStartPosition;
+        }
+        block.ringIndex = mRingWriteIndex;
+        block.frames = frames;
+        block.pitchFactor = powf(2.0f, 0.083333336f * mTranspose.get()) * mPitchBase;
+        block.formant = mFormant.get() - (mSubtractTransposeFromFormant ? mTranspose.get() : 0.0f);
+        block.gain = mGain;
+        block.level = mLevel;
+        block.pan = mPan;
+        block.beatTime = ctx->getBeatTimeAt(int(first));
+        block.beatTimeDiff = ctx->getBeatTimeDiffAt(int(first));
+        if (mSecondsPerBeat != 0.0) {
+            engine::BeatTime const duration = ctx->getBeatTimeDurationForRangeAlsoWhenStopped(
+                engine::time_fx1616(first << 8), engine::time_fx1616(last << 8));
+            double rate = std::fabs(mSecondsPerBeat) * double(duration) *
+                          (double(mSourceSampleRate) * (1.0 / TWO_POW_32)) / double(frames) * TWO_POW_32;
+            if (std::fabs(rate / TWO_POW_32 - 1.0) < 1e-5)
+                rate = TWO_POW_32;
+            block.rate = engine::SampleTime(rate);
+        }
+        StretchTask* task = pushDeadline(deadline) ? newTask(uint64_t(deadline), StretchTask::BLOCK) : nullptr;
+        if (task == nullptr) {
+            silenceAfterLateTask(ctx);
+            return false;
+        }
+        task->block = block;
+        mScheduledPitchFactor = block.pitchFactor;
+        mScheduledFormant = block.formant;
+        mScheduledRate = block.rate;
+        submit(task);
+    } else {
+        zeroRing(mRingWriteIndex, frames);
+        mTailFrames = std::max<int64_t>(0, mTailFrames - int64_t(frames));
+    }
+    uint32_t const readIndex = (mRingWriteIndex - 2 * uint32_t(mAudioProcessingDelay)) & RING_MASK;
+    mRingWriteIndex = (mRingWriteIndex + 2 * frames) & RING_MASK;
+    float const* ring = mRing.get();
+    float* target = out + size_t(first) * 2;
+    if (add) {
+        for (unsigned i = 0; i < 2 * frames; ++i)
+            target[i] += loadRing(ring, readIndex + i);
+    } else {
+        for (unsigned i = 0; i < 2 * frames; ++i)
+            target[i] = loadRing(ring, readIndex + i);
+    }
+    if (ctx->isPlaying()) {
+        engine::BeatTime const duration =
+            ctx->getBeatTimeDurationForRange(engine::time_fx1616(first << 8), engine::time_fx1616(last << 8));
+        mGain.incQN(duration);
+        mLevel.incQN(duration);
+        mPan.incQN(duration);
+        mTranspose.incQN(duration);
+        mFormant.incQN(duration);
+    }
+    return true;
+}
+
+void BackgroundProcessingTimeStretchEngine::stop(engine::Context const* ctx) {
+    mGain.stop();
+    mLevel.stop();
+    mPan.stop();
+    mTranspose.stop();
+    mFormant.stop();
+    if (!mPlaying)
+        return;
+    AbstractTimeStretchEngine::stop(ctx);
+    mTailFrames = mAudioProcessingDelay;
+    int64_t const iteration = ctx != nullptr ? int64_t(ctx->getIteration()) : 0;
+    StretchTask* task = newTask(uint64_t(iteration + mDelayChunks), StretchTask::STOP);
+    if (task != nullptr)
+        submit(task);
+}
+
+// ---- tasks ----
+
+void BackgroundProcessingTimeStretchEngine::primeAround(int64_t position, bool reverse) {
+    mPrimeLocation->setSampleDataRange(engine::SampleRange(std::max<int64_t>(position - PRIME_BEFORE, 0),
+                                                           position + engine::Engine::getHddPrefetchRange()),
+                                       reverse, engine::SimpleSamplePrimeLocation::PRIME_RANGE);
+}
+
+void BackgroundProcessingTimeStretchEngine::runSegment(SegmentRecord const& record) {
+    engine::SampleStream* const stream = record.stream;
+    if (!mWorker || mWorkerWarpMode != record.warpMode) {
+        mWorkerWarpMode = record.warpMode;
+        std::unique_ptr<TimeStretchWorker> worker;
+        if (stream != nullptr)
+            worker = createWorker(record.warpMode, int32_t(stream->getNumChannels()), int32_t(stream->getSampleRate()),
+                                  int32_t(std::lround(mEngineSampleRate)), record.stopPosition - record.startPosition,
+                                  record.fadeLength, record.grainSize, record.preserveTransients, record.onsetFlag,
+                                  record.formantEnvelopeResolution);
+        mWorker = std::move(worker);
+    }
+    mPrimeLocation->assignStream(stream);
+    if (stream != nullptr)
+        primeAround(record.startPosition, record.reverse);
+    mSilenced.store(false, std::memory_order_relaxed);
+    if (mWorker)
+        mWorker->reset();
+    mReader.reset(stream, record.reverse, record.startPosition, record.transientRate);
+    if (record.onsetSlot >= 0) {
+        OnsetSlot& slot = mOnsetSlots[size_t(record.onsetSlot)];
+        mReader.transients.assign(slot.positions.begin(), slot.positions.end());
+        slot.busy.store(false, std::memory_order_release);
+    }
+}
+
+void BackgroundProcessingTimeStretchEngine::runBlock(BlockRecord const& record) {
+    if (mSilenced.load(std::memory_order_relaxed)) {
+        zeroRing(record.ringIndex, record.frames);
+        return;
+    }
+    engine::SampleStream* const stream = mReader.stream;
+    if (stream != nullptr)
+        primeAround(mReader.position, mReader.reverse);
+    mReader.rate = record.rate;
+    mReader.blockBeatTime = record.beatTime;
+    mReader.beatTimePerFrame = record.beatTimeDiff;
+    if (!mWorker || stream == nullptr) {
+        // No worker for this warp mode: silence, never what the ring held before.
+        zeroRing(record.ringIndex, record.frames);
+        return;
+    }
+    stream->lockData();
+    // The wait for the stream may have made this block late: it stays silent then.
+    if (mSilenced.load(std::memory_order_relaxed)) {
+        stream->unlockData();
+        zeroRing(record.ringIndex, record.frames);
+        return;
+    }
+    if (record.hasNewStop)
+        mWorker->setStopPosition(record.newStop);
+    TimeStretchWriter writer(mRing.get(), int(RING_SIZE), int(record.ringIndex), record.beatTimeDiff, record.gain,
+                             record.level, record.pan);
+    for (unsigned done = 0; done < record.frames;) {
+        unsigned const n = std::min(record.frames - done, TimeStretchWorker::MAX_FRAMES);
+        mWorker->process(mReader, writer, n, record.rate, record.pitchFactor, record.formant, record.beatTimeDiff);
+        done += n;
+    }
+    mReader.clearChannelPointers();
+    stream->unlockData();
+}
+
+void BackgroundProcessingTimeStretchEngine::runStop() {
+    mWorker.reset();
+    mWorkerWarpMode = -1;
+    mReader.reset(nullptr, false, 0, 0);
+    mPrimeLocation->assignStream(nullptr);
+    mPrimeLocation->setSampleDataRange(engine::SampleRange(0, 0), false,
+                                       engine::SimpleSamplePrimeLocation::PRIME_RANGE);
+    mSilenced.store(false, std::memory_order_relaxed);
+}
+
+} // namespace mvr::core
