@@ -14,11 +14,13 @@
 #include "src/main/model-cpp/routing/EngineHardwareAudioDestination.h"
 #include "src/main/model-cpp/routing/SelectableAudioSource.h"
 #include "src/main/model-cpp/routing/TrackAudioDestination.h"
+#include "src/main/model-cpp/sequencer/NoteLaneSequencerChain.h"
 #include "src/main/model-cpp/track/Track.h"
 #include "src/main/model-cpp/track/TrackGroup.h"
 #include "src/main/model-cpp/track/TrackMixerModule.h"
 #include "src/main/model-cpp/track/TrackMixerModuleNode.h"
 #include "src/main/model-cpp/track/TrackNodes.h"
+#include "stretch/TimeStretchAudioPlayerProcessor.h"
 #include "stretch/test/RenderTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -148,6 +150,23 @@ TEST(OfflineTrackRender, ATracksSignalIsBouncedThroughItsStripAndTheMasterStripF
         std::string const stats = output("sox '" + file + "' -n trim 0.1 stats 2>&1");
         EXPECT_NE(stats.find("Max level   0.250000  0.250000"), std::string::npos) << fromBus << stats;
         EXPECT_NE(stats.find("RMS lev dB    -12.04    -12.04"), std::string::npos) << fromBus << stats;
+    }
+}
+
+// With an engine, every note sequencer of a track's note-lane chain gets two time-stretching voices.
+TEST(OfflineTrackRender, EveryNoteSequencerOfATrackHasTwoTimeStretchingPlayers) {
+    BouncedDocument doc;
+    for (TrackParts const* parts : {&doc.track, &doc.master}) {
+        auto* node = dynamic_cast<TrackNode*>(parts->track->getNode());
+        ASSERT_NE(node, nullptr);
+        ASSERT_NE(node->getNoteLanes(), nullptr);
+        for (int layer = 0; layer < 2; ++layer)
+            for (int slot = 0; slot < 2; ++slot)
+                for (size_t player = 0; player < 2; ++player) {
+                    auto* voice = node->getNoteLanes()->getSequencer(layer, slot).getAudioPlayer(player);
+                    EXPECT_NE(dynamic_cast<mvr::core::TimeStretchAudioPlayerProcessor*>(voice), nullptr)
+                            << layer << slot << player;
+                }
     }
 }
 

@@ -11,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -318,6 +320,97 @@ TEST_F(EngineOfflineRenderTest, AnArmedTrackRecordsTheClickOfItsInputWhileTheBou
     EXPECT_NEAR(peak, 8231, 3);
     EXPECT_EQ(withPrefix(lines, calls + "stop_recording_audio_clip").size(), 1u);
     EXPECT_EQ(withPrefix(lines, calls + "stop_recording_audio_file").size(), 1u);
+}
+
+// The hex text of audio playback records as the application packs them (38 bytes each): a note-on of
+// player 0 naming media `media` with its stop and fade times in seconds (raw warp mode), at `on` beats of
+// the clip's content, and its note-off at `off` beats.
+std::string rawAudioNoteHex(double on, double off, int32_t media, float stopSeconds, float fadeSeconds) {
+    auto record = [](double beats, uint8_t kind, float a, float b, int32_t id) {
+        unsigned char bytes[38] = {};
+        int64_t const time = int64_t(beats * 4294967296.0);
+        std::memcpy(bytes, &time, 8);
+        bytes[8] = kind;
+        std::memcpy(bytes + 14, &a, 4);
+        std::memcpy(bytes + 18, &b, 4);
+        std::memcpy(bytes + 22, &id, 4);
+        std::string hex;
+        for (unsigned char byte : bytes) {
+            char two[3];
+            std::snprintf(two, sizeof two, "%02x", byte);
+            hex += two;
+        }
+        return hex;
+    };
+    return record(on, 3, stopSeconds, fadeSeconds, media) + record(off, 4, 0.0f, 0.0f, 0);
+}
+
+// A main track holds an arrangement audio clip from beat 4 to 6 whose content plays a file of the
+// document's media manager raw (a sox-made stereo sine at the device's 44100 Hz): the bounce holds the
+// file's frames from the clip's first frame through the track's and the master's strips at unity gain,
+// and silence before the clip and after its note-off (the voice plays out no more than its processing
+// delay, here none).
+TEST_F(EngineOfflineRenderTest, AnArrangementAudioClipSoundsInTheBounceFromItsStart) {
+    std::string const sine = mDirectory + "/sine.wav";
+    ASSERT_EQ(run("sox -n -r 44100 -c 2 -e floating-point -b 32 '" + sine +
+                  "' synth 3 sine 441 sine 882 gain -6 && echo made"),
+              "made");
+    std::string const source = run("sox '" + sine + "' -t raw -e signed -b 16 -L - 2>/dev/null");
+    ASSERT_EQ(source.size(), 132300u * 4u);
+    std::string const track = "document:5.track_group.owned_main_tracks[0]";
+    std::string const document =
+        "init @bus audio_bus_type stereo\n"
+        "init @bus channel_routing 0001\n"
+        "init document:5.track_group.master_track.post_fader_source audio_bus_type stereo\n"
+        "init @bus sources document:5.track_group.master_track.post_fader_source\n"
+        "init document:5.track_group.master_track.input_summation_point audio_bus_type stereo\n"
+        "init document:5.track_group.master_track.mixer.volume value 1\n"
+        "add document:5.track_group owned_main_tracks track t1\n"
+        "init " + track + ".post_fader_source audio_bus_type stereo\n"
+        "init " + track + ".input_summation_point audio_bus_type stereo\n"
+        "init " + track + ".mixer.volume value 1\n"
+        "init document:5.track_group.master_track.input_summation_point sources " + track + ".post_fader_source\n"
+        // The master processes after the track it hears, as the application lists it.
+        "init document:5.track_group.master_track prerequisite_tracks @t1\n"
+        "add document:5.media_manager engine_audio_file_references engine_audio_file_reference sine\n"
+        "init @sine engine_lookup_id 7\n"
+        "init @sine local_playback_path " + sine + "\n"
+        "add " + track + ".timeline.clip_timeline events audio_note_clip_event clip\n"
+        "init @clip time 4\n"
+        "init @clip duration 2\n"
+        "add @clip content_timeline audio_note_clip_content_timeline content\n"
+        "init @content engine_playback_events " + rawAudioNoteHex(0, 2, 7, 2.5f, 0.0f) + "\n";
+    std::string const file = mDirectory + "/clip.wav";
+    StandIn standIn({"--document-id", "5"}, bounceScript(file, document, ""));
+    EngineRunner engine({std::to_string(standIn.getPort())});
+    standIn.waitFor(QUEUE_DONE);
+    EXPECT_EQ(engine.waitForExit(), 0) << engine.err();
+    EXPECT_EQ(run("soxi -s '" + file + "'"), "176400");
+
+    std::string const raw = run("sox '" + file + "' -t raw -e signed -b 16 -L - 2>/dev/null");
+    ASSERT_EQ(raw.size(), 176400u * 4u);
+    auto sample = [](std::string const& bytes, size_t frame, size_t channel) {
+        size_t const at = 4 * frame + 2 * channel;
+        return static_cast<int16_t>(static_cast<uint8_t>(bytes[at]) | (static_cast<uint8_t>(bytes[at + 1]) << 8));
+    };
+    // Beat 4 is frame 88200 and beat 6 frame 132300 at 120 beats per minute. Each strip's centred pan
+    // law scales by 1.0001561.
+    constexpr size_t START = 88200, END = 132300;
+    double const strips = 1.0001561 * 1.0001561;
+    size_t louder = 0;
+    for (size_t f = 0; f < 176400; ++f) {
+        for (size_t c = 0; c < 2; ++c) {
+            int const got = sample(raw, f, c);
+            int const expected =
+                f >= START && f < END ? int(std::lround(sample(source, f - START, c) * strips)) : 0;
+            // Within the rounding of the file (read as 16 bits here) and of the bounce.
+            ASSERT_LE(std::abs(got - expected), 2) << "frame " << f << " channel " << c;
+            if (std::abs(got) > 8000)
+                ++louder;
+        }
+    }
+    // The sine of -6 dB reaches about 16384 on both channels.
+    EXPECT_GT(louder, 1000u);
 }
 
 } // namespace

@@ -1,0 +1,223 @@
+// Audio clips played through the real players on sox-made files: raw playback at the engine's rate is
+// sample-exact and repitching moves the pitch with the rate (python3 and numpy compare), a raw note played
+// by the note-lane chain comes out from its note-on's frame with its stop fade, and a track node gives
+// every sequencer of its chain two players.
+#include "model-gen/mavro_core/AudioNoteClipContentTimelineClass.h"
+#include "model-gen/mavro_core/MavroDocumentClass.h"
+#include "model-gen/mavro_core/MediaManagerBase.h"
+#include "model-gen/mavro_core/MediaManagerClass.h"
+#include "model-gen/test/ComponentTestSupport.h"
+#include "model-gen/test/MediaTestSupport.h"
+#include "model-gen/test/SequencerTestSupport.h"
+#include "model-gen/test/TimelineTestSupport.h"
+#include "src/main/cpp/dsp/AudioBuffer.h"
+#include "src/main/cpp/port/AudioOutport.h"
+#include "src/main/model-cpp/document/MavroDocument.h"
+#include "src/main/model-cpp/sequencer/NoteLaneSequencerChain.h"
+#include "src/main/model-cpp/timeline/AudioNoteClipContentTimeline.h"
+#include "src/main/model-cpp/timeline/AudioNoteClipEventNode.h"
+#include "src/main/model-cpp/timeline/NoteClipContentTimelineNode.h"
+#include "src/main/model-cpp/timeline/PlaybackEventList.h"
+#include "stretch/BackgroundProcessingTimeStretchEngine.h"
+#include "stretch/TimeStretchAudioPlayerProcessor.h"
+#include "stretch/test/StretchTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+using namespace stretchtest;
+using base::core::SmartPtr;
+using engine::test::run;
+
+namespace {
+
+// A stereo sine of `seconds` at 48 kHz, `left` Hz on the left and `right` Hz on the right, in 32-bit
+// float, made by sox; false when sox failed.
+bool soxSine(std::string const& path, double seconds, int left, int right) {
+    return run("sox -n -r 48000 -c 2 -e floating-point -b 32 '" + path + "' synth " + std::to_string(seconds) +
+               " sine " + std::to_string(left) + " sine " + std::to_string(right) + " gain -6") == 0;
+}
+
+// The interleaved frames of a WAVE file as sox reads them.
+std::vector<float> framesOf(std::string const& path, std::string const& raw) {
+    if (run("sox '" + path + "' -t f32 '" + raw + "'") != 0)
+        return {};
+    return engine::test::readRaw<float>(raw);
+}
+
+// Plays `frames` frames of a stream through one stretch engine offline, 64 frames a block.
+std::vector<float> playThroughEngine(engine::SampleStream* stream, mvr::core::WarpModeEnum mode, double secondsPerBeat,
+                                     int frames) {
+    SmartPtr<mvr::core::BackgroundProcessingTimeStretchEngine> voice(
+            new mvr::core::BackgroundProcessingTimeStretchEngine);
+    voice->setWarpMode(mode, mvr::core::WarpGrainSizeEnum(1));
+    voice->start(stream, false, false, 0, 60.0f, 0.0f);
+    voice->setGainExpression(1, 0);
+    voice->setLevelExpression(1, 0);
+    voice->setPanExpression(0, 0);
+    voice->setWarpMarker(0.0, secondsPerBeat);
+    Clock clock;
+    std::vector<float> out(size_t(frames) * 2, 0.0f);
+    for (int at = 0; at < frames; at += 64) {
+        voice->process(&clock.context, out.data() + size_t(at) * 2, 0, 64, false);
+        clock.next();
+    }
+    voice->shutdown();
+    return out;
+}
+
+class RealFileTest : public ::testing::Test {
+protected:
+    EngineFixture fixture;
+    engine::test::TemporaryDirectory dir;
+};
+
+TEST_F(RealFileTest, RawPlaybackAtTheEngineRateIsSampleExact) {
+    std::string const wave = dir.file("sine.wav");
+    ASSERT_TRUE(soxSine(wave, 1.0, 1000, 440));
+    OpenedStream stream(wave);
+    std::vector<float> const played = playThroughEngine(stream.get(), mvr::core::WarpModeEnum::RAW, 0.0, 24000);
+    engine::test::writeRaw(dir.file("played.f32"), played);
+    ASSERT_EQ(0, run("sox '" + wave + "' -t f32 '" + dir.file("source.f32") + "'"));
+    std::string const script = dir.file("compare.py");
+    std::ofstream(script) << "import numpy, sys\n"
+                             "a = numpy.fromfile(sys.argv[1], dtype=numpy.float32)\n"
+                             "b = numpy.fromfile(sys.argv[2], dtype=numpy.float32)[:a.size]\n"
+                             "sys.exit(0 if a.size == 48000 and numpy.array_equal(a, b) else 1)\n";
+    EXPECT_EQ(0, run(std::string(engine::test::debianPython()) + " '" + script + "' '" + dir.file("played.f32") +
+                     "' '" + dir.file("source.f32") + "'"));
+    EXPECT_FALSE(engine::MediaManager::statisticsIsReadUnderrun());
+}
+
+TEST_F(RealFileTest, RepitchingByOnePointTwoFiveMovesOneKilohertzToTwelveHundredFifty) {
+    std::string const wave = dir.file("sine.wav");
+    ASSERT_TRUE(soxSine(wave, 2.0, 1000, 1000));
+    OpenedStream stream(wave);
+    // 1/64 quarter per frame at 48 kHz: 1.25 / 750 seconds per quarter is a rate of 1.25.
+    std::vector<float> played = playThroughEngine(stream.get(), mvr::core::WarpModeEnum::REPITCH, 1.25 / 750.0, 16384);
+    std::vector<float> left(played.size() / 2);
+    for (size_t i = 0; i < left.size(); ++i)
+        left[i] = played[2 * i];
+    left.erase(left.begin(), left.begin() + 8192); // past the interpolator's start
+    engine::test::writeRaw(dir.file("left.f32"), left);
+    std::string const script = dir.file("peak.py");
+    std::ofstream(script) << "import numpy, sys\n"
+                             "x = numpy.fromfile(sys.argv[1], dtype=numpy.float32)\n"
+                             "spectrum = numpy.abs(numpy.fft.rfft(x * numpy.hanning(x.size)))\n"
+                             "peak = numpy.argmax(spectrum) * 48000.0 / x.size\n"
+                             "print(peak)\n"
+                             "sys.exit(0 if abs(peak - 1250.0) <= 48000.0 / x.size else 1)\n";
+    EXPECT_EQ(0, run(std::string(engine::test::debianPython()) + " '" + script + "' '" + dir.file("left.f32") + "'"));
+}
+
+// A raw audio note on the note-lane chain, as a track node builds it.
+class ChainPlaybackTest : public componenttest::NodeChangeFixture {
+protected:
+    void SetUp() override {
+        NodeChangeFixture::SetUp();
+        wave = dir.file("note.wav");
+        ASSERT_TRUE(soxSine(wave, 1.0, 1000, 440));
+        source = framesOf(wave, dir.file("note.f32"));
+        ASSERT_EQ(96000u, source.size());
+        document = componenttest::make<mvr::core::MavroDocument>(mvr::core::MavroDocumentClass::getInstance());
+        media = componenttest::make<mvr::core::MediaManagerBase>(mvr::core::MediaManagerClass::getInstance());
+        mvr::core::MavroDocumentClass::getInstance()->getMediaManagerRelationshipDefinition()->initValue(document.get(),
+                                                                                                       media.get());
+        file = mediatest::reference(wave, 5);
+        media->doAddEngineAudioFileReference(file.get(), 0);
+        content = componenttest::make<mvr::core::AudioNoteClipContentTimeline>(
+                mvr::core::AudioNoteClipContentTimelineClass::getInstance());
+        contentNode.reset(static_cast<mvr::core::NoteClipContentTimelineNode*>(content->createEngineObjectNodeHierarchy()));
+        clip.setClipContentTimeline(contentNode.get());
+        for (int layer = 0; layer < 2; ++layer)
+            for (int slot = 0; slot < 2; ++slot)
+                for (size_t player = 0; player < 2; ++player)
+                    chain->getSequencer(layer, slot).setAudioPlayer(
+                            player, std::make_unique<mvr::core::TimeStretchAudioPlayerProcessor>());
+        chain->connectInport(0, &commands.outport);
+    }
+    void TearDown() override {
+        chain.reset();
+        contentNode.reset();
+        content = nullptr;
+        file = nullptr;
+        media = nullptr;
+        document = nullptr;
+        idle();
+        NodeChangeFixture::TearDown();
+    }
+    void setRecords(std::vector<timelinetest::PlaybackRecord> const& records) {
+        std::vector<unsigned char> bytes;
+        for (auto const& r : records)
+            timelinetest::pack(bytes, r);
+        mvr::core::PlaybackEventsArguments carried(mvr::core::PlaybackEventList::createFromArray(
+                static_cast<mvr::core::MavroDocument const*>(document.get()), bytes.data(), bytes.size()));
+        contentNode->onMessage(mvr::core::NoteClipContentTimelineNode::SET_PLAYBACK_EVENTS, &carried);
+    }
+    // One chunk of the chain; its audio appended to `played`.
+    void chunk(std::vector<engine::ClipEvent> const& input = {}) {
+        commands.clear();
+        for (engine::ClipEvent event : input) {
+            event.beatTime += position + int64_t(event.time >> 8) * sequencertest::STEP;
+            commands.add(event);
+        }
+        chain->process(clock.at(position));
+        engine::AudioBuffer const* buffer = static_cast<engine::AudioOutport*>(chain->getOutport(0))->getBuffer();
+        for (unsigned i = 0; i < sequencertest::CHUNK; ++i)
+            for (unsigned c = 0; c < 2; ++c)
+                played.push_back(buffer->isCompressed() ? buffer->data()[c] : buffer->data()[2 * i + c]);
+        clock.context.incrementIteration();
+        position += QUARTER;
+    }
+
+    EngineFixture fixture{64};
+    engine::test::TemporaryDirectory dir;
+    std::string wave;
+    std::vector<float> source;
+    SmartPtr<mvr::core::MavroDocument> document;
+    SmartPtr<mvr::core::MediaManagerBase> media;
+    SmartPtr<mvr::core::EngineAudioFileReference> file;
+    SmartPtr<mvr::core::AudioNoteClipContentTimeline> content;
+    std::unique_ptr<mvr::core::NoteClipContentTimelineNode> contentNode;
+    mvr::core::AudioNoteClipEventNode clip{nullptr};
+    std::unique_ptr<mvr::core::NoteLaneSequencerChain> chain =
+            std::make_unique<mvr::core::NoteLaneSequencerChain>(sequencertest::CHUNK);
+    sequencertest::CommandPort commands;
+    sequencertest::ChunkClock clock;
+    int64_t position = 0;
+    std::vector<float> played;
+};
+
+TEST_F(ChainPlaybackTest, ARawNoteComesOutSampleExactFromItsNoteOnWithItsStopFade) {
+    // The note from a quarter of a beat on (frame 16), stopping after 0.1 s of source with a fade of 480
+    // frames, its note-off far behind; the chunk is a quarter note of 64 frames.
+    float const stop = 0.1f, fade = 0.01f;
+    setRecords({{QUARTER / 4, 3, 0, 0, 0, 0, timelinetest::floatBits(stop), timelinetest::floatBits(fade), 5, 0},
+                {200 * QUARTER, 4, 0, 0, 0, 0, 0, 0, 0, 0}});
+    engine::ClipEvent start = sequencertest::command(engine::ClipEvent::START_CLIP, 0);
+    start.node = &clip;
+    start.layer = 0;
+    chunk({start});
+    for (int i = 0; i < 100; ++i)
+        chunk();
+    int64_t const first = 16;
+    int64_t const stopFrame = 4800, fadeStart = 4800 - 480;
+    for (int64_t f = 0; f < 5200; ++f) {
+        for (int c = 0; c < 2; ++c) {
+            float const got = played[size_t(2 * (first + f) + c)];
+            float const expected = f > stopFrame ? 0.0f
+                                   : f > fadeStart
+                                           ? source[size_t(2 * f + c)] * (1.0f - float(f - fadeStart) * (1.0f / 480.0f))
+                                           : source[size_t(2 * f + c)];
+            ASSERT_EQ(expected, got) << f << " " << c;
+        }
+    }
+    for (int64_t f = 0; f < first; ++f)
+        ASSERT_EQ(0.0f, played[size_t(2 * f)]) << f;
+    EXPECT_FALSE(engine::MediaManager::statisticsIsReadUnderrun());
+}
+
+} // namespace
