@@ -177,6 +177,7 @@ SmartPtr<ModelObject> ModelTree::create(ClassDefinition* classDefinition, std::v
         property->initWithDefaultInitialValue(object.get());
     object->initId(mNextId++);
     mObjects.push_back(object.get());
+    mMade.push_back(object);
     // The engine refuses a tree without its required members ("Required property ... not found."), a
     // null in a required reference and a list shorter than its minimum. A required shared reference
     // that nothing else in the tree could fill gets an object of its own: the write carries it in full

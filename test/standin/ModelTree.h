@@ -107,6 +107,9 @@ private:
 
     base::core::SmartPtr<pindra::core::ModelObject> mRoot;
     std::vector<pindra::core::ModelObject*> mObjects;
+    // Every object made stays alive with the tree: a reference that `init` points elsewhere lets go of
+    // the object made for it, which mObjects still lists.
+    std::vector<base::core::SmartPtr<pindra::core::ModelObject>> mMade;
     std::map<std::string, pindra::core::ModelObject*> mNames;
     int32_t mNextId = 1;
     int32_t mLastId = ID_RANGE_SIZE - 1;
