@@ -2,6 +2,7 @@
 // tasks, the tail after a stop, worker reuse across restarts, the start position, silence without a
 // worker, and late tasks on the real "Audio Task" pool.
 #include "stretch/BackgroundProcessingTimeStretchEngine.h"
+#include "src/main/cpp/test/RealtimeAllocationHook.h"
 #include "stretch/InterpolatingTimeStrechWorker.h"
 #include "stretch/NeutralRawTimeStrechWorker.h"
 #include "stretch/test/StretchTestSupport.h"
@@ -352,6 +353,31 @@ TEST_F(StretchEnginePoolTest, ALateTaskSilencesTheVoiceUntilTheNextStartStress) 
             expectFrames(out, int64_t(b - 2) * 64);
         ASSERT_TRUE(eventually([&] { return voice->getCompletedDeadline() == deadline; })) << b;
     }
+}
+
+TEST_F(StretchEnginePoolTest, SteadyPlaybackAllocatesNothingAnywhere) {
+    voice->setAudioProcessingDelay(128);
+    start(WarpModeEnum::RAW);
+    std::vector<float> out(128, 0.0f);
+    auto play = [&](int blocks) {
+        for (int b = 0; b < blocks; ++b) {
+            int64_t const deadline = int64_t(clock.context.getIteration()) + 2;
+            ASSERT_TRUE(voice->process(&clock.context, out.data(), 0, 64, false));
+            clock.next();
+            // Waiting without a std::function, which may allocate.
+            for (int i = 0; i < 20000 && voice->getCompletedDeadline() != deadline; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            ASSERT_EQ(deadline, voice->getCompletedDeadline());
+        }
+    };
+    play(8); // the segment task has built the worker and primed the stream
+    enginetest::startCountingAllocations();
+    play(50);
+    voice->setGainExpression(0.5f, 0.25f);
+    voice->setSampleStopTime(3.0f);
+    play(4);
+    long const allocations = enginetest::stopCountingAllocations();
+    EXPECT_EQ(0, allocations) << "the audio thread, the tasks, the worker, the reader and the writer";
 }
 
 TEST_F(StretchEnginePoolTest, NothingIsLateBeforeAnyTaskFinishedStress) {

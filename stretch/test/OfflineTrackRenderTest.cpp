@@ -3,14 +3,28 @@
 // master's post-fader source; a track fed a constant signal reaches the WAVE file through its own strip
 // and the master's, as sox reads it.
 #include "model-gen/mavro_core/AudioBusType.h"
+#include "model-gen/mavro_core/AudioNoteClipContentTimelineClass.h"
+#include "model-gen/mavro_core/AudioNoteClipEventClass.h"
+#include "model-gen/mavro_core/EnduringEventClass.h"
 #include "model-gen/mavro_core/EngineHardwareAudioDestinationClass.h"
+#include "model-gen/mavro_core/MavroDocumentClass.h"
+#include "model-gen/mavro_core/MediaManagerBase.h"
+#include "model-gen/mavro_core/MediaManagerClass.h"
+#include "model-gen/mavro_core/NoteClipContentTimelineClass.h"
+#include "model-gen/mavro_core/NoteClipEventTimelineClass.h"
+#include "model-gen/mavro_core/TemporalEventClass.h"
 #include "model-gen/mavro_core/TrackAudioDestinationClass.h"
 #include "model-gen/mavro_core/TrackClass.h"
 #include "model-gen/mavro_core/TrackGroupClass.h"
 #include "model-gen/mavro_core/TrackMixerModuleClass.h"
 #include "model-gen/mavro_core/TrackPostFaderAudioSourceBase.h"
 #include "model-gen/mavro_core/TrackPostFaderAudioSourceClass.h"
+#include "model-gen/mavro_core/TrackTimelineClass.h"
+#include "model-gen/test/MediaTestSupport.h"
+#include "model-gen/test/TimelineTestSupport.h"
+#include "pindra/core/OneToManyRelationshipDefinition.h"
 #include "src/main/cpp/io/MediaManager.h"
+#include "src/main/cpp/test/DspTestSupport.h"
 #include "src/main/model-cpp/routing/EngineHardwareAudioDestination.h"
 #include "src/main/model-cpp/routing/SelectableAudioSource.h"
 #include "src/main/model-cpp/routing/TrackAudioDestination.h"
@@ -33,6 +47,8 @@ namespace {
 using namespace rendertest;
 using mvr::core::Track;
 using mvr::core::TrackNode;
+
+constexpr int64_t QUARTER_BEAT = int64_t(1) << 32;
 
 std::string output(std::string const& command) {
     std::string text;
@@ -77,7 +93,9 @@ TrackParts newTrack(int32_t id) {
 // A group of a master track and one main track fed 0.5 on both channels, the track's fader at 0.5, the
 // master's at 1; the master's post-fader source is listed by the document's output bus (channels 1-2).
 struct BouncedDocument {
-    BouncedDocument() : device(new rootnodetest::RecordingDevice(2)), engine(device.get()) {
+    // clip: the main track plays `clipFile` from an arrangement clip (below) instead of the constant input.
+    explicit BouncedDocument(std::string const& clipFile = std::string())
+        : device(new rootnodetest::RecordingDevice(2)), engine(device.get()) {
         modeltest::registeredModel();
         document = newDocumentWithTransport();
         group = newObject<mvr::core::TrackGroup>(mvr::core::TrackGroupClass::getInstance(), 300);
@@ -93,6 +111,8 @@ struct BouncedDocument {
         static_cast<mvr::core::TrackAudioDestination*>(master.input.get())
                 ->doAddSource(static_cast<mvr::core::SelectableAudioSource*>(track.postFader.get()), 0);
         bus->doAddSource(static_cast<mvr::core::SelectableAudioSource*>(master.postFader.get()), 0);
+        if (!clipFile.empty())
+            addClip(clipFile);
 
         auto* root = static_cast<mvr::core::MavroDocumentNode*>(document->createEngineObjectNode());
         engine.setRootNode(root);
@@ -106,7 +126,8 @@ struct BouncedDocument {
             return;
         masterNode->getMixer()->getVolumeNode().setCurrentValue(1.0f);
         trackNode->getMixer()->getVolumeNode().setCurrentValue(0.5f);
-        rootnodetest::addSource(*trackNode->getInputSummationPoint(), &input, 0);
+        if (clipFile.empty())
+            rootnodetest::addSource(*trackNode->getInputSummationPoint(), &input, 0);
         static constexpr uint8_t FIRST_PAIR[2] = {0, 1};
         busNode->setChannelRouting(FIRST_PAIR, 2);
         EXPECT_EQ(busNode->getSourceCount(), 1u);
@@ -114,6 +135,39 @@ struct BouncedDocument {
         trackNode->getInputSummationPoint()->configureProcessFunc();
         masterNode->getInputSummationPoint()->configureProcessFunc();
         busNode->configureProcessFunc();
+    }
+
+    // An arrangement audio clip on the main track from beat 1 to 3 whose content plays media 7 (the file,
+    // named by the document's media manager) raw from its first frame: the note-on with a stop time of
+    // 1.5 s and no fade, the note-off two beats later. The master processes after the track, as the
+    // application lists it.
+    void addClip(std::string const& file) {
+        auto* documentClass = mvr::core::MavroDocumentClass::getInstance();
+        media = newObject<mvr::core::MediaManagerBase>(mvr::core::MediaManagerClass::getInstance(), 340);
+        initPointer(documentClass, "media_manager", document.get(), media.get());
+        reference = mediatest::reference(file, 7);
+        media->doAddEngineAudioFileReference(reference.get(), 0);
+        timeline = newObject<pindra::core::ModelObject>(mvr::core::TrackTimelineClass::getInstance(), 341);
+        clipTimeline = newObject<pindra::core::ModelObject>(mvr::core::NoteClipEventTimelineClass::getInstance(), 342);
+        clip = newObject<pindra::core::ModelObject>(mvr::core::AudioNoteClipEventClass::getInstance(), 343);
+        content = newObject<pindra::core::ModelObject>(mvr::core::AudioNoteClipContentTimelineClass::getInstance(), 344);
+        setOne(track.track.get(), "timeline", timeline.get());
+        setOne(timeline.get(), "clip_timeline", clipTimeline.get());
+        append(clipTimeline.get(), "events", clip.get());
+        setOne(clip.get(), "content_timeline", content.get());
+        mvr::core::TemporalEventClass::getInstance()->getTimeAttributeDefinition()->initValue(clip.get(), 1.0);
+        mvr::core::EnduringEventClass::getInstance()->getDurationAttributeDefinition()->initValue(clip.get(), 2.0);
+        std::vector<unsigned char> events;
+        timelinetest::pack(events, {0, 3, 0, 0, 0, 0, timelinetest::floatBits(1.5f), 0, 7, 0});
+        timelinetest::pack(events, {2 * QUARTER_BEAT, 4, 0, 0, 0, 0, 0, 0, 0, 0});
+        *mvr::core::NoteClipContentTimelineClass::getInstance()->getEnginePlaybackEventsAttributeDefinition()->getFieldPointer(
+                content.get()) = events;
+        append(master.track.get(), "prerequisite_tracks", track.track.get());
+    }
+    static void append(pindra::core::ModelObject* owner, char const* name, pindra::core::ModelObject* item) {
+        auto* list = static_cast<pindra::core::OneToManyRelationshipDefinition*>(
+                owner->getDefinition()->getPropertyDefinition(String(name)));
+        list->addInitItem(owner, list->getFieldPointer(owner), item);
     }
 
     // Bounces beats 0-4 of the source into a WAVE file; the file's path.
@@ -136,6 +190,9 @@ struct BouncedDocument {
     SmartPtr<mvr::core::EngineHardwareAudioDestination> bus;
     rootnodetest::ConstantSource input{{0.5f, 0.5f}};
     TemporaryDirectory directory;
+    SmartPtr<mvr::core::MediaManagerBase> media;
+    SmartPtr<mvr::core::EngineAudioFileReference> reference;
+    SmartPtr<pindra::core::ModelObject> timeline, clipTimeline, clip, content;
 };
 
 TEST(OfflineTrackRender, ATracksSignalIsBouncedThroughItsStripAndTheMasterStripFromTheGroupAndTheOutputBus) {
@@ -151,6 +208,34 @@ TEST(OfflineTrackRender, ATracksSignalIsBouncedThroughItsStripAndTheMasterStripF
         EXPECT_NE(stats.find("Max level   0.250000  0.250000"), std::string::npos) << fromBus << stats;
         EXPECT_NE(stats.find("RMS lev dB    -12.04    -12.04"), std::string::npos) << fromBus << stats;
     }
+}
+
+// The main track's arrangement audio clip (a sox-made stereo sine at the engine's 48 kHz, played raw) is
+// in the bounce from the clip's first frame, beat 1, through the track's fader at 0.5 and the master's at
+// 1, with no read underrun; at its note-off, beat 3,
+// the voice stops: it has no processing delay to play out.
+TEST(OfflineTrackRender, AnArrangementAudioClipIsBouncedFromItsFirstFrame) {
+    TemporaryDirectory sources;
+    std::string const sine = sources.file("sine.wav");
+    ASSERT_EQ(output("sox -n -r 48000 -c 2 -e floating-point -b 32 '" + sine +
+                     "' synth 2 sine 440 sine 660 gain -3 && echo made"),
+              "made\n");
+    ASSERT_EQ(output("sox '" + sine + "' -t f32 '" + sources.file("sine.f32") + "' && echo made"), "made\n");
+    std::vector<float> const source = engine::test::readRaw<float>(sources.file("sine.f32"));
+    ASSERT_EQ(source.size(), 2u * 96000u);
+    BouncedDocument doc(sine);
+    std::string const file = doc.bounce(doc.group.get());
+    ASSERT_EQ(output("sox '" + file + "' -t f32 '" + sources.file("bounce.f32") + "' && echo made"), "made\n");
+    std::vector<float> const bounced = engine::test::readRaw<float>(sources.file("bounce.f32"));
+    ASSERT_EQ(bounced.size(), 2u * 96000u);
+    double const gain = 0.5;
+    constexpr size_t START = 24000, END = 72000; // beats 1 and 3 at 120 beats per minute
+    for (size_t f = 0; f < 96000; ++f)
+        for (size_t c = 0; c < 2; ++c) {
+            double const expected = f >= START && f < END ? double(source[2 * (f - START) + c]) * gain : 0.0;
+            ASSERT_NEAR(expected, bounced[2 * f + c], 1e-6) << "frame " << f << " channel " << c;
+        }
+    EXPECT_FALSE(engine::MediaManager::statisticsIsReadUnderrun());
 }
 
 // With an engine, every note sequencer of a track's note-lane chain gets two time-stretching voices.
