@@ -34,6 +34,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -467,6 +468,9 @@ TEST(VortaPropertyTest, ANaNNeverReplacesAValueThroughASetterButIsStoredWhenRead
     EXPECT_TRUE(std::isnan(n->getMin()));
     EXPECT_EQ(encoded(n), file);
 
+    // The factory assigns, as reading does.
+    EXPECT_TRUE(std::isnan(VortaFloatProperty::create(String("n"), nan)->getValue()));
+
     SmartPtr<VortaIntegerProperty> steps = VortaIntegerProperty::create(String("steps"), -3);
     SmartPtr<VortaBoolProperty> on = VortaBoolProperty::create(String("on"), true);
     EXPECT_EQ(steps->getValue(), -3);
@@ -529,8 +533,8 @@ SmartPtr<Recording<T>> recording(pindra::core::ClassDefinition* definition) {
 // One list, reached through its owner's own operations.
 struct ListCase {
     char const* name;
-    bool owner_is_case; // else the entry
-    bool strong;        // the list is its items' parent
+    bool ownerIsCase; // else the entry
+    bool strong;      // the list is its items' parent
     std::function<SmartPtr<ModelObject>()> item;
     std::function<void(ModelObject*, ModelObject*, uint64_t)> add;
     std::function<void(ModelObject*, ModelObject*)> remove;
@@ -541,60 +545,66 @@ struct ListCase {
     std::function<pindra::core::OneToManyRelationship*(ModelObject*)> relationship;
 };
 
-#define ENTRY_PORT_LIST(Items, Item)                                                                                                \
-    ListCase {                                                                                                                      \
-#Items, false, false, [] { return SmartPtr<ModelObject>(PortInfo::create(String("p"), 1, 0, PortKind::AUDIO, true, false, 0)); }, \
-                [](ModelObject* o, ModelObject* i, uint64_t at) { E(o)->add##Item(P(i), at); },                  \
-                [](ModelObject* o, ModelObject* i) { E(o)->remove##Item(P(i), false); },                         \
-                [](ModelObject* o) { E(o)->clear##Items(); }, [](ModelObject* o) { return E(o)->get##Item##Count(); }, \
-                [](ModelObject* o, uint64_t at) -> ModelObject* { return E(o)->get##Item##At(at); },             \
-                [](ModelObject* o, ModelObject* i) { return E(o)->get##Item##Index(P(i)); },                     \
-                [](ModelObject* o) { return E(o)->get##Items##Relationship(); } \
-    }
-
-#define CASE_RECORD_LIST(Member, Record, make)                                                                         \
-    ListCase {                                                                                                         \
-#Member, true, true, [] { return SmartPtr<ModelObject>(make); },                                        \
-                [](ModelObject* o, ModelObject* i, uint64_t at) { C(o)->add##Member(static_cast<Record*>(i), at); }, \
-                [](ModelObject* o, ModelObject* i) { C(o)->remove##Member(static_cast<Record*>(i), false); },    \
-                [](ModelObject* o) { C(o)->clear##Member(); }, [](ModelObject* o) { return C(o)->get##Member##Count(); }, \
-                [](ModelObject* o, uint64_t at) -> ModelObject* { return C(o)->get##Member##At(at); },           \
-                [](ModelObject* o, ModelObject* i) { return C(o)->get##Member##Index(static_cast<Record*>(i)); }, \
-                [](ModelObject* o) { return C(o)->get##Member##Relationship(); }              \
-    }
-
-VortaCompilerCacheEntry* E(ModelObject* o) {
-    return static_cast<VortaCompilerCacheEntry*>(o);
-}
-ExecutionTestCase* C(ModelObject* o) {
-    return static_cast<ExecutionTestCase*>(o);
-}
-PortInfo* P(ModelObject* o) {
-    return static_cast<PortInfo*>(o);
+// The operations of one list of an owner (the entry's or the case's storage base) over items of one class.
+template <typename Owner, typename Item>
+ListCase listOf(char const* name, bool ownerIsCase, bool strong, std::function<SmartPtr<ModelObject>()> make,
+                void (Owner::*add)(Item*, uint64_t), void (Owner::*remove)(Item*, bool), void (Owner::*clear)(),
+                uint64_t (Owner::*count)() const, Item* (Owner::*at)(uint64_t) const,
+                uint64_t (Owner::*index)(Item const*) const,
+                pindra::core::OneToManyRelationship* (Owner::*relationship)() const) {
+    auto owner = [](ModelObject* o) { return static_cast<Owner*>(o); };
+    auto item = [](ModelObject* i) { return static_cast<Item*>(i); };
+    return ListCase{name,
+                    ownerIsCase,
+                    strong,
+                    std::move(make),
+                    [=](ModelObject* o, ModelObject* i, uint64_t where) { (owner(o)->*add)(item(i), where); },
+                    [=](ModelObject* o, ModelObject* i) { (owner(o)->*remove)(item(i), false); },
+                    [=](ModelObject* o) { (owner(o)->*clear)(); },
+                    [=](ModelObject* o) { return (owner(o)->*count)(); },
+                    [=](ModelObject* o, uint64_t where) -> ModelObject* { return (owner(o)->*at)(where); },
+                    [=](ModelObject* o, ModelObject* i) { return (owner(o)->*index)(item(i)); },
+                    [=](ModelObject* o) { return (owner(o)->*relationship)(); }};
 }
 
 std::vector<ListCase> listCases() {
+    using Entry = vorta_cache::VortaCompilerCacheEntryBase;
+    using Case = vorta_test::ExecutionTestCaseBase;
+    auto port = [] {
+        return SmartPtr<ModelObject>(PortInfo::create(String("p"), 1, 0, PortKind::AUDIO, true, false, 0));
+    };
+    auto property = [] { return SmartPtr<ModelObject>(VortaBoolProperty::create(String("b"), false)); };
+    auto audio = [] { return SmartPtr<ModelObject>(ExecutionTestAudio::create(0, 0, false, 1, {0.25f})); };
+    auto event = [] { return SmartPtr<ModelObject>(ExecutionTestEvent::create(0, 0, {0, 0}, 8, 0)); };
     return {
-        ENTRY_PORT_LIST(AudioInputs, AudioInput),
-        ENTRY_PORT_LIST(AudioOutputs, AudioOutput),
-        ENTRY_PORT_LIST(EventInputs, EventInput),
-        ENTRY_PORT_LIST(EventOutputs, EventOutput),
-        ListCase{
-            "VortaProperties", false, true,
-            [] { return SmartPtr<ModelObject>(VortaBoolProperty::create(String("b"), false)); },
-            [](ModelObject* o, ModelObject* i, uint64_t at) {
-                E(o)->addVortaProperty(static_cast<VortaProperty*>(i), at);
-            },
-            [](ModelObject* o, ModelObject* i) { E(o)->removeVortaProperty(static_cast<VortaProperty*>(i), false); },
-            [](ModelObject* o) { E(o)->clearVortaProperties(); },
-            [](ModelObject* o) { return E(o)->getVortaPropertyCount(); },
-            [](ModelObject* o, uint64_t at) -> ModelObject* { return E(o)->getVortaPropertyAt(at); },
-            [](ModelObject* o, ModelObject* i) { return E(o)->getVortaPropertyIndex(static_cast<VortaProperty*>(i)); },
-            [](ModelObject* o) { return E(o)->getVortaPropertiesRelationship(); }},
-        CASE_RECORD_LIST(AudioIn, ExecutionTestAudio, ExecutionTestAudio::create(0, 0, false, 1, {0.25f})),
-        CASE_RECORD_LIST(AudioOut, ExecutionTestAudio, ExecutionTestAudio::create(0, 0, false, 1, {0.25f})),
-        CASE_RECORD_LIST(EventIn, ExecutionTestEvent, ExecutionTestEvent::create(0, 0, {0, 0}, 8, 0)),
-        CASE_RECORD_LIST(EventOut, ExecutionTestEvent, ExecutionTestEvent::create(0, 0, {0, 0}, 8, 0)),
+        listOf<Entry, PortInfo>("audio_inputs", false, false, port, &Entry::addAudioInput, &Entry::removeAudioInput,
+                                &Entry::clearAudioInputs, &Entry::getAudioInputCount, &Entry::getAudioInputAt,
+                                &Entry::getAudioInputIndex, &Entry::getAudioInputsRelationship),
+        listOf<Entry, PortInfo>("audio_outputs", false, false, port, &Entry::addAudioOutput, &Entry::removeAudioOutput,
+                                &Entry::clearAudioOutputs, &Entry::getAudioOutputCount, &Entry::getAudioOutputAt,
+                                &Entry::getAudioOutputIndex, &Entry::getAudioOutputsRelationship),
+        listOf<Entry, PortInfo>("event_inputs", false, false, port, &Entry::addEventInput, &Entry::removeEventInput,
+                                &Entry::clearEventInputs, &Entry::getEventInputCount, &Entry::getEventInputAt,
+                                &Entry::getEventInputIndex, &Entry::getEventInputsRelationship),
+        listOf<Entry, PortInfo>("event_outputs", false, false, port, &Entry::addEventOutput, &Entry::removeEventOutput,
+                                &Entry::clearEventOutputs, &Entry::getEventOutputCount, &Entry::getEventOutputAt,
+                                &Entry::getEventOutputIndex, &Entry::getEventOutputsRelationship),
+        listOf<Entry, VortaProperty>("vorta_properties", false, true, property, &Entry::addVortaProperty,
+                                     &Entry::removeVortaProperty, &Entry::clearVortaProperties,
+                                     &Entry::getVortaPropertyCount, &Entry::getVortaPropertyAt,
+                                     &Entry::getVortaPropertyIndex, &Entry::getVortaPropertiesRelationship),
+        listOf<Case, ExecutionTestAudio>("audio_in", true, true, audio, &Case::addAudioIn, &Case::removeAudioIn,
+                                         &Case::clearAudioIn, &Case::getAudioInCount, &Case::getAudioInAt,
+                                         &Case::getAudioInIndex, &Case::getAudioInRelationship),
+        listOf<Case, ExecutionTestAudio>("audio_out", true, true, audio, &Case::addAudioOut, &Case::removeAudioOut,
+                                         &Case::clearAudioOut, &Case::getAudioOutCount, &Case::getAudioOutAt,
+                                         &Case::getAudioOutIndex, &Case::getAudioOutRelationship),
+        listOf<Case, ExecutionTestEvent>("event_in", true, true, event, &Case::addEventIn, &Case::removeEventIn,
+                                         &Case::clearEventIn, &Case::getEventInCount, &Case::getEventInAt,
+                                         &Case::getEventInIndex, &Case::getEventInRelationship),
+        listOf<Case, ExecutionTestEvent>("event_out", true, true, event, &Case::addEventOut, &Case::removeEventOut,
+                                         &Case::clearEventOut, &Case::getEventOutCount, &Case::getEventOutAt,
+                                         &Case::getEventOutIndex, &Case::getEventOutRelationship),
     };
 }
 
@@ -604,7 +614,7 @@ TEST(VortaListTest, TheHooksKeepOrderParentsAndReferences) {
         SCOPED_TRACE(c.name);
         SmartPtr<ModelObject> owner;
         std::vector<std::string>* calls;
-        if (c.owner_is_case) {
+        if (c.ownerIsCase) {
             auto made = recording<ExecutionTestCase>(vorta_test::ExecutionTestCaseClass::getInstance());
             calls = &made->calls;
             owner = made.get();

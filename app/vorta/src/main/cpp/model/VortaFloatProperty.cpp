@@ -17,7 +17,8 @@ base::core::SmartPtr<VortaFloatProperty> VortaFloatProperty::create(base::core::
 
 void VortaFloatProperty::initVortaFloatProperty(base::core::String const& name, double value) {
     initVortaProperty(name);
-    setValue(value);
+    // Stored as given: the setter's comparison would keep the old value for a NaN.
+    VortaFloatPropertyClass::getInstance()->getValueAttributeDefinition()->initValue(this, value);
 }
 
 } // namespace vorta
