@@ -648,6 +648,9 @@ TEST(VortaListTest, TheHooksKeepOrderParentsAndReferences) {
         EXPECT_EQ(c.at(o, 2), d.get());
         EXPECT_EQ(b->getParentRelationship(), nullptr);
         EXPECT_EQ(b->getRefCount(), held - 1);
+        // An item that is not in the list leaves it as it is.
+        c.remove(o, absent.get());
+        EXPECT_EQ(c.count(o), 3u);
 
         c.clear(o);
         EXPECT_EQ(c.count(o), 0u);
