@@ -54,6 +54,10 @@ void SpecialPartBase::removePiece(PartBase* piece, bool deleted) {
     doRemovePiece(piece, getPieceIndex(piece), deleted);
 }
 
+void SpecialPartBase::clearPieces() {
+    doClearPieces();
+}
+
 void SpecialPartBase::doAddPiece(PartBase* piece, uint64_t index) {
     if (index > mPieces.size())
         QUENDA_ILLEGAL_STATE("Cannot insert into pieces at an index beyond its end");
@@ -106,6 +110,10 @@ void SpecialPartBase::addSighting(PartBase* sighting, uint64_t index) {
 
 void SpecialPartBase::removeSighting(PartBase* sighting, bool deleted) {
     doRemoveSighting(sighting, getSightingIndex(sighting), deleted);
+}
+
+void SpecialPartBase::clearSightings() {
+    doClearSightings();
 }
 
 void SpecialPartBase::doAddSighting(PartBase* sighting, uint64_t index) {

@@ -30,6 +30,7 @@ public:
     void addPiece(PartBase* piece);
     virtual void addPiece(PartBase* piece, uint64_t index);
     void removePiece(PartBase* piece, bool deleted);
+    virtual void clearPieces();
     // An index beyond the count stops the process.
     virtual void doAddPiece(PartBase* piece, uint64_t index);
     // Takes the item out where it is; an item that is not in the list is left alone.
@@ -46,6 +47,7 @@ public:
     void addSighting(PartBase* sighting);
     virtual void addSighting(PartBase* sighting, uint64_t index);
     void removeSighting(PartBase* sighting, bool deleted);
+    virtual void clearSightings();
     // An index beyond the count stops the process.
     virtual void doAddSighting(PartBase* sighting, uint64_t index);
     // Takes the item out where it is; an item that is not in the list is left alone.

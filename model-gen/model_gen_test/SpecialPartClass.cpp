@@ -4,6 +4,7 @@
 #include "model-gen/model_gen_test/PartClass.h"
 #include "model-gen/model_gen_test/SpecialPartBase.h"
 #include "model-gen/model_gen_test/SpecialPartClass.h"
+#include "pindra/core/PropertyDefinition.h"
 
 namespace mvr::model_gen_test {
 
@@ -23,6 +24,9 @@ SpecialPartClass* SpecialPartClass::getInstance() {
 base::core::SmartPtr<pindra::core::ModelObject> SpecialPartClass::newInstance() const {
     base::core::SmartPtr<pindra::core::ModelObject> object(allocate());
     object->afterAllocation();
+    // Every member starts at its default, as after reading an object that carries none.
+    for (pindra::core::PropertyDefinition* property : getPropertyDefinitions())
+        property->initWithDefaultInitialValue(object.get());
     object->afterConstruction();
     return object;
 }

@@ -3,6 +3,7 @@
 #include "model-gen/mavro_common_atoms/MavroCommonAtomsModule.h"
 #include "model-gen/mavro_engine_configuration/MavroEngineConfigurationModule.h"
 #include "model-gen/model_gen_test/ModelGenTestModule.h"
+#include "model-gen/vorta_test/VortaTestModule.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,8 @@ pindra::core::Model* registeredModel() {
         mvr::engine_configuration::MavroEngineConfigurationModule::registerModule(created.get());
         mvr::common_atoms::MavroCommonAtomsModule::registerModule(created.get());
         mvr::model_gen_test::ModelGenTestModule::registerModule(created.get());
+        // The DSP language's modules, as the engine's start-up registers them after the others.
+        vorta_test::VortaTestModule::registerModule(created.get());
         return created;
     }();
     return model.get();

@@ -13,8 +13,15 @@ namespace {
 
 TEST(RegistryListingTest, EveryModuleMatchesItsCommittedListing) {
     pindra::core::Model* model = modeltest::registeredModel();
-    char const* const modules[] = {"mavro_core_enums", "mavro_core", "mavro_preferences",
-                                   "mavro_engine_configuration", "mavro_common_atoms", "model_gen_test"};
+    char const* const modules[] = {"mavro_core_enums",
+                                   "mavro_core",
+                                   "mavro_preferences",
+                                   "mavro_engine_configuration",
+                                   "mavro_common_atoms",
+                                   "model_gen_test",
+                                   "vorta",
+                                   "vorta_cache",
+                                   "vorta_test"};
     for (char const* name : modules) {
         SCOPED_TRACE(name);
         pindra::core::ModuleDefinition* module = model->getModuleDefinition(base::core::String(name));

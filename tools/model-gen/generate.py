@@ -97,7 +97,7 @@ MEMBER_KEYS = {"name", "className", "id", "kind", "type", "storage", "default", 
                "maxLength", "contentType", "transient", "observable", "settable", "reducible", "target",
                "ownership", "role", "nullable", "minCount", "maxCount", "item", "description", "enum", "parameters",
                "handledBy", "sync", "redefines", "movable", "virtualSetter", "fixed", "peerSettable",
-               "storeOnAnswer", "engineSettable", "stopReducing"}
+               "storeOnAnswer", "engineSettable", "stopReducing", "local"}
 KINDS = ("abstract", "concrete", "concrete+newInstance")
 
 
@@ -123,6 +123,7 @@ class Member:
         self.param = lower_camel(self.name)
         self.redefines = bool(merged.get("redefines", False))
         self.engine_settable = False
+        self.local = False
         if document:
             document_member(self, merged)
             return
@@ -475,6 +476,11 @@ def document_member(m, merged):
     m.fixed = bool(merged.get("fixed", False))
     m.peer_settable = bool(merged.get("peerSettable", False))
     m.store_on_answer = bool(merged.get("storeOnAnswer", False))
+    # A member of a model the engine keeps to itself: its setter runs the hook on the object, nothing is sent.
+    # On a list (whose local edits never send) or an operation it changes nothing.
+    m.local = bool(merged.get("local", False))
+    if m.local and (m.fixed or m.store_on_answer):
+        raise SchemaError("%s: a local member is neither fixed nor stored on the answer" % where)
     # An attribute only the engine changes: the definition answers not settable but its setter still sends
     # and stores, and the application's change is refused as for a fixed one.
     m.engine_settable = bool(merged.get("engineSettable", False))
@@ -1787,6 +1793,8 @@ class DocumentGenerator(Generator):
             includes.add("base/core/StandardStreams.h")
         if not c.abstract or c.new_instance or c.members:
             includes.add(self.impl_include(c))
+        if c.new_instance:
+            includes.add("pindra/core/PropertyDefinition.h")
         if not c.parent or any(m.kind == "relationship" and m.target == "object" for m in c.members):
             includes.add("pindra/core/CoreModuleDefinition.h")
             includes.add("pindra/core/Model.h")
@@ -1851,6 +1859,9 @@ class DocumentGenerator(Generator):
             out.append("base::core::SmartPtr<%s> %s::newInstance() const {\n"
                        "    base::core::SmartPtr<%s> object(allocate());\n"
                        "    object->afterAllocation();\n"
+                       "    // Every member starts at its default, as after reading an object that carries none.\n"
+                       "    for (pindra::core::PropertyDefinition* property : getPropertyDefinitions())\n"
+                       "        property->initWithDefaultInitialValue(object.get());\n"
                        "    object->afterConstruction();\n"
                        "    return object;\n}\n\n" % (mo, X, mo))
         elif self.inherits_new_instance(c):
@@ -2203,7 +2214,9 @@ class DocumentGenerator(Generator):
             if m.fixed:
                 return "".join(lines)
             virtual = "virtual " if t.key == "bool" or m.data.get("virtualSetter") else ""
-            if m.store_on_answer:
+            if m.local:
+                lines.append("    // The engine's change of a model it keeps to itself: runs the hook, nothing is sent.\n")
+            elif m.store_on_answer:
                 lines.append("    // The engine's change: only queued for the application; the stored value changes when it answers.\n")
             else:
                 lines.append("    // The engine's change: queued for the application, then stored; no hook runs.\n")
@@ -2216,7 +2229,10 @@ class DocumentGenerator(Generator):
             lines.append("    %s* get%s() const;\n" % (item, m.cname))
             lines.append("    %sOneToOneRelationship* get%sRelationship() const;\n" % (CORE, m.cname))
             if m.settable or m.peer_settable:
-                lines.append("    // Asks the application for the change; the stored target changes when it answers.\n")
+                if m.local:
+                    lines.append("    // The engine's change of a model it keeps to itself: runs the hook, nothing is sent.\n")
+                else:
+                    lines.append("    // Asks the application for the change; the stored target changes when it answers.\n")
                 lines.append("    void set%s(%s* %s);\n" % (m.cname, item, m.param))
                 lines.append("    virtual void doSet%s(%s* %s);\n" % (m.cname, item, m.param))
                 if m.movable:
@@ -2236,6 +2252,7 @@ class DocumentGenerator(Generator):
             lines.append("    void add%s(%s* %s);\n" % (I, item, p))
             lines.append("    virtual void add%s(%s* %s, uint64_t index);\n" % (I, item, p))
             lines.append("    void remove%s(%s* %s, bool deleted);\n" % (I, item, p))
+            lines.append("    virtual void clear%s();\n" % m.cname)
         lines.append("    // An index beyond the count stops the process.\n")
         lines.append("    virtual void doAdd%s(%s* %s, uint64_t index);\n" % (I, item, p))
         lines.append("    // Takes the item out where it is; an item that is not in the list is left alone.\n")
@@ -2252,11 +2269,11 @@ class DocumentGenerator(Generator):
         out = [header_comment(s)]
         includes = {self.gen_include(B), self.gen_include(X)}
         members = c.new_members()
-        if any((m.kind == "attribute" and not m.fixed) or (m.kind == "relationship" and m.rel == "one_to_one" and
-                                                            (m.settable or m.peer_settable))
+        if any((m.kind == "attribute" and not m.fixed and not m.local) or
+               (m.kind == "relationship" and m.rel == "one_to_one" and (m.settable or m.peer_settable) and not m.local)
                or (m.kind == "operation" and m.handled_by == "application") for m in members):
             includes.add("pindra/client/Client.h")
-        if any(m.kind == "attribute" and not m.fixed for m in members):
+        if any(m.kind == "attribute" and not m.fixed and not m.local for m in members):
             includes.add("pindra/protocol/ProtocolReductionBuffer.h")
         for m in members:
             if m.kind == "relationship":
@@ -2325,12 +2342,15 @@ class DocumentGenerator(Generator):
                 return "".join(out)
             stored = "static_cast<%s>(%s)" % (m.field_type, m.param) if m.storage else m.param
             store = "" if m.store_on_answer else "    %s = %s;\n" % (m.field, stored)
-            # Without a connection (an object the engine keeps to itself) there is nobody to tell.
-            out.append("void %s::set%s(%s %s) {\n"
-                       "    pindra::client::Client* client = pindra::client::Client::get(this);\n"
-                       "    if (pindra::protocol::ProtocolReductionBuffer* buffer = client ? client->getReductionBuffer() : nullptr)\n"
-                       "        buffer->updateAttributeValue(this, %s::getInstance()->get%s(), %s);\n"
-                       "%s}\n\n" % (B, m.cname, V, m.param, X, m.nested, m.param, store))
+            if m.local:
+                out.append("void %s::set%s(%s %s) {\n    doSet%s(%s);\n}\n\n" % (B, m.cname, V, m.param, m.cname, m.param))
+            else:
+                # Without a connection (an object the engine keeps to itself) there is nobody to tell.
+                out.append("void %s::set%s(%s %s) {\n"
+                           "    pindra::client::Client* client = pindra::client::Client::get(this);\n"
+                           "    if (pindra::protocol::ProtocolReductionBuffer* buffer = client ? client->getReductionBuffer() : nullptr)\n"
+                           "        buffer->updateAttributeValue(this, %s::getInstance()->get%s(), %s);\n"
+                           "%s}\n\n" % (B, m.cname, V, m.param, X, m.nested, m.param, store))
             current = "static_cast<int32_t>(%s)" % m.field if m.storage else m.field
             # A real differs only when it compares less or greater: a NaN never replaces the stored value.
             if m.data.get("type") in ("double", "float"):
@@ -2352,9 +2372,12 @@ class DocumentGenerator(Generator):
             out.append("%s* %s::get%s() const {\n    return %s;\n}\n\n" % (item, B, m.cname, down(held)))
             if not (m.settable or m.peer_settable):
                 return "".join(out)
-            out.append("void %s::set%s(%s* %s) {\n"
-                       "    if (pindra::client::Client* client = pindra::client::Client::get(this))\n"
-                       "        client->sendAsyncPointerValueChangeRequest(%s, %s);\n}\n\n" % (B, m.cname, item, m.param, R, m.param))
+            if m.local:
+                out.append("void %s::set%s(%s* %s) {\n    doSet%s(%s);\n}\n\n" % (B, m.cname, item, m.param, m.cname, m.param))
+            else:
+                out.append("void %s::set%s(%s* %s) {\n"
+                           "    if (pindra::client::Client* client = pindra::client::Client::get(this))\n"
+                           "        client->sendAsyncPointerValueChangeRequest(%s, %s);\n}\n\n" % (B, m.cname, item, m.param, R, m.param))
             out.append("void %s::doSet%s(%s* %s) {\n    if (%s == %s)\n        return;\n" % (B, m.cname, item, m.param, held, m.param))
             if m.ownership == "STRONG":
                 deletable = "!%sReleasingForMove" % m.field if m.movable else "true"
@@ -2382,6 +2405,7 @@ class DocumentGenerator(Generator):
             out.append("void %s::add%s(%s* %s, uint64_t index) {\n    doAdd%s(%s, index);\n}\n\n" % (B, I, item, p, I, p))
             out.append("void %s::remove%s(%s* %s, bool deleted) {\n"
                        "    doRemove%s(%s, get%sIndex(%s), deleted);\n}\n\n" % (B, I, item, p, I, p, I, p))
+            out.append("void %s::clear%s() {\n    doClear%s();\n}\n\n" % (B, m.cname, m.cname))
         out.append("void %s::doAdd%s(%s* %s, uint64_t index) {\n"
                    "    if (index > %s.size())\n"
                    "        QUENDA_ILLEGAL_STATE(\"Cannot insert into %s at an index beyond its end\");\n"

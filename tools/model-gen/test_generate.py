@@ -265,6 +265,30 @@ class DocumentSchemaTest(unittest.TestCase):
         self.assertIn("void setN(int32_t n);", files["ABase.h"])
         self.assertIn("void doSetN(int32_t n);", files["ABase.h"])
 
+    def test_a_local_member_sets_through_its_hook_and_sends_nothing(self):
+        schema = self.schema([{"name": "a", "id": 4, "kind": "concrete+newInstance", "members": [
+            {"name": "gain", "id": 3, "type": "double", "local": True},
+            {"name": "child", "id": 5, "kind": "relationship", "type": "one_to_one", "target": "a",
+             "ownership": "STRONG", "nullable": True, "local": True},
+            {"name": "items", "id": 6, "kind": "relationship", "type": "one_to_many", "target": "a",
+             "ownership": "SHARED", "role": "item", "local": True}]}])
+        files = generate.generator_for(schema).files()
+        self.assertIn("void ABase::setGain(double gain) {\n    doSetGain(gain);\n}", files["ABase.cpp"])
+        self.assertIn("void ABase::setChild(ABase* child) {\n    doSetChild(child);\n}", files["ABase.cpp"])
+        self.assertIn("if (gain < mGain || gain > mGain)", files["ABase.cpp"])
+        self.assertNotIn("Client", files["ABase.cpp"])
+        # Its lists are cleared locally as they are edited.
+        self.assertIn("void ABase::clearItems() {\n    doClearItems();\n}", files["ABase.cpp"])
+        # A new instance starts with every member at its default.
+        self.assertIn("    object->afterAllocation();\n"
+                      "    // Every member starts at its default, as after reading an object that carries none.\n"
+                      "    for (pindra::core::PropertyDefinition* property : getPropertyDefinitions())\n"
+                      "        property->initWithDefaultInitialValue(object.get());\n"
+                      "    object->afterConstruction();\n", files["AClass.cpp"])
+        with self.assertRaisesRegex(generate.SchemaError, "a.gain: a local member is neither fixed"):
+            self.schema([{"name": "a", "id": 4, "kind": "concrete", "members": [
+                {"name": "gain", "id": 3, "type": "double", "local": True, "fixed": True}]}])
+
     def test_positions_order_registration_and_dependencies_resolve_by_module_name(self):
         other = {"m.json": {"module": {"name": "e", "namespace": "n::e", "moduleClass": "EModule",
                                        "outputDir": "model-gen/e", "style": "document"}},

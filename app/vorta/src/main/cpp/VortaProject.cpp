@@ -1,8 +1,8 @@
 #include "app/vorta/src/main/cpp/VortaProject.h"
 
-#include "app/vorta/src/main/cpp/VortaCacheModule.h"
-#include "app/vorta/src/main/cpp/VortaModule.h"
-#include "app/vorta/src/main/cpp/VortaTestModule.h"
+#include "model-gen/vorta/VortaModule.h"
+#include "model-gen/vorta_cache/VortaCacheModule.h"
+#include "model-gen/vorta_test/VortaTestModule.h"
 #include "pindra/core/Model.h"
 
 namespace vorta {
