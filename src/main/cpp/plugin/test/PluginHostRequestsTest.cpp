@@ -1,9 +1,9 @@
 // The requests and replies of the plug-in host protocol: each kind's record on the main pipe (type byte,
 // the request id only where the answer is asynchronous, the body with the instance id first), its text,
 // what the host side reads back, and the answers as the host frames them.
+#include "src/main/cpp/plugin/PluginHostRequests.h"
 #include "src/main/cpp/plugin/PluginException.h"
 #include "src/main/cpp/plugin/PluginHostReplies.h"
-#include "src/main/cpp/plugin/PluginHostRequests.h"
 #include "src/main/cpp/plugin/PluginNotifications.h"
 #include "src/main/cpp/plugin/test/PluginProtocolTestSupport.h"
 

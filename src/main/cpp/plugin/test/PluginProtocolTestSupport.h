@@ -40,7 +40,8 @@ inline std::string hexOf(Bytes const& bytes) {
 // What `write` puts on a little-endian stream, as upper-case hex.
 inline std::string written(std::function<void(base::core::OutputStream*)> const& write) {
     Bytes bytes;
-    base::core::SmartPtr<base::core::VectorOutputStream> out(new base::core::VectorOutputStream(&bytes, base::core::LITTLE));
+    base::core::SmartPtr<base::core::VectorOutputStream> out(
+        new base::core::VectorOutputStream(&bytes, base::core::LITTLE));
     write(out.get());
     return hexOf(bytes);
 }
@@ -52,7 +53,8 @@ inline std::string norm(std::string const& text) {
 
 // A little-endian stream over bytes that the caller keeps alive.
 inline base::core::SmartPtr<base::core::VectorInputStream> reading(Bytes const& bytes) {
-    return base::core::SmartPtr<base::core::VectorInputStream>(new base::core::VectorInputStream(&bytes, base::core::LITTLE));
+    return base::core::SmartPtr<base::core::VectorInputStream>(
+        new base::core::VectorInputStream(&bytes, base::core::LITTLE));
 }
 
 } // namespace plugin_protocol_test

@@ -42,13 +42,13 @@ TEST(PluginStateRecordsTest, AParameterGoesOutIdFirstAndReadsBackWithoutPosition
     EXPECT_EQ("Param 7", info->getName().getStdString());
     info->setListPosition(4);
     info->setBeingEdited(true);
-    std::string const bytes = "07000000 02000000"           // id, then index
-                              "07000000 506172616D2037"     // "Param 7"
-                              "00000000 00000000"           // short name, group
-                              "02000000 487A"               // units "Hz"
-                              "00 01 00 01"                 // read-only, automatable, toggle, stepped
-                              "00000000 0A000000"           // integer bounds
-                              "000000000000E03F";           // default 0.5
+    std::string const bytes = "07000000 02000000"       // id, then index
+                              "07000000 506172616D2037" // "Param 7"
+                              "00000000 00000000"       // short name, group
+                              "02000000 487A"           // units "Hz"
+                              "00 01 00 01"             // read-only, automatable, toggle, stepped
+                              "00000000 0A000000"       // integer bounds
+                              "000000000000E03F";       // default 0.5
     EXPECT_EQ(written([&](auto* out) { info->write(out); }), norm(bytes));
 
     Bytes const data = hex(bytes);
@@ -118,11 +118,11 @@ TEST(PluginStateRecordsTest, ParameterStatesAndValuesOutsideAutomationTravelInOr
     SmartPtr<NotAutomatableParameterValues> values(new NotAutomatableParameterValues);
     values->add(3, 0.5f);
     state->setNotAutomatableParameterValues(values.get());
-    std::string const bytes = "01000000"                                   // one parameter state
-                              "000000000000D03F 01000000 78"               // 0.25, "x"
+    std::string const bytes = "01000000"                     // one parameter state
+                              "000000000000D03F 01000000 78" // 0.25, "x"
                               "01000000 00000000 01000000 41 00000000 00000000 00000000"
                               "00 01 00 00 00000000 00000000 0000000000000000"
-                              "01 01000000 03000000 0000003F"              // one pair: key 3, 0.5f
+                              "01 01000000 03000000 0000003F" // one pair: key 3, 0.5f
                               "00000000 00 00 00";
     EXPECT_EQ(written([&](auto* out) { state->write(out); }), norm(bytes));
     Bytes const data = hex(bytes);
@@ -131,14 +131,16 @@ TEST(PluginStateRecordsTest, ParameterStatesAndValuesOutsideAutomationTravelInOr
     EXPECT_EQ(0.25, read->getParameterStates()[0]->getValue());
     EXPECT_EQ("A", read->getParameterStates()[0]->getInfo()->getName().getStdString());
     ASSERT_NE(nullptr, read->getNotAutomatableParameterValues());
-    EXPECT_EQ((std::vector<std::pair<int32_t, float>>{{3, 0.5f}}), read->getNotAutomatableParameterValues()->getValues());
+    EXPECT_EQ((std::vector<std::pair<int32_t, float>>{{3, 0.5f}}),
+              read->getNotAutomatableParameterValues()->getValues());
 }
 
 TEST(PluginStateRecordsTest, BusesHoldTheirChannelIndicesAndWriteExactCounts) {
     SmartPtr<PluginAudioBus> stereo(PluginAudioBus::createStereo(String("In"), 2));
     EXPECT_EQ((std::vector<int32_t>{2, 3}), stereo->getChannelIndices());
     EXPECT_TRUE(SmartPtr<PluginAudioBus>(new PluginAudioBus(String("Z"), 4, 0))->getChannelIndices().empty());
-    EXPECT_EQ((std::vector<int32_t>{5}), SmartPtr<PluginAudioBus>(new PluginAudioBus(String("M"), 5))->getChannelIndices());
+    EXPECT_EQ((std::vector<int32_t>{5}),
+              SmartPtr<PluginAudioBus>(new PluginAudioBus(String("M"), 5))->getChannelIndices());
     EXPECT_EQ((std::vector<int32_t>{4, 5, 6}),
               SmartPtr<PluginAudioBus>(new PluginAudioBus(String("S"), 4, 3))->getChannelIndices());
 
@@ -191,12 +193,16 @@ TEST(PluginStateRecordsTest, SameBusesIgnoresNamesAndLatencyButNotNotesOrChannel
 
 class KindRecorder : public ContextMenuItemInfoVisitor {
 public:
-    void visitAction(ActionContextMenuItemInfo* item) override { seen += "action " + item->getText().getStdString() + ";"; }
+    void visitAction(ActionContextMenuItemInfo* item) override {
+        seen += "action " + item->getText().getStdString() + ";";
+    }
     void visitToggle(ToggleContextMenuItemInfo* item) override {
         seen += std::string("toggle ") + (item->isChecked() ? "on" : "off") + ";";
     }
     void visitSeparator(SeparatorContextMenuItemInfo*) override { seen += "separator;"; }
-    void visitTitle(TitleContextMenuItemInfo* item) override { seen += "title " + item->getText().getStdString() + ";"; }
+    void visitTitle(TitleContextMenuItemInfo* item) override {
+        seen += "title " + item->getText().getStdString() + ";";
+    }
     std::string seen;
 };
 
@@ -233,12 +239,12 @@ TEST(PluginStateRecordsTest, DamagedRecordsEndInAnIOException) {
         {"menu item kind 4", "04000000", [](auto* in) { SmartPtr<ContextMenuItemInfo>(ContextMenuItemInfo::read(in)); },
          "Unknown context menu item info kind"},
         // Counts are no reason to reserve: the end of the data comes first.
-        {"a state claiming 2^31-1 parameters", "FFFFFF7F", [](auto* in) { SmartPtr<PluginInstanceState>(new PluginInstanceState(in)); },
-         "End of stream"},
+        {"a state claiming 2^31-1 parameters", "FFFFFF7F",
+         [](auto* in) { SmartPtr<PluginInstanceState>(new PluginInstanceState(in)); }, "End of stream"},
         {"a bus claiming 2^31-1 channels", "00000000 01000000 00000000 FFFFFF7F 00000000",
          [](auto* in) { SmartPtr<PluginIOState>(new PluginIOState(in)); }, "End of stream"},
-        {"a menu claiming 2^31-1 items", "FFFFFF7F 02000000", [](auto* in) { SmartPtr<ContextMenuInfo>(new ContextMenuInfo(in)); },
-         "End of stream"},
+        {"a menu claiming 2^31-1 items", "FFFFFF7F 02000000",
+         [](auto* in) { SmartPtr<ContextMenuInfo>(new ContextMenuInfo(in)); }, "End of stream"},
         {"a bool of 2", "00000000 00000000 02", [](auto* in) { SmartPtr<PluginIOState>(new PluginIOState(in)); },
          "Unexpected value for bool"},
     };
