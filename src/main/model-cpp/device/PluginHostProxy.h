@@ -8,6 +8,7 @@
 
 #include "base/core/String.h"
 #include "src/main/cpp/plugin/PluginHostProxyProvider.h"
+#include "src/main/cpp/plugin/PluginHostRequests.h"
 #include "src/main/model-cpp/device/PluginHostNotificationListener.h"
 
 #include <cstdint>
@@ -15,8 +16,7 @@
 
 namespace mvr::core {
 
-// The plug-in API type codes of plug-in hosting.
-enum class PluginApiType : int32_t { Vst2 = 0, Vst3 = 1 };
+using ::PluginApiType;
 
 struct PluginLoadRequest {
     int32_t requestId = -1;
@@ -34,8 +34,8 @@ struct PluginLoadRequest {
 struct PluginInstanceInfo {
     int32_t instanceId = -1;
     bool hasEditor = false;
-    PluginIoLayout io;
-    std::vector<PluginParameterInfo> parameters;
+    base::core::SmartPtr<PluginIOState> io{new PluginIOState};
+    PluginParameterStates parameters;
     std::vector<base::core::String> programs;
     bool hasKeyNames = false;
     base::core::String keyNames;
