@@ -32,6 +32,13 @@ void ReadyToRestartProcessingReply::write(base::core::OutputStream* out) const {
     mIOState->write(out);
 }
 
+ParameterRelatedReply::ParameterRelatedReply(int32_t instanceId, base::core::InputStream* in)
+    : PluginHostReply(instanceId) {
+    mParameterIndex = in->readInt32();
+    mListPosition = in->readInt32();
+    mParameterId = in->readInt32();
+}
+
 void ParameterRelatedReply::write(base::core::OutputStream* out) const {
     out->writeInt32(mParameterIndex);
     out->writeInt32(mListPosition);
@@ -46,15 +53,6 @@ base::core::String ParameterRelatedReply::asString() const {
     return base::core::String(text);
 }
 
-ComputeParameterTextFromNormalizedValueReply*
-ComputeParameterTextFromNormalizedValueReply::read(int32_t instanceId, base::core::InputStream* in) {
-    int32_t const parameterIndex = in->readInt32();
-    int32_t const listPosition = in->readInt32();
-    int32_t const parameterId = in->readInt32();
-    return new ComputeParameterTextFromNormalizedValueReply(instanceId, parameterIndex, listPosition, parameterId,
-                                                            in->readBinaryString());
-}
-
 void ComputeParameterTextFromNormalizedValueReply::write(base::core::OutputStream* out) const {
     ParameterRelatedReply::write(out);
     out->writeBinaryString(mText);
@@ -62,15 +60,6 @@ void ComputeParameterTextFromNormalizedValueReply::write(base::core::OutputStrea
 
 void ComputeParameterTextFromNormalizedValueReply::appendValue(base::core::StringBuilder& text) const {
     text + ", " + mText;
-}
-
-ComputeParameterNormalizedValueFromTextReply*
-ComputeParameterNormalizedValueFromTextReply::read(int32_t instanceId, base::core::InputStream* in) {
-    int32_t const parameterIndex = in->readInt32();
-    int32_t const listPosition = in->readInt32();
-    int32_t const parameterId = in->readInt32();
-    return new ComputeParameterNormalizedValueFromTextReply(instanceId, parameterIndex, listPosition, parameterId,
-                                                            in->readDouble());
 }
 
 void ComputeParameterNormalizedValueFromTextReply::write(base::core::OutputStream* out) const {

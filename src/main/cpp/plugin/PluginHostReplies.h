@@ -123,6 +123,8 @@ protected:
     ParameterRelatedReply(int32_t instanceId, int32_t parameterIndex, int32_t listPosition, int32_t parameterId)
         : PluginHostReply(instanceId), mParameterIndex(parameterIndex), mListPosition(listPosition),
           mParameterId(parameterId) {}
+    // The three numbers from a stream, for the subclasses' readers.
+    ParameterRelatedReply(int32_t instanceId, base::core::InputStream* in);
 
 private:
     int32_t mParameterIndex;
@@ -135,7 +137,8 @@ public:
     ComputeParameterTextFromNormalizedValueReply(int32_t instanceId, int32_t parameterIndex, int32_t listPosition,
                                                  int32_t parameterId, base::core::String text)
         : ParameterRelatedReply(instanceId, parameterIndex, listPosition, parameterId), mText(std::move(text)) {}
-    static ComputeParameterTextFromNormalizedValueReply* read(int32_t instanceId, base::core::InputStream* in);
+    ComputeParameterTextFromNormalizedValueReply(int32_t instanceId, base::core::InputStream* in)
+        : ParameterRelatedReply(instanceId, in), mText(in->readBinaryString()) {}
     uint8_t getType() const override { return COMPUTE_PARAMETER_TEXT_FROM_NORMALIZED_VALUE; }
     void write(base::core::OutputStream* out) const override;
     char const* getOperationName() const override { return "ComputeParameterTextFromNormalizedValue"; }
@@ -152,7 +155,8 @@ public:
                                                  int32_t parameterId, double normalizedValue)
         : ParameterRelatedReply(instanceId, parameterIndex, listPosition, parameterId),
           mNormalizedValue(normalizedValue) {}
-    static ComputeParameterNormalizedValueFromTextReply* read(int32_t instanceId, base::core::InputStream* in);
+    ComputeParameterNormalizedValueFromTextReply(int32_t instanceId, base::core::InputStream* in)
+        : ParameterRelatedReply(instanceId, in), mNormalizedValue(in->readDouble()) {}
     uint8_t getType() const override { return COMPUTE_PARAMETER_NORMALIZED_VALUE_FROM_TEXT; }
     void write(base::core::OutputStream* out) const override;
     char const* getOperationName() const override { return "ComputeParameterNormalizedValueFromText"; }

@@ -236,7 +236,7 @@ void ComputeParameterTextFromNormalizedValueRequest::write(base::core::OutputStr
 }
 
 PluginHostReply* ComputeParameterTextFromNormalizedValueRequest::readReply(base::core::InputStream* in) {
-    return ComputeParameterTextFromNormalizedValueReply::read(getInstanceId(), in);
+    return new ComputeParameterTextFromNormalizedValueReply(getInstanceId(), in);
 }
 
 String ComputeParameterTextFromNormalizedValueRequest::asString() const {
@@ -258,7 +258,7 @@ void ComputeParameterNormalizedValueFromTextRequest::write(base::core::OutputStr
 }
 
 PluginHostReply* ComputeParameterNormalizedValueFromTextRequest::readReply(base::core::InputStream* in) {
-    return ComputeParameterNormalizedValueFromTextReply::read(getInstanceId(), in);
+    return new ComputeParameterNormalizedValueFromTextReply(getInstanceId(), in);
 }
 
 String ComputeParameterNormalizedValueFromTextRequest::asString() const {

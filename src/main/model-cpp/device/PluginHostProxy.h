@@ -43,22 +43,8 @@ struct PluginInstanceInfo {
     bool supportsVst3NoteExpressions = false;
 };
 
-struct PluginWindowRequest {
-    int64_t parentWindowHandle = 0;
-    bool shouldActivate = false;
-    base::core::String windowTitle;
-    bool isPositionKnown = false;
-    int32_t x = 0;
-    int32_t y = 0;
-    bool isSizeKnown = false;
-    int32_t width = 0;
-    int32_t height = 0;
-    double displayScalingFactor = 1.0;
-    int32_t displayX = 0;
-    int32_t displayY = 0;
-    int32_t displayWidth = 0;
-    int32_t displayHeight = 0;
-};
+// The editor window the application asks for: the window record of plug-in hosting's open request.
+using PluginWindowRequest = OpenGUIRequest::Window;
 
 // One entry of a parameter's context menu as the application describes it.
 struct PluginContextMenuItem {

@@ -19,18 +19,9 @@ namespace {
 
 using Journal = std::vector<std::string>;
 
-class SilentHandler : public PluginHostProxyHandler {
-public:
-    void sendReply(PluginHostRequest*, PluginHostReply*) override {}
-    void sendVoidReply(PluginHostRequest*) override {}
-    void sendErrorMessage(PluginHostRequest*, String const&) override {}
-    void sendNotifications(PluginNotifications*) override {}
-    void shutdown() override {}
-};
-
 class RecordingProxy : public PluginHostProxy {
 public:
-    explicit RecordingProxy(Journal* journal) : mJournal(journal) { setHandler(new SilentHandler); }
+    explicit RecordingProxy(Journal* journal) : mJournal(journal) { setHandler(new SilentProxyHandler); }
 
     SmartPtr<PluginHostReply> sendRequest(PluginHostRequest* request, PluginHostAsyncReplyHandler* handler) override {
         EXPECT_EQ(getHandler(), request->getHandler());

@@ -18,15 +18,6 @@ using namespace plugin_protocol_test;
 
 namespace {
 
-class NullHandler : public PluginHostProxyHandler {
-public:
-    void sendReply(PluginHostRequest*, PluginHostReply*) override {}
-    void sendVoidReply(PluginHostRequest*) override {}
-    void sendErrorMessage(PluginHostRequest*, String const&) override {}
-    void sendNotifications(PluginNotifications*) override {}
-    void shutdown() override {}
-};
-
 OpenGUIRequest::Window knownWindow() {
     OpenGUIRequest::Window w;
     w.parentWindowHandle = 0x0102030405060708;
@@ -110,7 +101,7 @@ std::vector<RequestCase> const& requestCases() {
 }
 
 TEST(PluginHostRequestsTest, EveryKindWritesItsRecordAndTextAndReadsBackOnTheHostSide) {
-    SmartPtr<NullHandler> handler(new NullHandler);
+    SmartPtr<SilentProxyHandler> handler(new SilentProxyHandler);
     for (RequestCase const& c : requestCases()) {
         SCOPED_TRACE(c.text);
         SmartPtr<PluginHostRequest> request(c.make());
@@ -173,7 +164,7 @@ TEST(PluginHostRequestsTest, AWindowWithoutPositionOrSizeLeavesThemOutAndReadsAs
                               "000000000000F83F 00000000 00000000 80070000 38040000";
     EXPECT_EQ(written([&](auto* out) { writePluginHostRequest(out, request.get()); }), norm(bytes));
     Bytes const data = hex(bytes);
-    SmartPtr<NullHandler> handler(new NullHandler);
+    SmartPtr<SilentProxyHandler> handler(new SilentProxyHandler);
     SmartPtr<PluginHostRequest> read = readPluginHostRequest(handler.get(), reading(data).get());
     auto const& w = static_cast<OpenGUIRequest*>(read.get())->getWindow();
     EXPECT_EQ(0, w.x);
@@ -184,7 +175,7 @@ TEST(PluginHostRequestsTest, AWindowWithoutPositionOrSizeLeavesThemOutAndReadsAs
 }
 
 TEST(PluginHostRequestsTest, AnUnknownTypeByteIsAnIOException) {
-    SmartPtr<NullHandler> handler(new NullHandler);
+    SmartPtr<SilentProxyHandler> handler(new SilentProxyHandler);
     Bytes const data = hex("17");
     try {
         readPluginHostRequest(handler.get(), reading(data).get());

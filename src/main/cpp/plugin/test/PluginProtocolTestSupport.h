@@ -4,6 +4,7 @@
 
 #include "base/core/InputStream.h"
 #include "base/core/OutputStream.h"
+#include "src/main/cpp/plugin/PluginHostRequests.h"
 
 #include <cctype>
 #include <cstdint>
@@ -56,5 +57,15 @@ inline base::core::SmartPtr<base::core::VectorInputStream> reading(Bytes const& 
     return base::core::SmartPtr<base::core::VectorInputStream>(
         new base::core::VectorInputStream(&bytes, base::core::LITTLE));
 }
+
+// A host-side reply sink that sends nothing.
+class SilentProxyHandler : public PluginHostProxyHandler {
+public:
+    void sendReply(PluginHostRequest*, PluginHostReply*) override {}
+    void sendVoidReply(PluginHostRequest*) override {}
+    void sendErrorMessage(PluginHostRequest*, base::core::String const&) override {}
+    void sendNotifications(PluginNotifications*) override {}
+    void shutdown() override {}
+};
 
 } // namespace plugin_protocol_test
