@@ -284,8 +284,7 @@ void PluginHost::runIdleTasks() {
 
 void PluginHost::runIdleWork() {
     // Idle work may destroy instances, which changes the list.
-    std::vector<SmartPtr<PluginInstance>> instances(mInstances.getAllObjects().begin(),
-                                                    mInstances.getAllObjects().end());
+    std::vector<SmartPtr<PluginInstance>> instances(mInstances.getAllObjects().begin(), mInstances.getAllObjects().end());
     for (SmartPtr<PluginInstance> const& instance : instances) {
         if (instance->isReady() && instance->getState() != PluginInstance::DESTROYED)
             instance->idle();

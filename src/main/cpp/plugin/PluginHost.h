@@ -110,16 +110,7 @@ public:
     // The X connection, its first screen and the interned atoms (main thread).
     xcb_connection_t* getConnection() const noexcept { return mConnection; }
     xcb_screen_t* getScreen() const noexcept { return mScreen; }
-    enum Atom {
-        UTF8_STRING,
-        WM_PROTOCOLS,
-        WM_DELETE_WINDOW,
-        NET_WM_PING,
-        SHUTDOWN_EVENT,
-        XEMBED,
-        XEMBED_INFO,
-        ATOM_COUNT
-    };
+    enum Atom { UTF8_STRING, WM_PROTOCOLS, WM_DELETE_WINDOW, NET_WM_PING, SHUTDOWN_EVENT, XEMBED, XEMBED_INFO, ATOM_COUNT };
     xcb_atom_t getAtom(Atom atom) const noexcept { return mAtoms[atom]; }
 
 private:

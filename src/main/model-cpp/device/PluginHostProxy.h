@@ -16,6 +16,7 @@
 
 namespace mvr::core {
 
+// The standards, as plug-in hosting numbers them.
 using ::PluginApiType;
 
 struct PluginLoadRequest {
