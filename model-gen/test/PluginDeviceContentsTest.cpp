@@ -320,29 +320,21 @@ protected:
         return invocationsBy(contents.get(), core::PluginDeviceContentsClass::getInstance(), act);
     }
 
-    static core::PluginParameterInfo parameter(int32_t id, int32_t index, char const* name) {
-        core::PluginParameterInfo p;
-        p.id = id;
-        p.pluginParamIndex = index;
-        p.name = String(name);
-        p.value = 0.5;
-        p.displayValue = String("1 kHz");
-        p.unit = String("Hz");
-        p.category = String("Filter");
-        p.shortName = String("Cut");
-        p.intMax = 127;
-        p.defaultValueNormalized = 0.25;
-        return p;
+    static SmartPtr<PluginParameterState> parameter(int32_t id, int32_t index, char const* name) {
+        SmartPtr<PluginParameterInfo> p(new PluginParameterInfo(nullptr, index, static_cast<unsigned>(id)));
+        p->setMetadata(String(name), String("Cut"), String("Filter"), String("Hz"), false, true, false, false, 0, 127,
+                       0.25);
+        return SmartPtr<PluginParameterState>(new PluginParameterState(0.5, String("1 kHz"), p.get()));
     }
 
     static core::PluginInstanceInfo instance() {
         core::PluginInstanceInfo info;
         info.instanceId = 7;
         info.hasEditor = true;
-        info.io.audioInputs = {{String("In"), {1, 2}}};
-        info.io.audioOutputs = {{String("Out"), {}}};
-        info.io.noteInputBusCount = 1;
-        info.io.latencyInSamples = 64;
+        info.io->addInputBus(new PluginAudioBus(String("In"), 1, 2));
+        info.io->addOutputBus(new PluginAudioBus(String("Out"), 0, 0));
+        info.io->setHasNoteInput(true);
+        info.io->setLatency(64);
         info.parameters = {parameter(100, 0, "Cutoff")};
         info.programs = {String("Init"), String("Pad")};
         info.hasKeyNames = true;
@@ -663,22 +655,30 @@ TEST_F(PluginDeviceContentsTest, ConversionsAnswerTheAtomThatStillMatches) {
 }
 
 TEST_F(PluginDeviceContentsTest, RemoteControlPagesLeaveAsBytes) {
-    core::RemoteControlsPage page(String("A"));
-    page.addTag(String("t"));
-    page.addControl({0, 100, -1, String("Cut")});
-    page.addControl({1, 999, -1, String("Gone")});
+    auto control = [](uint32_t slot, uint32_t parameterId, char const* name) {
+        auto* made = new RemoteControl(slot, parameterId);
+        made->setName(String(name));
+        return made;
+    };
+    SmartPtr<RemoteControlsPage> page(new RemoteControlsPage(String("A")));
+    page->addTag(String("t"));
+    page->addRemoteControl(control(0, 100, "Cut"));
+    page->addRemoteControl(control(1, 999, "Gone"));
     testing::internal::CaptureStderr();
-    page.addControl({9, 100, -1, String("Late")});
-    page.addControl({0, 100, -1, String("Twice")});
+    page->addRemoteControl(control(9, 100, "Late"));
+    page->addRemoteControl(control(0, 100, "Twice"));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Ignoring remote control in slot >= 9\n"
                                                       "Ignoring multiple remote controls in the same slot\n");
-    core::RemoteControlsPage unknown(String("B"));
-    unknown.addControl({0, 555, -1, String()});
-    core::SetRemoteControlsNotification notification{{page, unknown}};
+    SmartPtr<RemoteControlsPage> unknown(new RemoteControlsPage(String("B")));
+    unknown->addRemoteControl(control(0, 555, ""));
+    SmartPtr<RemoteControls> pages(new RemoteControls);
+    pages->addPage(page.get());
+    pages->addPage(unknown.get());
+    SmartPtr<SetRemoteControlsNotification> notification(new SetRemoteControlsNotification(pages.get()));
     // Pages that come while the load is pending follow its answer.
     Lines const lines = sent([&] {
         askToLoad();
-        proxy.listener->onSetRemoteControls(&notification);
+        proxy.listener->onSetRemoteControls(notification.get());
         proxy.listener->pluginInstanceCreated(11, instance());
     });
     ASSERT_GE(lines.size(), 2u);
@@ -695,7 +695,9 @@ TEST_F(PluginDeviceContentsTest, RemoteControlPagesLeaveAsBytes) {
     EXPECT_EQ(lines.at(lines.size() - 2), bytes);
     EXPECT_EQ(sent([&] { proxy.listener->onSelectRemoteControlsPage(2); }),
               (Lines{"set_selected_remote_controls_page_index 2"}));
-    EXPECT_EQ(core::PluginDeviceContents::encodeRemoteControls({core::RemoteControlsPage()}),
+    SmartPtr<RemoteControls> onePage(new RemoteControls);
+    onePage->addPage(new RemoteControlsPage);
+    EXPECT_EQ(core::PluginDeviceContents::encodeRemoteControls(onePage.get()),
               (std::vector<unsigned char>{0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
 }
 
@@ -719,10 +721,11 @@ TEST_F(PluginDeviceContentsTest, APluginDevicesPatchIsItsContentsRootModule) {
 
 TEST_F(PluginDeviceContentsTest, ARestartRedefinesParametersAndHoldsTheLayoutBackUntilAsked) {
     load();
-    core::PluginIoLayout layout;
-    layout.audioOutputs = {{String("Main"), {1, 2}}};
-    layout.latencyInSamples = 32;
-    Lines const restarted = sent([&] { proxy.listener->onProcessingRestarted({parameter(7, 0, "Mix")}, layout); });
+    SmartPtr<PluginIOState> layout(new PluginIOState);
+    layout->addOutputBus(new PluginAudioBus(String("Main"), 1, 2));
+    layout->setLatency(32);
+    Lines const restarted =
+        sent([&] { proxy.listener->onProcessingRestarted({parameter(7, 0, "Mix")}, layout.get()); });
     EXPECT_EQ(restarted, (Lines{"begin_define_parameters 11 1",
                                 "define_parameter 7 0 Mix 0.5 1 kHz Hz true Filter Cut false false 0 127 0.25",
                                 "end_define_parameters 11 true"}));

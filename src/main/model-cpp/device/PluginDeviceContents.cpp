@@ -2,13 +2,14 @@
 
 #include "base/core/OutputStream.h"
 #include "base/core/StandardStreams.h"
-#include "src/main/model-cpp/routing/EngineDeviceMidiNoteDestination.h"
 #include "src/main/cpp/NodeManager.h"
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/model-cpp/component/EngineObjectNode.h"
 #include "src/main/model-cpp/device/PluginDeviceContentsNode.h"
 #include "src/main/model-cpp/device/PluginDeviceParameterAtom.h"
+#include "src/main/model-cpp/routing/EngineDeviceMidiNoteDestination.h"
 
+#include <algorithm>
 #include <string>
 
 namespace mvr::core {
@@ -149,14 +150,14 @@ void PluginDeviceContents::askEngineToLoadPlugin(int32_t requestId, base::core::
         mHostProxy->forgetListener(this);
     mHostProxy = proxy;
     mLoadPending = true;
-    mEarlyRemoteControls.reset();
+    mEarlyRemoteControls = nullptr;
     proxy->createPluginInstance(request, this);
 }
 
 void PluginDeviceContents::askEngineToUnloadPlugin(int32_t requestId) {
     mLoadPending = false;
-    mEarlyRemoteControls.reset();
-    mKeptBackLayout.reset();
+    mEarlyRemoteControls = nullptr;
+    mKeptBackLayout = nullptr;
     sendMessage(UNLOAD_PLUGIN, engine::Arguments::createWithInt(requestId));
     if (mHostProxy == nullptr || mInstanceId < 0) {
         engineUnloadedPlugin(requestId);
@@ -234,9 +235,8 @@ void PluginDeviceContents::askEngineToRestartProcessingAfterParametersUpdated() 
     base::core::getOut()->writeLine(base::core::String(RESTARTING));
     if (!mKeptBackLayout)
         return;
-    PluginIoLayout const layout = *mKeptBackLayout;
-    mKeptBackLayout.reset();
-    defineIo(layout);
+    base::core::SmartPtr<PluginIOState> const layout = std::move(mKeptBackLayout);
+    defineIo(layout.get());
 }
 
 void PluginDeviceContents::computeTextFromNormalizedValue(PluginDeviceParameterAtom const* atom, int32_t requestId,
@@ -270,8 +270,8 @@ void PluginDeviceContents::pluginInstanceCreated(int32_t requestId, PluginInstan
     sendMessage(SET_SUPPORTS_MPE, engine::Arguments::createWithBool(instance.supportsMpe));
     setSupportsVst3NoteExpressions(instance.supportsVst3NoteExpressions);
     setHasEditor(instance.hasEditor);
-    setPluginLatency(instance.io.latencyInSamples);
-    defineIo(instance.io);
+    setPluginLatency(instance.io ? instance.io->getLatency() : 0);
+    defineIo(instance.io.get());
     defineParameters(requestId, instance.parameters, false);
     beginDefinePrograms(static_cast<int32_t>(instance.programs.size()));
     for (size_t i = 0; i < instance.programs.size(); ++i)
@@ -280,9 +280,8 @@ void PluginDeviceContents::pluginInstanceCreated(int32_t requestId, PluginInstan
     setKeyNames(instance.hasKeyNames, instance.hasKeyNames ? instance.keyNames : base::core::String());
     engineLoadedPlugin(requestId);
     if (mEarlyRemoteControls) {
-        std::vector<RemoteControlsPage> pages = std::move(*mEarlyRemoteControls);
-        mEarlyRemoteControls.reset();
-        reportRemoteControls(std::move(pages));
+        base::core::SmartPtr<RemoteControls> const controls = std::move(mEarlyRemoteControls);
+        reportRemoteControls(controls.get());
     }
 }
 
@@ -290,7 +289,7 @@ void PluginDeviceContents::pluginInstanceFailed(int32_t requestId, base::core::S
     if (!mLoadPending || requestId != mRequestId)
         return;
     mLoadPending = false;
-    mEarlyRemoteControls.reset();
+    mEarlyRemoteControls = nullptr;
     engineFailedToLoadPlugin(requestId, error);
 }
 
@@ -345,8 +344,8 @@ void PluginDeviceContents::hostProxyDied() {
     int32_t const requestId = mRequestId;
     bool const hadInstance = isPluginLoaded() || mLoadPending;
     mLoadPending = false;
-    mEarlyRemoteControls.reset();
-    mKeptBackLayout.reset();
+    mEarlyRemoteControls = nullptr;
+    mKeptBackLayout = nullptr;
     endInstance();
     mHostProxy = nullptr;
     if (hadInstance)
@@ -387,14 +386,14 @@ void PluginDeviceContents::onParameterValueChanged(int32_t parameterIndex, doubl
 }
 
 void PluginDeviceContents::onSetRemoteControls(SetRemoteControlsNotification* notification) {
-    if (notification == nullptr)
+    if (notification == nullptr || notification->getRemoteControls() == nullptr)
         return;
     if (mLoadPending) {
         // Only the latest set counts; it follows the answer to the load.
-        mEarlyRemoteControls = notification->pages;
+        mEarlyRemoteControls = notification->getRemoteControls();
         return;
     }
-    reportRemoteControls(notification->pages);
+    reportRemoteControls(notification->getRemoteControls());
 }
 
 void PluginDeviceContents::onSelectRemoteControlsPage(int32_t pageIndex) {
@@ -416,65 +415,61 @@ void PluginDeviceContents::onInvokeContextMenuItem(int32_t parameterIndex, int32
         atom->invokeContextMenuItemAction(actionId);
 }
 
-void PluginDeviceContents::onProcessingRestarted(std::vector<PluginParameterInfo> const& parameters,
-                                                 PluginIoLayout const& layout) {
+void PluginDeviceContents::onProcessingRestarted(PluginParameterStates const& parameters, PluginIOState* layout) {
     if (!isPluginLoaded())
         return;
     mKeptBackLayout = layout;
     defineParameters(mRequestId, parameters, true);
 }
 
-std::vector<unsigned char> PluginDeviceContents::encodeRemoteControls(std::vector<RemoteControlsPage> const& pages) {
+std::vector<unsigned char> PluginDeviceContents::encodeRemoteControls(RemoteControls const* controls) {
     std::vector<uint8_t> bytes;
-    base::core::VectorOutputStream out(&bytes, base::core::BIG);
-    out.writeInt32BE(static_cast<int32_t>(pages.size()));
-    for (RemoteControlsPage const& page : pages) {
-        out.writeBinaryString(page.getName());
-        out.writeInt32BE(static_cast<int32_t>(page.getTags().size()));
-        for (base::core::String const& tag : page.getTags())
-            out.writeBinaryString(tag);
-        out.writeInt32BE(static_cast<int32_t>(page.getControls().size()));
-        for (RemoteControl const& control : page.getControls()) {
-            out.writeInt32BE(control.slot);
-            out.writeInt32BE(control.parameterId);
-            out.writeInt32BE(control.parameterPosition);
-            out.writeBinaryString(control.name);
-        }
-    }
+    base::core::SmartPtr<base::core::VectorOutputStream> out(
+        new base::core::VectorOutputStream(&bytes, base::core::BIG));
+    controls->write(out.get());
     return std::vector<unsigned char>(bytes.begin(), bytes.end());
 }
 
-void PluginDeviceContents::defineIo(PluginIoLayout const& layout) {
-    beginDefineIo(static_cast<int32_t>(layout.audioInputs.size()), static_cast<int32_t>(layout.audioOutputs.size()),
-                  layout.noteInputBusCount, layout.noteOutputBusCount);
-    for (PluginBus const& bus : layout.audioInputs)
-        defineAudioInputBus(bus.name, bus.channelLayout);
-    for (PluginBus const& bus : layout.audioOutputs)
-        defineAudioOutputBus(bus.name, bus.channelLayout);
+void PluginDeviceContents::defineIo(PluginIOState const* layout) {
+    static PluginIOState const* const none = [] {
+        auto* empty = new PluginIOState;
+        empty->incrementRefCount();
+        return empty;
+    }();
+    if (layout == nullptr)
+        layout = none;
+    beginDefineIo(static_cast<int32_t>(layout->getInputBuses().size()),
+                  static_cast<int32_t>(layout->getOutputBuses().size()), layout->hasNoteInput() ? 1 : 0,
+                  layout->hasNoteOutput() ? 1 : 0);
+    for (auto const& bus : layout->getInputBuses())
+        defineAudioInputBus(bus->getName(), bus->getChannelIndices());
+    for (auto const& bus : layout->getOutputBuses())
+        defineAudioOutputBus(bus->getName(), bus->getChannelIndices());
     endDefineIo();
-    setPluginLatency(layout.latencyInSamples);
+    setPluginLatency(layout->getLatency());
 }
 
-void PluginDeviceContents::defineParameters(int32_t requestId, std::vector<PluginParameterInfo> const& parameters,
+void PluginDeviceContents::defineParameters(int32_t requestId, PluginParameterStates const& parameters,
                                             bool isRestartingAudio) {
     mParameterIds.clear();
     beginDefineParameters(requestId, static_cast<int32_t>(parameters.size()));
-    for (PluginParameterInfo const& p : parameters) {
-        mParameterIds.push_back(p.id);
-        defineParameter(p.id, p.pluginParamIndex, p.name, p.value, p.displayValue, p.unit, p.isAutomatable, p.category,
-                        p.shortName, p.isBoolean, p.isInteger, p.intMin, p.intMax, p.defaultValueNormalized);
+    for (auto const& state : parameters) {
+        PluginParameterInfo const* p = state->getInfo();
+        mParameterIds.push_back(p->getId());
+        defineParameter(static_cast<int32_t>(p->getId()), p->getIndex(), p->getName(), state->getValue(),
+                        state->getText(), p->getUnits(), p->isAutomatable(), p->getGroup(), p->getShortName(),
+                        p->isToggle(), p->isStepped(), p->getIntegerMinimum(), p->getIntegerMaximum(),
+                        p->getDefaultValue());
     }
     endDefineParameters(requestId, isRestartingAudio);
 }
 
-void PluginDeviceContents::reportRemoteControls(std::vector<RemoteControlsPage> pages) {
-    std::vector<RemoteControlsPage> kept;
-    for (RemoteControlsPage& page : pages) {
-        page.resolveParameters(mParameterIds);
-        if (!page.getControls().empty())
-            kept.push_back(std::move(page));
-    }
-    setRemoteControls(encodeRemoteControls(kept));
+void PluginDeviceContents::reportRemoteControls(RemoteControls* controls) {
+    controls->cleanUp([this](uint32_t parameterId) {
+        auto const found = std::find(mParameterIds.begin(), mParameterIds.end(), parameterId);
+        return found == mParameterIds.end() ? -1 : static_cast<int32_t>(found - mParameterIds.begin());
+    });
+    setRemoteControls(encodeRemoteControls(controls));
 }
 
 PluginDeviceParameterAtom* PluginDeviceContents::parameterAtIndex(int32_t parameterIndex) const {

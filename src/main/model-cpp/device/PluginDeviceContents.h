@@ -13,7 +13,6 @@
 #include "model-gen/mavro_core/PluginDeviceContentsBase.h"
 #include "src/main/model-cpp/device/PluginHostProxy.h"
 
-#include <optional>
 #include <vector>
 
 namespace mvr::core {
@@ -125,17 +124,16 @@ public:
     void onCreateContextMenu(int32_t parameterIndex) override;
     void onShowContextMenu(int32_t parameterIndex, int32_t screenX, int32_t screenY) override;
     void onInvokeContextMenuItem(int32_t parameterIndex, int32_t actionId) override;
-    void onProcessingRestarted(std::vector<PluginParameterInfo> const& parameters,
-                               PluginIoLayout const& layout) override;
+    void onProcessingRestarted(PluginParameterStates const& parameters, PluginIOState* layout) override;
 
     // The bytes of "set_remote_controls" for these pages, in their order.
-    static std::vector<unsigned char> encodeRemoteControls(std::vector<RemoteControlsPage> const& pages);
+    static std::vector<unsigned char> encodeRemoteControls(RemoteControls const* controls);
 
 private:
-    void defineIo(PluginIoLayout const& layout);
-    void defineParameters(int32_t requestId, std::vector<PluginParameterInfo> const& parameters,
-                          bool isRestartingAudio);
-    void reportRemoteControls(std::vector<RemoteControlsPage> pages);
+    void defineIo(PluginIOState const* layout);
+    void defineParameters(int32_t requestId, PluginParameterStates const& parameters, bool isRestartingAudio);
+    // Cleans the pages against the instance's parameters, then reports what is left.
+    void reportRemoteControls(RemoteControls* controls);
     // The parameter atom at that index of "parameters"; null outside the list.
     PluginDeviceParameterAtom* parameterAtIndex(int32_t parameterIndex) const;
     // The parameter atom whose plug-in index is this one; null when none.
@@ -147,11 +145,11 @@ private:
     bool mLoadPending = false;
     PluginHostProxy* mHostProxy = nullptr;
     // The plug-in's parameter ids in its order, for the remote-control pages.
-    std::vector<int32_t> mParameterIds;
+    std::vector<uint32_t> mParameterIds;
     // Pages that arrived before the load was answered; reported right after that answer.
-    std::optional<std::vector<RemoteControlsPage>> mEarlyRemoteControls;
+    base::core::SmartPtr<RemoteControls> mEarlyRemoteControls;
     // The layout of a restart, held until the application says the parameters are updated.
-    std::optional<PluginIoLayout> mKeptBackLayout;
+    base::core::SmartPtr<PluginIOState> mKeptBackLayout;
 };
 
 } // namespace mvr::core

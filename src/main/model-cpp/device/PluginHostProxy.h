@@ -8,6 +8,7 @@
 
 #include "base/core/String.h"
 #include "src/main/cpp/plugin/PluginHostProxyProvider.h"
+#include "src/main/cpp/plugin/PluginHostRequests.h"
 #include "src/main/model-cpp/device/PluginHostNotificationListener.h"
 
 #include <cstdint>
@@ -15,8 +16,8 @@
 
 namespace mvr::core {
 
-// The plug-in API type codes of plug-in hosting.
-enum class PluginApiType : int32_t { Vst2 = 0, Vst3 = 1 };
+// The standards, as plug-in hosting numbers them.
+using ::PluginApiType;
 
 struct PluginLoadRequest {
     int32_t requestId = -1;
@@ -34,8 +35,8 @@ struct PluginLoadRequest {
 struct PluginInstanceInfo {
     int32_t instanceId = -1;
     bool hasEditor = false;
-    PluginIoLayout io;
-    std::vector<PluginParameterInfo> parameters;
+    base::core::SmartPtr<PluginIOState> io{new PluginIOState};
+    PluginParameterStates parameters;
     std::vector<base::core::String> programs;
     bool hasKeyNames = false;
     base::core::String keyNames;
@@ -43,22 +44,8 @@ struct PluginInstanceInfo {
     bool supportsVst3NoteExpressions = false;
 };
 
-struct PluginWindowRequest {
-    int64_t parentWindowHandle = 0;
-    bool shouldActivate = false;
-    base::core::String windowTitle;
-    bool isPositionKnown = false;
-    int32_t x = 0;
-    int32_t y = 0;
-    bool isSizeKnown = false;
-    int32_t width = 0;
-    int32_t height = 0;
-    double displayScalingFactor = 1.0;
-    int32_t displayX = 0;
-    int32_t displayY = 0;
-    int32_t displayWidth = 0;
-    int32_t displayHeight = 0;
-};
+// The editor window the application asks for: the window record of plug-in hosting's open request.
+using PluginWindowRequest = OpenGUIRequest::Window;
 
 // One entry of a parameter's context menu as the application describes it.
 struct PluginContextMenuItem {
