@@ -95,7 +95,7 @@ private:
 
 class FakeInput : public MidiSystem::MidiInput {
 public:
-    FakeInput() : MidiInput(base::core::String("fake in"), nullptr) {}
+    FakeInput() : MidiInput(base::core::String("fake in"), nullptr, 0) {}
     bool open() override {
         mOpen = true;
         log.add("open");
