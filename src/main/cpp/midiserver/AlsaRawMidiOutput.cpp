@@ -44,14 +44,16 @@ void AlsaRawMidiOutput::flush() {
         mLibrary->rawmidiDrain(handle);
 }
 
-void AlsaRawMidiOutput::write(uint8_t const* bytes, size_t count) {
+bool AlsaRawMidiOutput::write(uint8_t const* bytes, size_t count) {
     ssize_t result = mLibrary->rawmidiWrite(mHandle.load(std::memory_order_acquire), bytes, count);
     if (result < 0) {
         base::core::OutputStream* error = base::core::getError();
         error->writeLine(
             base::core::String(std::string("MIDI out error: ") + std::strerror(static_cast<int>(-result))));
         error->flush();
+        return false;
     }
+    return true;
 }
 
 void AlsaRawMidiOutput::sendShortMessage(int32_t message, int64_t) {
@@ -67,10 +69,11 @@ void AlsaRawMidiOutput::sendShortMessage(int32_t message, int64_t) {
     } else if (s == mRunningStatus) {
         write(bytes + 1, twoByte ? 1 : 2);
     } else {
-        write(bytes, twoByte || s == 0xF1 || s == 0xF3 ? 2 : 3);
-        if (s >= 0x80 && s <= 0xEF)
+        bool written = write(bytes, twoByte || s == 0xF1 || s == 0xF3 ? 2 : 3);
+        // A status that may not have reached the device is written again with the next message.
+        if (s >= 0x80 && s <= 0xEF && written)
             mRunningStatus = s;
-        else if (s >= 0xF0 && s <= 0xF7)
+        else if (s >= 0x80)
             mRunningStatus = -1;
     }
 }

@@ -28,7 +28,8 @@ public:
     void wasClosed() override { mHandle.store(nullptr, std::memory_order_release); }
 
 private:
-    void write(uint8_t const* bytes, size_t count);
+    // False (and a line on standard error) when the write failed.
+    bool write(uint8_t const* bytes, size_t count);
 
     std::atomic<snd_rawmidi_t*> mHandle{nullptr};
     AlsaRawMidiLibrary* mLibrary = nullptr;

@@ -4,6 +4,8 @@
 #pragma once
 
 #include "base/core/TemporaryAllocator.h"
+#include "src/main/cpp/midiserver/AlsaRawMidiApi.h"
+#include "src/main/cpp/midiserver/DummyMidiPorts.h"
 #include "src/main/cpp/midiserver/MidiInput.h"
 #include "src/main/cpp/midiserver/MidiOutput.h"
 #include "src/main/cpp/midiserver/MidiProvider.h"
@@ -49,6 +51,10 @@ public:
     }
     Wire& int32(int64_t value) {
         appendInt32(mBytes, static_cast<int32_t>(value));
+        return *this;
+    }
+    Wire& add(Bytes const& more) {
+        mBytes.insert(mBytes.end(), more.begin(), more.end());
         return *this;
     }
     Wire& float32(float value) { return int32(__builtin_bit_cast(int32_t, value)); }
@@ -158,8 +164,26 @@ inline void deleteRecords(base::core::ConcurrentQueue& queue) {
     }
 }
 
+// Leaves the port lists as at process start: the system's libasound (no cards on a machine without
+// sound), no dummy names and no change pending, so that the writer loop reports no port list.
+inline void resetPortLists() {
+    MidiSystem::AlsaRawMidiApi::_instance.setLibrary(nullptr);
+    MidiSystem::refreshDeviceList();
+    MidiSystem::hasMidiDevicesChanged();
+    // Adding a name marks the lists changed, so that listing them hands over every name to remove.
+    std::vector<base::core::String> inputs;
+    std::vector<base::core::String> outputs;
+    MidiSystem::addDummyInputAndOutputNames({base::core::String("reset marker")}, {});
+    MidiSystem::listDummyInputsAndOutputNames(inputs, outputs);
+    MidiSystem::removeDummyInputAndOutputNames(inputs, outputs);
+    inputs.clear();
+    outputs.clear();
+    MidiSystem::listDummyInputsAndOutputNames(inputs, outputs);
+}
+
 // Leaves the provider's process-wide state as at process start (the semaphores at 0).
 inline void resetProviderState() {
+    resetPortLists();
     for (int port = 0; port < 128; ++port) {
         MIDI_IN_DEVICES[port].store(nullptr);
         MIDI_OUT_DEVICES[port].store(nullptr);
