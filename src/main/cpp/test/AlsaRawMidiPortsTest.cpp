@@ -83,16 +83,10 @@ protected:
         AlsaRawMidiApi::_instance.setLibrary(&library);
         refreshDeviceList();
     }
-    void TearDown() override {
-        inputPorts.clear();
-        ports.clear();
-        resetProviderState();
-    }
+    // Deletes (and so closes) the port objects made through the provider while the library lives.
+    void TearDown() override { resetProviderState(); }
 
     FakeRawMidiLibrary library;
-    // Port objects made by a test, deleted (closed) before the library goes.
-    std::vector<std::unique_ptr<MidiInput>> inputPorts;
-    std::vector<std::unique_ptr<MidiOutput>> ports;
 };
 
 TEST_F(AlsaRawMidiPortsTest, PortsAreListedUnderUniqueNamesWithTheirDeviceStrings) {
@@ -166,7 +160,6 @@ TEST_F(AlsaRawMidiPortsTest, DummyNamesAreKeptOnceInOrderAndListedOncePerChange)
     EXPECT_FALSE(listDummyInputsAndOutputNames(ins, outs)) << "nothing was added";
 
     MidiInput* input = createMidiInputDevice(String("E"), 4, nullptr);
-    inputPorts.emplace_back(input);
     ASSERT_NE(dynamic_cast<DummyMidiInput*>(input), nullptr);
     removeDummyInputAndOutputNames({String("E"), String("X")}, {});
     EXPECT_TRUE(listDummyInputsAndOutputNames(ins, outs));
@@ -179,7 +172,6 @@ TEST_F(AlsaRawMidiPortsTest, DummyNamesAreKeptOnceInOrderAndListedOncePerChange)
 TEST_F(AlsaRawMidiPortsTest, ADummyInputDeliversOnlySimulatedInput) {
     addDummyInputAndOutputNames({String("Y/1")}, {String("Port A")});
     MidiInput* input = createMidiInputDevice(String("Y/1"), 6, nullptr);
-    inputPorts.emplace_back(input);
     ASSERT_NE(dynamic_cast<DummyMidiInput*>(input), nullptr) << "dummy names come before the ALSA ones";
     EXPECT_FALSE(input->isOpen());
     EXPECT_TRUE(input->open());
@@ -197,7 +189,6 @@ TEST_F(AlsaRawMidiPortsTest, ADummyInputDeliversOnlySimulatedInput) {
     EXPECT_FALSE(input->isOpen());
 
     MidiOutput* output = createMidiOutputDevice(String("Port A"), 3, nullptr);
-    ports.emplace_back(output);
     auto* queue = dynamic_cast<MidiOutputQueue*>(output);
     ASSERT_NE(queue, nullptr) << "every output goes through a queue";
     EXPECT_NE(dynamic_cast<DummyMidiOutput*>(queue->getOutput()), nullptr);
@@ -215,7 +206,6 @@ TEST_F(AlsaRawMidiPortsTest, ADummyInputDeliversOnlySimulatedInput) {
 
 TEST_F(AlsaRawMidiPortsTest, AnInputParsesEachReadIntoMessagesStampedAfterTheRead) {
     MidiInput* input = createMidiInputDevice(String("N #3"), 9, nullptr);
-    inputPorts.emplace_back(input);
     ASSERT_NE(dynamic_cast<AlsaRawMidiInput*>(input), nullptr);
     ASSERT_TRUE(input->open());
     ASSERT_EQ(library.getNumStreams(), 1u);
@@ -261,7 +251,6 @@ TEST_F(AlsaRawMidiPortsTest, AnInputParsesEachReadIntoMessagesStampedAfterTheRea
 
 TEST_F(AlsaRawMidiPortsTest, AnInputWhoseDeviceFailsClosesItself) {
     MidiInput* input = createMidiInputDevice(String("Y/1"), 1, nullptr);
-    inputPorts.emplace_back(input);
     ASSERT_TRUE(input->open());
     library.unplug(0);
     EXPECT_TRUE(eventually([&] { return !input->isOpen(); }));
@@ -271,9 +260,7 @@ TEST_F(AlsaRawMidiPortsTest, AnInputWhoseDeviceFailsClosesItself) {
 
 TEST_F(AlsaRawMidiPortsTest, OpeningFailsForANameNoLongerListed) {
     MidiInput* input = createMidiInputDevice(String("Z 3"), 1, nullptr);
-    inputPorts.emplace_back(input);
     MidiOutput* output = createMidiOutputDevice(String("Port A"), 1, nullptr);
-    ports.emplace_back(output);
     library.cards.pop_back();
     library.cards[1].devices.pop_back();
     refreshDeviceList();

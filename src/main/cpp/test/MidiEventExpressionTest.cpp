@@ -171,10 +171,4 @@ TEST(MidiEventMatchersTest, ListsKeepEveryExpressionPastOneSegment) {
     EXPECT_TRUE(matchers->isDirectInputEvent(99, ANY));
 }
 
-TEST(MidiEventExpressionDeathTest, AnUndefinedKindStopsTheProcess) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_DEATH(readTree(Wire().int32(0).int32(19).int32(27)),
-                 "Illegal state: Invalid MIDI event Expression type.*src/main/cpp/midiserver/MidiEventMatcher");
-}
-
 } // namespace

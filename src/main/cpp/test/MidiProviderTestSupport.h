@@ -5,9 +5,11 @@
 
 #include "base/core/TemporaryAllocator.h"
 #include "src/main/cpp/midiserver/AlsaRawMidiApi.h"
+#include "src/main/cpp/midiserver/AlsaRawMidiInput.h"
 #include "src/main/cpp/midiserver/DummyMidiPorts.h"
 #include "src/main/cpp/midiserver/MidiInput.h"
 #include "src/main/cpp/midiserver/MidiOutput.h"
+#include "src/main/cpp/midiserver/MidiOutputQueue.h"
 #include "src/main/cpp/midiserver/MidiProvider.h"
 #include "src/main/cpp/midiserver/MidiProviderMessage.h"
 
@@ -101,7 +103,7 @@ private:
 
 class FakeInput : public MidiSystem::MidiInput {
 public:
-    FakeInput() : MidiInput(base::core::String("fake in"), nullptr, 0) {}
+    explicit FakeInput(int32_t port = 0) : MidiInput(base::core::String("fake in"), nullptr, port) {}
     bool open() override {
         mOpen = true;
         log.add("open");
@@ -181,8 +183,21 @@ inline void resetPortLists() {
     MidiSystem::listDummyInputsAndOutputNames(inputs, outputs);
 }
 
+// Deletes the port objects that the provider made (a test's stand-ins are its own).
+inline void deleteMadePortObjects() {
+    for (int port = 0; port < 128; ++port) {
+        MidiSystem::MidiInput* input = MIDI_IN_DEVICES[port].exchange(nullptr);
+        if (dynamic_cast<MidiSystem::AlsaRawMidiInput*>(input) || dynamic_cast<MidiSystem::DummyMidiInput*>(input))
+            delete input;
+        MidiSystem::MidiOutput* output = MIDI_OUT_DEVICES[port].exchange(nullptr);
+        if (dynamic_cast<MidiSystem::MidiOutputQueue*>(output))
+            delete output;
+    }
+}
+
 // Leaves the provider's process-wide state as at process start (the semaphores at 0).
 inline void resetProviderState() {
+    deleteMadePortObjects();
     resetPortLists();
     for (int port = 0; port < 128; ++port) {
         MIDI_IN_DEVICES[port].store(nullptr);
