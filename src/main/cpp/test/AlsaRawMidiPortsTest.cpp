@@ -346,4 +346,55 @@ TEST(AlsaRawMidiSystemTest, WithoutSoundCardsTheListsAreEmptyAndOpensFail) {
     EXPECT_LT(AlsaRawMidiLibrary::getSystemLibrary()->rawmidiOpen(&handle, "hw:0,0,0", false), 0);
 }
 
+// Runs a shell command line; true when it exits with status 0.
+bool run(std::string const& command) {
+    return std::system(command.c_str()) == 0;
+}
+
+// The real thing, where the virtual raw MIDI driver (snd-virmidi) gives the machine a card: bytes that
+// amidi sends to the card's port reach our input as messages, and bytes our output writes reach amidi.
+TEST(AlsaRawMidiVirtualCardTest, AmidiAndOurPortsExchangeBytes) {
+    resetProviderState();
+    if (!run("command -v amidi > /dev/null"))
+        GTEST_SKIP() << "amidi (alsa-utils) is not installed";
+    std::string id;
+    int inputIndex = -1, outputIndex = -1;
+    for (int i = 0; i < getNumInputs() && id.empty(); ++i)
+        for (int o = 0; o < getNumOutputs(); ++o)
+            if (getInputIdString(i) == getOutputIdString(o)) {
+                id = getInputIdString(i).getStdString();
+                inputIndex = i;
+                outputIndex = o;
+                break;
+            }
+    if (id.empty())
+        GTEST_SKIP() << "no sound card with a raw MIDI port both ways (this machine has no sound kernel; "
+                        "snd-virmidi gives one)";
+
+    MidiInput* input = createMidiInputDevice(getInputName(inputIndex), 0, nullptr);
+    ASSERT_TRUE(input->open());
+    ASSERT_TRUE(run("amidi -p " + id + " -S '90 3C 64 F8 3C 00'"));
+    std::vector<ReceivedRecord> records;
+    EXPECT_TRUE(eventually([&] {
+        for (auto& record : takeReceivedRecords())
+            records.push_back(record);
+        return records.size() >= 2;
+    }));
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].value, 0x643C90);
+    EXPECT_EQ(records[1].value, 0x003C90);
+    input->close();
+
+    std::string dump = ::testing::TempDir() + "amidi-dump.txt";
+    ASSERT_TRUE(run("(amidi -p " + id + " -d -t 2 > " + dump + " 2>&1 &)"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    MidiOutput* output = createMidiOutputDevice(getOutputName(outputIndex), 0, nullptr);
+    ASSERT_TRUE(output->open());
+    output->sendShortMessage(0x643C90, 0);
+    output->sendShortMessage(0x403C90, 0);
+    output->close();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    EXPECT_TRUE(run("grep -qi '90 3C 64' " + dump + " && grep -qi '3C 40' " + dump));
+}
+
 } // namespace
