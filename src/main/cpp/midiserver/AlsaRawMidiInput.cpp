@@ -10,6 +10,21 @@ using base::core::String;
 
 namespace MidiSystem {
 
+// The reader can be cancelled only inside its blocking read: a cancellation anywhere else (in a write to
+// the error stream while it holds that stream's lock, say) could leave a lock taken for good.
+class AlsaRawMidiInput::ReaderThread : public base::core::Thread {
+public:
+    explicit ReaderThread(AlsaRawMidiInput* input) : Thread(String("AlsaRawMidiInput reader"), 0), mInput(input) {}
+    void initializeThread() override {
+        pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, nullptr);
+        Thread::initializeThread();
+    }
+    void run() override { mInput->run(); }
+
+private:
+    AlsaRawMidiInput* mInput;
+};
+
 AlsaRawMidiInput::AlsaRawMidiInput(String const& name, MidiProvider*, int32_t port)
     : MidiInput(name, nullptr, port), mReadBuffer(new uint8_t[READ_SIZE]) {}
 
@@ -36,7 +51,7 @@ bool AlsaRawMidiInput::open() {
     if (opened) {
         mHandle.store(handle, std::memory_order_release);
         mStop.store(false, std::memory_order_release);
-        mReader = new base::core::LambdaThread([this] { run(); }, "AlsaRawMidiInput reader", 0);
+        mReader = new ReaderThread(this);
         mReader->start();
     }
     api.unlock();
@@ -47,7 +62,7 @@ void AlsaRawMidiInput::stopReader() {
     if (!mReader)
         return;
     mStop.store(true, std::memory_order_release);
-    // The reader waits in its blocking read, a cancellation point; it holds no lock there.
+    // The reader waits in its blocking read, the one place where it accepts the cancellation.
     pthread_t thread = mReader->getThreadId().getHandle();
     if (thread != 0)
         pthread_cancel(thread);
@@ -71,7 +86,9 @@ void AlsaRawMidiInput::run() {
 
 void AlsaRawMidiInput::readInput() {
     snd_rawmidi_t* handle = mHandle.load(std::memory_order_acquire);
+    pthread_setcancelstate(PTHREAD_CANCEL_ENABLE, nullptr);
     ssize_t result = mLibrary->rawmidiRead(handle, mReadBuffer.get(), READ_SIZE);
+    pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, nullptr);
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
     int64_t time = static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;

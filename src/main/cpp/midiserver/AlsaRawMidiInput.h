@@ -30,6 +30,8 @@ public:
     void wasClosed() override { mHandle.store(nullptr, std::memory_order_release); }
 
 private:
+    class ReaderThread;
+
     void run();
     // One blocking read and its parse.
     void readInput();
@@ -39,7 +41,7 @@ private:
     // The library the handle was opened with.
     AlsaRawMidiLibrary* mLibrary = nullptr;
     std::atomic<bool> mStop{false};
-    base::core::SmartPtr<base::core::LambdaThread> mReader;
+    base::core::SmartPtr<base::core::Thread> mReader;
     MidiInputParser mParser;
     std::unique_ptr<uint8_t[]> mReadBuffer;
 };

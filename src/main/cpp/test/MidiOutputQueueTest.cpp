@@ -224,6 +224,37 @@ TEST_F(MidiOutputQueueTest, TheQueueForwardsToItsOutputAndCanBeReopened) {
               (std::vector<std::string>{"open", "short 000021", "close", "open", "short 000022", "close"}));
 }
 
+// The free list and the pending list take producers on several threads (the sender thread is the only
+// one in the engine): every message arrives once, and each producer's in the order given.
+TEST_F(MidiOutputQueueTest, ManyProducersStress) {
+    ASSERT_TRUE(queue.open());
+    constexpr int PRODUCERS = 4;
+    constexpr int MESSAGES = 3000;
+    std::vector<std::thread> producers;
+    for (int p = 0; p < PRODUCERS; ++p)
+        producers.emplace_back([&, p] {
+            for (int i = 0; i < MESSAGES; ++i) {
+                while (queue.getNumRecordsInUse() > MidiOutputQueue::NUM_RECORDS - 2 * PRODUCERS)
+                    std::this_thread::yield();
+                queue.sendShortMessage(p << 16 | i, 0);
+            }
+        });
+    for (auto& producer : producers)
+        producer.join();
+    queue.close();
+    std::vector<std::string> calls = sent();
+    ASSERT_EQ(calls.size(), static_cast<size_t>(PRODUCERS * MESSAGES + 1));
+    std::vector<int> next(PRODUCERS, 0);
+    for (size_t i = 0; i + 1 < calls.size(); ++i) {
+        unsigned message = 0;
+        ASSERT_EQ(std::sscanf(calls[i].c_str(), "short %x", &message), 1) << calls[i];
+        int producer = static_cast<int>(message >> 16);
+        ASSERT_EQ(static_cast<int>(message & 0xFFFF), next[static_cast<size_t>(producer)]++) << "producer " << producer;
+    }
+    EXPECT_EQ(calls.back(), "close");
+    EXPECT_EQ(queue.getNumRecordsInUse(), 0);
+}
+
 TEST(MidiOutputQueueLifeTest, AQueueAroundAnOpenOutputStartsAtOnceAndItsDestructorClosesIt) {
     CallLog log;
     auto* output = new RecordingOutput(&log);
