@@ -30,7 +30,7 @@ void MidiOutputQueue::RecordStack::push(MidiOutputMessage* record) noexcept {
     uint64_t head = mHead.load(std::memory_order_acquire);
     uint64_t next;
     do {
-        record->next = unpack(head);
+        record->next.store(unpack(head), std::memory_order_relaxed);
         next = pack((head >> 32) + 1, record, mRecords);
     } while (!mHead.compare_exchange_weak(head, next, std::memory_order_acq_rel, std::memory_order_acquire));
 }
@@ -44,7 +44,7 @@ MidiOutputMessage* MidiOutputQueue::RecordStack::pop() noexcept {
         if (!record)
             return nullptr;
         // May read a link that a racing pop has changed meanwhile; the tag then fails the exchange.
-        next = pack((head >> 32) + 1, record->next, mRecords);
+        next = pack((head >> 32) + 1, record->next.load(std::memory_order_relaxed), mRecords);
     } while (!mHead.compare_exchange_weak(head, next, std::memory_order_acq_rel, std::memory_order_acquire));
     return record;
 }
@@ -161,19 +161,25 @@ void MidiOutputQueue::releaseRecord(MidiOutputMessage* record) {
 void MidiOutputQueue::schedulePending() {
     MidiOutputMessage* record = mPending.takeAll();
     while (record) {
-        MidiOutputMessage* following = record->next;
-        MidiOutputMessage** link = &mSchedule;
-        while (*link && !record->isBefore(**link))
-            link = &(*link)->next;
-        record->next = *link;
-        *link = record;
+        MidiOutputMessage* following = record->next.load(std::memory_order_relaxed);
+        MidiOutputMessage* before = nullptr;
+        MidiOutputMessage* after = mSchedule;
+        while (after && !record->isBefore(*after)) {
+            before = after;
+            after = after->next.load(std::memory_order_relaxed);
+        }
+        record->next.store(after, std::memory_order_relaxed);
+        if (before)
+            before->next.store(record, std::memory_order_relaxed);
+        else
+            mSchedule = record;
         record = following;
     }
 }
 
 void MidiOutputQueue::sendFirst(int64_t time) {
     MidiOutputMessage* record = mSchedule;
-    mSchedule = record->next;
+    mSchedule = record->next.load(std::memory_order_relaxed);
     if (record->data)
         mOutput->sendSysexMessage(record->data, record->length, time);
     else

@@ -39,7 +39,9 @@ struct MidiOutputMessage {
         return time < other.time || (time == other.time && sequence < other.sequence);
     }
 
-    MidiOutputMessage* next = nullptr;
+    // Atomic because a producer's pop may read it while the queue thread pushes the record again (the
+    // head's change count then fails that pop); relaxed accesses suffice.
+    std::atomic<MidiOutputMessage*> next{nullptr};
     int64_t time = 0;
     uint64_t sequence = 0;
     int32_t message = 0;
