@@ -34,6 +34,14 @@ bool namesChanged(std::vector<String>& last, int count, String (*nameOf)(int)) {
     return changed;
 }
 
+// A field of a listed ALSA port, "ERROR" for an index outside its list.
+String portField(bool isInput, int index, String MidiApi::PortInfo::*field) {
+    MidiApi::PortInfo info;
+    MidiApi& api = AlsaRawMidiApi::_instance;
+    bool listed = isInput ? api.getInputPortInfo(index, &info) : api.getOutputPortInfo(index, &info);
+    return listed ? info.*field : errorText();
+}
+
 } // namespace
 
 MidiApi* MidiApi::getInstance(int32_t api) {
@@ -62,23 +70,19 @@ int getNumOutputs() {
 }
 
 String getInputName(int index) {
-    MidiApi::PortInfo info;
-    return AlsaRawMidiApi::_instance.getInputPortInfo(index, &info) ? info.name : errorText();
+    return portField(true, index, &MidiApi::PortInfo::name);
 }
 
 String getOutputName(int index) {
-    MidiApi::PortInfo info;
-    return AlsaRawMidiApi::_instance.getOutputPortInfo(index, &info) ? info.name : errorText();
+    return portField(false, index, &MidiApi::PortInfo::name);
 }
 
 String getInputIdString(int index) {
-    MidiApi::PortInfo info;
-    return AlsaRawMidiApi::_instance.getInputPortInfo(index, &info) ? info.id : errorText();
+    return portField(true, index, &MidiApi::PortInfo::id);
 }
 
 String getOutputIdString(int index) {
-    MidiApi::PortInfo info;
-    return AlsaRawMidiApi::_instance.getOutputPortInfo(index, &info) ? info.id : errorText();
+    return portField(false, index, &MidiApi::PortInfo::id);
 }
 
 bool hasMidiDevicesChanged() {

@@ -24,16 +24,6 @@ using namespace midi_test;
 
 namespace {
 
-bool eventually(std::function<bool()> const& condition) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (condition())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return condition();
-}
-
 std::vector<std::string> listed(bool inputs) {
     std::vector<std::string> lines;
     int count = inputs ? getNumInputs() : getNumOutputs();
@@ -216,7 +206,7 @@ TEST_F(AlsaRawMidiPortsTest, AnInputParsesEachReadIntoMessagesStampedAfterTheRea
     int64_t before = base::core::getHighResolutionClockTimeNanos(true);
     library.feed(0, {0xF0, 0x7D, 0x01, 0xF7, 0x90, 0x3C, 0x64, 0xF8, 0x3C, 0x00});
     std::vector<ReceivedRecord> records;
-    ASSERT_TRUE(eventually([&] {
+    ASSERT_TRUE(waitUntil([&] {
         for (auto& record : takeReceivedRecords())
             records.push_back(record);
         return records.size() >= 3;
@@ -242,7 +232,7 @@ TEST_F(AlsaRawMidiPortsTest, AnInputParsesEachReadIntoMessagesStampedAfterTheRea
     ASSERT_TRUE(input->open());
     library.feed(1, {0x3E, 0x40});
     records.clear();
-    ASSERT_TRUE(eventually([&] {
+    ASSERT_TRUE(waitUntil([&] {
         records = takeReceivedRecords();
         return !records.empty();
     }));
@@ -253,7 +243,7 @@ TEST_F(AlsaRawMidiPortsTest, AnInputWhoseDeviceFailsClosesItself) {
     MidiInput* input = createMidiInputDevice(String("Y/1"), 1, nullptr);
     ASSERT_TRUE(input->open());
     library.unplug(0);
-    EXPECT_TRUE(eventually([&] { return !input->isOpen(); }));
+    EXPECT_TRUE(waitUntil([&] { return !input->isOpen(); }));
     EXPECT_TRUE(library.isClosed(0));
     input->close();
 }
@@ -375,7 +365,7 @@ TEST(AlsaRawMidiVirtualCardTest, AmidiAndOurPortsExchangeBytes) {
     ASSERT_TRUE(input->open());
     ASSERT_TRUE(run("amidi -p " + id + " -S '90 3C 64 F8 3C 00'"));
     std::vector<ReceivedRecord> records;
-    EXPECT_TRUE(eventually([&] {
+    EXPECT_TRUE(waitUntil([&] {
         for (auto& record : takeReceivedRecords())
             records.push_back(record);
         return records.size() >= 2;

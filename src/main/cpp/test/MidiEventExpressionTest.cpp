@@ -41,20 +41,7 @@ Wire binary(int kind, int32_t left, int32_t right) {
     return Wire().int32(kind).int32(21).int32(left).int32(21).int32(right);
 }
 
-// And(Equals(BitAnd(Status, 0xF0), 0xB0), Equals(Data1, 7)).
-Bytes const CONTROLLER_7_TREE = Wire()
-                                    .int32(0)
-                                    .int32(3)
-                                    .int32(9)
-                                    .int32(23)
-                                    .int32(21)
-                                    .int32(0xF0)
-                                    .int32(21)
-                                    .int32(0xB0)
-                                    .int32(3)
-                                    .int32(24)
-                                    .int32(21)
-                                    .int32(7);
+Bytes const CONTROLLER_7_TREE = midi_test::controllerSevenTree();
 
 TEST(MidiEventExpressionTest, TheSerialisedAndEqualsTreeSelectsControllerSeven) {
     MidiEventExpressionRef tree = readTree(CONTROLLER_7_TREE);

@@ -1,4 +1,5 @@
 #include "src/main/cpp/midiserver/MidiInputParser.h"
+#include "src/main/cpp/test/DenseMidiBytes.h"
 
 #include <alsa/asoundlib.h>
 #include <gtest/gtest.h>
@@ -172,26 +173,11 @@ Events referenceEvents(Bytes const& bytes) {
 }
 
 TEST(MidiInputParserTest, AgreesWithLibasoundsEncoderOnAHundredThousandBytes) {
-    std::mt19937 random(1234);
-    Bytes bytes;
-    int status = -1;
-    uint8_t const realtime[] = {0xF8, 0xFA, 0xFB, 0xFC};
-    while (bytes.size() < 100000) {
-        // Running status half of the time.
-        if (status < 0 || random() % 2 == 0) {
-            status = 0x80 + static_cast<int>(random() % 0x70);
-            bytes.push_back(static_cast<uint8_t>(status));
-        }
-        int dataBytes = (status & 0xE0) == 0xC0 ? 1 : 2;
-        for (int i = 0; i < dataBytes; ++i) {
-            if (random() % 8 == 0)
-                bytes.push_back(realtime[random() % 4]);
-            bytes.push_back(static_cast<uint8_t>(random() % 0x80));
-        }
-    }
+    Bytes bytes = midi_test::denseMidiBytes(100000, 1234);
     Events reference = referenceEvents(bytes);
     ASSERT_GT(reference.size(), 40000u);
 
+    std::mt19937 random(99);
     MidiInputParser parser;
     RecordingSink sink;
     // In reads of varying size, as the device hands them over.

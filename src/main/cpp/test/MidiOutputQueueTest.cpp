@@ -16,6 +16,7 @@ using base::core::String;
 using midi_test::Bytes;
 using midi_test::CallLog;
 using midi_test::hex;
+using midi_test::waitUntil;
 using MidiSystem::MidiOutputQueue;
 
 namespace {
@@ -72,16 +73,6 @@ private:
     std::atomic<bool> mWaiting{false};
 };
 
-bool eventually(std::function<bool()> const& condition) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (condition())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return condition();
-}
-
 uint8_t* sysexBlock(Bytes const& bytes) {
     auto* block = static_cast<uint8_t*>(base::core::TemporaryAllocator::allocate(bytes.size() + 1));
     std::copy(bytes.begin(), bytes.end(), block);
@@ -113,15 +104,15 @@ TEST_F(MidiOutputQueueTest, UntimedMessagesGoOutInCallOrderBeforeTimedOnes) {
     ASSERT_TRUE(queue.open());
     output->hold();
     queue.sendShortMessage(0x000001, 0);
-    ASSERT_TRUE(eventually([&] { return output->isWaitingInAWrite(); }));
+    ASSERT_TRUE(waitUntil([&] { return output->isWaitingInAWrite(); }));
     // Scheduled while the first is being written: a timed one due at once, then two untimed ones.
     queue.sendShortMessage(0x0000A0, now() - MS);
     queue.sendShortMessage(0x000002, 0);
     queue.sendSysexMessage(sysexBlock({0xF0, 0x03, 0xF7}), 3, 0);
     output->letGo();
-    ASSERT_TRUE(eventually([&] { return sent().size() == 4; }));
+    ASSERT_TRUE(waitUntil([&] { return sent().size() == 4; }));
     EXPECT_EQ(sent(), (std::vector<std::string>{"short 000001", "short 000002", "sysex f0 03 f7", "short 0000a0"}));
-    EXPECT_TRUE(eventually([&] { return queue.getNumRecordsInUse() == 0; }));
+    EXPECT_TRUE(waitUntil([&] { return queue.getNumRecordsInUse() == 0; }));
 }
 
 TEST_F(MidiOutputQueueTest, EqualTimesGoOutInTheOrderGiven) {
@@ -130,7 +121,7 @@ TEST_F(MidiOutputQueueTest, EqualTimesGoOutInTheOrderGiven) {
     for (int32_t message : {0x11, 0x12, 0x13})
         queue.sendShortMessage(message, due);
     queue.sendShortMessage(0x10, due - 1);
-    ASSERT_TRUE(eventually([&] { return sent().size() == 4; }));
+    ASSERT_TRUE(waitUntil([&] { return sent().size() == 4; }));
     EXPECT_EQ(sent(), (std::vector<std::string>{"short 000010", "short 000011", "short 000012", "short 000013"}));
 }
 
@@ -140,9 +131,9 @@ TEST_F(MidiOutputQueueTest, ALaterMessageDueEarlierEndsTheWaitAndGoesFirst) {
     // Let the queue thread settle into its wait for the first one.
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     queue.sendShortMessage(0x000A0A, now() + 1 * MS);
-    ASSERT_TRUE(eventually([&] { return !sent().empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !sent().empty(); }));
     EXPECT_EQ(sent()[0], "short 000a0a");
-    ASSERT_TRUE(eventually([&] { return sent().size() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return sent().size() == 2; }));
     EXPECT_EQ(sent()[1], "short 000b0b");
 }
 
@@ -160,7 +151,7 @@ TEST_F(MidiOutputQueueTest, WhatIsStillPendingAtCloseIsSentToo) {
     ASSERT_TRUE(queue.open());
     output->hold();
     queue.sendShortMessage(0x01, 0);
-    ASSERT_TRUE(eventually([&] { return output->isWaitingInAWrite(); }));
+    ASSERT_TRUE(waitUntil([&] { return output->isWaitingInAWrite(); }));
     queue.sendShortMessage(0x02, now() + 5000 * MS);
     std::thread closer([&] { queue.close(); });
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -174,7 +165,7 @@ TEST_F(MidiOutputQueueTest, TheMessageAfterAllRecordsAreTakenIsDropped) {
     ASSERT_TRUE(queue.open());
     output->hold();
     queue.sendShortMessage(0x01, 0);
-    ASSERT_TRUE(eventually([&] { return output->isWaitingInAWrite(); }));
+    ASSERT_TRUE(waitUntil([&] { return output->isWaitingInAWrite(); }));
     for (int32_t i = 1; i < MidiOutputQueue::NUM_RECORDS; ++i)
         queue.sendShortMessage(0x02, 0);
     EXPECT_EQ(queue.getNumRecordsInUse(), MidiOutputQueue::NUM_RECORDS);
@@ -183,14 +174,14 @@ TEST_F(MidiOutputQueueTest, TheMessageAfterAllRecordsAreTakenIsDropped) {
     queue.sendSysexMessage(sysexBlock(Bytes(300, 0x11)), 300, 0);
     EXPECT_EQ(queue.getNumRecordsInUse(), MidiOutputQueue::NUM_RECORDS);
     output->letGo();
-    ASSERT_TRUE(eventually([&] { return queue.getNumRecordsInUse() == 0; }));
+    ASSERT_TRUE(waitUntil([&] { return queue.getNumRecordsInUse() == 0; }));
     std::vector<std::string> calls = sent();
     EXPECT_EQ(calls.size(), static_cast<size_t>(MidiOutputQueue::NUM_RECORDS));
     EXPECT_EQ(calls.back(), "short 000002");
     // Every record is free again: another 1,024 are taken.
     output->hold();
     queue.sendShortMessage(0x04, 0);
-    ASSERT_TRUE(eventually([&] { return output->isWaitingInAWrite(); }));
+    ASSERT_TRUE(waitUntil([&] { return output->isWaitingInAWrite(); }));
     for (int32_t i = 1; i < MidiOutputQueue::NUM_RECORDS; ++i)
         queue.sendShortMessage(0x05, 0);
     EXPECT_EQ(queue.getNumRecordsInUse(), MidiOutputQueue::NUM_RECORDS);
@@ -262,7 +253,7 @@ TEST(MidiOutputQueueLifeTest, AQueueAroundAnOpenOutputStartsAtOnceAndItsDestruct
     {
         MidiOutputQueue queue{std::unique_ptr<MidiSystem::MidiOutput>(output)};
         queue.sendShortMessage(0x31, 0);
-        ASSERT_TRUE(eventually([&] { return log.get().size() == 2; })) << "the queue thread runs without open()";
+        ASSERT_TRUE(waitUntil([&] { return log.get().size() == 2; })) << "the queue thread runs without open()";
         queue.sendShortMessage(0x32, now() + 3000 * MS);
     }
     EXPECT_EQ(log.get(), (std::vector<std::string>{"open", "short 000031", "short 000032", "close"}));

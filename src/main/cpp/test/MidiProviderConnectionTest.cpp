@@ -297,7 +297,10 @@ TEST_F(MidiProviderConnectionTest, PortListsNameTheDummyPortsFirstAndOnlyWhenThe
     EXPECT_EQ(hex(application.receive(first.size())), hex(first));
 
     // Only an ALSA name changes: the next list holds the ALSA names alone.
+    // Under the back-end's lock, which the writer loop's listing takes.
+    MidiSystem::AlsaRawMidiApi::_instance.lock();
     library.cards[0].devices[0].inputs = {"", ""};
+    MidiSystem::AlsaRawMidiApi::_instance.unlock();
     lastMidiDeviceCheckTime.store(0);
     Bytes second = Wire().int32(3).int32(2).ascii("Keys/1").ascii("Keys/2").int32(1).ascii("Keys");
     EXPECT_EQ(hex(application.receive(second.size())), hex(second));

@@ -284,22 +284,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FramingCase{"OnScreenKeyboardTimbre", Wire().byte(27).int32(61).float32(25.0f)},
                       FramingCase{"OnScreenKeyboardPressure", Wire().byte(28).int32(61).float32(-0.5f)},
                       // And(Equals(BitAnd(Status, 0xF0), 0xB0), Equals(Data1, 7)), for a port without an object.
-                      FramingCase{"EventExpressionTree", Wire()
-                                                             .byte(29)
-                                                             .int32(4)
-                                                             .int32(0)
-                                                             .int32(0)
-                                                             .int32(3)
-                                                             .int32(9)
-                                                             .int32(23)
-                                                             .int32(21)
-                                                             .int32(0xF0)
-                                                             .int32(21)
-                                                             .int32(0xB0)
-                                                             .int32(3)
-                                                             .int32(24)
-                                                             .int32(21)
-                                                             .int32(7)},
+                      FramingCase{"EventExpressionTree", Wire().byte(29).int32(4).int32(0).add(controllerSevenTree())},
                       // Or(Not(1), Plus(Event, Minus(Channel, -5))).
                       FramingCase{"EventExpressionLeaves",
                                   Wire()
@@ -360,20 +345,7 @@ TEST_F(MidiProviderReaderTest, ANegativeSysexLengthIsAFailureOfTheStream) {
 // Messages 29 to 31: the expressions of an input port, its direct inputs, and their publication.
 TEST_F(MidiProviderReaderTest, ExpressionsReachThePortsMatchersAndArePublishedUntilTheLastRelease) {
     FakeInput& keys = fakeInputAt(4);
-    // And(Equals(BitAnd(Status, 0xF0), 0xB0), Equals(Data1, 7)), then Data2.
-    Wire controller7 = Wire()
-                           .int32(0)
-                           .int32(3)
-                           .int32(9)
-                           .int32(23)
-                           .int32(21)
-                           .int32(0xF0)
-                           .int32(21)
-                           .int32(0xB0)
-                           .int32(3)
-                           .int32(24)
-                           .int32(21)
-                           .int32(7);
+    // Controller 7, then Data2.
     feed(Wire()
              .byte(2)
              .int32(4)
@@ -386,7 +358,7 @@ TEST_F(MidiProviderReaderTest, ExpressionsReachThePortsMatchersAndArePublishedUn
              .byte(29)
              .int32(4)
              .int32(0)
-             .add(controller7)
+             .add(controllerSevenTree())
              .byte(29)
              .int32(4)
              .int32(7)

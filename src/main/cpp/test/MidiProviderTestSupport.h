@@ -16,12 +16,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <initializer_list>
 #include <mutex>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace midi_test {
@@ -73,6 +76,35 @@ public:
 private:
     Bytes mBytes;
 };
+
+// And(Equals(BitAnd(Status, 0xF0), 0xB0), Equals(Data1, 7)) as the application serialises it: the
+// direct-input expression of controller 7 on any channel.
+inline Bytes controllerSevenTree() {
+    return Wire()
+        .int32(0)
+        .int32(3)
+        .int32(9)
+        .int32(23)
+        .int32(21)
+        .int32(0xF0)
+        .int32(21)
+        .int32(0xB0)
+        .int32(3)
+        .int32(24)
+        .int32(21)
+        .int32(7);
+}
+
+// Polls the condition for at most ten seconds.
+inline bool waitUntil(std::function<bool()> const& condition) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (condition())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return condition();
+}
 
 inline std::string hex(Bytes const& bytes) {
     std::string text;
