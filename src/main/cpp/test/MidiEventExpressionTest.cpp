@@ -59,7 +59,7 @@ struct ExpressionCase {
 
 class MidiEventExpressionValueTest : public ::testing::TestWithParam<ExpressionCase> {};
 
-TEST_P(MidiEventExpressionValueTest, EvaluatesAsSpecified) {
+TEST_P(MidiEventExpressionValueTest, EvaluatesToTheKindsValue) {
     ExpressionCase const& c = GetParam();
     EXPECT_EQ(readTree(c.tree)->evaluate(c.event), c.expected);
 }
