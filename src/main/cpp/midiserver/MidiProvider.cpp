@@ -1,8 +1,13 @@
 #include "src/main/cpp/midiserver/MidiProvider.h"
 
+#include "base/core/Mutex.h"
 #include "base/core/StandardStreams.h"
+#include "src/main/cpp/midiserver/AlsaRawMidiApi.h"
+#include "src/main/cpp/midiserver/DummyMidiPorts.h"
+#include "src/main/cpp/midiserver/MidiEventMatchers.h"
 #include "src/main/cpp/midiserver/MidiInput.h"
 #include "src/main/cpp/midiserver/MidiOutput.h"
+#include "src/main/cpp/midiserver/MidiOutputQueue.h"
 #include "src/main/cpp/midiserver/MidiProviderConnection.h"
 #include "src/main/cpp/midiserver/MidiProviderMessage.h"
 #include "src/main/cpp/midiserver/MidiProviderProtocol.h"
@@ -33,6 +38,11 @@ std::atomic<bool> midiDeviceRefreshRequested{false};
 std::atomic<MidiProvider*> MidiProvider::sInstance{nullptr};
 
 namespace {
+
+// The matchers published per input port, and the lock that makes taking a reference to one safe
+// against its replacement on another thread.
+SmartPtr<MidiSystem::MidiEventMatchers> DIRECT_MIDI_INPUT_MATCHERS[128];
+base::core::SpinMutex directMidiInputMatchersSpinMutex(16);
 
 void pushSenderRecord(MidiProviderMessage* record) {
     if (!MIDI_SENDER_QUEUE.push(record)) {
@@ -137,6 +147,7 @@ void midiInPortIncRef(String const& name, int32_t port) {
 void midiInPortDecRef(int32_t port) {
     if (!isValidPort(port) || !giveUse(MIDI_IN_PORT_USE_COUNTS[port]))
         return;
+    publishDirectMidiInputMatchers(port, nullptr);
     pushPortRecord(MidiProviderMessage::CLOSE_INPUT, port);
 }
 
@@ -163,18 +174,45 @@ void midiSysexMessage(int32_t port, uint8_t const* data, int32_t length, int64_t
     pushSenderRecord(MidiProviderMessage::create(MidiProviderMessage::SEND_SYSEX, port, 0, data, length, time));
 }
 
-MidiSystem::MidiInput* createMidiInputDevice(String const&, int32_t port, MidiProvider*) {
+MidiSystem::MidiInput* createMidiInputDevice(String const& name, int32_t port, MidiProvider* provider) {
     if (!isValidPort(port))
         tooManyDevices("MAX_MIDI_DEVICES exceeded for inputs");
-    // The port back-ends (dummy names first, then ALSA raw MIDI) make the object here; a name that no
-    // back-end serves gets none, and the port's messages are dropped.
-    return MIDI_IN_DEVICES[port].load(std::memory_order_acquire);
+    MidiSystem::MidiInput* input = MidiSystem::createDummyMidiInput(name, port, provider);
+    if (!input)
+        input = MidiSystem::AlsaRawMidiApi::_instance.createMidiInput(name, port, provider);
+    MIDI_IN_DEVICES[port].store(input, std::memory_order_release);
+    return input;
 }
 
-MidiSystem::MidiOutput* createMidiOutputDevice(String const&, int32_t port, MidiProvider*) {
+MidiSystem::MidiOutput* createMidiOutputDevice(String const& name, int32_t port, MidiProvider* provider) {
     if (!isValidPort(port))
         tooManyDevices("MAX_MIDI_DEVICES exceeded for outputs");
-    return MIDI_OUT_DEVICES[port].load(std::memory_order_acquire);
+    MidiSystem::MidiOutput* output = MidiSystem::createDummyMidiOutput(name, port, provider);
+    if (!output)
+        output = MidiSystem::AlsaRawMidiApi::_instance.createMidiOutput(name, port, provider);
+    if (!output->hasRealtimeSystemSequencer())
+        output = new MidiSystem::MidiOutputQueue(output);
+    MIDI_OUT_DEVICES[port].store(output, std::memory_order_release);
+    return output;
+}
+
+void publishDirectMidiInputMatchers(int32_t port, SmartPtr<MidiSystem::MidiEventMatchers> matchers) {
+    if (!isValidPort(port))
+        return;
+    SmartPtr<MidiSystem::MidiEventMatchers> previous;
+    {
+        base::core::SpinLockGuard guard(directMidiInputMatchersSpinMutex);
+        previous = std::move(DIRECT_MIDI_INPUT_MATCHERS[port]);
+        DIRECT_MIDI_INPUT_MATCHERS[port] = std::move(matchers);
+    }
+    // The reference held before is dropped here, outside the lock.
+}
+
+SmartPtr<MidiSystem::MidiEventMatchers> getDirectMidiInputMatchers(int32_t port) {
+    if (!isValidPort(port))
+        return nullptr;
+    base::core::SpinLockGuard guard(directMidiInputMatchersSpinMutex);
+    return DIRECT_MIDI_INPUT_MATCHERS[port];
 }
 
 String dataToHex(uint8_t const* bytes, int32_t count) {

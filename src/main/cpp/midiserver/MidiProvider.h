@@ -29,6 +29,7 @@ class MidiProviderConnection;
 namespace MidiSystem {
 class MidiInput;
 class MidiOutput;
+class MidiEventMatchers;
 } // namespace MidiSystem
 
 // Posting both wakes the connection's threads: the sender loop and the writer loop.
@@ -99,10 +100,17 @@ void midiOutPortDecRef(int32_t port);
 void midiSendMessage(int32_t port, int32_t packedMessage, int64_t time);
 void midiSysexMessage(int32_t port, uint8_t const* data, int32_t length, int64_t time);
 
-// The port object for `name`, stored in the port's table entry (null when no back-end serves the name).
-// A port number outside 0 to 127 ends the process.
+// The port object for `name`, stored in the port's table entry: a dummy port for a dummy name, else an
+// ALSA raw MIDI port (whose opening fails while no listed port has the name); every output is wrapped in
+// a MidiOutputQueue. A port number outside 0 to 127 ends the process.
 MidiSystem::MidiInput* createMidiInputDevice(base::core::String const& name, int32_t port, MidiProvider* provider);
 MidiSystem::MidiOutput* createMidiOutputDevice(base::core::String const& name, int32_t port, MidiProvider* provider);
+
+// Publishes the matchers of input port `port` for the direct MIDI input mappings (replacing what was
+// published before); null withdraws them. Ports outside 0 to 127 are ignored. Any thread.
+void publishDirectMidiInputMatchers(int32_t port, base::core::SmartPtr<MidiSystem::MidiEventMatchers> matchers);
+// A new reference to the matchers published for input port `port`, or null. Any thread.
+base::core::SmartPtr<MidiSystem::MidiEventMatchers> getDirectMidiInputMatchers(int32_t port);
 
 // Lower-case hexadecimal, two digits per byte, pairs separated by one blank.
 base::core::String dataToHex(uint8_t const* bytes, int32_t count);

@@ -3,6 +3,8 @@
 #include "base/core/Exception.h"
 #include "base/core/TextEncoding.h"
 #include "base/core/Time.h"
+#include "src/main/cpp/midiserver/DummyMidiPorts.h"
+#include "src/main/cpp/midiserver/MidiApi.h"
 #include "src/main/cpp/midiserver/MidiInput.h"
 #include "src/main/cpp/midiserver/MidiOutput.h"
 #include "src/main/cpp/midiserver/MidiProvider.h"
@@ -106,10 +108,19 @@ void MidiProviderConnection::checkPortLists(base::core::OutputStream* out) {
     midiDeviceRefreshRequested.store(false, std::memory_order_seq_cst);
 }
 
-bool MidiProviderConnection::collectChangedPortLists(std::vector<String>&, std::vector<String>&) {
-    // The port back-ends (ALSA raw MIDI lists, the application's dummy names) report their names here;
-    // without one there is nothing to list and nothing changes.
-    return false;
+bool MidiProviderConnection::collectChangedPortLists(std::vector<String>& inputNames,
+                                                     std::vector<String>& outputNames) {
+    MidiSystem::refreshDeviceList();
+    bool dummyNamesChanged = MidiSystem::listDummyInputsAndOutputNames(inputNames, outputNames);
+    // Asked every time: it also remembers the names for the next comparison.
+    bool alsaNamesChanged = MidiSystem::hasMidiDevicesChanged();
+    if (!dummyNamesChanged && !alsaNamesChanged)
+        return false;
+    for (int i = 0, count = MidiSystem::getNumInputs(); i < count; ++i)
+        inputNames.push_back(MidiSystem::getInputName(i));
+    for (int i = 0, count = MidiSystem::getNumOutputs(); i < count; ++i)
+        outputNames.push_back(MidiSystem::getOutputName(i));
+    return true;
 }
 
 void MidiProviderConnection::sendReceivedMidi(base::core::OutputStream* out) {

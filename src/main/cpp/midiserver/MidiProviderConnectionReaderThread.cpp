@@ -6,6 +6,8 @@
 #include "base/core/StandardStreams.h"
 #include "base/core/StringBuilder.h"
 #include "base/core/TextEncoding.h"
+#include "src/main/cpp/midiserver/DummyMidiPorts.h"
+#include "src/main/cpp/midiserver/MidiEventExpression.h"
 #include "src/main/cpp/midiserver/MidiInput.h"
 #include "src/main/cpp/midiserver/MidiProvider.h"
 #include "src/main/cpp/midiserver/MidiProviderConnection.h"
@@ -21,7 +23,6 @@ namespace {
 
 // Fatal reports of the reader name this path, whatever the file they come from.
 constexpr char PROVIDER_SOURCE_PATH[] = "src/main/cpp/midiserver/MidiProvider";
-constexpr char MATCHER_SOURCE_PATH[] = "src/main/cpp/midiserver/MidiEventMatcher";
 
 // The socket's input, little-endian. A failed read on the socket itself (the application's side reset
 // the connection when it closed with our MIDI still unread) ends the connection like an orderly close:
@@ -134,8 +135,8 @@ void MidiProviderConnectionReaderThread::readMessage() {
         readSysexMessage();
         break;
 
-    // Note inputs, keyboards, controller learning, expressions and dummy ports are served by the input
-    // dispatch; the connection reads their fields so that the stream stays aligned.
+    // Note inputs, keyboards and controller learning are served by the input dispatch; the connection
+    // reads their fields so that the stream stays aligned.
     case ADD_NOTE_INPUT:
     case SET_CONSUME_EVENTS:
         in->readInt32();
@@ -161,7 +162,6 @@ void MidiProviderConnectionReaderThread::readMessage() {
         break;
     }
     case REMOVE_NOTE_INPUT:
-    case ADD_DIRECT_INPUT_EXPRESSION:
         in->readInt32();
         in->readInt32();
         break;
@@ -200,25 +200,48 @@ void MidiProviderConnectionReaderThread::readMessage() {
         in->readInt32();
         in->readFloat();
         break;
-    case ADD_EVENT_EXPRESSION:
-        in->readInt32();
-        in->readInt32();
-        skipEventExpression();
+    case ADD_EVENT_EXPRESSION: {
+        int32_t port = in->readInt32();
+        in->readInt32(); // the index: expressions are numbered by their order
+        MidiSystem::MidiEventExpressionRef expression = MidiSystem::MidiEventExpression::read(in);
+        if (MidiSystem::MidiInput* input = inputPortObject(port))
+            input->getDispatcher().addMidiEventExpression(expression);
         break;
-    case PUBLISH_MATCHERS:
-        in->readInt32();
+    }
+    case ADD_DIRECT_INPUT_EXPRESSION: {
+        int32_t port = in->readInt32();
+        int32_t index = in->readInt32();
+        // An index the port has no expression for (or a port without any) is ignored.
+        if (MidiSystem::MidiInput* input = inputPortObject(port))
+            input->getDispatcher().addDirectMidiInputMatcher(index);
         break;
+    }
+    case PUBLISH_MATCHERS: {
+        int32_t port = in->readInt32();
+        if (MidiSystem::MidiInput* input = inputPortObject(port))
+            if (auto matchers = input->getDispatcher().getDirectMidiEventMatchers())
+                publishDirectMidiInputMatchers(port, matchers);
+        break;
+    }
     case ADD_DUMMY_PORT_NAMES:
-    case REMOVE_DUMMY_PORT_NAMES:
-        skipStrings();
-        skipStrings();
+    case REMOVE_DUMMY_PORT_NAMES: {
+        std::vector<String> inputNames = readStrings();
+        std::vector<String> outputNames = readStrings();
+        if (type == ADD_DUMMY_PORT_NAMES)
+            MidiSystem::addDummyInputAndOutputNames(inputNames, outputNames);
+        else
+            MidiSystem::removeDummyInputAndOutputNames(inputNames, outputNames);
         break;
-    case SIMULATE_INPUT:
-        in->readInt32();
-        in->readInt32();
-        in->readInt32();
-        in->readInt32();
+    }
+    case SIMULATE_INPUT: {
+        int32_t port = in->readInt32();
+        int32_t status = in->readInt32();
+        int32_t data1 = in->readInt32();
+        int32_t data2 = in->readInt32();
+        if (MidiSystem::MidiInput* input = inputPortObject(port))
+            input->simulateMidiInput(status, data1, data2);
         break;
+    }
     default:
         failOnUnknownType(type);
     }
@@ -244,32 +267,16 @@ void MidiProviderConnectionReaderThread::readSysexMessage() {
         midiSysexMessage(port, mSysexBuffer, length, 0);
 }
 
-// The tree is read depth first, left operand before right; kept iterative (a count of operands still to
-// read) so that a deep tree cannot exhaust the stack.
-void MidiProviderConnectionReaderThread::skipEventExpression() {
-    base::core::InputStream* in = mInput.get();
-    int64_t pending = 1;
-    while (pending > 0) {
-        --pending;
-        int32_t kind = in->readInt32();
-        if ((kind >= 0 && kind <= 1) || (kind >= 3 && kind <= 18))
-            pending += 2;
-        else if (kind == 2)
-            pending += 1;
-        else if (kind == 21)
-            in->readInt32();
-        else if (kind == 19 || kind == 20 || (kind >= 22 && kind <= 26))
-            continue;
-        else
-            base::core::abort(String("Illegal state: Invalid MIDI event Expression type"), MATCHER_SOURCE_PATH,
-                              __LINE__);
-    }
+std::vector<String> MidiProviderConnectionReaderThread::readStrings() {
+    int32_t count = mInput->readInt32();
+    std::vector<String> strings;
+    for (int32_t i = 0; i < count; ++i)
+        strings.push_back(mInput->readBinaryString());
+    return strings;
 }
 
-void MidiProviderConnectionReaderThread::skipStrings() {
-    int32_t count = mInput->readInt32();
-    for (int32_t i = 0; i < count; ++i)
-        mInput->readBinaryString();
+MidiSystem::MidiInput* MidiProviderConnectionReaderThread::inputPortObject(int32_t port) {
+    return isValidPort(port) ? MIDI_IN_DEVICES[port].load(std::memory_order_acquire) : nullptr;
 }
 
 void MidiProviderConnectionReaderThread::failOnUnknownType(int32_t type) {

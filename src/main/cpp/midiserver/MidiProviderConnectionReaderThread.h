@@ -6,8 +6,13 @@
 #include "base/core/Thread.h"
 
 #include <cstdint>
+#include <vector>
 
 class MidiProviderConnection;
+
+namespace MidiSystem {
+class MidiInput;
+}
 
 // "MIDI Server Reader": reads the application's messages one at a time, in order, and performs each
 // before reading the next. Every field of a message is read before any is checked, so the stream stays
@@ -35,8 +40,10 @@ public:
 
 private:
     void readSysexMessage();
-    void skipEventExpression();
-    void skipStrings();
+    // An int32 count, then that many strings.
+    std::vector<base::core::String> readStrings();
+    // The object of input port `port`, or null (no object, or a port outside 0 to 127).
+    static MidiSystem::MidiInput* inputPortObject(int32_t port);
     [[noreturn]] void failOnUnknownType(int32_t type);
 
     MidiProviderConnection* mConnection;

@@ -2,6 +2,7 @@
 #include "base/core/Thread.h"
 #include "src/main/cpp/midiserver/MidiProvider.h"
 #include "src/main/cpp/midiserver/MidiProviderMessage.h"
+#include "src/main/cpp/test/FakeRawMidiLibrary.h"
 #include "src/main/cpp/test/MidiProviderTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -274,6 +275,38 @@ TEST_F(MidiProviderConnectionTest, AResetConnectionEndsTheReaderLikeAClose) {
     ASSERT_TRUE(eventually([&] { return input.isOpen(); }));
     application.reset();
     EXPECT_TRUE(eventually([&] { return !input.isOpen() && !hasThread(READER_THREAD); }));
+}
+
+TEST_F(MidiProviderConnectionTest, PortListsNameTheDummyPortsFirstAndOnlyWhenTheyChanged) {
+    FakeRawMidiLibrary library;
+    library.cards.resize(1);
+    library.cards[0].devices = {{"Keys", {""}, {""}}};
+    MidiSystem::AlsaRawMidiApi::_instance.setLibrary(&library);
+    MidiSystem::addDummyInputAndOutputNames({String("Dummy In")}, {String("Dummy Out")});
+    lastMidiDeviceCheckTime.store(0);
+    startProvider();
+    // The audio chunks that pace the writer loop.
+    std::atomic<bool> done{false};
+    std::thread chunks([&] {
+        while (!done) {
+            wakeUpMidiThreads();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+    Bytes first = Wire().int32(3).int32(2).ascii("Dummy In").ascii("Keys").int32(2).ascii("Dummy Out").ascii("Keys");
+    EXPECT_EQ(hex(application.receive(first.size())), hex(first));
+
+    // Only an ALSA name changes: the next list holds the ALSA names alone.
+    // Under the back-end's lock, which the writer loop's listing takes.
+    MidiSystem::AlsaRawMidiApi::_instance.lock();
+    library.cards[0].devices[0].inputs = {"", ""};
+    MidiSystem::AlsaRawMidiApi::_instance.unlock();
+    lastMidiDeviceCheckTime.store(0);
+    Bytes second = Wire().int32(3).int32(2).ascii("Keys/1").ascii("Keys/2").int32(1).ascii("Keys");
+    EXPECT_EQ(hex(application.receive(second.size())), hex(second));
+    done = true;
+    chunks.join();
+    provider.reset();
 }
 
 class MidiProviderConnectionDeathTest : public MidiProviderConnectionTest {};

@@ -1,6 +1,10 @@
 #include "src/main/cpp/midiserver/MidiProviderProtocol.h"
 #include "base/core/InputStream.h"
 #include "base/core/OutputStream.h"
+#include "src/main/cpp/midiserver/AlsaRawMidiInput.h"
+#include "src/main/cpp/midiserver/DummyMidiPorts.h"
+#include "src/main/cpp/midiserver/MidiEventMatchers.h"
+#include "src/main/cpp/midiserver/MidiOutputQueue.h"
 #include "src/main/cpp/midiserver/MidiProvider.h"
 #include "src/main/cpp/midiserver/MidiProviderConnection.h"
 #include "src/main/cpp/midiserver/MidiProviderConnectionReaderThread.h"
@@ -9,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -144,6 +149,14 @@ protected:
         mData = bytes;
     }
 
+    // A stand-in input object in the table entry of `port`, alive until the fixture ends.
+    FakeInput& fakeInputAt(int32_t port) {
+        mFakeInputs.push_back(std::make_unique<FakeInput>(port));
+        MIDI_IN_DEVICES[port].store(mFakeInputs.back().get());
+        return *mFakeInputs.back();
+    }
+
+    std::vector<std::unique_ptr<FakeInput>> mFakeInputs;
     MidiProviderConnection mConnection{nullptr};
     Bytes mData;
     SmartPtr<base::core::InputStream> mInput;
@@ -211,8 +224,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](::testing::TestParamInfo<PortUseCase> const& info) { return std::string(info.param.name); });
 
 TEST_F(MidiProviderReaderTest, ASecondUseWithAnotherNameKeepsThePortObject) {
-    FakeInput existing;
-    MIDI_IN_DEVICES[5].store(&existing);
+    FakeInput& existing = fakeInputAt(5);
     feed(Wire().byte(2).int32(5).ascii("Other name"));
     EXPECT_EQ(MIDI_IN_DEVICES[5].load(), &existing);
     EXPECT_EQ(MIDI_IN_PORT_USE_COUNTS[5].load(), 1);
@@ -272,22 +284,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FramingCase{"OnScreenKeyboardTimbre", Wire().byte(27).int32(61).float32(25.0f)},
                       FramingCase{"OnScreenKeyboardPressure", Wire().byte(28).int32(61).float32(-0.5f)},
                       // And(Equals(BitAnd(Status, 0xF0), 0xB0), Equals(Data1, 7)), for a port without an object.
-                      FramingCase{"EventExpressionTree", Wire()
-                                                             .byte(29)
-                                                             .int32(4)
-                                                             .int32(0)
-                                                             .int32(0)
-                                                             .int32(3)
-                                                             .int32(9)
-                                                             .int32(23)
-                                                             .int32(21)
-                                                             .int32(0xF0)
-                                                             .int32(21)
-                                                             .int32(0xB0)
-                                                             .int32(3)
-                                                             .int32(24)
-                                                             .int32(21)
-                                                             .int32(7)},
+                      FramingCase{"EventExpressionTree", Wire().byte(29).int32(4).int32(0).add(controllerSevenTree())},
                       // Or(Not(1), Plus(Event, Minus(Channel, -5))).
                       FramingCase{"EventExpressionLeaves",
                                   Wire()
@@ -345,17 +342,115 @@ TEST_F(MidiProviderReaderTest, ANegativeSysexLengthIsAFailureOfTheStream) {
     EXPECT_THROW(feed(Wire().byte(7).int32(1).int32(-4)), base::core::IOException);
 }
 
+// Messages 29 to 31: the expressions of an input port, its direct inputs, and their publication.
+TEST_F(MidiProviderReaderTest, ExpressionsReachThePortsMatchersAndArePublishedUntilTheLastRelease) {
+    FakeInput& keys = fakeInputAt(4);
+    // Controller 7, then Data2.
+    feed(Wire()
+             .byte(2)
+             .int32(4)
+             .ascii("Keys")
+             .byte(31)
+             .int32(4) // nothing to publish yet
+             .byte(30)
+             .int32(4)
+             .int32(0) // no matchers yet: ignored
+             .byte(29)
+             .int32(4)
+             .int32(0)
+             .add(controllerSevenTree())
+             .byte(29)
+             .int32(4)
+             .int32(7)
+             .int32(25) // the index field is not used
+             .byte(30)
+             .int32(4)
+             .int32(5) // no such expression: ignored
+             .byte(30)
+             .int32(4)
+             .int32(0));
+    EXPECT_EQ(getDirectMidiInputMatchers(4), nullptr) << "published only by message 31";
+    auto matchers = keys.getDispatcher().getDirectMidiEventMatchers();
+    ASSERT_NE(matchers, nullptr);
+    EXPECT_EQ(matchers->getNumExpressions(), 2);
+    EXPECT_EQ(matchers->getNumDirectInputs(), 1);
+    EXPECT_TRUE(keys.getDispatcher().isDirectMidiInputMapping(0x4007B3));
+    EXPECT_FALSE(keys.getDispatcher().isDirectMidiInputMapping(0x4008B3));
+
+    feed(Wire().byte(31).int32(4));
+    auto published = getDirectMidiInputMatchers(4);
+    ASSERT_EQ(published, matchers);
+    engine::MidiEvent event;
+    event.midi = 0x4007B3;
+    EXPECT_EQ(published->evaluate(1, event), 0x40);
+    feed(Wire().byte(4).int32(4));
+    EXPECT_EQ(getDirectMidiInputMatchers(4), nullptr) << "the last release withdraws them";
+    EXPECT_EQ(keys.getDispatcher().getDirectMidiEventMatchers(), matchers) << "the port keeps its own";
+    takeSenderRecords();
+}
+
+TEST_F(MidiProviderReaderTest, SimulatedInputReachesThePortsDispatcherMaskedToBytes) {
+    fakeInputAt(3);
+    feed(Wire().byte(34).int32(3).int32(0x190).int32(0x13C).int32(0x264).byte(34).int32(9).int32(0x90).int32(1).int32(
+        2));
+    void* entry;
+    ASSERT_TRUE(MIDI_RECEIVER_QUEUE.tryPop(entry));
+    auto* record = static_cast<MidiProviderMessage*>(entry);
+    EXPECT_EQ(record->type, MidiProviderMessage::RECEIVED_SHORT);
+    EXPECT_EQ(record->port, 3);
+    EXPECT_EQ(record->value, 0x643C90);
+    EXPECT_GT(record->time, 0);
+    delete record;
+    EXPECT_FALSE(MIDI_RECEIVER_QUEUE.tryPop(entry)) << "port 9 has no port object";
+}
+
+TEST_F(MidiProviderReaderTest, DummyPortNamesMakeDummyPortObjects) {
+    feed(Wire()
+             .byte(32)
+             .int32(2)
+             .ascii("Dummy In")
+             .ascii("Other In")
+             .int32(1)
+             .ascii("Dummy Out")
+             .byte(2)
+             .int32(6)
+             .ascii("Dummy In")
+             .byte(3)
+             .int32(6)
+             .ascii("Dummy Out")
+             .byte(33)
+             .int32(1)
+             .ascii("Dummy In")
+             .int32(0)
+             .byte(2)
+             .int32(7)
+             .ascii("Dummy In"));
+    EXPECT_NE(dynamic_cast<MidiSystem::DummyMidiInput*>(MIDI_IN_DEVICES[6].load()), nullptr);
+    auto* queue = dynamic_cast<MidiSystem::MidiOutputQueue*>(MIDI_OUT_DEVICES[6].load());
+    ASSERT_NE(queue, nullptr);
+    EXPECT_NE(dynamic_cast<MidiSystem::DummyMidiOutput*>(queue->getOutput()), nullptr);
+    EXPECT_NE(dynamic_cast<MidiSystem::AlsaRawMidiInput*>(MIDI_IN_DEVICES[7].load()), nullptr)
+        << "no longer a dummy name";
+    std::vector<String> inputs, outputs;
+    EXPECT_TRUE(MidiSystem::listDummyInputsAndOutputNames(inputs, outputs));
+    EXPECT_EQ(inputs, std::vector<String>{String("Other In")});
+    EXPECT_EQ(outputs, std::vector<String>{String("Dummy Out")});
+    takeSenderRecords();
+}
+
 // ---- the sender's and the writer's turns ----
 
 class MidiProviderQueueTest : public ::testing::Test {
 protected:
     void SetUp() override { resetProviderState(); }
     void TearDown() override { resetProviderState(); }
+
+    // Stand-ins that outlive TearDown's look at the tables.
+    FakeOutput output;
+    FakeInput input;
 };
 
 TEST_F(MidiProviderQueueTest, TheSenderPerformsRecordsOnThePortObjectsInOrder) {
-    FakeOutput output;
-    FakeInput input;
     MIDI_OUT_DEVICES[3].store(&output);
     MIDI_IN_DEVICES[3].store(&input);
     midiOutPortIncRef(String("Synth"), 3);
@@ -375,7 +470,6 @@ TEST_F(MidiProviderQueueTest, TheSenderPerformsRecordsOnThePortObjectsInOrder) {
 }
 
 TEST_F(MidiProviderQueueTest, RecordsForPortsWithoutObjectsAreDropped) {
-    FakeOutput output;
     MIDI_OUT_DEVICES[4].store(&output);
     uint8_t sysex[] = {0xF0, 0x01, 0xF7};
     midiSysexMessage(5, sysex, 3, 0); // port 5 has no object: its block must still go back

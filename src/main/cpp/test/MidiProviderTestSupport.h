@@ -4,20 +4,27 @@
 #pragma once
 
 #include "base/core/TemporaryAllocator.h"
+#include "src/main/cpp/midiserver/AlsaRawMidiApi.h"
+#include "src/main/cpp/midiserver/AlsaRawMidiInput.h"
+#include "src/main/cpp/midiserver/DummyMidiPorts.h"
 #include "src/main/cpp/midiserver/MidiInput.h"
 #include "src/main/cpp/midiserver/MidiOutput.h"
+#include "src/main/cpp/midiserver/MidiOutputQueue.h"
 #include "src/main/cpp/midiserver/MidiProvider.h"
 #include "src/main/cpp/midiserver/MidiProviderMessage.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <initializer_list>
 #include <mutex>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace midi_test {
@@ -51,6 +58,10 @@ public:
         appendInt32(mBytes, static_cast<int32_t>(value));
         return *this;
     }
+    Wire& add(Bytes const& more) {
+        mBytes.insert(mBytes.end(), more.begin(), more.end());
+        return *this;
+    }
     Wire& float32(float value) { return int32(__builtin_bit_cast(int32_t, value)); }
     Wire& ascii(char const* text) {
         std::string s(text);
@@ -65,6 +76,35 @@ public:
 private:
     Bytes mBytes;
 };
+
+// And(Equals(BitAnd(Status, 0xF0), 0xB0), Equals(Data1, 7)) as the application serialises it: the
+// direct-input expression of controller 7 on any channel.
+inline Bytes controllerSevenTree() {
+    return Wire()
+        .int32(0)
+        .int32(3)
+        .int32(9)
+        .int32(23)
+        .int32(21)
+        .int32(0xF0)
+        .int32(21)
+        .int32(0xB0)
+        .int32(3)
+        .int32(24)
+        .int32(21)
+        .int32(7);
+}
+
+// Polls the condition for at most ten seconds.
+inline bool waitUntil(std::function<bool()> const& condition) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (condition())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return condition();
+}
 
 inline std::string hex(Bytes const& bytes) {
     std::string text;
@@ -95,7 +135,7 @@ private:
 
 class FakeInput : public MidiSystem::MidiInput {
 public:
-    FakeInput() : MidiInput(base::core::String("fake in"), nullptr) {}
+    explicit FakeInput(int32_t port = 0) : MidiInput(base::core::String("fake in"), nullptr, port) {}
     bool open() override {
         mOpen = true;
         log.add("open");
@@ -158,8 +198,39 @@ inline void deleteRecords(base::core::ConcurrentQueue& queue) {
     }
 }
 
+// Leaves the port lists as at process start: the system's libasound (no cards on a machine without
+// sound), no dummy names and no change pending, so that the writer loop reports no port list.
+inline void resetPortLists() {
+    MidiSystem::AlsaRawMidiApi::_instance.setLibrary(nullptr);
+    MidiSystem::refreshDeviceList();
+    MidiSystem::hasMidiDevicesChanged();
+    // Adding a name marks the lists changed, so that listing them hands over every name to remove.
+    std::vector<base::core::String> inputs;
+    std::vector<base::core::String> outputs;
+    MidiSystem::addDummyInputAndOutputNames({base::core::String("reset marker")}, {});
+    MidiSystem::listDummyInputsAndOutputNames(inputs, outputs);
+    MidiSystem::removeDummyInputAndOutputNames(inputs, outputs);
+    inputs.clear();
+    outputs.clear();
+    MidiSystem::listDummyInputsAndOutputNames(inputs, outputs);
+}
+
+// Deletes the port objects that the provider made (a test's stand-ins are its own).
+inline void deleteMadePortObjects() {
+    for (int port = 0; port < 128; ++port) {
+        MidiSystem::MidiInput* input = MIDI_IN_DEVICES[port].exchange(nullptr);
+        if (dynamic_cast<MidiSystem::AlsaRawMidiInput*>(input) || dynamic_cast<MidiSystem::DummyMidiInput*>(input))
+            delete input;
+        MidiSystem::MidiOutput* output = MIDI_OUT_DEVICES[port].exchange(nullptr);
+        if (dynamic_cast<MidiSystem::MidiOutputQueue*>(output))
+            delete output;
+    }
+}
+
 // Leaves the provider's process-wide state as at process start (the semaphores at 0).
 inline void resetProviderState() {
+    deleteMadePortObjects();
+    resetPortLists();
     for (int port = 0; port < 128; ++port) {
         MIDI_IN_DEVICES[port].store(nullptr);
         MIDI_OUT_DEVICES[port].store(nullptr);

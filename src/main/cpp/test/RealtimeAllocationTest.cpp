@@ -1,16 +1,21 @@
 // The processing paths allocate nothing once built: a counting hook on the heap sees zero allocations
 // while a graph of converters, event buffers, argument records and context queries runs chunk after chunk.
+#include "src/main/cpp/midiserver/MidiEventExpression.h"
+#include "src/main/cpp/midiserver/MidiInputDispatcher.h"
+#include "src/main/cpp/midiserver/MidiInputParser.h"
+#include "src/main/cpp/test/DenseMidiBytes.h"
 #include "src/main/cpp/test/EngineTestSupport.h"
+#include "src/main/cpp/test/MidiProviderTestSupport.h"
 #include "src/main/cpp/test/RealtimeAllocationHook.h"
 
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/cpp/core/Context.h"
 #include "src/main/cpp/core/Processor.h"
 #include "src/main/cpp/dsp/AudioBuffer.h"
-#include "src/main/include/engine/event/EventBuffer.h"
 #include "src/main/cpp/port/AudioOutport.h"
 #include "src/main/cpp/port/EventOutport.h"
 #include "src/main/cpp/port/OutportConverter.h"
+#include "src/main/include/engine/event/EventBuffer.h"
 
 #include "base/core/String.h"
 
@@ -112,6 +117,33 @@ TEST(Realtime, ProcessingLoopDoesNotTouchTheHeap) {
         checksum += work.run();
     EXPECT_EQ(enginetest::stopCountingAllocations(), 0);
     EXPECT_NE(checksum, 0);
+}
+
+// The MIDI input path on an input's reader thread: the parser, the dispatcher's records for the
+// application (from the lock-free pools) and an expression's evaluation.
+TEST(Realtime, MidiInputPathDoesNotTouchTheHeap) {
+    midi_test::resetProviderState();
+    MidiSystem::MidiInputDispatcher dispatcher(3);
+    MidiSystem::MidiInputParser parser;
+    std::vector<uint8_t> bytes = midi_test::denseMidiBytes(1024, 5);
+    uint8_t const sysex[] = {0xF0, 0x7D, 0x01, 0x02, 0xF7};
+    base::core::SmartPtr<MidiSystem::MidiEventExpression> tree(new MidiSystem::AndMidiEventExpression(
+        new MidiSystem::StatusVariableMidiEventExpression(), new MidiSystem::Data1VariableMidiEventExpression()));
+    engine::MidiEvent event;
+    event.midi = 0x4007B0;
+    int32_t sum = 0;
+    auto run = [&] {
+        parser.parse(bytes.data(), bytes.size(), 1, dispatcher);
+        parser.parse(sysex, sizeof sysex, 2, dispatcher);
+        for (int i = 0; i < 100; ++i)
+            sum += tree->evaluate(event);
+        midi_test::deleteRecords(MIDI_RECEIVER_QUEUE);
+    };
+    run(); // the thread's pool caches fill on first use
+    enginetest::startCountingAllocations();
+    run();
+    EXPECT_EQ(enginetest::stopCountingAllocations(), 0);
+    EXPECT_EQ(sum, 200);
 }
 
 TEST(Realtime, TheCounterSeesHeapAllocations) {
