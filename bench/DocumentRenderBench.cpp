@@ -4,6 +4,7 @@
 // decoded samples into the track's input, which is what the clip sequencer's audio playback hands the
 // track. Against it, the same reading, gain and sum written as plain loops over the decoded samples.
 // Figures: chunks per second and seconds of audio per second ("x_realtime"). Not run by CI.
+#include "bench/DocumentClipSupport.h"
 #include "model-gen/mavro_core/AudioBusType.h"
 #include "model-gen/mavro_core/TrackClass.h"
 #include "model-gen/mavro_core/TrackGroupClass.h"
@@ -54,20 +55,7 @@ base::core::SmartPtr<engine::SampleData> decodedClip(int track) {
     std::string const path =
             "/tmp/quenda-render-bench-" + std::to_string(getpid()) + "-" + std::to_string(track) + ".wav";
     engine::Filename const name(path.c_str());
-    {
-        engine::WaveSampleFile wave;
-        engine::SampleDescription d;
-        d.bitDepth = engine::SampleDescription::BIT_DEPTH_16;
-        d.channels = 2;
-        d.sampleRate = 48000;
-        wave.setDescription(d);
-        wave.open(&name, 0, engine::SampleFile::WRITE);
-        std::vector<float> frames(2 * CLIP_FRAMES);
-        for (size_t i = 0; i < frames.size(); ++i)
-            frames[i] = float((i * 7919 + size_t(track) * 104729) % 2000) / 1000.0f - 1.0f;
-        wave.writeInterleavedSamples(frames.data(), CLIP_FRAMES);
-        wave.close();
-    }
+    clipbench::writeClipFile(path, CLIP_FRAMES, track);
     base::core::SmartPtr<engine::SampleData> decoded(new engine::SampleData(CLIP_FRAMES, 2));
     engine::WaveSampleFile wave;
     wave.open(&name, 0, engine::SampleFile::READ);
@@ -189,6 +177,30 @@ void BM_RenderDocument16Tracks(benchmark::State& state) {
     state.counters["master_peak"] = peak;
 }
 BENCHMARK(BM_RenderDocument16Tracks)->Unit(benchmark::kMicrosecond);
+
+// The same clips as arrangement audio clips, played raw by the tracks' players; the transport starts over
+// at the clips' end, as the stand-in player loops.
+void BM_RenderDocument16ArrangementClips(benchmark::State& state) {
+    modeltest::registeredModel();
+    static clipbench::ClipFiles const files(TRACKS, CLIP_FRAMES);
+    clipbench::ClipDocument doc(TRACKS, CHUNK, files.paths, 10000.0);
+    doc.startTransport();
+    // The first chunks start the voices (workers, reader buffers, the files' first blocks loaded).
+    for (int i = 0; i < 8; ++i)
+        doc.chunk();
+    float const peak = doc.masterPeak();
+    uint64_t const chunksPerClip = CLIP_FRAMES / CHUNK;
+    uint64_t chunks = 8;
+    for (auto _ : state) {
+        if (++chunks % chunksPerClip == 0)
+            doc.startTransport();
+        doc.chunk();
+        benchmark::DoNotOptimize(doc.groupNode->getOutport(0));
+    }
+    report(state);
+    state.counters["master_peak"] = peak;
+}
+BENCHMARK(BM_RenderDocument16ArrangementClips)->Unit(benchmark::kMicrosecond);
 
 // The limit: the same samples read, scaled by each track's volume and a linear pan law, summed, scaled by the
 // master's volume, as plain loops into one interleaved chunk.

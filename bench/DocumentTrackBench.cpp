@@ -1,7 +1,10 @@
 // One chunk (256 frames) of 1, 64 and 256 track nodes, each with its mixer strip, input summation point
 // and post-fader source, once silent (the strips asleep) and once with a stereo signal summed into every
-// track's input. Not run by CI.
+// track's input; and the document's chunk with as many tracks each playing one raw arrangement audio clip
+// (a 16-bit stereo file of four seconds; 16 files shared round) through its time-stretching player into the
+// master, rendered offline. Not run by CI.
 #include "bench/DocumentBenchSupport.h"
+#include "bench/DocumentClipSupport.h"
 #include "model-gen/test/ModelTestSupport.h"
 #include "model-gen/mavro_core/AudioBusType.h"
 #include "model-gen/mavro_core/TrackAudioDestinationClass.h"
@@ -92,7 +95,28 @@ void BM_TrackChunk_WithInput(benchmark::State& state) {
     runTracks(state, true);
 }
 
+void BM_TrackChunk_WithPlayingClip(benchmark::State& state) {
+    constexpr uint64_t CLIP_FRAMES = 4 * 48000;
+    static clipbench::ClipFiles const files(16, CLIP_FRAMES);
+    clipbench::ClipDocument doc(int(state.range(0)), FRAMES, files.paths, 10000.0);
+    doc.startTransport();
+    // The first chunks start the voices (workers, reader buffers, the files' first blocks loaded).
+    for (int i = 0; i < 8; ++i)
+        doc.chunk();
+    float const peak = doc.masterPeak();
+    uint64_t chunks = 8;
+    for (auto _ : state) {
+        // The transport starts over at the clips' end.
+        if (++chunks % (CLIP_FRAMES / FRAMES) == 0)
+            doc.startTransport();
+        doc.chunk();
+        benchmark::DoNotOptimize(doc.groupNode->getOutport(0));
+    }
+    state.counters["master_peak"] = peak;
+}
+
 BENCHMARK(BM_TrackChunk_Silent)->Arg(1)->Arg(64)->Arg(256)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TrackChunk_WithInput)->Arg(1)->Arg(64)->Arg(256)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TrackChunk_WithPlayingClip)->Arg(1)->Arg(64)->Arg(256)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -45,22 +45,27 @@ float sourceValue(int64_t i, int c) {
 // frames inside one block.
 std::vector<float> const& sourceChannel(int c) {
     static std::vector<float> const channels[2] = {[] {
-                                                        std::vector<float> v(SOURCE_FRAMES + 4096);
-                                                        for (size_t i = 0; i < v.size(); ++i)
-                                                            v[i] = sourceValue(int64_t(i), 0);
-                                                        return v;
-                                                    }(),
-                                                    [] {
-                                                        std::vector<float> v(SOURCE_FRAMES + 4096);
-                                                        for (size_t i = 0; i < v.size(); ++i)
-                                                            v[i] = sourceValue(int64_t(i), 1);
-                                                        return v;
-                                                    }()};
+                                                       std::vector<float> v(SOURCE_FRAMES + 4096);
+                                                       for (size_t i = 0; i < v.size(); ++i)
+                                                           v[i] = sourceValue(int64_t(i), 0);
+                                                       return v;
+                                                   }(),
+                                                   [] {
+                                                       std::vector<float> v(SOURCE_FRAMES + 4096);
+                                                       for (size_t i = 0; i < v.size(); ++i)
+                                                           v[i] = sourceValue(int64_t(i), 1);
+                                                       return v;
+                                                   }()};
     return channels[c];
 }
 
 class MemoryReader : public mvr::core::TimeStretchReader {
 public:
+    // The source is made before the timed part.
+    MemoryReader() {
+        sourceChannel(0);
+        sourceChannel(1);
+    }
     bool read(int count, float const*& left, float const*& right) override {
         left = sourceChannel(0).data() + mPosition;
         right = sourceChannel(1).data() + mPosition;
@@ -162,6 +167,7 @@ engine::IncQNInterpolator ramp(float value, float slope) {
 
 void BM_WriterWithRamps(benchmark::State& state) {
     std::vector<float> ring(16384);
+    MemoryReader made;
     std::vector<float> const& left = sourceChannel(0);
     std::vector<float> const& right = sourceChannel(1);
     for (auto _ : state) {
@@ -177,6 +183,7 @@ BENCHMARK(BM_WriterWithRamps);
 // The same arithmetic in a plain loop: no ring wrap, no atomic stores.
 void BM_PlainLoopWithRamps(benchmark::State& state) {
     std::vector<float> out(2 * FRAMES);
+    MemoryReader made;
     std::vector<float> const& left = sourceChannel(0);
     std::vector<float> const& right = sourceChannel(1);
     double const q = double(RAMP_STEP) / double(ONE);
@@ -230,7 +237,8 @@ void BM_EngineProcess16Voices(benchmark::State& state) {
     base::core::SmartPtr<rootnodetest::RecordingDevice> device(new rootnodetest::RecordingDevice(2));
     rootnodetest::TestEngine engine(device.get(), CHUNK);
     engine.init();
-    std::unique_ptr<engine::MediaRef> ref(engine::MediaManager::createMediaRef(engine::Filename(benchWave().c_str()), 0));
+    std::unique_ptr<engine::MediaRef> ref(
+        engine::MediaManager::createMediaRef(engine::Filename(benchWave().c_str()), 0));
     engine::SampleStream* stream = ref->getItem()->getSampleStream();
     engine::Context context;
     context.setSampleRate(48000.0);

@@ -77,8 +77,7 @@ class BackgroundProcessingTimeStretchEngine::StretchTask : public base::core::De
 public:
     enum Kind { SEGMENT, BLOCK, STOP };
 
-    StretchTask(uint64_t deadline, Task* parent, BackgroundProcessingTimeStretchEngine* owner, TaskList* list,
-                Kind kind);
+    StretchTask(uint64_t deadline, Task* parent, BackgroundProcessingTimeStretchEngine* owner, Kind kind);
     ~StretchTask() override = default;
 
     void run() override {
@@ -165,8 +164,7 @@ private:
 };
 
 BackgroundProcessingTimeStretchEngine::StretchTask::StretchTask(uint64_t deadline, Task* parent,
-                                                                BackgroundProcessingTimeStretchEngine* owner, TaskList*,
-                                                                Kind kind)
+                                                                BackgroundProcessingTimeStretchEngine* owner, Kind kind)
     : Task(deadline, parent), mKind(kind), mEngine(owner) {}
 
 void BackgroundProcessingTimeStretchEngine::StretchTask::release(void* task) noexcept {
@@ -300,7 +298,7 @@ BackgroundProcessingTimeStretchEngine::StretchTask* BackgroundProcessingTimeStre
     void* slot = mTasks->take(kind == StretchTask::STOP ? 0 : 1);
     if (slot == nullptr)
         return nullptr;
-    auto* task = new (slot) StretchTask(deadline, mLastTask.get(), this, mTasks.get(), StretchTask::Kind(kind));
+    auto* task = new (slot) StretchTask(deadline, mLastTask.get(), this, StretchTask::Kind(kind));
     engine::Engine const* e = currentEngine();
     if (e != nullptr && e->isRenderingOffline())
         mLastTask = nullptr;

@@ -1,8 +1,8 @@
 // The background stretch engine: playback one processing delay late, the block parameters it hands its
 // tasks, the tail after a stop, worker reuse across restarts, the start position, silence without a
 // worker, and late tasks on the real "Audio Task" pool.
-#include "stretch/BackgroundProcessingTimeStretchEngine.h"
 #include "src/main/cpp/test/RealtimeAllocationHook.h"
+#include "stretch/BackgroundProcessingTimeStretchEngine.h"
 #include "stretch/InterpolatingTimeStrechWorker.h"
 #include "stretch/NeutralRawTimeStrechWorker.h"
 #include "stretch/test/StretchTestSupport.h"
@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <thread>
 #include <typeinfo>
 
@@ -257,41 +258,44 @@ TEST_F(StretchEngineTest, TheAudioThreadTakesTasksFromItsListAndGetsThemBack) {
     EXPECT_EQ(all, voice->getFreeTaskCount());
 }
 
-// Holds every consumer of the engine's "Audio Task" pool until it opens, so that no stretch task runs.
+// Holds every consumer of the engine's "Audio Task" pool until it opens, so that no stretch task runs. The
+// semaphores live until the last gate has left them, not only as long as the gate's scope.
 class PoolGate {
 public:
-    explicit PoolGate(engine::Engine& e) : mCount(base::core::Thread::getNumHardwareThreads()) {
+    explicit PoolGate(engine::Engine& e)
+        : mCount(base::core::Thread::getNumHardwareThreads()), mState(std::make_shared<State>()) {
         for (int i = 0; i < mCount; ++i)
-            e.addAudioTask(SmartPtr<base::core::DeadlineThreadPool::Task>(new Gate(mEntered, mOpen)));
+            e.addAudioTask(SmartPtr<base::core::DeadlineThreadPool::Task>(new Gate(mState)));
         for (int i = 0; i < mCount; ++i)
-            mEntered.wait();
+            mState->entered.wait();
     }
     ~PoolGate() { open(); }
     void open() {
         if (!mOpened)
-            mOpen.release(mCount);
+            mState->open.release(mCount);
         mOpened = true;
     }
 
 private:
+    struct State {
+        base::core::Semaphore entered{0};
+        base::core::Semaphore open{0};
+    };
     class Gate : public base::core::DeadlineThreadPool::Task {
     public:
-        Gate(base::core::Semaphore& entered, base::core::Semaphore& open)
-            : Task(0, nullptr), mEntered(entered), mOpenGate(open) {}
+        explicit Gate(std::shared_ptr<State> state) : Task(0, nullptr), mState(std::move(state)) {}
         void run() override {
-            mEntered.release(1);
-            mOpenGate.wait();
+            mState->entered.release(1);
+            mState->open.wait();
         }
 
     private:
-        base::core::Semaphore& mEntered;
-        base::core::Semaphore& mOpenGate;
+        std::shared_ptr<State> mState;
     };
 
     int mCount;
     bool mOpened = false;
-    base::core::Semaphore mEntered{0};
-    base::core::Semaphore mOpen{0};
+    std::shared_ptr<State> mState;
 };
 
 // The same engine on the real "Audio Task" pool.
@@ -306,6 +310,7 @@ protected:
 };
 
 TEST_F(StretchEnginePoolTest, ALateTaskSilencesTheVoiceUntilTheNextStartStress) {
+    settleReadUnderrunIndicator();
     voice->setAudioProcessingDelay(128);
     start(WarpModeEnum::RAW);
     for (int b = 0; b < 20; ++b) {

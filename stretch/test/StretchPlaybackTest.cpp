@@ -52,7 +52,7 @@ std::vector<float> framesOf(std::string const& path, std::string const& raw) {
 std::vector<float> playThroughEngine(engine::SampleStream* stream, mvr::core::WarpModeEnum mode, double secondsPerBeat,
                                      int frames) {
     SmartPtr<mvr::core::BackgroundProcessingTimeStretchEngine> voice(
-            new mvr::core::BackgroundProcessingTimeStretchEngine);
+        new mvr::core::BackgroundProcessingTimeStretchEngine);
     voice->setWarpMode(mode, mvr::core::WarpGrainSizeEnum(1));
     voice->start(stream, false, false, 0, 60.0f, 0.0f);
     voice->setGainExpression(1, 0);
@@ -76,6 +76,7 @@ protected:
 };
 
 TEST_F(RealFileTest, RawPlaybackAtTheEngineRateIsSampleExact) {
+    settleReadUnderrunIndicator();
     std::string const wave = dir.file("sine.wav");
     ASSERT_TRUE(soxSine(wave, 1.0, 1000, 440));
     OpenedStream stream(wave);
@@ -125,18 +126,19 @@ protected:
         document = componenttest::make<mvr::core::MavroDocument>(mvr::core::MavroDocumentClass::getInstance());
         media = componenttest::make<mvr::core::MediaManagerBase>(mvr::core::MediaManagerClass::getInstance());
         mvr::core::MavroDocumentClass::getInstance()->getMediaManagerRelationshipDefinition()->initValue(document.get(),
-                                                                                                       media.get());
+                                                                                                         media.get());
         file = mediatest::reference(wave, 5);
         media->doAddEngineAudioFileReference(file.get(), 0);
         content = componenttest::make<mvr::core::AudioNoteClipContentTimeline>(
-                mvr::core::AudioNoteClipContentTimelineClass::getInstance());
-        contentNode.reset(static_cast<mvr::core::NoteClipContentTimelineNode*>(content->createEngineObjectNodeHierarchy()));
+            mvr::core::AudioNoteClipContentTimelineClass::getInstance());
+        contentNode.reset(
+            static_cast<mvr::core::NoteClipContentTimelineNode*>(content->createEngineObjectNodeHierarchy()));
         clip.setClipContentTimeline(contentNode.get());
         for (int layer = 0; layer < 2; ++layer)
             for (int slot = 0; slot < 2; ++slot)
                 for (size_t player = 0; player < 2; ++player)
-                    chain->getSequencer(layer, slot).setAudioPlayer(
-                            player, std::make_unique<mvr::core::TimeStretchAudioPlayerProcessor>());
+                    chain->getSequencer(layer, slot)
+                        .setAudioPlayer(player, std::make_unique<mvr::core::TimeStretchAudioPlayerProcessor>());
         chain->connectInport(0, &commands.outport);
     }
     void TearDown() override {
@@ -154,7 +156,7 @@ protected:
         for (auto const& r : records)
             timelinetest::pack(bytes, r);
         mvr::core::PlaybackEventsArguments carried(mvr::core::PlaybackEventList::createFromArray(
-                static_cast<mvr::core::MavroDocument const*>(document.get()), bytes.data(), bytes.size()));
+            static_cast<mvr::core::MavroDocument const*>(document.get()), bytes.data(), bytes.size()));
         contentNode->onMessage(mvr::core::NoteClipContentTimelineNode::SET_PLAYBACK_EVENTS, &carried);
     }
     // One chunk of the chain; its audio appended to `played`.
@@ -184,7 +186,7 @@ protected:
     std::unique_ptr<mvr::core::NoteClipContentTimelineNode> contentNode;
     mvr::core::AudioNoteClipEventNode clip{nullptr};
     std::unique_ptr<mvr::core::NoteLaneSequencerChain> chain =
-            std::make_unique<mvr::core::NoteLaneSequencerChain>(sequencertest::CHUNK);
+        std::make_unique<mvr::core::NoteLaneSequencerChain>(sequencertest::CHUNK);
     sequencertest::CommandPort commands;
     sequencertest::ChunkClock clock;
     int64_t position = 0;
@@ -194,6 +196,7 @@ protected:
 TEST_F(ChainPlaybackTest, ARawNoteComesOutSampleExactFromItsNoteOnWithItsStopFade) {
     // The note from a quarter of a beat on (frame 16), stopping after 0.1 s of source with a fade of 480
     // frames, its note-off far behind; the chunk is a quarter note of 64 frames.
+    settleReadUnderrunIndicator();
     float const stop = 0.1f, fade = 0.01f;
     setRecords({{QUARTER / 4, 3, 0, 0, 0, 0, timelinetest::floatBits(stop), timelinetest::floatBits(fade), 5, 0},
                 {200 * QUARTER, 4, 0, 0, 0, 0, 0, 0, 0, 0}});
@@ -210,8 +213,8 @@ TEST_F(ChainPlaybackTest, ARawNoteComesOutSampleExactFromItsNoteOnWithItsStopFad
             float const got = played[size_t(2 * (first + f) + c)];
             float const expected = f > stopFrame ? 0.0f
                                    : f > fadeStart
-                                           ? source[size_t(2 * f + c)] * (1.0f - float(f - fadeStart) * (1.0f / 480.0f))
-                                           : source[size_t(2 * f + c)];
+                                       ? source[size_t(2 * f + c)] * (1.0f - float(f - fadeStart) * (1.0f / 480.0f))
+                                       : source[size_t(2 * f + c)];
             ASSERT_EQ(expected, got) << f << " " << c;
         }
     }

@@ -48,6 +48,14 @@ inline double sincSample(int64_t position, int c, std::function<float(int64_t, i
     return sum;
 }
 
+// Lowers the process-wide read-underrun indicator that an earlier test in this process may have raised:
+// the media manager's statistics steps, on a clock of their own.
+inline void settleReadUnderrunIndicator() {
+    static int64_t clock = engine::MediaManager::now() + 1000000; // ahead of every real statistics step
+    for (int step = 0; step < 6; ++step)
+        engine::MediaManager::runStatisticsAt(clock += 1000);
+}
+
 // The engine of the process while a test runs: 48 kHz, chunks of `chunk` frames, offline unless told.
 struct EngineFixture {
     explicit EngineFixture(uint32_t chunk = 64, bool offline = true) : engine(device.get(), chunk) {
