@@ -184,6 +184,12 @@ void BM_RenderDocument16ArrangementClips(benchmark::State& state) {
     modeltest::registeredModel();
     static clipbench::ClipFiles const files(TRACKS, CLIP_FRAMES);
     clipbench::ClipDocument doc(TRACKS, CHUNK, files.paths, 10000.0);
+    // The stand-in row's strip settings.
+    for (int i = 0; i < TRACKS; ++i) {
+        auto* node = static_cast<TrackNode*>(doc.tracks[size_t(i)]->getNode());
+        node->getMixer()->getVolumeNode().setCurrentValue(volumeOf(i));
+        node->getMixer()->getPanNode().setCurrentValue(panOf(i));
+    }
     doc.startTransport();
     // The first chunks start the voices (workers, reader buffers, the files' first blocks loaded).
     for (int i = 0; i < 8; ++i)
