@@ -6,16 +6,19 @@
 #include "model-gen/mavro_core/ChannelCount.h"
 #include "model-gen/mavro_core/EngineAnalysisHelperClass.h"
 #include "model-gen/mavro_core/EngineSharedMemoryHelperClass.h"
+#include "model-gen/mavro_core/MixerModuleClass.h"
 #include "model-gen/mavro_core/NoteLedAtomBase.h"
 #include "model-gen/mavro_core/NoteLedAtomClass.h"
 #include "model-gen/mavro_core/NoteObserverAtomBase.h"
 #include "model-gen/mavro_core/NoteObserverAtomClass.h"
+#include "model-gen/mavro_core/TrackMixerModuleClass.h"
 #include "model-gen/mavro_core/VuMeterAtomClass.h"
 #include "model-gen/test/ComponentTestSupport.h"
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/cpp/core/Context.h"
 #include "src/main/cpp/dsp/AudioBuffer.h"
 #include "src/main/cpp/port/AudioOutport.h"
+#include "src/main/cpp/test/EngineTestSupport.h"
 #include "src/main/cpp/test/ProcessorTestSupport.h"
 #include "src/main/cpp/port/EventOutport.h"
 #include "src/main/include/engine/event/EventBuffer.h"
@@ -25,6 +28,8 @@
 #include "src/main/model-cpp/atoms/NoteObserverAtomNode.h"
 #include "src/main/model-cpp/atoms/VuMeterAtom.h"
 #include "src/main/model-cpp/atoms/VuMeterNode.h"
+#include "src/main/model-cpp/track/TrackMixerModule.h"
+#include "src/main/model-cpp/track/TrackMixerModuleNode.h"
 
 #include <gtest/gtest.h>
 
@@ -131,6 +136,74 @@ TEST_F(AnalysisReadouts, AStereoMeterWritesPeakAndRmsPerChannel) {
     EXPECT_FLOAT_EQ(at<float>(1, 20), 0.0f);
     meter.node->process(&context);
     EXPECT_FLOAT_EQ(at<float>(1, 20), 0.25f);
+}
+
+// The strip builds the node of its "vu_meter" and meters the mixer's output into the meter's record.
+TEST_F(AnalysisReadouts, AStripMetersItsOutputAndClearsTheReadoutWhenItStopsOrIsCleared) {
+    engine::test::TestEngine engine{FRAMES, 48000};
+    auto vu = atom<mvr::core::VuMeterAtom>(mvr::core::VuMeterAtomClass::getInstance(), 1);
+    vu->doSetChannelCount(mvr::core::ChannelCount::STEREO);
+    auto module = componenttest::make<mvr::core::TrackMixerModule>(mvr::core::TrackMixerModuleClass::getInstance());
+    mvr::core::MixerModuleClass::getInstance()->getVuMeterRelationshipDefinition()->initValue(module.get(), vu.get());
+    objects.push_back(SmartPtr<pindra::core::ModelObject>(module.get()));
+    auto strip = std::make_unique<mvr::core::TrackMixerModuleNode>(module.get());
+    strip->init();
+    strip->afterInit();
+    VuMeterNode* meter = strip->getMeter();
+    ASSERT_NE(meter, nullptr);
+    EXPECT_EQ(vu->getNode(), meter);
+    // Without relevant input the meter writes its silent readout once and sleeps, and the strip with it.
+    for (int i = 0; i < 3 && strip->getProcessFunc().hasFunction(); ++i)
+        strip->process(&context);
+    EXPECT_FALSE(meter->getProcessFunc().hasFunction());
+    EXPECT_FALSE(strip->getProcessFunc().hasFunction());
+
+    // A 1 kHz sine at -6 dBFS: its period of 48 samples holds the crest exactly.
+    engine::AudioOutport input{1024, 2};
+    engine::AudioBuffer* buffer = input.getBuffer();
+    for (unsigned f = 0; f < FRAMES; ++f)
+        buffer->data()[2 * f] = buffer->data()[2 * f + 1] = 0.5f * float(std::sin(2.0 * M_PI * f / 48.0));
+    buffer->afterWrite(false);
+    strip->connectInport(0, &input);
+    strip->getVolumeNode().setCurrentValue(1.0f);
+    strip->setHasRelevantAudioInput(true);
+    EXPECT_TRUE(meter->getProcessFunc().hasFunction());
+    context.setShouldPoll(true);
+    auto play = [&] {
+        for (int i = 0; i < 20; ++i)
+            strip->process(&context);
+        EXPECT_NEAR(at<float>(1, 0), 0.5f, 1e-3);
+        EXPECT_NEAR(at<float>(1, 4), 0.5f, 1e-3);
+        EXPECT_GT(at<float>(1, 8), 0.0f);
+    };
+    auto cleared = [&](char const* after) {
+        SCOPED_TRACE(after);
+        for (int slot : {0, 1}) {
+            EXPECT_EQ(meter->getPeak(slot), 0.0f);
+            EXPECT_EQ(meter->getMeanSquare(slot), 0.0f);
+        }
+        for (size_t offset : {0, 4, 8, 12})
+            EXPECT_EQ(at<float>(1, offset), 0.0f) << offset;
+    };
+    play();
+    strip->stopProcessing();
+    cleared("stopProcessing");
+    strip->startProcessing();
+    play();
+    strip->clearBuffers();
+    cleared("clearBuffers");
+    // Without relevant input the readout decays to silence, then the meter sleeps.
+    for (unsigned f = 0; f < 2 * FRAMES; ++f)
+        buffer->data()[f] = 0.0f;
+    buffer->afterWrite(false);
+    strip->setHasRelevantAudioInput(false);
+    for (int i = 0; i < 1000 && meter->getProcessFunc().hasFunction(); ++i)
+        strip->process(&context);
+    EXPECT_FALSE(meter->getProcessFunc().hasFunction());
+    for (int i = 0; i < 3 && strip->getProcessFunc().hasFunction(); ++i)
+        strip->process(&context);
+    EXPECT_FALSE(strip->getProcessFunc().hasFunction());
+    strip.reset();
 }
 
 TEST_F(AnalysisReadouts, APeakAboveFullScaleLightsTheClipIndicatorForFourWrites) {

@@ -21,6 +21,11 @@
 #include "src/main/model-cpp/routing/OmniNoteSource.h"
 #include "src/main/model-cpp/routing/OnscreenKeyboardSource.h"
 #include "src/main/model-cpp/preview/PerUserEngineSettingsNode.h"
+#include "src/main/model-cpp/state/DocumentState.h"
+#include "src/main/model-cpp/state/DocumentStateNode.h"
+#include "src/main/model-cpp/timeline/ArrangementTimeline.h"
+#include "src/main/model-cpp/timeline/CueMarkerTimeline.h"
+#include "src/main/model-cpp/timeline/CueMarkerTimelineNode.h"
 #include "src/main/model-cpp/track/TrackGroup.h"
 #include "src/main/model-cpp/track/TrackNodes.h"
 #include "src/main/model-cpp/transport/Metronome.h"
@@ -140,7 +145,11 @@ MavroDocumentNode::MavroDocumentNode(MavroDocument* document)
 MavroDocumentNode::~MavroDocumentNode() {
     // The track group and the cue and preview destinations are nodes of the document's objects, owned here.
     delete mTrackGroup;
+    // The loop node is ours while the transport still loops by it; one whose timeline went was detached
+    // when its deletion was applied, and its object's retirement freed it.
+    CueMarkerTimelineNode* loop = mTransport ? mTransport->getLoopNode() : nullptr;
     delete mTransport;
+    delete loop;
     delete mCueDestination;
     delete mPreviewDestination;
     delete mMonitoringRouter;
@@ -148,6 +157,8 @@ MavroDocumentNode::~MavroDocumentNode() {
     delete mOmniSource;
     delete mComputerKeyboard;
     delete mOnscreenKeyboard;
+    delete mPreviewDocumentState;
+    delete mDocumentState;
     for (engine::AudioBuffer*& buffer : mMixBuffers) {
         std::free(buffer);
         buffer = nullptr;
@@ -156,6 +167,12 @@ MavroDocumentNode::~MavroDocumentNode() {
 
 void MavroDocumentNode::init() {
     if (mDocument != nullptr) {
+        // They keep the nodes of the shared onset timelines alive, which the clips' playback finds by id.
+        auto stateNodeOf = [](DocumentState* state) {
+            return state ? dynamic_cast<DocumentStateNode*>(state->createEngineObjectNode()) : nullptr;
+        };
+        mDocumentState = stateNodeOf(mDocument->getDocumentState());
+        mPreviewDocumentState = stateNodeOf(mDocument->getPreviewDocumentState());
         setLaunchQuantization(mDocument->getLaunchQuantization() ? mDocument->getLaunchQuantization()->getId() : 0);
         mSoloAsCue->setValue(mDocument->getSoloAsCue());
         mTotalProcessingDelay = mDocument->getTotalProcessingDelay();
@@ -181,9 +198,19 @@ void MavroDocumentNode::init() {
             mTrackGroup->setDocumentNode(this);
             mTrackGroup->setParentProcessable(this);
         }
-        // The transport is built before the tracks, which read its node; it has no loop node yet.
+        // The loop node and the transport are built before the tracks, which read the transport's node.
+        // Without a transport nothing would own the loop node, so none is built.
+        CueMarkerTimelineNode* loop = nullptr;
+        TrackGroup* group = mDocument->getTransport() ? mDocument->getTrackGroup() : nullptr;
+        if (group != nullptr) {
+            ArrangementTimeline* arrangement = group->getMasterArrangement();
+            if (CueMarkerTimeline* cues = arrangement ? arrangement->getCueMarkerTimeline() : nullptr)
+                loop = dynamic_cast<CueMarkerTimelineNode*>(cues->createEngineObjectNodeHierarchy());
+        }
         if (Transport* transport = mDocument->getTransport())
             mTransport = dynamic_cast<TransportNode*>(transport->createEngineObjectNode());
+        if (mTransport != nullptr)
+            mTransport->setLoopNode(loop);
         if (mTrackGroup != nullptr)
             mTrackGroup->initializeChildTracks(false);
         if (MonitoringRouter* router = mDocument->getMonitoringRouter())

@@ -37,6 +37,7 @@ class EngineHardwareAudioDestinationNode;
 class MavroDocument;
 class MetronomeNode;
 class ComputerKeyboardSourceNode;
+class DocumentStateNode;
 class MonitoringRouterNode;
 class OmniNoteSourceNode;
 class OnscreenKeyboardSourceNode;
@@ -146,6 +147,8 @@ public:
     OmniNoteSourceNode* getOmniSource() const { return mOmniSource; }
     ComputerKeyboardSourceNode* getComputerKeyboardSource() const { return mComputerKeyboard; }
     OnscreenKeyboardSourceNode* getOnscreenKeyboardSource() const { return mOnscreenKeyboard; }
+    DocumentStateNode* getDocumentStateNode() const { return mDocumentState; }
+    DocumentStateNode* getPreviewDocumentStateNode() const { return mPreviewDocumentState; }
     // The keyboards and the script sources run, and the omni input merges them and the scripts that
     // join it. Audio thread.
     void processNoteInputBusses(engine::Context const* context);
@@ -211,6 +214,8 @@ private:
     OmniNoteSourceNode* mOmniSource = nullptr;
     ComputerKeyboardSourceNode* mComputerKeyboard = nullptr;
     OnscreenKeyboardSourceNode* mOnscreenKeyboard = nullptr;
+    DocumentStateNode* mDocumentState = nullptr;
+    DocumentStateNode* mPreviewDocumentState = nullptr;
     std::vector<engine::EventOutport const*> mOmniBuffers;
     std::unique_ptr<engine::BoolAttributeProcessor> mSoloAsCue;
 

@@ -4,6 +4,7 @@
 #include "src/main/model-cpp/timeline/CueMarkerTimeline.h"
 #include "src/main/model-cpp/timeline/EventNode.h"
 #include "src/main/model-cpp/timeline/LoopRegion.h"
+#include "src/main/model-cpp/transport/TransportNode.h"
 
 namespace mvr::core {
 
@@ -16,6 +17,7 @@ CueMarkerTimelineNode::CueMarkerTimelineNode(CueMarkerTimeline const* timeline) 
 }
 
 CueMarkerTimelineNode::~CueMarkerTimelineNode() {
+    detachTransport();
     delete mLoopRegion;
 }
 
@@ -27,6 +29,18 @@ void CueMarkerTimelineNode::onMessage(unsigned int message, engine::Arguments co
         return;
     }
     EventTimelineNode::onMessage(message, arguments);
+}
+
+// The applying thread (the audio thread while a device runs): the transport reads this node every chunk.
+void CueMarkerTimelineNode::beforeDeletion() {
+    detachTransport();
+    EventTimelineNode::beforeDeletion();
+}
+
+void CueMarkerTimelineNode::detachTransport() {
+    if (mTransport != nullptr)
+        mTransport->setLoopNode(nullptr);
+    mTransport = nullptr;
 }
 
 engine::BeatTime CueMarkerTimelineNode::getLoopStart() const {

@@ -9,6 +9,7 @@
 namespace mvr::core {
 
 class CueMarkerTimeline;
+class TransportNode;
 
 class CueMarkerTimelineNode : public EventTimelineNode {
 public:
@@ -24,7 +25,16 @@ public:
     bool isLoopEnabled() const { return mLoopEnabled; }
     EventNode* getLoopRegion() const { return mLoopRegion; }
 
+    // The transport that loops by this node (TransportNode::setLoopNode keeps it); it is detached when
+    // this node's deletion is applied, before the node goes back to be freed.
+    void setTransport(TransportNode* transport) { mTransport = transport; }
+    TransportNode* getTransport() const { return mTransport; }
+    void beforeDeletion() override;
+
 private:
+    void detachTransport();
+
+    TransportNode* mTransport = nullptr;
     EventNode* mLoopRegion = nullptr;
     bool mLoopEnabled = false;
 };

@@ -4,6 +4,8 @@
 #include "model-gen/mavro_core/PanValueAtomBase.h"
 #include "model-gen/mavro_core/VolumeValueAtomBase.h"
 #include "src/main/cpp/core/Arguments.h"
+#include "src/main/model-cpp/atoms/VuMeterAtom.h"
+#include "src/main/model-cpp/atoms/VuMeterNode.h"
 #include "src/main/model-cpp/component/EngineObject.h"
 #include "src/main/model-cpp/track/MixerModule.h"
 #include "src/main/model-cpp/track/SendModuleNode.h"
@@ -44,7 +46,10 @@ MixerModuleNode::MixerModuleNode(MixerModule* module)
       mVolumeNode(module ? module->getVolume() : nullptr), mPanNode(module ? module->getPan() : nullptr),
       mMuteNode(module ? module->getMute() : nullptr) {}
 
-MixerModuleNode::~MixerModuleNode() = default;
+// The meter is the node of the strip's "vu_meter" object; the strip built it and it goes with the strip.
+MixerModuleNode::~MixerModuleNode() {
+    delete mMeter;
+}
 
 void MixerModuleNode::init() {
     ComponentNodeWithChildren::init();
@@ -56,9 +61,15 @@ void MixerModuleNode::init() {
         if (MuteValueAtomBase* mute = mModule->getMute())
             EngineObject::assignNodeCreatedInPlace(mute, &mMuteNode);
         mOutputDelay->setDelay(mModule->getOutputAlignmentCompensationDelay());
+        if (VuMeterAtom* meter = mModule->getVuMeter())
+            mMeter = dynamic_cast<VuMeterNode*>(meter->createEngineObjectNode());
     }
     mMixer->connectInport(1, mVolumeNode.getOutport(0));
     mMixer->connectInport(2, mPanNode.getOutport(0));
+    if (mMeter != nullptr) {
+        mMeter->connectInport(0, mMixer->getOutport(0));
+        mMeter->setInputHasRelevantData(0, mHasRelevantAudioInput);
+    }
     mMute->connectInport(0, mMixer->getOutport(0));
     mOutputDelay->connectInport(0, mMute->getOutport(0));
     createMuteExpressionProcessor();
@@ -66,8 +77,10 @@ void MixerModuleNode::init() {
         initChildType(SENDS, mModule->getSendsRelationship());
     for (engine::Processable* part : std::initializer_list<engine::Processable*>{
                  mMixer.get(), mMute.get(), mSolo.get(), mMutedBySolo.get(), mOutputDelay.get(), &mVolumeNode,
-                 &mPanNode, &mMuteNode})
-        part->setParentProcessable(this);
+                 &mPanNode, &mMuteNode, static_cast<engine::Processable*>(mMeter)}) {
+        if (part != nullptr)
+            part->setParentProcessable(this);
+    }
     // Volume and pan run only while the strip has relevant audio.
     mVolumeNode.stopProcessing();
     mPanNode.stopProcessing();
@@ -80,6 +93,12 @@ void MixerModuleNode::afterInit() {
     mVolumeNode.afterInit();
     mPanNode.afterInit();
     mMuteNode.afterInit();
+    // A new strip's meter shows a cleared readout and sleeps until relevant audio arrives.
+    if (mMeter != nullptr) {
+        mMeter->afterInit();
+        mMeter->configureProcessFunc();
+        mMeter->clearBuffers();
+    }
 }
 
 void MixerModuleNode::createMuteExpressionProcessor() {
@@ -175,7 +194,8 @@ void MixerModuleNode::doClearChildNodes(unsigned int childType) {
 }
 
 bool MixerModuleNode::partsNeedProcessing() const {
-    if (mHasRelevantAudioInput || mSilencePending || mOutputDelay->getProcessFunc().hasFunction())
+    if (mHasRelevantAudioInput || mSilencePending || mOutputDelay->getProcessFunc().hasFunction() ||
+        (mMeter != nullptr && mMeter->getProcessFunc().hasFunction()))
         return true;
     for (EngineObjectNode* send : mSends.getChildren())
         if (send->getProcessFunc().hasFunction())
@@ -198,6 +218,14 @@ void MixerModuleNode::startProcessing() {
 void MixerModuleNode::stopProcessing() {
     ComponentNodeWithChildren::stopProcessing();
     mMuteNode.stopProcessing();
+    // Both level buffers silent, the record cleared and marked for the next update.
+    if (mMeter != nullptr)
+        mMeter->clearBuffers();
+}
+
+void MixerModuleNode::clearBuffers() {
+    if (mMeter != nullptr)
+        mMeter->clearBuffers();
 }
 
 void MixerModuleNode::setHasRelevantAudioInput(bool relevant) {
@@ -206,6 +234,8 @@ void MixerModuleNode::setHasRelevantAudioInput(bool relevant) {
     mHasRelevantAudioInput = relevant;
     mSilencePending = !relevant;
     mOutputDelay->setIsInputRelevant(relevant);
+    if (mMeter != nullptr)
+        mMeter->setInputHasRelevantData(0, relevant);
     for (EngineObjectNode* send : mSends.getChildren())
         static_cast<SendModuleNode*>(send)->setHasRelevantAudioInput(relevant);
     if (relevant) {
@@ -229,6 +259,8 @@ void MixerModuleNode::processf(engine::Context const* context) {
     mSolo->process(context);
     mMutedBySolo->process(context);
     mMixer->process(context);
+    if (mMeter != nullptr)
+        mMeter->process(context);
     if (mMuteExpression)
         mMuteExpression->process(context);
     mMute->process(context);

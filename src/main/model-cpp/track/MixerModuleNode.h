@@ -29,6 +29,7 @@ namespace mvr::core {
 
 class MixerModule;
 class SendModuleNode;
+class VuMeterNode;
 
 class alignas(64) MixerModuleNode : public ComponentNodeWithChildren {
 public:
@@ -65,7 +66,7 @@ public:
     engine::ProcessableAndProcessFunc chooseProcessFunc(engine::ProcessableOptions* options) override;
     void startProcessing() override;
     void stopProcessing() override;
-    void clearBuffers() override {}
+    void clearBuffers() override;
 
     void processf(engine::Context const* context);
     void setHasRelevantAudioInput(bool relevant);
@@ -81,6 +82,7 @@ public:
     DecimalValueAtomNode& getPanNode() { return mPanNode; }
     BooleanValueAtomNode& getMuteNode() { return mMuteNode; }
     BooleanValueAtomNode const& getMuteNode() const { return mMuteNode; }
+    VuMeterNode* getMeter() const { return mMeter; }
     SendModuleNode* getSendAt(size_t index) const;
     size_t getSendCount() const { return mSends.getChildCount(); }
 
@@ -108,6 +110,7 @@ private:
     DecimalValueAtomNode mPanNode;
     BooleanValueAtomNode mMuteNode;
     NodeChildContainer<SendModuleNode> mSends;
+    VuMeterNode* mMeter = nullptr;
     engine::Outport const* mInput = nullptr;
     bool mHasRelevantAudioInput = false;
     // Set when the input stops being relevant: the parts run one more block on the quiet input, so that

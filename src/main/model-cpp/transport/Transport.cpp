@@ -1,8 +1,10 @@
 #include "src/main/model-cpp/transport/Transport.h"
 
+#include "model-gen/mavro_core/TempoValueAtomBase.h"
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/cpp/core/Engine.h"
 #include "src/main/model-cpp/preferences/AudioHostApiIoDevice.h"
+#include "src/main/model-cpp/transport/AbletonLinkComponent.h"
 #include "src/main/model-cpp/transport/TransportNode.h"
 
 #include <cmath>
@@ -177,16 +179,25 @@ void Transport::requestTransportStop() {
     sendMessage(TransportNode::REQUEST_TRANSPORT_STOP, nullptr);
 }
 
-// The Link component has no engine class yet, so switching sources only tells the node.
+// Leaving Link: the transport node switches its source first, then the Link session ends.
 void Transport::requestSynchronizeToHost() {
     sendMessage(TransportNode::SYNCHRONIZE_TO_HOST, nullptr);
+    if (AbletonLinkComponent* link = getAbletonLinkComponent())
+        link->deactivateLink();
 }
 
 void Transport::requestSynchronizeToMidiClockBeat() {
     sendMessage(TransportNode::SYNCHRONIZE_TO_MIDI_CLOCK_BEAT, nullptr);
+    if (AbletonLinkComponent* link = getAbletonLinkComponent())
+        link->deactivateLink();
 }
 
+// The session starts at the document's tempo before the transport node follows it.
 void Transport::requestSynchronizeToAbletonLink() {
+    if (AbletonLinkComponent* link = getAbletonLinkComponent()) {
+        TempoValueAtomBase const* tempo = getTempo();
+        link->activateLink(tempo ? tempo->getValue() : 120.0);
+    }
     sendMessage(TransportNode::SYNCHRONIZE_TO_ABLETON_LINK, nullptr);
 }
 

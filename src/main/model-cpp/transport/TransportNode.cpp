@@ -173,6 +173,7 @@ TransportNode::TransportNode(Transport* transport)
 }
 
 TransportNode::~TransportNode() {
+    setLoopNode(nullptr);
     // The lane lets go of the time-signature node before that node goes.
     mAutomationLanes.reset();
     mTimeSignatureLane.reset();
@@ -797,8 +798,11 @@ void TransportNode::applyContext(engine::Context const* source, engine::Context*
         target->setShuffleSettings(mGrooveNode->getShuffleAmount(0), mGrooveNode->getShuffleRate());
     else
         target->setShuffleSettings(0.0, 0.0);
+    // Without a loop node (none, or its timeline went) the context must not keep the last loop it showed.
     if (mLoopNode != nullptr)
         target->setLoop(loopIsOn(mLoopNode), mLoopNode->getLoopStart(), mLoopNode->getLoopEnd());
+    else
+        target->setLoop(false, 0, 0);
     target->setTotalProcessingDelay(totalProcessingDelay);
     target->setAccentArray(mAccents);
     target->setDelayedBufferPointers(&mDelayedBeatTimes, &mDelayedBeatIncrements, &mDelayedSteadyBeatTimes,
@@ -817,6 +821,17 @@ void TransportNode::applyContext(engine::Context const* source, engine::Context*
         mPreRollEndOffset -= int32_t(chunkLength(source));
     else
         mPreRollEndOffset = INT32_MIN;
+}
+
+void TransportNode::setLoopNode(CueMarkerTimelineNode* loop) {
+    if (loop == mLoopNode)
+        return;
+    CueMarkerTimelineNode* const previous = mLoopNode;
+    mLoopNode = loop;
+    if (previous != nullptr)
+        previous->setTransport(nullptr);
+    if (loop != nullptr)
+        loop->setTransport(this);
 }
 
 void TransportNode::setTimeSignatureTimeline(EventTimelineNode* timeline) {

@@ -143,7 +143,10 @@ public:
     bool isPreviewTransport() const { return mIsPreviewTransport; }
     void setAutomationWriteMode(int mode) { mAutomationWriteMode = mode; }
     void setWriteAutomation(bool write) { mWriteArrangerAutomation = write; }
-    void setLoopNode(CueMarkerTimelineNode* loop) { mLoopNode = loop; }
+    // Not owned. The loop node knows its transport and detaches itself when it goes (beforeDeletion or its
+    // destructor), so that the transport never reads a freed node; null detaches.
+    void setLoopNode(CueMarkerTimelineNode* loop);
+    CueMarkerTimelineNode* getLoopNode() const { return mLoopNode; }
     // Bytes of the readout: the beat position at the output and the phase in the Link quantum.
     static constexpr uint64_t READOUT_BYTES = 2 * sizeof(double);
 
