@@ -9,6 +9,8 @@
 #include "model-gen/test/ComponentTestSupport.h"
 #include "model-gen/test/DocumentRootNodeTestSupport.h"
 #include "model-gen/test/TransportTestSupport.h"
+#include "src/main/cpp/NodeManager.h"
+#include "src/main/cpp/test/RealtimeAllocationHook.h"
 #include "src/main/model-cpp/document/MavroDocumentNode.h"
 #include "src/main/model-cpp/timeline/ArrangementTimeline.h"
 #include "src/main/model-cpp/timeline/CueMarkerTimeline.h"
@@ -139,7 +141,17 @@ TEST_F(DocumentLoopTest, ALoopNodeThatGoesIsDetachedBeforeItIsFreed) {
     node().transportStarted();
     chunk();
     // The relationship is not the application's to set; the node goes as when its timeline goes.
-    change([&] { timeline->deleteEngineObjectNode(); });
+    // The change is made on this thread; applying it and the chunks after it are the audio thread's.
+    mvr::core::NodeManager::setCurrent(&manager);
+    manager.beginChange();
+    timeline->deleteEngineObjectNode();
+    manager.endChange();
+    mvr::core::NodeManager::setCurrent(nullptr);
+    enginetest::startCountingAllocations();
+    manager.processQueue();
+    chunk();
+    long const allocations = enginetest::stopCountingAllocations();
+    EXPECT_EQ(allocations, 0);
     EXPECT_EQ(node().getLoopNode(), nullptr);
     idle();
     node().setBeatTime(8 * QUARTER - 1000);

@@ -36,6 +36,7 @@
 #include "src/main/model-cpp/track/TrackNodes.h"
 #include "stretch/TimeStretchAudioPlayerProcessor.h"
 #include "stretch/test/RenderTestSupport.h"
+#include "stretch/test/StretchTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -215,6 +216,8 @@ TEST(OfflineTrackRender, ATracksSignalIsBouncedThroughItsStripAndTheMasterStripF
 // 1, with no read underrun; at its note-off, beat 3,
 // the voice stops: it has no processing delay to play out.
 TEST(OfflineTrackRender, AnArrangementAudioClipIsBouncedFromItsFirstFrame) {
+    // An underrun that an earlier test provoked on purpose must not count against this bounce.
+    stretchtest::settleReadUnderrunIndicator();
     TemporaryDirectory sources;
     std::string const sine = sources.file("sine.wav");
     ASSERT_EQ(output("sox -n -r 48000 -c 2 -e floating-point -b 32 '" + sine +
