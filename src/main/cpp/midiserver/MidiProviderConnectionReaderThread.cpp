@@ -174,14 +174,21 @@ void MidiProviderConnectionReaderThread::readMessage() {
         in->readByte();
         break;
     case FORWARD_NOTE_AS_KEY:
-    case FORWARD_CONTROL_CHANGE_AS_KEY:
-        in->readInt32();
-        in->readInt32();
-        in->readInt32();
-        in->readBool();
+    case FORWARD_CONTROL_CHANGE_AS_KEY: {
+        int32_t port = in->readInt32();
+        int32_t key = in->readInt32();
+        int32_t channel = in->readInt32();
+        bool flag = in->readBool();
+        if (MidiSystem::MidiInput* input = inputPortObject(port)) {
+            if (type == FORWARD_NOTE_AS_KEY)
+                input->getDispatcher().setShouldSendKeyPressAndReleaseForNote(key, channel, flag);
+            else
+                input->getDispatcher().setShouldSendKeyPressAndReleaseForControlChange(key, channel, flag);
+        }
         break;
+    }
     case LEARNING_MAPPINGS:
-        in->readBool();
+        MidiSystem::isLearningMappings.store(in->readBool(), std::memory_order_relaxed);
         break;
     case EXPRESSIVE_MIDI:
         in->readInt32();
