@@ -1,5 +1,8 @@
 #include "src/main/cpp/midiserver/MidiInputDispatcher.h"
 
+#include "base/core/Exception.h"
+#include "base/core/StringBuilder.h"
+
 #include "src/main/cpp/midiserver/MidiProvider.h"
 #include "src/main/cpp/midiserver/MidiProviderMessage.h"
 
@@ -44,8 +47,11 @@ void MidiInputDispatcher::onShortMessage(int32_t message, int64_t time) {
     bool const learning = isLearningMappings.load(std::memory_order_relaxed);
     if (status == 0x90 || status == 0x80) {
         if (learning) {
-            // A port without a consuming note input hands the note over as it came.
-            pushReceived(MidiProviderMessage::RECEIVED_SHORT, message, nullptr, 0, time);
+            NoteInput const* input = getNoteInputThatWantsToProcessEvent(message);
+            if (input && input->shouldConsumeEvents())
+                pushNoteKeyPress(message, time);
+            else
+                pushReceived(MidiProviderMessage::RECEIVED_SHORT, message, nullptr, 0, time);
             return;
         }
         if (key < 128 && mNoteKeyPress[channel].test(key)) {
@@ -84,6 +90,17 @@ void MidiInputDispatcher::onShortMessage(int32_t message, int64_t time) {
             mClockSlave.addSPPEvent(MidiClockSlaveBuffer::SONG_POSITION, position, time);
         }
     }
+    bool accepted = false;
+    bool allConsume = true;
+    for (NoteInput* input : mNoteInputs) {
+        if (!input->wantsToProcessEvent(message))
+            continue;
+        input->processEvent(message, time);
+        accepted = true;
+        allConsume = allConsume && input->shouldConsumeEvents();
+    }
+    if (accepted && allConsume)
+        return;
     if (mMatchers) {
         engine::MidiEvent event;
         event.midi = message;
@@ -120,6 +137,90 @@ void MidiInputDispatcher::onRealtimeMessage(uint8_t byte, int64_t time) {
     default:
         break;
     }
+}
+
+MidiInputDispatcher::~MidiInputDispatcher() {
+    for (NoteInput* input : mNoteInputs)
+        delete input;
+}
+
+NoteInput& MidiInputDispatcher::getNoteInput(int32_t id) const {
+    for (NoteInput* input : mNoteInputs)
+        if (input->getID() == id)
+            return *input;
+    throw base::core::IOException(base::core::String(base::core::StringBuilder("Note Input ID not found: ") + id));
+}
+
+NoteInput* MidiInputDispatcher::getNoteInputThatWantsToProcessEvent(int32_t message) const {
+    for (NoteInput* input : mNoteInputs)
+        if (input->wantsToProcessEvent(message))
+            return input;
+    return nullptr;
+}
+
+void MidiInputDispatcher::addNoteInput(int32_t id) {
+    std::vector<NoteInput*> inputs = mNoteInputs;
+    inputs.push_back(new NoteInput(id));
+    {
+        base::core::SpinLockGuard guard(midiInputSpinMutex);
+        mNoteInputs.swap(inputs);
+    }
+}
+
+void MidiInputDispatcher::removeNoteInput(int32_t id) {
+    std::vector<NoteInput*> inputs = mNoteInputs;
+    for (auto it = inputs.begin(); it != inputs.end(); ++it) {
+        if ((*it)->getID() != id)
+            continue;
+        NoteInput* removed = *it;
+        inputs.erase(it);
+        {
+            base::core::SpinLockGuard guard(midiInputSpinMutex);
+            mNoteInputs.swap(inputs);
+        }
+        delete removed;
+        return;
+    }
+}
+
+// The setters put what they replace back into their parameter: parameters outlive the guard, so the old
+// array is freed after the lock is released.
+void MidiInputDispatcher::setNoteInputFilter(int32_t id, int32_t count, std::unique_ptr<CheckAndMatchMask[]> pairs) {
+    base::core::SpinLockGuard guard(midiInputSpinMutex);
+    pairs = getNoteInput(id).setCheckAndMatchMask(count, std::move(pairs));
+}
+
+void MidiInputDispatcher::setNoteInputKeyMap(int32_t id, std::unique_ptr<int8_t[]> map) {
+    base::core::SpinLockGuard guard(midiInputSpinMutex);
+    map = getNoteInput(id).setKeyMap(std::move(map));
+}
+
+void MidiInputDispatcher::setNoteInputVelocityMap(int32_t id, std::unique_ptr<int8_t[]> map) {
+    base::core::SpinLockGuard guard(midiInputSpinMutex);
+    map = getNoteInput(id).setVelocityMap(std::move(map));
+}
+
+void MidiInputDispatcher::setNoteInputConsumesEvents(int32_t id, bool flag) {
+    base::core::SpinLockGuard guard(midiInputSpinMutex);
+    getNoteInput(id).setShouldConsumeEvents(flag);
+}
+
+void MidiInputDispatcher::assignPolyphonicAftertouchToExpression(int32_t id, int32_t channel, int32_t expression,
+                                                                 int32_t parameter) {
+    base::core::SpinLockGuard guard(midiInputSpinMutex);
+    getNoteInput(id).assignPolyphonicAftertouchToExpression(channel, expression, parameter);
+}
+
+void MidiInputDispatcher::setUseExpressiveMidi(int32_t id, bool enabled, int32_t masterChannel,
+                                               int32_t pitchBendRange) {
+    base::core::SpinLockGuard guard(midiInputSpinMutex);
+    getNoteInput(id).setUseExpressiveMidi(enabled, masterChannel, pitchBendRange);
+}
+
+void MidiInputDispatcher::sendRawMidiEvent(int32_t id, int32_t status, int32_t data1, int32_t data2) {
+    // Under the lock: the port's reader thread may be writing the same ring.
+    base::core::SpinLockGuard guard(midiInputSpinMutex);
+    getNoteInput(id).sendRawMidiEvent(status, data1, data2);
 }
 
 void MidiInputDispatcher::setShouldSendKeyPressAndReleaseForNote(int32_t key, int32_t channel, bool flag) {

@@ -19,10 +19,12 @@
 #include "base/core/Object.h"
 #include "src/main/cpp/midiserver/MidiClockSlaveBuffer.h"
 #include "src/main/cpp/midiserver/MidiEventMatchers.h"
+#include "src/main/cpp/midiserver/NoteInput.h"
 
 #include <atomic>
 #include <bitset>
 #include <cstdint>
+#include <vector>
 
 namespace MidiSystem {
 
@@ -54,6 +56,7 @@ int32_t getDirectMidiInputMappingEvents(DirectMidiInputMappingEvent* events, int
 class MidiInputDispatcher : public base::core::NonCopyable {
 public:
     explicit MidiInputDispatcher(int32_t port) : mPort(port) {}
+    ~MidiInputDispatcher();
 
     // `time` is nanoseconds of the realtime clock.
     void onShortMessage(int32_t message, int64_t time);
@@ -72,6 +75,23 @@ public:
     // True when a direct-input expression evaluates to non-zero on {time 0, message}.
     bool isDirectMidiInputMapping(int32_t message) const;
 
+    // Note inputs; provider reader thread. Each change is made under midiInputSpinMutex, and what it
+    // replaces is freed after the lock is released. Lookups find the first note input with the id; one
+    // the port does not have throws an IOException "Note Input ID not found: " and the id.
+    void addNoteInput(int32_t id);
+    // Ignores an id the port does not have.
+    void removeNoteInput(int32_t id);
+    void setNoteInputFilter(int32_t id, int32_t count, std::unique_ptr<CheckAndMatchMask[]> pairs);
+    void setNoteInputKeyMap(int32_t id, std::unique_ptr<int8_t[]> map);
+    void setNoteInputVelocityMap(int32_t id, std::unique_ptr<int8_t[]> map);
+    void setNoteInputConsumesEvents(int32_t id, bool flag);
+    void assignPolyphonicAftertouchToExpression(int32_t id, int32_t channel, int32_t expression, int32_t parameter);
+    void setUseExpressiveMidi(int32_t id, bool enabled, int32_t masterChannel, int32_t pitchBendRange);
+    void sendRawMidiEvent(int32_t id, int32_t status, int32_t data1, int32_t data2);
+    // Under midiInputSpinMutex (or on the only thread that changes the list).
+    NoteInput& getNoteInput(int32_t id) const;
+    NoteInput* getNoteInputThatWantsToProcessEvent(int32_t message) const;
+
     // Provider reader thread; under midiInputSpinMutex. A channel outside 0 to 15 is ignored; a key or
     // controller outside 0 to 127 throws std::out_of_range.
     void setShouldSendKeyPressAndReleaseForNote(int32_t key, int32_t channel, bool flag);
@@ -86,6 +106,8 @@ private:
     void pushNoteKeyPress(int32_t message, int64_t time);
 
     int32_t const mPort;
+    // Replaced whole (a copy made outside the lock) so that no dispatch ever sees it reallocate.
+    std::vector<NoteInput*> mNoteInputs;
     // Indexed by channel, then by key or controller; changed under midiInputSpinMutex.
     std::bitset<128> mNoteKeyPress[16];
     std::bitset<128> mControlChangeKeyPress[16];

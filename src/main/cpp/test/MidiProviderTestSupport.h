@@ -7,7 +7,9 @@
 #include "src/main/cpp/midiserver/AlsaRawMidiApi.h"
 #include "src/main/cpp/midiserver/AlsaRawMidiInput.h"
 #include "src/main/cpp/midiserver/DummyMidiPorts.h"
+#include "src/main/cpp/midiserver/LiveNoteQueues.h"
 #include "src/main/cpp/midiserver/MidiInput.h"
+#include "src/main/cpp/midiserver/MidiInputDispatcher.h"
 #include "src/main/cpp/midiserver/MidiOutput.h"
 #include "src/main/cpp/midiserver/MidiOutputQueue.h"
 #include "src/main/cpp/midiserver/MidiProvider.h"
@@ -246,6 +248,9 @@ inline void resetProviderState() {
     while (midiProviderStoppedSemaphore.tryWait()) {
     }
     midiDeviceRefreshRequested.store(false);
+    MidiSystem::isLearningMappings.store(false);
+    MidiSystem::DIRECT_MIDI_INPUT_MAPPING_EVENTS.drain();
+    mvr::core::LiveNoteQueues::get().reset();
 }
 
 struct SenderRecord {
