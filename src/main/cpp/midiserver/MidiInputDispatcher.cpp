@@ -68,22 +68,8 @@ void MidiInputDispatcher::onShortMessage(int32_t message, int64_t time) {
             return;
         }
     } else {
-        switch (message) {
-        case 0xF8:
-            mClockSlave.addTickEvent(MidiClockSlaveBuffer::TICK, time);
+        if (addClockEvent(message, time))
             return;
-        case 0xFA:
-            mClockSlave.addTransportEvent(MidiClockSlaveBuffer::START, time);
-            return;
-        case 0xFB:
-            mClockSlave.addTransportEvent(MidiClockSlaveBuffer::CONTINUE, time);
-            return;
-        case 0xFC:
-            mClockSlave.addTransportEvent(MidiClockSlaveBuffer::STOP, time);
-            return;
-        default:
-            break;
-        }
         if ((message & 0xFF) == 0xF2) {
             // The song position also goes on, like any other message.
             auto const position = static_cast<uint16_t>(((message >> 8) & 0x7F) + 128 * ((message >> 16) & 0x7F));
@@ -121,21 +107,25 @@ void MidiInputDispatcher::onRealtimeMessage(uint8_t byte, int64_t time) {
     // Clock and transport bytes belong to the port's clock follower alone; the application never sees
     // them.
     base::core::SpinLockGuard guard(midiInputSpinMutex);
-    switch (byte) {
+    addClockEvent(byte, time);
+}
+
+bool MidiInputDispatcher::addClockEvent(int32_t message, int64_t time) {
+    switch (message) {
     case 0xF8:
         mClockSlave.addTickEvent(MidiClockSlaveBuffer::TICK, time);
-        break;
+        return true;
     case 0xFA:
         mClockSlave.addTransportEvent(MidiClockSlaveBuffer::START, time);
-        break;
+        return true;
     case 0xFB:
         mClockSlave.addTransportEvent(MidiClockSlaveBuffer::CONTINUE, time);
-        break;
+        return true;
     case 0xFC:
         mClockSlave.addTransportEvent(MidiClockSlaveBuffer::STOP, time);
-        break;
+        return true;
     default:
-        break;
+        return false;
     }
 }
 

@@ -102,6 +102,9 @@ public:
 
 private:
     void pushReceived(int32_t kind, int32_t value, uint8_t const* data, int32_t length, int64_t time);
+    // Clock (F8), start, continue and stop (FA to FC, the whole message) into the clock-slave rings;
+    // false for any other message.
+    bool addClockEvent(int32_t message, int64_t time);
     // A note on with velocity 0 is a note off.
     void pushNoteKeyPress(int32_t message, int64_t time);
 

@@ -78,15 +78,7 @@ TEST(MidiInputDispatchStressTest, ReshapingWhileTwoThreadsDispatchIntoOnePort) {
         }
     });
 
-    {
-        base::core::SmartPtr<base::core::InputStream> in(new base::core::MemoryInputStream(bytes.data(), bytes.size()));
-        base::core::SmartPtr<MidiProviderConnectionReaderThread> reader(
-            new MidiProviderConnectionReaderThread(&connection, in.get(), nullptr));
-        auto* memory = static_cast<base::core::MemoryInputStream*>(in.get());
-        while (!memory->isEndOfStream())
-            reader->readMessage();
-        EXPECT_EQ(memory->getPosition(), bytes.size());
-    }
+    midi_test::performMessages(connection, bytes);
     done.store(true);
     for (auto& thread : dispatchers)
         thread.join();

@@ -17,16 +17,10 @@
 using namespace MidiSystem;
 using midi_test::Bytes;
 using midi_test::hex;
+using midi_test::readTree;
 using midi_test::Wire;
 
 namespace {
-
-MidiEventExpressionRef readTree(Bytes const& bytes) {
-    base::core::SmartPtr<base::core::InputStream> in(
-        new base::core::DelegatingInputStream(new base::core::MemoryInputStream(bytes.data(), bytes.size()),
-                                              base::core::TextEncoding::getUTF8(), base::core::LITTLE));
-    return MidiEventExpression::read(in.get());
-}
 
 // The messages the writer loop would send for what waits on the receiver queue, one hex string each.
 std::vector<std::string> takeApplicationMessages() {

@@ -15,10 +15,10 @@
 #include <vector>
 
 using namespace MidiSystem;
+using base::core::SmartPtr;
 using midi_test::Bytes;
 using midi_test::FakeInput;
 using midi_test::Wire;
-using base::core::SmartPtr;
 using mvr::core::TimedMidiMessage;
 
 namespace {
@@ -201,14 +201,7 @@ protected:
         MIDI_IN_DEVICES[5].store(nullptr);
         NoteInputTest::TearDown();
     }
-    void feed(Bytes const& bytes) {
-        SmartPtr<base::core::InputStream> in(new base::core::MemoryInputStream(bytes.data(), bytes.size()));
-        SmartPtr<MidiProviderConnectionReaderThread> reader(
-            new MidiProviderConnectionReaderThread(&connection, in.get(), nullptr));
-        auto* memory = static_cast<base::core::MemoryInputStream*>(in.get());
-        while (!memory->isEndOfStream())
-            reader->readMessage();
-    }
+    void feed(Bytes const& bytes) { midi_test::performMessages(connection, bytes); }
     std::vector<int32_t> applicationShortMessages() {
         std::vector<int32_t> values;
         void* entry;
