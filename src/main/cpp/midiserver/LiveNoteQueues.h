@@ -1,14 +1,15 @@
 // The queues through which the application's live note inputs reach the engine: the computer keyboard
-// and the on-screen keyboard (rings of 1024 note events each), one ring of 1024 raw MIDI messages per
-// note input id 0 to 511 (the controller scripts' note inputs), and the set of note input ids that join
-// the omni input (512 bits).
+// and the on-screen keyboard (rings of 1024 note events each), one ring of 1024 timed packed messages per
+// note input id 0 to 511 (what the note inputs pass on, MPE per-note kinds in bits 24-31), and the set of
+// note input ids that join the omni input (512 bits).
 //
-// The MIDI provider connection's reader thread writes the keyboard rings and the set, the note inputs of
-// the input ports write their rings (on the ports' reader threads and the provider's reader thread, all
-// under midiInputSpinMutex, so one at a time); the audio thread reads them. Values from the application are checked
-// here, at the boundary: an event whose key is outside 0 to 127 or whose channel is outside 0 to 15, and a raw message
-// whose status or data bytes are malformed, is dropped and counted, so that it never reaches the engine's note-event
-// checks. A full ring drops the newest entry and counts it. Nothing allocates after construction.
+// The MIDI provider connection's reader thread writes the keyboard rings and the set; the note inputs
+// of the input ports write their rings (on the ports' reader threads and the provider's reader thread,
+// all under midiInputSpinMutex, so one at a time); the audio thread reads them. Values from the
+// application are checked here, at the boundary: an event whose key is outside 0 to 127 or whose
+// channel is outside 0 to 15, and a raw message whose status or data bytes are malformed, is dropped
+// and counted, so that it never reaches the engine's note-event checks. A full ring drops the newest
+// entry and counts it. Nothing allocates after construction.
 #pragma once
 
 #include "src/main/cpp/midiserver/SpscRing.h"
