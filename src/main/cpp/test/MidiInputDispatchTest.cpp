@@ -26,16 +26,8 @@ namespace {
 std::vector<std::string> takeApplicationMessages() {
     std::vector<std::string> messages;
     void* entry;
-    while (MIDI_RECEIVER_QUEUE.tryPop(entry)) {
-        auto* record = static_cast<MidiProviderMessage*>(entry);
-        Bytes written;
-        base::core::VectorOutputStream out(&written, base::core::LITTLE);
-        out.allocatedOnStack();
-        midi_provider_protocol::writeReceivedMidi(&out, *record);
-        record->releaseData();
-        delete record;
-        messages.push_back(hex(written));
-    }
+    while (MIDI_RECEIVER_QUEUE.tryPop(entry))
+        messages.push_back(hex(midi_test::writeAndDeleteReceived(static_cast<MidiProviderMessage*>(entry))));
     return messages;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "base/core/InputStream.h"
+#include "base/core/OutputStream.h"
 #include "base/core/TemporaryAllocator.h"
 #include "base/core/TextEncoding.h"
 #include "src/main/cpp/midiserver/AlsaRawMidiApi.h"
@@ -19,6 +20,7 @@
 #include "src/main/cpp/midiserver/MidiProviderConnection.h"
 #include "src/main/cpp/midiserver/MidiProviderConnectionReaderThread.h"
 #include "src/main/cpp/midiserver/MidiProviderMessage.h"
+#include "src/main/cpp/midiserver/MidiProviderProtocol.h"
 
 #include <gtest/gtest.h>
 
@@ -123,6 +125,17 @@ inline void performMessages(MidiProviderConnection& connection, Bytes const& byt
     while (!memory->isEndOfStream())
         reader->readMessage();
     EXPECT_EQ(memory->getPosition(), bytes.size());
+}
+
+// The message the writer loop sends for a receiver record; the record is released and deleted.
+inline Bytes writeAndDeleteReceived(MidiProviderMessage* record) {
+    Bytes written;
+    base::core::VectorOutputStream out(&written, base::core::LITTLE);
+    out.allocatedOnStack();
+    midi_provider_protocol::writeReceivedMidi(&out, *record);
+    record->releaseData();
+    delete record;
+    return written;
 }
 
 // Polls the condition for at most ten seconds.
