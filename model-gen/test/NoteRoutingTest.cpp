@@ -52,7 +52,7 @@
 #include "src/main/model-cpp/requests/Int32ValueChangeRequest.h"
 #include "src/main/model-cpp/routing/ComputerKeyboardSource.h"
 #include "src/main/model-cpp/routing/ControlScriptNoteSource.h"
-#include "src/main/model-cpp/routing/LiveNoteQueues.h"
+#include "src/main/cpp/midiserver/LiveNoteQueues.h"
 #include "src/main/model-cpp/routing/LiveNoteSourceNodes.h"
 #include "src/main/model-cpp/routing/MidiOutRoutingComponent.h"
 #include "src/main/model-cpp/routing/NoteRoutingNodes.h"

@@ -87,6 +87,8 @@ std::string parseText(std::string const& value) {
     return value;
 }
 
+} // namespace
+
 // Hex digits, two a byte: "0001" is the bytes 0 and 1; "" (quoted) is no byte.
 std::vector<unsigned char> parseBytes(std::string const& value) {
     std::string digits = parseText(value);
@@ -97,6 +99,8 @@ std::vector<unsigned char> parseBytes(std::string const& value) {
         bytes.push_back(static_cast<unsigned char>(std::stoi(digits.substr(i, 2), nullptr, 16)));
     return bytes;
 }
+
+namespace {
 
 pindra::core::MemberDefinition* findMember(ModelObject* object, std::string const& member) {
     pindra::core::MemberDefinition* definition = object->getDefinition()->getMemberDefinition(String(member));

@@ -30,6 +30,9 @@
 
 namespace standin {
 
+// Hex digits, two a byte ("0001" is the bytes 0 and 1, a quoted "" no byte); ScriptError otherwise.
+std::vector<unsigned char> parseBytes(std::string const& value);
+
 class ModelTree {
 public:
     // The model with the modules the engine registers, in its order: engine configuration, core,

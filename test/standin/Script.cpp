@@ -1,6 +1,7 @@
 #include "test/standin/Script.h"
 
 #include "base/core/Thread.h"
+#include "test/standin/ModelTree.h"
 #include "test/standin/RequestText.h"
 #include "test/standin/ScriptError.h"
 
@@ -19,10 +20,9 @@ struct Command {
 };
 
 std::map<std::string, Command> const COMMANDS = {
-    {"init", {3, true}},   {"add", {3, true}},     {"wait", {1, false}}, {"timeout", {1, false}},
-    {"sleep", {1, false}}, {"set", {3, false}},    {"invoke", {2, false}}, {"insert", {3, false}},
-    {"close", {1, false}},
-    {"mark", {1, false}},  {"exit", {0, false}},
+    {"init", {3, true}},   {"add", {3, true}},   {"wait", {1, false}},   {"timeout", {1, false}},
+    {"sleep", {1, false}}, {"set", {3, false}},  {"invoke", {2, false}}, {"insert", {3, false}},
+    {"close", {1, false}}, {"midi", {1, false}}, {"mark", {1, false}},   {"exit", {0, false}},
 };
 
 constexpr double DEFAULT_WAIT_SECONDS = 30.0;
@@ -147,6 +147,15 @@ int Script::run(StandInServer& server) const {
             } else if (step.command == "close") {
                 if (server.closeConnections(step.words[0]) == 0)
                     throw ScriptError("no connection " + step.words[0]);
+            } else if (step.command == "midi") {
+                // Blanks may group the bytes: "midi 22 3c000000".
+                std::string digits;
+                for (char c : step.rest)
+                    if (c != ' ' && c != '\t')
+                        digits += c;
+                if (server.sendMidiBytes(parseBytes(digits)) == 0)
+                    throw ScriptError("no connection midi");
+                log.emit("SENT midi " + digits);
             } else if (step.command == "mark") {
                 log.emit("MARK " + step.rest);
             } else if (step.command == "exit") {

@@ -66,6 +66,12 @@ void StandInConnection::send(ModelObject* message) {
     mObjectOutput->flush();
 }
 
+void StandInConnection::sendBytes(std::vector<unsigned char> const& bytes) {
+    LockGuard guard(mWriteMutex);
+    mOutput->writeBytes(bytes.data(), bytes.size());
+    mOutput->flush();
+}
+
 std::string StandInConnection::getLabel() const {
     LockGuard guard(mStateMutex);
     return mLabel;
@@ -263,7 +269,7 @@ void StandInConnection::serveRequests(std::string const& label) {
 }
 
 void StandInConnection::serveMidi() {
-    // The MIDI provider protocol comes later: held, every chunk read reported as it came.
+    // Every chunk read reported as it came; the script's "midi" steps write on the connection.
     uint8_t buffer[4096];
     for (;;) {
         size_t count = mInput->readBytes(buffer, sizeof buffer);
@@ -308,6 +314,20 @@ int StandInServer::sendToLoggedIn(std::string const& label, ModelObject* request
     }
     for (auto const& connection : targets)
         connection->send(request);
+    return static_cast<int>(targets.size());
+}
+
+int StandInServer::sendMidiBytes(std::vector<unsigned char> const& bytes) {
+    std::vector<SmartPtr<StandInConnection>> targets;
+    {
+        LockGuard guard(mConnectionsMutex);
+        for (auto const& connection : mConnections) {
+            if (connection->getLabel() == "midi")
+                targets.push_back(connection);
+        }
+    }
+    for (auto const& connection : targets)
+        connection->sendBytes(bytes);
     return static_cast<int>(targets.size());
 }
 

@@ -57,6 +57,8 @@ public:
     void close();
     // Any thread: one whole message, flushed.
     void send(pindra::core::ModelObject* message);
+    // Any thread: raw bytes, flushed.
+    void sendBytes(std::vector<unsigned char> const& bytes);
 
     // "config", "midi", "document:<id>"; empty until the handshake was accepted.
     std::string getLabel() const;
@@ -102,6 +104,8 @@ public:
     // Closes the connections whose label is the text or, for "document", any document; "all" closes
     // every connection. The count closed.
     int closeConnections(std::string const& label);
+    // Writes the bytes on every MIDI provider connection; the count written to.
+    int sendMidiBytes(std::vector<unsigned char> const& bytes);
 
     // The trees are shared by the script and the connection threads: used only through this.
     void withTrees(std::function<void(ServedTrees&)> const& function);

@@ -90,6 +90,23 @@ TEST_F(EngineProgramTest, TwoArgumentsChooseTheMidiProviderServiceById) {
     EXPECT_EQ(engine.waitForExit(), 0);
 }
 
+TEST_F(EngineProgramTest, SimulatedMidiInputReachesTheApplicationWithNoDocumentOpen) {
+    // A dummy input "D" used as port 5; once its port list has gone out, a note on simulated on it comes
+    // back as a short message: the configuration's idle turns alone drive the MIDI threads.
+    StandIn standIn({}, "wait ANSWERED config\n"
+                        "midi 20 01000000 01000000 44 00000000\n"
+                        "midi 02 05000000 01000000 44\n"
+                        "wait MIDI 03\n"
+                        "midi 22 05000000 91000000 40000000 7f000000\n"
+                        "wait MIDI 01\n"
+                        "close config\n");
+    EngineRunner engine({portText(standIn)});
+    // The port list: its bytes depend on the machine's ALSA ports, the connection tests pin them down.
+    EXPECT_EQ(standIn.waitFor("MIDI 03").rfind("MIDI 03000000", 0), 0u);
+    EXPECT_EQ(standIn.waitFor("MIDI 01"), "MIDI 01000000050000000100000091407f00");
+    EXPECT_EQ(engine.waitForExit(), 0);
+}
+
 TEST_F(EngineProgramTest, ARefusedConfigurationLoginEndsWithOne) {
     StandIn standIn({"--refuse-config-login", "No engine wanted here"});
     EngineRunner engine({portText(standIn)});

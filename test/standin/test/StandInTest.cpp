@@ -540,6 +540,17 @@ TEST_F(StandInTest, MidiProviderConnectionIsHeldAndItsBytesReported) {
     EXPECT_EQ(standIn.waitFor("CLOSED "), "CLOSED midi");
 }
 
+TEST_F(StandInTest, AMidiStepWritesItsBytesOnTheMidiConnection) {
+    standin::StandIn standIn({}, "wait ACCEPTED midi\nmidi 16 3c000000 0000 003f\n");
+    SmartPtr<base::core::Socket> socket = connectByName(standIn, MIDI_SERVICE, MIDI_SERVICE);
+    EXPECT_EQ(standIn.waitFor("SENT "), "SENT midi 163c0000000000003f");
+    unsigned char bytes[9] = {};
+    socket->getInputStream()->readReqBytes(bytes, sizeof bytes);
+    EXPECT_EQ(std::vector<unsigned char>(bytes, bytes + sizeof bytes),
+              (std::vector<unsigned char>{0x16, 0x3c, 0, 0, 0, 0, 0, 0, 0x3f}));
+    socket->close();
+}
+
 TEST_F(StandInTest, FailedScriptStepsEndTheStandInWithTheirStatus) {
     struct Case {
         std::string script;
@@ -555,6 +566,7 @@ TEST_F(StandInTest, FailedScriptStepsEndTheStandInWithTheirStatus) {
         {"set root active_document_service_id 5\n", "ERROR script line 1: no engine configuration is logged in", 2},
         {"mark first\nset root no_such_member 5\n", "ERROR script line 2: class engine_configuration has no member no_such_member", 2},
         {"close midi\n", "ERROR script line 1: no connection midi", 2},
+        {"midi 903c7f\n", "ERROR script line 1: no connection midi", 2},
         {"mark before\nexit 4\n", "EXIT 4", 4},
     };
     for (Case const& c : cases) {

@@ -215,6 +215,13 @@ SmartPtr<MidiSystem::MidiEventMatchers> getDirectMidiInputMatchers(int32_t port)
     return DIRECT_MIDI_INPUT_MATCHERS[port];
 }
 
+MidiSystem::MidiClockSlaveBuffer* getMidiClockSlave(int32_t port) {
+    if (!isValidPort(port))
+        return nullptr;
+    MidiSystem::MidiInput* input = MIDI_IN_DEVICES[port].load(std::memory_order_acquire);
+    return input ? &input->getDispatcher().getClockSlave() : nullptr;
+}
+
 String dataToHex(uint8_t const* bytes, int32_t count) {
     static constexpr char DIGITS[] = "0123456789abcdef";
     std::string text;

@@ -30,6 +30,7 @@ namespace MidiSystem {
 class MidiInput;
 class MidiOutput;
 class MidiEventMatchers;
+class MidiClockSlaveBuffer;
 } // namespace MidiSystem
 
 // Posting both wakes the connection's threads: the sender loop and the writer loop.
@@ -111,6 +112,10 @@ MidiSystem::MidiOutput* createMidiOutputDevice(base::core::String const& name, i
 void publishDirectMidiInputMatchers(int32_t port, base::core::SmartPtr<MidiSystem::MidiEventMatchers> matchers);
 // A new reference to the matchers published for input port `port`, or null. Any thread.
 base::core::SmartPtr<MidiSystem::MidiEventMatchers> getDirectMidiInputMatchers(int32_t port);
+
+// The clock-slave buffer of input port `port`, or null when the port has no object (or lies outside 0 to
+// 127). The buffer lives as long as the port object, that is until the process ends.
+MidiSystem::MidiClockSlaveBuffer* getMidiClockSlave(int32_t port);
 
 // Lower-case hexadecimal, two digits per byte, pairs separated by one blank.
 base::core::String dataToHex(uint8_t const* bytes, int32_t count);

@@ -7,13 +7,16 @@
 #include "base/core/StringBuilder.h"
 #include "base/core/TextEncoding.h"
 #include "src/main/cpp/midiserver/DummyMidiPorts.h"
+#include "src/main/cpp/midiserver/LiveNoteQueues.h"
 #include "src/main/cpp/midiserver/MidiEventExpression.h"
 #include "src/main/cpp/midiserver/MidiInput.h"
 #include "src/main/cpp/midiserver/MidiProvider.h"
 #include "src/main/cpp/midiserver/MidiProviderConnection.h"
 #include "src/main/cpp/midiserver/MidiProviderProtocol.h"
 
+#include <algorithm>
 #include <exception>
+#include <memory>
 
 using base::core::String;
 using base::core::StringBuilder;
@@ -135,70 +138,123 @@ void MidiProviderConnectionReaderThread::readMessage() {
         readSysexMessage();
         break;
 
-    // Note inputs, keyboards and controller learning are served by the input dispatch; the connection
-    // reads their fields so that the stream stays aligned.
-    case ADD_NOTE_INPUT:
-    case SET_CONSUME_EVENTS:
-        in->readInt32();
-        in->readInt32();
-        in->readBool();
+    // Every field is read before anything is checked, so that the stream stays aligned. A note input id
+    // outside 0 to 511 (negative ones too) is ignored; one the port does not have stops the engine.
+    case ADD_NOTE_INPUT: {
+        int32_t port = in->readInt32();
+        int32_t id = in->readInt32();
+        bool partOfOmni = in->readBool();
+        if (MidiSystem::MidiInput* input = noteInputPortObject(port, id)) {
+            mvr::core::LiveNoteQueues::get().setNoteInputPartOfOmni(id, partOfOmni);
+            input->getDispatcher().addNoteInput(id);
+        }
         break;
+    }
+    case SET_CONSUME_EVENTS: {
+        int32_t port = in->readInt32();
+        int32_t id = in->readInt32();
+        bool consume = in->readBool();
+        if (MidiSystem::MidiInput* input = noteInputPortObject(port, id))
+            input->getDispatcher().setNoteInputConsumesEvents(id, consume);
+        break;
+    }
     case SET_NOTE_INPUT_FILTER: {
-        in->readInt32();
-        in->readInt32();
+        int32_t port = in->readInt32();
+        int32_t id = in->readInt32();
         int32_t count = in->readInt32();
+        // Grown as the pairs arrive: a count is never trusted for an allocation.
+        std::vector<MidiSystem::CheckAndMatchMask> pairs;
         for (int32_t i = 0; i < count; ++i) {
-            in->readInt32();
-            in->readInt32();
+            int32_t mask = in->readInt32();
+            int32_t match = in->readInt32();
+            pairs.push_back({mask, match});
+        }
+        if (MidiSystem::MidiInput* input = noteInputPortObject(port, id)) {
+            std::unique_ptr<MidiSystem::CheckAndMatchMask[]> filter(new MidiSystem::CheckAndMatchMask[pairs.size()]);
+            std::copy(pairs.begin(), pairs.end(), filter.get());
+            input->getDispatcher().setNoteInputFilter(id, static_cast<int32_t>(pairs.size()), std::move(filter));
         }
         break;
     }
     case SET_KEY_MAP:
     case SET_VELOCITY_MAP: {
-        in->readInt32();
-        in->readInt32();
-        uint8_t map[128];
-        in->readReqBytes(map, sizeof map);
+        int32_t port = in->readInt32();
+        int32_t id = in->readInt32();
+        std::unique_ptr<int8_t[]> map(new int8_t[128]);
+        in->readReqBytes(reinterpret_cast<uint8_t*>(map.get()), 128);
+        if (MidiSystem::MidiInput* input = noteInputPortObject(port, id)) {
+            if (type == SET_KEY_MAP)
+                input->getDispatcher().setNoteInputKeyMap(id, std::move(map));
+            else
+                input->getDispatcher().setNoteInputVelocityMap(id, std::move(map));
+        }
         break;
     }
-    case REMOVE_NOTE_INPUT:
-        in->readInt32();
-        in->readInt32();
+    case REMOVE_NOTE_INPUT: {
+        int32_t port = in->readInt32();
+        int32_t id = in->readInt32();
+        if (MidiSystem::MidiInput* input = noteInputPortObject(port, id))
+            input->getDispatcher().removeNoteInput(id);
         break;
-    case ASSIGN_POLYPHONIC_AFTERTOUCH:
-    case INJECT_NOTE_INPUT_EVENT:
-        in->readInt32();
-        in->readInt32();
-        in->readByte();
-        in->readByte();
-        in->readByte();
+    }
+    case ASSIGN_POLYPHONIC_AFTERTOUCH: {
+        int32_t port = in->readInt32();
+        int32_t id = in->readInt32();
+        int32_t channel = in->readByte();
+        int32_t expression = in->readByte();
+        int32_t parameter = static_cast<int8_t>(in->readByte());
+        if (MidiSystem::MidiInput* input = noteInputPortObject(port, id))
+            input->getDispatcher().assignPolyphonicAftertouchToExpression(id, channel, expression, parameter);
         break;
-    case FORWARD_NOTE_AS_KEY:
-    case FORWARD_CONTROL_CHANGE_AS_KEY:
-        in->readInt32();
-        in->readInt32();
-        in->readInt32();
-        in->readBool();
+    }
+    case INJECT_NOTE_INPUT_EVENT: {
+        int32_t port = in->readInt32();
+        int32_t id = in->readInt32();
+        int32_t status = in->readByte();
+        int32_t data1 = in->readByte();
+        int32_t data2 = in->readByte();
+        if (MidiSystem::MidiInput* input = noteInputPortObject(port, id))
+            input->getDispatcher().sendRawMidiEvent(id, status, data1, data2);
         break;
-    case LEARNING_MAPPINGS:
-        in->readBool();
+    }
+    case EXPRESSIVE_MIDI: {
+        int32_t port = in->readInt32();
+        int32_t id = in->readInt32();
+        bool enabled = in->readBool();
+        int32_t masterChannel = in->readByte();
+        int32_t pitchBendRange = in->readByte();
+        if (MidiSystem::MidiInput* input = noteInputPortObject(port, id))
+            input->getDispatcher().setUseExpressiveMidi(id, enabled, masterChannel, pitchBendRange);
         break;
-    case EXPRESSIVE_MIDI:
-        in->readInt32();
-        in->readInt32();
-        in->readBool();
-        in->readByte();
-        in->readByte();
-        break;
+    }
     case COMPUTER_KEYBOARD_NOTE_ON:
     case COMPUTER_KEYBOARD_NOTE_OFF:
     case ON_SCREEN_KEYBOARD_NOTE_ON:
     case ON_SCREEN_KEYBOARD_NOTE_OFF:
     case ON_SCREEN_KEYBOARD_TRANSPOSE:
     case ON_SCREEN_KEYBOARD_TIMBRE:
-    case ON_SCREEN_KEYBOARD_PRESSURE:
-        in->readInt32();
-        in->readFloat();
+    case ON_SCREEN_KEYBOARD_PRESSURE: {
+        int32_t key = in->readInt32();
+        float value = in->readFloat();
+        queueKeyboardEvent(type, key, value);
+        break;
+    }
+    case FORWARD_NOTE_AS_KEY:
+    case FORWARD_CONTROL_CHANGE_AS_KEY: {
+        int32_t port = in->readInt32();
+        int32_t key = in->readInt32();
+        int32_t channel = in->readInt32();
+        bool flag = in->readBool();
+        if (MidiSystem::MidiInput* input = inputPortObject(port)) {
+            if (type == FORWARD_NOTE_AS_KEY)
+                input->getDispatcher().setShouldSendKeyPressAndReleaseForNote(key, channel, flag);
+            else
+                input->getDispatcher().setShouldSendKeyPressAndReleaseForControlChange(key, channel, flag);
+        }
+        break;
+    }
+    case LEARNING_MAPPINGS:
+        MidiSystem::isLearningMappings.store(in->readBool(), std::memory_order_relaxed);
         break;
     case ADD_EVENT_EXPRESSION: {
         int32_t port = in->readInt32();
@@ -273,6 +329,43 @@ std::vector<String> MidiProviderConnectionReaderThread::readStrings() {
     for (int32_t i = 0; i < count; ++i)
         strings.push_back(mInput->readBinaryString());
     return strings;
+}
+
+MidiSystem::MidiInput* MidiProviderConnectionReaderThread::noteInputPortObject(int32_t port, int32_t id) {
+    return id >= 0 && id < mvr::core::LiveNoteQueues::NOTE_INPUT_IDS ? inputPortObject(port) : nullptr;
+}
+
+void MidiProviderConnectionReaderThread::queueKeyboardEvent(int32_t type, int32_t key, float value) {
+    engine::NoteEvent event;
+    event.key = key;
+    switch (type) {
+    case COMPUTER_KEYBOARD_NOTE_ON:
+    case ON_SCREEN_KEYBOARD_NOTE_ON:
+        event.type = engine::NoteEvent::NOTE_ON;
+        break;
+    case COMPUTER_KEYBOARD_NOTE_OFF:
+    case ON_SCREEN_KEYBOARD_NOTE_OFF:
+        event.type = engine::NoteEvent::NOTE_OFF;
+        break;
+    case ON_SCREEN_KEYBOARD_TRANSPOSE:
+        event.type = engine::NoteEvent::TRANSPOSE;
+        value = std::max(std::min(value, 128.0f), -128.0f);
+        break;
+    case ON_SCREEN_KEYBOARD_TIMBRE:
+        event.type = engine::NoteEvent::TIMBRE;
+        value = std::max(std::min(value, 10.0f), -10.0f);
+        break;
+    default:
+        event.type = engine::NoteEvent::PRESSURE;
+        value = std::max(std::min(value, 1.0f), 0.0f);
+        break;
+    }
+    event.transition.value = value;
+    mvr::core::LiveNoteQueues& queues = mvr::core::LiveNoteQueues::get();
+    if (type == COMPUTER_KEYBOARD_NOTE_ON || type == COMPUTER_KEYBOARD_NOTE_OFF)
+        queues.queueComputerKeyboardEvent(event);
+    else
+        queues.queueOnscreenKeyboardEvent(event);
 }
 
 MidiSystem::MidiInput* MidiProviderConnectionReaderThread::inputPortObject(int32_t port) {

@@ -44,6 +44,10 @@ private:
     std::vector<base::core::String> readStrings();
     // The object of input port `port`, or null (no object, or a port outside 0 to 127).
     static MidiSystem::MidiInput* inputPortObject(int32_t port);
+    // The same, null also for a note input id outside 0 to 511.
+    static MidiSystem::MidiInput* noteInputPortObject(int32_t port, int32_t id);
+    // Messages 22 to 28: one note event (time 0, channel 0) into the keyboard's ring.
+    static void queueKeyboardEvent(int32_t type, int32_t key, float value);
     [[noreturn]] void failOnUnknownType(int32_t type);
 
     MidiProviderConnection* mConnection;

@@ -16,16 +16,7 @@ using midi_test::Wire;
 
 namespace {
 
-// Reads one tree from the wire bytes as the provider's reader does (little-endian) and checks that it
-// used them all.
-MidiEventExpressionRef readTree(Bytes const& bytes) {
-    base::core::SmartPtr<base::core::InputStream> in(
-        new base::core::DelegatingInputStream(new base::core::MemoryInputStream(bytes.data(), bytes.size()),
-                                              base::core::TextEncoding::getUTF8(), base::core::LITTLE));
-    MidiEventExpressionRef tree = MidiEventExpression::read(in.get());
-    EXPECT_EQ(in->numBytesAvailable(), 0u) << "bytes left after the tree";
-    return tree;
-}
+using midi_test::readTree;
 
 engine::MidiEvent eventOf(int status, int data1, int data2) {
     engine::MidiEvent event;

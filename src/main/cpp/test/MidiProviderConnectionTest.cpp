@@ -1,5 +1,6 @@
 #include "base/core/Socket.h"
 #include "base/core/Thread.h"
+#include "src/main/cpp/midiserver/MidiClockSlaveBuffer.h"
 #include "src/main/cpp/midiserver/MidiProvider.h"
 #include "src/main/cpp/midiserver/MidiProviderMessage.h"
 #include "src/main/cpp/test/FakeRawMidiLibrary.h"
@@ -7,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <dirent.h>
 #include <fstream>
@@ -307,6 +310,81 @@ TEST_F(MidiProviderConnectionTest, PortListsNameTheDummyPortsFirstAndOnlyWhenThe
     done = true;
     chunks.join();
     provider.reset();
+}
+
+TEST_F(MidiProviderConnectionTest, SimulatedInputIsRoutedAndReachesTheApplicationByteForByte) {
+    // No port list in between: the next check lies far ahead.
+    lastMidiDeviceCheckTime.store(INT64_MAX / 2);
+    startProvider();
+    auto simulate = [](int status, int data1, int data2) {
+        return Wire().byte(34).int32(5).int32(status).int32(data1).int32(data2);
+    };
+    application.send(Wire()
+                         .byte(32)
+                         .int32(1)
+                         .ascii("D")
+                         .int32(0)
+                         .byte(2)
+                         .int32(5)
+                         .ascii("D")
+                         .add(simulate(0x91, 0x40, 0x7F))
+                         .byte(17)
+                         .int32(5)
+                         .int32(0x40)
+                         .int32(1)
+                         .byte(1)
+                         .add(simulate(0x91, 0x40, 0x7F))
+                         .add(simulate(0x91, 0x40, 0x00))
+                         .add(simulate(0xF2, 0x10, 0x02))
+                         .add(simulate(0xF8, 0, 0))
+                         .byte(19)
+                         .byte(1)
+                         .add(simulate(0xB0, 0x07, 0x64)));
+    Bytes expected = Wire()
+                         .int32(1)
+                         .int32(5)
+                         .int32(1)
+                         .bytes({0x91, 0x40, 0x7F, 0x00})
+                         .int32(4)
+                         .int32(5)
+                         .int32(1)
+                         .int32(0x40)
+                         .int32(0x7F)
+                         .int32(5)
+                         .int32(5)
+                         .int32(1)
+                         .int32(0x40)
+                         .int32(1)
+                         .int32(5)
+                         .int32(1)
+                         .bytes({0xF2, 0x10, 0x02, 0x00})
+                         .int32(1)
+                         .int32(5)
+                         .int32(1)
+                         .bytes({0xB0, 0x07, 0x64, 0x00});
+    // The audio chunks that would post the writer's semaphore meanwhile.
+    std::atomic<bool> received{false};
+    std::thread chunks([&] {
+        while (!received.load()) {
+            wakeUpMidiThreads();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+    Bytes bytes = application.receive(expected.size());
+    received.store(true);
+    chunks.join();
+    EXPECT_EQ(hex(bytes), hex(expected));
+
+    MidiSystem::MidiClockSlaveBuffer* clock = getMidiClockSlave(5);
+    ASSERT_NE(clock, nullptr);
+    MidiSystem::MidiClockSlaveBuffer::Event event;
+    ASSERT_TRUE(clock->readTransportEvent(event));
+    EXPECT_EQ(event.type, MidiSystem::MidiClockSlaveBuffer::SONG_POSITION);
+    EXPECT_EQ(event.value, 272);
+    ASSERT_TRUE(clock->readTickEvent(event));
+    EXPECT_FALSE(clock->readTickEvent(event));
+    EXPECT_EQ(getMidiClockSlave(6), nullptr);
+    lastMidiDeviceCheckTime.store(0);
 }
 
 class MidiProviderConnectionDeathTest : public MidiProviderConnectionTest {};

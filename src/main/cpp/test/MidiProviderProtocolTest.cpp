@@ -45,13 +45,7 @@ TEST_P(ReceivedMidiTest, ARecordBecomesItsMessage) {
     ReceivedCase const& c = GetParam();
     MidiProviderMessage* record = MidiProviderMessage::create(c.kind, c.port, c.value, c.payload.data(),
                                                               static_cast<int32_t>(c.payload.size()), 0);
-    Bytes written;
-    base::core::VectorOutputStream out(&written, base::core::LITTLE);
-    out.allocatedOnStack();
-    midi_provider_protocol::writeReceivedMidi(&out, *record);
-    record->releaseData();
-    delete record;
-    EXPECT_EQ(hex(written), hex(c.expected));
+    EXPECT_EQ(hex(midi_test::writeAndDeleteReceived(record)), hex(c.expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -3,15 +3,24 @@
 // tables and queues between tests.
 #pragma once
 
+#include "base/core/InputStream.h"
+#include "base/core/OutputStream.h"
 #include "base/core/TemporaryAllocator.h"
+#include "base/core/TextEncoding.h"
 #include "src/main/cpp/midiserver/AlsaRawMidiApi.h"
 #include "src/main/cpp/midiserver/AlsaRawMidiInput.h"
 #include "src/main/cpp/midiserver/DummyMidiPorts.h"
+#include "src/main/cpp/midiserver/LiveNoteQueues.h"
+#include "src/main/cpp/midiserver/MidiEventExpression.h"
 #include "src/main/cpp/midiserver/MidiInput.h"
+#include "src/main/cpp/midiserver/MidiInputDispatcher.h"
 #include "src/main/cpp/midiserver/MidiOutput.h"
 #include "src/main/cpp/midiserver/MidiOutputQueue.h"
 #include "src/main/cpp/midiserver/MidiProvider.h"
+#include "src/main/cpp/midiserver/MidiProviderConnection.h"
+#include "src/main/cpp/midiserver/MidiProviderConnectionReaderThread.h"
 #include "src/main/cpp/midiserver/MidiProviderMessage.h"
+#include "src/main/cpp/midiserver/MidiProviderProtocol.h"
 
 #include <gtest/gtest.h>
 
@@ -93,6 +102,40 @@ inline Bytes controllerSevenTree() {
         .int32(24)
         .int32(21)
         .int32(7);
+}
+
+// Reads one expression tree from the wire bytes as the provider's reader does (little-endian) and checks
+// that it used them all.
+inline MidiSystem::MidiEventExpressionRef readTree(Bytes const& bytes) {
+    base::core::SmartPtr<base::core::InputStream> in(
+        new base::core::DelegatingInputStream(new base::core::MemoryInputStream(bytes.data(), bytes.size()),
+                                              base::core::TextEncoding::getUTF8(), base::core::LITTLE));
+    MidiSystem::MidiEventExpressionRef tree = MidiSystem::MidiEventExpression::read(in.get());
+    EXPECT_EQ(in->numBytesAvailable(), 0u) << "bytes left after the tree";
+    return tree;
+}
+
+// Performs every application message in `bytes` on the calling thread, as the provider's reader does;
+// the stream must end exactly after the last one.
+inline void performMessages(MidiProviderConnection& connection, Bytes const& bytes) {
+    base::core::SmartPtr<base::core::InputStream> in(new base::core::MemoryInputStream(bytes.data(), bytes.size()));
+    base::core::SmartPtr<MidiProviderConnectionReaderThread> reader(
+        new MidiProviderConnectionReaderThread(&connection, in.get(), nullptr));
+    auto* memory = static_cast<base::core::MemoryInputStream*>(in.get());
+    while (!memory->isEndOfStream())
+        reader->readMessage();
+    EXPECT_EQ(memory->getPosition(), bytes.size());
+}
+
+// The message the writer loop sends for a receiver record; the record is released and deleted.
+inline Bytes writeAndDeleteReceived(MidiProviderMessage* record) {
+    Bytes written;
+    base::core::VectorOutputStream out(&written, base::core::LITTLE);
+    out.allocatedOnStack();
+    midi_provider_protocol::writeReceivedMidi(&out, *record);
+    record->releaseData();
+    delete record;
+    return written;
 }
 
 // Polls the condition for at most ten seconds.
@@ -246,6 +289,9 @@ inline void resetProviderState() {
     while (midiProviderStoppedSemaphore.tryWait()) {
     }
     midiDeviceRefreshRequested.store(false);
+    MidiSystem::isLearningMappings.store(false);
+    MidiSystem::DIRECT_MIDI_INPUT_MAPPING_EVENTS.drain();
+    mvr::core::LiveNoteQueues::get().reset();
 }
 
 struct SenderRecord {

@@ -2,7 +2,7 @@
 
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/cpp/core/Context.h"
-#include "src/main/model-cpp/routing/LiveNoteQueues.h"
+#include "src/main/cpp/midiserver/LiveNoteQueues.h"
 
 namespace mvr::core {
 

@@ -1,4 +1,4 @@
-#include "src/main/model-cpp/routing/LiveNoteQueues.h"
+#include "src/main/cpp/midiserver/LiveNoteQueues.h"
 
 namespace mvr::core {
 
