@@ -5,22 +5,13 @@
 // renders offline, so the stretch tasks run inside each chunk.
 #pragma once
 
-#include "model-gen/mavro_core/AudioNoteClipContentTimelineClass.h"
-#include "model-gen/mavro_core/AudioNoteClipEventClass.h"
-#include "model-gen/mavro_core/EnduringEventClass.h"
 #include "model-gen/mavro_core/MavroDocumentClass.h"
 #include "model-gen/mavro_core/MediaManagerBase.h"
 #include "model-gen/mavro_core/MediaManagerClass.h"
-#include "model-gen/mavro_core/NoteClipContentTimelineClass.h"
-#include "model-gen/mavro_core/NoteClipEventTimelineClass.h"
-#include "model-gen/mavro_core/TemporalEventClass.h"
 #include "model-gen/mavro_core/TrackGroupClass.h"
 #include "model-gen/mavro_core/TrackPostFaderAudioSourceBase.h"
-#include "model-gen/mavro_core/TrackTimelineClass.h"
 #include "model-gen/test/DocumentRootNodeTestSupport.h"
 #include "model-gen/test/MediaTestSupport.h"
-#include "model-gen/test/TimelineTestSupport.h"
-#include "pindra/core/OneToManyRelationshipDefinition.h"
 #include "src/main/cpp/core/Context.h"
 #include "src/main/cpp/io/Filename.h"
 #include "src/main/cpp/io/WaveSampleFile.h"
@@ -97,10 +88,11 @@ struct ClipDocument {
             tracks.push_back(rootnodetest::stripTrack());
             mvr::core::Track* track = tracks.back().get();
             group->doAddOwnedMainTrack(track, static_cast<unsigned long>(i));
-            addClip(track, int32_t(size_t(i) % files.size() + 1), beats);
+            clips.push_back(rendertest::addArrangementAudioClip(track, int32_t(size_t(i) % files.size() + 1), 0.0, beats,
+                                                                3600.0f, 0));
             masterInput->doAddSource(dynamic_cast<mvr::core::SelectableAudioSource*>(track->getPostFaderSource()),
                                      uint64_t(i));
-            append(master.get(), "prerequisite_tracks", track);
+            rendertest::appendItem(master.get(), "prerequisite_tracks", track);
         }
         modeltest::setOne(document.get(), "track_group", group.get());
         root = static_cast<mvr::core::MavroDocumentNode*>(document->createEngineObjectNode());
@@ -138,41 +130,9 @@ struct ClipDocument {
     std::vector<base::core::SmartPtr<mvr::core::Track>> tracks;
     base::core::SmartPtr<mvr::core::MediaManagerBase> media;
     std::vector<base::core::SmartPtr<mvr::core::EngineAudioFileReference>> references;
-    std::vector<base::core::SmartPtr<pindra::core::ModelObject>> timelines;
+    std::vector<rendertest::ArrangementAudioClip> clips;
     mvr::core::MavroDocumentNode* root = nullptr;
     mvr::core::TrackGroupNode* groupNode = nullptr;
-
-private:
-    static void append(pindra::core::ModelObject* owner, char const* name, pindra::core::ModelObject* item) {
-        auto* list = static_cast<pindra::core::OneToManyRelationshipDefinition*>(
-            owner->getDefinition()->getPropertyDefinition(base::core::String(name)));
-        list->addInitItem(owner, list->getFieldPointer(owner), item);
-    }
-    // A clip from beat 0 for `beats` quarter notes: a raw note-on of the media, stopping far behind, and
-    // its note-off at the clip's end.
-    void addClip(mvr::core::Track* track, int32_t mediaId, double beats) {
-        using rendertest::newObject;
-        auto timeline = newObject<pindra::core::ModelObject>(mvr::core::TrackTimelineClass::getInstance(), 0);
-        auto clipTimeline =
-            newObject<pindra::core::ModelObject>(mvr::core::NoteClipEventTimelineClass::getInstance(), 0);
-        auto clip = newObject<pindra::core::ModelObject>(mvr::core::AudioNoteClipEventClass::getInstance(), 0);
-        auto content =
-            newObject<pindra::core::ModelObject>(mvr::core::AudioNoteClipContentTimelineClass::getInstance(), 0);
-        modeltest::setOne(track, "timeline", timeline.get());
-        modeltest::setOne(timeline.get(), "clip_timeline", clipTimeline.get());
-        append(clipTimeline.get(), "events", clip.get());
-        modeltest::setOne(clip.get(), "content_timeline", content.get());
-        mvr::core::TemporalEventClass::getInstance()->getTimeAttributeDefinition()->initValue(clip.get(), 0.0);
-        mvr::core::EnduringEventClass::getInstance()->getDurationAttributeDefinition()->initValue(clip.get(), beats);
-        std::vector<unsigned char> events;
-        timelinetest::pack(events, {0, 3, 0, 0, 0, 0, timelinetest::floatBits(3600.0f), 0, mediaId, 0});
-        timelinetest::pack(events, {int64_t(beats * 4294967296.0), 4, 0, 0, 0, 0, 0, 0, 0, 0});
-        *mvr::core::NoteClipContentTimelineClass::getInstance()
-             ->getEnginePlaybackEventsAttributeDefinition()
-             ->getFieldPointer(content.get()) = events;
-        for (auto const& object : {timeline, clipTimeline, clip, content})
-            timelines.push_back(object);
-    }
 };
 
 } // namespace clipbench

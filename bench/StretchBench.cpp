@@ -13,11 +13,11 @@
 #include "src/main/cpp/io/MediaItem.h"
 #include "src/main/cpp/io/MediaManager.h"
 #include "src/main/cpp/io/SampleStream.h"
-#include "src/main/cpp/io/WaveSampleFile.h"
 #include "stretch/BackgroundProcessingTimeStretchEngine.h"
 #include "stretch/BufferingTimeStretchReader.h"
 #include "stretch/InterpolatingTimeStrechWorker.h"
 #include "stretch/TimeStretchWriter.h"
+#include "stretch/test/StretchTestSupport.h"
 
 #include <benchmark/benchmark.h>
 #include <samplerate.h>
@@ -212,21 +212,7 @@ constexpr unsigned CHUNK = 256;
 std::string const& benchWave() {
     static std::string const path = [] {
         std::string p = "/tmp/quenda-stretch-bench-" + std::to_string(getpid()) + ".wav";
-        engine::Filename const name(p.c_str());
-        engine::WaveSampleFile wave;
-        engine::SampleDescription d;
-        d.bitDepth = engine::SampleDescription::BIT_DEPTH_FLOAT;
-        d.channels = 2;
-        d.sampleRate = 48000;
-        wave.setDescription(d);
-        wave.open(&name, 0, engine::SampleFile::WRITE);
-        std::vector<float> frames(2 * 48000 * 20);
-        for (size_t i = 0; i < frames.size() / 2; ++i) {
-            frames[2 * i] = sourceValue(int64_t(i), 0);
-            frames[2 * i + 1] = sourceValue(int64_t(i), 1);
-        }
-        wave.writeInterleavedSamples(frames.data(), unsigned(frames.size() / 2));
-        wave.close();
+        stretchtest::writeWave(p, 48000 * 20, 2, 48000, sourceValue);
         return p;
     }();
     return path;

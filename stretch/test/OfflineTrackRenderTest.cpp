@@ -3,26 +3,17 @@
 // master's post-fader source; a track fed a constant signal reaches the WAVE file through its own strip
 // and the master's, as sox reads it.
 #include "model-gen/mavro_core/AudioBusType.h"
-#include "model-gen/mavro_core/AudioNoteClipContentTimelineClass.h"
-#include "model-gen/mavro_core/AudioNoteClipEventClass.h"
-#include "model-gen/mavro_core/EnduringEventClass.h"
 #include "model-gen/mavro_core/EngineHardwareAudioDestinationClass.h"
 #include "model-gen/mavro_core/MavroDocumentClass.h"
 #include "model-gen/mavro_core/MediaManagerBase.h"
 #include "model-gen/mavro_core/MediaManagerClass.h"
-#include "model-gen/mavro_core/NoteClipContentTimelineClass.h"
-#include "model-gen/mavro_core/NoteClipEventTimelineClass.h"
-#include "model-gen/mavro_core/TemporalEventClass.h"
 #include "model-gen/mavro_core/TrackAudioDestinationClass.h"
 #include "model-gen/mavro_core/TrackClass.h"
 #include "model-gen/mavro_core/TrackGroupClass.h"
 #include "model-gen/mavro_core/TrackMixerModuleClass.h"
 #include "model-gen/mavro_core/TrackPostFaderAudioSourceBase.h"
 #include "model-gen/mavro_core/TrackPostFaderAudioSourceClass.h"
-#include "model-gen/mavro_core/TrackTimelineClass.h"
 #include "model-gen/test/MediaTestSupport.h"
-#include "model-gen/test/TimelineTestSupport.h"
-#include "pindra/core/OneToManyRelationshipDefinition.h"
 #include "src/main/cpp/io/MediaManager.h"
 #include "src/main/cpp/test/DspTestSupport.h"
 #include "src/main/model-cpp/routing/EngineHardwareAudioDestination.h"
@@ -48,8 +39,6 @@ namespace {
 using namespace rendertest;
 using mvr::core::Track;
 using mvr::core::TrackNode;
-
-constexpr int64_t QUARTER_BEAT = int64_t(1) << 32;
 
 std::string output(std::string const& command) {
     std::string text;
@@ -148,27 +137,8 @@ struct BouncedDocument {
         initPointer(documentClass, "media_manager", document.get(), media.get());
         reference = mediatest::reference(file, 7);
         media->doAddEngineAudioFileReference(reference.get(), 0);
-        timeline = newObject<pindra::core::ModelObject>(mvr::core::TrackTimelineClass::getInstance(), 341);
-        clipTimeline = newObject<pindra::core::ModelObject>(mvr::core::NoteClipEventTimelineClass::getInstance(), 342);
-        clip = newObject<pindra::core::ModelObject>(mvr::core::AudioNoteClipEventClass::getInstance(), 343);
-        content = newObject<pindra::core::ModelObject>(mvr::core::AudioNoteClipContentTimelineClass::getInstance(), 344);
-        setOne(track.track.get(), "timeline", timeline.get());
-        setOne(timeline.get(), "clip_timeline", clipTimeline.get());
-        append(clipTimeline.get(), "events", clip.get());
-        setOne(clip.get(), "content_timeline", content.get());
-        mvr::core::TemporalEventClass::getInstance()->getTimeAttributeDefinition()->initValue(clip.get(), 1.0);
-        mvr::core::EnduringEventClass::getInstance()->getDurationAttributeDefinition()->initValue(clip.get(), 2.0);
-        std::vector<unsigned char> events;
-        timelinetest::pack(events, {0, 3, 0, 0, 0, 0, timelinetest::floatBits(1.5f), 0, 7, 0});
-        timelinetest::pack(events, {2 * QUARTER_BEAT, 4, 0, 0, 0, 0, 0, 0, 0, 0});
-        *mvr::core::NoteClipContentTimelineClass::getInstance()->getEnginePlaybackEventsAttributeDefinition()->getFieldPointer(
-                content.get()) = events;
-        append(master.track.get(), "prerequisite_tracks", track.track.get());
-    }
-    static void append(pindra::core::ModelObject* owner, char const* name, pindra::core::ModelObject* item) {
-        auto* list = static_cast<pindra::core::OneToManyRelationshipDefinition*>(
-                owner->getDefinition()->getPropertyDefinition(String(name)));
-        list->addInitItem(owner, list->getFieldPointer(owner), item);
+        clip = addArrangementAudioClip(track.track.get(), 7, 1.0, 2.0, 1.5f, 341);
+        appendItem(master.track.get(), "prerequisite_tracks", track.track.get());
     }
 
     // Bounces beats 0-4 of the source into a WAVE file; the file's path.
@@ -193,7 +163,7 @@ struct BouncedDocument {
     TemporaryDirectory directory;
     SmartPtr<mvr::core::MediaManagerBase> media;
     SmartPtr<mvr::core::EngineAudioFileReference> reference;
-    SmartPtr<pindra::core::ModelObject> timeline, clipTimeline, clip, content;
+    ArrangementAudioClip clip;
 };
 
 TEST(OfflineTrackRender, ATracksSignalIsBouncedThroughItsStripAndTheMasterStripFromTheGroupAndTheOutputBus) {

@@ -5,15 +5,23 @@
 #pragma once
 
 #include "base/core/SharedMemory.h"
+#include "model-gen/mavro_core/AudioNoteClipContentTimelineClass.h"
+#include "model-gen/mavro_core/AudioNoteClipEventClass.h"
 #include "model-gen/mavro_core/AudioRenderingSubTaskClass.h"
+#include "model-gen/mavro_core/EnduringEventClass.h"
 #include "model-gen/mavro_core/EngineSharedMemoryHelperBase.h"
 #include "model-gen/mavro_core/EngineSharedMemoryHelperClass.h"
 #include "model-gen/mavro_core/MavroDocumentClass.h"
+#include "model-gen/mavro_core/NoteClipContentTimelineClass.h"
+#include "model-gen/mavro_core/NoteClipEventTimelineClass.h"
 #include "model-gen/mavro_core/RenderingTaskClass.h"
 #include "model-gen/mavro_core/SampleBitDepth.h"
+#include "model-gen/mavro_core/TemporalEventClass.h"
+#include "model-gen/mavro_core/TrackTimelineClass.h"
 #include "model-gen/mavro_core/TransportClass.h"
 #include "model-gen/test/DocumentRootNodeTestSupport.h"
 #include "model-gen/test/DocumentTestSupport.h"
+#include "model-gen/test/TimelineTestSupport.h"
 #include "model-gen/pindra_protocol/InvokeOperationRequestBase.h"
 #include "pindra/client/CustomBuffer.h"
 #include "pindra/core/OneToManyRelationshipDefinition.h"
@@ -86,6 +94,44 @@ inline void initPointer(pindra::core::ClassDefinition* definition, char const* n
                         pindra::core::ModelObject* target) {
     static_cast<pindra::core::OneToOneRelationshipDefinition*>(definition->getPropertyDefinition(String(name)))
             ->initValue(owner, target);
+}
+
+// Appends an item to the one-to-many relationship of that name, as a tree read at login holds it.
+inline void appendItem(pindra::core::ModelObject* owner, char const* name, pindra::core::ModelObject* item) {
+    auto* list = static_cast<pindra::core::OneToManyRelationshipDefinition*>(
+            owner->getDefinition()->getPropertyDefinition(String(name)));
+    list->addInitItem(owner, list->getFieldPointer(owner), item);
+}
+
+// The objects that hold one arrangement audio clip on a track.
+struct ArrangementAudioClip {
+    SmartPtr<pindra::core::ModelObject> timeline, clipTimeline, clip, content;
+};
+
+// A track's timeline holding one audio clip from `time` for `beats` quarter notes, whose content plays
+// media `mediaId` raw from its first frame: the note-on with a stop time of `stopSeconds` and no fade,
+// the note-off at the clip's end. The objects get the ids firstId ... firstId + 3.
+inline ArrangementAudioClip addArrangementAudioClip(pindra::core::ModelObject* track, int32_t mediaId, double time,
+                                                    double beats, float stopSeconds, int32_t firstId) {
+    ArrangementAudioClip made;
+    made.timeline = newObject<pindra::core::ModelObject>(mvr::core::TrackTimelineClass::getInstance(), firstId);
+    made.clipTimeline =
+            newObject<pindra::core::ModelObject>(mvr::core::NoteClipEventTimelineClass::getInstance(), firstId + 1);
+    made.clip = newObject<pindra::core::ModelObject>(mvr::core::AudioNoteClipEventClass::getInstance(), firstId + 2);
+    made.content =
+            newObject<pindra::core::ModelObject>(mvr::core::AudioNoteClipContentTimelineClass::getInstance(), firstId + 3);
+    modeltest::setOne(track, "timeline", made.timeline.get());
+    modeltest::setOne(made.timeline.get(), "clip_timeline", made.clipTimeline.get());
+    appendItem(made.clipTimeline.get(), "events", made.clip.get());
+    modeltest::setOne(made.clip.get(), "content_timeline", made.content.get());
+    mvr::core::TemporalEventClass::getInstance()->getTimeAttributeDefinition()->initValue(made.clip.get(), time);
+    mvr::core::EnduringEventClass::getInstance()->getDurationAttributeDefinition()->initValue(made.clip.get(), beats);
+    std::vector<unsigned char> events;
+    timelinetest::pack(events, {0, 3, 0, 0, 0, 0, timelinetest::floatBits(stopSeconds), 0, mediaId, 0});
+    timelinetest::pack(events, {int64_t(beats * 4294967296.0), 4, 0, 0, 0, 0, 0, 0, 0, 0});
+    *mvr::core::NoteClipContentTimelineClass::getInstance()->getEnginePlaybackEventsAttributeDefinition()->getFieldPointer(
+            made.content.get()) = events;
+    return made;
 }
 
 // A document with a transport (120 bpm: no tempo atom).

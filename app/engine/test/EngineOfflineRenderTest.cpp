@@ -90,6 +90,12 @@ std::vector<std::string> withPrefix(std::vector<std::string> const& lines, std::
     return found;
 }
 
+// A frame's sample of a channel in 16-bit little-endian stereo, as sox writes raw.
+int16_t stereoSample16(std::string const& raw, size_t frame, size_t channel) {
+    size_t const at = 4 * frame + 2 * channel;
+    return static_cast<int16_t>(static_cast<uint8_t>(raw[at]) | (static_cast<uint8_t>(raw[at + 1]) << 8));
+}
+
 TEST_F(EngineOfflineRenderTest, AnEmptyDocumentBouncesItsOutputBusIntoASilentWaveFile) {
     std::string const file = mDirectory + "/bounce.wav";
     std::string const script = bounceScript(file, "", "");
@@ -172,10 +178,7 @@ TEST_F(EngineOfflineRenderTest, TheMetronomeRoutedIntoTheOutputBusClicksOnEveryB
 
         std::string const raw = run("sox '" + file + "' -t raw -e signed -b 16 -L - 2>/dev/null");
         ASSERT_EQ(raw.size(), 176400u * 4u);
-        auto sample = [&raw](size_t frame, size_t channel) {
-            size_t const at = 4 * frame + 2 * channel;
-            return static_cast<int16_t>(static_cast<uint8_t>(raw[at]) | (static_cast<uint8_t>(raw[at + 1]) << 8));
-        };
+        auto sample = [&raw](size_t frame, size_t channel) { return stereoSample16(raw, frame, channel); };
         // A beat is 22050 frames at 120 beats per minute and 44100 Hz; a click lasts 256 frames.
         constexpr size_t BEAT = 22050;
         constexpr size_t CLICK = 256;
@@ -389,10 +392,7 @@ TEST_F(EngineOfflineRenderTest, AnArrangementAudioClipSoundsInTheBounceFromItsSt
 
     std::string const raw = run("sox '" + file + "' -t raw -e signed -b 16 -L - 2>/dev/null");
     ASSERT_EQ(raw.size(), 176400u * 4u);
-    auto sample = [](std::string const& bytes, size_t frame, size_t channel) {
-        size_t const at = 4 * frame + 2 * channel;
-        return static_cast<int16_t>(static_cast<uint8_t>(bytes[at]) | (static_cast<uint8_t>(bytes[at + 1]) << 8));
-    };
+
     // Beat 4 is frame 88200 and beat 6 frame 132300 at 120 beats per minute. Each strip's centred pan
     // law scales by 1.0001561.
     constexpr size_t START = 88200, END = 132300;
@@ -400,9 +400,9 @@ TEST_F(EngineOfflineRenderTest, AnArrangementAudioClipSoundsInTheBounceFromItsSt
     size_t louder = 0;
     for (size_t f = 0; f < 176400; ++f) {
         for (size_t c = 0; c < 2; ++c) {
-            int const got = sample(raw, f, c);
+            int const got = stereoSample16(raw, f, c);
             int const expected =
-                f >= START && f < END ? int(std::lround(sample(source, f - START, c) * strips)) : 0;
+                f >= START && f < END ? int(std::lround(stereoSample16(source, f - START, c) * strips)) : 0;
             // Within the rounding of the file (read as 16 bits here) and of the bounce.
             ASSERT_LE(std::abs(got - expected), 2) << "frame " << f << " channel " << c;
             if (std::abs(got) > 8000)
