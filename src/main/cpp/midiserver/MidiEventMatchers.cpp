@@ -48,6 +48,17 @@ bool MidiEventMatchers::addDirectInput(int32_t index) {
     return true;
 }
 
+base::core::SmartPtr<MidiEventMatchers> MidiEventMatchers::copy() const {
+    base::core::SmartPtr<MidiEventMatchers> copied(new MidiEventMatchers());
+    for (int32_t i = 0, count = mExpressions.size(); i < count; ++i) {
+        mExpressions.get(i)->incrementRefCount();
+        copied->mExpressions.append(mExpressions.get(i));
+    }
+    for (int32_t i = 0, count = mDirectInputs.size(); i < count; ++i)
+        copied->mDirectInputs.append(mDirectInputs.get(i));
+    return copied;
+}
+
 bool MidiEventMatchers::isDirectInputEvent(engine::MidiEvent const& event) const {
     for (int32_t i = 0, count = mDirectInputs.size(); i < count; ++i)
         if (mDirectInputs.get(i)->evaluate(event) != 0)

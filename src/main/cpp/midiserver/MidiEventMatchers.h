@@ -2,10 +2,10 @@
 // expression's position is its index), and the direct inputs among them: the expressions that route a
 // matching message to the direct MIDI input mappings instead of the application.
 //
-// Threads: the provider's reader appends; the port's dispatcher (on the ALSA reader thread) and the
-// direct mappings (on the audio thread) read at the same time. Both lists only grow and never move an
-// entry once stored (fixed-size segments, linked), and the count is published after the entry, so
-// readers take no lock and allocate nothing.
+// Threads: the provider's reader appends to a port's own matchers while the port's dispatcher (on the
+// ALSA reader thread) reads them. Both lists only grow and never move an entry once stored (fixed-size
+// segments, linked), and the count is published after the entry, so readers take no lock and allocate
+// nothing. The direct mappings on the audio thread read only a published copy, which nobody appends to.
 #pragma once
 
 #include "base/core/Object.h"
@@ -26,6 +26,8 @@ public:
     void addEventExpression(MidiEventExpressionRef const& expression);
     // Makes expression `index` a direct input; false (nothing changes) when there is no such expression.
     bool addDirectInput(int32_t index);
+    // A new set holding the same expressions and direct inputs. On the thread that appends.
+    base::core::SmartPtr<MidiEventMatchers> copy() const;
 
     // True when some direct input evaluates to non-zero, trying them in order.
     bool isDirectInputEvent(engine::MidiEvent const& event) const;

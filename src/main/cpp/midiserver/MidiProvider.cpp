@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <exception>
 #include <string>
+#include <vector>
 
 using base::core::SmartPtr;
 using base::core::String;
@@ -39,10 +40,33 @@ std::atomic<MidiProvider*> MidiProvider::sInstance{nullptr};
 
 namespace {
 
-// The matchers published per input port, and the lock that makes taking a reference to one safe
-// against its replacement on another thread.
-SmartPtr<MidiSystem::MidiEventMatchers> DIRECT_MIDI_INPUT_MATCHERS[128];
-base::core::SpinMutex directMidiInputMatchersSpinMutex(16);
+// The matchers published per input port. Each entry holds one reference to what it publishes. A reader
+// (the direct mappings on the audio thread) raises `readers` around loading the pointer and taking its
+// own reference, and does nothing else: no lock, no allocation, and never the last release.
+struct PublishedMatchers {
+    std::atomic<MidiSystem::MidiEventMatchers*> current{nullptr};
+    std::atomic<int32_t> readers{0};
+
+    ~PublishedMatchers() {
+        if (MidiSystem::MidiEventMatchers* matchers = current.load(std::memory_order_acquire))
+            matchers->decrementRefCount();
+    }
+};
+
+PublishedMatchers DIRECT_MIDI_INPUT_MATCHERS[128];
+
+// What a publication replaced, kept with its entry's reference until no reader can still take a
+// reference to it (`unreachable`: the entry's readers were seen at 0 after the replacement) and that
+// reference is its last one. Provider threads only, under retiredMatchersMutex.
+struct RetiredMatchers {
+    SmartPtr<MidiSystem::MidiEventMatchers> matchers;
+    int32_t port;
+    bool unreachable;
+};
+
+base::core::Mutex retiredMatchersMutex;
+std::vector<RetiredMatchers> retiredMatchers;
+std::atomic<int32_t> retiredMatchersCount{0};
 
 void pushSenderRecord(MidiProviderMessage* record) {
     if (!MIDI_SENDER_QUEUE.push(record)) {
@@ -199,20 +223,57 @@ MidiSystem::MidiOutput* createMidiOutputDevice(String const& name, int32_t port,
 void publishDirectMidiInputMatchers(int32_t port, SmartPtr<MidiSystem::MidiEventMatchers> matchers) {
     if (!isValidPort(port))
         return;
-    SmartPtr<MidiSystem::MidiEventMatchers> previous;
     {
-        base::core::SpinLockGuard guard(directMidiInputMatchersSpinMutex);
-        previous = std::move(DIRECT_MIDI_INPUT_MATCHERS[port]);
-        DIRECT_MIDI_INPUT_MATCHERS[port] = std::move(matchers);
+        base::core::LockGuard lock(retiredMatchersMutex);
+        // The entry's reference moves from `matchers` to the entry, the replaced one's to the list.
+        MidiSystem::MidiEventMatchers* published = matchers.get();
+        if (published)
+            published->incrementRefCount();
+        MidiSystem::MidiEventMatchers* previous =
+            DIRECT_MIDI_INPUT_MATCHERS[port].current.exchange(published, std::memory_order_seq_cst);
+        if (previous) {
+            retiredMatchers.push_back({SmartPtr<MidiSystem::MidiEventMatchers>(previous), port, false});
+            previous->decrementRefCount();
+            retiredMatchersCount.store(static_cast<int32_t>(retiredMatchers.size()), std::memory_order_release);
+        }
     }
-    // The reference held before is dropped here, outside the lock.
+    releaseRetiredDirectMidiInputMatchers();
 }
 
 SmartPtr<MidiSystem::MidiEventMatchers> getDirectMidiInputMatchers(int32_t port) {
     if (!isValidPort(port))
         return nullptr;
-    base::core::SpinLockGuard guard(directMidiInputMatchersSpinMutex);
-    return DIRECT_MIDI_INPUT_MATCHERS[port];
+    PublishedMatchers& entry = DIRECT_MIDI_INPUT_MATCHERS[port];
+    entry.readers.fetch_add(1, std::memory_order_seq_cst);
+    SmartPtr<MidiSystem::MidiEventMatchers> held(entry.current.load(std::memory_order_seq_cst));
+    entry.readers.fetch_sub(1, std::memory_order_seq_cst);
+    return held;
+}
+
+int32_t releaseRetiredDirectMidiInputMatchers() {
+    if (retiredMatchersCount.load(std::memory_order_acquire) == 0)
+        return 0;
+    std::vector<SmartPtr<MidiSystem::MidiEventMatchers>> released;
+    {
+        base::core::LockGuard lock(retiredMatchersMutex);
+        for (auto retired = retiredMatchers.begin(); retired != retiredMatchers.end();) {
+            // A reader that loaded the replaced pointer raised `readers` before the replacement and
+            // lowers it only after taking its reference; once it is seen at 0, every holder is counted
+            // and the count can only fall.
+            if (!retired->unreachable)
+                retired->unreachable =
+                    DIRECT_MIDI_INPUT_MATCHERS[retired->port].readers.load(std::memory_order_seq_cst) == 0;
+            if (retired->unreachable && retired->matchers->getRefCount() == 1) {
+                released.push_back(std::move(retired->matchers));
+                retired = retiredMatchers.erase(retired);
+            } else {
+                ++retired;
+            }
+        }
+        retiredMatchersCount.store(static_cast<int32_t>(retiredMatchers.size()), std::memory_order_release);
+    }
+    // Freed here, outside the lock.
+    return static_cast<int32_t>(released.size());
 }
 
 MidiSystem::MidiClockSlaveBuffer* getMidiClockSlave(int32_t port) {

@@ -108,10 +108,17 @@ MidiSystem::MidiInput* createMidiInputDevice(base::core::String const& name, int
 MidiSystem::MidiOutput* createMidiOutputDevice(base::core::String const& name, int32_t port, MidiProvider* provider);
 
 // Publishes the matchers of input port `port` for the direct MIDI input mappings (replacing what was
-// published before); null withdraws them. Ports outside 0 to 127 are ignored. Any thread.
+// published before); null withdraws them. Published matchers must no longer change: message 31 publishes
+// a copy. What is replaced stays held by the provider until its last other holder lets go, and is then
+// freed by releaseRetiredDirectMidiInputMatchers, so a reader's release never frees. Ports outside 0 to
+// 127 are ignored. Provider threads (not the audio thread: it takes a mutex and allocates).
 void publishDirectMidiInputMatchers(int32_t port, base::core::SmartPtr<MidiSystem::MidiEventMatchers> matchers);
-// A new reference to the matchers published for input port `port`, or null. Any thread.
+// A new reference to the matchers published for input port `port`, or null. Any thread; wait-free and
+// allocation-free (the direct mappings call it on the audio thread).
 base::core::SmartPtr<MidiSystem::MidiEventMatchers> getDirectMidiInputMatchers(int32_t port);
+// Frees the replaced matchers that nobody holds any more; returns how many. Provider threads: each
+// publication and each turn of the sender loop.
+int32_t releaseRetiredDirectMidiInputMatchers();
 
 // The clock-slave buffer of input port `port`, or null when the port has no object (or lies outside 0 to
 // 127). The buffer lives as long as the port object, that is until the process ends.

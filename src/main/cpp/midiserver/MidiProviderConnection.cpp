@@ -134,6 +134,7 @@ void MidiProviderConnection::runSenderThread() {
         while (isRunning()) {
             senderThreadSemaphore.wait();
             performSenderQueue();
+            releaseRetiredDirectMidiInputMatchers();
         }
     } catch (base::core::Exception const&) {
         // The semaphore failed; the outputs are still closed below.

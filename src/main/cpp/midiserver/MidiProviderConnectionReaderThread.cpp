@@ -276,7 +276,8 @@ void MidiProviderConnectionReaderThread::readMessage() {
         int32_t port = in->readInt32();
         if (MidiSystem::MidiInput* input = inputPortObject(port))
             if (auto matchers = input->getDispatcher().getDirectMidiEventMatchers())
-                publishDirectMidiInputMatchers(port, matchers);
+                // A copy: the port's own set takes later expressions while the audio thread reads this one.
+                publishDirectMidiInputMatchers(port, matchers->copy());
         break;
     }
     case ADD_DUMMY_PORT_NAMES:

@@ -1,5 +1,6 @@
 // The provider's reader reshapes a port's note inputs, flags and expressions while two threads dispatch
-// into the same port and a third takes the rings as the audio thread does. Run under ThreadSanitizer.
+// into the same port and a third takes the rings and the published matchers as the audio thread does. Run
+// under ThreadSanitizer.
 #include "base/core/InputStream.h"
 #include "src/main/cpp/midiserver/LiveNoteQueues.h"
 #include "src/main/cpp/midiserver/MidiProviderConnection.h"
@@ -36,7 +37,18 @@ Wire reshape(int round) {
     wire.byte(18).int32(5).int32(7).int32(round % 16).byte(round & 1);
     wire.byte(19).byte(round % 5 == 0);
     if (round % 16 == 0)
-        wire.byte(29).int32(5).int32(0).add(midi_test::controllerSevenTree()).byte(30).int32(5).int32(round / 16);
+        wire.byte(29)
+            .int32(5)
+            .int32(0)
+            .add(midi_test::controllerSevenTree())
+            .byte(30)
+            .int32(5)
+            .int32(round / 16)
+            .byte(31)
+            .int32(5);
+    // The last release withdraws the published matchers; the next message 31 publishes them again.
+    if (round % 16 == 8)
+        wire.byte(2).int32(5).ascii("Keys").byte(4).int32(5);
     wire.byte(14).int32(5).int32(id);
     return wire;
 }
@@ -74,6 +86,13 @@ TEST(MidiInputDispatchStressTest, ReshapingWhileTwoThreadsDispatchIntoOnePort) {
                 ++taken;
             while (port.getDispatcher().getClockSlave().readTransportEvent(clock))
                 ++taken;
+            // As the direct mappings do: one reference for the duration of one event.
+            if (auto matchers = getDirectMidiInputMatchers(5)) {
+                engine::MidiEvent event;
+                event.midi = 0x4007B3;
+                taken +=
+                    matchers->isDirectInputEvent(event) + matchers->evaluate(matchers->getNumExpressions() - 1, event);
+            }
             midi_test::deleteRecords(MIDI_RECEIVER_QUEUE);
         }
     });

@@ -15,7 +15,9 @@
 
 #include <memory>
 #include <ostream>
+#include <semaphore>
 #include <string>
+#include <thread>
 #include <vector>
 
 using base::core::SmartPtr;
@@ -373,7 +375,10 @@ TEST_F(MidiProviderReaderTest, ExpressionsReachThePortsMatchersAndArePublishedUn
 
     feed(Wire().byte(31).int32(4));
     auto published = getDirectMidiInputMatchers(4);
-    ASSERT_EQ(published, matchers);
+    ASSERT_NE(published, nullptr);
+    EXPECT_NE(published, matchers) << "a copy is published";
+    EXPECT_EQ(published->getNumExpressions(), 2);
+    EXPECT_EQ(published->getNumDirectInputs(), 1);
     engine::MidiEvent event;
     event.midi = 0x4007B3;
     EXPECT_EQ(published->evaluate(1, event), 0x40);
@@ -381,6 +386,82 @@ TEST_F(MidiProviderReaderTest, ExpressionsReachThePortsMatchersAndArePublishedUn
     EXPECT_EQ(getDirectMidiInputMatchers(4), nullptr) << "the last release withdraws them";
     EXPECT_EQ(keys.getDispatcher().getDirectMidiEventMatchers(), matchers) << "the port keeps its own";
     takeSenderRecords();
+}
+
+TEST_F(MidiProviderReaderTest, APublishedCopyIsUnchangedByLaterExpressionsAndTheNextPublication) {
+    FakeInput& keys = fakeInputAt(4);
+    feed(Wire()
+             .byte(2)
+             .int32(4)
+             .ascii("Keys")
+             .byte(29)
+             .int32(4)
+             .int32(0)
+             .add(controllerSevenTree())
+             .byte(30)
+             .int32(4)
+             .int32(0)
+             .byte(31)
+             .int32(4));
+    SmartPtr<MidiSystem::MidiEventMatchers> first = getDirectMidiInputMatchers(4);
+    ASSERT_NE(first, nullptr);
+
+    // Data2, made a second direct input, then published again.
+    feed(Wire().byte(29).int32(4).int32(1).int32(25).byte(30).int32(4).int32(1).byte(31).int32(4));
+    EXPECT_EQ(keys.getDispatcher().getDirectMidiEventMatchers()->getNumDirectInputs(), 2);
+    EXPECT_EQ(first->getNumExpressions(), 1);
+    EXPECT_EQ(first->getNumDirectInputs(), 1);
+    engine::MidiEvent event;
+    event.midi = 0x4008B3;
+    EXPECT_FALSE(first->isDirectInputEvent(event));
+    EXPECT_EQ(first->evaluate(1, event), 0);
+    SmartPtr<MidiSystem::MidiEventMatchers> second = getDirectMidiInputMatchers(4);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(second->getNumDirectInputs(), 2);
+    EXPECT_TRUE(second->isDirectInputEvent(event));
+
+    EXPECT_EQ(releaseRetiredDirectMidiInputMatchers(), 0) << "the first copy is still held here";
+    first = nullptr;
+    EXPECT_EQ(releaseRetiredDirectMidiInputMatchers(), 1);
+    takeSenderRecords();
+}
+
+// Records the thread that frees it.
+class WatchedMatchers : public MidiSystem::MidiEventMatchers {
+public:
+    explicit WatchedMatchers(std::thread::id& freedOn) : mFreedOn(freedOn) {}
+    ~WatchedMatchers() override { mFreedOn = std::this_thread::get_id(); }
+
+private:
+    std::thread::id& mFreedOn;
+};
+
+TEST(DirectMidiInputMatchersTest, AReplacedCopyIsFreedByTheProviderNotByItsLastReader) {
+    for (bool withdrawn : {false, true}) {
+        SCOPED_TRACE(withdrawn ? "withdrawn" : "replaced");
+        std::thread::id freedOn;
+        publishDirectMidiInputMatchers(6, SmartPtr<MidiSystem::MidiEventMatchers>(new WatchedMatchers(freedOn)));
+        std::binary_semaphore taken{0};
+        std::binary_semaphore replaced{0};
+        std::thread audio([&] {
+            SmartPtr<MidiSystem::MidiEventMatchers> held = getDirectMidiInputMatchers(6);
+            taken.release();
+            replaced.acquire();
+            held = nullptr;
+        });
+        taken.acquire();
+        publishDirectMidiInputMatchers(
+            6, withdrawn ? nullptr : SmartPtr<MidiSystem::MidiEventMatchers>(new MidiSystem::MidiEventMatchers()));
+        EXPECT_EQ(releaseRetiredDirectMidiInputMatchers(), 0) << "held on the reading thread";
+        replaced.release();
+        audio.join();
+        EXPECT_EQ(freedOn, std::thread::id()) << "the reader's release never frees";
+        EXPECT_EQ(releaseRetiredDirectMidiInputMatchers(), 1);
+        EXPECT_EQ(freedOn, std::this_thread::get_id());
+        publishDirectMidiInputMatchers(6, nullptr);
+        releaseRetiredDirectMidiInputMatchers();
+    }
 }
 
 TEST_F(MidiProviderReaderTest, SimulatedInputReachesThePortsDispatcherMaskedToBytes) {

@@ -279,7 +279,9 @@ inline void resetProviderState() {
         MIDI_OUT_DEVICES[port].store(nullptr);
         MIDI_IN_PORT_USE_COUNTS[port].store(0);
         MIDI_OUT_PORT_USE_COUNTS[port].store(0);
+        publishDirectMidiInputMatchers(port, nullptr);
     }
+    releaseRetiredDirectMidiInputMatchers();
     deleteRecords(MIDI_SENDER_QUEUE);
     deleteRecords(MIDI_RECEIVER_QUEUE);
     while (senderThreadSemaphore.tryWait()) {
