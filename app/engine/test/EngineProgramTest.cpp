@@ -22,13 +22,16 @@ using standin::StandIn;
 // (54 bytes) and "engine_configuration" (20 bytes).
 constexpr char CONFIGURATION_HANDSHAKE[] =
     "6962e34402"
-    "00000036" "70696e6472612f6d6176726f5f656e67696e655f636f6e66696775726174696f6e2e656e67696e655f636f6e66696775726174696f6e"
-    "00000014" "656e67696e655f636f6e66696775726174696f6e";
+    "00000036"
+    "70696e6472612f6d6176726f5f656e67696e655f636f6e66696775726174696f6e2e656e67696e655f636f6e66696775726174696f6e"
+    "00000014"
+    "656e67696e655f636f6e66696775726174696f6e";
 // Kind 2 with "ControlSurfaceService" twice (21 bytes each).
-constexpr char MIDI_HANDSHAKE_BY_NAME[] =
-    "6962e34402"
-    "00000015" "436f6e74726f6c5375726661636553657276696365"
-    "00000015" "436f6e74726f6c5375726661636553657276696365";
+constexpr char MIDI_HANDSHAKE_BY_NAME[] = "6962e34402"
+                                          "00000015"
+                                          "436f6e74726f6c5375726661636553657276696365"
+                                          "00000015"
+                                          "436f6e74726f6c5375726661636553657276696365";
 
 class EngineProgramTest : public enginetest::EngineUnderXvfbTest {};
 
@@ -91,19 +94,40 @@ TEST_F(EngineProgramTest, TwoArgumentsChooseTheMidiProviderServiceById) {
 }
 
 TEST_F(EngineProgramTest, SimulatedMidiInputReachesTheApplicationWithNoDocumentOpen) {
-    // A dummy input "D" used as port 5; once its port list has gone out, a note on simulated on it comes
-    // back as a short message: the configuration's idle turns alone drive the MIDI threads.
+    // A dummy input "D" used as port 5; once its port list has gone out, input simulated on it comes back
+    // as the application's messages: the configuration's idle turns alone drive the MIDI threads. Each
+    // step waits for its line, so every line holds one message; the clock byte writes nothing, so the
+    // song position is the next line.
     StandIn standIn({}, "wait ANSWERED config\n"
                         "midi 20 01000000 01000000 44 00000000\n"
                         "midi 02 05000000 01000000 44\n"
                         "wait MIDI 03\n"
                         "midi 22 05000000 91000000 40000000 7f000000\n"
                         "wait MIDI 01\n"
+                        "midi 11 05000000 40000000 01000000 01\n"
+                        "midi 22 05000000 91000000 40000000 7f000000\n"
+                        "wait MIDI 04\n"
+                        "midi 22 05000000 91000000 40000000 00000000\n"
+                        "wait MIDI 05\n"
+                        "midi 22 05000000 f8000000 00000000 00000000\n"
+                        "midi 22 05000000 f2000000 10000000 02000000\n"
+                        "wait MIDI 01\n"
+                        "midi 13 01\n"
+                        "midi 22 05000000 b0000000 07000000 64000000\n"
+                        "wait MIDI 01\n"
                         "close config\n");
     EngineRunner engine({portText(standIn)});
     // The port list: its bytes depend on the machine's ALSA ports, the connection tests pin them down.
-    EXPECT_EQ(standIn.waitFor("MIDI 03").rfind("MIDI 03000000", 0), 0u);
-    EXPECT_EQ(standIn.waitFor("MIDI 01"), "MIDI 01000000050000000100000091407f00");
+    EXPECT_EQ(standIn.waitFor("MIDI ").rfind("MIDI 03000000", 0), 0u);
+    std::vector<std::string> const expected = {
+        "MIDI 01000000050000000100000091407f00",         // a short message
+        "MIDI 040000000500000001000000400000007f000000", // the flagged key's press
+        "MIDI 05000000050000000100000040000000",         // its release: velocity 0
+        "MIDI 010000000500000001000000f2100200",         // the song position goes on
+        "MIDI 010000000500000001000000b0076400",         // learning: a controller as a short message
+    };
+    for (std::string const& line : expected)
+        EXPECT_EQ(standIn.waitFor("MIDI "), line);
     EXPECT_EQ(engine.waitForExit(), 0);
 }
 
@@ -130,9 +154,8 @@ TEST_F(EngineProgramTest, StartUpFailuresAreReportedAndEndWithOne) {
     {
         EngineRunner engine({std::to_string(deadPort)});
         EXPECT_EQ(engine.waitForExit(), 1);
-        EXPECT_EQ(engine.err().rfind("Exception throw: Could not create local client socket for port " +
-                                         std::to_string(deadPort),
-                                     0),
+        EXPECT_EQ(engine.err().rfind(
+                      "Exception throw: Could not create local client socket for port " + std::to_string(deadPort), 0),
                   0u)
             << engine.err();
     }

@@ -253,27 +253,24 @@ SmartPtr<MidiSystem::MidiEventMatchers> getDirectMidiInputMatchers(int32_t port)
 int32_t releaseRetiredDirectMidiInputMatchers() {
     if (retiredMatchersCount.load(std::memory_order_acquire) == 0)
         return 0;
-    std::vector<SmartPtr<MidiSystem::MidiEventMatchers>> released;
-    {
-        base::core::LockGuard lock(retiredMatchersMutex);
-        for (auto retired = retiredMatchers.begin(); retired != retiredMatchers.end();) {
-            // A reader that loaded the replaced pointer raised `readers` before the replacement and
-            // lowers it only after taking its reference; once it is seen at 0, every holder is counted
-            // and the count can only fall.
-            if (!retired->unreachable)
-                retired->unreachable =
-                    DIRECT_MIDI_INPUT_MATCHERS[retired->port].readers.load(std::memory_order_seq_cst) == 0;
-            if (retired->unreachable && retired->matchers->getRefCount() == 1) {
-                released.push_back(std::move(retired->matchers));
-                retired = retiredMatchers.erase(retired);
-            } else {
-                ++retired;
-            }
+    base::core::LockGuard lock(retiredMatchersMutex);
+    int32_t released = 0;
+    for (auto retired = retiredMatchers.begin(); retired != retiredMatchers.end();) {
+        // A reader that loaded the replaced pointer raised `readers` before the replacement and lowers
+        // it only after taking its reference; once it is seen at 0, every holder is counted and the
+        // count can only fall.
+        if (!retired->unreachable)
+            retired->unreachable =
+                DIRECT_MIDI_INPUT_MATCHERS[retired->port].readers.load(std::memory_order_seq_cst) == 0;
+        if (retired->unreachable && retired->matchers->getRefCount() == 1) {
+            retired = retiredMatchers.erase(retired);
+            ++released;
+        } else {
+            ++retired;
         }
-        retiredMatchersCount.store(static_cast<int32_t>(retiredMatchers.size()), std::memory_order_release);
     }
-    // Freed here, outside the lock.
-    return static_cast<int32_t>(released.size());
+    retiredMatchersCount.store(static_cast<int32_t>(retiredMatchers.size()), std::memory_order_release);
+    return released;
 }
 
 MidiSystem::MidiClockSlaveBuffer* getMidiClockSlave(int32_t port) {

@@ -312,6 +312,36 @@ TEST_F(MidiProviderConnectionTest, PortListsNameTheDummyPortsFirstAndOnlyWhenThe
     provider.reset();
 }
 
+TEST_F(MidiProviderConnectionTest, APortListOfDummyNamesGoesOutOnceAndNotAgainWhileNothingChanges) {
+    FakeRawMidiLibrary library; // no cards
+    MidiSystem::AlsaRawMidiApi::_instance.setLibrary(&library);
+    lastMidiDeviceCheckTime.store(INT64_MAX / 2);
+    startProvider();
+    // Dummy input "D" and output "O"; the use of port 7 as "D" shows that message 32 has been read.
+    application.send(Wire().byte(32).int32(1).ascii("D").int32(1).ascii("O").byte(2).int32(7).ascii("D"));
+    ASSERT_TRUE(eventually([] { return MIDI_IN_DEVICES[7].load() != nullptr; }));
+    std::atomic<bool> done{false};
+    std::thread chunks([&] {
+        while (!done) {
+            wakeUpMidiThreads();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+    lastMidiDeviceCheckTime.store(0);
+    Bytes const list = {0x03, 0, 0, 0, 0x01, 0, 0, 0, 0x01, 0, 0, 0, 0x44, 0x01, 0, 0, 0, 0x01, 0, 0, 0, 0x4F};
+    EXPECT_EQ(hex(application.receive(list.size())), hex(list));
+
+    // A check with nothing changed sends nothing: the next bytes are those of the input that follows it.
+    lastMidiDeviceCheckTime.store(0);
+    ASSERT_TRUE(eventually([] { return lastMidiDeviceCheckTime.load() != 0; }));
+    application.send(Wire().byte(34).int32(7).int32(0x91).int32(0x40).int32(0x7F));
+    Bytes const shortMessage = Wire().int32(1).int32(7).int32(1).bytes({0x91, 0x40, 0x7F, 0x00});
+    EXPECT_EQ(hex(application.receive(shortMessage.size())), hex(shortMessage));
+    done = true;
+    chunks.join();
+    provider.reset();
+}
+
 TEST_F(MidiProviderConnectionTest, SimulatedInputIsRoutedAndReachesTheApplicationByteForByte) {
     // No port list in between: the next check lies far ahead.
     lastMidiDeviceCheckTime.store(INT64_MAX / 2);
