@@ -1,6 +1,7 @@
 // The processing paths allocate nothing once built: a counting hook on the heap sees zero allocations
 // while a graph of converters, event buffers, argument records and context queries runs chunk after chunk.
 #include "src/main/cpp/midiserver/MidiEventExpression.h"
+#include "src/main/cpp/midiserver/MidiEventMatchers.h"
 #include "src/main/cpp/midiserver/MidiInputDispatcher.h"
 #include "src/main/cpp/midiserver/MidiInputParser.h"
 #include "src/main/cpp/test/DenseMidiBytes.h"
@@ -144,6 +145,36 @@ TEST(Realtime, MidiInputPathDoesNotTouchTheHeap) {
     run();
     EXPECT_EQ(enginetest::stopCountingAllocations(), 0);
     EXPECT_EQ(sum, 200);
+}
+
+// The direct mappings' side of the published matchers on the audio thread: taking them, evaluating, and
+// letting go of a set that was replaced meanwhile, which leaves its freeing to the provider.
+TEST(Realtime, TheAudioThreadsUseOfPublishedMatchersDoesNotTouchTheHeap) {
+    auto matchers = [] {
+        base::core::SmartPtr<MidiSystem::MidiEventMatchers> made(new MidiSystem::MidiEventMatchers());
+        made->addEventExpression(midi_test::readTree(midi_test::controllerSevenTree()));
+        made->addDirectInput(0);
+        return made;
+    };
+    publishDirectMidiInputMatchers(9, matchers());
+    engine::MidiEvent event;
+    event.midi = 0x4007B3;
+    int32_t matches = 0;
+    enginetest::startCountingAllocations();
+    base::core::SmartPtr<MidiSystem::MidiEventMatchers> held = getDirectMidiInputMatchers(9);
+    matches += held->isDirectInputEvent(0, event);
+    EXPECT_EQ(enginetest::stopCountingAllocations(), 0);
+
+    publishDirectMidiInputMatchers(9, matchers());
+    enginetest::startCountingAllocations();
+    held = nullptr; // the replaced set's last holder but the provider
+    held = getDirectMidiInputMatchers(9);
+    matches += held->isDirectInputEvent(0, event);
+    held = nullptr;
+    EXPECT_EQ(enginetest::stopCountingAllocations(), 0);
+    EXPECT_EQ(matches, 2);
+    EXPECT_EQ(releaseRetiredDirectMidiInputMatchers(), 1);
+    publishDirectMidiInputMatchers(9, nullptr); // held by nobody: freed at once
 }
 
 TEST(Realtime, TheCounterSeesHeapAllocations) {
