@@ -138,6 +138,8 @@ private:
     float mSampleRateInv = 0;
     std::atomic<uint64_t> mLength{0};
     std::unique_ptr<WaveSampleFile> mFile;
+    // The block whose last load failed (-1 none), so that its retries report nothing new; media thread.
+    int64_t mFailedBlock = -1;
     base::core::String mFileName;
     std::atomic<int32_t> mDataLock{0};
     std::vector<SamplePrimeLocationEntry*> mEntries;
