@@ -157,6 +157,8 @@ void* installAlternateSignalStack(stack_t* previous) {
 
 ThreadCrashSignalStack::ThreadCrashSignalStack() {
     stack_t previous;
+    std::memset(&previous, 0, sizeof previous);
+    previous.ss_flags = SS_DISABLE;
     mMemory = installAlternateSignalStack(&previous);
     mPreviousStack = previous.ss_sp;
     mPreviousSize = previous.ss_size;

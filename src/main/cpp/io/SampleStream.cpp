@@ -216,7 +216,9 @@ void SampleStream::checkIfIoIsNeeded(uint64_t nowMs) {
                 throw;
             return;
         }
-        if (int64_t(b) == mFailedBlock && block.getState() == SampleBlock::IN_MEMORY)
+        // Loaded, or no longer wanted: a later failure of the block is news again.
+        if (int64_t(b) == mFailedBlock &&
+            (block.getState() == SampleBlock::IN_MEMORY || block.getDesiredState() != SampleBlock::IN_MEMORY))
             mFailedBlock = -1;
         if (block.unloadIfNeeded(nowMs))
             recheck = true;
