@@ -67,8 +67,25 @@ void applicationStarting(String const& name);
 // From now on a SIGSEGV, a SIGBUS or an uncaught exception leaves APPLICATION_NAME + "_CRASH.txt" with a
 // stack trace in the current directory and ends the process with exit code 1. The file name is taken
 // from APPLICATION_NAME here, when the handler is installed. The handler runs on an alternate signal
-// stack, so that a stack overflow is reported too; that stack is set up for the calling thread.
+// stack, so that a stack overflow is reported too; that stack is set up for the calling thread, and
+// every thread the base library starts has its own (ThreadCrashSignalStack).
 void installCrashHandler();
+// The calling thread's alternate signal stack for the crash handler while this lives, so that a stack
+// overflow on that thread is reported too. A large enough one set up before (by a sanitizer runtime) is
+// kept; the one that was there before is put back at the end. base::core::Thread holds one around run.
+class ThreadCrashSignalStack {
+public:
+    ThreadCrashSignalStack();
+    ~ThreadCrashSignalStack();
+    ThreadCrashSignalStack(ThreadCrashSignalStack const&) = delete;
+    ThreadCrashSignalStack& operator=(ThreadCrashSignalStack const&) = delete;
+
+private:
+    void* mMemory = nullptr;
+    void* mPreviousStack = nullptr;
+    size_t mPreviousSize = 0;
+    bool mPreviousDisabled = true;
+};
 // Stores to address 0 (a SIGSEGV), then traps.
 [[noreturn]] void simulateCrash();
 inline void createMiniDumpAtCurrentPositionOnStack() {}

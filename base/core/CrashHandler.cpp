@@ -129,24 +129,58 @@ void terminateHandler() {
 }
 
 // The handler must still run when the crash is a stack overflow. An alternate stack installed before
-// (by a sanitizer runtime, or an earlier call) is kept when it is large enough.
-void installAlternateSignalStack() {
+// (by a sanitizer runtime, or an earlier call) is kept when it is large enough. Returns the memory of
+// the stack set up, null when none was; previous receives the stack that was there.
+void* installAlternateSignalStack(stack_t* previous) {
     stack_t current;
-    if (sigaltstack(nullptr, &current) == 0 && !(current.ss_flags & SS_DISABLE) &&
-        current.ss_size >= ALTERNATE_STACK_SIZE)
-        return;
+    if (sigaltstack(nullptr, &current) != 0)
+        return nullptr;
+    if (previous)
+        *previous = current;
+    if (!(current.ss_flags & SS_DISABLE) && current.ss_size >= ALTERNATE_STACK_SIZE)
+        return nullptr;
     void* memory = mmap(nullptr, ALTERNATE_STACK_SIZE, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (memory == MAP_FAILED)
-        return;
+        return nullptr;
     stack_t stack;
     stack.ss_sp = memory;
     stack.ss_size = ALTERNATE_STACK_SIZE;
     stack.ss_flags = 0;
-    if (sigaltstack(&stack, nullptr) != 0)
+    if (sigaltstack(&stack, nullptr) != 0) {
         munmap(memory, ALTERNATE_STACK_SIZE);
+        return nullptr;
+    }
+    return memory;
 }
 
 } // namespace
+
+ThreadCrashSignalStack::ThreadCrashSignalStack() {
+    stack_t previous;
+    std::memset(&previous, 0, sizeof previous);
+    previous.ss_flags = SS_DISABLE;
+    mMemory = installAlternateSignalStack(&previous);
+    mPreviousStack = previous.ss_sp;
+    mPreviousSize = previous.ss_size;
+    mPreviousDisabled = (previous.ss_flags & SS_DISABLE) != 0;
+}
+
+ThreadCrashSignalStack::~ThreadCrashSignalStack() {
+    if (!mMemory)
+        return;
+    // The stack that was there before goes back (a sanitizer runtime frees its own at the thread's end,
+    // and must not find ours).
+    stack_t previous;
+    std::memset(&previous, 0, sizeof previous);
+    if (mPreviousDisabled) {
+        previous.ss_flags = SS_DISABLE;
+    } else {
+        previous.ss_sp = mPreviousStack;
+        previous.ss_size = mPreviousSize;
+    }
+    if (sigaltstack(&previous, nullptr) == 0)
+        munmap(mMemory, ALTERNATE_STACK_SIZE);
+}
 
 void installCrashHandler() {
     std::string name = APPLICATION_NAME.getStdString() + "_CRASH.txt";
@@ -158,7 +192,9 @@ void installCrashHandler() {
     void* frames[1];
     backtrace(frames, 1);
 
-    installAlternateSignalStack();
+    // The calling thread keeps its stack for the life of the process; the threads the base library
+    // starts set up their own (ThreadCrashSignalStack).
+    installAlternateSignalStack(nullptr);
     struct sigaction action;
     std::memset(&action, 0, sizeof action);
     action.sa_handler = crashSignalHandler;

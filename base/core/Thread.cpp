@@ -91,6 +91,8 @@ void* Thread::thread_run_func(void* argument) {
     Thread* thread = handshake->thread;
     thread->mHandle.store(pthread_self(), std::memory_order_release);
     handshake->handleStored.store(true, std::memory_order_release);
+    // A stack overflow in run reaches the crash handler on this stack.
+    ThreadCrashSignalStack const signalStack;
     thread->initializeThread();
     thread->run();
     return nullptr;

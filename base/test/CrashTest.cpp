@@ -1,5 +1,6 @@
 #include "base/core/Assert.h"
 #include "base/core/Exception.h"
+#include "base/core/Thread.h"
 
 #include "base/test/ChildTestProcess.h"
 
@@ -33,6 +34,13 @@ __attribute__((noinline)) int overflowTheStack(int depth) {
     return overflowTheStack(depth + 1) + frame[0];
 }
 
+// A thread of the base library whose run overflows its stack; the main thread waits for it.
+class OverflowingThread : public Thread {
+public:
+    OverflowingThread() : Thread("Overflowing") {}
+    void run() override { overflowTheStack(0); }
+};
+
 [[noreturn]] void throwUncaught(std::string const& kind) {
     if (kind == "exception-base")
         throw IOException(String("disk on fire"));
@@ -54,6 +62,11 @@ TEST(CrashChild, DISABLED_Run) {
         raise(SIGBUS);
     if (mode == "overflow")
         overflowTheStack(0);
+    if (mode == "thread-overflow") {
+        SmartPtr<OverflowingThread> thread(new OverflowingThread);
+        thread->start();
+        thread->join();
+    }
     if (mode.rfind("exception-", 0) == 0) {
         // Through a noexcept frame, so that the test framework cannot catch it.
         [&]() noexcept { throwUncaught(mode); }();
@@ -92,7 +105,7 @@ void expectFrames(std::vector<std::string> const& lines, size_t first, size_t mi
 }
 
 TEST(CrashTest, CrashSignalsLeaveTheStackTraceInTheCrashFile) {
-    for (char const* mode : {"segv", "bus", "overflow"}) {
+    for (char const* mode : {"segv", "bus", "overflow", "thread-overflow"}) {
         TemporaryDirectory directory;
         CrashOutcome outcome = crashChild(directory, mode);
         EXPECT_TRUE(outcome.child.exitedWith(1)) << mode << " status " << outcome.child.status << "\n"

@@ -127,6 +127,26 @@ TEST_F(ComponentSettingsTest, EffectivePolyphonyReachesTheSettingsNodeAndTheComp
     expectPoolsBack();
 }
 
+// The settings' node is a member of the component's node: when that node comes back and is destroyed,
+// the settings (kept alive here) answer no node, and the component's next node builds a new one.
+TEST_F(ComponentSettingsTest, SettingsOutlivingTheComponentsNodeAnswerNoNode) {
+    ASSERT_NE(nullptr, node());
+    change([&] { root->doRemoveChildComponent(component.get(), 1, false); });
+    change([&] { component->deleteEngineObjectNode(); });
+    idle();
+    EXPECT_FALSE(component->hasNode());
+    EXPECT_FALSE(settings->hasNode());
+    EXPECT_EQ(settings->getNode(), nullptr);
+
+    std::unique_ptr<mvr::core::EngineObjectNode> again(component->createEngineObjectNodeHierarchy());
+    ASSERT_NE(nullptr, node());
+    EXPECT_EQ(settings->getNode(), node());
+    component->deleteEngineObjectNode(); // outside a change: the test owns the node
+    again.reset();
+    EXPECT_EQ(settings->getNode(), nullptr);
+    journal.clear();
+}
+
 TEST_F(ComponentSettingsTest, ManyConnectionsGrowTheNodesTableOffTheAudioThread) {
     std::vector<SmartPtr<InportConnectionBase>> connections;
     for (int i = 0; i < 100; ++i)

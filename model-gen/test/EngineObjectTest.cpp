@@ -261,6 +261,51 @@ TEST_F(EngineObjectTest, ANodeBuiltInsideItsParentIsBoundAndNeverRetiredOnItsOwn
     delete member;
 }
 
+// A node built in place goes with the node that holds it: the object, which may outlive it (a part
+// kept by another owner, a settings object, a helper), then answers no node and builds a node of its
+// own when asked. Under AddressSanitizer a stale link would be a use after free here.
+TEST_F(EngineObjectTest, AnObjectOutlivingItsParentsNodeAnswersNoNode) {
+    base::core::SmartPtr<Thing> part(new Thing("part", &journal));
+    auto parentNode = std::make_unique<ThingNode>(part.get());
+    auto member = std::make_unique<ThingNode>(part.get());
+    EngineObject::assignNodeCreatedInPlace(part.get(), member.get());
+    ASSERT_EQ(part->getNode(), member.get());
+    member.reset(); // the parent node's member goes with it
+    parentNode.reset();
+    EXPECT_FALSE(part->hasNode());
+    EXPECT_EQ(part->getNode(), nullptr);
+    journal.take();
+    std::unique_ptr<EngineObjectNode> own(part->createEngineObjectNode());
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(part->getNode(), own.get());
+    EXPECT_EQ(journal.take(), (Lines{"part doCreateNode", "part' init", "part afterCreateNode"}));
+    part->deleteEngineObjectNode();
+    own.reset();
+    part = nullptr;
+    EXPECT_EQ(nodetest::poolBlocksInUse(), blocksBefore);
+}
+
+// A second in-place node for the same object (its parent's node was rebuilt while the old one is on
+// its way back): the old node's destruction leaves the new link alone, and an object destroyed before
+// its member node leaves that node nothing to report to.
+TEST_F(EngineObjectTest, ARebuiltInPlaceNodeKeepsItsLinkWhenTheOldOneGoes) {
+    base::core::SmartPtr<Thing> part(new Thing("part", &journal));
+    auto first = std::make_unique<ThingNode>(part.get());
+    auto second = std::make_unique<ThingNode>(part.get());
+    EngineObject::assignNodeCreatedInPlace(part.get(), first.get());
+    EngineObject::assignNodeCreatedInPlace(part.get(), second.get());
+    first.reset();
+    EXPECT_EQ(part->getNode(), second.get());
+    // The object leaves the member alone and forgets it.
+    part->deleteEngineObjectNode();
+    EXPECT_EQ(part->getNode(), nullptr);
+    EngineObject::assignNodeCreatedInPlace(part.get(), second.get());
+    EXPECT_EQ(part->getNode(), second.get());
+    part = nullptr;
+    second.reset();
+    journal.take();
+}
+
 TEST_F(EngineObjectTest, TheBaseNodeReportsWhatItDoesNotImplement) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     base::core::SmartPtr<Thing> object(new Thing("b", &journal));

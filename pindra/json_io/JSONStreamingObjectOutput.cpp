@@ -1,9 +1,11 @@
 #include "pindra/json_io/JSONStreamingObjectOutput.h"
 
+#include "base/core/Exception.h"
 #include "base/core/JSONUtilities.h"
 #include "base/core/StringBuilder.h"
 
 #include <cinttypes>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -34,12 +36,20 @@ bool isIntegerForm(char const* text) {
 
 // "%g" keeps six significant digits, which loses most values; more digits are taken only as far as the
 // value needs them to read back exactly, so that texts that were exact before stay as they were.
+// JSON has no infinities and no NaN. An infinity is written as a number too large for a double, which
+// the scanner reads as a real literal and strtod turns back into the infinity (so do the usual JSON
+// readers of the peers); no number text reads back as NaN, so a NaN is refused rather than written
+// as a bare word that the reader would take for a string and refuse later, far from its cause.
 template <typename Real>
 String formatReal(Real value, int maximumPrecision) {
+    if (std::isinf(value))
+        return String(value > 0 ? "1e+999" : "-1e+999");
+    if (std::isnan(value))
+        throw base::core::IOException(String("A NaN cannot be written as JSON: the format has no form for it"));
     char text[64];
     std::snprintf(text, sizeof text, "%g", static_cast<double>(value));
     for (int precision = 7; precision <= maximumPrecision; ++precision) {
-        if (static_cast<Real>(std::strtod(text, nullptr)) == value || value != value)
+        if (static_cast<Real>(std::strtod(text, nullptr)) == value)
             break;
         std::snprintf(text, sizeof text, "%.*g", precision, static_cast<double>(value));
     }

@@ -75,6 +75,8 @@ public:
 
     // The "%g" text of the value when it reads back exactly, else the shortest "%.Ng" text that does,
     // with ".0" appended to an integer form (2 -> "2.0", 1234567 -> "1234567.0", 1e+20 unchanged).
+    // Infinities are "1e+999" and "-1e+999", which read back as infinities; a NaN throws IOException
+    // "A NaN cannot be written as JSON: the format has no form for it".
     static base::core::String formatDouble(double value);
     // The same with the precision that a float needs to read back exactly.
     static base::core::String formatFloat(float value);

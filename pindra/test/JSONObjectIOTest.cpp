@@ -1,3 +1,4 @@
+#include "base/core/Exception.h"
 #include "base/core/FileSystem.h"
 #include "base/core/InputStream.h"
 #include "base/core/JSONScanner.h"
@@ -284,6 +285,48 @@ TEST(JSONStreamingObjectOutputTest, RealsArePrintedShortestAndReadBackExactly) {
         float single = static_cast<float>(value);
         std::string singleText = JSONStreamingObjectOutput::formatFloat(single).getStdString();
         ASSERT_EQ(static_cast<float>(std::strtod(singleText.c_str(), nullptr)), single) << singleText;
+    }
+}
+
+// JSON has no infinities and no NaN: an infinity becomes a number beyond the double range, which the
+// reader (scalar and array) takes back as the infinity; a NaN, which no number text reads back as, is
+// refused before anything of it is printed.
+TEST(JSONStreamingObjectOutputTest, InfinitiesReadBackAndNaNIsRefused) {
+    double const inf = std::numeric_limits<double>::infinity();
+    EXPECT_EQ(JSONStreamingObjectOutput::formatDouble(inf).getStdString(), "1e+999");
+    EXPECT_EQ(JSONStreamingObjectOutput::formatDouble(-inf).getStdString(), "-1e+999");
+    EXPECT_EQ(JSONStreamingObjectOutput::formatFloat(std::numeric_limits<float>::infinity()).getStdString(), "1e+999");
+    EXPECT_EQ(JSONStreamingObjectOutput::formatFloat(-std::numeric_limits<float>::infinity()).getStdString(),
+              "-1e+999");
+
+    for (double value : {inf, -inf}) {
+        Writer writer;
+        writer->writeDouble(value);
+        EXPECT_EQ(input(writer.text())->readDouble(), value);
+        Writer single;
+        single->writeFloat(static_cast<float>(value));
+        EXPECT_EQ(input(single.text())->readFloat(), static_cast<float>(value));
+    }
+    Writer array;
+    std::vector<double> const written{1.5, inf, -inf};
+    array->writeDoubleArray(&written);
+    SmartPtr<JSONStreamingObjectInput> in = input(array.text());
+    ASSERT_EQ(in->readPropertyValueType(), TypeIdentifier::DOUBLE_ARRAY);
+    std::vector<double> read;
+    in->readDoubleArray(&read);
+    EXPECT_EQ(read, written);
+
+    for (double nan : {std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::quiet_NaN()}) {
+        Writer writer;
+        try {
+            writer->writeDouble(nan);
+            FAIL() << writer.text();
+        } catch (base::core::IOException const& e) {
+            EXPECT_EQ(e.getMessage(), String("A NaN cannot be written as JSON: the format has no form for it"));
+        }
+        EXPECT_EQ(writer.text(), "");
+        EXPECT_THROW(JSONStreamingObjectOutput::formatFloat(std::numeric_limits<float>::quiet_NaN()),
+                     base::core::IOException);
     }
 }
 

@@ -318,6 +318,10 @@ void NodeManager::apply(ChangeSet& set) {
             node->clearChildNodes(entry.id);
             break;
         case Message:
+            // The receiver owns what the message hands over, whatever it does with it; only a message
+            // that is never applied still deletes its objects.
+            if (entry.arguments != nullptr)
+                entry.arguments->handOverOwnedPointers();
             entry.target->onMessage(entry.id, entry.arguments);
             break;
         case DeleteNode:

@@ -3,6 +3,7 @@
 #include "base/core/Assert.h"
 #include "base/core/TemporaryAllocator.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -39,6 +40,13 @@ void Arguments::operator delete(void* block) noexcept {
     freeBlockToPool(block);
 }
 
+namespace {
+
+std::atomic<void (*)(void*)> pointerDeleters[64];
+std::atomic<uint16_t> pointerDeleterCount{0};
+
+} // namespace
+
 Arguments::~Arguments() {
     for (int i = 0; i < mCount; ++i) {
         Slot& slot = mSlots[i];
@@ -46,7 +54,31 @@ Arguments::~Arguments() {
             std::free(slot.value.pointer);
         else if (slot.type == STRING && slot.value.string != nullptr)
             slot.value.string->decrementRefCount();
+        else if (slot.type == POINTER && slot.size != 0 && slot.value.pointer != nullptr)
+            pointerDeleters[slot.size - 1].load(std::memory_order_acquire)(slot.value.pointer);
     }
+}
+
+uint16_t Arguments::registerPointerDeleter(PointerDeleter deleter) {
+    static_assert(sizeof pointerDeleters / sizeof pointerDeleters[0] == MAX_POINTER_DELETERS);
+    uint16_t const index = pointerDeleterCount.fetch_add(1, std::memory_order_acq_rel);
+    if (index >= MAX_POINTER_DELETERS)
+        QUENDA_ILLEGAL_STATE("too many kinds of owned node message pointers");
+    pointerDeleters[index].store(deleter, std::memory_order_release);
+    return index;
+}
+
+Arguments* Arguments::addPointerWithDeleter(void* pointer, uint16_t deleter) {
+    Slot& slot = nextSlot(POINTER);
+    slot.value.pointer = pointer;
+    slot.size = uint16_t(deleter + 1);
+    return this;
+}
+
+void Arguments::handOverOwnedPointers() {
+    for (int i = 0; i < mCount; ++i)
+        if (mSlots[i].type == POINTER)
+            mSlots[i].size = 0;
 }
 
 Arguments::Slot& Arguments::nextSlot(SlotType type) {

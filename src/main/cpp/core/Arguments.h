@@ -68,6 +68,17 @@ public:
     void* addVoidData(uint32_t size);
     Arguments* addVoidDataByCopy(void const* source, uint32_t size);
     Arguments* addPointer(void* pointer);
+    // A pointer whose object the message hands over to its receiver (a larger list, new processors, new
+    // delay lines): read as a POINTER slot. The node manager hands it over when it applies the message
+    // (handOverOwnedPointers); a record deleted before that, with its change set destroyed unapplied or
+    // its message dropped for want of a node, deletes the object as a T. Model thread.
+    template <typename T>
+    Arguments* addOwnedPointer(T* pointer) {
+        static uint16_t const deleter = registerPointerDeleter([](void* p) { delete static_cast<T*>(p); });
+        return addPointerWithDeleter(pointer, deleter);
+    }
+    // The receiver has the owned pointers now: the record no longer deletes them. Any thread.
+    void handOverOwnedPointers();
     Arguments* addNodePointer(EngineNode* node);
     // Takes a reference to the string's buffer.
     Arguments* addString(base::core::String const& string);
@@ -111,6 +122,12 @@ public:
     static Arguments* create(T value);
 
 private:
+    using PointerDeleter = void (*)(void*);
+    // The table of deleters an owned pointer's slot names by index (in its size field, plus 1).
+    static constexpr uint16_t MAX_POINTER_DELETERS = 64;
+    static uint16_t registerPointerDeleter(PointerDeleter deleter);
+    Arguments* addPointerWithDeleter(void* pointer, uint16_t deleter);
+
     struct Slot {
         union {
             int32_t i32;
@@ -123,6 +140,8 @@ private:
             base::core::StringBuffer const* string;
         } value;
         int16_t type;
+        // DATA: the block's size. POINTER: 0 for a plain pointer, else 1 + the index of the deleter of
+        // the object it owns.
         uint16_t size;
     };
 

@@ -123,7 +123,11 @@ BeatTime Context::samplesToBeatTime(time_fx1616 t) const {
 }
 
 BeatTime Context::getBeatTimeDurationForRange(time_fx1616 from, time_fx1616 to) const {
-    if (from >= 0 && from < 256 && int64_t(to >> 8) == int64_t(mLen))
+    // The block step is the sum of the chunk's beat increments. A step of 0 is taken as not given (a
+    // context made without a transport, or one that never set it): the chunk's length then comes from
+    // the per-sample table or the tempo like any other range, so that the sequencers still advance.
+    // Where the transport set it, both ways give the same length.
+    if (from >= 0 && from < 256 && int64_t(to >> 8) == int64_t(mLen) && mBlockStepInBeatTime != 0)
         return mBlockStepInBeatTime;
     int64_t first = from >> 8;
     int64_t end = std::min<int64_t>(mLen, to >> 8);

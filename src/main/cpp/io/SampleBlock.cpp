@@ -63,10 +63,12 @@ bool SampleBlock::unloadIfNeeded(uint64_t nowMs) {
 
 void SampleBlock::doLoad() {
     SampleRange const range = mStream->rangeOfBlock(uint32_t(mIndex));
-    base::core::SmartPtr<SampleData> data(mStream->sampleFile()->readRange(range, SIZE));
+    WaveSampleFile* const file = mStream->sampleFile();
+    base::core::SmartPtr<SampleData> data(file->readRange(range, SIZE));
     int64_t const channels = int64_t(data->numChannels());
     MediaManager::statisticsOnDiskAlloc(channels * SIZE * 4);
-    MediaManager::statisticsOnDiskRead(uint64_t(channels) * SIZE * 2);
+    // What came from the disk, in the file's own sample format and only for the frames it holds.
+    MediaManager::statisticsOnDiskRead(file->bytesReadForRange(range));
     // Loading only publishes a pointer into a block that had none: no lock.
     setSampleData(data.get());
     mState.store(IN_MEMORY, std::memory_order_release);

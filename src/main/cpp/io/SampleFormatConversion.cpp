@@ -31,6 +31,15 @@ int32_t load24(unsigned char const* p) {
     return (v ^ 0x800000) - 0x800000;
 }
 
+// Sample i of the source: a file's frames may be padded to any block align, so the samples of a frame
+// need not be aligned to their size.
+template <typename Sample>
+Sample loadSample(void const* src, size_t i) {
+    Sample v;
+    std::memcpy(&v, static_cast<unsigned char const*>(src) + i * sizeof(Sample), sizeof v);
+    return v;
+}
+
 // A uniform value in [-half, half) from the shared seed (a 32-bit linear congruential step).
 float nextUniform(float half) {
     RANDOM_SEED = RANDOM_SEED * 1664525u + 1013904223u;
@@ -96,10 +105,9 @@ void deInterleaveI8toFloat(void const* src, float** channels, int frames, int ch
 }
 
 void deInterleaveI16LEtoFloat(void const* src, float** channels, int frames, int channelCount) {
-    auto const* in = static_cast<int16_t const*>(src);
     for (int i = 0; i < frames; ++i)
         for (int c = 0; c < channelCount; ++c)
-            channels[c][i] = float(in[i * channelCount + c]) / 32768.0f;
+            channels[c][i] = float(loadSample<int16_t>(src, size_t(i) * channelCount + c)) / 32768.0f;
 }
 
 void deInterleaveI24LEtoFloat(void const* src, float** channels, int frames, int channelCount) {
@@ -110,17 +118,15 @@ void deInterleaveI24LEtoFloat(void const* src, float** channels, int frames, int
 }
 
 void deInterleaveI32LEtoFloat(void const* src, float** channels, int frames, int channelCount) {
-    auto const* in = static_cast<int32_t const*>(src);
     for (int i = 0; i < frames; ++i)
         for (int c = 0; c < channelCount; ++c)
-            channels[c][i] = float(double(in[i * channelCount + c]) / 2147483648.0);
+            channels[c][i] = float(double(loadSample<int32_t>(src, size_t(i) * channelCount + c)) / 2147483648.0);
 }
 
 void deInterleaveF32LEtoFloat(void const* src, float** channels, int frames, int channelCount) {
-    auto const* in = static_cast<float const*>(src);
     for (int i = 0; i < frames; ++i)
         for (int c = 0; c < channelCount; ++c)
-            channels[c][i] = in[i * channelCount + c];
+            channels[c][i] = loadSample<float>(src, size_t(i) * channelCount + c);
 }
 
 void convertFloatToI16LE(float* src, void* dst, int count) {

@@ -25,7 +25,11 @@ SampleStream::~SampleStream() {
     {
         base::core::SpinLockGuard guard(mMutex);
         mPrimingDirty.store(true);
-        checkIfIoIsNeeded(0);
+        try {
+            checkIfIoIsNeeded(0);
+        } catch (base::core::Exception const&) {
+            // A block still wanted whose read fails: it goes with the stream anyway.
+        }
         // Blocks some entry still wanted go as well.
         for (uint32_t b = 0; b < getBlockCount(); ++b)
             mBlocks.get(b).doFreeSampleData();
@@ -199,7 +203,23 @@ void SampleStream::checkIfIoIsNeeded(uint64_t nowMs) {
     bool recheck = false;
     for (uint32_t b = 0; b < count; ++b) {
         SampleBlock& block = mBlocks.get(b);
-        block.loadIfNeeded();
+        try {
+            block.loadIfNeeded();
+        } catch (base::core::Exception const&) {
+            // A read error can be transient (a file still being copied, a share that went away for a
+            // moment): the block stays wanted, so the next pass asks for it again. The check ends here;
+            // the error is reported once, not at every retry of the same block.
+            mPrimingDirty.store(true);
+            bool const firstFailure = mFailedBlock != int64_t(b);
+            mFailedBlock = int64_t(b);
+            if (firstFailure)
+                throw;
+            return;
+        }
+        // Loaded, or no longer wanted: a later failure of the block is news again.
+        if (int64_t(b) == mFailedBlock &&
+            (block.getState() == SampleBlock::IN_MEMORY || block.getDesiredState() != SampleBlock::IN_MEMORY))
+            mFailedBlock = -1;
         if (block.unloadIfNeeded(nowMs))
             recheck = true;
     }

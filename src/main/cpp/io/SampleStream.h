@@ -92,7 +92,8 @@ public:
     // line "SampleStream exception:" and the message.
     void invalidateSamplePrimingOnMediaManagerThread();
     // The block check; the caller holds the media mutex and the stream's mutex. A time of 0 frees every
-    // unwanted block at once.
+    // unwanted block at once. A block whose read fails ends the check and stays wanted: the next check
+    // (the media thread's next pass) reads it again; only its first failure is thrown.
     void checkIfIoIsNeeded(uint64_t nowMs);
     // The poll job's body: takes the length of a file being written elsewhere, and polls again in the
     // next pass of the media thread while it is still being written.
@@ -138,6 +139,8 @@ private:
     float mSampleRateInv = 0;
     std::atomic<uint64_t> mLength{0};
     std::unique_ptr<WaveSampleFile> mFile;
+    // The block whose last load failed (-1 none), so that its retries report nothing new; media thread.
+    int64_t mFailedBlock = -1;
     base::core::String mFileName;
     std::atomic<int32_t> mDataLock{0};
     std::vector<SamplePrimeLocationEntry*> mEntries;

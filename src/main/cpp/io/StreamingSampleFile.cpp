@@ -20,9 +20,7 @@ bool StreamingSampleFile::readRange(SampleRange r, SampleData* out) {
     uint64_t const frames = uint64_t(r.end - r.start);
     if (frames > out->length() || frames > 0xFFFFFFFFu)
         return false;
-    // Only the frames the file holds are read: past them lie other chunks or the end of the file.
-    int64_t const held = int64_t(mDescription.length);
-    SampleRange const inFile(r.start, r.end < held ? r.end : (r.start < held ? held : r.start));
+    SampleRange const inFile = framesInFile(r);
     uint64_t const readable = uint64_t(inFile.end - inFile.start);
     bool converted = true;
     if (readable > 0) {
@@ -39,6 +37,22 @@ bool StreamingSampleFile::readRange(SampleRange r, SampleData* out) {
         for (unsigned c = 0; c < out->numChannels() && c < 2; ++c)
             std::memset(out->data(c) + readable, 0, (frames - readable) * sizeof(float));
     return converted;
+}
+
+uint64_t StreamingSampleFile::bytesReadForRange(SampleRange r) {
+    if (r.start < 0 || r.end <= r.start)
+        return 0;
+    SampleRange const inFile = framesInFile(r);
+    if (inFile.end <= inFile.start)
+        return 0;
+    SampleRange const bytes = requestRange(inFile);
+    return uint64_t(bytes.end - bytes.start);
+}
+
+SampleRange StreamingSampleFile::framesInFile(SampleRange r) const {
+    // Only the frames the file holds are read: past them lie other chunks or the end of the file.
+    int64_t const held = int64_t(mDescription.length);
+    return SampleRange(r.start, r.end < held ? r.end : (r.start < held ? held : r.start));
 }
 
 } // namespace engine

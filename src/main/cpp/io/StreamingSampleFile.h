@@ -29,6 +29,12 @@ public:
     // Frames [r.start, r.end) into out from its first frame; the conversion's result. Frames past the
     // file's length read as zeros.
     bool readRange(SampleRange r, SampleData* out);
+    // The bytes of the file that readRange reads for frames r: those of the frames the file holds.
+    uint64_t bytesReadForRange(SampleRange r);
+
+private:
+    // The part of r that lies within the file's length.
+    SampleRange framesInFile(SampleRange r) const;
 };
 
 } // namespace engine

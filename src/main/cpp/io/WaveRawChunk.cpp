@@ -22,7 +22,9 @@ WaveRawChunk::~WaveRawChunk() {
 }
 
 void WaveRawChunk::getData(void* dst) const {
-    std::memcpy(dst, mData, mSize);
+    // An empty chunk copies nothing: its caller may hand over no buffer at all.
+    if (mSize != 0)
+        std::memcpy(dst, mData, mSize);
 }
 
 } // namespace engine

@@ -195,6 +195,32 @@ TEST_F(ContextArrays, DurationsAndTimesFromTheContinuousPositions) {
     EXPECT_EQ(copy.getTimeFromBeatTime(25, 10 << 8, 200 << 8), 16 << 8);
 }
 
+// A block step of 0 says nothing about the chunk: the whole chunk's length comes from the continuous
+// positions (with them) or from the tempo (without), as for any other range, and chunk after chunk a
+// sequencer that adds it up keeps moving. Stopped, the length stays 0.
+TEST_F(ContextArrays, ABlockStepOfZeroStillLetsTheWholeChunkAdvance) {
+    context.setBeatTimeDiffArray(diffs.get(), 0);
+    EXPECT_EQ(context.getBeatTimeDurationForRange(0, LEN << 8), 10 * BeatTime(LEN));
+    EXPECT_EQ(context.getBeatTimeDurationForRange(255, LEN << 8), 10 * BeatTime(LEN));
+    // A step that was given is still the answer, as the transport gives it.
+    context.setBeatTimeDiffArray(diffs.get(), 7);
+    EXPECT_EQ(context.getBeatTimeDurationForRange(0, LEN << 8), 7);
+
+    Context bare;
+    double tempo = 120;
+    bare.setSampleRate(48000);
+    bare.setLen(LEN);
+    bare.setTempoArray(&tempo);
+    bare.setBeatTimeDiffArray(nullptr, 0);
+    EXPECT_EQ(bare.getBeatTimeDurationForRange(0, LEN << 8), 0) << "stopped";
+    bare.setIsPlaying(true);
+    BeatTime position = 0;
+    for (int chunk = 0; chunk < 3; ++chunk)
+        position += bare.getBeatTimeDurationForRange(0, LEN << 8);
+    EXPECT_EQ(position, 3 * bare.samplesToBeatTime(LEN << 8));
+    EXPECT_GT(position, 0);
+}
+
 TEST_F(ContextArrays, BlockAndFrameMembership) {
     EXPECT_TRUE(context.isBeatTimeWithinBlock(991)); // first entry minus its step, plus 1
     EXPECT_FALSE(context.isBeatTimeWithinBlock(990));

@@ -216,6 +216,75 @@ TEST_F(NodeManagerTest, BeginChangeDiscardsTheOpenSetUnappliedAndReleasesItsArgu
     EXPECT_EQ(nodetest::poolBlocksInUse(), blocksBefore);
 }
 
+// A payload a message hands over to its node, counting its destructions.
+struct HandedOver {
+    explicit HandedOver(int* destroyed) : destroyed(destroyed) {}
+    ~HandedOver() { ++*destroyed; }
+    int* destroyed;
+};
+
+// What a message hands over (a larger list, new processors, delay lines) belongs to its node once the
+// message is applied; a set destroyed unapplied, a node manager destroyed with sets in its ring and a
+// message dropped for want of a node delete it, so that nothing leaks (LeakSanitizer checks the rest).
+TEST_F(NodeManagerTest, WhatAMessageHandsOverIsDeletedWhenTheMessageIsNeverApplied) {
+    manager.setAudioThreadDrains(true);
+    Thing* child = attachedChild("c");
+    int destroyed = 0;
+    auto handing = [&](int value) { return nodetest::intArgument(value)->addOwnedPointer(new HandedOver(&destroyed)); };
+
+    // Discarded by the next beginChange.
+    begin();
+    child->sendMessage(1, handing(1));
+    manager.beginChange();
+    EXPECT_EQ(destroyed, 1);
+    end();
+    manager.processQueue();
+    EXPECT_EQ(journal.take(), Lines{});
+
+    // Applied: the node has it, the record deletes nothing.
+    std::unique_ptr<HandedOver> taken;
+    struct Taking : ThingNode {
+        Taking(Thing const* thing, std::unique_ptr<HandedOver>* into) : ThingNode(thing), into(into) {}
+        void onMessage(unsigned int message, engine::Arguments const* arguments) override {
+            ThingNode::onMessage(message, arguments);
+            into->reset(static_cast<HandedOver*>(arguments->getPointer(1)));
+        }
+        std::unique_ptr<HandedOver>* into;
+    } taking(child, &taken);
+    change([&] { manager.sendMessageToNode(&taking, 2, handing(2)); });
+    manager.processQueue();
+    EXPECT_EQ(journal.take(), (Lines{"c' node message 2 2"}));
+    EXPECT_EQ(destroyed, 1);
+    taken.reset();
+    EXPECT_EQ(destroyed, 2);
+
+    // Dropped: the object has no node (no change is open).
+    base::core::SmartPtr<Thing> alone(new Thing("alone", &journal));
+    alone->sendMessage(3, handing(3));
+    EXPECT_EQ(destroyed, 3);
+
+    // Still in the ring when the node manager goes.
+    {
+        NodeManager other{nullptr, nullptr};
+        other.setAudioThreadDrains(true);
+        NodeManager::setCurrent(&other);
+        other.beginChange();
+        other.sendMessageToNode(nodeOf(child), 4, handing(4));
+        other.endChange();
+        NodeManager::setCurrent(nullptr);
+        EXPECT_EQ(destroyed, 3);
+    }
+    EXPECT_EQ(destroyed, 4);
+    EXPECT_EQ(journal.take(), Lines{});
+    // A plain pointer stays the sender's.
+    HandedOver kept(&destroyed);
+    begin();
+    child->sendMessage(5, nodetest::intArgument(5)->addPointer(&kept));
+    manager.beginChange();
+    end();
+    EXPECT_EQ(destroyed, 4);
+}
+
 TEST_F(NodeManagerTest, ReturnMessagesToObjectsAwaitingDeletionOrBelowOneAreDropped) {
     manager.setAudioThreadDrains(true);
     Thing* doomed = attachedChild("doomed");

@@ -19,6 +19,7 @@
 #include <atomic>
 #include <chrono>
 #include <dirent.h>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -35,11 +36,12 @@ float sampleAt(uint64_t i, unsigned c) {
     return float(int64_t(i % 50000) - 25000) / 32768.0f + (c ? 0.5f : 0.0f);
 }
 
-void writeFloatFile(std::string const& path, uint64_t frames, unsigned channels = 2) {
+void writeFloatFile(std::string const& path, uint64_t frames, unsigned channels = 2,
+                    SampleDescription::AudioBitDepth depth = SampleDescription::BIT_DEPTH_FLOAT) {
     Filename const name(path.c_str());
     WaveSampleFile wave;
     SampleDescription d;
-    d.bitDepth = SampleDescription::BIT_DEPTH_FLOAT;
+    d.bitDepth = depth;
     d.channels = channels;
     d.sampleRate = 48000;
     wave.setDescription(d);
@@ -79,9 +81,11 @@ struct StreamFixture : ::testing::Test {
         MediaManager::setClock(nullptr);
     }
 
-    SampleStream* open(uint64_t frames, unsigned channels = 2) {
-        std::string const path = dir.file("stream-" + std::to_string(frames) + ".wav");
-        writeFloatFile(path, frames, channels);
+    SampleStream* open(uint64_t frames, unsigned channels = 2,
+                       SampleDescription::AudioBitDepth depth = SampleDescription::BIT_DEPTH_FLOAT) {
+        std::string const path =
+            dir.file("stream-" + std::to_string(frames) + "-" + std::to_string(int(depth)) + ".wav");
+        writeFloatFile(path, frames, channels, depth);
         ref.reset(MediaManager::createMediaRef(Filename(path.c_str()), 0));
         return ref->getItem()->getSampleStream();
     }
@@ -269,6 +273,63 @@ TEST_F(StreamFixture, ItemsLoadOnTheFirstReferenceAndAFailedLoadLeavesNoReferenc
     ASSERT_NE(failed, nullptr);
     EXPECT_EQ(failed->getState(), MediaItem::State::NOT_LOADED);
     EXPECT_EQ(failed->getReferenceCount(), 0u);
+}
+
+// A read that failed (here the file was cut short under the open stream, as a copy in progress or a
+// share that went away leaves it) keeps the block wanted: the media thread's next pass loads it once
+// the file can be read again, without any new wish of its readers.
+TEST_F(StreamFixture, ABlockWhoseReadFailedIsLoadedAtTheNextPassOnceTheFileReadsAgain) {
+    SampleStream* s = open(100000);
+    std::string const path = s->getFileName().getStdString();
+    std::uintmax_t const size = std::filesystem::file_size(path);
+    std::filesystem::resize_file(path, 1000);
+    location(s)->setSampleDataRange(SampleRange(70000, 70001), false, 1); // block 1
+    EXPECT_FALSE(inMemory(s, 1)) << "read from a file cut short";
+    // Still unreadable: the next pass tries again and fails again, quietly.
+    MediaManager::checkIfAnyObjectsNeedIo();
+    EXPECT_FALSE(inMemory(s, 1));
+
+    writeFloatFile(path, 100000);
+    ASSERT_EQ(std::filesystem::file_size(path), size);
+    MediaManager::checkIfAnyObjectsNeedIo();
+    ASSERT_TRUE(inMemory(s, 1));
+    EXPECT_EQ(s->getBlock(1)->getSampleData()->data(1)[0], sampleAt(65536, 1));
+    EXPECT_FALSE(inMemory(s, 0));
+}
+
+// The bytes read are those that came from the file, in its own format and only for the frames it
+// holds: whole blocks of 16-bit, 24-bit and float frames, a last block mostly past the end, a short file.
+TEST_F(StreamFixture, ReadStatisticsCountTheBytesOfTheFileFormat) {
+    struct Case {
+        SampleDescription::AudioBitDepth depth;
+        unsigned channels;
+        uint64_t frames;
+        SampleRange wanted;
+        uint64_t bytes;
+    } const cases[] = {
+        // The range's block and the one after it.
+        {SampleDescription::BIT_DEPTH_16, 2, 150000, SampleRange(0, 1), 2 * 65536 * 2 * 2},
+        {SampleDescription::BIT_DEPTH_24, 2, 150000, SampleRange(0, 1), 2 * 65536 * 2 * 3},
+        {SampleDescription::BIT_DEPTH_FLOAT, 2, 150000, SampleRange(0, 1), 2 * 65536 * 2 * 4},
+        {SampleDescription::BIT_DEPTH_24, 1, 150000, SampleRange(140000, 140001), (150000 - 131072) * 3},
+        // Short files are kept whole.
+        {SampleDescription::BIT_DEPTH_16, 1, 1000, SampleRange(0, 1), 1000 * 2},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(std::to_string(int(c.depth)) + " bits, " + std::to_string(c.channels) + " channels");
+        int64_t t = std::max(gNow.load(), wallClock()) + 1000;
+        MediaManager::runStatisticsAt(t); // a fresh step
+        SampleStream* s = open(c.frames, c.channels, c.depth);
+        location(s)->setSampleDataRange(c.wanted, false, 1);
+        ASSERT_TRUE(inMemory(s, uint32_t(c.wanted.start >> 16)));
+        MediaManager::runStatisticsAt(t + 201);
+        EXPECT_EQ(MediaManager::statisticsGetReadIoRate(), c.bytes / 5);
+        for (SimpleSamplePrimeLocation* l : locations)
+            l->deleteOnMediaManagerThread();
+        locations.clear();
+        ref.reset();
+        gNow = t + 201;
+    }
 }
 
 TEST(MediaStatistics, ReadRateUnderrunsAndWriteBufferUsage) {

@@ -448,4 +448,53 @@ TEST(WaveSampleFileReader, ChunksBeforeTheSamplesAreKeptAndFound) {
     EXPECT_EQ(wave.getDescription().length, 2u);
 }
 
+// Frames padded past their samples (a block align above the samples' size, even an odd one) put the
+// samples at any byte: they are read as they lie, 16-bit, 32-bit and float alike.
+TEST(WaveSampleFileReader, SamplesOfPaddedFramesAreReadWhereverTheyLie) {
+    TemporaryDirectory dir;
+    struct Case {
+        uint16_t tag, bits, align;
+        std::string frame0, frame1; // the sample bytes of each frame, the padding follows
+        float value0, value1;
+    } const cases[] = {
+        {1, 16, 3, std::string("\x00\x40", 2), std::string("\x00\xC0", 2), 0.5f, -0.5f},
+        {1, 32, 5, std::string("\x00\x00\x00\x20", 4), std::string("\x00\x00\x00\xE0", 4), 0.25f, -0.25f},
+        {3, 32, 7, std::string("\x00\x00\x40\x3F", 4), std::string("\x00\x00\x80\xBF", 4), 0.75f, -1.0f},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(std::to_string(c.bits) + " bits, align " + std::to_string(c.align));
+        std::string const pad(c.align - c.bits / 8, '\x55');
+        std::string const path = dir.file("padded.wav");
+        {
+            std::ofstream out(path, std::ios::binary);
+            out << riff(format(c.tag, 1, c.bits, c.align) + chunk("data", c.frame0 + pad + c.frame1 + pad));
+        }
+        WaveSampleFile wave;
+        Filename const name(path.c_str());
+        wave.open(&name, 0, SampleFile::READ);
+        ASSERT_EQ(wave.getDescription().length, 2u);
+        std::unique_ptr<SampleData> data(wave.readRange(SampleRange(0, 2), 2));
+        EXPECT_EQ(data->data(0)[0], c.value0);
+        EXPECT_EQ(data->data(0)[1], c.value1);
+    }
+}
+
+// A chunk of no bytes is kept and copied out without a buffer.
+TEST(WaveSampleFileReader, AnEmptyChunkIsKeptAndCopiesNothing) {
+    TemporaryDirectory dir;
+    std::string const path = dir.file("empty-chunk.wav");
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << riff(format(1, 1, 16) + chunk("LIST", "") + chunk("data", "abcd"));
+    }
+    WaveSampleFile wave;
+    Filename const name(path.c_str());
+    wave.open(&name, 0, SampleFile::READ);
+    SampleFileMetaChunk* list = wave.findMetaChunk(riffId("LIST"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->getSize(), 0u);
+    list->getData(nullptr);
+    EXPECT_EQ(wave.getDescription().length, 2u);
+}
+
 } // namespace

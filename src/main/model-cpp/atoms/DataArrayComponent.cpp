@@ -29,7 +29,7 @@ void DataArrayComponent::doSetData(std::vector<float> const& data) {
         return;
     auto* block = data.empty() ? nullptr : new DataArrayBlock(data.data(), uint32_t(data.size()));
     sendMessage(DataArrayComponentNode::SET_DATA_MESSAGE,
-                engine::Arguments::createWithInt(int(data.size()))->addPointer(block));
+                engine::Arguments::createWithInt(int(data.size()))->addOwnedPointer(block));
 }
 
 void DataArrayComponent::onMessage(unsigned int message, engine::Arguments const* arguments) {

@@ -139,16 +139,16 @@ void Atom::updateProcessorSpecification() {
     // Room for every processor the node may give back when the count drops, so it frees nothing there.
     auto* trimmed = new AtomProcessorArray;
     trimmed->processors.reserve(mSentProcessorCount);
-    sendMessage(ComponentNode::SET_VOICE_COUNT_MESSAGE, engine::Arguments::createWithInt(voices)->addPointer(trimmed));
-    if (!hasNode())
-        delete trimmed;
+    // Without a node the message is dropped, and the array with it.
+    sendMessage(ComponentNode::SET_VOICE_COUNT_MESSAGE,
+                engine::Arguments::createWithInt(voices)->addOwnedPointer(trimmed));
     if (!shouldCreateProcessors())
         return;
     std::unique_ptr<engine::ProcessorSpecification> specification(createProcessorSpecification(nullptr));
     std::unique_ptr<AtomProcessorArray> array(createProcessorArray());
     mSentProcessorCount = array->processors.size();
     sendMessage(AbstractAtomNode::REPLACE_PROCESSORS_MESSAGE,
-                engine::Arguments::createWithPointer(specification.release())->addPointer(array.release()));
+                (new engine::Arguments())->addOwnedPointer(specification.release())->addOwnedPointer(array.release()));
     onReplaceProcessorsMessageSent();
 }
 

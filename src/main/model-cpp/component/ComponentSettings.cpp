@@ -50,7 +50,7 @@ void ComponentSettings::doAddInportConnection(InportConnectionBase* connection, 
             mPlannedNodeCapacity = 2 * count;
             auto* larger = new ComponentSettingsNode::TableBlock;
             larger->table.reserve(mPlannedNodeCapacity);
-            arguments->addPointer(larger);
+            arguments->addOwnedPointer(larger);
         }
         sendMessage(ComponentSettingsNode::INSERT_CONNECTION_MESSAGE, arguments);
     }

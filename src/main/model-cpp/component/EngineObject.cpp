@@ -13,7 +13,26 @@ bool deleting = false;
 
 } // namespace
 
-EngineObject::~EngineObject() = default;
+EngineObject::~EngineObject() {
+    // A member node of a parent node may outlive this object: it must not report back to it.
+    forgetNodeCreatedInPlace();
+}
+
+void EngineObject::forgetNodeCreatedInPlace() {
+    if (mNodeCreatedInPlace && mNode != nullptr && mNode->mInPlaceObject == this)
+        mNode->mInPlaceObject = nullptr;
+    if (mNodeCreatedInPlace) {
+        mNode = nullptr;
+        mNodeCreatedInPlace = false;
+    }
+}
+
+void EngineObject::inPlaceNodeDestroyed(EngineObjectNode* node) {
+    if (mNodeCreatedInPlace && mNode == node) {
+        mNode = nullptr;
+        mNodeCreatedInPlace = false;
+    }
+}
 
 EngineObjectNode* EngineObject::doCreateNode() {
     return nullptr;
@@ -83,8 +102,12 @@ EngineObjectNode* EngineObject::createEngineObjectNodeHierarchy() {
 
 void EngineObject::assignNodeCreatedInPlace(EngineObject* object, EngineObjectNode* node) {
     node->init();
+    // A member node of an earlier parent node that is still on its way back keeps no link to the object.
+    if (object->mNode != node)
+        object->forgetNodeCreatedInPlace();
     object->mNode = node;
     object->mNodeCreatedInPlace = true;
+    node->mInPlaceObject = object;
     object->afterCreateNode(node);
 }
 
@@ -104,10 +127,14 @@ void EngineObject::sendMessage(unsigned int message, engine::Arguments* argument
 void EngineObject::deleteEngineObjectNode() {
     if (!hasNode())
         return;
-    NodeManager* manager = mNodeCreatedInPlace ? nullptr : nodeManager();
+    if (mNodeCreatedInPlace) {
+        // The node stays its parent node's member; only the link goes.
+        forgetNodeCreatedInPlace();
+        return;
+    }
+    NodeManager* manager = nodeManager();
     if (manager == nullptr) {
         mNode = nullptr;
-        mNodeCreatedInPlace = false;
         return;
     }
     manager->queueDeleteNode(this, mNode);

@@ -44,7 +44,8 @@ public:
     // The same, and a node created here also runs its second phase (afterInit).
     EngineObjectNode* createEngineObjectNodeHierarchy();
     // Binds a node that a parent node built as a member of itself: init, store, afterCreateNode. Such a
-    // node is owned by its parent node and is never retired on its own.
+    // node is owned by its parent node and is never retired on its own; when the parent node destroys
+    // it, the object forgets it (and answers no node), and an object destroyed first unlinks itself.
     static void assignNodeCreatedInPlace(EngineObject* object, EngineObjectNode* node);
 
     // False also while the node's retirement is under way.
@@ -66,12 +67,17 @@ public:
 
 private:
     friend class NodeManager;
+    friend class EngineObjectNode;
 
     // Steps 2 to 4 of the creation: doCreateNode, store, init, afterCreateNode.
     EngineObjectNode* buildNode();
     // The node manager took back a node that was retired while this object stays.
     void nodeRetired(EngineObjectNode* node);
     bool isDestructionDeferred() const { return mDestructionDeferred; }
+    // Drops the link to a node built in place, in both directions; the node stays its parent's.
+    void forgetNodeCreatedInPlace();
+    // The node built in place for this object is being destroyed with its parent node.
+    void inPlaceNodeDestroyed(EngineObjectNode* node);
 
     EngineObjectNode* mNode = nullptr;
     // A delete record for mNode is queued; the node is on its way back.

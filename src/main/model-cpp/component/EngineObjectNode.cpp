@@ -26,7 +26,10 @@ EngineObjectNode* nodeOf(pindra::core::ModelObject* item) {
 EngineObjectNode::EngineObjectNode(EngineObject const* object) : mModelObject(const_cast<EngineObject*>(object)) {
 }
 
-EngineObjectNode::~EngineObjectNode() = default;
+EngineObjectNode::~EngineObjectNode() {
+    if (mInPlaceObject != nullptr)
+        mInPlaceObject->inPlaceNodeDestroyed(this);
+}
 
 engine::Outport* EngineObjectNode::getOutport(unsigned int /*index*/) {
     QUENDA_RELEASE_CHECK(false, "Not implemented: This object is not connectable!");

@@ -96,10 +96,14 @@ protected:
 
 private:
     friend class NodeManager;
+    friend class EngineObject;
 
     EngineObject* getModelObjectForNodeManager() const { return mModelObject; }
 
     EngineObject* const mModelObject;
+    // The object this node was built in place for (EngineObject::assignNodeCreatedInPlace) while both
+    // live: the node's destruction clears the object's link to it. Object-manager thread.
+    EngineObject* mInPlaceObject = nullptr;
 };
 
 } // namespace mvr::core

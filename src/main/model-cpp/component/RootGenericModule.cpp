@@ -81,7 +81,7 @@ void RootGenericModule::sendPolyphonySettingsToNode() {
     auto* node = hasNode() ? dynamic_cast<RootGenericModuleNode*>(getNode()) : nullptr;
     engine::Arguments* arguments = engine::Arguments::createWithInt(voices);
     if (node != nullptr)
-        arguments->addPointer(new GenericModuleNodeVoiceMask(node, voices));
+        arguments->addOwnedPointer(new GenericModuleNodeVoiceMask(node, voices));
     sendMessage(ComponentNode::SET_VOICE_COUNT_MESSAGE, arguments);
 }
 

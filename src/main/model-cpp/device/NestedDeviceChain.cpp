@@ -36,7 +36,7 @@ void NestedDeviceChain::doSetCompensationLatencyInSamples(int32_t samples) {
     // A chain node takes the new input delay lines with the message, so that the audio thread allocates
     // nothing for them.
     if (nodeManager() != nullptr && dynamic_cast<NestedDeviceChainNode*>(getNode()) != nullptr)
-        arguments->addPointer(DeviceChainDelayLines::forInputLatency(samples).release());
+        arguments->addOwnedPointer(DeviceChainDelayLines::forInputLatency(samples).release());
     sendMessage(SET_COMPENSATION_LATENCY, arguments);
 }
 

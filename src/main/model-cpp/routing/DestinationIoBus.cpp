@@ -21,7 +21,7 @@ void DestinationIoBus::doAddSource(SourceIoBusBase* source, uint64_t index) {
         mPlannedNodeRoom = std::max(mPlannedNodeRoom * 2, mPlannedNodeSources);
         auto* larger = new ChildList;
         larger->children.reserve(mPlannedNodeRoom);
-        arguments->addPointer(larger);
+        arguments->addOwnedPointer(larger);
     }
     sendMessage(DestinationIoBusNode::ADD_SOURCE, arguments);
 }

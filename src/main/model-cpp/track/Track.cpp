@@ -54,7 +54,7 @@ bool Track::nodeTakesDelayLines() const {
 template <typename Lines>
 void Track::sendDelayMessage(unsigned int message, engine::Arguments* arguments, std::unique_ptr<Lines> lines) const {
     if (lines != nullptr)
-        arguments->addPointer(lines.release());
+        arguments->addOwnedPointer(lines.release());
     sendMessage(message, arguments);
 }
 
