@@ -172,10 +172,9 @@ TEST(TransportCurrentTimelineTest, SetCurrentTimelineQueuesOneRequestAndStoresNo
         EXPECT_EQ(transport->getCurrentTimeline(), first.get());
     });
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_NE(sent[0].find("pointer"), std::string::npos) << sent[0];
-    EXPECT_NE(sent[0].find("=215"), std::string::npos) << "the transport: " << sent[0];
-    EXPECT_NE(sent[0].find("=533"), std::string::npos) << "\"current_timeline\": " << sent[0];
-    EXPECT_NE(sent[0].find("=41"), std::string::npos) << "the timeline: " << sent[0];
+    // The transport (215), "current_timeline" (533), the new timeline (41).
+    EXPECT_EQ(sent, std::vector<std::string>{
+                            "set_pointer_value_to_object_change_request object_id=215 property_id=533 to_object_id=41"});
     EXPECT_EQ(transport->getCurrentTimeline(), first.get());
     // The answer.
     definition->doSetValue(transport.get(), second.get());
