@@ -35,7 +35,8 @@ public:
     Value getCurrentValue() const { return mCurrent; }
     bool isAutomated() const { return mPlaybackMode != 0; }
     // The is-automated byte of the last delivered step: 0 while the automation does not drive the value,
-    // 1 while it plays. Set directly only where no sequencer runs (a node's own tests of its rules).
+    // 1 while it plays. The delivered steps set it; setPlaybackMode is for a caller that drives the node
+    // without running the sequencer.
     uint8_t getPlaybackMode() const { return mPlaybackMode; }
     void setPlaybackMode(uint8_t mode) { mPlaybackMode = mode; }
     uint64_t getDroppedRecords() const { return mDropped; }
