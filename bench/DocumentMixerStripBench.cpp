@@ -36,21 +36,22 @@ constexpr int RECORD = 64;
 using base::core::SmartPtr;
 
 // A track mixer module whose "vu_meter" is a stereo meter with its record at `offset` of the chunk.
-SmartPtr<pindra::core::ModelObject> moduleWithMeter(int offset, std::vector<SmartPtr<pindra::core::ModelObject>>& kept) {
+SmartPtr<pindra::core::ModelObject> moduleWithMeter(int offset,
+                                                    std::vector<SmartPtr<pindra::core::ModelObject>>& kept) {
     SmartPtr<pindra::core::ModelObject> meter = documentbench::withDefaults(mvr::core::VuMeterAtomClass::getInstance());
     dynamic_cast<mvr::core::VuMeterAtom*>(meter.get())->doSetChannelCount(mvr::core::ChannelCount::STEREO);
     SmartPtr<pindra::core::ModelObject> helper =
-            documentbench::withDefaults(mvr::core::EngineSharedMemoryHelperClass::getInstance());
+        documentbench::withDefaults(mvr::core::EngineSharedMemoryHelperClass::getInstance());
     mvr::core::EngineSharedMemoryHelperClass::getInstance()->getSharedMemoryIdAttributeDefinition()->initValue(
-            helper.get(), offset);
+        helper.get(), offset);
     mvr::core::EngineAnalysisHelperClass::getInstance()->getShouldBeUpdatedByEngineAttributeDefinition()->initValue(
-            helper.get(), true);
+        helper.get(), true);
     mvr::core::AnalysisAtomClass::getInstance()->getEngineAnalysisHelperRelationshipDefinition()->initValue(
-            meter.get(), helper.get());
+        meter.get(), helper.get());
     SmartPtr<pindra::core::ModelObject> module =
-            documentbench::withDefaults(mvr::core::TrackMixerModuleClass::getInstance());
+        documentbench::withDefaults(mvr::core::TrackMixerModuleClass::getInstance());
     mvr::core::MixerModuleClass::getInstance()->getVuMeterRelationshipDefinition()->initValue(module.get(),
-                                                                                             meter.get());
+                                                                                              meter.get());
     kept.push_back(meter);
     kept.push_back(helper);
     return module;
@@ -60,9 +61,9 @@ void runStrips(benchmark::State& state, bool active) {
     documentbench::model();
     std::string const name = "quenda-strip-bench-" + std::to_string(getpid());
     SmartPtr<base::core::SharedMemory> segment =
-            base::core::SharedMemory::createServer(base::core::String((name + "-0").c_str()), STRIPS * RECORD);
+        base::core::SharedMemory::createServer(base::core::String((name + "-0").c_str()), STRIPS * RECORD);
     base::core::engineSharedMemoryClient =
-            new base::core::SharedMemoryClient(base::core::String(name.c_str()), STRIPS * RECORD, 1);
+        new base::core::SharedMemoryClient(base::core::String(name.c_str()), STRIPS * RECORD, 1);
     engine::test::TestEngine engine{FRAMES};
     engine::AudioOutport source(FRAMES, 2);
     for (uint32_t i = 0; i < 2 * FRAMES; ++i)
@@ -73,8 +74,8 @@ void runStrips(benchmark::State& state, bool active) {
     for (int s = 0; s < STRIPS; ++s) {
         SmartPtr<pindra::core::ModelObject> module = moduleWithMeter(s * RECORD, kept);
         kept.push_back(module);
-        auto strip = std::make_unique<mvr::core::TrackMixerModuleNode>(
-                dynamic_cast<mvr::core::TrackMixerModule*>(module.get()));
+        auto strip =
+            std::make_unique<mvr::core::TrackMixerModuleNode>(dynamic_cast<mvr::core::TrackMixerModule*>(module.get()));
         strip->init();
         strip->connectSoloAsCueProcessor(nullptr);
         strip->afterInit();

@@ -41,8 +41,8 @@ using mvr::core::TrackRecorderNode;
 using transporttest::QUARTER;
 
 using SignatureChain =
-        mvr::core::DiscreteAutomationLaneSequencerChain<mvr::core::TimeSignatureAutomationEventSequencerProcessor,
-                                                        TimeSignatureValueAtomNode, engine::TimeSignature>;
+    mvr::core::DiscreteAutomationLaneSequencerChain<mvr::core::TimeSignatureAutomationEventSequencerProcessor,
+                                                    TimeSignatureValueAtomNode, engine::TimeSignature>;
 
 constexpr uint32_t CHUNK = 256;
 
@@ -87,17 +87,17 @@ protected:
              mvr::core::TimeSignatureValueAtomClass::getInstance()->getPropertyDefinitions())
             property->initWithDefaultInitialValue(atom.get());
         atom->initId(216);
-        mvr::core::TimeSignatureValueAtomClass::getInstance()->getValueAttributeDefinition()->initValue(atom.get(),
-                                                                                                        signature(4, 4));
+        mvr::core::TimeSignatureValueAtomClass::getInstance()->getValueAttributeDefinition()->initValue(
+            atom.get(), signature(4, 4));
         mvr::core::ValueAtomClass::getInstance()->getAllowAutomationAttributeDefinition()->initValue(atom.get(),
                                                                                                      allowAutomation);
         setOne(transport.get(), "time_signature", atom.get());
         setOne(document.get(), "transport", transport.get());
         group = modeltest::withDefaults<mvr::core::TrackGroup>(mvr::core::TrackGroupClass::getInstance());
         master = modeltest::withDefaults<mvr::core::Track>(mvr::core::TrackClass::getInstance());
-        setOne(master.get(), "track_recorder",
-               modeltest::withDefaults<mvr::core::TrackRecorder>(mvr::core::TrackRecorderClass::getInstance(), 3)
-                       .get());
+        setOne(
+            master.get(), "track_recorder",
+            modeltest::withDefaults<mvr::core::TrackRecorder>(mvr::core::TrackRecorderClass::getInstance(), 3).get());
         setOne(group.get(), "master_track", master.get());
         setOne(document.get(), "track_group", group.get());
         root = new mvr::core::MavroDocumentNode(document.get());
@@ -164,13 +164,13 @@ TEST_F(TimeSignatureNodeTest, AModelChangeIsRecordedAndTheChainsPlaybackModeDeci
         int numeratorInForce;
     };
     Case const cases[] = {
-            {false, 0, false, TrackRecorderNode::VALUE_CHANGE, 3},
-            {false, 1, false, TrackRecorderNode::VALUE_CHANGE, 3},
-            {true, 0, false, TrackRecorderNode::VALUE_CHANGE, 3},
-            {true, 1, false, TrackRecorderNode::AUTOMATED_VALUE_CHANGE, 4},
-            {true, 2, false, TrackRecorderNode::AUTOMATED_VALUE_CHANGE, 3},
-            {true, 1, true, TrackRecorderNode::AUTOMATED_VALUE_CHANGE, 3},
-            {true, 2, true, TrackRecorderNode::AUTOMATED_VALUE_CHANGE, 3},
+        {false, 0, false, TrackRecorderNode::VALUE_CHANGE, 3},
+        {false, 1, false, TrackRecorderNode::VALUE_CHANGE, 3},
+        {true, 0, false, TrackRecorderNode::VALUE_CHANGE, 3},
+        {true, 1, false, TrackRecorderNode::AUTOMATED_VALUE_CHANGE, 4},
+        {true, 2, false, TrackRecorderNode::AUTOMATED_VALUE_CHANGE, 3},
+        {true, 1, true, TrackRecorderNode::AUTOMATED_VALUE_CHANGE, 3},
+        {true, 2, true, TrackRecorderNode::AUTOMATED_VALUE_CHANGE, 3},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(testing::Message() << "playing " << c.playing << " mode " << int(c.mode) << " override "
@@ -225,8 +225,8 @@ protected:
              mvr::core::TimeSignatureValueAtomClass::getInstance()->getPropertyDefinitions())
             property->initWithDefaultInitialValue(atom.get());
         atom->initId(216);
-        mvr::core::TimeSignatureValueAtomClass::getInstance()->getValueAttributeDefinition()->initValue(atom.get(),
-                                                                                                        signature(4, 4));
+        mvr::core::TimeSignatureValueAtomClass::getInstance()->getValueAttributeDefinition()->initValue(
+            atom.get(), signature(4, 4));
         mvr::core::TransportClass::getInstance()->getTimeSignatureRelationshipDefinition()->initValue(transport.get(),
                                                                                                       atom.get());
         mvr::core::NodeManager::setCurrent(&manager);

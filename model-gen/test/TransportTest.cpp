@@ -13,8 +13,8 @@
 #include "pindra/core/ModelChangeListener.h"
 #include "pindra/core/OneToOneRelationship.h"
 #include "pindra/core/OperationDefinition.h"
-#include "src/main/model-cpp/timeline/ArrangementTimeline.h"
 #include "src/main/model-cpp/preferences/dummy/DummyAudioHostApiIoDevice.h"
+#include "src/main/model-cpp/timeline/ArrangementTimeline.h"
 
 #include <cmath>
 #include <functional>
@@ -131,10 +131,10 @@ public:
 // not deleted, and the transport holds no reference to it.
 TEST(TransportCurrentTimelineTest, OnlyAnotherTimelineIsAnnouncedAndNoReferenceIsTaken) {
     auto transport = transporttest::newTransport();
-    auto first = modeltest::withDefaults<mvr::core::ArrangementTimeline>(
-        mvr::core::ArrangementTimelineClass::getInstance(), 40);
-    auto second = modeltest::withDefaults<mvr::core::ArrangementTimeline>(
-        mvr::core::ArrangementTimelineClass::getInstance(), 41);
+    auto first =
+        modeltest::withDefaults<mvr::core::ArrangementTimeline>(mvr::core::ArrangementTimelineClass::getInstance(), 40);
+    auto second =
+        modeltest::withDefaults<mvr::core::ArrangementTimeline>(mvr::core::ArrangementTimelineClass::getInstance(), 41);
     auto* definition = TransportClass::getInstance()->getCurrentTimelineRelationshipDefinition();
     definition->doSetValue(transport.get(), first.get());
     ASSERT_EQ(transport->getCurrentTimeline(), first.get());
@@ -161,10 +161,10 @@ TEST(TransportCurrentTimelineTest, OnlyAnotherTimelineIsAnnouncedAndNoReferenceI
 // pointer stays until the application's answer comes back as a change.
 TEST(TransportCurrentTimelineTest, SetCurrentTimelineQueuesOneRequestAndStoresNothing) {
     auto transport = transporttest::newTransport();
-    auto first = modeltest::withDefaults<mvr::core::ArrangementTimeline>(
-        mvr::core::ArrangementTimelineClass::getInstance(), 40);
-    auto second = modeltest::withDefaults<mvr::core::ArrangementTimeline>(
-        mvr::core::ArrangementTimelineClass::getInstance(), 41);
+    auto first =
+        modeltest::withDefaults<mvr::core::ArrangementTimeline>(mvr::core::ArrangementTimelineClass::getInstance(), 40);
+    auto second =
+        modeltest::withDefaults<mvr::core::ArrangementTimeline>(mvr::core::ArrangementTimelineClass::getInstance(), 41);
     auto* definition = TransportClass::getInstance()->getCurrentTimelineRelationshipDefinition();
     definition->doSetValue(transport.get(), first.get());
     std::vector<std::string> const sent = documenttest::sentBy(transport.get(), [&](pindra::client::Client*) {
@@ -174,7 +174,7 @@ TEST(TransportCurrentTimelineTest, SetCurrentTimelineQueuesOneRequestAndStoresNo
     ASSERT_EQ(sent.size(), 1u);
     // The transport (215), "current_timeline" (533), the new timeline (41).
     EXPECT_EQ(sent, std::vector<std::string>{
-                            "set_pointer_value_to_object_change_request object_id=215 property_id=533 to_object_id=41"});
+                        "set_pointer_value_to_object_change_request object_id=215 property_id=533 to_object_id=41"});
     EXPECT_EQ(transport->getCurrentTimeline(), first.get());
     // The answer.
     definition->doSetValue(transport.get(), second.get());

@@ -61,21 +61,24 @@ std::string bounceScript(std::string const& file, std::string const& document, s
            document +
            "add document:5 queued_rendering_tasks rendering_task bounce\n"
            "init @bounce start_beat_time 0\n"
-           "init @bounce end_beat_time " + std::to_string(endBeat) + "\n"
+           "init @bounce end_beat_time " +
+           std::to_string(endBeat) +
+           "\n"
            "init @bounce real_time false\n"
            "init @bounce bit_depth int16\n"
            "add @bounce sub_tasks audio_rendering_sub_task file\n"
            "init @file source_object @bus\n"
-           "init @file output_file " + file + "\n"
+           "init @file output_file " +
+           file +
+           "\n"
            "wait ANSWERED config\n"
            "set root active_document_service_id 5\n"
-           "wait " + CONNECTED + "\n" +
-           beforeRender +
+           "wait " +
+           CONNECTED + "\n" + beforeRender +
            "invoke document:5 ask_engine_to_process_render_queue\n"
            "timeout 60000\n"
-           "wait " + QUEUE_DONE + "\n" +
-           afterRender +
-           "close config\n";
+           "wait " +
+           QUEUE_DONE + "\n" + afterRender + "close config\n";
 }
 
 // The id of the first object of document 5's served tree whose report line holds `part` (its class
@@ -419,20 +422,19 @@ TEST_F(EngineOfflineRenderTest, AnArrangementAudioClipSoundsInTheBounceFromItsSt
     EXPECT_GT(louder, 1000u);
 }
 
-
 // ---- the document's loop on the engine ----
 
 // A 4/4 document at 120 beats per minute whose master arrangement loops from beat 0 to 3, switched on,
 // with the metronome on and routed into the output bus (the device's first two channels).
 constexpr char LOOPED_DOCUMENT[] =
-        "init @bus audio_bus_type stereo\n"
-        "init @bus channel_routing 0001\n"
-        "init document:5.metronome.output audio_bus_type stereo\n"
-        "init document:5.metronome metronome_enabled true\n"
-        "init @bus sources document:5.metronome.output\n"
-        "init document:5.track_group.master_arrangement.cue_marker_timeline is_loop_enabled true\n"
-        "init document:5.track_group.master_arrangement.cue_marker_timeline.loop_region time 0\n"
-        "init document:5.track_group.master_arrangement.cue_marker_timeline.loop_region duration 3\n";
+    "init @bus audio_bus_type stereo\n"
+    "init @bus channel_routing 0001\n"
+    "init document:5.metronome.output audio_bus_type stereo\n"
+    "init document:5.metronome metronome_enabled true\n"
+    "init @bus sources document:5.metronome.output\n"
+    "init document:5.track_group.master_arrangement.cue_marker_timeline is_loop_enabled true\n"
+    "init document:5.track_group.master_arrangement.cue_marker_timeline.loop_region time 0\n"
+    "init document:5.track_group.master_arrangement.cue_marker_timeline.loop_region duration 3\n";
 
 // The clicks of a file's first channel, read with libsndfile: the frame each starts at and its frequency
 // from the mean distance between its sign changes (a click is a 256-frame square wave).
@@ -510,15 +512,16 @@ TEST_F(EngineDocumentLoopTest, PlayingInRealTimeTheTransportWrapsFromThreeToZero
     constexpr int BLOCK = 4096;
     constexpr int READOUT = 64;
     base::core::SmartPtr<base::core::SharedMemory> segment =
-            base::core::SharedMemory::createServer(base::core::String((name + "-0").c_str()), BLOCK);
+        base::core::SharedMemory::createServer(base::core::String((name + "-0").c_str()), BLOCK);
     ASSERT_TRUE(segment);
-    std::string const document =
-            std::string(LOOPED_DOCUMENT) + "init document:5 engine_shared_memory_name " + name +
-            "\n"
-            "init document:5 engine_shared_memory_block_size " + std::to_string(BLOCK) +
-            "\n"
-            "init document:5 engine_shared_memory_num_initial_blocks 1\n"
-            "init document:5.transport.engine_shared_memory_helper shared_memory_id " + std::to_string(READOUT) + "\n";
+    std::string const document = std::string(LOOPED_DOCUMENT) + "init document:5 engine_shared_memory_name " + name +
+                                 "\n"
+                                 "init document:5 engine_shared_memory_block_size " +
+                                 std::to_string(BLOCK) +
+                                 "\n"
+                                 "init document:5 engine_shared_memory_num_initial_blocks 1\n"
+                                 "init document:5.transport.engine_shared_memory_helper shared_memory_id " +
+                                 std::to_string(READOUT) + "\n";
     std::string transport;
     {
         StandIn probe({"--document-id", "5"}, "exit 0\n");
@@ -527,23 +530,32 @@ TEST_F(EngineDocumentLoopTest, PlayingInRealTimeTheTransportWrapsFromThreeToZero
     }
     ASSERT_FALSE(transport.empty());
     std::string const engineCall = "REQUEST document:5 invoke_operation_request object=" + transport + " member=";
-    std::string const script = std::string(enginetest::DUMMY_DEVICE_SCRIPT) +
-                               "init root active_document_service_id -1\n"
-                               "add document:5 engine_hardware_audio_destinations engine_hardware_audio_destination bus\n" +
-                               document +
-                               "wait ANSWERED config\n"
-                               "set root active_document_service_id 5\n"
-                               "wait " + CONNECTED + "\n"
-                               "invoke document:5.transport request_transport_start\n"
-                               "wait " + engineCall + "transport_starting\n"
-                               "invoke document:5.transport transport_ready_to_start\n"
-                               "wait " + engineCall + "transport_started\n"
-                               "mark playing\n"
-                               // Four beats: the wrap at 3, then on into the next pass.
-                               "sleep 2000\n"
-                               "invoke document:5.transport request_transport_stop\n"
-                               "wait " + engineCall + "transport_stopped\n"
-                               "close config\n";
+    std::string const script =
+        std::string(enginetest::DUMMY_DEVICE_SCRIPT) +
+        "init root active_document_service_id -1\n"
+        "add document:5 engine_hardware_audio_destinations engine_hardware_audio_destination bus\n" +
+        document +
+        "wait ANSWERED config\n"
+        "set root active_document_service_id 5\n"
+        "wait " +
+        CONNECTED +
+        "\n"
+        "invoke document:5.transport request_transport_start\n"
+        "wait " +
+        engineCall +
+        "transport_starting\n"
+        "invoke document:5.transport transport_ready_to_start\n"
+        "wait " +
+        engineCall +
+        "transport_started\n"
+        "mark playing\n"
+        // Four beats: the wrap at 3, then on into the next pass.
+        "sleep 2000\n"
+        "invoke document:5.transport request_transport_stop\n"
+        "wait " +
+        engineCall +
+        "transport_stopped\n"
+        "close config\n";
     StandIn standIn({"--document-id", "5"}, script);
     EngineRunner engine({std::to_string(standIn.getPort())});
     standIn.waitFor("MARK playing");

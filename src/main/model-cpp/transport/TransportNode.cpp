@@ -685,7 +685,7 @@ void TransportNode::calculateTimeSignatureArray(engine::Context const* context) 
     engine::EventBufferBase const* events = outport->getEventBuffer();
     unsigned int const count = events->getCount();
     engine::TimeSignature inForce = TimeSignatureValueAtomNode::checked(
-            count > 0 ? mTimeSignatureNode->getSignatureBeforeAnnouncements() : mTimeSignatureNode->getCurrentSignature());
+        count > 0 ? mTimeSignatureNode->getSignatureBeforeAnnouncements() : mTimeSignatureNode->getCurrentSignature());
     unsigned int next = 0;
     for (unsigned int j = 0; j < len; ++j) {
         while (next < count) {
