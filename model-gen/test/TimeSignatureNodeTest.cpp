@@ -81,14 +81,7 @@ protected:
         engine.setRootNode(nullptr);
         document = rootnodetest::newDocument(false);
         transport = transporttest::newTransport();
-        atom = SmartPtr<JournallingSignature>(new JournallingSignature);
-        atom->afterAllocation();
-        for (pindra::core::PropertyDefinition* property :
-             mvr::core::TimeSignatureValueAtomClass::getInstance()->getPropertyDefinitions())
-            property->initWithDefaultInitialValue(atom.get());
-        atom->initId(216);
-        mvr::core::TimeSignatureValueAtomClass::getInstance()->getValueAttributeDefinition()->initValue(
-            atom.get(), signature(4, 4));
+        atom = transporttest::signatureAtom<JournallingSignature>(signature(4, 4));
         mvr::core::ValueAtomClass::getInstance()->getAllowAutomationAttributeDefinition()->initValue(atom.get(),
                                                                                                      allowAutomation);
         setOne(transport.get(), "time_signature", atom.get());
@@ -219,14 +212,7 @@ TEST_F(TimeSignatureNodeTest, NoRecordWithoutAutomationOrWithoutARecorder) {
 class SignatureLaunchTest : public transporttest::TransportFixture {
 protected:
     void SetUp() override {
-        atom = SmartPtr<JournallingSignature>(new JournallingSignature);
-        atom->afterAllocation();
-        for (pindra::core::PropertyDefinition* property :
-             mvr::core::TimeSignatureValueAtomClass::getInstance()->getPropertyDefinitions())
-            property->initWithDefaultInitialValue(atom.get());
-        atom->initId(216);
-        mvr::core::TimeSignatureValueAtomClass::getInstance()->getValueAttributeDefinition()->initValue(
-            atom.get(), signature(4, 4));
+        atom = transporttest::signatureAtom<JournallingSignature>(signature(4, 4));
         mvr::core::TransportClass::getInstance()->getTimeSignatureRelationshipDefinition()->initValue(transport.get(),
                                                                                                       atom.get());
         mvr::core::NodeManager::setCurrent(&manager);

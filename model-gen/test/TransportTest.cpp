@@ -127,16 +127,23 @@ public:
     std::vector<Entry> entries;
 };
 
+// A transport whose current timeline is `first` (id 40), and another timeline (id 41).
+class TransportCurrentTimelineTest : public ::testing::Test {
+protected:
+    void SetUp() override { definition->doSetValue(transport.get(), first.get()); }
+
+    base::core::SmartPtr<transporttest::JournallingTransport> transport = transporttest::newTransport();
+    base::core::SmartPtr<mvr::core::ArrangementTimeline> first =
+        modeltest::withDefaults<mvr::core::ArrangementTimeline>(mvr::core::ArrangementTimelineClass::getInstance(), 40);
+    base::core::SmartPtr<mvr::core::ArrangementTimeline> second =
+        modeltest::withDefaults<mvr::core::ArrangementTimeline>(mvr::core::ArrangementTimelineClass::getInstance(), 41);
+    TransportClass::CurrentTimelineRelationshipDefinition* definition =
+        TransportClass::getInstance()->getCurrentTimelineRelationshipDefinition();
+};
+
 // "current_timeline" is weak: a change is announced only for another timeline, as one whose old target is
 // not deleted, and the transport holds no reference to it.
-TEST(TransportCurrentTimelineTest, OnlyAnotherTimelineIsAnnouncedAndNoReferenceIsTaken) {
-    auto transport = transporttest::newTransport();
-    auto first =
-        modeltest::withDefaults<mvr::core::ArrangementTimeline>(mvr::core::ArrangementTimelineClass::getInstance(), 40);
-    auto second =
-        modeltest::withDefaults<mvr::core::ArrangementTimeline>(mvr::core::ArrangementTimelineClass::getInstance(), 41);
-    auto* definition = TransportClass::getInstance()->getCurrentTimelineRelationshipDefinition();
-    definition->doSetValue(transport.get(), first.get());
+TEST_F(TransportCurrentTimelineTest, OnlyAnotherTimelineIsAnnouncedAndNoReferenceIsTaken) {
     ASSERT_EQ(transport->getCurrentTimeline(), first.get());
     int32_t const firstCount = first->getRefCount();
     int32_t const secondCount = second->getRefCount();
@@ -159,14 +166,7 @@ TEST(TransportCurrentTimelineTest, OnlyAnotherTimelineIsAnnouncedAndNoReferenceI
 
 // The engine asks the application for a new current timeline: one pointer change request, and the stored
 // pointer stays until the application's answer comes back as a change.
-TEST(TransportCurrentTimelineTest, SetCurrentTimelineQueuesOneRequestAndStoresNothing) {
-    auto transport = transporttest::newTransport();
-    auto first =
-        modeltest::withDefaults<mvr::core::ArrangementTimeline>(mvr::core::ArrangementTimelineClass::getInstance(), 40);
-    auto second =
-        modeltest::withDefaults<mvr::core::ArrangementTimeline>(mvr::core::ArrangementTimelineClass::getInstance(), 41);
-    auto* definition = TransportClass::getInstance()->getCurrentTimelineRelationshipDefinition();
-    definition->doSetValue(transport.get(), first.get());
+TEST_F(TransportCurrentTimelineTest, SetCurrentTimelineQueuesOneRequestAndStoresNothing) {
     std::vector<std::string> const sent = documenttest::sentBy(transport.get(), [&](pindra::client::Client*) {
         transport->setCurrentTimeline(second.get());
         EXPECT_EQ(transport->getCurrentTimeline(), first.get());
