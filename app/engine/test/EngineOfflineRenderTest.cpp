@@ -251,6 +251,21 @@ std::vector<size_t> clickBeats(std::string const& file, int& peak) {
     return beats;
 }
 
+// A first track, armed, with the metronome's output as its source, recording into
+// "<project>/recordings/Click-7.wav" (the provider's recording number is 6) once the transport records.
+std::string armedClickRecording(std::string const& project) {
+    std::string const track = "document:5.track_group.owned_main_tracks[0]";
+    return "add document:5.track_group owned_main_tracks track t1\n"
+           "init document:5 project_dir_path " + project + "\n"
+           "add document:5 recorded_file_name_providers engine_recorded_file_name_provider takes\n"
+           "init @takes base_name Click\n"
+           "init @takes recording_number 6\n"
+           "init " + track + ".track_recorder recorded_file_name_provider @takes\n"
+           "init " + track + ".track_source engine_source document:5.metronome.output\n"
+           "init @t1 arm true\n"
+           "init document:5.transport record true\n";
+}
+
 // The application arms the first track, selects the metronome's output as its source and switches the
 // transport's recording on before the bounce: the bounce records the click into
 // "<project>/recordings/Click-7.wav" (the provider's recording number is 6), 24-bit stereo at the
@@ -260,28 +275,13 @@ std::vector<size_t> clickBeats(std::string const& file, int& peak) {
 TEST_F(EngineOfflineRenderTest, AnArmedTrackRecordsTheClickOfItsInputWhileTheBounceRecords) {
     std::string const file = mDirectory + "/bounce.wav";
     std::string const project = mDirectory + "/project";
-    std::string const track = "document:5.track_group.owned_main_tracks[0]";
     std::string const document =
         "init @bus audio_bus_type stereo\n"
         "init @bus channel_routing 0001\n"
         "init document:5.metronome.output audio_bus_type stereo\n"
         "init document:5.metronome metronome_enabled true\n"
-        "init @bus sources document:5.metronome.output\n"
-        "add document:5.track_group owned_main_tracks track t1\n"
-        "init document:5 project_dir_path " +
-        project +
-        "\n"
-        "add document:5 recorded_file_name_providers engine_recorded_file_name_provider takes\n"
-        "init @takes base_name Click\n"
-        "init @takes recording_number 6\n"
-        "init " +
-        track +
-        ".track_recorder recorded_file_name_provider @takes\n"
-        "init " +
-        track +
-        ".track_source engine_source document:5.metronome.output\n"
-        "init @t1 arm true\n"
-        "init document:5.transport record true\n";
+        "init @bus sources document:5.metronome.output\n" +
+        armedClickRecording(project);
     // The ids of the recorder and the file-name provider, from the tree the stand-in serves (it lists
     // the tree's objects before its first step).
     std::string recorder;
@@ -503,10 +503,11 @@ TEST_F(EngineDocumentLoopTest, AnOfflineBounceRendersStraightThroughTheLoop) {
 }
 
 // In real time on the dummy device the transport wraps from beat 3 to beat 0. What the dummy device plays
-// leaves the process unseen, so the test watches the transport's readout in the shared memory it names
-// for the document, as the application does: the heard beat position climbs towards 3, never reaches it,
-// comes back to 0 and climbs again. (The click that marks each new bar, 1200 Hz every three beats,
-// follows from the wrap; offline, above, the clicks themselves are checked.)
+// leaves the process unseen, so the test watches what the application can: the transport's readout in
+// the shared memory it names for the document, where the heard beat position climbs towards 3, never
+// reaches it, comes back to 0 and climbs again; and a track that records the metronome's output meanwhile,
+// whose file holds a click every beat (22050 frames) with the bar's first-beat click (1200 Hz) every
+// three beats, 600 Hz between.
 TEST_F(EngineDocumentLoopTest, PlayingInRealTimeTheTransportWrapsFromThreeToZero) {
     std::string const name = "quenda-loop-test-" + std::to_string(getpid());
     constexpr int BLOCK = 4096;
@@ -514,78 +515,81 @@ TEST_F(EngineDocumentLoopTest, PlayingInRealTimeTheTransportWrapsFromThreeToZero
     base::core::SmartPtr<base::core::SharedMemory> segment =
         base::core::SharedMemory::createServer(base::core::String((name + "-0").c_str()), BLOCK);
     ASSERT_TRUE(segment);
-    std::string const document = std::string(LOOPED_DOCUMENT) + "init document:5 engine_shared_memory_name " + name +
-                                 "\n"
-                                 "init document:5 engine_shared_memory_block_size " +
-                                 std::to_string(BLOCK) +
-                                 "\n"
+    std::string const project = mDirectory + "/project";
+    std::string const document = std::string(LOOPED_DOCUMENT) + armedClickRecording(project) +
+                                 "init document:5 engine_shared_memory_name " + name + "\n" +
+                                 "init document:5 engine_shared_memory_block_size " + std::to_string(BLOCK) + "\n" +
                                  "init document:5 engine_shared_memory_num_initial_blocks 1\n"
                                  "init document:5.transport.engine_shared_memory_helper shared_memory_id " +
                                  std::to_string(READOUT) + "\n";
+    auto script = [&](std::string const& transport, std::string const& recorder) {
+        std::string const engineCall = "REQUEST document:5 invoke_operation_request object=" + transport + " member=";
+        return std::string(enginetest::DUMMY_DEVICE_SCRIPT) + "init root active_document_service_id -1\n" +
+               "add document:5 engine_hardware_audio_destinations engine_hardware_audio_destination bus\n" +
+               document + "wait ANSWERED config\n" + "set root active_document_service_id 5\n" + "wait " +
+               CONNECTED + "\n" + "invoke document:5.transport request_transport_start\n" + "wait " + engineCall +
+               "transport_starting\n" + "invoke document:5.transport transport_ready_to_start\n" + "wait " +
+               engineCall + "transport_started\n" + "mark playing\n" +
+               // Four beats: the wrap at 3, then on into the next pass.
+               "sleep 2000\n" + "invoke document:5.transport request_transport_stop\n" + "wait " + engineCall +
+               "transport_stopped\n" + "wait REQUEST document:5 invoke_operation_request object=" + recorder +
+               " member=stop_undoable_recording\n" + "close config\n";
+    };
+    // The ids of the transport and of the recorder, from the tree the stand-in serves.
     std::string transport;
+    std::string recorder;
     {
-        StandIn probe({"--document-id", "5"}, "exit 0\n");
+        StandIn probe({"--document-id", "5"}, "exit 0\n" + script("0", "0"));
         probe.waitForExit();
         transport = servedObjectId(probe.getLines(), " transport transport");
+        recorder = servedObjectId(probe.getLines(), " track_recorder track_group.owned_main_tracks[0].track_recorder");
     }
     ASSERT_FALSE(transport.empty());
-    std::string const engineCall = "REQUEST document:5 invoke_operation_request object=" + transport + " member=";
-    std::string const script =
-        std::string(enginetest::DUMMY_DEVICE_SCRIPT) +
-        "init root active_document_service_id -1\n"
-        "add document:5 engine_hardware_audio_destinations engine_hardware_audio_destination bus\n" +
-        document +
-        "wait ANSWERED config\n"
-        "set root active_document_service_id 5\n"
-        "wait " +
-        CONNECTED +
-        "\n"
-        "invoke document:5.transport request_transport_start\n"
-        "wait " +
-        engineCall +
-        "transport_starting\n"
-        "invoke document:5.transport transport_ready_to_start\n"
-        "wait " +
-        engineCall +
-        "transport_started\n"
-        "mark playing\n"
-        // Four beats: the wrap at 3, then on into the next pass.
-        "sleep 2000\n"
-        "invoke document:5.transport request_transport_stop\n"
-        "wait " +
-        engineCall +
-        "transport_stopped\n"
-        "close config\n";
-    StandIn standIn({"--document-id", "5"}, script);
+    ASSERT_FALSE(recorder.empty());
+    StandIn standIn({"--document-id", "5"}, script(transport, recorder));
     EngineRunner engine({std::to_string(standIn.getPort())});
     standIn.waitFor("MARK playing");
 
     // The readout: the beat heard at the output, then the phase in the Link quantum (two doubles, 8 bytes
     // after the id's offset).
     auto const* readout = static_cast<unsigned char const*>(segment->getAddress()) + READOUT + 8;
-    std::vector<double> heard;
     int wraps = 0;
     double highest = 0.0;
+    double lowest = 0.0;
+    double last = 0.0;
     auto const until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (std::chrono::steady_clock::now() < until) {
         double beat;
         std::memcpy(&beat, readout, sizeof beat);
-        if (!heard.empty() && heard.back() > 2.5 && beat < 0.5)
+        if (last > 2.5 && beat < 0.5)
             ++wraps;
-        if (heard.empty() || beat != heard.back())
-            heard.push_back(beat);
+        last = beat;
         highest = std::max(highest, beat);
+        lowest = std::min(lowest, beat);
         if (wraps > 0 && beat > 0.5)
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    standIn.waitFor(engineCall + "transport_stopped");
+    standIn.waitFor("REQUEST document:5 invoke_operation_request object=" + recorder +
+                    " member=stop_undoable_recording");
     EXPECT_EQ(engine.waitForExit(), 0) << engine.err();
     EXPECT_EQ(wraps, 1) << "the heard beat comes back to 0 after beat 3";
     EXPECT_GT(highest, 2.9);
     EXPECT_LT(highest, 3.0) << "beat 3 is never heard: it is played as beat 0";
-    for (double beat : heard)
-        EXPECT_GE(beat, 0.0);
+    EXPECT_GE(lowest, 0.0);
+
+    int rate = 0;
+    std::vector<Click> const clicks = clicksOf(project + "/recordings/Click-7.wav", rate);
+    ASSERT_EQ(rate, 44100);
+    ASSERT_GE(clicks.size(), 4u);
+    for (size_t k = 0; k < clicks.size(); ++k) {
+        SCOPED_TRACE(k);
+        if (k > 0) {
+            EXPECT_NEAR(double(clicks[k].frame - clicks[k - 1].frame), 22050.0, 2.0);
+        }
+        double const expected = k % 3 == 0 ? 1200.0 : 600.0;
+        EXPECT_NEAR(clicks[k].hertz, expected, expected * 0.1);
+    }
 }
 
 } // namespace
