@@ -88,14 +88,7 @@ protected:
     }
     // The transport's time-signature atom, holding this value.
     void withSignature(int32_t value) {
-        atom = SmartPtr<JournallingSignature>(new JournallingSignature);
-        atom->afterAllocation();
-        for (pindra::core::PropertyDefinition* property :
-             mvr::core::TimeSignatureValueAtomClass::getInstance()->getPropertyDefinitions())
-            property->initWithDefaultInitialValue(atom.get());
-        atom->initId(216);
-        mvr::core::TimeSignatureValueAtomClass::getInstance()->getValueAttributeDefinition()->initValue(atom.get(),
-                                                                                                        value);
+        atom = signatureAtom<JournallingSignature>(value);
         mvr::core::TransportClass::getInstance()->getTimeSignatureRelationshipDefinition()->initValue(transport.get(),
                                                                                                       atom.get());
         // Its readout in the application's shared memory.

@@ -1,6 +1,8 @@
 // The transport model object: its members, the messages its hooks send to the node, the node's reports
 // coming back, and the transport's place in the dummy device and the document's root node.
+#include "model-gen/mavro_core/ArrangementTimelineClass.h"
 #include "model-gen/test/DocumentRootNodeTestSupport.h"
+#include "model-gen/test/DocumentTestSupport.h"
 #include "model-gen/test/TransportTestSupport.h"
 
 #include "pindra/core/BoolAttributeDefinition.h"
@@ -8,8 +10,11 @@
 #include "pindra/core/EnumAttributeDefinition.h"
 #include "pindra/core/EnumValueDefinition.h"
 #include "pindra/core/Int32AttributeDefinition.h"
+#include "pindra/core/ModelChangeListener.h"
+#include "pindra/core/OneToOneRelationship.h"
 #include "pindra/core/OperationDefinition.h"
 #include "src/main/model-cpp/preferences/dummy/DummyAudioHostApiIoDevice.h"
+#include "src/main/model-cpp/timeline/ArrangementTimeline.h"
 
 #include <cmath>
 #include <functional>
@@ -101,6 +106,79 @@ TEST(TransportDefinitionTest, BeatsBecomeBeatTimeTruncatedAndSaturated) {
                    Case{-1e300, std::numeric_limits<engine::BeatTime>::min()}}) {
         EXPECT_EQ(mvr::core::beatsToBeatTime(c.beats), c.expected) << c.beats;
     }
+}
+
+// Hears the one-to-one changes announced below the object it is added to.
+class OneToOneJournal : public pindra::core::ModelChangeListener {
+public:
+    struct Entry {
+        pindra::core::OneToOneRelationship* relationship;
+        pindra::core::ModelObject* newValue;
+        bool deleted;
+    };
+    void aboutToChangeOneToOneRelationship(pindra::core::OneToOneRelationship* relationship,
+                                           pindra::core::ModelObject* newValue, bool deleted) override {
+        entries.push_back({relationship, newValue, deleted});
+    }
+    void aboutToInsertItem(pindra::core::OneToManyRelationship*, pindra::core::ModelObject*, unsigned long) override {}
+    void aboutToRemoveItem(pindra::core::OneToManyRelationship*, pindra::core::ModelObject*, unsigned long,
+                           bool) override {}
+    void aboutToRemoveAllItems(pindra::core::OneToManyRelationship*) override {}
+    std::vector<Entry> entries;
+};
+
+// A transport whose current timeline is `first` (id 40), and another timeline (id 41).
+class TransportCurrentTimelineTest : public ::testing::Test {
+protected:
+    void SetUp() override { definition->doSetValue(transport.get(), first.get()); }
+
+    base::core::SmartPtr<transporttest::JournallingTransport> transport = transporttest::newTransport();
+    base::core::SmartPtr<mvr::core::ArrangementTimeline> first =
+        modeltest::withDefaults<mvr::core::ArrangementTimeline>(mvr::core::ArrangementTimelineClass::getInstance(), 40);
+    base::core::SmartPtr<mvr::core::ArrangementTimeline> second =
+        modeltest::withDefaults<mvr::core::ArrangementTimeline>(mvr::core::ArrangementTimelineClass::getInstance(), 41);
+    TransportClass::CurrentTimelineRelationshipDefinition* definition =
+        TransportClass::getInstance()->getCurrentTimelineRelationshipDefinition();
+};
+
+// "current_timeline" is weak: a change is announced only for another timeline, as one whose old target is
+// not deleted, and the transport holds no reference to it.
+TEST_F(TransportCurrentTimelineTest, OnlyAnotherTimelineIsAnnouncedAndNoReferenceIsTaken) {
+    ASSERT_EQ(transport->getCurrentTimeline(), first.get());
+    int32_t const firstCount = first->getRefCount();
+    int32_t const secondCount = second->getRefCount();
+    base::core::SmartPtr<OneToOneJournal> journal(new OneToOneJournal);
+    transport->addModelChangeListener(journal.get());
+
+    definition->doSetValue(transport.get(), first.get());
+    EXPECT_TRUE(journal->entries.empty()) << "the timeline already held";
+
+    definition->doSetValue(transport.get(), second.get());
+    ASSERT_EQ(journal->entries.size(), 1u);
+    EXPECT_EQ(journal->entries[0].relationship, transport->getCurrentTimelineRelationship());
+    EXPECT_EQ(journal->entries[0].newValue, second.get());
+    EXPECT_FALSE(journal->entries[0].deleted) << "the old timeline is not the transport's to delete";
+    EXPECT_EQ(transport->getCurrentTimeline(), second.get());
+    EXPECT_EQ(first->getRefCount(), firstCount);
+    EXPECT_EQ(second->getRefCount(), secondCount);
+    transport->removeModelChangeListener(journal.get());
+}
+
+// The engine asks the application for a new current timeline: one pointer change request, and the stored
+// pointer stays until the application's answer comes back as a change.
+TEST_F(TransportCurrentTimelineTest, SetCurrentTimelineQueuesOneRequestAndStoresNothing) {
+    std::vector<std::string> const sent = documenttest::sentBy(transport.get(), [&](pindra::client::Client*) {
+        transport->setCurrentTimeline(second.get());
+        EXPECT_EQ(transport->getCurrentTimeline(), first.get());
+    });
+    ASSERT_EQ(sent.size(), 1u);
+    // The transport (215), "current_timeline" (533), the new timeline (41).
+    EXPECT_EQ(sent, std::vector<std::string>{
+                        "set_pointer_value_to_object_change_request object_id=215 property_id=533 to_object_id=41"});
+    EXPECT_EQ(transport->getCurrentTimeline(), first.get());
+    // The answer.
+    definition->doSetValue(transport.get(), second.get());
+    EXPECT_EQ(transport->getCurrentTimeline(), second.get());
 }
 
 // The model object with its node: changes run through the definitions as the application's would.

@@ -2,6 +2,7 @@
 // chunk through the root node's calling order, and a node manager that carries the node's reports back.
 #pragma once
 
+#include "model-gen/mavro_core/TimeSignatureValueAtomClass.h"
 #include "model-gen/mavro_core/TransportClass.h"
 #include "model-gen/test/ModelTestSupport.h"
 #include "pindra/core/PropertyDefinition.h"
@@ -54,6 +55,21 @@ inline base::core::SmartPtr<JournallingTransport> newTransport() {
         property->initWithDefaultInitialValue(transport.get());
     transport->initId(215);
     return transport;
+}
+
+// A time-signature atom of the hand-written class or a subclass of it (one that journals its node's
+// reports), every member at its default, holding `value`.
+template <typename Atom>
+base::core::SmartPtr<Atom> signatureAtom(int32_t value, int32_t id = 216) {
+    modeltest::registeredModel();
+    base::core::SmartPtr<Atom> atom(new Atom);
+    atom->afterAllocation();
+    auto* definition = mvr::core::TimeSignatureValueAtomClass::getInstance();
+    for (pindra::core::PropertyDefinition* property : definition->getPropertyDefinitions())
+        property->initWithDefaultInitialValue(atom.get());
+    atom->initId(id);
+    definition->getValueAttributeDefinition()->initValue(atom.get(), value);
+    return atom;
 }
 
 class TransportFixture : public ::testing::Test {

@@ -4,19 +4,25 @@
 // reads back, telling the application of the start, every warp marker and the end; an armed track records
 // its input meanwhile when the transport records. The engine runs under a private Xvfb.
 #include "app/engine/test/EngineRunner.h"
+#include "base/core/SharedMemory.h"
 #include "stretch/test/RenderTestSupport.h"
 #include "test/standin/StandIn.h"
+
+#include <sndfile.h>
+#include <unistd.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -44,32 +50,35 @@ protected:
 };
 
 // The stand-in's script: document 5 with an output bus ("bus", shaped further by `document`) and a
-// queued offline bounce of beats 0 to 8 of it into `file`; once the engine has connected the document,
-// the steps `beforeRender`, then the render queue, once it is done the steps `afterRender`, and the
-// configuration is closed.
+// queued offline bounce of beats 0 to `endBeat` of it into `file`; once the engine has connected the
+// document, the steps `beforeRender`, then the render queue, once it is done the steps `afterRender`, and
+// the configuration is closed.
 std::string bounceScript(std::string const& file, std::string const& document, std::string const& beforeRender,
-                         std::string const& afterRender = std::string()) {
+                         std::string const& afterRender = std::string(), int endBeat = 8) {
     return std::string(enginetest::DUMMY_DEVICE_SCRIPT) +
            "init root active_document_service_id -1\n"
            "add document:5 engine_hardware_audio_destinations engine_hardware_audio_destination bus\n" +
            document +
            "add document:5 queued_rendering_tasks rendering_task bounce\n"
            "init @bounce start_beat_time 0\n"
-           "init @bounce end_beat_time 8\n"
+           "init @bounce end_beat_time " +
+           std::to_string(endBeat) +
+           "\n"
            "init @bounce real_time false\n"
            "init @bounce bit_depth int16\n"
            "add @bounce sub_tasks audio_rendering_sub_task file\n"
            "init @file source_object @bus\n"
-           "init @file output_file " + file + "\n"
+           "init @file output_file " +
+           file +
+           "\n"
            "wait ANSWERED config\n"
            "set root active_document_service_id 5\n"
-           "wait " + CONNECTED + "\n" +
-           beforeRender +
+           "wait " +
+           CONNECTED + "\n" + beforeRender +
            "invoke document:5 ask_engine_to_process_render_queue\n"
            "timeout 60000\n"
-           "wait " + QUEUE_DONE + "\n" +
-           afterRender +
-           "close config\n";
+           "wait " +
+           QUEUE_DONE + "\n" + afterRender + "close config\n";
 }
 
 // The id of the first object of document 5's served tree whose report line holds `part` (its class
@@ -242,6 +251,21 @@ std::vector<size_t> clickBeats(std::string const& file, int& peak) {
     return beats;
 }
 
+// A first track, armed, with the metronome's output as its source, recording into
+// "<project>/recordings/Click-7.wav" (the provider's recording number is 6) once the transport records.
+std::string armedClickRecording(std::string const& project) {
+    std::string const track = "document:5.track_group.owned_main_tracks[0]";
+    return "add document:5.track_group owned_main_tracks track t1\n"
+           "init document:5 project_dir_path " + project + "\n"
+           "add document:5 recorded_file_name_providers engine_recorded_file_name_provider takes\n"
+           "init @takes base_name Click\n"
+           "init @takes recording_number 6\n"
+           "init " + track + ".track_recorder recorded_file_name_provider @takes\n"
+           "init " + track + ".track_source engine_source document:5.metronome.output\n"
+           "init @t1 arm true\n"
+           "init document:5.transport record true\n";
+}
+
 // The application arms the first track, selects the metronome's output as its source and switches the
 // transport's recording on before the bounce: the bounce records the click into
 // "<project>/recordings/Click-7.wav" (the provider's recording number is 6), 24-bit stereo at the
@@ -251,28 +275,13 @@ std::vector<size_t> clickBeats(std::string const& file, int& peak) {
 TEST_F(EngineOfflineRenderTest, AnArmedTrackRecordsTheClickOfItsInputWhileTheBounceRecords) {
     std::string const file = mDirectory + "/bounce.wav";
     std::string const project = mDirectory + "/project";
-    std::string const track = "document:5.track_group.owned_main_tracks[0]";
     std::string const document =
         "init @bus audio_bus_type stereo\n"
         "init @bus channel_routing 0001\n"
         "init document:5.metronome.output audio_bus_type stereo\n"
         "init document:5.metronome metronome_enabled true\n"
-        "init @bus sources document:5.metronome.output\n"
-        "add document:5.track_group owned_main_tracks track t1\n"
-        "init document:5 project_dir_path " +
-        project +
-        "\n"
-        "add document:5 recorded_file_name_providers engine_recorded_file_name_provider takes\n"
-        "init @takes base_name Click\n"
-        "init @takes recording_number 6\n"
-        "init " +
-        track +
-        ".track_recorder recorded_file_name_provider @takes\n"
-        "init " +
-        track +
-        ".track_source engine_source document:5.metronome.output\n"
-        "init @t1 arm true\n"
-        "init document:5.transport record true\n";
+        "init @bus sources document:5.metronome.output\n" +
+        armedClickRecording(project);
     // The ids of the recorder and the file-name provider, from the tree the stand-in serves (it lists
     // the tree's objects before its first step).
     std::string recorder;
@@ -411,6 +420,176 @@ TEST_F(EngineOfflineRenderTest, AnArrangementAudioClipSoundsInTheBounceFromItsSt
     }
     // The sine of -6 dB reaches about 16384 on both channels.
     EXPECT_GT(louder, 1000u);
+}
+
+// ---- the document's loop on the engine ----
+
+// A 4/4 document at 120 beats per minute whose master arrangement loops from beat 0 to 3, switched on,
+// with the metronome on and routed into the output bus (the device's first two channels).
+constexpr char LOOPED_DOCUMENT[] =
+    "init @bus audio_bus_type stereo\n"
+    "init @bus channel_routing 0001\n"
+    "init document:5.metronome.output audio_bus_type stereo\n"
+    "init document:5.metronome metronome_enabled true\n"
+    "init @bus sources document:5.metronome.output\n"
+    "init document:5.track_group.master_arrangement.cue_marker_timeline is_loop_enabled true\n"
+    "init document:5.track_group.master_arrangement.cue_marker_timeline.loop_region time 0\n"
+    "init document:5.track_group.master_arrangement.cue_marker_timeline.loop_region duration 3\n";
+
+// The clicks of a file's first channel, read with libsndfile: the frame each starts at and its frequency
+// from the mean distance between its sign changes (a click is a 256-frame square wave).
+struct Click {
+    size_t frame;
+    double hertz;
+};
+
+std::vector<Click> clicksOf(std::string const& path, int& rate) {
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (file == nullptr) {
+        ADD_FAILURE() << "cannot open " << path << ": " << sf_strerror(nullptr);
+        return {};
+    }
+    std::vector<float> frames(size_t(info.frames) * size_t(info.channels));
+    sf_readf_float(file, frames.data(), info.frames);
+    sf_close(file);
+    rate = info.samplerate;
+    auto left = [&](size_t f) { return frames[f * size_t(info.channels)]; };
+    constexpr size_t CLICK = 256;
+    std::vector<Click> clicks;
+    for (size_t f = 0; f < size_t(info.frames); ++f) {
+        if (left(f) == 0.0f || (f > 0 && left(f - 1) != 0.0f))
+            continue;
+        if (!clicks.empty() && f < clicks.back().frame + CLICK)
+            continue;
+        size_t first = 0, last = 0, changes = 0;
+        size_t const end = std::min<size_t>(f + CLICK, size_t(info.frames));
+        for (size_t g = f + 1; g < end; ++g) {
+            if ((left(g) > 0.0f) != (left(g - 1) > 0.0f) && left(g) != 0.0f) {
+                if (changes++ == 0)
+                    first = g;
+                last = g;
+            }
+        }
+        double const halfPeriod = changes > 1 ? double(last - first) / double(changes - 1) : 0.0;
+        clicks.push_back({f, halfPeriod > 0 ? double(rate) / (2.0 * halfPeriod) : 0.0});
+    }
+    return clicks;
+}
+
+class EngineDocumentLoopTest : public EngineOfflineRenderTest {};
+
+// Offline, the transport never wraps at the loop's end: a bounce of beats 0 to 12 holds the 12 clicks,
+// the bar's first beat (1200 Hz) at beats 0, 4 and 8, 600 Hz on the others.
+TEST_F(EngineDocumentLoopTest, AnOfflineBounceRendersStraightThroughTheLoop) {
+    std::string const file = mDirectory + "/looped.wav";
+    StandIn standIn({"--document-id", "5"}, bounceScript(file, LOOPED_DOCUMENT, "", "", 12));
+    EngineRunner engine({std::to_string(standIn.getPort())});
+    standIn.waitFor(QUEUE_DONE);
+    EXPECT_EQ(engine.waitForExit(), 0) << engine.err();
+
+    int rate = 0;
+    std::vector<Click> const clicks = clicksOf(file, rate);
+    ASSERT_EQ(rate, 44100);
+    ASSERT_EQ(clicks.size(), 12u);
+    size_t const beat = size_t(rate) / 2;
+    for (size_t k = 0; k < clicks.size(); ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(clicks[k].frame / beat, k);
+        EXPECT_LE(clicks[k].frame % beat, 2u);
+        double const expected = k % 4 == 0 ? 1200.0 : 600.0;
+        EXPECT_NEAR(clicks[k].hertz, expected, expected * 0.1);
+    }
+}
+
+// In real time on the dummy device the transport wraps from beat 3 to beat 0. What the dummy device plays
+// leaves the process unseen, so the test watches what the application can: the transport's readout in
+// the shared memory it names for the document, where the heard beat position climbs towards 3, never
+// reaches it, comes back to 0 and climbs again; and a track that records the metronome's output meanwhile,
+// whose file holds a click every beat (22050 frames) with the bar's first-beat click (1200 Hz) every
+// three beats, 600 Hz between.
+TEST_F(EngineDocumentLoopTest, PlayingInRealTimeTheTransportWrapsFromThreeToZero) {
+    std::string const name = "quenda-loop-test-" + std::to_string(getpid());
+    constexpr int BLOCK = 4096;
+    constexpr int READOUT = 64;
+    base::core::SmartPtr<base::core::SharedMemory> segment =
+        base::core::SharedMemory::createServer(base::core::String((name + "-0").c_str()), BLOCK);
+    ASSERT_TRUE(segment);
+    std::string const project = mDirectory + "/project";
+    std::string const document = std::string(LOOPED_DOCUMENT) + armedClickRecording(project) +
+                                 "init document:5 engine_shared_memory_name " + name + "\n" +
+                                 "init document:5 engine_shared_memory_block_size " + std::to_string(BLOCK) + "\n" +
+                                 "init document:5 engine_shared_memory_num_initial_blocks 1\n"
+                                 "init document:5.transport.engine_shared_memory_helper shared_memory_id " +
+                                 std::to_string(READOUT) + "\n";
+    auto script = [&](std::string const& transport, std::string const& recorder) {
+        std::string const engineCall = "REQUEST document:5 invoke_operation_request object=" + transport + " member=";
+        return std::string(enginetest::DUMMY_DEVICE_SCRIPT) + "init root active_document_service_id -1\n" +
+               "add document:5 engine_hardware_audio_destinations engine_hardware_audio_destination bus\n" +
+               document + "wait ANSWERED config\n" + "set root active_document_service_id 5\n" + "wait " +
+               CONNECTED + "\n" + "invoke document:5.transport request_transport_start\n" + "wait " + engineCall +
+               "transport_starting\n" + "invoke document:5.transport transport_ready_to_start\n" + "wait " +
+               engineCall + "transport_started\n" + "mark playing\n" +
+               // Four beats: the wrap at 3, then on into the next pass.
+               "sleep 2000\n" + "invoke document:5.transport request_transport_stop\n" + "wait " + engineCall +
+               "transport_stopped\n" + "wait REQUEST document:5 invoke_operation_request object=" + recorder +
+               " member=stop_undoable_recording\n" + "close config\n";
+    };
+    // The ids of the transport and of the recorder, from the tree the stand-in serves.
+    std::string transport;
+    std::string recorder;
+    {
+        StandIn probe({"--document-id", "5"}, "exit 0\n" + script("0", "0"));
+        probe.waitForExit();
+        transport = servedObjectId(probe.getLines(), " transport transport");
+        recorder = servedObjectId(probe.getLines(), " track_recorder track_group.owned_main_tracks[0].track_recorder");
+    }
+    ASSERT_FALSE(transport.empty());
+    ASSERT_FALSE(recorder.empty());
+    StandIn standIn({"--document-id", "5"}, script(transport, recorder));
+    EngineRunner engine({std::to_string(standIn.getPort())});
+    standIn.waitFor("MARK playing");
+
+    // The readout: the beat heard at the output, then the phase in the Link quantum (two doubles, 8 bytes
+    // after the id's offset).
+    auto const* readout = static_cast<unsigned char const*>(segment->getAddress()) + READOUT + 8;
+    int wraps = 0;
+    double highest = 0.0;
+    double lowest = 0.0;
+    double last = 0.0;
+    auto const until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < until) {
+        double beat;
+        std::memcpy(&beat, readout, sizeof beat);
+        if (last > 2.5 && beat < 0.5)
+            ++wraps;
+        last = beat;
+        highest = std::max(highest, beat);
+        lowest = std::min(lowest, beat);
+        if (wraps > 0 && beat > 0.5)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    standIn.waitFor("REQUEST document:5 invoke_operation_request object=" + recorder +
+                    " member=stop_undoable_recording");
+    EXPECT_EQ(engine.waitForExit(), 0) << engine.err();
+    EXPECT_EQ(wraps, 1) << "the heard beat comes back to 0 after beat 3";
+    EXPECT_GT(highest, 2.9);
+    EXPECT_LT(highest, 3.0) << "beat 3 is never heard: it is played as beat 0";
+    EXPECT_GE(lowest, 0.0);
+
+    int rate = 0;
+    std::vector<Click> const clicks = clicksOf(project + "/recordings/Click-7.wav", rate);
+    ASSERT_EQ(rate, 44100);
+    ASSERT_GE(clicks.size(), 4u);
+    for (size_t k = 0; k < clicks.size(); ++k) {
+        SCOPED_TRACE(k);
+        if (k > 0) {
+            EXPECT_NEAR(double(clicks[k].frame - clicks[k - 1].frame), 22050.0, 2.0);
+        }
+        double const expected = k % 3 == 0 ? 1200.0 : 600.0;
+        EXPECT_NEAR(clicks[k].hertz, expected, expected * 0.1);
+    }
 }
 
 } // namespace

@@ -3,15 +3,42 @@
 #include "base/core/Assert.h"
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/cpp/core/Context.h"
+#include "src/main/cpp/core/Engine.h"
 #include "src/main/model-cpp/atoms/TimeSignatureValueAtom.h"
-#include "src/main/model-cpp/transport/Transport.h"
+#include "src/main/model-cpp/document/MavroDocumentNode.h"
+#include "src/main/model-cpp/recording/TrackRecorderNode.h"
 #include "src/main/model-cpp/sequencer/DiscreteAutomationLaneSequencerChain.h"
 #include "src/main/model-cpp/sequencer/TimeSignatureAutomationEventSequencerProcessor.h"
+#include "src/main/model-cpp/timeline/ClipContentTimelineNode.h"
+#include "src/main/model-cpp/timeline/ClipEventNode.h"
+#include "src/main/model-cpp/track/TrackNodes.h"
+#include "src/main/model-cpp/transport/Transport.h"
 
 #include <cmath>
 #include <cstring>
 
 namespace mvr::core {
+
+namespace {
+
+using SignatureChain = DiscreteAutomationLaneSequencerChain<TimeSignatureAutomationEventSequencerProcessor,
+                                                            TimeSignatureValueAtomNode, engine::TimeSignature>;
+
+// Whether the document plays, as the engine's root node last saw it.
+bool enginePlays() {
+    engine::Engine* engine = engine::Engine::getInstance();
+    auto const* root = engine != nullptr ? dynamic_cast<MavroDocumentNode const*>(engine->getRootNode()) : nullptr;
+    return root != nullptr && root->isPlaying();
+}
+
+// The playback mode of the attached chain: 0 while its automation does not play.
+uint8_t playbackModeOf(AutomationLaneSequencerChainBase const* chain) {
+    if (chain == nullptr || chain->getKind() != AutomationLaneSequencerChainBase::TIME_SIGNATURE)
+        return 0;
+    return static_cast<SignatureChain const*>(chain)->getPlaybackMode();
+}
+
+} // namespace
 
 engine::TimeSignature TimeSignatureValueAtomNode::checked(engine::TimeSignature const& signature) {
     if (signature.isValid())
@@ -27,8 +54,13 @@ TimeSignatureValueAtomNode::TimeSignatureValueAtomNode(TimeSignatureValueAtom co
                                                   atom->getStartMeasure(), atom->getStartTicks()));
     mCurrent = mDocument;
     mOutput = mDocument;
-    mEvents[0] = {0, mDocument};
-    mEventCount = 1;
+    mBeforeAnnouncements = mDocument;
+    events()->addEvent({0, mDocument});
+}
+
+void TimeSignatureValueAtomNode::setMasterTrackNode(TrackNode* node) {
+    mMasterTrackNode = node;
+    setTrackRecorderNode(node != nullptr ? node->getTrackRecorder() : nullptr);
 }
 
 double TimeSignatureValueAtomNode::getNormalizedValue(engine::TimeSignature const& signature) {
@@ -62,15 +94,33 @@ void TimeSignatureValueAtomNode::normalizedValueToValue(double) {
 }
 
 void TimeSignatureValueAtomNode::setCurrentValue(int cause, engine::TimeSignature signature) {
-    // Recording the change for the track recorder and following automation playback need the track
-    // recorder and the automation chain, which come with their issues: the new signature is in force.
-    (void)cause;
+    AutomationLaneSequencerChainBase const* chain = getSequencerChain();
+    TrackRecorderNode* recorder = getTrackRecorderNode();
+    ValueAtom* atom = recorder != nullptr ? getValueAtom() : nullptr;
+    bool const record = isAutomationAllowed() && atom != nullptr && (cause == 1 || (cause == 2 && chain != nullptr));
+    double const previous = getNormalizedValue(mDocument);
     mDocument = checked(signature);
     if (mDisabled)
         setDisabled(false);
+    uint8_t const mode = playbackModeOf(chain);
+    bool const automationPlays = chain != nullptr && cause != 0 && mode != 0 && enginePlays();
+    auto queueRecord = [&](TrackRecorderNode::PendingAutomationValueChangeType kind) {
+        if (record)
+            recorder->recordAutomationFromValueAtom(atom, 0, getNormalizedValue(mDocument), previous, kind);
+    };
+    if (automationPlays) {
+        // Mode 1: the played automation keeps its signature in force.
+        if (mode != 1)
+            mCurrent = mDocument;
+        if (!getManualOverride() && !isWritingAutomation()) {
+            queueRecord(TrackRecorderNode::AUTOMATED_VALUE_CHANGE);
+            return;
+        }
+    }
     mCurrent = mDocument;
     if (!isProcessing())
         setSharedMemoryModulationValue(mCurrent);
+    queueRecord(automationPlays ? TrackRecorderNode::AUTOMATED_VALUE_CHANGE : TrackRecorderNode::VALUE_CHANGE);
 }
 
 AutomationLaneSequencerChainBase* TimeSignatureValueAtomNode::createCompatibleSequencerChain() const {
@@ -110,18 +160,22 @@ void TimeSignatureValueAtomNode::connectInport(unsigned int, engine::Outport con
         setDisabled(false);
 }
 
-void TimeSignatureValueAtomNode::onLaunchClip(engine::Context const*, engine::time_fx1616 position,
-                                              engine::BeatTimeTick const* tick, int32_t clipValue) {
-    if (tick == nullptr)
+void TimeSignatureValueAtomNode::onLaunchClip(engine::Context const*, engine::time_fx1616 const& position,
+                                              engine::BeatTimeTick const* tick, ClipEventNode const* clip) {
+    // A clip without content has no time signature to give.
+    ClipContentTimelineNode const* content = clip != nullptr ? clip->getClipContentTimeline() : nullptr;
+    if (tick == nullptr || content == nullptr)
         return;
+    int32_t const clipValue = content->getTimeSignature().getValue();
     engine::BeatTimeTick const& at = *tick;
     engine::TimeSignature const launched(clipValue, at.getBeatTime(),
                                          at.getTick() != 0 ? at.getMeasure() + 1 : at.getMeasure(), at.getTick(), true);
-    engine::TimeSignature const clip(clipValue);
-    bool const clipValid = clipValue != -1 && engine::TimeSignature::isNumeratorValid(clip.getNumerator()) &&
-                           engine::TimeSignature::isDenominatorValid(clip.getDenominator()) &&
-                           engine::TimeSignature::isTickRateValid(clip.getTickRate()) &&
-                           engine::TimeSignature::isTickRateMatchingDenominator(clip.getDenominator(), clip.getTickRate());
+    engine::TimeSignature const clipSignature(clipValue);
+    bool const clipValid = clipValue != -1 && engine::TimeSignature::isNumeratorValid(clipSignature.getNumerator()) &&
+                           engine::TimeSignature::isDenominatorValid(clipSignature.getDenominator()) &&
+                           engine::TimeSignature::isTickRateValid(clipSignature.getTickRate()) &&
+                           engine::TimeSignature::isTickRateMatchingDenominator(clipSignature.getDenominator(),
+                                                                                clipSignature.getTickRate());
     if (clipValue == mCurrent.getValue() && clipValid && mCurrent.isValid()) {
         engine::BeatTime const barLength = mCurrent.getBarLength();
         bool const onBarLine = barLength > 0 && (at.getBeatTime() - mCurrent.getStartTime()) % barLength == 0;
@@ -130,8 +184,12 @@ void TimeSignatureValueAtomNode::onLaunchClip(engine::Context const*, engine::ti
     }
     // A clip's signature that cannot be used keeps the bars of the default signature.
     mCurrent = checked(launched);
-    if (mChangeCount < CAPACITY)
-        mChanges[mChangeCount++] = {position, mCurrent, 1};
+    Change change;
+    change.time = position;
+    change.value = mCurrent;
+    change.isAutomated = 1;
+    if (mChanges.getCount() < mChanges.getCapacity())
+        mChanges.addEvent(change);
     mHasChangeList = true;
     if (hasTrackAutomation())
         setManualOverride(true);
@@ -152,27 +210,35 @@ bool TimeSignatureValueAtomNode::announcesChange(engine::TimeSignature const& ne
 }
 
 void TimeSignatureValueAtomNode::announce(engine::time_fx1616 time, engine::TimeSignature const& signature) {
-    if (mEventCount < CAPACITY)
-        mEvents[mEventCount++] = {time, signature};
+    engine::EventBuffer<Event>* out = events();
+    if (out->getCount() < out->getCapacity())
+        out->addEvent({time, signature});
+}
+
+void TimeSignatureValueAtomNode::clearAnnouncements() {
+    events()->clear();
+    mBeforeAnnouncements = mOutput;
 }
 
 void TimeSignatureValueAtomNode::processf(engine::Context const*) {
-    mEventCount = 0;
-    unsigned int const changes = mHasChangeList ? mChangeCount : 0;
-    mChangeCount = 0;
+    events()->clear();
+    mBeforeAnnouncements = mOutput;
+    unsigned int const changes = mHasChangeList ? mChanges.getCount() : 0;
     if (!getManualOverride() && !isWritingAutomation()) {
         for (unsigned int k = 0; k < changes; ++k) {
-            if (announcesChange(mChanges[k].signature))
-                announce(mChanges[k].time, mChanges[k].signature);
-            mOutput = mChanges[k].signature;
+            engine::TimeSignature const& next = mChanges.getEvent(k)->value;
+            if (announcesChange(next))
+                announce(mChanges.getEvent(k)->time, next);
+            mOutput = next;
         }
     }
-    if (mEventCount == 0 && announcesChange(mCurrent)) {
+    mChanges.clear();
+    if (getEventCount() == 0 && announcesChange(mCurrent)) {
         announce(0, mCurrent);
         mOutput = mCurrent;
     }
     setSharedMemoryModulationValue(mOutput);
-    if (mAutomationChain == nullptr && mEventCount == 0 && !mDisabled)
+    if (getSequencerChain() == nullptr && getEventCount() == 0 && !mDisabled)
         setDisabled(true);
     mHasChangeList = false;
 }

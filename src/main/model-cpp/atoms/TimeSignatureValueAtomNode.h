@@ -4,12 +4,18 @@
 // chunk's samples. A node with nothing to announce and no automation attached disables itself until a new
 // signature, a launched clip or a connection wakes it.
 //
-// Built on the object-manager thread from its atom; audio thread afterwards. Fixed-size event and change
-// lists; nothing allocates.
+// A change from the model is also handed to the track recorder of the master track, so that time-signature
+// changes are recorded like any parameter's, and while its automation plays, the automation decides.
+//
+// Built on the object-manager thread from its atom; audio thread afterwards. The outport and the change
+// buffer are sized at construction and never grow; nothing allocates.
 #pragma once
 
 #include "src/main/cpp/core/TimeSignature.h"
 #include "src/main/cpp/core/TimeTypes.h"
+#include "src/main/cpp/port/EventOutport.h"
+#include "src/main/include/engine/event/EventBuffer.h"
+#include "src/main/include/engine/event/Events.h"
 #include "src/main/model-cpp/atoms/ValueAtomNode.h"
 
 namespace engine {
@@ -19,20 +25,19 @@ class Context;
 
 namespace mvr::core {
 
+class ClipEventNode;
 class TimeSignatureValueAtom;
 class TrackNode;
 
 class alignas(64) TimeSignatureValueAtomNode : public ValueAtomNode {
 public:
     static constexpr unsigned int CAPACITY = 1024;
+    static constexpr engine::PortType EVENT_PORT_TYPE = 28;
     // Node to model: value, start time (BeatTime), start measure, start ticks, played by a launcher clip.
     static constexpr unsigned int REPORT_SIGNATURE = 0;
 
-    // One announced change: its position in the chunk and the signature from there on.
-    struct Event {
-        engine::time_fx1616 time;
-        engine::TimeSignature signature;
-    };
+    // One announced change on the outport: its position in the chunk and the signature from there on.
+    using Event = engine::TimeSignatureEvent;
 
     explicit TimeSignatureValueAtomNode(TimeSignatureValueAtom const* atom);
 
@@ -40,6 +45,8 @@ public:
     AutomationLaneSequencerChainBase* createCompatibleSequencerChain() const override;
     engine::ProcessableAndProcessFunc chooseProcessFunc(engine::ProcessableOptions* options) override;
     void connectInport(unsigned int port, engine::Outport const* outport) override;
+    // The event outport, whatever the index.
+    engine::Outport* getOutport(unsigned int /*index*/) override { return &mOutport; }
     unsigned int getNumInPorts() const override { return 0; }
     unsigned int getNumOutPorts() const override { return 3; }
     engine::PortType getInPortType(unsigned int /*index*/) const override { return engine::PortType(13); }
@@ -51,13 +58,18 @@ public:
     // Automation playback made this signature current (audio thread); whether it differed from the one in
     // force.
     bool setSignatureFromAutomation(engine::TimeSignature signature);
-    // The clip launcher started a clip whose time signature is `clipValue` at this tick.
-    void onLaunchClip(engine::Context const* context, engine::time_fx1616 position, engine::BeatTimeTick const* tick,
-                      int32_t clipValue);
+    // The clip launcher started this clip at this tick; its content's time signature may take over.
+    void onLaunchClip(engine::Context const* context, engine::time_fx1616 const& position,
+                      engine::BeatTimeTick const* tick, ClipEventNode const* clip);
+    // The chunk is over and its announcements have been read (the transport, at the end of the chunk),
+    // so that nothing reads them again as the next chunk's.
+    void clearAnnouncements();
 
-    // The announcements of the last processed chunk.
-    Event const* getEvents() const { return mEvents; }
-    unsigned int getEventCount() const { return mEventCount; }
+    // The announcements of this chunk, on the outport.
+    Event const* getEvents() const { return static_cast<Event const*>(mOutport.getEventBuffer()->getRecord(0)); }
+    unsigned int getEventCount() const { return mOutport.getEventBuffer()->getCount(); }
+    // The signature in force before the first announcement of this chunk.
+    engine::TimeSignature const& getSignatureBeforeAnnouncements() const { return mBeforeAnnouncements; }
     engine::TimeSignature const& getDocumentSignature() const { return mDocument; }
     engine::TimeSignature const& getCurrentSignature() const { return mCurrent; }
     engine::TimeSignature const& getOutputSignature() const { return mOutput; }
@@ -65,7 +77,10 @@ public:
     int getDenominator() const { return mCurrent.getDenominator(); }
     int getNumerator() const { return mCurrent.getNumerator(); }
     bool isDisabled() const { return mDisabled; }
-    void setMasterTrackNode(TrackNode* node) { mMasterTrackNode = node; }
+    // The master track plays the signature's automation, so its recorder records the signature's changes
+    // (null: none). Object-manager thread or audio thread, while the node does not process a chunk.
+    void setMasterTrackNode(TrackNode* node);
+    TrackNode* getMasterTrackNode() const { return mMasterTrackNode; }
 
     // The packed word as an unsigned 32-bit integer / (2^32 - 1), in double precision, so that
     // normalizedToInt gives every valid value back.
@@ -83,26 +98,21 @@ public:
     static engine::TimeSignature checked(engine::TimeSignature const& signature);
 
 private:
-    struct Change {
-        engine::time_fx1616 time;
-        engine::TimeSignature signature;
-        uint8_t flag;
-    };
+    // A change to announce: position, signature, flag byte (1: a launched clip's).
+    using Change = engine::AutomationEvent<engine::TimeSignature>;
 
     bool announcesChange(engine::TimeSignature const& next) const;
     void announce(engine::time_fx1616 time, engine::TimeSignature const& signature);
     void setDisabled(bool disabled) { mDisabled = disabled; }
+    engine::EventBuffer<Event>* events() { return static_cast<engine::EventBuffer<Event>*>(mOutport.getEventBuffer()); }
 
     engine::TimeSignature mDocument;
     engine::TimeSignature mCurrent;
     engine::TimeSignature mOutput;
+    engine::TimeSignature mBeforeAnnouncements;
     bool mHasChangeList = false;
-    // Attached by automation; none until the automation lanes build it.
-    void* mAutomationChain = nullptr;
-    Event mEvents[CAPACITY];
-    unsigned int mEventCount = 0;
-    Change mChanges[CAPACITY];
-    unsigned int mChangeCount = 0;
+    engine::EventOutport mOutport{EVENT_PORT_TYPE, CAPACITY};
+    engine::EventBuffer<Change> mChanges{int(CAPACITY)};
     TrackNode* mMasterTrackNode = nullptr;
     bool mDisabled = false;
 };

@@ -198,6 +198,9 @@ public:
     engine::BeatTime getInputClipStart() const { return mInputClipStart; }
     engine::BeatTime getInputClipEnd() const { return mInputClipEnd; }
     size_t getPendingAutomationChangeCount() const { return mPendingAutomation.size(); }
+    PendingAutomationValueChange const& getPendingAutomationChange(size_t index) const {
+        return mPendingAutomation[index];
+    }
 
     // ---- audio thread ----
 

@@ -90,7 +90,7 @@ void DiscreteAutomationLaneSequencerChain<S, N, V>::setProcessingDelay(int32_t s
 template <>
 void DiscreteAutomationLaneSequencerChain<BoolAutomationEventSequencerProcessor, BooleanValueAtomNode,
                                           bool>::deliver(BooleanValueAtomNode* node) {
-    bool const value = mAutomated && !node->getManualOverride() ? mCurrent : node->getValue();
+    bool const value = isAutomated() && !node->getManualOverride() ? mCurrent : node->getValue();
     if (value == node->getValue())
         return;
     node->setBooleanValue(value);
@@ -100,7 +100,7 @@ void DiscreteAutomationLaneSequencerChain<BoolAutomationEventSequencerProcessor,
 template <>
 void DiscreteAutomationLaneSequencerChain<EnumAutomationEventSequencerProcessor, IndexedValueAtomNode,
                                           int>::deliver(IndexedValueAtomNode* node) {
-    int const value = mAutomated && !node->getManualOverride() ? mCurrent : node->getValue();
+    int const value = isAutomated() && !node->getManualOverride() ? mCurrent : node->getValue();
     if (value == node->getValue())
         return;
     node->setIntegerValue(value);
@@ -110,7 +110,7 @@ void DiscreteAutomationLaneSequencerChain<EnumAutomationEventSequencerProcessor,
 template <>
 void DiscreteAutomationLaneSequencerChain<TimeSignatureAutomationEventSequencerProcessor, TimeSignatureValueAtomNode,
                                           engine::TimeSignature>::deliver(TimeSignatureValueAtomNode* node) {
-    if (!mAutomated || node->getManualOverride() || mSequencer->playsClipAutomation())
+    if (!isAutomated() || node->getManualOverride() || mSequencer->playsClipAutomation())
         return;
     if (node->setSignatureFromAutomation(mCurrent))
         report(node, TimeSignatureValueAtomNode::REPORT_SIGNATURE,
@@ -152,7 +152,7 @@ void DiscreteAutomationLaneSequencerChain<S, N, V>::processTimeline(engine::Cont
     auto const len = int32_t(ctx->getLen());
     auto* node = static_cast<N*>(valueNode);
     if (mArrangementTimeline != nullptr && node != nullptr) {
-        reportValueForWriting(ctx, node, normalizedValueOf(*node), mAutomated);
+        reportValueForWriting(ctx, node, normalizedValueOf(*node), isAutomated());
         mSequencer->processf(ctx);
         mOutput.clear();
         auto const* produced = mSequencer->getOutputBuffer();
@@ -166,7 +166,7 @@ void DiscreteAutomationLaneSequencerChain<S, N, V>::processTimeline(engine::Cont
             record.time += mProcessingDelay << 8;
             mOutput.addEvent(record);
             mCurrent = record.value;
-            mAutomated = record.isAutomated != 0;
+            mPlaybackMode = record.isAutomated;
             mLastTime = record.time;
         }
         mRing.shift(len);

@@ -33,7 +33,12 @@ public:
     // The steps delivered in the last chunk, and the value in force.
     engine::EventBuffer<Record> const& getOutput() const { return mOutput; }
     Value getCurrentValue() const { return mCurrent; }
-    bool isAutomated() const { return mAutomated; }
+    bool isAutomated() const { return mPlaybackMode != 0; }
+    // The is-automated byte of the last delivered step: 0 while the automation does not drive the value,
+    // 1 while it plays. The delivered steps set it; setPlaybackMode is for a caller that drives the node
+    // without running the sequencer.
+    uint8_t getPlaybackMode() const { return mPlaybackMode; }
+    void setPlaybackMode(uint8_t mode) { mPlaybackMode = mode; }
     uint64_t getDroppedRecords() const { return mDropped; }
 
 private:
@@ -47,7 +52,7 @@ private:
     engine::EventBuffer<Record> mOutput{int(OUTPUT_CAPACITY)};
     AutomationDelayRing<Record, RING> mRing;
     Value mCurrent{};
-    bool mAutomated = false;
+    uint8_t mPlaybackMode = 0;
     engine::time_fx1616 mLastTime = 0;
     uint64_t mDropped = 0;
 };

@@ -107,6 +107,10 @@ TrackNode::TrackNode(Track* track)
 }
 
 TrackNode::~TrackNode() {
+    // The transport outlives the track group (the root node deletes the group first): its signature lets
+    // go of this track's recorder.
+    if (mTimeSignature != nullptr && mTimeSignature->getMasterTrackNode() == this)
+        mTimeSignature->setMasterTrackNode(nullptr);
     // The parts built from the track's objects belong to this node.
     delete mMixer;
     delete mSourceSelector;
@@ -346,7 +350,12 @@ void TrackNode::setDocumentNode(MavroDocumentNode* root) {
         mPostFxNoteMute->connectInportAllowNull(1, mMixer->getOutport(2));
     // The master track's launched clips set the transport's time signature.
     TransportNode const* transport = mIsMasterTrack && root != nullptr ? root->getTransport() : nullptr;
+    if (mTimeSignature != nullptr && mTimeSignature->getMasterTrackNode() == this)
+        mTimeSignature->setMasterTrackNode(nullptr);
     mTimeSignature = transport != nullptr ? transport->getTimeSignatureNode() : nullptr;
+    // Its recorder records the signature's changes.
+    if (mTimeSignature != nullptr)
+        mTimeSignature->setMasterTrackNode(this);
 }
 
 void TrackNode::applySequencerDelays(int inputDelay, int sequencerDelay, TrackDelayLines& use) {
@@ -668,10 +677,8 @@ void TrackNode::goBackToArrangement() {
 
 void TrackNode::onLaunchClip(engine::Context const* context, engine::time_fx1616 position,
                              engine::BeatTimeTick const* tick, NoteClipEventNode* clip) {
-    // A clip without content has no time signature to give.
-    ClipContentTimelineNode const* content = clip != nullptr ? clip->getClipContentTimeline() : nullptr;
-    if (mTimeSignature != nullptr && content != nullptr)
-        mTimeSignature->onLaunchClip(context, position, tick, content->getTimeSignature().getValue());
+    if (mTimeSignature != nullptr)
+        mTimeSignature->onLaunchClip(context, position, tick, clip);
 }
 
 void TrackNode::setLauncherClipPlayStarted(engine::BeatTime steadyBeatTime) {

@@ -679,14 +679,20 @@ void TransportNode::calculateTimeSignatureArray(engine::Context const* context) 
             mTimeSignatures[j] = inForce;
         return;
     }
-    TimeSignatureValueAtomNode::Event const* events = mTimeSignatureNode->getEvents();
-    unsigned int const count = mTimeSignatureNode->isDisabled() ? 0 : mTimeSignatureNode->getEventCount();
-    engine::TimeSignature inForce = count > 0 ? events[0].signature : mTimeSignatureNode->getCurrentSignature();
-    inForce = TimeSignatureValueAtomNode::checked(inForce);
+    // The node's outport 0: the chunk's announcements, each a position and the signature from there on.
+    // Before the first one the signature announced last is in force; with none, the node's current one.
+    auto const* outport = static_cast<engine::EventOutport const*>(mTimeSignatureNode->getOutport(0));
+    engine::EventBufferBase const* events = outport->getEventBuffer();
+    unsigned int const count = events->getCount();
+    engine::TimeSignature inForce = TimeSignatureValueAtomNode::checked(
+        count > 0 ? mTimeSignatureNode->getSignatureBeforeAnnouncements() : mTimeSignatureNode->getCurrentSignature());
     unsigned int next = 0;
     for (unsigned int j = 0; j < len; ++j) {
-        while (next < count && int64_t(events[next].time) <= int64_t(j) * 256) {
-            inForce = TimeSignatureValueAtomNode::checked(events[next].signature);
+        while (next < count) {
+            auto const* event = static_cast<engine::TimeSignatureEvent const*>(events->getRecord(next));
+            if (int64_t(event->time) > int64_t(j) * 256)
+                break;
+            inForce = TimeSignatureValueAtomNode::checked(event->signature);
             ++next;
         }
         mTimeSignatures[j] = inForce;
@@ -878,6 +884,9 @@ void TransportNode::afterProcess(engine::Context const* context) {
         else
             mTimeInSeconds += double(len) / rate;
     }
+    // Every reader of the signature's announcements has run in this chunk.
+    if (mTimeSignatureNode != nullptr)
+        mTimeSignatureNode->clearAnnouncements();
     mFirstChunk = false;
 }
 
