@@ -22,6 +22,7 @@
 namespace {
 
 using enginetest::EngineRunner;
+using enginetest::rawAudioNoteHex;
 using rendertest::run;
 using standin::StandIn;
 
@@ -36,9 +37,7 @@ protected:
         ASSERT_NE(mkdtemp(pattern), nullptr);
         mDirectory = pattern;
     }
-    void TearDown() override {
-        std::system(("rm -rf '" + mDirectory + "'").c_str());
-    }
+    void TearDown() override { std::system(("rm -rf '" + mDirectory + "'").c_str()); }
 
     std::string mDirectory;
 };
@@ -60,16 +59,17 @@ std::string bounceScript(std::string const& file, std::string const& document, s
            "init @bounce bit_depth int16\n"
            "add @bounce sub_tasks audio_rendering_sub_task file\n"
            "init @file source_object @bus\n"
-           "init @file output_file " + file + "\n"
+           "init @file output_file " +
+           file +
+           "\n"
            "wait ANSWERED config\n"
            "set root active_document_service_id 5\n"
-           "wait " + CONNECTED + "\n" +
-           beforeRender +
+           "wait " +
+           CONNECTED + "\n" + beforeRender +
            "invoke document:5 ask_engine_to_process_render_queue\n"
            "timeout 60000\n"
-           "wait " + QUEUE_DONE + "\n" +
-           afterRender +
-           "close config\n";
+           "wait " +
+           QUEUE_DONE + "\n" + afterRender + "close config\n";
 }
 
 // The id of the first object of document 5's served tree whose report line holds `part` (its class
@@ -114,8 +114,8 @@ TEST_F(EngineOfflineRenderTest, AnEmptyDocumentBouncesItsOutputBusIntoASilentWav
     EXPECT_EQ(withPrefix(lines, calls + "started_rendering").size(), 1u);
     EXPECT_EQ(withPrefix(lines, calls + "finished_rendering"),
               std::vector<std::string>{calls + "finished_rendering arguments=[bool:true,string:\"\"]"});
-    std::vector<std::string> const flags =
-        withPrefix(lines, "REQUEST document:5 bool_value_change_request object=500001 member=is_processing_rendering_queue");
+    std::vector<std::string> const flags = withPrefix(
+        lines, "REQUEST document:5 bool_value_change_request object=500001 member=is_processing_rendering_queue");
     ASSERT_EQ(flags.size(), 2u);
     EXPECT_EQ(flags[0].substr(flags[0].rfind(' ') + 1), "value=true");
 
@@ -151,25 +151,25 @@ TEST_F(EngineOfflineRenderTest, TheMetronomeRoutedIntoTheOutputBusClicksOnEveryB
         char const* insert;
     };
     Case const cases[] = {
-            {"into the bus", "", "insert @bus sources document:5.metronome.output\n"},
-            {"through the master track",
-             "init document:5.track_group.master_track.input_summation_point audio_bus_type stereo\n"
-             "init document:5.track_group.master_track.mixer.volume value 1\n",
-             "insert document:5.track_group.master_track.input_summation_point sources document:5.metronome.output\n"},
+        {"into the bus", "", "insert @bus sources document:5.metronome.output\n"},
+        {"through the master track",
+         "init document:5.track_group.master_track.input_summation_point audio_bus_type stereo\n"
+         "init document:5.track_group.master_track.mixer.volume value 1\n",
+         "insert document:5.track_group.master_track.input_summation_point sources document:5.metronome.output\n"},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
         std::string const file = mDirectory + "/clicks.wav";
-        std::string const script =
-            bounceScript(file,
-                         std::string("init @bus audio_bus_type stereo\n"
-                                     "init @bus channel_routing 0001\n"
-                                     "init document:5.track_group.master_track.post_fader_source audio_bus_type stereo\n"
-                                     "init @bus sources document:5.track_group.master_track.post_fader_source\n"
-                                     "init document:5.metronome.output audio_bus_type stereo\n"
-                                     "init document:5.metronome metronome_enabled true\n") +
-                             c.login,
-                         c.insert);
+        std::string const script = bounceScript(
+            file,
+            std::string("init @bus audio_bus_type stereo\n"
+                        "init @bus channel_routing 0001\n"
+                        "init document:5.track_group.master_track.post_fader_source audio_bus_type stereo\n"
+                        "init @bus sources document:5.track_group.master_track.post_fader_source\n"
+                        "init document:5.metronome.output audio_bus_type stereo\n"
+                        "init document:5.metronome metronome_enabled true\n") +
+                c.login,
+            c.insert);
         StandIn standIn({"--document-id", "5"}, script);
         EngineRunner engine({std::to_string(standIn.getPort())});
         standIn.waitFor(QUEUE_DONE);
@@ -325,29 +325,6 @@ TEST_F(EngineOfflineRenderTest, AnArmedTrackRecordsTheClickOfItsInputWhileTheBou
     EXPECT_EQ(withPrefix(lines, calls + "stop_recording_audio_file").size(), 1u);
 }
 
-// The hex text of audio playback records as the application packs them (38 bytes each): a note-on of
-// player 0 naming media `media` with its stop and fade times in seconds (raw warp mode), at `on` beats of
-// the clip's content, and its note-off at `off` beats.
-std::string rawAudioNoteHex(double on, double off, int32_t media, float stopSeconds, float fadeSeconds) {
-    auto record = [](double beats, uint8_t kind, float a, float b, int32_t id) {
-        unsigned char bytes[38] = {};
-        int64_t const time = int64_t(beats * 4294967296.0);
-        std::memcpy(bytes, &time, 8);
-        bytes[8] = kind;
-        std::memcpy(bytes + 14, &a, 4);
-        std::memcpy(bytes + 18, &b, 4);
-        std::memcpy(bytes + 22, &id, 4);
-        std::string hex;
-        for (unsigned char byte : bytes) {
-            char two[3];
-            std::snprintf(two, sizeof two, "%02x", byte);
-            hex += two;
-        }
-        return hex;
-    };
-    return record(on, 3, stopSeconds, fadeSeconds, media) + record(off, 4, 0.0f, 0.0f, 0);
-}
-
 // A main track holds an arrangement audio clip from beat 4 to 6 whose content plays a file of the
 // document's media manager raw (a sox-made stereo sine at the device's 44100 Hz): the bounce holds the
 // file's frames from the clip's first frame through the track's and the master's strips at unity gain,
@@ -369,20 +346,33 @@ TEST_F(EngineOfflineRenderTest, AnArrangementAudioClipSoundsInTheBounceFromItsSt
         "init document:5.track_group.master_track.input_summation_point audio_bus_type stereo\n"
         "init document:5.track_group.master_track.mixer.volume value 1\n"
         "add document:5.track_group owned_main_tracks track t1\n"
-        "init " + track + ".post_fader_source audio_bus_type stereo\n"
-        "init " + track + ".input_summation_point audio_bus_type stereo\n"
-        "init " + track + ".mixer.volume value 1\n"
-        "init document:5.track_group.master_track.input_summation_point sources " + track + ".post_fader_source\n"
+        "init " +
+        track +
+        ".post_fader_source audio_bus_type stereo\n"
+        "init " +
+        track +
+        ".input_summation_point audio_bus_type stereo\n"
+        "init " +
+        track +
+        ".mixer.volume value 1\n"
+        "init document:5.track_group.master_track.input_summation_point sources " +
+        track +
+        ".post_fader_source\n"
         // The master processes after the track it hears, as the application lists it.
         "init document:5.track_group.master_track prerequisite_tracks @t1\n"
         "add document:5.media_manager engine_audio_file_references engine_audio_file_reference sine\n"
         "init @sine engine_lookup_id 7\n"
-        "init @sine local_playback_path " + sine + "\n"
-        "add " + track + ".timeline.clip_timeline events audio_note_clip_event clip\n"
+        "init @sine local_playback_path " +
+        sine +
+        "\n"
+        "add " +
+        track +
+        ".timeline.clip_timeline events audio_note_clip_event clip\n"
         "init @clip time 4\n"
         "init @clip duration 2\n"
         "add @clip content_timeline audio_note_clip_content_timeline content\n"
-        "init @content engine_playback_events " + rawAudioNoteHex(0, 2, 7, 2.5f, 0.0f) + "\n";
+        "init @content engine_playback_events " +
+        rawAudioNoteHex(0, 2, 7, 2.5f, 0.0f) + "\n";
     std::string const file = mDirectory + "/clip.wav";
     StandIn standIn({"--document-id", "5"}, bounceScript(file, document, ""));
     EngineRunner engine({std::to_string(standIn.getPort())});

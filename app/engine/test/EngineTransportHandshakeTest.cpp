@@ -18,26 +18,10 @@
 namespace {
 
 using enginetest::EngineRunner;
+using enginetest::transportId;
 using standin::StandIn;
 
 constexpr char CONNECTED[] = "REQUEST document:5 invoke_operation_request object=500001 member=engine_connected";
-
-// The stand-in's id of document 5's transport: the trees are made the same way in every run, so a run
-// that only lists them tells the id that the engine will name.
-std::string transportId() {
-    StandIn listing({"--document-id", "5"}, "exit 0\n");
-    EXPECT_EQ(listing.waitForExit(), 0);
-    for (std::string const& line : listing.getLines()) {
-        std::string const prefix = "OBJECT document:5 ";
-        if (line.rfind(prefix, 0) != 0)
-            continue;
-        size_t const idEnd = line.find(' ', prefix.size());
-        if (line.compare(idEnd, std::string(" transport ").size(), " transport ") == 0)
-            return line.substr(prefix.size(), idEnd - prefix.size());
-    }
-    ADD_FAILURE() << "the document has no transport";
-    return "0";
-}
 
 // The transport calls in the report, in order: the application's (SENT) and the engine's (REQUEST).
 std::vector<std::string> transportCalls(std::vector<std::string> const& lines, std::string const& transport) {
@@ -60,13 +44,21 @@ TEST_F(EngineTransportHandshakeTest, OnTheDummyDeviceTheStartIsAnnouncedAtOnceAn
                          "init root active_document_service_id -1\n"
                          "wait ANSWERED config\n"
                          "set root active_document_service_id 5\n"
-                         "wait " + CONNECTED + "\n"
+                         "wait " +
+                         CONNECTED +
+                         "\n"
                          "invoke document:5.transport request_transport_start\n"
-                         "wait " + engine + "transport_starting\n"
+                         "wait " +
+                         engine +
+                         "transport_starting\n"
                          "invoke document:5.transport transport_ready_to_start\n"
-                         "wait " + engine + "transport_started\n"
+                         "wait " +
+                         engine +
+                         "transport_started\n"
                          "invoke document:5.transport request_transport_stop\n"
-                         "wait " + engine + "transport_stopped\n"
+                         "wait " +
+                         engine +
+                         "transport_stopped\n"
                          "close config\n";
     StandIn standIn({"--document-id", "5"}, script);
     EngineRunner runner({std::to_string(standIn.getPort())});
@@ -76,12 +68,10 @@ TEST_F(EngineTransportHandshakeTest, OnTheDummyDeviceTheStartIsAnnouncedAtOnceAn
 
     std::string const app = "SENT document:5 " + call;
     EXPECT_EQ(transportCalls(standIn.getLines(), transport),
-              (std::vector<std::string>{app + "request_transport_start arguments=[]",
-                                        engine + "transport_starting arguments=[]",
-                                        app + "transport_ready_to_start arguments=[]",
-                                        engine + "transport_started arguments=[]",
-                                        app + "request_transport_stop arguments=[]",
-                                        engine + "transport_stopped arguments=[]"}));
+              (std::vector<std::string>{
+                  app + "request_transport_start arguments=[]", engine + "transport_starting arguments=[]",
+                  app + "transport_ready_to_start arguments=[]", engine + "transport_started arguments=[]",
+                  app + "request_transport_stop arguments=[]", engine + "transport_stopped arguments=[]"}));
 }
 
 // jack_transport, as a user types its commands, against the test's server.
@@ -103,20 +93,34 @@ TEST_F(EngineTransportHandshakeTest, OnJackTheDeviceFollowsJacksTransportWhoever
                          "init root active_document_service_id -1\n"
                          "wait ANSWERED config\n"
                          "set root active_document_service_id 5\n"
-                         "wait " + std::string(CONNECTED) + "\n"
+                         "wait " +
+                         std::string(CONNECTED) +
+                         "\n"
                          // The application rolls and stops the transport.
                          "invoke document:5.transport request_transport_start\n"
-                         "wait " + engine + "transport_starting\n"
+                         "wait " +
+                         engine +
+                         "transport_starting\n"
                          "invoke document:5.transport transport_ready_to_start\n"
-                         "wait " + engine + "transport_started\n"
+                         "wait " +
+                         engine +
+                         "transport_started\n"
                          "invoke document:5.transport request_transport_stop\n"
-                         "wait " + engine + "transport_stopped\n"
+                         "wait " +
+                         engine +
+                         "transport_stopped\n"
                          "mark outside\n"
                          // Another JACK client rolls it: JACK waits until the application is ready.
-                         "wait " + engine + "transport_starting\n"
+                         "wait " +
+                         engine +
+                         "transport_starting\n"
                          "invoke document:5.transport transport_ready_to_start\n"
-                         "wait " + engine + "transport_started\n"
-                         "wait " + engine + "transport_stopped\n"
+                         "wait " +
+                         engine +
+                         "transport_started\n"
+                         "wait " +
+                         engine +
+                         "transport_stopped\n"
                          "close config\n";
     StandIn standIn({"--document-id", "5"}, script);
     EngineRunner runner({std::to_string(standIn.getPort())});
@@ -131,10 +135,9 @@ TEST_F(EngineTransportHandshakeTest, OnJackTheDeviceFollowsJacksTransportWhoever
     EXPECT_EQ(runner.waitForExit(), 0) << runner.err();
 
     std::string const app = "SENT document:5 " + call;
-    std::vector<std::string> const handshake = {app + "request_transport_start arguments=[]",
-                                                engine + "transport_starting arguments=[]",
-                                                app + "transport_ready_to_start arguments=[]",
-                                                engine + "transport_started arguments=[]"};
+    std::vector<std::string> const handshake = {
+        app + "request_transport_start arguments=[]", engine + "transport_starting arguments=[]",
+        app + "transport_ready_to_start arguments=[]", engine + "transport_started arguments=[]"};
     std::vector<std::string> expected = handshake;
     expected.push_back(app + "request_transport_stop arguments=[]");
     expected.push_back(engine + "transport_stopped arguments=[]");

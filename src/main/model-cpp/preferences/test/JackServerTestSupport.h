@@ -12,9 +12,9 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <dlfcn.h>
 #include <cstdio>
 #include <cstdlib>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <functional>
 #include <memory>
@@ -88,16 +88,21 @@ private:
 };
 
 // jackd as a child process, killed by the destructor; unstarted (a second client of a server that runs
-// already) when asked.
+// already) when asked. `period` frames a cycle; the dummy driver waits `cycleMicros` between cycles (0:
+// the period's own length, real time).
 class JackServer {
 public:
-    explicit JackServer(bool start = true) : mName(uniqueServerName()) {
+    explicit JackServer(bool start = true, int period = 256, int cycleMicros = 0) : mName(uniqueServerName()) {
         if (!start)
             return;
         mLock = std::make_unique<JackTestLock>();
         useServer(mName);
-        std::vector<std::string> args = {"jackd", "-n", mName, "--no-realtime", "-t", "5000", "-d", "dummy", "-r", "48000",
-                                         "-p", "256"};
+        std::vector<std::string> args = {"jackd", "-n",    mName, "--no-realtime", "-t", "5000",
+                                         "-d",    "dummy", "-r",  "48000",         "-p", std::to_string(period)};
+        if (cycleMicros > 0) {
+            args.push_back("-w");
+            args.push_back(std::to_string(cycleMicros));
+        }
         std::vector<char*> argv;
         for (std::string& arg : args)
             argv.push_back(arg.data());
