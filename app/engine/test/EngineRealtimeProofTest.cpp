@@ -30,7 +30,6 @@ using standin::StandIn;
 constexpr char CONNECTED[] = "REQUEST document:5 invoke_operation_request object=500001 member=engine_connected";
 constexpr long WARMUP_BLOCKS = 200;
 constexpr long COUNTED_BLOCKS = 2000;
-constexpr int RATE = 48000;
 
 // The probe's report: "key value" lines, then "first <kind>" and the stack of the first offending call.
 struct ProbeReport {
@@ -58,6 +57,24 @@ struct ProbeReport {
         return found == figures.end() ? -1 : found->second;
     }
 };
+
+// The stack as the probe wrote it, with the engine program's own frames named by addr2line.
+std::string symbolized(std::string const& stack) {
+    std::string result;
+    for (std::string const& line : enginetest::lines(stack)) {
+        size_t const at = line.find("QuendaStudioEngine(+0x");
+        if (at == std::string::npos) {
+            result += line + "\n";
+            continue;
+        }
+        std::string const offset = line.substr(at + 19, line.find(')', at) - at - 19);
+        result += "  " +
+                  rendertest::run("addr2line -f -C -i -e '" + std::string(QUENDA_ENGINE_PROGRAM) + "' " + offset +
+                                  " | paste -sd ' '") +
+                  "\n";
+    }
+    return result;
+}
 
 // The main job's document (tools/demo) without its render task: `sine` is the clip's file.
 std::string mainJobDocument(std::string const& project, std::string const& sine) {
@@ -141,8 +158,8 @@ struct Configuration {
     char const* name;
     bool jack;
     int frames;
-    // How much faster than real time the device runs (the dummy device's "real-time-4x", JACK's cycle wait).
-    int speed;
+    // 1,024 frames run at 192 kHz, so that 2,000 blocks take seconds, not a minute.
+    int rate;
 };
 
 class EngineRealtimeProofTest : public enginetest::EngineUnderXvfbTest,
@@ -160,17 +177,18 @@ protected:
 
 TEST_P(EngineRealtimeProofTest, AfterWarmUpTheAudioThreadAllocatesFreesAndLocksNothing) {
     Configuration const c = GetParam();
-    double const blockMillis = 1000.0 * c.frames / RATE / c.speed;
+    double const blockMillis = 1000.0 * c.frames / c.rate;
     auto millis = [&](double blocks) { return std::to_string(long(blocks * blockMillis) + 1); };
 
     std::string const sine = mDirectory + "/sine.wav";
-    ASSERT_EQ(rendertest::run("sox -n -r 48000 -c 2 -b 16 '" + sine + "' synth 1 sine 440 gain -12 && echo made"),
+    ASSERT_EQ(rendertest::run("sox -n -r " + std::to_string(c.rate) + " -c 2 -b 16 '" + sine +
+                              "' synth 1 sine 440 gain -12 && echo made"),
               "made");
 
     std::unique_ptr<jacktest::JackServer> server;
     std::string device;
     if (c.jack) {
-        server = std::make_unique<jacktest::JackServer>(true, c.frames, c.speed > 1 ? int(1000 * blockMillis) : 0);
+        server = std::make_unique<jacktest::JackServer>(true, c.frames, c.rate);
         ASSERT_TRUE(server->isReady()) << "jackd did not start";
         device = "add preferences.audio_preferences configured_audio_host_apis jack_audio_host_api jack\n"
                  "init @jack name JACK\n"
@@ -181,11 +199,11 @@ TEST_P(EngineRealtimeProofTest, AfterWarmUpTheAudioThreadAllocatesFreesAndLocksN
                  "init preferences.audio_preferences selected_audio_host_api @dummy\n"
                  "add @dummy configured_audio_devices audio_io_device device\n"
                  "init @device name Testing\n"
-                 "init @device identifier " +
-                 std::string(c.speed > 1 ? "real-time-4x" : "real-time") +
-                 "\n"
+                 "init @device identifier real-time\n"
                  "init @device output_count 2\n"
-                 "init @device selected_sample_rate 48000\n"
+                 "init @device selected_sample_rate " +
+                 std::to_string(c.rate) +
+                 "\n"
                  "init @device selected_block_size " +
                  std::to_string(c.frames) +
                  "\n"
@@ -284,7 +302,7 @@ TEST_P(EngineRealtimeProofTest, AfterWarmUpTheAudioThreadAllocatesFreesAndLocksN
     EXPECT_EQ(figures.get("frames"), c.frames);
     EXPECT_GE(figures.get("counted"), COUNTED_BLOCKS) << "blocks " << figures.get("blocks");
     for (char const* kind : {"malloc", "calloc", "realloc", "free", "aligned", "new", "delete", "mutex"}) {
-        EXPECT_EQ(figures.get(std::string("inside.") + kind), 0) << kind << "\n" << figures.stack;
+        EXPECT_EQ(figures.get(std::string("inside.") + kind), 0) << kind << "\n" << symbolized(figures.stack);
         EXPECT_EQ(figures.get(std::string("outside.") + kind), 0) << kind << " between blocks";
     }
     std::printf("[ figures  ] %s: %ld blocks of %ld frames counted after %ld; inside blocks malloc %ld calloc %ld "
@@ -299,8 +317,8 @@ TEST_P(EngineRealtimeProofTest, AfterWarmUpTheAudioThreadAllocatesFreesAndLocksN
 
 INSTANTIATE_TEST_SUITE_P(
     Devices, EngineRealtimeProofTest,
-    testing::Values(Configuration{"Dummy64", false, 64, 1}, Configuration{"Dummy1024", false, 1024, 4},
-                    Configuration{"Jack64", true, 64, 1}, Configuration{"Jack1024", true, 1024, 4}),
+    testing::Values(Configuration{"Dummy64", false, 64, 48000}, Configuration{"Dummy1024", false, 1024, 192000},
+                    Configuration{"Jack64", true, 64, 48000}, Configuration{"Jack1024", true, 1024, 192000}),
     [](testing::TestParamInfo<Configuration> const& info) { return std::string(info.param.name); });
 
 } // namespace

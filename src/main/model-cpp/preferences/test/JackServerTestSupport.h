@@ -1,6 +1,6 @@
-// What the JACK tests share: a private JACK server (jackd with the dummy driver, 48000 Hz, 256 frames)
-// started by the test under a name of its own and stopped by it, a second client that plays the other
-// side of the engine's ports, and the port listing of jack_lsp. Every client of the test process finds the
+// What the JACK tests share: a private JACK server (jackd with the dummy driver, by default at 48000 Hz
+// with 256 frames a cycle) started by the test under a name of its own and stopped by it, a second client that plays
+// the other side of the engine's ports, and the port listing of jack_lsp. Every client of the test process finds the
 // server through JACK_DEFAULT_SERVER; JACK_NO_START_SERVER keeps libjack from starting one of its own.
 #pragma once
 
@@ -88,21 +88,16 @@ private:
 };
 
 // jackd as a child process, killed by the destructor; unstarted (a second client of a server that runs
-// already) when asked. `period` frames a cycle; the dummy driver waits `cycleMicros` between cycles (0:
-// the period's own length, real time).
+// already) when asked; `period` frames a cycle at `rate` Hz.
 class JackServer {
 public:
-    explicit JackServer(bool start = true, int period = 256, int cycleMicros = 0) : mName(uniqueServerName()) {
+    explicit JackServer(bool start = true, int period = 256, int rate = 48000) : mName(uniqueServerName()) {
         if (!start)
             return;
         mLock = std::make_unique<JackTestLock>();
         useServer(mName);
-        std::vector<std::string> args = {"jackd", "-n",    mName, "--no-realtime", "-t", "5000",
-                                         "-d",    "dummy", "-r",  "48000",         "-p", std::to_string(period)};
-        if (cycleMicros > 0) {
-            args.push_back("-w");
-            args.push_back(std::to_string(cycleMicros));
-        }
+        std::vector<std::string> args = {"jackd", "-n",    mName, "--no-realtime",      "-t", "5000",
+                                         "-d",    "dummy", "-r",  std::to_string(rate), "-p", std::to_string(period)};
         std::vector<char*> argv;
         for (std::string& arg : args)
             argv.push_back(arg.data());
