@@ -236,11 +236,12 @@ TEST_P(EngineRealtimeProofTest, AfterWarmUpTheAudioThreadAllocatesFreesAndLocksN
         "started\n"
         "mark rolling\n"
         "sleep " +
-        millis(1.5 * WARMUP_BLOCKS) +
+        millis(3 * WARMUP_BLOCKS) +
         "\n"
         "set " +
         send +
         " value 0.5\n"
+        "mark first change\n"
         "sleep " +
         millis(step) +
         "\n"
@@ -268,12 +269,8 @@ TEST_P(EngineRealtimeProofTest, AfterWarmUpTheAudioThreadAllocatesFreesAndLocksN
         masterVolume +
         " value 1\n"
         "mark changed\n"
-        "sleep " +
-        millis(2 * step + 0.5 * WARMUP_BLOCKS) +
-        "\n"
-        "invoke document:5.transport request_transport_stop\n"
-        "sleep 200\n"
-        "close config\n";
+        // The test ends the application once the probe has counted enough blocks.
+        "sleep 600000\n";
 
     std::string const report = mDirectory + "/probe";
     std::string const arm = mDirectory + "/arm";
@@ -287,15 +284,24 @@ TEST_P(EngineRealtimeProofTest, AfterWarmUpTheAudioThreadAllocatesFreesAndLocksN
     // it locks for that (ThreadPool::runTasksAndWait, doWait). Those locks are counted apart.
     std::string const exempt = "QUENDA_PROBE_EXEMPT_LOCKS=_ZN4base4core10ThreadPool6doWaitEv,"
                                "_ZN4base4core10ThreadPool15runTasksAndWaitEv";
-    StandIn standIn({"--document-id", "5"}, script);
-    EngineRunner engine({std::to_string(standIn.getPort())}, "",
+    auto standIn = std::make_unique<StandIn>(std::vector<std::string>{"--document-id", "5"}, script);
+    EngineRunner engine({std::to_string(standIn->getPort())}, "",
                         {preload, asanOptions, exempt, "QUENDA_PROBE_REPORT=" + report, "QUENDA_PROBE_ARM=" + arm,
                          "QUENDA_PROBE_WARMUP=" + std::to_string(WARMUP_BLOCKS)});
 
-    standIn.waitFor("MARK rolling");
+    standIn->waitFor("MARK rolling", 60);
     std::system(("touch '" + arm + "'").c_str());
-    standIn.waitFor("MARK changed");
-    EXPECT_EQ(engine.waitForExit(120), 0) << engine.err();
+    // The application's changes come while the blocks are counted.
+    standIn->waitFor("MARK first change", 60);
+    EXPECT_GT(ProbeReport::read(report).get("counted"), 0) << "the first change came during the warm-up";
+    standIn->waitFor("MARK changed", 60);
+    auto const limit = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    while (ProbeReport::read(report).get("counted") < COUNTED_BLOCKS && engine.isRunning() &&
+           std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // The application goes away: its connections close and the engine ends.
+    standIn.reset();
+    EXPECT_EQ(engine.waitForExit(60), 0) << engine.err();
     // The probe writes its figures at exit as well.
     ProbeReport const figures = ProbeReport::read(report);
 
