@@ -1,28 +1,25 @@
 // Tracks in a document: the track's model members and its messages to the node, the track group's
 // owned lists, and the signal path a chunk runs: a track's input summation point through its mixer
 // strip into the master track, whose mixer is the group's outport.
-#include "model-gen/mavro_core/AnalysisAtomClass.h"
 #include "model-gen/mavro_core/AudioBusType.h"
+#include "model-gen/mavro_core/AnalysisAtomClass.h"
 #include "model-gen/mavro_core/DeviceChainClass.h"
 #include "model-gen/mavro_core/EngineAnalysisHelperClass.h"
 #include "model-gen/mavro_core/EngineSharedMemoryHelperClass.h"
-#include "model-gen/mavro_core/PreviewNotePlayerClass.h"
 #include "model-gen/mavro_core/SourceSelectorClass.h"
+#include "model-gen/mavro_core/VuMeterAtomClass.h"
+#include "model-gen/mavro_core/PreviewNotePlayerClass.h"
+#include "model-gen/mavro_core/TrackNoteDestinationClass.h"
+#include "model-gen/mavro_core/TrackNoteSourceClass.h"
+#include "model-gen/mavro_core/TrackNoteSourceWithCompensationDelayClass.h"
 #include "model-gen/mavro_core/TrackAudioDestinationClass.h"
 #include "model-gen/mavro_core/TrackClass.h"
 #include "model-gen/mavro_core/TrackGroupClass.h"
 #include "model-gen/mavro_core/TrackMixerModuleClass.h"
-#include "model-gen/mavro_core/TrackNoteDestinationClass.h"
-#include "model-gen/mavro_core/TrackNoteSourceBase.h"
-#include "model-gen/mavro_core/TrackNoteSourceClass.h"
-#include "model-gen/mavro_core/TrackNoteSourceWithCompensationDelayBase.h"
-#include "model-gen/mavro_core/TrackNoteSourceWithCompensationDelayClass.h"
 #include "model-gen/mavro_core/TrackPostFaderAudioSourceBase.h"
 #include "model-gen/mavro_core/TrackPostFaderAudioSourceClass.h"
-#include "model-gen/mavro_core/TrackRecorderClass.h"
 #include "model-gen/mavro_core/TrackType.h"
 #include "model-gen/mavro_core/TrackTypeDefinition.h"
-#include "model-gen/mavro_core/VuMeterAtomClass.h"
 #include "model-gen/test/ComponentTestSupport.h"
 #include "model-gen/test/DocumentRootNodeTestSupport.h"
 #include "pindra/core/EnumValueDefinition.h"
@@ -38,18 +35,24 @@
 #include "src/main/model-cpp/atoms/VuMeterNode.h"
 #include "src/main/model-cpp/device/DeviceChain.h"
 #include "src/main/model-cpp/device/DeviceChainNode.h"
-#include "src/main/model-cpp/preview/PreviewNotePlayer.h"
 #include "src/main/model-cpp/preview/PreviewNotePlayerNode.h"
-#include "src/main/model-cpp/recording/TrackRecorder.h"
-#include "src/main/model-cpp/recording/TrackRecorderNode.h"
 #include "src/main/model-cpp/routing/IoBusNodes.h"
-#include "src/main/model-cpp/routing/NoteRoutingNodes.h"
-#include "src/main/model-cpp/routing/SelectableAudioSource.h"
+#include "model-gen/mavro_core/TrackNoteSourceBase.h"
+#include "model-gen/mavro_core/TrackNoteSourceWithCompensationDelayBase.h"
 #include "src/main/model-cpp/routing/SelectableNoteSource.h"
+#include "src/main/model-cpp/routing/NoteRoutingNodes.h"
 #include "src/main/model-cpp/routing/SelectorNodes.h"
 #include "src/main/model-cpp/routing/SourceSelector.h"
-#include "src/main/model-cpp/routing/TrackAudioDestination.h"
 #include "src/main/model-cpp/routing/TrackNoteDestination.h"
+#include "src/main/model-cpp/preview/PreviewNotePlayer.h"
+#include "model-gen/mavro_core/SourceSelectorClass.h"
+#include "model-gen/mavro_core/TrackRecorderClass.h"
+#include "src/main/model-cpp/routing/SelectorNodes.h"
+#include "src/main/model-cpp/routing/SourceSelector.h"
+#include "src/main/model-cpp/recording/TrackRecorder.h"
+#include "src/main/model-cpp/recording/TrackRecorderNode.h"
+#include "src/main/model-cpp/routing/SelectableAudioSource.h"
+#include "src/main/model-cpp/routing/TrackAudioDestination.h"
 #include "src/main/model-cpp/sequencer/TrackSequencerProcessor.h"
 #include "src/main/model-cpp/timeline/ClipEvent.h"
 #include "src/main/model-cpp/track/MidiParameterContainer.h"
@@ -90,30 +93,28 @@ base::core::SmartPtr<Track> newTrack() {
     auto track = rootnodetest::stripTrack();
     setOne(track.get(), "device_chain",
            modeltest::withDefaults<mvr::core::DeviceChain>(mvr::core::DeviceChainClass::getInstance()).get());
-    setOne(
-        track.get(), "preview_note_player",
-        modeltest::withDefaults<mvr::core::PreviewNotePlayer>(mvr::core::PreviewNotePlayerClass::getInstance()).get());
+    setOne(track.get(), "preview_note_player",
+           modeltest::withDefaults<mvr::core::PreviewNotePlayer>(mvr::core::PreviewNotePlayerClass::getInstance()).get());
     for (char const* name : {"note_destination", "controller_note_destination"})
         setOne(track.get(), name,
                modeltest::withDefaults<mvr::core::TrackNoteDestination>(
-                   mvr::core::TrackNoteDestinationClass::getInstance())
-                   .get());
-    setOne(
-        track.get(), "post_fx_note_source",
-        modeltest::withDefaults<mvr::core::SelectableNoteSource>(mvr::core::TrackNoteSourceClass::getInstance()).get());
+                       mvr::core::TrackNoteDestinationClass::getInstance())
+                       .get());
+    setOne(track.get(), "post_fx_note_source",
+           modeltest::withDefaults<mvr::core::SelectableNoteSource>(mvr::core::TrackNoteSourceClass::getInstance()).get());
     setOne(track.get(), "post_fx_note_source_with_delay",
            modeltest::withDefaults<mvr::core::SelectableNoteSource>(
-               mvr::core::TrackNoteSourceWithCompensationDelayClass::getInstance())
-               .get());
+                   mvr::core::TrackNoteSourceWithCompensationDelayClass::getInstance())
+                   .get());
     setOne(track.get(), "track_source",
            modeltest::withDefaults<mvr::core::SourceSelector>(mvr::core::SourceSelectorClass::getInstance()).get());
     auto meter = modeltest::withDefaults<mvr::core::VuMeterAtom>(mvr::core::VuMeterAtomClass::getInstance());
     auto helper = modeltest::withDefaults<mvr::core::EngineSharedMemoryHelper>(
-        mvr::core::EngineSharedMemoryHelperClass::getInstance());
+            mvr::core::EngineSharedMemoryHelperClass::getInstance());
     mvr::core::EngineAnalysisHelperClass::getInstance()->getShouldBeUpdatedByEngineAttributeDefinition()->initValue(
-        helper.get(), true);
+            helper.get(), true);
     mvr::core::AnalysisAtomClass::getInstance()->getEngineAnalysisHelperRelationshipDefinition()->initValue(
-        meter.get(), helper.get());
+            meter.get(), helper.get());
     setOne(track.get(), "source_vu_meter", meter.get());
     return track;
 }
@@ -375,8 +376,7 @@ TEST(TrackNodeTest, NotesRoutedToTheTrackReachItsChain) {
 TEST(TrackNodeTest, AnInactiveTrackStopsAndItsStripReadsSilence) {
     Document doc;
     doc.chunks(4);
-    doc.trackNode->onMessage(Track::SET_ACTIVE,
-                             std::unique_ptr<engine::Arguments>(engine::Arguments::createWithBool(false)).get());
+    doc.trackNode->onMessage(Track::SET_ACTIVE, std::unique_ptr<engine::Arguments>(engine::Arguments::createWithBool(false)).get());
     EXPECT_FALSE(doc.trackNode->getProcessFunc().hasFunction());
     EXPECT_EQ(doc.trackNode->getBufferClearCount(), 1);
     doc.chunks(4);
@@ -571,7 +571,7 @@ TEST(TrackNodeTest, TheMasterTracksSequencersRunOncePerChunk) {
     // have emptied the command outport again before the track and its recorder read it.
     for (TrackNode* node : {doc.masterNode, doc.trackNode}) {
         auto const* commands =
-            static_cast<engine::EventOutport*>(node->getTrackSequencer()->getOutport(0))->getEventBuffer();
+                static_cast<engine::EventOutport*>(node->getTrackSequencer()->getOutport(0))->getEventBuffer();
         ASSERT_EQ(commands->getCount(), 1u) << (node == doc.masterNode ? "master" : "track");
         EXPECT_EQ(static_cast<engine::ClipEvent const*>(commands->getRecord(0))->type,
                   engine::ClipEvent::START_ARRANGEMENT);
@@ -600,55 +600,22 @@ TEST(TrackModelTest, TheFortyNineMembersInDefinitionOrder) {
     modeltest::registeredModel();
     auto* definition = mvr::core::TrackClass::getInstance();
     auto* parent = mvr::core::TrackOrTrackGroupClass::getInstance();
-    std::vector<std::string> const expected = {"6816 is_frozen",
-                                               "2343 track_type",
-                                               "349 timeline",
-                                               "2198 track_source",
-                                               "1210 automation_lanes",
-                                               "350 matrix_slots",
-                                               "351 active_matrix_clip",
-                                               "6732 queued_matrix_clip",
-                                               "352 queued_matrix_action",
-                                               "353 is_arrangement_active",
-                                               "356 device_chain",
-                                               "357 mixer",
-                                               "361 input_summation_point",
-                                               "10626 controller_note_destination",
-                                               "5063 note_destination",
-                                               "2195 pre_fader_source",
-                                               "2196 post_fader_source",
-                                               "6297 post_fader_source_with_delay",
-                                               "5065 post_fx_note_source",
-                                               "6298 post_fx_note_source_with_delay",
-                                               "242 arm",
-                                               "2726 monitor",
-                                               "2727 auto_monitor",
-                                               "1087 track_recorder",
-                                               "1769 preview_note_player",
-                                               "2055 prerequisite_tracks",
-                                               "2431 note_observer",
-                                               "3069 midi_parameter_container",
-                                               "3070 convert_pitch_bend_to_pitch_expressions",
-                                               "4803 pitch_bend_range_up",
-                                               "4804 pitch_bend_range_down",
-                                               "400 transport",
-                                               "4980 default_note_length",
-                                               "4981 default_note_on_velocity",
-                                               "5320 delay_at_input_relative_to_sequencer",
-                                               "7537 track_sequencer_delay",
-                                               "5326 note_output_compensation_delay",
-                                               "7189 note_output_trigger_led",
-                                               "5372 source_vu_meter",
-                                               "10357 track_feedback",
-                                               "365 launched_on_engine",
-                                               "10664 queued_matrix_action_launched_on_engine",
-                                               "6733 queued_on_engine",
-                                               "6756 queued_stop_on_engine",
-                                               "6757 queued_return_to_arrangement_on_engine",
-                                               "3599 slot_record_on_engine",
-                                               "366 stopped_on_engine",
-                                               "367 return_to_arrangement_on_engine",
-                                               "4819 about_to_remove_launcher_clip"};
+    std::vector<std::string> const expected = {
+            "6816 is_frozen", "2343 track_type", "349 timeline", "2198 track_source", "1210 automation_lanes",
+            "350 matrix_slots", "351 active_matrix_clip", "6732 queued_matrix_clip", "352 queued_matrix_action",
+            "353 is_arrangement_active", "356 device_chain", "357 mixer", "361 input_summation_point",
+            "10626 controller_note_destination", "5063 note_destination", "2195 pre_fader_source",
+            "2196 post_fader_source", "6297 post_fader_source_with_delay", "5065 post_fx_note_source",
+            "6298 post_fx_note_source_with_delay", "242 arm", "2726 monitor", "2727 auto_monitor",
+            "1087 track_recorder", "1769 preview_note_player", "2055 prerequisite_tracks", "2431 note_observer",
+            "3069 midi_parameter_container", "3070 convert_pitch_bend_to_pitch_expressions",
+            "4803 pitch_bend_range_up", "4804 pitch_bend_range_down", "400 transport", "4980 default_note_length",
+            "4981 default_note_on_velocity", "5320 delay_at_input_relative_to_sequencer",
+            "7537 track_sequencer_delay", "5326 note_output_compensation_delay", "7189 note_output_trigger_led",
+            "5372 source_vu_meter", "10357 track_feedback", "365 launched_on_engine",
+            "10664 queued_matrix_action_launched_on_engine", "6733 queued_on_engine", "6756 queued_stop_on_engine",
+            "6757 queued_return_to_arrangement_on_engine", "3599 slot_record_on_engine", "366 stopped_on_engine",
+            "367 return_to_arrangement_on_engine", "4819 about_to_remove_launcher_clip"};
     EXPECT_EQ(modeltest::memberList(definition, parent->getMemberDefinitions().size()), expected);
     EXPECT_EQ(expected.size(), 49u);
 }
@@ -672,8 +639,8 @@ public:
         std::string line = std::string("message ") + id;
         for (int i = 0; arguments != nullptr && i < arguments->getCount(); ++i)
             line += arguments->getSlotType(size_t(i)) == engine::Arguments::BOOL
-                        ? (arguments->getBool(size_t(i)) ? " true" : " false")
-                        : " " + std::to_string(arguments->getInt(size_t(i)));
+                            ? (arguments->getBool(size_t(i)) ? " true" : " false")
+                            : " " + std::to_string(arguments->getInt(size_t(i)));
         mJournal->push_back(line);
     }
     void doAddChildNode(unsigned int type, EngineObjectNode*, size_t index) override {
@@ -725,8 +692,8 @@ TEST_F(TrackMessages, ArmMonitorAndAutoMonitorSendTheirAttributeMessagesOnlyOnAC
         track->doSetAutoMonitor(false);
         track->doSetAutoMonitor(false);
     });
-    EXPECT_EQ(journal,
-              (componenttest::Journal{"message 400000F2 true", "message 40000AA6 true", "message 40000AA7 false"}));
+    EXPECT_EQ(journal, (componenttest::Journal{"message 400000F2 true", "message 40000AA6 true",
+                                               "message 40000AA7 false"}));
 }
 
 TEST_F(TrackMessages, DelaysAndSettingsAreSentAlsoWhenUnchanged) {

@@ -37,7 +37,9 @@ protected:
         ASSERT_NE(mkdtemp(pattern), nullptr);
         mDirectory = pattern;
     }
-    void TearDown() override { std::system(("rm -rf '" + mDirectory + "'").c_str()); }
+    void TearDown() override {
+        std::system(("rm -rf '" + mDirectory + "'").c_str());
+    }
 
     std::string mDirectory;
 };
@@ -59,17 +61,16 @@ std::string bounceScript(std::string const& file, std::string const& document, s
            "init @bounce bit_depth int16\n"
            "add @bounce sub_tasks audio_rendering_sub_task file\n"
            "init @file source_object @bus\n"
-           "init @file output_file " +
-           file +
-           "\n"
+           "init @file output_file " + file + "\n"
            "wait ANSWERED config\n"
            "set root active_document_service_id 5\n"
-           "wait " +
-           CONNECTED + "\n" + beforeRender +
+           "wait " + CONNECTED + "\n" +
+           beforeRender +
            "invoke document:5 ask_engine_to_process_render_queue\n"
            "timeout 60000\n"
-           "wait " +
-           QUEUE_DONE + "\n" + afterRender + "close config\n";
+           "wait " + QUEUE_DONE + "\n" +
+           afterRender +
+           "close config\n";
 }
 
 // The id of the first object of document 5's served tree whose report line holds `part` (its class
@@ -114,8 +115,8 @@ TEST_F(EngineOfflineRenderTest, AnEmptyDocumentBouncesItsOutputBusIntoASilentWav
     EXPECT_EQ(withPrefix(lines, calls + "started_rendering").size(), 1u);
     EXPECT_EQ(withPrefix(lines, calls + "finished_rendering"),
               std::vector<std::string>{calls + "finished_rendering arguments=[bool:true,string:\"\"]"});
-    std::vector<std::string> const flags = withPrefix(
-        lines, "REQUEST document:5 bool_value_change_request object=500001 member=is_processing_rendering_queue");
+    std::vector<std::string> const flags =
+        withPrefix(lines, "REQUEST document:5 bool_value_change_request object=500001 member=is_processing_rendering_queue");
     ASSERT_EQ(flags.size(), 2u);
     EXPECT_EQ(flags[0].substr(flags[0].rfind(' ') + 1), "value=true");
 
@@ -151,25 +152,25 @@ TEST_F(EngineOfflineRenderTest, TheMetronomeRoutedIntoTheOutputBusClicksOnEveryB
         char const* insert;
     };
     Case const cases[] = {
-        {"into the bus", "", "insert @bus sources document:5.metronome.output\n"},
-        {"through the master track",
-         "init document:5.track_group.master_track.input_summation_point audio_bus_type stereo\n"
-         "init document:5.track_group.master_track.mixer.volume value 1\n",
-         "insert document:5.track_group.master_track.input_summation_point sources document:5.metronome.output\n"},
+            {"into the bus", "", "insert @bus sources document:5.metronome.output\n"},
+            {"through the master track",
+             "init document:5.track_group.master_track.input_summation_point audio_bus_type stereo\n"
+             "init document:5.track_group.master_track.mixer.volume value 1\n",
+             "insert document:5.track_group.master_track.input_summation_point sources document:5.metronome.output\n"},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
         std::string const file = mDirectory + "/clicks.wav";
-        std::string const script = bounceScript(
-            file,
-            std::string("init @bus audio_bus_type stereo\n"
-                        "init @bus channel_routing 0001\n"
-                        "init document:5.track_group.master_track.post_fader_source audio_bus_type stereo\n"
-                        "init @bus sources document:5.track_group.master_track.post_fader_source\n"
-                        "init document:5.metronome.output audio_bus_type stereo\n"
-                        "init document:5.metronome metronome_enabled true\n") +
-                c.login,
-            c.insert);
+        std::string const script =
+            bounceScript(file,
+                         std::string("init @bus audio_bus_type stereo\n"
+                                     "init @bus channel_routing 0001\n"
+                                     "init document:5.track_group.master_track.post_fader_source audio_bus_type stereo\n"
+                                     "init @bus sources document:5.track_group.master_track.post_fader_source\n"
+                                     "init document:5.metronome.output audio_bus_type stereo\n"
+                                     "init document:5.metronome metronome_enabled true\n") +
+                             c.login,
+                         c.insert);
         StandIn standIn({"--document-id", "5"}, script);
         EngineRunner engine({std::to_string(standIn.getPort())});
         standIn.waitFor(QUEUE_DONE);
@@ -346,33 +347,20 @@ TEST_F(EngineOfflineRenderTest, AnArrangementAudioClipSoundsInTheBounceFromItsSt
         "init document:5.track_group.master_track.input_summation_point audio_bus_type stereo\n"
         "init document:5.track_group.master_track.mixer.volume value 1\n"
         "add document:5.track_group owned_main_tracks track t1\n"
-        "init " +
-        track +
-        ".post_fader_source audio_bus_type stereo\n"
-        "init " +
-        track +
-        ".input_summation_point audio_bus_type stereo\n"
-        "init " +
-        track +
-        ".mixer.volume value 1\n"
-        "init document:5.track_group.master_track.input_summation_point sources " +
-        track +
-        ".post_fader_source\n"
+        "init " + track + ".post_fader_source audio_bus_type stereo\n"
+        "init " + track + ".input_summation_point audio_bus_type stereo\n"
+        "init " + track + ".mixer.volume value 1\n"
+        "init document:5.track_group.master_track.input_summation_point sources " + track + ".post_fader_source\n"
         // The master processes after the track it hears, as the application lists it.
         "init document:5.track_group.master_track prerequisite_tracks @t1\n"
         "add document:5.media_manager engine_audio_file_references engine_audio_file_reference sine\n"
         "init @sine engine_lookup_id 7\n"
-        "init @sine local_playback_path " +
-        sine +
-        "\n"
-        "add " +
-        track +
-        ".timeline.clip_timeline events audio_note_clip_event clip\n"
+        "init @sine local_playback_path " + sine + "\n"
+        "add " + track + ".timeline.clip_timeline events audio_note_clip_event clip\n"
         "init @clip time 4\n"
         "init @clip duration 2\n"
         "add @clip content_timeline audio_note_clip_content_timeline content\n"
-        "init @content engine_playback_events " +
-        rawAudioNoteHex(0, 2, 7, 2.5f, 0.0f) + "\n";
+        "init @content engine_playback_events " + rawAudioNoteHex(0, 2, 7, 2.5f, 0.0f) + "\n";
     std::string const file = mDirectory + "/clip.wav";
     StandIn standIn({"--document-id", "5"}, bounceScript(file, document, ""));
     EngineRunner engine({std::to_string(standIn.getPort())});

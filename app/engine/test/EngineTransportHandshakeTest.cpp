@@ -44,21 +44,13 @@ TEST_F(EngineTransportHandshakeTest, OnTheDummyDeviceTheStartIsAnnouncedAtOnceAn
                          "init root active_document_service_id -1\n"
                          "wait ANSWERED config\n"
                          "set root active_document_service_id 5\n"
-                         "wait " +
-                         CONNECTED +
-                         "\n"
+                         "wait " + CONNECTED + "\n"
                          "invoke document:5.transport request_transport_start\n"
-                         "wait " +
-                         engine +
-                         "transport_starting\n"
+                         "wait " + engine + "transport_starting\n"
                          "invoke document:5.transport transport_ready_to_start\n"
-                         "wait " +
-                         engine +
-                         "transport_started\n"
+                         "wait " + engine + "transport_started\n"
                          "invoke document:5.transport request_transport_stop\n"
-                         "wait " +
-                         engine +
-                         "transport_stopped\n"
+                         "wait " + engine + "transport_stopped\n"
                          "close config\n";
     StandIn standIn({"--document-id", "5"}, script);
     EngineRunner runner({std::to_string(standIn.getPort())});
@@ -68,10 +60,12 @@ TEST_F(EngineTransportHandshakeTest, OnTheDummyDeviceTheStartIsAnnouncedAtOnceAn
 
     std::string const app = "SENT document:5 " + call;
     EXPECT_EQ(transportCalls(standIn.getLines(), transport),
-              (std::vector<std::string>{
-                  app + "request_transport_start arguments=[]", engine + "transport_starting arguments=[]",
-                  app + "transport_ready_to_start arguments=[]", engine + "transport_started arguments=[]",
-                  app + "request_transport_stop arguments=[]", engine + "transport_stopped arguments=[]"}));
+              (std::vector<std::string>{app + "request_transport_start arguments=[]",
+                                        engine + "transport_starting arguments=[]",
+                                        app + "transport_ready_to_start arguments=[]",
+                                        engine + "transport_started arguments=[]",
+                                        app + "request_transport_stop arguments=[]",
+                                        engine + "transport_stopped arguments=[]"}));
 }
 
 // jack_transport, as a user types its commands, against the test's server.
@@ -93,34 +87,20 @@ TEST_F(EngineTransportHandshakeTest, OnJackTheDeviceFollowsJacksTransportWhoever
                          "init root active_document_service_id -1\n"
                          "wait ANSWERED config\n"
                          "set root active_document_service_id 5\n"
-                         "wait " +
-                         std::string(CONNECTED) +
-                         "\n"
+                         "wait " + std::string(CONNECTED) + "\n"
                          // The application rolls and stops the transport.
                          "invoke document:5.transport request_transport_start\n"
-                         "wait " +
-                         engine +
-                         "transport_starting\n"
+                         "wait " + engine + "transport_starting\n"
                          "invoke document:5.transport transport_ready_to_start\n"
-                         "wait " +
-                         engine +
-                         "transport_started\n"
+                         "wait " + engine + "transport_started\n"
                          "invoke document:5.transport request_transport_stop\n"
-                         "wait " +
-                         engine +
-                         "transport_stopped\n"
+                         "wait " + engine + "transport_stopped\n"
                          "mark outside\n"
                          // Another JACK client rolls it: JACK waits until the application is ready.
-                         "wait " +
-                         engine +
-                         "transport_starting\n"
+                         "wait " + engine + "transport_starting\n"
                          "invoke document:5.transport transport_ready_to_start\n"
-                         "wait " +
-                         engine +
-                         "transport_started\n"
-                         "wait " +
-                         engine +
-                         "transport_stopped\n"
+                         "wait " + engine + "transport_started\n"
+                         "wait " + engine + "transport_stopped\n"
                          "close config\n";
     StandIn standIn({"--document-id", "5"}, script);
     EngineRunner runner({std::to_string(standIn.getPort())});
@@ -135,9 +115,10 @@ TEST_F(EngineTransportHandshakeTest, OnJackTheDeviceFollowsJacksTransportWhoever
     EXPECT_EQ(runner.waitForExit(), 0) << runner.err();
 
     std::string const app = "SENT document:5 " + call;
-    std::vector<std::string> const handshake = {
-        app + "request_transport_start arguments=[]", engine + "transport_starting arguments=[]",
-        app + "transport_ready_to_start arguments=[]", engine + "transport_started arguments=[]"};
+    std::vector<std::string> const handshake = {app + "request_transport_start arguments=[]",
+                                                engine + "transport_starting arguments=[]",
+                                                app + "transport_ready_to_start arguments=[]",
+                                                engine + "transport_started arguments=[]"};
     std::vector<std::string> expected = handshake;
     expected.push_back(app + "request_transport_stop arguments=[]");
     expected.push_back(engine + "transport_stopped arguments=[]");

@@ -225,9 +225,10 @@ void BoolExpressionProcessor::processf(Context const*) {
     auto inport = [this, inports](unsigned int i) {
         return static_cast<EventInport const*>(getInport(i < inports ? i : 0));
     };
-    EventIterator<BoolEvent> cursors[MAX_EVALUATED_INPORTS] = {
-        EventIterator<BoolEvent>(inport(0)), EventIterator<BoolEvent>(inport(1)), EventIterator<BoolEvent>(inport(2)),
-        EventIterator<BoolEvent>(inport(3))};
+    EventIterator<BoolEvent> cursors[MAX_EVALUATED_INPORTS] = {EventIterator<BoolEvent>(inport(0)),
+                                                               EventIterator<BoolEvent>(inport(1)),
+                                                               EventIterator<BoolEvent>(inport(2)),
+                                                               EventIterator<BoolEvent>(inport(3))};
     for (unsigned int i = 0; i < inports; ++i)
         if (!cursors[i].isAtEnd() && cursors[i].getTime() == INT32_MIN)
             cursors[i].next();

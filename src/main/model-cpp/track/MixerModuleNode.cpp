@@ -26,8 +26,8 @@ engine::PortList boolInports(unsigned int count) {
 }
 
 std::unique_ptr<engine::BoolAttributeProcessor> flag(bool value) {
-    auto processor =
-        engine::createProcessor<engine::BoolAttributeProcessor>(engine::portList(), engine::portList(BOOL_EVENTS));
+    auto processor = engine::createProcessor<engine::BoolAttributeProcessor>(engine::portList(),
+                                                                            engine::portList(BOOL_EVENTS));
     processor->setValue(value);
     return processor;
 }
@@ -37,7 +37,7 @@ std::unique_ptr<engine::BoolAttributeProcessor> flag(bool value) {
 MixerModuleNode::MixerModuleNode(MixerModule* module)
     : ComponentNodeWithChildren(module), mModule(module),
       mMixer(engine::createProcessor<engine::MixerModuleProcessor>(
-          engine::portList(STEREO_AUDIO, MONO_AUDIO, MONO_AUDIO, INT_EVENTS), engine::portList(STEREO_AUDIO))),
+              engine::portList(STEREO_AUDIO, MONO_AUDIO, MONO_AUDIO, INT_EVENTS), engine::portList(STEREO_AUDIO))),
       mMute(engine::createProcessor<engine::MuteProcessor>(engine::portList(STEREO_AUDIO, BOOL_EVENTS),
                                                            engine::portList(STEREO_AUDIO))),
       mSolo(flag(module != nullptr && module->getSolo())),
@@ -77,8 +77,8 @@ void MixerModuleNode::init() {
     if (mModule != nullptr)
         initChildType(SENDS, mModule->getSendsRelationship());
     for (engine::Processable* part : std::initializer_list<engine::Processable*>{
-             mMixer.get(), mMute.get(), mSolo.get(), mMutedBySolo.get(), mOutputDelay.get(), &mVolumeNode, &mPanNode,
-             &mMuteNode, static_cast<engine::Processable*>(mMeter)}) {
+                 mMixer.get(), mMute.get(), mSolo.get(), mMutedBySolo.get(), mOutputDelay.get(), &mVolumeNode,
+                 &mPanNode, &mMuteNode, static_cast<engine::Processable*>(mMeter)}) {
         if (part != nullptr)
             part->setParentProcessable(this);
     }
@@ -107,8 +107,8 @@ void MixerModuleNode::createMuteExpressionProcessor() {
 }
 
 void MixerModuleNode::installMuteExpression(char const* expression, unsigned int inputs) {
-    auto logic =
-        engine::createProcessor<engine::BoolExpressionProcessor>(boolInports(inputs), engine::portList(BOOL_EVENTS));
+    auto logic = engine::createProcessor<engine::BoolExpressionProcessor>(boolInports(inputs),
+                                                                          engine::portList(BOOL_EVENTS));
     logic->setExpression(expression);
     logic->connectInport(0, mMuteNode.getOutport(0));
     logic->connectInport(1, mSolo->getOutport(0));
