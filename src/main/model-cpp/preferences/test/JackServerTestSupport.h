@@ -1,7 +1,8 @@
 // What the JACK tests share: a private JACK server (jackd with the dummy driver, by default at 48000 Hz
-// with 256 frames a cycle) started by the test under a name of its own and stopped by it, a second client that plays
-// the other side of the engine's ports, and the port listing of jack_lsp. Every client of the test process finds the
-// server through JACK_DEFAULT_SERVER; JACK_NO_START_SERVER keeps libjack from starting one of its own.
+// with 256 frames a cycle) started by the test under a name of its own and stopped by it, a second client
+// that plays the other side of the engine's ports, and the port listing of jack_lsp. Every client of the
+// test process finds the server through JACK_DEFAULT_SERVER; JACK_NO_START_SERVER keeps libjack from
+// starting one of its own.
 #pragma once
 
 #include "src/main/model-cpp/preferences/jack/JackDynamicLibrary.h"
@@ -12,9 +13,9 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <dlfcn.h>
 #include <cstdio>
 #include <cstdlib>
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <functional>
 #include <memory>
