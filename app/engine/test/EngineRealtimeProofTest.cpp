@@ -251,6 +251,11 @@ TEST_P(EngineRealtimeProofTest, AfterWarmUpTheAudioThreadAllocatesFreesAndLocksN
         "sleep " +
         millis(step) +
         "\n"
+        "create document:5.track_group owned_main_tracks track added\n"
+        "sleep " +
+        millis(step / 2) +
+        "\n"
+        "delete document:5.track_group owned_main_tracks 4\n"
         "invoke document:5.transport request_transport_stop\n"
         "sleep " +
         millis(step) +
@@ -299,6 +304,9 @@ TEST_P(EngineRealtimeProofTest, AfterWarmUpTheAudioThreadAllocatesFreesAndLocksN
     while (ProbeReport::read(report).get("counted") < COUNTED_BLOCKS && engine.isRunning() &&
            std::chrono::steady_clock::now() < limit)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // Every step of the application's was sent.
+    for (std::string const& line : standIn->getLines())
+        EXPECT_NE(line.rfind("ERROR", 0), 0u) << line;
     // The application goes away: its connections close and the engine ends.
     standIn.reset();
     EXPECT_EQ(engine.waitForExit(60), 0) << engine.err();
