@@ -5,8 +5,8 @@
 // preloaded. Once the transport plays and 200 device blocks have passed, the device's audio thread must
 // call no allocator function (malloc, calloc, realloc, free, the aligned forms, operator new and delete)
 // and lock no pthread mutex for at least 2,000 blocks, while the application changes the send's gain and
-// the master's volume and stops and restarts the transport, which restarts the recording. A failure
-// prints the first offending call's stack.
+// the master's volume, adds a main track and deletes it again, and stops and restarts the transport, which
+// restarts the recording. A failure prints the first offending call's stack.
 #include "app/engine/test/EngineRunner.h"
 #include "src/main/model-cpp/preferences/test/JackServerTestSupport.h"
 #include "stretch/test/RenderTestSupport.h"
