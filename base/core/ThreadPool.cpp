@@ -365,10 +365,7 @@ void DeadlineThreadPool::releaseWithContinuations(Task* task) {
 
 void DeadlineThreadPool::addTask(SmartPtr<Task> const& task) {
     Task* t = task.get();
-    {
-        std::lock_guard<std::mutex> lock(t->mMutex);
-        t->mQueued = true;
-    }
+    t->mQueued.store(true, std::memory_order_relaxed);
     t->incrementRefCount();
     Task* head = mIncoming.load(std::memory_order_relaxed);
     do {

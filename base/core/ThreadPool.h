@@ -209,7 +209,8 @@ public:
         SmartPtr<Task> mParent;
         std::mutex mMutex;
         bool mFinished = false;
-        bool mQueued = false;
+        // Set without the task's mutex: addTask runs on the audio thread, where it must not lock.
+        std::atomic<bool> mQueued{false};
         SmartPtr<Task> mContinuation;
     };
 

@@ -505,6 +505,8 @@ TEST(TrackNodeTest, DelayChangesFromTheTrackAllocateNothingWhereTheyAreApplied) 
         doc.track->doSetTrackSequencerDelay(c.sequencer);
         doc.track->doSetCompensationLatencyInSamples(c.latency);
         doc.track->doSetNoteOutputCompensationDelay(c.noteOutput);
+        // The strip's output alignment delay brings its line the same way.
+        static_cast<mvr::core::MixerModule*>(doc.track->getMixer())->doSetOutputAlignmentCompensationDelay(c.latency);
         manager.endChange();
         mvr::core::NodeManager::setCurrent(nullptr);
         enginetest::startCountingAllocations();
@@ -519,6 +521,8 @@ TEST(TrackNodeTest, DelayChangesFromTheTrackAllocateNothingWhereTheyAreApplied) 
         EXPECT_EQ(node->getSequencerAudioDelay(), c.sequencer);
         EXPECT_EQ(node->getNoteOutputDelayProcessor()->getDelay(), c.noteOutput);
         EXPECT_EQ(node->getInputLatencyCompensation(), c.latency);
+        EXPECT_EQ(node->getMixer()->getOutputDelay().getDelay(), c.latency);
+        EXPECT_EQ(node->getMixer()->getOutputDelay().hasDelayLine(), c.latency > 0);
         doc.chunks(1);
         auto const* buffer = static_cast<engine::AudioOutport*>(node->getOutport(1))->getBuffer();
         ASSERT_FALSE(buffer->isCompressed());

@@ -22,9 +22,11 @@
 #include "pindra/protocol/ProtocolModel.h"
 #include "src/main/model-cpp/requests/BoolValueChangeRequest.h"
 #include "src/main/model-cpp/requests/ByteArrayValueChangeRequest.h"
+#include "src/main/model-cpp/requests/DeleteItemChangeRequest.h"
 #include "src/main/model-cpp/requests/DoubleValueChangeRequest.h"
 #include "src/main/model-cpp/requests/EnumValueChangeRequest.h"
 #include "src/main/model-cpp/requests/FloatValueChangeRequest.h"
+#include "src/main/model-cpp/requests/InsertItemFromDataChangeRequest.h"
 #include "src/main/model-cpp/requests/InsertItemWithIdChangeRequest.h"
 #include "src/main/model-cpp/requests/Int32ValueChangeRequest.h"
 #include "src/main/model-cpp/requests/Int64ValueChangeRequest.h"
@@ -405,6 +407,33 @@ SmartPtr<ModelObject> ModelTree::makeInsertRequest(ModelObject* object, std::str
     return pindra::protocol::InsertItemWithIdChangeRequest::create(object->getManagedObjectId(), definition->getId(),
                                                                    end, item->getManagedObjectId())
             .get();
+}
+
+SmartPtr<ModelObject> ModelTree::makeCreateRequest(ModelObject* object, std::string const& list,
+                                                   std::string const& className, std::string const& name) {
+    auto* definition = dynamic_cast<pindra::core::OneToManyRelationshipDefinition*>(
+        object->getDefinition()->getRelationshipDefinition(String(list)));
+    if (!definition)
+        throw ScriptError("class " + text(object->getDefinition()->getName()) + " has no list " + list);
+    ModelObject* item = add(object, list, className, name);
+    std::vector<unsigned char> data;
+    item->asByteArray(data, pindra::core::WriteOptions::ALL_PROPERTIES);
+    auto const end = static_cast<int32_t>(definition->getCount(object) - 1);
+    return pindra::protocol::InsertItemFromDataChangeRequest::create(object->getManagedObjectId(), definition->getId(),
+                                                                     end, data)
+        .get();
+}
+
+SmartPtr<ModelObject> ModelTree::makeDeleteRequest(ModelObject* object, std::string const& list,
+                                                   std::string const& index) {
+    auto* definition = dynamic_cast<pindra::core::OneToManyRelationshipDefinition*>(
+        object->getDefinition()->getRelationshipDefinition(String(list)));
+    if (!definition)
+        throw ScriptError("class " + text(object->getDefinition()->getName()) + " has no list " + list);
+    int64_t const at = parseInteger(index, 0, int64_t(definition->getCount(object)) - 1);
+    return pindra::protocol::DeleteItemChangeRequest::create(object->getManagedObjectId(), definition->getId(),
+                                                             static_cast<int32_t>(at))
+        .get();
 }
 
 SmartPtr<ModelObject> ModelTree::makeInvocation(ModelObject* object, std::string const& operation) {

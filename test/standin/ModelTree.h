@@ -77,6 +77,16 @@ public:
     base::core::SmartPtr<pindra::core::ModelObject> makeInsertRequest(pindra::core::ModelObject* object,
                                                                       std::string const& list,
                                                                       std::string const& target);
+    // During the run: a new object of the class (its defaults and required children, as `add` makes it)
+    // appended to the object's list, and the request that inserts it there from its compact-binary data.
+    base::core::SmartPtr<pindra::core::ModelObject> makeCreateRequest(pindra::core::ModelObject* object,
+                                                                      std::string const& list,
+                                                                      std::string const& className,
+                                                                      std::string const& name);
+    // During the run: the request that deletes the list's entry at the index with what it owns. The tree
+    // keeps the entry (it is reported, not applied).
+    base::core::SmartPtr<pindra::core::ModelObject>
+    makeDeleteRequest(pindra::core::ModelObject* object, std::string const& list, std::string const& index);
     // A call of an operation without arguments.
     base::core::SmartPtr<pindra::core::ModelObject> makeInvocation(pindra::core::ModelObject* object,
                                                                    std::string const& operation);

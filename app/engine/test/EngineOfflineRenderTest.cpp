@@ -28,6 +28,7 @@
 namespace {
 
 using enginetest::EngineRunner;
+using enginetest::rawAudioNoteHex;
 using rendertest::run;
 using standin::StandIn;
 
@@ -332,29 +333,6 @@ TEST_F(EngineOfflineRenderTest, AnArmedTrackRecordsTheClickOfItsInputWhileTheBou
     EXPECT_NEAR(peak, 8231, 3);
     EXPECT_EQ(withPrefix(lines, calls + "stop_recording_audio_clip").size(), 1u);
     EXPECT_EQ(withPrefix(lines, calls + "stop_recording_audio_file").size(), 1u);
-}
-
-// The hex text of audio playback records as the application packs them (38 bytes each): a note-on of
-// player 0 naming media `media` with its stop and fade times in seconds (raw warp mode), at `on` beats of
-// the clip's content, and its note-off at `off` beats.
-std::string rawAudioNoteHex(double on, double off, int32_t media, float stopSeconds, float fadeSeconds) {
-    auto record = [](double beats, uint8_t kind, float a, float b, int32_t id) {
-        unsigned char bytes[38] = {};
-        int64_t const time = int64_t(beats * 4294967296.0);
-        std::memcpy(bytes, &time, 8);
-        bytes[8] = kind;
-        std::memcpy(bytes + 14, &a, 4);
-        std::memcpy(bytes + 18, &b, 4);
-        std::memcpy(bytes + 22, &id, 4);
-        std::string hex;
-        for (unsigned char byte : bytes) {
-            char two[3];
-            std::snprintf(two, sizeof two, "%02x", byte);
-            hex += two;
-        }
-        return hex;
-    };
-    return record(on, 3, stopSeconds, fadeSeconds, media) + record(off, 4, 0.0f, 0.0f, 0);
 }
 
 // A main track holds an arrangement audio clip from beat 4 to 6 whose content plays a file of the

@@ -3,12 +3,16 @@
 #pragma once
 
 #include "src/main/cpp/plugin/test/PluginHostTestSupport.h"
+#include "test/standin/StandIn.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <csignal>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
@@ -36,11 +40,52 @@ inline std::vector<std::string> lines(std::string const& text) {
     return result;
 }
 
+// The hex text of audio playback records as the application packs them (38 bytes each): a note-on of
+// player 0 naming media `media` with its stop and fade times in seconds (raw warp mode), at `on` beats of
+// the clip's content, and its note-off at `off` beats.
+inline std::string rawAudioNoteHex(double on, double off, int32_t media, float stopSeconds, float fadeSeconds) {
+    auto record = [](double beats, uint8_t kind, float a, float b, int32_t id) {
+        unsigned char bytes[38] = {};
+        int64_t const time = int64_t(beats * 4294967296.0);
+        std::memcpy(bytes, &time, 8);
+        bytes[8] = kind;
+        std::memcpy(bytes + 14, &a, 4);
+        std::memcpy(bytes + 18, &b, 4);
+        std::memcpy(bytes + 22, &id, 4);
+        std::string hex;
+        for (unsigned char byte : bytes) {
+            char two[3];
+            std::snprintf(two, sizeof two, "%02x", byte);
+            hex += two;
+        }
+        return hex;
+    };
+    return record(on, 3, stopSeconds, fadeSeconds, media) + record(off, 4, 0.0f, 0.0f, 0);
+}
+
+// The stand-in's id of document 5's transport: the trees are made the same way in every run, so a run
+// that only lists them tells the id that the engine will name.
+inline std::string transportId() {
+    standin::StandIn listing({"--document-id", "5"}, "exit 0\n");
+    EXPECT_EQ(listing.waitForExit(), 0);
+    for (std::string const& line : listing.getLines()) {
+        std::string const prefix = "OBJECT document:5 ";
+        if (line.rfind(prefix, 0) != 0)
+            continue;
+        size_t const idEnd = line.find(' ', prefix.size());
+        if (line.compare(idEnd, std::string(" transport ").size(), " transport ") == 0)
+            return line.substr(prefix.size(), idEnd - prefix.size());
+    }
+    ADD_FAILURE() << "the document has no transport";
+    return "0";
+}
+
 class EngineRunner {
 public:
     // Starts QuendaStudioEngine with the arguments (after the program name). With a null display
-    // DISPLAY is removed from its environment.
-    explicit EngineRunner(std::vector<std::string> const& arguments, char const* display = "") {
+    // DISPLAY is removed from its environment; `environment` ("NAME=value") is added to it.
+    explicit EngineRunner(std::vector<std::string> const& arguments, char const* display = "",
+                          std::vector<std::string> const& environment = {}) {
         char directory[] = "/tmp/quenda-engine-test-XXXXXX";
         if (!mkdtemp(directory)) {
             ADD_FAILURE() << "cannot make a directory for the engine's output";
@@ -60,6 +105,8 @@ public:
             dup2(e, 2);
             if (display == nullptr)
                 unsetenv("DISPLAY");
+            for (std::string const& variable : environment)
+                putenv(const_cast<char*>(variable.c_str()));
             std::vector<char*> argv;
             argv.push_back(const_cast<char*>(QUENDA_ENGINE_PROGRAM));
             for (std::string const& argument : arguments)

@@ -18,26 +18,10 @@
 namespace {
 
 using enginetest::EngineRunner;
+using enginetest::transportId;
 using standin::StandIn;
 
 constexpr char CONNECTED[] = "REQUEST document:5 invoke_operation_request object=500001 member=engine_connected";
-
-// The stand-in's id of document 5's transport: the trees are made the same way in every run, so a run
-// that only lists them tells the id that the engine will name.
-std::string transportId() {
-    StandIn listing({"--document-id", "5"}, "exit 0\n");
-    EXPECT_EQ(listing.waitForExit(), 0);
-    for (std::string const& line : listing.getLines()) {
-        std::string const prefix = "OBJECT document:5 ";
-        if (line.rfind(prefix, 0) != 0)
-            continue;
-        size_t const idEnd = line.find(' ', prefix.size());
-        if (line.compare(idEnd, std::string(" transport ").size(), " transport ") == 0)
-            return line.substr(prefix.size(), idEnd - prefix.size());
-    }
-    ADD_FAILURE() << "the document has no transport";
-    return "0";
-}
 
 // The transport calls in the report, in order: the application's (SENT) and the engine's (REQUEST).
 std::vector<std::string> transportCalls(std::vector<std::string> const& lines, std::string const& transport) {

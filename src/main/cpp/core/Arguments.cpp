@@ -12,16 +12,30 @@ namespace engine {
 
 static_assert(sizeof(Arguments) <= Arguments::POOL_BLOCK_SIZE, "a record must fit one pool block");
 
+namespace {
+
+std::atomic<long> gPoolMisses{0};
+
+} // namespace
+
 void* Arguments::getBlockFromPool() {
     base::core::TemporaryAllocator* pool = base::core::getAllocatorForSize(POOL_BLOCK_SIZE);
     if (pool == nullptr) {
+        gPoolMisses.fetch_add(1, std::memory_order_relaxed);
         void* block = std::malloc(sizeof(Arguments));
         if (block == nullptr)
             throw std::bad_alloc();
         return block;
     }
     // The pool falls back to a heap block itself when it is full or its search finds no free bit.
-    return pool->allocateBlock();
+    void* block = pool->allocateBlock();
+    if (!pool->contains(block))
+        gPoolMisses.fetch_add(1, std::memory_order_relaxed);
+    return block;
+}
+
+long Arguments::getPoolMissCount() {
+    return gPoolMisses.load(std::memory_order_relaxed);
 }
 
 void Arguments::freeBlockToPool(void* block) {

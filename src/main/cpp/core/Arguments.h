@@ -56,6 +56,9 @@ public:
     static void* getBlockFromPool();
     // Back to the pool, or to the heap when it did not come from the pool.
     static void freeBlockToPool(void* block);
+    // The blocks getBlockFromPool took from the heap (no pool, or none free in it) since the start: each
+    // an allocation wherever the record was made, the audio thread included. Any thread.
+    static long getPoolMissCount();
 
     // Each appends one slot (five for a time signature) and returns the record; at most six slots.
     Arguments* addInt(int value);

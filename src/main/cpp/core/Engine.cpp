@@ -21,10 +21,21 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <dlfcn.h>
 #include <exception>
+#include <thread>
 #include <xmmintrin.h>
 
 namespace engine {
+
+namespace {
+
+// The real-time test's probe, a library preloaded into the engine program, defines this hook to learn
+// which thread is the device's and where its blocks begin (phase 0) and end (1). No other run has it.
+using BlockProbe = void (*)(int phase, unsigned int frames);
+BlockProbe const gBlockProbe = reinterpret_cast<BlockProbe>(dlsym(RTLD_DEFAULT, "quenda_realtime_probe_block"));
+
+} // namespace
 
 namespace core {
 
@@ -196,14 +207,26 @@ void Engine::prepareContext() {
 // --- Audio thread ---
 
 void Engine::process(unsigned int frames, int64_t blockTimeNanos) {
+    if (gBlockProbe != nullptr)
+        gBlockProbe(0, frames);
     mProcessThread = pthread_self();
     // Media jobs posted from here are refused rather than run in place when the media queue is full.
     MediaQueue::markRealtimeThread(true);
-    mContext->setFullLen(frames);
-    mContext->setBlockTimeNanos(blockTimeNanos);
+    // The block is claimed before the state is read: a render that takes the context over sets its state
+    // first and then waits for the claim to end (takeContextForOfflineRendering), so at most one of the
+    // two threads touches the context, whichever order the two stores come in.
+    mDeviceInBlock.store(true, std::memory_order_seq_cst);
+    State const state = getState();
+    if (state == Running || state == RenderingRealtime) {
+        mContext->setFullLen(frames);
+        mContext->setBlockTimeNanos(blockTimeNanos);
+    }
     for (unsigned int offset = 0; offset < frames; offset += mInternalBlockSize)
         processChunk(std::min(frames - offset, mInternalBlockSize), offset);
+    mDeviceInBlock.store(false, std::memory_order_release);
     MediaManager::wakeUp();
+    if (gBlockProbe != nullptr)
+        gBlockProbe(1, frames);
 }
 
 void Engine::enterChunkFpMode() {
@@ -338,8 +361,16 @@ void Engine::waitForRealtimeRenderingToComplete() {
     }
 }
 
-void Engine::flushRenderOffline() {
+void Engine::takeContextForOfflineRendering() {
     setState(RenderingOffline);
+    // A device block that saw the state before the store above may still be using the context; the
+    // next one sees the new state and only pushes silence.
+    while (mDeviceInBlock.load(std::memory_order_seq_cst))
+        std::this_thread::yield();
+}
+
+void Engine::flushRenderOffline() {
+    takeContextForOfflineRendering();
     renderBlock(std::min(mInternalBlockSize, MAX_RENDER_BLOCK));
     setState(Halted);
 }
@@ -351,7 +382,7 @@ void Engine::renderPreOrPostRoll(unsigned int blockFrames) {
 
 void Engine::renderToFilesOffline(std::vector<OfflineRenderingTask*> const& tasks, RenderFinishedCallback* callback,
                                   SampleDescription::AudioBitDepth bitDepth, bool dither) {
-    setState(RenderingOffline);
+    takeContextForOfflineRendering();
 
     SampleDescription description;
     description.length = 0;

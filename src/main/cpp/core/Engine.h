@@ -6,9 +6,10 @@
 // model thread renders as fast as it can while the device receives silence).
 //
 // Threads: the device thread calls process (and so processChunk); the model thread calls init, start,
-// stop, the render requests and the rendering operations. The state word is the only hand-over between
+// stop, the render requests and the rendering operations. The state word is the hand-over between
 // them (every store is a full fence; the audio thread reads it once per chunk), with two semaphores for
-// the stop handshake and the end of real-time rendering.
+// the stop handshake and the end of real-time rendering, and a flag the device thread holds for the
+// length of each block, which an offline render waits out before it uses the context.
 //
 // Life: Engine(device) -> init() -> setRootNode(root) -> start() -> process() per device block ...
 // stop() -> destroy. There is one engine at a time (getInstance). The document's engine supplies the
@@ -178,8 +179,12 @@ private:
     void processGraph(unsigned int len);
     void replaceAudioPool(base::core::Thread::ThreadPriority priority);
     void renderPreOrPostRoll(unsigned int blockFrames);
+    // Model thread: state RenderingOffline, returning once no device block uses the context any more.
+    void takeContextForOfflineRendering();
 
     std::atomic<int32_t> mState{Stopped};
+    // True while the device thread is inside process().
+    std::atomic<bool> mDeviceInBlock{false};
     std::atomic<int64_t> mChunkStartMillis{0};
     std::atomic<int64_t> mNotRespondingSinceMillis{0};
     base::core::SmartPtr<IoDevice> mDevice;

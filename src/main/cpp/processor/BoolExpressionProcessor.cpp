@@ -8,6 +8,7 @@
 #include "src/main/include/engine/event/Events.h"
 
 #include <climits>
+#include <cstring>
 
 namespace engine {
 
@@ -156,6 +157,10 @@ private:
 BoolExpressionProcessor::BoolExpressionProcessor(ProcessorSpecification const& spec, ProcessorEnvironment const& env)
     : DynamicPortsProcessor(spec) {
     createPorts(spec, env);
+    // The room processf writes into: it never grows the buffer there.
+    if (auto* outport = static_cast<EventOutport*>(getOutport(0));
+        outport != nullptr && outport->getOwnBuffer() != nullptr)
+        static_cast<EventBufferBase*>(outport->getOwnBuffer())->reserve(OUTPUT_CAPACITY);
     updateNeedProcess();
 }
 
@@ -164,17 +169,24 @@ BoolExpressionProcessor::~BoolExpressionProcessor() = default;
 void BoolExpressionProcessor::setExpression(char const* text) {
     mExpression = Parser(text, mVariables).parse();
     mOutputValue = mExpression->evaluate();
-    appendOutputEvent(0, mOutputValue);
+    appendOutputEvent(0, mOutputValue, true);
 }
 
-void BoolExpressionProcessor::appendOutputEvent(time_fx1616 time, bool value) {
+void BoolExpressionProcessor::appendOutputEvent(time_fx1616 time, bool value, bool mayGrow) {
     auto* outport = static_cast<EventOutport*>(getOutport(0));
     if (outport == nullptr || outport->getOwnBuffer() == nullptr)
         return;
     BoolEvent event;
     event.time = time;
     event.value = value;
-    static_cast<EventBufferBase*>(outport->getOwnBuffer())->appendRecord(&event);
+    auto* buffer = static_cast<EventBufferBase*>(outport->getOwnBuffer());
+    if (!mayGrow && buffer->getCount() > 0 && buffer->getCount() >= buffer->getCapacity()) {
+        // Full on the audio thread: the last change of the block takes the last record, so the value the
+        // block ends with (the next block's start state) stays right; the changes in between are lost.
+        std::memcpy(buffer->getRecord(buffer->getCount() - 1u), &event, sizeof event);
+        return;
+    }
+    buffer->appendRecord(&event);
 }
 
 ProcessableAndProcessFunc BoolExpressionProcessor::chooseProcessFunc(ProcessableOptions*) {
@@ -236,7 +248,7 @@ void BoolExpressionProcessor::processf(Context const*) {
         }
         mOutputValue = mExpression ? mExpression->evaluate() : false;
         if (mOutputValue != before)
-            appendOutputEvent(t, mOutputValue);
+            appendOutputEvent(t, mOutputValue, false);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "src/main/cpp/core/Processor.h"
 #include "src/main/cpp/core/TimeTypes.h"
 
+#include <cstdint>
 #include <memory>
 
 namespace engine {
@@ -135,6 +136,9 @@ public:
 class BoolExpressionProcessor : public DynamicPortsProcessor {
 public:
     static constexpr int NUM_VARIABLES = 8;
+    // Output events per block that processf can write (reserved at construction): one per distinct input
+    // event time, far beyond what mute and solo inputs produce. Past it the last record is rewritten.
+    static constexpr uint32_t OUTPUT_CAPACITY = 256;
 
     BoolExpressionProcessor(ProcessorSpecification const& spec, ProcessorEnvironment const& env);
     ~BoolExpressionProcessor() override;
@@ -149,7 +153,8 @@ public:
     void processf(Context const* context);
 
 private:
-    void appendOutputEvent(time_fx1616 time, bool value);
+    // mayGrow: off the audio thread (setExpression), where the buffer may double as it fills.
+    void appendOutputEvent(time_fx1616 time, bool value, bool mayGrow);
 
     std::unique_ptr<BoolExpression> mExpression;
     bool mVariables[NUM_VARIABLES] = {};

@@ -133,6 +133,7 @@ TEST(Arguments, UndeliveredStringIsReleased) {
 TEST(Arguments, RecordsComeFromThePoolAndFallBackToTheHeap) {
     ASSERT_NE(pool(), nullptr);
     int const before = pool()->getNumBlocksInUse();
+    long const missesBefore = Arguments::getPoolMissCount();
     Arguments* a = Arguments::createWithInt(1);
     EXPECT_TRUE(pool()->contains(a));
     EXPECT_EQ(pool()->getNumBlocksInUse(), before + 1);
@@ -143,8 +144,11 @@ TEST(Arguments, RecordsComeFromThePoolAndFallBackToTheHeap) {
     std::vector<Arguments*> held;
     while (pool()->getNumBlocksInUse() < pool()->getCapacity())
         held.push_back(Arguments::createWithInt(2));
+    // Each heap block is counted as a miss.
+    EXPECT_EQ(Arguments::getPoolMissCount(), missesBefore);
     Arguments* overflow = Arguments::createWithIntDouble(3, 4.0);
     EXPECT_FALSE(pool()->contains(overflow));
+    EXPECT_EQ(Arguments::getPoolMissCount(), missesBefore + 1);
     EXPECT_EQ(overflow->getDouble(1), 4.0);
     delete overflow; // freed on the heap; the pool's count is untouched
     EXPECT_EQ(pool()->getNumBlocksInUse(), pool()->getCapacity());

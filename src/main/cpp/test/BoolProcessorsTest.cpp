@@ -4,6 +4,7 @@
 #include "src/main/cpp/processor/BoolExpressionProcessor.h"
 #include "src/main/cpp/test/EngineTestSupport.h"
 #include "src/main/cpp/test/ProcessorTestSupport.h"
+#include "src/main/cpp/test/RealtimeAllocationHook.h"
 
 #include <gtest/gtest.h>
 
@@ -103,6 +104,26 @@ TEST_F(BoolExpression, SimultaneousEventsGiveOneEvaluation) {
     sources[1].start(false);
     sources[2].start(true);
     EXPECT_EQ(run(), (Events{{INT32_MIN, true}}));
+}
+
+// More changes in one block than the output has room for: processf allocates nothing, keeps the room it
+// was made with, and the block still ends with the right value.
+TEST_F(BoolExpression, ABlockOfMoreChangesThanTheOutputHoldsAllocatesNothingAndEndsRight) {
+    make("a|b", 2);
+    unsigned const changes = BoolExpressionProcessor::OUTPUT_CAPACITY + 45;
+    BoolSource& a = sources[0].start(false);
+    for (unsigned i = 1; i <= changes; ++i)
+        a.at(i, i % 2 == 1);
+    sources[1].start(false);
+    enginetest::startCountingAllocations();
+    processor->process(engine.context());
+    EXPECT_EQ(enginetest::stopCountingAllocations(), 0);
+    Events const events = boolEvents(processor->getOutport(0));
+    ASSERT_EQ(events.size(), BoolExpressionProcessor::OUTPUT_CAPACITY);
+    EXPECT_EQ(events[1], (std::pair<time_fx1616, bool>(1 * 256, true)));
+    // The last change (an odd count of them: true) sits in the last record.
+    EXPECT_EQ(events.back(), (std::pair<time_fx1616, bool>(time_fx1616(changes) * 256, true)));
+    EXPECT_TRUE(processor->getOutputValue());
 }
 
 TEST_F(BoolExpression, AnUnconnectedInportStopsTheProcessor) {

@@ -13,6 +13,16 @@ std::unique_ptr<DeviceChainDelayLines> DeviceChainDelayLines::forInputLatency(in
     return lines;
 }
 
+engine::Arguments* DeviceChainDelayLines::outputAlignmentDelayMessage(int samples, bool nodeTakesLines) {
+    engine::Arguments* arguments = engine::Arguments::createWithInt(samples);
+    if (nodeTakesLines) {
+        auto lines = std::make_unique<DeviceChainDelayLines>();
+        lines->audio = engine::FixedDelayProcessor::createLine(samples, 2);
+        arguments->addPointer(lines.release());
+    }
+    return arguments;
+}
+
 void* DeviceChainDelayLines::pointerIn(engine::Arguments const* arguments, int slot) {
     if (arguments == nullptr || arguments->getCount() <= slot ||
         arguments->getSlotType(size_t(slot)) != engine::Arguments::POINTER)

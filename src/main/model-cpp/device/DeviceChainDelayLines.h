@@ -22,6 +22,9 @@ struct DeviceChainDelayLines : RetiredBlock {
     engine::NotePdcDelayProcessor::RingPtr notes;
 
     static std::unique_ptr<DeviceChainDelayLines> forInputLatency(int samples);
+    // The message of a strip's output alignment delay (mixer, send): the delay, then, when the node takes
+    // lines, a block whose stereo audio line is made for it.
+    static engine::Arguments* outputAlignmentDelayMessage(int samples, bool nodeTakesLines);
     // Slot `slot` of a message when it holds a pointer, else null.
     static void* pointerIn(engine::Arguments const* arguments, int slot);
 };

@@ -2,13 +2,18 @@
 
 #include "src/main/cpp/NodeManager.h"
 #include "src/main/cpp/core/Arguments.h"
+#include "src/main/model-cpp/device/DeviceChainDelayLines.h"
+#include "src/main/model-cpp/track/MixerModuleNode.h"
 #include "src/main/model-cpp/track/SendModule.h"
 
 namespace mvr::core {
 
 void MixerModule::doSetOutputAlignmentCompensationDelay(int32_t delay) {
     MixerModuleBase::doSetOutputAlignmentCompensationDelay(delay);
-    sendMessage(SET_OUTPUT_ALIGNMENT_DELAY, engine::Arguments::createWithInt(delay));
+    // The line is made here, so that the node's delay neither allocates nor frees on the audio thread.
+    sendMessage(SET_OUTPUT_ALIGNMENT_DELAY,
+                DeviceChainDelayLines::outputAlignmentDelayMessage(
+                    delay, nodeManager() != nullptr && dynamic_cast<MixerModuleNode*>(getNode()) != nullptr));
 }
 
 void MixerModule::doSetSolo(bool solo) {

@@ -7,6 +7,7 @@
 #include "src/main/model-cpp/atoms/VuMeterAtom.h"
 #include "src/main/model-cpp/atoms/VuMeterNode.h"
 #include "src/main/model-cpp/component/EngineObject.h"
+#include "src/main/model-cpp/device/DeviceChainDelayLines.h"
 #include "src/main/model-cpp/track/MixerModule.h"
 #include "src/main/model-cpp/track/SendModuleNode.h"
 
@@ -145,7 +146,10 @@ void MixerModuleNode::onMessage(unsigned int message, engine::Arguments const* a
         return;
     switch (message) {
     case SET_OUTPUT_ALIGNMENT_DELAY:
-        mOutputDelay->setDelay(arguments->getInt(0));
+        // The new line comes in the message's block, and the replaced one leaves in it.
+        withCarriedDelayLines<DeviceChainDelayLines>(arguments, 1, [&](DeviceChainDelayLines& lines) {
+            mOutputDelay->setDelay(arguments->getInt(0), lines.audio);
+        });
         break;
     case SET_SOLO:
         mSolo->setValue(arguments->getBool(0));

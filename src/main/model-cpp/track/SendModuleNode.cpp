@@ -3,6 +3,7 @@
 #include "model-gen/mavro_core/SendValueAtomBase.h"
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/model-cpp/component/EngineObject.h"
+#include "src/main/model-cpp/device/DeviceChainDelayLines.h"
 #include "src/main/model-cpp/track/SendModule.h"
 
 namespace mvr::core {
@@ -80,7 +81,10 @@ void SendModuleNode::onMessage(unsigned int message, engine::Arguments const* ar
         mPreFader = arguments->getBool(0);
         updatePrePost();
     } else if (message == SET_OUTPUT_ALIGNMENT_DELAY) {
-        mOutputDelay->setDelay(arguments->getInt(0));
+        // The new line comes in the message's block, and the replaced one leaves in it.
+        withCarriedDelayLines<DeviceChainDelayLines>(arguments, 1, [&](DeviceChainDelayLines& lines) {
+            mOutputDelay->setDelay(arguments->getInt(0), lines.audio);
+        });
     }
 }
 

@@ -1,7 +1,8 @@
-// What the JACK tests share: a private JACK server (jackd with the dummy driver, 48000 Hz, 256 frames)
-// started by the test under a name of its own and stopped by it, a second client that plays the other
-// side of the engine's ports, and the port listing of jack_lsp. Every client of the test process finds the
-// server through JACK_DEFAULT_SERVER; JACK_NO_START_SERVER keeps libjack from starting one of its own.
+// What the JACK tests share: a private JACK server (jackd with the dummy driver, by default at 48000 Hz
+// with 256 frames a cycle) started by the test under a name of its own and stopped by it, a second client
+// that plays the other side of the engine's ports, and the port listing of jack_lsp. Every client of the
+// test process finds the server through JACK_DEFAULT_SERVER; JACK_NO_START_SERVER keeps libjack from
+// starting one of its own.
 #pragma once
 
 #include "src/main/model-cpp/preferences/jack/JackDynamicLibrary.h"
@@ -88,16 +89,16 @@ private:
 };
 
 // jackd as a child process, killed by the destructor; unstarted (a second client of a server that runs
-// already) when asked.
+// already) when asked; `period` frames a cycle at `rate` Hz.
 class JackServer {
 public:
-    explicit JackServer(bool start = true) : mName(uniqueServerName()) {
+    explicit JackServer(bool start = true, int period = 256, int rate = 48000) : mName(uniqueServerName()) {
         if (!start)
             return;
         mLock = std::make_unique<JackTestLock>();
         useServer(mName);
-        std::vector<std::string> args = {"jackd", "-n", mName, "--no-realtime", "-t", "5000", "-d", "dummy", "-r", "48000",
-                                         "-p", "256"};
+        std::vector<std::string> args = {"jackd", "-n",    mName, "--no-realtime",      "-t", "5000",
+                                         "-d",    "dummy", "-r",  std::to_string(rate), "-p", std::to_string(period)};
         std::vector<char*> argv;
         for (std::string& arg : args)
             argv.push_back(arg.data());

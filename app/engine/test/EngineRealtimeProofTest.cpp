@@ -1,0 +1,338 @@
+// The whole document in real time: the engine program plays the main job's document (four main tracks and
+// an effect track, a send into it, the metronome into the master, an armed first track recording the click,
+// an arrangement audio clip on the second track, plug-in-free device chains) on the dummy device and on a
+// JACK server (jackd with its dummy driver, started here), with the probe library (test/realtime-probe)
+// preloaded. Once the transport plays and 200 device blocks have passed, the device's audio thread must
+// call no allocator function (malloc, calloc, realloc, free, the aligned forms, operator new and delete)
+// and lock no pthread mutex for at least 2,000 blocks, while the application changes the send's gain and
+// the master's volume, adds a main track and deletes it again, and stops and restarts the transport, which
+// restarts the recording. A failure prints the first offending call's stack.
+#include "app/engine/test/EngineRunner.h"
+#include "src/main/model-cpp/preferences/test/JackServerTestSupport.h"
+#include "stretch/test/RenderTestSupport.h"
+#include "test/standin/StandIn.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using enginetest::EngineRunner;
+using standin::StandIn;
+
+constexpr char CONNECTED[] = "REQUEST document:5 invoke_operation_request object=500001 member=engine_connected";
+constexpr long WARMUP_BLOCKS = 200;
+constexpr long COUNTED_BLOCKS = 2000;
+
+// The probe's report: "key value" lines, then "first <kind>" and the stack of the first offending call.
+struct ProbeReport {
+    std::map<std::string, long> figures;
+    std::string stack;
+
+    static ProbeReport read(std::string const& path) {
+        ProbeReport report;
+        std::vector<std::string> const lines = enginetest::lines(enginetest::readFile(path));
+        bool inStack = false;
+        for (std::string const& line : lines) {
+            if (inStack || line.rfind("first ", 0) == 0) {
+                inStack = true;
+                report.stack += line + "\n";
+                continue;
+            }
+            size_t const blank = line.find(' ');
+            if (blank != std::string::npos)
+                report.figures[line.substr(0, blank)] = std::atol(line.c_str() + blank + 1);
+        }
+        return report;
+    }
+    long get(std::string const& key) const {
+        auto const found = figures.find(key);
+        return found == figures.end() ? -1 : found->second;
+    }
+};
+
+// The stack as the probe wrote it, with the engine program's own frames named by addr2line.
+std::string symbolized(std::string const& stack) {
+    std::string result;
+    for (std::string const& line : enginetest::lines(stack)) {
+        size_t const at = line.find("QuendaStudioEngine(+0x");
+        if (at == std::string::npos) {
+            result += line + "\n";
+            continue;
+        }
+        std::string const offset = line.substr(at + 19, line.find(')', at) - at - 19);
+        result += "  " +
+                  rendertest::run("addr2line -f -C -i -e '" + std::string(QUENDA_ENGINE_PROGRAM) + "' " + offset +
+                                  " | paste -sd ' '") +
+                  "\n";
+    }
+    return result;
+}
+
+// The main job's document (tools/demo) without its render task: `sine` is the clip's file.
+std::string mainJobDocument(std::string const& project, std::string const& sine) {
+    std::string const t1 = "document:5.track_group.owned_main_tracks[0]";
+    std::string const t2 = "document:5.track_group.owned_main_tracks[1]";
+    std::string const fx = "document:5.track_group.owned_effect_tracks[0]";
+    std::string const master = "document:5.track_group.master_track";
+    return "add document:5 engine_hardware_audio_destinations engine_hardware_audio_destination bus\n"
+           "add document:5.track_group owned_main_tracks track t1\n"
+           "add document:5.track_group owned_main_tracks track t2\n"
+           "add document:5.track_group owned_main_tracks track t3\n"
+           "add document:5.track_group owned_main_tracks track t4\n"
+           "add document:5.track_group owned_effect_tracks track fx\n"
+           "add " +
+           t1 +
+           ".mixer sends send_module send\n"
+           "init @send channel_to_send_to " +
+           fx +
+           "\n"
+           "init @send return_track_summation_point " +
+           fx +
+           ".input_summation_point\n"
+           "init " +
+           fx + ".input_summation_point sources " + t1 +
+           ".mixer.sends[0].send_output\n"
+           "init document:5 project_dir_path " +
+           project +
+           "\n"
+           "add document:5 recorded_file_name_providers engine_recorded_file_name_provider takes\n"
+           "init @takes base_name Click\n"
+           "init " +
+           t1 +
+           ".track_recorder recorded_file_name_provider @takes\n"
+           "init " +
+           t1 +
+           ".track_source engine_source document:5.metronome.output\n"
+           "init @t1 arm true\n"
+           "init document:5.transport record true\n"
+           "add document:5.media_manager engine_audio_file_references engine_audio_file_reference sine\n"
+           "init @sine engine_lookup_id 7\n"
+           "init @sine local_playback_path " +
+           sine +
+           "\n"
+           "add " +
+           t2 +
+           ".timeline.clip_timeline events audio_note_clip_event clip\n"
+           "init @clip time 4\n"
+           "init @clip duration 2\n"
+           "add @clip content_timeline audio_note_clip_content_timeline content\n"
+           "init @content engine_playback_events " +
+           enginetest::rawAudioNoteHex(0, 2, 7, 1.0f, 0.01f) +
+           "\n"
+           "init " +
+           t2 +
+           ".post_fader_source audio_bus_type stereo\n"
+           "init " +
+           t2 +
+           ".input_summation_point audio_bus_type stereo\n"
+           "init " +
+           t2 +
+           ".mixer.volume value 1\n"
+           "init " +
+           master +
+           " prerequisite_tracks @t2\n"
+           "init @bus audio_bus_type stereo\n"
+           "init @bus channel_routing 0001\n"
+           "init " +
+           master +
+           ".post_fader_source audio_bus_type stereo\n"
+           "init document:5.metronome.output audio_bus_type stereo\n"
+           "init " +
+           master +
+           ".input_summation_point audio_bus_type stereo\n"
+           "init " +
+           master +
+           ".mixer.volume value 1\n"
+           "init document:5.metronome metronome_enabled true\n";
+}
+
+struct Configuration {
+    char const* name;
+    bool jack;
+    int frames;
+    // 1,024 frames run at 192 kHz, so that 2,000 blocks take seconds, not a minute.
+    int rate;
+};
+
+class EngineRealtimeProofTest : public enginetest::EngineUnderXvfbTest,
+                                public testing::WithParamInterface<Configuration> {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/quenda-realtime-proof-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        mDirectory = pattern;
+    }
+    void TearDown() override { std::system(("rm -rf '" + mDirectory + "'").c_str()); }
+
+    std::string mDirectory;
+};
+
+TEST_P(EngineRealtimeProofTest, AfterWarmUpTheAudioThreadAllocatesFreesAndLocksNothing) {
+    Configuration const c = GetParam();
+    double const blockMillis = 1000.0 * c.frames / c.rate;
+    auto millis = [&](double blocks) { return std::to_string(long(blocks * blockMillis) + 1); };
+
+    std::string const sine = mDirectory + "/sine.wav";
+    ASSERT_EQ(rendertest::run("sox -n -r " + std::to_string(c.rate) + " -c 2 -b 16 '" + sine +
+                              "' synth 1 sine 440 gain -12 && echo made"),
+              "made");
+
+    std::unique_ptr<jacktest::JackServer> server;
+    std::string device;
+    if (c.jack) {
+        server = std::make_unique<jacktest::JackServer>(true, c.frames, c.rate);
+        ASSERT_TRUE(server->isReady()) << "jackd did not start";
+        device = "add preferences.audio_preferences configured_audio_host_apis jack_audio_host_api jack\n"
+                 "init @jack name JACK\n"
+                 "init preferences.audio_preferences selected_audio_host_api @jack\n";
+    } else {
+        device = "add preferences.audio_preferences configured_audio_host_apis dummy_audio_host_api dummy\n"
+                 "init @dummy name Dummy\n"
+                 "init preferences.audio_preferences selected_audio_host_api @dummy\n"
+                 "add @dummy configured_audio_devices audio_io_device device\n"
+                 "init @device name Testing\n"
+                 "init @device identifier real-time\n"
+                 "init @device output_count 2\n"
+                 "init @device selected_sample_rate " +
+                 std::to_string(c.rate) +
+                 "\n"
+                 "init @device selected_block_size " +
+                 std::to_string(c.frames) +
+                 "\n"
+                 "init @dummy selected_audio_device @device\n";
+    }
+
+    std::string const transport =
+        "wait REQUEST document:5 invoke_operation_request object=" + enginetest::transportId() + " member=transport_";
+    std::string const send = "document:5.track_group.owned_main_tracks[0].mixer.sends[0].send_amount";
+    std::string const masterVolume = "document:5.track_group.master_track.mixer.volume";
+    // The application's changes fall inside the counted blocks: the test arms the probe when the transport
+    // has started; the first change comes half a warm-up after the counted blocks begin.
+    double const step = COUNTED_BLOCKS / 6.0;
+    std::string const script =
+        device + "init root active_document_service_id -1\n" + mainJobDocument(mDirectory + "/project", sine) +
+        "wait ANSWERED config\n"
+        "set root active_document_service_id 5\n"
+        "wait " +
+        CONNECTED +
+        "\n"
+        "insert @bus sources document:5.track_group.master_track.post_fader_source\n"
+        "insert document:5.track_group.master_track.input_summation_point sources document:5.metronome.output\n"
+        "insert document:5.track_group.master_track.input_summation_point sources "
+        "document:5.track_group.owned_main_tracks[1].post_fader_source\n"
+        "invoke document:5.transport request_transport_start\n" +
+        transport +
+        "starting\n"
+        "invoke document:5.transport transport_ready_to_start\n" +
+        transport +
+        "started\n"
+        "mark rolling\n"
+        "sleep " +
+        millis(3 * WARMUP_BLOCKS) +
+        "\n"
+        "set " +
+        send +
+        " value 0.5\n"
+        "mark first change\n"
+        "sleep " +
+        millis(step) +
+        "\n"
+        "set " +
+        masterVolume +
+        " value 0.7\n"
+        "sleep " +
+        millis(step) +
+        "\n"
+        "create document:5.track_group owned_main_tracks track added\n"
+        "sleep " +
+        millis(step / 2) +
+        "\n"
+        "delete document:5.track_group owned_main_tracks 4\n"
+        "invoke document:5.transport request_transport_stop\n"
+        "sleep " +
+        millis(step) +
+        "\n"
+        "invoke document:5.transport request_transport_start\n" +
+        transport +
+        "starting\n"
+        "invoke document:5.transport transport_ready_to_start\n"
+        "sleep " +
+        millis(step) +
+        "\n"
+        "set " +
+        send +
+        " value 0.25\n"
+        "set " +
+        masterVolume +
+        " value 1\n"
+        "mark changed\n"
+        // The test ends the application once the probe has counted enough blocks.
+        "sleep 600000\n";
+
+    std::string const report = mDirectory + "/probe";
+    std::string const arm = mDirectory + "/arm";
+    std::string const preload = "LD_PRELOAD=" + std::string(QUENDA_REALTIME_PROBE);
+    // Under AddressSanitizer the probe sits before the sanitizer's runtime, which it forwards to.
+    char const* asan = std::getenv("ASAN_OPTIONS");
+    std::string const asanOptions =
+        "ASAN_OPTIONS=verify_asan_link_order=0" + std::string(asan != nullptr ? std::string(":") + asan : "");
+    // The one lock the audio thread may take: the "audio" pool's caller, once it has spun for the last
+    // parallel tasks of a pass without seeing them end, sleeps on the pool's condition variable, whose mutex
+    // it locks for that (ThreadPool::runTasksAndWait, doWait). Those locks are counted apart.
+    std::string const exempt = "QUENDA_PROBE_EXEMPT_LOCKS=_ZN4base4core10ThreadPool6doWaitEv,"
+                               "_ZN4base4core10ThreadPool15runTasksAndWaitEv";
+    auto standIn = std::make_unique<StandIn>(std::vector<std::string>{"--document-id", "5"}, script);
+    EngineRunner engine({std::to_string(standIn->getPort())}, "",
+                        {preload, asanOptions, exempt, "QUENDA_PROBE_REPORT=" + report, "QUENDA_PROBE_ARM=" + arm,
+                         "QUENDA_PROBE_WARMUP=" + std::to_string(WARMUP_BLOCKS)});
+
+    standIn->waitFor("MARK rolling", 60);
+    std::system(("touch '" + arm + "'").c_str());
+    // The application's changes come while the blocks are counted.
+    standIn->waitFor("MARK first change", 60);
+    EXPECT_GT(ProbeReport::read(report).get("counted"), 0) << "the first change came during the warm-up";
+    standIn->waitFor("MARK changed", 60);
+    auto const limit = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    while (ProbeReport::read(report).get("counted") < COUNTED_BLOCKS && engine.isRunning() &&
+           std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // Every step of the application's was sent.
+    for (std::string const& line : standIn->getLines())
+        EXPECT_NE(line.rfind("ERROR", 0), 0u) << line;
+    // The application goes away: its connections close and the engine ends.
+    standIn.reset();
+    EXPECT_EQ(engine.waitForExit(60), 0) << engine.err();
+    // The probe writes its figures at exit as well.
+    ProbeReport const figures = ProbeReport::read(report);
+
+    EXPECT_EQ(figures.get("frames"), c.frames);
+    EXPECT_GE(figures.get("counted"), COUNTED_BLOCKS) << "blocks " << figures.get("blocks");
+    for (char const* kind : {"malloc", "calloc", "realloc", "free", "aligned", "new", "delete", "mutex"}) {
+        EXPECT_EQ(figures.get(std::string("inside.") + kind), 0) << kind << "\n" << symbolized(figures.stack);
+        EXPECT_EQ(figures.get(std::string("outside.") + kind), 0) << kind << " between blocks";
+    }
+    std::printf("[ figures  ] %s: %ld blocks of %ld frames counted after %ld; inside blocks malloc %ld calloc %ld "
+                "realloc %ld free %ld aligned %ld new %ld delete %ld mutex %ld (pool waits %ld)\n",
+                c.name, figures.get("counted"), figures.get("frames"), figures.get("blocks") - figures.get("counted"),
+                figures.get("inside.malloc"), figures.get("inside.calloc"), figures.get("inside.realloc"),
+                figures.get("inside.free"), figures.get("inside.aligned"), figures.get("inside.new"),
+                figures.get("inside.delete"), figures.get("inside.mutex"), figures.get("inside.exempt-mutex"));
+    // The armed track recorded while the transport rolled.
+    EXPECT_EQ(rendertest::run("ls '" + mDirectory + "/project/recordings' | head -1"), "Click-1.wav");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Devices, EngineRealtimeProofTest,
+    testing::Values(Configuration{"Dummy64", false, 64, 48000}, Configuration{"Dummy1024", false, 1024, 192000},
+                    Configuration{"Jack64", true, 64, 48000}, Configuration{"Jack1024", true, 1024, 192000}),
+    [](testing::TestParamInfo<Configuration> const& info) { return std::string(info.param.name); });
+
+} // namespace
