@@ -489,15 +489,14 @@ void TransportNode::calculateTempoArray(engine::Context const* context) {
     for (unsigned int i = 0; i < len; ++i) {
         if (renderingWithLink) {
             mTempos[i] = mLinkNode->getSessionTempo();
-            mDelayedTempos.write(mTempos[i]);
             continue;
         }
         double tempo = fromLink ? mLinkNode->getTempo(i) : tempoNodeValueAt(i);
         if (mFirstChunk)
             tempo = mIsPreviewTransport ? FIRST_CHUNK_PREVIEW_TEMPO : FIRST_CHUNK_TEMPO;
         mTempos[i] = tempo;
-        mDelayedTempos.write(tempo);
     }
+    mDelayedTempos.writeBlock(mTempos, len);
 }
 
 bool TransportNode::acceptsQueuedLaunchAt(engine::DetailedBeatTime const& position) const {
@@ -537,10 +536,31 @@ void TransportNode::calculateBeatTimeArray(engine::Context const* context) {
         }
         bool const wasRecording = mRecording;
         bool const wasWritingArrangerAutomation = mWriteArrangerAutomation;
+        // The step is (k + remainder) / divisor with k from the tempo; while k stays, its quotient and
+        // remainder are kept, so a sample costs a comparison instead of a 64-bit division (same results).
+        int64_t heldK = -1;
+        int64_t heldQuotient = 0;
+        int64_t heldRemainder = 0;
         for (unsigned int i = 0; i < len; ++i) {
-            int64_t const n = int64_t(ONE_QUARTER_AS_DOUBLE * mTempos[i]) + mBeatRemainder;
-            engine::BeatTime step = n / divisor;
-            mBeatRemainder = n % divisor;
+            int64_t const k = int64_t(ONE_QUARTER_AS_DOUBLE * mTempos[i]);
+            engine::BeatTime step;
+            if (k >= 0 && mBeatRemainder >= 0 && mBeatRemainder < divisor) {
+                if (k != heldK) {
+                    heldK = k;
+                    heldQuotient = k / divisor;
+                    heldRemainder = k % divisor;
+                }
+                step = heldQuotient;
+                mBeatRemainder += heldRemainder;
+                if (mBeatRemainder >= divisor) {
+                    mBeatRemainder -= divisor;
+                    ++step;
+                }
+            } else {
+                int64_t const n = k + mBeatRemainder;
+                step = n / divisor;
+                mBeatRemainder = n % divisor;
+            }
             engine::BeatTime pos = mCurrentBeatTime;
             if (linkDrive) {
                 pos = linkBeats[i] + mLinkOffset;
@@ -761,10 +781,10 @@ void TransportNode::updateDelayedBeattimeArrays(engine::Context const* context) 
                 flags = char(flags | FLAG_STOPPED);
         }
         mDelayedStateFlags.write(flags);
-        mDelayedBeatTimes.write(mBeatTimes[i]);
-        mDelayedBeatIncrements.write(mBeatIncrements[i]);
-        mDelayedSteadyBeatTimes.write(mSteadyBeatTimes[i]);
     }
+    mDelayedBeatTimes.writeBlock(mBeatTimes, len);
+    mDelayedBeatIncrements.writeBlock(mBeatIncrements, len);
+    mDelayedSteadyBeatTimes.writeBlock(mSteadyBeatTimes, len);
 }
 
 void TransportNode::applyContext(engine::Context const* source, engine::Context* target, int totalProcessingDelay) {
