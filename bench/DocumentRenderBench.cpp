@@ -174,4 +174,143 @@ void BM_RenderPlainLoops16Tracks(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderPlainLoops16Tracks)->Arg(64)->Arg(512)->Arg(2048)->Unit(benchmark::kMicrosecond);
 
+// The second row's devices: the engine's biquad processor (a low-pass at 1.5 kHz, fixed coefficients) and
+// a gain stage, each a device of the track's chain.
+constexpr double CUTOFF = 1500.0;
+constexpr float STAGE_GAIN = 0.7f;
+
+engine::BiquadCoeff<double> lowpass() {
+    return engine::BiquadCoeffProcessor::calcCoefficients(CUTOFF, 1, 0.8f, engine::BiquadCoeffProcessor::LOWPASS,
+                                                          SAMPLE_RATE);
+}
+
+class ActiveDevice : public mvr::core::DeviceNode {
+public:
+    explicit ActiveDevice(mvr::core::Device const* device) : DeviceNode(device, true, false) {
+        std::unique_ptr<engine::Arguments> on(engine::Arguments::createWithBool(true));
+        onMessage(EFFECTIVE_ACTIVE_MESSAGE, on.get());
+    }
+};
+
+class BiquadDevice : public ActiveDevice {
+public:
+    explicit BiquadDevice(mvr::core::Device const* device) : ActiveDevice(device), mCoefficients(26, 4) {
+        engine::ProcessorSpecification spec(engine::processorCreator<engine::IIRProcessor>(),
+                                            engine::portList(1, 26, 25), engine::portList(1), 0);
+        mFilter.reset(static_cast<engine::IIRProcessor*>(spec.createInstance(engine::ProcessorEnvironment())));
+        engine::BiquadEvent event;
+        lowpass().get(event.coefficients[0], event.coefficients[1], event.coefficients[2], event.coefficients[3],
+                      event.coefficients[4]);
+        static_cast<engine::EventBuffer<engine::BiquadEvent>*>(mCoefficients.getEventBuffer())->addEvent(event);
+        mFilter->connectInport(1, &mCoefficients);
+    }
+    engine::Outport* getOutport(unsigned int index) override { return index == 0 ? mFilter->getOutport(0) : nullptr; }
+    engine::ProcessableAndProcessFunc chooseProcessFunc(engine::ProcessableOptions*) override {
+        return engine::ProcessableAndProcessFunc::of(this, &BiquadDevice::processf);
+    }
+    void processf(engine::Context const* context) {
+        if (getChainAudioInput() != mInput) {
+            mInput = getChainAudioInput();
+            mFilter->connectInport(0, mInput);
+            mFilter->configureProcessFunc();
+        }
+        mFilter->process(context);
+        // The coefficients arrive once.
+        mCoefficients.clear();
+    }
+
+private:
+    engine::DiscreteParameterOutport mCoefficients;
+    std::unique_ptr<engine::IIRProcessor> mFilter;
+    engine::AudioOutport const* mInput = nullptr;
+};
+
+class GainDevice : public ActiveDevice {
+public:
+    explicit GainDevice(mvr::core::Device const* device)
+        : ActiveDevice(device), mOut(engine::core::MAX_INTERNAL_BLOCK_SIZE, 2) {}
+    engine::Outport* getOutport(unsigned int index) override { return index == 0 ? &mOut : nullptr; }
+    engine::ProcessableAndProcessFunc chooseProcessFunc(engine::ProcessableOptions*) override {
+        return engine::ProcessableAndProcessFunc::of(this, &GainDevice::processf);
+    }
+    void processf(engine::Context const* context) {
+        engine::AudioBuffer const* in = getChainAudioInput()->getBuffer();
+        engine::AudioBuffer* out = mOut.getBuffer();
+        uint32_t const samples = 2 * context->getLen();
+        float const* __restrict x = in->data();
+        float* __restrict y = out->data();
+        if (in->isCompressed()) {
+            for (uint32_t i = 0; i < samples; ++i)
+                y[i] = x[i & 1] * STAGE_GAIN;
+        } else {
+            for (uint32_t i = 0; i < samples; ++i)
+                y[i] = x[i] * STAGE_GAIN;
+        }
+        out->afterWrite(false);
+    }
+
+private:
+    engine::AudioOutport mOut;
+};
+
+void withDeviceChain(Track* track) {
+    dressIdleParts(track);
+    setOne(track, "device_chain",
+           modeltest::withDefaults<pindra::core::ModelObject>(mvr::core::DeviceChainClass::getInstance()).get());
+}
+
+void BM_RenderDocument16TracksWithDeviceChains(benchmark::State& state) {
+    static auto const device =
+        modeltest::withDefaults<pindra::core::ModelObject>(mvr::core::NativeDeviceClass::getInstance());
+    auto const* model = dynamic_cast<mvr::core::Device const*>(device.get());
+    renderDocument(state, withDeviceChain, [model](clipbench::ClipDocument& doc) {
+        for (auto const& track : doc.tracks) {
+            mvr::core::DeviceChainNode* chain = static_cast<TrackNode*>(track->getNode())->getDeviceChain();
+            chain->addChildNode(mvr::core::DeviceChainNode::DEVICES, new BiquadDevice(model), 0);
+            chain->addChildNode(mvr::core::DeviceChainNode::DEVICES, new GainDevice(model), 1);
+        }
+    });
+}
+BENCHMARK(BM_RenderDocument16TracksWithDeviceChains)->Arg(64)->Arg(512)->Arg(2048)->Unit(benchmark::kMicrosecond);
+
+// The limit of the second row: per track the same transposed direct form II section in double per
+// channel, the gain stage, then the strip's gains and the sum as above.
+void BM_RenderPlainLoops16TracksWithBiquadAndGain(benchmark::State& state) {
+    uint32_t const frames = uint32_t(state.range(0));
+    auto const& clips = decodedClips();
+    engine::BiquadCoeff<double> const c = lowpass();
+    double a1 = 0, a2 = 0, b0 = 0, b1 = 0, b2 = 0;
+    c.get(a1, a2, b0, b1, b2);
+    std::vector<float> master(2 * frames);
+    std::vector<double> state1(2 * TRACKS), state2(2 * TRACKS);
+    uint64_t position = 0;
+    for (auto _ : state) {
+        std::fill(master.begin(), master.end(), 0.0f);
+        for (int i = 0; i < TRACKS; ++i) {
+            engine::SampleData const* clip = clips[size_t(i)].get();
+            float const gains[2] = {volumeOf(i) * (1.0f - panOf(i)) * 0.5f, volumeOf(i) * (1.0f + panOf(i)) * 0.5f};
+            for (int ch = 0; ch < 2; ++ch) {
+                float const* x = clip->data(uint32_t(ch)) + position;
+                double s1 = state1[size_t(2 * i + ch)];
+                double s2 = state2[size_t(2 * i + ch)];
+                for (uint32_t f = 0; f < frames; ++f) {
+                    double const in = double(x[f]);
+                    double const y = b0 * in + s1;
+                    s1 = b1 * in - a1 * y + s2;
+                    s2 = b2 * in - a2 * y;
+                    master[2 * f + uint32_t(ch)] += gains[ch] * (float(y) * STAGE_GAIN);
+                }
+                state1[size_t(2 * i + ch)] = s1;
+                state2[size_t(2 * i + ch)] = s2;
+            }
+        }
+        for (float& sample : master)
+            sample *= 0.8f;
+        benchmark::DoNotOptimize(master.data());
+        position = (position + frames) % (CLIP_FRAMES - CLIP_FRAMES % frames);
+    }
+    report(state, frames);
+}
+BENCHMARK(BM_RenderPlainLoops16TracksWithBiquadAndGain)->Arg(64)->Arg(512)->Arg(2048)->Unit(benchmark::kMicrosecond);
+
 } // namespace
