@@ -112,6 +112,27 @@ BeatTime Context::getBeatTimeDiffAt(int s) const {
     return mBeatTimeDiffs ? mBeatTimeDiffs[arrayIndex(s)] : tempoStep();
 }
 
+BeatTime Context::sumOfBeatTimeDiffs(int from, int to, bool& forward) const {
+    BeatTime sum = 0;
+    forward = true;
+    if (mBeatTimeDiffs != nullptr && mOversamplingExponent == 0 && from >= 0 && to <= arrayLength()) {
+        // One pass over the array, without the clamped index per sample.
+        BeatTime lowest = 0;
+        for (int s = from; s < to; ++s) {
+            sum += mBeatTimeDiffs[s];
+            lowest = std::min(lowest, mBeatTimeDiffs[s]);
+        }
+        forward = lowest >= 0;
+        return sum;
+    }
+    for (int s = from; s < to; ++s) {
+        BeatTime const step = getBeatTimeDiffAt(s);
+        forward = forward && step >= 0;
+        sum += step;
+    }
+    return sum;
+}
+
 BeatTime Context::getBeatTimeDiffAtAlsoWhenStopped(int s) const {
     return mIsPlaying ? getBeatTimeDiffAt(s) : mBeatTimePerSample;
 }

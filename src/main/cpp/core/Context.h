@@ -181,6 +181,9 @@ public:
     BeatTime getTickQuantizedBeatTimeAt(int s) const;
     BeatTime getBeatTimeDiffAt(int s) const;
     BeatTime getBeatTimeDiffAtAlsoWhenStopped(int s) const;
+    // The steps of samples [from, to) summed, each as getBeatTimeDiffAt gives it; `forward` becomes false
+    // when one of them is negative.
+    BeatTime sumOfBeatTimeDiffs(int from, int to, bool& forward) const;
     BeatTime getBlockStepInBeatTime() const { return mBlockStepInBeatTime; }
     BeatTime getBlockStepInBeatTimeAlsoWhenStopped() const { return BeatTime(mLen) * mBeatTimePerSample; }
     BeatTime samplesToBeatTime(time_fx1616 t) const;
