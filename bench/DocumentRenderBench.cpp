@@ -145,6 +145,15 @@ void BM_RenderDocument16Tracks(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderDocument16Tracks)->Arg(64)->Arg(512)->Arg(2048)->Unit(benchmark::kMicrosecond);
 
+// The plain loops' chunk end: the master's volume over the sum, and the clips' next position (they wrap
+// where the document's transport starts over).
+uint64_t endPlainChunk(std::vector<float>& master, uint64_t position, uint32_t frames) {
+    for (float& sample : master)
+        sample *= 0.8f;
+    benchmark::DoNotOptimize(master.data());
+    return (position + frames) % (CLIP_FRAMES - CLIP_FRAMES % frames);
+}
+
 // The limit: the same samples read, scaled by each track's volume and a linear pan law, summed, scaled by the
 // master's volume, as plain loops into one interleaved chunk.
 void BM_RenderPlainLoops16Tracks(benchmark::State& state) {
@@ -165,10 +174,7 @@ void BM_RenderPlainLoops16Tracks(benchmark::State& state) {
                 master[2 * f + 1] += gainRight * right[f];
             }
         }
-        for (float& sample : master)
-            sample *= 0.8f;
-        benchmark::DoNotOptimize(master.data());
-        position = (position + frames) % (CLIP_FRAMES - CLIP_FRAMES % frames);
+        position = endPlainChunk(master, position, frames);
     }
     report(state, frames);
 }
@@ -304,10 +310,7 @@ void BM_RenderPlainLoops16TracksWithBiquadAndGain(benchmark::State& state) {
                 state2[size_t(2 * i + ch)] = s2;
             }
         }
-        for (float& sample : master)
-            sample *= 0.8f;
-        benchmark::DoNotOptimize(master.data());
-        position = (position + frames) % (CLIP_FRAMES - CLIP_FRAMES % frames);
+        position = endPlainChunk(master, position, frames);
     }
     report(state, frames);
 }

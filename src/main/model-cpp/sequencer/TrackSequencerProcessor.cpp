@@ -317,6 +317,13 @@ void TrackSequencerProcessor::FollowAction::countdown(TrackSequencerProcessor* p
         }
     }
     for (int s = fromSample; s < toSample && self.queued; ++s) {
+        // The samples before the due one only count down: taken in one scan.
+        BeatTime consumed = 0;
+        int const due = ctx->findEndOfStepBudget(s, toSample, self.countdownTime - self.fadeTime, consumed);
+        self.countdownTime -= consumed;
+        if (due >= toSample)
+            return;
+        s = due;
         BeatTime remaining = self.countdownTime - self.fadeTime;
         if (remaining <= 0) {
             engine::DetailedBeatTime at(ctx->getBeatTimeAt(s) + remaining, 0, 0, 0);
