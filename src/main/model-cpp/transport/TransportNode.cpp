@@ -486,6 +486,16 @@ void TransportNode::calculateTempoArray(engine::Context const* context) {
     unsigned int const len = chunkLength(context);
     bool const renderingWithLink = mRendering && mSyncSource == SYNC_ABLETON_LINK && linkOnline();
     bool const fromLink = !mRendering && mSyncSource == SYNC_ABLETON_LINK && mLinkNode != nullptr;
+    // A tempo that holds for the chunk (no tempo atom, its output compressed, or the first chunk's) is
+    // filled in at once: the values of the loop below.
+    if (!renderingWithLink && !fromLink &&
+        (mFirstChunk || mTempoNode == nullptr || mTempoNode->getOutput()->isCompressed())) {
+        double const tempo =
+            mFirstChunk ? (mIsPreviewTransport ? FIRST_CHUNK_PREVIEW_TEMPO : FIRST_CHUNK_TEMPO) : tempoNodeValueAt(0);
+        std::fill(mTempos, mTempos + len, tempo);
+        mDelayedTempos.writeBlock(mTempos, len);
+        return;
+    }
     for (unsigned int i = 0; i < len; ++i) {
         if (renderingWithLink) {
             mTempos[i] = mLinkNode->getSessionTempo();
@@ -693,6 +703,7 @@ void TransportNode::calculateTimeSignatureArray(engine::Context const* context) 
     // Without a time-signature node the default signature is in force for every sample. Every signature
     // is checked: an invalid one counts as the default at its start, so no later step divides by zero.
     unsigned int const len = chunkLength(context);
+    mSignatureHeldForChunk = true;
     if (mTimeSignatureNode == nullptr) {
         engine::TimeSignature const inForce;
         for (unsigned int j = 0; j < len; ++j)
@@ -708,6 +719,12 @@ void TransportNode::calculateTimeSignatureArray(engine::Context const* context) 
         while (next < count && int64_t(events[next].time) <= int64_t(j) * 256) {
             inForce = TimeSignatureValueAtomNode::checked(events[next].signature);
             ++next;
+            mSignatureHeldForChunk = mSignatureHeldForChunk && j == 0;
+        }
+        if (next >= count) {
+            // No event left in the chunk: the rest takes the signature in force.
+            std::fill(mTimeSignatures + j, mTimeSignatures + len, inForce);
+            return;
         }
         mTimeSignatures[j] = inForce;
     }
@@ -739,8 +756,20 @@ void TransportNode::calculateAccentArray(engine::Context const* context) {
 void TransportNode::calculateBeattimeTicks(engine::Context const* context, int index) {
     if (!mPlaying || index < 0 || index > 1)
         return;
-    RoundingModeScope const downward(FE_DOWNWARD);
     unsigned int const len = chunkLength(context);
+    // One signature for the chunk and beat times that do not fall: the tick number only grows, so when it
+    // is the last one reported at both ends of the chunk, no sample in between reports a tick.
+    if (mSignatureHeldForChunk && len > 0 && std::is_sorted(mBeatTimes, mBeatTimes + len)) {
+        engine::TimeSignature const& s = mTimeSignatures[0];
+        int64_t const quarterTicks = s.getTickRate() / 4;
+        auto tickNumber = [&](unsigned int i) {
+            return int32_t(((quarterTicks * (mBeatTimes[i] - s.getStartTime())) >> 32) + s.getStartTicks());
+        };
+        if (quarterTicks <= 0 ||
+            (tickNumber(0) == mLastTickNumber[index] && tickNumber(len - 1) == mLastTickNumber[index]))
+            return;
+    }
+    RoundingModeScope const downward(FE_DOWNWARD);
     for (unsigned int i = 0; i < len && mTickCount < MAX_CHUNK_FRAMES; ++i) {
         engine::TimeSignature const& s = mTimeSignatures[i];
         int64_t const w = s.getTickRate();
