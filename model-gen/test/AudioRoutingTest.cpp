@@ -548,27 +548,19 @@ TEST(AudioRoutingNodeTest, AMonoDestinationAddsMonoSourcesAndTheMeanOfStereoOnes
     EXPECT_EQ(0u, empty.getSourceCount());
 }
 
-// A source whose every frame and channel holds its own value ("wave"), or one value per channel
-// (compressed: the buffer says so).
-class PatternSource : public mvr::core::AudioSourceNode {
-public:
-    PatternSource(uint32_t channels, int seed, bool compressed)
-        : AudioSourceNode(nullptr, channels), mOutport(1024, channels) {
-        engine::AudioBuffer* buffer = mOutport.getBuffer();
-        for (uint32_t f = 0; f < 1024; ++f)
-            for (uint32_t c = 0; c < channels; ++c)
-                buffer->data()[size_t(f) * channels + c] =
-                    compressed ? 0.01f * float(seed + int(c))
-                               : float((f * 37 + c * 11 + uint32_t(seed) * 101) % 200) / 173.0f - 0.55f;
-        buffer->afterWrite(compressed);
-    }
-    bool isLiveInput() const override { return false; }
-    engine::AudioBuffer const* getBuffer() const override { return mOutport.getBuffer(); }
-    engine::AudioOutport* getBusOutport() override { return &mOutport; }
-
-private:
-    engine::AudioOutport mOutport;
-};
+// A source whose every frame and channel holds its own value, or one value per channel (compressed:
+// the buffer says so).
+std::unique_ptr<ConstantSource> patternSource(uint32_t channels, int seed, bool compressed) {
+    auto source = std::make_unique<ConstantSource>(std::vector<float>(channels, 0.0f));
+    engine::AudioBuffer* buffer = source->getBusOutport()->getBuffer();
+    for (uint32_t f = 0; f < 1024; ++f)
+        for (uint32_t c = 0; c < channels; ++c)
+            buffer->data()[size_t(f) * channels + c] =
+                compressed ? 0.01f * float(seed + int(c))
+                           : float((f * 37 + c * 11 + uint32_t(seed) * 101) % 200) / 173.0f - 0.55f;
+    buffer->afterWrite(compressed);
+    return source;
+}
 
 // The fold takes stereo sources several to a pass: every frame must be exactly what one pass per source
 // in the sources' order gives, whatever the count and wherever a mono, a compressed or a stopped source
@@ -578,11 +570,11 @@ TEST(AudioRoutingNodeTest, AMonoFoldOfManySourcesEqualsOnePassPerSourceInOrder) 
     // 's' stereo, 'm' mono, 'c' compressed stereo, 'x' stopped stereo.
     for (std::string const layout :
          {"s", "ss", "sss", "ssss", "sssss", "sssssssss", "smsss", "sscsssss", "ssxss", "msssm", "cs", "xxxx"}) {
-        std::vector<std::unique_ptr<PatternSource>> sources;
+        std::vector<std::unique_ptr<ConstantSource>> sources;
         mvr::core::AudioDestinationNode mono(nullptr, 1);
         for (size_t i = 0; i < layout.size(); ++i) {
             char const kind = layout[i];
-            sources.push_back(std::make_unique<PatternSource>(kind == 'm' ? 1u : 2u, int(i), kind == 'c'));
+            sources.push_back(patternSource(kind == 'm' ? 1u : 2u, int(i), kind == 'c'));
             if (kind == 'x')
                 sources.back()->stopProcessing();
             rootnodetest::addSource(mono, sources.back().get(), int(i));
