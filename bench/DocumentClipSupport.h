@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -67,8 +68,10 @@ struct ClipFiles {
 };
 
 struct ClipDocument {
-    // Track i plays files[i % files.size()] for `beats` quarter notes.
-    ClipDocument(int trackCount, uint32_t chunk, std::vector<std::string> const& files, double beats)
+    // Track i plays files[i % files.size()] for `beats` quarter notes; `dress`, when given, adds to each
+    // main track before the nodes are made.
+    ClipDocument(int trackCount, uint32_t chunk, std::vector<std::string> const& files, double beats,
+                 std::function<void(mvr::core::Track*)> const& dress = {})
         : device(new rootnodetest::RecordingDevice(2)), engine(device.get(), chunk) {
         using rendertest::newObject;
         modeltest::registeredModel();
@@ -87,6 +90,8 @@ struct ClipDocument {
         for (int i = 0; i < trackCount; ++i) {
             tracks.push_back(rootnodetest::stripTrack());
             mvr::core::Track* track = tracks.back().get();
+            if (dress)
+                dress(track);
             group->doAddOwnedMainTrack(track, static_cast<unsigned long>(i));
             clips.push_back(rendertest::addArrangementAudioClip(track, int32_t(size_t(i) % files.size() + 1), 0.0, beats,
                                                                 3600.0f, 0));

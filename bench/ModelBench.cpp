@@ -4,7 +4,9 @@
 // encoded into a byte vector and decoded from it, and one object with a 1,000,000-element int32 array
 // shows the bulk path. Items are model objects; the temporary allocator has the engine's pools.
 // Encoding goes into a new vector per iteration, as asByteArray's callers do, and, for comparison,
-// into one reused vector whose room is already there.
+// into one reused vector whose room is already there. The tree's content is also packed with msgpack-c
+// (a map per node with the node's nine members in the same value kinds) and unpacked into msgpack objects,
+// the reference decoder of the same content.
 #include "base/core/TemporaryAllocator.h"
 #include "pindra/core/Model.h"
 #include "pindra/core/ReadOptions.h"
@@ -12,6 +14,7 @@
 #include "pindra/test/TestObjectsModule.h"
 
 #include <benchmark/benchmark.h>
+#include <msgpack.h>
 
 #include <string>
 #include <vector>
@@ -142,5 +145,114 @@ void BM_DecodeInt32Array(benchmark::State& state) {
     decode(state, data.get(), 1);
 }
 BENCHMARK(BM_DecodeInt32Array)->Unit(benchmark::kMicrosecond);
+
+// The tree's content as msgpack-c packs it: per node a map of nine members keyed by small integers, as
+// the compact encoding writes a node's class header and its eight properties: the class id, the label,
+// the two flags, the children (an array of maps), the link (the index of the previous sibling, or nil),
+// the attachment (nil), the clips (an empty array) and the favourite (nil).
+void packNode(msgpack_packer* packer, std::string const& label, int link, int children, int childIndex) {
+    msgpack_pack_map(packer, 9);
+    msgpack_pack_int(packer, 0);
+    msgpack_pack_uint32(packer, 1000);
+    msgpack_pack_int(packer, 1);
+    msgpack_pack_str(packer, label.size());
+    msgpack_pack_str_body(packer, label.data(), label.size());
+    msgpack_pack_int(packer, 2);
+    msgpack_pack_false(packer);
+    msgpack_pack_int(packer, 3);
+    msgpack_pack_false(packer);
+    msgpack_pack_int(packer, 4);
+    msgpack_pack_array(packer, size_t(children));
+    for (int j = 0; j < children; ++j)
+        packNode(packer, "device " + std::to_string(childIndex) + "." + std::to_string(j), j > 0 ? j - 1 : -1, 0, 0);
+    msgpack_pack_int(packer, 5);
+    if (link >= 0)
+        msgpack_pack_int32(packer, link);
+    else
+        msgpack_pack_nil(packer);
+    msgpack_pack_int(packer, 6);
+    msgpack_pack_nil(packer);
+    msgpack_pack_int(packer, 7);
+    msgpack_pack_array(packer, 0);
+    msgpack_pack_int(packer, 8);
+    msgpack_pack_nil(packer);
+}
+
+std::vector<char> packedTree() {
+    msgpack_sbuffer buffer;
+    msgpack_sbuffer_init(&buffer);
+    msgpack_packer packer;
+    msgpack_packer_init(&packer, &buffer, msgpack_sbuffer_write);
+    msgpack_pack_map(&packer, 9);
+    msgpack_pack_int(&packer, 0);
+    msgpack_pack_uint32(&packer, 1000);
+    msgpack_pack_int(&packer, 1);
+    msgpack_pack_str(&packer, 4);
+    msgpack_pack_str_body(&packer, "root", 4);
+    for (int key = 2; key < 4; ++key) {
+        msgpack_pack_int(&packer, key);
+        msgpack_pack_false(&packer);
+    }
+    msgpack_pack_int(&packer, 4);
+    msgpack_pack_array(&packer, CHILDREN);
+    for (int i = 0; i < CHILDREN; ++i)
+        packNode(&packer, "track " + std::to_string(i), -1, GRANDCHILDREN, i);
+    msgpack_pack_int(&packer, 5);
+    msgpack_pack_nil(&packer);
+    msgpack_pack_int(&packer, 6);
+    msgpack_pack_nil(&packer);
+    msgpack_pack_int(&packer, 7);
+    msgpack_pack_array(&packer, 0);
+    msgpack_pack_int(&packer, 8);
+    msgpack_pack_nil(&packer);
+    std::vector<char> bytes(buffer.data, buffer.data + buffer.size);
+    msgpack_sbuffer_destroy(&buffer);
+    return bytes;
+}
+
+void reportUnpack(benchmark::State& state, std::vector<char> const& bytes) {
+    state.SetItemsProcessed(state.iterations() * TREE_OBJECTS);
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes.size()));
+    state.counters["bytes"] = static_cast<double>(bytes.size());
+}
+
+// As a caller unpacks one message: msgpack_unpack_next into a new zone, freed afterwards.
+void BM_MsgpackUnpackTree(benchmark::State& state) {
+    std::vector<char> const bytes = packedTree();
+    for (auto _ : state) {
+        msgpack_unpacked result;
+        msgpack_unpacked_init(&result);
+        size_t offset = 0;
+        if (msgpack_unpack_next(&result, bytes.data(), bytes.size(), &offset) != MSGPACK_UNPACK_SUCCESS) {
+            state.SkipWithError("msgpack_unpack_next failed");
+            break;
+        }
+        benchmark::DoNotOptimize(result.data.via.map.size);
+        msgpack_unpacked_destroy(&result);
+    }
+    reportUnpack(state, bytes);
+}
+BENCHMARK(BM_MsgpackUnpackTree)->Unit(benchmark::kMicrosecond);
+
+// msgpack-c's best case: one zone whose first chunk holds the whole tree, cleared between unpacks, so
+// its memory stays mapped (the row above spends much of its time in the kernel's page faults).
+void BM_MsgpackUnpackTreeKeptZone(benchmark::State& state) {
+    std::vector<char> const bytes = packedTree();
+    msgpack_zone zone;
+    msgpack_zone_init(&zone, 16 << 20);
+    for (auto _ : state) {
+        msgpack_object object;
+        size_t offset = 0;
+        if (msgpack_unpack(bytes.data(), bytes.size(), &offset, &zone, &object) != MSGPACK_UNPACK_SUCCESS) {
+            state.SkipWithError("msgpack_unpack failed");
+            break;
+        }
+        benchmark::DoNotOptimize(object.via.map.size);
+        msgpack_zone_clear(&zone);
+    }
+    msgpack_zone_destroy(&zone);
+    reportUnpack(state, bytes);
+}
+BENCHMARK(BM_MsgpackUnpackTreeKeptZone)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -548,6 +548,61 @@ TEST(AudioRoutingNodeTest, AMonoDestinationAddsMonoSourcesAndTheMeanOfStereoOnes
     EXPECT_EQ(0u, empty.getSourceCount());
 }
 
+// A source whose every frame and channel holds its own value, or one value per channel (compressed:
+// the buffer says so).
+std::unique_ptr<ConstantSource> patternSource(uint32_t channels, int seed, bool compressed) {
+    auto source = std::make_unique<ConstantSource>(std::vector<float>(channels, 0.0f));
+    engine::AudioBuffer* buffer = source->getBusOutport()->getBuffer();
+    for (uint32_t f = 0; f < 1024; ++f)
+        for (uint32_t c = 0; c < channels; ++c)
+            buffer->data()[size_t(f) * channels + c] =
+                compressed ? 0.01f * float(seed + int(c))
+                           : float((f * 37 + c * 11 + uint32_t(seed) * 101) % 200) / 173.0f - 0.55f;
+    buffer->afterWrite(compressed);
+    return source;
+}
+
+// The fold takes stereo sources several to a pass: every frame must be exactly what one pass per source
+// in the sources' order gives, whatever the count and wherever a mono, a compressed or a stopped source
+// breaks the run.
+TEST(AudioRoutingNodeTest, AMonoFoldOfManySourcesEqualsOnePassPerSourceInOrder) {
+    engine::Context const context = chunkContext();
+    // 's' stereo, 'm' mono, 'c' compressed stereo, 'x' stopped stereo.
+    for (std::string const layout :
+         {"s", "ss", "sss", "ssss", "sssss", "sssssssss", "smsss", "sscsssss", "ssxss", "msssm", "cs", "xxxx"}) {
+        std::vector<std::unique_ptr<ConstantSource>> sources;
+        mvr::core::AudioDestinationNode mono(nullptr, 1);
+        for (size_t i = 0; i < layout.size(); ++i) {
+            char const kind = layout[i];
+            sources.push_back(patternSource(kind == 'm' ? 1u : 2u, int(i), kind == 'c'));
+            if (kind == 'x')
+                sources.back()->stopProcessing();
+            rootnodetest::addSource(mono, sources.back().get(), int(i));
+        }
+        mono.processf(&context);
+        std::vector<float> expected(FRAMES, 0.0f);
+        bool any = false;
+        for (size_t i = 0; i < layout.size(); ++i) {
+            if (layout[i] == 'x')
+                continue;
+            engine::AudioBuffer const* in = sources[i]->getBuffer();
+            for (uint32_t f = 0; f < FRAMES; ++f) {
+                float const v =
+                    in->getChannels() == 1 ? sampleAt(in, f, 0) : (sampleAt(in, f, 0) + sampleAt(in, f, 1)) * 0.5f;
+                expected[f] = any ? expected[f] + v : v;
+            }
+            any = true;
+        }
+        engine::AudioBuffer const* out = mono.getOutputBuffer();
+        if (!any) {
+            EXPECT_TRUE(out->isSilent()) << layout;
+            continue;
+        }
+        for (uint32_t f = 0; f < FRAMES; ++f)
+            ASSERT_EQ(expected[f], sampleAt(out, f, 0)) << layout << " frame " << f;
+    }
+}
+
 // Sources are added in their order, stopped ones left out, whether they fit one pass over the output or
 // several: the sum's bits are those of adding them one by one.
 TEST(AudioRoutingNodeTest, AStereoDestinationAddsItsRunningSourcesInTheirOrder) {

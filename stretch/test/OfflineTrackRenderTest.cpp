@@ -16,6 +16,8 @@
 #include "model-gen/test/MediaTestSupport.h"
 #include "src/main/cpp/io/MediaManager.h"
 #include "src/main/cpp/test/DspTestSupport.h"
+#include "src/main/cpp/test/RealtimeAllocationHook.h"
+#include "src/main/model-cpp/document/MavroDocumentNode.h"
 #include "src/main/model-cpp/routing/EngineHardwareAudioDestination.h"
 #include "src/main/model-cpp/routing/SelectableAudioSource.h"
 #include "src/main/model-cpp/routing/TrackAudioDestination.h"
@@ -25,6 +27,7 @@
 #include "src/main/model-cpp/track/TrackMixerModule.h"
 #include "src/main/model-cpp/track/TrackMixerModuleNode.h"
 #include "src/main/model-cpp/track/TrackNodes.h"
+#include "src/main/model-cpp/transport/TransportNode.h"
 #include "stretch/TimeStretchAudioPlayerProcessor.h"
 #include "stretch/test/RenderTestSupport.h"
 #include "stretch/test/StretchTestSupport.h"
@@ -209,6 +212,34 @@ TEST(OfflineTrackRender, AnArrangementAudioClipIsBouncedFromItsFirstFrame) {
             ASSERT_NEAR(expected, bounced[2 * f + c], 1e-6) << "frame " << f << " channel " << c;
         }
     EXPECT_FALSE(engine::MediaManager::statisticsIsReadUnderrun());
+}
+
+// The document's chunks while the clip plays (its voice started, its stream loading, the stretch tasks
+// running inside the chunk offline), with the launcher, sequencers, automation lanes and meters idle,
+// take nothing from the heap.
+TEST(OfflineTrackRender, ChunksWithAPlayingClipTakeNothingFromTheHeap) {
+    stretchtest::settleReadUnderrunIndicator();
+    TemporaryDirectory sources;
+    std::string const sine = sources.file("sine.wav");
+    ASSERT_EQ(output("sox -n -r 48000 -c 2 -b 16 '" + sine + "' synth 2 sine 440 gain -3 && echo made"), "made\n");
+    BouncedDocument doc(sine);
+    auto* root = static_cast<mvr::core::MavroDocumentNode*>(doc.engine.getRootNode());
+    ASSERT_NE(root, nullptr);
+    engine::Context* context = doc.engine.context();
+    doc.engine.renderOffline(true);
+    root->getTransport()->beginRendering(0);
+    auto chunk = [&] {
+        context->incrementIteration();
+        root->processf(context);
+    };
+    // Beat 1 (frame 24000) starts the clip; a few hundred chunks later its voice is in full flow.
+    for (int i = 0; i < 600; ++i)
+        chunk();
+    enginetest::startCountingAllocations();
+    for (int i = 0; i < 200; ++i)
+        chunk();
+    EXPECT_EQ(enginetest::stopCountingAllocations(), 0);
+    doc.engine.renderOffline(false);
 }
 
 // With an engine, every note sequencer of a track's note-lane chain gets two time-stretching voices.

@@ -112,6 +112,41 @@ BeatTime Context::getBeatTimeDiffAt(int s) const {
     return mBeatTimeDiffs ? mBeatTimeDiffs[arrayIndex(s)] : tempoStep();
 }
 
+BeatTime Context::sumOfBeatTimeDiffs(int from, int to, bool& forward) const {
+    BeatTime sum = 0;
+    forward = true;
+    if (mBeatTimeDiffs != nullptr && mOversamplingExponent == 0 && from >= 0 && to <= arrayLength()) {
+        // One pass over the array, without the clamped index per sample; the sign bits are or-ed, which
+        // vectorises where a 64-bit minimum does not.
+        BeatTime signs = 0;
+        for (int s = from; s < to; ++s) {
+            sum += mBeatTimeDiffs[s];
+            signs |= mBeatTimeDiffs[s];
+        }
+        forward = signs >= 0;
+        return sum;
+    }
+    for (int s = from; s < to; ++s) {
+        BeatTime const step = getBeatTimeDiffAt(s);
+        forward = forward && step >= 0;
+        sum += step;
+    }
+    return sum;
+}
+
+int Context::findEndOfStepBudget(int from, int to, BeatTime budget, BeatTime& consumed) const {
+    consumed = 0;
+    int s = from;
+    if (mBeatTimeDiffs != nullptr && mOversamplingExponent == 0 && from >= 0 && to <= arrayLength()) {
+        for (; s < to && budget - consumed > 0; ++s)
+            consumed += mBeatTimeDiffs[s];
+        return s;
+    }
+    for (; s < to && budget - consumed > 0; ++s)
+        consumed += getBeatTimeDiffAt(s);
+    return s;
+}
+
 BeatTime Context::getBeatTimeDiffAtAlsoWhenStopped(int s) const {
     return mIsPlaying ? getBeatTimeDiffAt(s) : mBeatTimePerSample;
 }

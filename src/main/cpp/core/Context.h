@@ -181,6 +181,12 @@ public:
     BeatTime getTickQuantizedBeatTimeAt(int s) const;
     BeatTime getBeatTimeDiffAt(int s) const;
     BeatTime getBeatTimeDiffAtAlsoWhenStopped(int s) const;
+    // The steps of samples [from, to) summed, each as getBeatTimeDiffAt gives it; `forward` becomes false
+    // when one of them is negative.
+    BeatTime sumOfBeatTimeDiffs(int from, int to, bool& forward) const;
+    // The first sample s in [from, to) at which `budget`, less the steps of samples [from, s), is no longer
+    // above zero, or `to`; `consumed` becomes the sum of those steps.
+    int findEndOfStepBudget(int from, int to, BeatTime budget, BeatTime& consumed) const;
     BeatTime getBlockStepInBeatTime() const { return mBlockStepInBeatTime; }
     BeatTime getBlockStepInBeatTimeAlsoWhenStopped() const { return BeatTime(mLen) * mBeatTimePerSample; }
     BeatTime samplesToBeatTime(time_fx1616 t) const;

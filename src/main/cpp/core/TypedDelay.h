@@ -3,6 +3,8 @@
 // Sized on the object-manager thread; written and read on the audio thread.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -17,6 +19,25 @@ public:
     void write(T const& value) {
         mWriteIndex = mWriteIndex + 1 >= mLength ? 0 : mWriteIndex + 1;
         mValues[size_t(mWriteIndex)] = value;
+    }
+
+    // Stores `count` values, oldest first, exactly as `count` calls of write would: at most two copies.
+    void writeBlock(T const* values, size_t count) {
+        if (count == 0)
+            return;
+        size_t const length = size_t(mLength);
+        size_t start = size_t(mWriteIndex + 1) % length;
+        if (count > length) {
+            // Only the newest `length` values stay; the ones before would be overwritten.
+            size_t const skipped = count - length;
+            start = (start + skipped) % length;
+            values += skipped;
+            count = length;
+        }
+        size_t const first = std::min(count, length - start);
+        std::copy(values, values + first, mValues.get() + start);
+        std::copy(values + first, values + count, mValues.get());
+        mWriteIndex = int32_t((start + count - 1) % length);
     }
 
     // The value `back` samples before the newest one. The distance wraps at the ring's length, so the

@@ -37,16 +37,21 @@ template <typename E>
 void NoteMergeProcessor<E>::processf(Context const*) {
     auto* out = static_cast<EventBuffer<E>*>(static_cast<EventOutport*>(getOutport(0))->getEventBuffer());
     unsigned const inputs = std::min(numInports(), MAX_INPUTS);
-    std::array<EventBufferBase const*, MAX_INPUTS> buffers{};
-    std::array<uint16_t, MAX_INPUTS> next{};
+    // Only the first `inputs` entries are used: zeroing all 128 of both on every chunk cost more than
+    // the usual merge of empty inputs.
+    std::array<EventBufferBase const*, MAX_INPUTS> buffers;
+    std::array<uint16_t, MAX_INPUTS> next;
     unsigned connected = 0;
     unsigned only = 0;
+    bool anyEvents = false;
     for (unsigned i = 0; i < inputs; ++i) {
         auto const* in = static_cast<EventInport const*>(getInport(i));
         buffers[i] = in->isConnected() ? in->getEventBuffer() : nullptr;
+        next[i] = 0;
         if (buffers[i] != nullptr) {
             ++connected;
             only = i;
+            anyEvents = anyEvents || buffers[i]->getCount() > 0;
         }
     }
     if (inputs == 1 && connected == 1) {
@@ -54,7 +59,7 @@ void NoteMergeProcessor<E>::processf(Context const*) {
         return;
     }
     out->clear();
-    if (connected == 0)
+    if (!anyEvents)
         return;
 
     for (;;) {

@@ -257,6 +257,35 @@ TEST_F(ContextArrays, DelayedHistoriesWrapInsideTheirRings) {
     EXPECT_EQ(context.getBeatTimeDiffAtDelayed(3, 4), BeatTime(120.0 / 60 / 48000 * 4294967296.0));
 }
 
+// A block written at once leaves the ring as the same values written one by one: every entry and the
+// newest slot, across the wrap, longer than the ring, and from the first write on.
+TEST(TypedDelayTest, ABlockWriteMatchesSingleWrites) {
+    struct Case {
+        int32_t length;
+        int before; // single writes first
+        size_t block;
+    };
+    for (Case const c : {Case{8, 0, 3}, Case{8, 5, 6}, Case{8, 7, 1}, Case{8, 2, 8}, Case{8, 3, 21}, Case{1, 0, 4},
+                         Case{512, 590, 512}, Case{5, 4, 0}}) {
+        TypedDelay<BeatTime> single(c.length);
+        TypedDelay<BeatTime> blocked(c.length);
+        for (int i = 0; i < c.before; ++i) {
+            single.write(1000 + i);
+            blocked.write(1000 + i);
+        }
+        std::vector<BeatTime> values(c.block);
+        for (size_t i = 0; i < c.block; ++i) {
+            values[i] = BeatTime(i * 7 + 1);
+            single.write(values[i]);
+        }
+        blocked.writeBlock(values.data(), values.size());
+        EXPECT_EQ(blocked.getWriteIndex(), single.getWriteIndex()) << c.length << " " << c.before << " " << c.block;
+        for (int32_t back = 0; back < c.length; ++back)
+            EXPECT_EQ(blocked.getDelayed(back), single.getDelayed(back))
+                << c.length << " " << c.before << " " << c.block << " back " << back;
+    }
+}
+
 TEST(Context, EventTimesAndWallClock) {
     Context context;
     BeatTime beatTimes[8] = {0, 1, 2, 3, 4, 5, 6, 7};

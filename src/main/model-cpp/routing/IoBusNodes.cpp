@@ -174,6 +174,56 @@ void foldIntoMono(float* __restrict out, engine::AudioBuffer const& in, uint32_t
     }
 }
 
+// Audio thread: up to four full stereo sources folded in one pass over the output, each frame's
+// additions in the sources' order and each source's mean taken as foldIntoMono takes it, so the samples
+// are those of one pass per source; the fixed stride lets the compiler vectorise the de-interleaving.
+void foldStereoIntoMono(float* __restrict out, engine::AudioBuffer const* const* in, uint32_t count, uint32_t frames,
+                        bool first) {
+    float const* __restrict a = in[0]->data();
+    float const* __restrict b = count > 1 ? in[1]->data() : nullptr;
+    float const* __restrict c = count > 2 ? in[2]->data() : nullptr;
+    float const* __restrict d = count > 3 ? in[3]->data() : nullptr;
+    auto mean = [](float const* __restrict s, uint32_t f) { return (s[2 * size_t(f)] + s[2 * size_t(f) + 1]) * 0.5f; };
+    switch (count) {
+    case 4:
+        if (first) {
+            for (uint32_t f = 0; f < frames; ++f)
+                out[f] = ((mean(a, f) + mean(b, f)) + mean(c, f)) + mean(d, f);
+        } else {
+            for (uint32_t f = 0; f < frames; ++f)
+                out[f] = (((out[f] + mean(a, f)) + mean(b, f)) + mean(c, f)) + mean(d, f);
+        }
+        break;
+    case 3:
+        if (first) {
+            for (uint32_t f = 0; f < frames; ++f)
+                out[f] = (mean(a, f) + mean(b, f)) + mean(c, f);
+        } else {
+            for (uint32_t f = 0; f < frames; ++f)
+                out[f] = ((out[f] + mean(a, f)) + mean(b, f)) + mean(c, f);
+        }
+        break;
+    case 2:
+        if (first) {
+            for (uint32_t f = 0; f < frames; ++f)
+                out[f] = mean(a, f) + mean(b, f);
+        } else {
+            for (uint32_t f = 0; f < frames; ++f)
+                out[f] = (out[f] + mean(a, f)) + mean(b, f);
+        }
+        break;
+    default:
+        if (first) {
+            for (uint32_t f = 0; f < frames; ++f)
+                out[f] = mean(a, f);
+        } else {
+            for (uint32_t f = 0; f < frames; ++f)
+                out[f] += mean(a, f);
+        }
+        break;
+    }
+}
+
 } // namespace
 
 DestinationIoBusNode::DestinationIoBusNode(EngineObject const* object) : IoBusNode(object) {
@@ -274,15 +324,35 @@ void AudioDestinationNode::processf(engine::Context const* context) {
             first = false;
         }
     } else {
+        // Full stereo sources go four to a pass; any other source ends the group and folds on its own.
+        engine::AudioBuffer const* held[4];
+        uint32_t count = 0;
+        auto flush = [&] {
+            if (count == 0)
+                return;
+            if (first)
+                out->afterWrite(false);
+            foldStereoIntoMono(out->data(), held, count, frames, first);
+            first = false;
+            count = 0;
+        };
         for (size_t i = 0; mChannelCount > 0 && i < getSourceCount(); ++i) {
             engine::AudioBuffer const* in = getBufferForSource(static_cast<int>(i));
             if (in == nullptr)
                 continue;
+            if (!in->isCompressed() && in->getChannels() == 2) {
+                held[count++] = in;
+                if (count == 4)
+                    flush();
+                continue;
+            }
+            flush();
             if (first)
                 out->afterWrite(false);
             foldIntoMono(out->data(), *in, frames, first);
             first = false;
         }
+        flush();
     }
     if (first)
         out->clear();

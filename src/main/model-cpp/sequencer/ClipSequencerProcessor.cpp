@@ -424,7 +424,8 @@ void ClipSequencerProcessor::processLayerLoop(int32_t index, engine::time_fx1616
 
 void ClipSequencerProcessor::processBetweenInputEventsImpl(engine::Context const* ctx, engine::time_fx1616 from,
                                                            engine::time_fx1616 to, bool) {
-    Collection collection;
+    Collection& collection = mSpanEvents;
+    collection.count = 0;
     processLayerLoop(0, from, to, collection, 0);
     processLayerLoop(1, from, to, collection, 0);
 

@@ -144,6 +144,8 @@ private:
     engine::BeatTime mFadeInEnd = NONE;
     ClipEventNode* mFadeInClip = nullptr;
     engine::BeatTime mFadeInPosition = 0;
+    // Kept between spans: made on the stack, its 28 events were zeroed on every span of every chunk.
+    Collection mSpanEvents;
 };
 
 } // namespace mvr::core

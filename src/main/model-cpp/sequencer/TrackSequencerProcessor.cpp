@@ -306,7 +306,24 @@ void TrackSequencerProcessor::FollowAction::countdown(TrackSequencerProcessor* p
                                                       int fromSample, int toSample) {
     // The launch below may re-arm the processor's follow action (this object): keep reading through it.
     FollowAction& self = processor->mFollowAction;
+    // Per span where no launch falls inside it: while no step is negative the remaining time only falls,
+    // so when it is still above zero at the span's last sample, nothing launches before the span's end.
+    if (self.queued && toSample - fromSample > 1) {
+        bool forward = true;
+        BeatTime const beforeLast = ctx->sumOfBeatTimeDiffs(fromSample, toSample - 1, forward);
+        if (forward && self.countdownTime - self.fadeTime - beforeLast > 0) {
+            self.countdownTime -= beforeLast + ctx->getBeatTimeDiffAt(toSample - 1);
+            return;
+        }
+    }
     for (int s = fromSample; s < toSample && self.queued; ++s) {
+        // The samples before the due one only count down: taken in one scan.
+        BeatTime consumed = 0;
+        int const due = ctx->findEndOfStepBudget(s, toSample, self.countdownTime - self.fadeTime, consumed);
+        self.countdownTime -= consumed;
+        if (due >= toSample)
+            return;
+        s = due;
         BeatTime remaining = self.countdownTime - self.fadeTime;
         if (remaining <= 0) {
             engine::DetailedBeatTime at(ctx->getBeatTimeAt(s) + remaining, 0, 0, 0);

@@ -486,18 +486,27 @@ void TransportNode::calculateTempoArray(engine::Context const* context) {
     unsigned int const len = chunkLength(context);
     bool const renderingWithLink = mRendering && mSyncSource == SYNC_ABLETON_LINK && linkOnline();
     bool const fromLink = !mRendering && mSyncSource == SYNC_ABLETON_LINK && mLinkNode != nullptr;
+    // A tempo that holds for the chunk (no tempo atom, its output compressed, or the first chunk's) is
+    // filled in at once: the values of the loop below.
+    if (!renderingWithLink && !fromLink &&
+        (mFirstChunk || mTempoNode == nullptr || mTempoNode->getOutput()->isCompressed())) {
+        double const tempo =
+            mFirstChunk ? (mIsPreviewTransport ? FIRST_CHUNK_PREVIEW_TEMPO : FIRST_CHUNK_TEMPO) : tempoNodeValueAt(0);
+        std::fill(mTempos, mTempos + len, tempo);
+        mDelayedTempos.writeBlock(mTempos, len);
+        return;
+    }
     for (unsigned int i = 0; i < len; ++i) {
         if (renderingWithLink) {
             mTempos[i] = mLinkNode->getSessionTempo();
-            mDelayedTempos.write(mTempos[i]);
             continue;
         }
         double tempo = fromLink ? mLinkNode->getTempo(i) : tempoNodeValueAt(i);
         if (mFirstChunk)
             tempo = mIsPreviewTransport ? FIRST_CHUNK_PREVIEW_TEMPO : FIRST_CHUNK_TEMPO;
         mTempos[i] = tempo;
-        mDelayedTempos.write(tempo);
     }
+    mDelayedTempos.writeBlock(mTempos, len);
 }
 
 bool TransportNode::acceptsQueuedLaunchAt(engine::DetailedBeatTime const& position) const {
@@ -537,10 +546,31 @@ void TransportNode::calculateBeatTimeArray(engine::Context const* context) {
         }
         bool const wasRecording = mRecording;
         bool const wasWritingArrangerAutomation = mWriteArrangerAutomation;
+        // The step is (k + remainder) / divisor with k from the tempo; while k stays, its quotient and
+        // remainder are kept, so a sample costs a comparison instead of a 64-bit division (same results).
+        int64_t heldK = -1;
+        int64_t heldQuotient = 0;
+        int64_t heldRemainder = 0;
         for (unsigned int i = 0; i < len; ++i) {
-            int64_t const n = int64_t(ONE_QUARTER_AS_DOUBLE * mTempos[i]) + mBeatRemainder;
-            engine::BeatTime step = n / divisor;
-            mBeatRemainder = n % divisor;
+            int64_t const k = int64_t(ONE_QUARTER_AS_DOUBLE * mTempos[i]);
+            engine::BeatTime step;
+            if (k >= 0 && mBeatRemainder >= 0 && mBeatRemainder < divisor) {
+                if (k != heldK) {
+                    heldK = k;
+                    heldQuotient = k / divisor;
+                    heldRemainder = k % divisor;
+                }
+                step = heldQuotient;
+                mBeatRemainder += heldRemainder;
+                if (mBeatRemainder >= divisor) {
+                    mBeatRemainder -= divisor;
+                    ++step;
+                }
+            } else {
+                int64_t const n = k + mBeatRemainder;
+                step = n / divisor;
+                mBeatRemainder = n % divisor;
+            }
             engine::BeatTime pos = mCurrentBeatTime;
             if (linkDrive) {
                 pos = linkBeats[i] + mLinkOffset;
@@ -673,6 +703,7 @@ void TransportNode::calculateTimeSignatureArray(engine::Context const* context) 
     // Without a time-signature node the default signature is in force for every sample. Every signature
     // is checked: an invalid one counts as the default at its start, so no later step divides by zero.
     unsigned int const len = chunkLength(context);
+    mSignatureHeldForChunk = true;
     if (mTimeSignatureNode == nullptr) {
         engine::TimeSignature const inForce;
         for (unsigned int j = 0; j < len; ++j)
@@ -694,6 +725,12 @@ void TransportNode::calculateTimeSignatureArray(engine::Context const* context) 
                 break;
             inForce = TimeSignatureValueAtomNode::checked(event->signature);
             ++next;
+            mSignatureHeldForChunk = mSignatureHeldForChunk && j == 0;
+        }
+        if (next >= count) {
+            // No event left in the chunk: the rest takes the signature in force.
+            std::fill(mTimeSignatures + j, mTimeSignatures + len, inForce);
+            return;
         }
         mTimeSignatures[j] = inForce;
     }
@@ -725,8 +762,20 @@ void TransportNode::calculateAccentArray(engine::Context const* context) {
 void TransportNode::calculateBeattimeTicks(engine::Context const* context, int index) {
     if (!mPlaying || index < 0 || index > 1)
         return;
-    RoundingModeScope const downward(FE_DOWNWARD);
     unsigned int const len = chunkLength(context);
+    // One signature for the chunk and beat times that do not fall: the tick number only grows, so when it
+    // is the last one reported at both ends of the chunk, no sample in between reports a tick.
+    if (mSignatureHeldForChunk && len > 0 && std::is_sorted(mBeatTimes, mBeatTimes + len)) {
+        engine::TimeSignature const& s = mTimeSignatures[0];
+        int64_t const quarterTicks = s.getTickRate() / 4;
+        auto tickNumber = [&](unsigned int i) {
+            return int32_t(((quarterTicks * (mBeatTimes[i] - s.getStartTime())) >> 32) + s.getStartTicks());
+        };
+        if (quarterTicks <= 0 ||
+            (tickNumber(0) == mLastTickNumber[index] && tickNumber(len - 1) == mLastTickNumber[index]))
+            return;
+    }
+    RoundingModeScope const downward(FE_DOWNWARD);
     for (unsigned int i = 0; i < len && mTickCount < MAX_CHUNK_FRAMES; ++i) {
         engine::TimeSignature const& s = mTimeSignatures[i];
         int64_t const w = s.getTickRate();
@@ -767,10 +816,10 @@ void TransportNode::updateDelayedBeattimeArrays(engine::Context const* context) 
                 flags = char(flags | FLAG_STOPPED);
         }
         mDelayedStateFlags.write(flags);
-        mDelayedBeatTimes.write(mBeatTimes[i]);
-        mDelayedBeatIncrements.write(mBeatIncrements[i]);
-        mDelayedSteadyBeatTimes.write(mSteadyBeatTimes[i]);
     }
+    mDelayedBeatTimes.writeBlock(mBeatTimes, len);
+    mDelayedBeatIncrements.writeBlock(mBeatIncrements, len);
+    mDelayedSteadyBeatTimes.writeBlock(mSteadyBeatTimes, len);
 }
 
 void TransportNode::applyContext(engine::Context const* source, engine::Context* target, int totalProcessingDelay) {

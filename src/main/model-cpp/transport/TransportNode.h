@@ -263,6 +263,8 @@ private:
     int32_t mRecordingStartedAt = -1;
     int32_t mRecordingStoppedAt = -1;
     engine::TimeSignature mTimeSignatures[MAX_CHUNK_FRAMES];
+    // Whether one signature is in force for the whole chunk (no event changed it after its first sample).
+    bool mSignatureHeldForChunk = false;
     double mTempos[MAX_CHUNK_FRAMES] = {};
     float mAccents[MAX_CHUNK_FRAMES] = {};
     engine::BeatTime mBeatTimes[MAX_CHUNK_FRAMES] = {};
