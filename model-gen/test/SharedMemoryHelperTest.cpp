@@ -1,6 +1,7 @@
-// The shared-memory helper on real POSIX shared memory: the application (a python3 process) creates the
-// chunks and writes the block headers, the engine resolves ids, hands addresses to the helper's node and
-// releases blocks, and the application reads the header words back.
+// The analysis helpers: the shared-memory helper on real POSIX shared memory (the application, a python3
+// process, creates the chunks and writes the block headers; the engine resolves ids, hands addresses to
+// the helper's node and releases blocks; the application reads the header words back), the plain helper's
+// node and the analysis atom's delay message.
 #include "base/core/SharedMemory.h"
 #include "model-gen/mavro_core/AnalysisAtomClass.h"
 #include "model-gen/mavro_core/EngineAnalysisHelperClass.h"
@@ -9,6 +10,8 @@
 #include "model-gen/test/ComponentTestSupport.h"
 #include "model-gen/test/SharedMemoryApplication.h"
 #include "src/main/cpp/core/Arguments.h"
+#include "src/main/model-cpp/analysis/EngineAnalysisHelper.h"
+#include "src/main/model-cpp/analysis/EngineAnalysisHelperNode.h"
 #include "src/main/model-cpp/atoms/EngineSharedMemoryHelper.h"
 #include "src/main/model-cpp/atoms/EngineSharedMemoryHelperNode.h"
 #include "src/main/model-cpp/atoms/VuMeterAtom.h"
@@ -293,6 +296,89 @@ TEST_F(SharedMemoryHelpers, ShouldBeUpdatedByEngineSendsMessage0OnlyWithANode) {
     EXPECT_TRUE(helperNode->isObserved());
     object->deleteEngineObjectNode();
     helperNode.reset();
+    expectPoolsBack();
+}
+
+} // namespace
+
+namespace {
+
+// A node that writes down the messages its object sends.
+class RecordingNode : public mvr::core::EngineObjectNode {
+public:
+    RecordingNode(mvr::core::EngineObject const* object, std::vector<std::string>* journal)
+        : EngineObjectNode(object), mJournal(journal) {}
+    void onMessage(unsigned int message, engine::Arguments const* arguments) override {
+        std::string entry = std::to_string(message);
+        if (arguments != nullptr && arguments->getCount() > 0)
+            entry += " " + std::to_string(arguments->getInt(0));
+        mJournal->push_back(entry);
+    }
+
+private:
+    std::vector<std::string>* const mJournal;
+};
+
+class RecordingMeter : public mvr::core::VuMeterAtom {
+public:
+    mvr::core::EngineObjectNode* doCreateNode() override { return new RecordingNode(this, &journal); }
+    std::vector<std::string> journal;
+};
+
+// The node that owns an analysis helper's node, as an analysis node does.
+class OwnerNode : public mvr::core::EngineObjectNode {
+public:
+    OwnerNode() : EngineObjectNode(nullptr) {}
+    void onMessage(unsigned int message, engine::Arguments const* arguments) override {
+        journal.push_back(std::to_string(message) + (arguments->getBool(0) ? " true" : " false"));
+    }
+    std::vector<std::string> journal;
+};
+
+class AnalysisHelpers : public componenttest::NodeChangeFixture {};
+
+TEST_F(AnalysisHelpers, ThePlainHelperIsAllocatedWithItsBehaviourAndItsNodeTakesAndPassesOnTheFlag) {
+    auto helper =
+        componenttest::make<mvr::core::EngineAnalysisHelper>(mvr::core::EngineAnalysisHelperClass::getInstance());
+    ASSERT_NE(helper.get(), nullptr) << "the definition allocates the behaviour class";
+    mvr::core::EngineAnalysisHelperClass::getInstance()->getShouldBeUpdatedByEngineAttributeDefinition()->initValue(
+        helper.get(), true);
+    std::unique_ptr<mvr::core::EngineAnalysisHelperNode> node(
+        dynamic_cast<mvr::core::EngineAnalysisHelperNode*>(helper->createEngineObjectNode()));
+    ASSERT_NE(node, nullptr);
+    EXPECT_TRUE(node->isObserved()) << "copied from the helper when the node is built";
+
+    OwnerNode owner;
+    node->setParentProcessable(&owner);
+    change([&] { helper->doSetShouldBeUpdatedByEngine(false); });
+    EXPECT_FALSE(node->isObserved());
+    EXPECT_TRUE(owner.journal.empty()) << "no forward number: the change stays in the helper's node";
+    node->setForwardMessage(7);
+    change([&] { helper->doSetShouldBeUpdatedByEngine(true); });
+    EXPECT_TRUE(node->isObserved());
+    EXPECT_EQ(owner.journal, (std::vector<std::string>{"7 true"}));
+
+    helper->deleteEngineObjectNode();
+    node.reset();
+    change([&] { helper->doSetShouldBeUpdatedByEngine(false); });
+    EXPECT_EQ(owner.journal.size(), 1u) << "no node: nothing sent";
+    expectPoolsBack();
+}
+
+TEST_F(AnalysisHelpers, TheDelayRelativeToTheInputIsSentEvenUnchangedAndOnlyWithANode) {
+    SmartPtr<RecordingMeter> meter(new RecordingMeter);
+    meter->afterAllocation();
+    change([&] { meter->doSetAbsoluteDelayRelativeToInput(64); });
+    EXPECT_EQ(meter->getAbsoluteDelayRelativeToInput(), 64);
+    EXPECT_TRUE(meter->journal.empty());
+
+    std::unique_ptr<mvr::core::EngineObjectNode> node(meter->createEngineObjectNode());
+    for (int32_t delay : {64, 64, -3})
+        change([&] { meter->doSetAbsoluteDelayRelativeToInput(delay); });
+    EXPECT_EQ(meter->journal, (std::vector<std::string>{"1 64", "1 64", "1 -3"}));
+    EXPECT_EQ(meter->getAbsoluteDelayRelativeToInput(), -3);
+    meter->deleteEngineObjectNode();
+    node.reset();
     expectPoolsBack();
 }
 

@@ -53,12 +53,6 @@ void EngineSharedMemoryHelper::doSetSharedMemoryId(int32_t sharedMemoryId) {
     sendMessage(SET_ADDRESS, engine::Arguments::createWithPointer(mAddress)->addInt64(int64_t(mAvailable)));
 }
 
-void EngineSharedMemoryHelper::doSetShouldBeUpdatedByEngine(bool updated) {
-    EngineSharedMemoryHelperBase::doSetShouldBeUpdatedByEngine(updated);
-    if (hasNode())
-        sendMessage(SET_SHOULD_BE_UPDATED, engine::Arguments::createWithBool(updated));
-}
-
 void EngineSharedMemoryHelper::onMessageFromAncestor(pindra::core::MessageId* id, void* data) {
     EngineSharedMemoryHelperBase::onMessageFromAncestor(id, data);
     // Sent before the document drops its shared-memory client: the application may reuse the block.

@@ -9,16 +9,14 @@ namespace mvr::core {
 
 class EngineSharedMemoryHelper : public EngineSharedMemoryHelperBase {
 public:
-    // Model to node: 0 whether the application watches the readout (bool); 1 pointer to the new record
-    // (or null), int64 bytes from it to its chunk's end.
-    static constexpr unsigned int SET_SHOULD_BE_UPDATED = 0;
+    // Model to node, after the analysis helper's 0: 1 pointer to the new record (or null), int64 bytes that
+    // may be written from it.
     static constexpr unsigned int SET_ADDRESS = 1;
 
     EngineSharedMemoryHelper() = default;
     ~EngineSharedMemoryHelper() override;
 
     void doSetSharedMemoryId(int32_t sharedMemoryId) override;
-    void doSetShouldBeUpdatedByEngine(bool updated) override;
     EngineObjectNode* doCreateNode() override;
     // The engine has stopped: the block is released and forgotten.
     void onMessageFromAncestor(pindra::core::MessageId* id, void* data) override;
