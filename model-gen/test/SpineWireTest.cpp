@@ -13,6 +13,7 @@
 #include "model-gen/mavro_core/InportConnectionClass.h"
 #include "model-gen/mavro_core/SharedMemoryAnalysisAtomClass.h"
 #include "model-gen/mavro_core/SharedResourceAtomClass.h"
+#include "model-gen/mavro_core/VuMeterAtomClass.h"
 #include "model-gen/test/ModelTestSupport.h"
 #include "pindra/core/MissingPropertyException.h"
 #include "pindra/core/OneToOneRelationshipDefinition.h"
@@ -121,6 +122,22 @@ TEST(SpineWireTest, AnAnalysisAtomReadWithAllPropertiesNeedsItsHelper) {
     } catch (pindra::core::MissingPropertyException const& missing) {
         EXPECT_EQ(missing.getMissingProperties()->getId(), 3595);
     }
+}
+
+TEST(SpineWireTest, AnApplicationChangeOfAnAnalysisAtomsHelperIsRefusedAndTheEngineGoesOn) {
+    modeltest::registeredModel();
+    auto meter = modeltest::withDefaults<pindra::core::ModelObject>(mvr::core::VuMeterAtomClass::getInstance());
+    auto helper =
+        modeltest::withDefaults<pindra::core::ModelObject>(mvr::core::EngineSharedMemoryHelperClass::getInstance());
+    auto other =
+        modeltest::withDefaults<pindra::core::ModelObject>(mvr::core::EngineSharedMemoryHelperClass::getInstance());
+    auto* definition = mvr::core::VuMeterAtomClass::getInstance()->getEngineAnalysisHelperRelationshipDefinition();
+    definition->initValue(meter.get(), helper.get());
+    testing::internal::CaptureStderr();
+    definition->doSetValue(meter.get(), other.get());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Refused a change from the application: engine_analysis_helper is not settable\n");
+    EXPECT_EQ(definition->getValue(meter.get()), helper.get());
 }
 
 TEST(SpineWireDeathTest, AllocatingASpineClassOrObservingHighQualityStops) {
