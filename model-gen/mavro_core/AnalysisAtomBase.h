@@ -10,7 +10,7 @@
 namespace mvr::core {
 
 class AnalysisAtomClass;
-class EngineAnalysisHelperBase;
+class EngineAnalysisHelper;
 
 class AnalysisAtomBase : public ComponentWithChannelCount {
 public:
@@ -20,7 +20,7 @@ public:
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
 
-    EngineAnalysisHelperBase* getEngineAnalysisHelper() const;
+    EngineAnalysisHelper* getEngineAnalysisHelper() const;
     pindra::core::OneToOneRelationship* getEngineAnalysisHelperRelationship() const;
 
     int32_t getAbsoluteDelayRelativeToInput() const { return mAbsoluteDelayRelativeToInput; }

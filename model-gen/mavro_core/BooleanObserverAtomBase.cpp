@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* BooleanObserverAtomBase::getDefinition() const {
 }
 
 void BooleanObserverAtomBase::afterAllocation() {
-    SharedMemoryAnalysisAtomBase::afterAllocation();
+    SharedMemoryAnalysisAtom::afterAllocation();
 }
 
 } // namespace mvr::core

@@ -15,7 +15,7 @@ pindra::core::ClassDefinition* CyclicBufferAnalysisComponentBase::getDefinition(
 }
 
 void CyclicBufferAnalysisComponentBase::afterAllocation() {
-    SharedMemoryAnalysisAtomBase::afterAllocation();
+    SharedMemoryAnalysisAtom::afterAllocation();
 }
 
 base::core::SmartPtr<pindra::core::Int32Attribute> CyclicBufferAnalysisComponentBase::getBufferSizeAttribute() const {

@@ -2,9 +2,9 @@
 #pragma once
 
 #include "model-gen/mavro_core/CyclicBufferType.h"
-#include "model-gen/mavro_core/SharedMemoryAnalysisAtomBase.h"
 #include "pindra/core/EnumAttribute.h"
 #include "pindra/core/Int32Attribute.h"
+#include "src/main/model-cpp/analysis/SharedMemoryAnalysisAtom.h"
 
 #include <cstdint>
 
@@ -12,7 +12,7 @@ namespace mvr::core {
 
 class CyclicBufferAnalysisComponentClass;
 
-class CyclicBufferAnalysisComponentBase : public SharedMemoryAnalysisAtomBase {
+class CyclicBufferAnalysisComponentBase : public SharedMemoryAnalysisAtom {
 public:
     CyclicBufferAnalysisComponentBase();
     ~CyclicBufferAnalysisComponentBase() override;

@@ -53,7 +53,7 @@ EngineHardwareAudioSourceClass::createVuMeterDefinition() const {
 }
 
 EngineHardwareAudioSourceClass::ChannelRoutingAttributeDefinition::ChannelRoutingAttributeDefinition()
-    : ByteArrayAttributeDefinition("channel_routing", 686, false) {}
+    : ByteArrayAttributeDefinition("channel_routing", 686, false, std::vector<unsigned char>{}) {}
 
 pindra::core::ClassDefinition*
 EngineHardwareAudioSourceClass::ChannelRoutingAttributeDefinition::getDeclaringClass() const {

@@ -15,7 +15,7 @@ pindra::core::ClassDefinition* EngineSharedMemoryHelperBase::getDefinition() con
 }
 
 void EngineSharedMemoryHelperBase::afterAllocation() {
-    EngineAnalysisHelperBase::afterAllocation();
+    EngineAnalysisHelper::afterAllocation();
 }
 
 base::core::SmartPtr<pindra::core::Int32Attribute> EngineSharedMemoryHelperBase::getSharedMemoryIdAttribute() const {

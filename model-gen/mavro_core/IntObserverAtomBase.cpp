@@ -15,7 +15,7 @@ pindra::core::ClassDefinition* IntObserverAtomBase::getDefinition() const {
 }
 
 void IntObserverAtomBase::afterAllocation() {
-    SharedMemoryAnalysisAtomBase::afterAllocation();
+    SharedMemoryAnalysisAtom::afterAllocation();
 }
 
 base::core::SmartPtr<pindra::core::Int32Attribute> IntObserverAtomBase::getValueAttribute() const {

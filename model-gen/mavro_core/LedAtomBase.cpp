@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* LedAtomBase::getDefinition() const {
 }
 
 void LedAtomBase::afterAllocation() {
-    SharedMemoryAnalysisAtomBase::afterAllocation();
+    SharedMemoryAnalysisAtom::afterAllocation();
 }
 
 } // namespace mvr::core

@@ -15,7 +15,7 @@ pindra::core::ClassDefinition* LightweightOscilloscopeAtomBase::getDefinition() 
 }
 
 void LightweightOscilloscopeAtomBase::afterAllocation() {
-    SharedMemoryAnalysisAtomBase::afterAllocation();
+    SharedMemoryAnalysisAtom::afterAllocation();
 }
 
 base::core::SmartPtr<pindra::core::Int32Attribute> LightweightOscilloscopeAtomBase::getSignalsCountAttribute() const {

@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* NoteObserverAtomBase::getDefinition() const {
 }
 
 void NoteObserverAtomBase::afterAllocation() {
-    SharedMemoryAnalysisAtomBase::afterAllocation();
+    SharedMemoryAnalysisAtom::afterAllocation();
 }
 
 } // namespace mvr::core

@@ -15,7 +15,7 @@ pindra::core::ClassDefinition* OscilloscopeAtomBase::getDefinition() const {
 }
 
 void OscilloscopeAtomBase::afterAllocation() {
-    SharedMemoryAnalysisAtomBase::afterAllocation();
+    SharedMemoryAnalysisAtom::afterAllocation();
 }
 
 base::core::SmartPtr<pindra::core::BoolAttribute> OscilloscopeAtomBase::getIsFrozenAttribute() const {

@@ -2,9 +2,9 @@
 #pragma once
 
 #include "model-gen/mavro_core/NumericDomain.h"
-#include "model-gen/mavro_core/SharedMemoryAnalysisAtomBase.h"
 #include "pindra/core/BoolAttribute.h"
 #include "pindra/core/EnumAttribute.h"
+#include "src/main/model-cpp/analysis/SharedMemoryAnalysisAtom.h"
 
 #include <cstdint>
 
@@ -12,7 +12,7 @@ namespace mvr::core {
 
 class OscilloscopeAtomClass;
 
-class OscilloscopeAtomBase : public SharedMemoryAnalysisAtomBase {
+class OscilloscopeAtomBase : public SharedMemoryAnalysisAtom {
 public:
     OscilloscopeAtomBase();
     ~OscilloscopeAtomBase() override;

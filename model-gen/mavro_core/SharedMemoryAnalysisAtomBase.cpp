@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* SharedMemoryAnalysisAtomBase::getDefinition() con
 }
 
 void SharedMemoryAnalysisAtomBase::afterAllocation() {
-    AnalysisAtomBase::afterAllocation();
+    AnalysisAtom::afterAllocation();
 }
 
 } // namespace mvr::core

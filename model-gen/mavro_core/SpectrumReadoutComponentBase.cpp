@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* SpectrumReadoutComponentBase::getDefinition() con
 }
 
 void SpectrumReadoutComponentBase::afterAllocation() {
-    SharedMemoryAnalysisAtomBase::afterAllocation();
+    SharedMemoryAnalysisAtom::afterAllocation();
 }
 
 } // namespace mvr::core

@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* TrackFeedbackBase::getDefinition() const {
 }
 
 void TrackFeedbackBase::afterAllocation() {
-    SharedMemoryAnalysisAtomBase::afterAllocation();
+    SharedMemoryAnalysisAtom::afterAllocation();
 }
 
 } // namespace mvr::core

@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* VuMeterAtomBase::getDefinition() const {
 }
 
 void VuMeterAtomBase::afterAllocation() {
-    SharedMemoryAnalysisAtomBase::afterAllocation();
+    SharedMemoryAnalysisAtom::afterAllocation();
 }
 
 } // namespace mvr::core

@@ -164,6 +164,11 @@ protected:
         NodeChangeFixture::SetUp();
         segment =
             base::core::SharedMemory::createServer(base::core::String((name + "-0").c_str()), BLOCK_SIZE * BLOCKS);
+        // The application's headers: every block BLOCK_SIZE bytes.
+        for (int block = 0; block < BLOCKS; ++block) {
+            uint64_t const header = BLOCK_SIZE;
+            std::memcpy(static_cast<unsigned char*>(segment->getAddress()) + block * BLOCK_SIZE, &header, 8);
+        }
         base::core::engineSharedMemoryClient =
             new base::core::SharedMemoryClient(base::core::String(name.c_str()), BLOCK_SIZE, BLOCKS);
         observed = componenttest::makeJournaling<ObservedAtom>(ports);

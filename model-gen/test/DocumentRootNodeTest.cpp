@@ -279,6 +279,15 @@ TEST_F(RootFixture, ThePerformanceRecordInSharedMemoryIsReadBackByAnotherProcess
     int const blocks = 4;
     base::core::SmartPtr<base::core::SharedMemory> chunk0(
             base::core::SharedMemory::createServer(base::core::String((name + "-0").c_str()), blockSize * blocks));
+    int32_t const lastHeader = blockSize * blocks - 8 - int32_t(MavroDocumentNode::PerformanceRecord::SIZE) + 1;
+    // The application's headers: a block of 256 at 256; blocks reaching past the chunk's end at the
+    // boundary cases below, where the chunk's end decides.
+    auto header = [&](int32_t offset, uint64_t size) {
+        std::memcpy(static_cast<unsigned char*>(chunk0->getAddress()) + offset, &size, 8);
+    };
+    header(256, 256);
+    header(lastHeader, 0xFFFFFF);
+    header(lastHeader - 1, 0xFFFFFF);
     base::core::engineSharedMemoryClient =
             new base::core::SharedMemoryClient(base::core::String(name.c_str()), blockSize, blocks);
     // Block id: chunk 0, header at byte 256; the record starts 8 bytes later.
@@ -289,7 +298,6 @@ TEST_F(RootFixture, ThePerformanceRecordInSharedMemoryIsReadBackByAnotherProcess
     ASSERT_EQ(static_cast<unsigned char*>(chunk0->getAddress())[264], 0x5A);
     EXPECT_EQ(MavroDocument::resolveSharedMemory(int32_t(blockSize * blocks), 0), nullptr) << "past the chunk";
     // The header fits but the record would run past the chunk's end.
-    int32_t const lastHeader = blockSize * blocks - 8 - int32_t(MavroDocumentNode::PerformanceRecord::SIZE) + 1;
     EXPECT_EQ(MavroDocument::resolveSharedMemory(lastHeader, MavroDocumentNode::PerformanceRecord::SIZE), nullptr);
     EXPECT_NE(MavroDocument::resolveSharedMemory(lastHeader - 1, MavroDocumentNode::PerformanceRecord::SIZE), nullptr);
     EXPECT_EQ(MavroDocument::resolveSharedMemory(-1, 0), nullptr) << "no id";

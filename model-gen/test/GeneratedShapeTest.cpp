@@ -2,6 +2,9 @@
 // narrowed relationships, the storage that a class without a hand-written class allocates, and the
 // refusals of the framework that generated code keeps.
 #include "base/core/BoxedValues.h"
+#include "model-gen/mavro_core/EngineHardwareAudioDestinationClass.h"
+#include "model-gen/mavro_core/EngineHardwareAudioSourceBase.h"
+#include "model-gen/mavro_core/EngineHardwareAudioSourceClass.h"
 #include "model-gen/model_gen_test/GadgetClass.h"
 #include "model-gen/model_gen_test/PartBase.h"
 #include "model-gen/model_gen_test/PartClass.h"
@@ -144,6 +147,28 @@ TEST(GeneratedShapeTest, FlagsAndDefaultsComeFromTheSchema) {
     EXPECT_EQ(gadget->getPingOperationDefinition()->getParameterDefinitionCount(), 3u);
     EXPECT_EQ(gadget->getPingOperationDefinition()->getParameterDefinitionAt(2)->getType(),
               PartClass::getInstance()->getType());
+}
+
+TEST(GeneratedShapeTest, AByteArrayWithADeclaredDefaultIsOptionalAndTakesItAndOneWithoutStaysRequired) {
+    modeltest::registeredModel();
+    // The hardware audio source's routing defaults to empty; the destination's declares none.
+    auto* source = mvr::core::EngineHardwareAudioSourceClass::getInstance()->getChannelRoutingAttributeDefinition();
+    EXPECT_TRUE(source->hasADefaultValue());
+    EXPECT_FALSE(source->isRequired());
+    EXPECT_TRUE(source->getDefaultValue().empty());
+    auto* destination =
+        mvr::core::EngineHardwareAudioDestinationClass::getInstance()->getChannelRoutingAttributeDefinition();
+    EXPECT_FALSE(destination->hasADefaultValue());
+    EXPECT_TRUE(destination->isRequired());
+
+    auto object = modeltest::withDefaults<mvr::core::EngineHardwareAudioSourceBase>(
+        mvr::core::EngineHardwareAudioSourceClass::getInstance());
+    ASSERT_NE(object.get(), nullptr);
+    source->getFieldPointer(object.get())->assign({1, 2});
+    EXPECT_FALSE(source->isAtDefaultValue(object.get()));
+    source->initWithDefaultInitialValue(object.get());
+    EXPECT_TRUE(object->getChannelRouting().empty());
+    EXPECT_TRUE(source->isAtDefaultValue(object.get()));
 }
 
 TEST(GeneratedShapeTest, AnOutgoingChangeWithoutAConnectionOnlyStores) {

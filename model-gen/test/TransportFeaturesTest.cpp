@@ -39,8 +39,10 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <unistd.h>
+#include <utility>
 
 using namespace transporttest;
 using mvr::core::TransportNode;
@@ -429,13 +431,16 @@ TEST_F(TransportFeaturesTest, TheReadoutIsWrittenOnlyWhereItFitsAndAnotherProces
     int const blockSize = 64, blocks = 4;
     base::core::SmartPtr<base::core::SharedMemory> chunk0(
             base::core::SharedMemory::createServer(base::core::String((name + "-0").c_str()), blockSize * blocks));
+    // The application's headers: a block of 64 at 64, one of 16 at the chunk's end.
+    for (auto [offset, header] : {std::pair<int, uint64_t>{64, 64}, {blockSize * blocks - 16, 16}})
+        std::memcpy(static_cast<unsigned char*>(chunk0->getAddress()) + offset, &header, 8);
     base::core::engineSharedMemoryClient =
             new base::core::SharedMemoryClient(base::core::String(name.c_str()), blockSize, blocks);
     struct Case {
         int32_t id;
         bool written;
     };
-    // The last block's header leaves 8 bytes: too few for two doubles.
+    // The last block leaves 8 bytes after its header: too few for two doubles.
     for (Case const& c : {Case{64, true}, Case{blockSize * blocks - 16, false}, Case{-1, false}}) {
         transport = newTransport();
         auto helper = fresh<mvr::core::EngineSharedMemoryHelper>(mvr::core::EngineSharedMemoryHelperClass::getInstance());

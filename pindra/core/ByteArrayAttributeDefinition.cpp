@@ -1,7 +1,7 @@
 #include "pindra/core/ByteArrayAttributeDefinition.h"
 
-#include "pindra/core/ValueType.h"
 #include "base/core/Vector.h"
+#include "pindra/core/ValueType.h"
 #include "pindra/io/ObjectOutput.h"
 #include "pindra/io/TypeIdentifier.h"
 
@@ -29,18 +29,27 @@ void ByteArrayAttributeDefinition::setValue(ModelObject* object, base::core::Obj
     setByteArrayValue(object, static_cast<Box*>(value)->getValue());
 }
 
+bool ByteArrayAttributeDefinition::isAtDefaultValue(ModelObject const* object) const {
+    return mHasDefault && *getFieldPointer(object) == mDefault;
+}
+
+void ByteArrayAttributeDefinition::initWithDefaultInitialValue(ModelObject* object) const {
+    if (mHasDefault)
+        *getFieldPointer(object) = mDefault;
+}
+
 void ByteArrayAttributeDefinition::initFromClone(ModelObject* copy, ModelObject const* source, CloneInformation*,
-                                              ModelObject const*) const {
+                                                 ModelObject const*) const {
     *getFieldPointer(copy) = *getFieldPointer(source);
 }
 
 void ByteArrayAttributeDefinition::readIntoObject(pindra::io::ObjectInput* input, ReadOptions*, ReadInfo*,
-                                               pindra::io::TypeIdentifier* type, ModelObject* object) const {
+                                                  pindra::io::TypeIdentifier* type, ModelObject* object) const {
     type->readAsByteArray(input, *getFieldPointer(object));
 }
 
 void ByteArrayAttributeDefinition::writeValue(ModelObject const* object, WriteOptions*,
-                                           pindra::io::ObjectOutput* output, WriteInfo*) const {
+                                              pindra::io::ObjectOutput* output, WriteInfo*) const {
     output->writeByteArray(getFieldPointer(object));
 }
 

@@ -200,6 +200,9 @@ public:
         std::string const name = "quenda-render-test-" + std::to_string(getpid());
         mServer = SmartPtr<base::core::SharedMemory>(
                 base::core::SharedMemory::createServer(String((name + "-0").c_str()), 256 * 4));
+        // The application's header: a block of 256 bytes.
+        uint64_t const header = 256;
+        std::memcpy(static_cast<unsigned char*>(mServer->getAddress()) + ID, &header, sizeof header);
         base::core::engineSharedMemoryClient = new base::core::SharedMemoryClient(String(name.c_str()), 256, 4);
     }
     ~SharedProgressRecord() { base::core::engineSharedMemoryClient = nullptr; }

@@ -510,6 +510,14 @@ def document_member(m, merged):
         if m.storage and (key != "int32" or m.storage not in NARROW_STORAGE):
             raise SchemaError("%s: storage %r only narrows int32" % (where, m.storage))
         m.field_type = NARROW_STORAGE[m.storage] if m.storage else m.type.field
+        default = merged.get("default")
+        if m.type.array and default is not None:
+            # Only the byte array's definition holds a default; elsewhere it would be dropped unseen.
+            if key != "byte_array":
+                raise SchemaError("%s: %s takes no default" % (where, key))
+            if not isinstance(default, list) or any(
+                    isinstance(b, bool) or not isinstance(b, int) or not 0 <= b <= 255 for b in default):
+                raise SchemaError("%s: a byte array's default is a list of bytes 0 to 255" % where)
     elif m.kind == "relationship":
         m.rel = merged["type"]
         if m.rel not in ("one_to_one", "one_to_many"):
@@ -666,6 +674,10 @@ def definition_constructor_args(member):
         if t.key in ("int32", "int64", "float", "double"):
             return "%s, %d, %s, %s, %s, %s" % (name, member.id, transient, box(member, "default"),
                                                box(member, "min"), box(member, "max"))
+        default = member.data.get("default")
+        if t.key == "byte_array" and default is not None:
+            return "%s, %d, %s, std::vector<unsigned char>{%s}" % (name, member.id, transient,
+                                                                   ", ".join(str(b) for b in default))
         return "%s, %d, %s" % (name, member.id, transient)
     ownership = CORE + "Ownership::" + member.ownership
     role = cpp_string(member.role)
@@ -1444,6 +1456,8 @@ class Generator:
                 value = m.data.get("default")
                 words.append("default=%s" % ("none" if value is None else '"%s"' % value))
                 words.append("length=%d..%d" % (m.data.get("minLength", 0), m.data.get("maxLength", INT32_MAX)))
+            elif key == "byte_array" and m.data.get("default") is not None:
+                words.append("default=[%s]" % ",".join(str(b) for b in m.data["default"]))
             return " ".join(words)
         target = self.s.target_class(m)
         words.append("target=%s" % ("%s.%s" % (self.s.name, target.name) if target else "core.object"))

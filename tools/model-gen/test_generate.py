@@ -199,6 +199,12 @@ class DocumentSchemaTest(unittest.TestCase):
             ("stop-reducing operation that does not exist", [{"name": "a", "id": 1, "members": [
                 {"name": "stop", "id": 3, "kind": "operation", "stopReducing": "nope"}]}], (),
              "stopReducing names no reducible operation"),
+            ("default of an array without one", [{"name": "a", "id": 1, "members": [
+                {"name": "x", "id": 2, "type": "int32_array", "default": []}]}], (), "int32_array takes no default"),
+            ("byte array default that is not bytes", [{"name": "a", "id": 1, "members": [
+                {"name": "x", "id": 2, "type": "byte_array", "default": [1, 256]}]}], (), "list of bytes"),
+            ("byte array default that is text", [{"name": "a", "id": 1, "members": [
+                {"name": "x", "id": 2, "type": "byte_array", "default": ""}]}], (), "list of bytes"),
         ]
         for what, classes, enumerations, message in cases:
             with self.subTest(what):
@@ -264,6 +270,21 @@ class DocumentSchemaTest(unittest.TestCase):
         # The storage keeps the engine's setter and the hook.
         self.assertIn("void setN(int32_t n);", files["ABase.h"])
         self.assertIn("void doSetN(int32_t n);", files["ABase.h"])
+
+    def test_a_byte_array_gets_its_declared_default_and_one_without_stays_required(self):
+        schema = self.schema([{"name": "a", "id": 4, "kind": "concrete", "members": [
+            {"name": "empty", "id": 2, "type": "byte_array", "default": [], "fixed": True},
+            {"name": "some", "id": 3, "type": "byte_array", "default": [0, 7, 255], "fixed": True},
+            {"name": "none", "id": 5, "type": "byte_array", "fixed": True}]}])
+        generator = generate.generator_for(schema)
+        source = generator.files()["AClass.cpp"]
+        self.assertIn('ByteArrayAttributeDefinition("empty", 2, false, std::vector<unsigned char>{})', source)
+        self.assertIn('ByteArrayAttributeDefinition("some", 3, false, std::vector<unsigned char>{0, 7, 255})', source)
+        self.assertIn('ByteArrayAttributeDefinition("none", 5, false)', source)
+        listing = generator.registry().splitlines()
+        self.assertIn("default=[]", next(line for line in listing if " empty " in line))
+        self.assertIn("default=[0,7,255]", next(line for line in listing if " some " in line))
+        self.assertNotIn("default", next(line for line in listing if " none " in line))
 
     def test_a_local_member_sets_through_its_hook_and_sends_nothing(self):
         schema = self.schema([{"name": "a", "id": 4, "kind": "concrete+newInstance", "members": [

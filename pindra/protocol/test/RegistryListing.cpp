@@ -86,6 +86,12 @@ std::string attributeDetails(AttributeDefinition const* member, std::string cons
         return "string" + transient + " default=" +
                (d->hasADefaultValue() ? "\"" + text(d->getDefaultValue()) + "\"" : std::string("none")) +
                " length=" + std::to_string(d->getMinLength()) + ".." + std::to_string(d->getMaxLength());
+    if (auto const* d = dynamic_cast<ByteArrayAttributeDefinition const*>(member); d && d->hasADefaultValue()) {
+        std::string bytes;
+        for (unsigned char byte : d->getDefaultValue())
+            bytes += (bytes.empty() ? "" : ",") + std::to_string(byte);
+        return "byte_array" + transient + " default=[" + bytes + "]";
+    }
     if (auto const* d = dynamic_cast<EnumAttributeDefinition const*>(member)) {
         EnumValueDefinition const* value = d->getDefaultValue();
         return "enum" + transient + " type=" + text(d->getEnumDefinition()->getFullName()) +

@@ -14,9 +14,7 @@ EngineSharedMemoryHelper::~EngineSharedMemoryHelper() {
 void EngineSharedMemoryHelper::release() {
     if (mAddress != nullptr && base::core::engineSharedMemoryClient.get() != nullptr)
         base::core::SharedMemoryClient::markAsNoLongerUsed(mAddress);
-    mAddress = nullptr;
-    mAvailable = 0;
-    mResolved = false;
+    forget();
 }
 
 void EngineSharedMemoryHelper::resolve() {
@@ -36,25 +34,30 @@ uint64_t EngineSharedMemoryHelper::getAvailableBytes() {
     return mAvailable;
 }
 
+void EngineSharedMemoryHelper::forget() {
+    mAddress = nullptr;
+    mAvailable = 0;
+    mResolved = false;
+}
+
 void EngineSharedMemoryHelper::doSetSharedMemoryId(int32_t sharedMemoryId) {
     EngineSharedMemoryHelperBase::doSetSharedMemoryId(sharedMemoryId);
     if (!hasNode()) {
+        // Nobody writes to the old block any more; a node made later resolves the new id.
         release();
         return;
     }
     // The node releases the old block when it takes the new address.
-    mAddress = nullptr;
-    mAvailable = 0;
-    mResolved = false;
-    {
-        resolve();
-        sendMessage(SET_ADDRESS, engine::Arguments::createWithPointer(mAddress)->addInt64(int64_t(mAvailable)));
-    }
+    forget();
+    resolve();
+    sendMessage(SET_ADDRESS, engine::Arguments::createWithPointer(mAddress)->addInt64(int64_t(mAvailable)));
 }
 
-void EngineSharedMemoryHelper::doSetShouldBeUpdatedByEngine(bool updated) {
-    EngineSharedMemoryHelperBase::doSetShouldBeUpdatedByEngine(updated);
-    sendMessage(SET_SHOULD_BE_UPDATED, engine::Arguments::createWithBool(updated));
+void EngineSharedMemoryHelper::onMessageFromAncestor(pindra::core::MessageId* id, void* data) {
+    EngineSharedMemoryHelperBase::onMessageFromAncestor(id, data);
+    // Sent before the document drops its shared-memory client: the application may reuse the block.
+    if (id == &MavroDocument::AFTER_ENGINE_STOPPED_MESSAGE_ID)
+        release();
 }
 
 EngineObjectNode* EngineSharedMemoryHelper::doCreateNode() {

@@ -9,27 +9,29 @@ namespace mvr::core {
 
 class EngineSharedMemoryHelper : public EngineSharedMemoryHelperBase {
 public:
-    // Model to node: 0 whether the application watches the readout (bool); 1 pointer to the new record
-    // (or null), int64 bytes from it to its chunk's end.
-    static constexpr unsigned int SET_SHOULD_BE_UPDATED = 0;
+    // Model to node, after the analysis helper's 0: 1 pointer to the new record (or null), int64 bytes that
+    // may be written from it.
     static constexpr unsigned int SET_ADDRESS = 1;
 
     EngineSharedMemoryHelper() = default;
     ~EngineSharedMemoryHelper() override;
 
     void doSetSharedMemoryId(int32_t sharedMemoryId) override;
-    void doSetShouldBeUpdatedByEngine(bool updated) override;
     EngineObjectNode* doCreateNode() override;
+    // The engine has stopped: the block is released and forgotten.
+    void onMessageFromAncestor(pindra::core::MessageId* id, void* data) override;
 
-    // The block's data, resolved on first use; null without a client, with the id -1 or an id that does not
-    // lie inside its chunk.
+    // The block's data, resolved on first use; null without a client, with the id -1 or an id whose block
+    // does not lie inside its chunk.
     void* getAddress();
     // Bytes from the address to the end of its chunk (0 without an address).
     uint64_t getAvailableBytes();
 
 private:
     void resolve();
+    // Marks the held block no longer used (while the client exists) and forgets it.
     void release();
+    void forget();
 
     void* mAddress = nullptr;
     uint64_t mAvailable = 0;

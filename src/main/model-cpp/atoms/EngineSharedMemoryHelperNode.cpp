@@ -7,15 +7,11 @@
 namespace mvr::core {
 
 void EngineSharedMemoryHelperNode::onMessage(unsigned int message, engine::Arguments const* arguments) {
-    if (message == EngineSharedMemoryHelper::SET_SHOULD_BE_UPDATED) {
-        if (arguments == nullptr || arguments->getCount() < 1)
-            return;
-        mObserved = arguments->getBool(0);
-        if (mForwardMessage >= 0 && getParentProcessable() != nullptr)
-            getParentProcessable()->onMessage(unsigned(mForwardMessage), arguments);
+    if (message != EngineSharedMemoryHelper::SET_ADDRESS) {
+        EngineAnalysisHelperNode::onMessage(message, arguments);
         return;
     }
-    if (message != EngineSharedMemoryHelper::SET_ADDRESS || arguments == nullptr || arguments->getCount() < 2)
+    if (arguments == nullptr || arguments->getCount() < 2)
         return;
     void* const address = arguments->getPointer(0);
     if (mAddress != nullptr && mAddress != address && base::core::engineSharedMemoryClient.get() != nullptr)

@@ -35,6 +35,7 @@
 #include "stretch/BounceProgressCallback.h"
 #include "stretch/RenderingTask.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <mutex>
@@ -452,14 +453,24 @@ void* MavroDocument::resolveSharedMemory(int32_t sharedMemoryId, uint64_t bytes,
     uint64_t const size = client->getChunkSize(index);
     if (size == 0 || offset + 8 > size || bytes > size - offset - 8)
         return nullptr;
+    void* data = nullptr;
     try {
-        void* data = client->getSharedMemoryAddress(sharedMemoryId);
-        if (available != nullptr)
-            *available = size - offset - 8;
-        return data;
+        data = client->getSharedMemoryAddress(sharedMemoryId);
     } catch (base::core::Exception const&) {
         return nullptr;
     }
+    // The header's size counts the header itself; a block too small for it holds no data at all. Read
+    // bytewise: nothing makes the other process's offset a multiple of 8.
+    uint64_t header = 0;
+    std::memcpy(&header, base::core::SharedMemoryClient::getSharedMemoryHeader(data), sizeof header);
+    uint64_t const blockSize = header & 0xFFFFFFu;
+    uint64_t const inBlock = blockSize > 8 ? blockSize - 8 : 0;
+    uint64_t const writable = std::min(size - offset - 8, inBlock);
+    if (writable == 0 || bytes > writable)
+        return nullptr;
+    if (available != nullptr)
+        *available = writable;
+    return data;
 }
 
 void MavroDocument::onMessage(unsigned int message, engine::Arguments const* arguments) {

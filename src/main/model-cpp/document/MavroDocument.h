@@ -119,9 +119,10 @@ public:
     void updateCompilingVortaAtomsCount(int32_t count);
 
     // The data of a block of the document's shared memory (engineSharedMemoryClient), or null when there
-    // is none, the id is -1 or does not resolve, or `bytes` from the block's data do not fit inside its
-    // chunk (the id comes from the other process). `available`, when given, receives the bytes from the
-    // data to the chunk's end (0 with a null answer).
+    // is none, the id is -1 or does not resolve, or `bytes` from the block's data do not fit inside both
+    // its chunk and the block as its header gives its size (the id and the header come from the other
+    // process). `available`, when given, receives the bytes that may be written from the data: to the
+    // chunk's end or the block's, whichever comes first (0 with a null answer).
     static void* resolveSharedMemory(int32_t sharedMemoryId, uint64_t bytes, uint64_t* available = nullptr);
 
     // ---- process-wide values (any thread) ----
