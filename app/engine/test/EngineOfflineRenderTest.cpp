@@ -493,6 +493,9 @@ TEST_F(EngineDocumentLoopTest, PlayingInRealTimeTheTransportWrapsFromThreeToZero
     base::core::SmartPtr<base::core::SharedMemory> segment =
         base::core::SharedMemory::createServer(base::core::String((name + "-0").c_str()), BLOCK);
     ASSERT_TRUE(segment);
+    // The application's header of the readout's block: its size, which must hold the header and the record.
+    uint64_t const header = 64;
+    std::memcpy(static_cast<unsigned char*>(segment->getAddress()) + READOUT, &header, sizeof header);
     std::string const project = mDirectory + "/project";
     std::string const document = std::string(LOOPED_DOCUMENT) + armedClickRecording(project) +
                                  "init document:5 engine_shared_memory_name " + name + "\n" +
