@@ -2,8 +2,8 @@
 
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/model-cpp/atoms/BooleanValueAtom.h"
-#include "src/main/model-cpp/sequencer/DiscreteAutomationLaneSequencerChain.h"
 #include "src/main/model-cpp/sequencer/BoolAutomationEventSequencerProcessor.h"
+#include "src/main/model-cpp/sequencer/DiscreteAutomationLaneSequencerChain.h"
 
 #include <cstring>
 
@@ -16,7 +16,7 @@ constexpr engine::PortType BOOL_EVENTS = 25;
 } // namespace
 
 BooleanValueAtomNode::BooleanValueAtomNode(BooleanValueAtom const* atom)
-    : ValueAtomNode(atom), mValue(atom != nullptr && atom->getValue()), mEvents(BOOL_EVENTS, mValue),
+    : ControlledValueAtomNode(atom), mValue(atom != nullptr && atom->getValue()), mEvents(BOOL_EVENTS, mValue),
       mModulationThreshold(atom != nullptr && atom->followsSmallModulation() ? 0.0001f : 0.5f) {}
 
 bool BooleanValueAtomNode::getResultWithModulation(bool value, float modulation) const {
@@ -24,7 +24,8 @@ bool BooleanValueAtomNode::getResultWithModulation(bool value, float modulation)
 }
 
 AutomationLaneSequencerChainBase* BooleanValueAtomNode::createCompatibleSequencerChain() const {
-    return new DiscreteAutomationLaneSequencerChain<BoolAutomationEventSequencerProcessor, BooleanValueAtomNode, bool>();
+    return new DiscreteAutomationLaneSequencerChain<BoolAutomationEventSequencerProcessor, BooleanValueAtomNode,
+                                                    bool>();
 }
 
 void BooleanValueAtomNode::onMessage(unsigned int message, engine::Arguments const* arguments) {
@@ -33,6 +34,22 @@ void BooleanValueAtomNode::onMessage(unsigned int message, engine::Arguments con
         return;
     }
     ValueAtomNode::onMessage(message, arguments);
+}
+
+// Audio thread.
+void BooleanValueAtomNode::setNormalizedValueFromController(HardwareControlNode* control, double normalized) {
+    setFromController(normalized >= 0.5, control);
+}
+
+void BooleanValueAtomNode::adjustByStepsFromController(int steps, double, double, HardwareControlNode* control) {
+    setFromController(int(mValue) + steps > 0, control);
+}
+
+void BooleanValueAtomNode::setFromController(bool value, HardwareControlNode* control) {
+    if (value == mValue)
+        return;
+    setBooleanValue(value);
+    reportControllerValue(engine::Arguments::createWithBool(value), control);
 }
 
 engine::ProcessableAndProcessFunc BooleanValueAtomNode::chooseProcessFunc(engine::ProcessableOptions*) {

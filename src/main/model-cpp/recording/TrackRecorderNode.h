@@ -198,6 +198,7 @@ public:
     engine::BeatTime getInputClipStart() const { return mInputClipStart; }
     engine::BeatTime getInputClipEnd() const { return mInputClipEnd; }
     size_t getPendingAutomationChangeCount() const { return mPendingAutomation.size(); }
+    PendingAutomationValueChange const& getPendingAutomationChangeAt(size_t i) const { return mPendingAutomation[i]; }
 
     // ---- audio thread ----
 
