@@ -180,13 +180,12 @@ void ValueAtomBase::doAddModulationMapping(DeviceModulationMapping* modulationMa
     mModulationMappings.emplace(mModulationMappings.begin() + static_cast<std::ptrdiff_t>(index), modulationMapping);
 }
 
-void ValueAtomBase::doRemoveModulationMapping(DeviceModulationMapping* modulationMapping, uint64_t index,
-                                              bool deleted) {
+void ValueAtomBase::doRemoveModulationMapping(DeviceModulationMapping* modulationMapping, uint64_t index, bool) {
     if (index >= mModulationMappings.size() || mModulationMappings[index] != modulationMapping)
         index = getModulationMappingIndex(modulationMapping);
     if (index >= mModulationMappings.size())
         return;
-    aboutToRemoveItem(&mModulationMappingsRelationship, modulationMapping, static_cast<unsigned long>(index), deleted);
+    aboutToRemoveItem(&mModulationMappingsRelationship, modulationMapping, static_cast<unsigned long>(index), false);
     mModulationMappings.erase(mModulationMappings.begin() + static_cast<std::ptrdiff_t>(index));
 }
 

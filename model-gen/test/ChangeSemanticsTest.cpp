@@ -260,7 +260,8 @@ TEST(ChangeSemanticsTest, ChangesFromBothSidesTakeTheirPaths) {
          {"aboutToInsertItem links 0", "aboutToInsertItem links 1"}, {},
          "level=3 strict=0 label=Gadget tone=bright partner=- holder=- parts=0 links=2",
          "index=2 second=1 indexOf=-1 parent=none"},
-        {"a removal whose index does not name the item takes the item out where it is",
+        // A shared list owns nothing: what leaves it is never announced as deleted.
+        {"a removal whose index does not name the item takes the item out where it is, not deleted",
          [](Replica& r) {
              auto* links = r.definition->getLinksRelationshipDefinition();
              links->doAddItem(r.gadget, r.part(0), 0);
@@ -269,7 +270,7 @@ TEST(ChangeSemanticsTest, ChangesFromBothSidesTakeTheirPaths) {
              links->doRemoveItem(r.gadget, r.part(2), 0, true);
              return std::string(r.gadget->getLinkAt(0) == r.part(0) ? "left=first" : "left=other");
          },
-         {"aboutToInsertItem links 0", "aboutToInsertItem links 1", "aboutToRemoveItem links 1 true"}, {},
+         {"aboutToInsertItem links 0", "aboutToInsertItem links 1", "aboutToRemoveItem links 1 false"}, {},
          "level=3 strict=0 label=Gadget tone=bright partner=- holder=- parts=0 links=1", "left=first"},
         {"a reducible operation invoked twice goes out once",
          [](Replica& r) {

@@ -2,21 +2,21 @@
 // that got the note-on (also after a chain was inserted before it), and a deselected chain runs on.
 #include "src/main/model-cpp/device/InstrumentSelectorNode.h"
 #include "model-gen/mavro_core/ChainSelectorClass.h"
-#include "model-gen/mavro_core/ChainSelectorIndexedValueAtomBase.h"
 #include "model-gen/mavro_core/IndexedValueItemBase.h"
 #include "model-gen/mavro_core/IndexedValueItemClass.h"
 #include "model-gen/mavro_core/IndexedValueTypeBase.h"
 #include "model-gen/mavro_core/IndexedValueTypeClass.h"
 #include "model-gen/mavro_core/InstrumentSelectorClass.h"
-#include "model-gen/mavro_core/ValueAtomClass.h"
 #include "model-gen/mavro_core/NestedDeviceChainClass.h"
 #include "model-gen/mavro_core/NoteEffectSelectorClass.h"
+#include "model-gen/mavro_core/ValueAtomClass.h"
 #include "model-gen/test/ComponentTestSupport.h"
 #include "model-gen/test/ModelTestSupport.h"
 #include "pindra/core/PropertyDefinition.h"
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/cpp/port/EventOutport.h"
 #include "src/main/cpp/test/EngineTestSupport.h"
+#include "src/main/model-cpp/device/ChainSelectorIndexedValueAtom.h"
 #include "src/main/model-cpp/device/InstrumentSelector.h"
 #include "src/main/model-cpp/device/MultiNestedDeviceChainContainer.h"
 #include "src/main/model-cpp/device/NestedDeviceChain.h"
@@ -159,7 +159,7 @@ TEST(NoteEffectSelector, NotesPassWithoutChainsAndGoToTheSelectedChainWithThem) 
 }
 
 // A selector index atom that keeps the indices its node reports.
-class ReportingIndexAtom : public mvr::core::ChainSelectorIndexedValueAtomBase {
+class ReportingIndexAtom : public mvr::core::ChainSelectorIndexedValueAtom {
 public:
     void onMessage(unsigned int message, engine::Arguments const* arguments) override {
         if (message == REPORT_AUTOMATION_VALUE && arguments != nullptr && arguments->getCount() > 0)
@@ -174,20 +174,22 @@ class SelectorProgramChange : public componenttest::NodeChangeFixture {
 protected:
     void SetUp() override {
         NodeChangeFixture::SetUp();
-        selector = modeltest::withDefaults<mvr::core::InstrumentSelector>(
-            mvr::core::InstrumentSelectorClass::getInstance());
+        selector =
+            modeltest::withDefaults<mvr::core::InstrumentSelector>(mvr::core::InstrumentSelectorClass::getInstance());
         atom = base::core::SmartPtr<ReportingIndexAtom>(new ReportingIndexAtom);
         atom->afterAllocation();
         for (pindra::core::PropertyDefinition* property : atom->getDefinition()->getPropertyDefinitions())
             property->initWithDefaultInitialValue(atom.get());
-        type = modeltest::withDefaults<mvr::core::IndexedValueTypeBase>(mvr::core::IndexedValueTypeClass::getInstance());
+        type =
+            modeltest::withDefaults<mvr::core::IndexedValueTypeBase>(mvr::core::IndexedValueTypeClass::getInstance());
         for (int32_t id : {10, 20}) {
-            auto item =
-                modeltest::withDefaults<mvr::core::IndexedValueItemBase>(mvr::core::IndexedValueItemClass::getInstance());
+            auto item = modeltest::withDefaults<mvr::core::IndexedValueItemBase>(
+                mvr::core::IndexedValueItemClass::getInstance());
             item->doSetId(id);
             type->doAddItem(item.get(), type->getItemCount());
         }
-        mvr::core::ValueAtomClass::getInstance()->getValueTypeRelationshipDefinition()->initValue(atom.get(), type.get());
+        mvr::core::ValueAtomClass::getInstance()->getValueTypeRelationshipDefinition()->initValue(atom.get(),
+                                                                                                  type.get());
         mvr::core::ChainSelectorClass::getInstance()->getIndexedValueAtomRelationshipDefinition()->initValue(
             selector.get(), atom.get());
         chainModel =
