@@ -20,9 +20,10 @@ struct Command {
 };
 
 std::map<std::string, Command> const COMMANDS = {
-    {"init", {3, true}},   {"add", {3, true}},   {"wait", {1, false}},   {"timeout", {1, false}},
-    {"sleep", {1, false}}, {"set", {3, false}},  {"invoke", {2, false}}, {"insert", {3, false}},
-    {"close", {1, false}}, {"midi", {1, false}}, {"mark", {1, false}},   {"exit", {0, false}},
+    {"init", {3, true}},   {"add", {3, true}},    {"wait", {1, false}},   {"timeout", {1, false}},
+    {"sleep", {1, false}}, {"set", {3, false}},   {"invoke", {2, false}}, {"insert", {3, false}},
+    {"share", {3, false}}, {"close", {1, false}}, {"midi", {1, false}},   {"mark", {1, false}},
+    {"exit", {0, false}},
 };
 
 constexpr double DEFAULT_WAIT_SECONDS = 30.0;
@@ -125,7 +126,8 @@ int Script::run(StandInServer& server) const {
                 waitSeconds = milliseconds(step) / 1000.0;
             } else if (step.command == "sleep") {
                 base::core::Thread::sleepFor(milliseconds(step) / 1000.0);
-            } else if (step.command == "set" || step.command == "invoke" || step.command == "insert") {
+            } else if (step.command == "set" || step.command == "invoke" || step.command == "insert" ||
+                       step.command == "share") {
                 base::core::SmartPtr<pindra::core::ModelObject> request;
                 std::string label;
                 std::string text;
@@ -135,6 +137,9 @@ int Script::run(StandInServer& server) const {
                         request = found.tree->makeChangeRequest(found.object, step.words[1], step.restAfterTwo);
                     else if (step.command == "insert")
                         request = found.tree->makeInsertRequest(found.object, step.words[1], step.words[2]);
+                    else if (step.command == "share")
+                        request = found.tree->makeShareRequest(found.object, step.words[1], step.words[2],
+                                                               step.words.size() > 3 ? step.words[3] : "");
                     else
                         request = found.tree->makeInvocation(found.object, step.words[1]);
                     label = found.label;
