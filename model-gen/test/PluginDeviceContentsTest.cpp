@@ -4,13 +4,12 @@
 // the bytes of the remote-control pages.
 #include "base/core/BoxedValues.h"
 #include "base/core/Vector.h"
+#include "model-gen/mavro_core/AbsoluteHardwareControlClass.h"
 #include "model-gen/mavro_core/AutoSuspendMode.h"
 #include "model-gen/mavro_core/NestedDeviceChainSlotBase.h"
 #include "model-gen/mavro_core/NestedDeviceChainSlotClass.h"
 #include "model-gen/mavro_core/PluginAudioSidechainRoutingComponentBase.h"
 #include "model-gen/mavro_core/PluginAudioSidechainRoutingComponentClass.h"
-#include "pindra/core/OneToOneRelationshipDefinition.h"
-#include "src/main/model-cpp/routing/PluginAudioSidechainRoutingComponent.h"
 #include "model-gen/mavro_core/PluginDeviceContentsClass.h"
 #include "model-gen/mavro_core/PluginDeviceParameterAtomClass.h"
 #include "model-gen/mavro_core/PluginMultioutDeviceChainContainerBase.h"
@@ -28,6 +27,7 @@
 #include "model-gen/test/PluginHostTestSupport.h"
 #include "pindra/client/Client.h"
 #include "pindra/core/ByteArrayType.h"
+#include "pindra/core/OneToOneRelationshipDefinition.h"
 #include "pindra/core/OperationDefinition.h"
 #include "pindra/core/ParameterDefinition.h"
 #include "pindra/core/RelationshipDefinition.h"
@@ -43,8 +43,11 @@
 #include "src/main/model-cpp/device/Vst2PluginDeviceParameterAtom.h"
 #include "src/main/model-cpp/device/Vst3PluginDeviceContents.h"
 #include "src/main/model-cpp/device/Vst3PluginDeviceParameterAtom.h"
+#include "src/main/model-cpp/hardware/AbsoluteHardwareControl.h"
+#include "src/main/model-cpp/hardware/AbsoluteHardwareControlNode.h"
 #include "src/main/model-cpp/requests/CompositeRequest.h"
 #include "src/main/model-cpp/requests/InvokeOperationRequest.h"
+#include "src/main/model-cpp/routing/PluginAudioSidechainRoutingComponent.h"
 #include "src/main/model-cpp/values/ProtocolValue.h"
 
 #include <gtest/gtest.h>
@@ -390,8 +393,9 @@ TEST_F(PluginDeviceContentsTest, TheSidechainSourceSwitchesTheInstancesInputBusO
     auto sidechain = modeltest::withDefaults<core::PluginAudioSidechainRoutingComponent>(
         core::PluginAudioSidechainRoutingComponentClass::getInstance(), 21);
     ASSERT_NE(nullptr, sidechain.get());
-    core::PluginDeviceContentsClass::getInstance()->getAudioSidechainRoutingComponentRelationshipDefinition()->initValue(
-        contents.get(), sidechain.get());
+    core::PluginDeviceContentsClass::getInstance()
+        ->getAudioSidechainRoutingComponentRelationshipDefinition()
+        ->initValue(contents.get(), sidechain.get());
     sidechain->doSetHasSource(true);
     EXPECT_TRUE(proxy.calls.empty());
     load();
@@ -746,6 +750,12 @@ TEST_F(PluginDeviceContentsTest, NodeReportsOfAParameterReachTheApplication) {
     std::unique_ptr<engine::Arguments> automation(engine::Arguments::createWithDouble(0.4));
     std::unique_ptr<engine::Arguments> document(engine::Arguments::createWithDouble(0.6));
     std::unique_ptr<engine::Arguments> wrong(engine::Arguments::createWithInt(1));
+    // A value a hardware control set: slot 1 is the control's node, whose model object the application hears of.
+    auto control =
+        modeltest::withDefaults<core::AbsoluteHardwareControl>(core::AbsoluteHardwareControlClass::getInstance(), 40);
+    core::AbsoluteHardwareControlNode controlNode(control.get(), 0.0, false);
+    std::unique_ptr<engine::Arguments> fromControl(
+        engine::Arguments::createWithDouble(0.7)->addNodePointer(&controlNode));
     Lines const lines = invocationsBy(atom.get(), core::PluginDeviceParameterAtomClass::getInstance(), [&] {
         atom->onMessage(core::PluginDeviceParameterAtom::REPORT_AUTOMATION_VALUE, automation.get());
         atom->onMessage(core::PluginDeviceParameterAtom::REPORT_DOCUMENT_VALUE, document.get());
@@ -755,6 +765,11 @@ TEST_F(PluginDeviceContentsTest, NodeReportsOfAParameterReachTheApplication) {
     });
     EXPECT_EQ(lines, (Lines{"set_value_from_automation_playback 0.4", "set_document_value_from_engine 0.6 "}));
     EXPECT_EQ(0.6, atom->getGuiValue());
+    // Reports of one parameter reduce to the last: the control's on its own.
+    EXPECT_EQ(invocationsBy(
+                  atom.get(), core::PluginDeviceParameterAtomClass::getInstance(),
+                  [&] { atom->onMessage(core::PluginDeviceParameterAtom::REPORT_DOCUMENT_VALUE, fromControl.get()); }),
+              (Lines{"set_document_value_from_engine 0.7 40"}));
 }
 
 } // namespace
