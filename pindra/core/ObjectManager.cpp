@@ -370,6 +370,10 @@ void ObjectManager::addSharedIDMappings() {
     std::vector<ModelObject*> pending;
     for (auto const& entry : mIdMap)
         pending.push_back(entry.second);
+    holdSharedReferencesOf(std::move(pending));
+}
+
+void ObjectManager::holdSharedReferencesOf(std::vector<ModelObject*> pending) {
     std::vector<ModelObject*> held;
     while (!pending.empty()) {
         ModelObject* object = pending.back();
@@ -416,23 +420,7 @@ void ObjectManager::sharedReferenceAdded(ModelObject* value) {
         return;
     std::vector<ModelObject*> pending = {value};
     value->getDescendants(pending, true);
-    std::vector<ModelObject*> held;
-    while (!pending.empty()) {
-        ModelObject* object = pending.back();
-        pending.pop_back();
-        for (RelationshipDefinition* relationship : object->getDefinition()->getRelationshipDefinitions()) {
-            if (relationship->getOwnership() != Ownership::SHARED)
-                continue;
-            held.clear();
-            relationship->listValues(object, held, true);
-            for (ModelObject* shared : held) {
-                if (holdShared(shared)) {
-                    pending.push_back(shared);
-                    shared->getDescendants(pending, true);
-                }
-            }
-        }
-    }
+    holdSharedReferencesOf(std::move(pending));
 }
 
 bool ObjectManager::holdShared(ModelObject* value) {

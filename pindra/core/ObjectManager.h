@@ -143,6 +143,8 @@ public:
     // descendants as a top of its own; true when it was mapped now.
     bool addSharedRoot(ModelObject* value);
     // A shared reference took or gave up the object.
+    // Counts the shared references of the objects, and of the objects that they map in turn.
+    void holdSharedReferencesOf(std::vector<ModelObject*> pending);
     // Counts one more shared reference to the object; true when that mapped it.
     bool holdShared(ModelObject* value);
     void sharedReferenceAdded(ModelObject* value);
