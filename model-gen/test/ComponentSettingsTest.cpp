@@ -166,29 +166,22 @@ TEST_F(ComponentSettingsTest, ManyConnectionsGrowTheNodesTableOffTheAudioThread)
 
 // ---- rewiring through devices ----
 
-// A native device's contents whose node writes what it is sent.
-class JournalingContents : public mvr::core::DeviceContents {
+// A device's patch (a native device's contents, a plug-in contents' root module) whose node writes what
+// it is sent, under its name.
+template <typename Patch>
+class JournalingPatch : public Patch {
 public:
-    explicit JournalingContents(Journal* journal) : mJournal(journal) {}
+    JournalingPatch(std::string name, Journal* journal) : mName(std::move(name)), mJournal(journal) {}
     mvr::core::EngineObjectNode* doCreateNode() override {
-        return new componenttest::JournalingModuleNode(this, "contents", mJournal);
+        return new componenttest::JournalingModuleNode(this, mName, mJournal);
     }
 
 private:
+    std::string const mName;
     Journal* const mJournal;
 };
-
-// A plug-in device contents' root module whose node writes what it is sent.
-class JournalingPluginRoot : public mvr::core::PluginRootGenericModule {
-public:
-    explicit JournalingPluginRoot(Journal* journal) : mJournal(journal) {}
-    mvr::core::EngineObjectNode* doCreateNode() override {
-        return new componenttest::JournalingModuleNode(this, "root", mJournal);
-    }
-
-private:
-    Journal* const mJournal;
-};
+using JournalingContents = JournalingPatch<mvr::core::DeviceContents>;
+using JournalingPluginRoot = JournalingPatch<mvr::core::PluginRootGenericModule>;
 
 class ComponentSettingsInDevicesTest : public componenttest::NodeChangeFixture {
 protected:
@@ -208,7 +201,7 @@ protected:
     }
     mvr::core::NativeDevice* nativeDevice() {
         auto* device = keep(make<mvr::core::NativeDevice>(mvr::core::NativeDeviceClass::getInstance()));
-        auto* contents = keep(makeJournaling<JournalingContents>(&journal));
+        auto* contents = keep(makeJournaling<JournalingContents>("contents", &journal));
         mvr::core::AbstractDeviceClass::getInstance()->getDeviceContentsRelationshipDefinition()->initValue(device,
                                                                                                             contents);
         nodes.emplace_back(contents->createEngineObjectNodeHierarchy());
@@ -222,7 +215,7 @@ protected:
         mvr::core::AbstractDeviceClass::getInstance()->getDeviceContentsRelationshipDefinition()->initValue(device,
                                                                                                             contents);
         if (withRoot) {
-            auto* root = keep(makeJournaling<JournalingPluginRoot>(&journal));
+            auto* root = keep(makeJournaling<JournalingPluginRoot>("root", &journal));
             mvr::core::PluginDeviceContentsClass::getInstance()
                 ->getPluginRootGenericModuleRelationshipDefinition()
                 ->initValue(contents, root);
