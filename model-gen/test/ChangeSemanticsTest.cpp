@@ -32,13 +32,13 @@ namespace {
 
 using base::core::SmartPtr;
 using base::core::String;
-using modeltest::text;
 using mvr::model_gen_test::Gadget;
 using mvr::model_gen_test::GadgetClass;
 using mvr::model_gen_test::PartBase;
 using mvr::model_gen_test::PartClass;
 using mvr::model_gen_test::Tone;
 using mvr::model_gen_test::WidgetClass;
+using modeltest::text;
 using pindra::core::ModelObject;
 
 // Nothing is ever read or written: the cases look at the reduction buffer before anything is sent.
@@ -146,59 +146,42 @@ TEST(ChangeSemanticsTest, ChangesFromBothSidesTakeTheirPaths) {
              r.definition->getToneAttributeDefinition()->doSetValue(r.gadget, Tone::BRIGHT);
              return "";
          },
-         {"doSetLevel 3", "doSetLabel Gadget", "doSetTone bright"},
-         {},
-         DEFAULTS,
-         ""},
+         {"doSetLevel 3", "doSetLabel Gadget", "doSetTone bright"}, {}, DEFAULTS, ""},
         {"an incoming new value is stored by the hook",
          [](Replica& r) {
              r.definition->getLevelAttributeDefinition()->doSetValue(r.gadget, 7);
              r.definition->getToneAttributeDefinition()->doSetValue(r.gadget, Tone::UNSUPPORTED);
              return "";
          },
-         {"doSetLevel 7", "doSetTone unsupported"},
-         {},
-         "level=7 strict=0 label=Gadget tone=unsupported partner=- holder=- parts=0 links=0",
-         ""},
+         {"doSetLevel 7", "doSetTone unsupported"}, {},
+         "level=7 strict=0 label=Gadget tone=unsupported partner=- holder=- parts=0 links=0", ""},
         {"an incoming value of another enumeration reaches no hook",
          [](Replica& r) {
-             r.definition->getToneAttributeDefinition()->doSetValue(r.gadget,
-                                                                    mvr::core_enums::DeviceType::NOTE_TO_NOTE);
+             r.definition->getToneAttributeDefinition()->doSetValue(r.gadget, mvr::core_enums::DeviceType::NOTE_TO_NOTE);
              r.definition->getToneAttributeDefinition()->doSetValue(r.gadget, nullptr);
              return "";
          },
-         {},
-         {},
-         DEFAULTS,
-         ""},
+         {}, {}, DEFAULTS, ""},
         {"an outgoing reducible change to the current value with nothing pending sends nothing",
          [](Replica& r) {
              r.gadget->setLevel(3);
              r.gadget->setLabel(String("Gadget"));
              return "";
          },
-         {},
-         {},
-         DEFAULTS,
-         ""},
+         {}, {}, DEFAULTS, ""},
         {"an outgoing change of a member that is not reducible is queued even when it changes nothing",
          [](Replica& r) {
              r.gadget->setStrictCount(0);
              return "";
          },
-         {},
-         {int32Request(503, 0)},
-         DEFAULTS,
-         ""},
+         {}, {int32Request(503, 0)}, DEFAULTS, ""},
         {"two reducible changes go out as one request with the last value",
          [](Replica& r) {
              r.gadget->setLevel(5);
              r.gadget->setLevel(6);
              return "";
          },
-         {},
-         {int32Request(501, 6)},
-         "level=6 strict=0 label=Gadget tone=bright partner=- holder=- parts=0 links=0",
+         {}, {int32Request(501, 6)}, "level=6 strict=0 label=Gadget tone=bright partner=- holder=- parts=0 links=0",
          ""},
         {"changes that are not reducible go out one by one, in order",
          [](Replica& r) {
@@ -206,10 +189,8 @@ TEST(ChangeSemanticsTest, ChangesFromBothSidesTakeTheirPaths) {
              r.gadget->setStrictCount(2);
              return "";
          },
-         {},
-         {int32Request(503, 1), int32Request(503, 2)},
-         "level=3 strict=2 label=Gadget tone=bright partner=- holder=- parts=0 links=0",
-         ""},
+         {}, {int32Request(503, 1), int32Request(503, 2)},
+         "level=3 strict=2 label=Gadget tone=bright partner=- holder=- parts=0 links=0", ""},
         {"the generic setter is the outgoing change",
          [](Replica& r) {
              SmartPtr<base::core::Int32> four(new base::core::Int32(4));
@@ -217,37 +198,27 @@ TEST(ChangeSemanticsTest, ChangesFromBothSidesTakeTheirPaths) {
              r.definition->getToneAttributeDefinition()->setValue(r.gadget, Tone::PLAIN);
              return "";
          },
-         {},
-         {"enum_value_change_request property_id=505 enum_value_id=0", int32Request(501, 4)},
-         "level=4 strict=0 label=Gadget tone=plain partner=- holder=- parts=0 links=0",
-         ""},
+         {}, {"enum_value_change_request property_id=505 enum_value_id=0", int32Request(501, 4)},
+         "level=4 strict=0 label=Gadget tone=plain partner=- holder=- parts=0 links=0", ""},
         {"an outgoing one-to-one change asks the application and leaves the target",
          [](Replica& r) {
              r.gadget->setPartner(r.part(0));
              return "";
          },
-         {},
-         {"set_pointer_value_to_object_change_request property_id=513"},
-         DEFAULTS,
-         ""},
+         {}, {"set_pointer_value_to_object_change_request property_id=513"}, DEFAULTS, ""},
         {"an incoming one-to-one change to the current target notifies nobody",
          [](Replica& r) {
              r.definition->getPartnerRelationshipDefinition()->doSetValue(r.gadget, nullptr);
              return "";
          },
-         {"doSetPartner null"},
-         {},
-         DEFAULTS,
-         ""},
+         {"doSetPartner null"}, {}, DEFAULTS, ""},
         {"an incoming shared target is announced and stored without becoming a child",
          [](Replica& r) {
              r.definition->getPartnerRelationshipDefinition()->doSetValue(r.gadget, r.part(0));
              return parentOf(r.part(0), r.gadget);
          },
-         {"doSetPartner part", "aboutToChangeOneToOneRelationship partner part false"},
-         {},
-         "level=3 strict=0 label=Gadget tone=bright partner=set holder=- parts=0 links=0",
-         "parent=none"},
+         {"doSetPartner part", "aboutToChangeOneToOneRelationship partner part false"}, {},
+         "level=3 strict=0 label=Gadget tone=bright partner=set holder=- parts=0 links=0", "parent=none"},
         {"an incoming strong target becomes a child, and emptying the relationship detaches it",
          [](Replica& r) {
              auto* holder = r.definition->getHolderRelationshipDefinition();
@@ -258,18 +229,13 @@ TEST(ChangeSemanticsTest, ChangesFromBothSidesTakeTheirPaths) {
          },
          {"doSetHolder part", "aboutToChangeOneToOneRelationship holder part true", "doSetHolder null",
           "aboutToChangeOneToOneRelationship holder null true"},
-         {},
-         DEFAULTS,
-         "parent=holder then parent=none"},
+         {}, DEFAULTS, "parent=holder then parent=none"},
         {"clearing an empty list calls no notification",
          [](Replica& r) {
              r.definition->getPartsRelationshipDefinition()->doRemoveAllItems(r.gadget);
              return "";
          },
-         {"doClearParts"},
-         {},
-         DEFAULTS,
-         ""},
+         {"doClearParts"}, {}, DEFAULTS, ""},
         {"clearing a filled list announces it once and lets the children go",
          [](Replica& r) {
              auto* parts = r.definition->getPartsRelationshipDefinition();
@@ -280,9 +246,7 @@ TEST(ChangeSemanticsTest, ChangesFromBothSidesTakeTheirPaths) {
              return held + " then " + parentOf(r.part(0), r.gadget);
          },
          {"aboutToInsertItem parts 0", "aboutToInsertItem parts 0", "doClearParts", "aboutToRemoveAllItems parts"},
-         {},
-         DEFAULTS,
-         "parent=parts then parent=none"},
+         {}, DEFAULTS, "parent=parts then parent=none"},
         {"the index of an item that is not in the list is the count",
          [](Replica& r) {
              auto* links = r.definition->getLinksRelationshipDefinition();
@@ -293,8 +257,7 @@ TEST(ChangeSemanticsTest, ChangesFromBothSidesTakeTheirPaths) {
                     " indexOf=" + std::to_string(links->indexOf(r.gadget, r.part(2))) + " " +
                     parentOf(r.part(0), r.gadget);
          },
-         {"aboutToInsertItem links 0", "aboutToInsertItem links 1"},
-         {},
+         {"aboutToInsertItem links 0", "aboutToInsertItem links 1"}, {},
          "level=3 strict=0 label=Gadget tone=bright partner=- holder=- parts=0 links=2",
          "index=2 second=1 indexOf=-1 parent=none"},
         // A shared list owns nothing: what leaves it is never announced as deleted.
@@ -307,47 +270,36 @@ TEST(ChangeSemanticsTest, ChangesFromBothSidesTakeTheirPaths) {
              links->doRemoveItem(r.gadget, r.part(2), 0, true);
              return std::string(r.gadget->getLinkAt(0) == r.part(0) ? "left=first" : "left=other");
          },
-         {"aboutToInsertItem links 0", "aboutToInsertItem links 1", "aboutToRemoveItem links 1 false"},
-         {},
-         "level=3 strict=0 label=Gadget tone=bright partner=- holder=- parts=0 links=1",
-         "left=first"},
+         {"aboutToInsertItem links 0", "aboutToInsertItem links 1", "aboutToRemoveItem links 1 false"}, {},
+         "level=3 strict=0 label=Gadget tone=bright partner=- holder=- parts=0 links=1", "left=first"},
         {"a reducible operation invoked twice goes out once",
          [](Replica& r) {
              r.gadget->nudge(1.0, Tone::BRIGHT);
              r.gadget->nudge(2.0, Tone::PLAIN);
              return "";
          },
-         {},
-         {"invoke_operation_request operation_id=517"},
-         DEFAULTS,
-         ""},
+         {}, {"invoke_operation_request operation_id=517"}, DEFAULTS, ""},
         {"an operation that the engine handles is invoked with its arguments unboxed",
          [](Replica& r) {
              auto* ping = r.definition->getPingOperationDefinition();
-             ping->invoke(r.gadget,
-                          boxes({new base::core::Int32(2), new base::core::Value<String>(String("hi")), r.part(0)}));
-             ping->invoke(r.gadget,
-                          boxes({new base::core::Int32(3), new base::core::Value<String>(String("no")), nullptr}));
+             ping->invoke(r.gadget, boxes({new base::core::Int32(2), new base::core::Value<String>(String("hi")),
+                                           r.part(0)}));
+             ping->invoke(r.gadget, boxes({new base::core::Int32(3), new base::core::Value<String>(String("no")),
+                                           nullptr}));
              return "";
          },
-         {"ping 2 hi part", "ping 3 no null"},
-         {},
-         DEFAULTS,
-         ""},
+         {"ping 2 hi part", "ping 3 no null"}, {}, DEFAULTS, ""},
         {"an invocation whose arguments do not fit the parameters calls nothing",
          [](Replica& r) {
              auto* ping = r.definition->getPingOperationDefinition();
-             ping->invoke(r.gadget,
-                          boxes({new base::core::Double(2.0), new base::core::Value<String>(String("x")), nullptr}));
+             ping->invoke(r.gadget, boxes({new base::core::Double(2.0), new base::core::Value<String>(String("x")),
+                                           nullptr}));
              ping->invoke(r.gadget, boxes({new base::core::Int32(2)}));
              ping->invoke(r.gadget, boxes({new base::core::Int32(2), new base::core::Value<String>(String("x")),
                                            new base::core::Int32(1)}));
              return "";
          },
-         {},
-         {},
-         DEFAULTS,
-         ""},
+         {}, {}, DEFAULTS, ""},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);

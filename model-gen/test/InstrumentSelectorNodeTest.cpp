@@ -7,9 +7,9 @@
 #include "model-gen/mavro_core/IndexedValueTypeBase.h"
 #include "model-gen/mavro_core/IndexedValueTypeClass.h"
 #include "model-gen/mavro_core/InstrumentSelectorClass.h"
+#include "model-gen/mavro_core/ValueAtomClass.h"
 #include "model-gen/mavro_core/NestedDeviceChainClass.h"
 #include "model-gen/mavro_core/NoteEffectSelectorClass.h"
-#include "model-gen/mavro_core/ValueAtomClass.h"
 #include "model-gen/test/ComponentTestSupport.h"
 #include "model-gen/test/ModelTestSupport.h"
 #include "pindra/core/PropertyDefinition.h"
@@ -174,22 +174,20 @@ class SelectorProgramChange : public componenttest::NodeChangeFixture {
 protected:
     void SetUp() override {
         NodeChangeFixture::SetUp();
-        selector =
-            modeltest::withDefaults<mvr::core::InstrumentSelector>(mvr::core::InstrumentSelectorClass::getInstance());
+        selector = modeltest::withDefaults<mvr::core::InstrumentSelector>(
+            mvr::core::InstrumentSelectorClass::getInstance());
         atom = base::core::SmartPtr<ReportingIndexAtom>(new ReportingIndexAtom);
         atom->afterAllocation();
         for (pindra::core::PropertyDefinition* property : atom->getDefinition()->getPropertyDefinitions())
             property->initWithDefaultInitialValue(atom.get());
-        type =
-            modeltest::withDefaults<mvr::core::IndexedValueTypeBase>(mvr::core::IndexedValueTypeClass::getInstance());
+        type = modeltest::withDefaults<mvr::core::IndexedValueTypeBase>(mvr::core::IndexedValueTypeClass::getInstance());
         for (int32_t id : {10, 20}) {
-            auto item = modeltest::withDefaults<mvr::core::IndexedValueItemBase>(
-                mvr::core::IndexedValueItemClass::getInstance());
+            auto item =
+                modeltest::withDefaults<mvr::core::IndexedValueItemBase>(mvr::core::IndexedValueItemClass::getInstance());
             item->doSetId(id);
             type->doAddItem(item.get(), type->getItemCount());
         }
-        mvr::core::ValueAtomClass::getInstance()->getValueTypeRelationshipDefinition()->initValue(atom.get(),
-                                                                                                  type.get());
+        mvr::core::ValueAtomClass::getInstance()->getValueTypeRelationshipDefinition()->initValue(atom.get(), type.get());
         mvr::core::ChainSelectorClass::getInstance()->getIndexedValueAtomRelationshipDefinition()->initValue(
             selector.get(), atom.get());
         chainModel =

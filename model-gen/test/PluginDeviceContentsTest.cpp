@@ -10,6 +10,8 @@
 #include "model-gen/mavro_core/NestedDeviceChainSlotClass.h"
 #include "model-gen/mavro_core/PluginAudioSidechainRoutingComponentBase.h"
 #include "model-gen/mavro_core/PluginAudioSidechainRoutingComponentClass.h"
+#include "pindra/core/OneToOneRelationshipDefinition.h"
+#include "src/main/model-cpp/routing/PluginAudioSidechainRoutingComponent.h"
 #include "model-gen/mavro_core/PluginDeviceContentsClass.h"
 #include "model-gen/mavro_core/PluginDeviceParameterAtomClass.h"
 #include "model-gen/mavro_core/PluginMultioutDeviceChainContainerBase.h"
@@ -27,7 +29,6 @@
 #include "model-gen/test/PluginHostTestSupport.h"
 #include "pindra/client/Client.h"
 #include "pindra/core/ByteArrayType.h"
-#include "pindra/core/OneToOneRelationshipDefinition.h"
 #include "pindra/core/OperationDefinition.h"
 #include "pindra/core/ParameterDefinition.h"
 #include "pindra/core/RelationshipDefinition.h"
@@ -47,7 +48,6 @@
 #include "src/main/model-cpp/hardware/AbsoluteHardwareControlNode.h"
 #include "src/main/model-cpp/requests/CompositeRequest.h"
 #include "src/main/model-cpp/requests/InvokeOperationRequest.h"
-#include "src/main/model-cpp/routing/PluginAudioSidechainRoutingComponent.h"
 #include "src/main/model-cpp/values/ProtocolValue.h"
 
 #include <gtest/gtest.h>
@@ -393,9 +393,8 @@ TEST_F(PluginDeviceContentsTest, TheSidechainSourceSwitchesTheInstancesInputBusO
     auto sidechain = modeltest::withDefaults<core::PluginAudioSidechainRoutingComponent>(
         core::PluginAudioSidechainRoutingComponentClass::getInstance(), 21);
     ASSERT_NE(nullptr, sidechain.get());
-    core::PluginDeviceContentsClass::getInstance()
-        ->getAudioSidechainRoutingComponentRelationshipDefinition()
-        ->initValue(contents.get(), sidechain.get());
+    core::PluginDeviceContentsClass::getInstance()->getAudioSidechainRoutingComponentRelationshipDefinition()->initValue(
+        contents.get(), sidechain.get());
     sidechain->doSetHasSource(true);
     EXPECT_TRUE(proxy.calls.empty());
     load();

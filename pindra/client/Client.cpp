@@ -4,24 +4,19 @@
 #include "base/core/StandardStreams.h"
 #include "base/core/StringBuilder.h"
 #include "base/core/UUID.h"
-#include "model-gen/pindra_protocol/LoginRefusedResponseClass.h"
-#include "model-gen/pindra_protocol/LoginResponseClass.h"
-#include "model-gen/pindra_protocol/LoginSucceededResponseClass.h"
-#include "model-gen/pindra_protocol/ProtocolValueClass.h"
-#include "model-gen/pindra_protocol/RequestClass.h"
 #include "pindra/client/ClientActions.h"
 #include "pindra/client/ClientObjectManagerListener.h"
 #include "pindra/client/CustomBuffer.h"
 #include "pindra/client/LoginRefusedException.h"
 #include "pindra/core/DefaultObjectManager.h"
+#include "pindra/core/EventDrivenThread.h"
 #include "pindra/core/EnumAttributeDefinition.h"
 #include "pindra/core/EnumValue.h"
-#include "pindra/core/EventDrivenThread.h"
-#include "pindra/core/OneToManyRelationshipDefinition.h"
 #include "pindra/core/OneToOneRelationship.h"
+#include "pindra/core/OneToManyRelationshipDefinition.h"
 #include "pindra/core/OneToOneRelationshipDefinition.h"
-#include "pindra/core/Operation.h"
 #include "pindra/core/PropertyDefinition.h"
+#include "pindra/core/Operation.h"
 #include "pindra/core/ReadOptions.h"
 #include "pindra/core/WriteOptions.h"
 #include "pindra/protocol/ProtocolModel.h"
@@ -32,6 +27,9 @@
 #include "src/main/model-cpp/requests/LoginResponse.h"
 #include "src/main/model-cpp/requests/LoginSucceededResponse.h"
 #include "src/main/model-cpp/requests/Request.h"
+#include "src/main/model-cpp/requests/UserAddedEvent.h"
+#include "src/main/model-cpp/requests/UserInfo.h"
+#include "src/main/model-cpp/requests/UserRemovedEvent.h"
 #include "src/main/model-cpp/requests/SetPointerValueToNullChangeRequest.h"
 #include "src/main/model-cpp/requests/SetPointerValueToObjectChangeRequest.h"
 #include "src/main/model-cpp/requests/SyncBoolArrayValueChangeRequest.h"
@@ -53,11 +51,13 @@
 #include "src/main/model-cpp/requests/SyncStringArrayValueChangeRequest.h"
 #include "src/main/model-cpp/requests/SyncStringValueChangeRequest.h"
 #include "src/main/model-cpp/requests/SyncUUIDValueChangeRequest.h"
-#include "src/main/model-cpp/requests/UserAddedEvent.h"
-#include "src/main/model-cpp/requests/UserInfo.h"
-#include "src/main/model-cpp/requests/UserRemovedEvent.h"
 #include "src/main/model-cpp/values/ErrorValue.h"
 #include "src/main/model-cpp/values/ProtocolValue.h"
+#include "model-gen/pindra_protocol/LoginRefusedResponseClass.h"
+#include "model-gen/pindra_protocol/LoginResponseClass.h"
+#include "model-gen/pindra_protocol/LoginSucceededResponseClass.h"
+#include "model-gen/pindra_protocol/ProtocolValueClass.h"
+#include "model-gen/pindra_protocol/RequestClass.h"
 
 #include <algorithm>
 #include <unordered_map>
@@ -100,8 +100,8 @@ bool isAcceptablePeerSemaphoreName(base::core::String const& name) {
         return false;
     for (int i = 0; i < length; ++i) {
         uint32_t c = name.getCharAt(i).getValue();
-        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
-                  c == '.';
+        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                  c == '_' || c == '.';
         if (!ok)
             return false;
     }
@@ -134,10 +134,10 @@ void Client::releaseMessage(ModelObject* message) {
 Client::Client(pindra::protocol::ServerConnection* connection, String const& userName, String const& password,
                pindra::core::Model* model)
     : mConnection(connection), mModel(model), mUserName(userName), mPassword(password),
-      mRequestThread(
-          new base::core::GenericThread(&Client::runSendRequests, this, "Client Request", CLIENT_THREAD_PRIORITY)),
-      mResponseThread(
-          new base::core::GenericThread(&Client::runProcessResponses, this, "Client Response", CLIENT_THREAD_PRIORITY)),
+      mRequestThread(new base::core::GenericThread(&Client::runSendRequests, this, "Client Request",
+                                                   CLIENT_THREAD_PRIORITY)),
+      mResponseThread(new base::core::GenericThread(&Client::runProcessResponses, this, "Client Response",
+                                                    CLIENT_THREAD_PRIORITY)),
       mReadOptions(new ClientReadOptions(this)) {}
 
 Client::~Client() {
@@ -339,13 +339,15 @@ void Client::sendRequests() {
         String sentName;
         if (shouldUseNamedSemaphoreForResponseQueueCapacity()) {
             try {
-                std::unique_ptr<Semaphore> created(Semaphore::createServerExclusive(name, getResponseQueueCapacity()));
+                std::unique_ptr<Semaphore> created(
+                    Semaphore::createServerExclusive(name, getResponseQueueCapacity()));
                 LockGuard guard(mMutex);
                 mResponseQueueCapacitySemaphore = std::move(created);
                 sentName = name;
             } catch (IOException const& e) {
-                base::core::getError()->writeLine(String(
-                    StringBuilder("Could not create named semaphore for request queue capacity: ") + e.getMessage()));
+                base::core::getError()->writeLine(
+                    String(StringBuilder("Could not create named semaphore for request queue capacity: ") +
+                           e.getMessage()));
             }
         }
         pindra::io::ObjectOutput* output = mConnection->getObjectOutput();
@@ -453,8 +455,7 @@ void Client::logIn(pindra::protocol::LoginSucceededResponse* reply) {
     if (!semaphoreName.isEmpty())
         openRequestCapacitySemaphore(semaphoreName);
 
-    SmartPtr<ModelObject> root =
-        mModel->readObject(reply->getDocumentData(), pindra::core::ReadOptions::ALL_PROPERTIES);
+    SmartPtr<ModelObject> root = mModel->readObject(reply->getDocumentData(), pindra::core::ReadOptions::ALL_PROPERTIES);
     if (!root)
         throw IOException(String("The login reply carries no model tree"));
     SmartPtr<ClientUser> user(new ClientUser(reply->getActualUserName(), reply->getUserId(), this));
@@ -467,8 +468,7 @@ void Client::logIn(pindra::protocol::LoginSucceededResponse* reply) {
     pindra::io::ObjectInput* input = mConnection->getObjectInput();
     pindra::core::Model* protocolModel = pindra::protocol::ProtocolModel::getInstance();
     while (!isStopRequested()) {
-        SmartPtr<ModelObject> message =
-            protocolModel->readObject(input, pindra::core::ReadOptions::NON_TRANSIENT_PROPERTIES);
+        SmartPtr<ModelObject> message = protocolModel->readObject(input, pindra::core::ReadOptions::NON_TRANSIENT_PROPERTIES);
         // The null marker: nothing to apply, and the stream is still in step.
         if (!message)
             continue;
@@ -759,14 +759,12 @@ void Client::sendAsyncAttributeValueChangeRequest(ModelObject* object,
     bufferChange(object, definition, value);
 }
 
-void Client::sendAsyncAttributeValueChangeRequest(ModelObject* object,
-                                                  pindra::core::UUIDAttributeDefinition* definition,
+void Client::sendAsyncAttributeValueChangeRequest(ModelObject* object, pindra::core::UUIDAttributeDefinition* definition,
                                                   base::core::UUID const& value) {
     bufferChange(object, definition, value);
 }
 
-void Client::sendAsyncAttributeValueChangeRequest(ModelObject* object,
-                                                  pindra::core::EnumAttributeDefinition* definition,
+void Client::sendAsyncAttributeValueChangeRequest(ModelObject* object, pindra::core::EnumAttributeDefinition* definition,
                                                   pindra::core::EnumValue* value) {
     mReductionBuffer->updateAttributeValue(object, definition, value);
 }
@@ -931,7 +929,7 @@ void Client::sendPointerValueChangeRequest(pindra::core::OneToOneRelationship* r
     SmartPtr<ModelObject> request;
     if (target != nullptr)
         request = pindra::protocol::SyncSetPointerValueToObjectChangeRequest::create(owner, member,
-                                                                                     target->getManagedObjectId());
+                                                                                    target->getManagedObjectId());
     else
         request = pindra::protocol::SyncSetPointerValueToNullChangeRequest::create(owner, member);
     callSynchronously(request.get());

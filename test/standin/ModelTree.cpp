@@ -36,10 +36,10 @@
 #include "test/standin/ScriptError.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <iterator>
 #include <limits>
 #include <set>
 
@@ -174,8 +174,7 @@ SmartPtr<ModelObject> ModelTree::create(ClassDefinition* classDefinition, std::v
     if (std::find(making.begin(), making.end(), classDefinition) != making.end())
         throw ScriptError("class " + text(classDefinition->getName()) + " requires an object of its own class");
     if (mNextId > mLastId)
-        throw ScriptError("the tree of " +
-                          text(mRoot ? mRoot->getDefinition()->getName() : classDefinition->getName()) +
+        throw ScriptError("the tree of " + text(mRoot ? mRoot->getDefinition()->getName() : classDefinition->getName()) +
                           " has used all its ids");
     SmartPtr<ModelObject> object(classDefinition->allocate());
     object->afterAllocation();
@@ -253,8 +252,7 @@ ModelObject* ModelTree::find(std::string const& designator) const {
         if (!relationship)
             throw ScriptError("class " + text(object->getDefinition()->getName()) + " has no relationship " + segment);
         uint64_t position = index < 0 ? 0 : static_cast<uint64_t>(index);
-        ModelObject* next =
-            position < relationship->getCount(object) ? relationship->getValueAt(object, position) : nullptr;
+        ModelObject* next = position < relationship->getCount(object) ? relationship->getValueAt(object, position) : nullptr;
         if (!next)
             throw ScriptError("no object at " + designator);
         object = next;
@@ -266,7 +264,7 @@ ModelObject* ModelTree::find(std::string const& designator) const {
 }
 
 ModelObject* ModelTree::add(ModelObject* parent, std::string const& relationship, std::string const& className,
-                            std::string const& name) {
+                                    std::string const& name) {
     pindra::core::RelationshipDefinition* definition =
         parent->getDefinition()->getRelationshipDefinition(String(relationship));
     if (!definition)
@@ -329,12 +327,12 @@ void ModelTree::initMember(ModelObject* object, std::string const& member, std::
 }
 
 SmartPtr<ModelObject> ModelTree::makeChangeRequest(ModelObject* object, std::string const& member,
-                                                   std::string const& value) {
+                                                           std::string const& value) {
     return assign(object, member, value, true);
 }
 
 SmartPtr<ModelObject> ModelTree::assign(ModelObject* object, std::string const& member, std::string const& value,
-                                        bool makeRequest) {
+                                                bool makeRequest) {
     pindra::core::MemberDefinition* definition = findMember(object, member);
     int32_t objectId = object->getManagedObjectId();
     int32_t memberId = definition->getId();
@@ -394,9 +392,9 @@ SmartPtr<ModelObject> ModelTree::assign(ModelObject* object, std::string const& 
                 throw ScriptError(value + " does not fit " + member);
             d->initValue(object, target);
             if (makeRequest)
-                request = pindra::protocol::SetPointerValueToObjectChangeRequest::create(objectId, memberId,
-                                                                                         target->getManagedObjectId())
-                              .get();
+                request = pindra::protocol::SetPointerValueToObjectChangeRequest::create(
+                                  objectId, memberId, target->getManagedObjectId())
+                                  .get();
         }
     } else if (dynamic_cast<pindra::core::OneToManyRelationshipDefinition*>(definition)) {
         if (makeRequest)
@@ -429,7 +427,7 @@ SmartPtr<ModelObject> ModelTree::makeInsertRequest(ModelObject* object, std::str
     ModelObject* item = definition->getValueAt(object, static_cast<uint64_t>(end));
     return pindra::protocol::InsertItemWithIdChangeRequest::create(object->getManagedObjectId(), definition->getId(),
                                                                    end, item->getManagedObjectId())
-        .get();
+            .get();
 }
 
 SmartPtr<ModelObject> ModelTree::makeInvocation(ModelObject* object, std::string const& operation) {

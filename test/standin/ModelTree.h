@@ -69,12 +69,14 @@ public:
     // references; stored without hooks.
     void initMember(pindra::core::ModelObject* object, std::string const& member, std::string const& value);
     // During the run: the change request that tells the engine the same, which is also stored here.
-    base::core::SmartPtr<pindra::core::ModelObject>
-    makeChangeRequest(pindra::core::ModelObject* object, std::string const& member, std::string const& value);
+    base::core::SmartPtr<pindra::core::ModelObject> makeChangeRequest(pindra::core::ModelObject* object,
+                                                                      std::string const& member,
+                                                                      std::string const& value);
     // During the run: the request that appends the designated object to a list of references (an
     // insert by id at the list's end), which is also stored here.
-    base::core::SmartPtr<pindra::core::ModelObject>
-    makeInsertRequest(pindra::core::ModelObject* object, std::string const& list, std::string const& target);
+    base::core::SmartPtr<pindra::core::ModelObject> makeInsertRequest(pindra::core::ModelObject* object,
+                                                                      std::string const& list,
+                                                                      std::string const& target);
     // During the run: a new object of the class (defaults, required children) put into the object's
     // shared one-to-one reference, and the request that hands it to the engine in full (its data in
     // compact binary); `name` may be empty.
@@ -104,7 +106,8 @@ private:
                                                            std::string const& value, bool makeRequest);
     // Appends the target to the object's list of references, without hooks; the list's definition.
     pindra::core::OneToManyRelationshipDefinition* appendReference(pindra::core::ModelObject* object,
-                                                                   std::string const& list, std::string const& target);
+                                                                   std::string const& list,
+                                                                   std::string const& target);
     void describe(pindra::core::ModelObject* object, std::string const& path, std::vector<std::string>& lines,
                   std::set<pindra::core::ModelObject const*>& listed) const;
     // Drops a replaced object and its children from the tree's objects and names.

@@ -2,8 +2,8 @@
 
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/model-cpp/atoms/BooleanValueAtom.h"
-#include "src/main/model-cpp/sequencer/BoolAutomationEventSequencerProcessor.h"
 #include "src/main/model-cpp/sequencer/DiscreteAutomationLaneSequencerChain.h"
+#include "src/main/model-cpp/sequencer/BoolAutomationEventSequencerProcessor.h"
 
 #include <cstring>
 
@@ -24,8 +24,7 @@ bool BooleanValueAtomNode::getResultWithModulation(bool value, float modulation)
 }
 
 AutomationLaneSequencerChainBase* BooleanValueAtomNode::createCompatibleSequencerChain() const {
-    return new DiscreteAutomationLaneSequencerChain<BoolAutomationEventSequencerProcessor, BooleanValueAtomNode,
-                                                    bool>();
+    return new DiscreteAutomationLaneSequencerChain<BoolAutomationEventSequencerProcessor, BooleanValueAtomNode, bool>();
 }
 
 void BooleanValueAtomNode::onMessage(unsigned int message, engine::Arguments const* arguments) {

@@ -14,19 +14,19 @@ class ValueAtom : public ValueAtomBase {
 public:
     // Model to node, shared by every value node.
     enum Message : unsigned int {
-        SET_VALUE = 2,                // the value; bool: a preset is being assigned
-        SET_HAS_TRACK_AUTOMATION = 9, // bool
+        SET_VALUE = 2,                     // the value; bool: a preset is being assigned
+        SET_HAS_TRACK_AUTOMATION = 9,      // bool
         RESTORE_AUTOMATION_CONTROL = 12,
         STARTED_ADJUSTING = 15,
         FINISHED_ADJUSTING = 16,
-        SET_AUTOMATION_DELAY = 17, // int32 samples
-        SET_ALLOW_AUTOMATION = 21, // bool
+        SET_AUTOMATION_DELAY = 17,         // int32 samples
+        SET_ALLOW_AUTOMATION = 21,         // bool
     };
     // Node to model.
     enum Report : unsigned int {
         REPORT_AUTOMATION_VALUE = 0,
         REPORT_ENGINE_VALUE = 1,
-        REPORT_MANUAL_OVERRIDE = 13,         // bool
+        REPORT_MANUAL_OVERRIDE = 13,       // bool
         REPORT_PLAYING_CLIP_AUTOMATION = 14, // bool
         REPORT_TOUCH_BY_CONTROLLER_BEGINS = 28,
         REPORT_TOUCH_BY_CONTROLLER_ENDS = 29,
