@@ -326,6 +326,7 @@ TEST(ChangeSemanticsTest, ChangesFromBothSidesTakeTheirPaths) {
 // request and the engine's own changes can name it, and let go when the reference is cleared.
 TEST(ChangeSemanticsTest, AnObjectSharedAfterLoginIsMappedUntilTheReferenceIsCleared) {
     using Lines = std::vector<std::string>;
+    pindra::protocol::ProtocolModel::getInstance();
     pindra::core::Model* model = modeltest::registeredModel();
     SmartPtr<ModelObject> root = makeObject(WidgetClass::getInstance());
     root->initId(1);
