@@ -78,14 +78,14 @@ void AutomationFollowSettingsBase::doAddAutomationFollowException(AutomationLane
 }
 
 void AutomationFollowSettingsBase::doRemoveAutomationFollowException(AutomationLaneBase* automationFollowException,
-                                                                     uint64_t index, bool deleted) {
+                                                                     uint64_t index, bool) {
     if (
             index >= mAutomationFollowExceptions.size() || mAutomationFollowExceptions[index].get() != automationFollowException)
         index = getAutomationFollowExceptionIndex(automationFollowException);
     if (index >= mAutomationFollowExceptions.size())
         return;
     aboutToRemoveItem(&mAutomationFollowExceptionsRelationship, automationFollowException,
-                      static_cast<unsigned long>(index), deleted);
+                      static_cast<unsigned long>(index), false);
     mAutomationFollowExceptions.erase(mAutomationFollowExceptions.begin() + static_cast<std::ptrdiff_t>(index));
 }
 

@@ -134,13 +134,13 @@ void AuxiliaryDeviceGridBase::doAddPlaybackAuxiliaryDevice(AuxiliaryDevice* play
 }
 
 void AuxiliaryDeviceGridBase::doRemovePlaybackAuxiliaryDevice(AuxiliaryDevice* playbackAuxiliaryDevice, uint64_t index,
-                                                              bool deleted) {
+                                                              bool) {
     if (index >= mPlaybackAuxiliaryDevices.size() || mPlaybackAuxiliaryDevices[index].get() != playbackAuxiliaryDevice)
         index = getPlaybackAuxiliaryDeviceIndex(playbackAuxiliaryDevice);
     if (index >= mPlaybackAuxiliaryDevices.size())
         return;
     aboutToRemoveItem(&mPlaybackAuxiliaryDevicesRelationship, playbackAuxiliaryDevice,
-                      static_cast<unsigned long>(index), deleted);
+                      static_cast<unsigned long>(index), false);
     mPlaybackAuxiliaryDevices.erase(mPlaybackAuxiliaryDevices.begin() + static_cast<std::ptrdiff_t>(index));
 }
 
@@ -185,14 +185,14 @@ void AuxiliaryDeviceGridBase::doAddPreviewInsertAuxiliaryDevice(
 }
 
 void AuxiliaryDeviceGridBase::doRemovePreviewInsertAuxiliaryDevice(
-        PreviewInsertAuxiliaryDeviceBase* previewInsertAuxiliaryDevice, uint64_t index, bool deleted) {
+        PreviewInsertAuxiliaryDeviceBase* previewInsertAuxiliaryDevice, uint64_t index, bool) {
     if (
             index >= mPreviewInsertAuxiliaryDevices.size() || mPreviewInsertAuxiliaryDevices[index].get() != previewInsertAuxiliaryDevice)
         index = getPreviewInsertAuxiliaryDeviceIndex(previewInsertAuxiliaryDevice);
     if (index >= mPreviewInsertAuxiliaryDevices.size())
         return;
     aboutToRemoveItem(&mPreviewInsertAuxiliaryDevicesRelationship, previewInsertAuxiliaryDevice,
-                      static_cast<unsigned long>(index), deleted);
+                      static_cast<unsigned long>(index), false);
     mPreviewInsertAuxiliaryDevices.erase(mPreviewInsertAuxiliaryDevices.begin() + static_cast<std::ptrdiff_t>(index));
 }
 

@@ -9,7 +9,7 @@
 namespace mvr::core {
 
 class ChainSelectorClass;
-class ChainSelectorIndexedValueAtomBase;
+class ChainSelectorIndexedValueAtom;
 
 class ChainSelectorBase : public MultiListNestedDeviceChainContainerBase {
 public:
@@ -19,7 +19,7 @@ public:
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
 
-    ChainSelectorIndexedValueAtomBase* getIndexedValueAtom() const;
+    ChainSelectorIndexedValueAtom* getIndexedValueAtom() const;
     pindra::core::OneToOneRelationship* getIndexedValueAtomRelationship() const;
 
 private:

@@ -11,6 +11,7 @@ namespace mvr::core {
 
 class ChainSelectorClass : public MultiListNestedDeviceChainContainerClass {
 public:
+    class NestedDeviceChainsRelationshipDefinition;
     class IndexedValueAtomRelationshipDefinition;
 
     ChainSelectorClass();
@@ -24,6 +25,7 @@ public:
     void initParentClass() override;
     void addMembers() override;
 
+    MultiNestedDeviceChainContainerClass::NestedDeviceChainsRelationshipDefinition* createNestedDeviceChainsDefinition() const override;
     virtual IndexedValueAtomRelationshipDefinition* createIndexedValueAtomDefinition() const;
 
     IndexedValueAtomRelationshipDefinition* getIndexedValueAtomRelationshipDefinition() const {
@@ -35,6 +37,12 @@ protected:
 
 private:
     base::core::SmartPtr<IndexedValueAtomRelationshipDefinition> mIndexedValueAtom;
+};
+
+class ChainSelectorClass::NestedDeviceChainsRelationshipDefinition
+    : public MultiNestedDeviceChainContainerClass::NestedDeviceChainsRelationshipDefinition {
+public:
+    pindra::core::ClassDefinition* getToClass() const override;
 };
 
 class ChainSelectorClass::IndexedValueAtomRelationshipDefinition : public pindra::core::OneToOneRelationshipDefinition {

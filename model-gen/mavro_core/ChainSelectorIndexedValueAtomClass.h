@@ -9,6 +9,8 @@ namespace mvr::core {
 
 class ChainSelectorIndexedValueAtomClass : public IndexedValueAtomClass {
 public:
+    class ValueTypeRelationshipDefinition;
+
     ChainSelectorIndexedValueAtomClass();
     ~ChainSelectorIndexedValueAtomClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -19,8 +21,16 @@ public:
     pindra::core::ModelObject* allocate() const override;
     void initParentClass() override;
 
+    ValueAtomClass::ValueTypeRelationshipDefinition* createValueTypeDefinition() const override;
+
 protected:
     ChainSelectorIndexedValueAtomClass(base::core::String const& name, int32_t id);
+};
+
+class ChainSelectorIndexedValueAtomClass::ValueTypeRelationshipDefinition
+    : public ValueAtomClass::ValueTypeRelationshipDefinition {
+public:
+    pindra::core::ClassDefinition* getToClass() const override;
 };
 
 } // namespace mvr::core

@@ -48,12 +48,12 @@ void DestinationIoBusBase::doAddSource(SourceIoBusBase* source, uint64_t index) 
     mSources.emplace(mSources.begin() + static_cast<std::ptrdiff_t>(index), source);
 }
 
-void DestinationIoBusBase::doRemoveSource(SourceIoBusBase* source, uint64_t index, bool deleted) {
+void DestinationIoBusBase::doRemoveSource(SourceIoBusBase* source, uint64_t index, bool) {
     if (index >= mSources.size() || mSources[index] != source)
         index = getSourceIndex(source);
     if (index >= mSources.size())
         return;
-    aboutToRemoveItem(&mSourcesRelationship, source, static_cast<unsigned long>(index), deleted);
+    aboutToRemoveItem(&mSourcesRelationship, source, static_cast<unsigned long>(index), false);
     mSources.erase(mSources.begin() + static_cast<std::ptrdiff_t>(index));
 }
 

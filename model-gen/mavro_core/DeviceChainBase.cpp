@@ -119,12 +119,12 @@ void DeviceChainBase::doAddPlaybackDevice(Device* playbackDevice, uint64_t index
     mPlaybackDevices.emplace(mPlaybackDevices.begin() + static_cast<std::ptrdiff_t>(index), playbackDevice);
 }
 
-void DeviceChainBase::doRemovePlaybackDevice(Device* playbackDevice, uint64_t index, bool deleted) {
+void DeviceChainBase::doRemovePlaybackDevice(Device* playbackDevice, uint64_t index, bool) {
     if (index >= mPlaybackDevices.size() || mPlaybackDevices[index].get() != playbackDevice)
         index = getPlaybackDeviceIndex(playbackDevice);
     if (index >= mPlaybackDevices.size())
         return;
-    aboutToRemoveItem(&mPlaybackDevicesRelationship, playbackDevice, static_cast<unsigned long>(index), deleted);
+    aboutToRemoveItem(&mPlaybackDevicesRelationship, playbackDevice, static_cast<unsigned long>(index), false);
     mPlaybackDevices.erase(mPlaybackDevices.begin() + static_cast<std::ptrdiff_t>(index));
 }
 

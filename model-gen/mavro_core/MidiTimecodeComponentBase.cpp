@@ -72,13 +72,13 @@ void MidiTimecodeComponentBase::doAddSelectedEngineDestination(DirectMidiNoteDes
 }
 
 void MidiTimecodeComponentBase::doRemoveSelectedEngineDestination(
-        DirectMidiNoteDestination* selectedEngineDestination, uint64_t index, bool deleted) {
+        DirectMidiNoteDestination* selectedEngineDestination, uint64_t index, bool) {
     if (index >= mSelectedEngineDestinations.size() || mSelectedEngineDestinations[index] != selectedEngineDestination)
         index = getSelectedEngineDestinationIndex(selectedEngineDestination);
     if (index >= mSelectedEngineDestinations.size())
         return;
     aboutToRemoveItem(&mSelectedEngineDestinationsRelationship, selectedEngineDestination,
-                      static_cast<unsigned long>(index), deleted);
+                      static_cast<unsigned long>(index), false);
     mSelectedEngineDestinations.erase(mSelectedEngineDestinations.begin() + static_cast<std::ptrdiff_t>(index));
 }
 

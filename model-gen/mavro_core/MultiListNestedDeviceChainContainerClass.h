@@ -9,6 +9,8 @@ namespace mvr::core {
 
 class MultiListNestedDeviceChainContainerClass : public MultiNestedDeviceChainContainerClass {
 public:
+    class NestedDeviceChainsRelationshipDefinition;
+
     MultiListNestedDeviceChainContainerClass();
     ~MultiListNestedDeviceChainContainerClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -18,8 +20,16 @@ public:
     bool hasDefaultConstructor() const override { return false; }
     void initParentClass() override;
 
+    MultiNestedDeviceChainContainerClass::NestedDeviceChainsRelationshipDefinition* createNestedDeviceChainsDefinition() const override;
+
 protected:
     MultiListNestedDeviceChainContainerClass(base::core::String const& name, int32_t id);
+};
+
+class MultiListNestedDeviceChainContainerClass::NestedDeviceChainsRelationshipDefinition
+    : public MultiNestedDeviceChainContainerClass::NestedDeviceChainsRelationshipDefinition {
+public:
+    pindra::core::ClassDefinition* getToClass() const override;
 };
 
 } // namespace mvr::core

@@ -9,6 +9,8 @@ namespace mvr::core {
 
 class ParallelNestedDeviceChainContainerClass : public MultiListNestedDeviceChainContainerClass {
 public:
+    class NestedDeviceChainsRelationshipDefinition;
+
     ParallelNestedDeviceChainContainerClass();
     ~ParallelNestedDeviceChainContainerClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -19,8 +21,16 @@ public:
     pindra::core::ModelObject* allocate() const override;
     void initParentClass() override;
 
+    MultiNestedDeviceChainContainerClass::NestedDeviceChainsRelationshipDefinition* createNestedDeviceChainsDefinition() const override;
+
 protected:
     ParallelNestedDeviceChainContainerClass(base::core::String const& name, int32_t id);
+};
+
+class ParallelNestedDeviceChainContainerClass::NestedDeviceChainsRelationshipDefinition
+    : public MultiNestedDeviceChainContainerClass::NestedDeviceChainsRelationshipDefinition {
+public:
+    pindra::core::ClassDefinition* getToClass() const override;
 };
 
 } // namespace mvr::core

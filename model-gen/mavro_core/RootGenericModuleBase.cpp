@@ -50,13 +50,12 @@ void RootGenericModuleBase::doAddComponentToExecute(Component* componentToExecut
     mComponentsToExecute.emplace(mComponentsToExecute.begin() + static_cast<std::ptrdiff_t>(index), componentToExecute);
 }
 
-void RootGenericModuleBase::doRemoveComponentToExecute(Component* componentToExecute, uint64_t index, bool deleted) {
+void RootGenericModuleBase::doRemoveComponentToExecute(Component* componentToExecute, uint64_t index, bool) {
     if (index >= mComponentsToExecute.size() || mComponentsToExecute[index] != componentToExecute)
         index = getComponentToExecuteIndex(componentToExecute);
     if (index >= mComponentsToExecute.size())
         return;
-    aboutToRemoveItem(&mComponentsToExecuteRelationship, componentToExecute, static_cast<unsigned long>(index),
-                      deleted);
+    aboutToRemoveItem(&mComponentsToExecuteRelationship, componentToExecute, static_cast<unsigned long>(index), false);
     mComponentsToExecute.erase(mComponentsToExecute.begin() + static_cast<std::ptrdiff_t>(index));
 }
 

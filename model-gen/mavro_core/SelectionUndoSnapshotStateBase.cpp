@@ -47,12 +47,12 @@ void SelectionUndoSnapshotStateBase::doAddSelectedItem(pindra::core::ModelObject
 }
 
 void SelectionUndoSnapshotStateBase::doRemoveSelectedItem(pindra::core::ModelObject* selectedItem, uint64_t index,
-                                                          bool deleted) {
+                                                          bool) {
     if (index >= mSelectedItems.size() || mSelectedItems[index].get() != selectedItem)
         index = getSelectedItemIndex(selectedItem);
     if (index >= mSelectedItems.size())
         return;
-    aboutToRemoveItem(&mSelectedItemsRelationship, selectedItem, static_cast<unsigned long>(index), deleted);
+    aboutToRemoveItem(&mSelectedItemsRelationship, selectedItem, static_cast<unsigned long>(index), false);
     mSelectedItems.erase(mSelectedItems.begin() + static_cast<std::ptrdiff_t>(index));
 }
 

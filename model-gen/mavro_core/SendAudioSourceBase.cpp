@@ -50,14 +50,13 @@ void SendAudioSourceBase::doAddTrackMixersToMuteFrom(TrackMixerModule* trackMixe
                                    trackMixersToMuteFrom);
 }
 
-void SendAudioSourceBase::doRemoveTrackMixersToMuteFrom(TrackMixerModule* trackMixersToMuteFrom, uint64_t index,
-                                                        bool deleted) {
+void SendAudioSourceBase::doRemoveTrackMixersToMuteFrom(TrackMixerModule* trackMixersToMuteFrom, uint64_t index, bool) {
     if (index >= mTrackMixersToMuteFrom.size() || mTrackMixersToMuteFrom[index] != trackMixersToMuteFrom)
         index = getTrackMixersToMuteFromIndex(trackMixersToMuteFrom);
     if (index >= mTrackMixersToMuteFrom.size())
         return;
     aboutToRemoveItem(&mTrackMixersToMuteFromRelationship, trackMixersToMuteFrom, static_cast<unsigned long>(index),
-                      deleted);
+                      false);
     mTrackMixersToMuteFrom.erase(mTrackMixersToMuteFrom.begin() + static_cast<std::ptrdiff_t>(index));
 }
 

@@ -126,14 +126,14 @@ void SetAttributeToKnobValueMappingActionBase::doAddHardwareControlParameterMapp
 }
 
 void SetAttributeToKnobValueMappingActionBase::doRemoveHardwareControlParameterMapping(
-        HardwareControlParameterMapping* hardwareControlParameterMapping, uint64_t index, bool deleted) {
+        HardwareControlParameterMapping* hardwareControlParameterMapping, uint64_t index, bool) {
     if (
             index >= mHardwareControlParameterMappings.size() || mHardwareControlParameterMappings[index].get() != hardwareControlParameterMapping)
         index = getHardwareControlParameterMappingIndex(hardwareControlParameterMapping);
     if (index >= mHardwareControlParameterMappings.size())
         return;
     aboutToRemoveItem(&mHardwareControlParameterMappingsRelationship, hardwareControlParameterMapping,
-                      static_cast<unsigned long>(index), deleted);
+                      static_cast<unsigned long>(index), false);
     mHardwareControlParameterMappings.erase(
             mHardwareControlParameterMappings.begin() + static_cast<std::ptrdiff_t>(index));
 }

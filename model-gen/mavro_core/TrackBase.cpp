@@ -543,12 +543,12 @@ void TrackBase::doAddPrerequisiteTrack(Track* prerequisiteTrack, uint64_t index)
     mPrerequisiteTracks.emplace(mPrerequisiteTracks.begin() + static_cast<std::ptrdiff_t>(index), prerequisiteTrack);
 }
 
-void TrackBase::doRemovePrerequisiteTrack(Track* prerequisiteTrack, uint64_t index, bool deleted) {
+void TrackBase::doRemovePrerequisiteTrack(Track* prerequisiteTrack, uint64_t index, bool) {
     if (index >= mPrerequisiteTracks.size() || mPrerequisiteTracks[index] != prerequisiteTrack)
         index = getPrerequisiteTrackIndex(prerequisiteTrack);
     if (index >= mPrerequisiteTracks.size())
         return;
-    aboutToRemoveItem(&mPrerequisiteTracksRelationship, prerequisiteTrack, static_cast<unsigned long>(index), deleted);
+    aboutToRemoveItem(&mPrerequisiteTracksRelationship, prerequisiteTrack, static_cast<unsigned long>(index), false);
     mPrerequisiteTracks.erase(mPrerequisiteTracks.begin() + static_cast<std::ptrdiff_t>(index));
 }
 

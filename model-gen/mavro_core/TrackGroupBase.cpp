@@ -175,12 +175,12 @@ void TrackGroupBase::doAddTrack(TrackOrTrackGroupBase* track, uint64_t index) {
     mTracks.emplace(mTracks.begin() + static_cast<std::ptrdiff_t>(index), track);
 }
 
-void TrackGroupBase::doRemoveTrack(TrackOrTrackGroupBase* track, uint64_t index, bool deleted) {
+void TrackGroupBase::doRemoveTrack(TrackOrTrackGroupBase* track, uint64_t index, bool) {
     if (index >= mTracks.size() || mTracks[index].get() != track)
         index = getTrackIndex(track);
     if (index >= mTracks.size())
         return;
-    aboutToRemoveItem(&mTracksRelationship, track, static_cast<unsigned long>(index), deleted);
+    aboutToRemoveItem(&mTracksRelationship, track, static_cast<unsigned long>(index), false);
     mTracks.erase(mTracks.begin() + static_cast<std::ptrdiff_t>(index));
 }
 

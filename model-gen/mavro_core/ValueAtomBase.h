@@ -92,6 +92,12 @@ public:
     // The application's change; stores the value when it differs.
     virtual void doSetAllowAutomation(bool allowAutomation);
 
+    // Sent to the application.
+    virtual void beginTouchByController();
+
+    // Sent to the application.
+    virtual void endTouchByController();
+
 private:
     friend class ValueAtomClass;
 

@@ -9,6 +9,7 @@
 #include "model-gen/mavro_core/ValueTypeClass.h"
 #include "pindra/core/BoolAttribute.h"
 #include "pindra/core/Int32Attribute.h"
+#include "pindra/core/VoidType.h"
 #include "src/main/model-cpp/atoms/EngineSharedMemoryHelper.h"
 #include "src/main/model-cpp/atoms/ValueAtom.h"
 #include "src/main/model-cpp/device/DeviceModulationMapping.h"
@@ -20,6 +21,8 @@ ValueAtomClass::ValueAtomClass() : ControlAtomClass("value_atom", 283) {}
 ValueAtomClass::ValueAtomClass(base::core::String const& name, int32_t id) : ControlAtomClass(name, id) {}
 
 ValueAtomClass::~ValueAtomClass() {
+    mEndTouchByController = nullptr;
+    mBeginTouchByController = nullptr;
     mAllowAutomation = nullptr;
     mEngineSharedMemoryHelper = nullptr;
     mModulationMappings = nullptr;
@@ -62,6 +65,10 @@ void ValueAtomClass::addMembers() {
     addMember(mEngineSharedMemoryHelper.get());
     mAllowAutomation = createAllowAutomationDefinition();
     addMember(mAllowAutomation.get());
+    mBeginTouchByController = createBeginTouchByControllerDefinition();
+    addMember(mBeginTouchByController.get());
+    mEndTouchByController = createEndTouchByControllerDefinition();
+    addMember(mEndTouchByController.get());
 }
 
 ValueAtomClass::ValueTypeRelationshipDefinition* ValueAtomClass::createValueTypeDefinition() const {
@@ -106,6 +113,15 @@ ValueAtomClass::createEngineSharedMemoryHelperDefinition() const {
 
 ValueAtomClass::AllowAutomationAttributeDefinition* ValueAtomClass::createAllowAutomationDefinition() const {
     return new AllowAutomationAttributeDefinition;
+}
+
+ValueAtomClass::BeginTouchByControllerOperationDefinition*
+ValueAtomClass::createBeginTouchByControllerDefinition() const {
+    return new BeginTouchByControllerOperationDefinition;
+}
+
+ValueAtomClass::EndTouchByControllerOperationDefinition* ValueAtomClass::createEndTouchByControllerDefinition() const {
+    return new EndTouchByControllerOperationDefinition;
 }
 
 ValueAtomClass::ValueTypeRelationshipDefinition::ValueTypeRelationshipDefinition()
@@ -465,6 +481,44 @@ void ValueAtomClass::AllowAutomationAttributeDefinition::setBoolValue(pindra::co
 void ValueAtomClass::AllowAutomationAttributeDefinition::doSetValue(pindra::core::ModelObject* object,
                                                                     bool value) const {
     static_cast<ValueAtomBase*>(object)->doSetAllowAutomation(value);
+}
+
+ValueAtomClass::BeginTouchByControllerOperationDefinition::BeginTouchByControllerOperationDefinition()
+    : OperationDefinition("begin_touch_by_controller", 10744) {
+}
+
+pindra::core::ClassDefinition* ValueAtomClass::BeginTouchByControllerOperationDefinition::getDeclaringClass() const {
+    return ValueAtomClass::getInstance();
+}
+
+pindra::core::Type* ValueAtomClass::BeginTouchByControllerOperationDefinition::getReturnType() const {
+    return pindra::core::VoidType::INSTANCE.get();
+}
+
+base::core::SmartPtr<base::core::Object>
+ValueAtomClass::BeginTouchByControllerOperationDefinition::invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& /*arguments*/) const {
+    static_cast<ValueAtomBase*>(target)->beginTouchByController();
+    return nullptr;
+}
+
+ValueAtomClass::EndTouchByControllerOperationDefinition::EndTouchByControllerOperationDefinition()
+    : OperationDefinition("end_touch_by_controller", 10745) {
+}
+
+pindra::core::ClassDefinition* ValueAtomClass::EndTouchByControllerOperationDefinition::getDeclaringClass() const {
+    return ValueAtomClass::getInstance();
+}
+
+pindra::core::Type* ValueAtomClass::EndTouchByControllerOperationDefinition::getReturnType() const {
+    return pindra::core::VoidType::INSTANCE.get();
+}
+
+base::core::SmartPtr<base::core::Object>
+ValueAtomClass::EndTouchByControllerOperationDefinition::invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& /*arguments*/) const {
+    static_cast<ValueAtomBase*>(target)->endTouchByController();
+    return nullptr;
 }
 
 } // namespace mvr::core

@@ -6,7 +6,9 @@
 #include "pindra/core/Int32AttributeDefinition.h"
 #include "pindra/core/OneToManyRelationshipDefinition.h"
 #include "pindra/core/OneToOneRelationshipDefinition.h"
+#include "pindra/core/OperationDefinition.h"
 #include "pindra/core/Ownership.h"
+#include "pindra/core/ParameterDefinition.h"
 
 #include <cstdint>
 
@@ -24,6 +26,8 @@ public:
     class ModulationMappingsRelationshipDefinition;
     class EngineSharedMemoryHelperRelationshipDefinition;
     class AllowAutomationAttributeDefinition;
+    class BeginTouchByControllerOperationDefinition;
+    class EndTouchByControllerOperationDefinition;
 
     ValueAtomClass();
     ~ValueAtomClass() override;
@@ -45,6 +49,8 @@ public:
     virtual ModulationMappingsRelationshipDefinition* createModulationMappingsDefinition() const;
     virtual EngineSharedMemoryHelperRelationshipDefinition* createEngineSharedMemoryHelperDefinition() const;
     virtual AllowAutomationAttributeDefinition* createAllowAutomationDefinition() const;
+    virtual BeginTouchByControllerOperationDefinition* createBeginTouchByControllerDefinition() const;
+    virtual EndTouchByControllerOperationDefinition* createEndTouchByControllerDefinition() const;
 
     ValueTypeRelationshipDefinition* getValueTypeRelationshipDefinition() const { return mValueType.get(); }
     IsManualOverrideAttributeDefinition* getIsManualOverrideAttributeDefinition() const {
@@ -70,6 +76,12 @@ public:
         return mEngineSharedMemoryHelper.get();
     }
     AllowAutomationAttributeDefinition* getAllowAutomationAttributeDefinition() const { return mAllowAutomation.get(); }
+    BeginTouchByControllerOperationDefinition* getBeginTouchByControllerOperationDefinition() const {
+        return mBeginTouchByController.get();
+    }
+    EndTouchByControllerOperationDefinition* getEndTouchByControllerOperationDefinition() const {
+        return mEndTouchByController.get();
+    }
 
 protected:
     ValueAtomClass(base::core::String const& name, int32_t id);
@@ -85,6 +97,8 @@ private:
     base::core::SmartPtr<ModulationMappingsRelationshipDefinition> mModulationMappings;
     base::core::SmartPtr<EngineSharedMemoryHelperRelationshipDefinition> mEngineSharedMemoryHelper;
     base::core::SmartPtr<AllowAutomationAttributeDefinition> mAllowAutomation;
+    base::core::SmartPtr<BeginTouchByControllerOperationDefinition> mBeginTouchByController;
+    base::core::SmartPtr<EndTouchByControllerOperationDefinition> mEndTouchByController;
 };
 
 class ValueAtomClass::ValueTypeRelationshipDefinition : public pindra::core::OneToOneRelationshipDefinition {
@@ -216,6 +230,26 @@ public:
     void initValue(pindra::core::ModelObject* object, bool value) const override;
     void setBoolValue(pindra::core::ModelObject* object, bool value) const override;
     void doSetValue(pindra::core::ModelObject* object, bool value) const override;
+};
+
+class ValueAtomClass::BeginTouchByControllerOperationDefinition : public pindra::core::OperationDefinition {
+public:
+    BeginTouchByControllerOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class ValueAtomClass::EndTouchByControllerOperationDefinition : public pindra::core::OperationDefinition {
+public:
+    EndTouchByControllerOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
 };
 
 } // namespace mvr::core

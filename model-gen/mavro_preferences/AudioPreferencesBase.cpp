@@ -57,12 +57,12 @@ void AudioPreferencesBase::doAddAudioHostApi(AudioHostApi* audioHostApi, uint64_
     mAudioHostApis.emplace(mAudioHostApis.begin() + static_cast<std::ptrdiff_t>(index), audioHostApi);
 }
 
-void AudioPreferencesBase::doRemoveAudioHostApi(AudioHostApi* audioHostApi, uint64_t index, bool deleted) {
+void AudioPreferencesBase::doRemoveAudioHostApi(AudioHostApi* audioHostApi, uint64_t index, bool) {
     if (index >= mAudioHostApis.size() || mAudioHostApis[index].get() != audioHostApi)
         index = getAudioHostApiIndex(audioHostApi);
     if (index >= mAudioHostApis.size())
         return;
-    aboutToRemoveItem(&mAudioHostApisRelationship, audioHostApi, static_cast<unsigned long>(index), deleted);
+    aboutToRemoveItem(&mAudioHostApisRelationship, audioHostApi, static_cast<unsigned long>(index), false);
     mAudioHostApis.erase(mAudioHostApis.begin() + static_cast<std::ptrdiff_t>(index));
 }
 

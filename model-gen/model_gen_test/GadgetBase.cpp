@@ -250,12 +250,12 @@ void GadgetBase::doAddLink(PartBase* link, uint64_t index) {
     mLinks.emplace(mLinks.begin() + static_cast<std::ptrdiff_t>(index), link);
 }
 
-void GadgetBase::doRemoveLink(PartBase* link, uint64_t index, bool deleted) {
+void GadgetBase::doRemoveLink(PartBase* link, uint64_t index, bool) {
     if (index >= mLinks.size() || mLinks[index].get() != link)
         index = getLinkIndex(link);
     if (index >= mLinks.size())
         return;
-    aboutToRemoveItem(&mLinksRelationship, link, static_cast<unsigned long>(index), deleted);
+    aboutToRemoveItem(&mLinksRelationship, link, static_cast<unsigned long>(index), false);
     mLinks.erase(mLinks.begin() + static_cast<std::ptrdiff_t>(index));
 }
 

@@ -65,12 +65,12 @@ void SpecialPartBase::doAddPiece(PartBase* piece, uint64_t index) {
     mPieces.emplace(mPieces.begin() + static_cast<std::ptrdiff_t>(index), piece);
 }
 
-void SpecialPartBase::doRemovePiece(PartBase* piece, uint64_t index, bool deleted) {
+void SpecialPartBase::doRemovePiece(PartBase* piece, uint64_t index, bool) {
     if (index >= mPieces.size() || mPieces[index].get() != piece)
         index = getPieceIndex(piece);
     if (index >= mPieces.size())
         return;
-    aboutToRemoveItem(&mPiecesRelationship, piece, static_cast<unsigned long>(index), deleted);
+    aboutToRemoveItem(&mPiecesRelationship, piece, static_cast<unsigned long>(index), false);
     mPieces.erase(mPieces.begin() + static_cast<std::ptrdiff_t>(index));
 }
 
@@ -123,12 +123,12 @@ void SpecialPartBase::doAddSighting(PartBase* sighting, uint64_t index) {
     mSightings.emplace(mSightings.begin() + static_cast<std::ptrdiff_t>(index), sighting);
 }
 
-void SpecialPartBase::doRemoveSighting(PartBase* sighting, uint64_t index, bool deleted) {
+void SpecialPartBase::doRemoveSighting(PartBase* sighting, uint64_t index, bool) {
     if (index >= mSightings.size() || mSightings[index] != sighting)
         index = getSightingIndex(sighting);
     if (index >= mSightings.size())
         return;
-    aboutToRemoveItem(&mSightingsRelationship, sighting, static_cast<unsigned long>(index), deleted);
+    aboutToRemoveItem(&mSightingsRelationship, sighting, static_cast<unsigned long>(index), false);
     mSightings.erase(mSightings.begin() + static_cast<std::ptrdiff_t>(index));
 }
 

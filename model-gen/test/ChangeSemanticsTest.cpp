@@ -260,7 +260,8 @@ TEST(ChangeSemanticsTest, ChangesFromBothSidesTakeTheirPaths) {
          {"aboutToInsertItem links 0", "aboutToInsertItem links 1"}, {},
          "level=3 strict=0 label=Gadget tone=bright partner=- holder=- parts=0 links=2",
          "index=2 second=1 indexOf=-1 parent=none"},
-        {"a removal whose index does not name the item takes the item out where it is",
+        // A shared list owns nothing: what leaves it is never announced as deleted.
+        {"a removal whose index does not name the item takes the item out where it is, not deleted",
          [](Replica& r) {
              auto* links = r.definition->getLinksRelationshipDefinition();
              links->doAddItem(r.gadget, r.part(0), 0);
@@ -269,7 +270,7 @@ TEST(ChangeSemanticsTest, ChangesFromBothSidesTakeTheirPaths) {
              links->doRemoveItem(r.gadget, r.part(2), 0, true);
              return std::string(r.gadget->getLinkAt(0) == r.part(0) ? "left=first" : "left=other");
          },
-         {"aboutToInsertItem links 0", "aboutToInsertItem links 1", "aboutToRemoveItem links 1 true"}, {},
+         {"aboutToInsertItem links 0", "aboutToInsertItem links 1", "aboutToRemoveItem links 1 false"}, {},
          "level=3 strict=0 label=Gadget tone=bright partner=- holder=- parts=0 links=1", "left=first"},
         {"a reducible operation invoked twice goes out once",
          [](Replica& r) {
@@ -318,6 +319,59 @@ TEST(ChangeSemanticsTest, ChangesFromBothSidesTakeTheirPaths) {
         EXPECT_EQ(extra, c.extra);
         client->stop();
     }
+}
+
+// An object that the application puts into a shared reference after login, from outside the tree (the
+// peer's data, as a document's new transport arrives): mapped on the change, so that the peer's next
+// request and the engine's own changes can name it, and let go when the reference is cleared.
+TEST(ChangeSemanticsTest, AnObjectSharedAfterLoginIsMappedUntilTheReferenceIsCleared) {
+    using Lines = std::vector<std::string>;
+    pindra::protocol::ProtocolModel::getInstance();
+    pindra::core::Model* model = modeltest::registeredModel();
+    SmartPtr<ModelObject> root = makeObject(WidgetClass::getInstance());
+    root->initId(1);
+    auto* gadget = static_cast<Gadget*>(root.get());
+    SmartPtr<ReplicaClient> client(new ReplicaClient(model));
+    client->install(root.get());
+    pindra::core::ObjectManager* manager = client->getObjectManager();
+    struct Step {
+        char const* name;
+        bool shared; // the part is in the reference
+        bool mapped; // the manager finds it by its id
+        Lines sent;  // what the engine's change of its size sends
+    };
+    Lines const changed = {"float_value_change_request property_id=520 value=0.5"};
+    Step const steps[] = {{"before", false, false, {}},
+                          {"shared", true, true, changed},
+                          {"cleared", false, false, {}},
+                          {"shared again", true, true, changed}};
+    SmartPtr<PartBase> part = makePart();
+    part->initId(50);
+    for (Step const& s : steps) {
+        SCOPED_TRACE(s.name);
+        Lines sent;
+        client->onManagerThread([&] {
+            if (std::string(s.name) != "before")
+                gadget->doSetPartner(s.shared ? part.get() : nullptr);
+            EXPECT_EQ(s.mapped ? static_cast<ModelObject*>(part.get()) : nullptr, manager->getObjectWithId(50));
+            EXPECT_EQ(s.mapped ? client.get() : nullptr, pindra::client::Client::get(part.get()));
+            part->doSetSize(0.0f);
+            part->setSize(0.5f);
+            describe(client->getReductionBuffer()->empty(nullptr).get(), sent);
+        });
+        EXPECT_EQ(s.sent, sent);
+    }
+    // Shared twice, the part stays mapped until the last reference lets it go.
+    client->onManagerThread([&] {
+        auto* links = GadgetClass::getInstance()->getLinksRelationshipDefinition();
+        links->doAddItem(gadget, part.get(), 0);
+        gadget->doSetPartner(nullptr);
+        EXPECT_EQ(part.get(), manager->getObjectWithId(50));
+        links->doRemoveAllItems(gadget);
+        EXPECT_EQ(nullptr, manager->getObjectWithId(50));
+        EXPECT_EQ(nullptr, pindra::client::Client::get(part.get()));
+    });
+    client->stop();
 }
 
 } // namespace

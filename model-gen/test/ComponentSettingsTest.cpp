@@ -2,12 +2,26 @@
 // settings' node, which the component's node owns, and every change of the connections tells the
 // enclosing root module to rewire (its message 0); the node's table never grows on the audio thread.
 #include "src/main/model-cpp/component/ComponentSettings.h"
+#include "model-gen/mavro_core/AbstractDeviceClass.h"
 #include "model-gen/mavro_core/ComponentSettingsClass.h"
+#include "model-gen/mavro_core/DeviceClass.h"
+#include "model-gen/mavro_core/DeviceEnabledValueAtomClass.h"
 #include "model-gen/mavro_core/InportConnectionBase.h"
 #include "model-gen/mavro_core/InportConnectionClass.h"
+#include "model-gen/mavro_core/NativeDeviceClass.h"
+#include "model-gen/mavro_core/PluginDeviceContentsClass.h"
+#include "model-gen/mavro_core/Vst2PluginDeviceBase.h"
+#include "model-gen/mavro_core/Vst2PluginDeviceClass.h"
+#include "model-gen/mavro_core/Vst2PluginDeviceContentsClass.h"
 #include "model-gen/test/ComponentTestSupport.h"
 #include "src/main/cpp/test/RealtimeAllocationHook.h"
 #include "src/main/model-cpp/component/ComponentSettingsNode.h"
+#include "src/main/model-cpp/device/DeviceContents.h"
+#include "src/main/model-cpp/device/DeviceEnabledValueAtom.h"
+#include "src/main/model-cpp/device/NativeDevice.h"
+#include "src/main/model-cpp/device/PluginDeviceContents.h"
+#include "src/main/model-cpp/device/PluginRootGenericModule.h"
+#include "src/main/model-cpp/device/Vst2PluginDeviceContents.h"
 
 #include <memory>
 
@@ -168,6 +182,124 @@ TEST_F(ComponentSettingsTest, ManyConnectionsGrowTheNodesTableOffTheAudioThread)
         ASSERT_EQ(int(i), node()->getConnectedFromComponentPort(i)) << i;
     idle();
     expectPoolsBack();
+}
+
+// ---- rewiring through devices ----
+
+// A device's patch (a native device's contents, a plug-in contents' root module) whose node writes what
+// it is sent, under its name.
+template <typename Patch>
+class JournalingPatch : public Patch {
+public:
+    JournalingPatch(std::string name, Journal* journal) : mName(std::move(name)), mJournal(journal) {}
+    mvr::core::EngineObjectNode* doCreateNode() override {
+        return new componenttest::JournalingModuleNode(this, mName, mJournal);
+    }
+
+private:
+    std::string const mName;
+    Journal* const mJournal;
+};
+using JournalingContents = JournalingPatch<mvr::core::DeviceContents>;
+using JournalingPluginRoot = JournalingPatch<mvr::core::PluginRootGenericModule>;
+
+class ComponentSettingsInDevicesTest : public componenttest::NodeChangeFixture {
+protected:
+    void TearDown() override {
+        nodes.clear();
+        NodeChangeFixture::TearDown();
+    }
+    template <typename T>
+    T* keep(SmartPtr<T> const& object) {
+        objects.push_back(SmartPtr<pindra::core::ModelObject>(object.get()));
+        return object.get();
+    }
+    // A device inside a journaling root module ("outer"), the device's patch with a node.
+    void inOuterRoot(mvr::core::Component* device) {
+        auto outer = keep(makeJournaling<componenttest::JournalingRoot>(&outerJournal));
+        outer->doAddChildComponent(device, 0);
+    }
+    mvr::core::NativeDevice* nativeDevice() {
+        auto* device = keep(make<mvr::core::NativeDevice>(mvr::core::NativeDeviceClass::getInstance()));
+        auto* contents = keep(makeJournaling<JournalingContents>("contents", &journal));
+        mvr::core::AbstractDeviceClass::getInstance()->getDeviceContentsRelationshipDefinition()->initValue(device,
+                                                                                                            contents);
+        nodes.emplace_back(contents->createEngineObjectNodeHierarchy());
+        inOuterRoot(device);
+        return device;
+    }
+    mvr::core::PluginDevice* pluginDevice(bool withRoot) {
+        auto* device = keep(make<mvr::core::Vst2PluginDeviceBase>(mvr::core::Vst2PluginDeviceClass::getInstance()));
+        auto* contents =
+            keep(make<mvr::core::Vst2PluginDeviceContents>(mvr::core::Vst2PluginDeviceContentsClass::getInstance()));
+        mvr::core::AbstractDeviceClass::getInstance()->getDeviceContentsRelationshipDefinition()->initValue(device,
+                                                                                                            contents);
+        if (withRoot) {
+            auto* root = keep(makeJournaling<JournalingPluginRoot>("root", &journal));
+            mvr::core::PluginDeviceContentsClass::getInstance()
+                ->getPluginRootGenericModuleRelationshipDefinition()
+                ->initValue(contents, root);
+            nodes.emplace_back(root->createEngineObjectNodeHierarchy());
+        }
+        inOuterRoot(device);
+        return device;
+    }
+    // A component with settings: the device's enabled atom, outside the patch.
+    ComponentSettings* enabledAtomOf(mvr::core::Component* device) {
+        auto* atom =
+            keep(make<mvr::core::DeviceEnabledValueAtom>(mvr::core::DeviceEnabledValueAtomClass::getInstance()));
+        mvr::core::DeviceClass::getInstance()->getEnabledRelationshipDefinition()->initValue(device, atom);
+        return settingsOf(atom);
+    }
+    // A component with settings inside a module.
+    ComponentSettings* componentIn(mvr::core::GenericModule* module) {
+        auto* component = keep(makeJournaling<JournalingGroup>("component", &journal));
+        module->doAddChildComponent(component, 0);
+        return settingsOf(component);
+    }
+    ComponentSettings* settingsOf(mvr::core::Component* component) {
+        auto* settings = keep(make<ComponentSettings>(mvr::core::ComponentSettingsClass::getInstance()));
+        component->doSetSettings(settings);
+        return settings;
+    }
+    Journal rewired(ComponentSettings* settings) {
+        journal.clear();
+        auto made = make<InportConnectionBase>(mvr::core::InportConnectionClass::getInstance());
+        change([&] { settings->doAddInportConnection(made.get(), 0); });
+        return journal;
+    }
+
+    Journal journal, outerJournal;
+    std::vector<SmartPtr<pindra::core::ModelObject>> objects;
+    std::vector<std::unique_ptr<mvr::core::EngineObjectNode>> nodes;
+};
+
+TEST_F(ComponentSettingsInDevicesTest, AConnectionInsideADeviceRewiresTheNearestRoot) {
+    mvr::core::NativeDevice* native = nativeDevice();
+    mvr::core::PluginDevice* plugin = pluginDevice(true);
+    mvr::core::GenericModule* pluginRoot =
+        static_cast<mvr::core::PluginDeviceContents*>(plugin->getDeviceContents())->getPluginRootGenericModule();
+    struct Case {
+        char const* name;
+        ComponentSettings* settings;
+        Journal expected;
+    } const cases[] = {
+        {"native device, outside its patch", enabledAtomOf(native), {"contents message 0"}},
+        {"plug-in device, outside its patch", enabledAtomOf(plugin), {"root message 0"}},
+        {"inside the native device's patch",
+         componentIn(static_cast<mvr::core::GenericModule*>(native->getDeviceContents())),
+         {"contents message 0"}},
+        {"inside the plug-in root module", componentIn(pluginRoot), {"root message 0"}},
+    };
+    for (Case const& c : cases)
+        EXPECT_EQ(c.expected, rewired(c.settings)) << c.name;
+    EXPECT_TRUE(outerJournal.empty()) << "no root above a device is told";
+}
+
+TEST_F(ComponentSettingsInDevicesTest, APlugInDeviceWithoutARootModuleRewiresNothing) {
+    mvr::core::PluginDevice* plugin = pluginDevice(false);
+    EXPECT_TRUE(rewired(enabledAtomOf(plugin)).empty());
+    EXPECT_TRUE(outerJournal.empty());
 }
 
 } // namespace

@@ -42,12 +42,14 @@ public:
     }
     bool isSteppedForController() const override { return stepped; }
     void adjustByStepsFromController(int n, double, double, core::HardwareControlNode*) override { steps += n; }
-    core::EngineObjectNode* getControlledNode() override { return this; }
+    void beginTouchByController(core::HardwareControlNode*) override { ++touches; }
+    void endTouchByController(core::HardwareControlNode*) override { --touches; }
 
     double value;
     bool stepped;
     int sets = 0;
     int steps = 0;
+    int touches = 0;
 };
 
 TEST(HardwareControlNodeTest, CatchTakesOverOnlyOnceTheFaderPassesTheValue) {

@@ -2,7 +2,6 @@
 // that got the note-on (also after a chain was inserted before it), and a deselected chain runs on.
 #include "src/main/model-cpp/device/InstrumentSelectorNode.h"
 #include "model-gen/mavro_core/ChainSelectorClass.h"
-#include "model-gen/mavro_core/ChainSelectorIndexedValueAtomBase.h"
 #include "model-gen/mavro_core/IndexedValueItemBase.h"
 #include "model-gen/mavro_core/IndexedValueItemClass.h"
 #include "model-gen/mavro_core/IndexedValueTypeBase.h"
@@ -17,6 +16,7 @@
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/cpp/port/EventOutport.h"
 #include "src/main/cpp/test/EngineTestSupport.h"
+#include "src/main/model-cpp/device/ChainSelectorIndexedValueAtom.h"
 #include "src/main/model-cpp/device/InstrumentSelector.h"
 #include "src/main/model-cpp/device/MultiNestedDeviceChainContainer.h"
 #include "src/main/model-cpp/device/NestedDeviceChain.h"
@@ -159,7 +159,7 @@ TEST(NoteEffectSelector, NotesPassWithoutChainsAndGoToTheSelectedChainWithThem) 
 }
 
 // A selector index atom that keeps the indices its node reports.
-class ReportingIndexAtom : public mvr::core::ChainSelectorIndexedValueAtomBase {
+class ReportingIndexAtom : public mvr::core::ChainSelectorIndexedValueAtom {
 public:
     void onMessage(unsigned int message, engine::Arguments const* arguments) override {
         if (message == REPORT_AUTOMATION_VALUE && arguments != nullptr && arguments->getCount() > 0)

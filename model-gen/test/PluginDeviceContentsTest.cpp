@@ -4,6 +4,7 @@
 // the bytes of the remote-control pages.
 #include "base/core/BoxedValues.h"
 #include "base/core/Vector.h"
+#include "model-gen/mavro_core/AbsoluteHardwareControlClass.h"
 #include "model-gen/mavro_core/AutoSuspendMode.h"
 #include "model-gen/mavro_core/NestedDeviceChainSlotBase.h"
 #include "model-gen/mavro_core/NestedDeviceChainSlotClass.h"
@@ -43,6 +44,8 @@
 #include "src/main/model-cpp/device/Vst2PluginDeviceParameterAtom.h"
 #include "src/main/model-cpp/device/Vst3PluginDeviceContents.h"
 #include "src/main/model-cpp/device/Vst3PluginDeviceParameterAtom.h"
+#include "src/main/model-cpp/hardware/AbsoluteHardwareControl.h"
+#include "src/main/model-cpp/hardware/AbsoluteHardwareControlNode.h"
 #include "src/main/model-cpp/requests/CompositeRequest.h"
 #include "src/main/model-cpp/requests/InvokeOperationRequest.h"
 #include "src/main/model-cpp/values/ProtocolValue.h"
@@ -746,6 +749,12 @@ TEST_F(PluginDeviceContentsTest, NodeReportsOfAParameterReachTheApplication) {
     std::unique_ptr<engine::Arguments> automation(engine::Arguments::createWithDouble(0.4));
     std::unique_ptr<engine::Arguments> document(engine::Arguments::createWithDouble(0.6));
     std::unique_ptr<engine::Arguments> wrong(engine::Arguments::createWithInt(1));
+    // A value a hardware control set: slot 1 is the control's node, whose model object the application hears of.
+    auto control =
+        modeltest::withDefaults<core::AbsoluteHardwareControl>(core::AbsoluteHardwareControlClass::getInstance(), 40);
+    core::AbsoluteHardwareControlNode controlNode(control.get(), 0.0, false);
+    std::unique_ptr<engine::Arguments> fromControl(
+        engine::Arguments::createWithDouble(0.7)->addNodePointer(&controlNode));
     Lines const lines = invocationsBy(atom.get(), core::PluginDeviceParameterAtomClass::getInstance(), [&] {
         atom->onMessage(core::PluginDeviceParameterAtom::REPORT_AUTOMATION_VALUE, automation.get());
         atom->onMessage(core::PluginDeviceParameterAtom::REPORT_DOCUMENT_VALUE, document.get());
@@ -755,6 +764,11 @@ TEST_F(PluginDeviceContentsTest, NodeReportsOfAParameterReachTheApplication) {
     });
     EXPECT_EQ(lines, (Lines{"set_value_from_automation_playback 0.4", "set_document_value_from_engine 0.6 "}));
     EXPECT_EQ(0.6, atom->getGuiValue());
+    // Reports of one parameter reduce to the last: the control's on its own.
+    EXPECT_EQ(invocationsBy(
+                  atom.get(), core::PluginDeviceParameterAtomClass::getInstance(),
+                  [&] { atom->onMessage(core::PluginDeviceParameterAtom::REPORT_DOCUMENT_VALUE, fromControl.get()); }),
+              (Lines{"set_document_value_from_engine 0.7 40"}));
 }
 
 } // namespace

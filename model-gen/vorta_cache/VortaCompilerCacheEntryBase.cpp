@@ -313,12 +313,12 @@ void VortaCompilerCacheEntryBase::doAddAudioInput(PortInfo* audioInput, uint64_t
     mAudioInputs.emplace(mAudioInputs.begin() + static_cast<std::ptrdiff_t>(index), audioInput);
 }
 
-void VortaCompilerCacheEntryBase::doRemoveAudioInput(PortInfo* audioInput, uint64_t index, bool deleted) {
+void VortaCompilerCacheEntryBase::doRemoveAudioInput(PortInfo* audioInput, uint64_t index, bool) {
     if (index >= mAudioInputs.size() || mAudioInputs[index].get() != audioInput)
         index = getAudioInputIndex(audioInput);
     if (index >= mAudioInputs.size())
         return;
-    aboutToRemoveItem(&mAudioInputsRelationship, audioInput, static_cast<unsigned long>(index), deleted);
+    aboutToRemoveItem(&mAudioInputsRelationship, audioInput, static_cast<unsigned long>(index), false);
     mAudioInputs.erase(mAudioInputs.begin() + static_cast<std::ptrdiff_t>(index));
 }
 
@@ -371,12 +371,12 @@ void VortaCompilerCacheEntryBase::doAddAudioOutput(PortInfo* audioOutput, uint64
     mAudioOutputs.emplace(mAudioOutputs.begin() + static_cast<std::ptrdiff_t>(index), audioOutput);
 }
 
-void VortaCompilerCacheEntryBase::doRemoveAudioOutput(PortInfo* audioOutput, uint64_t index, bool deleted) {
+void VortaCompilerCacheEntryBase::doRemoveAudioOutput(PortInfo* audioOutput, uint64_t index, bool) {
     if (index >= mAudioOutputs.size() || mAudioOutputs[index].get() != audioOutput)
         index = getAudioOutputIndex(audioOutput);
     if (index >= mAudioOutputs.size())
         return;
-    aboutToRemoveItem(&mAudioOutputsRelationship, audioOutput, static_cast<unsigned long>(index), deleted);
+    aboutToRemoveItem(&mAudioOutputsRelationship, audioOutput, static_cast<unsigned long>(index), false);
     mAudioOutputs.erase(mAudioOutputs.begin() + static_cast<std::ptrdiff_t>(index));
 }
 
@@ -429,12 +429,12 @@ void VortaCompilerCacheEntryBase::doAddEventInput(PortInfo* eventInput, uint64_t
     mEventInputs.emplace(mEventInputs.begin() + static_cast<std::ptrdiff_t>(index), eventInput);
 }
 
-void VortaCompilerCacheEntryBase::doRemoveEventInput(PortInfo* eventInput, uint64_t index, bool deleted) {
+void VortaCompilerCacheEntryBase::doRemoveEventInput(PortInfo* eventInput, uint64_t index, bool) {
     if (index >= mEventInputs.size() || mEventInputs[index].get() != eventInput)
         index = getEventInputIndex(eventInput);
     if (index >= mEventInputs.size())
         return;
-    aboutToRemoveItem(&mEventInputsRelationship, eventInput, static_cast<unsigned long>(index), deleted);
+    aboutToRemoveItem(&mEventInputsRelationship, eventInput, static_cast<unsigned long>(index), false);
     mEventInputs.erase(mEventInputs.begin() + static_cast<std::ptrdiff_t>(index));
 }
 
@@ -487,12 +487,12 @@ void VortaCompilerCacheEntryBase::doAddEventOutput(PortInfo* eventOutput, uint64
     mEventOutputs.emplace(mEventOutputs.begin() + static_cast<std::ptrdiff_t>(index), eventOutput);
 }
 
-void VortaCompilerCacheEntryBase::doRemoveEventOutput(PortInfo* eventOutput, uint64_t index, bool deleted) {
+void VortaCompilerCacheEntryBase::doRemoveEventOutput(PortInfo* eventOutput, uint64_t index, bool) {
     if (index >= mEventOutputs.size() || mEventOutputs[index].get() != eventOutput)
         index = getEventOutputIndex(eventOutput);
     if (index >= mEventOutputs.size())
         return;
-    aboutToRemoveItem(&mEventOutputsRelationship, eventOutput, static_cast<unsigned long>(index), deleted);
+    aboutToRemoveItem(&mEventOutputsRelationship, eventOutput, static_cast<unsigned long>(index), false);
     mEventOutputs.erase(mEventOutputs.begin() + static_cast<std::ptrdiff_t>(index));
 }
 

@@ -620,14 +620,28 @@ void Client::messageApplied() {
 
 // ---- queueing ----
 
-Client* Client::get(pindra::core::ModelElement const* element) {
-    if (element == nullptr)
-        return nullptr;
-    pindra::core::ModelElement const* root = element->getRoot();
+namespace {
+
+Client* registeredFor(pindra::core::ModelElement const* root) {
     ClientRegistry& clients = registry();
     LockGuard guard(clients.lock);
     auto found = clients.clients.find(root);
     return found == clients.clients.end() ? nullptr : found->second;
+}
+
+} // namespace
+
+Client* Client::get(pindra::core::ModelElement const* element) {
+    if (element == nullptr)
+        return nullptr;
+    pindra::core::ModelElement const* root = element->getRoot();
+    if (Client* client = registeredFor(root))
+        return client;
+    // An object put into a shared reference after login is a top of its own that only the manager of
+    // the tree knows.
+    pindra::core::ObjectManager* manager = pindra::core::ObjectManager::get(root);
+    pindra::core::ModelObject* managed = manager != nullptr ? manager->getRootObject() : nullptr;
+    return managed != nullptr && managed != root ? registeredFor(managed) : nullptr;
 }
 
 void Client::emptyBufferIntoQueue(ModelObject* extra) {

@@ -39,6 +39,10 @@ bool isStrong(Relationship const* relationship) {
     return relationship->getDefinition()->getOwnership() == Ownership::STRONG;
 }
 
+bool isShared(Relationship const* relationship) {
+    return relationship->getDefinition()->getOwnership() == Ownership::SHARED;
+}
+
 template <typename T>
 void removeFirst(std::vector<base::core::SmartPtr<T>>& list, T* item) {
     auto found = std::find(list.begin(), list.end(), item);
@@ -102,6 +106,7 @@ bool ObjectManager::beforeDestruction() {
         }
     }
     mSharedRoots.clear();
+    mSharedReferenceCounts.clear();
     mDeletedObjects.clear();
     for (Runnable* runnable : mEndOfActionRunnables)
         delete runnable;
@@ -267,6 +272,16 @@ void ObjectManager::removeObjectManagerListener(ObjectManagerListener* listener)
 
 void ObjectManager::aboutToChangeOneToOneRelationship(OneToOneRelationship* relationship, ModelObject* newValue,
                                                       bool deleted) {
+    if (isShared(relationship)) {
+        ModelObject* current = relationship->getValue();
+        if (current == newValue)
+            return;
+        if (newValue)
+            sharedReferenceAdded(newValue);
+        if (current)
+            sharedReferenceReleased(current);
+        return;
+    }
     if (!isStrong(relationship))
         return;
     if (ModelObject* current = relationship->getValue())
@@ -278,15 +293,27 @@ void ObjectManager::aboutToChangeOneToOneRelationship(OneToOneRelationship* rela
 void ObjectManager::aboutToInsertItem(OneToManyRelationship* relationship, ModelObject* item, unsigned long) {
     if (isStrong(relationship) && item)
         aboutToAttachSubHierachy(item);
+    else if (isShared(relationship) && item)
+        sharedReferenceAdded(item);
 }
 
 void ObjectManager::aboutToRemoveItem(OneToManyRelationship* relationship, ModelObject* item, unsigned long,
                                       bool deleted) {
     if (isStrong(relationship) && item)
         aboutToDetachSubHierarchy(item, deleted);
+    else if (isShared(relationship) && item)
+        sharedReferenceReleased(item);
 }
 
 void ObjectManager::aboutToRemoveAllItems(OneToManyRelationship* relationship) {
+    if (isShared(relationship)) {
+        uint64_t const count = relationship->getCount();
+        for (uint64_t i = 0; i < count; ++i) {
+            if (ModelObject* item = relationship->getItemAt(i))
+                sharedReferenceReleased(item);
+        }
+        return;
+    }
     if (!isStrong(relationship))
         return;
     uint64_t const count = relationship->getCount();
@@ -343,6 +370,10 @@ void ObjectManager::addSharedIDMappings() {
     std::vector<ModelObject*> pending;
     for (auto const& entry : mIdMap)
         pending.push_back(entry.second);
+    holdSharedReferencesOf(std::move(pending));
+}
+
+void ObjectManager::holdSharedReferencesOf(std::vector<ModelObject*> pending) {
     std::vector<ModelObject*> held;
     while (!pending.empty()) {
         ModelObject* object = pending.back();
@@ -353,28 +384,78 @@ void ObjectManager::addSharedIDMappings() {
             held.clear();
             relationship->listValues(object, held, true);
             for (ModelObject* value : held) {
-                if (value->getManagedObjectId() == 0 || mIdMap.count(value->getManagedObjectId()) != 0)
-                    continue;
-                addIDMapping(value);
-                value->addModelChangeListener(mModelChangeListener.get());
-                mSharedRoots.push_back(base::core::SmartPtr<ModelObject>(value));
-                {
-                    ManagerRegistry& registry = managerRegistry();
-                    base::core::LockGuard guard(registry.lock);
-                    registry.managers[value] = this;
-                }
-                pending.push_back(value);
-                std::vector<ModelObject*> descendants;
-                value->getDescendants(descendants, true);
-                for (ModelObject* descendant : descendants) {
-                    if (mIdMap.count(descendant->getManagedObjectId()) != 0)
-                        continue;
-                    addIDMapping(descendant);
-                    pending.push_back(descendant);
+                if (holdShared(value)) {
+                    pending.push_back(value);
+                    value->getDescendants(pending, true);
                 }
             }
         }
     }
+}
+
+bool ObjectManager::addSharedRoot(ModelObject* value) {
+    if (value == nullptr || value->getManagedObjectId() == 0 || mIdMap.count(value->getManagedObjectId()) != 0)
+        return false;
+    addIDMapping(value);
+    value->addModelChangeListener(mModelChangeListener.get());
+    mSharedRoots.push_back(base::core::SmartPtr<ModelObject>(value));
+    {
+        ManagerRegistry& registry = managerRegistry();
+        base::core::LockGuard guard(registry.lock);
+        registry.managers[value] = this;
+    }
+    std::vector<ModelObject*> descendants;
+    value->getDescendants(descendants, true);
+    for (ModelObject* descendant : descendants) {
+        if (mIdMap.count(descendant->getManagedObjectId()) == 0)
+            addIDMapping(descendant);
+    }
+    return true;
+}
+
+void ObjectManager::sharedReferenceAdded(ModelObject* value) {
+    // Put into a shared reference after login, from outside the tree (the peer's data): mapped now, with
+    // whatever it holds through shared references in turn, so that the peer's next request can name it.
+    if (!holdShared(value))
+        return;
+    std::vector<ModelObject*> pending = {value};
+    value->getDescendants(pending, true);
+    holdSharedReferencesOf(std::move(pending));
+}
+
+bool ObjectManager::holdShared(ModelObject* value) {
+    auto counted = mSharedReferenceCounts.find(value);
+    if (counted != mSharedReferenceCounts.end()) {
+        ++counted->second;
+        return false;
+    }
+    if (!addSharedRoot(value))
+        return false;
+    mSharedReferenceCounts[value] = 1;
+    return true;
+}
+
+void ObjectManager::sharedReferenceReleased(ModelObject* value) {
+    // Only the tops that shared references brought in are let go, once no such reference holds them.
+    auto counted = mSharedReferenceCounts.find(value);
+    if (counted == mSharedReferenceCounts.end() || --counted->second > 0)
+        return;
+    mSharedReferenceCounts.erase(counted);
+    auto found = std::find(mSharedRoots.begin(), mSharedRoots.end(), value);
+    if (found == mSharedRoots.end())
+        return;
+    value->removeModelChangeListener(mModelChangeListener.get());
+    removeIDMappings(value);
+    {
+        ManagerRegistry& registry = managerRegistry();
+        base::core::LockGuard guard(registry.lock);
+        auto entry = registry.managers.find(value);
+        if (entry != registry.managers.end() && entry->second == this)
+            registry.managers.erase(entry);
+    }
+    // Kept alive until the composite change ends, like a deleted object.
+    mDeletedObjects.insert(value);
+    mSharedRoots.erase(found);
 }
 
 void ObjectManager::removeIDMapping(ModelObject* object) {

@@ -139,6 +139,16 @@ public:
     void addIDMapping(ModelObject* object);
     void addIDMappings(ModelObject* object);
     void addSharedIDMappings();
+    // Maps an object held through a shared reference, which is not mapped yet (and has an id), with its
+    // descendants as a top of its own; true when it was mapped now.
+    bool addSharedRoot(ModelObject* value);
+    // A shared reference took or gave up the object.
+    // Counts the shared references of the objects, and of the objects that they map in turn.
+    void holdSharedReferencesOf(std::vector<ModelObject*> pending);
+    // Counts one more shared reference to the object; true when that mapped it.
+    bool holdShared(ModelObject* value);
+    void sharedReferenceAdded(ModelObject* value);
+    void sharedReferenceReleased(ModelObject* value);
     void removeIDMapping(ModelObject* object);
     void removeIDMappings(ModelObject* object);
     void aboutToAttachSubHierachy(ModelObject* object);
@@ -170,6 +180,8 @@ private:
     ObjectSet mDetachedObjects;
     // Objects held only through shared references, listened to like the root (addSharedIDMappings).
     std::vector<base::core::SmartPtr<ModelObject>> mSharedRoots;
+    // How many shared references of the tree hold each of them.
+    std::unordered_map<ModelObject const*, int> mSharedReferenceCounts;
     // Deleted in the current composite change, kept alive until it ends.
     ObjectSet mDeletedObjects;
     int64_t mLastInvariantCheckTime = 0;

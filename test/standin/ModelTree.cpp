@@ -31,6 +31,7 @@
 #include "src/main/model-cpp/requests/Int32ValueChangeRequest.h"
 #include "src/main/model-cpp/requests/Int64ValueChangeRequest.h"
 #include "src/main/model-cpp/requests/InvokeOperationRequest.h"
+#include "src/main/model-cpp/requests/SetPointerValueFromDataChangeRequest.h"
 #include "src/main/model-cpp/requests/SetPointerValueToNullChangeRequest.h"
 #include "src/main/model-cpp/requests/SetPointerValueToObjectChangeRequest.h"
 #include "src/main/model-cpp/requests/StringValueChangeRequest.h"
@@ -288,6 +289,28 @@ ModelObject* ModelTree::add(ModelObject* parent, std::string const& relationship
     if (!name.empty())
         mNames[name] = object.get();
     return object.get();
+}
+
+SmartPtr<ModelObject> ModelTree::makeShareRequest(ModelObject* object, std::string const& member,
+                                                  std::string const& className, std::string const& name) {
+    auto* definition = dynamic_cast<pindra::core::OneToOneRelationshipDefinition*>(
+        object->getDefinition()->getRelationshipDefinition(String(member)));
+    if (definition == nullptr || definition->getOwnership() != pindra::core::Ownership::SHARED)
+        throw ScriptError("class " + text(object->getDefinition()->getName()) + " has no shared reference " + member);
+    ClassDefinition* classDefinition = findClass(className);
+    if (!classDefinition->inherits(definition->getToClass()))
+        throw ScriptError(className + " does not fit " + member);
+    if (!name.empty() && mNames.count(name))
+        throw ScriptError("the name " + name + " is taken");
+    SmartPtr<ModelObject> shared = create(classDefinition);
+    definition->initValue(object, shared.get());
+    if (!name.empty())
+        mNames[name] = shared.get();
+    std::vector<unsigned char> data;
+    shared->asByteArray(data, pindra::core::WriteOptions::ALL_PROPERTIES);
+    return pindra::protocol::SetPointerValueFromDataChangeRequest::create(object->getManagedObjectId(),
+                                                                          definition->getId(), data)
+        .get();
 }
 
 void ModelTree::forget(ModelObject* object) {

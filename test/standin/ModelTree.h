@@ -87,6 +87,13 @@ public:
     // keeps the entry (it is reported, not applied).
     base::core::SmartPtr<pindra::core::ModelObject>
     makeDeleteRequest(pindra::core::ModelObject* object, std::string const& list, std::string const& index);
+    // During the run: a new object of the class (defaults, required children) put into the object's
+    // shared one-to-one reference, and the request that hands it to the engine in full (its data in
+    // compact binary); `name` may be empty.
+    base::core::SmartPtr<pindra::core::ModelObject> makeShareRequest(pindra::core::ModelObject* object,
+                                                                     std::string const& member,
+                                                                     std::string const& className,
+                                                                     std::string const& name);
     // A call of an operation without arguments.
     base::core::SmartPtr<pindra::core::ModelObject> makeInvocation(pindra::core::ModelObject* object,
                                                                    std::string const& operation);

@@ -23,7 +23,7 @@ std::map<std::string, Command> const COMMANDS = {
     {"init", {3, true}},    {"add", {3, true}},     {"wait", {1, false}},   {"timeout", {1, false}},
     {"sleep", {1, false}},  {"set", {3, false}},    {"invoke", {2, false}}, {"insert", {3, false}},
     {"close", {1, false}},  {"midi", {1, false}},   {"mark", {1, false}},   {"exit", {0, false}},
-    {"create", {3, false}}, {"delete", {3, false}},
+    {"create", {3, false}}, {"delete", {3, false}}, {"share", {3, false}},
 };
 
 constexpr double DEFAULT_WAIT_SECONDS = 30.0;
@@ -127,7 +127,7 @@ int Script::run(StandInServer& server) const {
             } else if (step.command == "sleep") {
                 base::core::Thread::sleepFor(milliseconds(step) / 1000.0);
             } else if (step.command == "set" || step.command == "invoke" || step.command == "insert" ||
-                       step.command == "create" || step.command == "delete") {
+                       step.command == "create" || step.command == "delete" || step.command == "share") {
                 base::core::SmartPtr<pindra::core::ModelObject> request;
                 std::string label;
                 std::string text;
@@ -142,6 +142,9 @@ int Script::run(StandInServer& server) const {
                                                                 step.words.size() > 3 ? step.words[3] : "");
                     else if (step.command == "delete")
                         request = found.tree->makeDeleteRequest(found.object, step.words[1], step.words[2]);
+                    else if (step.command == "share")
+                        request = found.tree->makeShareRequest(found.object, step.words[1], step.words[2],
+                                                               step.words.size() > 3 ? step.words[3] : "");
                     else
                         request = found.tree->makeInvocation(found.object, step.words[1]);
                     label = found.label;

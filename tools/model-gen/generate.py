@@ -2431,14 +2431,17 @@ class DocumentGenerator(Generator):
                        % (p, p, R, p))
         out.append("}\n\n")
         # The index comes with the request; where it does not name the item, the item's own place counts.
+        # Only a list that owns its items can delete one: a shared or weak entry leaves with the flag false,
+        # whatever the caller says.
         get = "" if m.ownership == "WEAK" else ".get()"
-        out.append("void %s::doRemove%s(%s* %s, uint64_t index, bool deleted) {\n"
+        out.append("void %s::doRemove%s(%s* %s, uint64_t index, bool%s) {\n"
                    "    if (index >= %s.size() || %s[index]%s != %s)\n"
                    "        index = get%sIndex(%s);\n"
                    "    if (index >= %s.size())\n"
                    "        return;\n"
-                   "    aboutToRemoveItem(%s, %s, static_cast<unsigned long>(index), deleted);\n"
-                   % (B, I, item, p, m.field, m.field, get, p, I, p, m.field, R, p))
+                   "    aboutToRemoveItem(%s, %s, static_cast<unsigned long>(index), %s);\n"
+                   % (B, I, item, p, " deleted" if strong else "", m.field, m.field, get, p, I, p, m.field, R, p,
+                      "deleted" if strong else "false"))
         if strong:
             out.append("    if (%s)\n        %s->setParentRelationship(nullptr);\n" % (p, p))
         out.append("    %s.erase(%s.begin() + static_cast<std::ptrdiff_t>(index));\n}\n\n" % (m.field, m.field))

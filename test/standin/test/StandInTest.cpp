@@ -17,6 +17,7 @@
 #include "src/main/model-cpp/routing/EngineHardwareAudioDestination.h"
 #include "test/standin/ModelTree.h"
 #include "test/standin/RequestText.h"
+#include "src/main/model-cpp/transport/Transport.h"
 #include "test/standin/ServedTrees.h"
 #include "test/standin/StandIn.h"
 #include "src/main/model-cpp/transport/Metronome.h"
@@ -394,6 +395,57 @@ TEST_F(StandInTest, RequestsOnADocumentAreReportedWithItsLabel) {
         ASSERT_TRUE(client->onManagerThread(c.send));
         EXPECT_EQ(standIn.waitFor("REQUEST document:5 "), c.line);
     }
+}
+
+// The application puts a new transport into the document's shared reference after login, changes a
+// member of it, and replaces it again: the engine's side maps each on the change (no "No object with id"),
+// addresses it in its own requests, and lets the replaced one go.
+TEST_F(StandInTest, AnObjectSharedAfterLoginIsAddressedUntilItIsReplaced) {
+    standin::StandIn standIn({"--document-id", "5"}, "wait ANSWERED document:5\n"
+                                                     "share document:5 transport transport\n"
+                                                     "set document:5.transport punch_in true\n"
+                                                     "wait REQUEST document:5 bool_value_change_request\n"
+                                                     "share document:5 transport transport\n");
+    EngineSideClient* client = logInToDocument(standIn, 5);
+    ASSERT_TRUE(client->initialised.timedWait(BOUND_SECONDS));
+    mvr::core::MavroDocument* document = client->document();
+    ASSERT_NE(document, nullptr);
+    auto* finished = dynamic_cast<pindra::core::OperationDefinition*>(
+        document->getDefinition()->getMemberDefinition(String("engine_finished_test_rendering")));
+    int32_t const loginTransport = document->getTransport()->getManagedObjectId();
+    EXPECT_EQ(standIn.waitFor("SENT ").rfind("SENT document:5 set_pointer_value_from_data_change_request "
+                                             "object=500001 member=transport object_data=bytes:",
+                                             0),
+              0u);
+    EXPECT_EQ(standIn.waitFor("SENT ").rfind("SENT document:5 bool_value_change_request", 0), 0u);
+    // Answered after the changes that came before it.
+    int32_t shared = 0;
+    bool punchIn = false;
+    ASSERT_TRUE(client->onManagerThread([&] {
+        client->invokeMethod(document, finished, nullptr, 0);
+        mvr::core::Transport* transport = document->getTransport();
+        shared = transport->getManagedObjectId();
+        punchIn = transport->getPunchIn();
+        EXPECT_EQ(transport, client->getObjectManager()->getObjectWithId(shared));
+        EXPECT_EQ(nullptr, client->getObjectManager()->getObjectWithId(loginTransport)) << "replaced";
+        transport->setPunchOut(true);
+    }));
+    EXPECT_NE(shared, loginTransport);
+    EXPECT_TRUE(punchIn) << standIn.report();
+    EXPECT_EQ(standIn.waitFor("REQUEST document:5 bool_value_change_request"),
+              "REQUEST document:5 bool_value_change_request object=" + std::to_string(shared) +
+                  " member=punch_out value=true");
+
+    EXPECT_EQ(standIn.waitFor("SENT ").rfind("SENT document:5 set_pointer_value_from_data_change_request", 0), 0u);
+    ASSERT_TRUE(client->onManagerThread([&] {
+        client->invokeMethod(document, finished, nullptr, 0);
+        EXPECT_NE(shared, document->getTransport()->getManagedObjectId());
+        EXPECT_EQ(nullptr, client->getObjectManager()->getObjectWithId(shared)) << "let go";
+        EXPECT_EQ(document->getTransport(),
+                  client->getObjectManager()->getObjectWithId(document->getTransport()->getManagedObjectId()));
+    }));
+    for (std::string const& line : standIn.getLines())
+        EXPECT_EQ(std::string::npos, line.find("ERROR")) << line;
 }
 
 TEST_F(StandInTest, ScriptedChangeReachesTheDocument) {

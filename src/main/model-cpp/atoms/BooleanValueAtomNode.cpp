@@ -16,7 +16,7 @@ constexpr engine::PortType BOOL_EVENTS = 25;
 } // namespace
 
 BooleanValueAtomNode::BooleanValueAtomNode(BooleanValueAtom const* atom)
-    : ValueAtomNode(atom), mValue(atom != nullptr && atom->getValue()), mEvents(BOOL_EVENTS, mValue),
+    : ControlledValueAtomNode(atom), mValue(atom != nullptr && atom->getValue()), mEvents(BOOL_EVENTS, mValue),
       mModulationThreshold(atom != nullptr && atom->followsSmallModulation() ? 0.0001f : 0.5f) {}
 
 bool BooleanValueAtomNode::getResultWithModulation(bool value, float modulation) const {
@@ -33,6 +33,22 @@ void BooleanValueAtomNode::onMessage(unsigned int message, engine::Arguments con
         return;
     }
     ValueAtomNode::onMessage(message, arguments);
+}
+
+// Audio thread.
+void BooleanValueAtomNode::setNormalizedValueFromController(HardwareControlNode* control, double normalized) {
+    setFromController(normalized >= 0.5, control);
+}
+
+void BooleanValueAtomNode::adjustByStepsFromController(int steps, double, double, HardwareControlNode* control) {
+    setFromController(int(mValue) + steps > 0, control);
+}
+
+void BooleanValueAtomNode::setFromController(bool value, HardwareControlNode* control) {
+    if (value == mValue)
+        return;
+    setBooleanValue(value);
+    reportControllerValue(engine::Arguments::createWithBool(value), control);
 }
 
 engine::ProcessableAndProcessFunc BooleanValueAtomNode::chooseProcessFunc(engine::ProcessableOptions*) {

@@ -8,7 +8,7 @@ namespace mvr::core {
 
 class BooleanValueAtom;
 
-class alignas(64) BooleanValueAtomNode : public ValueAtomNode {
+class alignas(64) BooleanValueAtomNode : public ControlledValueAtomNode {
 public:
     explicit BooleanValueAtomNode(BooleanValueAtom const* atom);
 
@@ -23,11 +23,19 @@ public:
     void processf(engine::Context const* context);
     bool getValue() const { return mValue; }
     void setBooleanValue(bool value) { mValue = value; }
+    // A hardware control switches at the middle of its range, or by a step up (on) or down (off); a new
+    // value is reported as message 1.
+    double getNormalizedValue() const override { return mValue ? 1.0 : 0.0; }
+    void setNormalizedValueFromController(HardwareControlNode* control, double normalized) override;
+    bool isSteppedForController() const override { return true; }
+    void adjustByStepsFromController(int steps, double min, double max, HardwareControlNode* control) override;
     // The value under modulation: one that is on stays on while the modulation stays above -0.5, one that
     // is off turns on once it reaches 0.5 (-0.0001 and 0.0001 for an atom that follows small modulation).
     bool getResultWithModulation(bool value, float modulation) const;
 
 private:
+    void setFromController(bool value, HardwareControlNode* control);
+
     bool mValue = false;
     ValueChangeOutport<engine::BoolEvent> mEvents;
     float mModulationThreshold;

@@ -27,7 +27,7 @@ constexpr char TRANSPORT_STARTED = 2;
 } // namespace
 
 DecimalValueAtomNode::DecimalValueAtomNode(ValueAtom const* atom, float initialValue)
-    : ValueAtomNode(atom), mPublishedValue(initialValue), mModulatedValue(initialValue),
+    : ControlledValueAtomNode(atom), mPublishedValue(initialValue), mModulatedValue(initialValue),
       mReportedValue(initialValue), mOutput(MAX_CHUNK_FRAMES, 1) {
     mOutput.getBuffer()->afterCompressedWrite<1>(&initialValue);
 }
@@ -64,6 +64,21 @@ void DecimalValueAtomNode::setCurrentValue(float value) {
     if (mMin < mMax)
         value = float(std::fmin(std::fmax(double(value), mMin), mMax));
     mPublishedValue = value;
+}
+
+double DecimalValueAtomNode::getNormalizedValue() const {
+    double const value = mMin < mMax ? (double(mPublishedValue) - mMin) / (mMax - mMin) : double(mPublishedValue);
+    return std::clamp(value, 0.0, 1.0);
+}
+
+// Audio thread.
+void DecimalValueAtomNode::setNormalizedValueFromController(HardwareControlNode* control, double normalized) {
+    double const value = mMin < mMax ? std::clamp(mMin + normalized * (mMax - mMin), mMin, mMax) : normalized;
+    auto const v = float(value);
+    if (v == mPublishedValue)
+        return;
+    setCurrentValue(v);
+    reportControllerValue(engine::Arguments::createWithDouble(double(v)), control);
 }
 
 void DecimalValueAtomNode::reportAutomationValue(float value) {

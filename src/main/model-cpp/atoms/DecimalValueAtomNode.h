@@ -23,7 +23,7 @@ namespace mvr::core {
 
 class DecimalValueAtom;
 
-class alignas(64) DecimalValueAtomNode : public ValueAtomNode {
+class alignas(64) DecimalValueAtomNode : public ControlledValueAtomNode {
 public:
     static constexpr uint32_t MAX_CHUNK_FRAMES = 1024;
 
@@ -42,6 +42,10 @@ public:
     // The value the output follows from the next chunk on (clamped to the range when there is one).
     void setCurrentValue(float value);
     float getCurrentValue() const { return mPublishedValue; }
+    // The published value within the range, 0 to 1 (without a range the value itself, clamped).
+    double getNormalizedValue() const override;
+    // The value at a normalized position of the range; a new one is published and reported as message 1.
+    void setNormalizedValueFromController(HardwareControlNode* control, double normalized) override;
     // The per-sample value of the chunk.
     engine::AudioBuffer const* getOutput() const { return mOutput.getBuffer(); }
     double getMin() const { return mMin; }

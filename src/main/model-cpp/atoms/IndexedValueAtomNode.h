@@ -9,7 +9,7 @@ namespace mvr::core {
 
 class IndexedValueAtom;
 
-class alignas(64) IndexedValueAtomNode : public ValueAtomNode {
+class alignas(64) IndexedValueAtomNode : public ControlledValueAtomNode {
 public:
     explicit IndexedValueAtomNode(IndexedValueAtom const* atom);
 
@@ -26,7 +26,16 @@ public:
     void setIntegerValue(int32_t value) { mValue = value; }
     int32_t getMax() const { return mMax; }
 
+    // A hardware control moves the index in steps, or to a normalized position of the list; a new index
+    // is reported as message 1.
+    double getNormalizedValue() const override;
+    void setNormalizedValueFromController(HardwareControlNode* control, double normalized) override;
+    bool isSteppedForController() const override { return true; }
+    void adjustByStepsFromController(int steps, double min, double max, HardwareControlNode* control) override;
+
 private:
+    void setFromController(int32_t value, HardwareControlNode* control);
+
     int32_t mValue = 0;
     int32_t mMax = 0;
     ValueChangeOutport<engine::IntEvent> mEvents{INT_EVENTS, 0};

@@ -41,6 +41,7 @@ public:
     int32_t getIntegerValueFromNormalized(double value) const;
     // (v + 1) / 2 for pitch bend, v for the others, in 0..1.
     double getNormalizedValue(double value) const;
+    using DecimalValueAtomNode::getNormalizedValue;
     double getCurrentNormalizedValue() const { return getNormalizedValue(getCurrentValue()); }
     // The packed message of a MIDI value (status in bits 0-7, the data bytes above), 0 when the type has
     // none.

@@ -1,12 +1,23 @@
 #include "src/main/model-cpp/atoms/ValueAtom.h"
 
 #include "src/main/cpp/core/Arguments.h"
+#include "src/main/model-cpp/component/EngineObjectNode.h"
 #include "src/main/model-cpp/document/MavroDocument.h"
+#include "src/main/model-cpp/hardware/HardwareControl.h"
 
 namespace mvr::core {
 
 bool isAssigningPreset() {
     return MavroDocument::isAssigningPresetToADevice();
+}
+
+HardwareControl* ValueAtom::getReportingController(engine::Arguments const* arguments) {
+    if (arguments == nullptr || arguments->getCount() < 2 ||
+        arguments->getSlotType(1) != engine::Arguments::NODE_POINTER)
+        return nullptr;
+    auto const* node = static_cast<EngineObjectNode const*>(arguments->doGetNodePointer(1));
+    return node != nullptr ? dynamic_cast<HardwareControl*>(const_cast<EngineObject*>(node->getModelObject()))
+                           : nullptr;
 }
 
 void ValueAtom::doSetHasTrackAutomation(bool hasTrackAutomation) {
@@ -35,6 +46,12 @@ void ValueAtom::onMessage(unsigned int message, engine::Arguments const* argumen
     case REPORT_PLAYING_CLIP_AUTOMATION:
         if (arguments != nullptr && arguments->getCount() > 0)
             setIsPlayingClipAutomation(arguments->getBool(0));
+        break;
+    case REPORT_TOUCH_BY_CONTROLLER_BEGINS:
+        beginTouchByController();
+        break;
+    case REPORT_TOUCH_BY_CONTROLLER_ENDS:
+        endTouchByController();
         break;
     default:
         ValueAtomBase::onMessage(message, arguments);

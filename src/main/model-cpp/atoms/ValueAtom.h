@@ -8,6 +8,8 @@
 
 namespace mvr::core {
 
+class HardwareControl;
+
 class ValueAtom : public ValueAtomBase {
 public:
     // Model to node, shared by every value node.
@@ -26,6 +28,8 @@ public:
         REPORT_ENGINE_VALUE = 1,
         REPORT_MANUAL_OVERRIDE = 13,       // bool
         REPORT_PLAYING_CLIP_AUTOMATION = 14, // bool
+        REPORT_TOUCH_BY_CONTROLLER_BEGINS = 28,
+        REPORT_TOUCH_BY_CONTROLLER_ENDS = 29,
     };
 
     ValueAtom() = default;
@@ -38,6 +42,10 @@ public:
     void doSetAutomationPlaybackTimeAlignmentDelay(int32_t delay) override;
     void doSetAllowAutomation(bool allowAutomation) override;
     void onMessage(unsigned int message, engine::Arguments const* arguments) override;
+
+    // The model object of the controller that set the value of a report (message 1: its node in slot 1),
+    // or null.
+    static HardwareControl* getReportingController(engine::Arguments const* arguments);
 
     // Whether the track recorder writes automation of this value (time signatures: no).
     virtual bool canBeRecorded() const { return true; }

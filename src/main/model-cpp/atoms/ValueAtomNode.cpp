@@ -1,8 +1,10 @@
 #include "src/main/model-cpp/atoms/ValueAtomNode.h"
 
+#include "base/core/Assert.h"
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/model-cpp/atoms/EngineSharedMemoryHelper.h"
 #include "src/main/model-cpp/atoms/ValueAtom.h"
+#include "src/main/model-cpp/hardware/HardwareControlNode.h"
 #include "src/main/model-cpp/recording/TrackRecorderNode.h"
 #include "src/main/model-cpp/sequencer/AutomationLaneSequencerChainBase.h"
 
@@ -115,6 +117,23 @@ void ValueAtomNode::onMessage(unsigned int message, engine::Arguments const* arg
         AbstractAtomNode::onMessage(message, arguments);
         return;
     }
+}
+
+void ControlledValueAtomNode::adjustByStepsFromController(int, double, double, HardwareControlNode*) {
+    QUENDA_ILLEGAL_STATE("Should be overridden if isStepped is overridden");
+}
+
+void ControlledValueAtomNode::beginTouchByController(HardwareControlNode*) {
+    sendMessage(ValueAtom::REPORT_TOUCH_BY_CONTROLLER_BEGINS, nullptr);
+}
+
+void ControlledValueAtomNode::endTouchByController(HardwareControlNode*) {
+    reportToRecorder(TrackRecorderNode::TOUCH_ENDED);
+    sendMessage(ValueAtom::REPORT_TOUCH_BY_CONTROLLER_ENDS, nullptr);
+}
+
+void ControlledValueAtomNode::reportControllerValue(engine::Arguments* value, HardwareControlNode* control) {
+    sendMessage(ValueAtom::REPORT_ENGINE_VALUE, value->addNodePointer(control));
 }
 
 } // namespace mvr::core

@@ -8,6 +8,7 @@
 
 #include "src/main/model-cpp/atoms/EngineSharedMemoryHelperNode.h"
 #include "src/main/model-cpp/component/AbstractAtomNode.h"
+#include "src/main/model-cpp/hardware/HardwareControlledParameter.h"
 
 #include <cstdint>
 
@@ -94,6 +95,25 @@ private:
     AutomationLaneSequencerChainBase* mSequencerChain = nullptr;
     bool mOwnsHelper = false;
     TrackRecorderNode* mTrackRecorder = nullptr;
+};
+
+// A value node that hardware controls can move (decimal, indexed and boolean; a time signature is never
+// set from a controller). The typed node gives the normalized value and the controller's set; stepped
+// nodes also the steps.
+class ControlledValueAtomNode : public ValueAtomNode, public HardwareControlledParameter {
+public:
+    using ValueAtomNode::ValueAtomNode;
+
+    bool isSteppedForController() const override { return false; }
+    // Only a stepped node is adjusted in steps: stops the process.
+    void adjustByStepsFromController(int steps, double min, double max, HardwareControlNode* control) override;
+    void beginTouchByController(HardwareControlNode* control) override;
+    void endTouchByController(HardwareControlNode* control) override;
+
+protected:
+    // Message 1: the value a controller set (slot 1 its node, which may be null), for the model to store
+    // and pass on.
+    void reportControllerValue(engine::Arguments* value, HardwareControlNode* control);
 };
 
 } // namespace mvr::core

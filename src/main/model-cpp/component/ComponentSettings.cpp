@@ -1,21 +1,14 @@
 #include "src/main/model-cpp/component/ComponentSettings.h"
 
 #include "model-gen/mavro_core/InportConnectionBase.h"
-#include "model-gen/mavro_core/RootGenericModuleBase.h"
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/model-cpp/component/Atom.h"
 #include "src/main/model-cpp/component/Component.h"
 #include "src/main/model-cpp/component/ComponentNode.h"
 #include "src/main/model-cpp/component/ComponentSettingsNode.h"
+#include "src/main/model-cpp/component/RootGenericModule.h"
 
 namespace mvr::core {
-
-namespace {
-
-// Message 0 to a root generic module: its connections are invalid.
-constexpr unsigned int ROOT_CONNECTIONS_INVALID_MESSAGE = 0;
-
-} // namespace
 
 ComponentSettings::~ComponentSettings() = default;
 
@@ -94,12 +87,9 @@ void ComponentSettings::invalidateConnections(bool updateSpecification) {
         if (auto* atom = dynamic_cast<Atom*>(component); atom != nullptr && atom->hasNode())
             atom->updateProcessorSpecification();
     }
-    for (pindra::core::ModelObject* ancestor = component; ancestor != nullptr; ancestor = ancestor->getParent()) {
-        if (auto* root = dynamic_cast<RootGenericModuleBase*>(ancestor)) {
-            root->sendMessage(ROOT_CONNECTIONS_INVALID_MESSAGE, nullptr);
-            return;
-        }
-    }
+    // The nearest root module: an enclosing one, or the patch of the device the component belongs to.
+    if (RootGenericModule* root = RootGenericModule::findRootForObject(this))
+        root->invalidateConnections();
 }
 
 } // namespace mvr::core

@@ -1,11 +1,11 @@
 #include "src/main/model-cpp/device/ChainSelectorNode.h"
 
 #include "model-gen/mavro_core/ChainSelectorBase.h"
-#include "model-gen/mavro_core/ChainSelectorIndexedValueAtomBase.h"
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/cpp/core/Context.h"
 #include "src/main/cpp/dsp/AudioBuffer.h"
 #include "src/main/model-cpp/atoms/IndexedValueAtomNode.h"
+#include "src/main/model-cpp/device/ChainSelectorIndexedValueAtom.h"
 
 #include <algorithm>
 

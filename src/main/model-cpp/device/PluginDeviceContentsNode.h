@@ -32,6 +32,9 @@ public:
     // The request id of the last unload; -1 when none came.
     int32_t getUnloadRequestId() const { return mUnloadRequestId; }
     NodeChildContainer<EngineObjectNode> const& getParameters() const { return mParameters; }
+    // Whether the plug-in device is active, handed over by the device's node when its activity changes.
+    bool isDeviceActive() const { return mDeviceActive; }
+    void setDeviceActive(bool active) { mDeviceActive = active; }
 
 private:
     bool mSupportsMpe = false;
@@ -41,6 +44,7 @@ private:
     int32_t mAutoSuspend = 2;
     EngineObjectNode* mMidiNoteDestination = nullptr;
     int32_t mUnloadRequestId = -1;
+    bool mDeviceActive = false;
     NodeChildContainer<EngineObjectNode> mParameters;
 };
 

@@ -1,6 +1,5 @@
-// The node of every plug-in device: a device node. Its change of activity is also to reach the node of
-// its plug-in device contents, which comes with the device contents' nodes; until then it reacts as
-// every device node does. Audio thread after construction.
+// The node of every plug-in device: a device node that also hands the device's activity to the node of
+// its plug-in device contents (when the contents have one). Audio thread after construction.
 #pragma once
 
 #include "src/main/model-cpp/device/DeviceNode.h"
@@ -12,6 +11,14 @@ class PluginDevice;
 class PluginDeviceNode final : public DeviceNode {
 public:
     PluginDeviceNode(PluginDevice const* device, bool producesAudio, bool producesNotes);
+
+    // The contents' node starts with the device node's activity.
+    void init() override;
+    // Starts or stops as every device node, then tells the contents' node.
+    void activeChanged() override;
+
+private:
+    void handActivityToContents();
 };
 
 } // namespace mvr::core

@@ -102,10 +102,7 @@ void PluginDeviceParameterAtom::onMessage(unsigned int message, engine::Argument
     case REPORT_DOCUMENT_VALUE:
         if (hasValue) {
             double const value = arguments->getDouble(0);
-            auto* control = arguments->getCount() >= 2 && arguments->getSlotType(1) == engine::Arguments::POINTER
-                                ? static_cast<HardwareControl*>(arguments->getPointer(1))
-                                : nullptr;
-            setDocumentValueFromEngine(value, control);
+            setDocumentValueFromEngine(value, getReportingController(arguments));
             PluginDeviceParameterAtomBase::doSetGuiValue(value);
         }
         break;

@@ -13,12 +13,12 @@ void ContinuousHardwareControlNode::init() {
 // Audio thread.
 void ContinuousHardwareControlNode::onBeginTouch() {
     for (size_t i = 0; i < getMappingCount(); ++i)
-        getMappingAt(i)->parameterTouchBegins();
+        getMappingAt(i)->parameterTouchBegins(this);
 }
 
 void ContinuousHardwareControlNode::onEndTouch() {
     for (size_t i = 0; i < getMappingCount(); ++i)
-        getMappingAt(i)->parameterTouchEnds();
+        getMappingAt(i)->parameterTouchEnds(this);
 }
 
 void ContinuousHardwareControlNode::addChildNode(unsigned int childType, EngineObjectNode* child, size_t index) {
@@ -28,7 +28,7 @@ void ContinuousHardwareControlNode::addChildNode(unsigned int childType, EngineO
     }
     mMappings.addChild(child, index);
     if (isTouched())
-        static_cast<HardwareControlParameterMappingNode*>(child)->parameterTouchBegins();
+        static_cast<HardwareControlParameterMappingNode*>(child)->parameterTouchBegins(this);
 }
 
 void ContinuousHardwareControlNode::removeChildNode(unsigned int childType, EngineObjectNode* child, size_t index) {
@@ -37,7 +37,7 @@ void ContinuousHardwareControlNode::removeChildNode(unsigned int childType, Engi
         return;
     }
     if (isTouched())
-        static_cast<HardwareControlParameterMappingNode*>(child)->parameterTouchEnds();
+        static_cast<HardwareControlParameterMappingNode*>(child)->parameterTouchEnds(this);
     mMappings.removeChild(child, index);
 }
 

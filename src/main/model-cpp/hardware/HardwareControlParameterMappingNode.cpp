@@ -14,14 +14,14 @@ void HardwareControlParameterMappingNode::onMessage(unsigned int message, engine
         EngineObjectNode::onMessage(message, arguments);
 }
 
-void HardwareControlParameterMappingNode::parameterTouchBegins() {
-    if (EngineObjectNode* node = mParameter != nullptr ? mParameter->getControlledNode() : nullptr)
-        node->sendMessage(TOUCH_BEGINS, nullptr);
+void HardwareControlParameterMappingNode::parameterTouchBegins(HardwareControlNode* control) {
+    if (mParameter != nullptr)
+        mParameter->beginTouchByController(control);
 }
 
-void HardwareControlParameterMappingNode::parameterTouchEnds() {
-    if (EngineObjectNode* node = mParameter != nullptr ? mParameter->getControlledNode() : nullptr)
-        node->sendMessage(TOUCH_ENDS, nullptr);
+void HardwareControlParameterMappingNode::parameterTouchEnds(HardwareControlNode* control) {
+    if (mParameter != nullptr)
+        mParameter->endTouchByController(control);
 }
 
 } // namespace mvr::core

@@ -13,8 +13,6 @@ class alignas(64) HardwareControlParameterMappingNode : public EngineObjectNode 
 public:
     static constexpr unsigned int SET_MIN_NORMALIZED_VALUE = 0;
     static constexpr unsigned int SET_MAX_NORMALIZED_VALUE = 1;
-    static constexpr unsigned int TOUCH_BEGINS = 28;
-    static constexpr unsigned int TOUCH_ENDS = 29;
 
     HardwareControlParameterMappingNode(EngineObject const* mapping, HardwareControlledParameter* parameter, double min,
                                         double max)
@@ -24,9 +22,9 @@ public:
     HardwareControlledParameter* getParameter() const { return mParameter; }
     double getMin() const { return mMin; }
     double getMax() const { return mMax; }
-    // Messages 28 and 29 to the parameter's model object.
-    void parameterTouchBegins();
-    void parameterTouchEnds();
+    // The control's touch begins and ends for the parameter (messages 28 and 29 to its model object).
+    void parameterTouchBegins(HardwareControlNode* control);
+    void parameterTouchEnds(HardwareControlNode* control);
 
 protected:
     HardwareControlledParameter* const mParameter;
