@@ -28,6 +28,12 @@ public:
 
     Outport* getSource() const { return mSource; }
     bool isEventConverter() const { return mIsEventConverter; }
+    // Reads source from now on (a port of the kind the converter was made for); allocates nothing, so a
+    // converter made in advance can be put in place on the audio thread.
+    void setSource(Outport* source);
+
+protected:
+    virtual void connectSource(Outport const* source) = 0;
 
 private:
     Outport* mSource;
@@ -52,6 +58,9 @@ public:
     Processor* getProcessor(size_t i) const { return mProcessors[i].get(); }
     int getLevel(size_t i) const { return mLevels[i]; }
 
+protected:
+    void connectSource(Outport const* source) override;
+
 private:
     void append(Processor* processor, int level, Outport const* input);
 
@@ -69,9 +78,16 @@ public:
     ProcessableAndProcessFunc chooseProcessFunc(ProcessableOptions* options) override;
     EventResamplerProcessor* getResampler() const { return mResampler.get(); }
 
+protected:
+    void connectSource(Outport const* source) override;
+
 private:
     std::unique_ptr<EventResamplerProcessor> mResampler;
 };
+
+// A port of the type that stands in as the source of a converter made before its source is known
+// (audio types 0 to 3 and event types); null for any other type.
+Outport* getConverterPlaceholderSource(PortType type);
 
 // Null when toType is 30; an audio type on one side and an event type on the other stops the process.
 OutportConverter* createOutportConverter(Outport* source, unsigned int fromOversampling, unsigned int toOversampling,

@@ -7,6 +7,7 @@
 #include "src/main/model-cpp/component/Component.h"
 #include "src/main/model-cpp/component/ComponentNode.h"
 #include "src/main/model-cpp/component/ComponentSettingsNode.h"
+#include "src/main/model-cpp/component/RootGenericModule.h"
 
 namespace mvr::core {
 
@@ -96,7 +97,9 @@ void ComponentSettings::invalidateConnections(bool updateSpecification) {
     }
     for (pindra::core::ModelObject* ancestor = component; ancestor != nullptr; ancestor = ancestor->getParent()) {
         if (auto* root = dynamic_cast<RootGenericModuleBase*>(ancestor)) {
-            root->sendMessage(ROOT_CONNECTIONS_INVALID_MESSAGE, nullptr);
+            auto const* module = dynamic_cast<RootGenericModule const*>(root);
+            root->sendMessage(ROOT_CONNECTIONS_INVALID_MESSAGE,
+                              module != nullptr ? module->makeConverterStockArguments() : nullptr);
             return;
         }
     }
