@@ -418,9 +418,12 @@ public:
         : GenericModuleNode(module), mInput(input) {}
     engine::PortType getInPortType(unsigned int) const override { return mInput; }
     engine::PortType getOutPortType(unsigned int) const override { return 1; }
+    engine::Outport* getOutport(unsigned int) override { return &mOutput; }
+    void connectInport(unsigned int, engine::Outport const*) override {}
 
 private:
     engine::PortType const mInput;
+    engine::AudioOutport mOutput{128, 2};
 };
 
 class PortedGroup final : public mvr::core::GroupModule {
@@ -458,6 +461,14 @@ TEST_F(RootGenericModuleNodeTest, TheModelStocksOneConverterForEachConnectionTha
     }
     EXPECT_EQ(nullptr, model->makeConverterStockArguments()); // no node yet
     std::unique_ptr<mvr::core::EngineObjectNode> built(model->createEngineObjectNodeHierarchy());
+    // The node, built but not yet attached, wired itself: the converter the first block needs is there.
+    auto* root = static_cast<RootGenericModuleNode*>(built.get());
+    auto const* entry = root->getComponentConnections(static_cast<ComponentNode const*>(source->getNode()));
+    ASSERT_NE(nullptr, entry);
+    size_t converters = 0;
+    entry->getConverters().forEach([&converters](RootGenericModuleNode::OutportConverterUser const&) { ++converters; });
+    EXPECT_EQ(1u, converters);
+    EXPECT_EQ(0u, root->getConverterStockMisses());
     engine::Arguments* arguments = model->makeConverterStockArguments();
     ASSERT_NE(nullptr, arguments);
     ASSERT_EQ(1, arguments->getCount());

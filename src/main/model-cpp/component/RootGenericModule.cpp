@@ -98,6 +98,8 @@ void RootGenericModule::sendPolyphonySettingsToComponentNodes() {
         if (Component* component = getComponentToExecuteAt(i))
             component->sendPolyphonySettingsToNode();
     }
+    // More voices need more converters: one stock for all the components' new processors.
+    sendConverterStock();
 }
 
 namespace {
@@ -174,6 +176,11 @@ engine::Arguments* RootGenericModule::makeConverterStockArguments() const {
 
 void RootGenericModule::invalidateConnections() {
     sendMessage(UPDATE_CONNECTIONS_MESSAGE, makeConverterStockArguments());
+}
+
+void RootGenericModule::sendConverterStock() {
+    if (engine::Arguments* stock = makeConverterStockArguments())
+        sendMessage(UPDATE_CONNECTIONS_MESSAGE, stock);
 }
 
 RootGenericModule* RootGenericModule::findRootForObject(pindra::core::ModelObject const* object) {

@@ -50,6 +50,8 @@ public:
     // Message 0: the node rebuilds its connections at the next block, with spare converters made here
     // for the connections that need one, so that the rebuild makes none on the audio thread.
     void invalidateConnections();
+    // Message 0 only when some connection needs a converter (a change the node rewires for anyway).
+    void sendConverterStock();
     // Message 0's arguments: the stock of converters, or null when no connection needs one.
     engine::Arguments* makeConverterStockArguments() const;
 

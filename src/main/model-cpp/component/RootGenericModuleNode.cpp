@@ -182,6 +182,11 @@ void RootGenericModuleNode::init() {
 
 void RootGenericModuleNode::afterInit() {
     GenericModuleNode::afterInit();
+    // Not attached yet, so the wiring can be made here, where making converters is allowed; the first
+    // block's update (still pending) finds them all in place. What is made here is no stock miss.
+    uint64_t const misses = mConverterStockMisses;
+    updateConnections();
+    mConverterStockMisses = misses;
     prepareComponentFuncs();
     if (!(isThresholdEnabled() && shouldAutoSleepBasedOnThreshold())) {
         if (mSleepState == SleepState::Sleeping)
