@@ -1,7 +1,8 @@
 // Outport converters join ports of different oversampling levels or channel layouts: a short chain of
 // resampling and channel-conversion processors for audio, one event resampler for events. The converter is
-// the processable its owner runs; it hands each processor the context of its level. Built on the thread
-// that applies node changes; run on the audio thread.
+// the processable its owner runs; it hands each processor the context of its level. Built off the audio
+// thread (a modular root module gets them made in advance and points them at their source); run on the
+// audio thread (a shape missing from the stock is still made there, and counted).
 #pragma once
 
 #include "src/main/cpp/core/Processable.h"

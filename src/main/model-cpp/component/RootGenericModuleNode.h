@@ -4,6 +4,8 @@
 // "audio" pool voice by voice (at most eight such sections per block). It wires the components' inputs
 // when the connections change (outport converters where type or oversampling differ, constant ports for
 // unconnected inputs), owns the voice mask, and falls asleep when its output stays quiet.
+// The converters come from a stock the model makes on the object-manager thread and hands in with
+// message 0; entries no longer wanted wait as spares, and the leftovers go back with the stock's block.
 //
 // Built, initialised and destroyed on the object-manager thread; otherwise audio thread only, except
 // processVoice, which pool workers run during a section while everything else is only read.
