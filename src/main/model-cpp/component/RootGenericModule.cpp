@@ -5,6 +5,7 @@
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/cpp/core/PortList.h"
 #include "src/main/cpp/port/PortType.h"
+#include "src/main/model-cpp/component/AbstractAtomNode.h"
 #include "src/main/model-cpp/component/Atom.h"
 #include "src/main/model-cpp/component/Component.h"
 #include "src/main/model-cpp/component/ComponentSettings.h"
@@ -134,7 +135,8 @@ bool planPorts(Component const* component, PlannedPorts& ports) {
         return true;
     }
     ports.node = dynamic_cast<ComponentNode const*>(component->getNode());
-    if (ports.node == nullptr)
+    // An atom node's ports follow the processors the audio thread installs: not read from here.
+    if (ports.node == nullptr || dynamic_cast<AbstractAtomNode const*>(ports.node) != nullptr)
         return false;
     ports.oversampling = ports.node->getOversampling();
     return true;
