@@ -2,19 +2,25 @@
 // blocks, the voice mask, the ports that stand in for unconnected inputs, and the voice-parallel sections
 // on a pool of its own (bit-identical to straight processing, at most eight sections a block, nothing on
 // the pool for a single voice, and each voice exactly once per section under many threads).
+#include "src/main/model-cpp/component/RootGenericModuleNode.h"
+#include "model-gen/mavro_core/ComponentSettingsClass.h"
+#include "model-gen/mavro_core/InportConnectionBase.h"
+#include "model-gen/mavro_core/InportConnectionClass.h"
 #include "model-gen/test/ComponentTestSupport.h"
 #include "model-gen/test/DocumentRootNodeTestSupport.h"
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/cpp/core/Context.h"
 #include "src/main/cpp/dsp/AudioBuffer.h"
 #include "src/main/cpp/port/AudioInport.h"
+#include "src/main/cpp/port/OutportConverter.h"
 #include "src/main/cpp/test/RealtimeAllocationHook.h"
 #include "src/main/include/engine/event/Events.h"
 #include "src/main/model-cpp/component/Atom.h"
 #include "src/main/model-cpp/component/AtomProcessor.h"
+#include "src/main/model-cpp/component/ComponentSettings.h"
 #include "src/main/model-cpp/component/GenericModuleNodeVoiceMask.h"
+#include "src/main/model-cpp/component/GroupModule.h"
 #include "src/main/model-cpp/component/RootGenericModule.h"
-#include "src/main/model-cpp/component/RootGenericModuleNode.h"
 #include "src/main/model-cpp/device/PluginRootGenericModule.h"
 
 #include <atomic>
@@ -46,7 +52,8 @@ public:
 // outports its inputs were connected to.
 class FakeComponent final : public ComponentNode {
 public:
-    explicit FakeComponent(std::vector<engine::PortType> inputs = {}) : ComponentNode(nullptr), mInputs(std::move(inputs)) {
+    explicit FakeComponent(std::vector<engine::PortType> inputs = {})
+        : ComponentNode(nullptr), mInputs(std::move(inputs)) {
         connected.resize(mInputs.size(), nullptr);
         configureProcessFunc();
     }
@@ -61,6 +68,7 @@ public:
     }
     void processf(engine::Context const*) { ++runs; }
     void preventSleeping(bool prevents) { setPreventsSleeping(prevents); }
+    void oversample(int level) { setOversampling(level); }
     void setLoud(bool loud) {
         if (loud)
             output.getBuffer()->setUncompressedValue(0.5f, 128);
@@ -302,7 +310,8 @@ TEST_F(RootGenericModuleNodeTest, AConnectionUpdateGivesUnconnectedInputsTheirPo
     node->connect(nullptr, 0, target, 1, true, 0.5);
     node->connect(nullptr, 0, target, 2, true, 0.5);
     ASSERT_NE(nullptr, target->connected[0]);
-    EXPECT_TRUE(static_cast<engine::AudioOutport const*>(target->connected[0])->getBuffer()->compressedValueEquals(0.5f));
+    EXPECT_TRUE(
+        static_cast<engine::AudioOutport const*>(target->connected[0])->getBuffer()->compressedValueEquals(0.5f));
     EXPECT_EQ(&target->output, target->connected[1]);
     EXPECT_EQ(nullptr, target->connected[2]);
     // Later updates reuse the ports made at init: connecting unconnected inputs allocates nothing.
@@ -331,6 +340,146 @@ TEST_F(RootGenericModuleNodeTest, StockedDefaultValuePortsTakeTheirNewValues) {
         EXPECT_TRUE(audio->getBuffer()->compressedValueEquals(float(value)));
     }
     EXPECT_EQ(nullptr, node->takeDefaultValuePort(12, 1.0));
+}
+
+// --- Outport converters ---
+
+// Connection changes inside a running module, each as updateConnections makes it (marks cleared,
+// inputs connected, the unused freed): the converters come from the stock the model made with message 0
+// and go back to spares, so the audio thread makes and frees none; a shape nobody stocked is made there
+// and counted.
+TEST_F(RootGenericModuleNodeTest, ConnectionChangesTakeConvertersFromTheStockAndFreeNoneOnTheAudioThread) {
+    build(0);
+    auto made = std::make_unique<FakeComponent>();
+    FakeComponent* source = made.get();
+    add(std::move(made));
+    made = std::make_unique<FakeComponent>(std::vector<engine::PortType>{1});
+    FakeComponent* upsampled = made.get();
+    upsampled->oversample(1);
+    add(std::move(made));
+    made = std::make_unique<FakeComponent>(std::vector<engine::PortType>{0});
+    FakeComponent* mono = made.get();
+    add(std::move(made));
+    using Shape = RootGenericModuleNode::ConverterShape;
+    std::vector<Shape> const shapes{{0, 1, 1, 1, true}, {0, 0, 1, 0, false}};
+    engine::Arguments* stock = (new engine::Arguments())->addOwnedPointer(node->makeConverterStock(shapes, 1));
+    stock->handOverOwnedPointers(); // as the node manager does when it applies the message
+    auto rewire = [&](bool withMono) {
+        node->clearWasOutportConverterUsedState();
+        node->connect(source, 0, upsampled, 0, true, 0.0);
+        if (withMono)
+            node->connect(source, 0, mono, 0, false, 0.0);
+        node->freeUnusedOutportConverters();
+        node->prepareComponentFuncs();
+    };
+    mvr::core::NodeManager::setCurrent(&manager); // the leftovers go back through its ring
+    enginetest::startCountingAllocations();
+    node->onMessage(RootGenericModule::UPDATE_CONNECTIONS_MESSAGE, stock);
+    rewire(true);
+    size_t const sparesWithBoth = node->getNumSpareConverters();
+    size_t const functionsWithBoth = node->getComponentFuncs().size();
+    rewire(false);
+    size_t const sparesWithoutMono = node->getNumSpareConverters();
+    rewire(true);
+    long const counted = enginetest::stopCountingAllocations();
+    mvr::core::NodeManager::setCurrent(nullptr);
+    EXPECT_EQ(0, counted);
+    EXPECT_EQ(0u, node->getConverterStockMisses());
+    EXPECT_EQ(0u, sparesWithBoth);
+    EXPECT_EQ(5u, functionsWithBoth); // three components and the two converters of the source
+    EXPECT_EQ(1u, sparesWithoutMono);
+    EXPECT_EQ(0u, node->getNumSpareConverters());
+    for (FakeComponent* target : {upsampled, mono}) {
+        ASSERT_NE(nullptr, target->connected[0]);
+        EXPECT_NE(&source->output, target->connected[0]);
+    }
+    auto const* entry = node->getComponentConnections(source);
+    ASSERT_NE(nullptr, entry);
+    entry->getConverters().forEach([&](RootGenericModuleNode::OutportConverterUser const& user) {
+        EXPECT_EQ(&source->output, user.getConverter()->getSource());
+    });
+    delete stock;
+
+    // Without a stock the update still works: the converter is made here and the miss counted.
+    made = std::make_unique<FakeComponent>(std::vector<engine::PortType>{1});
+    FakeComponent* fourTimes = made.get();
+    fourTimes->oversample(2);
+    add(std::move(made));
+    node->connect(source, 0, fourTimes, 0, true, 0.0);
+    EXPECT_EQ(1u, node->getConverterStockMisses());
+    EXPECT_NE(&source->output, fourTimes->connected[0]);
+    idle();
+}
+
+// A group whose node fixes its ports when it is built: a stereo output and one input of the type.
+class PortedNode final : public mvr::core::GenericModuleNode {
+public:
+    PortedNode(mvr::core::GenericModule const* module, engine::PortType input)
+        : GenericModuleNode(module), mInput(input) {}
+    engine::PortType getInPortType(unsigned int) const override { return mInput; }
+    engine::PortType getOutPortType(unsigned int) const override { return 1; }
+    engine::Outport* getOutport(unsigned int) override { return &mOutput; }
+    void connectInport(unsigned int, engine::Outport const*) override {}
+
+private:
+    engine::PortType const mInput;
+    engine::AudioOutport mOutput{128, 2};
+};
+
+class PortedGroup final : public mvr::core::GroupModule {
+public:
+    explicit PortedGroup(engine::PortType input) : mInput(input) {}
+    mvr::core::EngineObjectNode* doCreateNode() override { return new PortedNode(this, mInput); }
+
+private:
+    engine::PortType const mInput;
+};
+
+// The model plans the stock from its connections: one spare for the stereo output feeding a mono input,
+// none where the types are compatible or the input has no source.
+TEST_F(RootGenericModuleNodeTest, TheModelStocksOneConverterForEachConnectionThatNeedsOne) {
+    auto source = componenttest::makeJournaling<PortedGroup>(engine::PortType(1));
+    std::vector<SmartPtr<PortedGroup>> targets{componenttest::makeJournaling<PortedGroup>(engine::PortType(0)),
+                                               componenttest::makeJournaling<PortedGroup>(engine::PortType(1))};
+    model->doAddChildComponent(source.get(), 0);
+    model->doAddComponentToExecute(source.get(), 0);
+    std::vector<SmartPtr<mvr::core::ComponentSettings>> settings;
+    std::vector<SmartPtr<mvr::core::InportConnectionBase>> connections;
+    for (size_t i = 0; i < targets.size(); ++i) {
+        settings.push_back(
+            componenttest::make<mvr::core::ComponentSettings>(mvr::core::ComponentSettingsClass::getInstance()));
+        targets[i]->doSetSettings(settings.back().get());
+        for (bool connected : {true, false}) {
+            connections.push_back(
+                componenttest::make<mvr::core::InportConnectionBase>(mvr::core::InportConnectionClass::getInstance()));
+            connections.back()->doSetProcessableSourceComponent(connected ? source.get() : nullptr);
+            connections.back()->doSetHighQuality(false);
+            settings.back()->doAddInportConnection(connections.back().get(), connected ? 0 : 1);
+        }
+        model->doAddChildComponent(targets[i].get(), i + 1);
+        model->doAddComponentToExecute(targets[i].get(), i + 1);
+    }
+    EXPECT_EQ(nullptr, model->makeConverterStockArguments()); // no node yet
+    std::unique_ptr<mvr::core::EngineObjectNode> built(model->createEngineObjectNodeHierarchy());
+    // The node, built but not yet attached, wired itself: the converter the first block needs is there.
+    auto* root = static_cast<RootGenericModuleNode*>(built.get());
+    auto const* entry = root->getComponentConnections(static_cast<ComponentNode const*>(source->getNode()));
+    ASSERT_NE(nullptr, entry);
+    size_t converters = 0;
+    entry->getConverters().forEach([&converters](RootGenericModuleNode::OutportConverterUser const&) { ++converters; });
+    EXPECT_EQ(1u, converters);
+    EXPECT_EQ(0u, root->getConverterStockMisses());
+    engine::Arguments* arguments = model->makeConverterStockArguments();
+    ASSERT_NE(nullptr, arguments);
+    ASSERT_EQ(1, arguments->getCount());
+    auto const* stock = static_cast<RootGenericModuleNode::ConverterStock const*>(arguments->getPointer(0));
+    std::vector<RootGenericModuleNode::ConverterShape> shapes;
+    stock->converters.forEach(
+        [&shapes](RootGenericModuleNode::OutportConverterUser const& user) { shapes.push_back(user.getShape()); });
+    EXPECT_EQ((std::vector<RootGenericModuleNode::ConverterShape>{{0, 0, 1, 0, false}}), shapes);
+    delete arguments; // never applied: the stock goes with it
+    built.reset();
+    idle();
 }
 
 // --- Voice-parallel sections ---

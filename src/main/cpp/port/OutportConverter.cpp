@@ -17,6 +17,11 @@ namespace engine {
 OutportConverter::OutportConverter(bool isEventConverter, Outport* source, unsigned int, unsigned int)
     : mSource(source), mIsEventConverter(isEventConverter) {}
 
+void OutportConverter::setSource(Outport* source) {
+    mSource = source;
+    connectSource(source);
+}
+
 namespace {
 
 template <typename T>
@@ -63,6 +68,10 @@ void AudioOutportConverter::append(Processor* processor, int level, Outport cons
     processor->setParentProcessable(this);
 }
 
+void AudioOutportConverter::connectSource(Outport const* source) {
+    mProcessors.front()->connectInport(0, source);
+}
+
 Outport* AudioOutportConverter::getOutport(unsigned int index) {
     return index == 0 ? getLastProcessor()->getOutport(0) : nullptr;
 }
@@ -95,12 +104,25 @@ EventOutportConverter::EventOutportConverter(EventOutport* source, unsigned int 
 
 EventOutportConverter::~EventOutportConverter() = default;
 
+void EventOutportConverter::connectSource(Outport const* source) {
+    mResampler->connectInport(0, source);
+}
+
 Outport* EventOutportConverter::getOutport(unsigned int index) {
     return index == 0 ? mResampler->getOutport(0) : nullptr;
 }
 
 ProcessableAndProcessFunc EventOutportConverter::chooseProcessFunc(ProcessableOptions*) {
     return mResampler->getProcessFunc();
+}
+
+Outport* getConverterPlaceholderSource(PortType type) {
+    static AudioOutport audio[] = {{8, 1}, {8, 2}, {8, 4}, {8, 8}};
+    if (type <= 3)
+        return &audio[type];
+    if (type > 7 && isEventPort(type))
+        return EventOutport::getDummyOutport();
+    return nullptr;
 }
 
 OutportConverter* createOutportConverter(Outport* source, unsigned int fromOversampling, unsigned int toOversampling,

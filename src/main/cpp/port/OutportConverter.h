@@ -1,7 +1,8 @@
 // Outport converters join ports of different oversampling levels or channel layouts: a short chain of
 // resampling and channel-conversion processors for audio, one event resampler for events. The converter is
-// the processable its owner runs; it hands each processor the context of its level. Built on the thread
-// that applies node changes; run on the audio thread.
+// the processable its owner runs; it hands each processor the context of its level. Built off the audio
+// thread (a modular root module gets them made in advance and points them at their source); run on the
+// audio thread (a shape missing from the stock is still made there, and counted).
 #pragma once
 
 #include "src/main/cpp/core/Processable.h"
@@ -28,6 +29,12 @@ public:
 
     Outport* getSource() const { return mSource; }
     bool isEventConverter() const { return mIsEventConverter; }
+    // Reads source from now on (a port of the kind the converter was made for); allocates nothing, so a
+    // converter made in advance can be put in place on the audio thread.
+    void setSource(Outport* source);
+
+protected:
+    virtual void connectSource(Outport const* source) = 0;
 
 private:
     Outport* mSource;
@@ -52,6 +59,9 @@ public:
     Processor* getProcessor(size_t i) const { return mProcessors[i].get(); }
     int getLevel(size_t i) const { return mLevels[i]; }
 
+protected:
+    void connectSource(Outport const* source) override;
+
 private:
     void append(Processor* processor, int level, Outport const* input);
 
@@ -69,9 +79,16 @@ public:
     ProcessableAndProcessFunc chooseProcessFunc(ProcessableOptions* options) override;
     EventResamplerProcessor* getResampler() const { return mResampler.get(); }
 
+protected:
+    void connectSource(Outport const* source) override;
+
 private:
     std::unique_ptr<EventResamplerProcessor> mResampler;
 };
+
+// A port of the type that stands in as the source of a converter made before its source is known
+// (audio types 0 to 3 and event types); null for any other type.
+Outport* getConverterPlaceholderSource(PortType type);
 
 // Null when toType is 30; an audio type on one side and an event type on the other stops the process.
 OutportConverter* createOutportConverter(Outport* source, unsigned int fromOversampling, unsigned int toOversampling,

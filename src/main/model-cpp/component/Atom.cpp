@@ -4,6 +4,7 @@
 #include "src/main/cpp/core/ProcessorEnvironment.h"
 #include "src/main/cpp/core/ProcessorSpecification.h"
 #include "src/main/model-cpp/component/AbstractAtomNode.h"
+#include "src/main/model-cpp/component/RootGenericModule.h"
 #include "src/main/model-cpp/port/Port.h"
 
 #include <memory>
@@ -26,18 +27,18 @@ void Atom::afterCreateNode(EngineObjectNode* node) {
 void Atom::doSetChannelCount(ChannelCount* channelCount) {
     AtomBase::doSetChannelCount(channelCount);
     if (hasNode())
-        updateProcessorSpecification();
+        respecifyAndRewire();
 }
 
 void Atom::doSetOversampling(Oversampling* oversampling) {
     AtomBase::doSetOversampling(oversampling);
     if (hasNode())
-        updateProcessorSpecification();
+        respecifyAndRewire();
 }
 
 void Atom::onSetIsPolyphonic(bool /*isPolyphonic*/) {
     if (hasNode())
-        updateProcessorSpecification();
+        respecifyAndRewire();
 }
 
 void Atom::sendPolyphonySettingsToNode() {
@@ -131,6 +132,13 @@ engine::Processor* Atom::createProcessor(engine::ProcessorSpecification const& s
 engine::Processor* Atom::createProcessor(void* memory, engine::ProcessorSpecification const& specification,
                                          unsigned int voiceIndex, unsigned int numVoices) const {
     return specification.createInstance(memory, engine::ProcessorEnvironment(numVoices, voiceIndex));
+}
+
+void Atom::respecifyAndRewire() {
+    updateProcessorSpecification();
+    // New ports or oversampling may need converters of another shape: the module gets them made here.
+    if (RootGenericModule* root = RootGenericModule::findRootForObject(this))
+        root->sendConverterStock();
 }
 
 void Atom::updateProcessorSpecification() {

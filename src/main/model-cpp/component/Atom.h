@@ -60,6 +60,8 @@ public:
 
     // Voice count (0x10000000) and, for atoms with processors, specification and processors (0x10000001).
     void updateProcessorSpecification();
+    // The same, then the enclosing root module rewires with converters planned for the new ports.
+    void respecifyAndRewire();
     // "parent": that of a parent atom, 2 under anything else; "scalar", "mono" 1; "stereo" 2; "quad" 4;
     // "surround_5_1" 8; "octa" 8.
     int getEffectiveChannelCount() const;

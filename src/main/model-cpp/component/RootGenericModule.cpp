@@ -1,8 +1,14 @@
 #include "src/main/model-cpp/component/RootGenericModule.h"
 
+#include "model-gen/mavro_core/InportConnectionBase.h"
 #include "src/main/cpp/NodeManager.h"
 #include "src/main/cpp/core/Arguments.h"
+#include "src/main/cpp/core/PortList.h"
+#include "src/main/cpp/port/PortType.h"
+#include "src/main/model-cpp/component/AbstractAtomNode.h"
+#include "src/main/model-cpp/component/Atom.h"
 #include "src/main/model-cpp/component/Component.h"
+#include "src/main/model-cpp/component/ComponentSettings.h"
 #include "src/main/model-cpp/component/EngineObjectNode.h"
 #include "src/main/model-cpp/component/GenericModuleNodeVoiceMask.h"
 #include "src/main/model-cpp/component/RootGenericModuleNode.h"
@@ -10,6 +16,9 @@
 #include "src/main/model-cpp/device/PluginDevice.h"
 #include "src/main/model-cpp/device/PluginDeviceContents.h"
 #include "src/main/model-cpp/device/PluginRootGenericModule.h"
+
+#include <algorithm>
+#include <vector>
 
 namespace mvr::core {
 
@@ -90,10 +99,90 @@ void RootGenericModule::sendPolyphonySettingsToComponentNodes() {
         if (Component* component = getComponentToExecuteAt(i))
             component->sendPolyphonySettingsToNode();
     }
+    // More voices need more converters: one stock for all the components' new processors.
+    sendConverterStock();
+}
+
+namespace {
+
+// A component's ports as its node will have them once the messages sent so far are applied: an atom's
+// come from the model (its node takes them from the processors the model sends); any other node fixes
+// its ports when it is built, so reading them here races with nothing.
+struct PlannedPorts {
+    static constexpr engine::PortType NO_PORT = 30;
+    engine::PortList in;
+    engine::PortList out;
+    int oversampling = 0;
+    ComponentNode const* node = nullptr;
+
+    engine::PortType inType(size_t i) const {
+        return node != nullptr ? node->getInPortType(unsigned(i)) : i < in.size() ? in[i] : NO_PORT;
+    }
+    engine::PortType outType(size_t i) const {
+        return node != nullptr ? node->getOutPortType(unsigned(i)) : i < out.size() ? out[i] : NO_PORT;
+    }
+};
+
+bool planPorts(Component const* component, PlannedPorts& ports) {
+    if (component == nullptr || !component->hasNode())
+        return false;
+    if (auto const* atom = dynamic_cast<Atom const*>(component)) {
+        if (!atom->shouldCreateProcessors())
+            return false;
+        ports.in = atom->getInportList();
+        ports.out = atom->getOutportList();
+        ports.oversampling = atom->getOversamplingOrdinal();
+        return true;
+    }
+    ports.node = dynamic_cast<ComponentNode const*>(component->getNode());
+    // An atom node's ports follow the processors the audio thread installs: not read from here.
+    if (ports.node == nullptr || dynamic_cast<AbstractAtomNode const*>(ports.node) != nullptr)
+        return false;
+    ports.oversampling = ports.node->getOversampling();
+    return true;
+}
+
+} // namespace
+
+engine::Arguments* RootGenericModule::makeConverterStockArguments() const {
+    auto const* node = hasNode() ? dynamic_cast<RootGenericModuleNode const*>(getNode()) : nullptr;
+    if (node == nullptr)
+        return nullptr;
+    std::vector<RootGenericModuleNode::ConverterShape> shapes;
+    for (uint64_t i = 0; i < getComponentToExecuteCount(); ++i) {
+        Component const* target = getComponentToExecuteAt(i);
+        ComponentSettings const* settings = target != nullptr ? target->getSettings() : nullptr;
+        PlannedPorts targetPorts;
+        if (settings == nullptr || !planPorts(target, targetPorts))
+            continue;
+        for (uint64_t input = 0; input < settings->getInportConnectionCount(); ++input) {
+            InportConnectionBase const* connection = settings->getInportConnectionAt(input);
+            PlannedPorts sourcePorts;
+            if (connection == nullptr || !planPorts(connection->getProcessableSourceComponent(), sourcePorts))
+                continue;
+            engine::PortType const from = sourcePorts.outType(size_t(connection->getEngineOutportIndex()));
+            engine::PortType const to = targetPorts.inType(size_t(input));
+            if (to == PlannedPorts::NO_PORT || from == PlannedPorts::NO_PORT ||
+                (sourcePorts.oversampling == targetPorts.oversampling && engine::isCompatible(from, to)))
+                continue;
+            shapes.push_back(
+                {sourcePorts.oversampling, targetPorts.oversampling, from, to, connection->getHighQuality()});
+        }
+    }
+    if (shapes.empty())
+        return nullptr;
+    // Each voice of a polyphonic connection has a converter of its own.
+    int const voices = std::max(1, getEffectiveVoices());
+    return (new engine::Arguments())->addOwnedPointer(node->makeConverterStock(shapes, voices));
 }
 
 void RootGenericModule::invalidateConnections() {
-    sendMessage(UPDATE_CONNECTIONS_MESSAGE, nullptr);
+    sendMessage(UPDATE_CONNECTIONS_MESSAGE, makeConverterStockArguments());
+}
+
+void RootGenericModule::sendConverterStock() {
+    if (engine::Arguments* stock = makeConverterStockArguments())
+        sendMessage(UPDATE_CONNECTIONS_MESSAGE, stock);
 }
 
 RootGenericModule* RootGenericModule::findRootForObject(pindra::core::ModelObject const* object) {

@@ -5,6 +5,10 @@
 
 #include "model-gen/mavro_core/RootGenericModuleBase.h"
 
+namespace engine {
+class Arguments;
+} // namespace engine
+
 namespace pindra::core {
 class ModelObject;
 } // namespace pindra::core
@@ -43,8 +47,13 @@ public:
     // The voices the module plays: 1 here.
     virtual int getEffectiveVoices() const { return 1; }
     void sendPolyphonySettingsToComponentNodes();
-    // Message 0: the node rebuilds its connections at the next block.
+    // Message 0: the node rebuilds its connections at the next block, with spare converters made here
+    // for the connections that need one, so that the rebuild makes none on the audio thread.
     void invalidateConnections();
+    // Message 0 only when some connection needs a converter (a change the node rewires for anyway).
+    void sendConverterStock();
+    // Message 0's arguments: the stock of converters, or null when no connection needs one.
+    engine::Arguments* makeConverterStockArguments() const;
 
     static RootGenericModule* findRootForObject(pindra::core::ModelObject const* object);
 

@@ -70,31 +70,39 @@ RootGenericModuleNode::OutportConverterUser::OutportConverterUser(engine::Outpor
     : mConverter(converter), mOutportIndex(outportIndex), mVoice(voice), mOversampling(oversampling),
       mHighQuality(highQuality), mPortType(portType) {}
 
+RootGenericModuleNode::OutportConverterUser::OutportConverterUser(ConverterShape const& shape,
+                                                                  engine::ProcessorEnvironment const& env)
+    : mConverter(engine::createOutportConverter(engine::getConverterPlaceholderSource(shape.fromType),
+                                                unsigned(shape.fromOversampling), unsigned(shape.toOversampling),
+                                                shape.fromType, shape.toType, env, shape.highQuality)),
+      mOutportIndex(0), mVoice(0), mOversampling(shape.toOversampling), mHighQuality(shape.highQuality),
+      mPortType(shape.toType), mWasUsed(false), mShape(shape) {}
+
 RootGenericModuleNode::OutportConverterUser::~OutportConverterUser() {
     delete mConverter;
+}
+
+void RootGenericModuleNode::OutportConverterUser::reuse(engine::Outport* source, uint32_t outportIndex,
+                                                        uint32_t voice) {
+    mConverter->setSource(source);
+    mOutportIndex = outportIndex;
+    mVoice = voice;
+    mWasUsed = true;
 }
 
 bool RootGenericModuleNode::OutportConverterUser::isIdentical(uint32_t outportIndex, uint32_t voice,
                                                               int32_t oversampling, engine::PortType portType,
                                                               bool highQuality) const {
-    return mOutportIndex == outportIndex && mVoice == voice && mOversampling == oversampling &&
-           mPortType == portType && mHighQuality == highQuality;
-}
-
-void RootGenericModuleNode::ComponentAndConnections::addOutportConverter(engine::OutportConverter* converter,
-                                                                         uint32_t outportIndex, uint32_t voice,
-                                                                         int32_t oversampling,
-                                                                         engine::PortType portType, bool highQuality) {
-    mConverters.push_back(
-            std::make_unique<OutportConverterUser>(converter, outportIndex, voice, oversampling, portType, highQuality));
+    return mOutportIndex == outportIndex && mVoice == voice && mOversampling == oversampling && mPortType == portType &&
+           mHighQuality == highQuality;
 }
 
 engine::OutportConverter* RootGenericModuleNode::ComponentAndConnections::getOutportConverter(
-        uint32_t outportIndex, uint32_t voice, int32_t oversampling, engine::PortType portType, bool highQuality) {
-    for (auto& entry : mConverters) {
-        if (entry->isIdentical(outportIndex, voice, oversampling, portType, highQuality)) {
-            entry->setWasUsed(true);
-            return entry->getConverter();
+    uint32_t outportIndex, uint32_t voice, int32_t oversampling, engine::PortType portType, bool highQuality) {
+    for (OutportConverterUser* user = mConverters.first(); user != nullptr; user = user->getNext()) {
+        if (user->isIdentical(outportIndex, voice, oversampling, portType, highQuality)) {
+            user->setWasUsed(true);
+            return user->getConverter();
         }
     }
     return nullptr;
@@ -123,7 +131,11 @@ RootGenericModuleNode::~RootGenericModuleNode() {
     // but must find the task.
     while (mOutstandingRuns.load(std::memory_order_acquire) != 0)
         std::this_thread::yield();
+    for (auto& entry : mComponents)
+        entry.getConverters().deleteAll();
     mComponents.clear();
+    mSpareConverters.deleteAll();
+    delete mPendingStock;
     returnDefaultValuePorts(mDefaultValuePorts);
     for (auto& stock : mDefaultValueStock) {
         for (engine::Outport* port : stock)
@@ -170,6 +182,11 @@ void RootGenericModuleNode::init() {
 
 void RootGenericModuleNode::afterInit() {
     GenericModuleNode::afterInit();
+    // Not attached yet, so the wiring can be made here, where making converters is allowed; the first
+    // block's update (still pending) finds them all in place. What is made here is no stock miss.
+    uint64_t const misses = mConverterStockMisses;
+    updateConnections();
+    mConverterStockMisses = misses;
     prepareComponentFuncs();
     if (!(isThresholdEnabled() && shouldAutoSleepBasedOnThreshold())) {
         if (mSleepState == SleepState::Sleeping)
@@ -234,14 +251,16 @@ void RootGenericModuleNode::connectInport(unsigned int index, engine::Outport co
         mConnectedNoteInput = outport;
         mNoteInputProxyOutport.setTarget(dynamic_cast<engine::EventOutport const*>(outport));
     } else if (base::core::ARE_ASSERTIONS_ENABLED) {
-        base::core::releaseCheckFailed(base::core::String("false"), base::core::String("Not implemented"),
-                                       CHECK_SOURCE, CONNECT_INPORT_LINE);
+        base::core::releaseCheckFailed(base::core::String("false"), base::core::String("Not implemented"), CHECK_SOURCE,
+                                       CONNECT_INPORT_LINE);
     }
 }
 
 void RootGenericModuleNode::onMessage(unsigned int message, engine::Arguments const* arguments) {
     switch (message) {
     case RootGenericModule::UPDATE_CONNECTIONS_MESSAGE:
+        if (arguments != nullptr && arguments->getCount() >= 1)
+            adoptConverterStock(static_cast<ConverterStock*>(arguments->getPointer(0)));
         queueUpdateConnections();
         return;
     case RootGenericModule::WAKE_UP_MESSAGE:
@@ -403,6 +422,7 @@ void RootGenericModuleNode::doRemoveChildNode(unsigned int childType, EngineObje
         }
     }
     if (index < mComponents.size()) {
+        spare(mComponents[index].getConverters());
         mComponents.erase(mComponents.begin() + std::ptrdiff_t(index));
         mExecuted.removeChild(index);
     }
@@ -414,6 +434,8 @@ void RootGenericModuleNode::doClearChildNodes(unsigned int childType) {
         GenericModuleNode::doClearChildNodes(childType);
         return;
     }
+    for (auto& entry : mComponents)
+        spare(entry.getConverters());
     mComponents.clear();
     mExecuted.clearChildren();
     queueUpdateConnections();
@@ -430,7 +452,8 @@ void RootGenericModuleNode::queueUpdateConnections() {
         setSleepState(SleepState::Awake);
 }
 
-RootGenericModuleNode::ComponentAndConnections* RootGenericModuleNode::getComponentConnections(ComponentNode const* node) {
+RootGenericModuleNode::ComponentAndConnections*
+RootGenericModuleNode::getComponentConnections(ComponentNode const* node) {
     for (auto& entry : mComponents) {
         if (entry.getNode() == node)
             return &entry;
@@ -440,29 +463,69 @@ RootGenericModuleNode::ComponentAndConnections* RootGenericModuleNode::getCompon
 
 void RootGenericModuleNode::freeOutportConvertersFor(ComponentNode const* node) {
     if (ComponentAndConnections* entry = getComponentConnections(node))
-        entry->getConverters().clear();
+        spare(entry->getConverters());
 }
 
 void RootGenericModuleNode::clearWasOutportConverterUsedState() {
-    for (auto& entry : mComponents) {
-        for (auto& user : entry.getConverters())
-            user->setWasUsed(false);
-    }
+    for (auto& entry : mComponents)
+        entry.getConverters().forEach([](OutportConverterUser& user) { user.setWasUsed(false); });
 }
 
 void RootGenericModuleNode::freeUnusedOutportConverters() {
     for (auto& entry : mComponents) {
-        auto& users = entry.getConverters();
-        users.erase(std::remove_if(users.begin(), users.end(), [](auto const& user) { return !user->getWasUsed(); }),
-                    users.end());
+        while (OutportConverterUser* unused =
+                   entry.getConverters().take([](OutportConverterUser const& user) { return !user.getWasUsed(); }))
+            mSpareConverters.push(unused);
     }
+    // What the update did not take goes back with the stock's block; without one the spares wait for
+    // the next update (they are at most the converters in use before).
+    if (mPendingStock != nullptr) {
+        mSpareConverters.moveAllTo(mPendingStock->converters);
+        NodeManager::retire(mPendingStock);
+        mPendingStock = nullptr;
+    }
+}
+
+void RootGenericModuleNode::spare(ConverterList& list) {
+    list.moveAllTo(mSpareConverters);
+}
+
+size_t RootGenericModuleNode::getNumSpareConverters() const {
+    size_t count = 0;
+    mSpareConverters.forEach([&count](OutportConverterUser const&) { ++count; });
+    return count;
+}
+
+void RootGenericModuleNode::adoptConverterStock(ConverterStock* stock) {
+    if (stock == nullptr)
+        return;
+    stock->converters.moveAllTo(mSpareConverters);
+    if (mPendingStock == nullptr) {
+        mPendingStock = stock;
+        return;
+    }
+    NodeManager::retire(stock); // empty now; one block is enough to take the leftovers back
+}
+
+RootGenericModuleNode::ConverterStock*
+RootGenericModuleNode::makeConverterStock(std::vector<ConverterShape> const& shapes, int count) const {
+    auto* stock = new ConverterStock;
+    for (ConverterShape const& shape : shapes) {
+        if (engine::getConverterPlaceholderSource(shape.fromType) == nullptr || shape.toType == NO_PORT ||
+            engine::isEventPort(shape.fromType) != engine::isEventPort(shape.toType))
+            continue;
+        for (int i = 0; i < count; ++i)
+            stock->converters.push(new OutportConverterUser(shape, getEnvironment()));
+    }
+    return stock;
 }
 
 void RootGenericModuleNode::updateProxyOutputs() {
     engine::AudioOutport const* audio = audioOutportOf(mAudioOutputProxy);
     mAudioOutputProxyOutport.setTarget(audio != nullptr ? audio : &engine::NULLPORT_STEREO);
-    auto const* notes =
-            mNoteOutputProxy != nullptr ? dynamic_cast<engine::EventOutport const*>(mNoteOutputProxy->getOutport(0)) : nullptr;
+    auto const* notes = mNoteOutputProxy != nullptr
+                            ? dynamic_cast<engine::EventOutport const*>(mNoteOutputProxy->getOutport(0))
+                            : nullptr;
     mNoteOutputProxyOutport.setTarget(notes != nullptr ? notes : emptyNoteOutport());
 }
 
@@ -470,7 +533,8 @@ bool RootGenericModuleNode::canPortTypeUseUnconnectedDefaultValue(engine::PortTy
     return type <= 3 || type == INT_PARAMETER || type == BOOL_PARAMETER || (type & 0x18000) == 0x18000;
 }
 
-bool RootGenericModuleNode::canInportUseUnconnectedDefaultValue(ComponentNode const* component, unsigned int port) const {
+bool RootGenericModuleNode::canInportUseUnconnectedDefaultValue(ComponentNode const* component,
+                                                                unsigned int port) const {
     return canPortTypeUseUnconnectedDefaultValue(component->getInPortType(port));
 }
 
@@ -481,13 +545,13 @@ engine::Outport* RootGenericModuleNode::getUnconnectedDefaultValuePort(engine::P
     if (type == INT_PARAMETER) {
         auto* port = new engine::DiscreteParameterOutport(type, 2);
         static_cast<engine::EventBuffer<engine::IntEvent>*>(port->getEventBuffer())
-                ->addEvent(engine::IntEvent{INT_MIN, int32_t(value)});
+            ->addEvent(engine::IntEvent{INT_MIN, int32_t(value)});
         return port;
     }
     if (type == BOOL_PARAMETER || type == 0x18001) {
         auto* port = new engine::DiscreteParameterOutport(BOOL_PARAMETER, 2);
         static_cast<engine::EventBuffer<engine::BoolEvent>*>(port->getEventBuffer())
-                ->addEvent(engine::BoolEvent{INT_MIN, value != 0.0});
+            ->addEvent(engine::BoolEvent{INT_MIN, value != 0.0});
         return port;
     }
     return nullptr;
@@ -546,13 +610,27 @@ engine::Outport* RootGenericModuleNode::getConvertedChildOutport(ComponentNode* 
     if (entry == nullptr)
         return nullptr;
     if (engine::OutportConverter* converter =
-                entry->getOutportConverter(sourcePort, sourceVoice, target->getOversampling(), toType, highQuality))
+            entry->getOutportConverter(sourcePort, sourceVoice, target->getOversampling(), toType, highQuality))
         return converter->getOutport(0);
-    engine::OutportConverter* converter =
-            engine::createOutportConverter(outport, unsigned(source->getOversampling()), unsigned(target->getOversampling()),
-                                           fromType, toType, getEnvironment(), highQuality);
-    entry->addOutportConverter(converter, sourcePort, sourceVoice, target->getOversampling(), toType, highQuality);
-    return converter->getOutport(0);
+    ConverterShape const shape{source->getOversampling(), target->getOversampling(), fromType, toType, highQuality};
+    OutportConverterUser* user =
+        mSpareConverters.take([&shape](OutportConverterUser const& spare) { return spare.getShape() == shape; });
+    if (user != nullptr) {
+        user->reuse(outport, sourcePort, sourceVoice);
+    } else {
+        // No spare of the shape came from the object-manager thread: made here, and counted.
+        ++mConverterStockMisses;
+        engine::OutportConverter* converter = engine::createOutportConverter(
+            outport, unsigned(source->getOversampling()), unsigned(target->getOversampling()), fromType, toType,
+            getEnvironment(), highQuality);
+        if (converter == nullptr)
+            return nullptr;
+        user = new OutportConverterUser(converter, sourcePort, sourceVoice, target->getOversampling(), toType,
+                                        highQuality);
+        user->setShape(shape);
+    }
+    entry->addOutportConverter(user);
+    return user->getConverter()->getOutport(0);
 }
 
 void RootGenericModuleNode::connect(ComponentNode* source, unsigned int sourcePort, ComponentNode* target,
@@ -571,8 +649,9 @@ void RootGenericModuleNode::connect(ComponentNode* source, unsigned int sourcePo
     int const voices = getNumVoices();
     if (voices > 1 && target->areInputsPolyphonic()) {
         for (int v = 0; v < voices; ++v)
-            target->connectVoiceInport(targetPort, unsigned(v),
-                                       getConvertedChildOutport(source, sourcePort, unsigned(v), target, targetPort, highQuality));
+            target->connectVoiceInport(
+                targetPort, unsigned(v),
+                getConvertedChildOutport(source, sourcePort, unsigned(v), target, targetPort, highQuality));
         return;
     }
     if (voices > 1 && source->areOutputsPolyphonic()) {
@@ -595,7 +674,8 @@ void RootGenericModuleNode::updateConnections() {
         size_t const inputs = settings != nullptr ? settings->getNumInports() : 0;
         for (size_t i = 0; i < inputs; ++i) {
             connect(settings->getConnectedFromComponent(i), unsigned(settings->getConnectedFromComponentPort(i)),
-                    component, unsigned(i), settings->isConnectionHiqhQuality(i), settings->getUnconnectedDoubleValue(i));
+                    component, unsigned(i), settings->isConnectionHiqhQuality(i),
+                    settings->getUnconnectedDoubleValue(i));
         }
         component->configureProcessFunc();
     }
@@ -608,10 +688,10 @@ void RootGenericModuleNode::flushOutputConverters(engine::Context const* context
     for (auto& entry : mComponents) {
         if (entry.getNode() == mAudioInputProxy || entry.getNode()->getProcessFunc().hasFunction())
             continue;
-        for (auto& user : entry.getConverters()) {
-            user->getConverter()->configureProcessFunc();
-            user->getConverter()->process(context);
-        }
+        entry.getConverters().forEach([context](OutportConverterUser& user) {
+            user.getConverter()->configureProcessFunc();
+            user.getConverter()->process(context);
+        });
     }
 }
 
@@ -629,18 +709,19 @@ void RootGenericModuleNode::prepareComponentFuncs() {
             mComponentFuncs.push_back({chosen.getTarget(), chosen.getFunction()});
         else if (node != mAudioInputProxy)
             continue;
-        for (auto& user : entry.getConverters()) {
-            user->getConverter()->configureProcessFunc();
-            engine::ProcessableAndProcessFunc const& converted = user->getConverter()->getProcessFunc();
+        entry.getConverters().forEach([this](OutportConverterUser& user) {
+            user.getConverter()->configureProcessFunc();
+            engine::ProcessableAndProcessFunc const& converted = user.getConverter()->getProcessFunc();
             if (converted.getTarget() != nullptr || converted.hasFunction())
                 mComponentFuncs.push_back({converted.getTarget(), converted.getFunction()});
-        }
+        });
         preventsSleeping = preventsSleeping || node->preventsSleeping();
     }
     for (ComponentFunc const& func : mComponentFuncs) {
         auto* atom = dynamic_cast<AbstractAtomNode*>(func.object);
-        mVoiceParallel.push_back(atom != nullptr && atom->canProcessVoicesInParallel() && atom->shouldProcessPolyphonic() &&
-                                 atom->getProcessors().size() > 1 && atom->getNumVoices() > 1);
+        mVoiceParallel.push_back(atom != nullptr && atom->canProcessVoicesInParallel() &&
+                                 atom->shouldProcessPolyphonic() && atom->getProcessors().size() > 1 &&
+                                 atom->getNumVoices() > 1);
     }
     if (preventsSleeping)
         setSleepState(SleepState::Awake);

@@ -4,6 +4,8 @@
 // "audio" pool voice by voice (at most eight such sections per block). It wires the components' inputs
 // when the connections change (outport converters where type or oversampling differ, constant ports for
 // unconnected inputs), owns the voice mask, and falls asleep when its output stays quiet.
+// The converters come from a stock the model makes on the object-manager thread and hands in with
+// message 0; entries no longer wanted wait as spares, and the leftovers go back with the stock's block.
 //
 // Built, initialised and destroyed on the object-manager thread; otherwise audio thread only, except
 // processVoice, which pool workers run during a section while everything else is only read.
@@ -11,6 +13,7 @@
 
 #include "base/core/Semaphore.h"
 #include "base/core/ThreadPool.h"
+#include "src/main/cpp/NodeManager.h"
 #include "src/main/cpp/port/AudioOutport.h"
 #include "src/main/cpp/port/EventOutport.h"
 #include "src/main/model-cpp/component/GenericModuleNode.h"
@@ -37,11 +40,26 @@ public:
     static constexpr int MAX_SECTIONS_PER_BLOCK = 8;
     static constexpr int MAX_SECTION_THREADS = 128;
 
-    class OutportConverterUser {
+    // What a converter converts between: the same shape serves any source of that kind.
+    struct ConverterShape {
+        int32_t fromOversampling = 0;
+        int32_t toOversampling = 0;
+        engine::PortType fromType = 0;
+        engine::PortType toType = 0;
+        bool highQuality = false;
+        bool operator==(ConverterShape const&) const = default;
+    };
+
+    // One converted output of a component. Entries are linked into their component's list or into the
+    // node's spares, so that moving them between the two allocates nothing; a block going back to the
+    // object-manager thread takes the converter with it.
+    class OutportConverterUser final : public RetiredBlock {
     public:
         OutportConverterUser(engine::OutportConverter* converter, uint32_t outportIndex, uint32_t voice,
                              int32_t oversampling, engine::PortType portType, bool highQuality);
-        ~OutportConverterUser();
+        // A spare: a converter of the shape made around a stand-in source. Object-manager thread.
+        OutportConverterUser(ConverterShape const& shape, engine::ProcessorEnvironment const& env);
+        ~OutportConverterUser() override;
         OutportConverterUser(OutportConverterUser const&) = delete;
         OutportConverterUser& operator=(OutportConverterUser const&) = delete;
 
@@ -51,6 +69,13 @@ public:
         void setWasUsed(bool used) { mWasUsed = used; }
         uint32_t getOutportIndex() const { return mOutportIndex; }
         engine::OutportConverter* getConverter() const { return mConverter; }
+        ConverterShape const& getShape() const { return mShape; }
+        void setShape(ConverterShape const& shape) { mShape = shape; }
+        // Puts a spare in place for a source output (the keys as for isIdentical); marks it used.
+        void reuse(engine::Outport* source, uint32_t outportIndex, uint32_t voice);
+        OutportConverterUser* getNext() const { return mNext; }
+        void setNext(OutportConverterUser* next) { mNext = next; }
+        OutportConverterUser** nextLink() { return &mNext; }
 
     private:
         engine::OutportConverter* mConverter;
@@ -60,20 +85,85 @@ public:
         bool mHighQuality;
         engine::PortType mPortType;
         bool mWasUsed = true;
+        ConverterShape mShape;
+        OutportConverterUser* mNext = nullptr;
+    };
+
+    // A list of entries linked through the entries themselves.
+    class ConverterList {
+    public:
+        void push(OutportConverterUser* user) {
+            user->setNext(mFirst);
+            mFirst = user;
+        }
+        // At the end: a component's converters keep the order they were made in.
+        void append(OutportConverterUser* user) {
+            OutportConverterUser** link = &mFirst;
+            while (*link != nullptr)
+                link = (*link)->nextLink();
+            user->setNext(nullptr);
+            *link = user;
+        }
+        OutportConverterUser* first() const { return mFirst; }
+        bool empty() const { return mFirst == nullptr; }
+        // Unlinks and answers the first entry pred accepts, or null.
+        template <typename Pred>
+        OutportConverterUser* take(Pred pred) {
+            for (OutportConverterUser** link = &mFirst; *link != nullptr; link = (*link)->nextLink()) {
+                if (pred(**link)) {
+                    OutportConverterUser* found = *link;
+                    *link = found->getNext();
+                    found->setNext(nullptr);
+                    return found;
+                }
+            }
+            return nullptr;
+        }
+        template <typename F>
+        void forEach(F f) const {
+            for (OutportConverterUser* user = mFirst; user != nullptr; user = user->getNext())
+                f(*user);
+        }
+        // Moves every entry onto other.
+        void moveAllTo(ConverterList& other) {
+            while (OutportConverterUser* user = mFirst) {
+                mFirst = user->getNext();
+                other.push(user);
+            }
+        }
+        void deleteAll() {
+            while (OutportConverterUser* user = mFirst) {
+                mFirst = user->getNext();
+                delete user;
+            }
+        }
+
+    private:
+        OutportConverterUser* mFirst = nullptr;
+    };
+
+    // Spare converters made on the object-manager thread for the connections the model is about to
+    // have; they arrive with message 0, and what the next connection update did not need goes back.
+    class ConverterStock final : public RetiredBlock {
+    public:
+        ~ConverterStock() override { converters.deleteAll(); }
+        ConverterList converters;
     };
 
     class ComponentAndConnections {
     public:
         explicit ComponentAndConnections(ComponentNode* node) : mNode(node) {}
-        void addOutportConverter(engine::OutportConverter* converter, uint32_t outportIndex, uint32_t voice,
-                                 int32_t oversampling, engine::PortType portType, bool highQuality);
+        void addOutportConverter(OutportConverterUser* user) { mConverters.append(user); }
         engine::OutportConverter* getOutportConverter(uint32_t outportIndex, uint32_t voice, int32_t oversampling,
                                                       engine::PortType portType, bool highQuality);
         ComponentNode* getNode() const { return mNode; }
-        std::vector<std::unique_ptr<OutportConverterUser>>& getConverters() { return mConverters; }
+        // Not owned by this value: the node moves them to its spares before an entry goes, and deletes
+        // them when it is destroyed.
+        ConverterList& getConverters() { return mConverters; }
+        ConverterList const& getConverters() const { return mConverters; }
 
     private:
-        std::vector<std::unique_ptr<OutportConverterUser>> mConverters;
+        ConverterList mConverters;
         ComponentNode* mNode;
     };
 
@@ -140,6 +230,12 @@ public:
     void checkIfSleepModeShouldBeUpdated();
     ComponentAndConnections* getComponentConnections(ComponentNode const* node);
     void freeOutportConvertersFor(ComponentNode const* node);
+    // Spares on hand for the next connection updates, and converters that an update had to make on the
+    // audio thread because no spare of their shape was there.
+    size_t getNumSpareConverters() const;
+    uint64_t getConverterStockMisses() const { return mConverterStockMisses; }
+    // Object-manager thread: a stock of count spares of each shape, for message 0.
+    ConverterStock* makeConverterStock(std::vector<ConverterShape> const& shapes, int count) const;
     void freeUnusedOutportConverters();
     void clearWasOutportConverterUsedState();
     void flushOutputConverters(engine::Context const* context);
@@ -161,7 +257,8 @@ public:
 private:
     // A section's task; every run, on the audio thread or a worker, counts itself out when it is done
     // with the task, so that the node is never destroyed under a copy still queued on the pool.
-    class VoiceTask final : public base::core::ThreadPool::ParallelFor<RootGenericModuleNode, &RootGenericModuleNode::processVoice> {
+    class VoiceTask final
+        : public base::core::ThreadPool::ParallelFor<RootGenericModuleNode, &RootGenericModuleNode::processVoice> {
     public:
         VoiceTask(RootGenericModuleNode* owner, base::core::Semaphore* completion)
             : ParallelFor(owner, completion), mNode(owner) {}
@@ -178,7 +275,15 @@ private:
     void adoptVoiceMask(int count, GenericModuleNodeVoiceMask* mask);
     base::core::ThreadPool* pool() const;
 
+    void adoptConverterStock(ConverterStock* stock);
+    // Entries no longer wanted wait here for a connection update to take them again.
+    void spare(ConverterList& list);
+
     std::vector<ComponentAndConnections> mComponents;
+    ConverterList mSpareConverters;
+    // The block of the stock last received; it takes the spares left over after the next update back.
+    ConverterStock* mPendingStock = nullptr;
+    uint64_t mConverterStockMisses = 0;
     SharedNodeChildContainer<ComponentNode> mExecuted;
     ComponentNode* mAudioInputProxy = nullptr;
     ComponentNode* mNoteInputProxy = nullptr;
