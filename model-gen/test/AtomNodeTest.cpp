@@ -24,6 +24,7 @@
 #include "src/main/model-cpp/port/SignalPort.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -209,6 +210,95 @@ TEST_F(AtomNodeTest, OversamplingReachesTheNodeThroughANewSpecification) {
     expectPoolsBack();
 }
 
+// A node that writes the atom's messages as "<message id> <arguments>" before handling them.
+class RecordingAtomNode : public AbstractAtomNode {
+public:
+    RecordingAtomNode(Atom const* atom, componenttest::Journal* journal) : AbstractAtomNode(atom), mJournal(journal) {}
+    void onMessage(unsigned int message, engine::Arguments const* arguments) override {
+        if (message == 0x10000000u) {
+            auto const* trim = static_cast<AtomProcessorArray const*>(arguments->getPointer(1));
+            mJournal->push_back("0x10000000 voices " + std::to_string(arguments->getInt(0)) + " trim room " +
+                                (trim ? std::to_string(trim->processors.capacity()) : std::string("none")));
+        } else if (message == 0x10000001u) {
+            auto const* specification = static_cast<engine::ProcessorSpecification const*>(arguments->getPointer(0));
+            auto const* array = static_cast<AtomProcessorArray const*>(arguments->getPointer(1));
+            mJournal->push_back("0x10000001 processors " + std::to_string(array->processors.size()) + " oversampling " +
+                                std::to_string(specification->getOversampling()));
+        } else {
+            mJournal->push_back("message " + std::to_string(message));
+        }
+        AbstractAtomNode::onMessage(message, arguments);
+    }
+
+private:
+    componenttest::Journal* const mJournal;
+};
+
+// An atom, with or without a processor creator, whose node records what it is sent.
+class RecordingAtom : public TestAtom {
+public:
+    RecordingAtom(bool createsProcessors, componenttest::Journal* journal)
+        : mCreatesProcessors(createsProcessors), mJournal(journal) {}
+    engine::ProcessorCreator getProcessorCreator() const override {
+        return mCreatesProcessors ? TestAtom::getProcessorCreator() : engine::ProcessorCreator();
+    }
+    mvr::core::EngineObjectNode* doCreateNode() override { return new RecordingAtomNode(this, mJournal); }
+
+private:
+    bool const mCreatesProcessors;
+    componenttest::Journal* const mJournal;
+};
+
+// Every oversampling change rebuilds the specification, the stored value too: the voice count with its
+// trim array always, the new specification and processors when the atom makes processors.
+TEST_F(AtomNodeTest, EveryOversamplingChangeWithANodeSendsTheSpecificationWithoutANodeItIsOnlyStored) {
+    using mvr::core::Oversampling;
+    struct Case {
+        char const* name;
+        bool withNode;
+        bool createsProcessors;
+        Oversampling* value;
+        componenttest::Journal sent;
+    };
+    Case const cases[] = {
+        {"the stored value, with processors",
+         true,
+         true,
+         Oversampling::OS1X,
+         {"0x10000000 voices 1 trim room 1", "0x10000001 processors 1 oversampling 0"}},
+        {"a new value, with processors",
+         true,
+         true,
+         Oversampling::OS4X,
+         {"0x10000000 voices 1 trim room 1", "0x10000001 processors 1 oversampling 2"}},
+        {"the stored value, without processors", true, false, Oversampling::OS1X, {"0x10000000 voices 1 trim room 0"}},
+        {"a new value, without processors", true, false, Oversampling::OS8X, {"0x10000000 voices 1 trim room 0"}},
+        {"the stored value, no node", false, true, Oversampling::OS1X, {}},
+        {"a new value, no node", false, true, Oversampling::OS2X, {}},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        componenttest::Journal journal;
+        atom = SmartPtr<TestAtom>(componenttest::makeJournaling<RecordingAtom>(c.createsProcessors, &journal).get());
+        // Made with new rather than by its class, the atom holds no declared default: it gets the 1x one here.
+        atom->doSetOversampling(Oversampling::OS1X);
+        if (c.withNode)
+            build();
+        change([&] { atom->doSetOversampling(c.value); });
+        EXPECT_EQ(c.sent, journal);
+        EXPECT_EQ(c.value, atom->getOversampling());
+        if (!c.withNode) {
+            // The stored value is what the node built later starts with.
+            build();
+            EXPECT_EQ(c.value->get(), node->getOversampling());
+        }
+        node.reset();
+        idle();
+        EXPECT_EQ(0, liveProcessors.load());
+    }
+    expectPoolsBack();
+}
+
 TEST_F(AtomNodeTest, ConnectionChangesRebuildTheProcessorsAValueChangeDoesNot) {
     auto settings = make<mvr::core::ComponentSettings>(mvr::core::ComponentSettingsClass::getInstance());
     atom->doSetSettings(settings.get());
@@ -225,6 +315,57 @@ TEST_F(AtomNodeTest, ConnectionChangesRebuildTheProcessorsAValueChangeDoesNot) {
     EXPECT_EQ(first, node->getProcessors()[0]);
     idle();
     EXPECT_EQ(1, liveProcessors.load());
+    expectPoolsBack();
+}
+
+// Only a change of the connection list rebuilds the atom's processors; "inport_connection_changed"
+// replaces the settings' row and sends the atom nothing.
+TEST_F(AtomNodeTest, OnlyChangesOfTheConnectionListRespecifyTheAtom) {
+    componenttest::Journal journal;
+    atom = SmartPtr<TestAtom>(componenttest::makeJournaling<RecordingAtom>(true, &journal).get());
+    auto settings = make<mvr::core::ComponentSettings>(mvr::core::ComponentSettingsClass::getInstance());
+    atom->doSetSettings(settings.get());
+    build();
+    auto first = make<mvr::core::InportConnectionBase>(mvr::core::InportConnectionClass::getInstance());
+    auto second = make<mvr::core::InportConnectionBase>(mvr::core::InportConnectionClass::getInstance());
+    componenttest::Journal const respecified = {"0x10000000 voices 1 trim room 1",
+                                                "0x10000001 processors 1 oversampling 0"};
+    struct Step {
+        char const* name;
+        std::function<void()> edit;
+        componenttest::Journal sent;
+    } const steps[] = {
+        {"insertion", [&] { settings->doAddInportConnection(first.get(), 0); }, respecified},
+        {"a second insertion", [&] { settings->doAddInportConnection(second.get(), 1); }, respecified},
+        {"inport_connection_changed",
+         [&] {
+             first->doSetUnconnectedValue(0.5);
+             first->doSetHighQuality(false);
+             settings->inportConnectionChanged(first.get());
+         },
+         {}},
+        {"inport_connection_changed of a foreign connection",
+         [&] {
+             auto foreign = make<mvr::core::InportConnectionBase>(mvr::core::InportConnectionClass::getInstance());
+             settings->inportConnectionChanged(foreign.get());
+         },
+         {}},
+        {"removal", [&] { settings->doRemoveInportConnection(first.get(), 0, false); }, respecified},
+        {"clearing", [&] { settings->doClearInportConnections(); }, respecified},
+    };
+    for (Step const& s : steps) {
+        SCOPED_TRACE(s.name);
+        journal.clear();
+        engine::Processor const* before = node->getProcessors()[0];
+        change(s.edit);
+        EXPECT_EQ(s.sent, journal);
+        ASSERT_EQ(1u, node->getProcessors().size());
+        EXPECT_EQ(s.sent.empty(), before == node->getProcessors()[0]);
+        idle();
+    }
+    node.reset();
+    idle();
+    EXPECT_EQ(0, liveProcessors.load());
     expectPoolsBack();
 }
 

@@ -3,9 +3,11 @@
 // enclosing root module to rewire (its message 0); the node's table never grows on the audio thread.
 #include "src/main/model-cpp/component/ComponentSettings.h"
 #include "model-gen/mavro_core/AbstractDeviceClass.h"
+#include "model-gen/mavro_core/AudioPortClass.h"
 #include "model-gen/mavro_core/ComponentSettingsClass.h"
 #include "model-gen/mavro_core/DeviceClass.h"
 #include "model-gen/mavro_core/DeviceEnabledValueAtomClass.h"
+#include "model-gen/mavro_core/GroupModuleClass.h"
 #include "model-gen/mavro_core/InportConnectionBase.h"
 #include "model-gen/mavro_core/InportConnectionClass.h"
 #include "model-gen/mavro_core/NativeDeviceClass.h"
@@ -14,6 +16,7 @@
 #include "model-gen/mavro_core/Vst2PluginDeviceClass.h"
 #include "model-gen/mavro_core/Vst2PluginDeviceContentsClass.h"
 #include "model-gen/test/ComponentTestSupport.h"
+#include "model-gen/test/DocumentTestSupport.h"
 #include "src/main/cpp/test/RealtimeAllocationHook.h"
 #include "src/main/model-cpp/component/ComponentSettingsNode.h"
 #include "src/main/model-cpp/device/DeviceContents.h"
@@ -22,7 +25,9 @@
 #include "src/main/model-cpp/device/PluginDeviceContents.h"
 #include "src/main/model-cpp/device/PluginRootGenericModule.h"
 #include "src/main/model-cpp/device/Vst2PluginDeviceContents.h"
+#include "src/main/model-cpp/port/Port.h"
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -184,6 +189,72 @@ TEST_F(ComponentSettingsTest, ManyConnectionsGrowTheNodesTableOffTheAudioThread)
     expectPoolsBack();
 }
 
+// Message 4 carries the flag the settings send; the node takes it as sent, also a value the settings do
+// not hold.
+TEST_F(ComponentSettingsTest, TheNodesPolyphonicFlagIsTheOneMessageFourCarries) {
+    struct Step {
+        char const* name;
+        bool fromSettings; // through the settings' hook, or sent to the node by itself
+        bool value;
+        bool stored; // what the settings hold afterwards
+    } const steps[] = {
+        {"on", true, true, true},
+        {"on again", true, true, true},
+        {"off", true, false, false},
+        {"off again", true, false, false},
+        {"a bare message 4", false, true, false},
+        {"off through the settings", true, false, false},
+    };
+    for (Step const& s : steps) {
+        SCOPED_TRACE(s.name);
+        change([&] {
+            if (s.fromSettings)
+                settings->doSetIsEffectivelyPolyphonic(s.value);
+            else
+                manager.sendMessageToNode(const_cast<ComponentSettingsNode*>(node()),
+                                          ComponentSettingsNode::SET_EFFECTIVELY_POLYPHONIC_MESSAGE,
+                                          engine::Arguments::createWithBool(s.value));
+        });
+        EXPECT_EQ(s.value, node()->isEffectivelyPolyphonic());
+        EXPECT_EQ(s.stored, settings->getIsEffectivelyPolyphonic());
+    }
+    idle();
+    expectPoolsBack();
+}
+
+// A connection that is not in the settings' list, and a port that is not among a component's inports,
+// answer the list's length as their index; the foreign connection's change replaces no row and still
+// tells the root.
+TEST_F(ComponentSettingsTest, AForeignConnectionOrPortIsAtTheCountAndChangesNoRow) {
+    auto other = makeJournaling<JournalingGroup>("other", &journal); // no node: its ports are only stored
+    std::vector<SmartPtr<InportConnectionBase>> connections = {connection(true, 4, 0.25), connection(false, 0, 0.75)};
+    std::vector<SmartPtr<pindra::core::ModelObject>> ports;
+    for (int i = 0; i < 3; ++i)
+        ports.push_back(make<pindra::core::ModelObject>(mvr::core::AudioPortClass::getInstance()));
+    auto foreign = connection(false, 9, -2.0);
+    auto foreignPort = make<pindra::core::ModelObject>(mvr::core::AudioPortClass::getInstance());
+    for (size_t count = 0; count <= connections.size(); ++count) {
+        SCOPED_TRACE("list of " + std::to_string(count));
+        if (count > 0) {
+            change([&] { settings->doAddInportConnection(connections[count - 1].get(), count - 1); });
+            other->doAddInPort(dynamic_cast<mvr::core::Port*>(ports[count - 1].get()), count - 1);
+        }
+        EXPECT_EQ(count, settings->getInportConnectionIndex(foreign.get()));
+        EXPECT_EQ(count, settings->getInportConnectionIndex(nullptr));
+        EXPECT_EQ(count, other->getInPortIndex(dynamic_cast<mvr::core::Port*>(foreignPort.get())));
+        journal.clear();
+        change([&] { settings->inportConnectionChanged(foreign.get()); });
+        EXPECT_EQ((Journal{"root message 0"}), journal);
+        ASSERT_EQ(count, node()->getNumInports());
+        for (size_t i = 0; i < count; ++i) {
+            EXPECT_EQ(i == 0 ? 4 : 0, node()->getConnectedFromComponentPort(i)) << i;
+            EXPECT_DOUBLE_EQ(i == 0 ? 0.25 : 0.75, node()->getUnconnectedDoubleValue(i)) << i;
+        }
+    }
+    idle();
+    expectPoolsBack();
+}
+
 // ---- rewiring through devices ----
 
 // A device's patch (a native device's contents, a plug-in contents' root module) whose node writes what
@@ -300,6 +371,91 @@ TEST_F(ComponentSettingsInDevicesTest, APlugInDeviceWithoutARootModuleRewiresNot
     mvr::core::PluginDevice* plugin = pluginDevice(false);
     EXPECT_TRUE(rewired(enabledAtomOf(plugin)).empty());
     EXPECT_TRUE(outerJournal.empty());
+}
+
+// ---- engine-side changes of a connection ----
+
+// The engine's own changes of a connection go to the reduction buffer: "high_quality" reduces to the last
+// value (and to nothing when that is the value the peer holds), "unconnected_value" does not reduce, and a
+// new source is a pointer request that leaves the stored source to the peer's answer.
+TEST(InportConnectionReductionTest, EngineChangesReachTheReductionBufferReducedOrNot) {
+    using Lines = std::vector<std::string>;
+    modeltest::registeredModel();
+    SmartPtr<mvr::core::Component> source =
+        modeltest::withDefaults<mvr::core::Component>(mvr::core::GroupModuleClass::getInstance(), 7);
+    SmartPtr<mvr::core::Component> other =
+        modeltest::withDefaults<mvr::core::Component>(mvr::core::GroupModuleClass::getInstance(), 8);
+    ASSERT_TRUE(source && other);
+    std::string const highQuality = "bool_value_change_request object_id=1 property_id=1943 value=";
+    std::string const unconnected = "double_value_change_request object_id=1 property_id=6443 value=";
+    struct Case {
+        char const* name;
+        std::function<void(InportConnectionBase*)> act;
+        Lines sent;
+        // What the connection holds afterwards.
+        bool highQuality;
+        double unconnected;
+    };
+    Case const cases[] = {
+        {"high quality set to the stored value with nothing pending sends nothing",
+         [](InportConnectionBase* c) { c->setHighQuality(true); },
+         {},
+         true,
+         0.0},
+        {"three changes ending at the start value send one, with that value",
+         [](InportConnectionBase* c) {
+             c->setHighQuality(false);
+             c->setHighQuality(false);
+             c->setHighQuality(true);
+         },
+         {highQuality + "true"},
+         true,
+         0.0},
+        {"three alternating changes send the last",
+         [](InportConnectionBase* c) {
+             c->setHighQuality(false);
+             c->setHighQuality(true);
+             c->setHighQuality(false);
+         },
+         {highQuality + "false"},
+         false,
+         0.0},
+        {"the unconnected value set twice to one value sends two requests",
+         [](InportConnectionBase* c) {
+             c->setUnconnectedValue(0.5);
+             c->setUnconnectedValue(0.5);
+         },
+         {unconnected + "0.5", unconnected + "0.5"},
+         true,
+         0.5},
+        {"the stored unconnected value still sends a request",
+         [](InportConnectionBase* c) { c->setUnconnectedValue(0.0); },
+         {unconnected + "0.0"},
+         true,
+         0.0},
+        {"a new source sends one pointer request",
+         [&](InportConnectionBase* c) { c->setProcessableSourceComponent(other.get()); },
+         {"set_pointer_value_to_object_change_request object_id=1 property_id=6204 to_object_id=8"},
+         true,
+         0.0},
+        {"no source sends one pointer-to-null request",
+         [](InportConnectionBase* c) { c->setProcessableSourceComponent(nullptr); },
+         {"set_pointer_value_to_null_change_request object_id=1 property_id=6204"},
+         true,
+         0.0},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        SmartPtr<InportConnectionBase> connection =
+            modeltest::withDefaults<InportConnectionBase>(mvr::core::InportConnectionClass::getInstance(), 1);
+        connection->doSetProcessableSourceComponent(source.get());
+        Lines sent = documenttest::sentBy(connection.get(), [&](pindra::client::Client*) { c.act(connection.get()); });
+        EXPECT_EQ(c.sent, sent);
+        EXPECT_EQ(c.highQuality, connection->getHighQuality());
+        EXPECT_DOUBLE_EQ(c.unconnected, connection->getUnconnectedValue());
+        // The source changes only when the peer's answer arrives.
+        EXPECT_EQ(source.get(), connection->getProcessableSourceComponent());
+    }
 }
 
 } // namespace
