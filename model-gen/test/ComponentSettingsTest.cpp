@@ -189,8 +189,8 @@ TEST_F(ComponentSettingsTest, ManyConnectionsGrowTheNodesTableOffTheAudioThread)
     expectPoolsBack();
 }
 
-// Message 4 carries the flag the settings send; the node takes it as sent, also a value the settings do
-// not hold.
+// Message 4 carries the flag the settings send, also when they already hold it; the node takes it as
+// sent, also a value the settings do not hold (and the settings' next message 4 puts it right).
 TEST_F(ComponentSettingsTest, TheNodesPolyphonicFlagIsTheOneMessageFourCarries) {
     struct Step {
         char const* name;
@@ -211,8 +211,7 @@ TEST_F(ComponentSettingsTest, TheNodesPolyphonicFlagIsTheOneMessageFourCarries) 
             if (s.fromSettings)
                 settings->doSetIsEffectivelyPolyphonic(s.value);
             else
-                manager.sendMessageToNode(const_cast<ComponentSettingsNode*>(node()),
-                                          ComponentSettingsNode::SET_EFFECTIVELY_POLYPHONIC_MESSAGE,
+                manager.sendMessageToNode(const_cast<ComponentSettingsNode*>(node()), 4,
                                           engine::Arguments::createWithBool(s.value));
         });
         EXPECT_EQ(s.value, node()->isEffectivelyPolyphonic());
