@@ -249,7 +249,7 @@ private:
     componenttest::Journal* const mJournal;
 };
 
-// Every oversampling change rebuilds the specification, the stored value too: the voice count with its
+// Every oversampling change rebuilds the processor specification, the stored value too: the voice count with its
 // trim array always, the new specification and processors when the atom makes processors.
 TEST_F(AtomNodeTest, EveryOversamplingChangeWithANodeSendsTheSpecificationWithoutANodeItIsOnlyStored) {
     using mvr::core::Oversampling;

@@ -297,15 +297,7 @@ SmartPtr<ModelObject> ModelTree::makeShareRequest(ModelObject* object, std::stri
         object->getDefinition()->getRelationshipDefinition(String(member)));
     if (definition == nullptr || definition->getOwnership() != pindra::core::Ownership::SHARED)
         throw ScriptError("class " + text(object->getDefinition()->getName()) + " has no shared reference " + member);
-    ClassDefinition* classDefinition = findClass(className);
-    if (!classDefinition->inherits(definition->getToClass()))
-        throw ScriptError(className + " does not fit " + member);
-    if (!name.empty() && mNames.count(name))
-        throw ScriptError("the name " + name + " is taken");
-    SmartPtr<ModelObject> shared = create(classDefinition);
-    definition->initValue(object, shared.get());
-    if (!name.empty())
-        mNames[name] = shared.get();
+    ModelObject* shared = add(object, member, className, name);
     std::vector<unsigned char> data;
     shared->asByteArray(data, pindra::core::WriteOptions::ALL_PROPERTIES);
     return pindra::protocol::SetPointerValueFromDataChangeRequest::create(object->getManagedObjectId(),
