@@ -317,4 +317,255 @@ TEST(SubbandReader, NumpyFindsTheBandEdgesAtHalfTheSplitFrequencies) {
     }
 }
 
+// ---- the alignment search ----
+
+TEST(DrevanoSearch, DecimationAndSumsInGroupsOfFour) {
+    float const a[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    float const b[8] = {0, 2, 0, 4, 0, 6, 0, 8};
+    float d[2];
+    undersample(d, 2, 2, a);
+    EXPECT_EQ(2.5f, d[0]);
+    EXPECT_EQ(6.5f, d[1]);
+    undersample2(d, 1, 2, a, b);
+    EXPECT_EQ(1.25f, d[0]); // (1 + 2 + 0 + 2) / 4
+    EXPECT_EQ(2.75f, d[1]);
+    struct Case {
+        unsigned n;
+        float squares, diffSquares, diffs;
+    } const cases[] = {{0, 0, 0, 0}, {1, 30, 10, 4}, {4, 30, 10, 4}, {5, 204, 84, 16}, {8, 204, 84, 16}};
+    for (Case const& c : cases) {
+        EXPECT_EQ(c.squares, calcGrainSquaredSum(a, c.n)) << c.n;
+        EXPECT_EQ(c.diffSquares, calcDiffSquare(a, b, c.n)) << "n rounded up to 4: " << c.n;
+        EXPECT_EQ(c.diffs, calcDiff(a, b, c.n)) << c.n;
+    }
+}
+
+TEST(DrevanoSearch, TheDifferentialMeasureStopsBelowItsThresholdAndKeepsTheEarliestMinimum) {
+    auto d = make();
+    engine::float_array reference(4), candidates(256);
+    struct Case {
+        char const* what;
+        float referenceLevel;
+        std::vector<std::pair<int, float>> candidateSteps; // from index on: value
+        int count;
+        int expected;
+    } const cases[] = {
+        // Silence: the first window is below 0.000001 absolute and ends the search, though window 9 is exact.
+        {"quiet, stops at once", 0.0f, {{0, 0.0001f}, {9, 0.0f}}, 20, 0},
+        {"quiet, no stop", 0.0f, {{0, 0.01f}, {9, 0.0f}}, 20, 9},
+        // Loud (E = 1 > 0.01): the threshold is E x 0.0001.
+        {"loud, first below", 0.5f, {{0, 0.6f}, {5, 0.504f}, {20, 0.5f}}, 40, 5},
+        {"loud, equal minima", 0.5f, {{0, 0.6f}, {3, 0.55f}, {7, 0.6f}, {80, 0.55f}, {84, 0.6f}}, 100, 3},
+        {"no candidates", 0.5f, {{0, 0.5f}}, 0, 0},
+    };
+    for (Case const& c : cases) {
+        reference.set(c.referenceLevel);
+        for (int i = 0; i < 256; ++i)
+            for (auto const& [from, value] : c.candidateSteps)
+                if (i >= from)
+                    candidates.data[i] = value;
+        EXPECT_EQ(c.expected, d->bestSimilarityMatchSimpleDifferential(0, reference, candidates, c.count, 4)) << c.what;
+    }
+}
+
+TEST(DrevanoSearch, CrossCorrelationAndPeaksReturnNegatedLags) {
+    std::vector<float> a(640, 0.0f), b(640, 0.0f);
+    for (int k = 0; k < 5; ++k)
+        a[size_t(20 + k)] = float(5 - k);
+    for (int k = 0; k < 5; ++k)
+        b[size_t(57 + k)] = float(5 - k);
+    EXPECT_EQ(-37, DREVANO::bestSimilarityNaiveCrossCorrelation(a.data(), b.data()));
+    std::fill(b.begin(), b.end(), -1.0f);
+    EXPECT_EQ(0, DREVANO::bestSimilarityNaiveCrossCorrelation(a.data(), b.data())) << "nothing above 0";
+
+    // Peaks read from index -1: the sequences sit one float into their storage.
+    std::vector<float> pa(260, 0.0f), pb(260, 0.0f);
+    pa[1 + 10] = 0.8f;
+    pa[1 + 100] = 0.9f; // the smaller peak (at 10) is the one chosen
+    pb[1 + 30] = 0.8f;  // cost 0.002
+    pb[1 + 12] = 0.5f;  // cost 0.3002
+    EXPECT_EQ(-20, DREVANO::bestSimilarityPeaks(pa.data() + 1, pb.data() + 1));
+    std::fill(pb.begin(), pb.end(), 0.0f);
+    EXPECT_EQ(0, DREVANO::bestSimilarityPeaks(pa.data() + 1, pb.data() + 1)) << "no peak in b";
+}
+
+// A period of 400 frames with harmonics, the same on both channels but for a level.
+float periodic(int64_t i, int c) {
+    double const x = 2.0 * M_PI * double(i % 400) / 400.0;
+    return float((std::sin(x) + 0.5 * std::sin(3.0 * x)) * (c == 0 ? 0.5 : 0.4));
+}
+
+TEST(DrevanoSearch, TheSearchFindsTheLagAndKeepsToItsBounds) {
+    struct Case {
+        char const* what;
+        int64_t P, Q, lastOnset;
+        bool subbands;
+        int32_t expected;
+        bool reads;
+    } const cases[] = {
+        // 4i = P - Q (mod 400) at i = 90: the new grain starts 360 frames back.
+        {"known lag", 10000, 10040, 0, false, -360, true},
+        {"known lag, sub-band 0", 10000, 10040, 0, true, -360, true},
+        {"first grain", 0, 2000, 0, false, 0, false},
+        {"no stretch", 10000, 10000, 0, false, 0, false},
+        {"within one decimated step", 10000, 10003, 0, false, 0, false},
+        {"bounded by the last onset grain", 10000, 10040, 9900, false, -100, true},
+        {"at the last onset grain", 10000, 10040, 10000, false, 0, false},
+    };
+    for (Case const& c : cases) {
+        auto d = make(2, 48000, c.subbands);
+        d->lastOnsetGrainStart = c.lastOnset;
+        ScriptedReader reader(periodic);
+        int32_t const offset = d->alignBand(reader, 0, c.P, c.Q, d->searchRange, c.subbands);
+        EXPECT_GE(offset, -(c.P - c.lastOnset)) << c.what;
+        if (c.lastOnset != 9900)
+            EXPECT_EQ(c.expected, offset) << c.what;
+        else
+            EXPECT_TRUE(offset <= 0 && offset >= -100 && offset % 4 == 0) << c.what << " " << offset;
+        EXPECT_EQ(c.reads, reader.reads > 0) << c.what;
+    }
+}
+
+TEST(DrevanoSearch, SilentWindowsStopAtOnceAndAnyRateStaysInsideTheScratch) {
+    for (int rate : {44100, 48000, 192000, 384000, 768000, 2000000}) {
+        auto d = make(2, rate);
+        ScriptedReader silence([](int64_t, int) { return 0.0f; });
+        int64_t const P = 40000, Q = 40000 + d->searchRange / 2 + 64;
+        EXPECT_EQ(0, d->alignBand(silence, 0, P, Q, d->searchRange, false)) << rate;
+        ScriptedReader periodicReader(periodic);
+        int32_t const offset = d->alignBand(periodicReader, 0, P, Q, d->searchRange, false);
+        EXPECT_LE(-offset, d->maxSearchSpan()) << rate;
+    }
+}
+
+// ---- the voices ----
+
+struct VoiceRig {
+    explicit VoiceRig(int channels = 2, bool subbands = false) : d(make(channels, 48000, subbands)) {
+        v = &d->voices[0];
+        v->active = true;
+        v->audible = true;
+        v->bandCount = subbands ? 4 : 1;
+        v->channelCount = channels;
+        v->fadePosition = d->fadeLength;
+        v->framesRemaining = 100000;
+        v->fadeOutLimit = DREVANO::NO_FADE_OUT_LIMIT;
+        v->step = ONE;
+    }
+    void render(unsigned frames, bool add = false) {
+        left.assign(frames, add ? 0.25f : -9.0f);
+        right.assign(frames, add ? 0.25f : -9.0f);
+        v->processVoice(reader, d.get(), left.data(), right.data(), frames, false, add);
+    }
+    std::unique_ptr<DREVANO> d;
+    DREVANO::voice* v;
+    TransientReader reader;
+    std::vector<float> left, right;
+};
+
+TEST(DrevanoVoice, ReadKindsByStep) {
+    struct Case {
+        int64_t start;
+        int64_t step;
+        bool interpolated;
+    } const cases[] = {{1000 * ONE, ONE, false},
+                       {1000 * ONE, int64_t(1.000001 * TWO_POW_32), true},
+                       {0, int64_t(1.000001 * TWO_POW_32), true}, // frames before 0 interpolate as zeros
+                       {3 * ONE, int64_t(0.75 * TWO_POW_32), true}};
+    for (Case const& c : cases) {
+        VoiceRig rig;
+        rig.v->readPosition = c.start;
+        rig.v->step = c.step;
+        rig.render(256);
+        for (unsigned i = 0; i < 256; ++i) {
+            int64_t const at = c.start + int64_t(i) * c.step;
+            if (c.interpolated) {
+                ASSERT_NEAR(sincSample(at, 0), rig.left[i], 1e-6) << i;
+                ASSERT_NEAR(sincSample(at, 1), rig.right[i], 1e-6) << i;
+            } else {
+                ASSERT_EQ(frameValue(at >> 32, 0), rig.left[i]) << "bit-exact " << i;
+                ASSERT_EQ(frameValue(at >> 32, 1), rig.right[i]) << i;
+            }
+        }
+    }
+}
+
+TEST(DrevanoVoice, AntiAliasingAboveOnePointTwoAsAFloatWidened) {
+    struct Case {
+        float pitch;
+        bool antiAliasing;
+    } const cases[] = {{1.0f, false}, {1.19f, false}, {1.2f, true}, {2.0f, true}};
+    for (Case const& c : cases) {
+        auto d = make();
+        ScriptedReader reader;
+        Rendered run;
+        run(*d, reader, 64, 1.0, c.pitch);
+        EXPECT_EQ(c.antiAliasing, d->voices[1].antiAliasing) << c.pitch;
+        EXPECT_EQ(int64_t(double(c.pitch) * TWO_POW_32), d->voices[1].step);
+    }
+    // At step 2 a sine at 0.3 of the source rate would alias to 0.4 of the output rate; the half-band
+    // filter holds it far down, while a sine at 0.05 passes.
+    for (double frequency : {0.05, 0.3}) {
+        VoiceRig rig(1);
+        rig.reader.value = [frequency](int64_t i, int) { return float(std::sin(2.0 * M_PI * frequency * double(i))); };
+        rig.v->step = 2 * ONE;
+        rig.v->antiAliasing = true;
+        rig.render(1000);
+        double power = 0;
+        for (unsigned i = 200; i < 1000; ++i)
+            power += double(rig.left[i]) * rig.left[i];
+        power /= 800.0;
+        if (frequency < 0.1)
+            EXPECT_NEAR(0.5, power, 0.05);
+        else
+            EXPECT_LT(power, 0.5 * 1e-3) << "at least 30 dB down";
+        EXPECT_EQ(rig.left, rig.right) << "mono plays on both outputs";
+    }
+}
+
+TEST(DrevanoVoice, HardModeFadesOutAtTheLimitAndPlaysOnAtTheBottomGain) {
+    VoiceRig rig;
+    rig.reader.value = [](int64_t, int) { return 1.0f; };
+    int32_t const c = rig.d->fadeLength;
+    float const* fade = engine::shared_constants::getCosineFadeTable(unsigned(c));
+    rig.v->readPosition = 5000 * ONE;
+    rig.v->fadeOutLimit = 5050;
+    rig.v->framesRemaining = 100;
+    rig.render(1024);
+    for (unsigned k = 0; k < 1024; ++k) {
+        float const expected = k < 50 ? fade[50 - k] : k < unsigned(100 + c) ? fade[0] : 0.0f;
+        ASSERT_EQ(expected, rig.left[k]) << k;
+    }
+    EXPECT_FALSE(rig.v->active) << "the tail ended";
+}
+
+TEST(DrevanoVoice, FadeInTailAndAnInaudibleVoice) {
+    VoiceRig rig;
+    rig.reader.value = [](int64_t, int) { return 1.0f; };
+    int32_t const c = rig.d->fadeLength;
+    float const* fade = engine::shared_constants::getCosineFadeTable(unsigned(c));
+    rig.v->fadePosition = 0;
+    rig.v->framesRemaining = 400;
+    rig.render(1024, true); // added to 0.25
+    for (unsigned k = 0; k < 1024; ++k) {
+        float const gain = k < unsigned(c)         ? fade[k]
+                           : k < 400               ? 1.0f
+                           : k < unsigned(400 + c) ? fade[c - 1 - (k - 400)]
+                                                   : 0.0f;
+        ASSERT_EQ(0.25f + gain, rig.left[k]) << k;
+    }
+    EXPECT_FALSE(rig.v->active);
+
+    for (bool add : {false, true}) {
+        VoiceRig quiet;
+        quiet.v->audible = false;
+        quiet.v->framesRemaining = 100;
+        quiet.render(128, add);
+        for (unsigned k = 0; k < 128; ++k)
+            ASSERT_EQ(add ? 0.25f : 0.0f, quiet.left[k]) << k;
+        EXPECT_FALSE(quiet.v->active) << "no tail";
+        EXPECT_EQ(0, quiet.reader.reads);
+    }
+}
+
 } // namespace
