@@ -568,4 +568,173 @@ TEST(DrevanoVoice, FadeInTailAndAnInaudibleVoice) {
     }
 }
 
+// ---- transients ----
+
+// 48 kHz: fade 336, regular grains 1440, onset grains 2880. The first 1000 frames play the first grain.
+struct OnsetRig {
+    explicit OnsetRig(PT mode, bool subbands = false, bool onsetFlag = false)
+        : d(make(2, 48000, subbands, mode, onsetFlag)) {}
+    void play(int frames, double rate = 1.0, unsigned block = 1000) { out(*d, reader, frames, rate, 1.0f, block); }
+    std::unique_ptr<DREVANO> d;
+    TransientReader reader;
+    Rendered out;
+};
+
+TEST(DrevanoOnsets, ATransientLessThanAFadeLengthAheadIsDropped) {
+    struct Case {
+        int64_t ahead;
+        bool scheduled;
+        int32_t framesToNextGrain;
+    } const cases[] = {{100, false, 1780}, {335, false, 1780}, {336 + 200, true, 100}};
+    for (Case const& c : cases) {
+        OnsetRig rig(PT::SOFT);
+        rig.play(1000);
+        ASSERT_EQ(1880, rig.d->framesToNextGrain);
+        rig.d->nextOnset = (1000 + c.ahead) << 32;
+        rig.play(100);
+        EXPECT_EQ(c.scheduled, rig.d->onsetGrainPending) << c.ahead;
+        EXPECT_EQ(c.framesToNextGrain, rig.d->framesToNextGrain) << c.ahead;
+        EXPECT_EQ(INT64_MAX, rig.d->nextOnset) << "handled either way";
+    }
+}
+
+TEST(DrevanoOnsets, OneArrivingDuringTheFadeInIsDroppedButItsCorrectionAndLimitApply) {
+    for (PT mode : {PT::SOFT, PT::HARD}) {
+        OnsetRig rig(mode);
+        rig.play(1000);
+        DREVANO::voice& current = rig.d->voices[rig.d->currentVoice];
+        current.fadePosition = 10;
+        // At rate 1.5 the onset is 50 output frames past a fade length ahead: 10 + 50 is still in the fade-in.
+        rig.d->nextOnset = int64_t(1000 + 579) << 32;
+        rig.play(10, 1.5);
+        EXPECT_FALSE(rig.d->onsetGrainPending);
+        EXPECT_EQ(1870, rig.d->framesToNextGrain);
+        EXPECT_EQ(168, rig.d->onsetStartCorrection) << "(1.5 - 1) x 336";
+        EXPECT_EQ(mode == PT::HARD ? 1579 - 336 : DREVANO::NO_FADE_OUT_LIMIT, current.fadeOutLimit);
+    }
+}
+
+TEST(DrevanoOnsets, OfTwoTransientsInOneLookAheadOnlyTheFirstCountsAndItsGrainStartsAFadeBefore) {
+    OnsetRig rig(PT::SOFT);
+    rig.reader.transients = {3000, 3100};
+    rig.play(2000, 1.0, 500); // seen by the call at 1500: 1164 frames to go
+    EXPECT_EQ(1164 - 500, rig.d->framesToNextGrain);
+    EXPECT_TRUE(rig.d->onsetGrainPending);
+    EXPECT_EQ(int64_t(3100) << 32, rig.d->nextOnset);
+    rig.play(500, 1.0, 500); // 3100 is passed over: an onset grain is already pending
+    EXPECT_EQ(INT64_MAX, rig.d->nextOnset);
+    rig.play(500, 1.0, 500);
+    EXPECT_EQ(3000 - 336, rig.d->lastOnsetGrainStart);
+    DREVANO::voice const& onset = rig.d->voices[rig.d->currentVoice];
+    EXPECT_EQ(2880 - (3000 - 2664), onset.framesRemaining);
+    EXPECT_FALSE(rig.d->onsetGrainPending);
+}
+
+TEST(DrevanoOnsets, OnsetGrainsAreNeverShifted) {
+    for (bool subbands : {false, true}) {
+        for (PT mode : {PT::SOFT, PT::HARD}) {
+            OnsetRig rig(mode, subbands);
+            rig.reader.value = [](int64_t i, int c) { return periodic(i, c) + 0.1f * frameValue(i, c); };
+            for (int64_t t = 8000; t < 40000; t += 8000)
+                rig.reader.transients.push_back(t);
+            int onsets = 0, shifted = 0;
+            int64_t lastOnset = rig.d->lastOnsetGrainStart;
+            int voice = rig.d->currentVoice;
+            for (int block = 0; block < 200; ++block) {
+                rig.play(256, 0.8, 256);
+                if (rig.d->currentVoice == voice)
+                    continue;
+                voice = rig.d->currentVoice;
+                DREVANO::voice const& v = rig.d->voices[voice];
+                bool anyShift = false;
+                for (int b = 0; b < 4; ++b)
+                    anyShift = anyShift || v.bandOffsets[b] != 0;
+                if (rig.d->lastOnsetGrainStart != lastOnset) {
+                    lastOnset = rig.d->lastOnsetGrainStart;
+                    ++onsets;
+                    EXPECT_FALSE(anyShift) << subbands << " " << block;
+                } else if (anyShift) {
+                    ++shifted;
+                }
+            }
+            EXPECT_EQ(4, onsets) << subbands;
+            EXPECT_GT(shifted, 3) << "the search is at work between onset grains";
+        }
+    }
+}
+
+TEST(DrevanoOnsets, WithTheOnsetFlagOnlyOnsetGrainsAndTheFirstSound) {
+    OnsetRig rig(PT::SOFT, false, true);
+    rig.reader.transients = {6000};
+    rig.play(12000);
+    auto silent = [&](int from, int to) {
+        for (int i = from; i < to; ++i)
+            if (rig.out.left[size_t(i)] != 0.0f || rig.out.right[size_t(i)] != 0.0f)
+                return false;
+        return true;
+    };
+    auto sounding = [&](int from, int to) {
+        for (int i = from; i < to; ++i)
+            if (rig.out.right[size_t(i)] == 0.0f)
+                return false;
+        return true;
+    };
+    EXPECT_TRUE(sounding(0, 2880 + 335)) << "the first grain and its tail";
+    EXPECT_TRUE(silent(2880 + 336, 6000 - 336)) << "regular grains keep the time silently";
+    EXPECT_TRUE(sounding(6000 - 336, 6000 - 336 + 2880 + 335)) << "the onset grain";
+    EXPECT_TRUE(silent(6000 - 336 + 2880 + 336, 12000));
+}
+
+TEST(DrevanoOnsets, RateZeroKeepsThePosition) {
+    OnsetRig rig(PT::HARD);
+    rig.reader.transients = {2000};
+    rig.play(10000, 0.0);
+    EXPECT_EQ(0, rig.d->position);
+    EXPECT_EQ(0, rig.d->lastOnsetGrainStart);
+    EXPECT_FALSE(rig.d->onsetGrainPending);
+    // Grains of 1440 after the first of 2880: the last began at 8640, from source frame 0.
+    DREVANO::voice const& v = rig.d->voices[rig.d->currentVoice];
+    EXPECT_EQ((10000 - 8640) * ONE, v.readPosition);
+    EXPECT_EQ(DREVANO::NO_FADE_OUT_LIMIT, v.fadeOutLimit);
+    for (int b = 0; b < 4; ++b)
+        EXPECT_EQ(0, v.bandOffsets[b]);
+}
+
+// ---- settings and the warp-mode table ----
+
+TEST(DrevanoSettings, TheFadeActsAtTheNextResetTheOnsetExtensionAtTheNextGrain) {
+    SettingsGuard guard;
+    OnsetRig rig(PT::OFF);
+    rig.play(1000);
+    DREVANO_FADE_MS = 14.0;
+    DREVANO_ONSET_EXTEND_MS = 50.0;
+    rig.play(1000);
+    EXPECT_EQ(336, rig.d->fadeLength);
+    rig.d->reset();
+    EXPECT_EQ(672, rig.d->fadeLength);
+    rig.play(100);
+    EXPECT_EQ(3840 - 100, rig.d->framesToNextGrain) << "an onset grain of 30 + 50 ms";
+}
+
+TEST(DrevanoSettings, TheWarpModeTableBuildsTheStretcherForModesOneAndThree) {
+    struct Case {
+        int32_t mode;
+        bool subbands;
+    } const cases[] = {{1, false}, {3, true}};
+    for (Case const& c : cases) {
+        auto worker =
+            BackgroundProcessingTimeStretchEngine::createWorker(c.mode, 1, 44100, 48000, 1000, 0, 2, 2, true, 128);
+        auto* d = dynamic_cast<DREVANO*>(worker.get());
+        ASSERT_NE(nullptr, d) << c.mode;
+        EXPECT_EQ(c.subbands, d->useSubbands);
+        EXPECT_EQ(PT::HARD, d->preserveTransientsMode);
+        EXPECT_TRUE(d->onsetFlag);
+        EXPECT_EQ(GS::LARGE, d->grainSize);
+        EXPECT_EQ(1, d->getChannels());
+        EXPECT_EQ(44100, d->sourceSampleRate);
+        EXPECT_EQ(48000, d->outputSampleRate);
+        EXPECT_EQ(WarpModeEnum::RAW, d->warpMode) << "only setWarpMode writes it";
+    }
+}
+
 } // namespace
