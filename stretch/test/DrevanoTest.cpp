@@ -3,6 +3,7 @@
 // of transients, the process-wide settings, and the warp-mode table's entries.
 #include "stretch/DREVANO.h"
 #include "src/main/cpp/dsp/SharedConstants.h"
+#include "src/main/cpp/test/RealtimeAllocationHook.h"
 #include "src/main/model-cpp/engine_configuration/DrevanoEngineSettings.h"
 #include "stretch/BackgroundProcessingTimeStretchEngine.h"
 #include "stretch/TimeStretchWriter.h"
@@ -734,6 +735,55 @@ TEST(DrevanoSettings, TheWarpModeTableBuildsTheStretcherForModesOneAndThree) {
         EXPECT_EQ(44100, d->sourceSampleRate);
         EXPECT_EQ(48000, d->outputSampleRate);
         EXPECT_EQ(WarpModeEnum::RAW, d->warpMode) << "only setWarpMode writes it";
+    }
+}
+
+// A reader that hands out frames from buffers of its own, allocating nothing once built.
+class FixedReader : public TimeStretchReader {
+public:
+    FixedReader() : left(2048), right(2048) {}
+    bool read(int count, float const*& l, float const*& r) override {
+        for (int i = 0; i < count && i < 2048; ++i) {
+            left[size_t(i)] = frameValue(position + i, 0);
+            right[size_t(i)] = frameValue(position + i, 1);
+        }
+        position += count;
+        l = left.data();
+        r = right.data();
+        return true;
+    }
+    int64_t getNextTransient(int64_t, int64_t threshold, int) override {
+        int64_t const next = ((threshold >> 32) / 5000 + 1) * 5000;
+        return next << 32;
+    }
+    void skip(int64_t frames) override { position += frames; }
+    std::vector<float> left, right;
+    int64_t position = 0;
+};
+
+TEST(DrevanoRealtime, ProcessAllocatesNothing) {
+    struct Case {
+        bool subbands;
+        float pitch;
+    } const cases[] = {{false, 1.0f}, {false, 1.3f}, {true, 1.0f}, {true, 0.9f}};
+    for (Case const& c : cases) {
+        auto d = make(2, 48000, c.subbands, PT::HARD);
+        FixedReader reader;
+        std::vector<float> ring(2048);
+        engine::IncQNInterpolator gain, level, pan;
+        gain.set(1, 0);
+        level.set(1, 0);
+        auto block = [&] {
+            TimeStretchWriter writer(ring.data(), int(ring.size()), 0, 0, gain, level, pan);
+            d->process(reader, writer, 1024, engine::SampleTime(0.8 * TWO_POW_32), c.pitch, 0.0f, 0);
+        };
+        block();
+        enginetest::startCountingAllocations();
+        for (int i = 0; i < 40; ++i)
+            block();
+        d->reset();
+        block();
+        EXPECT_EQ(0, enginetest::stopCountingAllocations()) << c.subbands << " " << c.pitch;
     }
 }
 
