@@ -168,7 +168,6 @@ DREVANO::DREVANO(int channelCount, int sourceRate, int outputRate, bool subbands
       mRangeLeft(MAX_FRAMES), mRangeRight(MAX_FRAMES) {
     for (voice& v : voices)
         v.filter.initCoefficients(3, false);
-    nextOnset = 0;
     referenceWindow.zero();
     candidateWindow.zero();
     reader.initFilterbank(SUBBAND_SPLIT_FREQS, float(sourceRate));
