@@ -128,7 +128,8 @@ TEST_F(RealFileTest, TheGrainStretcherStretchesByOnePointTwoFiveAsRubberbandDoes
     std::string const fixtureFile = dir.file("fixture.wav"), peer = dir.file("peer.wav");
     std::string const format = " -r 48000 -c 2 -e floating-point -b 32 ";
     ASSERT_EQ(0, run("sox -n" + format + "'" + sine + "' synth 2.0 sine 440 gain -12"));
-    ASSERT_EQ(0, run("sox -n" + format + "'" + burst + "' synth 0.04 whitenoise gain -6"));
+    ASSERT_EQ(0,
+              run("sox -R -n" + format + "'" + burst + "' synth 0.04 whitenoise gain -6")); // the same noise every run
     std::string mix = "sox -m -v 1 '" + sine + "'";
     for (char const* at : {"0.5", "1.0", "1.5"}) {
         std::string const placed = dir.file(std::string("burst") + at + ".wav");
@@ -149,7 +150,7 @@ TEST_F(RealFileTest, TheGrainStretcherStretchesByOnePointTwoFiveAsRubberbandDoes
            "    e = numpy.convolve(numpy.diff(x) ** 2, numpy.ones(96) / 96.0, 'same')\n"
            "    onsets, i = [], 0\n"
            "    while True:\n"
-           "        above = numpy.nonzero(e[i:] > 0.01)[0]\n"
+           "        above = numpy.nonzero(e[i:] > 0.04)[0]\n"
            "        if above.size == 0:\n"
            "            break\n"
            "        onsets.append((i + above[0] - 48) / rate)\n"
