@@ -334,7 +334,9 @@ void BM_RubberBandRealtime(benchmark::State& state) {
     float* outputs[2] = {out[0].data(), out[1].data()};
     for (auto _ : state) {
         while (stretcher.available() < FRAMES) {
-            size_t const needed = std::min<size_t>(std::max<size_t>(stretcher.getSamplesRequired(), 1), FRAMES);
+            // At least a quarter block per call: the stretcher asks for nothing while it is filling its latency.
+            size_t const needed =
+                std::min<size_t>(std::max<size_t>(stretcher.getSamplesRequired(), FRAMES / 4), FRAMES);
             for (size_t i = 0; i < needed; ++i)
                 for (int c = 0; c < 2; ++c)
                     in[c][i] = sourceChannel(c)[size_t((position + int64_t(i)) % SOURCE_FRAMES)];
