@@ -5,7 +5,12 @@
 // - the stretch writer with gain, level and pan ramps, against the same arithmetic as a plain loop;
 // - the audio thread's share of 16 background stretch engines playing raw on the real "Audio Task" pool
 //   (snapshot, task submission and the delayed read of 256 frames each), against 16 plain copies of
-//   256 stereo frames out of a ring; the tasks run outside the timed part.
+//   256 stereo frames out of a ring; the tasks run outside the timed part;
+// - the grain stretcher's process at a stretch of 1.25 (rate 0.8, pitch 1), plain and with sub-bands,
+//   against librubberband in real-time mode (both engines) and SoundTouch stretching the same frames;
+// - the sub-band reader's fillBands (7168 frames of both channels into four bands) against the same
+//   overlap-save convolution with FFTW3f; the grain stretcher's constructor, which runs inside a segment
+//   task.
 // Not run by CI.
 #include "model-gen/test/DocumentRootNodeTestSupport.h"
 #include "src/main/cpp/core/Context.h"
@@ -15,12 +20,16 @@
 #include "src/main/cpp/io/SampleStream.h"
 #include "stretch/BackgroundProcessingTimeStretchEngine.h"
 #include "stretch/BufferingTimeStretchReader.h"
+#include "stretch/DREVANO.h"
 #include "stretch/InterpolatingTimeStrechWorker.h"
 #include "stretch/TimeStretchWriter.h"
 #include "stretch/test/StretchTestSupport.h"
 
 #include <benchmark/benchmark.h>
+#include <fftw3.h>
+#include <rubberband/RubberBandStretcher.h>
 #include <samplerate.h>
+#include <soundtouch/SoundTouch.h>
 
 #include <algorithm>
 #include <chrono>
@@ -285,5 +294,161 @@ void BM_PlainRingCopies16Voices(benchmark::State& state) {
     state.SetItemsProcessed(int64_t(state.iterations()) * VOICES * CHUNK);
 }
 BENCHMARK(BM_PlainRingCopies16Voices);
+
+// ---- the grain stretcher and its baselines ----
+
+constexpr double STRETCH = 1.25;
+
+void BM_GrainStretcher(benchmark::State& state) {
+    engine::shared_constants::init();
+    bool const subbands = state.range(0) != 0;
+    MemoryReader reader;
+    mvr::core::DREVANO stretcher(2, 48000, 48000, subbands, mvr::core::PreserveTransientsModeEnum::OFF, false,
+                                 mvr::core::WarpGrainSizeEnum::NORMAL);
+    stretcher.reset();
+    std::vector<float> ring(16384);
+    int index = 0;
+    auto const rate = engine::SampleTime(double(ONE) / STRETCH);
+    for (auto _ : state) {
+        mvr::core::TimeStretchWriter writer(ring.data(), 16384, index, 0, flat(1), flat(1), flat(0));
+        stretcher.process(reader, writer, FRAMES, rate, 1.0f, 0.0f, 0);
+        index = writer.getWriteIndex();
+        benchmark::DoNotOptimize(ring.data());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * FRAMES);
+}
+BENCHMARK(BM_GrainStretcher)->Arg(0)->Arg(1);
+
+// librubberband in real-time mode: input fed until 1024 frames are available, then retrieved.
+void BM_RubberBandRealtime(benchmark::State& state) {
+    using RB = RubberBand::RubberBandStretcher;
+    RB::Options const engineOption = state.range(0) != 0 ? RB::OptionEngineFiner : RB::OptionEngineFaster;
+    RB stretcher(48000, 2, RB::OptionProcessRealTime | engineOption, STRETCH, 1.0);
+    std::vector<float> in[2], out[2];
+    int64_t position = 0;
+    for (int c = 0; c < 2; ++c) {
+        in[c].resize(FRAMES);
+        out[c].resize(FRAMES);
+    }
+    float* inputs[2] = {in[0].data(), in[1].data()};
+    float* outputs[2] = {out[0].data(), out[1].data()};
+    for (auto _ : state) {
+        while (stretcher.available() < FRAMES) {
+            // At least a quarter block per call: the stretcher asks for nothing while it is filling its latency.
+            size_t const needed =
+                std::min<size_t>(std::max<size_t>(stretcher.getSamplesRequired(), FRAMES / 4), FRAMES);
+            for (size_t i = 0; i < needed; ++i)
+                for (int c = 0; c < 2; ++c)
+                    in[c][i] = sourceChannel(c)[size_t((position + int64_t(i)) % SOURCE_FRAMES)];
+            position += int64_t(needed);
+            stretcher.process(inputs, needed, false);
+        }
+        stretcher.retrieve(outputs, FRAMES);
+        benchmark::DoNotOptimize(out[0].data());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * FRAMES);
+}
+BENCHMARK(BM_RubberBandRealtime)->Arg(0)->Arg(1);
+
+void BM_SoundTouch(benchmark::State& state) {
+    soundtouch::SoundTouch stretcher;
+    stretcher.setSampleRate(48000);
+    stretcher.setChannels(2);
+    stretcher.setTempo(1.0 / STRETCH);
+    std::vector<float> in(2 * FRAMES), out(2 * FRAMES);
+    int64_t position = 0;
+    for (auto _ : state) {
+        while (stretcher.numSamples() < unsigned(FRAMES)) {
+            for (int i = 0; i < FRAMES / 4; ++i)
+                for (int c = 0; c < 2; ++c)
+                    in[size_t(2 * i + c)] = sourceChannel(c)[size_t((position + i) % SOURCE_FRAMES)];
+            position += FRAMES / 4;
+            stretcher.putSamples(in.data(), FRAMES / 4);
+        }
+        stretcher.receiveSamples(out.data(), FRAMES);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * FRAMES);
+}
+BENCHMARK(BM_SoundTouch);
+
+// One fillBands: 7168 frames of both channels into four bands.
+void BM_FillBands(benchmark::State& state) {
+    MemoryReader reader;
+    mvr::core::SubbandTimeStretchReader bands;
+    bands.initFilterbank(mvr::core::SUBBAND_SPLIT_FREQS, 48000.0f);
+    for (auto _ : state) {
+        bands.fillBands(reader);
+        benchmark::DoNotOptimize(bands.bandRing(1, 3));
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * mvr::core::SubbandTimeStretchReader::STEP_FRAMES);
+}
+BENCHMARK(BM_FillBands);
+
+// The same split with FFTW3f: per channel one forward transform of 8192 points, and per band the product
+// with the band's spectrum and an inverse transform whose last 7168 samples go into the band's ring.
+void BM_FillBandsFftw(benchmark::State& state) {
+    constexpr int N = 8192, STEP = mvr::core::SubbandTimeStretchReader::STEP_FRAMES, BINS = N / 2 + 1;
+    float* block = fftwf_alloc_real(N);
+    float* result = fftwf_alloc_real(N);
+    fftwf_complex* spectrum = fftwf_alloc_complex(BINS);
+    fftwf_complex* product = fftwf_alloc_complex(BINS);
+    fftwf_plan forward = fftwf_plan_dft_r2c_1d(N, block, spectrum, FFTW_MEASURE);
+    fftwf_plan inverse = fftwf_plan_dft_c2r_1d(N, product, result, FFTW_MEASURE);
+    // The kernels as the sub-band reader designs them, transformed once.
+    mvr::core::SubbandTimeStretchReader designed;
+    designed.initFilterbank(mvr::core::SUBBAND_SPLIT_FREQS, 48000.0f);
+    engine::fftF32Real ours(13);
+    std::vector<float> kernels(size_t(8 * BINS)); // interleaved re, im
+    for (int b = 0; b < 4; ++b) {
+        ours.FFTinvPerm(designed.getFilterbank().kernelFFT()[b], block);
+        fftwf_execute(forward);
+        for (int j = 0; j < BINS; ++j) {
+            kernels[size_t(2 * (b * BINS + j))] = spectrum[j][0];
+            kernels[size_t(2 * (b * BINS + j) + 1)] = spectrum[j][1];
+        }
+    }
+    std::vector<float> rings(size_t(8) * 65536);
+    int64_t position = 0, filtered = 0;
+    for (auto _ : state) {
+        for (int c = 0; c < 2; ++c) {
+            for (int i = 0; i < N; ++i)
+                block[i] = sourceChannel(c)[size_t((position + i) % SOURCE_FRAMES)];
+            fftwf_execute(forward);
+            for (int b = 0; b < 4; ++b) {
+                float const* k = kernels.data() + size_t(2 * b * BINS);
+                for (int j = 0; j < BINS; ++j) {
+                    product[j][0] = (spectrum[j][0] * k[2 * j] - spectrum[j][1] * k[2 * j + 1]) * (1.0f / N);
+                    product[j][1] = (spectrum[j][0] * k[2 * j + 1] + spectrum[j][1] * k[2 * j]) * (1.0f / N);
+                }
+                fftwf_execute(inverse);
+                float* ring = rings.data() + size_t(c * 4 + b) * 65536;
+                for (int j = 0; j < STEP; ++j)
+                    ring[size_t((filtered + j) & 65535)] = result[N - STEP + j];
+            }
+        }
+        position += STEP;
+        filtered += STEP;
+        benchmark::DoNotOptimize(rings.data());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * STEP);
+    fftwf_destroy_plan(forward);
+    fftwf_destroy_plan(inverse);
+    fftwf_free(block);
+    fftwf_free(result);
+    fftwf_free(spectrum);
+    fftwf_free(product);
+}
+BENCHMARK(BM_FillBandsFftw);
+
+void BM_GrainStretcherConstruction(benchmark::State& state) {
+    for (auto _ : state) {
+        auto stretcher =
+            std::make_unique<mvr::core::DREVANO>(2, 48000, 48000, true, mvr::core::PreserveTransientsModeEnum::OFF,
+                                                 false, mvr::core::WarpGrainSizeEnum::NORMAL);
+        benchmark::DoNotOptimize(stretcher.get());
+    }
+}
+BENCHMARK(BM_GrainStretcherConstruction)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "src/main/cpp/io/SimpleSamplePrimeLocation.h"
 #include "src/main/model-cpp/timeline/EventNode.h"
 #include "src/main/model-cpp/timeline/OnsetEventTimelineNode.h"
+#include "stretch/DREVANO.h"
 #include "stretch/InterpolatingTimeStrechWorker.h"
 #include "stretch/NeutralRawTimeStrechWorker.h"
 #include "stretch/RawTimeStrechWorker.h"
@@ -214,10 +215,9 @@ size_t BackgroundProcessingTimeStretchEngine::getFreeTaskCount() const {
     return mTasks->getFreeCount();
 }
 
-std::unique_ptr<TimeStretchWorker>
-BackgroundProcessingTimeStretchEngine::createWorker(int32_t warpMode, int32_t channels, int32_t sourceRate,
-                                                    int32_t engineRate, int64_t stopFrame, int64_t fadeLength, int32_t,
-                                                    int32_t, bool, int32_t) {
+std::unique_ptr<TimeStretchWorker> BackgroundProcessingTimeStretchEngine::createWorker(
+    int32_t warpMode, int32_t channels, int32_t sourceRate, int32_t engineRate, int64_t stopFrame, int64_t fadeLength,
+    int32_t grainSize, int32_t preserveTransients, bool onsetFlag, int32_t) {
     switch (WarpModeEnum(warpMode)) {
     case WarpModeEnum::RAW: {
         // Both pass through single precision, as the voice's times do.
@@ -229,6 +229,11 @@ BackgroundProcessingTimeStretchEngine::createWorker(int32_t warpMode, int32_t ch
     }
     case WarpModeEnum::REPITCH:
         return std::make_unique<InterpolatingTimeStrechWorker>(channels, sourceRate, engineRate, true);
+    case WarpModeEnum::STRETCH:
+    case WarpModeEnum::STRETCH_SUBBANDS:
+        return std::make_unique<DREVANO>(
+            channels, sourceRate, engineRate, WarpModeEnum(warpMode) == WarpModeEnum::STRETCH_SUBBANDS,
+            PreserveTransientsModeEnum(preserveTransients), onsetFlag, WarpGrainSizeEnum(grainSize));
     default:
         // The other modes' workers join the table as they are built.
         return nullptr;

@@ -48,18 +48,23 @@ std::vector<float> framesOf(std::string const& path, std::string const& raw) {
     return engine::test::readRaw<float>(raw);
 }
 
-// Plays `frames` frames of a stream through one stretch engine offline, 64 frames a block.
-std::vector<float> playThroughEngine(engine::SampleStream* stream, mvr::core::WarpModeEnum mode, double secondsPerBeat,
-                                     int frames) {
+// Plays `frames` frames of a stream through one stretch engine offline, 64 frames a block, the beat time
+// moving by beatStep per frame.
+std::vector<float>
+playThroughEngine(engine::SampleStream* stream, mvr::core::WarpModeEnum mode, double secondsPerBeat, int frames,
+                  int64_t beatStep = QUARTER / 64,
+                  mvr::core::PreserveTransientsModeEnum transients = mvr::core::PreserveTransientsModeEnum::OFF,
+                  mvr::core::TransientRateEnum transientRate = mvr::core::TransientRateEnum::ONSETS) {
     SmartPtr<mvr::core::BackgroundProcessingTimeStretchEngine> voice(
         new mvr::core::BackgroundProcessingTimeStretchEngine);
     voice->setWarpMode(mode, mvr::core::WarpGrainSizeEnum(1));
+    voice->setOnsetSettings(nullptr, transients, transientRate, false);
     voice->start(stream, false, false, 0, 60.0f, 0.0f);
     voice->setGainExpression(1, 0);
     voice->setLevelExpression(1, 0);
     voice->setPanExpression(0, 0);
     voice->setWarpMarker(0.0, secondsPerBeat);
-    Clock clock;
+    Clock clock(64, beatStep);
     std::vector<float> out(size_t(frames) * 2, 0.0f);
     for (int at = 0; at < frames; at += 64) {
         voice->process(&clock.context, out.data() + size_t(at) * 2, 0, 64, false);
@@ -112,6 +117,73 @@ TEST_F(RealFileTest, RepitchingByOnePointTwoFiveMovesOneKilohertzToTwelveHundred
                              "print(peak)\n"
                              "sys.exit(0 if abs(peak - 1250.0) <= 48000.0 / x.size else 1)\n";
     EXPECT_EQ(0, run(std::string(engine::test::debianPython()) + " '" + script + "' '" + dir.file("left.f32") + "'"));
+}
+
+// Noise bursts of 40 ms at 0.5, 1.0 and 1.5 s over a 440 Hz sine, two seconds of stereo at 48 kHz,
+// stretched by 1.25 in the grain stretcher's two modes, transients hard from a quarter-note grid on which
+// the bursts fall, and by the rubberband tool: both 2.5 s long, the bursts where 1.25 x their source times
+// fall and where rubberband puts them, the sine's pitch kept (python3 and numpy measure).
+TEST_F(RealFileTest, TheGrainStretcherStretchesByOnePointTwoFiveAsRubberbandDoes) {
+    std::string const sine = dir.file("sine.wav"), burst = dir.file("burst.wav");
+    std::string const fixtureFile = dir.file("fixture.wav"), peer = dir.file("peer.wav");
+    std::string const format = " -r 48000 -c 2 -e floating-point -b 32 ";
+    ASSERT_EQ(0, run("sox -n" + format + "'" + sine + "' synth 2.0 sine 440 gain -12"));
+    ASSERT_EQ(0,
+              run("sox -R -n" + format + "'" + burst + "' synth 0.04 whitenoise gain -6")); // the same noise every run
+    std::string mix = "sox -m -v 1 '" + sine + "'";
+    for (char const* at : {"0.5", "1.0", "1.5"}) {
+        std::string const placed = dir.file(std::string("burst") + at + ".wav");
+        ASSERT_EQ(0, run("sox '" + burst + "' '" + placed + "' pad " + at));
+        mix += " -v 1 '" + placed + "'";
+    }
+    ASSERT_EQ(0, run(mix + " '" + fixtureFile + "'"));
+    ASSERT_EQ(0, run("rubberband -t 1.25 '" + fixtureFile + "' '" + peer + "'")) << "Debian's rubberband-cli";
+    ASSERT_EQ(0, run("sox '" + peer + "' -t f32 '" + dir.file("peer.f32") + "'"));
+    std::string const script = dir.file("stretch.py");
+    std::ofstream(script)
+        << "import numpy, sys\n"
+           "rate = 48000.0\n"
+           "def measure(path, name):\n"
+           "    x = numpy.fromfile(path, dtype=numpy.float32).reshape(-1, 2)[:, 0].astype(numpy.float64)\n"
+           "    length = numpy.nonzero(numpy.abs(x) > 0.02)[0][-1] + 1\n"
+           "    # the bursts: where the smoothed energy of the first difference (the sine all but gone) rises\n"
+           "    e = numpy.convolve(numpy.diff(x) ** 2, numpy.ones(96) / 96.0, 'same')\n"
+           "    onsets, i = [], 0\n"
+           "    while True:\n"
+           "        above = numpy.nonzero(e[i:] > 0.04)[0]\n"
+           "        if above.size == 0:\n"
+           "            break\n"
+           "        onsets.append((i + above[0] - 48) / rate)\n"
+           "        i += above[0] + int(0.2 * rate)\n"
+           "    part = x[int(0.75 * rate):int(1.15 * rate)]\n"
+           "    spectrum = numpy.abs(numpy.fft.rfft(part * numpy.hanning(part.size), 16 * part.size))\n"
+           "    pitch = numpy.argmax(spectrum) * rate / (16 * part.size)\n"
+           "    print(name, length, onsets, pitch)\n"
+           "    return length, onsets, pitch\n"
+           "want = [1.25 * t for t in (0.5, 1.0, 1.5)]\n"
+           "ok = True\n"
+           "peer = measure(sys.argv[1], 'rubberband')\n"
+           "for path in sys.argv[2:]:\n"
+           "    ours = measure(path, path)\n"
+           "    for length, onsets, pitch in (peer, ours):\n"
+           "        ok = ok and abs(length - 120000) <= 1024 and len(onsets) == 3\n"
+           "        ok = ok and all(abs(o - w) <= 0.01 for o, w in zip(onsets, want))\n"
+           "        ok = ok and abs(pitch - 440.0) <= 2.2\n"
+           "    ok = ok and all(abs(a - b) <= 0.01 for a, b in zip(peer[1], ours[1]))\n"
+           "sys.exit(0 if ok else 1)\n";
+    std::string command =
+        std::string(engine::test::debianPython()) + " '" + script + "' '" + dir.file("peer.f32") + "'";
+    for (auto mode : {mvr::core::WarpModeEnum::STRETCH, mvr::core::WarpModeEnum::STRETCH_SUBBANDS}) {
+        OpenedStream stream(fixtureFile);
+        // A quarter note is 30000 output frames (0.625 s) and 0.5 s of source: a rate of 0.8.
+        std::vector<float> const played =
+            playThroughEngine(stream.get(), mode, 0.5, 130048, QUARTER / 30000,
+                              mvr::core::PreserveTransientsModeEnum::HARD, mvr::core::TransientRateEnum::QUARTER);
+        std::string const out = dir.file("ours" + std::to_string(int(mode)) + ".f32");
+        engine::test::writeRaw(out, played);
+        command += " '" + out + "'";
+    }
+    EXPECT_EQ(0, std::system(command.c_str()));
 }
 
 // A raw audio note on the note-lane chain, as a track node builds it.
