@@ -9,11 +9,6 @@
 #include <regex>
 #include <vector>
 
-extern "C" int32_t aot_dsp_process(void* state, float* const* in, uint64_t inMask, float* const* out, uint64_t* outMask,
-                                   void* eventIn, void* eventOut);
-extern "C" void aot_dsp_ctor(void* state, void* mono);
-extern "C" uint64_t aot_dsp_sizeof();
-
 namespace {
 
 using base::core::SmartPtr;

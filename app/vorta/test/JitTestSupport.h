@@ -1,6 +1,6 @@
-// Shared by the tests of the compiled component interface, the JIT and its pool: the language's model, the
-// clang-made fixtures of test/fixtures/ (their IR is the real component), cache entries over them, and the
-// log through which the component fixture reports the calls the engine makes into it.
+// Shared by the tests of the DSP language runtime: the language's model, and for the component interface, the
+// JIT and its pool the clang-made fixtures of test/fixtures/ (their IR is the real component), cache entries
+// over them, and the log through which the component fixture reports the calls the engine makes into it.
 #pragma once
 
 #include "app/vorta/src/main/cpp/ComponentInterface.h"
@@ -20,6 +20,12 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+// The signal-path fixture built ahead of time (linked into the tests and the benchmark).
+extern "C" int32_t aot_dsp_process(void* state, float* const* in, uint64_t inMask, float* const* out, uint64_t* outMask,
+                                   void* eventIn, void* eventOut);
+extern "C" void aot_dsp_ctor(void* state, void* mono);
+extern "C" uint64_t aot_dsp_sizeof();
 
 namespace vorta_test_support {
 

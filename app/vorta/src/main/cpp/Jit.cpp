@@ -312,28 +312,32 @@ void Jit::compile(JitTask& task) {
     if (monoSizeof)
         descriptor->monoStateSize = reinterpret_cast<ComponentInterface::SizeofFunction>(address(monoSizeof))();
 
-    for (uint64_t i = 0; i < entry.getAudioInputCount(); ++i) {
-        vorta_cache::PortInfo const* port = entry.getAudioInputAt(i);
-        descriptor->audioInputIndices.push_back(port->getIndex());
-        descriptor->audioInputChannelCounts.push_back(port->getChannelCount());
-        descriptor->audioInputDoublePrecision.push_back(port->getIsDoublePrecision());
-    }
-    for (uint64_t i = 0; i < entry.getAudioOutputCount(); ++i) {
-        vorta_cache::PortInfo const* port = entry.getAudioOutputAt(i);
-        descriptor->audioOutputIndices.push_back(port->getIndex());
-        descriptor->audioOutputChannelCounts.push_back(port->getChannelCount());
-        descriptor->audioOutputDoublePrecision.push_back(port->getIsDoublePrecision());
-    }
-    for (uint64_t i = 0; i < entry.getEventInputCount(); ++i) {
-        vorta_cache::PortInfo const* port = entry.getEventInputAt(i);
-        descriptor->eventInputIndices.push_back(port->getIndex());
-        descriptor->eventInputSizes.push_back(port->getEventSize());
-    }
-    for (uint64_t i = 0; i < entry.getEventOutputCount(); ++i) {
-        vorta_cache::PortInfo const* port = entry.getEventOutputAt(i);
-        descriptor->eventOutputIndices.push_back(port->getIndex());
-        descriptor->eventOutputSizes.push_back(port->getEventSize());
-    }
+    using Entry = vorta_cache::VortaCompilerCacheEntry;
+    auto audioPorts = [&](uint64_t (Entry::*count)() const, vorta_cache::PortInfo* (Entry::*at)(uint64_t) const,
+                          std::vector<int32_t>& indices, std::vector<int32_t>& channels, std::vector<bool>& precision) {
+        for (uint64_t i = 0; i < (entry.*count)(); ++i) {
+            vorta_cache::PortInfo const* port = (entry.*at)(i);
+            indices.push_back(port->getIndex());
+            channels.push_back(port->getChannelCount());
+            precision.push_back(port->getIsDoublePrecision());
+        }
+    };
+    auto eventPorts = [&](uint64_t (Entry::*count)() const, vorta_cache::PortInfo* (Entry::*at)(uint64_t) const,
+                          std::vector<int32_t>& indices, std::vector<int32_t>& sizes) {
+        for (uint64_t i = 0; i < (entry.*count)(); ++i) {
+            vorta_cache::PortInfo const* port = (entry.*at)(i);
+            indices.push_back(port->getIndex());
+            sizes.push_back(port->getEventSize());
+        }
+    };
+    audioPorts(&Entry::getAudioInputCount, &Entry::getAudioInputAt, descriptor->audioInputIndices,
+               descriptor->audioInputChannelCounts, descriptor->audioInputDoublePrecision);
+    audioPorts(&Entry::getAudioOutputCount, &Entry::getAudioOutputAt, descriptor->audioOutputIndices,
+               descriptor->audioOutputChannelCounts, descriptor->audioOutputDoublePrecision);
+    eventPorts(&Entry::getEventInputCount, &Entry::getEventInputAt, descriptor->eventInputIndices,
+               descriptor->eventInputSizes);
+    eventPorts(&Entry::getEventOutputCount, &Entry::getEventOutputAt, descriptor->eventOutputIndices,
+               descriptor->eventOutputSizes);
 
     int64_t const elapsed = base::core::currentTimeMillis() - startMillis;
     int64_t const total = sTotalCompileTimeMillis.fetch_add(elapsed) + elapsed;
