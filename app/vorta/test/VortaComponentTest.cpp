@@ -8,20 +8,18 @@
 
 #include <llvm/Support/Host.h>
 
-#if defined(__SANITIZE_ADDRESS__)
-// The sanitizer runtime's size of a live allocation.
-extern "C" size_t __sanitizer_get_allocated_size(void const volatile* pointer);
-#endif
-
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <functional>
 #include <random>
 #include <regex>
 #include <string>
 #include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer runtime's size of a live allocation.
+extern "C" size_t __sanitizer_get_allocated_size(void const volatile* pointer);
+#endif
 
 namespace {
 
