@@ -13,6 +13,16 @@
 #include <thread>
 #include <vector>
 
+#if defined(__SANITIZE_THREAD__)
+// libLLVM is not instrumented: ThreadSanitizer sees the allocations and pthread calls of its lazily made
+// statics (the MCJIT's debugger-registration lock, made by the first worker that links code) but not the
+// atomics that order them, and reports races between workers inside LLVM. Races in our own code have no
+// LLVM frames and are still reported.
+extern "C" char const* __tsan_default_suppressions() {
+    return "race:libLLVM-14.so.1\n";
+}
+#endif
+
 namespace {
 
 using base::core::SmartPtr;
