@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <llvm/Support/ErrorHandling.h>
+
 #include <algorithm>
 #include <atomic>
 #include <dirent.h>
@@ -245,7 +247,18 @@ TEST(JitPoolDeathTest, RecordingATaskThatDidNotFinishIsFatal) {
             SmartPtr<JitTask> task = pool.getTask();
             pool.compiled(*task); // still queued: state 0
         },
-        "Fatal state: Unreachable");
+        "Fatal state: Unreachable\n\nFile: app/vorta/src/main/cpp/JitPool\nLine: 113\n");
+}
+
+TEST(JitPoolDeathTest, LlvmFatalErrorsEndTheProcessThroughTheHandlerThePoolInstalls) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    prepare();
+    EXPECT_DEATH(
+        {
+            JitPool pool(0);
+            llvm::report_fatal_error("LLVM gave up", false);
+        },
+        "Fatal state: LLVM gave up\n\nFile: app/vorta/src/main/cpp/Jit\nLine: 347\n");
 }
 
 TEST(JitPoolStressTest, EightThreadsAskingForTenIrTextsCompileEachOnce) {
