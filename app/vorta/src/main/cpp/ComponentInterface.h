@@ -8,8 +8,9 @@
 // atom have in common.
 //
 // Threads: process(), startProcessing(), stopProcessing() and initValueOutports() are real-time (the vorta
-// atom's processor calls them where it runs): direct calls through the descriptor, no lock, no allocation.
-// clone(), cloneVoice(), reset() and destruction allocate and free; they run on the object-manager thread.
+// atom's processor calls them where it runs): direct calls through the descriptor, no lock, no allocation;
+// so is reset(), which only reruns the compiled destructor and constructor. clone(), cloneVoice() and
+// destruction allocate and free; they run on the object-manager thread.
 #pragma once
 
 #include "base/core/Exception.h"
@@ -111,6 +112,7 @@ public:
     base::core::SmartPtr<ComponentInterface> cloneWithoutMonoCtx() const;
 
     // Destructor, then constructor, on the same block (not cleared in between). Nothing without a state.
+    // Allocates nothing itself.
     void reset();
 
     // Real-time. Only on a cloned, compiled interface.
