@@ -11,6 +11,7 @@
 #include "app/vorta/src/main/cpp/model/VortaFloatProperty.h"
 #include "app/vorta/src/main/cpp/model/VortaIntegerProperty.h"
 #include "app/vorta/src/main/cpp/model/VortaPanelReference.h"
+#include "app/vorta/test/JitTestSupport.h"
 #include "base/core/InputStream.h"
 #include "model-gen/vorta/VortaFloatPropertyClass.h"
 #include "model-gen/vorta_cache/PortInfoClass.h"
@@ -56,13 +57,7 @@ using vorta_test::ExecutionTestEvent;
 using Bytes = std::vector<unsigned char>;
 
 // The project model with the three modules; a test of the project may have replaced it.
-pindra::core::Model* vortaModel() {
-    if (!vorta_test::VortaTestModule::hasBeenRegistered()) {
-        SmartPtr<pindra::core::Model> model(new pindra::core::Model);
-        vorta::VortaProject::init(model.get());
-    }
-    return vorta::VortaProject::getModel();
-}
+using vorta_test_support::vortaModel;
 
 // Pieces of the compact-binary form, big-endian: an int32, and a binary string of ASCII characters (its
 // count, then one byte each).
