@@ -5,6 +5,7 @@
 // bytes. Baseline: msgpack-c's C library (Debian libmsgpack-dev) unpacking the same records, a map per
 // object keyed by small integers, into a new zone per unpack and into one kept zone. Not run by CI.
 #include "bench/DocumentBenchSupport.h"
+#include "bench/MsgpackBenchSupport.h"
 #include "model-gen/mavro_core/ChannelCount.h"
 #include "model-gen/mavro_core/ComponentSettingsClass.h"
 #include "model-gen/mavro_core/GroupModuleClass.h"
@@ -186,47 +187,15 @@ std::vector<char> packedPatch() {
     return bytes;
 }
 
-void reportUnpack(benchmark::State& state, std::vector<char> const& bytes) {
-    state.SetItemsProcessed(state.iterations() * OBJECTS);
-    state.SetBytesProcessed(state.iterations() * int64_t(bytes.size()));
-    state.counters["bytes"] = double(bytes.size());
-}
-
 // As a caller unpacks one message: msgpack_unpack_next into a new zone, freed afterwards.
 void BM_SpineMsgpackUnpack(benchmark::State& state) {
-    std::vector<char> const bytes = packedPatch();
-    for (auto _ : state) {
-        msgpack_unpacked result;
-        msgpack_unpacked_init(&result);
-        size_t offset = 0;
-        if (msgpack_unpack_next(&result, bytes.data(), bytes.size(), &offset) != MSGPACK_UNPACK_SUCCESS) {
-            state.SkipWithError("msgpack_unpack_next failed");
-            break;
-        }
-        benchmark::DoNotOptimize(result.data.via.map.size);
-        msgpack_unpacked_destroy(&result);
-    }
-    reportUnpack(state, bytes);
+    msgpackbench::unpackIntoNewZones(state, packedPatch(), OBJECTS);
 }
 BENCHMARK(BM_SpineMsgpackUnpack)->Unit(benchmark::kMillisecond);
 
 // msgpack-c's best case: one zone large enough for the whole patch, cleared between unpacks.
 void BM_SpineMsgpackUnpackKeptZone(benchmark::State& state) {
-    std::vector<char> const bytes = packedPatch();
-    msgpack_zone zone;
-    msgpack_zone_init(&zone, 64 << 20);
-    for (auto _ : state) {
-        msgpack_object object;
-        size_t offset = 0;
-        if (msgpack_unpack(bytes.data(), bytes.size(), &offset, &zone, &object) != MSGPACK_UNPACK_SUCCESS) {
-            state.SkipWithError("msgpack_unpack failed");
-            break;
-        }
-        benchmark::DoNotOptimize(object.via.map.size);
-        msgpack_zone_clear(&zone);
-    }
-    msgpack_zone_destroy(&zone);
-    reportUnpack(state, bytes);
+    msgpackbench::unpackIntoKeptZone(state, packedPatch(), OBJECTS, 64 << 20);
 }
 BENCHMARK(BM_SpineMsgpackUnpackKeptZone)->Unit(benchmark::kMillisecond);
 
