@@ -8,6 +8,7 @@
 // (a map per node with the node's nine members in the same value kinds) and unpacked into msgpack objects,
 // the reference decoder of the same content.
 #include "base/core/TemporaryAllocator.h"
+#include "bench/MsgpackBenchSupport.h"
 #include "pindra/core/Model.h"
 #include "pindra/core/ReadOptions.h"
 #include "pindra/core/WriteOptions.h"
@@ -210,48 +211,15 @@ std::vector<char> packedTree() {
     return bytes;
 }
 
-void reportUnpack(benchmark::State& state, std::vector<char> const& bytes) {
-    state.SetItemsProcessed(state.iterations() * TREE_OBJECTS);
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes.size()));
-    state.counters["bytes"] = static_cast<double>(bytes.size());
-}
-
 // As a caller unpacks one message: msgpack_unpack_next into a new zone, freed afterwards.
 void BM_MsgpackUnpackTree(benchmark::State& state) {
-    std::vector<char> const bytes = packedTree();
-    for (auto _ : state) {
-        msgpack_unpacked result;
-        msgpack_unpacked_init(&result);
-        size_t offset = 0;
-        if (msgpack_unpack_next(&result, bytes.data(), bytes.size(), &offset) != MSGPACK_UNPACK_SUCCESS) {
-            state.SkipWithError("msgpack_unpack_next failed");
-            break;
-        }
-        benchmark::DoNotOptimize(result.data.via.map.size);
-        msgpack_unpacked_destroy(&result);
-    }
-    reportUnpack(state, bytes);
+    msgpackbench::unpackIntoNewZones(state, packedTree(), TREE_OBJECTS);
 }
 BENCHMARK(BM_MsgpackUnpackTree)->Unit(benchmark::kMicrosecond);
 
-// msgpack-c's best case: one zone whose first chunk holds the whole tree, cleared between unpacks, so
-// its memory stays mapped (the row above spends much of its time in the kernel's page faults).
+// msgpack-c's best case: one zone whose first chunk holds the whole tree, cleared between unpacks.
 void BM_MsgpackUnpackTreeKeptZone(benchmark::State& state) {
-    std::vector<char> const bytes = packedTree();
-    msgpack_zone zone;
-    msgpack_zone_init(&zone, 16 << 20);
-    for (auto _ : state) {
-        msgpack_object object;
-        size_t offset = 0;
-        if (msgpack_unpack(bytes.data(), bytes.size(), &offset, &zone, &object) != MSGPACK_UNPACK_SUCCESS) {
-            state.SkipWithError("msgpack_unpack failed");
-            break;
-        }
-        benchmark::DoNotOptimize(object.via.map.size);
-        msgpack_zone_clear(&zone);
-    }
-    msgpack_zone_destroy(&zone);
-    reportUnpack(state, bytes);
+    msgpackbench::unpackIntoKeptZone(state, packedTree(), TREE_OBJECTS, 16 << 20);
 }
 BENCHMARK(BM_MsgpackUnpackTreeKeptZone)->Unit(benchmark::kMicrosecond);
 

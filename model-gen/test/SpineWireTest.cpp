@@ -1,28 +1,39 @@
 // The spine's generated classes as the wire sees them: member order with the transient flag, what the
-// engine writes of an inport connection, the id 3595 kept by both the analysis atom's helper
-// relationship and the helper's id, and the framework's refusals on these classes.
+// engine writes of an inport connection and what an all-properties read takes of one, the id 3595 kept by
+// both the analysis atom's helper relationship and the helper's id, declared defaults given by the read
+// rather than by allocation, and the framework's refusals on these classes.
 #include "model-gen/mavro_core/AnalysisAtomClass.h"
+#include "model-gen/mavro_core/AtomBase.h"
 #include "model-gen/mavro_core/AtomClass.h"
 #include "model-gen/mavro_core/ComponentClass.h"
+#include "model-gen/mavro_core/ComponentSettingsBase.h"
 #include "model-gen/mavro_core/ComponentSettingsClass.h"
 #include "model-gen/mavro_core/ComponentWithChannelCountClass.h"
 #include "model-gen/mavro_core/EngineAnalysisHelperClass.h"
 #include "model-gen/mavro_core/EngineObjectClass.h"
+#include "model-gen/mavro_core/EngineSharedMemoryHelperBase.h"
 #include "model-gen/mavro_core/EngineSharedMemoryHelperClass.h"
+#include "model-gen/mavro_core/GroupModuleClass.h"
 #include "model-gen/mavro_core/InportConnectionBase.h"
 #include "model-gen/mavro_core/InportConnectionClass.h"
+#include "model-gen/mavro_core/RootGenericModuleBase.h"
 #include "model-gen/mavro_core/SharedMemoryAnalysisAtomClass.h"
 #include "model-gen/mavro_core/SharedResourceAtomClass.h"
+#include "model-gen/mavro_core/SumAtomClass.h"
 #include "model-gen/mavro_core/VuMeterAtomClass.h"
 #include "model-gen/test/ModelTestSupport.h"
 #include "pindra/core/MissingPropertyException.h"
 #include "pindra/core/OneToOneRelationshipDefinition.h"
 #include "pindra/core/PropertyDefinition.h"
 #include "pindra/core/ReadOptions.h"
+#include "pindra/core/WriteOptions.h"
 #include "pindra/test/ScriptedObjectInput.h"
+#include "src/main/model-cpp/component/ComponentSettings.h"
+#include "src/main/model-cpp/component/GroupModule.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -110,6 +121,54 @@ TEST(SpineWireTest, TheEngineWritesAnInportConnectionsHighQualityThenItsUnconnec
                                           0x00}));
 }
 
+// An atom fed by the one before it, in a group module: what the application sends (all properties) and an
+// all-properties read bring back all four members of the connection; the engine's form, read without the
+// transient members, keeps only the last two and leaves the others at their defaults.
+TEST(SpineWireTest, AnAllPropertiesReadTakesAllFourMembersOfAnInportConnection) {
+    pindra::core::Model* model = modeltest::registeredModel();
+    auto module = modeltest::withDefaults<mvr::core::GroupModule>(mvr::core::GroupModuleClass::getInstance(), 1);
+    auto source = modeltest::withDefaults<mvr::core::Component>(mvr::core::SumAtomClass::getInstance(), 2);
+    auto fed = modeltest::withDefaults<mvr::core::Component>(mvr::core::SumAtomClass::getInstance(), 3);
+    auto settings =
+        modeltest::withDefaults<mvr::core::ComponentSettings>(mvr::core::ComponentSettingsClass::getInstance(), 4);
+    auto connection =
+        modeltest::withDefaults<mvr::core::InportConnectionBase>(mvr::core::InportConnectionClass::getInstance(), 5);
+    ASSERT_TRUE(module && source && fed && settings && connection);
+    connection->doSetProcessableSourceComponent(source.get());
+    connection->doSetEngineOutportIndex(3);
+    connection->doSetHighQuality(false);
+    connection->doSetUnconnectedValue(0.5);
+    settings->doAddInportConnection(connection.get(), 0);
+    fed->doSetSettings(settings.get());
+    module->doAddChildComponent(source.get(), 0);
+    module->doAddChildComponent(fed.get(), 1);
+    struct Case {
+        char const* name;
+        pindra::core::WriteOptions* written;
+        pindra::core::ReadOptions* read;
+        bool sourceKept;
+        int32_t outportIndex;
+    } const cases[] = {
+        {"all properties", pindra::core::WriteOptions::ALL_PROPERTIES, pindra::core::ReadOptions::ALL_PROPERTIES, true,
+         3},
+        {"the engine's form", pindra::core::WriteOptions::DEFAULT, pindra::core::ReadOptions::NON_TRANSIENT_PROPERTIES,
+         false, 0},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto read = model->readObject(modeltest::bytesOf(module.get(), c.written), c.read);
+        auto const* group = dynamic_cast<mvr::core::GroupModule const*>(read.get());
+        ASSERT_NE(group, nullptr);
+        ASSERT_NE(group->getChildComponentAt(1)->getSettings(), nullptr);
+        auto const* copy = group->getChildComponentAt(1)->getSettings()->getInportConnectionAt(0);
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(copy->getProcessableSourceComponent(), c.sourceKept ? group->getChildComponentAt(0) : nullptr);
+        EXPECT_EQ(copy->getEngineOutportIndex(), c.outportIndex);
+        EXPECT_FALSE(copy->getHighQuality());
+        EXPECT_EQ(copy->getUnconnectedValue(), 0.5);
+    }
+}
+
 TEST(SpineWireTest, AnAnalysisAtomReadWithAllPropertiesNeedsItsHelper) {
     pindra::core::Model* model = modeltest::registeredModel();
     // A VU meter (class 40) that carries nothing: every other member has a default or may be empty.
@@ -138,6 +197,79 @@ TEST(SpineWireTest, AnApplicationChangeOfAnAnalysisAtomsHelperIsRefusedAndTheEng
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "Refused a change from the application: engine_analysis_helper is not settable\n");
     EXPECT_EQ(definition->getValue(meter.get()), helper.get());
+}
+
+// Declared defaults reach an object where the framework reads it: every property the stream does not
+// carry takes its definition's default. Allocation leaves them to that step, so an object only allocated
+// holds its storage's zeros ("high_quality" false, a root module's 0 dB and 0 s, an atom without its
+// oversampling) until it is read or defaulted.
+TEST(SpineWireTest, DeclaredDefaultsComeFromTheReadNotFromAllocation) {
+    pindra::core::Model* model = modeltest::registeredModel();
+    auto name = [](pindra::core::EnumValue const* value) {
+        return value != nullptr ? modeltest::text(value->getName()) : std::string("none");
+    };
+    struct Case {
+        int32_t classId;
+        // What the stream carries: nothing, or a member without a declared default (required).
+        std::string carried;
+        std::function<std::string(pindra::core::ModelObject const*)> values;
+        std::string read;
+        std::string allocated;
+    };
+    Case const cases[] = {
+        {105, "",
+         [](pindra::core::ModelObject const* object) {
+             auto const* c = dynamic_cast<mvr::core::InportConnectionBase const*>(object);
+             return "high_quality " + std::to_string(c->getHighQuality()) + " engine_outport_index " +
+                    std::to_string(c->getEngineOutportIndex()) + " unconnected_value " +
+                    std::to_string(c->getUnconnectedValue());
+         },
+         "high_quality 1 engine_outport_index 0 unconnected_value 0.000000",
+         "high_quality 0 engine_outport_index 0 unconnected_value 0.000000"},
+        {236, "",
+         [](pindra::core::ModelObject const* object) {
+             auto const* s = dynamic_cast<mvr::core::ComponentSettingsBase const*>(object);
+             return "is_polyphonic " + std::to_string(s->getIsPolyphonic()) + " is_effectively_polyphonic " +
+                    std::to_string(s->getIsEffectivelyPolyphonic());
+         },
+         "is_polyphonic 1 is_effectively_polyphonic 0", "is_polyphonic 0 is_effectively_polyphonic 0"},
+        {1818, "processing_strategy : 1",
+         [](pindra::core::ModelObject const* object) {
+             auto const* r = dynamic_cast<mvr::core::RootGenericModuleBase const*>(object);
+             return "threshold " + std::to_string(r->getSleepLevelThreshold()) + " timeout " +
+                    std::to_string(r->getSleepLevelTimeout());
+         },
+         "threshold -96.000000 timeout 0.050000", "threshold 0.000000 timeout 0.000000"},
+        {305, "",
+         [&](pindra::core::ModelObject const* object) {
+             auto const* a = dynamic_cast<mvr::core::AtomBase const*>(object);
+             return "channel_count " + name(a->getChannelCount()) + " oversampling " + name(a->getOversampling());
+         },
+         "channel_count parent oversampling OS1X", "channel_count none oversampling none"},
+        {757, "",
+         [](pindra::core::ModelObject const* object) {
+             auto const* h = dynamic_cast<mvr::core::EngineSharedMemoryHelperBase const*>(object);
+             return "should_be_updated_by_engine " + std::to_string(h->getShouldBeUpdatedByEngine()) +
+                    " shared_memory_id " + std::to_string(h->getSharedMemoryId());
+         },
+         "should_be_updated_by_engine 0 shared_memory_id -1", "should_be_updated_by_engine 0 shared_memory_id 0"},
+    };
+    for (Case const& c : cases) {
+        auto* definition = model->getClassDefinition(c.classId);
+        ASSERT_NE(definition, nullptr) << c.classId;
+        SCOPED_TRACE(modeltest::text(definition->getName()));
+        std::string const json = "{ class : \"" + modeltest::text(definition->getFullName()) + "(" +
+                                 std::to_string(c.classId) + ")\", data : { " + c.carried + " } }";
+        for (auto* options :
+             {pindra::core::ReadOptions::ALL_PROPERTIES, pindra::core::ReadOptions::NON_TRANSIENT_PROPERTIES}) {
+            auto read = modeltest::readJson(definition, json, options);
+            ASSERT_NE(read.get(), nullptr);
+            EXPECT_EQ(c.values(read.get()), c.read);
+        }
+        base::core::SmartPtr<pindra::core::ModelObject> allocated(definition->allocate());
+        allocated->afterAllocation();
+        EXPECT_EQ(c.values(allocated.get()), c.allocated);
+    }
 }
 
 TEST(SpineWireDeathTest, AllocatingASpineClassOrObservingHighQualityStops) {

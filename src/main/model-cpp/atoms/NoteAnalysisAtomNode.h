@@ -3,7 +3,7 @@
 // Built on the object-manager thread; audio thread afterwards.
 #pragma once
 
-#include "src/main/model-cpp/atoms/SharedMemoryAnalysisAtomNode.h"
+#include "src/main/model-cpp/analysis/SharedMemoryAnalysisAtomNode.h"
 
 namespace engine {
 class EventOutport;

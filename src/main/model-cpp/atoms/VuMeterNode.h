@@ -7,7 +7,7 @@
 // getInPortType: any thread (reads only what the constructor fixed); processing on the audio thread.
 #pragma once
 
-#include "src/main/model-cpp/atoms/SharedMemoryAnalysisAtomNode.h"
+#include "src/main/model-cpp/analysis/SharedMemoryAnalysisAtomNode.h"
 
 #include <cstdint>
 

@@ -59,8 +59,10 @@ void GenericModule::queueClear(unsigned int childType) {
 #define GENERIC_MODULE_LIST_HOOKS(Item, Items, Type, ChildType)                                                        \
     void GenericModule::doAdd##Item(Type* item, uint64_t index) {                                                      \
         GenericModuleBase::doAdd##Item(item, index);                                                                   \
-        queueAdd(                                                                                                      \
-            ChildType, item, [this](uint64_t i) { return get##Item##At(i); }, get##Item##Index(item));                 \
+        /* The item's position is looked up only for a node: building a large module without one stays linear. */      \
+        if (hasNode())                                                                                                 \
+            queueAdd(                                                                                                  \
+                ChildType, item, [this](uint64_t i) { return get##Item##At(i); }, get##Item##Index(item));             \
     }                                                                                                                  \
     void GenericModule::doRemove##Item(Type* item, uint64_t index, bool deleted) {                                     \
         queueRemove(                                                                                                   \

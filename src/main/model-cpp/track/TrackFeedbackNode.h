@@ -9,7 +9,7 @@
 #pragma once
 
 #include "src/main/cpp/core/TimeTypes.h"
-#include "src/main/model-cpp/atoms/SharedMemoryAnalysisAtomNode.h"
+#include "src/main/model-cpp/analysis/SharedMemoryAnalysisAtomNode.h"
 
 #include <cstdint>
 
