@@ -40,6 +40,22 @@ public:
         mWriteIndex = int32_t((start + count - 1) % length);
     }
 
+    // Stores `count` copies of one value, exactly as `count` calls of write would.
+    void writeRepeated(T const& value, size_t count) {
+        if (count == 0)
+            return;
+        size_t const length = size_t(mLength);
+        size_t const start = size_t(mWriteIndex + 1) % length;
+        if (count >= length) {
+            std::fill(mValues.get(), mValues.get() + length, value);
+        } else {
+            size_t const first = std::min(count, length - start);
+            std::fill(mValues.get() + start, mValues.get() + start + first, value);
+            std::fill(mValues.get(), mValues.get() + (count - first), value);
+        }
+        mWriteIndex = int32_t((start + count - 1) % length);
+    }
+
     // The value `back` samples before the newest one. The distance wraps at the ring's length, so the
     // read stays inside the ring whatever distance a caller computes.
     T const& getDelayed(int64_t back) const {

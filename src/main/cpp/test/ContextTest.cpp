@@ -283,6 +283,21 @@ TEST(TypedDelayTest, ABlockWriteMatchesSingleWrites) {
         for (int32_t back = 0; back < c.length; ++back)
             EXPECT_EQ(blocked.getDelayed(back), single.getDelayed(back))
                 << c.length << " " << c.before << " " << c.block << " back " << back;
+
+        // The same count of one repeated value.
+        TypedDelay<BeatTime> repeated(c.length);
+        TypedDelay<BeatTime> singleRepeated(c.length);
+        for (int i = 0; i < c.before; ++i) {
+            repeated.write(1000 + i);
+            singleRepeated.write(1000 + i);
+        }
+        for (size_t i = 0; i < c.block; ++i)
+            singleRepeated.write(-3);
+        repeated.writeRepeated(-3, c.block);
+        EXPECT_EQ(repeated.getWriteIndex(), singleRepeated.getWriteIndex()) << c.length << " " << c.before;
+        for (int32_t back = 0; back < c.length; ++back)
+            EXPECT_EQ(repeated.getDelayed(back), singleRepeated.getDelayed(back))
+                << "repeated " << c.length << " " << c.before << " " << c.block << " back " << back;
     }
 }
 

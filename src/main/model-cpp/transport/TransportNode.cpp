@@ -11,19 +11,19 @@
 #include "src/main/cpp/dsp/AudioBuffer.h"
 #include "src/main/model-cpp/atoms/DecimalValueAtomNode.h"
 #include "src/main/model-cpp/atoms/EngineSharedMemoryHelper.h"
-#include "src/main/model-cpp/atoms/TimeSignatureValueAtom.h"
-#include "src/main/model-cpp/transport/AbletonLinkComponent.h"
-#include "src/main/model-cpp/transport/Groove.h"
 #include "src/main/model-cpp/atoms/EngineSharedMemoryHelperNode.h"
+#include "src/main/model-cpp/atoms/TimeSignatureValueAtom.h"
 #include "src/main/model-cpp/atoms/TimeSignatureValueAtomNode.h"
-#include "src/main/model-cpp/transport/AbletonLinkComponentNode.h"
-#include "src/main/model-cpp/timeline/CueMarkerTimelineNode.h"
-#include "src/main/model-cpp/transport/GrooveNode.h"
-#include "src/main/model-cpp/transport/LaunchQuantization.h"
 #include "src/main/model-cpp/preferences/AudioHostApiIoDevice.h"
 #include "src/main/model-cpp/sequencer/AutomationLaneSequencerChainBase.h"
 #include "src/main/model-cpp/sequencer/TrackAutomationLanesProcessor.h"
+#include "src/main/model-cpp/timeline/CueMarkerTimelineNode.h"
 #include "src/main/model-cpp/track/AutomationLaneNode.h"
+#include "src/main/model-cpp/transport/AbletonLinkComponent.h"
+#include "src/main/model-cpp/transport/AbletonLinkComponentNode.h"
+#include "src/main/model-cpp/transport/Groove.h"
+#include "src/main/model-cpp/transport/GrooveNode.h"
+#include "src/main/model-cpp/transport/LaunchQuantization.h"
 #include "src/main/model-cpp/transport/Transport.h"
 
 #include <algorithm>
@@ -108,8 +108,8 @@ bool loopIsOn(CueMarkerTimelineNode const* loop) {
 int32_t calculateMaxPdcBufferLength() {
     engine::Engine* engine = engine::Engine::getInstance();
     double const rate = engine && engine->getContext() && engine->getContext()->getSampleRate() > 0
-                                ? engine->getContext()->getSampleRate()
-                                : double(FALLBACK_SAMPLE_RATE);
+                            ? engine->getContext()->getSampleRate()
+                            : double(FALLBACK_SAMPLE_RATE);
     return int32_t(rate * 2.0);
 }
 
@@ -190,7 +190,8 @@ engine::TimeSignature TransportNode::firstSignature() const {
 }
 
 engine::BeatTime TransportNode::linkQuantumOf(engine::TimeSignature const& signature) {
-    double const quantum = AbletonLinkComponentNode::calculateQuantum(signature.getNumerator(), signature.getDenominator());
+    double const quantum =
+        AbletonLinkComponentNode::calculateQuantum(signature.getNumerator(), signature.getDenominator());
     return std::max<engine::BeatTime>(engine::BeatTime(quantum * ONE_QUARTER_AS_DOUBLE), 1);
 }
 
@@ -362,7 +363,8 @@ void TransportNode::startPlaying() {
         engine::BeatTime const offset = getBeatTimeOffsetForPreRoll();
         engine::BeatTime moved = 0;
         if (__builtin_sub_overflow(mCurrentBeatTime, offset, &moved))
-            moved = offset > 0 ? std::numeric_limits<engine::BeatTime>::min() : std::numeric_limits<engine::BeatTime>::max();
+            moved = offset > 0 ? std::numeric_limits<engine::BeatTime>::min()
+                               : std::numeric_limits<engine::BeatTime>::max();
         mCurrentBeatTime = moved;
         mPreviousBeatTime = moved;
     }
@@ -551,7 +553,7 @@ void TransportNode::calculateBeatTimeArray(engine::Context const* context) {
         int64_t heldK = -1;
         int64_t heldQuotient = 0;
         int64_t heldRemainder = 0;
-        for (unsigned int i = 0; i < len; ++i) {
+        auto stepAt = [&](unsigned int i) {
             int64_t const k = int64_t(ONE_QUARTER_AS_DOUBLE * mTempos[i]);
             engine::BeatTime step;
             if (k >= 0 && mBeatRemainder >= 0 && mBeatRemainder < divisor) {
@@ -571,107 +573,11 @@ void TransportNode::calculateBeatTimeArray(engine::Context const* context) {
                 step = n / divisor;
                 mBeatRemainder = n % divisor;
             }
-            engine::BeatTime pos = mCurrentBeatTime;
-            if (linkDrive) {
-                pos = linkBeats[i] + mLinkOffset;
-                mCurrentBeatTime = pos;
-                step = linkBeats[i + 1] - linkBeats[i];
-            }
-            engine::BeatTime next = pos + step;
-
-            engine::BeatTime const queued = mQueuedLaunchPosition;
-            if (queued >= 0 && !mRendering) {
-                bool take = !mQueuedLaunchQuantized;
-                if (!take) {
-                    engine::TimeSignature const& signature = mTimeSignatures[i];
-                    int64_t const tpb = signature.getTickRate() / signature.getDenominator();
-                    int64_t const tpq = tpb * signature.getDenominator() / 4;
-                    int64_t const t1 = ((next - queued) * tpq) >> 32;
-                    int64_t const t0 = ((pos - queued) * tpq) >> 32;
-                    if (t1 != t0 && tpb > 0 && tpq > 0 && signature.getNumerator() > 0) {
-                        int64_t const a = t1 < 0 ? -t1 : t1;
-                        engine::DetailedBeatTime const boundary(
-                                a * ONE_QUARTER / tpq, int32_t((a / tpb) / signature.getNumerator()),
-                                (unsigned short)((a / tpb) % signature.getNumerator()), (unsigned short)(a % tpb));
-                        take = acceptsQueuedLaunchAt(boundary);
-                    }
-                }
-                if (take) {
-                    mJumped = true;
-                    mJumpedAt = int32_t(i);
-                    mJumpedFrom = mCurrentBeatTime;
-                    if (linkDrive)
-                        mLinkOffset += queued - pos;
-                    mCurrentBeatTime = queued;
-                    mJumpedTo = queued;
-                    next = queued + step;
-                    mQueuedLaunchPosition = NO_BEAT_TIME;
-                    reportToModel(REPORT_JUMPED_TO_QUEUED_POSITION);
-                    if (mRecording) {
-                        mRecordingStoppedAt = int32_t(i);
-                        mRecording = false;
-                    }
-                    mWriteArrangerAutomation = false;
-                    pos = queued;
-                }
-            }
-
-            if (mPreRollTarget != NO_BEAT_TIME && pos >= mPreRollTarget && !mRecording) {
-                mPreRollTarget = NO_BEAT_TIME;
-                mPreRollEndOffset = int32_t(i);
-                if (mRecordArmed) {
-                    mRecording = true;
-                    mRecordingStartedAt = int32_t(i);
-                    mRecordArmed = false;
-                }
-            }
-
-            if (mLoopNode != nullptr && !mJumped) {
-                engine::BeatTime const loopStart = mLoopNode->getLoopStart();
-                engine::BeatTime const loopEnd = mLoopNode->getLoopEnd();
-                engine::BeatTime const loopLength = loopEnd - loopStart;
-                bool wrapped = false;
-                if (loopIsOn(mLoopNode) && !mRendering && pos >= loopEnd && mPreviousBeatTime < loopEnd &&
-                    !mStarted && mPreRollTarget == NO_BEAT_TIME) {
-                    wrapped = true;
-                    mJumped = true;
-                    mJumpedFromLoop = true;
-                    mJumpedAt = int32_t(i);
-                    pos = pos + loopStart - loopEnd;
-                    mCurrentBeatTime = pos;
-                    next = pos + step;
-                    if (linkDrive)
-                        mLinkOffset -= loopLength;
-                    mJumpedFrom = loopEnd;
-                    mJumpedTo = loopStart;
-                    if (mPunchIn && !mRecording) {
-                        mRecording = true;
-                        mRecordingStartedAt = int32_t(i);
-                    }
-                }
-                if (!wrapped) {
-                    if (mPunchIn && !mRecording && loopStart <= pos && pos < loopEnd) {
-                        mRecording = true;
-                        mRecordingStartedAt = int32_t(i);
-                    } else if (mPunchOut && mRecording && pos >= loopEnd) {
-                        mRecording = false;
-                        mRecordingStoppedAt = int32_t(i);
-                    }
-                }
-                if (mStopAfterDuration > 0 && mElapsedBeatTime >= mStopAfterDuration && mRecording) {
-                    mRecording = false;
-                    mRecordingStoppedAt = int32_t(i);
-                }
-            }
-
-            mBeatTimes[i] = pos;
-            mBeatIncrements[i] = step;
-            mContinuousBeatTimes[i] = mContinuousBeatTime;
-            mBlockStep += step;
-            mContinuousBeatTime += step;
-            mElapsedBeatTime += step;
-            mPreviousBeatTime = pos;
-            mCurrentBeatTime = next;
+            return step;
+        };
+        if (linkDrive || !stepPlainly(len, stepAt)) {
+            heldK = -1;
+            stepWithEvents(len, linkDrive, linkBeats, stepAt);
         }
         calculateTimeSignatureArray(context);
         calculateSteadyBeatTimeArray(context);
@@ -684,19 +590,180 @@ void TransportNode::calculateBeatTimeArray(engine::Context const* context) {
             reportBool(REPORT_WRITE_ARRANGER_AUTOMATION, mWriteArrangerAutomation);
     } else if (mStopped || mFirstChunk || mJumped) {
         // Stopped: the arrays change only when there is something new to show.
-        engine::TimeSignature const current = mTimeSignatureNode
-                                                      ? TimeSignatureValueAtomNode::checked(mTimeSignatureNode->getCurrentSignature())
-                                                      : engine::TimeSignature();
+        engine::TimeSignature const current =
+            mTimeSignatureNode ? TimeSignatureValueAtomNode::checked(mTimeSignatureNode->getCurrentSignature())
+                               : engine::TimeSignature();
         for (unsigned int i = 0; i < len; ++i) {
             mBeatTimes[i] = mCurrentBeatTime;
             mContinuousBeatTimes[i] = mCurrentBeatTime;
             mBeatIncrements[i] = 0;
-            mTimeSignatures[i] = current;
         }
+        fillTimeSignatures(0, len, current);
         mContinuousBeatTimes[len] = mCurrentBeatTime;
         mBlockStep = 0;
+        mBeatTimesRise = true;
     }
     updateDelayedBeattimeArrays(context);
+}
+
+template <typename StepAt>
+bool TransportNode::stepPlainly(unsigned int len, StepAt& stepAt) {
+    // A chunk not driven by Link in which nothing can happen but the clock's steps: no queued launch to
+    // take, no pre-roll to end, no punch or recording length to watch. A loop that may wrap is checked
+    // afterwards, and the chunk is stepped again sample by sample when it would have wrapped (or the beat
+    // times fell).
+    bool const watchesLoop = mLoopNode != nullptr && !mJumped;
+    if ((mQueuedLaunchPosition >= 0 && !mRendering) || mPreRollTarget != NO_BEAT_TIME ||
+        (watchesLoop && (mPunchIn || mPunchOut || (mStopAfterDuration > 0 && mRecording))))
+        return false;
+    bool const loopMayWrap = watchesLoop && loopIsOn(mLoopNode) && !mRendering && !mStarted;
+    int64_t const remainder = mBeatRemainder;
+    engine::BeatTime const start = mCurrentBeatTime;
+    engine::BeatTime const continuousStart = mContinuousBeatTime;
+    engine::BeatTime pos = mCurrentBeatTime;
+    engine::BeatTime continuous = mContinuousBeatTime;
+    bool rises = true;
+    for (unsigned int i = 0; i < len; ++i) {
+        engine::BeatTime const step = stepAt(i);
+        mBeatTimes[i] = pos;
+        mBeatIncrements[i] = step;
+        mContinuousBeatTimes[i] = continuous;
+        continuous += step;
+        pos += step;
+        rises = rises && step >= 0;
+    }
+    if (loopMayWrap && len > 0) {
+        engine::BeatTime const loopEnd = mLoopNode->getLoopEnd();
+        bool const wraps = !rises || (mPreviousBeatTime < loopEnd && mBeatTimes[0] >= loopEnd) ||
+                           (mBeatTimes[0] < loopEnd && mBeatTimes[len - 1] >= loopEnd);
+        if (wraps) {
+            mBeatRemainder = remainder;
+            return false;
+        }
+    }
+    engine::BeatTime const advance = continuous - continuousStart;
+    mBlockStep = advance;
+    mContinuousBeatTime = continuous;
+    mElapsedBeatTime += advance;
+    if (len > 0)
+        mPreviousBeatTime = mBeatTimes[len - 1];
+    mCurrentBeatTime = start + advance;
+    mBeatTimesRise = rises;
+    return true;
+}
+
+template <typename StepAt>
+void TransportNode::stepWithEvents(unsigned int len, bool linkDrive, engine::BeatTime const* linkBeats,
+                                   StepAt& stepAt) {
+    mBlockStep = 0;
+    mBeatTimesRise = !linkDrive;
+    for (unsigned int i = 0; i < len; ++i) {
+        engine::BeatTime step = stepAt(i);
+        engine::BeatTime pos = mCurrentBeatTime;
+        if (linkDrive) {
+            pos = linkBeats[i] + mLinkOffset;
+            mCurrentBeatTime = pos;
+            step = linkBeats[i + 1] - linkBeats[i];
+        }
+        engine::BeatTime next = pos + step;
+
+        engine::BeatTime const queued = mQueuedLaunchPosition;
+        if (queued >= 0 && !mRendering) {
+            bool take = !mQueuedLaunchQuantized;
+            if (!take) {
+                engine::TimeSignature const& signature = mTimeSignatures[i];
+                int64_t const tpb = signature.getTickRate() / signature.getDenominator();
+                int64_t const tpq = tpb * signature.getDenominator() / 4;
+                int64_t const t1 = ((next - queued) * tpq) >> 32;
+                int64_t const t0 = ((pos - queued) * tpq) >> 32;
+                if (t1 != t0 && tpb > 0 && tpq > 0 && signature.getNumerator() > 0) {
+                    int64_t const a = t1 < 0 ? -t1 : t1;
+                    engine::DetailedBeatTime const boundary(
+                        a * ONE_QUARTER / tpq, int32_t((a / tpb) / signature.getNumerator()),
+                        (unsigned short)((a / tpb) % signature.getNumerator()), (unsigned short)(a % tpb));
+                    take = acceptsQueuedLaunchAt(boundary);
+                }
+            }
+            if (take) {
+                mJumped = true;
+                mJumpedAt = int32_t(i);
+                mJumpedFrom = mCurrentBeatTime;
+                if (linkDrive)
+                    mLinkOffset += queued - pos;
+                mCurrentBeatTime = queued;
+                mJumpedTo = queued;
+                next = queued + step;
+                mQueuedLaunchPosition = NO_BEAT_TIME;
+                reportToModel(REPORT_JUMPED_TO_QUEUED_POSITION);
+                if (mRecording) {
+                    mRecordingStoppedAt = int32_t(i);
+                    mRecording = false;
+                }
+                mWriteArrangerAutomation = false;
+                pos = queued;
+                mBeatTimesRise = false;
+            }
+        }
+
+        if (mPreRollTarget != NO_BEAT_TIME && pos >= mPreRollTarget && !mRecording) {
+            mPreRollTarget = NO_BEAT_TIME;
+            mPreRollEndOffset = int32_t(i);
+            if (mRecordArmed) {
+                mRecording = true;
+                mRecordingStartedAt = int32_t(i);
+                mRecordArmed = false;
+            }
+        }
+
+        if (mLoopNode != nullptr && !mJumped) {
+            engine::BeatTime const loopStart = mLoopNode->getLoopStart();
+            engine::BeatTime const loopEnd = mLoopNode->getLoopEnd();
+            engine::BeatTime const loopLength = loopEnd - loopStart;
+            bool wrapped = false;
+            if (loopIsOn(mLoopNode) && !mRendering && pos >= loopEnd && mPreviousBeatTime < loopEnd && !mStarted &&
+                mPreRollTarget == NO_BEAT_TIME) {
+                wrapped = true;
+                mJumped = true;
+                mJumpedFromLoop = true;
+                mJumpedAt = int32_t(i);
+                pos = pos + loopStart - loopEnd;
+                mCurrentBeatTime = pos;
+                next = pos + step;
+                if (linkDrive)
+                    mLinkOffset -= loopLength;
+                mJumpedFrom = loopEnd;
+                mJumpedTo = loopStart;
+                mBeatTimesRise = false;
+                if (mPunchIn && !mRecording) {
+                    mRecording = true;
+                    mRecordingStartedAt = int32_t(i);
+                }
+            }
+            if (!wrapped) {
+                if (mPunchIn && !mRecording && loopStart <= pos && pos < loopEnd) {
+                    mRecording = true;
+                    mRecordingStartedAt = int32_t(i);
+                } else if (mPunchOut && mRecording && pos >= loopEnd) {
+                    mRecording = false;
+                    mRecordingStoppedAt = int32_t(i);
+                }
+            }
+            if (mStopAfterDuration > 0 && mElapsedBeatTime >= mStopAfterDuration && mRecording) {
+                mRecording = false;
+                mRecordingStoppedAt = int32_t(i);
+            }
+        }
+
+        mBeatTimes[i] = pos;
+        mBeatIncrements[i] = step;
+        mContinuousBeatTimes[i] = mContinuousBeatTime;
+        mBlockStep += step;
+        mContinuousBeatTime += step;
+        mElapsedBeatTime += step;
+        mPreviousBeatTime = pos;
+        mCurrentBeatTime = next;
+        mBeatTimesRise = mBeatTimesRise && step >= 0;
+    }
 }
 
 void TransportNode::calculateTimeSignatureArray(engine::Context const* context) {
@@ -705,9 +772,7 @@ void TransportNode::calculateTimeSignatureArray(engine::Context const* context) 
     unsigned int const len = chunkLength(context);
     mSignatureHeldForChunk = true;
     if (mTimeSignatureNode == nullptr) {
-        engine::TimeSignature const inForce;
-        for (unsigned int j = 0; j < len; ++j)
-            mTimeSignatures[j] = inForce;
+        fillTimeSignatures(0, len, engine::TimeSignature());
         return;
     }
     // The node's outport 0: the chunk's announcements, each a position and the signature from there on.
@@ -729,10 +794,26 @@ void TransportNode::calculateTimeSignatureArray(engine::Context const* context) 
         }
         if (next >= count) {
             // No event left in the chunk: the rest takes the signature in force.
-            std::fill(mTimeSignatures + j, mTimeSignatures + len, inForce);
+            fillTimeSignatures(j, len, inForce);
             return;
         }
+        mFilledSignatureLength = 0;
         mTimeSignatures[j] = inForce;
+    }
+}
+
+void TransportNode::fillTimeSignatures(unsigned int from, unsigned int len, engine::TimeSignature const& signature) {
+    auto const same = [](engine::TimeSignature const& a, engine::TimeSignature const& b) {
+        return a == b && a.getStartTicks() == b.getStartTicks() && a.isClipTimeSignature() == b.isClipTimeSignature();
+    };
+    if (from == 0 && len <= mFilledSignatureLength && same(signature, mFilledSignature))
+        return;
+    std::fill(mTimeSignatures + from, mTimeSignatures + len, signature);
+    if (from == 0) {
+        mFilledSignature = signature;
+        mFilledSignatureLength = len;
+    } else {
+        mFilledSignatureLength = 0;
     }
 }
 
@@ -765,7 +846,7 @@ void TransportNode::calculateBeattimeTicks(engine::Context const* context, int i
     unsigned int const len = chunkLength(context);
     // One signature for the chunk and beat times that do not fall: the tick number only grows, so when it
     // is the last one reported at both ends of the chunk, no sample in between reports a tick.
-    if (mSignatureHeldForChunk && len > 0 && std::is_sorted(mBeatTimes, mBeatTimes + len)) {
+    if (mSignatureHeldForChunk && len > 0 && mBeatTimesRise) {
         engine::TimeSignature const& s = mTimeSignatures[0];
         int64_t const quarterTicks = s.getTickRate() / 4;
         auto tickNumber = [&](unsigned int i) {
@@ -787,7 +868,7 @@ void TransportNode::calculateBeattimeTicks(engine::Context const* context, int i
             continue;
         int64_t const c = int64_t(n) - s.getStartTicks();
         engine::BeatTime const d =
-                s.getStartTime() + engine::BeatTime(double(c) * ONE_QUARTER_AS_DOUBLE / double(quarterTicks));
+            s.getStartTime() + engine::BeatTime(double(c) * ONE_QUARTER_AS_DOUBLE / double(quarterTicks));
         engine::BeatTime const increment = mBeatIncrements[i];
         if (!(mBeatTimes[i] - increment <= d && d <= mBeatTimes[i]))
             continue;
@@ -807,15 +888,15 @@ void TransportNode::calculateBeattimeTicks(engine::Context const* context, int i
 
 void TransportNode::updateDelayedBeattimeArrays(engine::Context const* context) {
     unsigned int const len = chunkLength(context);
-    for (unsigned int i = 0; i < len; ++i) {
-        char flags = mPlaying ? FLAG_PLAYING : 0;
-        if (i == 0) {
-            if (mStarted)
-                flags = char(flags | FLAG_STARTED);
-            if (mStopped)
-                flags = char(flags | FLAG_STOPPED);
-        }
-        mDelayedStateFlags.write(flags);
+    if (len > 0) {
+        char const flags = mPlaying ? FLAG_PLAYING : 0;
+        char first = flags;
+        if (mStarted)
+            first = char(first | FLAG_STARTED);
+        if (mStopped)
+            first = char(first | FLAG_STOPPED);
+        mDelayedStateFlags.write(first);
+        mDelayedStateFlags.writeRepeated(flags, len - 1);
     }
     mDelayedBeatTimes.writeBlock(mBeatTimes, len);
     mDelayedBeatIncrements.writeBlock(mBeatIncrements, len);

@@ -69,17 +69,17 @@ public:
         SET_LOOP_START_TIME_IN_SECONDS = 3,     // double
         REQUEST_TRANSPORT_STOP = 4,
         TRANSPORT_READY_TO_START = 8,
-        SET_IS_PLAYING = 9,                     // bool, preview players only
-        SET_RECORD = 12,                        // bool
-        SET_OVERDUB_WHEN_RECORDING = 13,        // bool
-        SET_OVERDUB_PLAYING_LAUNCHER_CLIPS = 14,// bool
-        SET_PUNCH_IN = 15,                      // bool
-        SET_PUNCH_OUT = 16,                     // bool
-        SET_RENDERING = 17,                     // bool
-        SET_AUTOMATION_WRITE_MODE = 18,         // int32 ordinal
-        SET_PRE_ROLL = 19,                      // int32 bars
-        SET_WRITE_ARRANGER_AUTOMATION = 20,     // bool
-        SET_WRITE_CLIP_LAUNCHER_AUTOMATION = 21,// bool
+        SET_IS_PLAYING = 9,                       // bool, preview players only
+        SET_RECORD = 12,                          // bool
+        SET_OVERDUB_WHEN_RECORDING = 13,          // bool
+        SET_OVERDUB_PLAYING_LAUNCHER_CLIPS = 14,  // bool
+        SET_PUNCH_IN = 15,                        // bool
+        SET_PUNCH_OUT = 16,                       // bool
+        SET_RENDERING = 17,                       // bool
+        SET_AUTOMATION_WRITE_MODE = 18,           // int32 ordinal
+        SET_PRE_ROLL = 19,                        // int32 bars
+        SET_WRITE_ARRANGER_AUTOMATION = 20,       // bool
+        SET_WRITE_CLIP_LAUNCHER_AUTOMATION = 21,  // bool
         SET_QUEUED_ARRANGER_LAUNCH_POSITION = 22, // double beats, bool quantized
         SYNCHRONIZE_TO_HOST = 24,
         SYNCHRONIZE_TO_MIDI_CLOCK_BEAT = 25,
@@ -87,12 +87,12 @@ public:
     };
     // Node to model.
     enum Report : unsigned int {
-        REPORT_PLAYBACK_START_TIME = 0,         // BeatTime
+        REPORT_PLAYBACK_START_TIME = 0, // BeatTime
         REPORT_TRANSPORT_STARTING = 5,
         REPORT_TRANSPORT_STARTED = 6,
         REPORT_TRANSPORT_STOPPED = 7,
-        REPORT_RECORD = 10,                     // bool
-        REPORT_WRITE_ARRANGER_AUTOMATION = 11,  // bool
+        REPORT_RECORD = 10,                    // bool
+        REPORT_WRITE_ARRANGER_AUTOMATION = 11, // bool
         REPORT_JUMPED_TO_QUEUED_POSITION = 23,
     };
     enum SyncSource : int32_t { SYNC_HOST = 0, SYNC_MIDI_CLOCK = 1, SYNC_ABLETON_LINK = 2 };
@@ -209,6 +209,15 @@ private:
     bool acceptsQueuedLaunchAt(engine::DetailedBeatTime const& position) const;
     void reportBool(unsigned int report, bool value);
     void reportToModel(unsigned int report);
+    // The beat loop of a playing chunk. stepPlainly is the loop of a chunk in which only the clock steps
+    // (false, with the clock's state as before, where the chunk needs stepWithEvents, the loop that also
+    // takes queued launches, ends pre-rolls, wraps at the loop's end and punches in and out).
+    template <typename StepAt>
+    bool stepPlainly(unsigned int len, StepAt& stepAt);
+    template <typename StepAt>
+    void stepWithEvents(unsigned int len, bool linkDrive, engine::BeatTime const* linkBeats, StepAt& stepAt);
+    // Fills mTimeSignatures[from, len) with one signature, skipping what already holds it.
+    void fillTimeSignatures(unsigned int from, unsigned int len, engine::TimeSignature const& signature);
 
     // The signature of the chunk's first sample, as pre-roll and Link use it.
     engine::TimeSignature firstSignature() const;
@@ -265,6 +274,12 @@ private:
     engine::TimeSignature mTimeSignatures[MAX_CHUNK_FRAMES];
     // Whether one signature is in force for the whole chunk (no event changed it after its first sample).
     bool mSignatureHeldForChunk = false;
+    // The first mFilledSignatureLength entries of mTimeSignatures all hold mFilledSignature (every field),
+    // so a chunk with the same signature throughout need not write them again.
+    engine::TimeSignature mFilledSignature;
+    unsigned int mFilledSignatureLength = 0;
+    // Whether this chunk's beat times never fall (no jump, no backward step), set by the beat loop.
+    bool mBeatTimesRise = false;
     double mTempos[MAX_CHUNK_FRAMES] = {};
     float mAccents[MAX_CHUNK_FRAMES] = {};
     engine::BeatTime mBeatTimes[MAX_CHUNK_FRAMES] = {};
