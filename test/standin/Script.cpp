@@ -5,6 +5,7 @@
 #include "test/standin/RequestText.h"
 #include "test/standin/ScriptError.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <sstream>
@@ -23,7 +24,7 @@ std::map<std::string, Command> const COMMANDS = {
     {"init", {3, true}},    {"add", {3, true}},     {"wait", {1, false}},   {"timeout", {1, false}},
     {"sleep", {1, false}},  {"set", {3, false}},    {"invoke", {2, false}}, {"insert", {3, false}},
     {"close", {1, false}},  {"midi", {1, false}},   {"mark", {1, false}},   {"exit", {0, false}},
-    {"create", {3, false}}, {"delete", {3, false}}, {"share", {3, false}},
+    {"create", {3, false}}, {"delete", {3, false}}, {"share", {3, false}},  {"put", {3, false}},
 };
 
 constexpr double DEFAULT_WAIT_SECONDS = 30.0;
@@ -127,7 +128,8 @@ int Script::run(StandInServer& server) const {
             } else if (step.command == "sleep") {
                 base::core::Thread::sleepFor(milliseconds(step) / 1000.0);
             } else if (step.command == "set" || step.command == "invoke" || step.command == "insert" ||
-                       step.command == "create" || step.command == "delete" || step.command == "share") {
+                       step.command == "create" || step.command == "delete" || step.command == "share" ||
+                       step.command == "put") {
                 base::core::SmartPtr<pindra::core::ModelObject> request;
                 std::string label;
                 std::string text;
@@ -145,7 +147,17 @@ int Script::run(StandInServer& server) const {
                     else if (step.command == "share")
                         request = found.tree->makeShareRequest(found.object, step.words[1], step.words[2],
                                                                step.words.size() > 3 ? step.words[3] : "");
-                    else
+                    else if (step.command == "put") {
+                        // An optional name, then the settings (each holds a '=').
+                        size_t first = 3;
+                        std::string name;
+                        if (step.words.size() > 3 && step.words[3].find('=') == std::string::npos)
+                            name = step.words[first++];
+                        request = found.tree->makePutRequest(
+                            found.object, step.words[1], step.words[2], name,
+                            std::vector<std::string>(step.words.begin() + long(std::min(first, step.words.size())),
+                                                     step.words.end()));
+                    } else
                         request = found.tree->makeInvocation(found.object, step.words[1]);
                     label = found.label;
                     text = describeMessage(request.get(), [&trees](int32_t id) { return trees.findById(id); });
