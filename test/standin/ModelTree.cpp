@@ -335,12 +335,7 @@ SmartPtr<ModelObject> ModelTree::makeFromDataRequest(ModelObject* object, std::s
                           (sharedOnly ? "shared reference " : "reference holding an object ") + member);
     std::set<ModelObject const*> const before(mObjects.begin(), mObjects.end());
     ModelObject* made = add(object, member, className, name);
-    for (std::string const& setting : settings) {
-        size_t const equals = setting.find('=');
-        if (equals == std::string::npos || equals == 0)
-            throw ScriptError("not a setting <member>=<value>: " + setting);
-        assign(made, setting.substr(0, equals), setting.substr(equals + 1), false);
-    }
+    applySettings(made, settings);
     std::vector<unsigned char> const data = sentData(made, before);
     return pindra::protocol::SetPointerValueFromDataChangeRequest::create(object->getManagedObjectId(),
                                                                           definition->getId(), data)
@@ -467,13 +462,15 @@ SmartPtr<ModelObject> ModelTree::makeInsertRequest(ModelObject* object, std::str
 }
 
 SmartPtr<ModelObject> ModelTree::makeCreateRequest(ModelObject* object, std::string const& list,
-                                                   std::string const& className, std::string const& name) {
+                                                   std::string const& className, std::string const& name,
+                                                   std::vector<std::string> const& settings) {
     auto* definition = dynamic_cast<pindra::core::OneToManyRelationshipDefinition*>(
         object->getDefinition()->getRelationshipDefinition(String(list)));
     if (!definition)
         throw ScriptError("class " + text(object->getDefinition()->getName()) + " has no list " + list);
     std::set<ModelObject const*> const before(mObjects.begin(), mObjects.end());
     ModelObject* item = add(object, list, className, name);
+    applySettings(item, settings);
     std::vector<unsigned char> const data = sentData(item, before);
     auto const end = static_cast<int32_t>(definition->getCount(object) - 1);
     return pindra::protocol::InsertItemFromDataChangeRequest::create(object->getManagedObjectId(), definition->getId(),
@@ -536,6 +533,15 @@ void ModelTree::describe(ModelObject* object, std::string const& path, std::vect
                 continue;
             describe(child, list ? base + "[" + std::to_string(i) + "]" : base, lines, listed);
         }
+    }
+}
+
+void ModelTree::applySettings(ModelObject* object, std::vector<std::string> const& settings) {
+    for (std::string const& setting : settings) {
+        size_t const equals = setting.find('=');
+        if (equals == std::string::npos || equals == 0)
+            throw ScriptError("not a setting <member>=<value>: " + setting);
+        assign(object, setting.substr(0, equals), setting.substr(equals + 1), false);
     }
 }
 

@@ -75,12 +75,12 @@ public:
     // insert by id at the list's end), which is also stored here.
     base::core::SmartPtr<pindra::core::ModelObject>
     makeInsertRequest(pindra::core::ModelObject* object, std::string const& list, std::string const& target);
-    // During the run: a new object of the class (its defaults and required children, as `add` makes it)
-    // appended to the object's list, and the request that inserts it there from its compact-binary data.
-    base::core::SmartPtr<pindra::core::ModelObject> makeCreateRequest(pindra::core::ModelObject* object,
-                                                                      std::string const& list,
-                                                                      std::string const& className,
-                                                                      std::string const& name);
+    // During the run: a new object of the class (its defaults and required children, as `add` makes it,
+    // then its members set from "<member>=<value>" settings as `init` sets them) appended to the object's
+    // list, and the request that inserts it there from its compact-binary data.
+    base::core::SmartPtr<pindra::core::ModelObject>
+    makeCreateRequest(pindra::core::ModelObject* object, std::string const& list, std::string const& className,
+                      std::string const& name, std::vector<std::string> const& settings = {});
     // During the run: the request that deletes the list's entry at the index with what it owns. The tree
     // keeps the entry (it is reported, not applied).
     base::core::SmartPtr<pindra::core::ModelObject>
@@ -128,6 +128,8 @@ private:
     base::core::SmartPtr<pindra::core::ModelObject>
     makeFromDataRequest(pindra::core::ModelObject* object, std::string const& member, std::string const& className,
                         std::string const& name, bool sharedOnly, std::vector<std::string> const& settings);
+    // Each "<member>=<value>" as `init` takes it; ScriptError for a word that is no setting.
+    void applySettings(pindra::core::ModelObject* object, std::vector<std::string> const& settings);
     // The object in compact binary with all properties for a request during the run: the objects made
     // since `before` in full, others by id.
     std::vector<unsigned char> sentData(pindra::core::ModelObject* object,

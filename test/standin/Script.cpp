@@ -5,7 +5,6 @@
 #include "test/standin/RequestText.h"
 #include "test/standin/ScriptError.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <sstream>
@@ -63,6 +62,22 @@ int milliseconds(ScriptStep const& step) {
     if (*end != '\0' || value < 0)
         throw ScriptError(lineText(step) + "not a number of milliseconds: " + step.words[0]);
     return static_cast<int>(value);
+}
+
+// After the class of create and put: an optional name, then "<member>=<value>" settings.
+bool isSetting(std::string const& word) {
+    return word.find('=') != std::string::npos;
+}
+
+std::string nameOf(ScriptStep const& step) {
+    return step.words.size() > 3 && !isSetting(step.words[3]) ? step.words[3] : std::string();
+}
+
+std::vector<std::string> settingsOf(ScriptStep const& step) {
+    size_t const first = nameOf(step).empty() ? 3 : 4;
+    if (step.words.size() <= first)
+        return {};
+    return std::vector<std::string>(step.words.begin() + long(first), step.words.end());
 }
 
 } // namespace
@@ -141,23 +156,16 @@ int Script::run(StandInServer& server) const {
                         request = found.tree->makeInsertRequest(found.object, step.words[1], step.words[2]);
                     else if (step.command == "create")
                         request = found.tree->makeCreateRequest(found.object, step.words[1], step.words[2],
-                                                                step.words.size() > 3 ? step.words[3] : "");
+                                                                nameOf(step), settingsOf(step));
                     else if (step.command == "delete")
                         request = found.tree->makeDeleteRequest(found.object, step.words[1], step.words[2]);
                     else if (step.command == "share")
                         request = found.tree->makeShareRequest(found.object, step.words[1], step.words[2],
                                                                step.words.size() > 3 ? step.words[3] : "");
-                    else if (step.command == "put") {
-                        // An optional name, then the settings (each holds a '=').
-                        size_t first = 3;
-                        std::string name;
-                        if (step.words.size() > 3 && step.words[3].find('=') == std::string::npos)
-                            name = step.words[first++];
-                        request = found.tree->makePutRequest(
-                            found.object, step.words[1], step.words[2], name,
-                            std::vector<std::string>(step.words.begin() + long(std::min(first, step.words.size())),
-                                                     step.words.end()));
-                    } else
+                    else if (step.command == "put")
+                        request = found.tree->makePutRequest(found.object, step.words[1], step.words[2], nameOf(step),
+                                                             settingsOf(step));
+                    else
                         request = found.tree->makeInvocation(found.object, step.words[1]);
                     label = found.label;
                     text = describeMessage(request.get(), [&trees](int32_t id) { return trees.findById(id); });

@@ -6,9 +6,9 @@
 // call no allocator function (malloc, calloc, realloc, free, the aligned forms, operator new and delete)
 // and lock no pthread mutex for at least 2,000 blocks, while the second track's volume and a MIDI
 // controller of it move under automation, the application launches a launcher clip on the third track and
-// stops it, changes the send's gain and the master's volume, adds a main track and deletes it again, and
-// stops and restarts the transport, which restarts the recording. A failure prints the first offending
-// call's stack.
+// stops it, changes the send's gain and the master's volume, adds a connection inside a modular device and
+// removes it, adds a main track and deletes it again, and stops and restarts the transport, which restarts
+// the recording. A failure prints the first offending call's stack.
 #include "app/engine/test/EngineRunner.h"
 #include "base/core/SharedMemory.h"
 #include "src/main/model-cpp/preferences/test/JackServerTestSupport.h"
@@ -230,6 +230,43 @@ std::string movingParts(std::string const& memory) {
            t3 + ".input_summation_point audio_bus_type stereo\n";
 }
 
+// A modular device on the fourth track: in its patch a stereo ladder filter, `source`, feeds the mono
+// audio input of a second, `target`, through a converter the module made when it was built. The script
+// adds a second connection of `target` (its pitch input from `source`'s stereo output) and removes it
+// again: the settings' table and the module's message 0 with the converters planned for it are applied on
+// the audio thread inside the counted blocks. (A native device's node runs nothing of its patch, so the
+// module rewires at its next block only where a device runs its patch.)
+std::string modularDevice() {
+    std::string const t4 = "document:5.track_group.owned_main_tracks[3]";
+    auto ports = [](std::string const& atom, std::string const& kind, std::vector<std::string> const& counts) {
+        std::string lines;
+        for (size_t i = 0; i < counts.size(); ++i) {
+            std::string const port = atom + kind + std::to_string(i);
+            lines += "add @" + atom + " " + kind + "_ports audio_port " + port + "\ninit @" + port + " channel_count " +
+                     counts[i] + "\n";
+        }
+        return lines;
+    };
+    return "add " + t4 +
+           ".device_chain devices native_device modular\n"
+           "init " +
+           t4 +
+           ".device_chain playback_devices @modular\n"
+           "add @modular device_contents device_contents patch\n"
+           "add @patch child_components moog_lpf_atom source\n"
+           "init @source channel_count stereo\n" +
+           ports("source", "in", {"stereo", "mono", "mono"}) + ports("source", "out", {"stereo"}) +
+           "add @patch child_components moog_lpf_atom target\n"
+           "init @target channel_count mono\n" +
+           ports("target", "in", {"mono", "mono", "mono"}) + ports("target", "out", {"mono"}) +
+           "init @patch components_to_execute @source\n"
+           "init @patch components_to_execute @target\n"
+           "add @target settings component_settings targetSettings\n"
+           "add @targetSettings inport_connections inport_connection audioFromSource\n"
+           "init @audioFromSource processable_source_component @source\n"
+           "init @audioFromSource high_quality false\n";
+}
+
 struct Configuration {
     char const* name;
     bool jack;
@@ -294,7 +331,7 @@ TEST_P(EngineRealtimeProofTest, AfterWarmUpTheAudioThreadAllocatesFreesAndLocksN
     // The application's header of the readout's block: its size, which must hold the header and the record.
     uint64_t const header = 64;
     std::memcpy(static_cast<unsigned char*>(segment->getAddress()) + READOUT, &header, sizeof header);
-    std::string const document = mainJobDocument(mDirectory + "/project", sine) + movingParts(memory);
+    std::string const document = mainJobDocument(mDirectory + "/project", sine) + movingParts(memory) + modularDevice();
     std::string launcherTrack;
     {
         StandIn listing({"--document-id", "5"}, "exit 0\n" + document);
@@ -349,6 +386,13 @@ TEST_P(EngineRealtimeProofTest, AfterWarmUpTheAudioThreadAllocatesFreesAndLocksN
         "set " +
         masterVolume +
         " value 0.7\n"
+        // A connection change inside the modular device, and back.
+        "create @targetSettings inport_connections inport_connection pitchFromSource "
+        "processable_source_component=@source high_quality=false\n"
+        "sleep " +
+        millis(step / 2) +
+        "\n"
+        "delete @targetSettings inport_connections 1\n"
         "sleep " +
         millis(step) +
         "\n"

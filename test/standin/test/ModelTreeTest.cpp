@@ -4,6 +4,7 @@
 #include "pindra/core/PropertyDefinitionFilters.h"
 #include "pindra/core/ReadOptions.h"
 #include "pindra/core/RelationshipDefinition.h"
+#include "src/main/model-cpp/requests/InsertItemFromDataChangeRequest.h"
 #include "src/main/model-cpp/requests/SetPointerValueFromDataChangeRequest.h"
 #include "test/standin/ScriptError.h"
 #include "test/standin/ServedTrees.h"
@@ -143,13 +144,15 @@ private:
     standin::ModelTree const& mTree;
 };
 
-// A launch put into a track's own queued action during the run: the action and its setting go in the data,
-// the launcher clip it names (already the engine's) by its id. Settings without '=' or a member name and
+// A launch put into a track's own queued action during the run, and a lane created in its list: the new
+// objects and their settings go in the data, the launcher clip and the volume they name (already the
+// engine's) by their ids. Settings without '=' or a member name and
 // members the class lacks are refused, and so are a weak reference and a list.
-TEST(ModelTreeTest, APutObjectCarriesItsSettingsAndNamesWhatItDoesNotHoldById) {
+TEST(ModelTreeTest, PutAndCreatedObjectsCarryTheirSettingsAndNameWhatTheyDoNotHoldById) {
     std::unique_ptr<standin::ModelTree> tree = standin::ModelTree::makeDocument(5);
     ModelObject* track = tree->add(tree->find("track_group"), "owned_main_tracks", "track", "t");
-    ModelObject* slot = tree->add(tree->find("track_group.owned_main_tracks[0].matrix_slots"), "slots", "matrix_slot", "slot");
+    ModelObject* slot =
+        tree->add(tree->find("track_group.owned_main_tracks[0].matrix_slots"), "slots", "matrix_slot", "slot");
     ModelObject* clip = tree->add(slot, "clip", "audio_note_clip_event", "clip");
     SmartPtr<ModelObject> request = tree->makePutRequest(
         track, "queued_matrix_action", "launch_clip_quantized_queued_matrix_action", "launch", {"clip=@clip"});
@@ -170,8 +173,20 @@ TEST(ModelTreeTest, APutObjectCarriesItsSettingsAndNamesWhatItDoesNotHoldById) {
             tree->makePutRequest(track, "queued_matrix_action", "stop_track_queued_matrix_action", "", settings),
             standin::ScriptError)
             << settings[0];
-    ModelObject* lane = tree->add(track, "automation_lanes", "permanent_automation_lane", "lane");
-    EXPECT_THROW(tree->makePutRequest(lane, "value_atom", "decimal_value_atom", "", {}), standin::ScriptError);
+    // A created lane with its setting: the volume it names goes by id.
+    SmartPtr<ModelObject> create =
+        tree->makeCreateRequest(track, "automation_lanes", "permanent_automation_lane", "lane",
+                                {"value_atom=track_group.owned_main_tracks[0].mixer.volume"});
+    auto const* insert = dynamic_cast<pindra::protocol::InsertItemFromDataChangeRequest const*>(create.get());
+    ASSERT_NE(insert, nullptr);
+    SmartPtr<ModelObject> lane = standin::ModelTree::engineModel()->readObject(insert->getObjectData(), &options);
+    ASSERT_NE(lane, nullptr);
+    EXPECT_EQ(
+        lane->getDefinition()->getRelationshipDefinition(base::core::String("value_atom"))->getValueAt(lane.get(), 0),
+        tree->find("track_group.owned_main_tracks[0].mixer.volume"));
+
+    EXPECT_THROW(tree->makePutRequest(tree->find("@lane"), "value_atom", "decimal_value_atom", "", {}),
+                 standin::ScriptError);
     EXPECT_THROW(tree->makePutRequest(track, "automation_lanes", "permanent_automation_lane", "", {}),
                  standin::ScriptError);
 }
