@@ -332,18 +332,22 @@ TEST_P(EngineRealtimeProofTest, AfterWarmUpTheAudioThreadAllocatesFreesAndLocksN
     uint64_t const header = 64;
     std::memcpy(static_cast<unsigned char*>(segment->getAddress()) + READOUT, &header, sizeof header);
     std::string const document = mainJobDocument(mDirectory + "/project", sine) + movingParts(memory) + modularDevice();
+    // The ids of the transport and of the launcher clip's track in the tree the stand-in serves.
+    std::string transportId;
     std::string launcherTrack;
     {
         StandIn listing({"--document-id", "5"}, "exit 0\n" + document);
         listing.waitForExit();
+        transportId = enginetest::servedObjectId(listing.getLines(), " transport transport");
         launcherTrack = enginetest::servedObjectId(listing.getLines(), " track track_group.owned_main_tracks[2]");
     }
+    ASSERT_FALSE(transportId.empty());
     ASSERT_FALSE(launcherTrack.empty());
     std::string const launcher = "REQUEST document:5 invoke_operation_request object=" + launcherTrack + " member=";
     std::string const t3 = "document:5.track_group.owned_main_tracks[2]";
 
     std::string const transport =
-        "wait REQUEST document:5 invoke_operation_request object=" + enginetest::transportId() + " member=transport_";
+        "wait REQUEST document:5 invoke_operation_request object=" + transportId + " member=transport_";
     std::string const send = "document:5.track_group.owned_main_tracks[0].mixer.sends[0].send_amount";
     std::string const masterVolume = "document:5.track_group.master_track.mixer.volume";
     // The application's changes fall inside the counted blocks: the test arms the probe when the transport
@@ -390,12 +394,9 @@ TEST_P(EngineRealtimeProofTest, AfterWarmUpTheAudioThreadAllocatesFreesAndLocksN
         "create @targetSettings inport_connections inport_connection pitchFromSource "
         "processable_source_component=@source high_quality=false\n"
         "sleep " +
-        millis(step / 2) +
-        "\n"
-        "delete @targetSettings inport_connections 1\n"
-        "sleep " +
         millis(step) +
         "\n"
+        "delete @targetSettings inport_connections 1\n"
         "put " +
         t3 +
         " queued_matrix_action stop_track_queued_matrix_action\n"
