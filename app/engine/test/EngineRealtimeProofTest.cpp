@@ -476,7 +476,7 @@ TEST_P(EngineRealtimeProofTest, AfterWarmUpTheAudioThreadAllocatesFreesAndLocksN
     sampling = false;
     sampler.join();
     // Every step of the application's was sent, and the launcher clip was reported playing, then stopped
-    // (the track reports a stop again when the transport stops).
+    // (the stop action's report, and possibly more).
     int launched = 0;
     int stoppedAfterLaunch = 0;
     for (std::string const& line : standIn->getLines()) {
