@@ -1,8 +1,12 @@
 // A track's clip launcher inside its track node: launches the model queues reach the launcher, its reports
 // reach the model (at once, or once the launched material is audible), the launcher column answers its
 // clip choices, and the track's automation lanes run in the track's automation lanes processor.
+#include "model-gen/mavro_core/ArrangementAutomationTimelineClass.h"
 #include "model-gen/mavro_core/AudioBusType.h"
+#include "model-gen/mavro_core/AutomationLaneClass.h"
+#include "model-gen/mavro_core/AutomationTimelineClass.h"
 #include "model-gen/mavro_core/DecimalValueAtomClass.h"
+#include "model-gen/mavro_core/FloatAutomationEventTimelineClass.h"
 #include "model-gen/mavro_core/InstrumentNoteClipEventClass.h"
 #include "model-gen/mavro_core/LaunchClipFromBeatTimeQueuedMatrixActionClass.h"
 #include "model-gen/mavro_core/LaunchClipQuantizedQueuedMatrixActionClass.h"
@@ -33,9 +37,14 @@
 #include "src/main/model-cpp/matrix/MatrixTrackSlots.h"
 #include "src/main/model-cpp/matrix/StopTrackQueuedMatrixAction.h"
 #include "src/main/model-cpp/routing/TrackAudioDestination.h"
+#include "src/main/model-cpp/sequencer/AutomationLaneSequencerChainBase.h"
 #include "src/main/model-cpp/sequencer/ClipSequencerProcessor.h"
 #include "src/main/model-cpp/sequencer/TrackAutomationLanesProcessor.h"
 #include "src/main/model-cpp/sequencer/TrackSequencerProcessor.h"
+#include "src/main/model-cpp/timeline/ArrangementAutomationTimeline.h"
+#include "src/main/model-cpp/timeline/ArrangementAutomationTimelineNode.h"
+#include "src/main/model-cpp/timeline/AutomationEventTimelineNode.h"
+#include "src/main/model-cpp/timeline/FloatAutomationEventTimeline.h"
 #include "src/main/model-cpp/timeline/InstrumentNoteClipEvent.h"
 #include "src/main/model-cpp/timeline/InstrumentNoteClipEventNode.h"
 #include "src/main/model-cpp/timeline/NoteClipEventNode.h"
@@ -385,6 +394,48 @@ TEST_F(TrackLauncherTest, AutomationLanesRunInTheAutomationLanesProcessorAndLetG
     });
     idle();
     change([&] { atom->deleteEngineObjectNode(); });
+    idle();
+}
+
+// A lane read with the document has its timeline and atom set before any node exists, so no message told
+// its node of them: once the document's node is built, the lane's node takes both from its model and its
+// chain plays that timeline's events into that atom.
+TEST_F(TrackLauncherTest, ALaneReadWithTheDocumentTakesItsTimelineAndAtomFromItsModel) {
+    auto atom = modeltest::withDefaults<mvr::core::DecimalValueAtom>(mvr::core::DecimalValueAtomClass::getInstance());
+    auto* atomNode = static_cast<mvr::core::ValueAtomNode*>(atom->createEngineObjectNodeHierarchy());
+    auto timeline =
+        make<mvr::core::ArrangementAutomationTimeline>(mvr::core::ArrangementAutomationTimelineClass::getInstance());
+    auto events =
+        make<mvr::core::FloatAutomationEventTimeline>(mvr::core::FloatAutomationEventTimelineClass::getInstance());
+    mvr::core::AutomationTimelineClass::getInstance()->getAutomationEventTimelineRelationshipDefinition()->initValue(
+        timeline.get(), events.get());
+    auto lane = newLane();
+    mvr::core::PermanentAutomationLaneClass::getInstance()
+        ->getArrangementTrackAutomationTimelineRelationshipDefinition()
+        ->initValue(lane.get(), timeline.get());
+    mvr::core::AutomationLaneClass::getInstance()->getValueAtomRelationshipDefinition()->initValue(lane.get(),
+                                                                                                   atom.get());
+    auto* laneNode = static_cast<mvr::core::AutomationLaneNode*>(lane->createEngineObjectNodeHierarchy());
+    ASSERT_NE(laneNode, nullptr);
+    EXPECT_EQ(laneNode->getArrangementAutomationTimeline(), nullptr);
+
+    laneNode->afterDocumentNodeCreated(lane.get());
+    auto const* timelineNode = dynamic_cast<mvr::core::ArrangementAutomationTimelineNode*>(timeline->getNode());
+    ASSERT_NE(timelineNode, nullptr);
+    ASSERT_NE(timelineNode->getAutomationEventTimeline(), nullptr);
+    EXPECT_EQ(laneNode->getArrangementAutomationTimeline(), timelineNode->getAutomationEventTimeline());
+    EXPECT_EQ(laneNode->getValueAtomNode(), atomNode);
+    ASSERT_NE(laneNode->getSequencerChain(), nullptr);
+    EXPECT_EQ(atomNode->getSequencerChain(), laneNode->getSequencerChain());
+    EXPECT_EQ(laneNode->getSequencerChain()->getArrangementAutomationTimeline(),
+              timelineNode->getAutomationEventTimeline());
+
+    change([&] { lane->deleteEngineObjectNode(); });
+    idle();
+    change([&] {
+        timeline->deleteEngineObjectNode();
+        atom->deleteEngineObjectNode();
+    });
     idle();
 }
 

@@ -38,10 +38,10 @@
 #include "test/standin/ScriptError.h"
 
 #include <algorithm>
-#include <iterator>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <limits>
 #include <set>
 
@@ -104,6 +104,25 @@ std::vector<unsigned char> parseBytes(std::string const& value) {
 }
 
 namespace {
+
+// An object sent on its own during the run (create, share, put): the objects made for it go in full, what
+// it refers to beyond them (objects the engine already holds) by id, as the engine's reader resolves such
+// references.
+class SentObjectWriteOptions final : public pindra::core::WriteOptions {
+public:
+    explicit SentObjectWriteOptions(std::set<ModelObject const*> made)
+        : WriteOptions(pindra::core::WriteOptions::ALL_PROPERTIES->getPropertyFilter(), String("sent object")),
+          mMade(std::move(made)) {
+        allocatedOnStack();
+    }
+    bool isObjectExternal(ModelObject* object, ModelObject*) const override { return mMade.count(object) == 0; }
+    String getExternalReference(ModelObject* object, ModelObject*) const override {
+        return String(std::to_string(object->getManagedObjectId()));
+    }
+
+private:
+    std::set<ModelObject const*> const mMade;
+};
 
 pindra::core::MemberDefinition* findMember(ModelObject* object, std::string const& member) {
     pindra::core::MemberDefinition* definition = object->getDefinition()->getMemberDefinition(String(member));
@@ -176,7 +195,8 @@ SmartPtr<ModelObject> ModelTree::create(ClassDefinition* classDefinition, std::v
     if (std::find(making.begin(), making.end(), classDefinition) != making.end())
         throw ScriptError("class " + text(classDefinition->getName()) + " requires an object of its own class");
     if (mNextId > mLastId)
-        throw ScriptError("the tree of " + text(mRoot ? mRoot->getDefinition()->getName() : classDefinition->getName()) +
+        throw ScriptError("the tree of " +
+                          text(mRoot ? mRoot->getDefinition()->getName() : classDefinition->getName()) +
                           " has used all its ids");
     SmartPtr<ModelObject> object(classDefinition->allocate());
     object->afterAllocation();
@@ -254,7 +274,8 @@ ModelObject* ModelTree::find(std::string const& designator) const {
         if (!relationship)
             throw ScriptError("class " + text(object->getDefinition()->getName()) + " has no relationship " + segment);
         uint64_t position = index < 0 ? 0 : static_cast<uint64_t>(index);
-        ModelObject* next = position < relationship->getCount(object) ? relationship->getValueAt(object, position) : nullptr;
+        ModelObject* next =
+            position < relationship->getCount(object) ? relationship->getValueAt(object, position) : nullptr;
         if (!next)
             throw ScriptError("no object at " + designator);
         object = next;
@@ -266,7 +287,7 @@ ModelObject* ModelTree::find(std::string const& designator) const {
 }
 
 ModelObject* ModelTree::add(ModelObject* parent, std::string const& relationship, std::string const& className,
-                                    std::string const& name) {
+                            std::string const& name) {
     pindra::core::RelationshipDefinition* definition =
         parent->getDefinition()->getRelationshipDefinition(String(relationship));
     if (!definition)
@@ -293,13 +314,29 @@ ModelObject* ModelTree::add(ModelObject* parent, std::string const& relationship
 
 SmartPtr<ModelObject> ModelTree::makeShareRequest(ModelObject* object, std::string const& member,
                                                   std::string const& className, std::string const& name) {
+    return makeFromDataRequest(object, member, className, name, true, {});
+}
+
+SmartPtr<ModelObject> ModelTree::makePutRequest(ModelObject* object, std::string const& member,
+                                                std::string const& className, std::string const& name,
+                                                std::vector<std::string> const& settings) {
+    return makeFromDataRequest(object, member, className, name, false, settings);
+}
+
+SmartPtr<ModelObject> ModelTree::makeFromDataRequest(ModelObject* object, std::string const& member,
+                                                     std::string const& className, std::string const& name,
+                                                     bool sharedOnly, std::vector<std::string> const& settings) {
     auto* definition = dynamic_cast<pindra::core::OneToOneRelationshipDefinition*>(
         object->getDefinition()->getRelationshipDefinition(String(member)));
-    if (definition == nullptr || definition->getOwnership() != pindra::core::Ownership::SHARED)
-        throw ScriptError("class " + text(object->getDefinition()->getName()) + " has no shared reference " + member);
-    ModelObject* shared = add(object, member, className, name);
-    std::vector<unsigned char> data;
-    shared->asByteArray(data, pindra::core::WriteOptions::ALL_PROPERTIES);
+    bool const fits = definition != nullptr && (definition->getOwnership() == pindra::core::Ownership::SHARED ||
+                                                (!sharedOnly && definition->isStrong()));
+    if (!fits)
+        throw ScriptError("class " + text(object->getDefinition()->getName()) + " has no " +
+                          (sharedOnly ? "shared reference " : "reference holding an object ") + member);
+    std::set<ModelObject const*> const before(mObjects.begin(), mObjects.end());
+    ModelObject* made = add(object, member, className, name);
+    applySettings(made, settings);
+    std::vector<unsigned char> const data = sentData(made, before);
     return pindra::protocol::SetPointerValueFromDataChangeRequest::create(object->getManagedObjectId(),
                                                                           definition->getId(), data)
         .get();
@@ -321,12 +358,12 @@ void ModelTree::initMember(ModelObject* object, std::string const& member, std::
 }
 
 SmartPtr<ModelObject> ModelTree::makeChangeRequest(ModelObject* object, std::string const& member,
-                                                           std::string const& value) {
+                                                   std::string const& value) {
     return assign(object, member, value, true);
 }
 
 SmartPtr<ModelObject> ModelTree::assign(ModelObject* object, std::string const& member, std::string const& value,
-                                                bool makeRequest) {
+                                        bool makeRequest) {
     pindra::core::MemberDefinition* definition = findMember(object, member);
     int32_t objectId = object->getManagedObjectId();
     int32_t memberId = definition->getId();
@@ -386,9 +423,9 @@ SmartPtr<ModelObject> ModelTree::assign(ModelObject* object, std::string const& 
                 throw ScriptError(value + " does not fit " + member);
             d->initValue(object, target);
             if (makeRequest)
-                request = pindra::protocol::SetPointerValueToObjectChangeRequest::create(
-                                  objectId, memberId, target->getManagedObjectId())
-                                  .get();
+                request = pindra::protocol::SetPointerValueToObjectChangeRequest::create(objectId, memberId,
+                                                                                         target->getManagedObjectId())
+                              .get();
         }
     } else if (dynamic_cast<pindra::core::OneToManyRelationshipDefinition*>(definition)) {
         if (makeRequest)
@@ -421,18 +458,20 @@ SmartPtr<ModelObject> ModelTree::makeInsertRequest(ModelObject* object, std::str
     ModelObject* item = definition->getValueAt(object, static_cast<uint64_t>(end));
     return pindra::protocol::InsertItemWithIdChangeRequest::create(object->getManagedObjectId(), definition->getId(),
                                                                    end, item->getManagedObjectId())
-            .get();
+        .get();
 }
 
 SmartPtr<ModelObject> ModelTree::makeCreateRequest(ModelObject* object, std::string const& list,
-                                                   std::string const& className, std::string const& name) {
+                                                   std::string const& className, std::string const& name,
+                                                   std::vector<std::string> const& settings) {
     auto* definition = dynamic_cast<pindra::core::OneToManyRelationshipDefinition*>(
         object->getDefinition()->getRelationshipDefinition(String(list)));
     if (!definition)
         throw ScriptError("class " + text(object->getDefinition()->getName()) + " has no list " + list);
+    std::set<ModelObject const*> const before(mObjects.begin(), mObjects.end());
     ModelObject* item = add(object, list, className, name);
-    std::vector<unsigned char> data;
-    item->asByteArray(data, pindra::core::WriteOptions::ALL_PROPERTIES);
+    applySettings(item, settings);
+    std::vector<unsigned char> const data = sentData(item, before);
     auto const end = static_cast<int32_t>(definition->getCount(object) - 1);
     return pindra::protocol::InsertItemFromDataChangeRequest::create(object->getManagedObjectId(), definition->getId(),
                                                                      end, data)
@@ -495,6 +534,26 @@ void ModelTree::describe(ModelObject* object, std::string const& path, std::vect
             describe(child, list ? base + "[" + std::to_string(i) + "]" : base, lines, listed);
         }
     }
+}
+
+void ModelTree::applySettings(ModelObject* object, std::vector<std::string> const& settings) {
+    for (std::string const& setting : settings) {
+        size_t const equals = setting.find('=');
+        if (equals == std::string::npos || equals == 0)
+            throw ScriptError("not a setting <member>=<value>: " + setting);
+        assign(object, setting.substr(0, equals), setting.substr(equals + 1), false);
+    }
+}
+
+std::vector<unsigned char> ModelTree::sentData(ModelObject* object, std::set<ModelObject const*> const& before) const {
+    std::set<ModelObject const*> made;
+    for (ModelObject const* item : mObjects)
+        if (before.count(item) == 0)
+            made.insert(item);
+    SentObjectWriteOptions options(std::move(made));
+    std::vector<unsigned char> data;
+    object->asByteArray(data, &options);
+    return data;
 }
 
 bool ModelTree::owns(ModelObject const* object) const {

@@ -69,20 +69,18 @@ public:
     // references; stored without hooks.
     void initMember(pindra::core::ModelObject* object, std::string const& member, std::string const& value);
     // During the run: the change request that tells the engine the same, which is also stored here.
-    base::core::SmartPtr<pindra::core::ModelObject> makeChangeRequest(pindra::core::ModelObject* object,
-                                                                      std::string const& member,
-                                                                      std::string const& value);
+    base::core::SmartPtr<pindra::core::ModelObject>
+    makeChangeRequest(pindra::core::ModelObject* object, std::string const& member, std::string const& value);
     // During the run: the request that appends the designated object to a list of references (an
     // insert by id at the list's end), which is also stored here.
-    base::core::SmartPtr<pindra::core::ModelObject> makeInsertRequest(pindra::core::ModelObject* object,
-                                                                      std::string const& list,
-                                                                      std::string const& target);
-    // During the run: a new object of the class (its defaults and required children, as `add` makes it)
-    // appended to the object's list, and the request that inserts it there from its compact-binary data.
-    base::core::SmartPtr<pindra::core::ModelObject> makeCreateRequest(pindra::core::ModelObject* object,
-                                                                      std::string const& list,
-                                                                      std::string const& className,
-                                                                      std::string const& name);
+    base::core::SmartPtr<pindra::core::ModelObject>
+    makeInsertRequest(pindra::core::ModelObject* object, std::string const& list, std::string const& target);
+    // During the run: a new object of the class (its defaults and required children, as `add` makes it,
+    // then its members set from "<member>=<value>" settings as `init` sets them) appended to the object's
+    // list, and the request that inserts it there from its compact-binary data.
+    base::core::SmartPtr<pindra::core::ModelObject>
+    makeCreateRequest(pindra::core::ModelObject* object, std::string const& list, std::string const& className,
+                      std::string const& name, std::vector<std::string> const& settings = {});
     // During the run: the request that deletes the list's entry at the index with what it owns. The tree
     // keeps the entry (it is reported, not applied).
     base::core::SmartPtr<pindra::core::ModelObject>
@@ -94,6 +92,12 @@ public:
                                                                      std::string const& member,
                                                                      std::string const& className,
                                                                      std::string const& name);
+    // During the run: as makeShareRequest, for a one-to-one reference that holds its own object or a
+    // shared one, with the new object's members set first from "<member>=<value>" settings (values as
+    // `init` takes them: a weak reference names an object of the tree).
+    base::core::SmartPtr<pindra::core::ModelObject>
+    makePutRequest(pindra::core::ModelObject* object, std::string const& member, std::string const& className,
+                   std::string const& name, std::vector<std::string> const& settings);
     // A call of an operation without arguments.
     base::core::SmartPtr<pindra::core::ModelObject> makeInvocation(pindra::core::ModelObject* object,
                                                                    std::string const& operation);
@@ -116,10 +120,20 @@ private:
                                                            std::string const& value, bool makeRequest);
     // Appends the target to the object's list of references, without hooks; the list's definition.
     pindra::core::OneToManyRelationshipDefinition* appendReference(pindra::core::ModelObject* object,
-                                                                   std::string const& list,
-                                                                   std::string const& target);
+                                                                   std::string const& list, std::string const& target);
     void describe(pindra::core::ModelObject* object, std::string const& path, std::vector<std::string>& lines,
                   std::set<pindra::core::ModelObject const*>& listed) const;
+    // The new object in the reference (shared only, or also one that holds its own), its settings
+    // applied, and the request that carries its data.
+    base::core::SmartPtr<pindra::core::ModelObject>
+    makeFromDataRequest(pindra::core::ModelObject* object, std::string const& member, std::string const& className,
+                        std::string const& name, bool sharedOnly, std::vector<std::string> const& settings);
+    // Each "<member>=<value>" as `init` takes it; ScriptError for a word that is no setting.
+    void applySettings(pindra::core::ModelObject* object, std::vector<std::string> const& settings);
+    // The object in compact binary with all properties for a request during the run: the objects made
+    // since `before` in full, others by id.
+    std::vector<unsigned char> sentData(pindra::core::ModelObject* object,
+                                        std::set<pindra::core::ModelObject const*> const& before) const;
     // Drops a replaced object and its children from the tree's objects and names.
     void forget(pindra::core::ModelObject* object);
     // Made by this tree.

@@ -23,7 +23,7 @@ std::map<std::string, Command> const COMMANDS = {
     {"init", {3, true}},    {"add", {3, true}},     {"wait", {1, false}},   {"timeout", {1, false}},
     {"sleep", {1, false}},  {"set", {3, false}},    {"invoke", {2, false}}, {"insert", {3, false}},
     {"close", {1, false}},  {"midi", {1, false}},   {"mark", {1, false}},   {"exit", {0, false}},
-    {"create", {3, false}}, {"delete", {3, false}}, {"share", {3, false}},
+    {"create", {3, false}}, {"delete", {3, false}}, {"share", {3, false}},  {"put", {3, false}},
 };
 
 constexpr double DEFAULT_WAIT_SECONDS = 30.0;
@@ -62,6 +62,22 @@ int milliseconds(ScriptStep const& step) {
     if (*end != '\0' || value < 0)
         throw ScriptError(lineText(step) + "not a number of milliseconds: " + step.words[0]);
     return static_cast<int>(value);
+}
+
+// After the class of create and put: an optional name, then "<member>=<value>" settings.
+bool isSetting(std::string const& word) {
+    return word.find('=') != std::string::npos;
+}
+
+std::string nameOf(ScriptStep const& step) {
+    return step.words.size() > 3 && !isSetting(step.words[3]) ? step.words[3] : std::string();
+}
+
+std::vector<std::string> settingsOf(ScriptStep const& step) {
+    size_t const first = nameOf(step).empty() ? 3 : 4;
+    if (step.words.size() <= first)
+        return {};
+    return std::vector<std::string>(step.words.begin() + long(first), step.words.end());
 }
 
 } // namespace
@@ -127,7 +143,8 @@ int Script::run(StandInServer& server) const {
             } else if (step.command == "sleep") {
                 base::core::Thread::sleepFor(milliseconds(step) / 1000.0);
             } else if (step.command == "set" || step.command == "invoke" || step.command == "insert" ||
-                       step.command == "create" || step.command == "delete" || step.command == "share") {
+                       step.command == "create" || step.command == "delete" || step.command == "share" ||
+                       step.command == "put") {
                 base::core::SmartPtr<pindra::core::ModelObject> request;
                 std::string label;
                 std::string text;
@@ -139,12 +156,15 @@ int Script::run(StandInServer& server) const {
                         request = found.tree->makeInsertRequest(found.object, step.words[1], step.words[2]);
                     else if (step.command == "create")
                         request = found.tree->makeCreateRequest(found.object, step.words[1], step.words[2],
-                                                                step.words.size() > 3 ? step.words[3] : "");
+                                                                nameOf(step), settingsOf(step));
                     else if (step.command == "delete")
                         request = found.tree->makeDeleteRequest(found.object, step.words[1], step.words[2]);
                     else if (step.command == "share")
                         request = found.tree->makeShareRequest(found.object, step.words[1], step.words[2],
                                                                step.words.size() > 3 ? step.words[3] : "");
+                    else if (step.command == "put")
+                        request = found.tree->makePutRequest(found.object, step.words[1], step.words[2], nameOf(step),
+                                                             settingsOf(step));
                     else
                         request = found.tree->makeInvocation(found.object, step.words[1]);
                     label = found.label;

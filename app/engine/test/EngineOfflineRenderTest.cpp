@@ -29,6 +29,7 @@ namespace {
 
 using enginetest::EngineRunner;
 using enginetest::rawAudioNoteHex;
+using enginetest::servedObjectId;
 using rendertest::run;
 using standin::StandIn;
 
@@ -80,16 +81,6 @@ std::string bounceScript(std::string const& file, std::string const& document, s
            "timeout 60000\n"
            "wait " +
            QUEUE_DONE + "\n" + afterRender + "close config\n";
-}
-
-// The id of the first object of document 5's served tree whose report line holds `part` (its class
-// and path: "OBJECT document:5 <id> <class> <path>"), or "" when none does.
-std::string servedObjectId(std::vector<std::string> const& lines, std::string const& part) {
-    std::string const prefix = "OBJECT document:5 ";
-    for (std::string const& line : lines)
-        if (line.rfind(prefix, 0) == 0 && line.find(part) != std::string::npos)
-            return line.substr(prefix.size(), line.find(' ', prefix.size()) - prefix.size());
-    return std::string();
 }
 
 std::vector<std::string> withPrefix(std::vector<std::string> const& lines, std::string const& prefix) {

@@ -4,23 +4,31 @@
 // JACK server (jackd with its dummy driver, started here), with the probe library (test/realtime-probe)
 // preloaded. Once the transport plays and 200 device blocks have passed, the device's audio thread must
 // call no allocator function (malloc, calloc, realloc, free, the aligned forms, operator new and delete)
-// and lock no pthread mutex for at least 2,000 blocks, while the application changes the send's gain and
-// the master's volume, adds a main track and deletes it again, and stops and restarts the transport, which
-// restarts the recording. A failure prints the first offending call's stack.
+// and lock no pthread mutex for at least 2,000 blocks, while the second track's volume and a MIDI
+// controller of it move under automation, the application launches a launcher clip on the third track and
+// stops it, changes the send's gain and the master's volume, adds a connection inside a modular device and
+// removes it, adds a main track and deletes it again, and stops and restarts the transport, which restarts
+// the recording. A failure prints the first offending call's stack.
 #include "app/engine/test/EngineRunner.h"
+#include "base/core/SharedMemory.h"
 #include "src/main/model-cpp/preferences/test/JackServerTestSupport.h"
 #include "stretch/test/RenderTestSupport.h"
 #include "test/standin/StandIn.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -154,6 +162,111 @@ std::string mainJobDocument(std::string const& project, std::string const& sine)
            "init document:5.metronome metronome_enabled true\n";
 }
 
+// A curve of `points` points two beats apart, alternating between `low` and `high` from beat 0: the
+// automation event timeline named `events`.
+std::string zigzag(std::string const& events, int points, double low, double high) {
+    std::string lines;
+    for (int i = 0; i < points; ++i) {
+        std::string const point = events + std::to_string(i);
+        lines += "add @" + events + " events decimal_value_event " + point + "\n" + "init @" + point + " time " +
+                 std::to_string(2 * i) + "\n" + "init @" + point + " value " + std::to_string(i % 2 ? high : low) +
+                 "\n";
+    }
+    return lines;
+}
+
+// What moves while the proof counts, added to the main job's document: automation of the second track's
+// volume (its value published in the document's shared memory `memory`, record at READOUT) and of a MIDI
+// controller (7) of the same track, both from its arrangement, and a launcher clip (the sine) on the third
+// track that launches without quantisation.
+constexpr int READOUT = 64;
+std::string movingParts(std::string const& memory) {
+    std::string const t2 = "document:5.track_group.owned_main_tracks[1]";
+    std::string const t3 = "document:5.track_group.owned_main_tracks[2]";
+    return "init document:5 engine_shared_memory_name " + memory +
+           "\n"
+           "init document:5 engine_shared_memory_block_size 4096\n"
+           "init document:5 engine_shared_memory_num_initial_blocks 1\n"
+           "init " +
+           t2 + ".mixer.volume.engine_shared_memory_helper shared_memory_id " + std::to_string(READOUT) +
+           "\n"
+           "add " +
+           t2 +
+           ".timeline automation_timelines arrangement_automation_timeline volumeCurve\n"
+           "add @volumeCurve automation_event_timeline float_automation_event_timeline volume\n" +
+           zigzag("volume", 48, 0.25, 1.0) + "add " + t2 +
+           " automation_lanes permanent_automation_lane volumeLane\n"
+           "init @volumeLane value_atom " +
+           t2 +
+           ".mixer.volume\n"
+           "init @volumeLane arrangement_track_automation_timeline @volumeCurve\n"
+           "add " +
+           t2 +
+           ".midi_parameter_container parameters midi_parameter_atom cc\n"
+           "init @cc midi_value_type channel_controller\n"
+           "init @cc type_parameter 7\n"
+           "add " +
+           t2 +
+           ".timeline automation_timelines arrangement_automation_timeline ccCurve\n"
+           "add @ccCurve automation_event_timeline float_automation_event_timeline controller\n" +
+           zigzag("controller", 48, 0.0, 1.0) + "add " + t2 +
+           " automation_lanes permanent_automation_lane ccLane\n"
+           "init @ccLane value_atom @cc\n"
+           "init @ccLane arrangement_track_automation_timeline @ccCurve\n"
+           "add " +
+           t3 +
+           ".matrix_slots slots matrix_slot slot\n"
+           "add @slot clip audio_note_clip_event launcherClip\n"
+           "init @launcherClip duration 2\n"
+           "init @launcherClip launch_quantization off\n"
+           "add @launcherClip content_timeline audio_note_clip_content_timeline launcherContent\n"
+           "init @launcherContent engine_playback_events " +
+           enginetest::rawAudioNoteHex(0, 2, 7, 1.0f, 0.01f) +
+           "\n"
+           "init " +
+           t3 +
+           ".post_fader_source audio_bus_type stereo\n"
+           "init " +
+           t3 + ".input_summation_point audio_bus_type stereo\n";
+}
+
+// A modular device on the fourth track: in its patch a stereo ladder filter, `source`, feeds the mono
+// audio input of a second, `target`, through a converter the module made when it was built. The script
+// adds a second connection of `target` (its pitch input from `source`'s stereo output) and removes it
+// again: the settings' table and the module's message 0 with the converters planned for it are applied on
+// the audio thread inside the counted blocks. (A native device's node runs nothing of its patch, so the
+// module rewires at its next block only where a device runs its patch.)
+std::string modularDevice() {
+    std::string const t4 = "document:5.track_group.owned_main_tracks[3]";
+    auto ports = [](std::string const& atom, std::string const& kind, std::vector<std::string> const& counts) {
+        std::string lines;
+        for (size_t i = 0; i < counts.size(); ++i) {
+            std::string const port = atom + kind + std::to_string(i);
+            lines += "add @" + atom + " " + kind + "_ports audio_port " + port + "\ninit @" + port + " channel_count " +
+                     counts[i] + "\n";
+        }
+        return lines;
+    };
+    return "add " + t4 +
+           ".device_chain devices native_device modular\n"
+           "init " +
+           t4 +
+           ".device_chain playback_devices @modular\n"
+           "add @modular device_contents device_contents patch\n"
+           "add @patch child_components moog_lpf_atom source\n"
+           "init @source channel_count stereo\n" +
+           ports("source", "in", {"stereo", "mono", "mono"}) + ports("source", "out", {"stereo"}) +
+           "add @patch child_components moog_lpf_atom target\n"
+           "init @target channel_count mono\n" +
+           ports("target", "in", {"mono", "mono", "mono"}) + ports("target", "out", {"mono"}) +
+           "init @patch components_to_execute @source\n"
+           "init @patch components_to_execute @target\n"
+           "add @target settings component_settings targetSettings\n"
+           "add @targetSettings inport_connections inport_connection audioFromSource\n"
+           "init @audioFromSource processable_source_component @source\n"
+           "init @audioFromSource high_quality false\n";
+}
+
 struct Configuration {
     char const* name;
     bool jack;
@@ -210,15 +323,38 @@ TEST_P(EngineRealtimeProofTest, AfterWarmUpTheAudioThreadAllocatesFreesAndLocksN
                  "init @dummy selected_audio_device @device\n";
     }
 
+    // The document's shared memory, where the automated volume's value is published.
+    std::string const memory = "quenda-realtime-proof-" + std::to_string(getpid());
+    base::core::SmartPtr<base::core::SharedMemory> segment =
+        base::core::SharedMemory::createServer(base::core::String((memory + "-0").c_str()), 4096);
+    ASSERT_TRUE(segment);
+    // The application's header of the readout's block: its size, which must hold the header and the record.
+    uint64_t const header = 64;
+    std::memcpy(static_cast<unsigned char*>(segment->getAddress()) + READOUT, &header, sizeof header);
+    std::string const document = mainJobDocument(mDirectory + "/project", sine) + movingParts(memory) + modularDevice();
+    // The ids of the transport and of the launcher clip's track in the tree the stand-in serves.
+    std::string transportId;
+    std::string launcherTrack;
+    {
+        StandIn listing({"--document-id", "5"}, "exit 0\n" + document);
+        listing.waitForExit();
+        transportId = enginetest::servedObjectId(listing.getLines(), " transport transport");
+        launcherTrack = enginetest::servedObjectId(listing.getLines(), " track track_group.owned_main_tracks[2]");
+    }
+    ASSERT_FALSE(transportId.empty());
+    ASSERT_FALSE(launcherTrack.empty());
+    std::string const launcher = "REQUEST document:5 invoke_operation_request object=" + launcherTrack + " member=";
+    std::string const t3 = "document:5.track_group.owned_main_tracks[2]";
+
     std::string const transport =
-        "wait REQUEST document:5 invoke_operation_request object=" + enginetest::transportId() + " member=transport_";
+        "wait REQUEST document:5 invoke_operation_request object=" + transportId + " member=transport_";
     std::string const send = "document:5.track_group.owned_main_tracks[0].mixer.sends[0].send_amount";
     std::string const masterVolume = "document:5.track_group.master_track.mixer.volume";
     // The application's changes fall inside the counted blocks: the test arms the probe when the transport
     // has started; the first change comes half a warm-up after the counted blocks begin.
     double const step = COUNTED_BLOCKS / 6.0;
     std::string const script =
-        device + "init root active_document_service_id -1\n" + mainJobDocument(mDirectory + "/project", sine) +
+        device + "init root active_document_service_id -1\n" + document +
         "wait ANSWERED config\n"
         "set root active_document_service_id 5\n"
         "wait " +
@@ -242,15 +378,31 @@ TEST_P(EngineRealtimeProofTest, AfterWarmUpTheAudioThreadAllocatesFreesAndLocksN
         send +
         " value 0.5\n"
         "mark first change\n"
+        "put " +
+        t3 +
+        " queued_matrix_action launch_clip_quantized_queued_matrix_action clip=@launcherClip\n"
+        "wait " +
+        launcher +
+        "launched_on_engine\n"
         "sleep " +
         millis(step) +
         "\n"
         "set " +
         masterVolume +
         " value 0.7\n"
+        // A connection change inside the modular device, and back.
+        "create @targetSettings inport_connections inport_connection pitchFromSource "
+        "processable_source_component=@source high_quality=false\n"
         "sleep " +
         millis(step) +
         "\n"
+        "delete @targetSettings inport_connections 1\n"
+        "put " +
+        t3 +
+        " queued_matrix_action stop_track_queued_matrix_action\n"
+        "wait " +
+        launcher +
+        "stopped_on_engine\n"
         "create document:5.track_group owned_main_tracks track added\n"
         "sleep " +
         millis(step / 2) +
@@ -299,14 +451,41 @@ TEST_P(EngineRealtimeProofTest, AfterWarmUpTheAudioThreadAllocatesFreesAndLocksN
     // The application's changes come while the blocks are counted.
     standIn->waitFor("MARK first change", 60);
     EXPECT_GT(ProbeReport::read(report).get("counted"), 0) << "the first change came during the warm-up";
+    // The automated volume's readout (its value, then at byte 5 whether automation plays), sampled from
+    // the first change, inside the counted blocks, until they have all been counted.
+    auto const* volume = static_cast<unsigned char const*>(segment->getAddress()) + READOUT + 8;
+    float lowest = 2.0f;
+    float highest = -1.0f;
+    bool automationPlayed = false;
+    std::atomic<bool> sampling{true};
+    std::thread sampler([&] {
+        while (sampling) {
+            float value;
+            std::memcpy(&value, volume, sizeof value);
+            lowest = std::min(lowest, value);
+            highest = std::max(highest, value);
+            automationPlayed = automationPlayed || volume[5] == 1;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
     standIn->waitFor("MARK changed", 60);
     auto const limit = std::chrono::steady_clock::now() + std::chrono::seconds(90);
     while (ProbeReport::read(report).get("counted") < COUNTED_BLOCKS && engine.isRunning() &&
            std::chrono::steady_clock::now() < limit)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    // Every step of the application's was sent.
-    for (std::string const& line : standIn->getLines())
+    sampling = false;
+    sampler.join();
+    // Every step of the application's was sent, and the launcher clip was reported playing, then stopped
+    // (the stop action's report, and possibly more).
+    int launched = 0;
+    int stoppedAfterLaunch = 0;
+    for (std::string const& line : standIn->getLines()) {
         EXPECT_NE(line.rfind("ERROR", 0), 0u) << line;
+        launched += line.rfind(launcher + "launched_on_engine", 0) == 0;
+        stoppedAfterLaunch += launched > 0 && line.rfind(launcher + "stopped_on_engine", 0) == 0;
+    }
+    EXPECT_EQ(launched, 1);
+    EXPECT_GE(stoppedAfterLaunch, 1);
     // The application goes away: its connections close and the engine ends.
     standIn.reset();
     EXPECT_EQ(engine.waitForExit(60), 0) << engine.err();
@@ -325,6 +504,11 @@ TEST_P(EngineRealtimeProofTest, AfterWarmUpTheAudioThreadAllocatesFreesAndLocksN
                 figures.get("inside.malloc"), figures.get("inside.calloc"), figures.get("inside.realloc"),
                 figures.get("inside.free"), figures.get("inside.aligned"), figures.get("inside.new"),
                 figures.get("inside.delete"), figures.get("inside.mutex"), figures.get("inside.exempt-mutex"));
+    // The volume's automation played while the blocks were counted, over most of the curve's range (0.25
+    // to 1).
+    EXPECT_TRUE(automationPlayed);
+    EXPECT_GT(highest - lowest, 0.5f) << lowest << " ... " << highest;
+    std::printf("[ figures  ] %s: automated volume published %.3f ... %.3f\n", c.name, lowest, highest);
     // The armed track recorded while the transport rolled.
     EXPECT_EQ(rendertest::run("ls '" + mDirectory + "/project/recordings' | head -1"), "Click-1.wav");
 }

@@ -63,6 +63,16 @@ inline std::string rawAudioNoteHex(double on, double off, int32_t media, float s
     return record(on, 3, stopSeconds, fadeSeconds, media) + record(off, 4, 0.0f, 0.0f, 0);
 }
 
+// The id of the first object of document 5's served tree whose report line holds `part` (its class
+// and path: "OBJECT document:5 <id> <class> <path>"), or "" when none does.
+inline std::string servedObjectId(std::vector<std::string> const& lines, std::string const& part) {
+    std::string const prefix = "OBJECT document:5 ";
+    for (std::string const& line : lines)
+        if (line.rfind(prefix, 0) == 0 && line.find(part) != std::string::npos)
+            return line.substr(prefix.size(), line.find(' ', prefix.size()) - prefix.size());
+    return std::string();
+}
+
 // The stand-in's id of document 5's transport: the trees are made the same way in every run, so a run
 // that only lists them tells the id that the engine will name.
 inline std::string transportId() {

@@ -1,8 +1,11 @@
 // The trees the stand-in hands out at login, in process: read back by the engine's own reading rules
 // (all properties, required members present), with the ids of their ranges.
+#include "test/standin/ModelTree.h"
+#include "pindra/core/PropertyDefinitionFilters.h"
 #include "pindra/core/ReadOptions.h"
 #include "pindra/core/RelationshipDefinition.h"
-#include "test/standin/ModelTree.h"
+#include "src/main/model-cpp/requests/InsertItemFromDataChangeRequest.h"
+#include "src/main/model-cpp/requests/SetPointerValueFromDataChangeRequest.h"
 #include "test/standin/ScriptError.h"
 #include "test/standin/ServedTrees.h"
 
@@ -98,8 +101,8 @@ TEST(ModelTreeTest, RequiredAbstractMembersGetAConcreteObjectAndWeakOnesWaitForT
                             }),
               1);
 
-    ModelObject* bus = tree->add(tree->getRoot(), "engine_hardware_audio_destinations",
-                                 "engine_hardware_audio_destination", "bus");
+    ModelObject* bus =
+        tree->add(tree->getRoot(), "engine_hardware_audio_destinations", "engine_hardware_audio_destination", "bus");
     ModelObject* task = tree->add(tree->getRoot(), "queued_rendering_tasks", "rendering_task", "bounce");
     ModelObject* subTask = tree->add(task, "sub_tasks", "audio_rendering_sub_task", "file");
     pindra::core::RelationshipDefinition* source =
@@ -123,6 +126,69 @@ TEST(ModelTreeTest, AnObjectAddedToAFilledOneToOneReferenceReplacesTheOneMadeBef
     std::vector<int32_t> const ids = listedIds(*tree);
     EXPECT_EQ(std::count(ids.begin(), ids.end(), madeId), 0);
     EXPECT_NE(readBack(*tree), nullptr);
+}
+
+// The engine's reading of a request's data: references beyond the object go by id.
+class ByIdReadOptions final : public pindra::core::ReadOptions {
+public:
+    explicit ByIdReadOptions(standin::ModelTree const& tree)
+        : ReadOptions(pindra::core::PropertyDefinitionFilters::ALL_PROPERTIES), mTree(tree) {
+        allocatedOnStack();
+    }
+    ModelObject* resolveExternalObjectReference(pindra::core::RelationshipDefinition*,
+                                                base::core::String key) const override {
+        return mTree.findById(std::stoi(key.getStdString()));
+    }
+
+private:
+    standin::ModelTree const& mTree;
+};
+
+// A launch put into a track's own queued action during the run, and a lane created in its list: the new
+// objects and their settings go in the data, the launcher clip and the volume they name (already the
+// engine's) by their ids. Settings without '=' or a member name and
+// members the class lacks are refused, and so are a weak reference and a list.
+TEST(ModelTreeTest, PutAndCreatedObjectsCarryTheirSettingsAndNameWhatTheyDoNotHoldById) {
+    std::unique_ptr<standin::ModelTree> tree = standin::ModelTree::makeDocument(5);
+    ModelObject* track = tree->add(tree->find("track_group"), "owned_main_tracks", "track", "t");
+    ModelObject* slot =
+        tree->add(tree->find("track_group.owned_main_tracks[0].matrix_slots"), "slots", "matrix_slot", "slot");
+    ModelObject* clip = tree->add(slot, "clip", "audio_note_clip_event", "clip");
+    SmartPtr<ModelObject> request = tree->makePutRequest(
+        track, "queued_matrix_action", "launch_clip_quantized_queued_matrix_action", "launch", {"clip=@clip"});
+    auto const* put = dynamic_cast<pindra::protocol::SetPointerValueFromDataChangeRequest const*>(request.get());
+    ASSERT_NE(put, nullptr);
+    EXPECT_EQ(put->getObjectId(), track->getManagedObjectId());
+    ByIdReadOptions options(*tree);
+    SmartPtr<ModelObject> action = standin::ModelTree::engineModel()->readObject(put->getObjectData(), &options);
+    ASSERT_NE(action, nullptr);
+    EXPECT_EQ(action->getManagedObjectId(), tree->find("@launch")->getManagedObjectId());
+    EXPECT_EQ(
+        action->getDefinition()->getRelationshipDefinition(base::core::String("clip"))->getValueAt(action.get(), 0),
+        clip);
+
+    for (std::vector<std::string> const& settings :
+         std::vector<std::vector<std::string>>{{"clip"}, {"=@clip"}, {"nothing=1"}})
+        EXPECT_THROW(
+            tree->makePutRequest(track, "queued_matrix_action", "stop_track_queued_matrix_action", "", settings),
+            standin::ScriptError)
+            << settings[0];
+    // A created lane with its setting: the volume it names goes by id.
+    SmartPtr<ModelObject> create =
+        tree->makeCreateRequest(track, "automation_lanes", "permanent_automation_lane", "lane",
+                                {"value_atom=track_group.owned_main_tracks[0].mixer.volume"});
+    auto const* insert = dynamic_cast<pindra::protocol::InsertItemFromDataChangeRequest const*>(create.get());
+    ASSERT_NE(insert, nullptr);
+    SmartPtr<ModelObject> lane = standin::ModelTree::engineModel()->readObject(insert->getObjectData(), &options);
+    ASSERT_NE(lane, nullptr);
+    EXPECT_EQ(
+        lane->getDefinition()->getRelationshipDefinition(base::core::String("value_atom"))->getValueAt(lane.get(), 0),
+        tree->find("track_group.owned_main_tracks[0].mixer.volume"));
+
+    EXPECT_THROW(tree->makePutRequest(tree->find("@lane"), "value_atom", "decimal_value_atom", "", {}),
+                 standin::ScriptError);
+    EXPECT_THROW(tree->makePutRequest(track, "automation_lanes", "permanent_automation_lane", "", {}),
+                 standin::ScriptError);
 }
 
 TEST(ModelTreeTest, ServedTreesListEveryTreeWithItsLabel) {

@@ -2,9 +2,10 @@
 
 #include "src/main/cpp/NodeManager.h"
 #include "src/main/cpp/core/Arguments.h"
+#include "src/main/model-cpp/atoms/ValueAtom.h"
 #include "src/main/model-cpp/atoms/ValueAtomNode.h"
 #include "src/main/model-cpp/sequencer/AutomationLaneSequencerChainBase.h"
-#include "src/main/model-cpp/atoms/ValueAtom.h"
+#include "src/main/model-cpp/timeline/ArrangementAutomationTimeline.h"
 #include "src/main/model-cpp/timeline/ArrangementAutomationTimelineNode.h"
 #include "src/main/model-cpp/timeline/AutomationEventTimelineNode.h"
 #include "src/main/model-cpp/timeline/EventTimelineNode.h"
@@ -27,6 +28,13 @@ ValueAtomNode* modelAtomNode(EngineObject const* object) {
     return atom != nullptr ? dynamic_cast<ValueAtomNode*>(atom->getNode()) : nullptr;
 }
 
+// The node of the lane model's arrangement automation timeline, made when it has none yet.
+EngineObjectNode* modelTimelineNode(EngineObject const* object) {
+    auto const* lane = dynamic_cast<PermanentAutomationLane const*>(object);
+    ArrangementAutomationTimeline* timeline = lane != nullptr ? lane->getArrangementTrackAutomationTimeline() : nullptr;
+    return timeline != nullptr ? timeline->createEngineObjectNodeHierarchy() : nullptr;
+}
+
 } // namespace
 
 AutomationLaneNode::AutomationLaneNode(EngineObject const* lane) : EngineObjectNode(lane) {}
@@ -44,12 +52,12 @@ void AutomationLaneNode::onMessage(unsigned int message, engine::Arguments const
             eventTimelineOf(hasArgument ? static_cast<engine::EngineNode*>(arguments->getPointer(0)) : nullptr));
         return;
     case SET_VALUE_ATOM:
-        setValueAtomNode(
-            hasArgument ? dynamic_cast<ValueAtomNode*>(static_cast<engine::EngineNode*>(arguments->getPointer(0)))
-                        : nullptr,
-            arguments != nullptr && arguments->getCount() > 1
-                ? static_cast<AutomationLaneSequencerChainBase*>(arguments->getPointer(1))
-                : nullptr);
+        setValueAtomNode(hasArgument
+                             ? dynamic_cast<ValueAtomNode*>(static_cast<engine::EngineNode*>(arguments->getPointer(0)))
+                             : nullptr,
+                         arguments != nullptr && arguments->getCount() > 1
+                             ? static_cast<AutomationLaneSequencerChainBase*>(arguments->getPointer(1))
+                             : nullptr);
         return;
     default:
         return;
@@ -82,7 +90,11 @@ void AutomationLaneNode::adoptValueAtomNode(ValueAtomNode* atom) {
     setValueAtomNode(atom, atom->createCompatibleSequencerChain());
 }
 
+// A document read at login sets the lane's timeline and atom before any node exists, so their messages
+// were never sent: the lane takes both from its model here.
 void AutomationLaneNode::afterDocumentNodeCreated(EngineObject const* object) {
+    if (mTimeline == nullptr)
+        setArrangementAutomationTimeline(eventTimelineOf(modelTimelineNode(object)));
     if (mValueAtom == nullptr)
         adoptValueAtomNode(sAtomLookup != nullptr ? sAtomLookup(object) : modelAtomNode(object));
 }

@@ -111,6 +111,9 @@ TrackNode::~TrackNode() {
     // go of this track's recorder.
     if (mTimeSignature != nullptr && mTimeSignature->getMasterTrackNode() == this)
         mTimeSignature->setMasterTrackNode(nullptr);
+    // The lanes go first: each lets go of the parameter it automates (the mixer's, a MIDI parameter's, a
+    // device's), which the parts deleted below hold.
+    mAutomationLanesProcessor.reset();
     // The parts built from the track's objects belong to this node.
     delete mMixer;
     delete mSourceSelector;
