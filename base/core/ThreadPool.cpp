@@ -126,11 +126,13 @@ void ThreadPool::addWithoutSemRelease(Task* task, bool takeReference) {
 void ThreadPool::release(int count) {
     if (count <= 0)
         return;
-    mWorkCount.fetch_add(count, std::memory_order_seq_cst);
+    int32_t const total = mWorkCount.fetch_add(count, std::memory_order_seq_cst) + count;
     // A worker that stops spinning registers as a sleeper before it looks at the count once more, and
     // all four operations are sequentially consistent: either it sees these counts or this thread sees
-    // it as spinning or sleeping. Spinning workers take the counts themselves.
-    int32_t const wanted = count - mSpinningCount.load(std::memory_order_seq_cst);
+    // it as spinning or sleeping. A spinning worker takes one count; the counts already waiting count
+    // against the spinners too, or two releases would both leave their task to the same spinning worker
+    // (which, held by its first task, would leave the second one waiting while others sleep).
+    int32_t const wanted = std::min(count, total - mSpinningCount.load(std::memory_order_seq_cst));
     if (wanted <= 0)
         return;
     int32_t sleepers = mSleeperCount.load(std::memory_order_seq_cst);

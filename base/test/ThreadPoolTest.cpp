@@ -85,6 +85,39 @@ TEST(ThreadPool, WorkersAreNamedAndCounted) {
     EXPECT_EQ(kernelThreadNames().count("tpzero-1"), 1u);
 }
 
+// Tasks added one by one while some workers still spin from the last round and others sleep: every task
+// that needs a worker of its own gets one (a spinning worker covers one task, not every task added while
+// it spins). Each round's three tasks wait for each other, at most a second, and count a round in which
+// they did not all run at once. The pause between rounds goes across the workers' spinning time.
+TEST(ThreadPool, TasksThatWaitForEachOtherAllRunAtOnceWhateverTheWorkersWereDoing) {
+    ThreadPool pool(String("tpmeet"), 3, 4);
+    int stalledRounds = 0;
+    for (int round = 0; round < 400; ++round) {
+        std::atomic<int> running{0};
+        std::atomic<bool> stalled{false};
+        for (int i = 0; i < 3; ++i) {
+            pool.add([&] {
+                running++;
+                auto const giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+                while (running.load() < 3) {
+                    if (std::chrono::steady_clock::now() > giveUp) {
+                        stalled = true;
+                        break;
+                    }
+                    std::this_thread::yield();
+                }
+            });
+        }
+        pool.wait();
+        if (stalled)
+            ++stalledRounds;
+        if (stalledRounds > 2)
+            break;
+        std::this_thread::sleep_for(std::chrono::microseconds(round % 90));
+    }
+    EXPECT_EQ(stalledRounds, 0);
+}
+
 TEST(ThreadPool, ThreadIndexIsMinusOneOutsideAndWorkerIndexInside) {
     ThreadPool pool(String("tpindex"), 4, 4);
     EXPECT_EQ(ThreadPool::getCurrentThreadIndex(), -1);
