@@ -4,6 +4,9 @@
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/cpp/core/Context.h"
 #include "src/main/cpp/dsp/AudioBuffer.h"
+#include "src/main/cpp/port/EventInport.h"
+#include "src/main/cpp/port/Ports.h"
+#include "src/main/include/engine/event/Events.h"
 #include "src/main/model-cpp/atoms/DecimalValueAtom.h"
 #include "src/main/model-cpp/sequencer/FloatAutomationLaneSequencerChain.h"
 
@@ -37,10 +40,14 @@ DecimalValueAtomNode::DecimalValueAtomNode(DecimalValueAtom const* atom)
     if (atom == nullptr)
         return;
     if (auto const* type = dynamic_cast<DecimalValueTypeBase const*>(atom->getValueType())) {
-        if (type->getMin() < type->getMax()) {
-            mMin = type->getMin();
-            mMax = type->getMax();
-        }
+        mTypeMin = type->getMin();
+        mTypeMax = type->getMax();
+        applyTypeRange();
+        mDefaultValue = type->getDefaultValue();
+        if (type->getDomain() != nullptr)
+            mDomain = type->getDomain()->getId();
+        if (type->getEngineDomain() != nullptr)
+            mEngineDomain = type->getEngineDomain()->getId();
         if (type->getValueOrigin() != nullptr)
             mValueOrigin = type->getValueOrigin()->getId();
         mSmoothing = type->getParameterSmoothing();
@@ -51,11 +58,21 @@ DecimalValueAtomNode::DecimalValueAtomNode(DecimalValueAtom const* atom)
 }
 
 void DecimalValueAtomNode::setRange(double min, double max) {
-    mMin = min < max ? min : 0.0;
-    mMax = min < max ? max : 0.0;
+    mTypeMin = min;
+    mTypeMax = max;
+    applyTypeRange();
     // The smoother takes the new range at the next chunk.
     mSmootherRate = 0.0f;
     setCurrentValue(mPublishedValue);
+}
+
+void DecimalValueAtomNode::applyTypeRange() {
+    bool const ordered = mTypeMin < mTypeMax;
+    mMin = ordered ? mTypeMin : 0.0;
+    mMax = ordered ? mTypeMax : 0.0;
+    // Equal bounds keep 0 rather than 1/0, so that nothing derived from the range turns inf or NaN.
+    double const range = mMax - mMin;
+    mInverseRange = range != 0.0 ? 1.0 / range : 0.0;
 }
 
 void DecimalValueAtomNode::setCurrentValue(float value) {
@@ -67,7 +84,7 @@ void DecimalValueAtomNode::setCurrentValue(float value) {
 }
 
 double DecimalValueAtomNode::getNormalizedValue() const {
-    double const value = mMin < mMax ? (double(mPublishedValue) - mMin) / (mMax - mMin) : double(mPublishedValue);
+    double const value = mMin < mMax ? (double(mPublishedValue) - mMin) * mInverseRange : double(mPublishedValue);
     return std::clamp(value, 0.0, 1.0);
 }
 
@@ -95,10 +112,31 @@ AutomationLaneSequencerChainBase* DecimalValueAtomNode::createCompatibleSequence
 }
 
 void DecimalValueAtomNode::onMessage(unsigned int message, engine::Arguments const* arguments) {
-    if (message == ValueAtom::SET_VALUE && arguments != nullptr && arguments->getCount() > 0) {
+    bool const hasArgument = arguments != nullptr && arguments->getCount() > 0;
+    switch (hasArgument ? message : ~0u) {
+    case ValueAtom::SET_VALUE:
         setCurrentValue(float(arguments->getDouble(0)));
         return;
+    case SET_MIN:
+    case SET_MAX:
+        // The value type stores no NaN either: the bounds in force stay.
+        if (!std::isnan(arguments->getDouble(0)))
+            setRange(message == SET_MIN ? arguments->getDouble(0) : mTypeMin,
+                     message == SET_MAX ? arguments->getDouble(0) : mTypeMax);
+        break;
+    case SET_DOMAIN:
+        mDomain = arguments->getInt(0);
+        break;
+    case SET_ENGINE_DOMAIN:
+        mEngineDomain = arguments->getInt(0);
+        break;
+    case SET_VALUE_ORIGIN:
+        mValueOrigin = arguments->getInt(0);
+        break;
+    default:
+        break;
     }
+    // Every message goes on: the value type's ones reach the processors too (which ignore them).
     ValueAtomNode::onMessage(message, arguments);
 }
 
@@ -114,6 +152,8 @@ engine::Outport* DecimalValueAtomNode::getOutport(unsigned int) {
 
 void DecimalValueAtomNode::processf(engine::Context const* context) {
     prepareSmoother(context);
+    if (mValueInport != nullptr)
+        readValueInport();
     engine::AudioBuffer* buffer = mOutput.getBuffer();
     engine::EventBufferBase const* events = mAutomationInput;
     bool const automated = events != nullptr && (getFlags() & (MANUAL_OVERRIDE | WRITING_AUTOMATION)) == 0 &&
@@ -127,6 +167,8 @@ void DecimalValueAtomNode::processf(engine::Context const* context) {
         buffer->afterCompressedWrite<1>(&value);
     }
     writeSharedMemoryValue(buffer->data()[0]);
+    if (mDomain != mEngineDomain)
+        convertOutput(context);
     setFlag(FIRST_BLOCK_PENDING, false);
     mAutomationInput = nullptr;
     mProcessedBefore = true;
@@ -209,6 +251,121 @@ void DecimalValueAtomNode::renderAutomation(engine::Context const* context, engi
         for (unsigned s = 0; s < frames; ++s)
             out[s] = std::clamp(out[s], lo, hi);
     }
+}
+
+void DecimalValueAtomNode::readValueInport() {
+    if (!mValueInport->isConnected())
+        return;
+    engine::EventBufferBase const* events = mValueInport->getEventBuffer();
+    if (events == nullptr || events->getCount() == 0)
+        return;
+    float const value = mValueInport->getEventAt<engine::FloatEvent>(events->getCount() - 1, events)->value;
+    if (value == mPublishedValue || std::isnan(value))
+        return;
+    setCurrentValue(value);
+    reportControllerValue(engine::Arguments::createWithDouble(double(mPublishedValue)), nullptr);
+}
+
+void DecimalValueAtomNode::convertOutput(engine::Context const* context) {
+    engine::AudioBuffer* buffer = mOutput.getBuffer();
+    double const rate = context->getSampleRate();
+    if (buffer->isCompressed()) {
+        float const value = convertNumericDomain(mDomain, mEngineDomain, buffer->data()[0], rate);
+        buffer->afterCompressedWrite<1>(&value);
+        return;
+    }
+    unsigned const frames = std::min<unsigned>(context->getLen(), MAX_CHUNK_FRAMES);
+    float* out = buffer->data();
+    for (unsigned s = 0; s < frames; ++s)
+        out[s] = convertNumericDomain(mDomain, mEngineDomain, out[s], rate);
+}
+
+float DecimalValueAtomNode::convertNumericDomain(int32_t from, int32_t to, float value, double r) {
+    if (from == to)
+        return value;
+    // ln 10 / 20, ln 2 / 12, ln of the frequency of note 0 in Hz, 12 / ln 2 and ln 0.001 (60 dB down).
+    constexpr double DECIBEL_TO_LOG = 0.115129255;
+    constexpr double SEMITONE_TO_LOG = 0.057762265;
+    constexpr double LOG_NOTE_0 = 2.1011784;
+    constexpr double LOG_TO_SEMITONE = 17.31234;
+    constexpr double LOG_TO_NOTE_OFFSET = 36.37632;
+    constexpr double LOG_60_DB = -6.9077554;
+    double const scale = r == 1.0 ? 1.0 : r;
+    double x = value;
+    switch (from) {
+    case DECIBEL:
+        x = std::exp(DECIBEL_TO_LOG * x);
+        break;
+    case PITCH:
+        x = std::exp(SEMITONE_TO_LOG * x + LOG_NOTE_0);
+        break;
+    case LOG10:
+        x = std::exp(2.3025851 * x);
+        break;
+    case RECIPROCAL:
+        x = 1.0 / x;
+        break;
+    case CUBE_ROOT:
+        x = x * x * x;
+        break;
+    case PITCH_RELATIVE:
+        x = std::exp(SEMITONE_TO_LOG * x);
+        break;
+    case LOG:
+        x = std::exp(x);
+        break;
+    case DAMP_COEFFICIENT_60:
+        x = LOG_60_DB / (scale * std::log(x));
+        break;
+    default:
+        break;
+    }
+    switch (to) {
+    case DECIBEL:
+        x = 20.0 * std::log10(std::max(x, 1e-15));
+        break;
+    case PITCH:
+        x = LOG_TO_SEMITONE * std::log(x) - LOG_TO_NOTE_OFFSET;
+        break;
+    case LOG10:
+        x = std::log10(x);
+        break;
+    case RECIPROCAL:
+        x = 1.0 / x;
+        break;
+    case CUBE_ROOT:
+        x = std::cbrt(x);
+        break;
+    case PITCH_RELATIVE:
+        x = LOG_TO_SEMITONE * std::log(x);
+        break;
+    case LOG:
+        x = std::log(x);
+        break;
+    case DAMP_COEFFICIENT_60:
+        x = std::exp(LOG_60_DB / (scale * x));
+        break;
+    default:
+        break;
+    }
+    return float(x);
+}
+
+SettableDecimalValueAtomNode::SettableDecimalValueAtomNode(DecimalValueAtom const* atom)
+    : DecimalValueAtomNode(atom),
+      mInport(static_cast<engine::EventInport*>(engine::createInport(engine::PortType(VALUE_INPORT_TYPE)))) {
+    setValueInport(mInport);
+}
+
+SettableDecimalValueAtomNode::~SettableDecimalValueAtomNode() {
+    delete mInport;
+}
+
+void SettableDecimalValueAtomNode::connectInport(unsigned int, engine::Outport const* outport) {
+    if (outport != nullptr)
+        mInport->connect(outport);
+    else
+        mInport->disconnect();
 }
 
 } // namespace mvr::core
