@@ -1,6 +1,6 @@
 #include "src/main/model-cpp/atoms/DecimalValueAtomNode.h"
 
-#include "model-gen/mavro_core/DecimalValueTypeBase.h"
+#include "model-gen/mavro_core/NumericDomain.h"
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/cpp/core/Context.h"
 #include "src/main/cpp/dsp/AudioBuffer.h"
@@ -8,6 +8,7 @@
 #include "src/main/cpp/port/Ports.h"
 #include "src/main/include/engine/event/Events.h"
 #include "src/main/model-cpp/atoms/DecimalValueAtom.h"
+#include "src/main/model-cpp/atoms/DecimalValueType.h"
 #include "src/main/model-cpp/sequencer/FloatAutomationLaneSequencerChain.h"
 
 #include <algorithm>
@@ -30,7 +31,7 @@ constexpr char TRANSPORT_STARTED = 2;
 } // namespace
 
 DecimalValueAtomNode::DecimalValueAtomNode(ValueAtom const* atom, float initialValue)
-    : ControlledValueAtomNode(atom), mPublishedValue(initialValue), mModulatedValue(initialValue),
+    : ControlledValueAtomNode(atom), mPublishedValue(initialValue), mValue(initialValue), mModulatedValue(initialValue),
       mReportedValue(initialValue), mOutput(MAX_CHUNK_FRAMES, 1) {
     mOutput.getBuffer()->afterCompressedWrite<1>(&initialValue);
 }
@@ -63,7 +64,7 @@ void DecimalValueAtomNode::setRange(double min, double max) {
     applyTypeRange();
     // The smoother takes the new range at the next chunk.
     mSmootherRate = 0.0f;
-    setCurrentValue(mPublishedValue);
+    setCurrentValue(mValue);
 }
 
 void DecimalValueAtomNode::applyTypeRange() {
@@ -78,6 +79,7 @@ void DecimalValueAtomNode::applyTypeRange() {
 void DecimalValueAtomNode::setCurrentValue(float value) {
     if (std::isnan(value))
         return;
+    mValue = value;
     if (mMin < mMax)
         value = float(std::fmin(std::fmax(double(value), mMin), mMax));
     mPublishedValue = value;
@@ -117,20 +119,20 @@ void DecimalValueAtomNode::onMessage(unsigned int message, engine::Arguments con
     case ValueAtom::SET_VALUE:
         setCurrentValue(float(arguments->getDouble(0)));
         return;
-    case SET_MIN:
-    case SET_MAX:
+    case DecimalValueType::SET_MIN:
+    case DecimalValueType::SET_MAX:
         // The value type stores no NaN either: the bounds in force stay.
         if (!std::isnan(arguments->getDouble(0)))
-            setRange(message == SET_MIN ? arguments->getDouble(0) : mTypeMin,
-                     message == SET_MAX ? arguments->getDouble(0) : mTypeMax);
+            setRange(message == DecimalValueType::SET_MIN ? arguments->getDouble(0) : mTypeMin,
+                     message == DecimalValueType::SET_MAX ? arguments->getDouble(0) : mTypeMax);
         break;
-    case SET_DOMAIN:
+    case DecimalValueType::SET_DOMAIN:
         mDomain = arguments->getInt(0);
         break;
-    case SET_ENGINE_DOMAIN:
+    case DecimalValueType::SET_ENGINE_DOMAIN:
         mEngineDomain = arguments->getInt(0);
         break;
-    case SET_VALUE_ORIGIN:
+    case DecimalValueType::SET_VALUE_ORIGIN:
         mValueOrigin = arguments->getInt(0);
         break;
     default:
@@ -260,7 +262,7 @@ void DecimalValueAtomNode::readValueInport() {
     if (events == nullptr || events->getCount() == 0)
         return;
     float const value = mValueInport->getEventAt<engine::FloatEvent>(events->getCount() - 1, events)->value;
-    if (value == mPublishedValue || std::isnan(value))
+    if (value == mValue || std::isnan(value))
         return;
     setCurrentValue(value);
     reportControllerValue(engine::Arguments::createWithDouble(double(mPublishedValue)), nullptr);
@@ -290,60 +292,60 @@ float DecimalValueAtomNode::convertNumericDomain(int32_t from, int32_t to, float
     constexpr double LOG_TO_SEMITONE = 17.31234;
     constexpr double LOG_TO_NOTE_OFFSET = 36.37632;
     constexpr double LOG_60_DB = -6.9077554;
-    double const scale = r == 1.0 ? 1.0 : r;
+    using D = NumericDomainEnum;
     double x = value;
-    switch (from) {
-    case DECIBEL:
+    switch (D(from)) {
+    case D::DECIBEL:
         x = std::exp(DECIBEL_TO_LOG * x);
         break;
-    case PITCH:
+    case D::PITCH:
         x = std::exp(SEMITONE_TO_LOG * x + LOG_NOTE_0);
         break;
-    case LOG10:
+    case D::LOG10:
         x = std::exp(2.3025851 * x);
         break;
-    case RECIPROCAL:
+    case D::RECIPROCAL:
         x = 1.0 / x;
         break;
-    case CUBE_ROOT:
+    case D::CUBE_ROOT:
         x = x * x * x;
         break;
-    case PITCH_RELATIVE:
+    case D::PITCH_RELATIVE:
         x = std::exp(SEMITONE_TO_LOG * x);
         break;
-    case LOG:
+    case D::LOG:
         x = std::exp(x);
         break;
-    case DAMP_COEFFICIENT_60:
-        x = LOG_60_DB / (scale * std::log(x));
+    case D::DAMP_COEFFICIENT_60:
+        x = LOG_60_DB / (r * std::log(x));
         break;
     default:
         break;
     }
-    switch (to) {
-    case DECIBEL:
+    switch (D(to)) {
+    case D::DECIBEL:
         x = 20.0 * std::log10(std::max(x, 1e-15));
         break;
-    case PITCH:
+    case D::PITCH:
         x = LOG_TO_SEMITONE * std::log(x) - LOG_TO_NOTE_OFFSET;
         break;
-    case LOG10:
+    case D::LOG10:
         x = std::log10(x);
         break;
-    case RECIPROCAL:
+    case D::RECIPROCAL:
         x = 1.0 / x;
         break;
-    case CUBE_ROOT:
+    case D::CUBE_ROOT:
         x = std::cbrt(x);
         break;
-    case PITCH_RELATIVE:
+    case D::PITCH_RELATIVE:
         x = LOG_TO_SEMITONE * std::log(x);
         break;
-    case LOG:
+    case D::LOG:
         x = std::log(x);
         break;
-    case DAMP_COEFFICIENT_60:
-        x = std::exp(LOG_60_DB / (scale * x));
+    case D::DAMP_COEFFICIENT_60:
+        x = std::exp(LOG_60_DB / (r * x));
         break;
     default:
         break;

@@ -29,27 +29,6 @@ class DecimalValueAtom;
 class alignas(64) DecimalValueAtomNode : public ControlledValueAtomNode {
 public:
     static constexpr uint32_t MAX_CHUNK_FRAMES = 1024;
-    // From the value type (model to node).
-    enum TypeMessage : unsigned int {
-        SET_MIN = 3,           // double
-        SET_MAX = 4,           // double
-        SET_DOMAIN = 5,        // int32 ordinal of "numeric_domain"
-        SET_ENGINE_DOMAIN = 6, // int32 ordinal
-        SET_VALUE_ORIGIN = 7,  // int32 ordinal of "value_origin_mode"
-        SET_DEFAULT_VALUE = 8, // double; passed on to the processors
-    };
-    // Ordinals of "numeric_domain".
-    enum Domain : int32_t {
-        LINEAR = 0,
-        DECIBEL = 1,
-        PITCH = 2,
-        LOG10 = 3,
-        RECIPROCAL = 4,
-        CUBE_ROOT = 5,
-        PITCH_RELATIVE = 6,
-        LOG = 7,
-        DAMP_COEFFICIENT_60 = 8,
-    };
 
     // From the atom's value and its value type's range.
     explicit DecimalValueAtomNode(DecimalValueAtom const* atom);
@@ -81,8 +60,8 @@ public:
     int32_t getEngineDomain() const { return mEngineDomain; }
     // The settable atom's inport of float events; null in the plain node.
     engine::EventInport const* getValueInport() const { return mValueInport; }
-    // A sample converted from one numeric domain to another (through linear); r is the sample rate, which
-    // only "damp_coefficient_60" uses. An unknown ordinal converts as linear.
+    // A sample converted from one numeric domain (ordinal of "numeric_domain") to another, through linear;
+    // r is the sample rate, which only "damp_coefficient_60" uses. An unknown ordinal converts as linear.
     static float convertNumericDomain(int32_t from, int32_t to, float value, double r);
     // The anchor of multiplicative modulation: the ordinal of the value type's value origin (min 0, max 1,
     // center 2, default 3).
@@ -132,6 +111,9 @@ private:
     bool transportStartsAtFirstSample(engine::Context const* context) const;
 
     float mPublishedValue;
+    // The latest value from any source, before it was brought into the range: a range that widens
+    // again publishes it unchanged.
+    float mValue;
     // The range of the value type; min == max means none.
     double mMin = 0.0;
     double mMax = 0.0;
@@ -140,8 +122,8 @@ private:
     double mTypeMin = 0.0;
     double mTypeMax = 0.0;
     double mDefaultValue = 0.0;
-    int32_t mDomain = LINEAR;
-    int32_t mEngineDomain = LINEAR;
+    int32_t mDomain = 0;
+    int32_t mEngineDomain = 0;
     int32_t mValueOrigin = 3;
     engine::EventInport* mValueInport = nullptr;
     float mModulatedValue = 0.0f;

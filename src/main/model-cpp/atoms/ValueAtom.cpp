@@ -17,7 +17,8 @@ namespace {
 
 // An early or malformed request: the list changes, the node follows when it is built.
 void noteMappingChangeWithoutNode() {
-    base::core::getError()->writeLine("A modulation mapping without a node changed the value atom's list only");
+    base::core::getError()->writeLine(
+        "A modulation mapping changed while the value atom or the mapping had no node: only the list changed");
 }
 
 } // namespace
