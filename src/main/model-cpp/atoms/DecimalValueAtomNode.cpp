@@ -1,6 +1,6 @@
 #include "src/main/model-cpp/atoms/DecimalValueAtomNode.h"
 
-#include "model-gen/mavro_core/NumericDomain.h"
+#include "app/engine/NumericDomainConversion.h"
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/cpp/core/Context.h"
 #include "src/main/cpp/dsp/AudioBuffer.h"
@@ -270,87 +270,9 @@ void DecimalValueAtomNode::readValueInport() {
 
 void DecimalValueAtomNode::convertOutput(engine::Context const* context) {
     engine::AudioBuffer* buffer = mOutput.getBuffer();
-    double const rate = context->getSampleRate();
-    if (buffer->isCompressed()) {
-        float const value = convertNumericDomain(mDomain, mEngineDomain, buffer->data()[0], rate);
-        buffer->afterCompressedWrite<1>(&value);
-        return;
-    }
-    unsigned const frames = std::min<unsigned>(context->getLen(), MAX_CHUNK_FRAMES);
-    float* out = buffer->data();
-    for (unsigned s = 0; s < frames; ++s)
-        out[s] = convertNumericDomain(mDomain, mEngineDomain, out[s], rate);
-}
-
-float DecimalValueAtomNode::convertNumericDomain(int32_t from, int32_t to, float value, double r) {
-    if (from == to)
-        return value;
-    // ln 10 / 20, ln 2 / 12, ln of the frequency of note 0 in Hz, 12 / ln 2 and ln 0.001 (60 dB down).
-    constexpr double DECIBEL_TO_LOG = 0.115129255;
-    constexpr double SEMITONE_TO_LOG = 0.057762265;
-    constexpr double LOG_NOTE_0 = 2.1011784;
-    constexpr double LOG_TO_SEMITONE = 17.31234;
-    constexpr double LOG_TO_NOTE_OFFSET = 36.37632;
-    constexpr double LOG_60_DB = -6.9077554;
-    using D = NumericDomainEnum;
-    double x = value;
-    switch (D(from)) {
-    case D::DECIBEL:
-        x = std::exp(DECIBEL_TO_LOG * x);
-        break;
-    case D::PITCH:
-        x = std::exp(SEMITONE_TO_LOG * x + LOG_NOTE_0);
-        break;
-    case D::LOG10:
-        x = std::exp(2.3025851 * x);
-        break;
-    case D::RECIPROCAL:
-        x = 1.0 / x;
-        break;
-    case D::CUBE_ROOT:
-        x = x * x * x;
-        break;
-    case D::PITCH_RELATIVE:
-        x = std::exp(SEMITONE_TO_LOG * x);
-        break;
-    case D::LOG:
-        x = std::exp(x);
-        break;
-    case D::DAMP_COEFFICIENT_60:
-        x = LOG_60_DB / (r * std::log(x));
-        break;
-    default:
-        break;
-    }
-    switch (D(to)) {
-    case D::DECIBEL:
-        x = 20.0 * std::log10(std::max(x, 1e-15));
-        break;
-    case D::PITCH:
-        x = LOG_TO_SEMITONE * std::log(x) - LOG_TO_NOTE_OFFSET;
-        break;
-    case D::LOG10:
-        x = std::log10(x);
-        break;
-    case D::RECIPROCAL:
-        x = 1.0 / x;
-        break;
-    case D::CUBE_ROOT:
-        x = std::cbrt(x);
-        break;
-    case D::PITCH_RELATIVE:
-        x = LOG_TO_SEMITONE * std::log(x);
-        break;
-    case D::LOG:
-        x = std::log(x);
-        break;
-    case D::DAMP_COEFFICIENT_60:
-        x = std::exp(LOG_60_DB / (r * x));
-        break;
-    default:
-        break;
-    }
-    return float(x);
+    auto const frames = int(std::min<unsigned>(context->getLen(), MAX_CHUNK_FRAMES));
+    convertNumericDomain(NumericDomainEnum(mDomain), NumericDomainEnum(mEngineDomain), *buffer, *buffer, frames,
+                         float(context->getSampleRate()));
 }
 
 SettableDecimalValueAtomNode::SettableDecimalValueAtomNode(DecimalValueAtom const* atom)

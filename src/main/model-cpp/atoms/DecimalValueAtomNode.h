@@ -60,9 +60,6 @@ public:
     int32_t getEngineDomain() const { return mEngineDomain; }
     // The settable atom's inport of float events; null in the plain node.
     engine::EventInport const* getValueInport() const { return mValueInport; }
-    // A sample converted from one numeric domain (ordinal of "numeric_domain") to another, through linear;
-    // r is the sample rate, which only "damp_coefficient_60" uses. An unknown ordinal converts as linear.
-    static float convertNumericDomain(int32_t from, int32_t to, float value, double r);
     // The anchor of multiplicative modulation: the ordinal of the value type's value origin (min 0, max 1,
     // center 2, default 3).
     int32_t getValueOrigin() const { return mValueOrigin; }
