@@ -398,10 +398,11 @@ protected:
     }
     // What the atom's client would send after `act` ran on its object-manager thread: attribute changes
     // and invocations (operation id and arguments).
-    std::vector<std::string> sentAfter(std::function<void()> const& act) {
+    std::vector<std::string> sentAfter(std::function<void()> const& act) { return sentAfter(atom.get(), act); }
+    std::vector<std::string> sentAfter(pindra::core::ModelObject* root, std::function<void()> const& act) {
         pindra::protocol::ProtocolModel::getInstance();
         SmartPtr<documenttest::ReplicaClient> client(new documenttest::ReplicaClient(modeltest::registeredModel()));
-        client->install(atom.get());
+        client->install(root);
         std::vector<std::string> sent;
         client->onManagerThread([&] {
             act();
@@ -840,18 +841,7 @@ TEST_F(ValueAtomParameters, ASettableAtomsNodeTakesValuesFromItsFloatEventInport
     settableNode->connectInport(0, nullptr);
     EXPECT_FALSE(settableNode->getValueInport()->isConnected());
     // Reported once, as a value set in the engine without a controller.
-    std::vector<std::string> sent;
-    {
-        pindra::protocol::ProtocolModel::getInstance();
-        SmartPtr<documenttest::ReplicaClient> client(new documenttest::ReplicaClient(modeltest::registeredModel()));
-        client->install(settable.get());
-        client->onManagerThread([&] {
-            idle();
-            documenttest::describeInvocations(client->getReductionBuffer()->empty(nullptr).get(), sent);
-        });
-        client->getObjectManager()->stop();
-    }
-    EXPECT_EQ(sent, std::vector<std::string>{"9800 0.75 null_protocol_value"});
+    EXPECT_EQ(sentAfter(settable.get(), [&] { idle(); }), std::vector<std::string>{"9800 0.75 null_protocol_value"});
     EXPECT_EQ(settable->getValue(), 0.75);
     built.reset();
     take();
