@@ -86,8 +86,8 @@ public:
     virtual void writeSharedMemoryValue(float value);
 
 protected:
-    // A fixed range for a node without a value type (min < max; otherwise none); the current value is
-    // brought into it.
+    // The range from the value type's bounds (messages 3 and 4), or a fixed one for a node without a value
+    // type: in force when min < max, else none. The latest value is brought into it again.
     void setRange(double min, double max);
     // The settable node's inport (owned by it).
     void setValueInport(engine::EventInport* inport) { mValueInport = inport; }
