@@ -1,11 +1,9 @@
 // The stand-in application driven the way the engine drives it: the project's own socket, handshake,
 // connection class and model client, against the program started as a child process.
-#include "test/standin/StandIn.h"
 #include "app/engine/EngineServerConnection.h"
 #include "base/core/Semaphore.h"
 #include "base/core/Socket.h"
 #include "model-gen/mavro_core/MetronomeBase.h"
-#include "model-gen/mavro_core/SourceIoBusBase.h"
 #include "pindra/client/Client.h"
 #include "pindra/client/RemoteServerConnection.h"
 #include "pindra/core/OperationDefinition.h"
@@ -20,14 +18,16 @@
 #include "src/main/model-cpp/engine_configuration/EngineConfiguration.h"
 #include "src/main/model-cpp/preferences/AudioHostApi.h"
 #include "src/main/model-cpp/preferences/AudioPreferences.h"
-#include "src/main/model-cpp/preferences/Preferences.h"
 #include "src/main/model-cpp/preferences/dummy/DummyAudioHostApi.h"
+#include "src/main/model-cpp/preferences/Preferences.h"
+#include "model-gen/mavro_core/SourceIoBusBase.h"
 #include "src/main/model-cpp/routing/EngineHardwareAudioDestination.h"
-#include "src/main/model-cpp/transport/Metronome.h"
-#include "src/main/model-cpp/transport/Transport.h"
 #include "test/standin/ModelTree.h"
 #include "test/standin/RequestText.h"
+#include "src/main/model-cpp/transport/Transport.h"
 #include "test/standin/ServedTrees.h"
+#include "test/standin/StandIn.h"
+#include "src/main/model-cpp/transport/Metronome.h"
 
 #include <gtest/gtest.h>
 
@@ -54,9 +54,10 @@ char const MIDI_SERVICE[] = "ControlSurfaceService";
 
 // A binary string of ASCII text on the wire: the 32-bit big-endian count, then the bytes.
 std::string binaryStringHex(std::string const& text) {
-    std::vector<unsigned char> bytes = {
-        static_cast<unsigned char>(text.size() >> 24), static_cast<unsigned char>(text.size() >> 16),
-        static_cast<unsigned char>(text.size() >> 8), static_cast<unsigned char>(text.size())};
+    std::vector<unsigned char> bytes = {static_cast<unsigned char>(text.size() >> 24),
+                                        static_cast<unsigned char>(text.size() >> 16),
+                                        static_cast<unsigned char>(text.size() >> 8),
+                                        static_cast<unsigned char>(text.size())};
     bytes.insert(bytes.end(), text.begin(), text.end());
     return standin::hex(bytes);
 }
@@ -124,16 +125,14 @@ protected:
     // The engine-configuration connection as the engine opens it, logging in.
     EngineSideClient* logIn(standin::StandIn& standIn) {
         SmartPtr<base::core::Socket> socket = connectByName(standIn, CONFIGURATION_SERVICE, CONFIGURATION_NAME);
-        SmartPtr<mvr::core::EngineServerConnection> connection =
-            mvr::core::EngineServerConnection::create(socket.get());
+        SmartPtr<mvr::core::EngineServerConnection> connection = mvr::core::EngineServerConnection::create(socket.get());
         return start(connection.get());
     }
     // A document connection as the engine opens it: the handshake by id, the kind byte, the device's
     // rate and block size, then the login.
     EngineSideClient* logInToDocument(standin::StandIn& standIn, int id) {
         SmartPtr<base::core::Socket> socket = connectById(standIn, id);
-        SmartPtr<mvr::core::EngineServerConnection> connection =
-            mvr::core::EngineServerConnection::create(socket.get());
+        SmartPtr<mvr::core::EngineServerConnection> connection = mvr::core::EngineServerConnection::create(socket.get());
         socket->getOutputStream()->writeInt32(44100);
         socket->getOutputStream()->writeInt32(256);
         return start(connection.get());
@@ -160,7 +159,8 @@ TEST_F(StandInTest, HandshakesAreRecordedByteForByteAndAcceptedByService) {
          "HANDSHAKE name 6962e34402" + binaryStringHex(CONFIGURATION_SERVICE) + binaryStringHex(CONFIGURATION_NAME),
          "ACCEPTED config"},
         {"MIDI provider by name", [&] { return connectByName(standIn, MIDI_SERVICE, MIDI_SERVICE); },
-         "HANDSHAKE name 6962e34402" + binaryStringHex(MIDI_SERVICE) + binaryStringHex(MIDI_SERVICE), "ACCEPTED midi"},
+         "HANDSHAKE name 6962e34402" + binaryStringHex(MIDI_SERVICE) + binaryStringHex(MIDI_SERVICE),
+         "ACCEPTED midi"},
         {"document by id", [&] { return connectById(standIn, 7); }, "HANDSHAKE id 6962e3440300000007",
          "ACCEPTED document:7"},
         {"MIDI provider by id", [&] { return connectById(standIn, 9); }, "HANDSHAKE id 6962e3440300000009",
@@ -184,9 +184,7 @@ TEST_F(StandInTest, UnknownServicesAreRefusedWithTheReason) {
     };
     std::vector<Case> const cases = {
         {[&] { return connectById(standIn, 8); }, "HANDSHAKE id 6962e3440300000008", "No such service: 8"},
-        {[&] { return connectByName(standIn, "a", "b"); },
-         "HANDSHAKE name 6962e34402000000016100000001"
-         "62",
+        {[&] { return connectByName(standIn, "a", "b"); }, "HANDSHAKE name 6962e34402000000016100000001" "62",
          "No such service: a b"},
     };
     for (Case const& c : cases) {
@@ -251,12 +249,11 @@ TEST_F(StandInTest, ConfigurationLoginIsAnsweredWithADefaultEngineConfiguration)
 }
 
 TEST_F(StandInTest, ScriptShapesTheTreeBeforeLogin) {
-    standin::StandIn standIn({},
-                             "init root plugin_host_executable_32 /opt/quenda/plugin-host32\n"
-                             "init root recording_correction_offset -12\n"
-                             "add preferences.audio_preferences configured_audio_host_apis dummy_audio_host_api dummy\n"
-                             "init @dummy name \"Dummy audio\"\n"
-                             "init preferences.audio_preferences selected_audio_host_api @dummy\n");
+    standin::StandIn standIn({}, "init root plugin_host_executable_32 /opt/quenda/plugin-host32\n"
+                                 "init root recording_correction_offset -12\n"
+                                 "add preferences.audio_preferences configured_audio_host_apis dummy_audio_host_api dummy\n"
+                                 "init @dummy name \"Dummy audio\"\n"
+                                 "init preferences.audio_preferences selected_audio_host_api @dummy\n");
     EngineSideClient* client = logIn(standIn);
     ASSERT_TRUE(client->initialised.timedWait(BOUND_SECONDS));
 
@@ -367,9 +364,8 @@ TEST_F(StandInTest, DocumentLoginsAreAnsweredWithADocumentOfTheirOwnIdRange) {
         EXPECT_EQ(standIn.waitFor("LOGIN " + label + " "), "LOGIN " + label + " 0000004f000000000000000000000000");
         // The program makes the same tree as this process does.
         size_t bytes = standin::ModelTree::makeDocument(c.id)->encode().size();
-        EXPECT_EQ(standIn.waitFor("ANSWERED " + label + " "), "ANSWERED " + label +
-                                                                  " mavro_document id=" + std::to_string(c.rootId) +
-                                                                  " bytes=" + std::to_string(bytes));
+        EXPECT_EQ(standIn.waitFor("ANSWERED " + label + " "),
+                  "ANSWERED " + label + " mavro_document id=" + std::to_string(c.rootId) + " bytes=" + std::to_string(bytes));
         EXPECT_EQ(standIn.waitFor("OBJECT " + label + " " + std::to_string(c.rootId) + " "),
                   "OBJECT " + label + " " + std::to_string(c.rootId) + " mavro_document root");
         std::string metronome = std::to_string(document->getMetronome()->getManagedObjectId());
@@ -512,7 +508,8 @@ TEST_F(StandInTest, ReferencesListedAtLoginAndInsertedLaterReachTheDocumentsList
     }));
     ASSERT_FALSE(busId.empty());
     EXPECT_EQ(sent.substr(0, sent.find(" object_id_to_insert=")),
-              "SENT document:5 insert_item_with_id_change_request object=" + busId + " member=sources insert_index=1");
+              "SENT document:5 insert_item_with_id_change_request object=" + busId +
+                  " member=sources insert_index=1");
     EXPECT_EQ(routing, (std::vector<unsigned char>{0, 1}));
     EXPECT_EQ(sources, (std::vector<std::string>{"track_pre_fader_audio_source", "track_post_fader_audio_source"}))
         << standIn.report();
@@ -528,11 +525,9 @@ TEST_F(StandInTest, DocumentLoginsAreRefusedPerDocument) {
     std::vector<Case> const cases = {
         {{"--refuse-document-login-for", "7", "Project 7 is locked"}, "", "Project 7 is locked"},
         {{"--refuse-document-login", "No project is open", "--refuse-document-login-for", "7", "Project 7 is locked"},
-         "No project is open",
-         "Project 7 is locked"},
+         "No project is open", "Project 7 is locked"},
         {{"--refuse-document-login-for", "7", "first", "--refuse-document-login-for", "5", "Project 5 is locked"},
-         "Project 5 is locked",
-         "first"},
+         "Project 5 is locked", "first"},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.arguments.back());
@@ -544,8 +539,7 @@ TEST_F(StandInTest, DocumentLoginsAreRefusedPerDocument) {
             EngineSideClient* client = logInToDocument(standIn, id);
             if (refusal.empty()) {
                 EXPECT_TRUE(client->initialised.timedWait(BOUND_SECONDS)) << label;
-                EXPECT_EQ(standIn.waitFor("ANSWERED " + label + " ").rfind("ANSWERED " + label + " mavro_document", 0),
-                          0u);
+                EXPECT_EQ(standIn.waitFor("ANSWERED " + label + " ").rfind("ANSWERED " + label + " mavro_document", 0), 0u);
             } else {
                 ASSERT_TRUE(client->failed.timedWait(BOUND_SECONDS)) << label;
                 EXPECT_EQ(client->failure, refusal);
@@ -566,8 +560,7 @@ TEST(StandInCommandLineTest, BadDocumentOptionsAreUsageErrors) {
         {"--document-id 21474", "quenda-standin: a document id runs from 1 to 21473, not 21474"},
         {"--document-id 5 --refuse-document-login-for 6 no",
          "quenda-standin: --refuse-document-login-for 6: that document is not served"},
-        {"--document-id 5 --refuse-document-login-for 5",
-         "quenda-standin: --refuse-document-login-for needs a document id and a text"},
+        {"--document-id 5 --refuse-document-login-for 5", "quenda-standin: --refuse-document-login-for needs a document id and a text"},
         {"--document-id 5 --refuse-document-login-for five no",
          "quenda-standin: --refuse-document-login-for takes a number, not five"},
     };
@@ -626,17 +619,11 @@ TEST_F(StandInTest, FailedScriptStepsEndTheStandInWithTheirStatus) {
     };
     std::vector<Case> const cases = {
         {"timeout 0\nwait ANSWERED config\n", "TIMEOUT ANSWERED config", 3},
-        {"set document:5 record_on_scene_launch true\n",
-         "ERROR script line 1: no connection of document:5 is logged in",
-         2,
-         {"--document-id", "5"}},
-        {"invoke document:6 engine_connected\n",
-         "ERROR script line 1: no document 6 is served",
-         2,
-         {"--document-id", "5"}},
+        {"set document:5 record_on_scene_launch true\n", "ERROR script line 1: no connection of document:5 is logged in",
+         2, {"--document-id", "5"}},
+        {"invoke document:6 engine_connected\n", "ERROR script line 1: no document 6 is served", 2, {"--document-id", "5"}},
         {"set root active_document_service_id 5\n", "ERROR script line 1: no engine configuration is logged in", 2},
-        {"mark first\nset root no_such_member 5\n",
-         "ERROR script line 2: class engine_configuration has no member no_such_member", 2},
+        {"mark first\nset root no_such_member 5\n", "ERROR script line 2: class engine_configuration has no member no_such_member", 2},
         {"close midi\n", "ERROR script line 1: no connection midi", 2},
         {"midi 903c7f\n", "ERROR script line 1: no connection midi", 2},
         {"mark before\nexit 4\n", "EXIT 4", 4},
@@ -649,8 +636,6 @@ TEST_F(StandInTest, FailedScriptStepsEndTheStandInWithTheirStatus) {
         EXPECT_EQ(standIn.getLines().back(), c.line);
     }
 }
-
-} // namespace
 
 // One request's road, with the engine's node manager in this process: the application changes a
 // parameter's "value"; the atom's node publishes it in the next chunk; automation playback moving the
@@ -720,3 +705,5 @@ TEST_F(StandInTest, AParametersValueReachesItsNodeAndAPlayedValueComesBack) {
     for (std::string const& line : standIn.getLines())
         EXPECT_EQ(std::string::npos, line.find("ERROR")) << line;
 }
+
+} // namespace
