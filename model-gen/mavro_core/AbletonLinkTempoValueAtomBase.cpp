@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* AbletonLinkTempoValueAtomBase::getDefinition() co
 }
 
 void AbletonLinkTempoValueAtomBase::afterAllocation() {
-    SpecialDecimalValueAtomBase::afterAllocation();
+    SpecialDecimalValueAtom::afterAllocation();
 }
 
 } // namespace mvr::core

@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* CrossfadeValueAtomBase::getDefinition() const {
 }
 
 void CrossfadeValueAtomBase::afterAllocation() {
-    SpecialDecimalValueAtomBase::afterAllocation();
+    SpecialDecimalValueAtom::afterAllocation();
 }
 
 } // namespace mvr::core

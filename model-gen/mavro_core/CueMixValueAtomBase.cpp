@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* CueMixValueAtomBase::getDefinition() const {
 }
 
 void CueMixValueAtomBase::afterAllocation() {
-    SpecialDecimalValueAtomBase::afterAllocation();
+    SpecialDecimalValueAtom::afterAllocation();
 }
 
 } // namespace mvr::core

@@ -9,6 +9,7 @@
 namespace mvr::core {
 
 class DecimalValueAtomClass;
+class HardwareControl;
 
 class DecimalValueAtomBase : public ContinuousValueAtomBase {
 public:
@@ -24,6 +25,12 @@ public:
     void setValue(double value);
     // The application's change; stores the value when it differs.
     virtual void doSetValue(double value);
+
+    // Sent to the application.
+    virtual void setValueFromAutomationPlayback(double value);
+
+    // Sent to the application.
+    virtual void setDocumentValueFromEngine(double value, HardwareControl* hardwareControl);
 
 private:
     friend class DecimalValueAtomClass;

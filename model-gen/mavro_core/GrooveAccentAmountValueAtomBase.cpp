@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* GrooveAccentAmountValueAtomBase::getDefinition() 
 }
 
 void GrooveAccentAmountValueAtomBase::afterAllocation() {
-    SpecialDecimalValueAtomBase::afterAllocation();
+    SpecialDecimalValueAtom::afterAllocation();
 }
 
 } // namespace mvr::core

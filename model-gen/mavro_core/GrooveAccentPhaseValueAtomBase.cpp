@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* GrooveAccentPhaseValueAtomBase::getDefinition() c
 }
 
 void GrooveAccentPhaseValueAtomBase::afterAllocation() {
-    SpecialDecimalValueAtomBase::afterAllocation();
+    SpecialDecimalValueAtom::afterAllocation();
 }
 
 } // namespace mvr::core

@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* GrooveShuffleValueAtomBase::getDefinition() const
 }
 
 void GrooveShuffleValueAtomBase::afterAllocation() {
-    SpecialDecimalValueAtomBase::afterAllocation();
+    SpecialDecimalValueAtom::afterAllocation();
 }
 
 } // namespace mvr::core

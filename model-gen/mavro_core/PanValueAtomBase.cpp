@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* PanValueAtomBase::getDefinition() const {
 }
 
 void PanValueAtomBase::afterAllocation() {
-    SpecialDecimalValueAtomBase::afterAllocation();
+    SpecialDecimalValueAtom::afterAllocation();
 }
 
 } // namespace mvr::core

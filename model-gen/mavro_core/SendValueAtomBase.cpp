@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* SendValueAtomBase::getDefinition() const {
 }
 
 void SendValueAtomBase::afterAllocation() {
-    SpecialDecimalValueAtomBase::afterAllocation();
+    SpecialDecimalValueAtom::afterAllocation();
 }
 
 } // namespace mvr::core

@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* TempoValueAtomBase::getDefinition() const {
 }
 
 void TempoValueAtomBase::afterAllocation() {
-    SpecialDecimalValueAtomBase::afterAllocation();
+    SpecialDecimalValueAtom::afterAllocation();
 }
 
 } // namespace mvr::core

@@ -92,6 +92,15 @@ public:
     // The application's change; stores the value when it differs.
     virtual void doSetAllowAutomation(bool allowAutomation);
 
+    // Invoked by the application; the hand-written class implements it.
+    virtual void notifyEngineStartedAdjusting() = 0;
+
+    // Invoked by the application; the hand-written class implements it.
+    virtual void notifyEngineFinishedAdjusting() = 0;
+
+    // Invoked by the application; the hand-written class implements it.
+    virtual void askEngineToRestoreAutomationControl() = 0;
+
     // Sent to the application.
     virtual void beginTouchByController();
 

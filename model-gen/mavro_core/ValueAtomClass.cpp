@@ -23,6 +23,9 @@ ValueAtomClass::ValueAtomClass(base::core::String const& name, int32_t id) : Con
 ValueAtomClass::~ValueAtomClass() {
     mEndTouchByController = nullptr;
     mBeginTouchByController = nullptr;
+    mAskEngineToRestoreAutomationControl = nullptr;
+    mNotifyEngineFinishedAdjusting = nullptr;
+    mNotifyEngineStartedAdjusting = nullptr;
     mAllowAutomation = nullptr;
     mEngineSharedMemoryHelper = nullptr;
     mModulationMappings = nullptr;
@@ -65,6 +68,12 @@ void ValueAtomClass::addMembers() {
     addMember(mEngineSharedMemoryHelper.get());
     mAllowAutomation = createAllowAutomationDefinition();
     addMember(mAllowAutomation.get());
+    mNotifyEngineStartedAdjusting = createNotifyEngineStartedAdjustingDefinition();
+    addMember(mNotifyEngineStartedAdjusting.get());
+    mNotifyEngineFinishedAdjusting = createNotifyEngineFinishedAdjustingDefinition();
+    addMember(mNotifyEngineFinishedAdjusting.get());
+    mAskEngineToRestoreAutomationControl = createAskEngineToRestoreAutomationControlDefinition();
+    addMember(mAskEngineToRestoreAutomationControl.get());
     mBeginTouchByController = createBeginTouchByControllerDefinition();
     addMember(mBeginTouchByController.get());
     mEndTouchByController = createEndTouchByControllerDefinition();
@@ -113,6 +122,21 @@ ValueAtomClass::createEngineSharedMemoryHelperDefinition() const {
 
 ValueAtomClass::AllowAutomationAttributeDefinition* ValueAtomClass::createAllowAutomationDefinition() const {
     return new AllowAutomationAttributeDefinition;
+}
+
+ValueAtomClass::NotifyEngineStartedAdjustingOperationDefinition*
+ValueAtomClass::createNotifyEngineStartedAdjustingDefinition() const {
+    return new NotifyEngineStartedAdjustingOperationDefinition;
+}
+
+ValueAtomClass::NotifyEngineFinishedAdjustingOperationDefinition*
+ValueAtomClass::createNotifyEngineFinishedAdjustingDefinition() const {
+    return new NotifyEngineFinishedAdjustingOperationDefinition;
+}
+
+ValueAtomClass::AskEngineToRestoreAutomationControlOperationDefinition*
+ValueAtomClass::createAskEngineToRestoreAutomationControlDefinition() const {
+    return new AskEngineToRestoreAutomationControlOperationDefinition;
 }
 
 ValueAtomClass::BeginTouchByControllerOperationDefinition*
@@ -481,6 +505,66 @@ void ValueAtomClass::AllowAutomationAttributeDefinition::setBoolValue(pindra::co
 void ValueAtomClass::AllowAutomationAttributeDefinition::doSetValue(pindra::core::ModelObject* object,
                                                                     bool value) const {
     static_cast<ValueAtomBase*>(object)->doSetAllowAutomation(value);
+}
+
+ValueAtomClass::NotifyEngineStartedAdjustingOperationDefinition::NotifyEngineStartedAdjustingOperationDefinition()
+    : OperationDefinition("notify_engine_started_adjusting", 2997) {
+}
+
+pindra::core::ClassDefinition*
+ValueAtomClass::NotifyEngineStartedAdjustingOperationDefinition::getDeclaringClass() const {
+    return ValueAtomClass::getInstance();
+}
+
+pindra::core::Type* ValueAtomClass::NotifyEngineStartedAdjustingOperationDefinition::getReturnType() const {
+    return pindra::core::VoidType::INSTANCE.get();
+}
+
+base::core::SmartPtr<base::core::Object>
+ValueAtomClass::NotifyEngineStartedAdjustingOperationDefinition::invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& /*arguments*/) const {
+    static_cast<ValueAtomBase*>(target)->notifyEngineStartedAdjusting();
+    return nullptr;
+}
+
+ValueAtomClass::NotifyEngineFinishedAdjustingOperationDefinition::NotifyEngineFinishedAdjustingOperationDefinition()
+    : OperationDefinition("notify_engine_finished_adjusting", 2998) {
+}
+
+pindra::core::ClassDefinition*
+ValueAtomClass::NotifyEngineFinishedAdjustingOperationDefinition::getDeclaringClass() const {
+    return ValueAtomClass::getInstance();
+}
+
+pindra::core::Type* ValueAtomClass::NotifyEngineFinishedAdjustingOperationDefinition::getReturnType() const {
+    return pindra::core::VoidType::INSTANCE.get();
+}
+
+base::core::SmartPtr<base::core::Object>
+ValueAtomClass::NotifyEngineFinishedAdjustingOperationDefinition::invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& /*arguments*/) const {
+    static_cast<ValueAtomBase*>(target)->notifyEngineFinishedAdjusting();
+    return nullptr;
+}
+
+ValueAtomClass::AskEngineToRestoreAutomationControlOperationDefinition::AskEngineToRestoreAutomationControlOperationDefinition()
+    : OperationDefinition("ask_engine_to_restore_automation_control", 950) {
+}
+
+pindra::core::ClassDefinition*
+ValueAtomClass::AskEngineToRestoreAutomationControlOperationDefinition::getDeclaringClass() const {
+    return ValueAtomClass::getInstance();
+}
+
+pindra::core::Type* ValueAtomClass::AskEngineToRestoreAutomationControlOperationDefinition::getReturnType() const {
+    return pindra::core::VoidType::INSTANCE.get();
+}
+
+base::core::SmartPtr<base::core::Object>
+ValueAtomClass::AskEngineToRestoreAutomationControlOperationDefinition::invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& /*arguments*/) const {
+    static_cast<ValueAtomBase*>(target)->askEngineToRestoreAutomationControl();
+    return nullptr;
 }
 
 ValueAtomClass::BeginTouchByControllerOperationDefinition::BeginTouchByControllerOperationDefinition()

@@ -26,6 +26,9 @@ public:
     class ModulationMappingsRelationshipDefinition;
     class EngineSharedMemoryHelperRelationshipDefinition;
     class AllowAutomationAttributeDefinition;
+    class NotifyEngineStartedAdjustingOperationDefinition;
+    class NotifyEngineFinishedAdjustingOperationDefinition;
+    class AskEngineToRestoreAutomationControlOperationDefinition;
     class BeginTouchByControllerOperationDefinition;
     class EndTouchByControllerOperationDefinition;
 
@@ -49,6 +52,9 @@ public:
     virtual ModulationMappingsRelationshipDefinition* createModulationMappingsDefinition() const;
     virtual EngineSharedMemoryHelperRelationshipDefinition* createEngineSharedMemoryHelperDefinition() const;
     virtual AllowAutomationAttributeDefinition* createAllowAutomationDefinition() const;
+    virtual NotifyEngineStartedAdjustingOperationDefinition* createNotifyEngineStartedAdjustingDefinition() const;
+    virtual NotifyEngineFinishedAdjustingOperationDefinition* createNotifyEngineFinishedAdjustingDefinition() const;
+    virtual AskEngineToRestoreAutomationControlOperationDefinition* createAskEngineToRestoreAutomationControlDefinition() const;
     virtual BeginTouchByControllerOperationDefinition* createBeginTouchByControllerDefinition() const;
     virtual EndTouchByControllerOperationDefinition* createEndTouchByControllerDefinition() const;
 
@@ -76,6 +82,15 @@ public:
         return mEngineSharedMemoryHelper.get();
     }
     AllowAutomationAttributeDefinition* getAllowAutomationAttributeDefinition() const { return mAllowAutomation.get(); }
+    NotifyEngineStartedAdjustingOperationDefinition* getNotifyEngineStartedAdjustingOperationDefinition() const {
+        return mNotifyEngineStartedAdjusting.get();
+    }
+    NotifyEngineFinishedAdjustingOperationDefinition* getNotifyEngineFinishedAdjustingOperationDefinition() const {
+        return mNotifyEngineFinishedAdjusting.get();
+    }
+    AskEngineToRestoreAutomationControlOperationDefinition* getAskEngineToRestoreAutomationControlOperationDefinition() const {
+        return mAskEngineToRestoreAutomationControl.get();
+    }
     BeginTouchByControllerOperationDefinition* getBeginTouchByControllerOperationDefinition() const {
         return mBeginTouchByController.get();
     }
@@ -97,6 +112,9 @@ private:
     base::core::SmartPtr<ModulationMappingsRelationshipDefinition> mModulationMappings;
     base::core::SmartPtr<EngineSharedMemoryHelperRelationshipDefinition> mEngineSharedMemoryHelper;
     base::core::SmartPtr<AllowAutomationAttributeDefinition> mAllowAutomation;
+    base::core::SmartPtr<NotifyEngineStartedAdjustingOperationDefinition> mNotifyEngineStartedAdjusting;
+    base::core::SmartPtr<NotifyEngineFinishedAdjustingOperationDefinition> mNotifyEngineFinishedAdjusting;
+    base::core::SmartPtr<AskEngineToRestoreAutomationControlOperationDefinition> mAskEngineToRestoreAutomationControl;
     base::core::SmartPtr<BeginTouchByControllerOperationDefinition> mBeginTouchByController;
     base::core::SmartPtr<EndTouchByControllerOperationDefinition> mEndTouchByController;
 };
@@ -230,6 +248,37 @@ public:
     void initValue(pindra::core::ModelObject* object, bool value) const override;
     void setBoolValue(pindra::core::ModelObject* object, bool value) const override;
     void doSetValue(pindra::core::ModelObject* object, bool value) const override;
+};
+
+class ValueAtomClass::NotifyEngineStartedAdjustingOperationDefinition : public pindra::core::OperationDefinition {
+public:
+    NotifyEngineStartedAdjustingOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class ValueAtomClass::NotifyEngineFinishedAdjustingOperationDefinition : public pindra::core::OperationDefinition {
+public:
+    NotifyEngineFinishedAdjustingOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class ValueAtomClass::AskEngineToRestoreAutomationControlOperationDefinition
+    : public pindra::core::OperationDefinition {
+public:
+    AskEngineToRestoreAutomationControlOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
 };
 
 class ValueAtomClass::BeginTouchByControllerOperationDefinition : public pindra::core::OperationDefinition {

@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* VolumeValueAtomBase::getDefinition() const {
 }
 
 void VolumeValueAtomBase::afterAllocation() {
-    SpecialDecimalValueAtomBase::afterAllocation();
+    SpecialDecimalValueAtom::afterAllocation();
 }
 
 } // namespace mvr::core

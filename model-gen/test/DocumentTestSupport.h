@@ -13,6 +13,8 @@
 #include "pindra/protocol/ProtocolModel.h"
 #include "pindra/protocol/ProtocolReductionBuffer.h"
 #include "src/main/model-cpp/requests/CompositeRequest.h"
+#include "src/main/model-cpp/requests/InvokeOperationRequest.h"
+#include "src/main/model-cpp/values/ProtocolValue.h"
 
 #include <functional>
 #include <string>
@@ -44,6 +46,34 @@ inline void describe(pindra::core::ModelObject* request, std::vector<std::string
             continue;
         base::core::SmartPtr<base::core::Object> value(attribute->getValue(request));
         line += " " + name + "=" + (value ? modeltest::text(value->asString()) : std::string("null"));
+    }
+    out.push_back(line);
+}
+
+// One line per invocation the reduction buffer holds: the operation id and its arguments' values.
+inline void describeInvocations(pindra::core::ModelObject* request, std::vector<std::string>& out) {
+    if (auto* composite = dynamic_cast<pindra::protocol::CompositeRequest*>(request)) {
+        for (uint64_t i = 0; i < composite->getRequestCount(); ++i)
+            describeInvocations(composite->getRequestAt(i), out);
+        return;
+    }
+    auto* invocation = dynamic_cast<pindra::protocol::InvokeOperationRequest*>(request);
+    if (invocation == nullptr)
+        return;
+    std::string line = std::to_string(invocation->getOperationId());
+    for (uint64_t i = 0; i < invocation->getArgumentCount(); ++i) {
+        pindra::protocol::ProtocolValue* argument = invocation->getArgumentAt(i);
+        bool described = false;
+        for (pindra::core::AttributeDefinition* attribute : argument->getDefinition()->getAttributeDefinitions()) {
+            if (modeltest::text(attribute->getName()) == "managed_object_ID")
+                continue;
+            base::core::SmartPtr<base::core::Object> value(attribute->getValue(argument));
+            line += " " + (value ? modeltest::text(value->asString()) : std::string("null"));
+            described = true;
+        }
+        // A value without attributes (the null value, an object reference) by its class.
+        if (!described)
+            line += " " + modeltest::text(argument->getDefinition()->getName());
     }
     out.push_back(line);
 }

@@ -338,7 +338,9 @@ TEST_F(HardwareControlledParameterTest, AMovedParameterAndACaughtMappingReportTo
         absoluteMapping(0)->hardwareControlMovedTo(control, false, 0.6, Mapping::CATCH);
         idle();
     });
-    EXPECT_EQ(sent, (Lines{"bool_value_change_request object_id=11 property_id=10754 value=true"}));
+    // The parameter's two moves reach the application as one "set_document_value_from_engine".
+    EXPECT_EQ(sent, (Lines{"bool_value_change_request object_id=11 property_id=10754 value=true",
+                           "invoke_operation_request object_id=12 operation_id=9800"}));
     EXPECT_TRUE(static_cast<core::AbsoluteHardwareControlParameterMapping*>(absolute->getParameterMappingAt(0))
                     ->getHasBeenCaught());
     EXPECT_FLOAT_EQ(0.6f, parameter->getCurrentValue());

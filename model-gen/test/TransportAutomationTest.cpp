@@ -15,15 +15,12 @@
 #include "src/main/model-cpp/atoms/EngineSharedMemoryHelperNode.h"
 #include "src/main/model-cpp/atoms/TimeSignatureValueAtom.h"
 #include "src/main/model-cpp/atoms/TimeSignatureValueAtomNode.h"
-#include "src/main/model-cpp/requests/CompositeRequest.h"
-#include "src/main/model-cpp/requests/InvokeOperationRequest.h"
 #include "src/main/model-cpp/sequencer/AutomationLaneSequencerChainBase.h"
 #include "src/main/model-cpp/sequencer/TrackAutomationLanesProcessor.h"
 #include "src/main/model-cpp/timeline/EventTimelineNode.h"
 #include "src/main/model-cpp/timeline/TimeSignatureEvent.h"
 #include "src/main/model-cpp/timeline/TimeSignatureTimeline.h"
 #include "src/main/model-cpp/track/AutomationLaneNode.h"
-#include "src/main/model-cpp/values/ProtocolValue.h"
 
 #include <cstring>
 #include <memory>
@@ -55,29 +52,6 @@ public:
     }
     std::vector<int32_t> played;
 };
-
-// One line per invocation the reduction buffer holds: the operation id and its arguments' values.
-void describeInvocations(pindra::core::ModelObject* request, std::vector<std::string>& out) {
-    if (auto* composite = dynamic_cast<pindra::protocol::CompositeRequest*>(request)) {
-        for (uint64_t i = 0; i < composite->getRequestCount(); ++i)
-            describeInvocations(composite->getRequestAt(i), out);
-        return;
-    }
-    auto* invocation = dynamic_cast<pindra::protocol::InvokeOperationRequest*>(request);
-    if (invocation == nullptr)
-        return;
-    std::string line = std::to_string(invocation->getOperationId());
-    for (uint64_t i = 0; i < invocation->getArgumentCount(); ++i) {
-        pindra::protocol::ProtocolValue* argument = invocation->getArgumentAt(i);
-        for (pindra::core::AttributeDefinition* attribute : argument->getDefinition()->getAttributeDefinitions()) {
-            if (modeltest::text(attribute->getName()) == "managed_object_ID")
-                continue;
-            SmartPtr<base::core::Object> value(attribute->getValue(argument));
-            line += " " + (value ? modeltest::text(value->asString()) : std::string("null"));
-        }
-    }
-    out.push_back(line);
-}
 
 class TransportAutomationTest : public TransportFixture {
 protected:
@@ -214,7 +188,7 @@ TEST_F(TransportAutomationTest, PlayedSignaturesReachTheApplicationReducedToTheL
     client->onManagerThread([&] {
         atom->onMessage(mvr::core::TimeSignatureValueAtomNode::REPORT_SIGNATURE, first.get());
         atom->onMessage(mvr::core::TimeSignatureValueAtomNode::REPORT_SIGNATURE, second.get());
-        describeInvocations(client->getReductionBuffer()->empty(nullptr).get(), sent);
+        documenttest::describeInvocations(client->getReductionBuffer()->empty(nullptr).get(), sent);
     });
     client->getObjectManager()->stop();
     // "set_value_from_automation_playback" once, with the second signature: value, start in beats,

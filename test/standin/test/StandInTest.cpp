@@ -7,6 +7,13 @@
 #include "pindra/client/Client.h"
 #include "pindra/client/RemoteServerConnection.h"
 #include "pindra/core/OperationDefinition.h"
+#include "src/main/cpp/NodeManager.h"
+#include "src/main/cpp/core/Arguments.h"
+#include "src/main/cpp/core/Context.h"
+#include "src/main/cpp/dsp/AudioBuffer.h"
+#include "src/main/cpp/test/NodeManagerTestSupport.h"
+#include "src/main/model-cpp/atoms/DecimalValueAtom.h"
+#include "src/main/model-cpp/atoms/DecimalValueAtomNode.h"
 #include "src/main/model-cpp/document/MavroDocument.h"
 #include "src/main/model-cpp/engine_configuration/EngineConfiguration.h"
 #include "src/main/model-cpp/preferences/AudioHostApi.h"
@@ -628,6 +635,75 @@ TEST_F(StandInTest, FailedScriptStepsEndTheStandInWithTheirStatus) {
         ASSERT_FALSE(standIn.getLines().empty());
         EXPECT_EQ(standIn.getLines().back(), c.line);
     }
+}
+
+// One request's road, with the engine's node manager in this process: the application changes a
+// parameter's "value"; the atom's node publishes it in the next chunk; automation playback moving the
+// value in the node comes back to the application as "set_value_from_automation_playback".
+TEST_F(StandInTest, AParametersValueReachesItsNodeAndAPlayedValueComesBack) {
+    std::string const volume = "document:5.track_group.master_track.mixer.volume";
+    standin::StandIn standIn({"--document-id", "5"},
+                             "wait REQUEST document:5 invoke_operation_request object=500001 member=engine_connected\n"
+                             "set " +
+                                 volume + " value 0.375\n");
+    nodetest::ensurePools();
+    mvr::core::NodeManager manager(nullptr, nullptr);
+    mvr::core::NodeManager::setEnginePresent(true);
+    mvr::core::NodeManager::setCurrent(&manager);
+    EngineSideClient* client = logInToDocument(standIn, 5);
+    ASSERT_TRUE(client->initialised.timedWait(BOUND_SECONDS));
+    mvr::core::MavroDocument* document = client->document();
+    ASSERT_NE(document, nullptr);
+    auto* finished = dynamic_cast<pindra::core::OperationDefinition*>(
+        document->getDefinition()->getMemberDefinition(String("engine_finished_test_rendering")));
+    mvr::core::DecimalValueAtom* atom = nullptr;
+    mvr::core::DecimalValueAtomNode* node = nullptr;
+    // The engine builds the parameter's node, then tells the application it is connected.
+    ASSERT_TRUE(client->onManagerThread([&] {
+        atom = dynamic_cast<mvr::core::DecimalValueAtom*>(client->getObjectManager()->getObjectWithId(500076));
+        if (atom == nullptr)
+            return;
+        node = dynamic_cast<mvr::core::DecimalValueAtomNode*>(atom->createEngineObjectNodeHierarchy());
+        document->engineConnected();
+    }));
+    ASSERT_NE(atom, nullptr);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(standIn.waitFor("SENT "),
+              "SENT document:5 double_value_change_request object=500076 member=value value=0.375");
+    // Once the change has been applied, its change set reaches the node as the audio thread would take it.
+    double stored = 0;
+    ASSERT_TRUE(client->onManagerThread([&] {
+        client->invokeMethod(document, finished, nullptr, 0);
+        stored = atom->getValue();
+        manager.beginChange();
+        manager.endChange();
+    }));
+    EXPECT_EQ(stored, 0.375);
+    engine::Context context;
+    context.setSampleRate(44100.0);
+    context.setLen(256);
+    node->processf(&context);
+    EXPECT_EQ(node->getCurrentValue(), 0.375f);
+    EXPECT_EQ(node->getOutput()->data()[0], 0.375f);
+
+    // The node's report, delivered on the object-manager thread's idle tick and sent on.
+    node->sendMessage(mvr::core::ValueAtom::REPORT_AUTOMATION_VALUE, engine::Arguments::createWithDouble(0.625));
+    ASSERT_TRUE(client->onManagerThread([&] {
+        manager.processNodeToComponentQueue();
+        client->emptyBufferIntoQueue(nullptr);
+    }));
+    EXPECT_EQ(standIn.waitFor("REQUEST document:5 invoke_operation_request object=500076 "),
+              "REQUEST document:5 invoke_operation_request object=500076 member=set_value_from_automation_playback "
+              "arguments=[double:0.625]");
+    ASSERT_TRUE(client->onManagerThread([&] {
+        stored = atom->getValue();
+        mvr::core::NodeManager::setEnginePresent(false);
+        mvr::core::NodeManager::setCurrent(nullptr);
+        delete node;
+    }));
+    EXPECT_EQ(stored, 0.375) << "a played value is not the document's";
+    for (std::string const& line : standIn.getLines())
+        EXPECT_EQ(std::string::npos, line.find("ERROR")) << line;
 }
 
 } // namespace

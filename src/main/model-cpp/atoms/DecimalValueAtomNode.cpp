@@ -1,10 +1,14 @@
 #include "src/main/model-cpp/atoms/DecimalValueAtomNode.h"
 
-#include "model-gen/mavro_core/DecimalValueTypeBase.h"
+#include "app/engine/NumericDomainConversion.h"
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/cpp/core/Context.h"
 #include "src/main/cpp/dsp/AudioBuffer.h"
+#include "src/main/cpp/port/EventInport.h"
+#include "src/main/cpp/port/Ports.h"
+#include "src/main/include/engine/event/Events.h"
 #include "src/main/model-cpp/atoms/DecimalValueAtom.h"
+#include "src/main/model-cpp/atoms/DecimalValueType.h"
 #include "src/main/model-cpp/sequencer/FloatAutomationLaneSequencerChain.h"
 
 #include <algorithm>
@@ -27,7 +31,7 @@ constexpr char TRANSPORT_STARTED = 2;
 } // namespace
 
 DecimalValueAtomNode::DecimalValueAtomNode(ValueAtom const* atom, float initialValue)
-    : ControlledValueAtomNode(atom), mPublishedValue(initialValue), mModulatedValue(initialValue),
+    : ControlledValueAtomNode(atom), mPublishedValue(initialValue), mValue(initialValue), mModulatedValue(initialValue),
       mReportedValue(initialValue), mOutput(MAX_CHUNK_FRAMES, 1) {
     mOutput.getBuffer()->afterCompressedWrite<1>(&initialValue);
 }
@@ -37,10 +41,14 @@ DecimalValueAtomNode::DecimalValueAtomNode(DecimalValueAtom const* atom)
     if (atom == nullptr)
         return;
     if (auto const* type = dynamic_cast<DecimalValueTypeBase const*>(atom->getValueType())) {
-        if (type->getMin() < type->getMax()) {
-            mMin = type->getMin();
-            mMax = type->getMax();
-        }
+        mTypeMin = type->getMin();
+        mTypeMax = type->getMax();
+        applyTypeRange();
+        mDefaultValue = type->getDefaultValue();
+        if (type->getDomain() != nullptr)
+            mDomain = type->getDomain()->getId();
+        if (type->getEngineDomain() != nullptr)
+            mEngineDomain = type->getEngineDomain()->getId();
         if (type->getValueOrigin() != nullptr)
             mValueOrigin = type->getValueOrigin()->getId();
         mSmoothing = type->getParameterSmoothing();
@@ -51,23 +59,34 @@ DecimalValueAtomNode::DecimalValueAtomNode(DecimalValueAtom const* atom)
 }
 
 void DecimalValueAtomNode::setRange(double min, double max) {
-    mMin = min < max ? min : 0.0;
-    mMax = min < max ? max : 0.0;
+    mTypeMin = min;
+    mTypeMax = max;
+    applyTypeRange();
     // The smoother takes the new range at the next chunk.
     mSmootherRate = 0.0f;
-    setCurrentValue(mPublishedValue);
+    setCurrentValue(mValue);
+}
+
+void DecimalValueAtomNode::applyTypeRange() {
+    bool const ordered = mTypeMin < mTypeMax;
+    mMin = ordered ? mTypeMin : 0.0;
+    mMax = ordered ? mTypeMax : 0.0;
+    // Equal bounds keep 0 rather than 1/0, so that nothing derived from the range turns inf or NaN.
+    double const range = mMax - mMin;
+    mInverseRange = range != 0.0 ? 1.0 / range : 0.0;
 }
 
 void DecimalValueAtomNode::setCurrentValue(float value) {
     if (std::isnan(value))
         return;
+    mValue = value;
     if (mMin < mMax)
         value = float(std::fmin(std::fmax(double(value), mMin), mMax));
     mPublishedValue = value;
 }
 
 double DecimalValueAtomNode::getNormalizedValue() const {
-    double const value = mMin < mMax ? (double(mPublishedValue) - mMin) / (mMax - mMin) : double(mPublishedValue);
+    double const value = mMin < mMax ? (double(mPublishedValue) - mMin) * mInverseRange : double(mPublishedValue);
     return std::clamp(value, 0.0, 1.0);
 }
 
@@ -95,10 +114,31 @@ AutomationLaneSequencerChainBase* DecimalValueAtomNode::createCompatibleSequence
 }
 
 void DecimalValueAtomNode::onMessage(unsigned int message, engine::Arguments const* arguments) {
-    if (message == ValueAtom::SET_VALUE && arguments != nullptr && arguments->getCount() > 0) {
+    bool const hasArgument = arguments != nullptr && arguments->getCount() > 0;
+    switch (hasArgument ? message : ~0u) {
+    case ValueAtom::SET_VALUE:
         setCurrentValue(float(arguments->getDouble(0)));
         return;
+    case DecimalValueType::SET_MIN:
+    case DecimalValueType::SET_MAX:
+        // The value type stores no NaN either: the bounds in force stay.
+        if (!std::isnan(arguments->getDouble(0)))
+            setRange(message == DecimalValueType::SET_MIN ? arguments->getDouble(0) : mTypeMin,
+                     message == DecimalValueType::SET_MAX ? arguments->getDouble(0) : mTypeMax);
+        break;
+    case DecimalValueType::SET_DOMAIN:
+        mDomain = arguments->getInt(0);
+        break;
+    case DecimalValueType::SET_ENGINE_DOMAIN:
+        mEngineDomain = arguments->getInt(0);
+        break;
+    case DecimalValueType::SET_VALUE_ORIGIN:
+        mValueOrigin = arguments->getInt(0);
+        break;
+    default:
+        break;
     }
+    // Every message goes on: the value type's ones reach the processors too (which ignore them).
     ValueAtomNode::onMessage(message, arguments);
 }
 
@@ -114,6 +154,8 @@ engine::Outport* DecimalValueAtomNode::getOutport(unsigned int) {
 
 void DecimalValueAtomNode::processf(engine::Context const* context) {
     prepareSmoother(context);
+    if (mValueInport != nullptr)
+        readValueInport();
     engine::AudioBuffer* buffer = mOutput.getBuffer();
     engine::EventBufferBase const* events = mAutomationInput;
     bool const automated = events != nullptr && (getFlags() & (MANUAL_OVERRIDE | WRITING_AUTOMATION)) == 0 &&
@@ -127,6 +169,8 @@ void DecimalValueAtomNode::processf(engine::Context const* context) {
         buffer->afterCompressedWrite<1>(&value);
     }
     writeSharedMemoryValue(buffer->data()[0]);
+    if (mDomain != mEngineDomain)
+        convertOutput(context);
     setFlag(FIRST_BLOCK_PENDING, false);
     mAutomationInput = nullptr;
     mProcessedBefore = true;
@@ -209,6 +253,43 @@ void DecimalValueAtomNode::renderAutomation(engine::Context const* context, engi
         for (unsigned s = 0; s < frames; ++s)
             out[s] = std::clamp(out[s], lo, hi);
     }
+}
+
+void DecimalValueAtomNode::readValueInport() {
+    if (!mValueInport->isConnected())
+        return;
+    engine::EventBufferBase const* events = mValueInport->getEventBuffer();
+    if (events == nullptr || events->getCount() == 0)
+        return;
+    float const value = mValueInport->getEventAt<engine::FloatEvent>(events->getCount() - 1, events)->value;
+    if (value == mValue || std::isnan(value))
+        return;
+    setCurrentValue(value);
+    reportControllerValue(engine::Arguments::createWithDouble(double(mPublishedValue)), nullptr);
+}
+
+void DecimalValueAtomNode::convertOutput(engine::Context const* context) {
+    engine::AudioBuffer* buffer = mOutput.getBuffer();
+    auto const frames = int(std::min<unsigned>(context->getLen(), MAX_CHUNK_FRAMES));
+    convertNumericDomain(NumericDomainEnum(mDomain), NumericDomainEnum(mEngineDomain), *buffer, *buffer, frames,
+                         float(context->getSampleRate()));
+}
+
+SettableDecimalValueAtomNode::SettableDecimalValueAtomNode(DecimalValueAtom const* atom)
+    : DecimalValueAtomNode(atom),
+      mInport(static_cast<engine::EventInport*>(engine::createInport(engine::PortType(VALUE_INPORT_TYPE)))) {
+    setValueInport(mInport);
+}
+
+SettableDecimalValueAtomNode::~SettableDecimalValueAtomNode() {
+    delete mInport;
+}
+
+void SettableDecimalValueAtomNode::connectInport(unsigned int, engine::Outport const* outport) {
+    if (outport != nullptr)
+        mInport->connect(outport);
+    else
+        mInport->disconnect();
 }
 
 } // namespace mvr::core

@@ -5,8 +5,6 @@
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/model-cpp/component/EngineObject.h"
 
-#include <memory>
-
 namespace mvr::core {
 
 namespace {
@@ -24,47 +22,51 @@ int32_t ordinalOf(pindra::core::EnumValue const* value) {
 
 DecimalValueType::~DecimalValueType() = default;
 
-void DecimalValueType::sendToValueAtomNode(unsigned int message, engine::Arguments* arguments) const {
-    std::unique_ptr<engine::Arguments> owned(arguments);
+EngineObject const* DecimalValueType::getOwnerWithNode() const {
     auto const* atom = dynamic_cast<EngineObject const*>(getParent());
-    if (atom != nullptr && atom->hasNode())
-        atom->sendMessage(message, owned.release());
+    return atom != nullptr && atom->hasNode() ? atom : nullptr;
 }
 
 void DecimalValueType::doSetMin(double min) {
     if (differs(min, getMin()))
         DecimalValueTypeBase::doSetMin(min);
-    sendToValueAtomNode(SET_MIN, engine::Arguments::createWithDouble(min));
+    if (EngineObject const* owner = getOwnerWithNode())
+        owner->sendMessage(SET_MIN, engine::Arguments::createWithDouble(min));
 }
 
 void DecimalValueType::doSetMax(double max) {
     if (differs(max, getMax()))
         DecimalValueTypeBase::doSetMax(max);
-    sendToValueAtomNode(SET_MAX, engine::Arguments::createWithDouble(max));
+    if (EngineObject const* owner = getOwnerWithNode())
+        owner->sendMessage(SET_MAX, engine::Arguments::createWithDouble(max));
 }
 
 void DecimalValueType::doSetDomain(NumericDomain* domain) {
     if (domain != getDomain())
         DecimalValueTypeBase::doSetDomain(domain);
-    sendToValueAtomNode(SET_DOMAIN, engine::Arguments::createWithInt(ordinalOf(domain)));
+    if (EngineObject const* owner = getOwnerWithNode())
+        owner->sendMessage(SET_DOMAIN, engine::Arguments::createWithInt(ordinalOf(domain)));
 }
 
 void DecimalValueType::doSetEngineDomain(NumericDomain* engineDomain) {
     if (engineDomain != getEngineDomain())
         DecimalValueTypeBase::doSetEngineDomain(engineDomain);
-    sendToValueAtomNode(SET_ENGINE_DOMAIN, engine::Arguments::createWithInt(ordinalOf(engineDomain)));
+    if (EngineObject const* owner = getOwnerWithNode())
+        owner->sendMessage(SET_ENGINE_DOMAIN, engine::Arguments::createWithInt(ordinalOf(engineDomain)));
 }
 
 void DecimalValueType::doSetValueOrigin(ValueOriginMode* valueOrigin) {
     if (valueOrigin != getValueOrigin())
         DecimalValueTypeBase::doSetValueOrigin(valueOrigin);
-    sendToValueAtomNode(SET_VALUE_ORIGIN, engine::Arguments::createWithInt(ordinalOf(valueOrigin)));
+    if (EngineObject const* owner = getOwnerWithNode())
+        owner->sendMessage(SET_VALUE_ORIGIN, engine::Arguments::createWithInt(ordinalOf(valueOrigin)));
 }
 
 void DecimalValueType::doSetDefaultValue(double defaultValue) {
     if (differs(defaultValue, getDefaultValue()))
         DecimalValueTypeBase::doSetDefaultValue(defaultValue);
-    sendToValueAtomNode(SET_DEFAULT_VALUE, engine::Arguments::createWithDouble(defaultValue));
+    if (EngineObject const* owner = getOwnerWithNode())
+        owner->sendMessage(SET_DEFAULT_VALUE, engine::Arguments::createWithDouble(defaultValue));
 }
 
 } // namespace mvr::core

@@ -11,6 +11,8 @@ class Arguments;
 
 namespace mvr::core {
 
+class EngineObject;
+
 class DecimalValueType : public DecimalValueTypeBase {
 public:
     // The node messages of the settings.
@@ -32,8 +34,8 @@ public:
     void doSetDefaultValue(double defaultValue) override;
 
 private:
-    // To the node of the value atom that holds this type; dropped when it has none.
-    void sendToValueAtomNode(unsigned int message, engine::Arguments* arguments) const;
+    // The value atom that holds this type, when it has a node; else null, and no argument block is taken.
+    EngineObject const* getOwnerWithNode() const;
 };
 
 } // namespace mvr::core

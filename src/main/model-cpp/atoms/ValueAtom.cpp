@@ -1,11 +1,27 @@
 #include "src/main/model-cpp/atoms/ValueAtom.h"
 
+#include "base/core/OutputStream.h"
+#include "base/core/StandardStreams.h"
+#include "model-gen/mavro_core/DeviceChainPreviewSessionClass.h"
+#include "model-gen/mavro_core/TrackClass.h"
+#include "src/main/cpp/NodeManager.h"
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/model-cpp/component/EngineObjectNode.h"
+#include "src/main/model-cpp/device/DeviceModulationMapping.h"
 #include "src/main/model-cpp/document/MavroDocument.h"
 #include "src/main/model-cpp/hardware/HardwareControl.h"
 
 namespace mvr::core {
+
+namespace {
+
+// An early or malformed request: the list changes, the node follows when it is built.
+void noteMappingChangeWithoutNode() {
+    base::core::getError()->writeLine(
+        "A modulation mapping changed while the value atom or the mapping had no node: only the list changed");
+}
+
+} // namespace
 
 bool isAssigningPreset() {
     return MavroDocument::isAssigningPresetToADevice();
@@ -35,6 +51,74 @@ void ValueAtom::doSetAllowAutomation(bool allowAutomation) {
     ValueAtomBase::doSetAllowAutomation(allowAutomation);
     if (hasNode())
         sendMessage(SET_ALLOW_AUTOMATION, engine::Arguments::createWithBool(allowAutomation));
+}
+
+void ValueAtom::notifyEngineStartedAdjusting() {
+    if (hasNode())
+        sendMessage(STARTED_ADJUSTING, nullptr);
+}
+
+void ValueAtom::notifyEngineFinishedAdjusting() {
+    if (hasNode())
+        sendMessage(FINISHED_ADJUSTING, nullptr);
+}
+
+void ValueAtom::askEngineToRestoreAutomationControl() {
+    if (hasNode())
+        sendMessage(RESTORE_AUTOMATION_CONTROL, nullptr);
+}
+
+void ValueAtom::doAddModulationMapping(DeviceModulationMapping* mapping, uint64_t index) {
+    ValueAtomBase::doAddModulationMapping(mapping, index);
+    NodeManager* manager = nodeManager();
+    if (manager == nullptr)
+        return;
+    EngineObjectNode* node = hasNode() && mapping != nullptr ? mapping->createEngineObjectNode() : nullptr;
+    if (node == nullptr) {
+        noteMappingChangeWithoutNode();
+        return;
+    }
+    manager->queueAddChildNode(getNode(), MODULATION_MAPPINGS, node, index);
+}
+
+void ValueAtom::doRemoveModulationMapping(DeviceModulationMapping* mapping, uint64_t index, bool deleted) {
+    if (index >= getModulationMappingCount() || getModulationMappingAt(index) != mapping)
+        index = getModulationMappingIndex(mapping);
+    if (index >= getModulationMappingCount())
+        return;
+    if (NodeManager* manager = nodeManager()) {
+        if (hasNode() && mapping != nullptr && mapping->hasNode())
+            manager->queueRemoveChildNode(getNode(), MODULATION_MAPPINGS, mapping->getNode(), index);
+        else
+            noteMappingChangeWithoutNode();
+    }
+    ValueAtomBase::doRemoveModulationMapping(mapping, index, deleted);
+}
+
+void ValueAtom::doClearModulationMappings() {
+    // Queued also for an empty list.
+    if (NodeManager* manager = hasNode() ? nodeManager() : nullptr)
+        manager->queueClearChildNodes(getNode(), MODULATION_MAPPINGS);
+    ValueAtomBase::doClearModulationMappings();
+}
+
+void ValueAtom::addedToAncestor(pindra::core::ModelObject* ancestor) {
+    ValueAtomBase::addedToAncestor(ancestor);
+    if (ancestor == nullptr)
+        return;
+    if (ancestor->isInstanceOf(TrackClass::getInstance())) {
+        auto const* track = dynamic_cast<EngineObject const*>(ancestor);
+        if (track != nullptr && track->hasNode() && hasNode() && !mInDeviceChainPreview)
+            sendMessage(SET_TRACK_NODE, engine::Arguments::createWithNodePointer(track->getNode()));
+    } else if (ancestor->isInstanceOf(DeviceChainPreviewSessionClass::getInstance())) {
+        mInDeviceChainPreview = true;
+    }
+}
+
+void ValueAtom::aboutToRemoveFromAncestor(pindra::core::ModelObject* ancestor, bool deleted) {
+    if (ancestor != nullptr && ancestor->isInstanceOf(DeviceChainPreviewSessionClass::getInstance()))
+        mInDeviceChainPreview = false;
+    ValueAtomBase::aboutToRemoveFromAncestor(ancestor, deleted);
 }
 
 void ValueAtom::onMessage(unsigned int message, engine::Arguments const* arguments) {

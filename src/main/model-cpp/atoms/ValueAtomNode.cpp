@@ -4,9 +4,11 @@
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/model-cpp/atoms/EngineSharedMemoryHelper.h"
 #include "src/main/model-cpp/atoms/ValueAtom.h"
+#include "src/main/model-cpp/device/DeviceModulationMappingNode.h"
 #include "src/main/model-cpp/hardware/HardwareControlNode.h"
 #include "src/main/model-cpp/recording/TrackRecorderNode.h"
 #include "src/main/model-cpp/sequencer/AutomationLaneSequencerChainBase.h"
+#include "src/main/model-cpp/track/TrackNodes.h"
 
 namespace mvr::core {
 
@@ -40,6 +42,47 @@ ValueAtomNode::ValueAtomNode(ValueAtom const* atom) : AbstractAtomNode(atom) {
 ValueAtomNode::~ValueAtomNode() {
     if (mOwnsHelper)
         delete mHelper;
+}
+
+void ValueAtomNode::afterInit() {
+    AbstractAtomNode::afterInit();
+    if (ValueAtom* atom = getValueAtom())
+        initChildType(ValueAtom::MODULATION_MAPPINGS, atom->getModulationMappingsRelationship());
+}
+
+void ValueAtomNode::addChildNode(unsigned int childType, EngineObjectNode* child, size_t index) {
+    if (childType != ValueAtom::MODULATION_MAPPINGS || child == nullptr)
+        return;
+    mModulations.addChild(child, index);
+    invalidateHasPolyphonicModulation();
+}
+
+void ValueAtomNode::removeChildNode(unsigned int childType, EngineObjectNode* child, size_t index) {
+    if (childType != ValueAtom::MODULATION_MAPPINGS)
+        return;
+    mModulations.removeChild(child, index);
+    invalidateHasPolyphonicModulation();
+}
+
+void ValueAtomNode::clearChildNodes(unsigned int childType) {
+    if (childType != ValueAtom::MODULATION_MAPPINGS)
+        return;
+    mModulations.clearChildren();
+    invalidateHasPolyphonicModulation();
+}
+
+NodeChildContainerBase* ValueAtomNode::getChildContainerForChanges(unsigned int childType) const {
+    return childType == ValueAtom::MODULATION_MAPPINGS ? &mModulations : nullptr;
+}
+
+void ValueAtomNode::invalidateHasPolyphonicModulation() {
+    bool polyphonic = false;
+    for (size_t i = 0; i < mModulations.getChildCount(); ++i) {
+        DeviceModulationMappingNode const* mapping = mModulations.getTypedChildAt(i);
+        polyphonic = polyphonic || (mapping != nullptr && mapping->isPolyphonic());
+    }
+    setFlag(HAS_POLYPHONIC_MODULATION, polyphonic);
+    setFlag(HAS_MODULATION, mModulations.getChildCount() > 0);
 }
 
 ValueAtom* ValueAtomNode::getValueAtom() const {
@@ -103,6 +146,12 @@ void ValueAtomNode::onMessage(unsigned int message, engine::Arguments const* arg
             if (mSequencerChain != nullptr)
                 mSequencerChain->setProcessingDelay(mAlignmentDelay);
             onAutomationDelayChanged();
+        }
+        return;
+    case ValueAtom::SET_TRACK_NODE:
+        if (hasArgument && arguments->getSlotType(0) == engine::Arguments::NODE_POINTER) {
+            auto* track = dynamic_cast<TrackNode*>(arguments->doGetNodePointer(0));
+            setTrackRecorderNode(track != nullptr ? track->getTrackRecorder() : nullptr);
         }
         return;
     case OBSERVED_CHANGED:

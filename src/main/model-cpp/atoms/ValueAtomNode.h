@@ -8,6 +8,7 @@
 
 #include "src/main/model-cpp/atoms/EngineSharedMemoryHelperNode.h"
 #include "src/main/model-cpp/component/AbstractAtomNode.h"
+#include "src/main/model-cpp/component/NodeChildContainer.h"
 #include "src/main/model-cpp/hardware/HardwareControlledParameter.h"
 
 #include <cstdint>
@@ -15,6 +16,7 @@
 namespace mvr::core {
 
 class AutomationLaneSequencerChainBase;
+class DeviceModulationMappingNode;
 class TrackRecorderNode;
 class ValueAtom;
 
@@ -39,6 +41,19 @@ public:
     void onMessage(unsigned int message, engine::Arguments const* arguments) override;
     void startProcessing() override;
     void stopProcessing() override;
+    // Takes the nodes of the atom's modulation mappings as the children of container 0, in list order
+    // (created where a mapping has none yet).
+    void afterInit() override;
+
+    // Container 0 only: the modulation mappings' nodes, owned by their mappings. Audio thread once the
+    // node is attached. Other child types are ignored.
+    void addChildNode(unsigned int childType, EngineObjectNode* child, size_t index) override;
+    void removeChildNode(unsigned int childType, EngineObjectNode* child, size_t index) override;
+    void clearChildNodes(unsigned int childType) override;
+    NodeChildContainerBase* getChildContainerForChanges(unsigned int childType) const override;
+    SharedNodeChildContainer<DeviceModulationMappingNode> const& getModulationChildren() const { return mModulations; }
+    bool hasModulation() const { return (mFlags & HAS_MODULATION) != 0; }
+    bool hasPolyphonicModulation() const { return (mFlags & HAS_POLYPHONIC_MODULATION) != 0; }
 
     bool getManualOverride() const { return (mFlags & MANUAL_OVERRIDE) != 0; }
     // Only when automation is allowed: stores the state, reports it and forgets the cached value.
@@ -87,6 +102,9 @@ protected:
     void reportToRecorder(uint8_t type);
 
 private:
+    // Bits 3 and 4 from the modulation children.
+    void invalidateHasPolyphonicModulation();
+
     uint8_t mFlags = FIRST_BLOCK_PENDING;
     int32_t mAlignmentDelay = 0;
     bool mProcessing = false;
@@ -95,6 +113,7 @@ private:
     AutomationLaneSequencerChainBase* mSequencerChain = nullptr;
     bool mOwnsHelper = false;
     TrackRecorderNode* mTrackRecorder = nullptr;
+    mutable SharedNodeChildContainer<DeviceModulationMappingNode> mModulations;
 };
 
 // A value node that hardware controls can move (decimal, indexed and boolean; a time signature is never
