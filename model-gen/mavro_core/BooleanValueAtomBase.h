@@ -9,6 +9,7 @@
 namespace mvr::core {
 
 class BooleanValueAtomClass;
+class HardwareControl;
 
 class BooleanValueAtomBase : public ValueAtom {
 public:
@@ -24,6 +25,12 @@ public:
     virtual void setValue(bool value);
     // The application's change; stores the value when it differs.
     virtual void doSetValue(bool value);
+
+    // Sent to the application.
+    virtual void setValueFromAutomationPlayback(bool value);
+
+    // Sent to the application.
+    virtual void setDocumentValueFromEngine(bool value, HardwareControl* hardwareControl);
 
 private:
     friend class BooleanValueAtomClass;

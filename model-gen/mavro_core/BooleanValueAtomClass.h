@@ -3,6 +3,8 @@
 
 #include "model-gen/mavro_core/ValueAtomClass.h"
 #include "pindra/core/BoolAttributeDefinition.h"
+#include "pindra/core/OperationDefinition.h"
+#include "pindra/core/ParameterDefinition.h"
 
 #include <cstdint>
 
@@ -12,6 +14,8 @@ class BooleanValueAtomClass : public ValueAtomClass {
 public:
     class ValueTypeRelationshipDefinition;
     class ValueAttributeDefinition;
+    class SetValueFromAutomationPlaybackOperationDefinition;
+    class SetDocumentValueFromEngineOperationDefinition;
 
     BooleanValueAtomClass();
     ~BooleanValueAtomClass() override;
@@ -26,14 +30,24 @@ public:
 
     ValueAtomClass::ValueTypeRelationshipDefinition* createValueTypeDefinition() const override;
     virtual ValueAttributeDefinition* createValueDefinition() const;
+    virtual SetValueFromAutomationPlaybackOperationDefinition* createSetValueFromAutomationPlaybackDefinition() const;
+    virtual SetDocumentValueFromEngineOperationDefinition* createSetDocumentValueFromEngineDefinition() const;
 
     ValueAttributeDefinition* getValueAttributeDefinition() const { return mValue.get(); }
+    SetValueFromAutomationPlaybackOperationDefinition* getSetValueFromAutomationPlaybackOperationDefinition() const {
+        return mSetValueFromAutomationPlayback.get();
+    }
+    SetDocumentValueFromEngineOperationDefinition* getSetDocumentValueFromEngineOperationDefinition() const {
+        return mSetDocumentValueFromEngine.get();
+    }
 
 protected:
     BooleanValueAtomClass(base::core::String const& name, int32_t id);
 
 private:
     base::core::SmartPtr<ValueAttributeDefinition> mValue;
+    base::core::SmartPtr<SetValueFromAutomationPlaybackOperationDefinition> mSetValueFromAutomationPlayback;
+    base::core::SmartPtr<SetDocumentValueFromEngineOperationDefinition> mSetDocumentValueFromEngine;
 };
 
 class BooleanValueAtomClass::ValueTypeRelationshipDefinition : public ValueAtomClass::ValueTypeRelationshipDefinition {
@@ -51,6 +65,47 @@ public:
     void initValue(pindra::core::ModelObject* object, bool value) const override;
     void setBoolValue(pindra::core::ModelObject* object, bool value) const override;
     void doSetValue(pindra::core::ModelObject* object, bool value) const override;
+};
+
+class BooleanValueAtomClass::SetValueFromAutomationPlaybackOperationDefinition
+    : public pindra::core::OperationDefinition {
+public:
+    class ValueParam : public pindra::core::ParameterDefinition {
+    public:
+        ValueParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    SetValueFromAutomationPlaybackOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    bool canBeReduced() const override { return true; }
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class BooleanValueAtomClass::SetDocumentValueFromEngineOperationDefinition : public pindra::core::OperationDefinition {
+public:
+    class ValueParam : public pindra::core::ParameterDefinition {
+    public:
+        ValueParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class HardwareControlParam : public pindra::core::ParameterDefinition {
+    public:
+        HardwareControlParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    SetDocumentValueFromEngineOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    bool canBeReduced() const override { return true; }
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
 };
 
 } // namespace mvr::core

@@ -8,6 +8,7 @@
 
 namespace mvr::core {
 
+class HardwareControl;
 class IndexedValueAtomClass;
 
 class IndexedValueAtomBase : public DiscreteValueAtomBase {
@@ -24,6 +25,12 @@ public:
     void setValue(int32_t value);
     // The application's change; stores the value when it differs.
     virtual void doSetValue(int32_t value);
+
+    // Sent to the application.
+    virtual void setValueFromAutomationPlayback(int32_t itemId);
+
+    // Sent to the application.
+    virtual void setDocumentValueFromEngine(int32_t itemId, HardwareControl* hardwareControl);
 
 private:
     friend class IndexedValueAtomClass;

@@ -31,6 +31,7 @@ class SpecialBooleanValueAtomClass::ValueTypeRelationshipDefinition
     : public ValueAtomClass::ValueTypeRelationshipDefinition {
 public:
     pindra::core::ClassDefinition* getToClass() const override;
+    bool isTransient() const override { return true; }
 };
 
 } // namespace mvr::core

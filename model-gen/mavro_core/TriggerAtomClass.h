@@ -40,6 +40,7 @@ public:
     pindra::core::ClassDefinition* getDeclaringClass() const override;
     base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
     bool isObservable() const override { return false; }
+    bool canChangesBeReduced() const override { return false; }
     bool getBoolValue(pindra::core::ModelObject const* object) const override;
     void initValue(pindra::core::ModelObject* object, bool value) const override;
     void setBoolValue(pindra::core::ModelObject* object, bool value) const override;
