@@ -3,7 +3,6 @@
 #include "base/core/StandardStreams.h"
 #include "base/core/StringBuilder.h"
 #include "model-gen/mavro_core/HardwareControlClass.h"
-#include "model-gen/mavro_core/IntegerValueAtomBase.h"
 #include "model-gen/mavro_core/IntegerValueAtomClass.h"
 #include "model-gen/mavro_core/IntegerValueTypeBase.h"
 #include "model-gen/mavro_core/IntegerValueTypeClass.h"
@@ -11,6 +10,7 @@
 #include "pindra/core/Int32Attribute.h"
 #include "pindra/core/Int32Type.h"
 #include "pindra/core/VoidType.h"
+#include "src/main/model-cpp/atoms/IntegerValueAtom.h"
 #include "src/main/model-cpp/hardware/HardwareControl.h"
 
 namespace mvr::core {
@@ -31,7 +31,7 @@ IntegerValueAtomClass* IntegerValueAtomClass::getInstance() {
 }
 
 pindra::core::ModelObject* IntegerValueAtomClass::allocate() const {
-    return new IntegerValueAtomBase;
+    return new IntegerValueAtom;
 }
 
 void IntegerValueAtomClass::initParentClass() {

@@ -6,6 +6,7 @@
 #include "model-gen/mavro_core/DeviceEnabledValueAtomClass.h"
 #include "model-gen/mavro_core/IndexedValueAtomClass.h"
 #include "model-gen/mavro_core/IntegerValueAtomClass.h"
+#include "model-gen/mavro_core/MavroDocumentClass.h"
 #include "model-gen/mavro_core/MuteValueAtomClass.h"
 #include "model-gen/mavro_core/TriggerAtomClass.h"
 #include "model-gen/test/ComponentTestSupport.h"
@@ -13,14 +14,21 @@
 #include "pindra/core/OperationDefinition.h"
 #include "pindra/core/ParameterDefinition.h"
 #include "pindra/core/PropertyDefinition.h"
+#include "src/main/cpp/core/Arguments.h"
+#include "src/main/model-cpp/atoms/IntegerValueAtom.h"
+#include "src/main/model-cpp/atoms/TriggerAtom.h"
+#include "src/main/model-cpp/atoms/ValueAtomNode.h"
+#include "src/main/model-cpp/document/MavroDocument.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 
+using base::core::SmartPtr;
 using modeltest::text;
 using namespace mvr::core;
 
@@ -86,4 +94,126 @@ TEST(DiscreteValueAtomSchema, EveryTriggerToggleIsItsOwnChange) {
     EXPECT_TRUE(toggle->isSettable());
     EXPECT_FALSE(toggle->isObservable());
     EXPECT_FALSE(toggle->canChangesBeReduced());
+}
+
+// --- what the atoms send their nodes ---
+
+namespace {
+
+std::string slot(engine::Arguments const* arguments, size_t i) {
+    switch (arguments->getSlotType(i)) {
+    case engine::Arguments::BOOL:
+        return arguments->getBool(i) ? "true" : "false";
+    case engine::Arguments::INT:
+        return std::to_string(arguments->getInt(i));
+    default:
+        return "?";
+    }
+}
+
+// A node of the given kind that writes down each message with its arguments.
+template <typename Base, typename ModelAtom>
+class RecordingNode : public Base {
+public:
+    RecordingNode(ModelAtom const* atom, componenttest::Journal* log) : Base(atom), mLog(log) {}
+    void onMessage(unsigned int message, engine::Arguments const* arguments) override {
+        std::string line = "message " + std::to_string(message);
+        if (arguments != nullptr)
+            for (int i = 0; i < arguments->getCount(); ++i)
+                line += " " + slot(arguments, size_t(i));
+        mLog->push_back(line);
+        Base::onMessage(message, arguments);
+    }
+
+private:
+    componenttest::Journal* mLog;
+};
+
+template <typename ModelAtom, typename Node>
+class Recording : public ModelAtom {
+public:
+    explicit Recording(componenttest::Journal* log) : mLog(log) {}
+    EngineObjectNode* doCreateNode() override { return new Node(this, mLog); }
+
+private:
+    componenttest::Journal* mLog;
+};
+
+using RecordingIntegerAtom = Recording<IntegerValueAtom, RecordingNode<ValueAtomNode, IntegerValueAtom>>;
+using RecordingTriggerAtom = Recording<TriggerAtom, RecordingNode<AbstractAtomNode, TriggerAtom>>;
+
+class DiscreteValueAtoms : public componenttest::NodeChangeFixture {
+protected:
+    void TearDown() override {
+        nodes.clear();
+        NodeChangeFixture::TearDown();
+    }
+    template <typename T>
+    SmartPtr<T> withNode(SmartPtr<T> atom) {
+        nodes.emplace_back(atom->createEngineObjectNodeHierarchy());
+        return atom;
+    }
+    componenttest::Journal take() {
+        componenttest::Journal taken;
+        taken.swap(log);
+        return taken;
+    }
+
+    componenttest::Journal log;
+    std::vector<std::unique_ptr<EngineObjectNode>> nodes;
+};
+
+} // namespace
+
+TEST_F(DiscreteValueAtoms, EveryIntegerFromTheApplicationSendsMessageTwoWithThePresetFlag) {
+    bool const before = MavroDocument::isAssigningPresetToADevice();
+    auto document = componenttest::make<MavroDocument>(MavroDocumentClass::getInstance());
+    struct Case {
+        int32_t value;
+        bool preset;
+        char const* sent;
+    } const cases[] = {
+        {0, false, "message 2 0 false"}, // unchanged, sent all the same
+        {-2147483648, false, "message 2 -2147483648 false"},
+        {2147483647, true, "message 2 2147483647 true"},
+        {7, false, "message 2 7 false"},
+    };
+    {
+        auto atom = withNode(componenttest::makeJournaling<RecordingIntegerAtom>(&log));
+        EXPECT_EQ(atom->getValue(), 0);
+        take();
+        for (Case const& c : cases) {
+            document->doSetIsAssigningPreset(c.preset);
+            change([&] {
+                IntegerValueAtomClass::getInstance()->getValueAttributeDefinition()->doSetValue(atom.get(), c.value);
+            });
+            EXPECT_EQ(take(), componenttest::Journal{c.sent});
+            EXPECT_EQ(atom->getValue(), c.value);
+        }
+        nodes.clear();
+    }
+    document->doSetIsAssigningPreset(before);
+    // Without a node the value is only stored.
+    auto alone = componenttest::makeJournaling<RecordingIntegerAtom>(&log);
+    change([&] { alone->doSetValue(-5); });
+    EXPECT_EQ(alone->getValue(), -5);
+    EXPECT_TRUE(log.empty());
+    expectPoolsBack();
+}
+
+TEST_F(DiscreteValueAtoms, EveryTriggerToggleFiresOnceAtTheNode) {
+    auto atom = withNode(componenttest::makeJournaling<RecordingTriggerAtom>(&log));
+    take();
+    for (bool toggle : {true, false, false})
+        change([&] {
+            TriggerAtomClass::getInstance()->getTriggerToggleAttributeDefinition()->doSetValue(atom.get(), toggle);
+        });
+    EXPECT_EQ(take(), (componenttest::Journal{"message 0", "message 0", "message 0"})) << "the last one unchanged";
+    EXPECT_FALSE(atom->getTriggerToggle());
+    auto alone = componenttest::makeJournaling<RecordingTriggerAtom>(&log);
+    change([&] { alone->doSetTriggerToggle(true); });
+    EXPECT_TRUE(alone->getTriggerToggle());
+    EXPECT_TRUE(log.empty()) << "no node: nothing fires";
+    nodes.clear();
+    expectPoolsBack();
 }

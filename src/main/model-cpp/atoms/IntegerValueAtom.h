@@ -1,0 +1,21 @@
+// A whole-number parameter's model half: an int32 in the model and in its node. Object-manager thread only.
+#pragma once
+
+#include "model-gen/mavro_core/IntegerValueAtomBase.h"
+
+namespace mvr::core {
+
+class IntegerValueAtom : public IntegerValueAtomBase {
+public:
+    IntegerValueAtom() = default;
+    ~IntegerValueAtom() override = default;
+
+    // Stored when it differs; message 2 either way.
+    void doSetValue(int32_t value) override;
+    // 0: automation playback moved the value: "set_value_from_automation_playback", nothing stored.
+    // 1: a controller or the engine set it: "set_document_value_from_engine" with the controller (or
+    // null), then stored without a report. Then, as every other number, the value atom's handling.
+    void onMessage(unsigned int message, engine::Arguments const* arguments) override;
+};
+
+} // namespace mvr::core
