@@ -10,6 +10,7 @@
 #include "model-gen/mavro_core/MuteValueAtomClass.h"
 #include "model-gen/mavro_core/TriggerAtomClass.h"
 #include "model-gen/test/ComponentTestSupport.h"
+#include "model-gen/test/DocumentTestSupport.h"
 #include "pindra/core/AttributeDefinition.h"
 #include "pindra/core/OperationDefinition.h"
 #include "pindra/core/ParameterDefinition.h"
@@ -22,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -214,6 +216,33 @@ TEST_F(DiscreteValueAtoms, EveryTriggerToggleFiresOnceAtTheNode) {
     change([&] { alone->doSetTriggerToggle(true); });
     EXPECT_TRUE(alone->getTriggerToggle());
     EXPECT_TRUE(log.empty()) << "no node: nothing fires";
+    nodes.clear();
+    expectPoolsBack();
+}
+
+TEST_F(DiscreteValueAtoms, IntegerReportsComeBackAsReducibleInvocations) {
+    auto atom = withNode(componenttest::makeJournaling<RecordingIntegerAtom>(&log));
+    atom->initId(70);
+    atom->IntegerValueAtomBase::doSetValue(4);
+    EngineObjectNode* node = nodes.back().get();
+    for (int32_t value : {5, INT32_MIN, 9})
+        node->sendMessage(ValueAtom::REPORT_AUTOMATION_VALUE, engine::Arguments::createWithInt(value));
+    EXPECT_EQ(documenttest::sentBy(
+                  atom.get(), [&](pindra::client::Client*) { idle(); }, documenttest::describeInvocations),
+              std::vector<std::string>{"1160 9"});
+    EXPECT_EQ(atom->getValue(), 4) << "automation playback stores nothing";
+    node->sendMessage(ValueAtom::REPORT_ENGINE_VALUE, engine::Arguments::createWithInt(2147483647));
+    node->sendMessage(ValueAtom::REPORT_ENGINE_VALUE, engine::Arguments::createWithInt(-3));
+    EXPECT_EQ(documenttest::sentBy(
+                  atom.get(), [&](pindra::client::Client*) { idle(); }, documenttest::describeInvocations),
+              std::vector<std::string>{"9803 -3 null_protocol_value"});
+    EXPECT_EQ(atom->getValue(), -3) << "stored, not reported";
+    // A report that carries no int32 is none of these.
+    node->sendMessage(ValueAtom::REPORT_ENGINE_VALUE, engine::Arguments::createWithDouble(1.5));
+    EXPECT_EQ(documenttest::sentBy(
+                  atom.get(), [&](pindra::client::Client*) { idle(); }, documenttest::describeInvocations),
+              std::vector<std::string>{});
+    EXPECT_EQ(atom->getValue(), -3);
     nodes.clear();
     expectPoolsBack();
 }

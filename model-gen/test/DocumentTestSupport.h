@@ -79,16 +79,17 @@ inline void describeInvocations(pindra::core::ModelObject* request, std::vector<
 }
 
 // Runs `act` on the object-manager thread of a client that holds `root`, and answers what the client's
-// reduction buffer would send afterwards. Nothing is sent.
-inline std::vector<std::string> sentBy(pindra::core::ModelObject* root,
-                                       std::function<void(pindra::client::Client*)> const& act) {
+// reduction buffer would send afterwards, as `describeRequest` writes it. Nothing is sent.
+inline std::vector<std::string>
+sentBy(pindra::core::ModelObject* root, std::function<void(pindra::client::Client*)> const& act,
+       void (*describeRequest)(pindra::core::ModelObject*, std::vector<std::string>&) = describe) {
     pindra::protocol::ProtocolModel::getInstance();
     base::core::SmartPtr<ReplicaClient> client(new ReplicaClient(modeltest::registeredModel()));
     client->install(root);
     std::vector<std::string> sent;
     client->onManagerThread([&] {
         act(client.get());
-        describe(client->getReductionBuffer()->empty(nullptr).get(), sent);
+        describeRequest(client->getReductionBuffer()->empty(nullptr).get(), sent);
     });
     // Its event thread must not outlive the test into the process's exit.
     client->getObjectManager()->stop();
