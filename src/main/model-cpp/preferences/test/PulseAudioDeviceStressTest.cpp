@@ -37,7 +37,7 @@ TEST(PulseAudioDeviceStressTest, EnginesComeAndGoWhileTheServerPullsBlocks) {
         }
         device->stopProcessing();
         device->close();
-        EXPECT_EQ(pulsetest::threadsNamed("PulseAudio"), 0);
+        EXPECT_EQ(pulsetest::threadsNamedOnceSettled("PulseAudio", 0), 0);
     }
 }
 

@@ -365,7 +365,7 @@ TEST_F(PulseAudioDeviceTest, OpeningIntroducesTheClientAndAsksForTwoStereoBlocks
 
     device->close();
     EXPECT_FALSE(device->isOpen());
-    EXPECT_EQ(pulsetest::threadsNamed("PulseAudio"), 0);
+    EXPECT_EQ(pulsetest::threadsNamedOnceSettled("PulseAudio", 0), 0);
     for (auto const& [name, installed] : mServer.streamCallbacks)
         EXPECT_FALSE(installed) << name << " still installed";
     EXPECT_EQ(mServer.contextCallback, nullptr);
@@ -419,7 +419,7 @@ TEST_F(PulseAudioDeviceTest, EveryFailureEndsTheOpenWithItsMessageAndNothingLeft
         EXPECT_EQ(modeltest::text(device->getErrorMessage()), c.message);
         EXPECT_EQ(device->getOpenState(), PulseAudioHostApiIoDevice::FAILED);
         EXPECT_FALSE(device->isOpen());
-        EXPECT_EQ(pulsetest::threadsNamed("PulseAudio"), 0);
+        EXPECT_EQ(pulsetest::threadsNamedOnceSettled("PulseAudio", 0), 0);
         EXPECT_EQ(server.propertyListsAlive, 0);
         EXPECT_EQ(server.contextRefs, 0);
         EXPECT_EQ(server.streamRefs, 0);
@@ -449,7 +449,7 @@ TEST_F(PulseAudioDeviceTest, StartTriggersAndStopCorksOnTheLoop) {
     EXPECT_EQ(mServer.contextRefs, 1);
     EXPECT_EQ(mServer.streamRefs, 1);
     device->close();
-    EXPECT_EQ(pulsetest::threadsNamed("PulseAudio"), 0);
+    EXPECT_EQ(pulsetest::threadsNamedOnceSettled("PulseAudio", 0), 0);
     EXPECT_EQ(mServer.contextRefs, 0);
 }
 
@@ -572,7 +572,7 @@ TEST_F(PulseAudioDeviceTest, AFailedLoanOrWriteEndsTheOutputWithItsMessage) {
         device->close();
         EXPECT_EQ(mServer.streamRefs, 0);
         EXPECT_EQ(mServer.contextRefs, 0);
-        EXPECT_EQ(pulsetest::threadsNamed("PulseAudio"), 0);
+        EXPECT_EQ(pulsetest::threadsNamedOnceSettled("PulseAudio", 0), 0);
     }
 }
 

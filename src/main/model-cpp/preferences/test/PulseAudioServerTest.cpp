@@ -128,7 +128,7 @@ TEST(PulseAudioServerTest, APlayingDeviceShowsTheApplicationAndItsToneReachesThe
     }));
     rig.device->close();
     EXPECT_FALSE(rig.device->isOpen());
-    EXPECT_EQ(pulsetest::threadsNamed("PulseAudio"), 0);
+    EXPECT_EQ(pulsetest::threadsNamedOnceSettled("PulseAudio", 0), 0);
     EXPECT_TRUE(pulsetest::eventually(
         [&] { return pulsetest::run(server.command("pactl list short sink-inputs")).empty(); }));
 }
@@ -143,7 +143,7 @@ TEST(PulseAudioServerTest, WithoutAServerOpenFailsAndLeavesNoThreadBehind) {
     EXPECT_EQ(openFailure(rig.device.get()), "Could not connect to the PulseAudio server: Connection refused");
     EXPECT_EQ(rig.device->getOpenState(), PulseAudioHostApiIoDevice::FAILED);
     EXPECT_FALSE(rig.device->isOpen());
-    EXPECT_EQ(pulsetest::threadsNamed("PulseAudio"), 0);
+    EXPECT_EQ(pulsetest::threadsNamedOnceSettled("PulseAudio", 0), 0);
     EXPECT_THROW(rig.device->startProcessing(), base::core::IOException);
     pulsetest::run("rm -rf " + directory);
 }
@@ -163,7 +163,7 @@ TEST(PulseAudioServerTest, AServerThatGoesAwayFailsTheDeviceWhichStillClosesAndO
               "Could not connect to the PulseAudio server: Connection terminated");
     rig.device->stopProcessing();
     rig.device->close();
-    EXPECT_EQ(pulsetest::threadsNamed("PulseAudio"), 0);
+    EXPECT_EQ(pulsetest::threadsNamedOnceSettled("PulseAudio", 0), 0);
 
     PulseServer next;
     ASSERT_TRUE(next.isReady());
@@ -171,7 +171,7 @@ TEST(PulseAudioServerTest, AServerThatGoesAwayFailsTheDeviceWhichStillClosesAndO
     EXPECT_EQ(rig.device->getOpenState(), PulseAudioHostApiIoDevice::READY);
     EXPECT_EQ(modeltest::text(rig.device->getErrorMessage()), "");
     rig.device->close();
-    EXPECT_EQ(pulsetest::threadsNamed("PulseAudio"), 0);
+    EXPECT_EQ(pulsetest::threadsNamedOnceSettled("PulseAudio", 0), 0);
 }
 
 } // namespace

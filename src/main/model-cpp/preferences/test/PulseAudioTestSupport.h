@@ -152,6 +152,18 @@ inline int threadsNamed(char const* name) {
     return count;
 }
 
+// A thread whose pthread_join has returned can still be listed for a moment while the kernel ends it, so a
+// count that is to fall is read again until it does (or two seconds pass).
+inline int threadsNamedOnceSettled(char const* name, int expected) {
+    auto const giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    int count = threadsNamed(name);
+    while (count != expected && std::chrono::steady_clock::now() < giveUp) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        count = threadsNamed(name);
+    }
+    return count;
+}
+
 // A PulseAudio server of the test's own: a null sink "quenda_test" at 48000 Hz as the default sink, one
 // socket without authentication, state and runtime files in a fresh directory. Clients of this process
 // and the tools run through command() reach it through PULSE_SERVER. Killed and removed when destroyed.
