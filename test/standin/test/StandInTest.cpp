@@ -408,6 +408,20 @@ TEST_F(StandInTest, RequestsOnADocumentAreReportedWithItsLabel) {
 // member of it, and replaces it again: the engine's side maps each on the change (no "No object with id"),
 // addresses it in its own requests, and lets the replaced one go.
 TEST_F(StandInTest, AnObjectSharedAfterLoginIsAddressedUntilItIsReplaced) {
+    // The transport's id at login, from a run that only lists the trees (they are made the same way in
+    // every run): by the time the test first looks, the share may already have replaced it.
+    int32_t loginTransport = 0;
+    {
+        standin::StandIn listing({"--document-id", "5"}, "exit 0\n");
+        EXPECT_EQ(listing.waitForExit(), 0);
+        std::string const prefix = "OBJECT document:5 ";
+        for (std::string const& line : listing.getLines()) {
+            size_t const idEnd = line.rfind(prefix, 0) == 0 ? line.find(' ', prefix.size()) : std::string::npos;
+            if (idEnd != std::string::npos && line.compare(idEnd, 11, " transport ") == 0)
+                loginTransport = std::stoi(line.substr(prefix.size(), idEnd - prefix.size()));
+        }
+        ASSERT_NE(loginTransport, 0) << "the document has no transport";
+    }
     standin::StandIn standIn({"--document-id", "5"}, "wait ANSWERED document:5\n"
                                                      "share document:5 transport transport\n"
                                                      "set document:5.transport punch_in true\n"
@@ -419,7 +433,6 @@ TEST_F(StandInTest, AnObjectSharedAfterLoginIsAddressedUntilItIsReplaced) {
     ASSERT_NE(document, nullptr);
     auto* finished = dynamic_cast<pindra::core::OperationDefinition*>(
         document->getDefinition()->getMemberDefinition(String("engine_finished_test_rendering")));
-    int32_t const loginTransport = document->getTransport()->getManagedObjectId();
     EXPECT_EQ(standIn.waitFor("SENT ").rfind("SENT document:5 set_pointer_value_from_data_change_request "
                                              "object=500001 member=transport object_data=bytes:",
                                              0),
