@@ -25,6 +25,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
@@ -247,5 +248,22 @@ private:
     std::vector<std::string> mLines;
     std::vector<bool> mTaken;
 };
+
+// The id of document 5's transport as the stand-in serves it: the trees are made the same way in every
+// run, so a run that only lists them tells the id a later run starts with (an application's share may
+// replace that object soon after login). 0 when the listing holds no transport.
+inline int32_t listedTransportId() {
+    StandIn listing({"--document-id", "5"}, "exit 0\n");
+    EXPECT_EQ(listing.waitForExit(), 0);
+    std::string const prefix = "OBJECT document:5 ";
+    for (std::string const& line : listing.getLines()) {
+        if (line.rfind(prefix, 0) != 0)
+            continue;
+        size_t const idEnd = line.find(' ', prefix.size());
+        if (idEnd != std::string::npos && line.compare(idEnd, 11, " transport ") == 0)
+            return std::stoi(line.substr(prefix.size(), idEnd - prefix.size()));
+    }
+    return 0;
+}
 
 } // namespace standin

@@ -73,21 +73,12 @@ inline std::string servedObjectId(std::vector<std::string> const& lines, std::st
     return std::string();
 }
 
-// The stand-in's id of document 5's transport: the trees are made the same way in every run, so a run
-// that only lists them tells the id that the engine will name.
+// The stand-in's id of document 5's transport, the one the engine will name.
 inline std::string transportId() {
-    standin::StandIn listing({"--document-id", "5"}, "exit 0\n");
-    EXPECT_EQ(listing.waitForExit(), 0);
-    for (std::string const& line : listing.getLines()) {
-        std::string const prefix = "OBJECT document:5 ";
-        if (line.rfind(prefix, 0) != 0)
-            continue;
-        size_t const idEnd = line.find(' ', prefix.size());
-        if (line.compare(idEnd, std::string(" transport ").size(), " transport ") == 0)
-            return line.substr(prefix.size(), idEnd - prefix.size());
-    }
-    ADD_FAILURE() << "the document has no transport";
-    return "0";
+    int32_t const id = standin::listedTransportId();
+    if (id == 0)
+        ADD_FAILURE() << "the document has no transport";
+    return std::to_string(id);
 }
 
 class EngineRunner {

@@ -410,18 +410,8 @@ TEST_F(StandInTest, RequestsOnADocumentAreReportedWithItsLabel) {
 TEST_F(StandInTest, AnObjectSharedAfterLoginIsAddressedUntilItIsReplaced) {
     // The transport's id at login, from a run that only lists the trees (they are made the same way in
     // every run): by the time the test first looks, the share may already have replaced it.
-    int32_t loginTransport = 0;
-    {
-        standin::StandIn listing({"--document-id", "5"}, "exit 0\n");
-        EXPECT_EQ(listing.waitForExit(), 0);
-        std::string const prefix = "OBJECT document:5 ";
-        for (std::string const& line : listing.getLines()) {
-            size_t const idEnd = line.rfind(prefix, 0) == 0 ? line.find(' ', prefix.size()) : std::string::npos;
-            if (idEnd != std::string::npos && line.compare(idEnd, 11, " transport ") == 0)
-                loginTransport = std::stoi(line.substr(prefix.size(), idEnd - prefix.size()));
-        }
-        ASSERT_NE(loginTransport, 0) << "the document has no transport";
-    }
+    int32_t const loginTransport = standin::listedTransportId();
+    ASSERT_NE(loginTransport, 0) << "the document has no transport";
     standin::StandIn standIn({"--document-id", "5"}, "wait ANSWERED document:5\n"
                                                      "share document:5 transport transport\n"
                                                      "set document:5.transport punch_in true\n"
