@@ -2,7 +2,6 @@
 // node's latching by mode fed note events in test chunks, and the latched count as the application (a
 // python3 process with real shared memory) reads it.
 #include "src/main/model-cpp/midi/NoteLatchComponent.h"
-#include "base/core/SharedMemory.h"
 #include "model-gen/mavro_core/EngineSharedMemoryHelperClass.h"
 #include "model-gen/mavro_core/NoteLatchComponentClass.h"
 #include "model-gen/mavro_core/NoteLatchMode.h"
@@ -384,7 +383,6 @@ TEST(NoteLatchNodeTest, DisablingEndsTheLatchedNotesThenHandsTheOutportToTheInpu
 class NoteLatchReadoutTest : public componenttest::NodeChangeFixture {
 protected:
     static constexpr int BLOCK_SIZE = 256, BLOCKS = 4;
-    static constexpr uint64_t CHUNK_BYTES = BLOCK_SIZE * BLOCKS;
     // A block of 256 bytes with the application's in-use marks above the size.
     static constexpr uint64_t IN_USE_256 = 0xFFFFFFFFFF000100ull;
     // The helper's id: chunk 1, the block header at 0x10; the record follows the header.
@@ -392,22 +390,20 @@ protected:
     static constexpr uint64_t RECORD_OFFSET = 0x18;
 
     std::string const name = "quenda-note-latch-" + std::to_string(getpid());
-    std::unique_ptr<sharedmemorytest::Application> application;
+    std::unique_ptr<sharedmemorytest::ApplicationWithClient> shared;
+    sharedmemorytest::Application* application = nullptr;
 
     void SetUp() override {
         NodeChangeFixture::SetUp();
-        application = std::make_unique<sharedmemorytest::Application>(name);
-        application->createChunk(0, CHUNK_BYTES);
-        application->createChunk(1, CHUNK_BYTES);
+        shared = std::make_unique<sharedmemorytest::ApplicationWithClient>(name, BLOCK_SIZE, BLOCKS);
+        application = &shared->application;
         application->put(1, 0x10, IN_USE_256);
         // Something the engine must overwrite.
         application->put(1, RECORD_OFFSET, 0xAAAAAAAA5555AAAAull);
-        base::core::engineSharedMemoryClient =
-            new base::core::SharedMemoryClient(base::core::String(name.c_str()), BLOCK_SIZE, BLOCKS);
     }
     void TearDown() override {
-        base::core::engineSharedMemoryClient = nullptr;
-        application.reset();
+        application = nullptr;
+        shared.reset();
         NodeChangeFixture::TearDown();
     }
     // The int32 the application reads from the record; its upper neighbour stays as it was.
