@@ -299,6 +299,16 @@ TEST(NoteLatchNodeTest, NotesLatchByTheirMode) {
     }
 }
 
+TEST(NoteLatchNodeTest, AVelocityThatReachesTheThresholdExactlyLatches) {
+    NoteLatchComponentNode node(nullptr);
+    sendBool(node, NoteLatchComponentNode::SET_ENABLED, true);
+    send(node, NoteLatchComponentNode::SET_MODE, NoteLatchComponentNode::VELOCITY);
+    send(node, NoteLatchComponentNode::SET_VELOCITY_THRESHOLD, 127);
+    Chunks chunks(node);
+    EXPECT_EQ(chunks.play({"on 0 60 1.0", "on 0 62 0.99"}), (Lines{"on 0 60 @0"}));
+    EXPECT_EQ(node.getLatchedCount(), 1u);
+}
+
 TEST(NoteLatchNodeTest, AtMostThirtyTwoNotesAreLatchedAndTheRestAreDropped) {
     NoteLatchComponentNode node(nullptr);
     sendBool(node, NoteLatchComponentNode::SET_ENABLED, true);
@@ -326,6 +336,8 @@ TEST(NoteLatchNodeTest, ReleasesComeAtTheStartOfTheNextChunk) {
         bool playingBefore;
         bool playingAfter;
         Lines next;
+        // A further chunk, played as the one before: the release happens once.
+        Lines then = {"on 0 69 @0"};
     };
     std::vector<Case> const cases = {
         {"a release request",
@@ -343,7 +355,8 @@ TEST(NoteLatchNodeTest, ReleasesComeAtTheStartOfTheNextChunk) {
          [](NoteLatchComponentNode& node) { sendBool(node, NoteLatchComponentNode::SET_IS_MONO, true); },
          false,
          false,
-         {"off 0 60 @0", "off 0 64 @0", "on 0 67 @0"}},
+         {"off 0 60 @0", "off 0 64 @0", "on 0 67 @0"},
+         {"off 0 67 @0", "on 0 69 @0"}},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.what);
@@ -354,6 +367,7 @@ TEST(NoteLatchNodeTest, ReleasesComeAtTheStartOfTheNextChunk) {
         chunks.play({"on 0 60", "on 0 64"}, c.playingBefore);
         c.between(node);
         EXPECT_EQ(chunks.play({"on 0 67"}, c.playingAfter), c.next);
+        EXPECT_EQ(chunks.play({"on 0 69"}, c.playingAfter), c.then);
     }
 }
 
