@@ -11,7 +11,7 @@
 namespace mvr::core {
 
 class ControlScriptNoteSourceClass;
-class NoteLatchComponentBase;
+class NoteLatchComponent;
 class NoteLedAtomBase;
 class NoteSourceArpeggiatorComponent;
 
@@ -36,11 +36,11 @@ public:
     void setNoteLed(NoteLedAtomBase* noteLed);
     virtual void doSetNoteLed(NoteLedAtomBase* noteLed);
 
-    NoteLatchComponentBase* getNoteLatch() const;
+    NoteLatchComponent* getNoteLatch() const;
     pindra::core::OneToOneRelationship* getNoteLatchRelationship() const;
     // Asks the application for the change; the stored target changes when it answers.
-    void setNoteLatch(NoteLatchComponentBase* noteLatch);
-    virtual void doSetNoteLatch(NoteLatchComponentBase* noteLatch);
+    void setNoteLatch(NoteLatchComponent* noteLatch);
+    virtual void doSetNoteLatch(NoteLatchComponent* noteLatch);
 
     NoteSourceArpeggiatorComponent* getArpeggiator() const;
     pindra::core::OneToOneRelationship* getArpeggiatorRelationship() const;

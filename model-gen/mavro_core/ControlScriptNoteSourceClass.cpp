@@ -2,13 +2,13 @@
 #include "base/core/BoxedValues.h"
 #include "model-gen/mavro_core/ControlScriptNoteSourceClass.h"
 #include "model-gen/mavro_core/MavroCoreModule.h"
-#include "model-gen/mavro_core/NoteLatchComponentBase.h"
 #include "model-gen/mavro_core/NoteLatchComponentClass.h"
 #include "model-gen/mavro_core/NoteLedAtomBase.h"
 #include "model-gen/mavro_core/NoteLedAtomClass.h"
 #include "model-gen/mavro_core/NoteSourceArpeggiatorComponentClass.h"
 #include "pindra/core/BoolAttribute.h"
 #include "pindra/core/Int32Attribute.h"
+#include "src/main/model-cpp/midi/NoteLatchComponent.h"
 #include "src/main/model-cpp/routing/ControlScriptNoteSource.h"
 #include "src/main/model-cpp/routing/NoteSourceArpeggiatorComponent.h"
 
@@ -183,12 +183,12 @@ ControlScriptNoteSourceClass::NoteLatchRelationshipDefinition::getFieldPointer(
 
 void ControlScriptNoteSourceClass::NoteLatchRelationshipDefinition::setValue(pindra::core::ModelObject* object,
                                                                              base::core::Object* value) const {
-    static_cast<ControlScriptNoteSourceBase*>(object)->setNoteLatch(dynamic_cast<NoteLatchComponentBase*>(value));
+    static_cast<ControlScriptNoteSourceBase*>(object)->setNoteLatch(dynamic_cast<NoteLatchComponent*>(value));
 }
 
 void ControlScriptNoteSourceClass::NoteLatchRelationshipDefinition::doSetValue(
         pindra::core::ModelObject* object, base::core::Object* value) const {
-    static_cast<ControlScriptNoteSourceBase*>(object)->doSetNoteLatch(dynamic_cast<NoteLatchComponentBase*>(value));
+    static_cast<ControlScriptNoteSourceBase*>(object)->doSetNoteLatch(dynamic_cast<NoteLatchComponent*>(value));
 }
 
 ControlScriptNoteSourceClass::ArpeggiatorRelationshipDefinition::ArpeggiatorRelationshipDefinition()

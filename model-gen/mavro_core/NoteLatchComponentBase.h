@@ -61,6 +61,9 @@ public:
     EngineSharedMemoryHelper* getEngineAnalysisHelper() const;
     pindra::core::OneToOneRelationship* getEngineAnalysisHelperRelationship() const;
 
+    // Invoked by the application; the hand-written class implements it.
+    virtual void requestReleaseNotes() = 0;
+
 private:
     friend class NoteLatchComponentClass;
 

@@ -3,7 +3,6 @@
 #include "base/core/StandardStreams.h"
 #include "model-gen/mavro_core/EngineSharedMemoryHelperClass.h"
 #include "model-gen/mavro_core/MavroCoreModule.h"
-#include "model-gen/mavro_core/NoteLatchComponentBase.h"
 #include "model-gen/mavro_core/NoteLatchComponentClass.h"
 #include "model-gen/mavro_core/NoteLatchMode.h"
 #include "model-gen/mavro_core/NoteLatchModeDefinition.h"
@@ -11,7 +10,9 @@
 #include "pindra/core/EnumAttribute.h"
 #include "pindra/core/EnumValueDefinition.h"
 #include "pindra/core/Int32Attribute.h"
+#include "pindra/core/VoidType.h"
 #include "src/main/model-cpp/atoms/EngineSharedMemoryHelper.h"
+#include "src/main/model-cpp/midi/NoteLatchComponent.h"
 
 namespace mvr::core {
 
@@ -21,6 +22,7 @@ NoteLatchComponentClass::NoteLatchComponentClass(base::core::String const& name,
     : ComponentClass(name, id) {}
 
 NoteLatchComponentClass::~NoteLatchComponentClass() {
+    mRequestReleaseNotes = nullptr;
     mEngineAnalysisHelper = nullptr;
     mIsMono = nullptr;
     mVelocityThreshold = nullptr;
@@ -34,7 +36,7 @@ NoteLatchComponentClass* NoteLatchComponentClass::getInstance() {
 }
 
 pindra::core::ModelObject* NoteLatchComponentClass::allocate() const {
-    return new NoteLatchComponentBase;
+    return new NoteLatchComponent;
 }
 
 void NoteLatchComponentClass::initParentClass() {
@@ -55,6 +57,8 @@ void NoteLatchComponentClass::addMembers() {
     addMember(mIsMono.get());
     mEngineAnalysisHelper = createEngineAnalysisHelperDefinition();
     addMember(mEngineAnalysisHelper.get());
+    mRequestReleaseNotes = createRequestReleaseNotesDefinition();
+    addMember(mRequestReleaseNotes.get());
 }
 
 NoteLatchComponentClass::EnabledAttributeDefinition* NoteLatchComponentClass::createEnabledDefinition() const {
@@ -81,6 +85,11 @@ NoteLatchComponentClass::IsMonoAttributeDefinition* NoteLatchComponentClass::cre
 NoteLatchComponentClass::EngineAnalysisHelperRelationshipDefinition*
 NoteLatchComponentClass::createEngineAnalysisHelperDefinition() const {
     return new EngineAnalysisHelperRelationshipDefinition;
+}
+
+NoteLatchComponentClass::RequestReleaseNotesOperationDefinition*
+NoteLatchComponentClass::createRequestReleaseNotesDefinition() const {
+    return new RequestReleaseNotesOperationDefinition;
 }
 
 NoteLatchComponentClass::EnabledAttributeDefinition::EnabledAttributeDefinition()
@@ -293,6 +302,26 @@ NoteLatchComponentClass::EngineAnalysisHelperRelationshipDefinition::getFieldPoi
 void NoteLatchComponentClass::EngineAnalysisHelperRelationshipDefinition::doSetValue(
         pindra::core::ModelObject*, base::core::Object*) const {
     base::core::getError()->writeLine("Refused a change from the application: engine_analysis_helper is not settable");
+}
+
+NoteLatchComponentClass::RequestReleaseNotesOperationDefinition::RequestReleaseNotesOperationDefinition()
+    : OperationDefinition("request_release_notes", 10697) {
+}
+
+pindra::core::ClassDefinition*
+NoteLatchComponentClass::RequestReleaseNotesOperationDefinition::getDeclaringClass() const {
+    return NoteLatchComponentClass::getInstance();
+}
+
+pindra::core::Type* NoteLatchComponentClass::RequestReleaseNotesOperationDefinition::getReturnType() const {
+    return pindra::core::VoidType::INSTANCE.get();
+}
+
+base::core::SmartPtr<base::core::Object>
+NoteLatchComponentClass::RequestReleaseNotesOperationDefinition::invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& /*arguments*/) const {
+    static_cast<NoteLatchComponentBase*>(target)->requestReleaseNotes();
+    return nullptr;
 }
 
 } // namespace mvr::core

@@ -6,7 +6,9 @@
 #include "pindra/core/EnumAttributeDefinition.h"
 #include "pindra/core/Int32AttributeDefinition.h"
 #include "pindra/core/OneToOneRelationshipDefinition.h"
+#include "pindra/core/OperationDefinition.h"
 #include "pindra/core/Ownership.h"
+#include "pindra/core/ParameterDefinition.h"
 
 #include <cstdint>
 
@@ -20,6 +22,7 @@ public:
     class VelocityThresholdAttributeDefinition;
     class IsMonoAttributeDefinition;
     class EngineAnalysisHelperRelationshipDefinition;
+    class RequestReleaseNotesOperationDefinition;
 
     NoteLatchComponentClass();
     ~NoteLatchComponentClass() override;
@@ -38,6 +41,7 @@ public:
     virtual VelocityThresholdAttributeDefinition* createVelocityThresholdDefinition() const;
     virtual IsMonoAttributeDefinition* createIsMonoDefinition() const;
     virtual EngineAnalysisHelperRelationshipDefinition* createEngineAnalysisHelperDefinition() const;
+    virtual RequestReleaseNotesOperationDefinition* createRequestReleaseNotesDefinition() const;
 
     EnabledAttributeDefinition* getEnabledAttributeDefinition() const { return mEnabled.get(); }
     ModeAttributeDefinition* getModeAttributeDefinition() const { return mMode.get(); }
@@ -48,6 +52,9 @@ public:
     IsMonoAttributeDefinition* getIsMonoAttributeDefinition() const { return mIsMono.get(); }
     EngineAnalysisHelperRelationshipDefinition* getEngineAnalysisHelperRelationshipDefinition() const {
         return mEngineAnalysisHelper.get();
+    }
+    RequestReleaseNotesOperationDefinition* getRequestReleaseNotesOperationDefinition() const {
+        return mRequestReleaseNotes.get();
     }
 
 protected:
@@ -60,6 +67,7 @@ private:
     base::core::SmartPtr<VelocityThresholdAttributeDefinition> mVelocityThreshold;
     base::core::SmartPtr<IsMonoAttributeDefinition> mIsMono;
     base::core::SmartPtr<EngineAnalysisHelperRelationshipDefinition> mEngineAnalysisHelper;
+    base::core::SmartPtr<RequestReleaseNotesOperationDefinition> mRequestReleaseNotes;
 };
 
 class NoteLatchComponentClass::EnabledAttributeDefinition : public pindra::core::BoolAttributeDefinition {
@@ -136,6 +144,16 @@ public:
     base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
     void* getFieldPointer(pindra::core::ModelObject const* object) const override;
     void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class NoteLatchComponentClass::RequestReleaseNotesOperationDefinition : public pindra::core::OperationDefinition {
+public:
+    RequestReleaseNotesOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
 };
 
 } // namespace mvr::core

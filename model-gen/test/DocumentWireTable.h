@@ -589,6 +589,14 @@ inline std::vector<Class> const& wireClasses() {
         {"audio_rendering_sub_task", 843, "rendering_sub_task", {
             {"output_file", 4080, K::String, "bounce.wav"}, {"streamed_data_receiver_id", 7317, K::Int32, "0"},
             {"output_latency", 4949, K::Int32, "0"}, {"error_simulation_mode", 9699, K::Int32, "0"}}},
+
+        // Values with their value types, and the trigger atom of modular devices.
+        {"string_value_type", 284, "value_type", {}},
+        {"value", 240, "object", {{"value_type", 619, K::One}}},
+        {"numeric_value", 100, "value", {}},
+        {"string_value", 119, "value", {{"value", 271, K::String}}, {{"value_type", "string_value_type"}}},
+        {"integer_value", 77, "numeric_value", {{"value", 194, K::Int32}}, {{"value_type", "integer_value_type"}}},
+        {"trigger_atom", 239, "control_atom", {{"trigger_toggle", 617, K::Bool}}},
     };
     return classes;
 }

@@ -72,6 +72,13 @@ TEST(DocumentWireTest, EveryKindOfMappingActionTravelsBothWays) {
     }
 }
 
+TEST(DocumentWireTest, IntegerAtomsTriggerAtomsAndValuesTravelBothWays) {
+    for (char const* root : {"integer_value_atom", "trigger_atom", "string_value", "integer_value"}) {
+        SCOPED_TRACE(root);
+        expectBothWays(root);
+    }
+}
+
 TEST(DocumentWireTest, AMemberMissingFromTheBytesIsCaughtAtTheObjectThatHoldsIt) {
     // The application's bytes as a model without the groove's "shuffle_amount" would have them: read
     // into the engine's model, they fail at the groove, the first object whose members shift (the engine refuses the

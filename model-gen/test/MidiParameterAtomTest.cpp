@@ -1,10 +1,14 @@
 // The MIDI parameter atom: the MIDI message of each type for a value, the normalised value its automation
 // and recording work with, and the channel, type and controller number the model hands its node.
 #include "src/main/model-cpp/atoms/MidiParameterAtom.h"
+#include "model-gen/mavro_core/DecimalValueTypeClass.h"
 #include "model-gen/mavro_core/MidiParameterAtomClass.h"
 #include "model-gen/mavro_core/MidiParameterType.h"
+#include "model-gen/mavro_core/ValueAtomClass.h"
+#include "model-gen/mavro_core/ValueTypeBase.h"
 #include "model-gen/test/ComponentTestSupport.h"
 #include "model-gen/test/ModelTestSupport.h"
+#include "pindra/core/WriteOptions.h"
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/model-cpp/atoms/MidiParameterAtomNode.h"
 
@@ -115,6 +119,34 @@ TEST(MidiParameterAtomTest, ThePitchBendRangeIsBipolarAndTheOthersUnipolar) {
     EXPECT_FLOAT_EQ(node.getCurrentValue(), 0.0f);
 }
 
+TEST(MidiParameterAtomTest, ANewAtomIsPitchBendOnChannelZeroAndInterpolated) {
+    auto atom = modeltest::withDefaults<MidiParameterAtom>(mvr::core::MidiParameterAtomClass::getInstance());
+    ASSERT_NE(atom, nullptr);
+    EXPECT_EQ(atom->getMidiValueType(), mvr::core::MidiParameterType::PITCH_BEND);
+    EXPECT_EQ(atom->getMidiChannel(), 0);
+    EXPECT_EQ(atom->getTypeParameter(), 0);
+    EXPECT_TRUE(atom->getInterpolated());
+}
+
+TEST(MidiParameterAtomTest, ItsValueTypeIsADecimalValueTypeThatIsNotWritten) {
+    auto* own = mvr::core::MidiParameterAtomClass::getInstance()->getValueTypeRelationshipDefinition();
+    auto* inherited = mvr::core::ValueAtomClass::getInstance()->getValueTypeRelationshipDefinition();
+    EXPECT_EQ(own->getId(), 702);
+    EXPECT_EQ(own->getToClass(), mvr::core::DecimalValueTypeClass::getInstance());
+    EXPECT_EQ(own->getOwnership(), inherited->getOwnership());
+    EXPECT_TRUE(own->isTransient());
+    EXPECT_FALSE(inherited->isTransient());
+
+    // The encoding is the same with and without a value type.
+    auto plain = modeltest::withDefaults<MidiParameterAtom>(mvr::core::MidiParameterAtomClass::getInstance());
+    auto typed = modeltest::withDefaults<MidiParameterAtom>(mvr::core::MidiParameterAtomClass::getInstance());
+    auto type = modeltest::withDefaults<pindra::core::ModelObject>(mvr::core::DecimalValueTypeClass::getInstance());
+    modeltest::setOne(typed.get(), "value_type", type.get());
+    ASSERT_EQ(static_cast<pindra::core::ModelObject*>(typed->getValueType()), type.get());
+    EXPECT_EQ(modeltest::bytesOf(typed.get(), pindra::core::WriteOptions::DEFAULT),
+              modeltest::bytesOf(plain.get(), pindra::core::WriteOptions::DEFAULT));
+}
+
 // A node that notes the messages it is sent.
 class JournalingNode : public MidiParameterAtomNode {
 public:
@@ -166,6 +198,32 @@ TEST_F(MidiParameterAtomModelTest, ChannelTypeAndControllerReachTheNodeEveryTime
         journaling = nullptr;
         atom = nullptr;
     });
+    idle();
+}
+
+TEST_F(MidiParameterAtomModelTest, ChangesBeforeTheNodeAreStoredAndTheNodeStartsWithThem) {
+    std::vector<std::string> journal;
+    auto atom = componenttest::makeJournaling<JournalingAtom>(&journal);
+    for (pindra::core::PropertyDefinition* property :
+         mvr::core::MidiParameterAtomClass::getInstance()->getPropertyDefinitions())
+        property->initWithDefaultInitialValue(atom.get());
+    change([&] {
+        atom->doSetMidiChannel(9);
+        atom->doSetMidiValueType(mvr::core::MidiParameterType::CHANNEL_CONTROLLER);
+        atom->doSetTypeParameter(11);
+    });
+    expectPoolsBack();
+    EXPECT_TRUE(journal.empty());
+    EXPECT_EQ(atom->getMidiChannel(), 9);
+    EXPECT_EQ(atom->getMidiValueType(), mvr::core::MidiParameterType::CHANNEL_CONTROLLER);
+    EXPECT_EQ(atom->getTypeParameter(), 11);
+    auto* node = static_cast<JournalingNode*>(atom->createEngineObjectNodeHierarchy());
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->getMidiChannel(), 9);
+    EXPECT_EQ(node->getMidiValueType(), MidiParameterAtomNode::CHANNEL_CONTROLLER);
+    EXPECT_EQ(node->getTypeParameter(), 11);
+    EXPECT_TRUE(journal.empty()) << "the node reads the settings when it is built";
+    change([&] { atom = nullptr; });
     idle();
 }
 

@@ -5,6 +5,7 @@
 // ends.
 #pragma once
 
+#include "base/core/SharedMemory.h"
 #include "base/core/SharedResourceName.h"
 #include "base/core/String.h"
 
@@ -111,6 +112,23 @@ private:
     pid_t mPid = -1;
     int mInput = -1;
     FILE* mOutput = nullptr;
+};
+
+// The application with chunks 0 and 1 of `blocks` blocks of `blockSize` bytes each, and the engine's
+// shared-memory client on them for as long as this lives (the client goes first).
+class ApplicationWithClient {
+public:
+    ApplicationWithClient(std::string const& name, int blockSize, int blocks) : application(name) {
+        application.createChunk(0, uint64_t(blockSize) * uint64_t(blocks));
+        application.createChunk(1, uint64_t(blockSize) * uint64_t(blocks));
+        base::core::engineSharedMemoryClient =
+            new base::core::SharedMemoryClient(base::core::String(name.c_str()), blockSize, blocks);
+    }
+    ~ApplicationWithClient() { base::core::engineSharedMemoryClient = nullptr; }
+    ApplicationWithClient(ApplicationWithClient const&) = delete;
+    ApplicationWithClient& operator=(ApplicationWithClient const&) = delete;
+
+    Application application;
 };
 
 } // namespace sharedmemorytest

@@ -69,19 +69,17 @@ protected:
     static constexpr uint64_t IN_USE_256 = 0xFFFFFFFFFF000100ull;
 
     std::string const name = "quenda-shared-memory-helper-" + std::to_string(getpid());
-    std::unique_ptr<sharedmemorytest::Application> application;
+    std::unique_ptr<sharedmemorytest::ApplicationWithClient> shared;
+    sharedmemorytest::Application* application = nullptr;
 
     void SetUp() override {
         NodeChangeFixture::SetUp();
-        application = std::make_unique<sharedmemorytest::Application>(name);
-        application->createChunk(0, CHUNK_BYTES);
-        application->createChunk(1, CHUNK_BYTES);
-        base::core::engineSharedMemoryClient =
-            new base::core::SharedMemoryClient(base::core::String(name.c_str()), BLOCK_SIZE, BLOCKS);
+        shared = std::make_unique<sharedmemorytest::ApplicationWithClient>(name, BLOCK_SIZE, BLOCKS);
+        application = &shared->application;
     }
     void TearDown() override {
-        base::core::engineSharedMemoryClient = nullptr;
-        application.reset();
+        application = nullptr;
+        shared.reset();
         NodeChangeFixture::TearDown();
     }
 
