@@ -5,6 +5,8 @@
 #include "src/main/model-cpp/analysis/EngineAnalysisHelper.h"
 #include "src/main/model-cpp/analysis/EngineAnalysisHelperNode.h"
 
+#include <memory>
+
 namespace mvr::core {
 
 AnalysisAtomNode::AnalysisAtomNode(EngineObject const* atom) : ComponentNode(atom) {
@@ -19,9 +21,13 @@ AnalysisAtomNode::AnalysisAtomNode(EngineObject const* atom) : ComponentNode(ato
     setPreventsSleeping(mUpdatedByEngine);
     // Built in place: the helper's node goes with this one, and the helper then forgets it instead of
     // keeping a pointer to a deleted node.
-    mHelper.reset(dynamic_cast<EngineAnalysisHelperNode*>(helper->doCreateNode()));
-    if (mHelper == nullptr)
+    // A node of another kind is deleted here rather than leaked.
+    std::unique_ptr<EngineObjectNode> made(helper->doCreateNode());
+    auto* node = dynamic_cast<EngineAnalysisHelperNode*>(made.get());
+    if (node == nullptr)
         return;
+    made.release();
+    mHelper.reset(node);
     EngineObject::assignNodeCreatedInPlace(helper, mHelper.get());
     mHelper->setParentProcessable(this);
     mHelper->setForwardMessage(SET_UPDATED_BY_ENGINE);
