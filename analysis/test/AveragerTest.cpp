@@ -45,4 +45,28 @@ TEST(SampleDelay, OneValuePerStep) {
     EXPECT_EQ(through.readBack(0), 7.0f);
 }
 
+// A run of one value written at once leaves the line as the same run written a value at a time: from the
+// first write, across the wrap, longer than the ring.
+TEST(SampleDelay, ARepeatedValueEqualsSingleWrites) {
+    struct Case {
+        unsigned before, run, delay;
+    };
+    for (Case c : std::vector<Case>{{0, 5, 3}, {14, 6, 3}, {3, 40, 7}, {9, 16, 16}, {5, 0, 2}}) {
+        engine::SampleDelay once(16, 2), single(16, 2);
+        once.setDelayTime(c.delay);
+        single.setDelayTime(c.delay);
+        for (unsigned i = 0; i < c.before; ++i) {
+            once.pushAndRead(float(i + 1));
+            single.pushAndRead(float(i + 1));
+        }
+        once.pushRepeated(0.5f, c.run);
+        for (unsigned i = 0; i < c.run; ++i)
+            single.pushAndRead(0.5f);
+        for (unsigned age = 0; age < 16; ++age)
+            EXPECT_EQ(once.readBack(age), single.readBack(age)) << c.before << " " << c.run << " age " << age;
+        for (int i = 0; i < 20; ++i)
+            EXPECT_EQ(once.pushAndRead(float(-i)), single.pushAndRead(float(-i))) << c.before << " " << c.run;
+    }
+}
+
 } // namespace

@@ -495,4 +495,34 @@ TEST_F(NoteSequencerAudioTest, TheFadeWaitsForTheAudioProcessingDelay) {
         EXPECT_EQ(1.0f, left[size_t(i)]) << i;
 }
 
+// A fade that ends inside the delay line still comes out of it whole in the next chunk: unity gains pass
+// the samples unchanged only once the line holds nothing else.
+TEST_F(NoteSequencerAudioTest, AFadeThatEndedLeavesTheDelayLineBeforeSamplesPassUnchanged) {
+    sequencer->setAudioProcessingDelay(40);
+    setRecords({{0.0, 3, 0, 0, 0, 1.0f, 0, 0, 5}});
+    engine::Context const* ctx = clock.at(0);
+    sequencer->startClip(ctx, 0, 0, &clip, 0, 0, false);
+    // Half a quarter: the gain rises over 32 samples and rests at 1 from then on.
+    sequencer->startLauncherFadeIn(0, QUARTER / 2, 0);
+    auto smooth = [](int i) {
+        float x = float(i) / 32.0f;
+        return x * x * (3.0f - 2.0f * x);
+    };
+    std::vector<float> expected;
+    for (int i = 0; i < 40; ++i)
+        expected.push_back(0.0f); // the line starts empty
+    for (int i = 0; i < 32; ++i)
+        expected.push_back(smooth(i));
+    while (expected.size() < 3 * CHUNK)
+        expected.push_back(1.0f);
+    for (unsigned chunk = 0; chunk < 3; ++chunk) {
+        ctx = clock.at(int64_t(chunk) * CHUNK * STEP);
+        sequencer->beforeProcess(ctx);
+        sequencer->process(ctx, 0, CHUNK);
+        float const* left = sequencer->getAudioOutport()->getBuffer()->data();
+        for (unsigned i = 0; i < CHUNK; ++i)
+            EXPECT_FLOAT_EQ(expected[chunk * CHUNK + i], left[2 * i]) << "chunk " << chunk << " sample " << i;
+    }
+}
+
 } // namespace

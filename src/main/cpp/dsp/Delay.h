@@ -32,6 +32,15 @@ public:
         mWrite = (mWrite + 1) & (mLength - 1);
         return mDelay == 0 ? v : old;
     }
+    // As n calls of pushAndRead(v) whose results nobody reads.
+    void pushRepeated(float v, unsigned n) {
+        float* ring = mRing.data;
+        unsigned const mask = mLength - 1;
+        unsigned const count = n < mLength ? n : mLength;
+        for (unsigned i = 0; i < count; ++i)
+            ring[size_t((mWrite + i) & mask) * mChannels] = v;
+        mWrite = (mWrite + n) & mask;
+    }
     // Channel 0 of the value written `age` steps before the latest one (0: the latest), not writing;
     // age must be below ringFrames().
     float readBack(unsigned age) const {

@@ -200,6 +200,7 @@ void NoteSequencer::setAudioProcessingDelay(int samples, std::unique_ptr<engine:
         line = createFadeLine(samples);
     // A new delay starts from an empty line.
     mFadeDelay.swap(line);
+    mUnityGainsInFadeDelay = 0;
 }
 
 NoteSequencer::ExpressionInterpolator* NoteSequencer::getInstrumentNoteInterpolator(int32_t channel, int32_t key,
@@ -649,7 +650,21 @@ void NoteSequencer::processFade(engine::Context const* ctx, unsigned start, unsi
 }
 
 void NoteSequencer::processFadeSlice(engine::Context const* ctx, unsigned start, unsigned end) {
+    if (end <= start)
+        return;
+    // No fade moves and the delay line gives back only unity: every sample keeps its value, so the
+    // slice costs this test and the line's writes instead of a gain per sample.
+    bool const atRest = mLauncherFadeGain == 1.0f && mLauncherFadeSlope == 0.0f && mInnerFadeGain == 1.0f &&
+                        mInnerFadeSlope == 0.0f && mArrangerFadeGain == 1.0f && mArrangerFadeSlope == 0.0f;
+    if (atRest && (!mFadeDelay || mUnityGainsInFadeDelay >= mFadeDelay->delayTime())) {
+        if (mFadeDelay) {
+            mFadeDelay->pushRepeated(1.0f, end - start);
+            mUnityGainsInFadeDelay = std::min(mUnityGainsInFadeDelay + (end - start), mFadeDelay->ringFrames());
+        }
+        return;
+    }
     float* samples = mAudioOutport.getBuffer()->data();
+    unsigned const unityLimit = mFadeDelay ? mFadeDelay->ringFrames() : 0;
     for (unsigned i = start; i < end; ++i) {
         float const p = float(double(ctx->getBeatTimeDiffAt(int(i))) / TWO_POW_32);
         bool const launcher = mLauncherFadeGain != 1.0f || mLauncherFadeSlope != 0.0f;
@@ -673,6 +688,7 @@ void NoteSequencer::processFadeSlice(engine::Context const* ctx, unsigned start,
             mArrangerFadeGain += mArrangerFadeSlope * p;
         }
         float const delayed = mFadeDelay ? mFadeDelay->pushAndRead(gain) : gain;
+        mUnityGainsInFadeDelay = gain != 1.0f ? 0 : std::min(mUnityGainsInFadeDelay + 1, unityLimit);
         samples[size_t(i) * 2] *= delayed;
         samples[size_t(i) * 2 + 1] *= delayed;
     }

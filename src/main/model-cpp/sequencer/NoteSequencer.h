@@ -191,6 +191,9 @@ private:
     int32_t mSlotsInUse = 0;
     int32_t mAudioProcessingDelay = 0;
     std::unique_ptr<engine::SampleDelay> mFadeDelay;
+    // How many of the gains written last into mFadeDelay were exactly 1 (it stops counting at the ring's
+    // length): from the delay time on, the line gives back only 1.
+    unsigned mUnityGainsInFadeDelay = 0;
     std::array<ExpressionInterpolator, EXPRESSION_SLOTS> mSlots{};
     // The state at a start position, built while walking the records before it.
     std::array<std::bitset<KEYS>, CHANNELS> mStartNotes{};
