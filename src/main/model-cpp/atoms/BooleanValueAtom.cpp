@@ -10,6 +10,18 @@ void BooleanValueAtom::doSetValue(bool value) {
     sendMessage(SET_VALUE, engine::Arguments::createWithBool(value)->addBool(isAssigningPreset()));
 }
 
+void BooleanValueAtom::onMessage(unsigned int message, engine::Arguments const* arguments) {
+    if (auto const report = getValueReport<bool>(message, arguments)) {
+        if (report->report == REPORT_AUTOMATION_VALUE) {
+            setValueFromAutomationPlayback(report->value);
+        } else {
+            setDocumentValueFromEngine(report->value, report->control);
+            BooleanValueAtomBase::doSetValue(report->value);
+        }
+    }
+    BooleanValueAtomBase::onMessage(message, arguments);
+}
+
 EngineObjectNode* BooleanValueAtom::doCreateNode() {
     return new BooleanValueAtomNode(this);
 }

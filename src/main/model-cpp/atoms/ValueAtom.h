@@ -7,6 +7,8 @@
 
 #include "model-gen/mavro_core/ValueAtomBase.h"
 
+#include <optional>
+
 namespace mvr::core {
 
 class HardwareControl;
@@ -62,6 +64,18 @@ public:
     // The model object of the controller that set the value of a report (message 1: its node in slot 1),
     // or null.
     static HardwareControl* getReportingController(engine::Arguments const* arguments);
+
+    // Messages 0 and 1 of the typed value atoms: what the node reports in slot 0, of the slot type of
+    // Value (double, int32 or bool), with the controller that set it (message 1 only; null for none).
+    // Empty for any other message, or for a report that does not carry such a value.
+    template <typename Value>
+    struct ValueReport {
+        Report report;
+        Value value;
+        HardwareControl* control;
+    };
+    template <typename Value>
+    static std::optional<ValueReport<Value>> getValueReport(unsigned int message, engine::Arguments const* arguments);
 
     // Whether the track recorder writes automation of this value (time signatures: no).
     virtual bool canBeRecorded() const { return true; }
