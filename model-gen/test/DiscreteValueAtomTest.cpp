@@ -461,6 +461,22 @@ TEST_F(DiscreteValueAtoms, TheIntegerNodeTakesItsRangeAndValueFromTheModel) {
     EXPECT_DOUBLE_EQ(node->getNormalizedValue(40), 1.0);
     change([&] { atom->doSetValue(-3); });
     EXPECT_EQ(node->getValue(), -3);
+    // A controller's position over the 17 steps of -4..12, and steps within the lower half of the range.
+    struct Position {
+        double normalized;
+        int32_t value;
+    };
+    for (Position p : {Position{0.0, -4}, Position{0.5, 4}, Position{0.999, 12}, Position{1.0, 12}}) {
+        node->setNormalizedValueFromController(nullptr, p.normalized);
+        EXPECT_EQ(node->getValue(), p.value) << p.normalized;
+    }
+    node->setNormalizedValueFromController(nullptr, 0.0);
+    for (int32_t expected : {-3, -2, -1, 0, 1, 2, 3, 4, 4}) {
+        node->adjustByStepsFromController(1, 0.0, 0.5, nullptr);
+        EXPECT_EQ(node->getValue(), expected);
+    }
+    idle();
+    EXPECT_EQ(atom->getValue(), 4) << "the controller's values reach the model";
     // The whole int32 range normalises without overflow; an empty range to 0.
     type->doSetMin(INT32_MIN);
     type->doSetMax(INT32_MAX);

@@ -11,14 +11,7 @@ void BooleanValueAtom::doSetValue(bool value) {
 }
 
 void BooleanValueAtom::onMessage(unsigned int message, engine::Arguments const* arguments) {
-    if (auto const report = getValueReport<bool>(message, arguments)) {
-        if (report->report == REPORT_AUTOMATION_VALUE) {
-            setValueFromAutomationPlayback(report->value);
-        } else {
-            setDocumentValueFromEngine(report->value, report->control);
-            BooleanValueAtomBase::doSetValue(report->value);
-        }
-    }
+    takeValueReport<bool>(*this, message, arguments, [this](bool value) { BooleanValueAtomBase::doSetValue(value); });
     BooleanValueAtomBase::onMessage(message, arguments);
 }
 

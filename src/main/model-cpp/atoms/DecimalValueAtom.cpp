@@ -14,14 +14,8 @@ void DecimalValueAtom::doSetValue(double value) {
 }
 
 void DecimalValueAtom::onMessage(unsigned int message, engine::Arguments const* arguments) {
-    if (auto const report = getValueReport<double>(message, arguments)) {
-        if (report->report == REPORT_AUTOMATION_VALUE) {
-            setValueFromAutomationPlayback(report->value);
-        } else {
-            setDocumentValueFromEngine(report->value, report->control);
-            DecimalValueAtomBase::doSetValue(report->value);
-        }
-    }
+    takeValueReport<double>(*this, message, arguments,
+                            [this](double value) { DecimalValueAtomBase::doSetValue(value); });
     DecimalValueAtomBase::onMessage(message, arguments);
 }
 

@@ -11,14 +11,8 @@ void IntegerValueAtom::doSetValue(int32_t value) {
 }
 
 void IntegerValueAtom::onMessage(unsigned int message, engine::Arguments const* arguments) {
-    if (auto const report = getValueReport<int32_t>(message, arguments)) {
-        if (report->report == REPORT_AUTOMATION_VALUE) {
-            setValueFromAutomationPlayback(report->value);
-        } else {
-            setDocumentValueFromEngine(report->value, report->control);
-            IntegerValueAtomBase::doSetValue(report->value);
-        }
-    }
+    takeValueReport<int32_t>(*this, message, arguments,
+                             [this](int32_t value) { IntegerValueAtomBase::doSetValue(value); });
     IntegerValueAtomBase::onMessage(message, arguments);
 }
 

@@ -76,6 +76,21 @@ public:
     };
     template <typename Value>
     static std::optional<ValueReport<Value>> getValueReport(unsigned int message, engine::Arguments const* arguments);
+    // The common handling of such a report: 0 becomes "set_value_from_automation_playback" and stores
+    // nothing; 1 becomes "set_document_value_from_engine" with the controller, then `store` keeps the value
+    // without reporting it.
+    template <typename Value, typename TypedAtom, typename Store>
+    static void takeValueReport(TypedAtom& atom, unsigned int message, engine::Arguments const* arguments,
+                                Store const& store) {
+        if (auto const report = getValueReport<Value>(message, arguments)) {
+            if (report->report == REPORT_AUTOMATION_VALUE) {
+                atom.setValueFromAutomationPlayback(report->value);
+            } else {
+                atom.setDocumentValueFromEngine(report->value, report->control);
+                store(report->value);
+            }
+        }
+    }
 
     // Whether the track recorder writes automation of this value (time signatures: no).
     virtual bool canBeRecorded() const { return true; }
