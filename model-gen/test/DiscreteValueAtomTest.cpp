@@ -38,6 +38,11 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer's count of the heap's live bytes.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -402,11 +407,21 @@ TEST_F(DiscreteValueAtoms, InvalidatingTheValueTypeHandsTheNodeANewIdList) {
         EXPECT_EQ(node->getItemIds(), c.ids);
         nodes.clear();
     }
-    // Without a node the message is dropped and its list released with it (the leak checker watches).
-    auto type = itemsWithIds({1, 2});
+    // Without a node the message is dropped and its list released with it. The argument blocks go back to
+    // their pool, which still points at a leaked list, so the heap's live bytes tell.
+    std::vector<int32_t> many(1000);
+    for (size_t i = 0; i < many.size(); ++i)
+        many[i] = int32_t(i);
+    auto type = itemsWithIds(many);
     auto alone = typed(componenttest::makeJournaling<RecordingIndexedAtom>(&log), type.get());
     take();
     change([&] { alone->invalidateValueType(); });
+#if defined(__SANITIZE_ADDRESS__)
+    size_t const before = __sanitizer_get_current_allocated_bytes();
+    for (int i = 0; i < 100; ++i)
+        change([&] { alone->invalidateValueType(); });
+    EXPECT_LT(__sanitizer_get_current_allocated_bytes(), before + 100 * 1000) << "100 lists of 4000 bytes";
+#endif
     EXPECT_TRUE(log.empty());
     expectPoolsBack();
 }
