@@ -32,6 +32,9 @@ public:
     // Sent to the application.
     virtual void setDocumentValueFromEngine(int32_t itemId, HardwareControl* hardwareControl);
 
+    // Invoked by the application; the hand-written class implements it.
+    virtual void invalidateValueType() = 0;
+
 private:
     friend class IndexedValueAtomClass;
 

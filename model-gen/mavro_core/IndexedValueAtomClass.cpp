@@ -21,6 +21,7 @@ IndexedValueAtomClass::IndexedValueAtomClass(base::core::String const& name, int
     : DiscreteValueAtomClass(name, id) {}
 
 IndexedValueAtomClass::~IndexedValueAtomClass() {
+    mInvalidateValueType = nullptr;
     mSetDocumentValueFromEngine = nullptr;
     mSetValueFromAutomationPlayback = nullptr;
     mValue = nullptr;
@@ -46,6 +47,8 @@ void IndexedValueAtomClass::addMembers() {
     addMember(mSetValueFromAutomationPlayback.get());
     mSetDocumentValueFromEngine = createSetDocumentValueFromEngineDefinition();
     addMember(mSetDocumentValueFromEngine.get());
+    mInvalidateValueType = createInvalidateValueTypeDefinition();
+    addMember(mInvalidateValueType.get());
 }
 
 ValueAtomClass::ValueTypeRelationshipDefinition* IndexedValueAtomClass::createValueTypeDefinition() const {
@@ -64,6 +67,11 @@ IndexedValueAtomClass::createSetValueFromAutomationPlaybackDefinition() const {
 IndexedValueAtomClass::SetDocumentValueFromEngineOperationDefinition*
 IndexedValueAtomClass::createSetDocumentValueFromEngineDefinition() const {
     return new SetDocumentValueFromEngineOperationDefinition;
+}
+
+IndexedValueAtomClass::InvalidateValueTypeOperationDefinition*
+IndexedValueAtomClass::createInvalidateValueTypeDefinition() const {
+    return new InvalidateValueTypeOperationDefinition;
 }
 
 pindra::core::ClassDefinition* IndexedValueAtomClass::ValueTypeRelationshipDefinition::getToClass() const {
@@ -195,6 +203,26 @@ IndexedValueAtomClass::SetDocumentValueFromEngineOperationDefinition::invoke(pin
         return nullptr;
     }
     static_cast<IndexedValueAtomBase*>(target)->setDocumentValueFromEngine(argument0->getInt32Value(), argument1);
+    return nullptr;
+}
+
+IndexedValueAtomClass::InvalidateValueTypeOperationDefinition::InvalidateValueTypeOperationDefinition()
+    : OperationDefinition("invalidate_value_type", 7354) {
+}
+
+pindra::core::ClassDefinition*
+IndexedValueAtomClass::InvalidateValueTypeOperationDefinition::getDeclaringClass() const {
+    return IndexedValueAtomClass::getInstance();
+}
+
+pindra::core::Type* IndexedValueAtomClass::InvalidateValueTypeOperationDefinition::getReturnType() const {
+    return pindra::core::VoidType::INSTANCE.get();
+}
+
+base::core::SmartPtr<base::core::Object>
+IndexedValueAtomClass::InvalidateValueTypeOperationDefinition::invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& /*arguments*/) const {
+    static_cast<IndexedValueAtomBase*>(target)->invalidateValueType();
     return nullptr;
 }
 

@@ -16,6 +16,7 @@ public:
     class ValueAttributeDefinition;
     class SetValueFromAutomationPlaybackOperationDefinition;
     class SetDocumentValueFromEngineOperationDefinition;
+    class InvalidateValueTypeOperationDefinition;
 
     IndexedValueAtomClass();
     ~IndexedValueAtomClass() override;
@@ -32,6 +33,7 @@ public:
     virtual ValueAttributeDefinition* createValueDefinition() const;
     virtual SetValueFromAutomationPlaybackOperationDefinition* createSetValueFromAutomationPlaybackDefinition() const;
     virtual SetDocumentValueFromEngineOperationDefinition* createSetDocumentValueFromEngineDefinition() const;
+    virtual InvalidateValueTypeOperationDefinition* createInvalidateValueTypeDefinition() const;
 
     ValueAttributeDefinition* getValueAttributeDefinition() const { return mValue.get(); }
     SetValueFromAutomationPlaybackOperationDefinition* getSetValueFromAutomationPlaybackOperationDefinition() const {
@@ -39,6 +41,9 @@ public:
     }
     SetDocumentValueFromEngineOperationDefinition* getSetDocumentValueFromEngineOperationDefinition() const {
         return mSetDocumentValueFromEngine.get();
+    }
+    InvalidateValueTypeOperationDefinition* getInvalidateValueTypeOperationDefinition() const {
+        return mInvalidateValueType.get();
     }
 
 protected:
@@ -48,6 +53,7 @@ private:
     base::core::SmartPtr<ValueAttributeDefinition> mValue;
     base::core::SmartPtr<SetValueFromAutomationPlaybackOperationDefinition> mSetValueFromAutomationPlayback;
     base::core::SmartPtr<SetDocumentValueFromEngineOperationDefinition> mSetDocumentValueFromEngine;
+    base::core::SmartPtr<InvalidateValueTypeOperationDefinition> mInvalidateValueType;
 };
 
 class IndexedValueAtomClass::ValueTypeRelationshipDefinition : public ValueAtomClass::ValueTypeRelationshipDefinition {
@@ -104,6 +110,16 @@ public:
     bool isAbstract() const override { return false; }
     pindra::core::Type* getReturnType() const override;
     bool canBeReduced() const override { return true; }
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class IndexedValueAtomClass::InvalidateValueTypeOperationDefinition : public pindra::core::OperationDefinition {
+public:
+    InvalidateValueTypeOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
     base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
         std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
 };

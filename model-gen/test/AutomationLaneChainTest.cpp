@@ -1,8 +1,9 @@
 // How a decimal parameter's automation lane chain combines its three sequencers (absolute, additive,
 // multiplicative), clamps to the parameter's range, returns to the unmodulated value when clip
 // modulation stops, delays its stream by the parameter's processing delay and sleeps when nothing moves;
-// the discrete chains deliver their steps, a time signature only when it changes; the time-signature
-// atom sends its whole signature to its node on every change.
+// the discrete chains deliver their steps (an integer's only while automation drives it), a time
+// signature only when it changes; the time-signature atom sends its whole signature to its node on every
+// change.
 #include "model-gen/mavro_core/BoolAutomationEventTimelineClass.h"
 #include "model-gen/mavro_core/BoolValueEventClass.h"
 #include "model-gen/mavro_core/BooleanValueAtomClass.h"
@@ -12,13 +13,20 @@
 #include "model-gen/mavro_core/DecimalValueTypeClass.h"
 #include "model-gen/mavro_core/EngineSharedMemoryHelperClass.h"
 #include "model-gen/mavro_core/FloatAutomationEventTimelineClass.h"
+#include "model-gen/mavro_core/IntegerAutomationEventTimelineClass.h"
+#include "model-gen/mavro_core/IntegerValueAtomClass.h"
+#include "model-gen/mavro_core/IntegerValueEventClass.h"
+#include "model-gen/mavro_core/IntegerValueTypeBase.h"
+#include "model-gen/mavro_core/IntegerValueTypeClass.h"
 #include "model-gen/mavro_core/TimeSignatureEventClass.h"
 #include "model-gen/mavro_core/TimeSignatureTimelineClass.h"
 #include "model-gen/mavro_core/TimeSignatureValueAtomClass.h"
+#include "model-gen/mavro_core/TrackRecorderClass.h"
 #include "model-gen/mavro_core/ValueAtomClass.h"
 #include "model-gen/mavro_core/ValueOriginMode.h"
 #include "model-gen/mavro_core/Vst2PluginDeviceParameterAtomClass.h"
 #include "model-gen/test/ComponentTestSupport.h"
+#include "model-gen/test/DocumentTestSupport.h"
 #include "model-gen/test/ModelTestSupport.h"
 #include "model-gen/test/SequencerTestSupport.h"
 #include "src/main/cpp/core/Arguments.h"
@@ -29,6 +37,8 @@
 #include "src/main/model-cpp/atoms/DecimalValueAtomNode.h"
 #include "src/main/model-cpp/atoms/EngineSharedMemoryHelper.h"
 #include "src/main/model-cpp/atoms/EngineSharedMemoryHelperNode.h"
+#include "src/main/model-cpp/atoms/IntegerValueAtom.h"
+#include "src/main/model-cpp/atoms/IntegerValueAtomNode.h"
 #include "src/main/model-cpp/atoms/MidiParameterAtom.h"
 #include "src/main/model-cpp/atoms/MidiParameterAtomNode.h"
 #include "src/main/model-cpp/atoms/TimeSignatureValueAtom.h"
@@ -36,8 +46,11 @@
 #include "src/main/model-cpp/atoms/ValueAtom.h"
 #include "src/main/model-cpp/device/PluginDeviceParameterAtomNode.h"
 #include "src/main/model-cpp/device/Vst2PluginDeviceParameterAtom.h"
+#include "src/main/model-cpp/recording/TrackRecorder.h"
+#include "src/main/model-cpp/recording/TrackRecorderNode.h"
 #include "src/main/model-cpp/sequencer/BoolAutomationEventSequencerProcessor.h"
 #include "src/main/model-cpp/sequencer/DiscreteAutomationLaneSequencerChain.h"
+#include "src/main/model-cpp/sequencer/EnumAutomationEventSequencerProcessor.h"
 #include "src/main/model-cpp/sequencer/FloatAutomationLaneSequencerChain.h"
 #include "src/main/model-cpp/sequencer/TimeSignatureAutomationEventSequencerProcessor.h"
 #include "src/main/model-cpp/timeline/BoolAutomationEventTimeline.h"
@@ -45,12 +58,17 @@
 #include "src/main/model-cpp/timeline/DecimalValueEvent.h"
 #include "src/main/model-cpp/timeline/EventTimelineNode.h"
 #include "src/main/model-cpp/timeline/FloatAutomationEventTimeline.h"
+#include "src/main/model-cpp/timeline/IntegerAutomationEventTimeline.h"
+#include "src/main/model-cpp/timeline/IntegerValueEvent.h"
 #include "src/main/model-cpp/timeline/TimeSignatureEvent.h"
 #include "src/main/model-cpp/timeline/TimeSignatureTimeline.h"
 #include "src/main/model-cpp/track/MidiParameterContainerNode.h"
 
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -73,12 +91,14 @@ class AutomationLaneChainTest : public componenttest::NodeChangeFixture {
 protected:
     void SetUp() override {
         NodeChangeFixture::SetUp();
-        type = modeltest::withDefaults<mvr::core::DecimalValueTypeBase>(mvr::core::DecimalValueTypeClass::getInstance());
+        type =
+            modeltest::withDefaults<mvr::core::DecimalValueTypeBase>(mvr::core::DecimalValueTypeClass::getInstance());
         type->doSetMin(20);
         type->doSetMax(220);
         type->doSetValueOrigin(mvr::core::ValueOriginMode::CENTER);
         atom = modeltest::withDefaults<mvr::core::DecimalValueAtom>(mvr::core::DecimalValueAtomClass::getInstance());
-        mvr::core::ValueAtomClass::getInstance()->getValueTypeRelationshipDefinition()->initValue(atom.get(), type.get());
+        mvr::core::ValueAtomClass::getInstance()->getValueTypeRelationshipDefinition()->initValue(atom.get(),
+                                                                                                  type.get());
         atom->doSetValue(100);
         node = std::make_unique<DecimalValueAtomNode>(atom.get());
         chain.setArrangementAutomationTimeline(timelineWith(0.5).get());
@@ -92,8 +112,8 @@ protected:
 
     // A timeline with one point of this value at beat 0.
     std::unique_ptr<EventTimelineNode> const& timelineWith(double value) {
-        models.push_back(make<mvr::core::FloatAutomationEventTimeline>(
-            mvr::core::FloatAutomationEventTimelineClass::getInstance()));
+        models.push_back(
+            make<mvr::core::FloatAutomationEventTimeline>(mvr::core::FloatAutomationEventTimelineClass::getInstance()));
         auto& model = models.back();
         timelines.emplace_back(static_cast<EventTimelineNode*>(model->createEngineObjectNodeHierarchy()));
         change([&] {
@@ -248,8 +268,8 @@ namespace {
 // A readout record in the application's shared memory, as a resolved helper gives it to an atom.
 struct Readout {
     explicit Readout(mvr::core::ValueAtom* atom) {
-        object = SmartPtr<pindra::core::ModelObject>(
-            mvr::core::EngineSharedMemoryHelperClass::getInstance()->allocate());
+        object =
+            SmartPtr<pindra::core::ModelObject>(mvr::core::EngineSharedMemoryHelperClass::getInstance()->allocate());
         object->afterAllocation();
         auto* helper = dynamic_cast<mvr::core::EngineSharedMemoryHelper*>(object.get());
         node = std::make_unique<mvr::core::EngineSharedMemoryHelperNode>(helper, bytes, sizeof bytes);
@@ -413,9 +433,9 @@ TEST_F(AutomationLaneChainTest, SeveralJumpsAtOneSampleAreReadOneAtATime) {
 
 namespace {
 
-using SignatureChain = mvr::core::DiscreteAutomationLaneSequencerChain<
-    mvr::core::TimeSignatureAutomationEventSequencerProcessor, mvr::core::TimeSignatureValueAtomNode,
-    engine::TimeSignature>;
+using SignatureChain =
+    mvr::core::DiscreteAutomationLaneSequencerChain<mvr::core::TimeSignatureAutomationEventSequencerProcessor,
+                                                    mvr::core::TimeSignatureValueAtomNode, engine::TimeSignature>;
 using SwitchChain = mvr::core::DiscreteAutomationLaneSequencerChain<mvr::core::BoolAutomationEventSequencerProcessor,
                                                                     mvr::core::BooleanValueAtomNode, bool>;
 
@@ -423,7 +443,8 @@ using SwitchChain = mvr::core::DiscreteAutomationLaneSequencerChain<mvr::core::B
 
 TEST_F(AutomationLaneChainTest, PlayedTimeSignaturesBecomeCurrentOnce) {
     auto model = make<mvr::core::TimeSignatureTimeline>(mvr::core::TimeSignatureTimelineClass::getInstance());
-    std::unique_ptr<EventTimelineNode> signatures(static_cast<EventTimelineNode*>(model->createEngineObjectNodeHierarchy()));
+    std::unique_ptr<EventTimelineNode> signatures(
+        static_cast<EventTimelineNode*>(model->createEngineObjectNodeHierarchy()));
     int32_t const threeFour = engine::TimeSignature::getTimeSignatureValue(3, 4, 16);
     SmartPtr<mvr::core::TimeSignatureEvent> change34;
     change([&] {
@@ -432,7 +453,8 @@ TEST_F(AutomationLaneChainTest, PlayedTimeSignaturesBecomeCurrentOnce) {
         model->doAddEvent(change34.get(), 0);
     });
     mvr::core::TimeSignatureValueAtomNode transportSignature(nullptr);
-    std::unique_ptr<mvr::core::AutomationLaneSequencerChainBase> made(transportSignature.createCompatibleSequencerChain());
+    std::unique_ptr<mvr::core::AutomationLaneSequencerChainBase> made(
+        transportSignature.createCompatibleSequencerChain());
     auto* chain = dynamic_cast<SignatureChain*>(made.get());
     ASSERT_NE(chain, nullptr);
     EXPECT_EQ(chain->getKind(), mvr::core::AutomationLaneSequencerChainBase::TIME_SIGNATURE);
@@ -599,8 +621,7 @@ TEST_F(AutomationLaneChainTest, WhatTheNodeOutputsForAStream) {
     };
     // The stream ramps to 140 over 8 samples from the chunk start; the parameter's own value is 100.
     std::vector<Case> const cases = {
-        {"playing, after a processed chunk: the ramp from the own value", false, false, true, false, 0, 105.0f,
-         140.0f},
+        {"playing, after a processed chunk: the ramp from the own value", false, false, true, false, 0, 105.0f, 140.0f},
         {"the first chunk ever starts at the stream's value", false, false, true, false, -1, 140.0f, 140.0f},
         {"the first chunk after a gap too", false, false, true, false, 1, 140.0f, 140.0f},
         {"a jump of the stopped transport plays it", false, false, false, true, 0, 105.0f, 140.0f},
@@ -643,8 +664,8 @@ TEST_F(AutomationLaneChainTest, TheNodeFollowsThePlayedCurve) {
         DecimalValueAtomNode rendered(atom.get());
         ASSERT_EQ(rendered.isSmoothingEnabled(), c.smoothing);
         // 20 at beat 0 rising to 220 at beat 1: the chain sends straight 1/8-beat segments.
-        auto model = make<mvr::core::FloatAutomationEventTimeline>(
-            mvr::core::FloatAutomationEventTimelineClass::getInstance());
+        auto model =
+            make<mvr::core::FloatAutomationEventTimeline>(mvr::core::FloatAutomationEventTimelineClass::getInstance());
         std::unique_ptr<EventTimelineNode> curve(
             static_cast<EventTimelineNode*>(model->createEngineObjectNodeHierarchy()));
         std::vector<SmartPtr<mvr::core::DecimalValueEvent>> ends;
@@ -713,4 +734,205 @@ TEST_F(AutomationLaneChainTest, AJumpAtTheTransportStartIsNotSmoothed) {
             EXPECT_LT(out[0], 139.0f) << c.name;
         EXPECT_GT(out[0], 100.0f) << c.name;
     }
+}
+
+// --- an integer parameter's steps ---
+
+namespace {
+
+using IntegerChain = mvr::core::DiscreteAutomationLaneSequencerChain<mvr::core::EnumAutomationEventSequencerProcessor,
+                                                                     mvr::core::AbstractIntegerValueAtomNode, int>;
+
+// An integer parameter of 0..10 at 5, its node, and a lane with points 3 at beat 0 and 7 at beat 2.
+class IntegerAutomationTest : public componenttest::NodeChangeFixture {
+protected:
+    void SetUp() override {
+        NodeChangeFixture::SetUp();
+        type =
+            modeltest::withDefaults<mvr::core::IntegerValueTypeBase>(mvr::core::IntegerValueTypeClass::getInstance());
+        type->doSetMin(0);
+        type->doSetMax(10);
+        atom =
+            modeltest::withDefaults<mvr::core::IntegerValueAtom>(mvr::core::IntegerValueAtomClass::getInstance(), 80);
+        mvr::core::ValueAtomClass::getInstance()->getValueTypeRelationshipDefinition()->initValue(atom.get(),
+                                                                                                  type.get());
+        atom->IntegerValueAtomBase::doSetValue(5);
+        node = static_cast<mvr::core::IntegerValueAtomNode*>(atom->createEngineObjectNodeHierarchy());
+        made.reset(node->createCompatibleSequencerChain());
+        chain = dynamic_cast<IntegerChain*>(made.get());
+        model = make<mvr::core::IntegerAutomationEventTimeline>(
+            mvr::core::IntegerAutomationEventTimelineClass::getInstance());
+        steps.reset(static_cast<EventTimelineNode*>(model->createEngineObjectNodeHierarchy()));
+        change([&] {
+            for (auto [beat, value] : {std::pair{0.0, 3}, std::pair{2.0, 7}}) {
+                points.push_back(make<mvr::core::IntegerValueEvent>(mvr::core::IntegerValueEventClass::getInstance()));
+                points.back()->doSetTime(beat);
+                points.back()->doSetValue(value);
+                model->doAddEvent(points.back().get(), model->getEventCount());
+            }
+        });
+        if (chain != nullptr)
+            chain->setArrangementAutomationTimeline(steps.get());
+    }
+    void TearDown() override {
+        made.reset();
+        steps.reset();
+        // The atom's deletion takes its node with it.
+        change([&] {
+            points.clear();
+            atom = nullptr;
+        });
+        idle();
+        NodeChangeFixture::TearDown();
+    }
+
+    // One chunk at this beat with these commands: the chain's records as "@sample value a<is-automated>;".
+    std::string chunk(double beat, std::vector<ClipEvent> const& commands = {}) {
+        for (ClipEvent const& c : commands)
+            chain->getCommands(0)->addEvent(c);
+        chain->processTimeline(clock.at(int64_t(beat * double(QUARTER))), node);
+        chain->getCommands(0)->clear();
+        std::string out;
+        for (unsigned i = 0; i < chain->getOutput().getCount(); ++i) {
+            auto const* r = chain->getOutput().getEvent(i);
+            out += "@" + std::to_string(r->time >> 8) + " " + std::to_string(r->value) + " a" +
+                   std::to_string(r->isAutomated) + ";";
+        }
+        return out;
+    }
+    ClipEvent startAt(double beat) {
+        ClipEvent event = command(ClipEvent::START_CLIP, 0, int64_t(beat * double(QUARTER)));
+        event.position = event.beatTime;
+        event.isArrangement = 1;
+        event.node = static_cast<mvr::core::EngineObjectNode*>(steps.get());
+        return event;
+    }
+    ClipEvent stopAt(double beat, int32_t sample) {
+        ClipEvent event = command(ClipEvent::STOP_CLIP, sampleTime(sample), int64_t(beat * double(QUARTER)));
+        event.position = event.beatTime;
+        event.isArrangement = 1;
+        return event;
+    }
+    std::vector<std::string> reported(std::function<void()> const& act) {
+        return documenttest::sentBy(
+            atom.get(),
+            [&](pindra::client::Client*) {
+                act();
+                idle();
+            },
+            documenttest::describeInvocations);
+    }
+
+    SmartPtr<mvr::core::IntegerValueTypeBase> type;
+    SmartPtr<mvr::core::IntegerValueAtom> atom;
+    mvr::core::IntegerValueAtomNode* node = nullptr;
+    std::unique_ptr<mvr::core::AutomationLaneSequencerChainBase> made;
+    IntegerChain* chain = nullptr;
+    SmartPtr<mvr::core::IntegerAutomationEventTimeline> model;
+    std::vector<SmartPtr<mvr::core::IntegerValueEvent>> points;
+    std::unique_ptr<EventTimelineNode> steps;
+    ChunkClock clock;
+};
+
+} // namespace
+
+TEST_F(IntegerAutomationTest, AnIntegerParameterPlaysItsPointsAsSteps) {
+    ASSERT_NE(chain, nullptr) << "the same step chain as an indexed value";
+    EXPECT_EQ(chain->getKind(), mvr::core::AutomationLaneSequencerChainBase::ENUM);
+    std::vector<std::string> sent;
+    sent = reported([&] { EXPECT_EQ(chunk(1, {startAt(1)}), "@0 3 a1;"); });
+    EXPECT_EQ(node->getValue(), 3);
+    EXPECT_EQ(sent, std::vector<std::string>{"1160 3"});
+    EXPECT_EQ(atom->getValue(), 5) << "automation playback stores nothing in the model";
+    sent = reported([&] { EXPECT_EQ(chunk(2), "@0 7 a1;"); });
+    EXPECT_EQ(sent, std::vector<std::string>{"1160 7"});
+    // Stopped after the last point: its value, no longer automated; the node keeps it, nothing is reported.
+    sent = reported([&] { EXPECT_EQ(chunk(3, {stopAt(3, 4)}), "@4 7 a0;"); });
+    EXPECT_EQ(sent, std::vector<std::string>{});
+    EXPECT_EQ(node->getValue(), 7);
+    EXPECT_FALSE(chain->isAutomated());
+}
+
+TEST_F(IntegerAutomationTest, TheProcessingDelayMovesEachStepLater) {
+    struct Case {
+        int32_t delay;
+        int chunk;
+        int32_t sample;
+    };
+    // The start's step is produced at sample 0 of the first chunk.
+    for (Case c : {Case{0, 0, 0}, Case{10, 0, 10}, Case{63, 0, 63}, Case{64, 1, 0}, Case{70, 1, 6}}) {
+        std::unique_ptr<mvr::core::AutomationLaneSequencerChainBase> fresh(node->createCompatibleSequencerChain());
+        chain = static_cast<IntegerChain*>(fresh.get());
+        chain->setArrangementAutomationTimeline(steps.get());
+        chain->setProcessingDelay(c.delay);
+        std::string const first = chunk(1, {startAt(1)});
+        std::string const second = chunk(2);
+        std::string const three = "@" + std::to_string(c.sample) + " 3 a1;";
+        if (c.chunk == 0)
+            EXPECT_EQ(first, three) << c.delay;
+        else
+            EXPECT_EQ(second.substr(0, three.size()), three) << c.delay;
+        chain = nullptr;
+    }
+}
+
+TEST_F(IntegerAutomationTest, APlayedStepBecomesTheValueOnlyWhileAutomationDrivesIt) {
+    struct Case {
+        char const* name;
+        bool override;
+        bool writing;
+        int32_t value;
+    } const cases[] = {
+        {"driven", false, false, 3},
+        {"held by the user", true, false, 5},
+        {"being recorded", false, true, 5},
+    };
+    for (Case const& c : cases) {
+        std::unique_ptr<mvr::core::AutomationLaneSequencerChainBase> fresh(node->createCompatibleSequencerChain());
+        chain = static_cast<IntegerChain*>(fresh.get());
+        chain->setArrangementAutomationTimeline(steps.get());
+        node->setIntegerValue(5);
+        if (node->getManualOverride() != c.override)
+            node->setManualOverride(c.override);
+        node->setWritingAutomation(c.writing);
+        // Latch mode while arranger automation is written: the recording flag stays as it is.
+        clock.context.setWriteArrangerAutomation(c.writing);
+        EXPECT_EQ(chunk(1, {startAt(1)}), "@0 3 a1;") << c.name;
+        EXPECT_EQ(node->getValue(), c.value) << c.name;
+        idle();
+        chain = nullptr;
+    }
+}
+
+TEST_F(IntegerAutomationTest, InWriteModeEveryChunkReportsTheNormalisedValueUntilItIsRecorded) {
+    auto recorderModel =
+        modeltest::withDefaults<mvr::core::TrackRecorder>(mvr::core::TrackRecorderClass::getInstance(), 3);
+    mvr::core::TrackRecorderNode recorder(recorderModel.get(), nullptr);
+    node->setTrackRecorderNode(&recorder);
+    clock.context.setAutomationWriteMode(engine::AutomationWriteMode(2));
+    clock.context.setWriteArrangerAutomation(true);
+    using Type = mvr::core::TrackRecorderNode::PendingAutomationValueChangeType;
+    struct Expected {
+        double value;
+        Type type;
+    };
+    // 5 of 0..10 before the lane plays, then the played 3 while it drives the value.
+    chunk(1, {startAt(1)});
+    chunk(1.5);
+    std::vector<Expected> const expected = {{0.5, mvr::core::TrackRecorderNode::VALUE_CHANGE},
+                                            {0.3, mvr::core::TrackRecorderNode::AUTOMATED_VALUE_CHANGE}};
+    ASSERT_EQ(recorder.getPendingAutomationChangeCount(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        auto const& entry = recorder.getPendingAutomationChange(i);
+        EXPECT_DOUBLE_EQ(entry.newValue, expected[i].value) << i;
+        EXPECT_DOUBLE_EQ(entry.previousValue, expected[i].value) << i;
+        EXPECT_EQ(entry.type, expected[i].type) << i;
+        EXPECT_EQ(entry.atom, static_cast<mvr::core::ValueAtom*>(atom.get())) << i;
+    }
+    // The recorder records the parameter now: no more reports.
+    node->setWritingAutomation(true);
+    chunk(2);
+    EXPECT_EQ(recorder.getPendingAutomationChangeCount(), expected.size());
+    node->setTrackRecorderNode(nullptr);
+    idle();
 }

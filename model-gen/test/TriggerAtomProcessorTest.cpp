@@ -1,4 +1,4 @@
-// The note trigger, note generator, gate detector, step sequencer and vibrato atoms: their processors'
+// The trigger, note trigger, note generator, gate detector, step sequencer and vibrato atoms: their processors'
 // ports and state before the first chunk, what a chunk makes of gates, levels and notes, and the atom
 // settings that reach every voice's processor.
 #include "model-gen/mavro_common_atoms/StepSequencerAtomClass.h"
@@ -12,6 +12,8 @@
 #include "src/main/model-cpp/atoms/NoteTriggerAtomProcessor.h"
 #include "src/main/model-cpp/atoms/StepSequencerAtom.h"
 #include "src/main/model-cpp/atoms/StepSequencerAtomProcessor.h"
+#include "src/main/model-cpp/atoms/TriggerAtom.h"
+#include "src/main/model-cpp/atoms/TriggerProcessor.h"
 #include "src/main/model-cpp/atoms/VibratoDelaytimeModulationAtom.h"
 #include "src/main/model-cpp/atoms/VibratoDelaytimeModulationAtomProcessor.h"
 #include "src/main/model-cpp/component/AbstractAtomNode.h"
@@ -119,7 +121,8 @@ TEST_F(TriggerAtoms, GateDetectorHoldsFalseBeforeItsFirstChunkThenFollowsTheLeve
 }
 
 TEST_F(TriggerAtoms, StepSequencerStartsAtStepZeroAndTakesItsDelayByMessage) {
-    auto p = makeConfiguredProcessor<StepSequencerAtomProcessor>(engine::portList(0, 24, 24, 24, 8), engine::portList(24));
+    auto p =
+        makeConfiguredProcessor<StepSequencerAtomProcessor>(engine::portList(0, 24, 24, 24, 8), engine::portList(24));
     std::vector<engine::IntEvent> initial = eventsOf<engine::IntEvent>(p->getOutport(0));
     ASSERT_EQ(initial.size(), 1u);
     EXPECT_EQ(initial[0].time, 0);
@@ -199,7 +202,8 @@ TEST_F(VoiceMessages, StepSequencerDelayIsSentOnEverySetAndTakenWhenMade) {
 }
 
 TEST_F(TriggerAtoms, VibratoSwingsWithinItsSpanAndReturnsToSilence) {
-    auto p = makeConfiguredProcessor<VibratoDelaytimeModulationAtomProcessor>(engine::portList(0, 0), engine::portList(0));
+    auto p =
+        makeConfiguredProcessor<VibratoDelaytimeModulationAtomProcessor>(engine::portList(0, 0), engine::portList(0));
     AudioSource rate(BLOCK, 1), depth(BLOCK, 1);
     rate.setConstant(5);
     depth.setConstant(1);
@@ -223,4 +227,27 @@ TEST_F(TriggerAtoms, VibratoSwingsWithinItsSpanAndReturnsToSilence) {
     p->process(&ctx);
     EXPECT_TRUE(audioOf(p.get())->isCompressed());
     EXPECT_TRUE(audioOf(p.get())->isSilent());
+}
+
+// The trigger atom's processor: every toggle that reached it since the last chunk fires once, at the
+// chunk's start; a chunk without one clears what the last wrote.
+TEST_F(TriggerAtoms, ATriggerFiresOnceAtTheStartOfTheNextChunk) {
+    auto p = makeConfiguredProcessor<mvr::core::TriggerProcessor>(engine::PortList(), engine::portList(8));
+    struct Chunk {
+        int toggles;
+        size_t events;
+    } const chunks[] = {{0, 0}, {1, 1}, {0, 0}, {2, 1}, {3, 1}};
+    for (Chunk const& c : chunks) {
+        for (int i = 0; i < c.toggles; ++i)
+            p->onMessage(mvr::core::TriggerAtom::FIRE, nullptr);
+        p->process(&context);
+        std::vector<engine::Event> out = eventsOf<engine::Event>(p->getOutport(0));
+        ASSERT_EQ(out.size(), c.events) << c.toggles << " toggles";
+        if (!out.empty()) {
+            EXPECT_EQ(out[0].time, 0);
+        }
+        EXPECT_FALSE(p->isTriggerPending());
+    }
+    p->onMessage(1, nullptr);
+    EXPECT_FALSE(p->isTriggerPending()) << "only message 0 fires";
 }

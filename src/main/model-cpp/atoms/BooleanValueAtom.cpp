@@ -10,6 +10,11 @@ void BooleanValueAtom::doSetValue(bool value) {
     sendMessage(SET_VALUE, engine::Arguments::createWithBool(value)->addBool(isAssigningPreset()));
 }
 
+void BooleanValueAtom::onMessage(unsigned int message, engine::Arguments const* arguments) {
+    takeValueReport<bool>(*this, message, arguments, [this](bool value) { BooleanValueAtomBase::doSetValue(value); });
+    BooleanValueAtomBase::onMessage(message, arguments);
+}
+
 EngineObjectNode* BooleanValueAtom::doCreateNode() {
     return new BooleanValueAtomNode(this);
 }

@@ -2,8 +2,8 @@
 
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/model-cpp/atoms/BooleanValueAtom.h"
-#include "src/main/model-cpp/sequencer/DiscreteAutomationLaneSequencerChain.h"
 #include "src/main/model-cpp/sequencer/BoolAutomationEventSequencerProcessor.h"
+#include "src/main/model-cpp/sequencer/DiscreteAutomationLaneSequencerChain.h"
 
 #include <cstring>
 
@@ -17,14 +17,15 @@ constexpr engine::PortType BOOL_EVENTS = 25;
 
 BooleanValueAtomNode::BooleanValueAtomNode(BooleanValueAtom const* atom)
     : ControlledValueAtomNode(atom), mValue(atom != nullptr && atom->getValue()), mEvents(BOOL_EVENTS, mValue),
-      mModulationThreshold(atom != nullptr && atom->followsSmallModulation() ? 0.0001f : 0.5f) {}
+      mModulationThreshold(atom != nullptr && atom->shouldSwitchDirectlyOnModulation() ? 0.0001f : 0.5f) {}
 
 bool BooleanValueAtomNode::getResultWithModulation(bool value, float modulation) const {
     return value ? modulation > -mModulationThreshold : modulation >= mModulationThreshold;
 }
 
 AutomationLaneSequencerChainBase* BooleanValueAtomNode::createCompatibleSequencerChain() const {
-    return new DiscreteAutomationLaneSequencerChain<BoolAutomationEventSequencerProcessor, BooleanValueAtomNode, bool>();
+    return new DiscreteAutomationLaneSequencerChain<BoolAutomationEventSequencerProcessor, BooleanValueAtomNode,
+                                                    bool>();
 }
 
 void BooleanValueAtomNode::onMessage(unsigned int message, engine::Arguments const* arguments) {

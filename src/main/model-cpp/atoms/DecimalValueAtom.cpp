@@ -14,16 +14,8 @@ void DecimalValueAtom::doSetValue(double value) {
 }
 
 void DecimalValueAtom::onMessage(unsigned int message, engine::Arguments const* arguments) {
-    // The reports carry a double first; anything else is not one of them.
-    bool const hasValue =
-        arguments != nullptr && arguments->getCount() >= 1 && arguments->getSlotType(0) == engine::Arguments::DOUBLE;
-    if (hasValue && message == REPORT_AUTOMATION_VALUE) {
-        setValueFromAutomationPlayback(arguments->getDouble(0));
-    } else if (hasValue && message == REPORT_ENGINE_VALUE) {
-        double const value = arguments->getDouble(0);
-        setDocumentValueFromEngine(value, getReportingController(arguments));
-        DecimalValueAtomBase::doSetValue(value);
-    }
+    takeValueReport<double>(*this, message, arguments,
+                            [this](double value) { DecimalValueAtomBase::doSetValue(value); });
     DecimalValueAtomBase::onMessage(message, arguments);
 }
 

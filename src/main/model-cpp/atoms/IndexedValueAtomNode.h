@@ -1,46 +1,37 @@
-// The engine side of a value chosen from a list: the index of the chosen item, within 0 .. items - 1.
-// Built on the object-manager thread; audio thread afterwards.
+// The engine side of a value chosen from a list: the position of the chosen item, within 0 .. items - 1,
+// and the items' ids in list order. Built on the object-manager thread; audio thread afterwards.
 #pragma once
 
-#include "src/main/model-cpp/atoms/ValueAtomNode.h"
-#include "src/main/model-cpp/atoms/ValueChangeOutport.h"
+#include "src/main/cpp/NodeManager.h"
+#include "src/main/model-cpp/atoms/AbstractIntegerValueAtomNode.h"
+
+#include <cstdint>
+#include <vector>
 
 namespace mvr::core {
 
 class IndexedValueAtom;
 
-class alignas(64) IndexedValueAtomNode : public ControlledValueAtomNode {
+// The ids of a list's items, in item order: made on the object-manager thread, handed to the node with
+// the message that replaces its list, and retired from there when replaced in turn.
+struct ItemIdList final : RetiredBlock {
+    std::vector<int32_t> ids;
+};
+
+class alignas(64) IndexedValueAtomNode : public AbstractIntegerValueAtomNode {
 public:
     explicit IndexedValueAtomNode(IndexedValueAtom const* atom);
+    ~IndexedValueAtomNode() override;
 
+    // Message 20 (int32 count, owned ItemIdList): the item list changed; before the base's messages.
     void onMessage(unsigned int message, engine::Arguments const* arguments) override;
-    // 0: the index as discrete-parameter events (what chain selectors read their selection from).
-    engine::Outport* getOutport(unsigned int index) override { return index == 0 ? &mEvents : nullptr; }
-    AutomationLaneSequencerChainBase* createCompatibleSequencerChain() const override;
-    engine::ProcessableAndProcessFunc chooseProcessFunc(engine::ProcessableOptions* options) override;
 
-    void processf(engine::Context const* context);
-    // The index in force (-1 when the model's id names no item).
-    int32_t getValue() const { return mValue; }
-    // Values outside the item list are kept as they come; readers treat unknown indices as their default.
-    void setIntegerValue(int32_t value) { mValue = value; }
-    int32_t getMax() const { return mMax; }
-
-    // A hardware control moves the index in steps, or to a normalized position of the list; a new index
-    // is reported as message 1.
-    double getNormalizedValue() const override;
-    void setNormalizedValueFromController(HardwareControlNode* control, double normalized) override;
-    bool isSteppedForController() const override { return true; }
-    void adjustByStepsFromController(int steps, double min, double max, HardwareControlNode* control) override;
+    // The ids of the items, in list order.
+    std::vector<int32_t> const& getItemIds() const { return mItemIds->ids; }
 
 private:
-    void setFromController(int32_t value, HardwareControlNode* control);
-
-    int32_t mValue = 0;
-    int32_t mMax = 0;
-    ValueChangeOutport<engine::IntEvent> mEvents{INT_EVENTS, 0};
-
-    static constexpr engine::PortType INT_EVENTS = 24;
+    // Never null: owned, the replaced one retired.
+    ItemIdList* mItemIds;
 };
 
 } // namespace mvr::core

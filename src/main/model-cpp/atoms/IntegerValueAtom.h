@@ -16,6 +16,7 @@ public:
     // 1: a controller or the engine set it: "set_document_value_from_engine" with the controller (or
     // null), then stored without a report. Then, as every other number, the value atom's handling.
     void onMessage(unsigned int message, engine::Arguments const* arguments) override;
+    EngineObjectNode* doCreateNode() override;
 };
 
 } // namespace mvr::core

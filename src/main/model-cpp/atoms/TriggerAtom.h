@@ -19,6 +19,8 @@ public:
     // Stored when it differs; the toggle only carries the request, so every change fires, also an
     // unchanged value.
     void doSetTriggerToggle(bool triggerToggle) override;
+    // One trigger processor per voice, which the generic atom node hands message 0.
+    engine::ProcessorCreator getProcessorCreator() const override;
 };
 
 } // namespace mvr::core

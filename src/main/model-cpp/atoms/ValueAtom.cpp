@@ -11,6 +11,8 @@
 #include "src/main/model-cpp/document/MavroDocument.h"
 #include "src/main/model-cpp/hardware/HardwareControl.h"
 
+#include <type_traits>
+
 namespace mvr::core {
 
 namespace {
@@ -35,6 +37,39 @@ HardwareControl* ValueAtom::getReportingController(engine::Arguments const* argu
     return node != nullptr ? dynamic_cast<HardwareControl*>(const_cast<EngineObject*>(node->getModelObject()))
                            : nullptr;
 }
+
+template <typename Value>
+std::optional<ValueAtom::ValueReport<Value>> ValueAtom::getValueReport(unsigned int message,
+                                                                       engine::Arguments const* arguments) {
+    if ((message != REPORT_AUTOMATION_VALUE && message != REPORT_ENGINE_VALUE) || arguments == nullptr ||
+        arguments->getCount() < 1)
+        return std::nullopt;
+    Value value{};
+    if constexpr (std::is_same_v<Value, double>) {
+        if (arguments->getSlotType(0) != engine::Arguments::DOUBLE)
+            return std::nullopt;
+        value = arguments->getDouble(0);
+    } else if constexpr (std::is_same_v<Value, bool>) {
+        if (arguments->getSlotType(0) != engine::Arguments::BOOL)
+            return std::nullopt;
+        value = arguments->getBool(0);
+    } else {
+        static_assert(std::is_same_v<Value, int32_t>);
+        if (arguments->getSlotType(0) != engine::Arguments::INT)
+            return std::nullopt;
+        value = arguments->getInt(0);
+    }
+    auto const report = Report(message);
+    return ValueReport<Value>{report, value,
+                              report == REPORT_ENGINE_VALUE ? getReportingController(arguments) : nullptr};
+}
+
+template std::optional<ValueAtom::ValueReport<double>> ValueAtom::getValueReport<double>(unsigned int,
+                                                                                         engine::Arguments const*);
+template std::optional<ValueAtom::ValueReport<int32_t>> ValueAtom::getValueReport<int32_t>(unsigned int,
+                                                                                           engine::Arguments const*);
+template std::optional<ValueAtom::ValueReport<bool>> ValueAtom::getValueReport<bool>(unsigned int,
+                                                                                     engine::Arguments const*);
 
 void ValueAtom::doSetHasTrackAutomation(bool hasTrackAutomation) {
     ValueAtomBase::doSetHasTrackAutomation(hasTrackAutomation);

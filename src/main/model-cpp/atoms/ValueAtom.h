@@ -7,6 +7,8 @@
 
 #include "model-gen/mavro_core/ValueAtomBase.h"
 
+#include <optional>
+
 namespace mvr::core {
 
 class HardwareControl;
@@ -62,6 +64,33 @@ public:
     // The model object of the controller that set the value of a report (message 1: its node in slot 1),
     // or null.
     static HardwareControl* getReportingController(engine::Arguments const* arguments);
+
+    // Messages 0 and 1 of the typed value atoms: what the node reports in slot 0, of the slot type of
+    // Value (double, int32 or bool), with the controller that set it (message 1 only; null for none).
+    // Empty for any other message, or for a report that does not carry such a value.
+    template <typename Value>
+    struct ValueReport {
+        Report report;
+        Value value;
+        HardwareControl* control;
+    };
+    template <typename Value>
+    static std::optional<ValueReport<Value>> getValueReport(unsigned int message, engine::Arguments const* arguments);
+    // The common handling of such a report: 0 becomes "set_value_from_automation_playback" and stores
+    // nothing; 1 becomes "set_document_value_from_engine" with the controller, then `store` keeps the value
+    // without reporting it.
+    template <typename Value, typename TypedAtom, typename Store>
+    static void takeValueReport(TypedAtom& atom, unsigned int message, engine::Arguments const* arguments,
+                                Store const& store) {
+        if (auto const report = getValueReport<Value>(message, arguments)) {
+            if (report->report == REPORT_AUTOMATION_VALUE) {
+                atom.setValueFromAutomationPlayback(report->value);
+            } else {
+                atom.setDocumentValueFromEngine(report->value, report->control);
+                store(report->value);
+            }
+        }
+    }
 
     // Whether the track recorder writes automation of this value (time signatures: no).
     virtual bool canBeRecorded() const { return true; }

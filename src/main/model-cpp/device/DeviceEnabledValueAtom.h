@@ -11,7 +11,7 @@ public:
     DeviceEnabledValueAtom() = default;
     ~DeviceEnabledValueAtom() override;
 
-    bool followsSmallModulation() const override { return true; }
+    bool shouldSwitchDirectlyOnModulation() const override { return true; }
 };
 
 } // namespace mvr::core

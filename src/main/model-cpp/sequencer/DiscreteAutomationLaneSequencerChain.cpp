@@ -6,8 +6,8 @@
 #include "src/main/cpp/core/ProcessorCreator.h"
 #include "src/main/cpp/core/ProcessorEnvironment.h"
 #include "src/main/cpp/core/ProcessorSpecification.h"
+#include "src/main/model-cpp/atoms/AbstractIntegerValueAtomNode.h"
 #include "src/main/model-cpp/atoms/BooleanValueAtomNode.h"
-#include "src/main/model-cpp/atoms/IndexedValueAtomNode.h"
 #include "src/main/model-cpp/atoms/TimeSignatureValueAtomNode.h"
 #include "src/main/model-cpp/atoms/ValueAtom.h"
 #include "src/main/model-cpp/sequencer/BoolAutomationEventSequencerProcessor.h"
@@ -52,8 +52,14 @@ double normalizedValueOf(BooleanValueAtomNode const& node) {
     return node.getValue() ? 1.0 : 0.0;
 }
 
-double normalizedValueOf(IndexedValueAtomNode const& node) {
-    return node.getMax() > 0 ? double(node.getValue()) / double(node.getMax()) : 0.0;
+double normalizedValueOf(AbstractIntegerValueAtomNode const& node) {
+    return node.getNormalizedValue(node.getValue());
+}
+
+// The chain drives the value when its last delivered step was automated, the value is not held by the
+// user and the recorder is not writing it.
+bool drives(bool automated, ValueAtomNode const* node) {
+    return automated && !node->getManualOverride() && !node->isWritingAutomation();
 }
 
 double normalizedValueOf(TimeSignatureValueAtomNode const& node) {
@@ -88,9 +94,9 @@ void DiscreteAutomationLaneSequencerChain<S, N, V>::setProcessingDelay(int32_t s
 }
 
 template <>
-void DiscreteAutomationLaneSequencerChain<BoolAutomationEventSequencerProcessor, BooleanValueAtomNode,
-                                          bool>::deliver(BooleanValueAtomNode* node) {
-    bool const value = isAutomated() && !node->getManualOverride() ? mCurrent : node->getValue();
+void DiscreteAutomationLaneSequencerChain<BoolAutomationEventSequencerProcessor, BooleanValueAtomNode, bool>::deliver(
+    BooleanValueAtomNode* node) {
+    bool const value = drives(isAutomated(), node) ? mCurrent : node->getValue();
     if (value == node->getValue())
         return;
     node->setBooleanValue(value);
@@ -98,9 +104,9 @@ void DiscreteAutomationLaneSequencerChain<BoolAutomationEventSequencerProcessor,
 }
 
 template <>
-void DiscreteAutomationLaneSequencerChain<EnumAutomationEventSequencerProcessor, IndexedValueAtomNode,
-                                          int>::deliver(IndexedValueAtomNode* node) {
-    int const value = isAutomated() && !node->getManualOverride() ? mCurrent : node->getValue();
+void DiscreteAutomationLaneSequencerChain<EnumAutomationEventSequencerProcessor, AbstractIntegerValueAtomNode,
+                                          int>::deliver(AbstractIntegerValueAtomNode* node) {
+    int const value = drives(isAutomated(), node) ? mCurrent : node->getValue();
     if (value == node->getValue())
         return;
     node->setIntegerValue(value);
@@ -133,8 +139,8 @@ void DiscreteAutomationLaneSequencerChain<BoolAutomationEventSequencerProcessor,
 }
 
 template <>
-void DiscreteAutomationLaneSequencerChain<EnumAutomationEventSequencerProcessor, IndexedValueAtomNode,
-                                          int>::writeReadout(IndexedValueAtomNode* node) {
+void DiscreteAutomationLaneSequencerChain<EnumAutomationEventSequencerProcessor, AbstractIntegerValueAtomNode,
+                                          int>::writeReadout(AbstractIntegerValueAtomNode* node) {
     writeWord(node, node->getValue());
 }
 
@@ -148,7 +154,7 @@ void DiscreteAutomationLaneSequencerChain<TimeSignatureAutomationEventSequencerP
 
 template <typename S, typename N, typename V>
 void DiscreteAutomationLaneSequencerChain<S, N, V>::processTimeline(engine::Context const* ctx,
-                                                                   ValueAtomNode* valueNode) {
+                                                                    ValueAtomNode* valueNode) {
     auto const len = int32_t(ctx->getLen());
     auto* node = static_cast<N*>(valueNode);
     if (mArrangementTimeline != nullptr && node != nullptr) {
@@ -187,7 +193,8 @@ void DiscreteAutomationLaneSequencerChain<S, N, V>::processTimeline(engine::Cont
 }
 
 template class DiscreteAutomationLaneSequencerChain<BoolAutomationEventSequencerProcessor, BooleanValueAtomNode, bool>;
-template class DiscreteAutomationLaneSequencerChain<EnumAutomationEventSequencerProcessor, IndexedValueAtomNode, int>;
+template class DiscreteAutomationLaneSequencerChain<EnumAutomationEventSequencerProcessor, AbstractIntegerValueAtomNode,
+                                                    int>;
 template class DiscreteAutomationLaneSequencerChain<TimeSignatureAutomationEventSequencerProcessor,
                                                     TimeSignatureValueAtomNode, engine::TimeSignature>;
 
