@@ -596,4 +596,19 @@ TEST_F(ProxyPortTest, ReplacingThePortDetachesTheOldOneAndAttachesTheNew) {
     proxy->removeModelChangeListener(&announcements);
 }
 
+// The proxy's name offers the framework no setter, yet the application's change still reaches its hook.
+TEST_F(ProxyPortTest, TheApplicationNamesAProxyThroughTheHookOfANameThatIsNotSettable) {
+    auto proxy =
+        componenttest::make<mvr::core::ProxyInPortComponent>(mvr::core::ProxyInPortComponentClass::getInstance());
+    proxy->initId(50);
+    auto* name = mvr::core::ProxyInPortComponentClass::getInstance()->getNameAttributeDefinition();
+    EXPECT_FALSE(name->isSettable());
+    Strings const sent = documenttest::sentBy(proxy.get(), [&](pindra::client::Client*) {
+        name->doSetValue(proxy.get(), String("Side"));
+        name->doSetValue(proxy.get(), String("Side"));
+    });
+    EXPECT_EQ(Strings{}, sent);
+    EXPECT_EQ(String("Side"), proxy->getName());
+}
+
 } // namespace
