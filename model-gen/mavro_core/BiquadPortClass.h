@@ -9,6 +9,8 @@ namespace mvr::core {
 
 class BiquadPortClass : public ValuePortClass {
 public:
+    class ValueTypeRelationshipDefinition;
+
     BiquadPortClass();
     ~BiquadPortClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -19,8 +21,15 @@ public:
     pindra::core::ModelObject* allocate() const override;
     void initParentClass() override;
 
+    ValuePortClass::ValueTypeRelationshipDefinition* createValueTypeDefinition() const override;
+
 protected:
     BiquadPortClass(base::core::String const& name, int32_t id);
+};
+
+class BiquadPortClass::ValueTypeRelationshipDefinition : public ValuePortClass::ValueTypeRelationshipDefinition {
+public:
+    pindra::core::ClassDefinition* getToClass() const override;
 };
 
 } // namespace mvr::core

@@ -9,6 +9,8 @@ namespace mvr::core {
 
 class DecimalPortClass : public NumericPortClass {
 public:
+    class ValueTypeRelationshipDefinition;
+
     DecimalPortClass();
     ~DecimalPortClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -19,8 +21,15 @@ public:
     pindra::core::ModelObject* allocate() const override;
     void initParentClass() override;
 
+    ValuePortClass::ValueTypeRelationshipDefinition* createValueTypeDefinition() const override;
+
 protected:
     DecimalPortClass(base::core::String const& name, int32_t id);
+};
+
+class DecimalPortClass::ValueTypeRelationshipDefinition : public ValuePortClass::ValueTypeRelationshipDefinition {
+public:
+    pindra::core::ClassDefinition* getToClass() const override;
 };
 
 } // namespace mvr::core

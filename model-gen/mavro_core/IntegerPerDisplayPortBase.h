@@ -2,6 +2,7 @@
 #pragma once
 
 #include "model-gen/mavro_core/PerDisplayPortBase.h"
+#include "pindra/core/Int32Attribute.h"
 
 #include <cstdint>
 
@@ -16,6 +17,18 @@ public:
 
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
+
+    int32_t getValue() const { return mValue; }
+    base::core::SmartPtr<pindra::core::Int32Attribute> getValueAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    void setValue(int32_t value);
+    // The application's change; stores the value when it differs.
+    virtual void doSetValue(int32_t value);
+
+private:
+    friend class IntegerPerDisplayPortClass;
+
+    int32_t mValue = 0;
 };
 
 } // namespace mvr::core

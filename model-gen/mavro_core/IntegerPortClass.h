@@ -9,6 +9,8 @@ namespace mvr::core {
 
 class IntegerPortClass : public ValuePortClass {
 public:
+    class ValueTypeRelationshipDefinition;
+
     IntegerPortClass();
     ~IntegerPortClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -19,8 +21,15 @@ public:
     pindra::core::ModelObject* allocate() const override;
     void initParentClass() override;
 
+    ValuePortClass::ValueTypeRelationshipDefinition* createValueTypeDefinition() const override;
+
 protected:
     IntegerPortClass(base::core::String const& name, int32_t id);
+};
+
+class IntegerPortClass::ValueTypeRelationshipDefinition : public ValuePortClass::ValueTypeRelationshipDefinition {
+public:
+    pindra::core::ClassDefinition* getToClass() const override;
 };
 
 } // namespace mvr::core

@@ -9,6 +9,8 @@ namespace mvr::core {
 
 class MediaPortClass : public ValuePortClass {
 public:
+    class ValueTypeRelationshipDefinition;
+
     MediaPortClass();
     ~MediaPortClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -18,8 +20,15 @@ public:
     bool hasDefaultConstructor() const override { return false; }
     void initParentClass() override;
 
+    ValuePortClass::ValueTypeRelationshipDefinition* createValueTypeDefinition() const override;
+
 protected:
     MediaPortClass(base::core::String const& name, int32_t id);
+};
+
+class MediaPortClass::ValueTypeRelationshipDefinition : public ValuePortClass::ValueTypeRelationshipDefinition {
+public:
+    pindra::core::ClassDefinition* getToClass() const override;
 };
 
 } // namespace mvr::core

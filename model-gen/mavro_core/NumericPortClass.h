@@ -9,6 +9,8 @@ namespace mvr::core {
 
 class NumericPortClass : public ValuePortClass {
 public:
+    class ValueTypeRelationshipDefinition;
+
     NumericPortClass();
     ~NumericPortClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -18,8 +20,15 @@ public:
     bool hasDefaultConstructor() const override { return false; }
     void initParentClass() override;
 
+    ValuePortClass::ValueTypeRelationshipDefinition* createValueTypeDefinition() const override;
+
 protected:
     NumericPortClass(base::core::String const& name, int32_t id);
+};
+
+class NumericPortClass::ValueTypeRelationshipDefinition : public ValuePortClass::ValueTypeRelationshipDefinition {
+public:
+    pindra::core::ClassDefinition* getToClass() const override;
 };
 
 } // namespace mvr::core

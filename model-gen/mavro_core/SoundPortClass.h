@@ -9,6 +9,8 @@ namespace mvr::core {
 
 class SoundPortClass : public MediaPortClass {
 public:
+    class ValueTypeRelationshipDefinition;
+
     SoundPortClass();
     ~SoundPortClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -19,8 +21,15 @@ public:
     pindra::core::ModelObject* allocate() const override;
     void initParentClass() override;
 
+    ValuePortClass::ValueTypeRelationshipDefinition* createValueTypeDefinition() const override;
+
 protected:
     SoundPortClass(base::core::String const& name, int32_t id);
+};
+
+class SoundPortClass::ValueTypeRelationshipDefinition : public ValuePortClass::ValueTypeRelationshipDefinition {
+public:
+    pindra::core::ClassDefinition* getToClass() const override;
 };
 
 } // namespace mvr::core

@@ -2,12 +2,14 @@
 #pragma once
 
 #include "model-gen/mavro_core/EventPortBase.h"
+#include "pindra/core/OneToOneRelationship.h"
 
 #include <cstdint>
 
 namespace mvr::core {
 
 class ValuePortClass;
+class ValueTypeBase;
 
 class ValuePortBase : public EventPortBase {
 public:
@@ -16,6 +18,18 @@ public:
 
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
+
+    ValueTypeBase* getValueType() const;
+    pindra::core::OneToOneRelationship* getValueTypeRelationship() const;
+    // Asks the application for the change; the stored target changes when it answers.
+    void setValueType(ValueTypeBase* valueType);
+    virtual void doSetValueType(ValueTypeBase* valueType);
+
+private:
+    friend class ValuePortClass;
+
+    base::core::SmartPtr<pindra::core::ModelObject> mValueType;
+    pindra::core::OneToOneRelationship mValueTypeRelationship;
 };
 
 } // namespace mvr::core

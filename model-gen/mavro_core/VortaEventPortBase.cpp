@@ -18,24 +18,6 @@ void VortaEventPortBase::afterAllocation() {
     EventPortBase::afterAllocation();
 }
 
-base::core::SmartPtr<pindra::core::BoolAttribute> VortaEventPortBase::getIsValuePortAttribute() const {
-    return base::core::SmartPtr<pindra::core::BoolAttribute>(new pindra::core::BoolAttribute(
-            this, VortaEventPortClass::getInstance()->getIsValuePortAttributeDefinition()));
-}
-
-void VortaEventPortBase::setIsValuePort(bool isValuePort) {
-    pindra::client::Client* client = pindra::client::Client::get(this);
-    if (pindra::protocol::ProtocolReductionBuffer* buffer = client ? client->getReductionBuffer() : nullptr)
-        buffer->updateAttributeValue(this, VortaEventPortClass::getInstance()->getIsValuePortAttributeDefinition(),
-                                     isValuePort);
-    mIsValuePort = isValuePort;
-}
-
-void VortaEventPortBase::doSetIsValuePort(bool isValuePort) {
-    if (mIsValuePort != isValuePort)
-        mIsValuePort = isValuePort;
-}
-
 base::core::SmartPtr<pindra::core::Int32Attribute> VortaEventPortBase::getEventDataSizeAttribute() const {
     return base::core::SmartPtr<pindra::core::Int32Attribute>(new pindra::core::Int32Attribute(
             this, VortaEventPortClass::getInstance()->getEventDataSizeAttributeDefinition()));
@@ -52,6 +34,24 @@ void VortaEventPortBase::setEventDataSize(int32_t eventDataSize) {
 void VortaEventPortBase::doSetEventDataSize(int32_t eventDataSize) {
     if (mEventDataSize != eventDataSize)
         mEventDataSize = eventDataSize;
+}
+
+base::core::SmartPtr<pindra::core::BoolAttribute> VortaEventPortBase::getIsValuePortAttribute() const {
+    return base::core::SmartPtr<pindra::core::BoolAttribute>(new pindra::core::BoolAttribute(
+            this, VortaEventPortClass::getInstance()->getIsValuePortAttributeDefinition()));
+}
+
+void VortaEventPortBase::setIsValuePort(bool isValuePort) {
+    pindra::client::Client* client = pindra::client::Client::get(this);
+    if (pindra::protocol::ProtocolReductionBuffer* buffer = client ? client->getReductionBuffer() : nullptr)
+        buffer->updateAttributeValue(this, VortaEventPortClass::getInstance()->getIsValuePortAttributeDefinition(),
+                                     isValuePort);
+    mIsValuePort = isValuePort;
+}
+
+void VortaEventPortBase::doSetIsValuePort(bool isValuePort) {
+    if (mIsValuePort != isValuePort)
+        mIsValuePort = isValuePort;
 }
 
 } // namespace mvr::core

@@ -19,13 +19,6 @@ public:
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
 
-    bool getIsValuePort() const { return mIsValuePort; }
-    base::core::SmartPtr<pindra::core::BoolAttribute> getIsValuePortAttribute() const;
-    // The engine's change: queued for the application, then stored; no hook runs.
-    virtual void setIsValuePort(bool isValuePort);
-    // The application's change; stores the value when it differs.
-    virtual void doSetIsValuePort(bool isValuePort);
-
     int32_t getEventDataSize() const { return mEventDataSize; }
     base::core::SmartPtr<pindra::core::Int32Attribute> getEventDataSizeAttribute() const;
     // The engine's change: queued for the application, then stored; no hook runs.
@@ -33,11 +26,18 @@ public:
     // The application's change; stores the value when it differs.
     virtual void doSetEventDataSize(int32_t eventDataSize);
 
+    bool getIsValuePort() const { return mIsValuePort; }
+    base::core::SmartPtr<pindra::core::BoolAttribute> getIsValuePortAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    virtual void setIsValuePort(bool isValuePort);
+    // The application's change; stores the value when it differs.
+    virtual void doSetIsValuePort(bool isValuePort);
+
 private:
     friend class VortaEventPortClass;
 
-    bool mIsValuePort = false;
     int32_t mEventDataSize = 0;
+    bool mIsValuePort = false;
 };
 
 } // namespace mvr::core

@@ -11,8 +11,8 @@ namespace mvr::core {
 
 class VortaEventPortClass : public EventPortClass {
 public:
-    class IsValuePortAttributeDefinition;
     class EventDataSizeAttributeDefinition;
+    class IsValuePortAttributeDefinition;
 
     VortaEventPortClass();
     ~VortaEventPortClass() override;
@@ -25,30 +25,18 @@ public:
     void initParentClass() override;
     void addMembers() override;
 
-    virtual IsValuePortAttributeDefinition* createIsValuePortDefinition() const;
     virtual EventDataSizeAttributeDefinition* createEventDataSizeDefinition() const;
+    virtual IsValuePortAttributeDefinition* createIsValuePortDefinition() const;
 
-    IsValuePortAttributeDefinition* getIsValuePortAttributeDefinition() const { return mIsValuePort.get(); }
     EventDataSizeAttributeDefinition* getEventDataSizeAttributeDefinition() const { return mEventDataSize.get(); }
+    IsValuePortAttributeDefinition* getIsValuePortAttributeDefinition() const { return mIsValuePort.get(); }
 
 protected:
     VortaEventPortClass(base::core::String const& name, int32_t id);
 
 private:
-    base::core::SmartPtr<IsValuePortAttributeDefinition> mIsValuePort;
     base::core::SmartPtr<EventDataSizeAttributeDefinition> mEventDataSize;
-};
-
-class VortaEventPortClass::IsValuePortAttributeDefinition : public pindra::core::BoolAttributeDefinition {
-public:
-    IsValuePortAttributeDefinition();
-    pindra::core::ClassDefinition* getDeclaringClass() const override;
-    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
-    bool isObservable() const override { return false; }
-    bool getBoolValue(pindra::core::ModelObject const* object) const override;
-    void initValue(pindra::core::ModelObject* object, bool value) const override;
-    void setBoolValue(pindra::core::ModelObject* object, bool value) const override;
-    void doSetValue(pindra::core::ModelObject* object, bool value) const override;
+    base::core::SmartPtr<IsValuePortAttributeDefinition> mIsValuePort;
 };
 
 class VortaEventPortClass::EventDataSizeAttributeDefinition : public pindra::core::Int32AttributeDefinition {
@@ -61,6 +49,18 @@ public:
     void initValue(pindra::core::ModelObject* object, int32_t value) const override;
     void setInt32Value(pindra::core::ModelObject* object, int32_t value) const override;
     void doSetValue(pindra::core::ModelObject* object, int32_t value) const override;
+};
+
+class VortaEventPortClass::IsValuePortAttributeDefinition : public pindra::core::BoolAttributeDefinition {
+public:
+    IsValuePortAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool getBoolValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, bool value) const override;
+    void setBoolValue(pindra::core::ModelObject* object, bool value) const override;
+    void doSetValue(pindra::core::ModelObject* object, bool value) const override;
 };
 
 } // namespace mvr::core

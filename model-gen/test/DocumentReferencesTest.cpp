@@ -467,7 +467,7 @@ TEST(DocumentReferencesTest, FurtherClassesCarryTheirMembers) {
     };
     std::vector<Row> const rows{
         {core::BooleanPerDisplayPortClass::getInstance(), {"4756 value"}},
-        {core::VortaEventPortClass::getInstance(), {"7023 is_value_port", "6538 event_data_size"}},
+        {core::VortaEventPortClass::getInstance(), {"6538 event_data_size", "7023 is_value_port"}},
         {core::PluginDeviceContentsClass::getInstance(),
          {"6539 plugin_root_generic_module", "909 device_type", "5813 supports_mpe",
           "6254 supports_vst3_note_expressions", "2950 parameters", "3114 selected_program_index",

@@ -1,0 +1,7 @@
+#include "src/main/model-cpp/port/IndexedPort.h"
+
+namespace mvr::core {
+
+IndexedPort::~IndexedPort() = default;
+
+} // namespace mvr::core
