@@ -6,7 +6,6 @@
 #include "model-gen/mavro_core/BooleanValueAtomClass.h"
 #include "model-gen/mavro_core/ComponentClass.h"
 #include "model-gen/mavro_core/ComponentSettingsClass.h"
-#include "src/main/model-cpp/device/DeviceChainMeter.h"
 #include "model-gen/mavro_core/DeviceChainMeterClass.h"
 #include "model-gen/mavro_core/DeviceClass.h"
 #include "model-gen/mavro_core/DeviceContentsClass.h"
@@ -19,6 +18,7 @@
 #include "model-gen/mavro_core/GenericModuleClass.h"
 #include "model-gen/mavro_core/ModulatorBase.h"
 #include "model-gen/mavro_core/ModulatorClass.h"
+#include "model-gen/mavro_core/ModulatorContentsClass.h"
 #include "model-gen/mavro_core/ModulatorGridBase.h"
 #include "model-gen/mavro_core/ModulatorGridClass.h"
 #include "model-gen/mavro_core/ModulatorGridInsertPreviewSessionClass.h"
@@ -36,21 +36,24 @@
 #include "model-gen/mavro_core/RootGenericModuleClass.h"
 #include "model-gen/mavro_core/RootGenericModuleProcessingStrategy.h"
 #include "model-gen/mavro_core/SignalPortBase.h"
-#include "model-gen/mavro_core/SumAtomBase.h"
 #include "model-gen/mavro_core/SumAtomClass.h"
 #include "model-gen/mavro_core/Vst3PluginDeviceClass.h"
 #include "model-gen/mavro_core/Vst3PluginDeviceContentsClass.h"
 #include "model-gen/mavro_core_enums/DeviceType.h"
 #include "model-gen/test/ComponentTestSupport.h"
 #include "model-gen/test/DocumentTestSupport.h"
+#include "pindra/core/Int32AttributeDefinition.h"
 #include "pindra/json_io/JSONSerializationFormat.h"
 #include "pindra/json_io/JSONStreamingObjectInput.h"
+#include "src/main/cpp/core/PortList.h"
 #include "src/main/cpp/core/ProcessorSpecification.h"
 #include "src/main/cpp/dsp/AudioBuffer.h"
 #include "src/main/cpp/port/AudioOutport.h"
 #include "src/main/cpp/test/EngineTestSupport.h"
 #include "src/main/model-cpp/atoms/BooleanValueAtom.h"
 #include "src/main/model-cpp/atoms/BooleanValueAtomNode.h"
+#include "src/main/model-cpp/atoms/SumAtom.h"
+#include "src/main/model-cpp/atoms/SumProcessor.h"
 #include "src/main/model-cpp/component/ComponentSettings.h"
 #include "src/main/model-cpp/component/ProxyInPortComponent.h"
 #include "src/main/model-cpp/component/ProxyOutPortComponent.h"
@@ -61,6 +64,7 @@
 #include "src/main/model-cpp/device/AuxiliaryDeviceContents.h"
 #include "src/main/model-cpp/device/AuxiliaryDeviceGridNode.h"
 #include "src/main/model-cpp/device/DestinationAtom.h"
+#include "src/main/model-cpp/device/DeviceChainMeter.h"
 #include "src/main/model-cpp/device/DeviceChainPreviewSession.h"
 #include "src/main/model-cpp/device/DeviceContents.h"
 #include "src/main/model-cpp/device/DeviceContentsNode.h"
@@ -223,6 +227,10 @@ TEST(DeviceSchemaTest, RedeclaredRelationshipsKeepNameIdAndFlagsAndNarrowTheTarg
          mvr::core::ModuleClass::getInstance()},
         {mvr::core::ModulatorGridClass::getInstance(), "playback_auxiliary_devices", 6633,
          mvr::core::ModulatorClass::getInstance()},
+        {mvr::core::ModulatorClass::getInstance(), "device_contents", 406,
+         mvr::core::ModulatorContentsClass::getInstance()},
+        {mvr::core::ModulatorGridClass::getInstance(), "auxiliary_devices", 6428,
+         mvr::core::ModulatorClass::getInstance()},
     };
     auto* inherited = relationship(mvr::core::AbstractDeviceClass::getInstance(), "device_contents");
     for (Case const& c : cases) {
@@ -231,11 +239,18 @@ TEST(DeviceSchemaTest, RedeclaredRelationshipsKeepNameIdAndFlagsAndNarrowTheTarg
         ASSERT_NE(nullptr, definition);
         EXPECT_EQ(c.id, definition->getId());
         EXPECT_EQ(c.target, definition->getToClass());
-        if (std::string(c.member) == "device_contents") {
-            EXPECT_EQ(inherited->getOwnership(), definition->getOwnership());
-            EXPECT_EQ(inherited->isTransient(), definition->isTransient());
-            EXPECT_EQ(inherited->isRequired(), definition->isRequired());
-        }
+        // Everything but the target is the inherited definition's.
+        auto* parent = std::string(c.member) == "device_contents"
+                           ? inherited
+                           : relationship(mvr::core::AuxiliaryDeviceGridClass::getInstance(), c.member);
+        ASSERT_NE(nullptr, parent);
+        EXPECT_EQ(text(parent->getName()), text(definition->getName()));
+        EXPECT_EQ(parent->getOwnership(), definition->getOwnership());
+        EXPECT_EQ(text(parent->getRole()), text(definition->getRole()));
+        EXPECT_EQ(parent->isTransient(), definition->isTransient());
+        EXPECT_EQ(parent->isRequired(), definition->isRequired());
+        EXPECT_EQ(parent->getMinCount(), definition->getMinCount());
+        EXPECT_EQ(parent->hasMaxCount(), definition->hasMaxCount());
     }
     // The module's contents relationship comes right after the members of "component".
     auto const modulator = memberList(mvr::core::ModulatorClass::getInstance(),
@@ -849,16 +864,92 @@ TEST(PortsOnlyAtomTest, EachAtomHasItsOwnProcessorThatComputesNothing) {
 class CollectorNodeTest : public componenttest::NodeChangeFixture {};
 
 TEST_F(CollectorNodeTest, TheCollectorsNodeHoldsTheSumAtomsNodeAndDeletesItWithItself) {
+    engine::test::TestEngine engine(64); // the sum atom's node gets its processor
     auto collector = componenttest::make<mvr::core::DeviceOutputCollectorAtom>(
         mvr::core::DeviceOutputCollectorAtomClass::getInstance());
-    auto sum = componenttest::make<mvr::core::SumAtomBase>(mvr::core::SumAtomClass::getInstance());
+    auto sum = componenttest::make<mvr::core::SumAtom>(mvr::core::SumAtomClass::getInstance());
     collector->doSetSumAtom(sum.get());
     auto* node = static_cast<mvr::core::DeviceOutputCollectorAtomNode*>(collector->createEngineObjectNodeHierarchy());
     ASSERT_NE(nullptr, node);
     ASSERT_TRUE(sum->hasNode());
     EXPECT_EQ(sum->getNode(), node->getSumAtomNode());
+    EXPECT_EQ(static_cast<mvr::core::ComponentNode*>(sum->getNode())->getOutport(0), node->getOutport(0));
     delete node;
     expectPoolsBack();
+}
+
+TEST_F(CollectorNodeTest, ACollectorWithoutASumAtomGetsANodeWithoutOneThatIsSilent) {
+    auto collector = componenttest::make<mvr::core::DeviceOutputCollectorAtom>(
+        mvr::core::DeviceOutputCollectorAtomClass::getInstance());
+    std::unique_ptr<mvr::core::EngineObjectNode> node(collector->createEngineObjectNodeHierarchy());
+    auto* collectorNode = dynamic_cast<mvr::core::DeviceOutputCollectorAtomNode*>(node.get());
+    ASSERT_NE(nullptr, collectorNode);
+    EXPECT_EQ(nullptr, collectorNode->getSumAtomNode());
+    EXPECT_TRUE(collectorNode->getProcessors().empty()) << "no processor of its own";
+    EXPECT_EQ(engine::AudioOutport::getNullPort(2), collectorNode->getOutport(0)) << "silence";
+    // The sum atom is transient: a collector read without transient properties has none either.
+    auto const* sumAtom = relationship(mvr::core::DeviceOutputCollectorAtomClass::getInstance(), "sum_atom");
+    ASSERT_NE(nullptr, sumAtom);
+    EXPECT_EQ(10532, sumAtom->getId());
+    EXPECT_TRUE(sumAtom->isTransient());
+    node.reset();
+    expectPoolsBack();
+}
+
+TEST(SumAtomTest, ANewSumHasOneInputAndTakesZeroToNinetyNine) {
+    modeltest::registeredModel();
+    auto sum = modeltest::withDefaults<mvr::core::SumAtom>(mvr::core::SumAtomClass::getInstance());
+    EXPECT_EQ(1, sum->getInputs());
+    auto const* inputs = dynamic_cast<pindra::core::Int32AttributeDefinition const*>(
+        mvr::core::SumAtomClass::getInstance()->getAttributeDefinition(725));
+    ASSERT_NE(nullptr, inputs);
+    EXPECT_EQ("inputs", text(inputs->getName()));
+    EXPECT_FALSE(inputs->isTransient());
+    for (int32_t value : {0, 99, 1}) {
+        sum->getInputsAttribute()->doSetValue(value);
+        EXPECT_EQ(value, sum->getInputs());
+    }
+    engine::ProcessorCreator const creator = sum->getProcessorCreator();
+    EXPECT_STREQ(engine::processorCreator<mvr::core::SumProcessor>().debugName(), creator.debugName());
+    EXPECT_TRUE(sum->shouldCreateProcessors());
+}
+
+TEST(SumAtomTest, TheProcessorAddsTheConnectedInputsAndIsSilentWithoutAny) {
+    engine::test::TestEngine engine(64);
+    engine::AudioOutport quarter(64, 1), half(64, 1);
+    quarter.getBuffer()->setUncompressedValue(0.25f, 64);
+    half.getBuffer()->setUncompressedValue(0.5f, 64);
+    struct Case {
+        char const* name;
+        std::vector<engine::AudioOutport const*> connected; // one mono input each, null: unconnected
+        float expected;
+    };
+    Case const cases[] = {
+        {"two of three connected", {&quarter, nullptr, &half}, 0.75f},
+        {"none connected", {nullptr, nullptr}, 0.0f},
+        {"no inputs", {}, 0.0f},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine::ProcessorSpecification specification(engine::processorCreator<mvr::core::SumProcessor>(),
+                                                     c.connected.size() == 3   ? engine::portList(0, 0, 0)
+                                                     : c.connected.size() == 2 ? engine::portList(0, 0)
+                                                                               : engine::portList(),
+                                                     engine::portList(0), 0);
+        std::unique_ptr<engine::Processor> processor(specification.createInstance(engine::ProcessorEnvironment()));
+        ASSERT_EQ(c.connected.size(), processor->numInports());
+        for (size_t i = 0; i < c.connected.size(); ++i) {
+            if (c.connected[i] != nullptr)
+                processor->connect(c.connected[i], unsigned(i));
+        }
+        engine::AudioBuffer* out = static_cast<engine::AudioOutport*>(processor->getOutport(0))->getBuffer();
+        out->setUncompressedValue(9.0f, 64); // whatever the last chunk left
+        engine::ProcessableAndProcessFunc const function = processor->chooseProcessFunc(nullptr);
+        ASSERT_TRUE(function.hasFunction());
+        function.call(engine.context());
+        EXPECT_FLOAT_EQ(c.expected, out->min(64));
+        EXPECT_FLOAT_EQ(c.expected, out->max(64));
+    }
 }
 
 } // namespace

@@ -1,0 +1,96 @@
+#include "src/main/model-cpp/atoms/ModulationSourceAtom.h"
+
+#include "base/core/OutputStream.h"
+#include "base/core/StandardStreams.h"
+#include "src/main/cpp/NodeManager.h"
+#include "src/main/model-cpp/atoms/ModulationSourceAtomNode.h"
+#include "src/main/model-cpp/atoms/ModulationSourceAtomProcessor.h"
+#include "src/main/model-cpp/atoms/ValueAtom.h"
+#include "src/main/model-cpp/device/DeviceModulationMapping.h"
+
+#include <vector>
+
+namespace mvr::core {
+
+namespace {
+
+// An early or malformed request: the list changes, the node follows when it is built.
+void noteMappingChangeWithoutNode() {
+    base::core::getError()->writeLine(
+        "A modulation source's mappings changed while the source had no node: only the list changed");
+}
+
+} // namespace
+
+ModulationSourceAtom::~ModulationSourceAtom() = default;
+
+EngineObjectNode* ModulationSourceAtom::doCreateNode() {
+    return new ModulationSourceAtomNode(this);
+}
+
+engine::ProcessorCreator ModulationSourceAtom::getProcessorCreator() const {
+    return engine::processorCreator<ModulationSourceAtomProcessor>();
+}
+
+void ModulationSourceAtom::doAddMapping(DeviceModulationMapping* mapping, uint64_t index) {
+    ModulationSourceAtomBase::doAddMapping(mapping, index);
+    NodeManager* manager = nodeManager();
+    if (manager == nullptr || mapping == nullptr)
+        return;
+    if (!hasNode()) {
+        noteMappingChangeWithoutNode();
+        return;
+    }
+    if (EngineObjectNode* node = mapping->createEngineObjectNode())
+        manager->queueAddChildNode(getNode(), MAPPINGS, node, getMappingIndex(mapping));
+}
+
+void ModulationSourceAtom::doRemoveMapping(DeviceModulationMapping* mapping, uint64_t index, bool deleted) {
+    if (index >= getMappingCount() || getMappingAt(index) != mapping)
+        index = getMappingIndex(mapping);
+    if (index >= getMappingCount())
+        return;
+    if (deleted)
+        unlistFromValueAtoms(mapping);
+    // The node stays valid until the mapping itself goes, which the removal below may cause: take it now.
+    EngineObjectNode* node = mapping != nullptr ? mapping->getNode() : nullptr;
+    base::core::SmartPtr<DeviceModulationMapping> keep(mapping);
+    ModulationSourceAtomBase::doRemoveMapping(mapping, index, deleted);
+    NodeManager* manager = nodeManager();
+    if (manager == nullptr)
+        return;
+    if (!hasNode() || node == nullptr) {
+        noteMappingChangeWithoutNode();
+        return;
+    }
+    manager->queueRemoveChildNode(getNode(), MAPPINGS, node, index);
+}
+
+void ModulationSourceAtom::doClearMappings() {
+    if (NodeManager* manager = nodeManager()) {
+        if (hasNode())
+            manager->queueClearChildNodes(getNode(), MAPPINGS);
+        else
+            noteMappingChangeWithoutNode();
+    }
+    ModulationSourceAtomBase::doClearMappings();
+}
+
+void ModulationSourceAtom::unlistFromValueAtoms(DeviceModulationMapping* mapping) {
+    // A mapping modulates a parameter of the device that holds its modulator: both lie in one model tree.
+    pindra::core::ModelObject* top = this;
+    while (top->getParent() != nullptr)
+        top = top->getParent();
+    std::vector<pindra::core::ModelObject*> objects;
+    top->getDescendants(objects, false);
+    for (pindra::core::ModelObject* object : objects) {
+        auto* valueAtom = dynamic_cast<ValueAtom*>(object);
+        if (valueAtom == nullptr)
+            continue;
+        for (uint64_t i = valueAtom->getModulationMappingIndex(mapping); i < valueAtom->getModulationMappingCount();
+             i = valueAtom->getModulationMappingIndex(mapping))
+            valueAtom->doRemoveModulationMapping(mapping, i, false);
+    }
+}
+
+} // namespace mvr::core
