@@ -474,7 +474,7 @@ TEST_F(GenericModuleListTest, EachListStoresBuildsAndQueuesInTheOrderOfItsKind) 
         change([&] { c.clear(); });
         EXPECT_EQ((Journal{queued + type}), take());
         EXPECT_EQ(0u, children.getChildCount());
-        second = nullptr;
+        change([&] { second = nullptr; }); // its node goes back through the node manager
         idle();
         take();
     }

@@ -187,8 +187,11 @@ TEST_F(ModulationSourceAtomTest, MappingsBecomeTheNodesChildrenOfTypeZeroInListO
     change([&] { source->doClearMappings(); });
     EXPECT_EQ((Journal{"queued 0", "clear 0"}), take());
     EXPECT_EQ(0u, children.getChildCount());
-    older[0] = nullptr;
-    added = nullptr;
+    // Let go inside a change, as the object manager would: their nodes go back through the node manager.
+    change([&] {
+        older[0] = nullptr;
+        added = nullptr;
+    });
     idle();
     expectPoolsBack();
 }
