@@ -14,7 +14,6 @@
 #include "model-gen/mavro_core/ProxyInPortComponentClass.h"
 #include "model-gen/mavro_core/ProxyOutPortComponentClass.h"
 #include "model-gen/test/ComponentTestSupport.h"
-#include "pindra/core/ModelChangeListener.h"
 #include "src/main/model-cpp/component/ProxyInPortComponent.h"
 #include "src/main/model-cpp/component/ProxyOutPortComponent.h"
 #include "src/main/model-cpp/component/ProxyPortComponentNodes.h"
@@ -332,26 +331,6 @@ private:
     Journal* const mJournal;
 };
 
-// Writes the model's announcements of list changes.
-class Announcements final : public pindra::core::ModelChangeListener {
-public:
-    explicit Announcements(Journal* journal) : mJournal(journal) { allocatedOnStack(); }
-    void aboutToChangeOneToOneRelationship(pindra::core::OneToOneRelationship*, pindra::core::ModelObject*,
-                                           bool) override {}
-    void aboutToInsertItem(pindra::core::OneToManyRelationship*, pindra::core::ModelObject*,
-                           unsigned long index) override {
-        mJournal->push_back("model insert " + std::to_string(index));
-    }
-    void aboutToRemoveItem(pindra::core::OneToManyRelationship*, pindra::core::ModelObject*, unsigned long index,
-                           bool) override {
-        mJournal->push_back("model remove " + std::to_string(index));
-    }
-    void aboutToRemoveAllItems(pindra::core::OneToManyRelationship*) override { mJournal->push_back("model clear"); }
-
-private:
-    Journal* const mJournal;
-};
-
 SmartPtr<mvr::core::ProxyInPortComponent> inProxyWith(pindra::core::ModelObject* port) {
     auto proxy =
         componenttest::make<mvr::core::ProxyInPortComponent>(mvr::core::ProxyInPortComponentClass::getInstance());
@@ -381,7 +360,7 @@ protected:
     }
 
     Journal journal;
-    Announcements announcements{&journal};
+    componenttest::AnnouncementLog announcements{&journal};
     SmartPtr<QueueRecordingGroup> module;
     std::unique_ptr<GenericModuleNode> moduleNode;
 };
@@ -436,11 +415,11 @@ TEST_F(GenericModuleListTest, EachListStoresBuildsAndQueuesInTheOrderOfItsKind) 
         change([&] { c.add(second.get(), 0); });
         Journal added = take();
         ASSERT_FALSE(added.empty());
-        EXPECT_EQ("model insert 0", added.front());
+        EXPECT_EQ("announced insert 0", added.front());
         EXPECT_EQ(queued + type, added.back());
         if (c.type == GenericModule::CHILD_COMPONENTS) {
             EXPECT_EQ(
-                (Journal{"model insert 0", "doCreateNode", "init", "afterCreateNode", "afterInit", queued + type}),
+                (Journal{"announced insert 0", "doCreateNode", "init", "afterCreateNode", "afterInit", queued + type}),
                 added);
         }
         auto const& children = moduleNode->getChildren(c.type);
@@ -459,8 +438,8 @@ TEST_F(GenericModuleListTest, EachListStoresBuildsAndQueuesInTheOrderOfItsKind) 
                      1);
         });
         Journal removed = take();
-        Journal const order =
-            c.removalQueuedFirst ? Journal{queued + type, "model remove 1"} : Journal{"model remove 1", queued + type};
+        Journal const order = c.removalQueuedFirst ? Journal{queued + type, "announced remove 1"}
+                                                   : Journal{"announced remove 1", queued + type};
         ASSERT_LE(2u, removed.size());
         EXPECT_EQ(order, Journal(removed.begin(), removed.begin() + 2));
         ASSERT_EQ(1u, children.getChildCount());
@@ -470,7 +449,7 @@ TEST_F(GenericModuleListTest, EachListStoresBuildsAndQueuesInTheOrderOfItsKind) 
 
         // Clearing queues first, also for an empty list, which the model does not announce.
         change([&] { c.clear(); });
-        EXPECT_EQ((Journal{queued + type, "model clear"}), take());
+        EXPECT_EQ((Journal{queued + type, "announced clear"}), take());
         change([&] { c.clear(); });
         EXPECT_EQ((Journal{queued + type}), take());
         EXPECT_EQ(0u, children.getChildCount());

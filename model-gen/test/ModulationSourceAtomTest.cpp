@@ -10,7 +10,6 @@
 #include "model-gen/mavro_core/DeviceModulationMappingClass.h"
 #include "model-gen/mavro_core/ModulationSourceAtomClass.h"
 #include "model-gen/test/ComponentTestSupport.h"
-#include "pindra/core/ModelChangeListener.h"
 #include "src/main/cpp/core/Context.h"
 #include "src/main/cpp/dsp/AudioBuffer.h"
 #include "src/main/cpp/port/AudioOutport.h"
@@ -80,25 +79,6 @@ public:
     int created = 0;
 };
 
-class Announcements final : public pindra::core::ModelChangeListener {
-public:
-    explicit Announcements(Journal* journal) : mJournal(journal) { allocatedOnStack(); }
-    void aboutToChangeOneToOneRelationship(pindra::core::OneToOneRelationship*, pindra::core::ModelObject*,
-                                           bool) override {}
-    void aboutToInsertItem(pindra::core::OneToManyRelationship*, pindra::core::ModelObject*,
-                           unsigned long index) override {
-        mJournal->push_back("model insert " + std::to_string(index));
-    }
-    void aboutToRemoveItem(pindra::core::OneToManyRelationship*, pindra::core::ModelObject*, unsigned long index,
-                           bool) override {
-        mJournal->push_back("model remove " + std::to_string(index));
-    }
-    void aboutToRemoveAllItems(pindra::core::OneToManyRelationship*) override { mJournal->push_back("model clear"); }
-
-private:
-    Journal* const mJournal;
-};
-
 SmartPtr<mvr::core::Port> monoAudioPort() {
     auto port = componenttest::make<mvr::core::SignalPort>(mvr::core::AudioPortClass::getInstance());
     port->doSetChannelCount(mvr::core::ChannelCount::MONO);
@@ -136,7 +116,7 @@ protected:
 
     engine::test::TestEngine engine{64};
     Journal journal;
-    Announcements announcements{&journal};
+    componenttest::AnnouncementLog announcements{&journal};
     bool listening = false;
     SmartPtr<mvr::core::Port> port;
     SmartPtr<RecordingSource> source;
@@ -152,7 +132,7 @@ TEST_F(ModulationSourceAtomTest, MappingsBecomeTheNodesChildrenOfTypeZeroInListO
 
     SmartPtr<CountedMapping> added = mapping();
     change([&] { source->doAddMapping(added.get(), 0); });
-    EXPECT_EQ((Journal{"model insert 0", "queued 0", "add 0 at 0"}), take());
+    EXPECT_EQ((Journal{"announced insert 0", "queued 0", "add 0 at 0"}), take());
     EXPECT_EQ(source.get(), added->getParent());
     EXPECT_EQ(1, added->created);
     auto const& children = node->getMappingChildren();
@@ -175,7 +155,7 @@ TEST_F(ModulationSourceAtomTest, MappingsBecomeTheNodesChildrenOfTypeZeroInListO
     mvr::core::EngineObjectNode* const removedNode = older[1]->getNode();
     older[1] = nullptr;
     change([&] { source->doRemoveMapping(source->getMappingAt(1), 1, true); });
-    EXPECT_EQ((Journal{"model remove 1", "queued 0", "remove 0 at 1"}), take());
+    EXPECT_EQ((Journal{"announced remove 1", "queued 0", "remove 0 at 1"}), take());
     ASSERT_EQ(2u, children.getChildCount());
     EXPECT_NE(removedNode, children.getChildAt(0));
     EXPECT_NE(removedNode, children.getChildAt(1));
@@ -183,7 +163,7 @@ TEST_F(ModulationSourceAtomTest, MappingsBecomeTheNodesChildrenOfTypeZeroInListO
 
     // Clearing queues first; an empty list still queues and announces nothing.
     change([&] { source->doClearMappings(); });
-    EXPECT_EQ((Journal{"queued 0", "model clear", "clear 0"}), take());
+    EXPECT_EQ((Journal{"queued 0", "announced clear", "clear 0"}), take());
     change([&] { source->doClearMappings(); });
     EXPECT_EQ((Journal{"queued 0", "clear 0"}), take());
     EXPECT_EQ(0u, children.getChildCount());

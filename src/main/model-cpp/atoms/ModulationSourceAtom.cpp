@@ -87,9 +87,17 @@ void ModulationSourceAtom::unlistFromValueAtoms(DeviceModulationMapping* mapping
         auto* valueAtom = dynamic_cast<ValueAtom*>(object);
         if (valueAtom == nullptr)
             continue;
-        for (uint64_t i = valueAtom->getModulationMappingIndex(mapping); i < valueAtom->getModulationMappingCount();
-             i = valueAtom->getModulationMappingIndex(mapping))
-            valueAtom->doRemoveModulationMapping(mapping, i, false);
+        // Every entry of it, each removal shortening the list.
+        for (uint64_t count = valueAtom->getModulationMappingCount(); count > 0;) {
+            uint64_t const at = valueAtom->getModulationMappingIndex(mapping);
+            if (at >= count)
+                break;
+            valueAtom->doRemoveModulationMapping(mapping, at, false);
+            uint64_t const left = valueAtom->getModulationMappingCount();
+            if (left >= count)
+                break;
+            count = left;
+        }
     }
 }
 

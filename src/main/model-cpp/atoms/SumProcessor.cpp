@@ -12,6 +12,10 @@ SumProcessor::SumProcessor(engine::ProcessorSpecification const& specification,
     : DynamicPortsProcessor(specification) {
     createPorts(specification, environment);
     updateNeedProcess();
+    mInputs.reserve(numInports());
+    for (unsigned int i = 0; i < numInports(); ++i)
+        mInputs.push_back(dynamic_cast<engine::AudioInport const*>(getInport(i)));
+    mSum = numOutports() > 0 ? dynamic_cast<engine::AudioOutport*>(getOutport(0)) : nullptr;
 }
 
 engine::ProcessableAndProcessFunc SumProcessor::chooseProcessFunc(engine::ProcessableOptions*) {
@@ -19,14 +23,12 @@ engine::ProcessableAndProcessFunc SumProcessor::chooseProcessFunc(engine::Proces
 }
 
 void SumProcessor::processf(engine::Context const* context) {
-    auto* out = numOutports() > 0 ? dynamic_cast<engine::AudioOutport*>(getOutport(0)) : nullptr;
-    engine::AudioBuffer* sum = out != nullptr ? out->getBuffer() : nullptr;
+    engine::AudioBuffer* sum = mSum != nullptr ? mSum->getBuffer() : nullptr;
     if (sum == nullptr)
         return;
     sum->clear();
     uint32_t const frames = context->getLen();
-    for (unsigned int i = 0; i < numInports(); ++i) {
-        auto const* in = dynamic_cast<engine::AudioInport const*>(getInport(i));
+    for (engine::AudioInport const* in : mInputs) {
         if (in == nullptr || !in->isConnected())
             continue;
         if (engine::AudioBuffer const* buffer = in->getBuffer())

@@ -6,6 +6,13 @@
 #include "src/main/cpp/core/Processor.h"
 #include "src/main/cpp/core/ProcessorCreator.h"
 
+#include <vector>
+
+namespace engine {
+class AudioInport;
+class AudioOutport;
+} // namespace engine
+
 namespace mvr::core {
 
 class alignas(64) SumProcessor final : public engine::DynamicPortsProcessor {
@@ -16,6 +23,11 @@ public:
     engine::ProcessableAndProcessFunc chooseProcessFunc(engine::ProcessableOptions*) override;
     // Audio thread.
     void processf(engine::Context const* context);
+
+private:
+    // The ports createPorts made, typed once here: null where the specification names another kind.
+    std::vector<engine::AudioInport const*> mInputs;
+    engine::AudioOutport* mSum = nullptr;
 };
 
 } // namespace mvr::core
