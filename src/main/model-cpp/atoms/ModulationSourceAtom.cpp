@@ -17,7 +17,8 @@ namespace {
 // An early or malformed request: the list changes, the node follows when it is built.
 void noteMappingChangeWithoutNode() {
     base::core::getError()->writeLine(
-        "A modulation source's mappings changed while the source had no node: only the list changed");
+        "A modulation source's mappings changed while the source or the mapping had no node: only the list "
+        "changed");
 }
 
 } // namespace
@@ -42,7 +43,7 @@ void ModulationSourceAtom::doAddMapping(DeviceModulationMapping* mapping, uint64
         return;
     }
     if (EngineObjectNode* node = mapping->createEngineObjectNode())
-        manager->queueAddChildNode(getNode(), MAPPINGS, node, getMappingIndex(mapping));
+        manager->queueAddChildNode(getNode(), MAPPINGS, node, index);
 }
 
 void ModulationSourceAtom::doRemoveMapping(DeviceModulationMapping* mapping, uint64_t index, bool deleted) {
@@ -52,7 +53,8 @@ void ModulationSourceAtom::doRemoveMapping(DeviceModulationMapping* mapping, uin
         return;
     if (deleted)
         unlistFromValueAtoms(mapping);
-    // The node stays valid until the mapping itself goes, which the removal below may cause: take it now.
+    // Held through the call, so that the deletion of the mapping's node (when the list held the last
+    // reference) is queued after its removal.
     EngineObjectNode* node = mapping != nullptr ? mapping->getNode() : nullptr;
     base::core::SmartPtr<DeviceModulationMapping> keep(mapping);
     ModulationSourceAtomBase::doRemoveMapping(mapping, index, deleted);
