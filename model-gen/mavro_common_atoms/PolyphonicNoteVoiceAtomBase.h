@@ -15,7 +15,7 @@
 namespace mvr::core {
 class DecimalValueAtom;
 class EngineSharedMemoryHelper;
-class ModulationSourceAtomBase;
+class ModulationSourceAtom;
 } // namespace mvr::core
 
 namespace mvr::common_atoms {
@@ -99,11 +99,11 @@ public:
     // The application's change; stores the value when it differs.
     virtual void doSetVoicePriority(mvr::core::VoicePriority* voicePriority);
 
-    mvr::core::ModulationSourceAtomBase* getVoiceStackSpread() const;
+    mvr::core::ModulationSourceAtom* getVoiceStackSpread() const;
     pindra::core::OneToOneRelationship* getVoiceStackSpreadRelationship() const;
     // Asks the application for the change; the stored target changes when it answers.
-    void setVoiceStackSpread(mvr::core::ModulationSourceAtomBase* voiceStackSpread);
-    virtual void doSetVoiceStackSpread(mvr::core::ModulationSourceAtomBase* voiceStackSpread);
+    void setVoiceStackSpread(mvr::core::ModulationSourceAtom* voiceStackSpread);
+    virtual void doSetVoiceStackSpread(mvr::core::ModulationSourceAtom* voiceStackSpread);
 
     mvr::core::EngineSharedMemoryHelper* getEngineSharedMemoryHelper() const;
     pindra::core::OneToOneRelationship* getEngineSharedMemoryHelperRelationship() const;

@@ -7,7 +7,6 @@
 #include "model-gen/mavro_common_atoms/PolyphonicNoteVoiceAtomClass.h"
 #include "model-gen/mavro_core/DecimalValueAtomClass.h"
 #include "model-gen/mavro_core/EngineSharedMemoryHelperClass.h"
-#include "model-gen/mavro_core/ModulationSourceAtomBase.h"
 #include "model-gen/mavro_core/ModulationSourceAtomClass.h"
 #include "model-gen/mavro_core/VoicePriority.h"
 #include "model-gen/mavro_core/VoicePriorityDefinition.h"
@@ -19,6 +18,7 @@
 #include "pindra/core/Int32Attribute.h"
 #include "src/main/model-cpp/atoms/DecimalValueAtom.h"
 #include "src/main/model-cpp/atoms/EngineSharedMemoryHelper.h"
+#include "src/main/model-cpp/atoms/ModulationSourceAtom.h"
 #include "src/main/model-cpp/atoms/PolyphonicNoteVoiceAtom.h"
 
 namespace mvr::common_atoms {
@@ -574,13 +574,13 @@ PolyphonicNoteVoiceAtomClass::VoiceStackSpreadRelationshipDefinition::getFieldPo
 void PolyphonicNoteVoiceAtomClass::VoiceStackSpreadRelationshipDefinition::setValue(
         pindra::core::ModelObject* object, base::core::Object* value) const {
     static_cast<PolyphonicNoteVoiceAtomBase*>(
-            object)->setVoiceStackSpread(dynamic_cast<mvr::core::ModulationSourceAtomBase*>(value));
+            object)->setVoiceStackSpread(dynamic_cast<mvr::core::ModulationSourceAtom*>(value));
 }
 
 void PolyphonicNoteVoiceAtomClass::VoiceStackSpreadRelationshipDefinition::doSetValue(
         pindra::core::ModelObject* object, base::core::Object* value) const {
     static_cast<PolyphonicNoteVoiceAtomBase*>(
-            object)->doSetVoiceStackSpread(dynamic_cast<mvr::core::ModulationSourceAtomBase*>(value));
+            object)->doSetVoiceStackSpread(dynamic_cast<mvr::core::ModulationSourceAtom*>(value));
 }
 
 PolyphonicNoteVoiceAtomClass::EngineSharedMemoryHelperRelationshipDefinition::EngineSharedMemoryHelperRelationshipDefinition()

@@ -12,7 +12,7 @@
 namespace mvr::core {
 
 class DeviceModulationMappingClass;
-class ModulationSourceAtomBase;
+class ModulationSourceAtom;
 
 class DeviceModulationMappingBase : public EngineObject {
 public:
@@ -22,7 +22,7 @@ public:
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
 
-    ModulationSourceAtomBase* getSource() const;
+    ModulationSourceAtom* getSource() const;
     pindra::core::OneToOneRelationship* getSourceRelationship() const;
 
     double getAmount() const { return mAmount; }

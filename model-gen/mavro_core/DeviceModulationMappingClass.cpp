@@ -3,11 +3,11 @@
 #include "base/core/StandardStreams.h"
 #include "model-gen/mavro_core/DeviceModulationMappingClass.h"
 #include "model-gen/mavro_core/MavroCoreModule.h"
-#include "model-gen/mavro_core/ModulationSourceAtomBase.h"
 #include "model-gen/mavro_core/ModulationSourceAtomClass.h"
 #include "pindra/core/BoolAttribute.h"
 #include "pindra/core/DoubleAttribute.h"
 #include "pindra/core/Int32Attribute.h"
+#include "src/main/model-cpp/atoms/ModulationSourceAtom.h"
 #include "src/main/model-cpp/device/DeviceModulationMapping.h"
 
 namespace mvr::core {

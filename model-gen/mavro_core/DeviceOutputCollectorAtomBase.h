@@ -10,7 +10,7 @@
 namespace mvr::core {
 
 class DeviceOutputCollectorAtomClass;
-class SumAtomBase;
+class SumAtom;
 
 class DeviceOutputCollectorAtomBase : public Atom {
 public:
@@ -27,11 +27,11 @@ public:
     // The application's change; stores the value when it differs.
     virtual void doSetDestinationID(base::core::String const& destinationID);
 
-    SumAtomBase* getSumAtom() const;
+    SumAtom* getSumAtom() const;
     pindra::core::OneToOneRelationship* getSumAtomRelationship() const;
     // Asks the application for the change; the stored target changes when it answers.
-    void setSumAtom(SumAtomBase* sumAtom);
-    virtual void doSetSumAtom(SumAtomBase* sumAtom);
+    void setSumAtom(SumAtom* sumAtom);
+    virtual void doSetSumAtom(SumAtom* sumAtom);
 
 private:
     friend class DeviceOutputCollectorAtomClass;

@@ -7,6 +7,7 @@
 #include "base/core/Object.h"
 #include "model-gen/mavro_core/PluginRootGenericModuleBase.h"
 #include "model-gen/test/ModelTestSupport.h"
+#include "pindra/core/ModelChangeListener.h"
 #include "src/main/cpp/NodeManager.h"
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/cpp/test/NodeManagerTestSupport.h"
@@ -79,6 +80,26 @@ base::core::SmartPtr<T> makeJournaling(Arguments&&... arguments) {
     object->afterAllocation();
     return object;
 }
+
+// Hears the announcements of list changes to the model.
+class AnnouncementLog : public pindra::core::ModelChangeListener {
+public:
+    explicit AnnouncementLog(std::vector<std::string>* log) : mLog(log) { allocatedOnStack(); }
+    void aboutToChangeOneToOneRelationship(pindra::core::OneToOneRelationship*, pindra::core::ModelObject*,
+                                           bool) override {}
+    void aboutToInsertItem(pindra::core::OneToManyRelationship*, pindra::core::ModelObject*,
+                           unsigned long index) override {
+        mLog->push_back("announced insert " + std::to_string(index));
+    }
+    void aboutToRemoveItem(pindra::core::OneToManyRelationship*, pindra::core::ModelObject*, unsigned long index,
+                           bool) override {
+        mLog->push_back("announced remove " + std::to_string(index));
+    }
+    void aboutToRemoveAllItems(pindra::core::OneToManyRelationship*) override { mLog->push_back("announced clear"); }
+
+private:
+    std::vector<std::string>* mLog;
+};
 
 // A node manager whose sets the test thread applies, and the pools checked back at zero.
 class NodeChangeFixture : public ::testing::Test {

@@ -6,7 +6,6 @@
 #include "model-gen/mavro_core/BooleanValueAtomClass.h"
 #include "model-gen/mavro_core/ComponentClass.h"
 #include "model-gen/mavro_core/ComponentSettingsClass.h"
-#include "src/main/model-cpp/device/DeviceChainMeter.h"
 #include "model-gen/mavro_core/DeviceChainMeterClass.h"
 #include "model-gen/mavro_core/DeviceClass.h"
 #include "model-gen/mavro_core/DeviceContentsClass.h"
@@ -17,8 +16,10 @@
 #include "model-gen/mavro_core/DeviceOutputCollectorAtomClass.h"
 #include "model-gen/mavro_core/DeviceOutputProxyAtomClass.h"
 #include "model-gen/mavro_core/GenericModuleClass.h"
+#include "model-gen/mavro_core/GroupModuleClass.h"
 #include "model-gen/mavro_core/ModulatorBase.h"
 #include "model-gen/mavro_core/ModulatorClass.h"
+#include "model-gen/mavro_core/ModulatorContentsClass.h"
 #include "model-gen/mavro_core/ModulatorGridBase.h"
 #include "model-gen/mavro_core/ModulatorGridClass.h"
 #include "model-gen/mavro_core/ModulatorGridInsertPreviewSessionClass.h"
@@ -30,37 +31,44 @@
 #include "model-gen/mavro_core/NativeDeviceClass.h"
 #include "model-gen/mavro_core/PluginDeviceClass.h"
 #include "model-gen/mavro_core/PluginDeviceContentsClass.h"
+#include "model-gen/mavro_core/PluginRootGenericModuleClass.h"
 #include "model-gen/mavro_core/PreviewInsertAuxiliaryDeviceClass.h"
 #include "model-gen/mavro_core/ProxyInPortComponentClass.h"
 #include "model-gen/mavro_core/ProxyOutPortComponentClass.h"
 #include "model-gen/mavro_core/RootGenericModuleClass.h"
 #include "model-gen/mavro_core/RootGenericModuleProcessingStrategy.h"
 #include "model-gen/mavro_core/SignalPortBase.h"
-#include "model-gen/mavro_core/SumAtomBase.h"
 #include "model-gen/mavro_core/SumAtomClass.h"
 #include "model-gen/mavro_core/Vst3PluginDeviceClass.h"
 #include "model-gen/mavro_core/Vst3PluginDeviceContentsClass.h"
 #include "model-gen/mavro_core_enums/DeviceType.h"
 #include "model-gen/test/ComponentTestSupport.h"
 #include "model-gen/test/DocumentTestSupport.h"
+#include "pindra/core/Int32AttributeDefinition.h"
 #include "pindra/json_io/JSONSerializationFormat.h"
 #include "pindra/json_io/JSONStreamingObjectInput.h"
+#include "src/main/cpp/core/PortList.h"
 #include "src/main/cpp/core/ProcessorSpecification.h"
 #include "src/main/cpp/dsp/AudioBuffer.h"
 #include "src/main/cpp/port/AudioOutport.h"
 #include "src/main/cpp/test/EngineTestSupport.h"
 #include "src/main/model-cpp/atoms/BooleanValueAtom.h"
 #include "src/main/model-cpp/atoms/BooleanValueAtomNode.h"
+#include "src/main/model-cpp/atoms/SumAtom.h"
+#include "src/main/model-cpp/atoms/SumProcessor.h"
 #include "src/main/model-cpp/component/ComponentSettings.h"
+#include "src/main/model-cpp/component/GroupModule.h"
 #include "src/main/model-cpp/component/ProxyInPortComponent.h"
 #include "src/main/model-cpp/component/ProxyOutPortComponent.h"
 #include "src/main/model-cpp/component/ProxyPortComponentNodes.h"
+#include "src/main/model-cpp/component/RootGenericModule.h"
 #include "src/main/model-cpp/device/AudioDestinationAtom.h"
 #include "src/main/model-cpp/device/AudioSourceAtom.h"
 #include "src/main/model-cpp/device/AuxiliaryDevice.h"
 #include "src/main/model-cpp/device/AuxiliaryDeviceContents.h"
 #include "src/main/model-cpp/device/AuxiliaryDeviceGridNode.h"
 #include "src/main/model-cpp/device/DestinationAtom.h"
+#include "src/main/model-cpp/device/DeviceChainMeter.h"
 #include "src/main/model-cpp/device/DeviceChainPreviewSession.h"
 #include "src/main/model-cpp/device/DeviceContents.h"
 #include "src/main/model-cpp/device/DeviceContentsNode.h"
@@ -74,6 +82,9 @@
 #include "src/main/model-cpp/device/NativeDevice.h"
 #include "src/main/model-cpp/device/NoteDestinationAtom.h"
 #include "src/main/model-cpp/device/NoteSourceAtom.h"
+#include "src/main/model-cpp/device/PluginDevice.h"
+#include "src/main/model-cpp/device/PluginDeviceContents.h"
+#include "src/main/model-cpp/device/PluginRootGenericModule.h"
 #include "src/main/model-cpp/device/SourceAtom.h"
 #include "src/main/model-cpp/device/SourceOrDestinationAtom.h"
 
@@ -223,6 +234,10 @@ TEST(DeviceSchemaTest, RedeclaredRelationshipsKeepNameIdAndFlagsAndNarrowTheTarg
          mvr::core::ModuleClass::getInstance()},
         {mvr::core::ModulatorGridClass::getInstance(), "playback_auxiliary_devices", 6633,
          mvr::core::ModulatorClass::getInstance()},
+        {mvr::core::ModulatorClass::getInstance(), "device_contents", 406,
+         mvr::core::ModulatorContentsClass::getInstance()},
+        {mvr::core::ModulatorGridClass::getInstance(), "auxiliary_devices", 6428,
+         mvr::core::ModulatorClass::getInstance()},
     };
     auto* inherited = relationship(mvr::core::AbstractDeviceClass::getInstance(), "device_contents");
     for (Case const& c : cases) {
@@ -231,11 +246,18 @@ TEST(DeviceSchemaTest, RedeclaredRelationshipsKeepNameIdAndFlagsAndNarrowTheTarg
         ASSERT_NE(nullptr, definition);
         EXPECT_EQ(c.id, definition->getId());
         EXPECT_EQ(c.target, definition->getToClass());
-        if (std::string(c.member) == "device_contents") {
-            EXPECT_EQ(inherited->getOwnership(), definition->getOwnership());
-            EXPECT_EQ(inherited->isTransient(), definition->isTransient());
-            EXPECT_EQ(inherited->isRequired(), definition->isRequired());
-        }
+        // Everything but the target is the inherited definition's.
+        auto* parent = std::string(c.member) == "device_contents"
+                           ? inherited
+                           : relationship(mvr::core::AuxiliaryDeviceGridClass::getInstance(), c.member);
+        ASSERT_NE(nullptr, parent);
+        EXPECT_EQ(text(parent->getName()), text(definition->getName()));
+        EXPECT_EQ(parent->getOwnership(), definition->getOwnership());
+        EXPECT_EQ(text(parent->getRole()), text(definition->getRole()));
+        EXPECT_EQ(parent->isTransient(), definition->isTransient());
+        EXPECT_EQ(parent->isRequired(), definition->isRequired());
+        EXPECT_EQ(parent->getMinCount(), definition->getMinCount());
+        EXPECT_EQ(parent->hasMaxCount(), definition->hasMaxCount());
     }
     // The module's contents relationship comes right after the members of "component".
     auto const modulator = memberList(mvr::core::ModulatorClass::getInstance(),
@@ -364,6 +386,10 @@ public:
                                 (message == 2 || message == 3 ? std::to_string(arguments->getDouble(0))
                                                               : std::to_string(arguments ? arguments->getInt(0) : -1)));
         DeviceContentsNode::onMessage(message, arguments);
+    }
+    void doAddChildNode(unsigned int type, mvr::core::EngineObjectNode* child, size_t index) override {
+        mJournal->push_back("contents add " + std::to_string(type) + " at " + std::to_string(index));
+        DeviceContentsNode::doAddChildNode(type, child, index);
     }
     void doRemoveChildNode(unsigned int type, mvr::core::EngineObjectNode* child, size_t index) override {
         mJournal->push_back("contents remove " + std::to_string(type) + " at " + std::to_string(index));
@@ -783,6 +809,143 @@ TEST_F(DeviceContentsLifeTest, DeletedComponentsAndPortsLeaveTheWeakLists) {
     delete deleted->getNode();
 }
 
+TEST_F(DeviceContentsLifeTest, AComponentToExecuteGetsThePolyphonyMessageAndKeepsItsOwnNodeAndPlace) {
+    auto contents = componenttest::makeJournaling<JournalingContents>(&journal);
+    std::unique_ptr<mvr::core::EngineObjectNode> node(contents->createEngineObjectNode());
+    auto group = componenttest::makeJournaling<componenttest::JournalingGroup>("a", &journal);
+    change([&] { contents->doAddChildComponent(group.get(), 0); });
+    ASSERT_TRUE(group->hasNode());
+    journal.clear();
+    change([&] { contents->doAddComponentToExecute(group.get(), 0); });
+    std::string const voices = std::to_string(mvr::core::ComponentNode::SET_VOICE_COUNT_MESSAGE);
+    EXPECT_EQ((Journal{"a message " + voices, "contents add 3 at 0"}), journal);
+    EXPECT_EQ(contents->getNode(), group->getNode()->getParent()) << "still the child of type 0's parent";
+
+    // Taking it out of one list leaves it in the other.
+    change([&] { contents->doRemoveComponentToExecute(group.get(), 0, false); });
+    EXPECT_EQ(1u, contents->getChildComponentCount());
+    EXPECT_TRUE(group->hasNode());
+    change([&] { contents->doAddComponentToExecute(group.get(), 0); });
+    change([&] { contents->doRemoveChildComponent(group.get(), 0, false); });
+    EXPECT_EQ(1u, contents->getComponentToExecuteCount());
+    EXPECT_EQ(group.get(), contents->getComponentToExecuteAt(0));
+
+    // A component without a node: listed and told of its voices, nothing built, nothing queued.
+    auto bare = componenttest::makeJournaling<componenttest::JournalingGroup>("bare", &journal);
+    journal.clear();
+    testing::internal::CaptureStderr();
+    change([&] { contents->doAddComponentToExecute(bare.get(), 1); });
+    std::string const said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(std::string::npos, said.find("only the list changed")) << said;
+    EXPECT_FALSE(bare->hasNode());
+    EXPECT_TRUE(journal.empty());
+    EXPECT_EQ(2u, contents->getComponentToExecuteCount());
+    change([&] { contents->doClearComponentsToExecute(); });
+    node.reset();
+    delete group->getNode();
+}
+
+TEST_F(DeviceContentsLifeTest, ANewRootStartsAtItsDefaultsAndSendsOnlyWhatTheApplicationSets) {
+    auto contents = componenttest::makeJournaling<JournalingContents>(&journal);
+    std::unique_ptr<mvr::core::EngineObjectNode> node(contents->createEngineObjectNode());
+    journal.clear();
+    // The framework's initialisation of a new object runs no hook.
+    change([&] {
+        for (pindra::core::AttributeDefinition* attribute :
+             mvr::core::DeviceContentsClass::getInstance()->getAttributeDefinitions())
+            attribute->initWithDefaultInitialValue(contents.get());
+    });
+    EXPECT_DOUBLE_EQ(-96.0, contents->getSleepLevelThreshold());
+    EXPECT_DOUBLE_EQ(0.05, contents->getSleepLevelTimeout());
+    EXPECT_EQ(mvr::core::RootGenericModuleProcessingStrategy::STRAIGHT, contents->getProcessingStrategy());
+    EXPECT_TRUE(journal.empty());
+    // The same values from the application are sent all the same.
+    change([&] {
+        contents->doSetSleepLevelThreshold(-96.0);
+        contents->doSetSleepLevelTimeout(0.05);
+        contents->doSetProcessingStrategy(mvr::core::RootGenericModuleProcessingStrategy::PARALLEL_COMPONENTS);
+    });
+    EXPECT_EQ((Journal{"contents message 2 -96.000000", "contents message 3 0.050000", "contents message 6 2"}),
+              journal);
+    node.reset();
+}
+
+TEST(DeviceRootTest, TheRootOfAnObjectIsFoundByClimbing) {
+    modeltest::registeredModel();
+    using mvr::core::RootGenericModule;
+    // A plug-in root with a group and an atom in it.
+    auto root =
+        componenttest::make<mvr::core::PluginRootGenericModule>(mvr::core::PluginRootGenericModuleClass::getInstance());
+    auto group = componenttest::make<mvr::core::GroupModule>(mvr::core::GroupModuleClass::getInstance());
+    auto atom = componenttest::make<mvr::core::SumAtom>(mvr::core::SumAtomClass::getInstance());
+    auto nested = componenttest::make<mvr::core::SumAtom>(mvr::core::SumAtomClass::getInstance());
+    root->doAddChildComponent(atom.get(), 0);
+    root->doAddChildComponent(group.get(), 1);
+    group->doAddChildComponent(nested.get(), 0);
+    // A native device and a plug-in device, each with a meter below it.
+    auto native = componenttest::make<mvr::core::NativeDevice>(mvr::core::NativeDeviceClass::getInstance());
+    auto contents = componenttest::make<mvr::core::DeviceContents>(mvr::core::DeviceContentsClass::getInstance());
+    auto nativeMeter =
+        componenttest::make<mvr::core::DeviceChainMeter>(mvr::core::DeviceChainMeterClass::getInstance());
+    native->doSetDeviceContents(contents.get());
+    native->doSetOutputMeter(nativeMeter.get());
+    auto plugin = componenttest::make<mvr::core::PluginDevice>(mvr::core::Vst3PluginDeviceClass::getInstance());
+    auto pluginContents =
+        componenttest::make<mvr::core::PluginDeviceContents>(mvr::core::Vst3PluginDeviceContentsClass::getInstance());
+    auto pluginRoot =
+        componenttest::make<mvr::core::PluginRootGenericModule>(mvr::core::PluginRootGenericModuleClass::getInstance());
+    auto pluginMeter =
+        componenttest::make<mvr::core::DeviceChainMeter>(mvr::core::DeviceChainMeterClass::getInstance());
+    pluginContents->doSetPluginRootGenericModule(pluginRoot.get());
+    plugin->doSetDeviceContents(pluginContents.get());
+    plugin->doSetOutputMeter(pluginMeter.get());
+    auto loose = componenttest::make<mvr::core::SumAtom>(mvr::core::SumAtomClass::getInstance());
+    struct Case {
+        char const* name;
+        pindra::core::ModelObject const* object;
+        RootGenericModule const* expected;
+    };
+    Case const cases[] = {
+        {"an atom of the root", atom.get(), root.get()},
+        {"an atom of a group in the root", nested.get(), root.get()},
+        {"below a native device", nativeMeter.get(), contents.get()},
+        {"below a plug-in device", pluginMeter.get(), pluginRoot.get()},
+        {"the top", root.get(), nullptr},
+        {"an object without a parent", loose.get(), nullptr},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.expected, RootGenericModule::findRootForObject(c.object));
+    }
+}
+
+TEST(DeviceSchemaTest, TheModulesFlagAndTheGridsSessionCloseTheirPropertyLists) {
+    modeltest::registeredModel();
+    auto lastPropertyId = [](pindra::core::ClassDefinition const* definition, bool skipTransient) {
+        int32_t id = 0;
+        for (pindra::core::PropertyDefinition const* property : definition->getPropertyDefinitions()) {
+            if (!skipTransient || !property->isTransient())
+                id = property->getId();
+        }
+        return id;
+    };
+    EXPECT_EQ(7048, lastPropertyId(mvr::core::ModuleClass::getInstance(), true));
+    EXPECT_EQ(7049, lastPropertyId(mvr::core::ModuleClass::getInstance(), false));
+    EXPECT_TRUE(mvr::core::ModuleClass::getInstance()->getPropertyDefinition(7049)->isTransient());
+    EXPECT_EQ(6627, lastPropertyId(mvr::core::ModulatorGridClass::getInstance(), false));
+    // A grid without a session ends with the null marker; with one, the session follows in full.
+    auto grid = modeltest::withDefaults<mvr::core::ModulatorGridBase>(mvr::core::ModulatorGridClass::getInstance());
+    std::vector<unsigned char> const bytes = modeltest::bytesOf(grid.get());
+    ASSERT_LE(4u, bytes.size());
+    EXPECT_EQ((std::vector<unsigned char>{0, 0, 0, 0}), std::vector<unsigned char>(bytes.end() - 4, bytes.end()));
+    auto session = modeltest::withDefaults<mvr::core::ModulatorGridPreviewSessionBase>(
+        mvr::core::ModulatorGridInsertPreviewSessionClass::getInstance());
+    grid->doSetPreviewSession(session.get());
+    std::vector<unsigned char> const withSession = modeltest::bytesOf(grid.get());
+    ASSERT_LT(bytes.size(), withSession.size());
+    EXPECT_TRUE(std::equal(bytes.begin(), bytes.end() - 4, withSession.begin()));
+}
+
 TEST_F(DeviceContentsLifeTest, ANewVoiceCountReachesTheComponentsItExecutes) {
     auto contents = componenttest::makeJournaling<JournalingContents>(&journal);
     std::unique_ptr<mvr::core::EngineObjectNode> node(contents->createEngineObjectNode());
@@ -849,16 +1012,92 @@ TEST(PortsOnlyAtomTest, EachAtomHasItsOwnProcessorThatComputesNothing) {
 class CollectorNodeTest : public componenttest::NodeChangeFixture {};
 
 TEST_F(CollectorNodeTest, TheCollectorsNodeHoldsTheSumAtomsNodeAndDeletesItWithItself) {
+    engine::test::TestEngine engine(64); // the sum atom's node gets its processor
     auto collector = componenttest::make<mvr::core::DeviceOutputCollectorAtom>(
         mvr::core::DeviceOutputCollectorAtomClass::getInstance());
-    auto sum = componenttest::make<mvr::core::SumAtomBase>(mvr::core::SumAtomClass::getInstance());
+    auto sum = componenttest::make<mvr::core::SumAtom>(mvr::core::SumAtomClass::getInstance());
     collector->doSetSumAtom(sum.get());
     auto* node = static_cast<mvr::core::DeviceOutputCollectorAtomNode*>(collector->createEngineObjectNodeHierarchy());
     ASSERT_NE(nullptr, node);
     ASSERT_TRUE(sum->hasNode());
     EXPECT_EQ(sum->getNode(), node->getSumAtomNode());
+    EXPECT_EQ(static_cast<mvr::core::ComponentNode*>(sum->getNode())->getOutport(0), node->getOutport(0));
     delete node;
     expectPoolsBack();
+}
+
+TEST_F(CollectorNodeTest, ACollectorWithoutASumAtomGetsANodeWithoutOneThatIsSilent) {
+    auto collector = componenttest::make<mvr::core::DeviceOutputCollectorAtom>(
+        mvr::core::DeviceOutputCollectorAtomClass::getInstance());
+    std::unique_ptr<mvr::core::EngineObjectNode> node(collector->createEngineObjectNodeHierarchy());
+    auto* collectorNode = dynamic_cast<mvr::core::DeviceOutputCollectorAtomNode*>(node.get());
+    ASSERT_NE(nullptr, collectorNode);
+    EXPECT_EQ(nullptr, collectorNode->getSumAtomNode());
+    EXPECT_TRUE(collectorNode->getProcessors().empty()) << "no processor of its own";
+    EXPECT_EQ(engine::AudioOutport::getNullPort(2), collectorNode->getOutport(0)) << "silence";
+    // The sum atom is transient: a collector read without transient properties has none either.
+    auto const* sumAtom = relationship(mvr::core::DeviceOutputCollectorAtomClass::getInstance(), "sum_atom");
+    ASSERT_NE(nullptr, sumAtom);
+    EXPECT_EQ(10532, sumAtom->getId());
+    EXPECT_TRUE(sumAtom->isTransient());
+    node.reset();
+    expectPoolsBack();
+}
+
+TEST(SumAtomTest, ANewSumHasOneInputAndTakesZeroToNinetyNine) {
+    modeltest::registeredModel();
+    auto sum = modeltest::withDefaults<mvr::core::SumAtom>(mvr::core::SumAtomClass::getInstance());
+    EXPECT_EQ(1, sum->getInputs());
+    auto const* inputs = dynamic_cast<pindra::core::Int32AttributeDefinition const*>(
+        mvr::core::SumAtomClass::getInstance()->getAttributeDefinition(725));
+    ASSERT_NE(nullptr, inputs);
+    EXPECT_EQ("inputs", text(inputs->getName()));
+    EXPECT_FALSE(inputs->isTransient());
+    for (int32_t value : {0, 99, 1}) {
+        sum->getInputsAttribute()->doSetValue(value);
+        EXPECT_EQ(value, sum->getInputs());
+    }
+    engine::ProcessorCreator const creator = sum->getProcessorCreator();
+    EXPECT_STREQ(engine::processorCreator<mvr::core::SumProcessor>().debugName(), creator.debugName());
+    EXPECT_TRUE(sum->shouldCreateProcessors());
+}
+
+TEST(SumAtomTest, TheProcessorAddsTheConnectedInputsAndIsSilentWithoutAny) {
+    engine::test::TestEngine engine(64);
+    engine::AudioOutport quarter(64, 1), half(64, 1);
+    quarter.getBuffer()->setUncompressedValue(0.25f, 64);
+    half.getBuffer()->setUncompressedValue(0.5f, 64);
+    struct Case {
+        char const* name;
+        std::vector<engine::AudioOutport const*> connected; // one mono input each, null: unconnected
+        float expected;
+    };
+    Case const cases[] = {
+        {"two of three connected", {&quarter, nullptr, &half}, 0.75f},
+        {"none connected", {nullptr, nullptr}, 0.0f},
+        {"no inputs", {}, 0.0f},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine::ProcessorSpecification specification(engine::processorCreator<mvr::core::SumProcessor>(),
+                                                     c.connected.size() == 3   ? engine::portList(0, 0, 0)
+                                                     : c.connected.size() == 2 ? engine::portList(0, 0)
+                                                                               : engine::portList(),
+                                                     engine::portList(0), 0);
+        std::unique_ptr<engine::Processor> processor(specification.createInstance(engine::ProcessorEnvironment()));
+        ASSERT_EQ(c.connected.size(), processor->numInports());
+        for (size_t i = 0; i < c.connected.size(); ++i) {
+            if (c.connected[i] != nullptr)
+                processor->connect(c.connected[i], unsigned(i));
+        }
+        engine::AudioBuffer* out = static_cast<engine::AudioOutport*>(processor->getOutport(0))->getBuffer();
+        out->setUncompressedValue(9.0f, 64); // whatever the last chunk left
+        engine::ProcessableAndProcessFunc const function = processor->chooseProcessFunc(nullptr);
+        ASSERT_TRUE(function.hasFunction());
+        function.call(engine.context());
+        EXPECT_FLOAT_EQ(c.expected, out->min(64));
+        EXPECT_FLOAT_EQ(c.expected, out->max(64));
+    }
 }
 
 } // namespace

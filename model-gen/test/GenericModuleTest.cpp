@@ -1,19 +1,30 @@
 // Generic modules mirror their child components and proxy ports into their node's child types in the
-// order of every mirroring hook (store, build the node, queue the add; queue the remove or clear, then
-// change the list); proxy out-ports get an audio node, a notes node or none, and the ones without a node
-// never reach the node's lists; the effective FFT order walks up the modules.
+// order of every mirroring hook (store, build the node, queue the add; a child component's removal is
+// queued before the list changes, a proxy's after; clearing queues, then changes the list), and only
+// change their lists while they have no node; wake-up requests climb to the root; proxy out-ports get an audio node, a
+// notes node or none, and the ones without a node never reach the node's lists; the effective FFT order walks up the
+// modules.
 #include "model-gen/mavro_core/AudioPortClass.h"
 #include "model-gen/mavro_core/FftOrder.h"
 #include "model-gen/mavro_core/MidiPortClass.h"
+#include "model-gen/mavro_core/ModuleBase.h"
+#include "model-gen/mavro_core/ModuleClass.h"
+#include "model-gen/mavro_core/ModuleContentsClass.h"
 #include "model-gen/mavro_core/NotePortClass.h"
+#include "model-gen/mavro_core/ProxyInPortComponentClass.h"
 #include "model-gen/mavro_core/ProxyOutPortComponentClass.h"
 #include "model-gen/test/ComponentTestSupport.h"
+#include "src/main/model-cpp/component/ProxyInPortComponent.h"
 #include "src/main/model-cpp/component/ProxyOutPortComponent.h"
 #include "src/main/model-cpp/component/ProxyPortComponentNodes.h"
+#include "src/main/model-cpp/device/AuxiliaryDeviceContents.h"
 #include "src/main/model-cpp/port/SignalPort.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -229,6 +240,280 @@ TEST_F(GenericModuleTest, EffectiveFftOrderWalksUpToTheFirstModuleThatNamesOne) 
     middle->doSetFftOrder(mvr::core::FftOrder::K64);
     EXPECT_EQ(6, inner->getEffectiveFFTOrder());
     EXPECT_EQ(11, module->getEffectiveFFTOrder());
+}
+
+TEST_F(GenericModuleTest, EffectiveFftOrderOfAParentModuleComesFromTheNearestEnclosingModule) {
+    // The parent that is no generic module: the module (an auxiliary device) that holds its contents.
+    SmartPtr<JournalingGroup> inner = child("inner");
+    module->doAddChildComponent(inner.get(), 0);
+    auto device = componenttest::make<mvr::core::ModuleBase>(mvr::core::ModuleClass::getInstance());
+    auto contents =
+        componenttest::make<mvr::core::AuxiliaryDeviceContents>(mvr::core::ModuleContentsClass::getInstance());
+    device->doSetDeviceContents(contents.get());
+    struct Case {
+        char const* name;
+        mvr::core::FftOrder* outer;
+        mvr::core::FftOrder* own;
+        int expected;
+    };
+    Case const cases[] = {
+        {"parent inside k4096", mvr::core::FftOrder::K4096, mvr::core::FftOrder::PARENT, 12},
+        {"parent inside k2048", mvr::core::FftOrder::K2048, mvr::core::FftOrder::PARENT, 11},
+        {"parent at the top", mvr::core::FftOrder::PARENT, mvr::core::FftOrder::PARENT, 10},
+        {"own k65536 inside k4096", mvr::core::FftOrder::K4096, mvr::core::FftOrder::K65536, 16},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        module->doSetFftOrder(c.outer);
+        inner->doSetFftOrder(c.own);
+        EXPECT_EQ(c.expected, inner->getEffectiveFFTOrder());
+        // Below a parent that is no generic module (the module that holds the contents) the walk stops.
+        contents->doSetFftOrder(c.own);
+        EXPECT_EQ(c.own == mvr::core::FftOrder::PARENT ? 10 : c.expected, contents->getEffectiveFFTOrder());
+    }
+}
+
+// A group module whose node writes every child change the node manager queues for it.
+class QueueRecordingNode final : public JournalingModuleNode {
+public:
+    QueueRecordingNode(mvr::core::GenericModule const* module, std::string name, Journal* journal)
+        : JournalingModuleNode(module, name, journal), mName(std::move(name)), mJournal(journal) {}
+    mvr::core::NodeChildContainerBase* getChildContainerForChanges(unsigned int type) const override {
+        mJournal->push_back(mName + " queued " + std::to_string(type));
+        return JournalingModuleNode::getChildContainerForChanges(type);
+    }
+
+private:
+    std::string const mName;
+    Journal* const mJournal;
+};
+
+class QueueRecordingGroup final : public mvr::core::GroupModule {
+public:
+    QueueRecordingGroup(std::string name, Journal* journal) : mName(std::move(name)), mJournal(journal) {}
+    mvr::core::EngineObjectNode* doCreateNode() override { return new QueueRecordingNode(this, mName, mJournal); }
+
+private:
+    std::string const mName;
+    Journal* const mJournal;
+};
+
+// A child whose node's creation steps are written down.
+class LifeNode final : public GenericModuleNode {
+public:
+    LifeNode(mvr::core::GenericModule const* module, Journal* journal) : GenericModuleNode(module), mJournal(journal) {}
+    void init() override {
+        mJournal->push_back("init");
+        GenericModuleNode::init();
+    }
+    void afterInit() override {
+        mJournal->push_back("afterInit");
+        GenericModuleNode::afterInit();
+    }
+
+private:
+    Journal* const mJournal;
+};
+
+class LifeGroup final : public mvr::core::GroupModule {
+public:
+    explicit LifeGroup(Journal* journal) : mJournal(journal) {}
+    mvr::core::EngineObjectNode* doCreateNode() override {
+        mJournal->push_back("doCreateNode");
+        return new LifeNode(this, mJournal);
+    }
+    void afterCreateNode(mvr::core::EngineObjectNode* node) override {
+        mJournal->push_back("afterCreateNode");
+        GroupModule::afterCreateNode(node);
+    }
+
+private:
+    Journal* const mJournal;
+};
+
+SmartPtr<mvr::core::ProxyInPortComponent> inProxyWith(pindra::core::ModelObject* port) {
+    auto proxy =
+        componenttest::make<mvr::core::ProxyInPortComponent>(mvr::core::ProxyInPortComponentClass::getInstance());
+    proxy->doSetPort(dynamic_cast<mvr::core::Port*>(port));
+    return proxy;
+}
+
+class GenericModuleListTest : public componenttest::NodeChangeFixture {
+protected:
+    void SetUp() override {
+        NodeChangeFixture::SetUp();
+        module = componenttest::makeJournaling<QueueRecordingGroup>("module", &journal);
+        moduleNode.reset(static_cast<GenericModuleNode*>(module->createEngineObjectNodeHierarchy()));
+        module->addModelChangeListener(&announcements);
+        journal.clear();
+    }
+    void TearDown() override {
+        module->removeModelChangeListener(&announcements);
+        moduleNode.reset();
+        module = nullptr;
+        NodeChangeFixture::TearDown();
+    }
+    Journal take() {
+        Journal taken;
+        taken.swap(journal);
+        return taken;
+    }
+
+    Journal journal;
+    componenttest::AnnouncementLog announcements{&journal};
+    SmartPtr<QueueRecordingGroup> module;
+    std::unique_ptr<GenericModuleNode> moduleNode;
+};
+
+TEST_F(GenericModuleListTest, EachListStoresBuildsAndQueuesInTheOrderOfItsKind) {
+    using Item = SmartPtr<mvr::core::Component>;
+    struct Case {
+        char const* name;
+        unsigned int type;
+        std::function<Item()> make;
+        std::function<void(mvr::core::Component*, uint64_t)> add;
+        std::function<void(mvr::core::Component*, uint64_t)> remove;
+        std::function<void()> clear;
+        // Whether the node hears of a removal before the model changes.
+        bool removalQueuedFirst;
+    };
+    auto* m = module.get();
+    std::vector<Case> const cases = {
+        {"child_components", GenericModule::CHILD_COMPONENTS,
+         [&] { return Item(componenttest::makeJournaling<LifeGroup>(&journal).get()); },
+         [m](mvr::core::Component* c, uint64_t i) { m->doAddChildComponent(c, i); },
+         [m](mvr::core::Component* c, uint64_t i) { m->doRemoveChildComponent(c, i, true); },
+         [m] { m->doClearChildComponents(); }, true},
+        {"proxy_in_ports", GenericModule::PROXY_IN_PORTS,
+         [] { return Item(inProxyWith(audioPort(mvr::core::ChannelCount::STEREO).get()).get()); },
+         [m](mvr::core::Component* c, uint64_t i) {
+             m->doAddProxyInPort(static_cast<mvr::core::ProxyInPortComponent*>(c), i);
+         },
+         [m](mvr::core::Component* c, uint64_t i) {
+             m->doRemoveProxyInPort(static_cast<mvr::core::ProxyInPortComponent*>(c), i, true);
+         },
+         [m] { m->doClearProxyInPorts(); }, false},
+        {"proxy_out_ports", GenericModule::PROXY_OUT_PORTS,
+         [] { return Item(proxyWith(audioPort(mvr::core::ChannelCount::STEREO).get()).get()); },
+         [m](mvr::core::Component* c, uint64_t i) {
+             m->doAddProxyOutPort(static_cast<mvr::core::ProxyOutPortComponent*>(c), i);
+         },
+         [m](mvr::core::Component* c, uint64_t i) {
+             m->doRemoveProxyOutPort(static_cast<mvr::core::ProxyOutPortComponent*>(c), i, true);
+         },
+         [m] { m->doClearProxyOutPorts(); }, false},
+    };
+    std::string const queued = "module queued ";
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string const type = std::to_string(c.type);
+        Item first = c.make();
+        Item second = c.make();
+        change([&] { c.add(first.get(), 0); });
+        take();
+        // Inserted at 0 ahead of the first: the model, the node's creation, then the queued add.
+        change([&] { c.add(second.get(), 0); });
+        Journal added = take();
+        ASSERT_FALSE(added.empty());
+        EXPECT_EQ("announced insert 0", added.front());
+        EXPECT_EQ(queued + type, added.back());
+        if (c.type == GenericModule::CHILD_COMPONENTS) {
+            EXPECT_EQ(
+                (Journal{"announced insert 0", "doCreateNode", "init", "afterCreateNode", "afterInit", queued + type}),
+                added);
+        }
+        auto const& children = moduleNode->getChildren(c.type);
+        ASSERT_EQ(2u, children.getChildCount());
+        EXPECT_EQ(second->getNode(), children.getChildAt(0));
+        EXPECT_EQ(first->getNode(), children.getChildAt(1));
+
+        // The removal of the first (now at 1), with the application's deletion flag.
+        mvr::core::EngineObjectNode* const firstNode = first->getNode();
+        first = nullptr;
+        change([&] {
+            c.remove(c.type == GenericModule::CHILD_COMPONENTS ? m->getChildComponentAt(1)
+                     : c.type == GenericModule::PROXY_IN_PORTS
+                         ? static_cast<mvr::core::Component*>(m->getProxyInPortAt(1))
+                         : m->getProxyOutPortAt(1),
+                     1);
+        });
+        Journal removed = take();
+        Journal const order = c.removalQueuedFirst ? Journal{queued + type, "announced remove 1"}
+                                                   : Journal{"announced remove 1", queued + type};
+        ASSERT_LE(2u, removed.size());
+        EXPECT_EQ(order, Journal(removed.begin(), removed.begin() + 2));
+        ASSERT_EQ(1u, children.getChildCount());
+        EXPECT_EQ(second->getNode(), children.getChildAt(0));
+        EXPECT_NE(firstNode, children.getChildAt(0));
+        idle();
+
+        // Clearing queues first, also for an empty list, which the model does not announce.
+        change([&] { c.clear(); });
+        EXPECT_EQ((Journal{queued + type, "announced clear"}), take());
+        change([&] { c.clear(); });
+        EXPECT_EQ((Journal{queued + type}), take());
+        EXPECT_EQ(0u, children.getChildCount());
+        change([&] { second = nullptr; }); // its node goes back through the node manager
+        idle();
+        take();
+    }
+    expectPoolsBack();
+}
+
+TEST_F(GenericModuleListTest, AChangeWhileTheModuleHasNoNodeOnlyChangesTheListAndANodeBuiltLaterTakesIt) {
+    auto bare = componenttest::makeJournaling<QueueRecordingGroup>("bare", &journal);
+    SmartPtr<JournalingGroup> a = componenttest::makeJournaling<JournalingGroup>("a", &journal);
+    SmartPtr<JournalingGroup> b = componenttest::makeJournaling<JournalingGroup>("b", &journal);
+    auto proxy = proxyWith(audioPort(mvr::core::ChannelCount::STEREO).get());
+    testing::internal::CaptureStderr();
+    change([&] {
+        bare->doAddChildComponent(a.get(), 0);
+        bare->doAddChildComponent(b.get(), 1);
+        bare->doAddProxyOutPort(proxy.get(), 0);
+        bare->doRemoveChildComponent(b.get(), 1, false);
+        bare->doClearProxyInPorts();
+    });
+    std::string const said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(std::string::npos, said.find("only the list changed")) << said;
+    EXPECT_TRUE(take().empty()) << "nothing queued, no node built";
+    EXPECT_FALSE(a->hasNode());
+    EXPECT_EQ(1u, bare->getChildComponentCount());
+    EXPECT_EQ(1u, bare->getProxyOutPortCount());
+    std::unique_ptr<GenericModuleNode> node(static_cast<GenericModuleNode*>(bare->createEngineObjectNodeHierarchy()));
+    ASSERT_EQ(1u, node->getChildren(GenericModule::CHILD_COMPONENTS).getChildCount());
+    EXPECT_EQ(a->getNode(), node->getChildren(GenericModule::CHILD_COMPONENTS).getChildAt(0));
+    EXPECT_EQ(proxy->getNode(), node->getChildren(GenericModule::PROXY_OUT_PORTS).getChildAt(0));
+    node.reset();
+    idle();
+}
+
+TEST_F(GenericModuleListTest, WakeUpClimbsToTheRootThroughTheEnclosingModules) {
+    // A group two levels inside device contents: one message 1, to the contents' node.
+    Journal heard;
+    auto contents = componenttest::makeJournaling<componenttest::JournalingRoot>(&heard);
+    std::unique_ptr<mvr::core::EngineObjectNode> rootNode(contents->createEngineObjectNode());
+    SmartPtr<JournalingGroup> outer = componenttest::makeJournaling<JournalingGroup>("outer", &heard);
+    SmartPtr<JournalingGroup> inner = componenttest::makeJournaling<JournalingGroup>("inner", &heard);
+    contents->doAddChildComponent(outer.get(), 0);
+    outer->doAddChildComponent(inner.get(), 0);
+    struct Case {
+        char const* name;
+        mvr::core::GenericModule* target;
+        Journal expected;
+    };
+    Case const cases[] = {
+        {"two levels down", inner.get(), {"root message 1"}},
+        {"the root itself", contents.get(), {"root message 1"}},
+        {"a module outside any root", module.get(), {}},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        heard.clear();
+        change([&] { c.target->doWakeUp(); });
+        EXPECT_EQ(c.expected, heard);
+    }
+    rootNode.reset();
+    idle();
 }
 
 } // namespace

@@ -214,6 +214,13 @@ TEST_F(RootGenericModuleNodeTest, MessagesAndTheirLimits) {
     EXPECT_EQ(24000, node->getSleepTimeout());
     message(RootGenericModule::SET_PROCESSING_STRATEGY_MESSAGE, engine::Arguments::createWithInt(1));
     EXPECT_EQ(1, node->getProcessingStrategy());
+    // The defaults in the node's units: 10^(0.05 x -96) and 0.05 s at 48 kHz; "parallel_components".
+    message(RootGenericModule::SET_SLEEP_THRESHOLD_MESSAGE, engine::Arguments::createWithDouble(-96.0));
+    EXPECT_NEAR(1.585e-5, node->getSleepThreshold(), 1e-8);
+    message(RootGenericModule::SET_SLEEP_TIMEOUT_MESSAGE, engine::Arguments::createWithDouble(0.05));
+    EXPECT_EQ(2400, node->getSleepTimeout());
+    message(RootGenericModule::SET_PROCESSING_STRATEGY_MESSAGE, engine::Arguments::createWithInt(2));
+    EXPECT_EQ(2, node->getProcessingStrategy());
     message(RootGenericModule::WAKE_UP_MESSAGE, nullptr);
     EXPECT_EQ(SleepState::Awake, node->getSleepState());
     // The framework's voice count reaches the component node's handling.

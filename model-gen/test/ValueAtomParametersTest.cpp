@@ -338,25 +338,7 @@ private:
     std::vector<std::string>* mLog;
 };
 
-// Hears the announcements of list changes to the model.
-class AnnouncementLog : public pindra::core::ModelChangeListener {
-public:
-    explicit AnnouncementLog(std::vector<std::string>* log) : mLog(log) {}
-    void aboutToChangeOneToOneRelationship(pindra::core::OneToOneRelationship*, pindra::core::ModelObject*,
-                                           bool) override {}
-    void aboutToInsertItem(pindra::core::OneToManyRelationship*, pindra::core::ModelObject*,
-                           unsigned long index) override {
-        mLog->push_back("announced insert " + std::to_string(index));
-    }
-    void aboutToRemoveItem(pindra::core::OneToManyRelationship*, pindra::core::ModelObject*, unsigned long index,
-                           bool) override {
-        mLog->push_back("announced remove " + std::to_string(index));
-    }
-    void aboutToRemoveAllItems(pindra::core::OneToManyRelationship*) override { mLog->push_back("announced clear"); }
-
-private:
-    std::vector<std::string>* mLog;
-};
+using componenttest::AnnouncementLog;
 
 class ValueAtomParameters : public componenttest::NodeChangeFixture {
 protected:

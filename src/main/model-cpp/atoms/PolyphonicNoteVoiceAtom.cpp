@@ -1,7 +1,7 @@
 #include "src/main/model-cpp/atoms/PolyphonicNoteVoiceAtom.h"
 
-#include "model-gen/mavro_core/ModulationSourceAtomBase.h"
 #include "src/main/cpp/core/Arguments.h"
+#include "src/main/model-cpp/atoms/ModulationSourceAtom.h"
 #include "src/main/model-cpp/atoms/PolyphonicNoteVoiceNode.h"
 #include "src/main/model-cpp/atoms/PolyphonicNoteVoiceProcessor.h"
 

@@ -1,10 +1,10 @@
 #include "src/main/model-cpp/atoms/PolyphonicNoteVoiceNode.h"
 
-#include "model-gen/mavro_core/ModulationSourceAtomBase.h"
 #include "src/main/cpp/processor/PolyphonicExpanderProcessor.h"
 #include "src/main/model-cpp/atoms/DecimalValueAtom.h"
 #include "src/main/model-cpp/atoms/EngineSharedMemoryHelper.h"
 #include "src/main/model-cpp/atoms/EngineSharedMemoryHelperNode.h"
+#include "src/main/model-cpp/atoms/ModulationSourceAtom.h"
 #include "src/main/model-cpp/atoms/PolyphonicNoteVoiceAtom.h"
 #include "src/main/model-cpp/atoms/PolyphonicNoteVoiceProcessor.h"
 

@@ -1,6 +1,8 @@
 #include "src/main/model-cpp/component/GenericModule.h"
 
-#include "model-gen/mavro_core/RootGenericModuleBase.h"
+#include "base/core/OutputStream.h"
+#include "base/core/StandardStreams.h"
+#include "model-gen/mavro_core/GenericModuleClass.h"
 #include "src/main/cpp/NodeManager.h"
 #include "src/main/model-cpp/component/EngineObjectNode.h"
 #include "src/main/model-cpp/component/ProxyInPortComponent.h"
@@ -8,12 +10,10 @@
 
 namespace mvr::core {
 
-namespace {
-
-// Message 1 to a root generic module's node: leave the sleep state.
-constexpr unsigned int ROOT_WAKE_UP_MESSAGE = 1;
-
-} // namespace
+void noteListChangeWithoutNode() {
+    base::core::getError()->writeLine(
+        "A module's list changed while the module or the listed component had no node: only the list changed");
+}
 
 GenericModule::~GenericModule() = default;
 
@@ -27,66 +27,105 @@ uint64_t GenericModule::nodeIndexOf(ItemAt const& itemAt, uint64_t index) {
     return nodeIndex;
 }
 
+bool GenericModule::canQueueChildChanges() const {
+    if (nodeManager() == nullptr)
+        return false; // outside a change (a module being built): nothing to mirror yet
+    if (hasNode())
+        return true;
+    noteListChangeWithoutNode();
+    return false;
+}
+
 void GenericModule::queueAdd(unsigned int childType, EngineObject* item, ItemAt const& itemAt, uint64_t index) {
-    NodeManager* manager = hasNode() ? nodeManager() : nullptr;
-    if (manager == nullptr || item == nullptr)
+    if (item == nullptr || !canQueueChildChanges())
         return;
     // An item moved here from elsewhere keeps its node; a new one gets its whole subtree now.
     EngineObjectNode* node = item->createEngineObjectNodeHierarchy();
     if (node != nullptr)
-        manager->queueAddChildNode(getNode(), childType, node, nodeIndexOf(itemAt, index));
+        nodeManager()->queueAddChildNode(getNode(), childType, node, nodeIndexOf(itemAt, index));
 }
 
-void GenericModule::queueRemove(unsigned int childType, EngineObject* item, ItemAt const& itemAt, uint64_t index) {
-    NodeManager* manager = hasNode() ? nodeManager() : nullptr;
-    if (manager == nullptr || item == nullptr || !item->hasNode())
-        return;
+GenericModule::PendingRemoval GenericModule::planRemove(EngineObject* item, ItemAt const& itemAt, uint64_t index) {
+    if (item == nullptr || !item->hasNode() || !canQueueChildChanges())
+        return {};
     // A removal whose index does not hold the item takes the item out where it is.
     uint64_t position = index;
     if (itemAt(index) != item) {
         for (position = 0; itemAt(position) != nullptr && itemAt(position) != item; ++position) {
         }
+        if (itemAt(position) == nullptr)
+            return {};
     }
-    manager->queueRemoveChildNode(getNode(), childType, item->getNode(), nodeIndexOf(itemAt, position));
+    return {item->getNode(), nodeIndexOf(itemAt, position)};
+}
+
+void GenericModule::queueRemove(unsigned int childType, PendingRemoval const& removal) {
+    if (removal.node != nullptr)
+        nodeManager()->queueRemoveChildNode(getNode(), childType, removal.node, removal.nodeIndex);
 }
 
 void GenericModule::queueClear(unsigned int childType) {
-    if (NodeManager* manager = hasNode() ? nodeManager() : nullptr)
-        manager->queueClearChildNodes(getNode(), childType);
+    if (canQueueChildChanges())
+        nodeManager()->queueClearChildNodes(getNode(), childType);
 }
 
-// The add, remove and clear hooks of one list, mirrored into one child type of the node.
-#define GENERIC_MODULE_LIST_HOOKS(Item, Items, Type, ChildType)                                                        \
+void GenericModule::doAddChildComponent(Component* item, uint64_t index) {
+    GenericModuleBase::doAddChildComponent(item, index);
+    // The item's position is looked up only for a node: building a large module without one stays linear.
+    if (hasNode())
+        queueAdd(
+            CHILD_COMPONENTS, item, [this](uint64_t i) { return getChildComponentAt(i); },
+            getChildComponentIndex(item));
+    else
+        queueAdd(CHILD_COMPONENTS, item, nullptr, index);
+}
+
+// A child component's removal reaches the node before the model lets go of the component.
+void GenericModule::doRemoveChildComponent(Component* item, uint64_t index, bool deleted) {
+    queueRemove(CHILD_COMPONENTS, planRemove(
+                                      item, [this](uint64_t i) { return getChildComponentAt(i); }, index));
+    GenericModuleBase::doRemoveChildComponent(item, index, deleted);
+}
+
+void GenericModule::doClearChildComponents() {
+    queueClear(CHILD_COMPONENTS);
+    GenericModuleBase::doClearChildComponents();
+}
+
+// The add, remove and clear hooks of a proxy-port list: the model changes before a removal is queued.
+// The proxy is held through the call, so that its node's deletion (when the list held the last
+// reference) is queued after the removal.
+#define GENERIC_MODULE_PROXY_HOOKS(Item, Items, Type, ChildType)                                                       \
     void GenericModule::doAdd##Item(Type* item, uint64_t index) {                                                      \
         GenericModuleBase::doAdd##Item(item, index);                                                                   \
-        /* The item's position is looked up only for a node: building a large module without one stays linear. */      \
         if (hasNode())                                                                                                 \
             queueAdd(                                                                                                  \
                 ChildType, item, [this](uint64_t i) { return get##Item##At(i); }, get##Item##Index(item));             \
+        else                                                                                                           \
+            queueAdd(ChildType, item, nullptr, index);                                                                 \
     }                                                                                                                  \
     void GenericModule::doRemove##Item(Type* item, uint64_t index, bool deleted) {                                     \
-        queueRemove(                                                                                                   \
-            ChildType, item, [this](uint64_t i) { return get##Item##At(i); }, index);                                  \
+        base::core::SmartPtr<Type> const keep(item);                                                                   \
+        PendingRemoval const removal = planRemove(                                                                     \
+            item, [this](uint64_t i) { return get##Item##At(i); }, index);                                             \
         GenericModuleBase::doRemove##Item(item, index, deleted);                                                       \
+        queueRemove(ChildType, removal);                                                                               \
     }                                                                                                                  \
     void GenericModule::doClear##Items() {                                                                             \
         queueClear(ChildType);                                                                                         \
         GenericModuleBase::doClear##Items();                                                                           \
     }
 
-GENERIC_MODULE_LIST_HOOKS(ChildComponent, ChildComponents, Component, CHILD_COMPONENTS)
-GENERIC_MODULE_LIST_HOOKS(ProxyInPort, ProxyInPorts, ProxyInPortComponent, PROXY_IN_PORTS)
-GENERIC_MODULE_LIST_HOOKS(ProxyOutPort, ProxyOutPorts, ProxyOutPortComponent, PROXY_OUT_PORTS)
+GENERIC_MODULE_PROXY_HOOKS(ProxyInPort, ProxyInPorts, ProxyInPortComponent, PROXY_IN_PORTS)
+GENERIC_MODULE_PROXY_HOOKS(ProxyOutPort, ProxyOutPorts, ProxyOutPortComponent, PROXY_OUT_PORTS)
 
-#undef GENERIC_MODULE_LIST_HOOKS
+#undef GENERIC_MODULE_PROXY_HOOKS
 
 void GenericModule::doWakeUp() {
-    for (pindra::core::ModelObject* object = this; object != nullptr; object = object->getParent()) {
-        if (auto* root = dynamic_cast<RootGenericModuleBase*>(object)) {
-            root->sendMessage(ROOT_WAKE_UP_MESSAGE, nullptr);
-            return;
-        }
-    }
+    // Passed up through the enclosing generic modules; the root among them sends the node message.
+    auto* enclosing = dynamic_cast<GenericModule*>(getAncestorOfType(GenericModuleClass::getInstance()));
+    if (enclosing != nullptr)
+        enclosing->doWakeUp();
 }
 
 int GenericModule::getEffectiveFFTOrder() const {

@@ -34,7 +34,8 @@ public:
     void doRemoveProxyOutPort(ProxyOutPortComponent* proxyOutPort, uint64_t index, bool deleted) override;
     void doClearProxyOutPorts() override;
 
-    // "do_wake_up": the nearest root generic module (this one, or an ancestor) gets node message 1.
+    // "do_wake_up": passed to the nearest enclosing generic module; nothing without one. The root
+    // generic module that ends the climb sends its node message 1.
     void doWakeUp() override;
     // The first "fft_order" other than "parent" from this module up through enclosing modules; 10 when
     // the chain names none.
@@ -42,11 +43,23 @@ public:
 
 private:
     using ItemAt = std::function<EngineObject*(uint64_t)>;
+    // A removal worked out while the list still holds the item: the item's node and the node's index.
+    struct PendingRemoval {
+        EngineObjectNode* node = nullptr;
+        uint64_t nodeIndex = 0;
+    };
     // The node's index of the list item at index: the items before it that have nodes.
     static uint64_t nodeIndexOf(ItemAt const& itemAt, uint64_t index);
+    // Inside a change and with a node; a change inside one without a node is reported.
+    bool canQueueChildChanges() const;
     void queueAdd(unsigned int childType, EngineObject* item, ItemAt const& itemAt, uint64_t index);
-    void queueRemove(unsigned int childType, EngineObject* item, ItemAt const& itemAt, uint64_t index);
+    PendingRemoval planRemove(EngineObject* item, ItemAt const& itemAt, uint64_t index);
+    void queueRemove(unsigned int childType, PendingRemoval const& removal);
     void queueClear(unsigned int childType);
 };
+
+// Writes that a list changed while a node it needs was missing: an early or malformed request, whose
+// list change stands; a node built later takes its children from the lists.
+void noteListChangeWithoutNode();
 
 } // namespace mvr::core

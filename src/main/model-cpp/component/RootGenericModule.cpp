@@ -29,25 +29,39 @@ void RootGenericModule::doAddComponentToExecute(Component* component, uint64_t i
     if (component == nullptr)
         return;
     component->sendPolyphonySettingsToNode();
-    NodeManager* manager = hasNode() ? nodeManager() : nullptr;
-    if (manager != nullptr && component->hasNode())
+    NodeManager* manager = nodeManager();
+    if (manager == nullptr)
+        return;
+    // The list names components whose nodes their own parents built: none is created here.
+    if (hasNode() && component->hasNode())
         manager->queueAddChildNode(getNode(), COMPONENTS_TO_EXECUTE, component->getNode(), index);
+    else
+        noteListChangeWithoutNode();
 }
 
 void RootGenericModule::doRemoveComponentToExecute(Component* component, uint64_t index, bool deleted) {
-    NodeManager* manager = hasNode() ? nodeManager() : nullptr;
     // The record names the index the list takes the component from, so that the node's list stays the same.
-    uint64_t const at = getComponentToExecuteIndex(component);
-    if (manager != nullptr && component != nullptr && at < getComponentToExecuteCount() && component->hasNode())
-        manager->queueRemoveChildNode(getNode(), COMPONENTS_TO_EXECUTE, component->getNode(), at);
+    uint64_t const at = index < getComponentToExecuteCount() && getComponentToExecuteAt(index) == component
+                            ? index
+                            : getComponentToExecuteIndex(component);
+    NodeManager* manager = nodeManager();
+    if (manager != nullptr && component != nullptr && at < getComponentToExecuteCount()) {
+        if (hasNode() && component->hasNode())
+            manager->queueRemoveChildNode(getNode(), COMPONENTS_TO_EXECUTE, component->getNode(), at);
+        else
+            noteListChangeWithoutNode();
+    }
     RootGenericModuleBase::doRemoveComponentToExecute(component, index, deleted);
 }
 
 void RootGenericModule::doClearComponentsToExecute() {
-    if (NodeManager* manager = hasNode() ? nodeManager() : nullptr)
-        manager->queueClearChildNodes(getNode(), COMPONENTS_TO_EXECUTE);
-    if (getComponentToExecuteCount() != 0)
-        RootGenericModuleBase::doClearComponentsToExecute();
+    if (NodeManager* manager = nodeManager()) {
+        if (hasNode())
+            manager->queueClearChildNodes(getNode(), COMPONENTS_TO_EXECUTE);
+        else
+            noteListChangeWithoutNode();
+    }
+    RootGenericModuleBase::doClearComponentsToExecute();
 }
 
 void RootGenericModule::aboutToRemoveDescendant(pindra::core::ModelObject* descendant, bool deleted) {
@@ -67,6 +81,10 @@ bool RootGenericModule::isAtOrBelow(pindra::core::ModelObject const* object, pin
             return true;
     }
     return false;
+}
+
+void RootGenericModule::doWakeUp() {
+    sendMessage(WAKE_UP_MESSAGE, nullptr);
 }
 
 void RootGenericModule::doSetSleepLevelThreshold(double decibels) {

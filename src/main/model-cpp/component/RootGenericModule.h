@@ -30,6 +30,9 @@ public:
     RootGenericModule() = default;
     ~RootGenericModule() override;
 
+    // Ends the climb of "do_wake_up": node message 1.
+    void doWakeUp() override;
+    // A change while the module or the component has no node only changes the list (and says so).
     void doAddComponentToExecute(Component* component, uint64_t index) override;
     void doRemoveComponentToExecute(Component* component, uint64_t index, bool deleted) override;
     void doClearComponentsToExecute() override;

@@ -1,6 +1,7 @@
 #include "src/main/model-cpp/device/DeviceOutputCollectorAtomNode.h"
 
-#include "model-gen/mavro_core/SumAtomBase.h"
+#include "src/main/cpp/port/AudioOutport.h"
+#include "src/main/model-cpp/atoms/SumAtom.h"
 #include "src/main/model-cpp/device/DeviceOutputCollectorAtom.h"
 
 namespace mvr::core {
@@ -13,12 +14,20 @@ DeviceOutputCollectorAtomNode::~DeviceOutputCollectorAtomNode() = default;
 void DeviceOutputCollectorAtomNode::init() {
     AbstractAtomNode::init();
     auto const* collector = static_cast<DeviceOutputCollectorAtom const*>(getModelObject());
-    SumAtomBase* sum = collector->getSumAtom();
+    int const channels = collector->getEffectiveChannelCount();
+    mSilence = engine::AudioOutport::getNullPort(channels == 1 || channels == 4 || channels == 8 ? channels : 2);
+    SumAtom* sum = collector->getSumAtom();
     if (sum == nullptr || sum->hasNode())
         return;
     mSumAtomNode.reset(sum->doCreateNode());
     if (mSumAtomNode)
         EngineObject::assignNodeCreatedInPlace(sum, mSumAtomNode.get());
+}
+
+engine::Outport* DeviceOutputCollectorAtomNode::getOutport(unsigned int port) {
+    if (auto* sum = mSumAtomNode ? mSumAtomNode->asComponentNode() : nullptr)
+        return sum->getOutport(port);
+    return port == 0 ? mSilence : nullptr;
 }
 
 void DeviceOutputCollectorAtomNode::afterInit() {
