@@ -49,9 +49,9 @@ using base::core::SmartPtr;
 using base::core::String;
 
 // The repository root, from this header's own path.
+// From the build, which names it: __FILE__ is relative when a compiler cache rewrites the paths.
 inline std::string repositoryRoot() {
-    std::string here = __FILE__;
-    return here.substr(0, here.rfind("/pindra/client/test/"));
+    return QUENDA_SOURCE_ROOT;
 }
 
 using protocoltest::encode;
