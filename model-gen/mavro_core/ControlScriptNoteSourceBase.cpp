@@ -2,10 +2,10 @@
 #include "model-gen/mavro_core/ControlScriptNoteSourceBase.h"
 #include "model-gen/mavro_core/ControlScriptNoteSourceClass.h"
 #include "model-gen/mavro_core/NoteLatchComponentBase.h"
-#include "model-gen/mavro_core/NoteLedAtomBase.h"
 #include "pindra/client/Client.h"
 #include "pindra/protocol/ModelObjectFactory.h"
 #include "pindra/protocol/ProtocolReductionBuffer.h"
+#include "src/main/model-cpp/analysis/NoteLedAtom.h"
 #include "src/main/model-cpp/routing/NoteSourceArpeggiatorComponent.h"
 
 namespace mvr::core {
@@ -54,16 +54,16 @@ pindra::core::OneToOneRelationship* ControlScriptNoteSourceBase::getNoteLedRelat
     return const_cast<pindra::core::OneToOneRelationship*>(&mNoteLedRelationship);
 }
 
-NoteLedAtomBase* ControlScriptNoteSourceBase::getNoteLed() const {
-    return static_cast<NoteLedAtomBase*>(mNoteLed.get());
+NoteLedAtom* ControlScriptNoteSourceBase::getNoteLed() const {
+    return static_cast<NoteLedAtom*>(mNoteLed.get());
 }
 
-void ControlScriptNoteSourceBase::setNoteLed(NoteLedAtomBase* noteLed) {
+void ControlScriptNoteSourceBase::setNoteLed(NoteLedAtom* noteLed) {
     if (pindra::client::Client* client = pindra::client::Client::get(this))
         client->sendAsyncPointerValueChangeRequest(&mNoteLedRelationship, noteLed);
 }
 
-void ControlScriptNoteSourceBase::doSetNoteLed(NoteLedAtomBase* noteLed) {
+void ControlScriptNoteSourceBase::doSetNoteLed(NoteLedAtom* noteLed) {
     if (mNoteLed.get() == noteLed)
         return;
     aboutToChangeOneToOneRelationship(&mNoteLedRelationship, noteLed, true);
