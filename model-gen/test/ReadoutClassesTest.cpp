@@ -60,6 +60,7 @@
 #include "src/main/model-cpp/analysis/IntObserverAtom.h"
 #include "src/main/model-cpp/analysis/IntObserverAtomNode.h"
 #include "src/main/model-cpp/analysis/LightweightOscilloscopeAtom.h"
+#include "src/main/model-cpp/analysis/LightweightOscilloscopeNode.h"
 #include "src/main/model-cpp/analysis/NoteLedAtom.h"
 #include "src/main/model-cpp/analysis/OscilloscopeAtom.h"
 #include "src/main/model-cpp/analysis/OscilloscopeNode.h"
@@ -879,6 +880,51 @@ TEST_F(ReadoutRecords, TheOscilloscopeTakesItsFreezeAndHandsFreeRunningCapturesT
     change([&] { scope->doSetIsFrozen(true); });
     EXPECT_TRUE(node->isFrozen());
     EXPECT_FALSE(node->getProcessFunc().hasFunction());
+}
+
+TEST_F(ReadoutRecords, TheLightweightScopeOffersAsManyPointsAsFitItsBlockAndTheReaderWants) {
+    auto scope =
+        analysisAtom<core::LightweightOscilloscopeAtom>(core::LightweightOscilloscopeAtomClass::getInstance(), 1);
+    core::LightweightOscilloscopeAtomClass::getInstance()->getSignalsCountAttributeDefinition()->initValue(scope.get(),
+                                                                                                           2);
+    auto node = nodeOf<core::LightweightOscilloscopeNode>(scope.get());
+    EXPECT_EQ(node->getSignalsCount(), 2);
+    EXPECT_EQ(node->getNumInPorts(), 5u);
+    EXPECT_EQ(node->getInPortType(2), 25u);
+    EXPECT_EQ(node->getInPortType(3), 8u);
+    EXPECT_EQ(node->getInPortType(4), 24u);
+    // A block of 1040 bytes, its header included: 1032 for the record, whose 16 bytes leave room for 63
+    // points of two signals. The reader wants 100.
+    application->put(0, BLOCK_SIZE, 1040);
+    scribble(1, 1040);
+    application->put(0, BLOCK_SIZE + 8, uint64_t(100) << 32);
+    engine::AudioOutport a{1024, 1}, b{1024, 1};
+    fill(a, 0.5f);
+    fill(b, -0.25f);
+    engine::DiscreteParameterOutport perPoint(24, 8);
+    static_cast<engine::EventBuffer<engine::IntEvent>*>(perPoint.getEventBuffer())
+        ->addEvent(engine::IntEvent{INT32_MIN, 1});
+    node->connectInport(4, &perPoint);
+    node->connectInport(0, &a);
+    EXPECT_FALSE(node->getProcessFunc().hasFunction()) << "the second signal is missing";
+    node->connectInport(1, &b);
+    ASSERT_TRUE(node->getProcessFunc().hasFunction());
+    // The first point waits for the 128 samples of the point that was under way; the reader takes every
+    // capture.
+    for (int i = 0; i < 3; ++i) {
+        application->put(0, BLOCK_SIZE + 8, uint64_t(100) << 32);
+        node->process(&context);
+    }
+    EXPECT_EQ(word(1, 0) & 0xFFFF, 0x0102u) << "ready, free running";
+    EXPECT_EQ(word(1, 8), 63u);
+    EXPECT_EQ(real(1, 16 + 62 * 16), 0.5f) << "the newest point, signal A";
+    EXPECT_EQ(real(1, 16 + 62 * 16 + 12), -0.25f) << "the newest point, signal B";
+    // The record ends inside the block; the application's bytes after it stay.
+    EXPECT_EQ(application->get(0, BLOCK_SIZE + 8 + 1024), UNTOUCHED);
+    EXPECT_EQ(application->get(0, BLOCK_SIZE + 8 + 1032), UNTOUCHED) << "nothing past the block";
+    change([&] { scope->doSetSignalsCount(1); });
+    EXPECT_EQ(node->getSignalsCount(), 1);
+    EXPECT_EQ(node->getNumInPorts(), 4u);
 }
 
 } // namespace

@@ -172,8 +172,15 @@ void LightweightOscilloscopeNode::processf(engine::Context const* context) {
         return;
     uint32_t request;
     std::memcpy(&request, header + 4, sizeof request);
-    // The points must fit after the record's 16 bytes inside the block.
-    uint64_t const room = (getHelperNode()->getAvailableBytes() - HEADER_BYTES) / (8 * uint64_t(mSignals));
+    // The points must fit after the record's 16 bytes inside the block, whose size the application keeps
+    // in the header word before the record (the size counts the header itself).
+    uint64_t word;
+    std::memcpy(&word, header - 8, sizeof word);
+    uint64_t const block = word & 0xFFFFFFu;
+    uint64_t const available = std::min(getHelperNode()->getAvailableBytes(), block > 8 ? block - 8 : 0);
+    if (available < HEADER_BYTES)
+        return;
+    uint64_t const room = (available - HEADER_BYTES) / (8 * uint64_t(mSignals));
     auto const capacity = int32_t(std::min<uint64_t>({request, room, uint64_t(MAX_POINTS)}));
     if (capacity == 0)
         return;
