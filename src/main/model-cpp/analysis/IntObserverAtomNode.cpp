@@ -1,6 +1,7 @@
 #include "src/main/model-cpp/analysis/IntObserverAtomNode.h"
 
 #include "src/main/cpp/port/EventOutport.h"
+#include "src/main/model-cpp/analysis/ReadoutInputs.h"
 
 #include <cstring>
 
@@ -25,14 +26,8 @@ void IntObserverAtomNode::write(int32_t value) {
 
 // Audio thread.
 void IntObserverAtomNode::processf(engine::Context const*) {
-    engine::EventBufferBase const* events = input()->getEventBuffer();
-    int32_t value = 0;
-    if (events != nullptr && events->getCount() > 0 && events->getRecordSize() >= 8) {
-        // Integer and plain events alike carry their 32-bit value right after the time.
-        unsigned const index = input()->isDiscrete() ? 0u : events->getCount() - 1u;
-        std::memcpy(&value, static_cast<unsigned char const*>(events->getRecord(index)) + 4, sizeof value);
-    }
-    write(value);
+    // Integer and plain events alike carry their 32-bit value right after the time.
+    write(input()->isDiscrete() ? readout::valueAt(input(), 0) : readout::lastValue(input()));
 }
 
 } // namespace mvr::core

@@ -7,6 +7,7 @@
 #include "src/main/cpp/port/AudioOutport.h"
 #include "src/main/cpp/port/EventOutport.h"
 #include "src/main/model-cpp/analysis/LightweightOscilloscopeAtom.h"
+#include "src/main/model-cpp/analysis/ReadoutInputs.h"
 #include "src/main/model-cpp/atoms/EngineSharedMemoryHelperNode.h"
 
 #include <algorithm>
@@ -23,20 +24,6 @@ constexpr engine::PortType BOOLEAN_EVENTS = 25;
 
 engine::EventBufferBase const* eventsOf(engine::Outport const* port) {
     return port != nullptr ? static_cast<engine::EventOutport const*>(port)->getEventBuffer() : nullptr;
-}
-
-// The value in force on a discrete-parameter port: its last record (booleans as 0 or 1).
-int32_t currentValue(engine::Outport const* port, bool boolean) {
-    engine::EventBufferBase const* events = eventsOf(port);
-    if (events == nullptr || events->getCount() == 0)
-        return 0;
-    auto const* record = static_cast<unsigned char const*>(events->getRecord(events->getCount() - 1u));
-    if (boolean)
-        return record[4] != 0 ? 1 : 0;
-    int32_t value = 0;
-    if (events->getRecordSize() >= 8)
-        std::memcpy(&value, record + 4, sizeof value);
-    return value;
 }
 
 } // namespace
@@ -112,8 +99,7 @@ void LightweightOscilloscopeNode::trigger() {
         return;
     restart();
     mState = CAPTURING;
-    std::fill(mMin, mMin + MAX_SIGNALS, 0.0f);
-    std::fill(mMax, mMax + MAX_SIGNALS, 0.0f);
+    std::fill(mPoint, mPoint + MAX_SIGNALS, readout::Extremes{});
 }
 
 void LightweightOscilloscopeNode::accumulate(engine::Context const* context, uint32_t from, uint32_t to,
@@ -124,20 +110,14 @@ void LightweightOscilloscopeNode::accumulate(engine::Context const* context, uin
             engine::AudioBuffer const* buffer = static_cast<engine::AudioOutport const*>(mInputs[s])->getBuffer();
             size_t const stride = buffer == nullptr || buffer->isCompressed() ? 0 : size_t(buffer->state);
             float const sample = buffer != nullptr ? buffer->data()[frame * stride] : 0.0f;
-            if (mStartNewPoint) {
-                mMin[s] = mMax[s] = sample;
-            } else if (sample < mMin[s]) {
-                mMin[s] = sample;
-            } else if (sample > mMax[s]) {
-                mMax[s] = sample;
-            }
+            mPoint[s].take(sample, mStartNewPoint);
         }
         mStartNewPoint = false;
         if (++mPosition < mNextPoint)
             continue;
         mNextPoint += mSamplesPerPoint;
         for (int s = 0; s < mSignals; ++s) {
-            mRing[size_t(mWriteIndex)] = Point{mMin[s], mMax[s]};
+            mRing[size_t(mWriteIndex)] = Point{mPoint[s].min, mPoint[s].max};
             mWriteIndex = (mWriteIndex + 1) % mRingItems;
         }
         mStartNewPoint = true;
@@ -198,9 +178,9 @@ void LightweightOscilloscopeNode::processf(engine::Context const* context) {
         mStartNewPoint = true;
     }
     if (mInputs[MAX_SIGNALS + 2] != nullptr)
-        mSamplesPerPoint = std::max(1, currentValue(mInputs[MAX_SIGNALS + 2], false));
+        mSamplesPerPoint = std::max(1, readout::lastValue(mInputs[MAX_SIGNALS + 2]));
     if (mInputs[MAX_SIGNALS] != nullptr) {
-        mFreeRunning = currentValue(mInputs[MAX_SIGNALS], true) != 0;
+        mFreeRunning = readout::lastValue(mInputs[MAX_SIGNALS], true) != 0;
         if (mFreeRunning)
             mState = CAPTURING;
     }

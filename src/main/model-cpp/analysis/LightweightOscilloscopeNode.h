@@ -9,6 +9,7 @@
 // audio thread afterwards.
 #pragma once
 
+#include "src/main/model-cpp/analysis/ReadoutInputs.h"
 #include "src/main/model-cpp/analysis/SharedMemoryAnalysisAtomNode.h"
 
 #include <cstdint>
@@ -72,8 +73,7 @@ private:
     int32_t mRingItems = 0;
     int32_t mCapacity = 0;
     int32_t mWriteIndex = 0;
-    float mMin[MAX_SIGNALS] = {};
-    float mMax[MAX_SIGNALS] = {};
+    readout::Extremes mPoint[MAX_SIGNALS];
     bool mStartNewPoint = true;
     int64_t mPosition = 0;
     int64_t mNextPoint = DEFAULT_SAMPLES_PER_POINT;

@@ -7,6 +7,7 @@
 #include "src/main/cpp/port/EventOutport.h"
 #include "src/main/include/engine/event/Events.h"
 #include "src/main/model-cpp/analysis/OscilloscopeAtom.h"
+#include "src/main/model-cpp/analysis/ReadoutInputs.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,25 +17,12 @@ namespace mvr::core {
 
 namespace {
 
+using readout::firstSample;
+using readout::lastValue;
+
 constexpr engine::PortType MONO_AUDIO = 0;
 constexpr engine::PortType INTEGER_EVENTS = 24;
 constexpr engine::PortType NOTE_EVENTS = 12;
-
-float firstSample(engine::Outport const* port) {
-    engine::AudioBuffer const* buffer =
-        port != nullptr ? static_cast<engine::AudioOutport const*>(port)->getBuffer() : nullptr;
-    return buffer != nullptr ? buffer->data()[0] : 0.0f;
-}
-
-// The value of the last record: for a discrete-parameter port the value in force.
-int32_t currentInt(engine::Outport const* port) {
-    auto const* events = port != nullptr ? static_cast<engine::EventOutport const*>(port)->getEventBuffer() : nullptr;
-    int32_t value = 0;
-    if (events != nullptr && events->getCount() > 0 && events->getRecordSize() >= 8)
-        std::memcpy(&value, static_cast<unsigned char const*>(events->getRecord(events->getCount() - 1u)) + 4,
-                    sizeof value);
-    return value;
-}
 
 } // namespace
 
@@ -112,16 +100,16 @@ void OscilloscopeNode::readInputs(engine::Context const* context) {
             setFreq(hz, rate);
     }
     if (mInputs[TRIGGER_MODE] != nullptr)
-        mMode = currentInt(mInputs[TRIGGER_MODE]);
+        mMode = lastValue(mInputs[TRIGGER_MODE]);
     if (mInputs[TRIGGER_SLOPE] != nullptr)
-        mSlope = currentInt(mInputs[TRIGGER_SLOPE]);
+        mSlope = lastValue(mInputs[TRIGGER_SLOPE]);
     if (mInputs[TRIGGER_LEVEL] != nullptr)
         mLevel = firstSample(mInputs[TRIGGER_LEVEL]);
     if (mInputs[HOLD_OFF] != nullptr)
         setHoldOff(firstSample(mInputs[HOLD_OFF]), rate);
     if (auto const* flag = static_cast<engine::DiscreteParameterOutport const*>(mInputs[FLAG]))
         if (flag->hasEventsInThisBlock())
-            mFlag = currentInt(flag) != 0 ? 1 : 0;
+            mFlag = lastValue(flag) != 0 ? 1 : 0;
     if (mInputs[VALUE_A] != nullptr)
         mValueA = firstSample(mInputs[VALUE_A]);
     if (mInputs[VALUE_B] != nullptr)
@@ -200,13 +188,7 @@ void OscilloscopeNode::processf(engine::Context const* context) {
         for (int s = 0; s < 2; ++s) {
             size_t const stride = signals[s]->isCompressed() ? 0 : size_t(signals[s]->state);
             float const sample = signals[s]->data()[frame * stride];
-            if (mStartNewPoint) {
-                mMin[s] = mMax[s] = sample;
-            } else if (sample < mMin[s]) {
-                mMin[s] = sample;
-            } else if (sample > mMax[s]) {
-                mMax[s] = sample;
-            }
+            mPoint[s].take(sample, mStartNewPoint);
         }
         mStartNewPoint = false;
         bool noteAtFrame = false;
@@ -227,7 +209,7 @@ void OscilloscopeNode::processf(engine::Context const* context) {
             continue;
         mNextPoint += mStep;
         for (int s = 0; s < 2; ++s)
-            mRing[s][mWriteIndex] = Point{mMin[s], mMax[s]};
+            mRing[s][mWriteIndex] = Point{mPoint[s].min, mPoint[s].max};
         mWriteIndex = (mWriteIndex + 1) % POINTS;
         // A capture in progress is shown once it spans more points than half the frequency.
         auto showable = [this] { return float(POINTS - mToCapture) > mFrequency * 0.5f; };

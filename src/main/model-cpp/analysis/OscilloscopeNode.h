@@ -6,6 +6,7 @@
 // the last capture. Built on the object-manager thread; audio thread afterwards.
 #pragma once
 
+#include "src/main/model-cpp/analysis/ReadoutInputs.h"
 #include "src/main/model-cpp/analysis/SharedMemoryAnalysisAtomNode.h"
 
 #include <cstdint>
@@ -76,8 +77,7 @@ private:
     engine::Outport const* mInputs[INPORTS] = {};
     Point mRing[2][POINTS] = {};
     int mWriteIndex = 0;
-    float mMin[2] = {};
-    float mMax[2] = {};
+    readout::Extremes mPoint[2];
     bool mStartNewPoint = true;
     int64_t mPosition = 0;
     int64_t mNextPoint = 256;

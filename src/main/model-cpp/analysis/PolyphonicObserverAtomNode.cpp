@@ -4,6 +4,7 @@
 #include "src/main/cpp/dsp/AudioBuffer.h"
 #include "src/main/cpp/port/AudioOutport.h"
 #include "src/main/model-cpp/analysis/PolyphonicObserverAtom.h"
+#include "src/main/model-cpp/analysis/ReadoutInputs.h"
 #include "src/main/model-cpp/atoms/EngineSharedMemoryHelper.h"
 #include "src/main/model-cpp/atoms/EngineSharedMemoryHelperNode.h"
 #include "src/main/model-cpp/component/GenericModuleNodeVoiceMask.h"
@@ -12,15 +13,6 @@
 #include <cstring>
 
 namespace mvr::core {
-
-namespace {
-
-float firstSample(engine::AudioOutport const* input) {
-    engine::AudioBuffer const* buffer = input != nullptr ? input->getBuffer() : nullptr;
-    return buffer != nullptr ? buffer->data()[0] : 0.0f;
-}
-
-} // namespace
 
 PolyphonicObserverAtomNode::PolyphonicObserverAtomNode(PolyphonicObserverAtom const* atom)
     : AbstractAtomNode(atom), mDimensions(std::clamp<int>(atom->getDimensions(), 1, MAX_DIMENSIONS)) {
@@ -70,7 +62,7 @@ void PolyphonicObserverAtomNode::processf(engine::Context const*) {
         return;
     auto writeVoice = [&](int slot, int voice) {
         for (int k = 0; k < mDimensions; ++k) {
-            float const value = firstSample(mInputs[k][voice]);
+            float const value = readout::firstSample(mInputs[k][voice]);
             std::memcpy(record + 4 + size_t(3 * slot + k) * sizeof value, &value, sizeof value);
         }
     };

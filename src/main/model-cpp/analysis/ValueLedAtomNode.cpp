@@ -3,6 +3,7 @@
 #include "src/main/cpp/core/Context.h"
 #include "src/main/cpp/dsp/AudioBuffer.h"
 #include "src/main/cpp/port/AudioOutport.h"
+#include "src/main/model-cpp/analysis/ReadoutInputs.h"
 #include "src/main/model-cpp/component/GenericModuleNodeVoiceMask.h"
 
 #include <algorithm>
@@ -10,15 +11,6 @@
 #include <cstring>
 
 namespace mvr::core {
-
-namespace {
-
-float firstSample(engine::AudioOutport const* input) {
-    engine::AudioBuffer const* buffer = input != nullptr ? input->getBuffer() : nullptr;
-    return buffer != nullptr ? buffer->data()[0] : 0.0f;
-}
-
-} // namespace
 
 ValueLedAtomNode::ValueLedAtomNode(EngineObject const* atom, float resetValue)
     : SharedMemoryAnalysisAtomNode(atom), mValue(resetValue), mResetValue(resetValue) {}
@@ -76,9 +68,9 @@ void ValueLedAtomNode::processf(engine::Context const* context) {
     if (mVoiceInputs > 1 && mask != nullptr) {
         for (int32_t voice : mask->getActiveVoices())
             if (voice >= 0 && voice < mVoiceInputs)
-                value += firstSample(mInputs[voice]);
+                value += readout::firstSample(mInputs[voice]);
     } else {
-        value = firstSample(mInputs[0]);
+        value = readout::firstSample(mInputs[0]);
     }
     if (std::fabs(value - mValue) > THRESHOLD)
         setSharedMemValue(value);
