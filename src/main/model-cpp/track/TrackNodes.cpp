@@ -1,11 +1,6 @@
 #include "src/main/model-cpp/track/TrackNodes.h"
 
 #include "base/core/Assert.h"
-#include "model-gen/mavro_core/TrackAudioSourceWithCompensationDelayBase.h"
-#include "model-gen/mavro_core/TrackNoteSourceBase.h"
-#include "model-gen/mavro_core/TrackNoteSourceWithCompensationDelayBase.h"
-#include "model-gen/mavro_core/TrackPostFaderAudioSourceBase.h"
-#include "model-gen/mavro_core/TrackPreFaderAudioSourceBase.h"
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/cpp/core/Context.h"
 #include "src/main/cpp/core/Engine.h"
@@ -15,16 +10,15 @@
 #include "src/main/cpp/processor/AudioSwitcherProcessor.h"
 #include "src/main/cpp/processor/NoteMergeProcessor.h"
 #include "src/main/cpp/processor/NoteMuteProcessor.h"
+#include "src/main/model-cpp/device/DeviceChain.h"
+#include "src/main/model-cpp/device/DeviceChainNode.h"
 #include "src/main/model-cpp/analysis/NoteLedAtom.h"
 #include "src/main/model-cpp/analysis/NoteObserverAtom.h"
 #include "src/main/model-cpp/atoms/NoteLedAtomNode.h"
 #include "src/main/model-cpp/atoms/NoteObserverAtomNode.h"
-#include "src/main/model-cpp/atoms/TimeSignatureValueAtomNode.h"
-#include "src/main/model-cpp/atoms/ValueAtomNode.h"
 #include "src/main/model-cpp/atoms/VuMeterAtom.h"
 #include "src/main/model-cpp/atoms/VuMeterNode.h"
-#include "src/main/model-cpp/device/DeviceChain.h"
-#include "src/main/model-cpp/device/DeviceChainNode.h"
+#include "src/main/model-cpp/atoms/TimeSignatureValueAtomNode.h"
 #include "src/main/model-cpp/document/MavroDocumentNode.h"
 #include "src/main/model-cpp/matrix/MatrixSlotNode.h"
 #include "src/main/model-cpp/matrix/MatrixTrackSlots.h"
@@ -33,12 +27,20 @@
 #include "src/main/model-cpp/preview/PreviewNotePlayerNode.h"
 #include "src/main/model-cpp/recording/TrackRecorder.h"
 #include "src/main/model-cpp/recording/TrackRecorderNode.h"
+#include "src/main/model-cpp/atoms/ValueAtomNode.h"
+#include "src/main/model-cpp/track/AutomationLaneNode.h"
+#include "src/main/model-cpp/track/TrackDelayLines.h"
 #include "src/main/model-cpp/routing/IoBusNodes.h"
 #include "src/main/model-cpp/routing/NoteRoutingNodes.h"
+#include "src/main/model-cpp/routing/TrackNoteDestination.h"
+#include "model-gen/mavro_core/TrackNoteSourceBase.h"
+#include "model-gen/mavro_core/TrackNoteSourceWithCompensationDelayBase.h"
 #include "src/main/model-cpp/routing/SelectorNodes.h"
+#include "model-gen/mavro_core/TrackAudioSourceWithCompensationDelayBase.h"
+#include "model-gen/mavro_core/TrackPostFaderAudioSourceBase.h"
+#include "model-gen/mavro_core/TrackPreFaderAudioSourceBase.h"
 #include "src/main/model-cpp/routing/SourceSelector.h"
 #include "src/main/model-cpp/routing/TrackAudioDestination.h"
-#include "src/main/model-cpp/routing/TrackNoteDestination.h"
 #include "src/main/model-cpp/sequencer/ClipSequencerProcessor.h"
 #include "src/main/model-cpp/sequencer/NoteLaneSequencerChain.h"
 #include "src/main/model-cpp/sequencer/TrackAutomationLanesProcessor.h"
@@ -48,15 +50,13 @@
 #include "src/main/model-cpp/timeline/NoteClipEventNode.h"
 #include "src/main/model-cpp/timeline/TrackTimeline.h"
 #include "src/main/model-cpp/timeline/TrackTimelineNode.h"
-#include "src/main/model-cpp/track/AutomationLaneNode.h"
 #include "src/main/model-cpp/track/MidiParameterContainer.h"
 #include "src/main/model-cpp/track/MidiParameterContainerNode.h"
 #include "src/main/model-cpp/track/Track.h"
-#include "src/main/model-cpp/track/TrackDelayLines.h"
 #include "src/main/model-cpp/track/TrackFeedback.h"
 #include "src/main/model-cpp/track/TrackFeedbackNode.h"
-#include "src/main/model-cpp/track/TrackGroup.h"
 #include "src/main/model-cpp/track/TrackMixerModule.h"
+#include "src/main/model-cpp/track/TrackGroup.h"
 #include "src/main/model-cpp/track/TrackMixerModuleNode.h"
 #include "src/main/model-cpp/transport/TransportNode.h"
 #include "stretch/TimeStretchAudioPlayerProcessor.h"
@@ -96,7 +96,8 @@ TrackNode::TrackNode(EngineObject const* object, bool active, bool parentActive)
 }
 
 TrackNode::TrackNode(Track* track)
-    : TrackOrTrackGroupNode(track, track->getActive(), true), mTrack(track), mIsMasterTrack([track] {
+    : TrackOrTrackGroupNode(track, track->getActive(), true), mTrack(track),
+      mIsMasterTrack([track] {
           // The master track of the document's top-level group.
           auto const* group = dynamic_cast<TrackGroup const*>(track->getParent());
           return group != nullptr && group->getMasterTrack() == track &&
@@ -139,25 +140,25 @@ void TrackNode::init() {
     if (mTrack == nullptr)
         return;
     mNoteSettings = engine::ChannelNoteModifierSettings(
-        mTrack->getConvertPitchBendToPitchExpressions(), mTrack->getPitchBendRangeDown(), mTrack->getPitchBendRangeUp(),
-        mTrack->getFilterNoteChannel(), mTrack->getOverrideNoteChannel());
+            mTrack->getConvertPitchBendToPitchExpressions(), mTrack->getPitchBendRangeDown(),
+            mTrack->getPitchBendRangeUp(), mTrack->getFilterNoteChannel(), mTrack->getOverrideNoteChannel());
     // The note path's delays, merges and mutes; the post-FX note mute closes while the strip is muted.
-    mClipNoteDelayLine =
-        engine::createProcessor<engine::NotePdcDelayProcessor>(engine::portList(NOTES), engine::portList(NOTES));
+    mClipNoteDelayLine = engine::createProcessor<engine::NotePdcDelayProcessor>(engine::portList(NOTES),
+                                                                                engine::portList(NOTES));
     mClipPlayingFlagDelayLine = engine::createProcessor<engine::BoolParameterPdcDelayProcessor>(
-        engine::portList(BOOL_EVENTS), engine::portList(BOOL_EVENTS));
-    mNoteOutputDelayLine =
-        engine::createProcessor<engine::NotePdcDelayProcessor>(engine::portList(NOTES), engine::portList(NOTES));
+            engine::portList(BOOL_EVENTS), engine::portList(BOOL_EVENTS));
+    mNoteOutputDelayLine = engine::createProcessor<engine::NotePdcDelayProcessor>(engine::portList(NOTES),
+                                                                                 engine::portList(NOTES));
     mClipNoteDelayLine->setIsInputRelevant(true);
     mNoteOutputDelayLine->setIsInputRelevant(true);
     using NoteMerge = engine::NoteMergeProcessor<engine::NoteEvent>;
     mInputNoteMerge = engine::createProcessor<NoteMerge>(engine::portList(NOTES, NOTES), engine::portList(NOTES));
     mMainNoteMerge = engine::createProcessor<NoteMerge>(engine::portList(NOTES, NOTES), engine::portList(NOTES));
     mFinalNoteMerge =
-        engine::createProcessor<NoteMerge>(engine::portList(NOTES, NOTES, NOTES), engine::portList(NOTES));
+            engine::createProcessor<NoteMerge>(engine::portList(NOTES, NOTES, NOTES), engine::portList(NOTES));
     for (auto* mute : {&mLiveNoteMute, &mClipNoteMute, &mPostFxNoteMute})
         *mute = engine::createProcessor<engine::NoteMuteProcessor>(engine::portList(NOTES, BOOL_EVENTS),
-                                                                   engine::portList(NOTES));
+                                                                  engine::portList(NOTES));
     mPostFxNoteMute->setInverted(true);
     mDeviceChain = nodeOf<DeviceChainNode>(mTrack->getDeviceChain());
     mSourceMeter = nodeOf<VuMeterNode>(mTrack->getSourceVuMeter());
@@ -179,16 +180,16 @@ void TrackNode::init() {
     // launcher clip when it has a node, else stopped. Its commands reach the clip sequencer through the
     // track lane sequencer; the automation lanes processor follows both.
     mAutomationLanesProcessor =
-        std::make_unique<TrackAutomationLanesProcessor>(sequencerSpecification, getEnvironment());
+            std::make_unique<TrackAutomationLanesProcessor>(sequencerSpecification, getEnvironment());
     mMatrixSlots = nodeOf<MatrixTrackSlotsNode>(mTrack->getMatrixSlots());
     if (mMatrixSlots != nullptr)
         mMatrixSlots->afterAddedToParent(this);
     mSlotQueries.setSlots(mMatrixSlots);
     mTrackSequencer = std::make_unique<TrackSequencerProcessor>(sequencerSpecification, getEnvironment());
     auto const* activeClip = dynamic_cast<EngineObject const*>(mTrack->getActiveMatrixClipRelationship()->getValue());
-    mTrackSequencer->setInitialState(this, mTrack->getIsArrangementActive(),
-                                     activeClip != nullptr ? dynamic_cast<NoteClipEventNode*>(activeClip->getNode())
-                                                           : nullptr);
+    mTrackSequencer->setInitialState(
+            this, mTrack->getIsArrangementActive(),
+            activeClip != nullptr ? dynamic_cast<NoteClipEventNode*>(activeClip->getNode()) : nullptr);
     mTrackSequencer->setArmed(mTrack->getArm());
     mTrackLaneSequencer = std::make_unique<TrackLaneSequencerProcessor>(sequencerSpecification, getEnvironment());
     mTrackLaneSequencer->setArrangerClipTimeline(clipTimeline);
@@ -197,7 +198,8 @@ void TrackNode::init() {
     mClipSequencer->connectInport(0, mTrackLaneSequencer->getOutport(0));
     mClipSequencer->setArrangementClipTimeline(clipTimeline);
     mAutomationLanesProcessor->connectInport(AutomationLanesProcessor::CLIP_INPORT, mClipSequencer->getOutport(0));
-    mAutomationLanesProcessor->connectInport(AutomationLanesProcessor::LANE_INPORT, mTrackLaneSequencer->getOutport(0));
+    mAutomationLanesProcessor->connectInport(AutomationLanesProcessor::LANE_INPORT,
+                                             mTrackLaneSequencer->getOutport(0));
     mNoteLanes = std::make_unique<NoteLaneSequencerChain>(IoBusNode::MAX_CHUNK_FRAMES);
     // Two audio voices per sequencer, made here off the audio thread; without an engine (model tests) the
     // sequencers play no audio.
@@ -217,10 +219,11 @@ void TrackNode::init() {
     if (mTrackRecorder != nullptr) {
         mTrackRecorder->setTrackSequencerOutport(static_cast<engine::EventOutport*>(mTrackSequencer->getOutport(0)));
         mTrackRecorder->setNoteSequencerLoopRetriggerOutport(
-            static_cast<engine::EventOutport*>(mClipSequencer->getOutport(2)));
+                static_cast<engine::EventOutport*>(mClipSequencer->getOutport(2)));
     }
     TrackDelayLines initialLines;
-    applySequencerDelays(mTrack->getDelayAtInputRelativeToSequencer(), mTrack->getTrackSequencerDelay(), initialLines);
+    applySequencerDelays(mTrack->getDelayAtInputRelativeToSequencer(), mTrack->getTrackSequencerDelay(),
+                         initialLines);
     mNoteOutputDelay = mTrack->getNoteOutputCompensationDelay();
     mNoteOutputDelayLine->setDelay(mNoteOutputDelay);
     mInputLatencyCompensation = mTrack->getCompensationLatencyInSamples();
@@ -273,10 +276,10 @@ void TrackNode::init() {
     if (mSourceSelector != nullptr)
         mSourceSelector->setTrack(this, &mNoteSettings);
     mInputSwitch = engine::createProcessor<engine::AudioSwitcherProcessor>(
-        engine::portList(STEREO_AUDIO, STEREO_AUDIO, BOOL_EVENTS), engine::portList(STEREO_AUDIO));
+            engine::portList(STEREO_AUDIO, STEREO_AUDIO, BOOL_EVENTS), engine::portList(STEREO_AUDIO));
     mAutoMonitorProcessor.setReport(
-        [](void* node, bool monitoring) { static_cast<TrackNode*>(node)->sendMonitorStateToDocument(monitoring); },
-        this);
+            [](void* node, bool monitoring) { static_cast<TrackNode*>(node)->sendMonitorStateToDocument(monitoring); },
+            this);
     mAutoMonitorProcessor.setAutoMonitor(mTrack->getAutoMonitor());
     mAutoMonitorProcessor.setArmed(mTrack->getArm());
     if (mTrack->getAutoMonitor())
@@ -295,7 +298,8 @@ void TrackNode::afterInit() {
     mInputSum = engine::createProcessor<engine::AdditionProcessor22>(engine::portList(STEREO_AUDIO, STEREO_AUDIO),
                                                                      engine::portList(STEREO_AUDIO));
     // Without a summation point nothing is routed into the track: the sum's second input is silence.
-    engine::Outport const* routed = mInputSummationPoint != nullptr ? mInputSummationPoint->getOutport(0) : nullptr;
+    engine::Outport const* routed =
+            mInputSummationPoint != nullptr ? mInputSummationPoint->getOutport(0) : nullptr;
     mInputSum->connectInport(1, routed != nullptr ? routed : engine::AudioOutport::getNullPort(2));
     mControllerNoteDestination = nodeOf<NoteDestinationNode>(mTrack->getControllerNoteDestination());
     mNoteDestination = nodeOf<NoteDestinationNode>(mTrack->getNoteDestination());
@@ -312,36 +316,15 @@ void TrackNode::afterInit() {
     for (EngineObjectNode* destination : {mControllerNoteDestination, mNoteDestination})
         if (destination != nullptr)
             destination->afterInit();
-    for (engine::Processable* part : std::initializer_list<engine::Processable*>{mClipAudioDelay.get(),
-                                                                                 mInputSum.get(),
-                                                                                 mMixer,
-                                                                                 mSourceSelector,
-                                                                                 mInputSummationPoint,
-                                                                                 mPreviewNotePlayer,
-                                                                                 mMidiParameters,
-                                                                                 mFeedbackNode,
-                                                                                 mInputSwitch.get(),
-                                                                                 mTimeline,
-                                                                                 mClipSequencer.get(),
-                                                                                 mNoteLanes.get(),
-                                                                                 mTrackSequencer.get(),
-                                                                                 mTrackLaneSequencer.get(),
-                                                                                 mAutomationLanesProcessor.get(),
-                                                                                 mDeviceChain,
-                                                                                 mClipNoteDelayLine.get(),
-                                                                                 mClipPlayingFlagDelayLine.get(),
-                                                                                 mNoteOutputDelayLine.get(),
-                                                                                 mInputNoteMerge.get(),
-                                                                                 mMainNoteMerge.get(),
-                                                                                 mFinalNoteMerge.get(),
-                                                                                 mLiveNoteMute.get(),
-                                                                                 mClipNoteMute.get(),
-                                                                                 mPostFxNoteMute.get(),
-                                                                                 mControllerNoteDestination,
-                                                                                 mNoteDestination,
-                                                                                 mSourceMeter,
-                                                                                 mNoteOutputLed.get(),
-                                                                                 mNoteObserver.get()}) {
+    for (engine::Processable* part : std::initializer_list<engine::Processable*>{
+                 mClipAudioDelay.get(), mInputSum.get(), mMixer, mSourceSelector, mInputSummationPoint,
+                 mPreviewNotePlayer, mMidiParameters, mFeedbackNode, mInputSwitch.get(), mTimeline,
+                 mClipSequencer.get(), mNoteLanes.get(), mTrackSequencer.get(), mTrackLaneSequencer.get(),
+                 mAutomationLanesProcessor.get(), mDeviceChain, mClipNoteDelayLine.get(),
+                 mClipPlayingFlagDelayLine.get(), mNoteOutputDelayLine.get(), mInputNoteMerge.get(),
+                 mMainNoteMerge.get(), mFinalNoteMerge.get(), mLiveNoteMute.get(), mClipNoteMute.get(),
+                 mPostFxNoteMute.get(), mControllerNoteDestination, mNoteDestination, mSourceMeter,
+                 mNoteOutputLed.get(), mNoteObserver.get()}) {
         if (part == nullptr)
             continue;
         part->setParentProcessable(this);
@@ -441,7 +424,7 @@ void TrackNode::connectNoteInputs() {
     if (liveNotes != nullptr) {
         mInputNoteMerge->connectInportAllowNull(0, liveNotes);
         mInputNoteMerge->connectInportAllowNull(
-            1, mControllerNoteDestination != nullptr ? mControllerNoteDestination->getOutport(0) : nullptr);
+                1, mControllerNoteDestination != nullptr ? mControllerNoteDestination->getOutport(0) : nullptr);
         mLiveNoteMute->connectInport(0, mInputNoteMerge->getOutport(0));
     } else {
         mHasNoteInput = false;
@@ -452,11 +435,12 @@ void TrackNode::connectNoteInputs() {
     mClipNoteMute->connectInport(0, mClipNoteDelayLine->getOutport(0));
     mMainNoteMerge->connectInport(0, mClipNoteMute->getOutport(0));
     engine::Outport* parameterNotes =
-        mMidiParameters != nullptr ? mMidiParameters->getOutport(0) : mMainNoteMerge->getOutport(0);
+            mMidiParameters != nullptr ? mMidiParameters->getOutport(0) : mMainNoteMerge->getOutport(0);
     mFinalNoteMerge->connectInportAllowNull(0, parameterNotes);
     mFinalNoteMerge->connectInportAllowNull(1, mPreviewNotePlayer != nullptr ? mPreviewNotePlayer->getOutport(0)
                                                                              : nullptr);
-    mFinalNoteMerge->connectInportAllowNull(2, mNoteDestination != nullptr ? mNoteDestination->getOutport(0) : nullptr);
+    mFinalNoteMerge->connectInportAllowNull(2, mNoteDestination != nullptr ? mNoteDestination->getOutport(0)
+                                                                           : nullptr);
     if (mDeviceChain != nullptr)
         mDeviceChain->connectInport(DeviceChainNode::NOTE_INPUT, mFinalNoteMerge->getOutport(0));
 }
@@ -768,8 +752,8 @@ ComponentNode** TrackNode::getPrerequisites(int& count) const {
 
 NodeChildContainerBase* TrackNode::getChildContainer(unsigned int childType) const {
     return childType == AUTOMATION_LANES && mAutomationLanesProcessor != nullptr
-               ? mAutomationLanesProcessor->getLaneContainer()
-               : nullptr;
+                   ? mAutomationLanesProcessor->getLaneContainer()
+                   : nullptr;
 }
 
 void TrackNode::doAddChildNode(unsigned int childType, EngineObjectNode* child, size_t index) {
@@ -882,9 +866,10 @@ void TrackNode::processGuiFeedbackQueue(engine::Context const* context) {
         mFeedbackRead = (mFeedbackRead + 1) % FEEDBACK_QUEUE_SIZE;
         switch (due.kind) {
         case FEEDBACK_LAUNCHED:
-            sendMessage(Track::CLIP_LAUNCHED, due.object != nullptr ? engine::Arguments::createWithPointer(
-                                                                          const_cast<EngineObject*>(due.object))
-                                                                    : nullptr);
+            sendMessage(Track::CLIP_LAUNCHED, due.object != nullptr
+                                                      ? engine::Arguments::createWithPointer(
+                                                                const_cast<EngineObject*>(due.object))
+                                                      : nullptr);
             break;
         case FEEDBACK_SLOT_RECORD:
             sendMessage(Track::SLOT_RECORD_STARTED, nullptr);
