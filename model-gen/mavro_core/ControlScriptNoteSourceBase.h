@@ -12,7 +12,7 @@ namespace mvr::core {
 
 class ControlScriptNoteSourceClass;
 class NoteLatchComponent;
-class NoteLedAtomBase;
+class NoteLedAtom;
 class NoteSourceArpeggiatorComponent;
 
 class ControlScriptNoteSourceBase : public EngineHardwareNoteSourceBase {
@@ -30,11 +30,11 @@ public:
     // The application's change; stores the value when it differs.
     virtual void doSetControlSurfaceNoteInputId(int32_t controlSurfaceNoteInputId);
 
-    NoteLedAtomBase* getNoteLed() const;
+    NoteLedAtom* getNoteLed() const;
     pindra::core::OneToOneRelationship* getNoteLedRelationship() const;
     // Asks the application for the change; the stored target changes when it answers.
-    void setNoteLed(NoteLedAtomBase* noteLed);
-    virtual void doSetNoteLed(NoteLedAtomBase* noteLed);
+    void setNoteLed(NoteLedAtom* noteLed);
+    virtual void doSetNoteLed(NoteLedAtom* noteLed);
 
     NoteLatchComponent* getNoteLatch() const;
     pindra::core::OneToOneRelationship* getNoteLatchRelationship() const;

@@ -3,11 +3,11 @@
 #include "model-gen/mavro_core/ControlScriptNoteSourceClass.h"
 #include "model-gen/mavro_core/MavroCoreModule.h"
 #include "model-gen/mavro_core/NoteLatchComponentClass.h"
-#include "model-gen/mavro_core/NoteLedAtomBase.h"
 #include "model-gen/mavro_core/NoteLedAtomClass.h"
 #include "model-gen/mavro_core/NoteSourceArpeggiatorComponentClass.h"
 #include "pindra/core/BoolAttribute.h"
 #include "pindra/core/Int32Attribute.h"
+#include "src/main/model-cpp/analysis/NoteLedAtom.h"
 #include "src/main/model-cpp/midi/NoteLatchComponent.h"
 #include "src/main/model-cpp/routing/ControlScriptNoteSource.h"
 #include "src/main/model-cpp/routing/NoteSourceArpeggiatorComponent.h"
@@ -141,12 +141,12 @@ ControlScriptNoteSourceClass::NoteLedRelationshipDefinition::getFieldPointer(
 
 void ControlScriptNoteSourceClass::NoteLedRelationshipDefinition::setValue(pindra::core::ModelObject* object,
                                                                            base::core::Object* value) const {
-    static_cast<ControlScriptNoteSourceBase*>(object)->setNoteLed(dynamic_cast<NoteLedAtomBase*>(value));
+    static_cast<ControlScriptNoteSourceBase*>(object)->setNoteLed(dynamic_cast<NoteLedAtom*>(value));
 }
 
 void ControlScriptNoteSourceClass::NoteLedRelationshipDefinition::doSetValue(pindra::core::ModelObject* object,
                                                                              base::core::Object* value) const {
-    static_cast<ControlScriptNoteSourceBase*>(object)->doSetNoteLed(dynamic_cast<NoteLedAtomBase*>(value));
+    static_cast<ControlScriptNoteSourceBase*>(object)->doSetNoteLed(dynamic_cast<NoteLedAtom*>(value));
 }
 
 ControlScriptNoteSourceClass::NoteLatchRelationshipDefinition::NoteLatchRelationshipDefinition()

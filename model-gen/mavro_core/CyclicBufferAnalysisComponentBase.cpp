@@ -23,20 +23,6 @@ base::core::SmartPtr<pindra::core::Int32Attribute> CyclicBufferAnalysisComponent
             this, CyclicBufferAnalysisComponentClass::getInstance()->getBufferSizeAttributeDefinition()));
 }
 
-void CyclicBufferAnalysisComponentBase::setBufferSize(int32_t bufferSize) {
-    pindra::client::Client* client = pindra::client::Client::get(this);
-    if (pindra::protocol::ProtocolReductionBuffer* buffer = client ? client->getReductionBuffer() : nullptr)
-        buffer->updateAttributeValue(
-                this, CyclicBufferAnalysisComponentClass::getInstance()->getBufferSizeAttributeDefinition(),
-                bufferSize);
-    mBufferSize = bufferSize;
-}
-
-void CyclicBufferAnalysisComponentBase::doSetBufferSize(int32_t bufferSize) {
-    if (mBufferSize != bufferSize)
-        mBufferSize = bufferSize;
-}
-
 base::core::SmartPtr<pindra::core::EnumAttribute> CyclicBufferAnalysisComponentBase::getBufferTypeAttribute() const {
     return base::core::SmartPtr<pindra::core::EnumAttribute>(new pindra::core::EnumAttribute(
             this, CyclicBufferAnalysisComponentClass::getInstance()->getBufferTypeAttributeDefinition()));

@@ -22,10 +22,6 @@ public:
 
     int32_t getBufferSize() const { return mBufferSize; }
     base::core::SmartPtr<pindra::core::Int32Attribute> getBufferSizeAttribute() const;
-    // The engine's change: queued for the application, then stored; no hook runs.
-    void setBufferSize(int32_t bufferSize);
-    // The application's change; stores the value when it differs.
-    virtual void doSetBufferSize(int32_t bufferSize);
 
     CyclicBufferType* getBufferType() const { return mBufferType; }
     base::core::SmartPtr<pindra::core::EnumAttribute> getBufferTypeAttribute() const;

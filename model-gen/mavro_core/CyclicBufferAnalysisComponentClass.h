@@ -62,6 +62,7 @@ public:
     pindra::core::EnumDefinition* getEnumDefinition() const override;
     base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
     void initValue(pindra::core::ModelObject* object, pindra::core::EnumValue* value) const override;
+    void setValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
     void doSetValue(pindra::core::ModelObject* object, pindra::core::EnumValue* value) const override;
 };
 

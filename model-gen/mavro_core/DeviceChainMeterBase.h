@@ -9,7 +9,7 @@
 namespace mvr::core {
 
 class DeviceChainMeterClass;
-class NoteLedAtomBase;
+class NoteLedAtom;
 class VuMeterAtom;
 
 class DeviceChainMeterBase : public Component {
@@ -26,11 +26,11 @@ public:
     void setVuMeter(VuMeterAtom* vuMeter);
     virtual void doSetVuMeter(VuMeterAtom* vuMeter);
 
-    NoteLedAtomBase* getNoteTriggerLed() const;
+    NoteLedAtom* getNoteTriggerLed() const;
     pindra::core::OneToOneRelationship* getNoteTriggerLedRelationship() const;
     // Asks the application for the change; the stored target changes when it answers.
-    void setNoteTriggerLed(NoteLedAtomBase* noteTriggerLed);
-    virtual void doSetNoteTriggerLed(NoteLedAtomBase* noteTriggerLed);
+    void setNoteTriggerLed(NoteLedAtom* noteTriggerLed);
+    virtual void doSetNoteTriggerLed(NoteLedAtom* noteTriggerLed);
 
 private:
     friend class DeviceChainMeterClass;

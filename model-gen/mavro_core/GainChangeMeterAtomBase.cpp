@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* GainChangeMeterAtomBase::getDefinition() const {
 }
 
 void GainChangeMeterAtomBase::afterAllocation() {
-    ValueLedAtomBase::afterAllocation();
+    ValueLedAtom::afterAllocation();
 }
 
 } // namespace mvr::core

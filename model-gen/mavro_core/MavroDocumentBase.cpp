@@ -2,7 +2,6 @@
 #include "base/core/Assert.h"
 #include "base/core/BoxedValues.h"
 #include "model-gen/mavro_core/CueMixValueAtomBase.h"
-#include "model-gen/mavro_core/CyclicBufferAnalysisComponentBase.h"
 #include "model-gen/mavro_core/DirectMidiInputMappingsBase.h"
 #include "model-gen/mavro_core/LoggedInUserBase.h"
 #include "model-gen/mavro_core/MavroDocumentBase.h"
@@ -12,6 +11,7 @@
 #include "pindra/client/Client.h"
 #include "pindra/protocol/ModelObjectFactory.h"
 #include "pindra/protocol/ProtocolReductionBuffer.h"
+#include "src/main/model-cpp/analysis/CyclicBufferAnalysisComponent.h"
 #include "src/main/model-cpp/atoms/EngineSharedMemoryHelper.h"
 #include "src/main/model-cpp/hardware/HardwareController.h"
 #include "src/main/model-cpp/port/PortObserver.h"
@@ -1252,16 +1252,16 @@ pindra::core::OneToOneRelationship* MavroDocumentBase::getCpuLoadBufferRelations
     return const_cast<pindra::core::OneToOneRelationship*>(&mCpuLoadBufferRelationship);
 }
 
-CyclicBufferAnalysisComponentBase* MavroDocumentBase::getCpuLoadBuffer() const {
-    return static_cast<CyclicBufferAnalysisComponentBase*>(mCpuLoadBuffer.get());
+CyclicBufferAnalysisComponent* MavroDocumentBase::getCpuLoadBuffer() const {
+    return static_cast<CyclicBufferAnalysisComponent*>(mCpuLoadBuffer.get());
 }
 
-void MavroDocumentBase::setCpuLoadBuffer(CyclicBufferAnalysisComponentBase* cpuLoadBuffer) {
+void MavroDocumentBase::setCpuLoadBuffer(CyclicBufferAnalysisComponent* cpuLoadBuffer) {
     if (pindra::client::Client* client = pindra::client::Client::get(this))
         client->sendAsyncPointerValueChangeRequest(&mCpuLoadBufferRelationship, cpuLoadBuffer);
 }
 
-void MavroDocumentBase::doSetCpuLoadBuffer(CyclicBufferAnalysisComponentBase* cpuLoadBuffer) {
+void MavroDocumentBase::doSetCpuLoadBuffer(CyclicBufferAnalysisComponent* cpuLoadBuffer) {
     if (mCpuLoadBuffer.get() == cpuLoadBuffer)
         return;
     aboutToChangeOneToOneRelationship(&mCpuLoadBufferRelationship, cpuLoadBuffer, true);

@@ -21,7 +21,7 @@ namespace mvr::core {
 class ComputerKeyboardSource;
 class ControlScriptNoteSource;
 class CueMixValueAtomBase;
-class CyclicBufferAnalysisComponentBase;
+class CyclicBufferAnalysisComponent;
 class DirectMidiInputMappingsBase;
 class DirectMidiNoteDestination;
 class DirectMidiNoteSource;
@@ -363,11 +363,11 @@ public:
                                                   uint64_t index, bool deleted);
     virtual void doClearRecordedFileNameProviders();
 
-    CyclicBufferAnalysisComponentBase* getCpuLoadBuffer() const;
+    CyclicBufferAnalysisComponent* getCpuLoadBuffer() const;
     pindra::core::OneToOneRelationship* getCpuLoadBufferRelationship() const;
     // Asks the application for the change; the stored target changes when it answers.
-    void setCpuLoadBuffer(CyclicBufferAnalysisComponentBase* cpuLoadBuffer);
-    virtual void doSetCpuLoadBuffer(CyclicBufferAnalysisComponentBase* cpuLoadBuffer);
+    void setCpuLoadBuffer(CyclicBufferAnalysisComponent* cpuLoadBuffer);
+    virtual void doSetCpuLoadBuffer(CyclicBufferAnalysisComponent* cpuLoadBuffer);
 
     bool getIsAssigningPreset() const { return mIsAssigningPreset; }
     base::core::SmartPtr<pindra::core::BoolAttribute> getIsAssigningPresetAttribute() const;

@@ -9,7 +9,6 @@
 #include "model-gen/mavro_core/ControlScriptNoteSourceClass.h"
 #include "model-gen/mavro_core/CueMixValueAtomBase.h"
 #include "model-gen/mavro_core/CueMixValueAtomClass.h"
-#include "model-gen/mavro_core/CyclicBufferAnalysisComponentBase.h"
 #include "model-gen/mavro_core/CyclicBufferAnalysisComponentClass.h"
 #include "model-gen/mavro_core/DirectMidiInputMappingsBase.h"
 #include "model-gen/mavro_core/DirectMidiInputMappingsClass.h"
@@ -52,6 +51,7 @@
 #include "pindra/core/StringAttribute.h"
 #include "pindra/core/StringType.h"
 #include "pindra/core/VoidType.h"
+#include "src/main/model-cpp/analysis/CyclicBufferAnalysisComponent.h"
 #include "src/main/model-cpp/atoms/EngineSharedMemoryHelper.h"
 #include "src/main/model-cpp/document/MavroDocument.h"
 #include "src/main/model-cpp/hardware/HardwareController.h"
@@ -2502,13 +2502,12 @@ MavroDocumentClass::CpuLoadBufferRelationshipDefinition::getFieldPointer(
 
 void MavroDocumentClass::CpuLoadBufferRelationshipDefinition::setValue(pindra::core::ModelObject* object,
                                                                        base::core::Object* value) const {
-    static_cast<MavroDocumentBase*>(object)->setCpuLoadBuffer(dynamic_cast<CyclicBufferAnalysisComponentBase*>(value));
+    static_cast<MavroDocumentBase*>(object)->setCpuLoadBuffer(dynamic_cast<CyclicBufferAnalysisComponent*>(value));
 }
 
 void MavroDocumentClass::CpuLoadBufferRelationshipDefinition::doSetValue(pindra::core::ModelObject* object,
                                                                          base::core::Object* value) const {
-    static_cast<MavroDocumentBase*>(
-            object)->doSetCpuLoadBuffer(dynamic_cast<CyclicBufferAnalysisComponentBase*>(value));
+    static_cast<MavroDocumentBase*>(object)->doSetCpuLoadBuffer(dynamic_cast<CyclicBufferAnalysisComponent*>(value));
 }
 
 MavroDocumentClass::IsAssigningPresetAttributeDefinition::IsAssigningPresetAttributeDefinition()

@@ -15,7 +15,7 @@ pindra::core::ClassDefinition* NoteLedAtomBase::getDefinition() const {
 }
 
 void NoteLedAtomBase::afterAllocation() {
-    LedAtomBase::afterAllocation();
+    LedAtom::afterAllocation();
 }
 
 base::core::SmartPtr<pindra::core::FloatAttribute> NoteLedAtomBase::getHoldMillisecondsAttribute() const {

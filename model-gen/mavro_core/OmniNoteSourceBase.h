@@ -8,7 +8,7 @@
 
 namespace mvr::core {
 
-class NoteLedAtomBase;
+class NoteLedAtom;
 class OmniNoteSourceClass;
 
 class OmniNoteSourceBase : public NoteSourceBase {
@@ -19,11 +19,11 @@ public:
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
 
-    NoteLedAtomBase* getNoteLed() const;
+    NoteLedAtom* getNoteLed() const;
     pindra::core::OneToOneRelationship* getNoteLedRelationship() const;
     // Asks the application for the change; the stored target changes when it answers.
-    void setNoteLed(NoteLedAtomBase* noteLed);
-    virtual void doSetNoteLed(NoteLedAtomBase* noteLed);
+    void setNoteLed(NoteLedAtom* noteLed);
+    virtual void doSetNoteLed(NoteLedAtom* noteLed);
 
 private:
     friend class OmniNoteSourceClass;

@@ -3,11 +3,11 @@
 #include "model-gen/mavro_core/MavroCoreModule.h"
 #include "model-gen/mavro_core/NumericDomain.h"
 #include "model-gen/mavro_core/NumericDomainDefinition.h"
-#include "model-gen/mavro_core/OscilloscopeAtomBase.h"
 #include "model-gen/mavro_core/OscilloscopeAtomClass.h"
 #include "pindra/core/BoolAttribute.h"
 #include "pindra/core/EnumAttribute.h"
 #include "pindra/core/EnumValueDefinition.h"
+#include "src/main/model-cpp/analysis/OscilloscopeAtom.h"
 
 namespace mvr::core {
 
@@ -27,7 +27,7 @@ OscilloscopeAtomClass* OscilloscopeAtomClass::getInstance() {
 }
 
 pindra::core::ModelObject* OscilloscopeAtomClass::allocate() const {
-    return new OscilloscopeAtomBase;
+    return new OscilloscopeAtom;
 }
 
 void OscilloscopeAtomClass::initParentClass() {

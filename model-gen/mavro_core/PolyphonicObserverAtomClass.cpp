@@ -3,9 +3,9 @@
 #include "base/core/StandardStreams.h"
 #include "model-gen/mavro_core/EngineSharedMemoryHelperClass.h"
 #include "model-gen/mavro_core/MavroCoreModule.h"
-#include "model-gen/mavro_core/PolyphonicObserverAtomBase.h"
 #include "model-gen/mavro_core/PolyphonicObserverAtomClass.h"
 #include "pindra/core/Int32Attribute.h"
+#include "src/main/model-cpp/analysis/PolyphonicObserverAtom.h"
 #include "src/main/model-cpp/atoms/EngineSharedMemoryHelper.h"
 
 namespace mvr::core {
@@ -25,7 +25,7 @@ PolyphonicObserverAtomClass* PolyphonicObserverAtomClass::getInstance() {
 }
 
 pindra::core::ModelObject* PolyphonicObserverAtomClass::allocate() const {
-    return new PolyphonicObserverAtomBase;
+    return new PolyphonicObserverAtom;
 }
 
 void PolyphonicObserverAtomClass::initParentClass() {

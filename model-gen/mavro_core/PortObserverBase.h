@@ -26,10 +26,6 @@ public:
 
     int32_t getPortIndex() const { return mPortIndex; }
     base::core::SmartPtr<pindra::core::Int32Attribute> getPortIndexAttribute() const;
-    // The engine's change: queued for the application, then stored; no hook runs.
-    void setPortIndex(int32_t portIndex);
-    // The application's change; stores the value when it differs.
-    virtual void doSetPortIndex(int32_t portIndex);
 
     EngineSharedMemoryHelper* getEngineSharedMemoryHelper() const;
     pindra::core::OneToOneRelationship* getEngineSharedMemoryHelperRelationship() const;

@@ -108,9 +108,9 @@ void PortObserverClass::PortIndexAttributeDefinition::initValue(pindra::core::Mo
     static_cast<PortObserverBase*>(object)->mPortIndex = value;
 }
 
-void PortObserverClass::PortIndexAttributeDefinition::doSetValue(pindra::core::ModelObject* object,
-                                                                 int32_t value) const {
-    static_cast<PortObserverBase*>(object)->doSetPortIndex(value);
+void PortObserverClass::PortIndexAttributeDefinition::doSetValue(pindra::core::ModelObject*, int32_t) const {
+    base::core::getError()->writeLine(
+            "Refused a change from the application: The value of the port_index attribute cannot be changed");
 }
 
 PortObserverClass::EngineSharedMemoryHelperRelationshipDefinition::EngineSharedMemoryHelperRelationshipDefinition()

@@ -2,8 +2,8 @@
 #include "base/core/StandardStreams.h"
 #include "model-gen/mavro_core/EngineSharedMemoryHelperClass.h"
 #include "model-gen/mavro_core/MavroCoreModule.h"
-#include "model-gen/mavro_core/ScopeObserverComponentBase.h"
 #include "model-gen/mavro_core/ScopeObserverComponentClass.h"
+#include "src/main/model-cpp/analysis/ScopeObserverComponent.h"
 #include "src/main/model-cpp/atoms/EngineSharedMemoryHelper.h"
 
 namespace mvr::core {
@@ -22,7 +22,7 @@ ScopeObserverComponentClass* ScopeObserverComponentClass::getInstance() {
 }
 
 pindra::core::ModelObject* ScopeObserverComponentClass::allocate() const {
-    return new ScopeObserverComponentBase;
+    return new ScopeObserverComponent;
 }
 
 void ScopeObserverComponentClass::initParentClass() {

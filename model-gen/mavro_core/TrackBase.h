@@ -20,8 +20,8 @@ class DeviceChain;
 class MatrixTrackSlots;
 class MidiParameterContainer;
 class NoteClipEvent;
-class NoteLedAtomBase;
-class NoteObserverAtomBase;
+class NoteLedAtom;
+class NoteObserverAtom;
 class PermanentAutomationLane;
 class PreviewNotePlayer;
 class QueuedMatrixAction;
@@ -191,11 +191,11 @@ public:
     virtual void doRemovePrerequisiteTrack(Track* prerequisiteTrack, uint64_t index, bool deleted);
     virtual void doClearPrerequisiteTracks();
 
-    NoteObserverAtomBase* getNoteObserver() const;
+    NoteObserverAtom* getNoteObserver() const;
     pindra::core::OneToOneRelationship* getNoteObserverRelationship() const;
     // Asks the application for the change; the stored target changes when it answers.
-    void setNoteObserver(NoteObserverAtomBase* noteObserver);
-    virtual void doSetNoteObserver(NoteObserverAtomBase* noteObserver);
+    void setNoteObserver(NoteObserverAtom* noteObserver);
+    virtual void doSetNoteObserver(NoteObserverAtom* noteObserver);
 
     MidiParameterContainer* getMidiParameterContainer() const;
     pindra::core::OneToOneRelationship* getMidiParameterContainerRelationship() const;
@@ -262,11 +262,11 @@ public:
     // The application's change; stores the value when it differs.
     virtual void doSetNoteOutputCompensationDelay(int32_t noteOutputCompensationDelay);
 
-    NoteLedAtomBase* getNoteOutputTriggerLed() const;
+    NoteLedAtom* getNoteOutputTriggerLed() const;
     pindra::core::OneToOneRelationship* getNoteOutputTriggerLedRelationship() const;
     // Asks the application for the change; the stored target changes when it answers.
-    void setNoteOutputTriggerLed(NoteLedAtomBase* noteOutputTriggerLed);
-    virtual void doSetNoteOutputTriggerLed(NoteLedAtomBase* noteOutputTriggerLed);
+    void setNoteOutputTriggerLed(NoteLedAtom* noteOutputTriggerLed);
+    virtual void doSetNoteOutputTriggerLed(NoteLedAtom* noteOutputTriggerLed);
 
     VuMeterAtom* getSourceVuMeter() const;
     pindra::core::OneToOneRelationship* getSourceVuMeterRelationship() const;

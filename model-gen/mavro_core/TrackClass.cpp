@@ -8,9 +8,7 @@
 #include "model-gen/mavro_core/MavroCoreModule.h"
 #include "model-gen/mavro_core/MidiParameterContainerClass.h"
 #include "model-gen/mavro_core/NoteClipEventClass.h"
-#include "model-gen/mavro_core/NoteLedAtomBase.h"
 #include "model-gen/mavro_core/NoteLedAtomClass.h"
-#include "model-gen/mavro_core/NoteObserverAtomBase.h"
 #include "model-gen/mavro_core/NoteObserverAtomClass.h"
 #include "model-gen/mavro_core/PermanentAutomationLaneClass.h"
 #include "model-gen/mavro_core/PreviewNotePlayerClass.h"
@@ -44,6 +42,8 @@
 #include "pindra/core/EnumValueDefinition.h"
 #include "pindra/core/Int32Attribute.h"
 #include "pindra/core/VoidType.h"
+#include "src/main/model-cpp/analysis/NoteLedAtom.h"
+#include "src/main/model-cpp/analysis/NoteObserverAtom.h"
 #include "src/main/model-cpp/atoms/VuMeterAtom.h"
 #include "src/main/model-cpp/device/DeviceChain.h"
 #include "src/main/model-cpp/matrix/MatrixTrackSlots.h"
@@ -1386,12 +1386,12 @@ void* TrackClass::NoteObserverRelationshipDefinition::getFieldPointer(pindra::co
 
 void TrackClass::NoteObserverRelationshipDefinition::setValue(pindra::core::ModelObject* object,
                                                               base::core::Object* value) const {
-    static_cast<TrackBase*>(object)->setNoteObserver(dynamic_cast<NoteObserverAtomBase*>(value));
+    static_cast<TrackBase*>(object)->setNoteObserver(dynamic_cast<NoteObserverAtom*>(value));
 }
 
 void TrackClass::NoteObserverRelationshipDefinition::doSetValue(pindra::core::ModelObject* object,
                                                                 base::core::Object* value) const {
-    static_cast<TrackBase*>(object)->doSetNoteObserver(dynamic_cast<NoteObserverAtomBase*>(value));
+    static_cast<TrackBase*>(object)->doSetNoteObserver(dynamic_cast<NoteObserverAtom*>(value));
 }
 
 TrackClass::MidiParameterContainerRelationshipDefinition::MidiParameterContainerRelationshipDefinition()
@@ -1763,12 +1763,12 @@ TrackClass::NoteOutputTriggerLedRelationshipDefinition::getFieldPointer(pindra::
 
 void TrackClass::NoteOutputTriggerLedRelationshipDefinition::setValue(pindra::core::ModelObject* object,
                                                                       base::core::Object* value) const {
-    static_cast<TrackBase*>(object)->setNoteOutputTriggerLed(dynamic_cast<NoteLedAtomBase*>(value));
+    static_cast<TrackBase*>(object)->setNoteOutputTriggerLed(dynamic_cast<NoteLedAtom*>(value));
 }
 
 void TrackClass::NoteOutputTriggerLedRelationshipDefinition::doSetValue(pindra::core::ModelObject* object,
                                                                         base::core::Object* value) const {
-    static_cast<TrackBase*>(object)->doSetNoteOutputTriggerLed(dynamic_cast<NoteLedAtomBase*>(value));
+    static_cast<TrackBase*>(object)->doSetNoteOutputTriggerLed(dynamic_cast<NoteLedAtom*>(value));
 }
 
 TrackClass::SourceVuMeterRelationshipDefinition::SourceVuMeterRelationshipDefinition()

@@ -15,7 +15,7 @@ pindra::core::ClassDefinition* TriggerLedAtomBase::getDefinition() const {
 }
 
 void TriggerLedAtomBase::afterAllocation() {
-    LedAtomBase::afterAllocation();
+    LedAtom::afterAllocation();
 }
 
 base::core::SmartPtr<pindra::core::FloatAttribute> TriggerLedAtomBase::getHoldMillisecondsAttribute() const {

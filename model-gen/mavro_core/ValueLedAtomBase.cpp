@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* ValueLedAtomBase::getDefinition() const {
 }
 
 void ValueLedAtomBase::afterAllocation() {
-    LedAtomBase::afterAllocation();
+    LedAtom::afterAllocation();
 }
 
 } // namespace mvr::core

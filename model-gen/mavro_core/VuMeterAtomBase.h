@@ -16,6 +16,9 @@ public:
 
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
+
+    // Invoked by the application; the hand-written class implements it.
+    virtual void tellEngineToResetPeakHoldValue() = 0;
 };
 
 } // namespace mvr::core

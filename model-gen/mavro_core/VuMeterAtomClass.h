@@ -2,6 +2,8 @@
 #pragma once
 
 #include "model-gen/mavro_core/SharedMemoryAnalysisAtomClass.h"
+#include "pindra/core/OperationDefinition.h"
+#include "pindra/core/ParameterDefinition.h"
 
 #include <cstdint>
 
@@ -9,6 +11,8 @@ namespace mvr::core {
 
 class VuMeterAtomClass : public SharedMemoryAnalysisAtomClass {
 public:
+    class TellEngineToResetPeakHoldValueOperationDefinition;
+
     VuMeterAtomClass();
     ~VuMeterAtomClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -18,9 +22,29 @@ public:
     bool hasDefaultConstructor() const override { return false; }
     pindra::core::ModelObject* allocate() const override;
     void initParentClass() override;
+    void addMembers() override;
+
+    virtual TellEngineToResetPeakHoldValueOperationDefinition* createTellEngineToResetPeakHoldValueDefinition() const;
+
+    TellEngineToResetPeakHoldValueOperationDefinition* getTellEngineToResetPeakHoldValueOperationDefinition() const {
+        return mTellEngineToResetPeakHoldValue.get();
+    }
 
 protected:
     VuMeterAtomClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<TellEngineToResetPeakHoldValueOperationDefinition> mTellEngineToResetPeakHoldValue;
+};
+
+class VuMeterAtomClass::TellEngineToResetPeakHoldValueOperationDefinition : public pindra::core::OperationDefinition {
+public:
+    TellEngineToResetPeakHoldValueOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
 };
 
 } // namespace mvr::core

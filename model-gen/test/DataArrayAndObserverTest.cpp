@@ -17,6 +17,7 @@
 #include "src/main/model-cpp/atoms/DataArrayComponentNode.h"
 #include "src/main/model-cpp/atoms/EngineSharedMemoryHelper.h"
 #include "src/main/model-cpp/component/Atom.h"
+#include "src/main/model-cpp/component/ComponentNode.h"
 #include "src/main/model-cpp/component/EngineObjectNode.h"
 #include "src/main/model-cpp/document/MavroDocumentNode.h"
 #include "src/main/model-cpp/port/AudioPortObserver.h"
@@ -31,6 +32,7 @@
 #include <memory>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -185,7 +187,9 @@ protected:
     }
     // An observer of the given class on port `port`, its readout in block `block`.
     template <typename T, typename Definition>
-    mvr::core::PortObserverNode* observe(Definition* definition, int32_t port, int block, bool withObject = true) {
+    // Observing `object` when given, else the fixture's atom.
+    mvr::core::PortObserverNode* observe(Definition* definition, int32_t port, int block, bool withObject = true,
+                                         mvr::core::EngineObject* object = nullptr) {
         auto observer = componenttest::make<T>(definition);
         auto helper = componenttest::make<mvr::core::EngineSharedMemoryHelper>(
             mvr::core::EngineSharedMemoryHelperClass::getInstance());
@@ -194,7 +198,8 @@ protected:
         auto* observers = mvr::core::PortObserverClass::getInstance();
         observers->getEngineSharedMemoryHelperRelationshipDefinition()->initValue(observer.get(), helper.get());
         if (withObject)
-            observers->getEngineObjectRelationshipDefinition()->initValue(observer.get(), observed.get());
+            observers->getEngineObjectRelationshipDefinition()->initValue(observer.get(),
+                                                                          object ? object : observed.get());
         observers->getPortIndexAttributeDefinition()->initValue(observer.get(), port);
         nodes.emplace_back(static_cast<mvr::core::PortObserverNode*>(observer->createEngineObjectNodeHierarchy()));
         objects.push_back(SmartPtr<pindra::core::ModelObject>(observer.get()));
@@ -229,7 +234,7 @@ TEST_F(PortObservers, EventActivityCountsDownFromTen) {
     EXPECT_EQ(seen, (std::vector<uint32_t>{10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 0}));
 }
 
-TEST_F(PortObservers, DiscreteValueIsTheFirstEventOfTheChunk) {
+TEST_F(PortObservers, DiscreteValueIsTheValueInForceAlsoAfterAChunkWithoutChanges) {
     auto* intNode = observe<mvr::core::DiscreteParameterPortObserver>(
         mvr::core::DiscreteParameterPortObserverClass::getInstance(), 1, 1);
     auto* boolNode = observe<mvr::core::DiscreteParameterPortObserver>(
@@ -244,11 +249,18 @@ TEST_F(PortObservers, DiscreteValueIsTheFirstEventOfTheChunk) {
     static_cast<engine::EventBuffer<engine::BoolEvent>*>(bools.getEventBuffer())->addEvent(on);
     std::memset(readout(3), 0x5A, 4);
     static_cast<engine::EventBuffer<engine::Event>*>(events.getEventBuffer())->addEvent(engine::Event{0, 42});
-    for (auto* n : {intNode, boolNode, plainNode})
-        n->collectData(&context);
-    EXPECT_EQ(at<int32_t>(1, 0), -7);
-    EXPECT_EQ(at<int32_t>(2, 0), 1);
-    EXPECT_EQ(at<int32_t>(3, 0), 0);
+    auto collect = [&] {
+        for (auto* n : {intNode, boolNode, plainNode})
+            n->collectData(&context);
+        return std::vector<int32_t>{at<int32_t>(1, 0), at<int32_t>(2, 0), at<int32_t>(3, 0)};
+    };
+    // The last change of the chunk is in force; a port of plain events carries no value.
+    EXPECT_EQ(collect(), (std::vector<int32_t>{9, 1, 0}));
+    // The next chunk changes nothing: the ports keep only the value in force.
+    ints.clear();
+    bools.clear();
+    events.getEventBuffer()->clear();
+    EXPECT_EQ(collect(), (std::vector<int32_t>{9, 1, 0}));
 }
 
 TEST_F(PortObservers, WithoutAnObservedNodeNothingIsWritten) {
@@ -263,6 +275,55 @@ TEST_F(PortObservers, WithoutAnObservedNodeNothingIsWritten) {
     }
     for (int i = 0; i < 1043; ++i)
         ASSERT_EQ(readout(1)[i], 0x5A) << i;
+}
+
+namespace {
+
+// A component node that counts its two outports and reads them from an array of two.
+class TwoOutportsNode : public mvr::core::ComponentNode {
+public:
+    TwoOutportsNode(mvr::core::EngineObject const* object, engine::Outport* const* ports)
+        : ComponentNode(object), mPorts(ports) {}
+    unsigned int getNumOutPorts() const override { return 2; }
+    engine::Outport* getOutport(unsigned int index) override { return mPorts[index]; }
+
+private:
+    engine::Outport* const* mPorts;
+};
+
+class TwoOutportsAtom : public mvr::core::Atom {
+public:
+    explicit TwoOutportsAtom(engine::Outport* const* ports) : mPorts(ports) {}
+    mvr::core::EngineObjectNode* doCreateNode() override { return new TwoOutportsNode(this, mPorts); }
+
+private:
+    engine::Outport* const* mPorts;
+};
+
+} // namespace
+
+TEST_F(PortObservers, AnIndexPastTheObservedOutportsObservesNothing) {
+    engine::Outport* two[2] = {&events, &ints};
+    auto component = componenttest::makeJournaling<TwoOutportsAtom>(two);
+    std::unique_ptr<mvr::core::EngineObjectNode> componentNode(component->createEngineObjectNodeHierarchy());
+    auto observeComponent = [&](int32_t port, int block) {
+        return observe<mvr::core::EventPortObserver>(mvr::core::EventPortObserverClass::getInstance(), port, block,
+                                                     true, component.get());
+    };
+    static_cast<engine::EventBuffer<engine::Event>*>(events.getEventBuffer())->addEvent(engine::Event{0, 1});
+    std::memset(readout(2), 0x5A, 4);
+    auto* inside = observeComponent(0, 1);
+    auto* past = observeComponent(2, 2);
+    EXPECT_EQ(past->getObservedNode(), componentNode.get());
+    EXPECT_EQ(inside->doGetOutportToObserve(), &events);
+    EXPECT_EQ(past->doGetOutportToObserve(), nullptr);
+    inside->collectData(&context);
+    past->collectData(&context);
+    EXPECT_EQ(at<uint32_t>(1, 0), 10u);
+    for (int i = 0; i < 4; ++i)
+        ASSERT_EQ(readout(2)[i], 0x5A) << i;
+    nodes.clear();
+    componentNode.reset();
 }
 
 TEST_F(PortObservers, AudioReadoutIsReadBackByAnotherProcess) {

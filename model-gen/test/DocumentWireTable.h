@@ -63,6 +63,24 @@ inline std::vector<Class> const& wireClasses() {
         {"led_atom", 253, "shared_memory_analysis_atom", {}},
         {"note_led_atom", 558, "led_atom", {{"hold_milliseconds", 169, K::Float}}},
         {"note_observer_atom", 612, "shared_memory_analysis_atom", {}},
+        {"int_observer_atom", 1234, "shared_memory_analysis_atom", {
+            {"value", 4828, K::Int32}, {"value_count", 4826, K::Int32, "64"}}},
+        {"boolean_observer_atom", 2029, "shared_memory_analysis_atom", {}},
+        {"polyphonic_observer_atom", 1815, "atom", {
+            {"engine_analysis_helper", 6534, K::One, "engine_shared_memory_helper"},
+            {"dimensions", 6533, K::Int32, "3"}}},
+        {"scope_observer_component", 1996, "component", {
+            {"engine_analysis_helper", 7098, K::One, "engine_shared_memory_helper"}}},
+        {"oscilloscope_atom", 1654, "shared_memory_analysis_atom", {
+            {"is_frozen", 5950, K::Bool}, {"a_domain", 5982, K::Enum, "7"}, {"b_domain", 5983, K::Enum, "8"}}},
+        {"lightweight_oscilloscope_atom", 2072, "shared_memory_analysis_atom", {
+            {"signals_count", 10466, K::Int32, "4"}}},
+        {"spectrum_readout_component", 1853, "shared_memory_analysis_atom", {{"fft_order", 6572, K::Enum, "16"}}},
+        {"spectrum_analyser_component", 1851, "spectrum_readout_component", {
+            {"overlap", 6571, K::Double, "0.75"}, {"window_function", 6573, K::Enum, "34"}}},
+        {"trigger_led_atom", 70, "led_atom", {{"hold_milliseconds", 169, K::Float}}},
+        {"value_led_atom", 189, "led_atom", {}},
+        {"gain_change_meter_atom", 556, "value_led_atom", {}},
 
         // Value types and their items.
         {"value_type", 54, "object", {}},
@@ -196,7 +214,7 @@ inline std::vector<Class> const& wireClasses() {
             {"recorded_file_name_providers", 4717, K::Many, "engine_recorded_file_name_provider"},
             {"cpu_load_buffer", 4867, K::One, "cyclic_buffer_analysis_component"},
             {"is_assigning_preset", 5340, K::Bool}, {"is_assigning_plugin_preset", 5342, K::Bool},
-            {"port_observers", 6465, K::Many, "audio_port_observer,event_port_observer"}, {"engine_shared_memory_name", 7403, K::String},
+            {"port_observers", 6465, K::Many, "audio_port_observer,event_port_observer,discrete_parameter_port_observer"}, {"engine_shared_memory_name", 7403, K::String},
             {"engine_shared_memory_block_size", 7405, K::Int32}, {"engine_shared_memory_num_initial_blocks", 7406, K::Int32},
             {"elastique_track_count", 9719, K::Int32}, {"elastique_eco_track_count", 9720, K::Int32},
             {"elastique_pro_track_count", 9721, K::Int32}, {"elastique_solo_track_count", 9722, K::Int32}}},
@@ -414,6 +432,7 @@ inline std::vector<Class> const& wireClasses() {
             {"engine_shared_memory_helper", 6461, K::One, "engine_shared_memory_helper"}}},
         {"audio_port_observer", 1789, "port_observer", {}},
         {"event_port_observer", 1790, "port_observer", {}},
+        {"discrete_parameter_port_observer", 1788, "port_observer", {}},
         {"logged_in_user", 480, "object", {
             {"user_name", 1285, K::String}, {"user_id", 2750, K::Int32}, {"machine_id", 1286, K::String},
             {"machine_name", 1294, K::String}, {"machine_ip", 1288, K::String}, {"port", 1287, K::Int32}}},

@@ -79,6 +79,17 @@ TEST(DocumentWireTest, IntegerAtomsTriggerAtomsAndValuesTravelBothWays) {
     }
 }
 
+TEST(DocumentWireTest, EveryObserverScopeSpectrumAndLedTravelsBothWays) {
+    for (char const* readout :
+         {"int_observer_atom", "boolean_observer_atom", "note_observer_atom", "polyphonic_observer_atom",
+          "scope_observer_component", "oscilloscope_atom", "lightweight_oscilloscope_atom",
+          "cyclic_buffer_analysis_component", "spectrum_readout_component", "spectrum_analyser_component",
+          "vu_meter_atom", "trigger_led_atom", "note_led_atom", "value_led_atom", "gain_change_meter_atom"}) {
+        SCOPED_TRACE(readout);
+        expectBothWays(readout);
+    }
+}
+
 TEST(DocumentWireTest, AMemberMissingFromTheBytesIsCaughtAtTheObjectThatHoldsIt) {
     // The application's bytes as a model without the groove's "shuffle_amount" would have them: read
     // into the engine's model, they fail at the groove, the first object whose members shift (the engine refuses the

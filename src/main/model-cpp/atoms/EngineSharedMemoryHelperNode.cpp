@@ -6,6 +6,19 @@
 
 namespace mvr::core {
 
+std::unique_ptr<EngineSharedMemoryHelperNode>
+EngineSharedMemoryHelperNode::createEmbedded(EngineSharedMemoryHelper* helper, EngineObjectNode* owner,
+                                             int forwardMessage) {
+    if (helper == nullptr)
+        return nullptr;
+    std::unique_ptr<EngineSharedMemoryHelperNode> node(
+        static_cast<EngineSharedMemoryHelperNode*>(helper->doCreateNode()));
+    EngineObject::assignNodeCreatedInPlace(helper, node.get());
+    node->setParentProcessable(owner);
+    node->setForwardMessage(forwardMessage);
+    return node;
+}
+
 void EngineSharedMemoryHelperNode::onMessage(unsigned int message, engine::Arguments const* arguments) {
     if (message != EngineSharedMemoryHelper::SET_ADDRESS) {
         EngineAnalysisHelperNode::onMessage(message, arguments);

@@ -7,19 +7,30 @@
 #include "src/main/model-cpp/analysis/EngineAnalysisHelperNode.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace mvr::core {
+
+class EngineSharedMemoryHelper;
 
 class alignas(64) EngineSharedMemoryHelperNode : public EngineAnalysisHelperNode {
 public:
     EngineSharedMemoryHelperNode(EngineObject const* helper, void* address, uint64_t available)
         : EngineAnalysisHelperNode(helper), mAddress(address), mAvailable(address ? available : 0) {}
 
+    // The node of `helper` built in place for the node `owner` that embeds it (none without a helper):
+    // registered as the helper's node, its address resolved, and a change of the watched flag passed on
+    // to `owner` as message `forwardMessage`. Object-manager thread.
+    static std::unique_ptr<EngineSharedMemoryHelperNode> createEmbedded(EngineSharedMemoryHelper* helper,
+                                                                        EngineObjectNode* owner, int forwardMessage);
+
     void onMessage(unsigned int message, engine::Arguments const* arguments) override;
 
     // The record, when `bytes` fit from it to the end of its block; else null.
     void* getAddress(uint64_t bytes) const { return mAddress != nullptr && bytes <= mAvailable ? mAddress : nullptr; }
     bool hasAddress() const { return mAddress != nullptr; }
+    // Bytes that may be written from the address (0 without one).
+    uint64_t getAvailableBytes() const { return mAvailable; }
 
 private:
     void* mAddress;

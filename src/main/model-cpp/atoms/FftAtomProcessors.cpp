@@ -42,11 +42,7 @@ int effectiveFftOrder(engine::ProcessorSpecification const& spec) {
     mvr::core::FftOrder const* order = atom ? atom->getFftOrder() : nullptr;
     if (order != nullptr && order->getId() != 0)
         return std::clamp(int(order->getId()), MIN_WINDOW_ORDER, MAX_WINDOW_ORDER);
-    for (pindra::core::ModelObject const* parent = atom ? atom->getParent() : nullptr; parent != nullptr;
-         parent = parent->getParent())
-        if (auto const* module = dynamic_cast<mvr::core::GenericModule const*>(parent))
-            return std::clamp(module->getEffectiveFFTOrder(), MIN_WINDOW_ORDER, MAX_WINDOW_ORDER);
-    return mvr::core::GenericModule::DEFAULT_FFT_ORDER;
+    return std::clamp(mvr::core::GenericModule::getEnclosingFFTOrder(atom), MIN_WINDOW_ORDER, MAX_WINDOW_ORDER);
 }
 
 AbstractFftAtomProcessor::AbstractFftAtomProcessor(engine::ProcessorSpecification const& spec,

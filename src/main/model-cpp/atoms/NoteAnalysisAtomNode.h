@@ -3,31 +3,15 @@
 // Built on the object-manager thread; audio thread afterwards.
 #pragma once
 
-#include "src/main/model-cpp/analysis/SharedMemoryAnalysisAtomNode.h"
-
-namespace engine {
-class EventOutport;
-} // namespace engine
+#include "src/main/model-cpp/analysis/EventAnalysisAtomNode.h"
 
 namespace mvr::core {
 
-class NoteAnalysisAtomNode : public SharedMemoryAnalysisAtomNode {
+class NoteAnalysisAtomNode : public EventAnalysisAtomNode {
 public:
     static constexpr engine::PortType NOTES = 12;
 
-    using SharedMemoryAnalysisAtomNode::SharedMemoryAnalysisAtomNode;
-
-    engine::PortType getInPortType(unsigned int /*port*/) const override { return NOTES; }
-    // Inport 0 only; null disconnects. The node chooses again.
-    void connectInport(unsigned int index, engine::Outport const* outport) override;
-    engine::EventOutport const* getInput() const { return mInput; }
-
-protected:
-    bool canRun() const { return isUpdatedByEngine() && mInput != nullptr; }
-    engine::EventOutport const* input() const { return mInput; }
-
-private:
-    engine::EventOutport const* mInput = nullptr;
+    explicit NoteAnalysisAtomNode(EngineObject const* atom) : EventAnalysisAtomNode(atom, NOTES) {}
 };
 
 } // namespace mvr::core

@@ -138,4 +138,12 @@ int GenericModule::getEffectiveFFTOrder() const {
     return DEFAULT_FFT_ORDER;
 }
 
+int GenericModule::getEnclosingFFTOrder(pindra::core::ModelObject const* object) {
+    for (pindra::core::ModelObject const* parent = object ? object->getParent() : nullptr; parent != nullptr;
+         parent = parent->getParent())
+        if (auto const* module = dynamic_cast<GenericModule const*>(parent))
+            return module->getEffectiveFFTOrder();
+    return DEFAULT_FFT_ORDER;
+}
+
 } // namespace mvr::core

@@ -40,6 +40,9 @@ public:
     // The first "fft_order" other than "parent" from this module up through enclosing modules; 10 when
     // the chain names none.
     int getEffectiveFFTOrder() const;
+    // The effective order of the nearest generic module enclosing `object` (its parents upwards); 10
+    // without one. What a component whose own order is "parent" computes with.
+    static int getEnclosingFFTOrder(pindra::core::ModelObject const* object);
 
 private:
     using ItemAt = std::function<EngineObject*(uint64_t)>;

@@ -1,8 +1,8 @@
 #include "src/main/model-cpp/device/DeviceChainMeterNode.h"
 
-#include "model-gen/mavro_core/NoteLedAtomBase.h"
 #include "src/main/cpp/port/AudioOutport.h"
 #include "src/main/cpp/port/EventOutport.h"
+#include "src/main/model-cpp/analysis/NoteLedAtom.h"
 #include "src/main/model-cpp/atoms/NoteLedAtomNode.h"
 #include "src/main/model-cpp/atoms/VuMeterAtom.h"
 #include "src/main/model-cpp/atoms/VuMeterNode.h"
@@ -22,7 +22,7 @@ void DeviceChainMeterNode::init() {
         EngineObject::assignNodeCreatedInPlace(atom, mVuMeter.get());
         mVuMeter->setParentProcessable(this);
     }
-    if (NoteLedAtomBase* atom = meter->getNoteTriggerLed()) {
+    if (NoteLedAtom* atom = meter->getNoteTriggerLed()) {
         mNoteLed = std::make_unique<NoteLedAtomNode>(atom);
         EngineObject::assignNodeCreatedInPlace(atom, mNoteLed.get());
         mNoteLed->setParentProcessable(this);

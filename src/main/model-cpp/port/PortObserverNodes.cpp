@@ -6,6 +6,7 @@
 #include "src/main/cpp/port/EventOutport.h"
 #include "src/main/model-cpp/atoms/EngineSharedMemoryHelper.h"
 #include "src/main/model-cpp/atoms/EngineSharedMemoryHelperNode.h"
+#include "src/main/model-cpp/component/ComponentNode.h"
 #include "src/main/model-cpp/port/PortObserver.h"
 
 #include <algorithm>
@@ -55,6 +56,13 @@ PortObserverNode::~PortObserverNode() = default;
 engine::Outport* PortObserverNode::doGetOutportToObserve() const {
     if (mObserved == nullptr || mPortIndex < 0)
         return nullptr;
+    // A component that counts its outports answers for no index beyond them; nodes that count none (or
+    // are no components) check the index themselves.
+    if (ComponentNode const* component = mObserved->asComponentNode()) {
+        unsigned int const count = component->getNumOutPorts();
+        if (count > 0 && unsigned(mPortIndex) >= count)
+            return nullptr;
+    }
     return mObserved->getOutport(unsigned(mPortIndex));
 }
 
@@ -75,14 +83,17 @@ void DiscreteParameterPortObserverNode::collectData(engine::Context const*) {
     unsigned char* slot = readout(READOUT_BYTES);
     if (slot == nullptr || getObservedNode() == nullptr)
         return;
-    engine::Outport* outport = doGetOutportToObserve();
+    // The value in force is the discrete port's last record: after a chunk without changes its one record
+    // still holds it. Other ports carry no current value.
+    auto const* outport = dynamic_cast<engine::DiscreteParameterOutport const*>(doGetOutportToObserve());
     auto const* buffer = outport ? static_cast<engine::EventBufferBase const*>(outport->getEffectiveBuffer()) : nullptr;
     int32_t value = 0;
     if (buffer != nullptr && buffer->getCount() > 0) {
+        unsigned const last = buffer->getCount() - 1u;
         if (auto const* ints = dynamic_cast<engine::EventBuffer<engine::IntEvent> const*>(buffer))
-            value = ints->getEvent(0)->value;
+            value = ints->getEvent(last)->value;
         else if (auto const* bools = dynamic_cast<engine::EventBuffer<engine::BoolEvent> const*>(buffer))
-            value = bools->getEvent(0)->value ? 1 : 0;
+            value = bools->getEvent(last)->value ? 1 : 0;
     }
     put<int32_t>(slot, value);
 }

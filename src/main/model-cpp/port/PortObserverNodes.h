@@ -1,7 +1,7 @@
 // The nodes of the port observers. After every chunk the document's root node asks each to condense what
 // flowed through its observed outport into its readout in shared memory (little-endian):
 // - event activity: uint32, 10 after a chunk with events, else one less than before, never below 0;
-// - discrete parameter value: int32, the first event's value of the chunk (bool as 1 or 0), else 0;
+// - discrete parameter value: int32, the value in force on the port (bool as 1 or 0), 0 on other ports;
 // - audio: the means and peaks of channels 1 and 2 (four floats), the uint16 write index of a ring of
 //   1024 int8 samples (one sample every 100 frames, x 127 truncated and held at -128..127), and a flag
 //   telling that the last chunk was a constant pattern; 1043 bytes.

@@ -1,0 +1,7 @@
+#include "src/main/model-cpp/analysis/LedAtom.h"
+
+namespace mvr::core {
+
+LedAtom::~LedAtom() = default;
+
+} // namespace mvr::core

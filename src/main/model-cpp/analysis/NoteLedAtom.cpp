@@ -1,0 +1,13 @@
+#include "src/main/model-cpp/analysis/NoteLedAtom.h"
+
+#include "src/main/model-cpp/atoms/NoteLedAtomNode.h"
+
+namespace mvr::core {
+
+NoteLedAtom::~NoteLedAtom() = default;
+
+EngineObjectNode* NoteLedAtom::doCreateNode() {
+    return new NoteLedAtomNode(this);
+}
+
+} // namespace mvr::core

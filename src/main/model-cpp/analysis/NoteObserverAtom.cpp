@@ -1,0 +1,13 @@
+#include "src/main/model-cpp/analysis/NoteObserverAtom.h"
+
+#include "src/main/model-cpp/atoms/NoteObserverAtomNode.h"
+
+namespace mvr::core {
+
+NoteObserverAtom::~NoteObserverAtom() = default;
+
+EngineObjectNode* NoteObserverAtom::doCreateNode() {
+    return new NoteObserverAtomNode(this);
+}
+
+} // namespace mvr::core

@@ -1,0 +1,96 @@
+#include "src/main/model-cpp/analysis/SpectrumAnalyserComponentNode.h"
+
+#include "src/main/cpp/core/Arguments.h"
+#include "src/main/cpp/core/Context.h"
+#include "src/main/cpp/dsp/AudioBuffer.h"
+#include "src/main/cpp/port/AudioOutport.h"
+#include "src/main/cpp/vecmath/RealFft.h"
+#include "src/main/model-cpp/analysis/SpectrumAnalyserComponent.h"
+#include "src/main/model-cpp/atoms/WindowFunctions.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace mvr::core {
+
+SpectrumAnalyserComponentNode::SpectrumAnalyserComponentNode(SpectrumAnalyserComponent const* component)
+    : SpectrumReadoutComponentNode(component), mFft(vecmath::RealFft::create(getOrder(), vecmath::FFT_DIV_FWD_BY_N)),
+      mFrame(new float[getSize()]()), mScratch(new float[getSize()]()),
+      mWork(new unsigned char[mFft->workBufferBytes()]) {
+    setOverlap(component->getOverlap());
+    setWindow(component->getWindowFunction() != nullptr ? component->getWindowFunction()->get() : 0);
+}
+
+SpectrumAnalyserComponentNode::~SpectrumAnalyserComponentNode() = default;
+
+void SpectrumAnalyserComponentNode::setOverlap(double overlap) {
+    uint32_t const size = getSize();
+    mOverlap = overlap;
+    double const kept = std::clamp(double(size) * overlap, 0.0, double(size - 1));
+    mKeep = uint32_t(kept);
+    mFill = std::min(mFill, size - 1);
+}
+
+void SpectrumAnalyserComponentNode::setWindow(int32_t id) {
+    // An id without a table (the last window function) gets the tables' zero block.
+    mWindowId = id;
+    mWindow = common_atoms::getWindowFunction(WindowFunctionEnum(id), getOrder());
+}
+
+void SpectrumAnalyserComponentNode::onMessage(unsigned int message, engine::Arguments const* arguments) {
+    bool const valued = arguments != nullptr && arguments->getCount() > 0;
+    if (message == SET_WINDOW && valued)
+        setWindow(arguments->getInt(0));
+    else if (message == SET_OVERLAP && valued)
+        setOverlap(arguments->getDouble(0));
+    else
+        SpectrumReadoutComponentNode::onMessage(message, arguments);
+}
+
+engine::ProcessableAndProcessFunc SpectrumAnalyserComponentNode::chooseProcessFunc(engine::ProcessableOptions*) {
+    if (!isUpdatedByEngine() || input() == nullptr)
+        return {};
+    return engine::ProcessableAndProcessFunc::of(this, &SpectrumAnalyserComponentNode::processFromAudioInput);
+}
+
+// Audio thread.
+void SpectrumAnalyserComponentNode::processFromAudioInput(engine::Context const* context) {
+    if (getRecord(getRecordBytes()) == nullptr || !isUpdatedByEngine())
+        return;
+    engine::AudioBuffer const* buffer = static_cast<engine::AudioOutport const*>(input())->getBuffer();
+    if (buffer == nullptr)
+        return;
+    float const* data = buffer->data();
+    size_t const stride = buffer->isCompressed() ? 0 : size_t(buffer->state);
+    uint32_t const size = getSize();
+    for (uint32_t i = 0, frames = context->getLen(); i < frames; ++i) {
+        mFrame[mFill++] = data[i * stride];
+        if (mFill < size)
+            continue;
+        analyseFrame();
+        std::memmove(mFrame.get(), mFrame.get() + (size - mKeep), mKeep * sizeof(float));
+        mFill = mKeep;
+    }
+}
+
+void SpectrumAnalyserComponentNode::analyseFrame() {
+    float* bins = beginSpectrum();
+    if (bins == nullptr)
+        return;
+    uint32_t const size = getSize();
+    for (uint32_t i = 0; i < size; ++i)
+        mScratch[i] = mFrame[i] * mWindow[i];
+    // Pack layout: X0.re, X1.re, X1.im, ..., X(N/2).re.
+    mFft->forwardToPack(mScratch.get(), mScratch.get(), mWork.get());
+    double const o = mOverlap;
+    for (uint32_t k = 0, half = size / 2; k < half; ++k) {
+        double const re = mScratch[k == 0 ? 0 : 2 * k - 1];
+        double const im = k == 0 ? 0.0 : mScratch[2 * k];
+        float previous;
+        std::memcpy(&previous, bins + k, sizeof previous);
+        float const smoothed = float((re * re + im * im) * (1.0 - o) + double(previous) * o);
+        std::memcpy(bins + k, &smoothed, sizeof smoothed);
+    }
+}
+
+} // namespace mvr::core
