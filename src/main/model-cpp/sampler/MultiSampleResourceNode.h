@@ -1,5 +1,5 @@
 // The node of a multisample resource: the nodes of its zones as child type 0, in the order of "zones".
-// A zone node that leaves the list is not destroyed here: its zone's model object retires it. Built on
+// The zone nodes it holds go with it; one that leaves the list is retired by its zone. Built on
 // the object-manager thread (constructor, init); child changes on the audio thread, where the list never
 // grows (the node manager plans its room).
 #pragma once

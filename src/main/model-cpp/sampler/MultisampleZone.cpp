@@ -20,59 +20,101 @@ EngineObjectNode* MultisampleZone::doCreateNode() {
 
 void MultisampleZone::doSetResource(SingleSampleResource* resource) {
     MultisampleZoneBase::doSetResource(resource);
-    EngineObjectNode* node = resource ? resource->createEngineObjectNode() : nullptr;
+    // Without the zone's node the message is dropped: no resource node is built for it then.
+    EngineObjectNode* node = resource && hasNode() ? resource->createEngineObjectNode() : nullptr;
     sendMessage(Node::RESOURCE, engine::Arguments::createWithNodePointer(node));
 }
 
-void MultisampleZone::setBound(char const* member, Store store, unsigned int message, int32_t value, int32_t minimum,
-                               int32_t maximum) {
-    if (!isWithinLimits(member, value, minimum, maximum))
-        return;
-    (this->*store)(value);
+void MultisampleZone::sendInt(unsigned int message, int32_t value) const {
     sendMessage(message, engine::Arguments::createWithInt(value));
 }
 
-void MultisampleZone::setParameter(void (MultisampleZoneBase::*store)(double), unsigned int message, double value) {
-    (this->*store)(value);
+void MultisampleZone::sendDouble(unsigned int message, double value) const {
     sendMessage(message, engine::Arguments::createWithDouble(value));
 }
 
 void MultisampleZone::doSetLowKey(int32_t v) {
-    setBound("low_key", &MultisampleZoneBase::doSetLowKey, Node::LOW_KEY, v, 0, KEY_MAX);
+    if (!isWithinLimits("low_key", v, 0, KEY_MAX))
+        return;
+    MultisampleZoneBase::doSetLowKey(v);
+    sendInt(Node::LOW_KEY, v);
 }
+
 void MultisampleZone::doSetHighKey(int32_t v) {
-    setBound("high_key", &MultisampleZoneBase::doSetHighKey, Node::HIGH_KEY, v, 0, KEY_MAX);
+    if (!isWithinLimits("high_key", v, 0, KEY_MAX))
+        return;
+    MultisampleZoneBase::doSetHighKey(v);
+    sendInt(Node::HIGH_KEY, v);
 }
+
 void MultisampleZone::doSetLowVelocity(int32_t v) {
-    setBound("low_velocity", &MultisampleZoneBase::doSetLowVelocity, Node::LOW_VELOCITY, v, 1, KEY_MAX);
+    if (!isWithinLimits("low_velocity", v, 1, KEY_MAX))
+        return;
+    MultisampleZoneBase::doSetLowVelocity(v);
+    sendInt(Node::LOW_VELOCITY, v);
 }
+
 void MultisampleZone::doSetHighVelocity(int32_t v) {
-    setBound("high_velocity", &MultisampleZoneBase::doSetHighVelocity, Node::HIGH_VELOCITY, v, 1, KEY_MAX);
+    if (!isWithinLimits("high_velocity", v, 1, KEY_MAX))
+        return;
+    MultisampleZoneBase::doSetHighVelocity(v);
+    sendInt(Node::HIGH_VELOCITY, v);
 }
+
 void MultisampleZone::doSetLowSelect(int32_t v) {
-    setBound("low_select", &MultisampleZoneBase::doSetLowSelect, Node::LOW_SELECT, v, 0, KEY_MAX);
+    if (!isWithinLimits("low_select", v, 0, KEY_MAX))
+        return;
+    MultisampleZoneBase::doSetLowSelect(v);
+    sendInt(Node::LOW_SELECT, v);
 }
+
 void MultisampleZone::doSetHighSelect(int32_t v) {
-    setBound("high_select", &MultisampleZoneBase::doSetHighSelect, Node::HIGH_SELECT, v, 0, KEY_MAX);
+    if (!isWithinLimits("high_select", v, 0, KEY_MAX))
+        return;
+    MultisampleZoneBase::doSetHighSelect(v);
+    sendInt(Node::HIGH_SELECT, v);
 }
+
 void MultisampleZone::doSetLowKeyCf(int32_t v) {
-    setBound("low_key_cf", &MultisampleZoneBase::doSetLowKeyCf, Node::LOW_KEY_CF, v, 0, CROSSFADE_MAX);
+    if (!isWithinLimits("low_key_cf", v, 0, CROSSFADE_MAX))
+        return;
+    MultisampleZoneBase::doSetLowKeyCf(v);
+    sendInt(Node::LOW_KEY_CF, v);
 }
+
 void MultisampleZone::doSetHighKeyCf(int32_t v) {
-    setBound("high_key_cf", &MultisampleZoneBase::doSetHighKeyCf, Node::HIGH_KEY_CF, v, 0, CROSSFADE_MAX);
+    if (!isWithinLimits("high_key_cf", v, 0, CROSSFADE_MAX))
+        return;
+    MultisampleZoneBase::doSetHighKeyCf(v);
+    sendInt(Node::HIGH_KEY_CF, v);
 }
+
 void MultisampleZone::doSetLowVelocityCf(int32_t v) {
-    setBound("low_velocity_cf", &MultisampleZoneBase::doSetLowVelocityCf, Node::LOW_VELOCITY_CF, v, 0, CROSSFADE_MAX);
+    if (!isWithinLimits("low_velocity_cf", v, 0, CROSSFADE_MAX))
+        return;
+    MultisampleZoneBase::doSetLowVelocityCf(v);
+    sendInt(Node::LOW_VELOCITY_CF, v);
 }
+
 void MultisampleZone::doSetHighVelocityCf(int32_t v) {
-    setBound("high_velocity_cf", &MultisampleZoneBase::doSetHighVelocityCf, Node::HIGH_VELOCITY_CF, v, 0,
-             CROSSFADE_MAX);
+    if (!isWithinLimits("high_velocity_cf", v, 0, CROSSFADE_MAX))
+        return;
+    MultisampleZoneBase::doSetHighVelocityCf(v);
+    sendInt(Node::HIGH_VELOCITY_CF, v);
 }
+
 void MultisampleZone::doSetLowSelectCf(int32_t v) {
-    setBound("low_select_cf", &MultisampleZoneBase::doSetLowSelectCf, Node::LOW_SELECT_CF, v, 0, CROSSFADE_MAX);
+    if (!isWithinLimits("low_select_cf", v, 0, CROSSFADE_MAX))
+        return;
+    MultisampleZoneBase::doSetLowSelectCf(v);
+    sendInt(Node::LOW_SELECT_CF, v);
 }
+
 void MultisampleZone::doSetHighSelectCf(int32_t v) {
-    setBound("high_select_cf", &MultisampleZoneBase::doSetHighSelectCf, Node::HIGH_SELECT_CF, v, 0, CROSSFADE_MAX);
+    if (!isWithinLimits("high_select_cf", v, 0, CROSSFADE_MAX))
+        return;
+    MultisampleZoneBase::doSetHighSelectCf(v);
+    sendInt(Node::HIGH_SELECT_CF, v);
 }
 
 void MultisampleZone::doSetZoneLogic(MultisampleZoneLogic* zoneLogic) {
@@ -81,13 +123,16 @@ void MultisampleZone::doSetZoneLogic(MultisampleZoneLogic* zoneLogic) {
 }
 
 void MultisampleZone::doSetZoneParameter1(double v) {
-    setParameter(&MultisampleZoneBase::doSetZoneParameter1, Node::ZONE_PARAMETER_1, v);
+    MultisampleZoneBase::doSetZoneParameter1(v);
+    sendDouble(Node::ZONE_PARAMETER_1, v);
 }
 void MultisampleZone::doSetZoneParameter2(double v) {
-    setParameter(&MultisampleZoneBase::doSetZoneParameter2, Node::ZONE_PARAMETER_2, v);
+    MultisampleZoneBase::doSetZoneParameter2(v);
+    sendDouble(Node::ZONE_PARAMETER_2, v);
 }
 void MultisampleZone::doSetZoneParameter3(double v) {
-    setParameter(&MultisampleZoneBase::doSetZoneParameter3, Node::ZONE_PARAMETER_3, v);
+    MultisampleZoneBase::doSetZoneParameter3(v);
+    sendDouble(Node::ZONE_PARAMETER_3, v);
 }
 
 } // namespace mvr::core

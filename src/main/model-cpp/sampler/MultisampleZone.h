@@ -36,10 +36,8 @@ public:
     void doSetZoneParameter3(double zoneParameter3) override;
 
 private:
-    using Store = void (MultisampleZoneBase::*)(int32_t);
-    void setBound(char const* member, Store store, unsigned int message, int32_t value, int32_t minimum,
-                  int32_t maximum);
-    void setParameter(void (MultisampleZoneBase::*store)(double), unsigned int message, double value);
+    void sendInt(unsigned int message, int32_t value) const;
+    void sendDouble(unsigned int message, double value) const;
 };
 
 } // namespace mvr::core

@@ -18,6 +18,11 @@ MultisampleZoneNode::MultisampleZoneNode(MultisampleZone* zone)
         mResource = static_cast<SingleSampleResourceNode*>(resource->createEngineObjectNode());
 }
 
+// Object-manager thread: the node came back, or went with its parent's.
+MultisampleZoneNode::~MultisampleZoneNode() {
+    delete mResource;
+}
+
 void MultisampleZoneNode::onMessage(unsigned int message, engine::Arguments const* arguments) {
     if (arguments == nullptr)
         return;

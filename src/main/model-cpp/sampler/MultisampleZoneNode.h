@@ -1,7 +1,9 @@
 // The node of a multisample zone: its ranges, crossfade widths, parameters and zone logic as plain
-// integers and doubles, and the node of its resource. The resource's node belongs to the resource (its
-// model object retires it); the zone only points at it, and a zone without a resource points at none
-// and plays nothing. Built on the object-manager thread; messages on the audio thread afterwards.
+// integers and doubles, and the node of its resource, which it owns as nodes own the nodes of the
+// objects below theirs: it goes with the zone's node. A resource that leaves the zone retires its own
+// node (a delete record before message 16), so message 16 replaces the pointer without destroying the
+// node it held. A zone without a resource points at none and plays nothing. Built on the object-manager
+// thread; messages on the audio thread afterwards.
 #pragma once
 
 #include "src/main/model-cpp/component/EngineObjectNode.h"
@@ -38,6 +40,7 @@ public:
     static constexpr int BOUND_COUNT = 12;
 
     explicit MultisampleZoneNode(MultisampleZone* zone);
+    ~MultisampleZoneNode() override;
 
     void onMessage(unsigned int message, engine::Arguments const* arguments) override;
 
