@@ -21,6 +21,7 @@
 #include "src/main/cpp/io/MediaItem.h"
 #include "src/main/cpp/io/MediaManager.h"
 #include "src/main/cpp/io/SampleStream.h"
+#include "src/main/cpp/io/WaveSampleFile.h"
 #include "src/main/model-cpp/device/NestedDeviceChain.h"
 #include "src/main/model-cpp/sampler/DrumChoke.h"
 #include "src/main/model-cpp/sampler/DrumPads.h"
@@ -307,6 +308,13 @@ protected:
     static void sox(std::string const& arguments) {
         ASSERT_EQ(std::system(("sox " + arguments + " 2>/dev/null").c_str()), 0) << arguments;
     }
+    // Where the sample bytes of a file sox wrote start: after the "data" chunk's header.
+    static int64_t soxDataStart(std::string const& name) {
+        std::ifstream in(file(name), std::ios::binary);
+        std::string const bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        size_t const at = bytes.find("data", 12);
+        return at == std::string::npos ? -1 : int64_t(at + 8);
+    }
     static engine::SampleStream* streamOf(engine::MediaRef* ref) {
         return ref && ref->getItem() ? ref->getItem()->getSampleStream() : nullptr;
     }
@@ -327,11 +335,13 @@ TEST_F(SampleFileTest, APathNamesTheFileAndItsOffsetAndTheNodeSwapsReferences) {
         unsigned channels;
         float rate;
         uint64_t frames;
+        // The file sox wrote, whose sample bytes the reader must find.
+        std::string written;
     };
     std::vector<Case> const cases = {
-        {file("a.wav"), file("a.wav"), 0, 2, 44100.0f, 441},
-        {file("b.wav?0"), file("b.wav"), 0, 1, 48000.0f, 480},
-        {file("padded.wav?1234"), file("padded.wav"), 1234, 2, 44100.0f, 441},
+        {file("a.wav"), file("a.wav"), 0, 2, 44100.0f, 441, "a.wav"},
+        {file("b.wav?0"), file("b.wav"), 0, 1, 48000.0f, 480, "b.wav"},
+        {file("padded.wav?1234"), file("padded.wav"), 1234, 2, 44100.0f, 441, "a.wav"},
     };
     engine::MediaItem* previous = nullptr;
     for (Case const& c : cases) {
@@ -348,6 +358,9 @@ TEST_F(SampleFileTest, APathNamesTheFileAndItsOffsetAndTheNodeSwapsReferences) {
         EXPECT_EQ(stream->getNumChannels(), c.channels);
         EXPECT_EQ(stream->getSampleRate(), c.rate);
         EXPECT_EQ(stream->getSampleLength(), c.frames);
+        ASSERT_NE(stream->sampleFile(), nullptr);
+        // Counted from the start of the file's own header, which the padding precedes.
+        EXPECT_EQ(stream->sampleFile()->getDataStart(), soxDataStart(c.written));
         // The replaced reference went back to this thread and let its item go there.
         idle();
         if (previous != nullptr) {
@@ -611,11 +624,7 @@ TEST_F(MultisampleTest, ZonesFollowTheListInOrder) {
     EXPECT_TRUE(c->hasNode());
 
     // The removal reaches the node first, at the index the list held the zone at.
-    std::vector<std::string> order;
-    change([&] {
-        resource->doRemoveZone(a, 1, true);
-        order.push_back(std::to_string(resource->getZoneCount()));
-    });
+    change([&] { resource->doRemoveZone(a, 1, true); });
     EXPECT_EQ(take(), Journal{"remove 0 1"});
     EXPECT_EQ(resource->getZoneCount(), 2u);
     EXPECT_EQ(node->getZoneNodeCount(), 2u);
@@ -845,7 +854,7 @@ TEST_F(DrumPadsTest, ANewNodeStartsWithTheListAndAForeignChokeIsAtTheCount) {
     testing::internal::CaptureStderr();
     addChoke(-1, 39, 0);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "Refused a change from the application: src_key -1 is outside 0 to 127\n");
+              "Left a choke out of the drum pads' choke list: src_key -1 is outside 0 to 127\n");
     EXPECT_EQ(atNode(), (Pairs{{38, 39}, {40, 41}}));
 }
 

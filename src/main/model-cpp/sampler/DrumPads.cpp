@@ -7,6 +7,7 @@
 #include "src/main/model-cpp/sampler/SamplerSupport.h"
 
 #include <algorithm>
+#include <string>
 
 namespace mvr::core {
 
@@ -35,9 +36,13 @@ ChokeTargets* DrumPads::computeChokeTargets() const {
     targets->pairs.reserve(count);
     for (uint64_t i = 0; i < count; ++i) {
         DrumChoke const* choke = getChokeAt(i);
-        if (!isWithinLimits("src_key", choke->getSrcKey(), 0, 127) ||
-            !isWithinLimits("dst_key", choke->getDstKey(), 0, 127))
+        std::string const outside =
+            outsideLimits("src_key", choke->getSrcKey(), 0, 127) + outsideLimits("dst_key", choke->getDstKey(), 0, 127);
+        if (!outside.empty()) {
+            base::core::getError()->writeLine(
+                base::core::String(("Left a choke out of the drum pads' choke list: " + outside).c_str()));
             continue;
+        }
         targets->pairs.emplace_back(uint8_t(choke->getSrcKey()), uint8_t(choke->getDstKey()));
     }
     std::sort(targets->pairs.begin(), targets->pairs.end());

@@ -12,13 +12,19 @@
 
 namespace mvr::core {
 
-bool isWithinLimits(char const* member, int32_t value, int32_t minimum, int32_t maximum) {
+std::string outsideLimits(char const* member, int32_t value, int32_t minimum, int32_t maximum) {
     if (value >= minimum && value <= maximum)
+        return std::string();
+    return std::string(member) + " " + std::to_string(value) + " is outside " + std::to_string(minimum) + " to " +
+           std::to_string(maximum);
+}
+
+bool isWithinLimits(char const* member, int32_t value, int32_t minimum, int32_t maximum) {
+    std::string const outside = outsideLimits(member, value, minimum, maximum);
+    if (outside.empty())
         return true;
-    std::string const line = std::string("Refused a change from the application: ") + member + " " +
-                             std::to_string(value) + " is outside " + std::to_string(minimum) + " to " +
-                             std::to_string(maximum);
-    base::core::getError()->writeLine(base::core::String(line.c_str()));
+    base::core::getError()->writeLine(
+        base::core::String(("Refused a change from the application: " + outside).c_str()));
     return false;
 }
 

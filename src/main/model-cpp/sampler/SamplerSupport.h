@@ -7,6 +7,7 @@
 #include "src/main/cpp/NodeManager.h"
 
 #include <cstdint>
+#include <string>
 
 namespace engine {
 class MediaRef;
@@ -14,7 +15,9 @@ class MediaRef;
 
 namespace mvr::core {
 
-// False, with a line on standard error naming the member, when value lies outside [minimum, maximum].
+// "<member> <value> is outside <minimum> to <maximum>", or empty when the value lies within them.
+std::string outsideLimits(char const* member, int32_t value, int32_t minimum, int32_t maximum);
+// False, with the refusal on standard error, when value lies outside [minimum, maximum].
 bool isWithinLimits(char const* member, int32_t value, int32_t minimum, int32_t maximum);
 
 // A media reference in a block the audio thread can hand back to the object-manager thread when it
