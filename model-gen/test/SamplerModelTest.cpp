@@ -69,6 +69,17 @@ std::string entry(unsigned int message, engine::Arguments const* arguments, char
     }
 }
 
+// A model object whose node is the recording node Node.
+template <typename Model, typename Node>
+class Recording : public Model {
+public:
+    explicit Recording(Journal* journal) : mJournal(journal) {}
+    mvr::core::EngineObjectNode* doCreateNode() override { return new Node(this, mJournal); }
+
+private:
+    Journal* mJournal;
+};
+
 class RecordingResourceNode : public SingleSampleResourceNode {
 public:
     RecordingResourceNode(mvr::core::SingleSampleResource const* resource, Journal* journal)
@@ -89,14 +100,7 @@ private:
     Journal* mJournal;
 };
 
-class RecordingResource : public mvr::core::SingleSampleResource {
-public:
-    explicit RecordingResource(Journal* journal) : mJournal(journal) {}
-    mvr::core::EngineObjectNode* doCreateNode() override { return new RecordingResourceNode(this, mJournal); }
-
-private:
-    Journal* mJournal;
-};
+using RecordingResource = Recording<mvr::core::SingleSampleResource, RecordingResourceNode>;
 
 class RecordingZoneNode : public MultisampleZoneNode {
 public:
@@ -115,14 +119,7 @@ private:
     Journal* mJournal;
 };
 
-class RecordingZone : public mvr::core::MultisampleZone {
-public:
-    explicit RecordingZone(Journal* journal) : mJournal(journal) {}
-    mvr::core::EngineObjectNode* doCreateNode() override { return new RecordingZoneNode(this, mJournal); }
-
-private:
-    Journal* mJournal;
-};
+using RecordingZone = Recording<mvr::core::MultisampleZone, RecordingZoneNode>;
 
 class RecordingMultisampleNode : public mvr::core::MultiSampleResourceNode {
 public:
@@ -145,14 +142,7 @@ private:
     Journal* mJournal;
 };
 
-class RecordingMultisample : public mvr::core::MultisampleResource {
-public:
-    explicit RecordingMultisample(Journal* journal) : mJournal(journal) {}
-    mvr::core::EngineObjectNode* doCreateNode() override { return new RecordingMultisampleNode(this, mJournal); }
-
-private:
-    Journal* mJournal;
-};
+using RecordingMultisample = Recording<mvr::core::MultisampleResource, RecordingMultisampleNode>;
 
 // A recording object with every member at its default, as a new object of the class would be.
 template <typename T>
@@ -753,8 +743,8 @@ TEST(DrumPadModelTest, OnlyTheChainTheNoteAndTheChokeKeysAreWritten) {
 
 class RecordingPadsNode : public mvr::core::DrumPadsNode {
 public:
-    RecordingPadsNode(mvr::core::DrumPads const* pads, mvr::core::ChokeTargets* chokes, Journal* journal)
-        : DrumPadsNode(pads, chokes), mJournal(journal) {}
+    RecordingPadsNode(mvr::core::DrumPads const* pads, Journal* journal)
+        : DrumPadsNode(pads, pads->computeChokeTargets()), mJournal(journal) {}
     void onMessage(unsigned int message, engine::Arguments const* arguments) override {
         mJournal->push_back(std::to_string(message));
         DrumPadsNode::onMessage(message, arguments);
@@ -764,16 +754,7 @@ private:
     Journal* mJournal;
 };
 
-class RecordingPads : public mvr::core::DrumPads {
-public:
-    explicit RecordingPads(Journal* journal) : mJournal(journal) {}
-    mvr::core::EngineObjectNode* doCreateNode() override {
-        return new RecordingPadsNode(this, computeChokeTargets(), mJournal);
-    }
-
-private:
-    Journal* mJournal;
-};
+using RecordingPads = Recording<mvr::core::DrumPads, RecordingPadsNode>;
 
 using Pairs = std::vector<std::pair<uint8_t, uint8_t>>;
 
