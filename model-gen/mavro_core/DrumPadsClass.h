@@ -2,6 +2,9 @@
 #pragma once
 
 #include "model-gen/mavro_core/MultiNestedDeviceChainContainerClass.h"
+#include "pindra/core/OneToManyRelationshipDefinition.h"
+#include "pindra/core/OneToOneRelationshipDefinition.h"
+#include "pindra/core/Ownership.h"
 
 #include <cstdint>
 
@@ -9,6 +12,11 @@ namespace mvr::core {
 
 class DrumPadsClass : public MultiNestedDeviceChainContainerClass {
 public:
+    class DrumPadsRelationshipDefinition;
+    class PreviewNotePlayerRelationshipDefinition;
+    class NoteObserverRelationshipDefinition;
+    class ChokesRelationshipDefinition;
+
     DrumPadsClass();
     ~DrumPadsClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -18,9 +26,90 @@ public:
     bool hasDefaultConstructor() const override { return false; }
     pindra::core::ModelObject* allocate() const override;
     void initParentClass() override;
+    void addMembers() override;
+
+    virtual DrumPadsRelationshipDefinition* createDrumPadsDefinition() const;
+    virtual PreviewNotePlayerRelationshipDefinition* createPreviewNotePlayerDefinition() const;
+    virtual NoteObserverRelationshipDefinition* createNoteObserverDefinition() const;
+    virtual ChokesRelationshipDefinition* createChokesDefinition() const;
+
+    DrumPadsRelationshipDefinition* getDrumPadsRelationshipDefinition() const { return mDrumPads.get(); }
+    PreviewNotePlayerRelationshipDefinition* getPreviewNotePlayerRelationshipDefinition() const {
+        return mPreviewNotePlayer.get();
+    }
+    NoteObserverRelationshipDefinition* getNoteObserverRelationshipDefinition() const { return mNoteObserver.get(); }
+    ChokesRelationshipDefinition* getChokesRelationshipDefinition() const { return mChokes.get(); }
 
 protected:
     DrumPadsClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<DrumPadsRelationshipDefinition> mDrumPads;
+    base::core::SmartPtr<PreviewNotePlayerRelationshipDefinition> mPreviewNotePlayer;
+    base::core::SmartPtr<NoteObserverRelationshipDefinition> mNoteObserver;
+    base::core::SmartPtr<ChokesRelationshipDefinition> mChokes;
+};
+
+class DrumPadsClass::DrumPadsRelationshipDefinition : public pindra::core::OneToManyRelationshipDefinition {
+public:
+    DrumPadsRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    uint64_t getCount(pindra::core::ModelObject const* object) const override;
+    pindra::core::ModelObject* getValueAt(pindra::core::ModelObject const* object, uint64_t index) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    int64_t indexOf(pindra::core::ModelObject const* object, pindra::core::ModelObject const* item) const override;
+    void doAddItem(pindra::core::ModelObject* object, pindra::core::ModelObject* item,
+                   unsigned long index) const override;
+    void doRemoveItem(pindra::core::ModelObject* object, pindra::core::ModelObject* item, unsigned long index,
+                      bool deleted) const override;
+    void doRemoveAllItems(pindra::core::ModelObject* object) const override;
+};
+
+class DrumPadsClass::PreviewNotePlayerRelationshipDefinition : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    PreviewNotePlayerRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void setValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class DrumPadsClass::NoteObserverRelationshipDefinition : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    NoteObserverRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void setValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class DrumPadsClass::ChokesRelationshipDefinition : public pindra::core::OneToManyRelationshipDefinition {
+public:
+    ChokesRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    uint64_t getCount(pindra::core::ModelObject const* object) const override;
+    pindra::core::ModelObject* getValueAt(pindra::core::ModelObject const* object, uint64_t index) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    int64_t indexOf(pindra::core::ModelObject const* object, pindra::core::ModelObject const* item) const override;
+    void doAddItem(pindra::core::ModelObject* object, pindra::core::ModelObject* item,
+                   unsigned long index) const override;
+    void doRemoveItem(pindra::core::ModelObject* object, pindra::core::ModelObject* item, unsigned long index,
+                      bool deleted) const override;
+    void doRemoveAllItems(pindra::core::ModelObject* object) const override;
 };
 
 } // namespace mvr::core

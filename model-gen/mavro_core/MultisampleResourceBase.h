@@ -2,12 +2,16 @@
 #pragma once
 
 #include "model-gen/mavro_core/SamplerResourceBase.h"
+#include "pindra/core/OneToManyRelationship.h"
+#include "pindra/core/StringAttribute.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace mvr::core {
 
 class MultisampleResourceClass;
+class MultisampleZone;
 
 class MultisampleResourceBase : public SamplerResourceBase {
 public:
@@ -16,6 +20,64 @@ public:
 
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
+
+    base::core::String const& getName() const { return mName; }
+    base::core::SmartPtr<pindra::core::StringAttribute> getNameAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    void setName(base::core::String const& name);
+    // The application's change; stores the value when it differs.
+    virtual void doSetName(base::core::String const& name);
+
+    base::core::String const& getCategory() const { return mCategory; }
+    base::core::SmartPtr<pindra::core::StringAttribute> getCategoryAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    void setCategory(base::core::String const& category);
+    // The application's change; stores the value when it differs.
+    virtual void doSetCategory(base::core::String const& category);
+
+    base::core::String const& getCreator() const { return mCreator; }
+    base::core::SmartPtr<pindra::core::StringAttribute> getCreatorAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    void setCreator(base::core::String const& creator);
+    // The application's change; stores the value when it differs.
+    virtual void doSetCreator(base::core::String const& creator);
+
+    base::core::String const& getKeywords() const { return mKeywords; }
+    base::core::SmartPtr<pindra::core::StringAttribute> getKeywordsAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    void setKeywords(base::core::String const& keywords);
+    // The application's change; stores the value when it differs.
+    virtual void doSetKeywords(base::core::String const& keywords);
+
+    base::core::String const& getDescription() const { return mDescription; }
+    base::core::SmartPtr<pindra::core::StringAttribute> getDescriptionAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    void setDescription(base::core::String const& description);
+    // The application's change; stores the value when it differs.
+    virtual void doSetDescription(base::core::String const& description);
+
+    pindra::core::OneToManyRelationship* getZonesRelationship() const;
+    virtual uint64_t getZoneCount() const;
+    // Null past the end.
+    virtual MultisampleZone* getZoneAt(uint64_t index) const;
+    // The position of the first entry that is this object, or the count when there is none.
+    virtual uint64_t getZoneIndex(MultisampleZone const* zone) const;
+    // An index beyond the count stops the process.
+    virtual void doAddZone(MultisampleZone* zone, uint64_t index);
+    // Takes the item out where it is; an item that is not in the list is left alone.
+    virtual void doRemoveZone(MultisampleZone* zone, uint64_t index, bool deleted);
+    virtual void doClearZones();
+
+private:
+    friend class MultisampleResourceClass;
+
+    base::core::String mName;
+    base::core::String mCategory;
+    base::core::String mCreator;
+    base::core::String mKeywords;
+    base::core::String mDescription;
+    std::vector<base::core::SmartPtr<pindra::core::ModelObject>> mZones;
+    pindra::core::OneToManyRelationship mZonesRelationship;
 };
 
 } // namespace mvr::core

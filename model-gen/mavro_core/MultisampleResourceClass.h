@@ -2,6 +2,9 @@
 #pragma once
 
 #include "model-gen/mavro_core/SamplerResourceClass.h"
+#include "pindra/core/OneToManyRelationshipDefinition.h"
+#include "pindra/core/Ownership.h"
+#include "pindra/core/StringAttributeDefinition.h"
 
 #include <cstdint>
 
@@ -9,6 +12,13 @@ namespace mvr::core {
 
 class MultisampleResourceClass : public SamplerResourceClass {
 public:
+    class NameAttributeDefinition;
+    class CategoryAttributeDefinition;
+    class CreatorAttributeDefinition;
+    class KeywordsAttributeDefinition;
+    class DescriptionAttributeDefinition;
+    class ZonesRelationshipDefinition;
+
     MultisampleResourceClass();
     ~MultisampleResourceClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -18,9 +28,115 @@ public:
     bool hasDefaultConstructor() const override { return false; }
     pindra::core::ModelObject* allocate() const override;
     void initParentClass() override;
+    void addMembers() override;
+
+    virtual NameAttributeDefinition* createNameDefinition() const;
+    virtual CategoryAttributeDefinition* createCategoryDefinition() const;
+    virtual CreatorAttributeDefinition* createCreatorDefinition() const;
+    virtual KeywordsAttributeDefinition* createKeywordsDefinition() const;
+    virtual DescriptionAttributeDefinition* createDescriptionDefinition() const;
+    virtual ZonesRelationshipDefinition* createZonesDefinition() const;
+
+    NameAttributeDefinition* getNameAttributeDefinition() const { return mName.get(); }
+    CategoryAttributeDefinition* getCategoryAttributeDefinition() const { return mCategory.get(); }
+    CreatorAttributeDefinition* getCreatorAttributeDefinition() const { return mCreator.get(); }
+    KeywordsAttributeDefinition* getKeywordsAttributeDefinition() const { return mKeywords.get(); }
+    DescriptionAttributeDefinition* getDescriptionAttributeDefinition() const { return mDescription.get(); }
+    ZonesRelationshipDefinition* getZonesRelationshipDefinition() const { return mZones.get(); }
 
 protected:
     MultisampleResourceClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<NameAttributeDefinition> mName;
+    base::core::SmartPtr<CategoryAttributeDefinition> mCategory;
+    base::core::SmartPtr<CreatorAttributeDefinition> mCreator;
+    base::core::SmartPtr<KeywordsAttributeDefinition> mKeywords;
+    base::core::SmartPtr<DescriptionAttributeDefinition> mDescription;
+    base::core::SmartPtr<ZonesRelationshipDefinition> mZones;
+};
+
+class MultisampleResourceClass::NameAttributeDefinition : public pindra::core::StringAttributeDefinition {
+public:
+    NameAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    base::core::String getStringValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+    void moveInitValue(pindra::core::ModelObject* object, base::core::String&& value) const override;
+    void setStringValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+};
+
+class MultisampleResourceClass::CategoryAttributeDefinition : public pindra::core::StringAttributeDefinition {
+public:
+    CategoryAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    base::core::String getStringValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+    void moveInitValue(pindra::core::ModelObject* object, base::core::String&& value) const override;
+    void setStringValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+};
+
+class MultisampleResourceClass::CreatorAttributeDefinition : public pindra::core::StringAttributeDefinition {
+public:
+    CreatorAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    base::core::String getStringValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+    void moveInitValue(pindra::core::ModelObject* object, base::core::String&& value) const override;
+    void setStringValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+};
+
+class MultisampleResourceClass::KeywordsAttributeDefinition : public pindra::core::StringAttributeDefinition {
+public:
+    KeywordsAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    base::core::String getStringValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+    void moveInitValue(pindra::core::ModelObject* object, base::core::String&& value) const override;
+    void setStringValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+};
+
+class MultisampleResourceClass::DescriptionAttributeDefinition : public pindra::core::StringAttributeDefinition {
+public:
+    DescriptionAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    base::core::String getStringValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+    void moveInitValue(pindra::core::ModelObject* object, base::core::String&& value) const override;
+    void setStringValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+};
+
+class MultisampleResourceClass::ZonesRelationshipDefinition : public pindra::core::OneToManyRelationshipDefinition {
+public:
+    ZonesRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    uint64_t getCount(pindra::core::ModelObject const* object) const override;
+    pindra::core::ModelObject* getValueAt(pindra::core::ModelObject const* object, uint64_t index) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    int64_t indexOf(pindra::core::ModelObject const* object, pindra::core::ModelObject const* item) const override;
+    void doAddItem(pindra::core::ModelObject* object, pindra::core::ModelObject* item,
+                   unsigned long index) const override;
+    void doRemoveItem(pindra::core::ModelObject* object, pindra::core::ModelObject* item, unsigned long index,
+                      bool deleted) const override;
+    void doRemoveAllItems(pindra::core::ModelObject* object) const override;
 };
 
 } // namespace mvr::core

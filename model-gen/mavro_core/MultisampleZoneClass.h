@@ -2,6 +2,12 @@
 #pragma once
 
 #include "model-gen/mavro_core/EngineObjectClass.h"
+#include "pindra/core/BoolAttributeDefinition.h"
+#include "pindra/core/DoubleAttributeDefinition.h"
+#include "pindra/core/EnumAttributeDefinition.h"
+#include "pindra/core/Int32AttributeDefinition.h"
+#include "pindra/core/OneToOneRelationshipDefinition.h"
+#include "pindra/core/Ownership.h"
 
 #include <cstdint>
 
@@ -9,6 +15,25 @@ namespace mvr::core {
 
 class MultisampleZoneClass : public EngineObjectClass {
 public:
+    class ResourceRelationshipDefinition;
+    class LowKeyAttributeDefinition;
+    class HighKeyAttributeDefinition;
+    class LowVelocityAttributeDefinition;
+    class HighVelocityAttributeDefinition;
+    class LowSelectAttributeDefinition;
+    class HighSelectAttributeDefinition;
+    class LowKeyCfAttributeDefinition;
+    class HighKeyCfAttributeDefinition;
+    class LowVelocityCfAttributeDefinition;
+    class HighVelocityCfAttributeDefinition;
+    class LowSelectCfAttributeDefinition;
+    class HighSelectCfAttributeDefinition;
+    class IsMutedAttributeDefinition;
+    class ZoneLogicAttributeDefinition;
+    class ZoneParameter1AttributeDefinition;
+    class ZoneParameter2AttributeDefinition;
+    class ZoneParameter3AttributeDefinition;
+
     MultisampleZoneClass();
     ~MultisampleZoneClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -18,9 +43,287 @@ public:
     bool hasDefaultConstructor() const override { return false; }
     pindra::core::ModelObject* allocate() const override;
     void initParentClass() override;
+    void addMembers() override;
+
+    virtual ResourceRelationshipDefinition* createResourceDefinition() const;
+    virtual LowKeyAttributeDefinition* createLowKeyDefinition() const;
+    virtual HighKeyAttributeDefinition* createHighKeyDefinition() const;
+    virtual LowVelocityAttributeDefinition* createLowVelocityDefinition() const;
+    virtual HighVelocityAttributeDefinition* createHighVelocityDefinition() const;
+    virtual LowSelectAttributeDefinition* createLowSelectDefinition() const;
+    virtual HighSelectAttributeDefinition* createHighSelectDefinition() const;
+    virtual LowKeyCfAttributeDefinition* createLowKeyCfDefinition() const;
+    virtual HighKeyCfAttributeDefinition* createHighKeyCfDefinition() const;
+    virtual LowVelocityCfAttributeDefinition* createLowVelocityCfDefinition() const;
+    virtual HighVelocityCfAttributeDefinition* createHighVelocityCfDefinition() const;
+    virtual LowSelectCfAttributeDefinition* createLowSelectCfDefinition() const;
+    virtual HighSelectCfAttributeDefinition* createHighSelectCfDefinition() const;
+    virtual IsMutedAttributeDefinition* createIsMutedDefinition() const;
+    virtual ZoneLogicAttributeDefinition* createZoneLogicDefinition() const;
+    virtual ZoneParameter1AttributeDefinition* createZoneParameter1Definition() const;
+    virtual ZoneParameter2AttributeDefinition* createZoneParameter2Definition() const;
+    virtual ZoneParameter3AttributeDefinition* createZoneParameter3Definition() const;
+
+    ResourceRelationshipDefinition* getResourceRelationshipDefinition() const { return mResource.get(); }
+    LowKeyAttributeDefinition* getLowKeyAttributeDefinition() const { return mLowKey.get(); }
+    HighKeyAttributeDefinition* getHighKeyAttributeDefinition() const { return mHighKey.get(); }
+    LowVelocityAttributeDefinition* getLowVelocityAttributeDefinition() const { return mLowVelocity.get(); }
+    HighVelocityAttributeDefinition* getHighVelocityAttributeDefinition() const { return mHighVelocity.get(); }
+    LowSelectAttributeDefinition* getLowSelectAttributeDefinition() const { return mLowSelect.get(); }
+    HighSelectAttributeDefinition* getHighSelectAttributeDefinition() const { return mHighSelect.get(); }
+    LowKeyCfAttributeDefinition* getLowKeyCfAttributeDefinition() const { return mLowKeyCf.get(); }
+    HighKeyCfAttributeDefinition* getHighKeyCfAttributeDefinition() const { return mHighKeyCf.get(); }
+    LowVelocityCfAttributeDefinition* getLowVelocityCfAttributeDefinition() const { return mLowVelocityCf.get(); }
+    HighVelocityCfAttributeDefinition* getHighVelocityCfAttributeDefinition() const { return mHighVelocityCf.get(); }
+    LowSelectCfAttributeDefinition* getLowSelectCfAttributeDefinition() const { return mLowSelectCf.get(); }
+    HighSelectCfAttributeDefinition* getHighSelectCfAttributeDefinition() const { return mHighSelectCf.get(); }
+    IsMutedAttributeDefinition* getIsMutedAttributeDefinition() const { return mIsMuted.get(); }
+    ZoneLogicAttributeDefinition* getZoneLogicAttributeDefinition() const { return mZoneLogic.get(); }
+    ZoneParameter1AttributeDefinition* getZoneParameter1AttributeDefinition() const { return mZoneParameter1.get(); }
+    ZoneParameter2AttributeDefinition* getZoneParameter2AttributeDefinition() const { return mZoneParameter2.get(); }
+    ZoneParameter3AttributeDefinition* getZoneParameter3AttributeDefinition() const { return mZoneParameter3.get(); }
 
 protected:
     MultisampleZoneClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<ResourceRelationshipDefinition> mResource;
+    base::core::SmartPtr<LowKeyAttributeDefinition> mLowKey;
+    base::core::SmartPtr<HighKeyAttributeDefinition> mHighKey;
+    base::core::SmartPtr<LowVelocityAttributeDefinition> mLowVelocity;
+    base::core::SmartPtr<HighVelocityAttributeDefinition> mHighVelocity;
+    base::core::SmartPtr<LowSelectAttributeDefinition> mLowSelect;
+    base::core::SmartPtr<HighSelectAttributeDefinition> mHighSelect;
+    base::core::SmartPtr<LowKeyCfAttributeDefinition> mLowKeyCf;
+    base::core::SmartPtr<HighKeyCfAttributeDefinition> mHighKeyCf;
+    base::core::SmartPtr<LowVelocityCfAttributeDefinition> mLowVelocityCf;
+    base::core::SmartPtr<HighVelocityCfAttributeDefinition> mHighVelocityCf;
+    base::core::SmartPtr<LowSelectCfAttributeDefinition> mLowSelectCf;
+    base::core::SmartPtr<HighSelectCfAttributeDefinition> mHighSelectCf;
+    base::core::SmartPtr<IsMutedAttributeDefinition> mIsMuted;
+    base::core::SmartPtr<ZoneLogicAttributeDefinition> mZoneLogic;
+    base::core::SmartPtr<ZoneParameter1AttributeDefinition> mZoneParameter1;
+    base::core::SmartPtr<ZoneParameter2AttributeDefinition> mZoneParameter2;
+    base::core::SmartPtr<ZoneParameter3AttributeDefinition> mZoneParameter3;
+};
+
+class MultisampleZoneClass::ResourceRelationshipDefinition : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    ResourceRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void setValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class MultisampleZoneClass::LowKeyAttributeDefinition : public pindra::core::Int32AttributeDefinition {
+public:
+    LowKeyAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    int32_t getInt32Value(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, int32_t value) const override;
+    void setInt32Value(pindra::core::ModelObject* object, int32_t value) const override;
+    void doSetValue(pindra::core::ModelObject* object, int32_t value) const override;
+};
+
+class MultisampleZoneClass::HighKeyAttributeDefinition : public pindra::core::Int32AttributeDefinition {
+public:
+    HighKeyAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    int32_t getInt32Value(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, int32_t value) const override;
+    void setInt32Value(pindra::core::ModelObject* object, int32_t value) const override;
+    void doSetValue(pindra::core::ModelObject* object, int32_t value) const override;
+};
+
+class MultisampleZoneClass::LowVelocityAttributeDefinition : public pindra::core::Int32AttributeDefinition {
+public:
+    LowVelocityAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    int32_t getInt32Value(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, int32_t value) const override;
+    void setInt32Value(pindra::core::ModelObject* object, int32_t value) const override;
+    void doSetValue(pindra::core::ModelObject* object, int32_t value) const override;
+};
+
+class MultisampleZoneClass::HighVelocityAttributeDefinition : public pindra::core::Int32AttributeDefinition {
+public:
+    HighVelocityAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    int32_t getInt32Value(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, int32_t value) const override;
+    void setInt32Value(pindra::core::ModelObject* object, int32_t value) const override;
+    void doSetValue(pindra::core::ModelObject* object, int32_t value) const override;
+};
+
+class MultisampleZoneClass::LowSelectAttributeDefinition : public pindra::core::Int32AttributeDefinition {
+public:
+    LowSelectAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    int32_t getInt32Value(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, int32_t value) const override;
+    void setInt32Value(pindra::core::ModelObject* object, int32_t value) const override;
+    void doSetValue(pindra::core::ModelObject* object, int32_t value) const override;
+};
+
+class MultisampleZoneClass::HighSelectAttributeDefinition : public pindra::core::Int32AttributeDefinition {
+public:
+    HighSelectAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    int32_t getInt32Value(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, int32_t value) const override;
+    void setInt32Value(pindra::core::ModelObject* object, int32_t value) const override;
+    void doSetValue(pindra::core::ModelObject* object, int32_t value) const override;
+};
+
+class MultisampleZoneClass::LowKeyCfAttributeDefinition : public pindra::core::Int32AttributeDefinition {
+public:
+    LowKeyCfAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    int32_t getInt32Value(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, int32_t value) const override;
+    void setInt32Value(pindra::core::ModelObject* object, int32_t value) const override;
+    void doSetValue(pindra::core::ModelObject* object, int32_t value) const override;
+};
+
+class MultisampleZoneClass::HighKeyCfAttributeDefinition : public pindra::core::Int32AttributeDefinition {
+public:
+    HighKeyCfAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    int32_t getInt32Value(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, int32_t value) const override;
+    void setInt32Value(pindra::core::ModelObject* object, int32_t value) const override;
+    void doSetValue(pindra::core::ModelObject* object, int32_t value) const override;
+};
+
+class MultisampleZoneClass::LowVelocityCfAttributeDefinition : public pindra::core::Int32AttributeDefinition {
+public:
+    LowVelocityCfAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    int32_t getInt32Value(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, int32_t value) const override;
+    void setInt32Value(pindra::core::ModelObject* object, int32_t value) const override;
+    void doSetValue(pindra::core::ModelObject* object, int32_t value) const override;
+};
+
+class MultisampleZoneClass::HighVelocityCfAttributeDefinition : public pindra::core::Int32AttributeDefinition {
+public:
+    HighVelocityCfAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    int32_t getInt32Value(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, int32_t value) const override;
+    void setInt32Value(pindra::core::ModelObject* object, int32_t value) const override;
+    void doSetValue(pindra::core::ModelObject* object, int32_t value) const override;
+};
+
+class MultisampleZoneClass::LowSelectCfAttributeDefinition : public pindra::core::Int32AttributeDefinition {
+public:
+    LowSelectCfAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    int32_t getInt32Value(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, int32_t value) const override;
+    void setInt32Value(pindra::core::ModelObject* object, int32_t value) const override;
+    void doSetValue(pindra::core::ModelObject* object, int32_t value) const override;
+};
+
+class MultisampleZoneClass::HighSelectCfAttributeDefinition : public pindra::core::Int32AttributeDefinition {
+public:
+    HighSelectCfAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    int32_t getInt32Value(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, int32_t value) const override;
+    void setInt32Value(pindra::core::ModelObject* object, int32_t value) const override;
+    void doSetValue(pindra::core::ModelObject* object, int32_t value) const override;
+};
+
+class MultisampleZoneClass::IsMutedAttributeDefinition : public pindra::core::BoolAttributeDefinition {
+public:
+    IsMutedAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool getBoolValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, bool value) const override;
+    void setBoolValue(pindra::core::ModelObject* object, bool value) const override;
+    void doSetValue(pindra::core::ModelObject* object, bool value) const override;
+};
+
+class MultisampleZoneClass::ZoneLogicAttributeDefinition : public pindra::core::EnumAttributeDefinition {
+public:
+    ZoneLogicAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::EnumDefinition* getEnumDefinition() const override;
+    pindra::core::EnumValueDefinition* getDefaultValue() const override;
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, pindra::core::EnumValue* value) const override;
+    void setValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+    void doSetValue(pindra::core::ModelObject* object, pindra::core::EnumValue* value) const override;
+};
+
+class MultisampleZoneClass::ZoneParameter1AttributeDefinition : public pindra::core::DoubleAttributeDefinition {
+public:
+    ZoneParameter1AttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    double getDoubleValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, double value) const override;
+    void setDoubleValue(pindra::core::ModelObject* object, double value) const override;
+    void doSetValue(pindra::core::ModelObject* object, double value) const override;
+};
+
+class MultisampleZoneClass::ZoneParameter2AttributeDefinition : public pindra::core::DoubleAttributeDefinition {
+public:
+    ZoneParameter2AttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    double getDoubleValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, double value) const override;
+    void setDoubleValue(pindra::core::ModelObject* object, double value) const override;
+    void doSetValue(pindra::core::ModelObject* object, double value) const override;
+};
+
+class MultisampleZoneClass::ZoneParameter3AttributeDefinition : public pindra::core::DoubleAttributeDefinition {
+public:
+    ZoneParameter3AttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    double getDoubleValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, double value) const override;
+    void setDoubleValue(pindra::core::ModelObject* object, double value) const override;
+    void doSetValue(pindra::core::ModelObject* object, double value) const override;
 };
 
 } // namespace mvr::core

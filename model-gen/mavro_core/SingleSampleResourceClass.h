@@ -2,6 +2,14 @@
 #pragma once
 
 #include "model-gen/mavro_core/SamplerResourceClass.h"
+#include "pindra/core/BoolAttributeDefinition.h"
+#include "pindra/core/DoubleAttributeDefinition.h"
+#include "pindra/core/EnumAttributeDefinition.h"
+#include "pindra/core/Int32AttributeDefinition.h"
+#include "pindra/core/Int64AttributeDefinition.h"
+#include "pindra/core/OneToOneRelationshipDefinition.h"
+#include "pindra/core/Ownership.h"
+#include "pindra/core/StringAttributeDefinition.h"
 
 #include <cstdint>
 
@@ -9,6 +17,21 @@ namespace mvr::core {
 
 class SingleSampleResourceClass : public SamplerResourceClass {
 public:
+    class LocalPlaybackPathAttributeDefinition;
+    class LocalPlaybackPathFileOffsetAttributeDefinition;
+    class KeytrackAttributeDefinition;
+    class RootKeyAttributeDefinition;
+    class FineTuneAttributeDefinition;
+    class GainDbAttributeDefinition;
+    class SampleStartAttributeDefinition;
+    class SampleEndAttributeDefinition;
+    class LoopStartAttributeDefinition;
+    class LoopEndAttributeDefinition;
+    class LoopCrossfadeLengthAttributeDefinition;
+    class LoopModeAttributeDefinition;
+    class ReverseAttributeDefinition;
+    class EngineSharedMemoryHelperRelationshipDefinition;
+
     SingleSampleResourceClass();
     ~SingleSampleResourceClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -18,9 +41,239 @@ public:
     bool hasDefaultConstructor() const override { return false; }
     pindra::core::ModelObject* allocate() const override;
     void initParentClass() override;
+    void addMembers() override;
+
+    virtual LocalPlaybackPathAttributeDefinition* createLocalPlaybackPathDefinition() const;
+    virtual LocalPlaybackPathFileOffsetAttributeDefinition* createLocalPlaybackPathFileOffsetDefinition() const;
+    virtual KeytrackAttributeDefinition* createKeytrackDefinition() const;
+    virtual RootKeyAttributeDefinition* createRootKeyDefinition() const;
+    virtual FineTuneAttributeDefinition* createFineTuneDefinition() const;
+    virtual GainDbAttributeDefinition* createGainDbDefinition() const;
+    virtual SampleStartAttributeDefinition* createSampleStartDefinition() const;
+    virtual SampleEndAttributeDefinition* createSampleEndDefinition() const;
+    virtual LoopStartAttributeDefinition* createLoopStartDefinition() const;
+    virtual LoopEndAttributeDefinition* createLoopEndDefinition() const;
+    virtual LoopCrossfadeLengthAttributeDefinition* createLoopCrossfadeLengthDefinition() const;
+    virtual LoopModeAttributeDefinition* createLoopModeDefinition() const;
+    virtual ReverseAttributeDefinition* createReverseDefinition() const;
+    virtual EngineSharedMemoryHelperRelationshipDefinition* createEngineSharedMemoryHelperDefinition() const;
+
+    LocalPlaybackPathAttributeDefinition* getLocalPlaybackPathAttributeDefinition() const {
+        return mLocalPlaybackPath.get();
+    }
+    LocalPlaybackPathFileOffsetAttributeDefinition* getLocalPlaybackPathFileOffsetAttributeDefinition() const {
+        return mLocalPlaybackPathFileOffset.get();
+    }
+    KeytrackAttributeDefinition* getKeytrackAttributeDefinition() const { return mKeytrack.get(); }
+    RootKeyAttributeDefinition* getRootKeyAttributeDefinition() const { return mRootKey.get(); }
+    FineTuneAttributeDefinition* getFineTuneAttributeDefinition() const { return mFineTune.get(); }
+    GainDbAttributeDefinition* getGainDbAttributeDefinition() const { return mGainDb.get(); }
+    SampleStartAttributeDefinition* getSampleStartAttributeDefinition() const { return mSampleStart.get(); }
+    SampleEndAttributeDefinition* getSampleEndAttributeDefinition() const { return mSampleEnd.get(); }
+    LoopStartAttributeDefinition* getLoopStartAttributeDefinition() const { return mLoopStart.get(); }
+    LoopEndAttributeDefinition* getLoopEndAttributeDefinition() const { return mLoopEnd.get(); }
+    LoopCrossfadeLengthAttributeDefinition* getLoopCrossfadeLengthAttributeDefinition() const {
+        return mLoopCrossfadeLength.get();
+    }
+    LoopModeAttributeDefinition* getLoopModeAttributeDefinition() const { return mLoopMode.get(); }
+    ReverseAttributeDefinition* getReverseAttributeDefinition() const { return mReverse.get(); }
+    EngineSharedMemoryHelperRelationshipDefinition* getEngineSharedMemoryHelperRelationshipDefinition() const {
+        return mEngineSharedMemoryHelper.get();
+    }
 
 protected:
     SingleSampleResourceClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<LocalPlaybackPathAttributeDefinition> mLocalPlaybackPath;
+    base::core::SmartPtr<LocalPlaybackPathFileOffsetAttributeDefinition> mLocalPlaybackPathFileOffset;
+    base::core::SmartPtr<KeytrackAttributeDefinition> mKeytrack;
+    base::core::SmartPtr<RootKeyAttributeDefinition> mRootKey;
+    base::core::SmartPtr<FineTuneAttributeDefinition> mFineTune;
+    base::core::SmartPtr<GainDbAttributeDefinition> mGainDb;
+    base::core::SmartPtr<SampleStartAttributeDefinition> mSampleStart;
+    base::core::SmartPtr<SampleEndAttributeDefinition> mSampleEnd;
+    base::core::SmartPtr<LoopStartAttributeDefinition> mLoopStart;
+    base::core::SmartPtr<LoopEndAttributeDefinition> mLoopEnd;
+    base::core::SmartPtr<LoopCrossfadeLengthAttributeDefinition> mLoopCrossfadeLength;
+    base::core::SmartPtr<LoopModeAttributeDefinition> mLoopMode;
+    base::core::SmartPtr<ReverseAttributeDefinition> mReverse;
+    base::core::SmartPtr<EngineSharedMemoryHelperRelationshipDefinition> mEngineSharedMemoryHelper;
+};
+
+class SingleSampleResourceClass::LocalPlaybackPathAttributeDefinition : public pindra::core::StringAttributeDefinition {
+public:
+    LocalPlaybackPathAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    base::core::String getStringValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+    void moveInitValue(pindra::core::ModelObject* object, base::core::String&& value) const override;
+    void setStringValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+};
+
+class SingleSampleResourceClass::LocalPlaybackPathFileOffsetAttributeDefinition
+    : public pindra::core::Int64AttributeDefinition {
+public:
+    LocalPlaybackPathFileOffsetAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    int64_t getInt64Value(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, int64_t value) const override;
+    void setInt64Value(pindra::core::ModelObject* object, int64_t value) const override;
+    void doSetValue(pindra::core::ModelObject* object, int64_t value) const override;
+};
+
+class SingleSampleResourceClass::KeytrackAttributeDefinition : public pindra::core::DoubleAttributeDefinition {
+public:
+    KeytrackAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    double getDoubleValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, double value) const override;
+    void setDoubleValue(pindra::core::ModelObject* object, double value) const override;
+    void doSetValue(pindra::core::ModelObject* object, double value) const override;
+};
+
+class SingleSampleResourceClass::RootKeyAttributeDefinition : public pindra::core::Int32AttributeDefinition {
+public:
+    RootKeyAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    int32_t getInt32Value(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, int32_t value) const override;
+    void setInt32Value(pindra::core::ModelObject* object, int32_t value) const override;
+    void doSetValue(pindra::core::ModelObject* object, int32_t value) const override;
+};
+
+class SingleSampleResourceClass::FineTuneAttributeDefinition : public pindra::core::DoubleAttributeDefinition {
+public:
+    FineTuneAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    double getDoubleValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, double value) const override;
+    void setDoubleValue(pindra::core::ModelObject* object, double value) const override;
+    void doSetValue(pindra::core::ModelObject* object, double value) const override;
+};
+
+class SingleSampleResourceClass::GainDbAttributeDefinition : public pindra::core::DoubleAttributeDefinition {
+public:
+    GainDbAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    double getDoubleValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, double value) const override;
+    void setDoubleValue(pindra::core::ModelObject* object, double value) const override;
+    void doSetValue(pindra::core::ModelObject* object, double value) const override;
+};
+
+class SingleSampleResourceClass::SampleStartAttributeDefinition : public pindra::core::DoubleAttributeDefinition {
+public:
+    SampleStartAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    double getDoubleValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, double value) const override;
+    void setDoubleValue(pindra::core::ModelObject* object, double value) const override;
+    void doSetValue(pindra::core::ModelObject* object, double value) const override;
+};
+
+class SingleSampleResourceClass::SampleEndAttributeDefinition : public pindra::core::DoubleAttributeDefinition {
+public:
+    SampleEndAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    double getDoubleValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, double value) const override;
+    void setDoubleValue(pindra::core::ModelObject* object, double value) const override;
+    void doSetValue(pindra::core::ModelObject* object, double value) const override;
+};
+
+class SingleSampleResourceClass::LoopStartAttributeDefinition : public pindra::core::DoubleAttributeDefinition {
+public:
+    LoopStartAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    double getDoubleValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, double value) const override;
+    void setDoubleValue(pindra::core::ModelObject* object, double value) const override;
+    void doSetValue(pindra::core::ModelObject* object, double value) const override;
+};
+
+class SingleSampleResourceClass::LoopEndAttributeDefinition : public pindra::core::DoubleAttributeDefinition {
+public:
+    LoopEndAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    double getDoubleValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, double value) const override;
+    void setDoubleValue(pindra::core::ModelObject* object, double value) const override;
+    void doSetValue(pindra::core::ModelObject* object, double value) const override;
+};
+
+class SingleSampleResourceClass::LoopCrossfadeLengthAttributeDefinition
+    : public pindra::core::DoubleAttributeDefinition {
+public:
+    LoopCrossfadeLengthAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    double getDoubleValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, double value) const override;
+    void setDoubleValue(pindra::core::ModelObject* object, double value) const override;
+    void doSetValue(pindra::core::ModelObject* object, double value) const override;
+};
+
+class SingleSampleResourceClass::LoopModeAttributeDefinition : public pindra::core::EnumAttributeDefinition {
+public:
+    LoopModeAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::EnumDefinition* getEnumDefinition() const override;
+    pindra::core::EnumValueDefinition* getDefaultValue() const override;
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, pindra::core::EnumValue* value) const override;
+    void setValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+    void doSetValue(pindra::core::ModelObject* object, pindra::core::EnumValue* value) const override;
+};
+
+class SingleSampleResourceClass::ReverseAttributeDefinition : public pindra::core::BoolAttributeDefinition {
+public:
+    ReverseAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool getBoolValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, bool value) const override;
+    void setBoolValue(pindra::core::ModelObject* object, bool value) const override;
+    void doSetValue(pindra::core::ModelObject* object, bool value) const override;
+};
+
+class SingleSampleResourceClass::EngineSharedMemoryHelperRelationshipDefinition
+    : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    EngineSharedMemoryHelperRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    bool isSettable() const override { return false; }
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
 };
 
 } // namespace mvr::core

@@ -94,8 +94,11 @@ TEST(EngineAudioFileReferenceTest, ThePathSplitsAtTheLastQuestionMark) {
         {"a?b?1024", true, "a?b", 1024},
         {"/s/a.wav?0", true, "/s/a.wav", 0},
         {"", true, "", 0},
-        // Nothing, or no number, after the mark gives no offset to read from.
-        {"/s/a.wav?", false, "/s/a.wav", 0},
+        // A final "?" starts no offset: it is part of the name.
+        {"/s/a.wav?", true, "/s/a.wav?", 0},
+        {"?", true, "?", 0},
+        // No number after the mark gives no offset to read from.
+        {"/s/a.wav??", false, "/s/a.wav", 0},
         {"/s/a.wav?12ab", false, "/s/a.wav", 0},
         {"/s/a.wav?-5", false, "/s/a.wav", 0},
     };
@@ -163,9 +166,9 @@ TEST(EngineAudioFileReferenceTest, APathWithoutAValidOffsetIsReportedAndRefersTo
     auto reference = readReference(sample("bad.wav"));
     engine::SampleMediaItem* held = reference->getSampleMediaItem();
     testing::internal::CaptureStderr();
-    reread(reference.get(), sample("bad.wav?"));
+    reread(reference.get(), sample("bad.wav?x"));
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "Refused the playback path of an audio file reference (no valid byte offset): " + sample("bad.wav?") + "\n");
+              "Refused the playback path of an audio file reference (no valid byte offset): " + sample("bad.wav?x") + "\n");
     EXPECT_EQ(reference->getSampleMediaItem(), nullptr);
     EXPECT_EQ(held->getState(), engine::MediaItem::State::NOT_LOADED);
 }

@@ -17,8 +17,11 @@ bool EngineAudioFileReference::splitPlaybackPath(base::core::String const& path,
                                                  uint64_t& offset) {
     fileName = path;
     offset = 0;
-    uint64_t mark = path.lastIndexOf(base::core::Char('?'));
-    if (path.isEmpty() || mark == base::core::String::NoIndex)
+    if (path.getLength() < 2)
+        return true;
+    // A final "?" cannot start an offset, so it belongs to the file name.
+    uint64_t const mark = path.substring(0, path.getLength() - 1).lastIndexOf(base::core::Char('?'));
+    if (mark == base::core::String::NoIndex)
         return true;
     fileName = path.substring(0, mark);
     try {

@@ -26,8 +26,9 @@ public:
     // The item of the held reference, or null.
     engine::SampleMediaItem* getSampleMediaItem() const;
 
-    // The path split as afterRead does: false when the text after the last "?" is no decimal offset of 0
-    // or more.
+    // The path split as afterRead does, at the last "?" that is not its final character (without one the
+    // whole path is the file, at offset 0): false when the text after it is no decimal offset of 0 or
+    // more. The one splitter of playback paths: the sampler's resources use it too.
     static bool splitPlaybackPath(base::core::String const& path, base::core::String& fileName, uint64_t& offset);
 
 private:
