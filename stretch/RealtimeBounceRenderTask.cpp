@@ -6,6 +6,7 @@
 #include "src/main/cpp/io/SampleFormatConversion.h"
 #include "src/main/cpp/port/AudioOutport.h"
 #include "src/main/model-cpp/document/MavroDocumentNode.h"
+#include "src/main/model-cpp/transport/TransportNode.h"
 #include "stretch/AudioRenderingSubTask.h"
 #include "stretch/BounceProgressCallback.h"
 #include "stretch/RealtimeBounceSampleBackgroundWriter.h"
@@ -96,14 +97,22 @@ void RealtimeBounceRenderTask::afterRendering() {
 
 void RealtimeBounceRenderTask::beforeProcess(engine::Context const*) {
     mInBlock = true;
-    if (mFramesProcessed == 0 && !mPrepared) {
-        prepareRendering();
-        beforeRendering();
-    }
+    if (mPrepared)
+        return;
+    // A transport's very first chunk runs at its start-up tempo, not the document's: a bounce that began
+    // there would be longer than its span. It begins with the next block.
+    MavroDocumentNode* node = mCallback->getDocumentNode();
+    TransportNode const* transport = node != nullptr ? node->getTransport() : nullptr;
+    if (transport != nullptr && transport->isFirstChunk())
+        return;
+    prepareRendering();
+    beforeRendering();
 }
 
 bool RealtimeBounceRenderTask::afterProcess(engine::Context const* context) {
     mInBlock = false;
+    if (!mPrepared)
+        return true;
     int const n = mCallback->updateProgress();
     if (n == -1) {
         closeFiles();

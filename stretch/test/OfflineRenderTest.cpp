@@ -26,34 +26,6 @@ constexpr char const* FINISH_ERROR = "Simulated error when bouncing and closing 
 // 4 quarter notes at 120 bpm and 48 kHz.
 constexpr int FOUR_BEATS_FRAMES = 96000;
 
-Request started(int id) {
-    return {"invoke_operation_request object_id=" + std::to_string(id) + " operation_id=4342"};
-}
-
-Request finished(int id, bool success, std::string const& reason) {
-    return {"invoke_operation_request object_id=" + std::to_string(id) + " operation_id=4343",
-            std::string("  bool_protocol_value value=") + (success ? "true" : "false"),
-            "  string_protocol_value value=" + reason};
-}
-
-Request errorReport(int id, std::string const& message) {
-    return {"invoke_operation_request object_id=" + std::to_string(id) + " operation_id=9700",
-            "  string_protocol_value value=" + message};
-}
-
-Request processingQueue(bool value) {
-    return {std::string("bool_value_change_request object_id=7 property_id=4122 value=") + (value ? "true" : "false")};
-}
-
-bool exists(std::string const& path) {
-    struct stat s;
-    return stat(path.c_str(), &s) == 0;
-}
-
-std::string soxi(char const* option, std::string const& path) {
-    return run(std::string("soxi ") + option + " '" + path + "' 2>/dev/null");
-}
-
 // The (beats, seconds) pairs of a file's "QNWM" chunk; version and count checked.
 std::vector<std::pair<double, double>> fileWarpMarkers(std::string const& path) {
     std::vector<unsigned char> const data = chunkData(fileBytes(path), "QNWM");

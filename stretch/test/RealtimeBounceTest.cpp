@@ -36,25 +36,6 @@ constexpr unsigned BLOCK = 256;
 // One quarter note at 120 bpm and 48 kHz.
 constexpr int ONE_BEAT_FRAMES = 24000;
 
-Request started(int id) {
-    return {"invoke_operation_request object_id=" + std::to_string(id) + " operation_id=4342"};
-}
-
-Request finished(int id, bool success, std::string const& reason) {
-    return {"invoke_operation_request object_id=" + std::to_string(id) + " operation_id=4343",
-            std::string("  bool_protocol_value value=") + (success ? "true" : "false"),
-            "  string_protocol_value value=" + reason};
-}
-
-Request errorReport(int id, std::string const& message) {
-    return {"invoke_operation_request object_id=" + std::to_string(id) + " operation_id=9700",
-            "  string_protocol_value value=" + message};
-}
-
-Request processingQueue(bool value) {
-    return {std::string("bool_value_change_request object_id=7 property_id=4122 value=") + (value ? "true" : "false")};
-}
-
 // The transport model learns of the start position when the bounce starts the transport.
 Request transportAtStart() {
     return {"double_value_change_request object_id=50 property_id=2839 value=0.0"};
@@ -70,15 +51,6 @@ std::vector<float> sndfileSamples(std::string const& path) {
     sf_readf_float(file, samples.data(), info.frames);
     sf_close(file);
     return samples;
-}
-
-bool exists(std::string const& path) {
-    struct stat s;
-    return stat(path.c_str(), &s) == 0;
-}
-
-std::string soxi(char const* option, std::string const& path) {
-    return run(std::string("soxi ") + option + " '" + path + "' 2>/dev/null");
 }
 
 // The (beats, seconds) pairs of the "QNWM" chunk, found by walking the RIFF chunks in python3.
@@ -251,14 +223,15 @@ private:
 struct RealtimeBounce : ::testing::Test {
     static void SetUpTestSuite() { nodetest::ensurePools(); }
 
-    RealtimeBounce()
+    RealtimeBounce() : RealtimeBounce(true) {}
+    explicit RealtimeBounce(bool warmUp)
         : document(newDocumentWithTransport()), device(new rootnodetest::RecordingDevice(2)),
           engine(device.get(), BLOCK), source(new SourceObject(1.5f, -0.5f)) {
         node = static_cast<MavroDocumentNode*>(document->createEngineObjectNode());
         engine.setRootNode(node);
         engine.start();
         // A device has been playing before anyone bounces: the transport is past its first chunk.
-        for (int i = 0; i < 2; ++i)
+        for (int i = 0; warmUp && i < 2; ++i)
             engine.process(BLOCK, 0);
     }
     ~RealtimeBounce() override {
@@ -546,6 +519,20 @@ TEST_F(RealtimeBounce, AQueueWhoseFirstPendingTaskIsRealTimeBouncesEveryPendingT
     // Both tasks' markers end with their final one.
     auto const markers = sentMarkers(*sent);
     EXPECT_EQ(std::count(markers.begin(), markers.end(), std::make_pair(1.0, 0.5)), 2);
+}
+
+struct RealtimeBounceOnAFreshTransport : RealtimeBounce {
+    RealtimeBounceOnAFreshTransport() : RealtimeBounce(false) {}
+};
+
+TEST_F(RealtimeBounceOnAFreshTransport, StartsAfterTheTransportsStartUpChunkAndHoldsExactlyTheSpan) {
+    auto task = realTimeTask(100);
+    std::string const file = directory.file("fresh.wav");
+    addSubTask(task.get(), {file}, source.get(), 101);
+    renderQueue();
+    // One block of waiting, then the 95 blocks of a bounce without latency.
+    EXPECT_EQ(blocks, 96);
+    EXPECT_EQ(soxi("-s", file), std::to_string(ONE_BEAT_FRAMES));
 }
 
 TEST_F(RealtimeBounce, TheHooksAllocateNothingOnTheDeviceThreadAfterTheFirstBlock) {

@@ -85,6 +85,16 @@ std::string bounceScript(std::string const& file, std::string const& document, s
            QUEUE_DONE + "\n" + afterRender + "close config\n";
 }
 
+// Runs the engine against the stand-in with the script until the render queue is done and the engine has
+// ended with status 0; the stand-in's lines.
+std::vector<std::string> runBounce(std::string const& script) {
+    StandIn standIn({"--document-id", "5"}, script);
+    EngineRunner engine({std::to_string(standIn.getPort())});
+    standIn.waitFor(QUEUE_DONE);
+    EXPECT_EQ(engine.waitForExit(), 0) << engine.err();
+    return standIn.getLines();
+}
+
 std::vector<std::string> withPrefix(std::vector<std::string> const& lines, std::string const& prefix) {
     std::vector<std::string> found;
     for (std::string const& line : lines)
@@ -101,14 +111,7 @@ int16_t stereoSample16(std::string const& raw, size_t frame, size_t channel) {
 
 TEST_F(EngineOfflineRenderTest, AnEmptyDocumentBouncesItsOutputBusIntoASilentWaveFile) {
     std::string const file = mDirectory + "/bounce.wav";
-    std::string const script = bounceScript(file, "", "");
-    StandIn standIn({"--document-id", "5"}, script);
-    EngineRunner engine({std::to_string(standIn.getPort())});
-
-    standIn.waitFor(QUEUE_DONE);
-    EXPECT_EQ(engine.waitForExit(), 0) << engine.err();
-
-    std::vector<std::string> const lines = standIn.getLines();
+    std::vector<std::string> const lines = runBounce(bounceScript(file, "", ""));
     std::string const task = servedObjectId(lines, " rendering_task ");
     ASSERT_FALSE(task.empty());
     std::string const calls = "REQUEST document:5 invoke_operation_request object=" + task + " member=";
@@ -407,17 +410,10 @@ constexpr char LOOPED_DOCUMENT[] =
     "init document:5.track_group.master_arrangement.cue_marker_timeline.loop_region time 0\n"
     "init document:5.track_group.master_arrangement.cue_marker_timeline.loop_region duration 3\n";
 
-// The clicks of a file's first channel, read with libsndfile: the frame each starts at and its frequency
-// from the mean distance between its sign changes (a click is a 256-frame square wave).
 // The same bounce in real time: the dummy device plays beats 0 to 2 while the engine records the bus.
 TEST_F(EngineOfflineRenderTest, ARealTimeBounceOnTheDummyDeviceReportsItsStartMarkersAndSuccess) {
     std::string const file = mDirectory + "/live.wav";
-    StandIn standIn({"--document-id", "5"}, bounceScript(file, "", "", "", 2, true));
-    EngineRunner engine({std::to_string(standIn.getPort())});
-    standIn.waitFor(QUEUE_DONE);
-    EXPECT_EQ(engine.waitForExit(), 0) << engine.err();
-
-    std::vector<std::string> const lines = standIn.getLines();
+    std::vector<std::string> const lines = runBounce(bounceScript(file, "", "", "", 2, true));
     std::string const task = servedObjectId(lines, " rendering_task ");
     ASSERT_FALSE(task.empty());
     std::string const calls = "REQUEST document:5 invoke_operation_request object=" + task + " member=";
@@ -437,13 +433,8 @@ TEST_F(EngineOfflineRenderTest, ARealTimeBounceOnTheDummyDeviceReportsItsStartMa
 
 TEST_F(EngineOfflineRenderTest, AFailedOutputOfARealTimeBounceGivesItsFileAndIndentedMessageAsTheReason) {
     std::string const file = mDirectory + "/failing.wav";
-    StandIn standIn({"--document-id", "5"},
-                    bounceScript(file, "", "init @file error_simulation_mode 2\n", "", 2, true));
-    EngineRunner engine({std::to_string(standIn.getPort())});
-    standIn.waitFor(QUEUE_DONE);
-    EXPECT_EQ(engine.waitForExit(), 0) << engine.err();
-
-    std::vector<std::string> const lines = standIn.getLines();
+    std::vector<std::string> const lines =
+        runBounce(bounceScript(file, "", "init @file error_simulation_mode 2\n", "", 2, true));
     std::string const task = servedObjectId(lines, " rendering_task ");
     std::string const subTask = servedObjectId(lines, " audio_rendering_sub_task ");
     ASSERT_FALSE(task.empty());
@@ -460,6 +451,8 @@ TEST_F(EngineOfflineRenderTest, AFailedOutputOfARealTimeBounceGivesItsFileAndInd
     EXPECT_NE(finished[0].find(file + "\\n   " + message), std::string::npos) << finished[0];
 }
 
+// The clicks of a file's first channel, read with libsndfile: the frame each starts at and its frequency
+// from the mean distance between its sign changes (a click is a 256-frame square wave).
 struct Click {
     size_t frame;
     double hertz;
