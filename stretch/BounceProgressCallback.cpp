@@ -8,6 +8,7 @@
 #include "src/main/model-cpp/transport/Transport.h"
 #include "src/main/model-cpp/transport/TransportNode.h"
 #include "stretch/AudioRenderingSubTask.h"
+#include "stretch/RealtimeBounceRenderTask.h"
 #include "stretch/RenderingTask.h"
 
 #include <cstring>
@@ -74,23 +75,25 @@ void BounceProgressCallback::addWarpMarkers(engine::Context const* context, engi
         double const beats = double(tick->getBeatTime() - start) / BEAT_TIME_UNITS;
         double const seconds = double(int64_t(uint64_t(mFramesRendered) << 32) + tick->getSampleTime()) /
                                BEAT_TIME_UNITS * context->getInvSampleRate();
-        mTask->addOfflineWarpMarker(beats, seconds);
+        if (mRealtimeTask != nullptr)
+            mRealtimeTask->addWarpMarker(beats, seconds); // on the device thread
+        else
+            mTask->addOfflineWarpMarker(beats, seconds);
     }
 }
 
 int BounceProgressCallback::updateProgress() {
-    if (mErrorCount >= mSubTaskCount)
+    if (getErrorCount() >= mSubTaskCount)
         return -1;
     engine::Context const* context = getBlockContext();
     int const len = int(context->getLen());
     engine::BeatTime const start = beatsToBeatTime(mTask->getStartBeatTime());
     engine::BeatTime const end = beatsToBeatTime(mTask->getEndBeatTime());
     engine::BeatTime const last = context->getBeatTimeAt(len - 1);
-    bool const realTime = mTask->getRealTime();
+    // The render's mode, not the task's attribute: a queue renders every task in its first task's mode.
+    bool const realTime = mRealtimeTask != nullptr;
 
-    // The real-time bounce reports its markers itself.
-    if (!realTime)
-        addWarpMarkers(context, start, end);
+    addWarpMarkers(context, start, end);
 
     bool cancelled = false;
     if (mProgressRecord != nullptr) {

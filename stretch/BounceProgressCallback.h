@@ -16,6 +16,7 @@
 #include "src/main/cpp/core/Engine.h"
 #include "src/main/cpp/core/TimeTypes.h"
 
+#include <atomic>
 #include <cstdint>
 
 namespace engine {
@@ -26,6 +27,7 @@ namespace mvr::core {
 
 class MavroDocument;
 class MavroDocumentNode;
+class RealtimeBounceRenderTask;
 class RenderingTask;
 class TransportNode;
 
@@ -47,8 +49,15 @@ public:
     // The transport stops and returns to the document transport's playback start.
     void afterRendering() override;
 
-    void increaseSubTaskErrorCount() { ++mErrorCount; }
-    int32_t getErrorCount() const { return mErrorCount; }
+    // A real-time bounce's task makes itself the receiver of the markers (null again when it goes).
+    void initRealtimeBounceRenderTask(RealtimeBounceRenderTask* task) { mRealtimeTask = task; }
+    RealtimeBounceRenderTask* getRealtimeTask() const { return mRealtimeTask; }
+    MavroDocumentNode* getDocumentNode() const { return mDocumentNode; }
+
+    // Any thread: in real time the outputs fail on the "Sample writer" thread while the device thread
+    // reads the count.
+    void increaseSubTaskErrorCount() { mErrorCount.fetch_add(1, std::memory_order_relaxed); }
+    int32_t getErrorCount() const { return mErrorCount.load(std::memory_order_relaxed); }
     int32_t getSubTaskCount() const { return mSubTaskCount; }
     bool hasStalled() const { return mStalled; }
     RenderingTask* getTask() const { return mTask; }
@@ -69,7 +78,8 @@ private:
     unsigned char* mProgressRecord;
     int32_t mUpdateCount = 0;
     int64_t mFramesRendered = 0;
-    int32_t mErrorCount = 0;
+    std::atomic<int32_t> mErrorCount{0};
+    RealtimeBounceRenderTask* mRealtimeTask = nullptr;
     // Progress watch: the last block's final beat time, and the frames since it last moved.
     engine::BeatTime mLastBeatTime = 0;
     bool mHasLastBeatTime = false;

@@ -11,6 +11,8 @@
 #include "src/main/cpp/plugin/PluginManager.h"
 #include "src/main/model-cpp/document/MavroDocument.h"
 #include "src/main/model-cpp/document/MavroDocumentNode.h"
+#include "stretch/BounceProgressCallback.h"
+#include "stretch/RealtimeBounceRenderTask.h"
 
 #include <atomic>
 #include <cmath>
@@ -129,13 +131,17 @@ void MavroEngine::dropoutOccured() {
         node->dropoutOccured();
 }
 
-engine::RealtimeRenderTask* MavroEngine::createRealtimeRenderTask(std::vector<base::core::String>,
-                                                                  std::vector<engine::AudioOutport const*>,
-                                                                  std::vector<int>,
-                                                                  engine::Engine::RenderFinishedCallback*,
-                                                                  engine::SampleDescription::AudioBitDepth, bool) {
-    // Real-time bounce comes with the bounce layer; until then no task can be made.
-    return nullptr;
+engine::RealtimeRenderTask* MavroEngine::createRealtimeRenderTask(std::vector<base::core::String> fileNames,
+                                                                  std::vector<engine::AudioOutport const*> outports,
+                                                                  std::vector<int> latencies,
+                                                                  engine::Engine::RenderFinishedCallback* callback,
+                                                                  engine::SampleDescription::AudioBitDepth bitDepth,
+                                                                  bool dither) {
+    // Only a bounce's callback knows the task and its outputs.
+    auto* bounce = dynamic_cast<BounceProgressCallback*>(callback);
+    if (bounce == nullptr)
+        return nullptr;
+    return new RealtimeBounceRenderTask(this, fileNames, outports, latencies, bounce, bitDepth, dither);
 }
 
 void MavroEngine::checkIoDeviceResponding(MavroDocument* document) {

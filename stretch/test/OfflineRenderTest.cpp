@@ -1,7 +1,7 @@
 // The document's render queue rendered offline through a real engine block loop into WAVE files that sox
 // reads back: the length of the beat span at the transport's tempo, the samples, the warp markers in the
-// file and in the model, the simulated failures and their reports, a cancelled task, a real-time queue
-// (not available: it ends at once, unsuccessfully) and a document without a transport.
+// file and in the model, the simulated failures and their reports, a cancelled task and a document without
+// a transport.
 #include "src/main/cpp/io/MediaManager.h"
 #include "stretch/test/RenderTestSupport.h"
 
@@ -22,38 +22,9 @@ using Request = SentRequests::Request;
 constexpr char const* START_ERROR = "Simulated error when bouncing and openning file";
 constexpr char const* WRITE_ERROR = "Simulated error when bouncing and writing data";
 constexpr char const* FINISH_ERROR = "Simulated error when bouncing and closing file";
-constexpr char const* REALTIME_ERROR = "Real-time bouncing is not available in this engine";
 
 // 4 quarter notes at 120 bpm and 48 kHz.
 constexpr int FOUR_BEATS_FRAMES = 96000;
-
-Request started(int id) {
-    return {"invoke_operation_request object_id=" + std::to_string(id) + " operation_id=4342"};
-}
-
-Request finished(int id, bool success, std::string const& reason) {
-    return {"invoke_operation_request object_id=" + std::to_string(id) + " operation_id=4343",
-            std::string("  bool_protocol_value value=") + (success ? "true" : "false"),
-            "  string_protocol_value value=" + reason};
-}
-
-Request errorReport(int id, std::string const& message) {
-    return {"invoke_operation_request object_id=" + std::to_string(id) + " operation_id=9700",
-            "  string_protocol_value value=" + message};
-}
-
-Request processingQueue(bool value) {
-    return {std::string("bool_value_change_request object_id=7 property_id=4122 value=") + (value ? "true" : "false")};
-}
-
-bool exists(std::string const& path) {
-    struct stat s;
-    return stat(path.c_str(), &s) == 0;
-}
-
-std::string soxi(char const* option, std::string const& path) {
-    return run(std::string("soxi ") + option + " '" + path + "' 2>/dev/null");
-}
 
 // The (beats, seconds) pairs of a file's "QNWM" chunk; version and count checked.
 std::vector<std::pair<double, double>> fileWarpMarkers(std::string const& path) {
@@ -234,28 +205,6 @@ TEST_F(OfflineRender, TheProgressReachesTheRecordAndStaysWithinTheRange) {
     renderQueue();
     EXPECT_GT(record.progress(), 0.9);
     EXPECT_LE(record.progress(), 1.0);
-}
-
-TEST_F(OfflineRender, AQueueWhoseFirstPendingTaskIsRealTimeEndsEveryTaskAtOnceUnsuccessfully) {
-    // A finished task ahead does not decide the mode.
-    TaskSpec offline;
-    auto done = addTask(document.get(), offline, 90);
-    done->finishedRendering(true, String(""));
-    TaskSpec realTime;
-    realTime.realTime = true;
-    auto first = addTask(document.get(), realTime, 100);
-    auto second = addTask(document.get(), offline, 110);
-    std::string const a = directory.file("rt.wav"), b = directory.file("offline.wav");
-    addSubTask(first.get(), {a}, source.get(), 101);
-    addSubTask(second.get(), {b}, source.get(), 111);
-    SmartPtr<SentRequests> sent = renderQueue();
-    EXPECT_EQ(sent->withoutWarpMarkers(),
-              (std::vector<Request>{started(100), processingQueue(true), errorReport(101, REALTIME_ERROR),
-                                    finished(100, false, a + "\n   " + REALTIME_ERROR), started(110),
-                                    errorReport(111, REALTIME_ERROR),
-                                    finished(110, false, b + "\n   " + REALTIME_ERROR), processingQueue(false)}));
-    EXPECT_FALSE(exists(a));
-    EXPECT_FALSE(exists(b));
 }
 
 struct OfflineRenderWithoutTransport : OfflineRender {

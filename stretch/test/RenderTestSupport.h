@@ -41,6 +41,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -325,6 +326,36 @@ private:
         return out;
     }
 };
+
+// The requests of a render as SentRequests lists them: the task's start and end, a sub-task's error
+// report, the document's is-processing flag.
+inline SentRequests::Request started(int id) {
+    return {"invoke_operation_request object_id=" + std::to_string(id) + " operation_id=4342"};
+}
+
+inline SentRequests::Request finished(int id, bool success, std::string const& reason) {
+    return {"invoke_operation_request object_id=" + std::to_string(id) + " operation_id=4343",
+            std::string("  bool_protocol_value value=") + (success ? "true" : "false"),
+            "  string_protocol_value value=" + reason};
+}
+
+inline SentRequests::Request errorReport(int id, std::string const& message) {
+    return {"invoke_operation_request object_id=" + std::to_string(id) + " operation_id=9700",
+            "  string_protocol_value value=" + message};
+}
+
+inline SentRequests::Request processingQueue(bool value) {
+    return {std::string("bool_value_change_request object_id=7 property_id=4122 value=") + (value ? "true" : "false")};
+}
+
+inline bool exists(std::string const& path) {
+    struct stat s;
+    return stat(path.c_str(), &s) == 0;
+}
+
+inline std::string soxi(char const* option, std::string const& path) {
+    return run(std::string("soxi ") + option + " '" + path + "' 2>/dev/null");
+}
 
 // Runs act on the object-manager thread of a client that holds root, and answers everything the client
 // would have sent meanwhile.

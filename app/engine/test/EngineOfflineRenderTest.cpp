@@ -52,11 +52,11 @@ protected:
 };
 
 // The stand-in's script: document 5 with an output bus ("bus", shaped further by `document`) and a
-// queued offline bounce of beats 0 to `endBeat` of it into `file`; once the engine has connected the
+// queued offline (or real-time) bounce of beats 0 to `endBeat` of it into `file`; once the engine has connected the
 // document, the steps `beforeRender`, then the render queue, once it is done the steps `afterRender`, and
 // the configuration is closed.
 std::string bounceScript(std::string const& file, std::string const& document, std::string const& beforeRender,
-                         std::string const& afterRender = std::string(), int endBeat = 8) {
+                         std::string const& afterRender = std::string(), int endBeat = 8, bool realTime = false) {
     return std::string(enginetest::DUMMY_DEVICE_SCRIPT) +
            "init root active_document_service_id -1\n"
            "add document:5 engine_hardware_audio_destinations engine_hardware_audio_destination bus\n" +
@@ -66,7 +66,9 @@ std::string bounceScript(std::string const& file, std::string const& document, s
            "init @bounce end_beat_time " +
            std::to_string(endBeat) +
            "\n"
-           "init @bounce real_time false\n"
+           "init @bounce real_time " +
+           (realTime ? "true" : "false") +
+           "\n"
            "init @bounce bit_depth int16\n"
            "add @bounce sub_tasks audio_rendering_sub_task file\n"
            "init @file source_object @bus\n"
@@ -81,6 +83,16 @@ std::string bounceScript(std::string const& file, std::string const& document, s
            "timeout 60000\n"
            "wait " +
            QUEUE_DONE + "\n" + afterRender + "close config\n";
+}
+
+// Runs the engine against the stand-in with the script until the render queue is done and the engine has
+// ended with status 0; the stand-in's lines.
+std::vector<std::string> runBounce(std::string const& script) {
+    StandIn standIn({"--document-id", "5"}, script);
+    EngineRunner engine({std::to_string(standIn.getPort())});
+    standIn.waitFor(QUEUE_DONE);
+    EXPECT_EQ(engine.waitForExit(), 0) << engine.err();
+    return standIn.getLines();
 }
 
 std::vector<std::string> withPrefix(std::vector<std::string> const& lines, std::string const& prefix) {
@@ -99,14 +111,7 @@ int16_t stereoSample16(std::string const& raw, size_t frame, size_t channel) {
 
 TEST_F(EngineOfflineRenderTest, AnEmptyDocumentBouncesItsOutputBusIntoASilentWaveFile) {
     std::string const file = mDirectory + "/bounce.wav";
-    std::string const script = bounceScript(file, "", "");
-    StandIn standIn({"--document-id", "5"}, script);
-    EngineRunner engine({std::to_string(standIn.getPort())});
-
-    standIn.waitFor(QUEUE_DONE);
-    EXPECT_EQ(engine.waitForExit(), 0) << engine.err();
-
-    std::vector<std::string> const lines = standIn.getLines();
+    std::vector<std::string> const lines = runBounce(bounceScript(file, "", ""));
     std::string const task = servedObjectId(lines, " rendering_task ");
     ASSERT_FALSE(task.empty());
     std::string const calls = "REQUEST document:5 invoke_operation_request object=" + task + " member=";
@@ -404,6 +409,47 @@ constexpr char LOOPED_DOCUMENT[] =
     "init document:5.track_group.master_arrangement.cue_marker_timeline is_loop_enabled true\n"
     "init document:5.track_group.master_arrangement.cue_marker_timeline.loop_region time 0\n"
     "init document:5.track_group.master_arrangement.cue_marker_timeline.loop_region duration 3\n";
+
+// The same bounce in real time: the dummy device plays beats 0 to 2 while the engine records the bus.
+TEST_F(EngineOfflineRenderTest, ARealTimeBounceOnTheDummyDeviceReportsItsStartMarkersAndSuccess) {
+    std::string const file = mDirectory + "/live.wav";
+    std::vector<std::string> const lines = runBounce(bounceScript(file, "", "", "", 2, true));
+    std::string const task = servedObjectId(lines, " rendering_task ");
+    ASSERT_FALSE(task.empty());
+    std::string const calls = "REQUEST document:5 invoke_operation_request object=" + task + " member=";
+    std::vector<std::string> const reports = withPrefix(lines, calls);
+    ASSERT_GE(reports.size(), 3u);
+    EXPECT_EQ(reports.front(), calls + "started_rendering arguments=[]");
+    EXPECT_EQ(reports.back(), calls + "finished_rendering arguments=[bool:true,string:\"\"]");
+    // A marker at every sixteenth before the end, then the end once: 2 beats in 1 second.
+    std::vector<std::string> const markers = withPrefix(lines, calls + "add_warp_marker");
+    ASSERT_EQ(markers.size(), 9u);
+    EXPECT_EQ(markers.front(), calls + "add_warp_marker arguments=[double:0,double:0]");
+    EXPECT_EQ(markers.back(), calls + "add_warp_marker arguments=[double:2,double:1]");
+    EXPECT_EQ(run("soxi -r '" + file + "'"), "44100");
+    EXPECT_EQ(run("soxi -c '" + file + "'"), "2");
+    EXPECT_EQ(run("soxi -s '" + file + "'"), "44100");
+}
+
+TEST_F(EngineOfflineRenderTest, AFailedOutputOfARealTimeBounceGivesItsFileAndIndentedMessageAsTheReason) {
+    std::string const file = mDirectory + "/failing.wav";
+    std::vector<std::string> const lines =
+        runBounce(bounceScript(file, "", "init @file error_simulation_mode 2\n", "", 2, true));
+    std::string const task = servedObjectId(lines, " rendering_task ");
+    std::string const subTask = servedObjectId(lines, " audio_rendering_sub_task ");
+    ASSERT_FALSE(task.empty());
+    ASSERT_FALSE(subTask.empty());
+    std::string const message = "Simulated error writing bounced audio data";
+    EXPECT_EQ(withPrefix(lines, "REQUEST document:5 invoke_operation_request object=" + subTask +
+                                    " member=error_writing_audio_file"),
+              std::vector<std::string>{"REQUEST document:5 invoke_operation_request object=" + subTask +
+                                       " member=error_writing_audio_file arguments=[string:\"" + message + "\"]"});
+    std::vector<std::string> const finished =
+        withPrefix(lines, "REQUEST document:5 invoke_operation_request object=" + task + " member=finished_rendering");
+    ASSERT_EQ(finished.size(), 1u);
+    EXPECT_NE(finished[0].find("bool:false"), std::string::npos) << finished[0];
+    EXPECT_NE(finished[0].find(file + "\\n   " + message), std::string::npos) << finished[0];
+}
 
 // The clicks of a file's first channel, read with libsndfile: the frame each starts at and its frequency
 // from the mean distance between its sign changes (a click is a 256-frame square wave).

@@ -345,8 +345,14 @@ void Engine::endRenderRequest(bool realtime) {
 void Engine::renderToFilesRealtime(std::vector<base::core::String> paths, std::vector<AudioOutport const*> sources,
                                    std::vector<int> perFileValues, RenderFinishedCallback* callback,
                                    SampleDescription::AudioBitDepth bitDepth, bool flag) {
+    // Only a running device thread ever ends a real-time render: without one (never started, stopped, or
+    // given up by the watchdog, which runs on the waiting thread) the wait would never return.
+    if (getState() != Running)
+        throw base::core::IOException(base::core::String("Real-time bouncing needs a running audio device"));
     RealtimeRenderTask* task = createRealtimeRenderTask(std::move(paths), std::move(sources), std::move(perFileValues),
                                                         callback, bitDepth, flag);
+    if (task == nullptr)
+        throw base::core::IOException(base::core::String("The engine could not prepare the real-time bounce"));
     delete mRealtimeRenderTask;
     mRealtimeRenderTask = task;
     setState(RenderingRealtime);

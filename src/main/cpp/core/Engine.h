@@ -121,6 +121,8 @@ public:
     // gives the "audio" pool back the priority it had before an offline batch.
     void beginRenderRequest(bool realtime);
     void endRenderRequest(bool realtime);
+    // Hands the device thread a real-time render task; throws IOException (and changes nothing) when the
+    // engine has no running device thread or cannot make the task. Then waitForRealtimeRenderingToComplete.
     void renderToFilesRealtime(std::vector<base::core::String> paths, std::vector<AudioOutport const*> sources,
                                std::vector<int> perFileValues, RenderFinishedCallback* callback,
                                SampleDescription::AudioBitDepth bitDepth, bool flag);

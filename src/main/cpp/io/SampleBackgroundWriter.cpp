@@ -254,10 +254,17 @@ void SampleBackgroundWriter::checkChannelCount() const {
 
 void SampleBackgroundWriter::queueWriteData(engine::AudioBuffer const& buffer, unsigned int firstFrame,
                                             unsigned int frameCount) {
+    stageFrames(buffer.data(), buffer.getChannels(), buffer.isCompressed(), firstFrame, frameCount);
+}
+
+void SampleBackgroundWriter::queueWriteInterleavedStereo(float const* frames, unsigned int firstFrame,
+                                                         unsigned int frameCount) {
+    stageFrames(frames, 2, false, firstFrame, frameCount);
+}
+
+void SampleBackgroundWriter::stageFrames(float const* samples, uint32_t stride, bool compressed,
+                                         unsigned int firstFrame, unsigned int frameCount) {
     checkChannelCount();
-    float const* samples = buffer.data();
-    uint32_t const stride = buffer.getChannels();
-    bool const compressed = buffer.isCompressed();
     bool const secondChannel = stride > 1;
     bool const stereo = mDescription.channels == 2;
     for (unsigned int i = 0; i < frameCount; ++i) {

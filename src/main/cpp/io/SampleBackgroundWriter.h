@@ -59,6 +59,8 @@ public:
     // A file that fails at once with the reason (static text): the error and the close report follow.
     void queueFailedOpen(int fileId, engine::SampleDescription const& description, char const* reason);
     void queueWriteData(engine::AudioBuffer const& buffer, unsigned int firstFrame, unsigned int frameCount);
+    // The same from interleaved stereo frames (a converted block on the caller's stack).
+    void queueWriteInterleavedStereo(float const* frames, unsigned int firstFrame, unsigned int frameCount);
     // Silent frames, counted and skipped as queueWriteData's.
     void queueSilence(unsigned int frameCount);
     void queueBufferToWriterThread();
@@ -118,6 +120,9 @@ private:
     bool queueTask(SampleWriterTask* task, bool reserved);
     void handOver();
     void checkChannelCount() const;
+    // Audio thread: stages frames of `stride` interleaved channels (a compressed source repeats frame 0).
+    void stageFrames(float const* samples, uint32_t stride, bool compressed, unsigned int firstFrame,
+                     unsigned int frameCount);
     // Audio thread: the state of a new file.
     void beginFile(int fileId, engine::SampleDescription const& description, unsigned int framesToSkip, bool failed);
     void failFromAudioThread(char const* reason);

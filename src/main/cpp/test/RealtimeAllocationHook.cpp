@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <pthread.h>
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define QUENDA_TEST_SANITIZER_HOOKS 1
@@ -14,10 +15,15 @@ namespace {
 
 std::atomic<bool> gCounting{false};
 std::atomic<long> gAllocations{0};
+std::atomic<bool> gOneThread{false};
+pthread_t gCountedThread;
 
 void noteAllocation() {
-    if (gCounting.load(std::memory_order_relaxed))
-        gAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (!gCounting.load(std::memory_order_acquire))
+        return;
+    if (gOneThread.load(std::memory_order_relaxed) && pthread_equal(pthread_self(), gCountedThread) == 0)
+        return;
+    gAllocations.fetch_add(1, std::memory_order_relaxed);
 }
 
 #if defined(QUENDA_TEST_SANITIZER_HOOKS)
@@ -83,11 +89,20 @@ namespace enginetest {
 
 void startCountingAllocations() {
     gAllocations.store(0);
+    gOneThread.store(false);
+    gCounting.store(true);
+}
+
+void startCountingAllocationsOnThisThread() {
+    gAllocations.store(0);
+    gCountedThread = pthread_self();
+    gOneThread.store(true);
     gCounting.store(true);
 }
 
 long stopCountingAllocations() {
     gCounting.store(false);
+    gOneThread.store(false);
     return gAllocations.load();
 }
 

@@ -9,6 +9,9 @@
 namespace enginetest {
 
 void startCountingAllocations();
+// Counts only the allocations made on the calling thread (another thread's, a background writer's, say,
+// are left out) until the stop.
+void startCountingAllocationsOnThisThread();
 // The allocations since the start.
 long stopCountingAllocations();
 

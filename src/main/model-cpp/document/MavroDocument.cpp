@@ -306,9 +306,12 @@ void MavroDocument::renderTask(RenderingTask* task, bool realTime) {
         if (engine == nullptr || node == nullptr) {
             renderFailure = base::core::String("The engine is not running: nothing was rendered");
         } else {
-            node->clearBuffers();
-            if (!realTime)
+            // In real time the device thread keeps using the buffers: the bounce clears them there, on its
+            // first block.
+            if (!realTime) {
+                node->clearBuffers();
                 engine->flushRenderOffline();
+            }
             if (manager != nullptr) {
                 manager->endChange();
                 manager->beginChange();
@@ -336,11 +339,15 @@ void MavroDocument::renderTask(RenderingTask* task, bool realTime) {
                 subTask->onError(base::core::String("The rendered object has no audio output"));
 
             if (realTime) {
-                // The real-time bounce and its background writers are not part of this engine: asking the
-                // engine for one would leave it without a task and this thread waiting for good.
-                for (engine::OfflineRenderingTask* offline : offlineTasks)
-                    static_cast<AudioRenderingSubTask*>(offline)->onError(
-                            base::core::String("Real-time bouncing is not available in this engine"));
+                try {
+                    engine->renderToFilesRealtime(outputFiles, outports, outputLatencies, &*callback, format,
+                                                  task->getDither());
+                    engine->waitForRealtimeRenderingToComplete();
+                } catch (base::core::Exception const& e) {
+                    // Nothing was started: every output fails with the reason.
+                    for (engine::OfflineRenderingTask* offline : offlineTasks)
+                        static_cast<AudioRenderingSubTask*>(offline)->onError(e.getMessage());
+                }
             } else {
                 try {
                     engine->renderToFilesOffline(offlineTasks, &*callback, format, task->getDither());
@@ -354,7 +361,8 @@ void MavroDocument::renderTask(RenderingTask* task, bool realTime) {
                 node->processQueue();
                 engine->flushRenderOffline();
             }
-            node->clearBuffers();
+            if (!realTime)
+                node->clearBuffers();
             if (callback->hasStalled() && renderFailure.isEmpty())
                 renderFailure = base::core::String("Rendering stopped: the transport does not advance");
             callback.reset();
@@ -384,7 +392,9 @@ void MavroDocument::renderTask(RenderingTask* task, bool realTime) {
     if (realTime)
         if (NodeManager* manager = NodeManager::getNodeManager())
             manager->processNodeToComponentQueue();
-    task->finishedRendering(!cancelled && !anyFailed && renderFailure.isEmpty(), base::core::String(errors));
+    // A cancel during the render is no success either.
+    bool const wasCancelled = cancelled || task->isCancelled();
+    task->finishedRendering(!wasCancelled && !anyFailed && renderFailure.isEmpty(), base::core::String(errors));
     if (client != nullptr)
         client->emptyBufferIntoQueue(nullptr);
 }
