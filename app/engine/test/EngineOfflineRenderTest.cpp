@@ -545,7 +545,11 @@ TEST_F(EngineDocumentLoopTest, PlayingInRealTimeTheTransportWrapsFromThreeToZero
         return std::string(enginetest::DUMMY_DEVICE_SCRIPT) + "init root active_document_service_id -1\n" +
                "add document:5 engine_hardware_audio_destinations engine_hardware_audio_destination bus\n" +
                document + "wait ANSWERED config\n" + "set root active_document_service_id 5\n" + "wait " +
-               CONNECTED + "\n" + "invoke document:5.transport request_transport_start\n" + "wait " + engineCall +
+               CONNECTED + "\n" +
+               // A transport's first chunk after it is built runs at 110 beats per minute whatever the
+               // tempo: started there, the first beat would be longer than the others. The device has
+               // long run that chunk when the start comes.
+               "sleep 300\n" + "invoke document:5.transport request_transport_start\n" + "wait " + engineCall +
                "transport_starting\n" + "invoke document:5.transport transport_ready_to_start\n" + "wait " +
                engineCall + "transport_started\n" + "mark playing\n" +
                // Four beats: the wrap at 3, then on into the next pass.
