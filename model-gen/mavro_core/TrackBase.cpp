@@ -11,6 +11,7 @@
 #include "pindra/client/Client.h"
 #include "pindra/protocol/ModelObjectFactory.h"
 #include "pindra/protocol/ProtocolReductionBuffer.h"
+#include "src/main/cpp/core/Arguments.h"
 #include "src/main/model-cpp/analysis/NoteLedAtom.h"
 #include "src/main/model-cpp/analysis/NoteObserverAtom.h"
 #include "src/main/model-cpp/atoms/VuMeterAtom.h"
@@ -444,8 +445,10 @@ void TrackBase::setArm(bool arm) {
 }
 
 void TrackBase::doSetArm(bool arm) {
-    if (mArm != arm)
-        mArm = arm;
+    if (mArm == arm)
+        return;
+    mArm = arm;
+    sendMessage(ARM_MESSAGE, engine::Arguments::createWithBool(arm));
 }
 
 base::core::SmartPtr<pindra::core::BoolAttribute> TrackBase::getMonitorAttribute() const {
@@ -461,8 +464,10 @@ void TrackBase::setMonitor(bool monitor) {
 }
 
 void TrackBase::doSetMonitor(bool monitor) {
-    if (mMonitor != monitor)
-        mMonitor = monitor;
+    if (mMonitor == monitor)
+        return;
+    mMonitor = monitor;
+    sendMessage(MONITOR_MESSAGE, engine::Arguments::createWithBool(monitor));
 }
 
 base::core::SmartPtr<pindra::core::BoolAttribute> TrackBase::getAutoMonitorAttribute() const {
@@ -478,8 +483,10 @@ void TrackBase::setAutoMonitor(bool autoMonitor) {
 }
 
 void TrackBase::doSetAutoMonitor(bool autoMonitor) {
-    if (mAutoMonitor != autoMonitor)
-        mAutoMonitor = autoMonitor;
+    if (mAutoMonitor == autoMonitor)
+        return;
+    mAutoMonitor = autoMonitor;
+    sendMessage(AUTO_MONITOR_MESSAGE, engine::Arguments::createWithBool(autoMonitor));
 }
 
 pindra::core::OneToOneRelationship* TrackBase::getTrackRecorderRelationship() const {

@@ -97,11 +97,21 @@ MEMBER_KEYS = {"name", "className", "id", "kind", "type", "storage", "default", 
                "maxLength", "contentType", "transient", "observable", "settable", "reducible", "target",
                "ownership", "role", "nullable", "minCount", "maxCount", "item", "description", "enum", "parameters",
                "handledBy", "sync", "redefines", "movable", "virtualSetter", "fixed", "peerSettable",
-               "storeOnAnswer", "engineSettable", "stopReducing", "local"}
+               "storeOnAnswer", "engineSettable", "stopReducing", "local", "forwarded"}
 KINDS = ("abstract", "concrete", "concrete+newInstance")
+# The argument record of a forwarded member's message, by type: bools code 3, doubles code 5, an enumeration
+# value's id widened to int64 (code 2).
+FORWARDED_ARGUMENTS = {"bool": "engine::Arguments::createWithBool(%s)",
+                       "double": "engine::Arguments::createWithDouble(%s)",
+                       "enum": "engine::Arguments::createWithInt64(int64_t(%s->getId()))"}
+FORWARDED_MESSAGE_BASE = 0x40000000
 
 
 # ---- schema ----
+
+def forwarded_message_name(m):
+    return m.name.upper() + "_MESSAGE"
+
 
 class Member:
     def __init__(self, owner, data, defaults, document=False):
@@ -124,6 +134,7 @@ class Member:
         self.redefines = bool(merged.get("redefines", False))
         self.engine_settable = False
         self.local = False
+        self.forwarded = False
         if document:
             document_member(self, merged)
             return
@@ -494,6 +505,12 @@ def document_member(m, merged):
         raise SchemaError("%s: peerSettable is for a one-to-one relationship that is not settable" % where)
     if m.store_on_answer and (m.kind != "attribute" or m.fixed):
         raise SchemaError("%s: storeOnAnswer is for an attribute the engine changes" % where)
+    # A change from the application that the engine node must hear of: the hook sends the member message
+    # (0x40000000 plus the member id) when it stores. Only bool, double and enumeration values travel so.
+    m.forwarded = bool(merged.get("forwarded", False))
+    if m.forwarded and (m.kind != "attribute" or merged.get("type") not in FORWARDED_ARGUMENTS or m.fixed
+                        or m.local or m.store_on_answer or not merged.get("settable", True)):
+        raise SchemaError("%s: forwarded is for a bool, double or enum attribute the application changes" % where)
     if m.kind == "attribute":
         key = merged["type"]
         if key == "enum":
@@ -2235,8 +2252,15 @@ class DocumentGenerator(Generator):
             else:
                 lines.append("    // The engine's change: queued for the application, then stored; no hook runs.\n")
             lines.append("    %svoid set%s(%s %s);\n" % (virtual, m.cname, V, m.param))
-            lines.append("    // The application's change; stores the value when it differs.\n")
+            if m.forwarded:
+                lines.append("    // The application's change; a different value is stored and sent to the node as the message\n"
+                             "    // below (0x40000000 plus the member id).\n")
+            else:
+                lines.append("    // The application's change; stores the value when it differs.\n")
             lines.append("    virtual void doSet%s(%s %s);\n" % (m.cname, V, m.param))
+            if m.forwarded:
+                lines.append("    static constexpr unsigned int %s = 0x%X;\n"
+                             % (forwarded_message_name(m), FORWARDED_MESSAGE_BASE + m.id))
             return "".join(lines)
         item = self.item_type(m)
         if m.rel == "one_to_one":
@@ -2289,6 +2313,8 @@ class DocumentGenerator(Generator):
             includes.add("pindra/client/Client.h")
         if any(m.kind == "attribute" and not m.fixed and not m.local for m in members):
             includes.add("pindra/protocol/ProtocolReductionBuffer.h")
+        if any(m.kind == "attribute" and m.forwarded for m in members):
+            includes.add("src/main/cpp/core/Arguments.h")
         for m in members:
             if m.kind == "relationship":
                 target = s.target_class(m)
@@ -2371,8 +2397,15 @@ class DocumentGenerator(Generator):
                 differs = "%s < %s || %s > %s" % (m.param, current, m.param, current)
             else:
                 differs = "%s != %s" % (current, m.param)
-            out.append("void %s::doSet%s(%s %s) {\n    if (%s)\n        %s = %s;\n}\n\n"
-                       % (B, m.cname, V, m.param, differs, m.field, stored))
+            if m.forwarded:
+                same = "!(%s)" % differs if m.data.get("type") in ("double", "float") else "%s == %s" % (current, m.param)
+                out.append("void %s::doSet%s(%s %s) {\n    if (%s)\n        return;\n    %s = %s;\n"
+                           "    sendMessage(%s, %s);\n}\n\n"
+                           % (B, m.cname, V, m.param, same, m.field, stored, forwarded_message_name(m),
+                              FORWARDED_ARGUMENTS[m.data.get("type")] % m.param))
+            else:
+                out.append("void %s::doSet%s(%s %s) {\n    if (%s)\n        %s = %s;\n}\n\n"
+                           % (B, m.cname, V, m.param, differs, m.field, stored))
             return "".join(out)
         item = self.item_type(m)
         target = self.s.target_class(m)

@@ -1,0 +1,149 @@
+// The member message of forwarded attributes: the generated hook sends 0x40000000 plus the member id, with
+// the value as its kind travels, only when the application's change stores a different value.
+#include "model-gen/mavro_core/NumericDomain.h"
+#include "model-gen/model_gen_test/SignalGadgetBase.h"
+#include "model-gen/model_gen_test/SignalGadgetClass.h"
+#include "model-gen/test/ComponentTestSupport.h"
+#include "model-gen/test/ModelTestSupport.h"
+#include "src/main/cpp/core/Arguments.h"
+#include "src/main/model-cpp/component/AbstractAtomNode.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace {
+
+using mvr::model_gen_test::SignalGadgetBase;
+using mvr::model_gen_test::SignalGadgetClass;
+
+class RecordingNode : public mvr::core::AbstractAtomNode {
+public:
+    RecordingNode(mvr::core::Atom const* atom, componenttest::Journal* journal)
+        : AbstractAtomNode(atom), mJournal(journal) {}
+    void onMessage(unsigned int id, engine::Arguments const* arguments) override {
+        std::string text = std::to_string(id);
+        for (int i = 0; i < arguments->getCount(); ++i) {
+            text += " code " + std::to_string(arguments->getSlotType(size_t(i)));
+            switch (arguments->getSlotType(size_t(i))) {
+            case engine::Arguments::INT64:
+                text += " " + std::to_string(arguments->getInt64(size_t(i)));
+                break;
+            case engine::Arguments::BOOL:
+                text += arguments->getBool(size_t(i)) ? " true" : " false";
+                break;
+            case engine::Arguments::DOUBLE:
+                text += " " + std::to_string(arguments->getDouble(size_t(i)));
+                break;
+            default:
+                text += " ?";
+            }
+        }
+        mJournal->push_back(text);
+        AbstractAtomNode::onMessage(id, arguments);
+    }
+
+private:
+    componenttest::Journal* const mJournal;
+};
+
+class Gadget : public SignalGadgetBase {
+public:
+    mvr::core::EngineObjectNode* doCreateNode() override { return new RecordingNode(this, &sent); }
+    componenttest::Journal sent;
+};
+
+class ForwardedMembers : public componenttest::NodeChangeFixture {
+protected:
+    base::core::SmartPtr<Gadget> gadget() {
+        base::core::SmartPtr<Gadget> object(new Gadget);
+        object->afterAllocation();
+        for (auto* property : SignalGadgetClass::getInstance()->getPropertyDefinitions())
+            property->initWithDefaultInitialValue(object.get());
+        return object;
+    }
+};
+
+} // namespace
+
+TEST_F(ForwardedMembers, AStoredChangeSendsTheMemberMessageAndNothingElseDoes) {
+    auto* definition = SignalGadgetClass::getInstance();
+    double const nan = std::nan("");
+    struct Case {
+        char const* name;
+        std::function<void(Gadget*)> before; // initValue, as a read stores
+        std::function<void(Gadget*)> edit;   // the application's change
+        componenttest::Journal sent;
+    } const cases[] = {
+        {"an equal double",
+         nullptr,
+         [&](Gadget* g) { definition->getGainAttributeDefinition()->doSetValue(g, 0.5); },
+         {}},
+        {"a NaN for a double", nullptr, [&](Gadget* g) { g->doSetGain(nan); }, {}},
+        {"a double over a stored NaN",
+         [&](Gadget* g) { definition->getGainAttributeDefinition()->initValue(g, nan); },
+         [&](Gadget* g) { g->doSetGain(1.0); },
+         {}},
+        {"a different double",
+         nullptr,
+         [&](Gadget* g) { definition->getGainAttributeDefinition()->doSetValue(g, 0.25); },
+         {"1073742364 code 5 0.250000"}},
+        {"an equal bool", nullptr, [&](Gadget* g) { g->doSetEnabled(false); }, {}},
+        {"a different bool",
+         nullptr,
+         [&](Gadget* g) { definition->getEnabledAttributeDefinition()->doSetValue(g, true); },
+         {"1073742365 code 3 true"}},
+        {"an enumeration value travels as its id",
+         nullptr,
+         [&](Gadget* g) { definition->getDomainAttributeDefinition()->doSetValue(g, mvr::core::NumericDomain::LOG); },
+         {"1073742366 code 2 7"}},
+        {"an equal enumeration value",
+         nullptr,
+         [&](Gadget* g) { g->doSetDomain(mvr::core::NumericDomain::LINEAR); },
+         {}},
+        {"an int32 is stored only",
+         nullptr,
+         [&](Gadget* g) { definition->getStepsAttributeDefinition()->doSetValue(g, 12); },
+         {}},
+        {"initValue runs no hook",
+         nullptr,
+         [&](Gadget* g) {
+             definition->getGainAttributeDefinition()->initValue(g, 0.75);
+             definition->getEnabledAttributeDefinition()->initValue(g, true);
+         },
+         {}},
+        {"the engine's change only stores",
+         nullptr,
+         [&](Gadget* g) {
+             g->setGain(0.125);
+             g->setEnabled(true);
+             g->setDomain(mvr::core::NumericDomain::PITCH);
+         },
+         {}},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto g = gadget();
+        if (c.before)
+            c.before(g.get());
+        std::unique_ptr<mvr::core::EngineObjectNode> node;
+        change([&] { node.reset(g->createEngineObjectNodeHierarchy()); });
+        change([&] { c.edit(g.get()); });
+        EXPECT_EQ(g->sent, c.sent);
+        node.reset();
+        idle();
+    }
+    auto g = gadget();
+    g->doSetGain(0.25);
+    g->doSetDomain(mvr::core::NumericDomain::LOG);
+    g->doSetSteps(12);
+    g->setEnabled(true);
+    EXPECT_EQ(g->getGain(), 0.25);
+    EXPECT_EQ(g->getDomain(), mvr::core::NumericDomain::LOG);
+    EXPECT_EQ(g->getSteps(), 12);
+    EXPECT_TRUE(g->getEnabled());
+    EXPECT_EQ(SignalGadgetBase::GAIN_MESSAGE, 0x40000000u + 540u);
+}
