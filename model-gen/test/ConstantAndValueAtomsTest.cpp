@@ -1,6 +1,8 @@
 // The constant, mute, panel value and thin value atom classes and the two shared abstract atoms: their
 // member order on the wire, what a change from the application sends to the node, and the constant and mute
-// processors run chunk by chunk on the test thread as the audio thread.
+// processors run chunk by chunk on the test thread as the audio thread; and enumeration facts beyond the
+// position order.
+#include "model-gen/mavro_common_atoms/ArpeggiatorMode.h"
 #include "model-gen/mavro_common_atoms/BipolarToggleableDecimalValueAtomClass.h"
 #include "model-gen/mavro_common_atoms/BooleanPanelValueClass.h"
 #include "model-gen/mavro_common_atoms/ButtonBooleanValueAtomClass.h"
@@ -11,18 +13,26 @@
 #include "model-gen/mavro_common_atoms/ConstantMultiplyAtomClass.h"
 #include "model-gen/mavro_common_atoms/ConstantValueAtomClass.h"
 #include "model-gen/mavro_common_atoms/IdenticalPortsAtomClass.h"
+#include "model-gen/mavro_common_atoms/LfoShape.h"
 #include "model-gen/mavro_common_atoms/MuteAtomClass.h"
 #include "model-gen/mavro_common_atoms/NameableModulationSourceAtomClass.h"
+#include "model-gen/mavro_common_atoms/OutOfBoundsMode.h"
+#include "model-gen/mavro_common_atoms/OutOfBoundsModeDefinition.h"
 #include "model-gen/mavro_common_atoms/PanelOnlyComponentClass.h"
 #include "model-gen/mavro_common_atoms/PanelValueClass.h"
+#include "model-gen/mavro_common_atoms/PolyphonyMode.h"
 #include "model-gen/mavro_common_atoms/ScalarCapableTwoOpAtomClass.h"
 #include "model-gen/mavro_common_atoms/StringPanelValueClass.h"
 #include "model-gen/mavro_core/BooleanValueAtomClass.h"
 #include "model-gen/mavro_core/DecimalValueAtomClass.h"
 #include "model-gen/mavro_core/DecimalValueTypeClass.h"
+#include "model-gen/mavro_core/DeviceColorTintDefinition.h"
 #include "model-gen/mavro_core/ModulationSourceAtomClass.h"
+#include "model-gen/mavro_core/WindowFunctionDefinition.h"
 #include "model-gen/test/ComponentTestSupport.h"
 #include "model-gen/test/ModelTestSupport.h"
+#include "pindra/core/EnumDefinition.h"
+#include "pindra/core/EnumValueDefinition.h"
 #include "pindra/core/ValueOutOfRangeException.h"
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/cpp/test/EngineTestSupport.h"
@@ -539,4 +549,39 @@ TEST_F(ConstantAtoms, TheIdenticalPortsProcessorHasItsSpecificationsPortsAndDoes
     p->connectInport(1, a.port());
     p->process(&context);
     EXPECT_TRUE(audioOf(p.get())->isSilent());
+}
+
+namespace {
+
+// The persistent names of an enumeration's values in position order, "name id" each.
+std::vector<std::string> valuesOf(pindra::core::EnumDefinition const* definition) {
+    std::vector<std::string> values;
+    for (auto const& value : definition->getValueDefinitions())
+        values.push_back(modeltest::text(value->getName()) + " " + std::to_string(value->getId()));
+    return values;
+}
+
+} // namespace
+
+TEST(AtomEnumerations, ValuesLookupsAndIdentityBeyondThePositionOrder) {
+    modeltest::registeredModel();
+    auto* bounds = OutOfBoundsModeDefinition::getInstance();
+    EXPECT_EQ(valuesOf(bounds), (std::vector<std::string>{"clip 0", "wrap 1", "zero 2"}));
+    EXPECT_EQ(bounds->getValueDefinitionWithId(0)->getEnumValue(), OutOfBoundsMode::CLIP);
+    EXPECT_EQ(bounds->getValueDefinitionWithId(3), nullptr);
+
+    EXPECT_EQ(LfoShape::SAMPLE_AND_SLIDE_CUBIC_VALUE.get(), 6);
+    EXPECT_EQ(LfoShape::SAMPLE_AND_SLIDE_CUBIC_VALUE.getEnumId(), 978);
+    EXPECT_EQ(modeltest::text(LfoShape::SAMPLE_AND_SLIDE_CUBIC_VALUE.getEnumName()), "mavro_common_atoms.lfo_shape");
+
+    pindra::core::EnumValue const* polyphony = PolyphonyMode::POLY;
+    pindra::core::EnumValue const* arpeggiator = ArpeggiatorMode::POLY;
+    EXPECT_NE(polyphony, arpeggiator);
+    EXPECT_EQ(polyphony->getId(), arpeggiator->getId());
+    EXPECT_EQ(modeltest::text(polyphony->getName()), modeltest::text(arpeggiator->getName()));
+
+    EXPECT_EQ(mvr::core::WindowFunctionDefinition::getInstance()->getValueDefinitionWithId(1), nullptr);
+    std::vector<std::string> tints = valuesOf(mvr::core::DeviceColorTintDefinition::getInstance());
+    ASSERT_FALSE(tints.empty());
+    EXPECT_EQ(tints.back(), "custom 1");
 }
