@@ -56,13 +56,37 @@ public:
     // The application's change; stores the value when it differs.
     virtual void doSetSteps(int32_t steps);
 
+    int32_t getOffset() const { return mOffset; }
+    base::core::SmartPtr<pindra::core::Int32Attribute> getOffsetAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    void setOffset(int32_t offset);
+    // The application's change; stores the value when it differs.
+    virtual void doSetOffset(int32_t offset);
+
+    int32_t getSpan() const { return mSpan; }
+    base::core::SmartPtr<pindra::core::Int32Attribute> getSpanAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    void setSpan(int32_t span);
+    // The application's change; stores the value when it differs.
+    virtual void doSetSpan(int32_t span);
+
+    int32_t getCount() const { return mCount; }
+    base::core::SmartPtr<pindra::core::Int32Attribute> getCountAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    void setCount(int32_t count);
+    // The application's change; stores the value when it differs.
+    virtual void doSetCount(int32_t count);
+
 private:
     friend class SignalGadgetClass;
 
     double mGain = 0;
     bool mEnabled = false;
     mvr::core::NumericDomain* mDomain = nullptr;
-    int32_t mSteps = 0;
+    int8_t mSteps = 0;
+    int8_t mOffset = 0;
+    int16_t mSpan = 0;
+    int32_t mCount = 0;
 };
 
 } // namespace mvr::model_gen_test

@@ -19,6 +19,9 @@ SignalGadgetClass::SignalGadgetClass() : mvr::core::AtomClass("signal_gadget", 5
 SignalGadgetClass::SignalGadgetClass(base::core::String const& name, int32_t id) : mvr::core::AtomClass(name, id) {}
 
 SignalGadgetClass::~SignalGadgetClass() {
+    mCount = nullptr;
+    mSpan = nullptr;
+    mOffset = nullptr;
     mSteps = nullptr;
     mDomain = nullptr;
     mEnabled = nullptr;
@@ -47,6 +50,12 @@ void SignalGadgetClass::addMembers() {
     addMember(mDomain.get());
     mSteps = createStepsDefinition();
     addMember(mSteps.get());
+    mOffset = createOffsetDefinition();
+    addMember(mOffset.get());
+    mSpan = createSpanDefinition();
+    addMember(mSpan.get());
+    mCount = createCountDefinition();
+    addMember(mCount.get());
 }
 
 SignalGadgetClass::GainAttributeDefinition* SignalGadgetClass::createGainDefinition() const {
@@ -63,6 +72,18 @@ SignalGadgetClass::DomainAttributeDefinition* SignalGadgetClass::createDomainDef
 
 SignalGadgetClass::StepsAttributeDefinition* SignalGadgetClass::createStepsDefinition() const {
     return new StepsAttributeDefinition;
+}
+
+SignalGadgetClass::OffsetAttributeDefinition* SignalGadgetClass::createOffsetDefinition() const {
+    return new OffsetAttributeDefinition;
+}
+
+SignalGadgetClass::SpanAttributeDefinition* SignalGadgetClass::createSpanDefinition() const {
+    return new SpanAttributeDefinition;
+}
+
+SignalGadgetClass::CountAttributeDefinition* SignalGadgetClass::createCountDefinition() const {
+    return new CountAttributeDefinition;
 }
 
 SignalGadgetClass::GainAttributeDefinition::GainAttributeDefinition()
@@ -181,7 +202,7 @@ int32_t SignalGadgetClass::StepsAttributeDefinition::getInt32Value(pindra::core:
 }
 
 void SignalGadgetClass::StepsAttributeDefinition::initValue(pindra::core::ModelObject* object, int32_t value) const {
-    static_cast<SignalGadgetBase*>(object)->mSteps = value;
+    static_cast<SignalGadgetBase*>(object)->mSteps = static_cast<int8_t>(value);
 }
 
 void SignalGadgetClass::StepsAttributeDefinition::setInt32Value(pindra::core::ModelObject* object,
@@ -191,6 +212,95 @@ void SignalGadgetClass::StepsAttributeDefinition::setInt32Value(pindra::core::Mo
 
 void SignalGadgetClass::StepsAttributeDefinition::doSetValue(pindra::core::ModelObject* object, int32_t value) const {
     static_cast<SignalGadgetBase*>(object)->doSetSteps(value);
+}
+
+SignalGadgetClass::OffsetAttributeDefinition::OffsetAttributeDefinition()
+    : Int32AttributeDefinition("offset", 544, false, new base::core::Int32(0), new base::core::Int32(-100),
+                               new base::core::Int32(100)) {}
+
+pindra::core::ClassDefinition* SignalGadgetClass::OffsetAttributeDefinition::getDeclaringClass() const {
+    return SignalGadgetClass::getInstance();
+}
+
+base::core::SmartPtr<pindra::core::Member>
+SignalGadgetClass::OffsetAttributeDefinition::getMember(pindra::core::ModelObject const* object) const {
+    return base::core::SmartPtr<pindra::core::Member>(new pindra::core::Int32Attribute(object, this));
+}
+
+int32_t SignalGadgetClass::OffsetAttributeDefinition::getInt32Value(pindra::core::ModelObject const* object) const {
+    return static_cast<SignalGadgetBase const*>(object)->mOffset;
+}
+
+void SignalGadgetClass::OffsetAttributeDefinition::initValue(pindra::core::ModelObject* object, int32_t value) const {
+    static_cast<SignalGadgetBase*>(object)->mOffset = static_cast<int8_t>(value);
+}
+
+void SignalGadgetClass::OffsetAttributeDefinition::setInt32Value(pindra::core::ModelObject* object,
+                                                                 int32_t value) const {
+    static_cast<SignalGadgetBase*>(object)->setOffset(value);
+}
+
+void SignalGadgetClass::OffsetAttributeDefinition::doSetValue(pindra::core::ModelObject* object, int32_t value) const {
+    static_cast<SignalGadgetBase*>(object)->doSetOffset(value);
+}
+
+SignalGadgetClass::SpanAttributeDefinition::SpanAttributeDefinition()
+    : Int32AttributeDefinition("span", 545, false, new base::core::Int32(1), new base::core::Int32(1),
+                               new base::core::Int32(10000)) {}
+
+pindra::core::ClassDefinition* SignalGadgetClass::SpanAttributeDefinition::getDeclaringClass() const {
+    return SignalGadgetClass::getInstance();
+}
+
+base::core::SmartPtr<pindra::core::Member>
+SignalGadgetClass::SpanAttributeDefinition::getMember(pindra::core::ModelObject const* object) const {
+    return base::core::SmartPtr<pindra::core::Member>(new pindra::core::Int32Attribute(object, this));
+}
+
+int32_t SignalGadgetClass::SpanAttributeDefinition::getInt32Value(pindra::core::ModelObject const* object) const {
+    return static_cast<SignalGadgetBase const*>(object)->mSpan;
+}
+
+void SignalGadgetClass::SpanAttributeDefinition::initValue(pindra::core::ModelObject* object, int32_t value) const {
+    static_cast<SignalGadgetBase*>(object)->mSpan = static_cast<int16_t>(value);
+}
+
+void SignalGadgetClass::SpanAttributeDefinition::setInt32Value(pindra::core::ModelObject* object, int32_t value) const {
+    static_cast<SignalGadgetBase*>(object)->setSpan(value);
+}
+
+void SignalGadgetClass::SpanAttributeDefinition::doSetValue(pindra::core::ModelObject* object, int32_t value) const {
+    static_cast<SignalGadgetBase*>(object)->doSetSpan(value);
+}
+
+SignalGadgetClass::CountAttributeDefinition::CountAttributeDefinition()
+    : Int32AttributeDefinition("count", 546, false, new base::core::Int32(0), new base::core::Int32(INT32_MIN),
+                               new base::core::Int32(INT32_MAX)) {}
+
+pindra::core::ClassDefinition* SignalGadgetClass::CountAttributeDefinition::getDeclaringClass() const {
+    return SignalGadgetClass::getInstance();
+}
+
+base::core::SmartPtr<pindra::core::Member>
+SignalGadgetClass::CountAttributeDefinition::getMember(pindra::core::ModelObject const* object) const {
+    return base::core::SmartPtr<pindra::core::Member>(new pindra::core::Int32Attribute(object, this));
+}
+
+int32_t SignalGadgetClass::CountAttributeDefinition::getInt32Value(pindra::core::ModelObject const* object) const {
+    return static_cast<SignalGadgetBase const*>(object)->mCount;
+}
+
+void SignalGadgetClass::CountAttributeDefinition::initValue(pindra::core::ModelObject* object, int32_t value) const {
+    static_cast<SignalGadgetBase*>(object)->mCount = value;
+}
+
+void SignalGadgetClass::CountAttributeDefinition::setInt32Value(pindra::core::ModelObject* object,
+                                                                int32_t value) const {
+    static_cast<SignalGadgetBase*>(object)->setCount(value);
+}
+
+void SignalGadgetClass::CountAttributeDefinition::doSetValue(pindra::core::ModelObject* object, int32_t value) const {
+    static_cast<SignalGadgetBase*>(object)->doSetCount(value);
 }
 
 } // namespace mvr::model_gen_test

@@ -17,6 +17,9 @@ public:
     class EnabledAttributeDefinition;
     class DomainAttributeDefinition;
     class StepsAttributeDefinition;
+    class OffsetAttributeDefinition;
+    class SpanAttributeDefinition;
+    class CountAttributeDefinition;
 
     SignalGadgetClass();
     ~SignalGadgetClass() override;
@@ -33,11 +36,17 @@ public:
     virtual EnabledAttributeDefinition* createEnabledDefinition() const;
     virtual DomainAttributeDefinition* createDomainDefinition() const;
     virtual StepsAttributeDefinition* createStepsDefinition() const;
+    virtual OffsetAttributeDefinition* createOffsetDefinition() const;
+    virtual SpanAttributeDefinition* createSpanDefinition() const;
+    virtual CountAttributeDefinition* createCountDefinition() const;
 
     GainAttributeDefinition* getGainAttributeDefinition() const { return mGain.get(); }
     EnabledAttributeDefinition* getEnabledAttributeDefinition() const { return mEnabled.get(); }
     DomainAttributeDefinition* getDomainAttributeDefinition() const { return mDomain.get(); }
     StepsAttributeDefinition* getStepsAttributeDefinition() const { return mSteps.get(); }
+    OffsetAttributeDefinition* getOffsetAttributeDefinition() const { return mOffset.get(); }
+    SpanAttributeDefinition* getSpanAttributeDefinition() const { return mSpan.get(); }
+    CountAttributeDefinition* getCountAttributeDefinition() const { return mCount.get(); }
 
 protected:
     SignalGadgetClass(base::core::String const& name, int32_t id);
@@ -47,6 +56,9 @@ private:
     base::core::SmartPtr<EnabledAttributeDefinition> mEnabled;
     base::core::SmartPtr<DomainAttributeDefinition> mDomain;
     base::core::SmartPtr<StepsAttributeDefinition> mSteps;
+    base::core::SmartPtr<OffsetAttributeDefinition> mOffset;
+    base::core::SmartPtr<SpanAttributeDefinition> mSpan;
+    base::core::SmartPtr<CountAttributeDefinition> mCount;
 };
 
 class SignalGadgetClass::GainAttributeDefinition : public pindra::core::DoubleAttributeDefinition {
@@ -90,6 +102,42 @@ public:
 class SignalGadgetClass::StepsAttributeDefinition : public pindra::core::Int32AttributeDefinition {
 public:
     StepsAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    int32_t getInt32Value(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, int32_t value) const override;
+    void setInt32Value(pindra::core::ModelObject* object, int32_t value) const override;
+    void doSetValue(pindra::core::ModelObject* object, int32_t value) const override;
+};
+
+class SignalGadgetClass::OffsetAttributeDefinition : public pindra::core::Int32AttributeDefinition {
+public:
+    OffsetAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    int32_t getInt32Value(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, int32_t value) const override;
+    void setInt32Value(pindra::core::ModelObject* object, int32_t value) const override;
+    void doSetValue(pindra::core::ModelObject* object, int32_t value) const override;
+};
+
+class SignalGadgetClass::SpanAttributeDefinition : public pindra::core::Int32AttributeDefinition {
+public:
+    SpanAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    int32_t getInt32Value(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, int32_t value) const override;
+    void setInt32Value(pindra::core::ModelObject* object, int32_t value) const override;
+    void doSetValue(pindra::core::ModelObject* object, int32_t value) const override;
+};
+
+class SignalGadgetClass::CountAttributeDefinition : public pindra::core::Int32AttributeDefinition {
+public:
+    CountAttributeDefinition();
     pindra::core::ClassDefinition* getDeclaringClass() const override;
     base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
     bool isObservable() const override { return false; }

@@ -1,10 +1,12 @@
-// The member message of forwarded attributes: the generated hook sends 0x40000000 plus the member id, with
-// the value as its kind travels, only when the application's change stores a different value.
+// The member message of forwarded attributes and the narrow int32 fields: the generated hook sends 0x40000000
+// plus the member id, with the value as its kind travels, only when the application's change stores a different
+// value; a narrow field refuses the application's change beyond its range.
 #include "model-gen/mavro_core/NumericDomain.h"
 #include "model-gen/model_gen_test/SignalGadgetBase.h"
 #include "model-gen/model_gen_test/SignalGadgetClass.h"
 #include "model-gen/test/ComponentTestSupport.h"
 #include "model-gen/test/ModelTestSupport.h"
+#include "pindra/core/Int32AttributeDefinition.h"
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/model-cpp/component/AbstractAtomNode.h"
 
@@ -146,4 +148,45 @@ TEST_F(ForwardedMembers, AStoredChangeSendsTheMemberMessageAndNothingElseDoes) {
     EXPECT_EQ(g->getSteps(), 12);
     EXPECT_TRUE(g->getEnabled());
     EXPECT_EQ(SignalGadgetBase::GAIN_MESSAGE, 0x40000000u + 540u);
+}
+
+// A narrow field holds its whole declared range; the application's change beyond it is refused with a line on
+// standard error and leaves the value, where storing would truncate it.
+TEST(NarrowFields, TheDeclaredRangeFitsAndAChangeBeyondItIsRefused) {
+    modeltest::registeredModel();
+    auto* definition = SignalGadgetClass::getInstance();
+    base::core::SmartPtr<Gadget> g(new Gadget);
+    g->afterAllocation();
+    EXPECT_EQ(sizeof(g->getSteps()), sizeof(int32_t)) << "read widened";
+    struct Case {
+        pindra::core::Int32AttributeDefinition* member;
+        std::function<int32_t()> get;
+        int32_t low, high;
+    } const cases[] = {
+        {definition->getStepsAttributeDefinition(), [&] { return g->getSteps(); }, 1, 64},
+        {definition->getOffsetAttributeDefinition(), [&] { return g->getOffset(); }, -100, 100},
+        {definition->getSpanAttributeDefinition(), [&] { return g->getSpan(); }, 1, 10000},
+        {definition->getCountAttributeDefinition(), [&] { return g->getCount(); }, INT32_MIN, INT32_MAX},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(modeltest::text(c.member->getName()));
+        for (int32_t extreme : {c.low, c.high}) {
+            c.member->initValue(g.get(), extreme);
+            EXPECT_EQ(c.get(), extreme);
+            c.member->doSetValue(g.get(), c.low == extreme ? c.high : c.low);
+            EXPECT_EQ(c.get(), c.low == extreme ? c.high : c.low);
+        }
+    }
+    definition->getStepsAttributeDefinition()->initValue(g.get(), 10);
+    definition->getSpanAttributeDefinition()->initValue(g.get(), 10);
+    testing::internal::CaptureStderr();
+    definition->getStepsAttributeDefinition()->doSetValue(g.get(), 65);
+    definition->getStepsAttributeDefinition()->doSetValue(g.get(), 266); // 10 once cut to eight bits
+    definition->getSpanAttributeDefinition()->doSetValue(g.get(), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Refused a change from the application: 65 is outside the range 1 to 64 of steps\n"
+              "Refused a change from the application: 266 is outside the range 1 to 64 of steps\n"
+              "Refused a change from the application: 0 is outside the range 1 to 10000 of span\n");
+    EXPECT_EQ(g->getSteps(), 10);
+    EXPECT_EQ(g->getSpan(), 10);
 }

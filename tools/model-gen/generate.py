@@ -86,6 +86,15 @@ ATTRIBUTE_TYPES = {t.key: t for t in [
 
 # Narrower storage of an int32 attribute (the value travels as int32 and is range-checked when read).
 NARROW_STORAGE = {"int8": "int8_t", "int16": "int16_t"}
+NARROW_LIMITS = {"int8": (-128, 127), "int16": (-32768, 32767)}
+
+
+def narrow_bounds(m):
+    """The values a narrow int32 field holds: its declared range, within what the field can store."""
+    low, high = NARROW_LIMITS[m.storage]
+    declared_low, declared_high = m.data.get("min"), m.data.get("max")
+    return (low if declared_low is None else max(low, declared_low),
+            high if declared_high is None else min(high, declared_high))
 
 OWNERSHIPS = ("STRONG", "SHARED", "WEAK")
 
@@ -2315,6 +2324,9 @@ class DocumentGenerator(Generator):
             includes.add("pindra/protocol/ProtocolReductionBuffer.h")
         if any(m.kind == "attribute" and m.forwarded for m in members):
             includes.add("src/main/cpp/core/Arguments.h")
+        if any(m.kind == "attribute" and m.storage and not m.fixed for m in members):
+            includes.add("base/core/StandardStreams.h")
+            includes.add("<string>")
         for m in members:
             if m.kind == "relationship":
                 target = s.target_class(m)
@@ -2403,6 +2415,19 @@ class DocumentGenerator(Generator):
                            "    sendMessage(%s, %s);\n}\n\n"
                            % (B, m.cname, V, m.param, same, m.field, stored, forwarded_message_name(m),
                               FORWARDED_ARGUMENTS[m.data.get("type")] % m.param))
+            elif m.storage:
+                # A narrow field would truncate what lies outside the declared range: such a change is the
+                # application's mistake, reported and left out like the other refusals.
+                low, high = narrow_bounds(m)
+                out.append("void %s::doSet%s(%s %s) {\n"
+                           "    if (%s < %d || %s > %d) {\n"
+                           "        base::core::getError()->writeLine(base::core::String(\n"
+                           "            (\"Refused a change from the application: \" + std::to_string(%s) +\n"
+                           "             \" is outside the range %d to %d of %s\").c_str()));\n"
+                           "        return;\n    }\n"
+                           "    if (%s)\n        %s = %s;\n}\n\n"
+                           % (B, m.cname, V, m.param, m.param, low, m.param, high, m.param, low, high, m.name,
+                              differs, m.field, stored))
             else:
                 out.append("void %s::doSet%s(%s %s) {\n    if (%s)\n        %s = %s;\n}\n\n"
                            % (B, m.cname, V, m.param, differs, m.field, stored))
