@@ -23,6 +23,7 @@
 #include "model-gen/mavro_common_atoms/PolyphonyMode.h"
 #include "model-gen/mavro_common_atoms/ScalarCapableTwoOpAtomClass.h"
 #include "model-gen/mavro_common_atoms/StringPanelValueClass.h"
+#include "model-gen/mavro_core/AudioPortClass.h"
 #include "model-gen/mavro_core/BooleanValueAtomClass.h"
 #include "model-gen/mavro_core/DecimalValueAtomClass.h"
 #include "model-gen/mavro_core/DecimalValueTypeClass.h"
@@ -47,8 +48,10 @@
 #include "src/main/model-cpp/atoms/IdenticalPortsAtomProcessor.h"
 #include "src/main/model-cpp/atoms/MuteAtom.h"
 #include "src/main/model-cpp/atoms/MuteAtomProcessor.h"
+#include "src/main/model-cpp/atoms/PanelOnlyComponentDummyNode.h"
 #include "src/main/model-cpp/component/AbstractAtomNode.h"
 #include "src/main/model-cpp/component/AtomProcessor.h"
+#include "src/main/model-cpp/port/Port.h"
 
 #include <gtest/gtest.h>
 
@@ -584,4 +587,29 @@ TEST(AtomEnumerations, ValuesLookupsAndIdentityBeyondThePositionOrder) {
     std::vector<std::string> tints = valuesOf(mvr::core::DeviceColorTintDefinition::getInstance());
     ASSERT_FALSE(tints.empty());
     EXPECT_EQ(tints.back(), "custom 1");
+}
+
+// The panel values inherit the panel-only component's node: one input of type 30 per in port, no outputs.
+TEST_F(ConstantAtoms, APanelValueWithThreeInPortsReportsThreeInputsAndNoOutputs) {
+    ClassDefinition* const classes[] = {BooleanPanelValueClass::getInstance(), StringPanelValueClass::getInstance()};
+    for (ClassDefinition* definition : classes) {
+        SCOPED_TRACE(modeltest::text(definition->getName()));
+        auto value = componenttest::make<mvr::core::Component>(definition);
+        ASSERT_NE(value, nullptr);
+        std::vector<SmartPtr<pindra::core::ModelObject>> ports;
+        for (int i = 0; i < 3; ++i) {
+            ports.push_back(componenttest::make<pindra::core::ModelObject>(mvr::core::AudioPortClass::getInstance()));
+            value->doAddInPort(dynamic_cast<mvr::core::Port*>(ports.back().get()), value->getInPortCount());
+        }
+        std::unique_ptr<mvr::core::EngineObjectNode> node;
+        change([&] { node.reset(value->createEngineObjectNodeHierarchy()); });
+        auto* dummy = dynamic_cast<PanelOnlyComponentDummyNode*>(node.get());
+        ASSERT_NE(dummy, nullptr);
+        EXPECT_EQ(dummy->getNumInPorts(), 3u);
+        for (unsigned i = 0; i < 3; ++i)
+            EXPECT_EQ(dummy->getInPortType(i), 30u) << i;
+        EXPECT_EQ(dummy->getNumOutPorts(), 0u);
+        node.reset();
+        idle();
+    }
 }
