@@ -31,6 +31,7 @@
 #include "model-gen/mavro_core/ModulationSourceAtomClass.h"
 #include "model-gen/mavro_core/WindowFunctionDefinition.h"
 #include "model-gen/test/ComponentTestSupport.h"
+#include "model-gen/test/MessageRecordingNode.h"
 #include "model-gen/test/ModelTestSupport.h"
 #include "pindra/core/EnumDefinition.h"
 #include "pindra/core/EnumValueDefinition.h"
@@ -77,54 +78,7 @@ std::vector<int32_t> memberIds(ClassDefinition const* definition) {
     return ids;
 }
 
-// What reaches a node: "id type value" per message, the value as the slot's type says.
-std::string describe(unsigned int id, engine::Arguments const* arguments) {
-    std::string text = std::to_string(id);
-    for (int i = 0; arguments != nullptr && i < arguments->getCount(); ++i) {
-        int16_t type = arguments->getSlotType(size_t(i));
-        text += " code " + std::to_string(type) + " ";
-        switch (type) {
-        case engine::Arguments::INT:
-            text += std::to_string(arguments->getInt(size_t(i)));
-            break;
-        case engine::Arguments::INT64:
-            text += std::to_string(arguments->getInt64(size_t(i)));
-            break;
-        case engine::Arguments::BOOL:
-            text += arguments->getBool(size_t(i)) ? "true" : "false";
-            break;
-        case engine::Arguments::DOUBLE: {
-            double d = arguments->getDouble(size_t(i));
-            text += std::isnan(d) ? std::string("nan") : std::to_string(d);
-            break;
-        }
-        default:
-            text += "?";
-        }
-    }
-    return text;
-}
-
-class RecordingNode : public mvr::core::AbstractAtomNode {
-public:
-    RecordingNode(mvr::core::Atom const* atom, componenttest::Journal* journal)
-        : AbstractAtomNode(atom), mJournal(journal) {}
-    void onMessage(unsigned int id, engine::Arguments const* arguments) override {
-        mJournal->push_back(describe(id, arguments));
-        AbstractAtomNode::onMessage(id, arguments);
-    }
-
-private:
-    componenttest::Journal* const mJournal;
-};
-
-// The atom as it is, but with a node that writes down every message it is sent.
-template <typename A>
-class Recorded : public A {
-public:
-    mvr::core::EngineObjectNode* doCreateNode() override { return new RecordingNode(this, &sent); }
-    componenttest::Journal sent;
-};
+using componenttest::Recorded;
 
 class ConstantAtoms : public componenttest::NodeChangeFixture {
 protected:

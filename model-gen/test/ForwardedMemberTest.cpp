@@ -5,6 +5,7 @@
 #include "model-gen/model_gen_test/SignalGadgetBase.h"
 #include "model-gen/model_gen_test/SignalGadgetClass.h"
 #include "model-gen/test/ComponentTestSupport.h"
+#include "model-gen/test/MessageRecordingNode.h"
 #include "model-gen/test/ModelTestSupport.h"
 #include "pindra/core/Int32AttributeDefinition.h"
 #include "src/main/cpp/core/Arguments.h"
@@ -22,41 +23,7 @@ namespace {
 using mvr::model_gen_test::SignalGadgetBase;
 using mvr::model_gen_test::SignalGadgetClass;
 
-class RecordingNode : public mvr::core::AbstractAtomNode {
-public:
-    RecordingNode(mvr::core::Atom const* atom, componenttest::Journal* journal)
-        : AbstractAtomNode(atom), mJournal(journal) {}
-    void onMessage(unsigned int id, engine::Arguments const* arguments) override {
-        std::string text = std::to_string(id);
-        for (int i = 0; i < arguments->getCount(); ++i) {
-            text += " code " + std::to_string(arguments->getSlotType(size_t(i)));
-            switch (arguments->getSlotType(size_t(i))) {
-            case engine::Arguments::INT64:
-                text += " " + std::to_string(arguments->getInt64(size_t(i)));
-                break;
-            case engine::Arguments::BOOL:
-                text += arguments->getBool(size_t(i)) ? " true" : " false";
-                break;
-            case engine::Arguments::DOUBLE:
-                text += " " + std::to_string(arguments->getDouble(size_t(i)));
-                break;
-            default:
-                text += " ?";
-            }
-        }
-        mJournal->push_back(text);
-        AbstractAtomNode::onMessage(id, arguments);
-    }
-
-private:
-    componenttest::Journal* const mJournal;
-};
-
-class Gadget : public SignalGadgetBase {
-public:
-    mvr::core::EngineObjectNode* doCreateNode() override { return new RecordingNode(this, &sent); }
-    componenttest::Journal sent;
-};
+using Gadget = componenttest::Recorded<SignalGadgetBase>;
 
 class ForwardedMembers : public componenttest::NodeChangeFixture {
 protected:
