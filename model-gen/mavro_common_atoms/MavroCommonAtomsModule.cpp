@@ -3,16 +3,26 @@
 #include "model-gen/mavro_common_atoms/ArpeggiatorModeDefinition.h"
 #include "model-gen/mavro_common_atoms/AudioVoiceCombinerAtomClass.h"
 #include "model-gen/mavro_common_atoms/AudioVoiceSumAtomClass.h"
+#include "model-gen/mavro_common_atoms/BipolarToggleableDecimalValueAtomClass.h"
 #include "model-gen/mavro_common_atoms/BiquadCoefficientAtomClass.h"
 #include "model-gen/mavro_common_atoms/BiquadFilterTypeDefinition.h"
+#include "model-gen/mavro_common_atoms/BooleanPanelValueClass.h"
 #include "model-gen/mavro_common_atoms/BufferReaderModeDefinition.h"
 #include "model-gen/mavro_common_atoms/BufferWriterModeDefinition.h"
+#include "model-gen/mavro_common_atoms/ButtonBooleanValueAtomClass.h"
 #include "model-gen/mavro_common_atoms/ComparisonDefinition.h"
+#include "model-gen/mavro_common_atoms/ConstantAddAtomClass.h"
+#include "model-gen/mavro_common_atoms/ConstantAtomClass.h"
+#include "model-gen/mavro_common_atoms/ConstantBooleanValueAtomClass.h"
+#include "model-gen/mavro_common_atoms/ConstantIntegerValueAtomClass.h"
+#include "model-gen/mavro_common_atoms/ConstantMultiplyAtomClass.h"
+#include "model-gen/mavro_common_atoms/ConstantValueAtomClass.h"
 #include "model-gen/mavro_common_atoms/DataArrayComponentClass.h"
 #include "model-gen/mavro_common_atoms/DiatonicNoteTransposeAtomClass.h"
 #include "model-gen/mavro_common_atoms/DynamicsDomainDefinition.h"
 #include "model-gen/mavro_common_atoms/FftAtomClass.h"
 #include "model-gen/mavro_common_atoms/GateDetectorAtomClass.h"
+#include "model-gen/mavro_common_atoms/IdenticalPortsAtomClass.h"
 #include "model-gen/mavro_common_atoms/IfftAtomClass.h"
 #include "model-gen/mavro_common_atoms/InterpolationModeDefinition.h"
 #include "model-gen/mavro_common_atoms/LastVoiceAtomClass.h"
@@ -25,6 +35,8 @@
 #include "model-gen/mavro_common_atoms/MonophonicNoteVoiceAtomClass.h"
 #include "model-gen/mavro_common_atoms/MonophonicVoiceAtomClass.h"
 #include "model-gen/mavro_common_atoms/MoogLpfAtomClass.h"
+#include "model-gen/mavro_common_atoms/MuteAtomClass.h"
+#include "model-gen/mavro_common_atoms/NameableModulationSourceAtomClass.h"
 #include "model-gen/mavro_common_atoms/NoiseColorDefinition.h"
 #include "model-gen/mavro_common_atoms/NoteGeneratorAtomClass.h"
 #include "model-gen/mavro_common_atoms/NotePitchAtomClass.h"
@@ -32,12 +44,15 @@
 #include "model-gen/mavro_common_atoms/NoteTriggerAtomClass.h"
 #include "model-gen/mavro_common_atoms/OutOfBoundsModeDefinition.h"
 #include "model-gen/mavro_common_atoms/PanelOnlyComponentClass.h"
+#include "model-gen/mavro_common_atoms/PanelValueClass.h"
 #include "model-gen/mavro_common_atoms/PitchClassMappingAtomClass.h"
 #include "model-gen/mavro_common_atoms/PlaceholderDelayUnitDefinition.h"
 #include "model-gen/mavro_common_atoms/PolyphonicNoteVoiceAtomClass.h"
 #include "model-gen/mavro_common_atoms/PolyphonicVoiceAtomClass.h"
 #include "model-gen/mavro_common_atoms/PolyphonyModeDefinition.h"
+#include "model-gen/mavro_common_atoms/ScalarCapableTwoOpAtomClass.h"
 #include "model-gen/mavro_common_atoms/StepSequencerAtomClass.h"
+#include "model-gen/mavro_common_atoms/StringPanelValueClass.h"
 #include "model-gen/mavro_common_atoms/SvfFilterNonlinearityDefinition.h"
 #include "model-gen/mavro_common_atoms/SvfFilterResonanceModeDefinition.h"
 #include "model-gen/mavro_common_atoms/VibratoDelaytimeModulationAtomClass.h"
@@ -68,10 +83,16 @@ MavroCommonAtomsModule::MavroCommonAtomsModule() : ModuleDefinition(base::core::
         registerClass(mLastVoiceAtomClass.get());
         mVibratoDelaytimeModulationAtomClass = new VibratoDelaytimeModulationAtomClass;
         registerClass(mVibratoDelaytimeModulationAtomClass.get());
+        mBipolarToggleableDecimalValueAtomClass = new BipolarToggleableDecimalValueAtomClass;
+        registerClass(mBipolarToggleableDecimalValueAtomClass.get());
         mLastVoiceAudioAtomClass = new LastVoiceAudioAtomClass;
         registerClass(mLastVoiceAudioAtomClass.get());
+        mStringPanelValueClass = new StringPanelValueClass;
+        registerClass(mStringPanelValueClass.get());
         mPolyphonicNoteVoiceAtomClass = new PolyphonicNoteVoiceAtomClass;
         registerClass(mPolyphonicNoteVoiceAtomClass.get());
+        mNameableModulationSourceAtomClass = new NameableModulationSourceAtomClass;
+        registerClass(mNameableModulationSourceAtomClass.get());
         mPolyphonicVoiceAtomClass = new PolyphonicVoiceAtomClass;
         registerClass(mPolyphonicVoiceAtomClass.get());
         mFftAtomClass = new FftAtomClass;
@@ -80,8 +101,18 @@ MavroCommonAtomsModule::MavroCommonAtomsModule() : ModuleDefinition(base::core::
         registerClass(mDiatonicNoteTransposeAtomClass.get());
         mMonophonicVoiceAtomClass = new MonophonicVoiceAtomClass;
         registerClass(mMonophonicVoiceAtomClass.get());
+        mConstantValueAtomClass = new ConstantValueAtomClass;
+        registerClass(mConstantValueAtomClass.get());
         mPitchClassMappingAtomClass = new PitchClassMappingAtomClass;
         registerClass(mPitchClassMappingAtomClass.get());
+        mBooleanPanelValueClass = new BooleanPanelValueClass;
+        registerClass(mBooleanPanelValueClass.get());
+        mConstantMultiplyAtomClass = new ConstantMultiplyAtomClass;
+        registerClass(mConstantMultiplyAtomClass.get());
+        mScalarCapableTwoOpAtomClass = new ScalarCapableTwoOpAtomClass;
+        registerClass(mScalarCapableTwoOpAtomClass.get());
+        mPanelValueClass = new PanelValueClass;
+        registerClass(mPanelValueClass.get());
         mNoteGeneratorAtomClass = new NoteGeneratorAtomClass;
         registerClass(mNoteGeneratorAtomClass.get());
         mBiquadCoefficientAtomClass = new BiquadCoefficientAtomClass;
@@ -92,6 +123,10 @@ MavroCommonAtomsModule::MavroCommonAtomsModule() : ModuleDefinition(base::core::
         registerClass(mMonophonicNoteVoiceAtomClass.get());
         mVoiceAtomClass = new VoiceAtomClass;
         registerClass(mVoiceAtomClass.get());
+        mMuteAtomClass = new MuteAtomClass;
+        registerClass(mMuteAtomClass.get());
+        mConstantAtomClass = new ConstantAtomClass;
+        registerClass(mConstantAtomClass.get());
         mPanelOnlyComponentClass = new PanelOnlyComponentClass;
         registerClass(mPanelOnlyComponentClass.get());
         mGateDetectorAtomClass = new GateDetectorAtomClass;
@@ -100,6 +135,10 @@ MavroCommonAtomsModule::MavroCommonAtomsModule() : ModuleDefinition(base::core::
         registerClass(mAbstractFftAtomClass.get());
         mMoogLpfAtomClass = new MoogLpfAtomClass;
         registerClass(mMoogLpfAtomClass.get());
+        mConstantAddAtomClass = new ConstantAddAtomClass;
+        registerClass(mConstantAddAtomClass.get());
+        mConstantBooleanValueAtomClass = new ConstantBooleanValueAtomClass;
+        registerClass(mConstantBooleanValueAtomClass.get());
         mNotePitchAtomClass = new NotePitchAtomClass;
         registerClass(mNotePitchAtomClass.get());
         mStepSequencerAtomClass = new StepSequencerAtomClass;
@@ -108,12 +147,18 @@ MavroCommonAtomsModule::MavroCommonAtomsModule() : ModuleDefinition(base::core::
         registerClass(mIfftAtomClass.get());
         mAudioVoiceSumAtomClass = new AudioVoiceSumAtomClass;
         registerClass(mAudioVoiceSumAtomClass.get());
+        mButtonBooleanValueAtomClass = new ButtonBooleanValueAtomClass;
+        registerClass(mButtonBooleanValueAtomClass.get());
         mDataArrayComponentClass = new DataArrayComponentClass;
         registerClass(mDataArrayComponentClass.get());
         mNoteRangeFilterAtomClass = new NoteRangeFilterAtomClass;
         registerClass(mNoteRangeFilterAtomClass.get());
         mAudioVoiceCombinerAtomClass = new AudioVoiceCombinerAtomClass;
         registerClass(mAudioVoiceCombinerAtomClass.get());
+        mConstantIntegerValueAtomClass = new ConstantIntegerValueAtomClass;
+        registerClass(mConstantIntegerValueAtomClass.get());
+        mIdenticalPortsAtomClass = new IdenticalPortsAtomClass;
+        registerClass(mIdenticalPortsAtomClass.get());
         mInterpolationModeEnum = new InterpolationModeDefinition;
         registerEnum(mInterpolationModeEnum.get());
         mSvfFilterResonanceModeEnum = new SvfFilterResonanceModeDefinition;
@@ -176,29 +221,44 @@ void MavroCommonAtomsModule::release() {
     mComparisonEnum = nullptr;
     mSvfFilterResonanceModeEnum = nullptr;
     mInterpolationModeEnum = nullptr;
+    mIdenticalPortsAtomClass = nullptr;
+    mConstantIntegerValueAtomClass = nullptr;
     mAudioVoiceCombinerAtomClass = nullptr;
     mNoteRangeFilterAtomClass = nullptr;
     mDataArrayComponentClass = nullptr;
+    mButtonBooleanValueAtomClass = nullptr;
     mAudioVoiceSumAtomClass = nullptr;
     mIfftAtomClass = nullptr;
     mStepSequencerAtomClass = nullptr;
     mNotePitchAtomClass = nullptr;
+    mConstantBooleanValueAtomClass = nullptr;
+    mConstantAddAtomClass = nullptr;
     mMoogLpfAtomClass = nullptr;
     mAbstractFftAtomClass = nullptr;
     mGateDetectorAtomClass = nullptr;
     mPanelOnlyComponentClass = nullptr;
+    mConstantAtomClass = nullptr;
+    mMuteAtomClass = nullptr;
     mVoiceAtomClass = nullptr;
     mMonophonicNoteVoiceAtomClass = nullptr;
     mNoteTriggerAtomClass = nullptr;
     mBiquadCoefficientAtomClass = nullptr;
     mNoteGeneratorAtomClass = nullptr;
+    mPanelValueClass = nullptr;
+    mScalarCapableTwoOpAtomClass = nullptr;
+    mConstantMultiplyAtomClass = nullptr;
+    mBooleanPanelValueClass = nullptr;
     mPitchClassMappingAtomClass = nullptr;
+    mConstantValueAtomClass = nullptr;
     mMonophonicVoiceAtomClass = nullptr;
     mDiatonicNoteTransposeAtomClass = nullptr;
     mFftAtomClass = nullptr;
     mPolyphonicVoiceAtomClass = nullptr;
+    mNameableModulationSourceAtomClass = nullptr;
     mPolyphonicNoteVoiceAtomClass = nullptr;
+    mStringPanelValueClass = nullptr;
     mLastVoiceAudioAtomClass = nullptr;
+    mBipolarToggleableDecimalValueAtomClass = nullptr;
     mVibratoDelaytimeModulationAtomClass = nullptr;
     mLastVoiceAtomClass = nullptr;
     mLastVoiceIntEventAtomClass = nullptr;
@@ -210,29 +270,44 @@ void MavroCommonAtomsModule::init() {
         mLastVoiceIntEventAtomClass.get(),
         mLastVoiceAtomClass.get(),
         mVibratoDelaytimeModulationAtomClass.get(),
+        mBipolarToggleableDecimalValueAtomClass.get(),
         mLastVoiceAudioAtomClass.get(),
+        mStringPanelValueClass.get(),
         mPolyphonicNoteVoiceAtomClass.get(),
+        mNameableModulationSourceAtomClass.get(),
         mPolyphonicVoiceAtomClass.get(),
         mFftAtomClass.get(),
         mDiatonicNoteTransposeAtomClass.get(),
         mMonophonicVoiceAtomClass.get(),
+        mConstantValueAtomClass.get(),
         mPitchClassMappingAtomClass.get(),
+        mBooleanPanelValueClass.get(),
+        mConstantMultiplyAtomClass.get(),
+        mScalarCapableTwoOpAtomClass.get(),
+        mPanelValueClass.get(),
         mNoteGeneratorAtomClass.get(),
         mBiquadCoefficientAtomClass.get(),
         mNoteTriggerAtomClass.get(),
         mMonophonicNoteVoiceAtomClass.get(),
         mVoiceAtomClass.get(),
+        mMuteAtomClass.get(),
+        mConstantAtomClass.get(),
         mPanelOnlyComponentClass.get(),
         mGateDetectorAtomClass.get(),
         mAbstractFftAtomClass.get(),
         mMoogLpfAtomClass.get(),
+        mConstantAddAtomClass.get(),
+        mConstantBooleanValueAtomClass.get(),
         mNotePitchAtomClass.get(),
         mStepSequencerAtomClass.get(),
         mIfftAtomClass.get(),
         mAudioVoiceSumAtomClass.get(),
+        mButtonBooleanValueAtomClass.get(),
         mDataArrayComponentClass.get(),
         mNoteRangeFilterAtomClass.get(),
         mAudioVoiceCombinerAtomClass.get(),
+        mConstantIntegerValueAtomClass.get(),
+        mIdenticalPortsAtomClass.get(),
     };
     for (pindra::core::ObjectClassDefinition* definition : classes)
         definition->initParentClass();

@@ -12,29 +12,44 @@ namespace mvr::common_atoms {
 class LastVoiceIntEventAtomClass;
 class LastVoiceAtomClass;
 class VibratoDelaytimeModulationAtomClass;
+class BipolarToggleableDecimalValueAtomClass;
 class LastVoiceAudioAtomClass;
+class StringPanelValueClass;
 class PolyphonicNoteVoiceAtomClass;
+class NameableModulationSourceAtomClass;
 class PolyphonicVoiceAtomClass;
 class FftAtomClass;
 class DiatonicNoteTransposeAtomClass;
 class MonophonicVoiceAtomClass;
+class ConstantValueAtomClass;
 class PitchClassMappingAtomClass;
+class BooleanPanelValueClass;
+class ConstantMultiplyAtomClass;
+class ScalarCapableTwoOpAtomClass;
+class PanelValueClass;
 class NoteGeneratorAtomClass;
 class BiquadCoefficientAtomClass;
 class NoteTriggerAtomClass;
 class MonophonicNoteVoiceAtomClass;
 class VoiceAtomClass;
+class MuteAtomClass;
+class ConstantAtomClass;
 class PanelOnlyComponentClass;
 class GateDetectorAtomClass;
 class AbstractFftAtomClass;
 class MoogLpfAtomClass;
+class ConstantAddAtomClass;
+class ConstantBooleanValueAtomClass;
 class NotePitchAtomClass;
 class StepSequencerAtomClass;
 class IfftAtomClass;
 class AudioVoiceSumAtomClass;
+class ButtonBooleanValueAtomClass;
 class DataArrayComponentClass;
 class NoteRangeFilterAtomClass;
 class AudioVoiceCombinerAtomClass;
+class ConstantIntegerValueAtomClass;
+class IdenticalPortsAtomClass;
 class InterpolationModeDefinition;
 class SvfFilterResonanceModeDefinition;
 class ComparisonDefinition;
@@ -52,7 +67,7 @@ class ArpeggiatorModeDefinition;
 class BiquadFilterTypeDefinition;
 class LfoShapeDefinition;
 
-// The module "mavro_common_atoms": 26 classes and 16 enumerations; it depends on "mavro_core".
+// The module "mavro_common_atoms": 41 classes and 16 enumerations; it depends on "mavro_core".
 // Built once, on the main thread, and read without locks afterwards.
 class MavroCommonAtomsModule : public pindra::core::ModuleDefinition {
 public:
@@ -74,9 +89,16 @@ public:
     VibratoDelaytimeModulationAtomClass* getVibratoDelaytimeModulationAtomClass() const {
         return mVibratoDelaytimeModulationAtomClass.get();
     }
+    BipolarToggleableDecimalValueAtomClass* getBipolarToggleableDecimalValueAtomClass() const {
+        return mBipolarToggleableDecimalValueAtomClass.get();
+    }
     LastVoiceAudioAtomClass* getLastVoiceAudioAtomClass() const { return mLastVoiceAudioAtomClass.get(); }
+    StringPanelValueClass* getStringPanelValueClass() const { return mStringPanelValueClass.get(); }
     PolyphonicNoteVoiceAtomClass* getPolyphonicNoteVoiceAtomClass() const {
         return mPolyphonicNoteVoiceAtomClass.get();
+    }
+    NameableModulationSourceAtomClass* getNameableModulationSourceAtomClass() const {
+        return mNameableModulationSourceAtomClass.get();
     }
     PolyphonicVoiceAtomClass* getPolyphonicVoiceAtomClass() const { return mPolyphonicVoiceAtomClass.get(); }
     FftAtomClass* getFftAtomClass() const { return mFftAtomClass.get(); }
@@ -84,7 +106,12 @@ public:
         return mDiatonicNoteTransposeAtomClass.get();
     }
     MonophonicVoiceAtomClass* getMonophonicVoiceAtomClass() const { return mMonophonicVoiceAtomClass.get(); }
+    ConstantValueAtomClass* getConstantValueAtomClass() const { return mConstantValueAtomClass.get(); }
     PitchClassMappingAtomClass* getPitchClassMappingAtomClass() const { return mPitchClassMappingAtomClass.get(); }
+    BooleanPanelValueClass* getBooleanPanelValueClass() const { return mBooleanPanelValueClass.get(); }
+    ConstantMultiplyAtomClass* getConstantMultiplyAtomClass() const { return mConstantMultiplyAtomClass.get(); }
+    ScalarCapableTwoOpAtomClass* getScalarCapableTwoOpAtomClass() const { return mScalarCapableTwoOpAtomClass.get(); }
+    PanelValueClass* getPanelValueClass() const { return mPanelValueClass.get(); }
     NoteGeneratorAtomClass* getNoteGeneratorAtomClass() const { return mNoteGeneratorAtomClass.get(); }
     BiquadCoefficientAtomClass* getBiquadCoefficientAtomClass() const { return mBiquadCoefficientAtomClass.get(); }
     NoteTriggerAtomClass* getNoteTriggerAtomClass() const { return mNoteTriggerAtomClass.get(); }
@@ -92,17 +119,28 @@ public:
         return mMonophonicNoteVoiceAtomClass.get();
     }
     VoiceAtomClass* getVoiceAtomClass() const { return mVoiceAtomClass.get(); }
+    MuteAtomClass* getMuteAtomClass() const { return mMuteAtomClass.get(); }
+    ConstantAtomClass* getConstantAtomClass() const { return mConstantAtomClass.get(); }
     PanelOnlyComponentClass* getPanelOnlyComponentClass() const { return mPanelOnlyComponentClass.get(); }
     GateDetectorAtomClass* getGateDetectorAtomClass() const { return mGateDetectorAtomClass.get(); }
     AbstractFftAtomClass* getAbstractFftAtomClass() const { return mAbstractFftAtomClass.get(); }
     MoogLpfAtomClass* getMoogLpfAtomClass() const { return mMoogLpfAtomClass.get(); }
+    ConstantAddAtomClass* getConstantAddAtomClass() const { return mConstantAddAtomClass.get(); }
+    ConstantBooleanValueAtomClass* getConstantBooleanValueAtomClass() const {
+        return mConstantBooleanValueAtomClass.get();
+    }
     NotePitchAtomClass* getNotePitchAtomClass() const { return mNotePitchAtomClass.get(); }
     StepSequencerAtomClass* getStepSequencerAtomClass() const { return mStepSequencerAtomClass.get(); }
     IfftAtomClass* getIfftAtomClass() const { return mIfftAtomClass.get(); }
     AudioVoiceSumAtomClass* getAudioVoiceSumAtomClass() const { return mAudioVoiceSumAtomClass.get(); }
+    ButtonBooleanValueAtomClass* getButtonBooleanValueAtomClass() const { return mButtonBooleanValueAtomClass.get(); }
     DataArrayComponentClass* getDataArrayComponentClass() const { return mDataArrayComponentClass.get(); }
     NoteRangeFilterAtomClass* getNoteRangeFilterAtomClass() const { return mNoteRangeFilterAtomClass.get(); }
     AudioVoiceCombinerAtomClass* getAudioVoiceCombinerAtomClass() const { return mAudioVoiceCombinerAtomClass.get(); }
+    ConstantIntegerValueAtomClass* getConstantIntegerValueAtomClass() const {
+        return mConstantIntegerValueAtomClass.get();
+    }
+    IdenticalPortsAtomClass* getIdenticalPortsAtomClass() const { return mIdenticalPortsAtomClass.get(); }
     InterpolationModeDefinition* getInterpolationModeEnum() const { return mInterpolationModeEnum.get(); }
     SvfFilterResonanceModeDefinition* getSvfFilterResonanceModeEnum() const {
         return mSvfFilterResonanceModeEnum.get();
@@ -130,29 +168,44 @@ private:
     base::core::SmartPtr<LastVoiceIntEventAtomClass> mLastVoiceIntEventAtomClass;
     base::core::SmartPtr<LastVoiceAtomClass> mLastVoiceAtomClass;
     base::core::SmartPtr<VibratoDelaytimeModulationAtomClass> mVibratoDelaytimeModulationAtomClass;
+    base::core::SmartPtr<BipolarToggleableDecimalValueAtomClass> mBipolarToggleableDecimalValueAtomClass;
     base::core::SmartPtr<LastVoiceAudioAtomClass> mLastVoiceAudioAtomClass;
+    base::core::SmartPtr<StringPanelValueClass> mStringPanelValueClass;
     base::core::SmartPtr<PolyphonicNoteVoiceAtomClass> mPolyphonicNoteVoiceAtomClass;
+    base::core::SmartPtr<NameableModulationSourceAtomClass> mNameableModulationSourceAtomClass;
     base::core::SmartPtr<PolyphonicVoiceAtomClass> mPolyphonicVoiceAtomClass;
     base::core::SmartPtr<FftAtomClass> mFftAtomClass;
     base::core::SmartPtr<DiatonicNoteTransposeAtomClass> mDiatonicNoteTransposeAtomClass;
     base::core::SmartPtr<MonophonicVoiceAtomClass> mMonophonicVoiceAtomClass;
+    base::core::SmartPtr<ConstantValueAtomClass> mConstantValueAtomClass;
     base::core::SmartPtr<PitchClassMappingAtomClass> mPitchClassMappingAtomClass;
+    base::core::SmartPtr<BooleanPanelValueClass> mBooleanPanelValueClass;
+    base::core::SmartPtr<ConstantMultiplyAtomClass> mConstantMultiplyAtomClass;
+    base::core::SmartPtr<ScalarCapableTwoOpAtomClass> mScalarCapableTwoOpAtomClass;
+    base::core::SmartPtr<PanelValueClass> mPanelValueClass;
     base::core::SmartPtr<NoteGeneratorAtomClass> mNoteGeneratorAtomClass;
     base::core::SmartPtr<BiquadCoefficientAtomClass> mBiquadCoefficientAtomClass;
     base::core::SmartPtr<NoteTriggerAtomClass> mNoteTriggerAtomClass;
     base::core::SmartPtr<MonophonicNoteVoiceAtomClass> mMonophonicNoteVoiceAtomClass;
     base::core::SmartPtr<VoiceAtomClass> mVoiceAtomClass;
+    base::core::SmartPtr<MuteAtomClass> mMuteAtomClass;
+    base::core::SmartPtr<ConstantAtomClass> mConstantAtomClass;
     base::core::SmartPtr<PanelOnlyComponentClass> mPanelOnlyComponentClass;
     base::core::SmartPtr<GateDetectorAtomClass> mGateDetectorAtomClass;
     base::core::SmartPtr<AbstractFftAtomClass> mAbstractFftAtomClass;
     base::core::SmartPtr<MoogLpfAtomClass> mMoogLpfAtomClass;
+    base::core::SmartPtr<ConstantAddAtomClass> mConstantAddAtomClass;
+    base::core::SmartPtr<ConstantBooleanValueAtomClass> mConstantBooleanValueAtomClass;
     base::core::SmartPtr<NotePitchAtomClass> mNotePitchAtomClass;
     base::core::SmartPtr<StepSequencerAtomClass> mStepSequencerAtomClass;
     base::core::SmartPtr<IfftAtomClass> mIfftAtomClass;
     base::core::SmartPtr<AudioVoiceSumAtomClass> mAudioVoiceSumAtomClass;
+    base::core::SmartPtr<ButtonBooleanValueAtomClass> mButtonBooleanValueAtomClass;
     base::core::SmartPtr<DataArrayComponentClass> mDataArrayComponentClass;
     base::core::SmartPtr<NoteRangeFilterAtomClass> mNoteRangeFilterAtomClass;
     base::core::SmartPtr<AudioVoiceCombinerAtomClass> mAudioVoiceCombinerAtomClass;
+    base::core::SmartPtr<ConstantIntegerValueAtomClass> mConstantIntegerValueAtomClass;
+    base::core::SmartPtr<IdenticalPortsAtomClass> mIdenticalPortsAtomClass;
     base::core::SmartPtr<InterpolationModeDefinition> mInterpolationModeEnum;
     base::core::SmartPtr<SvfFilterResonanceModeDefinition> mSvfFilterResonanceModeEnum;
     base::core::SmartPtr<ComparisonDefinition> mComparisonEnum;

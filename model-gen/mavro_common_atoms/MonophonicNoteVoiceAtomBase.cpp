@@ -3,6 +3,7 @@
 #include "model-gen/mavro_common_atoms/MonophonicNoteVoiceAtomClass.h"
 #include "pindra/client/Client.h"
 #include "pindra/protocol/ProtocolReductionBuffer.h"
+#include "src/main/cpp/core/Arguments.h"
 
 namespace mvr::common_atoms {
 
@@ -33,8 +34,10 @@ void MonophonicNoteVoiceAtomBase::setKeytrack(bool keytrack) {
 }
 
 void MonophonicNoteVoiceAtomBase::doSetKeytrack(bool keytrack) {
-    if (mKeytrack != keytrack)
-        mKeytrack = keytrack;
+    if (mKeytrack == keytrack)
+        return;
+    mKeytrack = keytrack;
+    sendMessage(KEYTRACK_MESSAGE, engine::Arguments::createWithBool(keytrack));
 }
 
 } // namespace mvr::common_atoms

@@ -22,8 +22,10 @@ public:
     base::core::SmartPtr<pindra::core::BoolAttribute> getKeytrackAttribute() const;
     // The engine's change: queued for the application, then stored; no hook runs.
     virtual void setKeytrack(bool keytrack);
-    // The application's change; stores the value when it differs.
+    // The application's change; a different value is stored and sent to the node as the message
+    // below (0x40000000 plus the member id).
     virtual void doSetKeytrack(bool keytrack);
+    static constexpr unsigned int KEYTRACK_MESSAGE = 0x400003C4;
 
 private:
     friend class MonophonicNoteVoiceAtomClass;

@@ -3,6 +3,7 @@
 #include "model-gen/mavro_common_atoms/VibratoDelaytimeModulationAtomClass.h"
 #include "pindra/client/Client.h"
 #include "pindra/protocol/ProtocolReductionBuffer.h"
+#include "src/main/cpp/core/Arguments.h"
 
 namespace mvr::common_atoms {
 
@@ -34,8 +35,10 @@ void VibratoDelaytimeModulationAtomBase::setTimeRangeInSeconds(double timeRangeI
 }
 
 void VibratoDelaytimeModulationAtomBase::doSetTimeRangeInSeconds(double timeRangeInSeconds) {
-    if (timeRangeInSeconds < mTimeRangeInSeconds || timeRangeInSeconds > mTimeRangeInSeconds)
-        mTimeRangeInSeconds = timeRangeInSeconds;
+    if (!(timeRangeInSeconds < mTimeRangeInSeconds || timeRangeInSeconds > mTimeRangeInSeconds))
+        return;
+    mTimeRangeInSeconds = timeRangeInSeconds;
+    sendMessage(TIME_RANGE_IN_SECONDS_MESSAGE, engine::Arguments::createWithDouble(timeRangeInSeconds));
 }
 
 } // namespace mvr::common_atoms

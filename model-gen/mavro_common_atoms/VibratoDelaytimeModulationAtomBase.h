@@ -22,8 +22,10 @@ public:
     base::core::SmartPtr<pindra::core::DoubleAttribute> getTimeRangeInSecondsAttribute() const;
     // The engine's change: queued for the application, then stored; no hook runs.
     void setTimeRangeInSeconds(double timeRangeInSeconds);
-    // The application's change; stores the value when it differs.
+    // The application's change; a different value is stored and sent to the node as the message
+    // below (0x40000000 plus the member id).
     virtual void doSetTimeRangeInSeconds(double timeRangeInSeconds);
+    static constexpr unsigned int TIME_RANGE_IN_SECONDS_MESSAGE = 0x4000035A;
 
 private:
     friend class VibratoDelaytimeModulationAtomClass;

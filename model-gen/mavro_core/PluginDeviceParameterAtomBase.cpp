@@ -5,6 +5,7 @@
 #include "model-gen/mavro_core/PluginDeviceParameterAtomClass.h"
 #include "pindra/client/Client.h"
 #include "pindra/protocol/ProtocolReductionBuffer.h"
+#include "src/main/cpp/core/Arguments.h"
 #include "src/main/model-cpp/hardware/HardwareControl.h"
 
 namespace mvr::core {
@@ -55,8 +56,10 @@ void PluginDeviceParameterAtomBase::setGuiValue(double guiValue) {
 }
 
 void PluginDeviceParameterAtomBase::doSetGuiValue(double guiValue) {
-    if (guiValue < mGuiValue || guiValue > mGuiValue)
-        mGuiValue = guiValue;
+    if (!(guiValue < mGuiValue || guiValue > mGuiValue))
+        return;
+    mGuiValue = guiValue;
+    sendMessage(GUI_VALUE_MESSAGE, engine::Arguments::createWithDouble(guiValue));
 }
 
 base::core::SmartPtr<pindra::core::DoubleAttribute> PluginDeviceParameterAtomBase::getDefaultValueAttribute() const {

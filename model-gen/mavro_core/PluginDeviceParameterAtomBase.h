@@ -34,8 +34,10 @@ public:
     base::core::SmartPtr<pindra::core::DoubleAttribute> getGuiValueAttribute() const;
     // The engine's change: queued for the application, then stored; no hook runs.
     void setGuiValue(double guiValue);
-    // The application's change; stores the value when it differs.
+    // The application's change; a different value is stored and sent to the node as the message
+    // below (0x40000000 plus the member id).
     virtual void doSetGuiValue(double guiValue);
+    static constexpr unsigned int GUI_VALUE_MESSAGE = 0x40000B88;
 
     double getDefaultValue() const { return mDefaultValue; }
     base::core::SmartPtr<pindra::core::DoubleAttribute> getDefaultValueAttribute() const;

@@ -153,22 +153,28 @@ public:
     base::core::SmartPtr<pindra::core::BoolAttribute> getArmAttribute() const;
     // The engine's change: queued for the application, then stored; no hook runs.
     virtual void setArm(bool arm);
-    // The application's change; stores the value when it differs.
+    // The application's change; a different value is stored and sent to the node as the message
+    // below (0x40000000 plus the member id).
     virtual void doSetArm(bool arm);
+    static constexpr unsigned int ARM_MESSAGE = 0x400000F2;
 
     bool getMonitor() const { return mMonitor; }
     base::core::SmartPtr<pindra::core::BoolAttribute> getMonitorAttribute() const;
     // The engine's change: queued for the application, then stored; no hook runs.
     virtual void setMonitor(bool monitor);
-    // The application's change; stores the value when it differs.
+    // The application's change; a different value is stored and sent to the node as the message
+    // below (0x40000000 plus the member id).
     virtual void doSetMonitor(bool monitor);
+    static constexpr unsigned int MONITOR_MESSAGE = 0x40000AA6;
 
     bool getAutoMonitor() const { return mAutoMonitor; }
     base::core::SmartPtr<pindra::core::BoolAttribute> getAutoMonitorAttribute() const;
     // The engine's change: queued for the application, then stored; no hook runs.
     virtual void setAutoMonitor(bool autoMonitor);
-    // The application's change; stores the value when it differs.
+    // The application's change; a different value is stored and sent to the node as the message
+    // below (0x40000000 plus the member id).
     virtual void doSetAutoMonitor(bool autoMonitor);
+    static constexpr unsigned int AUTO_MONITOR_MESSAGE = 0x40000AA7;
 
     TrackRecorder* getTrackRecorder() const;
     pindra::core::OneToOneRelationship* getTrackRecorderRelationship() const;

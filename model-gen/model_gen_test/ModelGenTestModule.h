@@ -15,9 +15,10 @@ class WidgetClass;
 class SpecialPartClass;
 class SpecialWidgetClass;
 class PlainThingClass;
+class SignalGadgetClass;
 class ToneDefinition;
 
-// The module "model_gen_test": 6 classes and 1 enumerations; it depends on "core".
+// The module "model_gen_test": 7 classes and 1 enumerations; it depends on "core", "mavro_core".
 // Built once, on the main thread, and read without locks afterwards.
 class ModelGenTestModule : public pindra::core::ModuleDefinition {
 public:
@@ -40,6 +41,7 @@ public:
     SpecialPartClass* getSpecialPartClass() const { return mSpecialPartClass.get(); }
     SpecialWidgetClass* getSpecialWidgetClass() const { return mSpecialWidgetClass.get(); }
     PlainThingClass* getPlainThingClass() const { return mPlainThingClass.get(); }
+    SignalGadgetClass* getSignalGadgetClass() const { return mSignalGadgetClass.get(); }
     ToneDefinition* getToneEnum() const { return mToneEnum.get(); }
 
 private:
@@ -53,6 +55,7 @@ private:
     base::core::SmartPtr<SpecialPartClass> mSpecialPartClass;
     base::core::SmartPtr<SpecialWidgetClass> mSpecialWidgetClass;
     base::core::SmartPtr<PlainThingClass> mPlainThingClass;
+    base::core::SmartPtr<SignalGadgetClass> mSignalGadgetClass;
     base::core::SmartPtr<ToneDefinition> mToneEnum;
 };
 

@@ -94,10 +94,8 @@ TEST(ModuleRegistrationTest, EachModuleListsItsDirectDependencies) {
         std::vector<std::string> dependencies;
     };
     Expected const cases[] = {
-        {"mavro_core_enums", {"core"}},
-        {"mavro_core", {"mavro_core_enums"}},
-        {"mavro_preferences", {"mavro_core"}},
-        {"mavro_engine_configuration", {"mavro_preferences"}},
+        {"mavro_core_enums", {"core"}},         {"mavro_core", {"mavro_core_enums"}},
+        {"mavro_preferences", {"mavro_core"}},  {"mavro_engine_configuration", {"mavro_preferences"}},
         {"mavro_common_atoms", {"mavro_core"}},
     };
     for (Expected const& c : cases) {
@@ -163,8 +161,9 @@ TEST(ModuleRegistrationTest, ClassesRegisterInTheSchemasPositionOrderWithTheirPa
     std::vector<std::string> names;
     for (auto const& definition : ModelGenTestModule::getInstance()->getClassDefinitions())
         names.push_back(text(definition->getName()) + " " + std::to_string(definition->getId()));
-    std::vector<std::string> const expected = {"part 5004", "gadget 5001", "widget 5002", "special_part 5005",
-                                               "special_widget 5003", "plain_thing 5006"};
+    std::vector<std::string> const expected = {"part 5004",         "gadget 5001",         "widget 5002",
+                                               "special_part 5005", "special_widget 5003", "plain_thing 5006",
+                                               "signal_gadget 5007"};
     EXPECT_EQ(names, expected);
     pindra::core::ClassDefinition* object = model->getCoreModuleDefinition()->getObjectClassDefinition();
     EXPECT_EQ(GadgetClass::getInstance()->getParentClass(), object);

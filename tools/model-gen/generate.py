@@ -86,6 +86,15 @@ ATTRIBUTE_TYPES = {t.key: t for t in [
 
 # Narrower storage of an int32 attribute (the value travels as int32 and is range-checked when read).
 NARROW_STORAGE = {"int8": "int8_t", "int16": "int16_t"}
+NARROW_LIMITS = {"int8": (-128, 127), "int16": (-32768, 32767)}
+
+
+def narrow_bounds(m):
+    """The values a narrow int32 field holds: its declared range, within what the field can store."""
+    low, high = NARROW_LIMITS[m.storage]
+    declared_low, declared_high = m.data.get("min"), m.data.get("max")
+    return (low if declared_low is None else max(low, declared_low),
+            high if declared_high is None else min(high, declared_high))
 
 OWNERSHIPS = ("STRONG", "SHARED", "WEAK")
 
@@ -97,11 +106,21 @@ MEMBER_KEYS = {"name", "className", "id", "kind", "type", "storage", "default", 
                "maxLength", "contentType", "transient", "observable", "settable", "reducible", "target",
                "ownership", "role", "nullable", "minCount", "maxCount", "item", "description", "enum", "parameters",
                "handledBy", "sync", "redefines", "movable", "virtualSetter", "fixed", "peerSettable",
-               "storeOnAnswer", "engineSettable", "stopReducing", "local"}
+               "storeOnAnswer", "engineSettable", "stopReducing", "local", "forwarded"}
 KINDS = ("abstract", "concrete", "concrete+newInstance")
+# The argument record of a forwarded member's message, by type: bools code 3, doubles code 5, an enumeration
+# value's id widened to int64 (code 2).
+FORWARDED_ARGUMENTS = {"bool": "engine::Arguments::createWithBool(%s)",
+                       "double": "engine::Arguments::createWithDouble(%s)",
+                       "enum": "engine::Arguments::createWithInt64(int64_t(%s->getId()))"}
+FORWARDED_MESSAGE_BASE = 0x40000000
 
 
 # ---- schema ----
+
+def forwarded_message_name(m):
+    return m.name.upper() + "_MESSAGE"
+
 
 class Member:
     def __init__(self, owner, data, defaults, document=False):
@@ -124,6 +143,7 @@ class Member:
         self.redefines = bool(merged.get("redefines", False))
         self.engine_settable = False
         self.local = False
+        self.forwarded = False
         if document:
             document_member(self, merged)
             return
@@ -494,6 +514,12 @@ def document_member(m, merged):
         raise SchemaError("%s: peerSettable is for a one-to-one relationship that is not settable" % where)
     if m.store_on_answer and (m.kind != "attribute" or m.fixed):
         raise SchemaError("%s: storeOnAnswer is for an attribute the engine changes" % where)
+    # A change from the application that the engine node must hear of: the hook sends the member message
+    # (0x40000000 plus the member id) when it stores. Only bool, double and enumeration values travel so.
+    m.forwarded = bool(merged.get("forwarded", False))
+    if m.forwarded and (m.kind != "attribute" or merged.get("type") not in FORWARDED_ARGUMENTS or m.fixed
+                        or m.local or m.store_on_answer or not merged.get("settable", True)):
+        raise SchemaError("%s: forwarded is for a bool, double or enum attribute the application changes" % where)
     if m.kind == "attribute":
         key = merged["type"]
         if key == "enum":
@@ -2235,8 +2261,15 @@ class DocumentGenerator(Generator):
             else:
                 lines.append("    // The engine's change: queued for the application, then stored; no hook runs.\n")
             lines.append("    %svoid set%s(%s %s);\n" % (virtual, m.cname, V, m.param))
-            lines.append("    // The application's change; stores the value when it differs.\n")
+            if m.forwarded:
+                lines.append("    // The application's change; a different value is stored and sent to the node as the message\n"
+                             "    // below (0x40000000 plus the member id).\n")
+            else:
+                lines.append("    // The application's change; stores the value when it differs.\n")
             lines.append("    virtual void doSet%s(%s %s);\n" % (m.cname, V, m.param))
+            if m.forwarded:
+                lines.append("    static constexpr unsigned int %s = 0x%X;\n"
+                             % (forwarded_message_name(m), FORWARDED_MESSAGE_BASE + m.id))
             return "".join(lines)
         item = self.item_type(m)
         if m.rel == "one_to_one":
@@ -2289,6 +2322,11 @@ class DocumentGenerator(Generator):
             includes.add("pindra/client/Client.h")
         if any(m.kind == "attribute" and not m.fixed and not m.local for m in members):
             includes.add("pindra/protocol/ProtocolReductionBuffer.h")
+        if any(m.kind == "attribute" and m.forwarded for m in members):
+            includes.add("src/main/cpp/core/Arguments.h")
+        if any(m.kind == "attribute" and m.storage and not m.fixed for m in members):
+            includes.add("base/core/StandardStreams.h")
+            includes.add("<string>")
         for m in members:
             if m.kind == "relationship":
                 target = s.target_class(m)
@@ -2371,8 +2409,28 @@ class DocumentGenerator(Generator):
                 differs = "%s < %s || %s > %s" % (m.param, current, m.param, current)
             else:
                 differs = "%s != %s" % (current, m.param)
-            out.append("void %s::doSet%s(%s %s) {\n    if (%s)\n        %s = %s;\n}\n\n"
-                       % (B, m.cname, V, m.param, differs, m.field, stored))
+            if m.forwarded:
+                same = "!(%s)" % differs if m.data.get("type") in ("double", "float") else "%s == %s" % (current, m.param)
+                out.append("void %s::doSet%s(%s %s) {\n    if (%s)\n        return;\n    %s = %s;\n"
+                           "    sendMessage(%s, %s);\n}\n\n"
+                           % (B, m.cname, V, m.param, same, m.field, stored, forwarded_message_name(m),
+                              FORWARDED_ARGUMENTS[m.data.get("type")] % m.param))
+            elif m.storage:
+                # A narrow field would truncate what lies outside the declared range: such a change is the
+                # application's mistake, reported and left out like the other refusals.
+                low, high = narrow_bounds(m)
+                out.append("void %s::doSet%s(%s %s) {\n"
+                           "    if (%s < %d || %s > %d) {\n"
+                           "        base::core::getError()->writeLine(base::core::String(\n"
+                           "            (\"Refused a change from the application: \" + std::to_string(%s) +\n"
+                           "             \" is outside the range %d to %d of %s\").c_str()));\n"
+                           "        return;\n    }\n"
+                           "    if (%s)\n        %s = %s;\n}\n\n"
+                           % (B, m.cname, V, m.param, m.param, low, m.param, high, m.param, low, high, m.name,
+                              differs, m.field, stored))
+            else:
+                out.append("void %s::doSet%s(%s %s) {\n    if (%s)\n        %s = %s;\n}\n\n"
+                           % (B, m.cname, V, m.param, differs, m.field, stored))
             return "".join(out)
         item = self.item_type(m)
         target = self.s.target_class(m)

@@ -205,7 +205,15 @@ class DocumentSchemaTest(unittest.TestCase):
                 {"name": "x", "id": 2, "type": "byte_array", "default": [1, 256]}]}], (), "list of bytes"),
             ("byte array default that is text", [{"name": "a", "id": 1, "members": [
                 {"name": "x", "id": 2, "type": "byte_array", "default": ""}]}], (), "list of bytes"),
-        ]
+        ] + [("forwarded %s" % what, [{"name": "a", "id": 1, "members": [dict({"name": "x", "id": 2}, **member)]}],
+              (), "forwarded is for")
+             for what, member in [
+                 ("int32", {"type": "int32", "forwarded": True}),
+                 ("float", {"type": "float", "forwarded": True}),
+                 ("string", {"type": "string", "forwarded": True}),
+                 ("fixed bool", {"type": "bool", "fixed": True, "forwarded": True}),
+                 ("local double", {"type": "double", "local": True, "forwarded": True}),
+                 ("relationship", dict(rel, target="a", forwarded=True))]]
         for what, classes, enumerations, message in cases:
             with self.subTest(what):
                 with self.assertRaises(generate.SchemaError) as caught:

@@ -8,14 +8,12 @@ namespace mvr::common_atoms {
 
 class MonophonicNoteVoiceAtom : public MonophonicNoteVoiceAtomBase {
 public:
-    // The generic attribute message of "keytrack".
-    static constexpr unsigned int SET_KEYTRACK = 0x40000000u + 964u;
+    // The member message of "keytrack", which the generated hook sends when the value changes.
+    static constexpr unsigned int SET_KEYTRACK = KEYTRACK_MESSAGE;
 
     MonophonicNoteVoiceAtom() = default;
     ~MonophonicNoteVoiceAtom() override = default;
 
-    // Stored and sent (bool) only when it differs.
-    void doSetKeytrack(bool keytrack) override;
     engine::ProcessorCreator getProcessorCreator() const override;
 };
 

@@ -1,6 +1,5 @@
 #include "src/main/model-cpp/atoms/VibratoDelaytimeModulationAtom.h"
 
-#include "src/main/cpp/core/Arguments.h"
 #include "src/main/model-cpp/atoms/VibratoDelaytimeModulationAtomProcessor.h"
 
 namespace mvr::common_atoms {
@@ -11,12 +10,8 @@ engine::ProcessorCreator VibratoDelaytimeModulationAtom::getProcessorCreator() c
     return engine::processorCreator<VibratoDelaytimeModulationAtomProcessor>();
 }
 
-void VibratoDelaytimeModulationAtom::doSetTimeRangeInSeconds(double timeRangeInSeconds) {
-    if (timeRangeInSeconds == getTimeRangeInSeconds())
-        return;
-    VibratoDelaytimeModulationAtomBase::doSetTimeRangeInSeconds(timeRangeInSeconds);
-    sendMessage(VibratoDelaytimeModulationAtomProcessor::TIME_RANGE_MESSAGE,
-                engine::Arguments::createWithDouble(timeRangeInSeconds));
-}
+// The generated hook sends the processor's message.
+static_assert(VibratoDelaytimeModulationAtomProcessor::TIME_RANGE_MESSAGE ==
+              VibratoDelaytimeModulationAtomBase::TIME_RANGE_IN_SECONDS_MESSAGE);
 
 } // namespace mvr::common_atoms

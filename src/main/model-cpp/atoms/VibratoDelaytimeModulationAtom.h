@@ -12,8 +12,6 @@ public:
     ~VibratoDelaytimeModulationAtom() override;
 
     engine::ProcessorCreator getProcessorCreator() const override;
-    // A different value is stored and sent to every voice; an equal one sends nothing.
-    void doSetTimeRangeInSeconds(double timeRangeInSeconds) override;
 };
 
 } // namespace mvr::common_atoms

@@ -7,8 +7,6 @@
 #include "src/main/model-cpp/device/PluginDeviceContents.h"
 #include "src/main/model-cpp/hardware/HardwareControl.h"
 
-#include <cmath>
-
 namespace mvr::core {
 
 PluginDeviceParameterAtom::~PluginDeviceParameterAtom() = default;
@@ -28,10 +26,11 @@ void PluginDeviceParameterAtom::doSetGuiValue(double guiValue) {
 }
 
 void PluginDeviceParameterAtom::applyGuiValue(double value, bool fromPlugin) {
-    if (std::isnan(value) || value == getGuiValue())
+    double const stored = getGuiValue();
+    if (!(value < stored || value > stored))
         return;
+    // Stores and sends the member message (GUI_VALUE_CHANGED); the plug-in's own message follows.
     PluginDeviceParameterAtomBase::doSetGuiValue(value);
-    sendMessage(GUI_VALUE_CHANGED, engine::Arguments::createWithDouble(value));
     sendMessage(SET_GUI_VALUE, engine::Arguments::createWithDouble(value)->addBool(fromPlugin));
 }
 

@@ -18,10 +18,10 @@ class PluginDeviceParameterAtom : public PluginDeviceParameterAtomBase {
 public:
     // Model to node.
     enum Message : unsigned int {
-        SET_GUI_VALUE = 2,              // double, bool: the change came from the plug-in
-        SET_IS_OBSOLETE = 25,           // bool
-        SET_PLUGIN_PARAM_INDEX = 26,    // int32
-        GUI_VALUE_CHANGED = 0x40000B88, // double; 0x40000000 + the member id of "gui_value"
+        SET_GUI_VALUE = 2,                     // double, bool: the change came from the plug-in
+        SET_IS_OBSOLETE = 25,                  // bool
+        SET_PLUGIN_PARAM_INDEX = 26,           // int32
+        GUI_VALUE_CHANGED = GUI_VALUE_MESSAGE, // double; the generated member message of "gui_value"
     };
     // Node to model.
     enum Report : unsigned int {

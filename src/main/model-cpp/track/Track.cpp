@@ -97,27 +97,6 @@ void Track::onMessage(unsigned int message, engine::Arguments const* arguments) 
     }
 }
 
-void Track::doSetArm(bool arm) {
-    if (arm == getArm())
-        return;
-    TrackBase::doSetArm(arm);
-    sendBool(SET_ARM, arm);
-}
-
-void Track::doSetMonitor(bool monitor) {
-    if (monitor == getMonitor())
-        return;
-    TrackBase::doSetMonitor(monitor);
-    sendBool(SET_MONITOR, monitor);
-}
-
-void Track::doSetAutoMonitor(bool autoMonitor) {
-    if (autoMonitor == getAutoMonitor())
-        return;
-    TrackBase::doSetAutoMonitor(autoMonitor);
-    sendBool(SET_AUTO_MONITOR, autoMonitor);
-}
-
 void Track::doSetConvertPitchBendToPitchExpressions(bool convert) {
     TrackBase::doSetConvertPitchBendToPitchExpressions(convert);
     sendBool(SET_CONVERT_PITCH_BEND, convert);

@@ -40,11 +40,11 @@ public:
         RETURN_TO_ARRANGEMENT_QUEUED = 24,
         QUEUED_ACTION_LAUNCHED = 25,
     };
-    // The attribute messages carry the member id plus this bit.
+    // The attribute messages carry the member id plus this bit; the generated hooks send these three.
     static constexpr unsigned int ATTRIBUTE_MESSAGE = 0x40000000;
-    static constexpr unsigned int SET_ARM = ATTRIBUTE_MESSAGE + 242;
-    static constexpr unsigned int SET_MONITOR = ATTRIBUTE_MESSAGE + 2726;
-    static constexpr unsigned int SET_AUTO_MONITOR = ATTRIBUTE_MESSAGE + 2727;
+    static constexpr unsigned int SET_ARM = ARM_MESSAGE;
+    static constexpr unsigned int SET_MONITOR = MONITOR_MESSAGE;
+    static constexpr unsigned int SET_AUTO_MONITOR = AUTO_MONITOR_MESSAGE;
 
     // Child types of the track's node.
     enum ChildType : unsigned int { AUTOMATION_LANES = 0, PREREQUISITE_TRACKS = 1 };
@@ -55,9 +55,6 @@ public:
     EngineObjectNode* doCreateNode() override;
     void onMessage(unsigned int message, engine::Arguments const* arguments) override;
 
-    void doSetArm(bool arm) override;
-    void doSetMonitor(bool monitor) override;
-    void doSetAutoMonitor(bool autoMonitor) override;
     void doSetConvertPitchBendToPitchExpressions(bool convert) override;
     void doSetPitchBendRangeUp(int32_t range) override;
     void doSetPitchBendRangeDown(int32_t range) override;

@@ -1,0 +1,159 @@
+// The member message of forwarded attributes and the narrow int32 fields: the generated hook sends 0x40000000
+// plus the member id, with the value as its kind travels, only when the application's change stores a different
+// value; a narrow field refuses the application's change beyond its range.
+#include "model-gen/mavro_core/NumericDomain.h"
+#include "model-gen/model_gen_test/SignalGadgetBase.h"
+#include "model-gen/model_gen_test/SignalGadgetClass.h"
+#include "model-gen/test/ComponentTestSupport.h"
+#include "model-gen/test/MessageRecordingNode.h"
+#include "model-gen/test/ModelTestSupport.h"
+#include "pindra/core/Int32AttributeDefinition.h"
+#include "src/main/cpp/core/Arguments.h"
+#include "src/main/model-cpp/component/AbstractAtomNode.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace {
+
+using mvr::model_gen_test::SignalGadgetBase;
+using mvr::model_gen_test::SignalGadgetClass;
+
+using Gadget = componenttest::Recorded<SignalGadgetBase>;
+
+class ForwardedMembers : public componenttest::NodeChangeFixture {
+protected:
+    base::core::SmartPtr<Gadget> gadget() {
+        base::core::SmartPtr<Gadget> object(new Gadget);
+        object->afterAllocation();
+        for (auto* property : SignalGadgetClass::getInstance()->getPropertyDefinitions())
+            property->initWithDefaultInitialValue(object.get());
+        return object;
+    }
+};
+
+} // namespace
+
+TEST_F(ForwardedMembers, AStoredChangeSendsTheMemberMessageAndNothingElseDoes) {
+    auto* definition = SignalGadgetClass::getInstance();
+    double const nan = std::nan("");
+    struct Case {
+        char const* name;
+        std::function<void(Gadget*)> before; // initValue, as a read stores
+        std::function<void(Gadget*)> edit;   // the application's change
+        componenttest::Journal sent;
+    } const cases[] = {
+        {"an equal double",
+         nullptr,
+         [&](Gadget* g) { definition->getGainAttributeDefinition()->doSetValue(g, 0.5); },
+         {}},
+        {"a NaN for a double", nullptr, [&](Gadget* g) { g->doSetGain(nan); }, {}},
+        {"a double over a stored NaN",
+         [&](Gadget* g) { definition->getGainAttributeDefinition()->initValue(g, nan); },
+         [&](Gadget* g) { g->doSetGain(1.0); },
+         {}},
+        {"a different double",
+         nullptr,
+         [&](Gadget* g) { definition->getGainAttributeDefinition()->doSetValue(g, 0.25); },
+         {"1073742364 code 5 0.250000"}},
+        {"an equal bool", nullptr, [&](Gadget* g) { g->doSetEnabled(false); }, {}},
+        {"a different bool",
+         nullptr,
+         [&](Gadget* g) { definition->getEnabledAttributeDefinition()->doSetValue(g, true); },
+         {"1073742365 code 3 true"}},
+        {"an enumeration value travels as its id",
+         nullptr,
+         [&](Gadget* g) { definition->getDomainAttributeDefinition()->doSetValue(g, mvr::core::NumericDomain::LOG); },
+         {"1073742366 code 2 7"}},
+        {"an equal enumeration value",
+         nullptr,
+         [&](Gadget* g) { g->doSetDomain(mvr::core::NumericDomain::LINEAR); },
+         {}},
+        {"an int32 is stored only",
+         nullptr,
+         [&](Gadget* g) { definition->getStepsAttributeDefinition()->doSetValue(g, 12); },
+         {}},
+        {"initValue runs no hook",
+         nullptr,
+         [&](Gadget* g) {
+             definition->getGainAttributeDefinition()->initValue(g, 0.75);
+             definition->getEnabledAttributeDefinition()->initValue(g, true);
+         },
+         {}},
+        {"the engine's change only stores",
+         nullptr,
+         [&](Gadget* g) {
+             g->setGain(0.125);
+             g->setEnabled(true);
+             g->setDomain(mvr::core::NumericDomain::PITCH);
+         },
+         {}},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto g = gadget();
+        if (c.before)
+            c.before(g.get());
+        std::unique_ptr<mvr::core::EngineObjectNode> node;
+        change([&] { node.reset(g->createEngineObjectNodeHierarchy()); });
+        change([&] { c.edit(g.get()); });
+        EXPECT_EQ(g->sent, c.sent);
+        node.reset();
+        idle();
+    }
+    auto g = gadget();
+    g->doSetGain(0.25);
+    g->doSetDomain(mvr::core::NumericDomain::LOG);
+    g->doSetSteps(12);
+    g->setEnabled(true);
+    EXPECT_EQ(g->getGain(), 0.25);
+    EXPECT_EQ(g->getDomain(), mvr::core::NumericDomain::LOG);
+    EXPECT_EQ(g->getSteps(), 12);
+    EXPECT_TRUE(g->getEnabled());
+    EXPECT_EQ(SignalGadgetBase::GAIN_MESSAGE, 0x40000000u + 540u);
+}
+
+// A narrow field holds its whole declared range; the application's change beyond it is refused with a line on
+// standard error and leaves the value, where storing would truncate it.
+TEST(NarrowFields, TheDeclaredRangeFitsAndAChangeBeyondItIsRefused) {
+    modeltest::registeredModel();
+    auto* definition = SignalGadgetClass::getInstance();
+    base::core::SmartPtr<Gadget> g(new Gadget);
+    g->afterAllocation();
+    EXPECT_EQ(sizeof(g->getSteps()), sizeof(int32_t)) << "read widened";
+    struct Case {
+        pindra::core::Int32AttributeDefinition* member;
+        std::function<int32_t()> get;
+        int32_t low, high;
+    } const cases[] = {
+        {definition->getStepsAttributeDefinition(), [&] { return g->getSteps(); }, 1, 64},
+        {definition->getOffsetAttributeDefinition(), [&] { return g->getOffset(); }, -100, 100},
+        {definition->getSpanAttributeDefinition(), [&] { return g->getSpan(); }, 1, 10000},
+        {definition->getCountAttributeDefinition(), [&] { return g->getCount(); }, INT32_MIN, INT32_MAX},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(modeltest::text(c.member->getName()));
+        for (int32_t extreme : {c.low, c.high}) {
+            c.member->initValue(g.get(), extreme);
+            EXPECT_EQ(c.get(), extreme);
+            c.member->doSetValue(g.get(), c.low == extreme ? c.high : c.low);
+            EXPECT_EQ(c.get(), c.low == extreme ? c.high : c.low);
+        }
+    }
+    definition->getStepsAttributeDefinition()->initValue(g.get(), 10);
+    definition->getSpanAttributeDefinition()->initValue(g.get(), 10);
+    testing::internal::CaptureStderr();
+    definition->getStepsAttributeDefinition()->doSetValue(g.get(), 65);
+    definition->getStepsAttributeDefinition()->doSetValue(g.get(), 266); // 10 once cut to eight bits
+    definition->getSpanAttributeDefinition()->doSetValue(g.get(), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Refused a change from the application: 65 is outside the range 1 to 64 of steps\n"
+              "Refused a change from the application: 266 is outside the range 1 to 64 of steps\n"
+              "Refused a change from the application: 0 is outside the range 1 to 10000 of span\n");
+    EXPECT_EQ(g->getSteps(), 10);
+    EXPECT_EQ(g->getSpan(), 10);
+}
