@@ -10,27 +10,27 @@
 #include "base/core/StandardStreams.h"
 #include "base/core/StringBuilder.h"
 #include "model-gen/mavro_core/ClipLauncherPostRecordingAction.h"
-#include "src/main/model-cpp/routing/ControlScriptNoteSource.h"
 #include "model-gen/mavro_core/DirectMidiInputMappingsBase.h"
-#include "src/main/model-cpp/routing/DirectMidiNoteDestination.h"
-#include "src/main/model-cpp/routing/EngineHardwareAudioSource.h"
-#include "src/main/cpp/io/SampleBackgroundWriter.h"
-#include "src/main/model-cpp/recording/EngineRecordedFileNameProvider.h"
-#include "src/main/model-cpp/transport/MidiClockMasterComponent.h"
-#include "src/main/model-cpp/preview/PerUserEngineSettings.h"
-#include "src/main/model-cpp/port/PortObserver.h"
 #include "model-gen/mavro_core/LaunchQuantization.h"
 #include "pindra/client/Client.h"
 #include "src/main/cpp/NodeManager.h"
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/cpp/core/Engine.h"
 #include "src/main/cpp/io/RenderingAudioIoDevice.h"
+#include "src/main/cpp/io/SampleBackgroundWriter.h"
 #include "src/main/cpp/plugin/PluginManager.h"
+#include "src/main/cpp/port/AudioOutport.h"
 #include "src/main/model-cpp/component/EngineObjectNode.h"
 #include "src/main/model-cpp/document/MavroDocumentNode.h"
 #include "src/main/model-cpp/hardware/HardwareController.h"
+#include "src/main/model-cpp/port/PortObserver.h"
+#include "src/main/model-cpp/preview/PerUserEngineSettings.h"
+#include "src/main/model-cpp/recording/EngineRecordedFileNameProvider.h"
+#include "src/main/model-cpp/routing/ControlScriptNoteSource.h"
+#include "src/main/model-cpp/routing/DirectMidiNoteDestination.h"
 #include "src/main/model-cpp/routing/EngineHardwareAudioDestination.h"
-#include "src/main/cpp/port/AudioOutport.h"
+#include "src/main/model-cpp/routing/EngineHardwareAudioSource.h"
+#include "src/main/model-cpp/transport/MidiClockMasterComponent.h"
 #include "stretch/AudioRenderingSubTask.h"
 #include "stretch/BounceProgressCallback.h"
 #include "stretch/RenderingTask.h"
@@ -40,6 +40,7 @@
 #include <cstring>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace mvr::core {
@@ -114,7 +115,7 @@ void MavroDocument::afterRead(pindra::core::ReadOptions* options) {
     compensateLatencyForAudioRecording.store(getCompensateLatencyForAudioRecording(), std::memory_order_relaxed);
     MavroDocumentNode::setClipLauncherPostRecordingActionTime(getClipLauncherPostRecordingActionTime());
     MavroDocumentNode::setClipLauncherPostRecordingAction(
-            getClipLauncherPostRecordingAction() ? getClipLauncherPostRecordingAction()->getId() : 0);
+        getClipLauncherPostRecordingAction() ? getClipLauncherPostRecordingAction()->getId() : 0);
 }
 
 bool MavroDocument::isAssigningPresetToADevice() {
@@ -132,7 +133,9 @@ bool MavroDocument::shouldCompensateLatencyForAudioRecording() {
 namespace {
 // Recordings are named under the current document's project directory.
 struct RecordingDirectorySource {
-    RecordingDirectorySource() { SampleBackgroundWriter::setProjectDirectorySource(&MavroDocument::getCurrentDocumentProjectDir); }
+    RecordingDirectorySource() {
+        SampleBackgroundWriter::setProjectDirectorySource(&MavroDocument::getCurrentDocumentProjectDir);
+    }
 } const recordingDirectorySource;
 } // namespace
 
@@ -150,7 +153,8 @@ void MavroDocument::queueAddChildNode(unsigned int childType, pindra::core::Mode
     auto* object = dynamic_cast<EngineObject*>(child);
     if (manager == nullptr || object == nullptr)
         return;
-    EngineObjectNode* node = buildHierarchy ? object->createEngineObjectNodeHierarchy() : object->createEngineObjectNode();
+    EngineObjectNode* node =
+        buildHierarchy ? object->createEngineObjectNodeHierarchy() : object->createEngineObjectNode();
     if (node != nullptr)
         manager->queueAddChildNode(documentNode, childType, node, index);
 }
@@ -164,14 +168,14 @@ void MavroDocument::queueRemoveChildNode(unsigned int childType, pindra::core::M
     manager->queueRemoveChildNode(documentNode, childType, object->getNode(), index);
 }
 
-#define MAVRO_DOCUMENT_CHILD_HOOKS(Item, Type, ChildType)                                                        \
-    void MavroDocument::doAdd##Item(Type* item, uint64_t index) {                                               \
-        MavroDocumentBase::doAdd##Item(item, index);                                                            \
-        queueAddChildNode(MavroDocumentNode::ChildType, item, index);                                           \
-    }                                                                                                           \
-    void MavroDocument::doRemove##Item(Type* item, uint64_t index, bool deleted) {                              \
-        queueRemoveChildNode(MavroDocumentNode::ChildType, item, index);                                        \
-        MavroDocumentBase::doRemove##Item(item, index, deleted);                                                \
+#define MAVRO_DOCUMENT_CHILD_HOOKS(Item, Type, ChildType)                                                              \
+    void MavroDocument::doAdd##Item(Type* item, uint64_t index) {                                                      \
+        MavroDocumentBase::doAdd##Item(item, index);                                                                   \
+        queueAddChildNode(MavroDocumentNode::ChildType, item, index);                                                  \
+    }                                                                                                                  \
+    void MavroDocument::doRemove##Item(Type* item, uint64_t index, bool deleted) {                                     \
+        queueRemoveChildNode(MavroDocumentNode::ChildType, item, index);                                               \
+        MavroDocumentBase::doRemove##Item(item, index, deleted);                                                       \
     }
 
 MAVRO_DOCUMENT_CHILD_HOOKS(EngineHardwareAudioSource, EngineHardwareAudioSource, HARDWARE_AUDIO_SOURCES)
@@ -340,7 +344,7 @@ void MavroDocument::renderTask(RenderingTask* task, bool realTime) {
                 // engine for one would leave it without a task and this thread waiting for good.
                 for (engine::OfflineRenderingTask* offline : offlineTasks)
                     static_cast<AudioRenderingSubTask*>(offline)->onError(
-                            base::core::String("Real-time bouncing is not available in this engine"));
+                        base::core::String("Real-time bouncing is not available in this engine"));
             } else {
                 try {
                     engine->renderToFilesOffline(offlineTasks, &*callback, format, task->getDither());
@@ -442,6 +446,18 @@ void MavroDocument::updateCompilingVortaAtomsCount(int32_t count) {
         std::memcpy(record + MavroDocumentNode::PerformanceRecord::COMPILING_VORTA_ATOMS, &count, sizeof count);
 }
 
+namespace {
+
+// The id and the header come from the application: a refusal is its fault and worth one line.
+void* refuseSharedMemory(int32_t sharedMemoryId, uint64_t bytes, char const* reason) {
+    std::string line = "Refused shared-memory id " + std::to_string(sharedMemoryId) + " for " + std::to_string(bytes) +
+                       " bytes: " + reason;
+    base::core::getError()->writeLine(base::core::StringBuilder(line));
+    return nullptr;
+}
+
+} // namespace
+
 void* MavroDocument::resolveSharedMemory(int32_t sharedMemoryId, uint64_t bytes, uint64_t* available) {
     if (available != nullptr)
         *available = 0;
@@ -451,13 +467,15 @@ void* MavroDocument::resolveSharedMemory(int32_t sharedMemoryId, uint64_t bytes,
     int const index = int(base::core::SharedMemoryClient::getChunkIndex(sharedMemoryId));
     uint64_t const offset = base::core::SharedMemoryClient::getOffsetInChunk(sharedMemoryId);
     uint64_t const size = client->getChunkSize(index);
-    if (size == 0 || offset + 8 > size || bytes > size - offset - 8)
-        return nullptr;
+    if (size == 0)
+        return refuseSharedMemory(sharedMemoryId, bytes, "no such chunk");
+    if (offset + 8 > size || bytes > size - offset - 8)
+        return refuseSharedMemory(sharedMemoryId, bytes, "past the end of its chunk");
     void* data = nullptr;
     try {
         data = client->getSharedMemoryAddress(sharedMemoryId);
     } catch (base::core::Exception const&) {
-        return nullptr;
+        return refuseSharedMemory(sharedMemoryId, bytes, "the chunk cannot be mapped");
     }
     // The header's size counts the header itself; a block too small for it holds no data at all. Read
     // bytewise: nothing makes the other process's offset a multiple of 8.
@@ -467,7 +485,7 @@ void* MavroDocument::resolveSharedMemory(int32_t sharedMemoryId, uint64_t bytes,
     uint64_t const inBlock = blockSize > 8 ? blockSize - 8 : 0;
     uint64_t const writable = std::min(size - offset - 8, inBlock);
     if (writable == 0 || bytes > writable)
-        return nullptr;
+        return refuseSharedMemory(sharedMemoryId, bytes, "larger than its block");
     if (available != nullptr)
         *available = writable;
     return data;
