@@ -10,27 +10,27 @@
 #include "base/core/StandardStreams.h"
 #include "base/core/StringBuilder.h"
 #include "model-gen/mavro_core/ClipLauncherPostRecordingAction.h"
+#include "src/main/model-cpp/routing/ControlScriptNoteSource.h"
 #include "model-gen/mavro_core/DirectMidiInputMappingsBase.h"
+#include "src/main/model-cpp/routing/DirectMidiNoteDestination.h"
+#include "src/main/model-cpp/routing/EngineHardwareAudioSource.h"
+#include "src/main/cpp/io/SampleBackgroundWriter.h"
+#include "src/main/model-cpp/recording/EngineRecordedFileNameProvider.h"
+#include "src/main/model-cpp/transport/MidiClockMasterComponent.h"
+#include "src/main/model-cpp/preview/PerUserEngineSettings.h"
+#include "src/main/model-cpp/port/PortObserver.h"
 #include "model-gen/mavro_core/LaunchQuantization.h"
 #include "pindra/client/Client.h"
 #include "src/main/cpp/NodeManager.h"
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/cpp/core/Engine.h"
 #include "src/main/cpp/io/RenderingAudioIoDevice.h"
-#include "src/main/cpp/io/SampleBackgroundWriter.h"
 #include "src/main/cpp/plugin/PluginManager.h"
-#include "src/main/cpp/port/AudioOutport.h"
 #include "src/main/model-cpp/component/EngineObjectNode.h"
 #include "src/main/model-cpp/document/MavroDocumentNode.h"
 #include "src/main/model-cpp/hardware/HardwareController.h"
-#include "src/main/model-cpp/port/PortObserver.h"
-#include "src/main/model-cpp/preview/PerUserEngineSettings.h"
-#include "src/main/model-cpp/recording/EngineRecordedFileNameProvider.h"
-#include "src/main/model-cpp/routing/ControlScriptNoteSource.h"
-#include "src/main/model-cpp/routing/DirectMidiNoteDestination.h"
 #include "src/main/model-cpp/routing/EngineHardwareAudioDestination.h"
-#include "src/main/model-cpp/routing/EngineHardwareAudioSource.h"
-#include "src/main/model-cpp/transport/MidiClockMasterComponent.h"
+#include "src/main/cpp/port/AudioOutport.h"
 #include "stretch/AudioRenderingSubTask.h"
 #include "stretch/BounceProgressCallback.h"
 #include "stretch/RenderingTask.h"
@@ -115,7 +115,7 @@ void MavroDocument::afterRead(pindra::core::ReadOptions* options) {
     compensateLatencyForAudioRecording.store(getCompensateLatencyForAudioRecording(), std::memory_order_relaxed);
     MavroDocumentNode::setClipLauncherPostRecordingActionTime(getClipLauncherPostRecordingActionTime());
     MavroDocumentNode::setClipLauncherPostRecordingAction(
-        getClipLauncherPostRecordingAction() ? getClipLauncherPostRecordingAction()->getId() : 0);
+            getClipLauncherPostRecordingAction() ? getClipLauncherPostRecordingAction()->getId() : 0);
 }
 
 bool MavroDocument::isAssigningPresetToADevice() {
@@ -133,9 +133,7 @@ bool MavroDocument::shouldCompensateLatencyForAudioRecording() {
 namespace {
 // Recordings are named under the current document's project directory.
 struct RecordingDirectorySource {
-    RecordingDirectorySource() {
-        SampleBackgroundWriter::setProjectDirectorySource(&MavroDocument::getCurrentDocumentProjectDir);
-    }
+    RecordingDirectorySource() { SampleBackgroundWriter::setProjectDirectorySource(&MavroDocument::getCurrentDocumentProjectDir); }
 } const recordingDirectorySource;
 } // namespace
 
@@ -153,8 +151,7 @@ void MavroDocument::queueAddChildNode(unsigned int childType, pindra::core::Mode
     auto* object = dynamic_cast<EngineObject*>(child);
     if (manager == nullptr || object == nullptr)
         return;
-    EngineObjectNode* node =
-        buildHierarchy ? object->createEngineObjectNodeHierarchy() : object->createEngineObjectNode();
+    EngineObjectNode* node = buildHierarchy ? object->createEngineObjectNodeHierarchy() : object->createEngineObjectNode();
     if (node != nullptr)
         manager->queueAddChildNode(documentNode, childType, node, index);
 }
@@ -168,14 +165,14 @@ void MavroDocument::queueRemoveChildNode(unsigned int childType, pindra::core::M
     manager->queueRemoveChildNode(documentNode, childType, object->getNode(), index);
 }
 
-#define MAVRO_DOCUMENT_CHILD_HOOKS(Item, Type, ChildType)                                                              \
-    void MavroDocument::doAdd##Item(Type* item, uint64_t index) {                                                      \
-        MavroDocumentBase::doAdd##Item(item, index);                                                                   \
-        queueAddChildNode(MavroDocumentNode::ChildType, item, index);                                                  \
-    }                                                                                                                  \
-    void MavroDocument::doRemove##Item(Type* item, uint64_t index, bool deleted) {                                     \
-        queueRemoveChildNode(MavroDocumentNode::ChildType, item, index);                                               \
-        MavroDocumentBase::doRemove##Item(item, index, deleted);                                                       \
+#define MAVRO_DOCUMENT_CHILD_HOOKS(Item, Type, ChildType)                                                        \
+    void MavroDocument::doAdd##Item(Type* item, uint64_t index) {                                               \
+        MavroDocumentBase::doAdd##Item(item, index);                                                            \
+        queueAddChildNode(MavroDocumentNode::ChildType, item, index);                                           \
+    }                                                                                                           \
+    void MavroDocument::doRemove##Item(Type* item, uint64_t index, bool deleted) {                              \
+        queueRemoveChildNode(MavroDocumentNode::ChildType, item, index);                                        \
+        MavroDocumentBase::doRemove##Item(item, index, deleted);                                                \
     }
 
 MAVRO_DOCUMENT_CHILD_HOOKS(EngineHardwareAudioSource, EngineHardwareAudioSource, HARDWARE_AUDIO_SOURCES)
@@ -344,7 +341,7 @@ void MavroDocument::renderTask(RenderingTask* task, bool realTime) {
                 // engine for one would leave it without a task and this thread waiting for good.
                 for (engine::OfflineRenderingTask* offline : offlineTasks)
                     static_cast<AudioRenderingSubTask*>(offline)->onError(
-                        base::core::String("Real-time bouncing is not available in this engine"));
+                            base::core::String("Real-time bouncing is not available in this engine"));
             } else {
                 try {
                     engine->renderToFilesOffline(offlineTasks, &*callback, format, task->getDither());
