@@ -4,6 +4,8 @@
 #include "model-gen/mavro_core/DeviceClass.h"
 #include "model-gen/mavro_core/DeviceEnabledValueAtomClass.h"
 #include "model-gen/mavro_core/EngineSharedMemoryHelperClass.h"
+#include "model-gen/mavro_core/ModulatorClass.h"
+#include "model-gen/mavro_core/ModulatorGridClass.h"
 #include "model-gen/mavro_core/NativeDeviceClass.h"
 #include "model-gen/test/ComponentTestSupport.h"
 #include "model-gen/test/ModelTestSupport.h"
@@ -19,6 +21,9 @@
 #include "src/main/model-cpp/atoms/BooleanValueAtomNode.h"
 #include "src/main/model-cpp/atoms/EngineSharedMemoryHelper.h"
 #include "src/main/model-cpp/atoms/EngineSharedMemoryHelperNode.h"
+#include "src/main/model-cpp/device/AuxiliaryDevice.h"
+#include "src/main/model-cpp/device/AuxiliaryDeviceGrid.h"
+#include "src/main/model-cpp/device/AuxiliaryDeviceGridNode.h"
 #include "src/main/model-cpp/device/DeviceEnabledValueAtom.h"
 #include "src/main/model-cpp/device/DeviceNode.h"
 #include "src/main/model-cpp/device/NativeDevice.h"
@@ -298,6 +303,23 @@ TEST_F(DeviceNodeProcessing, ANewContentsDelayBringsItsLinesSoTheAudioThreadAllo
         idle();
     }
     made.reset();
+}
+
+TEST_F(DeviceNodeProcessing, TheModulatorGridBuiltInsideTheDeviceNodeStartsWithTheModulatorsItPlays) {
+    auto grid = componenttest::make<mvr::core::AuxiliaryDeviceGrid>(mvr::core::ModulatorGridClass::getInstance());
+    auto modulator = componenttest::make<mvr::core::AuxiliaryDevice>(mvr::core::ModulatorClass::getInstance());
+    change([&] { grid->doAddPlaybackAuxiliaryDevice(modulator.get(), 0); });
+    ASSERT_FALSE(modulator->hasNode()) << "a grid without a node makes none";
+    mvr::core::DeviceClass::getInstance()->getModulatorGridRelationshipDefinition()->initValue(device.get(),
+                                                                                               grid.get());
+    build(true, false, 0);
+    mvr::core::AuxiliaryDeviceGridNode* gridNode = node->getModulatorGridNode();
+    ASSERT_NE(gridNode, nullptr);
+    EXPECT_EQ(grid->getNode(), gridNode) << "registered as the grid's node";
+    ASSERT_EQ(gridNode->getPlaybackDevices().getChildCount(), 1u);
+    EXPECT_EQ(gridNode->getPlaybackDevices().getChildAt(0), modulator->getNode());
+    node.reset();
+    EXPECT_FALSE(grid->hasNode()) << "the grid's node went with the device node, and its modulators' nodes";
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "src/main/model-cpp/device/DeviceNode.h"
 
+#include "model-gen/mavro_core/ModulatorGridBase.h"
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/cpp/dsp/AudioBuffer.h"
 #include "src/main/cpp/port/AudioOutport.h"
@@ -10,6 +11,8 @@
 #include "src/main/model-cpp/atoms/BooleanValueAtomNode.h"
 #include "src/main/model-cpp/atoms/EngineSharedMemoryHelper.h"
 #include "src/main/model-cpp/atoms/EngineSharedMemoryHelperNode.h"
+#include "src/main/model-cpp/device/AuxiliaryDeviceGrid.h"
+#include "src/main/model-cpp/device/AuxiliaryDeviceGridNode.h"
 #include "src/main/model-cpp/device/Device.h"
 #include "src/main/model-cpp/device/DeviceChainDelayLines.h"
 #include "src/main/model-cpp/device/DeviceChainMeter.h"
@@ -54,6 +57,7 @@ DeviceNode::DeviceNode(Device const* device, bool producesAudio, bool producesNo
     if (device != nullptr) {
         mEnabled = embeddedNodeOf<BooleanValueAtomNode>(device->getEnabled());
         mOutputMeter = embeddedNodeOf<DeviceChainMeterNode>(device->getOutputMeter());
+        mModulatorGrid = embeddedNodeOf<AuxiliaryDeviceGridNode>(device->getModulatorGrid());
         mFlagHelper = EngineSharedMemoryHelperNode::createEmbedded(device->getEngineSharedMemoryHelper(), this, -1);
         mActive = device->getEffectiveActive();
     }
@@ -115,6 +119,12 @@ void DeviceNode::afterInit() {
     ComponentNode::afterInit();
     if (mEnabled)
         mEnabled->afterInit();
+    if (mModulatorGrid) {
+        mModulatorGrid->setParentProcessable(this);
+        mModulatorGrid->afterInit();
+        for (EngineObjectNode* modulator : mModulatorGrid->getPlaybackDevices().getChildren())
+            modulator->afterInit();
+    }
     if (mContentsNode != nullptr)
         mContentsNode->afterInit();
 }

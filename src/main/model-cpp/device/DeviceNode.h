@@ -9,7 +9,8 @@
 // afterwards changed by the device's messages on the audio thread (0 the contents' node, 1 the contents'
 // delay, 2 effective activity, 3 audio output, 4 note output). The contents' node belongs to the
 // contents; this node only refers to it. The enabled value's node, the output meter's node and the
-// processing flag's helper node are built in place and owned here.
+// modulator grid's node (with the nodes of the modulators it plays) and the processing flag's helper node
+// are built in place and owned here.
 //
 // What a chain needs of its devices: the chain connects every device to its two running proxies
 // (connectChainInputs), reads a device's outport 0 (audio) and 1 (notes) when it produces them, tells it
@@ -40,6 +41,7 @@ class NoteSwitchProcessor;
 
 namespace mvr::core {
 
+class AuxiliaryDeviceGridNode;
 class BooleanValueAtomNode;
 class Device;
 class DeviceChainMeterNode;
@@ -120,6 +122,7 @@ public:
     bool areContentsRunning() const { return mContentsRunning; }
     BooleanValueAtomNode* getEnabledNode() const { return mEnabled.get(); }
     DeviceChainMeterNode* getOutputMeter() const { return mOutputMeter.get(); }
+    AuxiliaryDeviceGridNode* getModulatorGridNode() const { return mModulatorGrid.get(); }
     EngineSharedMemoryHelperNode* getProcessingFlagHelper() const { return mFlagHelper.get(); }
 
     void processf(engine::Context const* context);
@@ -141,6 +144,7 @@ private:
     EngineObjectNode* mContentsNode = nullptr;
     std::unique_ptr<BooleanValueAtomNode> mEnabled;
     std::unique_ptr<DeviceChainMeterNode> mOutputMeter;
+    std::unique_ptr<AuxiliaryDeviceGridNode> mModulatorGrid;
     std::unique_ptr<EngineSharedMemoryHelperNode> mFlagHelper;
     std::unique_ptr<engine::NoteMuteProcessor> mNoteMute;
     std::unique_ptr<engine::NoteSwitchProcessor> mNoteSwitch;

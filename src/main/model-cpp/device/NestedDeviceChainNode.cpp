@@ -5,6 +5,7 @@
 #include "src/main/model-cpp/device/DeviceChainDelayLines.h"
 #include "src/main/model-cpp/device/DeviceChainNode.h"
 #include "src/main/model-cpp/device/NestedDeviceChain.h"
+#include "src/main/model-cpp/device/NestedDeviceChainContainerNode.h"
 #include "src/main/model-cpp/track/DeviceChainMixerModule.h"
 #include "src/main/model-cpp/track/MixerModuleNode.h"
 
@@ -177,6 +178,12 @@ bool NestedDeviceChainNode::shouldBypass() const {
     if (mMixer && mMixer->getProcessFunc().hasFunction())
         return false;
     return !mActive || !deviceChainRuns();
+}
+
+void NestedDeviceChainNode::wakeUpParentDevice() {
+    if (auto* container = dynamic_cast<NestedDeviceChainContainerNode*>(getParent()))
+        container->wakeUpParentDevice();
+    updateProxyOutports();
 }
 
 void NestedDeviceChainNode::updateProxyOutports() {

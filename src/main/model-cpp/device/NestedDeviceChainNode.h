@@ -72,6 +72,8 @@ public:
 
     void updateProxyOutports();
     void updateConnections();
+    // The chain has work again: the device holding its container wakes, and the outports follow.
+    void wakeUpParentDevice();
 
     // Audio thread.
     void processf(engine::Context const* context);
