@@ -117,8 +117,9 @@ TEST_F(SharedMemoryRecordStressTest, IdsChangedWhileTheAudioThreadWritesAndARead
     // The last id is held; every other block the meter left keeps only its size, block 3 was never used.
     int const current = last == -1 ? -1 : last / BLOCK_SIZE;
     for (int block = 0; block < 3; ++block) {
-        if (block != current)
+        if (block != current) {
             EXPECT_EQ(header(block), uint64_t(BLOCK_SIZE)) << "block " << block;
+        }
     }
     EXPECT_EQ(header(3), IN_USE);
     if (current >= 0) {
