@@ -271,4 +271,28 @@ TEST(ChainContainerNodes, AChainWakesTheContentsHoldingItsContainerAndNoOtherPar
     outer.setParentProcessable(nullptr);
 }
 
+TEST(ChainContainerNodes, AnInactiveChainPassesItsInputsThroughAndKeepsItsDedicatedNoteBuffer) {
+    engine::test::TestEngine engine{256};
+    modeltest::registeredModel();
+    auto chainModel = modeltest::withDefaults<NestedDeviceChain>(mvr::core::NestedDeviceChainClass::getInstance());
+    NestedDeviceChainNode chain(chainModel.get());
+    chain.init();
+    engine::AudioOutport audio(256, 2);
+    engine::EventOutport notes(12, 16);
+    chain.connectInport(0, &audio);
+    chain.connectInport(1, &notes);
+    message(&chain, NestedDeviceChain::SET_ACTIVE, engine::Arguments::createWithBool(false));
+    EXPECT_TRUE(chain.isDisabled());
+    auto const* audioOut = static_cast<engine::AudioOutport const*>(chain.getOutport(0));
+    auto const* notesOut = static_cast<engine::EventOutport const*>(chain.getOutport(1));
+    EXPECT_EQ(audioOut->getBuffer(), audio.getBuffer()) << "the input itself, not a copy";
+    EXPECT_EQ(notesOut->getEventBuffer(), notes.getEventBuffer());
+
+    message(&chain, NestedDeviceChain::SET_HAS_DEDICATED_NOTE_INPUT, engine::Arguments::createWithBool(true));
+    auto* buffer = chain.filteredNotes();
+    ASSERT_NE(buffer, nullptr);
+    message(&chain, NestedDeviceChain::SET_HAS_DEDICATED_NOTE_INPUT, engine::Arguments::createWithBool(false));
+    EXPECT_EQ(chain.filteredNotes(), buffer) << "the buffer stays for the next time";
+}
+
 } // namespace

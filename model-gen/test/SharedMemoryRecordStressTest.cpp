@@ -36,12 +36,12 @@ class SharedMemoryRecordStressTest : public componenttest::NodeChangeFixture {
 protected:
     void SetUp() override {
         NodeChangeFixture::SetUp();
-        segment = base::core::SharedMemory::createServer(base::core::String((name + "-0").c_str()),
-                                                         BLOCK_SIZE * BLOCKS);
+        segment =
+            base::core::SharedMemory::createServer(base::core::String((name + "-0").c_str()), BLOCK_SIZE * BLOCKS);
         for (int block = 0; block < BLOCKS; ++block)
             std::memcpy(application() + block * BLOCK_SIZE, &IN_USE, 8);
         base::core::engineSharedMemoryClient =
-                new base::core::SharedMemoryClient(base::core::String(name.c_str()), BLOCK_SIZE, BLOCKS);
+            new base::core::SharedMemoryClient(base::core::String(name.c_str()), BLOCK_SIZE, BLOCKS);
     }
     void TearDown() override {
         base::core::engineSharedMemoryClient = nullptr;
@@ -64,13 +64,13 @@ TEST_F(SharedMemoryRecordStressTest, IdsChangedWhileTheAudioThreadWritesAndARead
     constexpr int CHANGES = 1000;
     auto vu = componenttest::make<mvr::core::VuMeterAtom>(mvr::core::VuMeterAtomClass::getInstance());
     auto helper = componenttest::make<mvr::core::EngineSharedMemoryHelper>(
-            mvr::core::EngineSharedMemoryHelperClass::getInstance());
+        mvr::core::EngineSharedMemoryHelperClass::getInstance());
     mvr::core::EngineSharedMemoryHelperClass::getInstance()->getSharedMemoryIdAttributeDefinition()->initValue(
-            helper.get(), 0);
+        helper.get(), 0);
     mvr::core::EngineAnalysisHelperClass::getInstance()->getShouldBeUpdatedByEngineAttributeDefinition()->initValue(
-            helper.get(), true);
+        helper.get(), true);
     mvr::core::AnalysisAtomClass::getInstance()->getEngineAnalysisHelperRelationshipDefinition()->initValue(
-            vu.get(), helper.get());
+        vu.get(), helper.get());
     vu->doSetChannelCount(mvr::core::ChannelCount::STEREO);
     std::unique_ptr<mvr::core::VuMeterNode> meter(static_cast<mvr::core::VuMeterNode*>(vu->createEngineObjectNode()));
     engine::AudioOutport input(512, 2);
