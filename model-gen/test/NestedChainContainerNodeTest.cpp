@@ -11,6 +11,7 @@
 #include "src/main/cpp/dsp/AudioBuffer.h"
 #include "src/main/cpp/port/EventOutport.h"
 #include "src/main/cpp/test/EngineTestSupport.h"
+#include "src/main/cpp/test/RealtimeAllocationHook.h"
 #include "src/main/model-cpp/component/RootGenericModuleNode.h"
 #include "src/main/model-cpp/component/SleepState.h"
 #include "src/main/model-cpp/device/MultiNestedDeviceChainContainer.h"
@@ -288,7 +289,11 @@ TEST(ChainContainerNodes, AnInactiveChainPassesItsInputsThroughAndKeepsItsDedica
     EXPECT_EQ(audioOut->getBuffer(), audio.getBuffer()) << "the input itself, not a copy";
     EXPECT_EQ(notesOut->getEventBuffer(), notes.getEventBuffer());
 
-    message(&chain, NestedDeviceChain::SET_HAS_DEDICATED_NOTE_INPUT, engine::Arguments::createWithBool(true));
+    EXPECT_EQ(chain.filteredNotes(), nullptr);
+    std::unique_ptr<engine::Arguments> dedicated(engine::Arguments::createWithBool(true));
+    enginetest::startCountingAllocations();
+    chain.onMessage(NestedDeviceChain::SET_HAS_DEDICATED_NOTE_INPUT, dedicated.get());
+    EXPECT_EQ(enginetest::stopCountingAllocations(), 0) << "the buffer was made with the node";
     auto* buffer = chain.filteredNotes();
     ASSERT_NE(buffer, nullptr);
     message(&chain, NestedDeviceChain::SET_HAS_DEDICATED_NOTE_INPUT, engine::Arguments::createWithBool(false));

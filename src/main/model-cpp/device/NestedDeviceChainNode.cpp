@@ -25,6 +25,9 @@ NestedDeviceChainNode::NestedDeviceChainNode(NestedDeviceChain const* chain)
         mDeviceChain = new DeviceChainNode(deviceChain);
         EngineObject::assignNodeCreatedInPlace(deviceChain, mDeviceChain);
     }
+    // Made here, taken when the chain first gets a dedicated note input: the audio thread, which applies
+    // that message, allocates nothing.
+    mSpareNoteInput = std::make_unique<engine::EventOutport>(NOTES, 64);
     mActive = chain->getActive();
     mFilterNoteChannel = chain->getFilterNoteChannel();
     mOverrideNoteChannel = chain->getOverrideNoteChannel();
@@ -146,7 +149,7 @@ void NestedDeviceChainNode::connectInport(unsigned int index, engine::Outport co
 void NestedDeviceChainNode::setHasDedicatedNoteInput(bool dedicated) {
     mHasDedicatedNoteInput = dedicated;
     if (dedicated && !mDedicatedNoteInput)
-        mDedicatedNoteInput = std::make_unique<engine::EventOutport>(NOTES, 64);
+        mDedicatedNoteInput = std::move(mSpareNoteInput);
     updateConnections();
 }
 

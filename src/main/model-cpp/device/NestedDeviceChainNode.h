@@ -84,6 +84,7 @@ private:
     DeviceChainNode* mDeviceChain = nullptr; // built in place, owned
     MixerModuleNode* mMixer = nullptr;       // owned
     std::unique_ptr<engine::EventOutport> mDedicatedNoteInput;
+    std::unique_ptr<engine::EventOutport> mSpareNoteInput;
     std::unique_ptr<engine::AudioOutport> mContainerBuffer;
     engine::ProxyAudioOutport mAudioOut;
     engine::ProxyEventOutport mNotesOut;
