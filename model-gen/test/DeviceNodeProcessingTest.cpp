@@ -322,4 +322,14 @@ TEST_F(DeviceNodeProcessing, TheModulatorGridBuiltInsideTheDeviceNodeStartsWithT
     EXPECT_FALSE(grid->hasNode()) << "the grid's node went with the device node, and its modulators' nodes";
 }
 
+TEST_F(DeviceNodeProcessing, ADeviceWithoutAnEnableSwitchIsOn) {
+    device = modeltest::withDefaults<mvr::core::NativeDevice>(mvr::core::NativeDeviceClass::getInstance());
+    build(true, false, 0);
+    ASSERT_EQ(node->getEnabledNode(), nullptr);
+    for (unsigned k = 0; k < 3; ++k) {
+        chunk(k);
+        EXPECT_EQ(output()[5], float(k * BLOCK + 6) + 1.0f) << "chunk " << k;
+    }
+}
+
 } // namespace

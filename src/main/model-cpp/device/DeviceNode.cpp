@@ -326,8 +326,6 @@ void DeviceNode::processf(engine::Context const* context) {
         mContentsRunning = false;
         return;
     }
-    if (!mEnabled)
-        mAlwaysOn.publish(true);
     for (unsigned int i = 0; i < mInputCount; ++i)
         mInputs[i].call(context);
 

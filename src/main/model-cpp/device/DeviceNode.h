@@ -151,7 +151,7 @@ private:
     std::unique_ptr<engine::FadingAudioSwitcherProcessor> mAudioSwitch;
     std::unique_ptr<engine::FixedDelayProcessor> mBypassDelay;
     std::unique_ptr<engine::NotePdcDelayProcessor> mNoteDelay;
-    // A device without an enabled value is on.
+    // A device without an enabled value is on: the record of its construction stays, never cleared.
     ValueChangeOutport<engine::BoolEvent> mAlwaysOn;
     // Reads the enable switch: whether it changed in this block.
     engine::DiscreteParameterInport mEnabledControl;
