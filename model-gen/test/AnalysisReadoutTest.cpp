@@ -143,6 +143,85 @@ TEST_F(AnalysisReadouts, AStereoMeterWritesPeakAndRmsPerChannel) {
     EXPECT_FLOAT_EQ(at<float>(1, 20), 0.25f);
 }
 
+TEST_F(AnalysisReadouts, TheApplicationsResetOperationZeroesThePeakHold) {
+    auto vu = atom<mvr::core::VuMeterAtom>(mvr::core::VuMeterAtomClass::getInstance(), 1);
+    vu->doSetChannelCount(mvr::core::ChannelCount::STEREO);
+    Meter meter(vu->createEngineObjectNode());
+    meter.feed(0.75f, 0.0f);
+    context.setShouldPoll(true);
+    meter.node->process(&context);
+    ASSERT_FLOAT_EQ(at<float>(1, 20), 0.75f);
+    change([&] { vu->tellEngineToResetPeakHoldValue(); });
+    EXPECT_EQ(at<float>(1, 20), 0.0f);
+    EXPECT_FLOAT_EQ(at<float>(1, 0), 0.75f) << "only the hold goes";
+}
+
+TEST_F(AnalysisReadouts, ThePeakDecaysByTheFactorOfTheChunkLength) {
+    // b = 0.1^(2.5 * 128 / 48000) for chunks of 128 frames.
+    engine::Context chunk128 = engine::test::makeContext(128);
+    chunk128.setShouldPoll(true);
+    auto vu = atom<mvr::core::VuMeterAtom>(mvr::core::VuMeterAtomClass::getInstance(), 1);
+    vu->doSetChannelCount(mvr::core::ChannelCount::STEREO);
+    Meter meter(vu->createEngineObjectNode());
+    meter.feed(1.0f, 1.0f);
+    meter.node->process(&chunk128);
+    meter.feed(0.0f, 0.0f);
+    meter.node->process(&chunk128);
+    EXPECT_NEAR(at<float>(1, 0), 0.98477f, 1e-5f);
+    EXPECT_NEAR(at<float>(1, 4), 0.98477f, 1e-5f);
+}
+
+TEST_F(AnalysisReadouts, OtherThanStereoTheMeterShowsOneCombinedLevelOnTheLeft) {
+    auto vu = atom<mvr::core::VuMeterAtom>(mvr::core::VuMeterAtomClass::getInstance(), 1);
+    vu->doSetChannelCount(mvr::core::ChannelCount::OCTA);
+    std::unique_ptr<VuMeterNode> node(static_cast<VuMeterNode*>(vu->createEngineObjectNode()));
+    EXPECT_EQ(node->getChannelCount(), 8);
+    engine::AudioOutport input(1024, 8);
+    // Channel c holds 0.1 * (c + 1), the last one negative: peak 0.8, mean square 0.01 * (1 + 4 + ... + 64).
+    engine::test::setFull(input, FRAMES, [](unsigned, unsigned c) { return (c == 7 ? -0.1f : 0.1f) * float(c + 1); });
+    node->connectInport(0, &input);
+    context.setShouldPoll(true);
+    node->process(&context);
+    EXPECT_FLOAT_EQ(at<float>(1, 0), 0.8f);
+    EXPECT_NEAR(at<float>(1, 8), std::sqrt(2.04f), 1e-4f);
+    EXPECT_EQ(at<float>(1, 4), 0.0f);
+    EXPECT_EQ(at<float>(1, 12), 0.0f);
+
+    // "surround_5_1" counts no channels: always silent, whatever it hears.
+    auto surround = atom<mvr::core::VuMeterAtom>(mvr::core::VuMeterAtomClass::getInstance(), 2);
+    surround->doSetChannelCount(mvr::core::ChannelCount::SURROUND_5_1);
+    std::unique_ptr<VuMeterNode> silent(static_cast<VuMeterNode*>(surround->createEngineObjectNode()));
+    EXPECT_EQ(silent->getChannelCount(), 0);
+    silent->connectInport(0, &input);
+    silent->process(&context);
+    EXPECT_TRUE(silent->isSilent());
+}
+
+TEST_F(AnalysisReadouts, TheMeterWritesOnPollChunksAndItsFirstButNotForSilenceOnASilentMeter) {
+    auto vu = atom<mvr::core::VuMeterAtom>(mvr::core::VuMeterAtomClass::getInstance(), 1);
+    vu->doSetChannelCount(mvr::core::ChannelCount::STEREO);
+    Meter meter(vu->createEngineObjectNode());
+    // Compressed silence on a meter that is silent already: not even the first chunk writes.
+    std::memset(readout(1), 0x5A, 24);
+    engine::test::setCompressed(meter.input, {0.0f, 0.0f});
+    context.setShouldPoll(true);
+    meter.node->process(&context);
+    for (int i = 0; i < 24; ++i)
+        ASSERT_EQ(readout(1)[i], 0x5A) << "byte " << i;
+    // The first chunk with a level writes without a poll; later ones only when polled.
+    context.setShouldPoll(false);
+    meter.feed(0.5f, 0.5f);
+    meter.node->process(&context);
+    EXPECT_FLOAT_EQ(at<float>(1, 0), 0.5f);
+    std::memset(readout(1), 0x5A, 24);
+    meter.node->process(&context);
+    for (int i = 0; i < 24; ++i)
+        ASSERT_EQ(readout(1)[i], 0x5A) << "byte " << i;
+    context.setShouldPoll(true);
+    meter.node->process(&context);
+    EXPECT_FLOAT_EQ(at<float>(1, 0), 0.5f);
+}
+
 // The strip builds the node of its "vu_meter" and meters the mixer's output into the meter's record.
 TEST_F(AnalysisReadouts, AStripMetersItsOutputAndClearsTheReadoutWhenItStopsOrIsCleared) {
     engine::test::TestEngine engine{FRAMES, 48000};

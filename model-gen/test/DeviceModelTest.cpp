@@ -445,6 +445,8 @@ private:
 
 class DeviceNodeTest : public componenttest::NodeChangeFixture {
 protected:
+    // Device nodes build their switchers and delays for an engine.
+    engine::test::TestEngine engine;
     Journal journal;
 };
 

@@ -1,6 +1,7 @@
 // The parallel chain container's node: notes reach the chains whose channel filter takes them, on their
 // override channel; every chain learns that the block had note input; fed chains are emptied next block.
 #include "model-gen/mavro_core/NestedDeviceChainClass.h"
+#include "model-gen/mavro_core/NestedDeviceChainSlotClass.h"
 #include "model-gen/mavro_core/NoteEffectLayerClass.h"
 #include "model-gen/mavro_core/ParallelNestedDeviceChainContainerClass.h"
 #include "model-gen/mavro_core/PluginMultioutDeviceChainContainerClass.h"
@@ -10,15 +11,21 @@
 #include "src/main/cpp/dsp/AudioBuffer.h"
 #include "src/main/cpp/port/EventOutport.h"
 #include "src/main/cpp/test/EngineTestSupport.h"
+#include "src/main/cpp/test/RealtimeAllocationHook.h"
+#include "src/main/model-cpp/component/RootGenericModuleNode.h"
+#include "src/main/model-cpp/component/SleepState.h"
 #include "src/main/model-cpp/device/MultiNestedDeviceChainContainer.h"
 #include "src/main/model-cpp/device/MultiNestedDeviceChainContainerNode.h"
 #include "src/main/model-cpp/device/NestedDeviceChain.h"
 #include "src/main/model-cpp/device/NestedDeviceChainNode.h"
+#include "src/main/model-cpp/device/NestedDeviceChainSlot.h"
+#include "src/main/model-cpp/device/NestedDeviceChainSlotNode.h"
 #include "src/main/model-cpp/device/NoteEffectLayerNode.h"
 #include "src/main/model-cpp/device/ParallelNestedDeviceChainContainerNode.h"
 #include "src/main/model-cpp/device/PluginMultioutDeviceChainContainerNode.h"
 #include "src/main/model-cpp/device/PluginOutputNestedDeviceChain.h"
 #include "src/main/model-cpp/device/PluginOutputNestedDeviceChainNode.h"
+#include "src/main/model-cpp/device/PluginRootGenericModule.h"
 
 #include <gtest/gtest.h>
 
@@ -202,6 +209,95 @@ TEST(PluginMultioutContainerNode, OnlyPairsInsideThePluginsOutputsAreFed) {
     EXPECT_FALSE(chains[1]->isAudioInputRelevant());
     EXPECT_EQ(chains[0]->getAudioBufferPortForContainer()->getBuffer()->data()[10 * 2], 0.5f);
     EXPECT_TRUE(chains[1]->getAudioBufferPortForContainer()->getBuffer()->isSilent());
+}
+
+// A device's contents, asleep until something wakes them.
+class ContentsRootNode final : public mvr::core::RootGenericModuleNode {
+public:
+    using RootGenericModuleNode::RootGenericModuleNode;
+    bool isTrueMono() const override { return false; }
+    bool shouldAutoSleepBasedOnThreshold() override { return false; }
+};
+
+TEST(ChainContainerNodes, EveryContainerHasTheAudioAndNotePortsOfANestedChain) {
+    engine::test::TestEngine engine{256};
+    modeltest::registeredModel();
+    auto slot =
+        modeltest::withDefaults<mvr::core::NestedDeviceChainSlot>(mvr::core::NestedDeviceChainSlotClass::getInstance());
+    auto parallel = modeltest::withDefaults<mvr::core::MultiNestedDeviceChainContainer>(
+        mvr::core::ParallelNestedDeviceChainContainerClass::getInstance());
+    mvr::core::NestedDeviceChainSlotNode slotNode(slot.get());
+    mvr::core::ParallelNestedDeviceChainContainerNode parallelNode(parallel.get());
+    for (mvr::core::NestedDeviceChainContainerNode const* node :
+         {static_cast<mvr::core::NestedDeviceChainContainerNode const*>(&slotNode),
+          static_cast<mvr::core::NestedDeviceChainContainerNode const*>(&parallelNode)}) {
+        EXPECT_EQ(node->getNumInPorts(), 2u);
+        EXPECT_EQ(node->getNumOutPorts(), 2u);
+        for (auto [index, type] : {std::pair{0u, 1u}, {1u, 12u}, {2u, 29u}, {7u, 29u}}) {
+            EXPECT_EQ(node->getInPortType(index), type) << index;
+            EXPECT_EQ(node->getOutPortType(index), type) << index;
+        }
+    }
+}
+
+TEST(ChainContainerNodes, AChainWakesTheContentsHoldingItsContainerAndNoOtherParent) {
+    engine::test::TestEngine engine{256};
+    modeltest::registeredModel();
+    base::core::SmartPtr<mvr::core::PluginRootGenericModule> root(new mvr::core::PluginRootGenericModule);
+    root->afterAllocation();
+    auto slot =
+        modeltest::withDefaults<mvr::core::NestedDeviceChainSlot>(mvr::core::NestedDeviceChainSlotClass::getInstance());
+    auto chainModel = modeltest::withDefaults<NestedDeviceChain>(mvr::core::NestedDeviceChainClass::getInstance());
+    ContentsRootNode contents(root.get());
+    ContentsRootNode unrelated(root.get());
+    mvr::core::NestedDeviceChainSlotNode container(slot.get());
+    mvr::core::NestedDeviceChainSlotNode outer(slot.get());
+    NestedDeviceChainNode chain(chainModel.get());
+    chain.init();
+    chain.setParentProcessable(&container);
+
+    // No parent, then a parent that is no device's contents: nothing wakes.
+    chain.wakeUpParentDevice();
+    container.setParentProcessable(&outer);
+    outer.setParentProcessable(&unrelated);
+    chain.wakeUpParentDevice();
+    EXPECT_EQ(unrelated.getSleepState(), mvr::core::SleepState::Sleeping);
+
+    container.setParentProcessable(&contents);
+    ASSERT_EQ(contents.getSleepState(), mvr::core::SleepState::Sleeping);
+    chain.wakeUpParentDevice();
+    EXPECT_EQ(contents.getSleepState(), mvr::core::SleepState::Awake);
+    chain.setParentProcessable(nullptr);
+    container.setParentProcessable(nullptr);
+    outer.setParentProcessable(nullptr);
+}
+
+TEST(ChainContainerNodes, AnInactiveChainPassesItsInputsThroughAndKeepsItsDedicatedNoteBuffer) {
+    engine::test::TestEngine engine{256};
+    modeltest::registeredModel();
+    auto chainModel = modeltest::withDefaults<NestedDeviceChain>(mvr::core::NestedDeviceChainClass::getInstance());
+    NestedDeviceChainNode chain(chainModel.get());
+    chain.init();
+    engine::AudioOutport audio(256, 2);
+    engine::EventOutport notes(12, 16);
+    chain.connectInport(0, &audio);
+    chain.connectInport(1, &notes);
+    message(&chain, NestedDeviceChain::SET_ACTIVE, engine::Arguments::createWithBool(false));
+    EXPECT_TRUE(chain.isDisabled());
+    auto const* audioOut = static_cast<engine::AudioOutport const*>(chain.getOutport(0));
+    auto const* notesOut = static_cast<engine::EventOutport const*>(chain.getOutport(1));
+    EXPECT_EQ(audioOut->getBuffer(), audio.getBuffer()) << "the input itself, not a copy";
+    EXPECT_EQ(notesOut->getEventBuffer(), notes.getEventBuffer());
+
+    EXPECT_EQ(chain.filteredNotes(), nullptr);
+    std::unique_ptr<engine::Arguments> dedicated(engine::Arguments::createWithBool(true));
+    enginetest::startCountingAllocations();
+    chain.onMessage(NestedDeviceChain::SET_HAS_DEDICATED_NOTE_INPUT, dedicated.get());
+    EXPECT_EQ(enginetest::stopCountingAllocations(), 0) << "the buffer was made with the node";
+    auto* buffer = chain.filteredNotes();
+    ASSERT_NE(buffer, nullptr);
+    message(&chain, NestedDeviceChain::SET_HAS_DEDICATED_NOTE_INPUT, engine::Arguments::createWithBool(false));
+    EXPECT_EQ(chain.filteredNotes(), buffer) << "the buffer stays for the next time";
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "model-gen/test/ComponentTestSupport.h"
 #include "model-gen/test/PluginHostTestSupport.h"
 #include "src/main/cpp/core/Arguments.h"
+#include "src/main/cpp/test/EngineTestSupport.h"
 #include "src/main/cpp/test/RealtimeAllocationHook.h"
 #include "src/main/model-cpp/device/Device.h"
 #include "src/main/model-cpp/device/DeviceNode.h"
@@ -28,7 +29,11 @@ using base::core::String;
 using componenttest::make;
 using mvr::core::PluginApiType;
 
-class PluginDeviceTest : public componenttest::NodeChangeFixture {};
+// Device nodes build their switchers and delays for an engine.
+class PluginDeviceTest : public componenttest::NodeChangeFixture {
+protected:
+    engine::test::TestEngine engine;
+};
 
 TEST_F(PluginDeviceTest, EveryDeviceKindGetsItsNodeFromTheOutputsItHasThen) {
     struct Case {
@@ -92,7 +97,6 @@ TEST_F(PluginDeviceTest, APlugInDevicesActivityReachesItsContentsNodeAtTheNextCh
         EXPECT_EQ(c.contents != nullptr, contentsNode != nullptr);
         auto* pluginContents = dynamic_cast<mvr::core::PluginDeviceContentsNode*>(contentsNode.get());
         EXPECT_EQ(c.pluginContents, pluginContents != nullptr);
-        bool const contentsProcessing = contentsNode != nullptr && contentsNode->isProcessing();
         for (bool active : {true, false, true}) {
             SCOPED_TRACE(active);
             // Sent now, applied when the chunk's changes are.
@@ -111,7 +115,7 @@ TEST_F(PluginDeviceTest, APlugInDevicesActivityReachesItsContentsNodeAtTheNextCh
             if (pluginContents != nullptr) {
                 EXPECT_EQ(active, pluginContents->isDeviceActive());
             } else if (contentsNode != nullptr) {
-                EXPECT_EQ(contentsProcessing, contentsNode->isProcessing()) << "a native device's patch is not told";
+                EXPECT_EQ(active, contentsNode->isProcessing()) << "a native device's patch starts and stops with it";
             }
         }
         // The hand-over on the audio thread allocates nothing.

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -130,12 +131,23 @@ TEST_F(SharedMemoryHelpers, IdsDecodeUnsignedAndResolveOnlyInsideTheChunkAndTheB
         if (c.id != -1 && chunk < 2 && offset + 8 <= CHUNK_BYTES)
             application->put(chunk, offset, c.header);
         auto object = helper(c.id);
+        testing::internal::CaptureStderr();
         void* address = object->getAddress();
+        std::string const report = testing::internal::GetCapturedStderr();
         EXPECT_EQ(object->getAvailableBytes(), c.available);
         if (c.available == 0) {
             EXPECT_EQ(address, nullptr);
+            // The application's mistake is told once, in one line; -1 is no mistake.
+            if (c.id == -1) {
+                EXPECT_EQ(report, "");
+            } else {
+                EXPECT_EQ(report.rfind("Refused shared-memory id " + std::to_string(c.id) + " for 0 bytes: ", 0), 0u)
+                    << report;
+                EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 1) << report;
+            }
             continue;
         }
+        EXPECT_EQ(report, "");
         ASSERT_NE(address, nullptr);
         EXPECT_EQ(seenByApplication(address, chunk, offset + 8), 0u) << "the record starts 8 bytes after the header";
         // Nothing the engine writes through the record reaches the header.

@@ -21,6 +21,7 @@ public:
     void inportWasConnected(unsigned int index) override;
 
     void allNotesOff() { mKillPending = true; }
+    bool isAllNotesOffPending() const { return mKillPending; }
     std::bitset<PassedNoteKeys::KEYS> getPlayingNotes() const { return mPassed.getUnion(); }
     bool shouldPassThroughNote(int channel, int key) const { return mPassed.isPassed(channel, key); }
     void killAllPlayingNotes();

@@ -2,6 +2,7 @@
 
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/model-cpp/component/EngineObjectNode.h"
+#include "src/main/model-cpp/device/DeviceChainDelayLines.h"
 #include "src/main/model-cpp/device/DeviceNode.h"
 
 namespace mvr::core {
@@ -21,7 +22,11 @@ void Device::doSetDeviceContents(Component* deviceContents) {
 
 void Device::doSetDeviceContentsDelay(int32_t deviceContentsDelay) {
     DeviceBase::doSetDeviceContentsDelay(deviceContentsDelay);
-    sendMessage(DeviceNode::DEVICE_CONTENTS_DELAY_MESSAGE, engine::Arguments::createWithInt(deviceContentsDelay));
+    engine::Arguments* arguments = engine::Arguments::createWithInt(deviceContentsDelay);
+    // The node takes the bypass and note delay lines with the message: the audio thread allocates nothing.
+    if (nodeManager() != nullptr && dynamic_cast<DeviceNode*>(getNode()) != nullptr)
+        arguments->addOwnedPointer(DeviceChainDelayLines::forInputLatency(deviceContentsDelay).release());
+    sendMessage(DeviceNode::DEVICE_CONTENTS_DELAY_MESSAGE, arguments);
 }
 
 void Device::doSetEffectiveActive(bool effectiveActive) {

@@ -1,9 +1,16 @@
-// The node every device has: whether it is active and whether it produces audio and notes. Built on the
-// object-manager thread from the device's "has_audio_output" and "has_note_output"; afterwards changed by
-// the device's messages on the audio thread (0 the contents' node, 1 the contents' delay, 2 effective
-// activity, 3 audio output, 4 note output). The contents' node belongs to the contents; this node only
-// refers to it. The rest of a device's node (metering, note tracking, output routing) comes with the
-// device chains.
+// The node every device has: it wraps the device's contents (the module or plug-in doing the signal work)
+// with what all devices share. The enable switch crossfades over about 10 ms between the processed signal
+// and the input, which a bypass delay holds back by the contents' latency so that switching a device off
+// keeps the chain's timing; incoming notes are muted while the device is off, and the notes the contents
+// sent end when it turns off. Once the fade ended and no note sounds the contents sleep. The node also
+// holds the device's output meter and the processing flag the application reads from shared memory.
+//
+// Built on the object-manager thread from the device's "has_audio_output" and "has_note_output";
+// afterwards changed by the device's messages on the audio thread (0 the contents' node, 1 the contents'
+// delay, 2 effective activity, 3 audio output, 4 note output). The contents' node belongs to the
+// contents; this node only refers to it. The enabled value's node, the output meter's node and the
+// modulator grid's node (with the nodes of the modulators it plays) and the processing flag's helper node
+// are built in place and owned here.
 //
 // What a chain needs of its devices: the chain connects every device to its two running proxies
 // (connectChainInputs), reads a device's outport 0 (audio) and 1 (notes) when it produces them, tells it
@@ -11,18 +18,35 @@
 // hangs after a note-producing device came or went.
 #pragma once
 
+#include "src/main/cpp/port/EventInport.h"
+#include "src/main/cpp/port/EventOutport.h"
+#include "src/main/cpp/processor/GenericPdcDelayProcessor.h"
+#include "src/main/cpp/processor/PassedNoteKeys.h"
+#include "src/main/model-cpp/atoms/ValueChangeOutport.h"
 #include "src/main/model-cpp/component/ComponentNode.h"
 
+#include <array>
+#include <bitset>
 #include <cstdint>
+#include <memory>
 
 namespace engine {
 class AudioOutport;
 class EventOutport;
+class FadingAudioSwitcherProcessor;
+class FixedDelayProcessor;
+class NoteMuteProcessor;
+class NoteSwitchProcessor;
 } // namespace engine
 
 namespace mvr::core {
 
+class AuxiliaryDeviceGridNode;
+class BooleanValueAtomNode;
 class Device;
+class DeviceChainMeterNode;
+struct DeviceChainDelayLines;
+class EngineSharedMemoryHelperNode;
 
 class DeviceNode : public ComponentNode {
 public:
@@ -35,26 +59,50 @@ public:
     DeviceNode(Device const* device, bool producesAudio, bool producesNotes);
     ~DeviceNode() override;
 
-    // Takes the node of the device's contents (made when they have none).
+    // Takes the node of the device's contents (made when they have none) and wires the processors.
     void init() override;
+    void afterInit() override;
     void onMessage(unsigned int message, engine::Arguments const* arguments) override;
     // The device's effective activity changed: the node starts or stops.
     virtual void activeChanged();
+
+    // 0: the audio the device puts out (none without audio output); 1: its notes (none without note
+    // output and without a note delay).
+    engine::Outport* getOutport(unsigned int index) override;
+    // 0 the audio input, 1 the note input (null: none).
+    void connectInport(unsigned int index, engine::Outport const* outport) override;
+    unsigned int getNumInPorts() const override { return 2; }
+    unsigned int getNumOutPorts() const override { return 2; }
+
+    engine::ProcessableAndProcessFunc chooseProcessFunc(engine::ProcessableOptions* options) override;
+    void processFuncChanged(engine::ProcessableAndProcessFunc& function) override;
+    void childProcessableWasInvalidated(engine::Processable* child) override;
+    void startProcessing() override;
+    void stopProcessing() override;
 
     // Audio and note input: the chain's running proxies (null: none). Audio thread.
     virtual void connectChainInputs(engine::AudioOutport const* audio, engine::EventOutport const* notes);
     engine::AudioOutport const* getChainAudioInput() const { return mChainAudioInput; }
     engine::EventOutport const* getChainNoteInput() const { return mChainNoteInput; }
-    // Whether notes this device started still sound.
-    virtual bool hasPlayingNotes() const { return false; }
-    // After the chain changed what the device is told about its inputs.
-    virtual void updateOutputRoutingBasedOnProcessing() {}
-    // Input 0 audio, 1 notes: passed on to the contents' node.
+    // Whether notes this device let through still sound.
+    virtual bool hasPlayingNotes() const;
+    // The keys the device's note output holds sounding, on any channel.
+    std::bitset<engine::PassedNoteKeys::KEYS> getPlayingNotes() const;
+    // Every note let through to the contents ends at the next block.
+    void killAllInputNotes();
+    bool haveConnectedInputs() const;
+    // Points the two switchers' processed inputs at what the contents give now.
+    virtual void updateOutputRoutingBasedOnProcessing();
+    // True when both switchers read what the wiring rules give now.
+    bool validateRoutings() const;
+    // Input 0 audio, 1 notes: kept and passed on to the contents' node.
     void setInputHasRelevantData(int input, bool hasData) override;
+    // Both at once; the routing and the node's process function follow a change.
+    void setDeviceInputHasRelevantData(bool audio, bool notes);
     // The relevance the chain last gave; true when (audio, notes) differ from it, which are then kept.
     bool updateChainInputRelevance(bool audio, bool notes);
-    // Marks the device to clear its buffers at its next block.
-    void clearBuffers() override { mClearBuffersPending = true; }
+    // Ends the notes let through and clears the contents; the device's block also sees the mark.
+    void clearBuffers() override;
     bool isClearBuffersPending() const { return mClearBuffersPending; }
     // The mark, which is cleared: the device's block clears its buffers when it was set.
     bool takeClearBuffersPending() {
@@ -62,22 +110,68 @@ public:
         mClearBuffersPending = false;
         return pending;
     }
+    // 1 or 0 into the application's processing flag, when there is one.
+    void setSharedMemoryData(bool processing);
 
     bool isActive() const { return mActive; }
     bool producesAudio() const { return mProducesAudio; }
     bool producesNotes() const { return mProducesNotes; }
     EngineObjectNode* getContentsNode() const { return mContentsNode; }
     int32_t getContentsDelay() const { return mContentsDelay; }
+    // Whether the contents run in this block (decided in processf).
+    bool areContentsRunning() const { return mContentsRunning; }
+    BooleanValueAtomNode* getEnabledNode() const { return mEnabled.get(); }
+    DeviceChainMeterNode* getOutputMeter() const { return mOutputMeter.get(); }
+    AuxiliaryDeviceGridNode* getModulatorGridNode() const { return mModulatorGrid.get(); }
+    EngineSharedMemoryHelperNode* getProcessingFlagHelper() const { return mFlagHelper.get(); }
+
+    void processf(engine::Context const* context);
+
+protected:
+    void updateContentModule();
 
 private:
+    ComponentNode* contents() const;
+    engine::AudioOutport const* audioInputOrSilence() const;
+    engine::Outport const* computeAudioPortBasedOnProcessing() const;
+    engine::Outport const* computeNotePortBasedOnProcessing() const;
+    bool isNotePathActive() const;
+    bool isEnabled() const;
+    bool shouldContentsRun() const;
+    void setContentsDelay(int32_t samples, DeviceChainDelayLines* lines);
+    void rebuildInputList();
+
     EngineObjectNode* mContentsNode = nullptr;
+    std::unique_ptr<BooleanValueAtomNode> mEnabled;
+    std::unique_ptr<DeviceChainMeterNode> mOutputMeter;
+    std::unique_ptr<AuxiliaryDeviceGridNode> mModulatorGrid;
+    std::unique_ptr<EngineSharedMemoryHelperNode> mFlagHelper;
+    std::unique_ptr<engine::NoteMuteProcessor> mNoteMute;
+    std::unique_ptr<engine::NoteSwitchProcessor> mNoteSwitch;
+    std::unique_ptr<engine::FadingAudioSwitcherProcessor> mAudioSwitch;
+    std::unique_ptr<engine::FixedDelayProcessor> mBypassDelay;
+    std::unique_ptr<engine::NotePdcDelayProcessor> mNoteDelay;
+    // A device without an enabled value is on: the record of its construction stays, never cleared.
+    ValueChangeOutport<engine::BoolEvent> mAlwaysOn;
+    // Reads the enable switch: whether it changed in this block.
+    engine::DiscreteParameterInport mEnabledControl;
+    std::array<engine::ProcessableAndProcessFunc, 9> mInputs;
+    unsigned int mInputCount = 0;
+    bool mInputsStale = true;
     int32_t mContentsDelay = 0;
+    engine::AudioOutport const* mAudioInput = nullptr;
+    engine::EventOutport const* mNoteInput = nullptr;
     engine::AudioOutport const* mChainAudioInput = nullptr;
     engine::EventOutport const* mChainNoteInput = nullptr;
+    bool mAudioInputRelevant = true;
+    bool mNoteInputRelevant = true;
+    bool mBypassInputRelevant = false;
     bool mChainAudioRelevant = false;
     bool mChainNotesRelevant = false;
     bool mChainRelevanceGiven = false;
     bool mClearBuffersPending = false;
+    bool mNoteDelayChosen = false;
+    bool mContentsRunning = false;
     bool mActive = false;
     bool mProducesAudio;
     bool mProducesNotes;

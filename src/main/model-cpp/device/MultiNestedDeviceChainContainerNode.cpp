@@ -10,16 +10,13 @@ namespace mvr::core {
 
 namespace {
 
-constexpr engine::PortType STEREO_AUDIO = 1;
-constexpr engine::PortType NOTES = 12;
-constexpr engine::PortType NO_PORT = 29;
 constexpr uint32_t MIX_FRAMES_WITHOUT_ENGINE = 1024;
 
 } // namespace
 
 MultiNestedDeviceChainContainerNode::MultiNestedDeviceChainContainerNode(
     MultiNestedDeviceChainContainer const* container)
-    : ComponentNodeWithChildren(container) {}
+    : NestedDeviceChainContainerNode(container) {}
 
 MultiNestedDeviceChainContainerNode::~MultiNestedDeviceChainContainerNode() = default;
 
@@ -38,12 +35,6 @@ void MultiNestedDeviceChainContainerNode::afterInit() {
     ComponentNode::afterInit();
     for (EngineObjectNode* chain : mChains.getChildren())
         chain->afterInit();
-}
-
-engine::PortType MultiNestedDeviceChainContainerNode::getInPortType(unsigned int index) const {
-    if (index == 0)
-        return STEREO_AUDIO;
-    return index == 1 ? NOTES : NO_PORT;
 }
 
 engine::Outport const* MultiNestedDeviceChainContainerNode::getPortToConnectChildTo(unsigned int port) const {

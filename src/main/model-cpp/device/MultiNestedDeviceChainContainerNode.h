@@ -6,7 +6,7 @@
 
 #include "src/main/cpp/port/AudioOutport.h"
 #include "src/main/cpp/port/EventOutport.h"
-#include "src/main/model-cpp/component/ComponentNodeWithChildren.h"
+#include "src/main/model-cpp/device/NestedDeviceChainContainerNode.h"
 #include "src/main/model-cpp/device/NestedDeviceChainNode.h"
 
 #include <memory>
@@ -15,7 +15,7 @@ namespace mvr::core {
 
 class MultiNestedDeviceChainContainer;
 
-class alignas(64) MultiNestedDeviceChainContainerNode : public ComponentNodeWithChildren {
+class alignas(64) MultiNestedDeviceChainContainerNode : public NestedDeviceChainContainerNode {
 public:
     static constexpr unsigned int CHAINS = 0;
 
@@ -26,10 +26,6 @@ public:
     void afterInit() override;
     void connectInport(unsigned int port, engine::Outport const* outport) override;
     engine::Outport* getOutport(unsigned int index) override;
-    unsigned int getNumInPorts() const override { return 2; }
-    unsigned int getNumOutPorts() const override { return 2; }
-    engine::PortType getInPortType(unsigned int index) const override;
-    engine::PortType getOutPortType(unsigned int index) const override { return getInPortType(index); }
     bool shouldProcessChildren() override { return false; }
 
     virtual bool shouldAutoConnectChainsInputs(unsigned int /*port*/) const { return true; }

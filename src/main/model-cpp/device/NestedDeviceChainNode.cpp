@@ -5,6 +5,7 @@
 #include "src/main/model-cpp/device/DeviceChainDelayLines.h"
 #include "src/main/model-cpp/device/DeviceChainNode.h"
 #include "src/main/model-cpp/device/NestedDeviceChain.h"
+#include "src/main/model-cpp/device/NestedDeviceChainContainerNode.h"
 #include "src/main/model-cpp/track/DeviceChainMixerModule.h"
 #include "src/main/model-cpp/track/MixerModuleNode.h"
 
@@ -24,6 +25,9 @@ NestedDeviceChainNode::NestedDeviceChainNode(NestedDeviceChain const* chain)
         mDeviceChain = new DeviceChainNode(deviceChain);
         EngineObject::assignNodeCreatedInPlace(deviceChain, mDeviceChain);
     }
+    // Made here, taken when the chain first gets a dedicated note input: the audio thread, which applies
+    // that message, allocates nothing.
+    mSpareNoteInput = std::make_unique<engine::EventOutport>(NOTES, 64);
     mActive = chain->getActive();
     mFilterNoteChannel = chain->getFilterNoteChannel();
     mOverrideNoteChannel = chain->getOverrideNoteChannel();
@@ -145,7 +149,7 @@ void NestedDeviceChainNode::connectInport(unsigned int index, engine::Outport co
 void NestedDeviceChainNode::setHasDedicatedNoteInput(bool dedicated) {
     mHasDedicatedNoteInput = dedicated;
     if (dedicated && !mDedicatedNoteInput)
-        mDedicatedNoteInput = std::make_unique<engine::EventOutport>(NOTES, 64);
+        mDedicatedNoteInput = std::move(mSpareNoteInput);
     updateConnections();
 }
 
@@ -177,6 +181,12 @@ bool NestedDeviceChainNode::shouldBypass() const {
     if (mMixer && mMixer->getProcessFunc().hasFunction())
         return false;
     return !mActive || !deviceChainRuns();
+}
+
+void NestedDeviceChainNode::wakeUpParentDevice() {
+    if (auto* container = dynamic_cast<NestedDeviceChainContainerNode*>(getParent()))
+        container->wakeUpParentDevice();
+    updateProxyOutports();
 }
 
 void NestedDeviceChainNode::updateProxyOutports() {

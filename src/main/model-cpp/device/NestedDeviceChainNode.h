@@ -72,6 +72,8 @@ public:
 
     void updateProxyOutports();
     void updateConnections();
+    // The chain has work again: the device holding its container wakes, and the outports follow.
+    void wakeUpParentDevice();
 
     // Audio thread.
     void processf(engine::Context const* context);
@@ -82,6 +84,7 @@ private:
     DeviceChainNode* mDeviceChain = nullptr; // built in place, owned
     MixerModuleNode* mMixer = nullptr;       // owned
     std::unique_ptr<engine::EventOutport> mDedicatedNoteInput;
+    std::unique_ptr<engine::EventOutport> mSpareNoteInput;
     std::unique_ptr<engine::AudioOutport> mContainerBuffer;
     engine::ProxyAudioOutport mAudioOut;
     engine::ProxyEventOutport mNotesOut;

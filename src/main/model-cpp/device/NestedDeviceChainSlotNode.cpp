@@ -10,7 +10,8 @@
 namespace mvr::core {
 
 NestedDeviceChainSlotNode::NestedDeviceChainSlotNode(NestedDeviceChainSlot const* slot)
-    : ComponentNode(slot), mAudioOut(&engine::NULLPORT_STEREO), mNotesOut(engine::EventOutport::getDummyOutport()) {}
+    : NestedDeviceChainContainerNode(slot), mAudioOut(&engine::NULLPORT_STEREO),
+      mNotesOut(engine::EventOutport::getDummyOutport()) {}
 
 NestedDeviceChainSlotNode::~NestedDeviceChainSlotNode() {
     delete mChain;
@@ -28,10 +29,6 @@ void NestedDeviceChainSlotNode::afterInit() {
     ComponentNode::afterInit();
     if (mChain != nullptr)
         mChain->afterInit();
-}
-
-engine::PortType NestedDeviceChainSlotNode::getInPortType(unsigned int index) const {
-    return NestedDeviceChainNode::portTypeOf(index);
 }
 
 engine::Outport* NestedDeviceChainSlotNode::getOutport(unsigned int index) {

@@ -7,14 +7,14 @@
 
 #include "src/main/cpp/port/AudioOutport.h"
 #include "src/main/cpp/port/EventOutport.h"
-#include "src/main/model-cpp/component/ComponentNode.h"
+#include "src/main/model-cpp/device/NestedDeviceChainContainerNode.h"
 
 namespace mvr::core {
 
 class NestedDeviceChainNode;
 class NestedDeviceChainSlot;
 
-class alignas(64) NestedDeviceChainSlotNode : public ComponentNode {
+class alignas(64) NestedDeviceChainSlotNode : public NestedDeviceChainContainerNode {
 public:
     explicit NestedDeviceChainSlotNode(NestedDeviceChainSlot const* slot);
     ~NestedDeviceChainSlotNode() override;
@@ -24,10 +24,6 @@ public:
     void onMessage(unsigned int message, engine::Arguments const* arguments) override;
     engine::Outport* getOutport(unsigned int index) override;
     void connectInport(unsigned int index, engine::Outport const* outport) override;
-    unsigned int getNumInPorts() const override { return 2; }
-    unsigned int getNumOutPorts() const override { return 2; }
-    engine::PortType getInPortType(unsigned int index) const override;
-    engine::PortType getOutPortType(unsigned int index) const override { return getInPortType(index); }
     engine::ProcessableAndProcessFunc chooseProcessFunc(engine::ProcessableOptions* options) override;
     void startProcessing() override;
     void stopProcessing() override;

@@ -22,6 +22,10 @@ public:
     void doAddChildNode(unsigned int childType, EngineObjectNode* child, size_t index) override;
     void doRemoveChildNode(unsigned int childType, EngineObjectNode* child, size_t index) override;
     void doClearChildNodes(unsigned int childType) override;
+    // The device node wires its contents: until the plug-in's audio and notes flow here, the contents
+    // give nothing and take their inputs without reading them.
+    engine::Outport* getOutport(unsigned int) override { return nullptr; }
+    void connectInport(unsigned int, engine::Outport const*) override {}
 
     bool getSupportsMpe() const { return mSupportsMpe; }
     bool getForceMpe() const { return mForceMpe; }

@@ -40,6 +40,7 @@
 #include <cstring>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace mvr::core {
@@ -452,6 +453,18 @@ void MavroDocument::updateCompilingVortaAtomsCount(int32_t count) {
         std::memcpy(record + MavroDocumentNode::PerformanceRecord::COMPILING_VORTA_ATOMS, &count, sizeof count);
 }
 
+namespace {
+
+// The id and the header come from the application: a refusal is its fault and worth one line.
+void* refuseSharedMemory(int32_t sharedMemoryId, uint64_t bytes, char const* reason) {
+    std::string line = "Refused shared-memory id " + std::to_string(sharedMemoryId) + " for " + std::to_string(bytes) +
+                       " bytes: " + reason;
+    base::core::getError()->writeLine(base::core::StringBuilder(line));
+    return nullptr;
+}
+
+} // namespace
+
 void* MavroDocument::resolveSharedMemory(int32_t sharedMemoryId, uint64_t bytes, uint64_t* available) {
     if (available != nullptr)
         *available = 0;
@@ -461,13 +474,15 @@ void* MavroDocument::resolveSharedMemory(int32_t sharedMemoryId, uint64_t bytes,
     int const index = int(base::core::SharedMemoryClient::getChunkIndex(sharedMemoryId));
     uint64_t const offset = base::core::SharedMemoryClient::getOffsetInChunk(sharedMemoryId);
     uint64_t const size = client->getChunkSize(index);
-    if (size == 0 || offset + 8 > size || bytes > size - offset - 8)
-        return nullptr;
+    if (size == 0)
+        return refuseSharedMemory(sharedMemoryId, bytes, "no such chunk");
+    if (offset + 8 > size || bytes > size - offset - 8)
+        return refuseSharedMemory(sharedMemoryId, bytes, "past the end of its chunk");
     void* data = nullptr;
     try {
         data = client->getSharedMemoryAddress(sharedMemoryId);
     } catch (base::core::Exception const&) {
-        return nullptr;
+        return refuseSharedMemory(sharedMemoryId, bytes, "the chunk cannot be mapped");
     }
     // The header's size counts the header itself; a block too small for it holds no data at all. Read
     // bytewise: nothing makes the other process's offset a multiple of 8.
@@ -477,7 +492,7 @@ void* MavroDocument::resolveSharedMemory(int32_t sharedMemoryId, uint64_t bytes,
     uint64_t const inBlock = blockSize > 8 ? blockSize - 8 : 0;
     uint64_t const writable = std::min(size - offset - 8, inBlock);
     if (writable == 0 || bytes > writable)
-        return nullptr;
+        return refuseSharedMemory(sharedMemoryId, bytes, "larger than its block");
     if (available != nullptr)
         *available = writable;
     return data;
