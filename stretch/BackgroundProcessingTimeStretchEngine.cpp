@@ -10,7 +10,9 @@
 #include "stretch/DREVANO.h"
 #include "stretch/InterpolatingTimeStrechWorker.h"
 #include "stretch/NeutralRawTimeStrechWorker.h"
+#include "stretch/OLATimeStretchWorker.h"
 #include "stretch/RawTimeStrechWorker.h"
+#include "stretch/Slice2TimeStrechWorker.h"
 #include "stretch/TimeStretchWriter.h"
 
 #include <algorithm>
@@ -234,6 +236,11 @@ std::unique_ptr<TimeStretchWorker> BackgroundProcessingTimeStretchEngine::create
         return std::make_unique<DREVANO>(
             channels, sourceRate, engineRate, WarpModeEnum(warpMode) == WarpModeEnum::STRETCH_SUBBANDS,
             PreserveTransientsModeEnum(preserveTransients), onsetFlag, WarpGrainSizeEnum(grainSize));
+    case WarpModeEnum::CYCLIC:
+    case WarpModeEnum::STRETCH_NEXT:
+        return std::make_unique<OLATimeStretchWorker>(channels, sourceRate, engineRate, WarpGrainSizeEnum(grainSize));
+    case WarpModeEnum::SLICE:
+        return std::make_unique<Slice2TimeStrechWorker>(channels, sourceRate, engineRate, WarpGrainSizeEnum(grainSize));
     default:
         // The other modes' workers join the table as they are built.
         return nullptr;
