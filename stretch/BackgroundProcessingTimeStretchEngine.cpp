@@ -7,6 +7,7 @@
 #include "src/main/cpp/io/SimpleSamplePrimeLocation.h"
 #include "src/main/model-cpp/timeline/EventNode.h"
 #include "src/main/model-cpp/timeline/OnsetEventTimelineNode.h"
+#include "stretch/ComplexTimeStretchWorker.h"
 #include "stretch/DREVANO.h"
 #include "stretch/InterpolatingTimeStrechWorker.h"
 #include "stretch/NeutralRawTimeStrechWorker.h"
@@ -241,6 +242,9 @@ std::unique_ptr<TimeStretchWorker> BackgroundProcessingTimeStretchEngine::create
         return std::make_unique<OLATimeStretchWorker>(channels, sourceRate, engineRate, WarpGrainSizeEnum(grainSize));
     case WarpModeEnum::SLICE:
         return std::make_unique<Slice2TimeStrechWorker>(channels, sourceRate, engineRate, WarpGrainSizeEnum(grainSize));
+    case WarpModeEnum::STRETCH_COMPLEX:
+        return std::make_unique<ComplexTimeStretchWorker>(channels, sourceRate, engineRate,
+                                                          WarpGrainSizeEnum(grainSize));
     default:
         // The other modes' workers join the table as they are built.
         return nullptr;
