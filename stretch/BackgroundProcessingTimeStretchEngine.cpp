@@ -10,6 +10,7 @@
 #include "stretch/ComplexTimeStretchWorker.h"
 #include "stretch/DREVANO.h"
 #include "stretch/InterpolatingTimeStrechWorker.h"
+#include "stretch/MK2TimeStretchWorker.h"
 #include "stretch/NeutralRawTimeStrechWorker.h"
 #include "stretch/OLATimeStretchWorker.h"
 #include "stretch/RawTimeStrechWorker.h"
@@ -242,6 +243,14 @@ std::unique_ptr<TimeStretchWorker> BackgroundProcessingTimeStretchEngine::create
         return std::make_unique<OLATimeStretchWorker>(channels, sourceRate, engineRate, WarpGrainSizeEnum(grainSize));
     case WarpModeEnum::SLICE:
         return std::make_unique<Slice2TimeStrechWorker>(channels, sourceRate, engineRate, WarpGrainSizeEnum(grainSize));
+    case WarpModeEnum::STRETCH_SUBBANDS_24:
+        if (channels == 2)
+            return std::make_unique<MK2TimeStretchWorker<24, 2>>(channels, sourceRate, engineRate,
+                                                                 PreserveTransientsModeEnum(preserveTransients),
+                                                                 WarpGrainSizeEnum(grainSize));
+        return std::make_unique<MK2TimeStretchWorker<24, 1>>(channels, sourceRate, engineRate,
+                                                             PreserveTransientsModeEnum(preserveTransients),
+                                                             WarpGrainSizeEnum(grainSize));
     case WarpModeEnum::STRETCH_COMPLEX:
         return std::make_unique<ComplexTimeStretchWorker>(channels, sourceRate, engineRate,
                                                           WarpGrainSizeEnum(grainSize));
