@@ -9,6 +9,7 @@
 #include "src/main/model-cpp/timeline/OnsetEventTimelineNode.h"
 #include "stretch/ComplexTimeStretchWorker.h"
 #include "stretch/DREVANO.h"
+#include "stretch/ElastiqueTimeStretchEngine.h"
 #include "stretch/InterpolatingTimeStrechWorker.h"
 #include "stretch/MK2TimeStretchWorker.h"
 #include "stretch/NeutralRawTimeStrechWorker.h"
@@ -221,7 +222,7 @@ size_t BackgroundProcessingTimeStretchEngine::getFreeTaskCount() const {
 
 std::unique_ptr<TimeStretchWorker> BackgroundProcessingTimeStretchEngine::createWorker(
     int32_t warpMode, int32_t channels, int32_t sourceRate, int32_t engineRate, int64_t stopFrame, int64_t fadeLength,
-    int32_t grainSize, int32_t preserveTransients, bool onsetFlag, int32_t) {
+    int32_t grainSize, int32_t preserveTransients, bool onsetFlag, int32_t formantEnvelopeResolution) {
     switch (WarpModeEnum(warpMode)) {
     case WarpModeEnum::RAW: {
         // Both pass through single precision, as the voice's times do.
@@ -254,6 +255,13 @@ std::unique_ptr<TimeStretchWorker> BackgroundProcessingTimeStretchEngine::create
     case WarpModeEnum::STRETCH_COMPLEX:
         return std::make_unique<ComplexTimeStretchWorker>(channels, sourceRate, engineRate,
                                                           WarpGrainSizeEnum(grainSize));
+    case WarpModeEnum::ELASTIQUE_PRO:
+    case WarpModeEnum::ELASTIQUE:
+    case WarpModeEnum::ELASTIQUE_ECO:
+    case WarpModeEnum::ELASTIQUE_SOLO:
+        return std::make_unique<ElastiqueTimeStretchEngine>(channels, sourceRate, engineRate,
+                                                            ElastiqueTimeStretchEngine::kitModeOf(warpMode),
+                                                            formantEnvelopeResolution);
     default:
         // The other modes' workers join the table as they are built.
         return nullptr;
