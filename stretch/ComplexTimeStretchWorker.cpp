@@ -1,6 +1,7 @@
 #include "stretch/ComplexTimeStretchWorker.h"
 
 #include "src/main/model-cpp/engine_configuration/DrevanoEngineSettings.h"
+#include "stretch/StretchVoice.h"
 #include "stretch/TimeStretchWriter.h"
 
 #include <algorithm>
@@ -141,7 +142,7 @@ void ComplexTimeStretchWorker::process(TimeStretchReader& reader, TimeStretchWri
     if (frames > MAX_FRAMES)
         frames = MAX_FRAMES;
     float out[MAX_FRAMES];
-    engine::SampleTime const d = int64_t(double(pitchFactor) * 4294967296.0);
+    engine::SampleTime const d = readSpeed(pitchFactor);
     // A negative setting would leave the counter below 0 and no voice would ever start again.
     int32_t const fadeTime = std::max(0, UHD_FADE_TIME.load(std::memory_order_relaxed));
     auto const contribution = [&](engine::SampleTime position, Rotator rotator) {

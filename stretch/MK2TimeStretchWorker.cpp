@@ -2,6 +2,7 @@
 
 #include "src/main/cpp/vecmath/RealFft.h"
 #include "src/main/model-cpp/engine_configuration/DrevanoEngineSettings.h"
+#include "stretch/StretchVoice.h"
 #include "stretch/TimeStretchWriter.h"
 
 #include <algorithm>
@@ -202,7 +203,7 @@ void MK2TimeStretchWorker<B, C>::process(TimeStretchReader& reader, TimeStretchW
     if (frames > MAX_FRAMES)
         frames = MAX_FRAMES;
     float out[C][MAX_FRAMES];
-    engine::SampleTime const d = int64_t(double(pitchFactor) * 4294967296.0);
+    engine::SampleTime const d = readSpeed(pitchFactor);
     engine::SampleTime const s = rate;
     int64_t const p = mEngineRate / 100;
     if (mTimeline == 0)

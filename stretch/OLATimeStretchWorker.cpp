@@ -52,9 +52,9 @@ void OLATimeStretchWorker::process(TimeStretchReader& reader, TimeStretchWriter&
         frames = MAX_FRAMES;
     float left[MAX_FRAMES];
     float right[MAX_FRAMES];
-    engine::SampleTime const d = int64_t(double(pitchFactor) * 4294967296.0);
+    engine::SampleTime const d = readSpeed(pitchFactor);
     engine::SampleTime const s = rate;
-    float const w = std::pow(2.0f, -formantShift / 12.0f);
+    float const w = formantScale(formantShift);
     bool const oversample = startsOversampled(pitchFactor);
     if (mOutputPosition == 0)
         mOversampledA = mOversampledB = oversample;

@@ -34,9 +34,9 @@ void Slice2TimeStrechWorker::process(TimeStretchReader& reader, TimeStretchWrite
         frames = MAX_FRAMES;
     float left[MAX_FRAMES];
     float right[MAX_FRAMES];
-    engine::SampleTime const d = int64_t(double(pitchFactor) * 4294967296.0);
+    engine::SampleTime const d = readSpeed(pitchFactor);
     engine::SampleTime const s = rate;
-    float const w = std::pow(2.0f, -formantShift / 12.0f);
+    float const w = formantScale(formantShift);
     int64_t const p = fadeInFrames();
     int64_t const q = tailFadeFrames();
     int64_t const pFrames = p << 32;

@@ -10,9 +10,19 @@
 #include "src/main/cpp/processor/HalfratePolyphaseBaseProcessor.h"
 #include "stretch/BufferingTimeStretchReader.h"
 
+#include <cmath>
 #include <cstdint>
 
 namespace mvr::core {
+
+// The read speed of a voice that keeps the sample's pitch: the pitch factor in 32.32 frames per frame.
+inline int64_t readSpeed(float pitchFactor) {
+    return int64_t(double(pitchFactor) * 4294967296.0);
+}
+// The time-domain workers scale their grain lengths by the formant shift (semitones), in single precision.
+inline float formantScale(float formantShift) {
+    return std::pow(2.0f, -formantShift / 12.0f);
+}
 
 // Voices start oversampled when they read at 1.2 source frames per output frame or faster.
 inline bool startsOversampled(float pitchFactor) {
