@@ -9,9 +9,12 @@
 #include "stretch/test/StretchTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <sndfile.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <xmmintrin.h>
 
@@ -300,6 +303,68 @@ TEST(ElastiqueKitLayer, ProcessDataAllocatesNothingAfterCreation) {
             ASSERT_EQ(0, allocations) << stretch << " " << chunk;
         }
     }
+}
+
+// The dominant frequency of a sine-like signal from its upward zero crossings over the middle half.
+double crossingFrequency(std::vector<float> const& v, double rate) {
+    double first = -1, last = -1;
+    int crossings = 0;
+    for (size_t i = v.size() / 4; i + 1 < 3 * v.size() / 4; ++i)
+        if (v[i] <= 0.0f && v[i + 1] > 0.0f) {
+            double const at = double(i) + double(v[i]) / double(v[i] - v[i + 1]);
+            if (first < 0)
+                first = at;
+            last = at;
+            ++crossings;
+        }
+    return crossings > 1 ? rate * (crossings - 1) / (last - first) : 0.0;
+}
+
+std::vector<float> readMono(std::string const& path) {
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    std::vector<float> frames;
+    if (file == nullptr)
+        return frames;
+    std::vector<float> all(size_t(info.frames) * size_t(info.channels));
+    sf_readf_float(file, all.data(), info.frames);
+    sf_close(file);
+    for (sf_count_t i = 0; i < info.frames; ++i)
+        frames.push_back(all[size_t(i) * size_t(info.channels)]);
+    return frames;
+}
+
+TEST(ElastiqueKitLayer, StretchesAndShiftsLikeSoundstretchAndRubberbandDo) {
+    char pattern[] = "/tmp/kit-layer-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(pattern));
+    std::string const dir = pattern;
+    std::string const in = dir + "/in.wav";
+    ASSERT_EQ(
+        0, std::system(("sox -n -r 48000 -b 32 -e floating-point -c 1 '" + in + "' synth 3 sine 440 vol 0.5").c_str()));
+    ASSERT_EQ(0, std::system(
+                     ("soundstretch '" + in + "' '" + dir + "/st.wav' -tempo=-20 -pitch=+7 >/dev/null 2>&1").c_str()));
+    ASSERT_EQ(0, std::system(("rubberband -t 1.25 -p 7 '" + in + "' '" + dir + "/rb.wav' >/dev/null 2>&1").c_str()));
+    std::vector<float> const source = readMono(in);
+    ASSERT_EQ(144000u, source.size());
+
+    Layer layer(1, 1);
+    float pitch = float(std::pow(2.0, 7.0 / 12.0));
+    layer.kit->SetStretchPitchQFactor(1.25f, pitch, false);
+    std::vector<float> ours;
+    std::vector<float> left(512), right(512);
+    auto const sample = [&](int64_t f) { return f < int64_t(source.size()) ? source[size_t(f)] : 0.0f; };
+    while (layer.fed < int64_t(source.size())) {
+        layer.step(512, sample, left.data(), right.data());
+        ours.insert(ours.end(), left.begin(), left.end());
+    }
+    for (char const* peer : {"/st.wav", "/rb.wav"}) {
+        std::vector<float> const theirs = readMono(dir + peer);
+        ASSERT_FALSE(theirs.empty()) << peer;
+        EXPECT_NEAR(double(theirs.size()), double(ours.size()), 1024.0) << peer;
+        double const f = crossingFrequency(theirs, 48000.0);
+        EXPECT_NEAR(f, crossingFrequency(ours, 48000.0), f * 0.005) << peer;
+    }
+    std::filesystem::remove_all(dir);
 }
 
 } // namespace
