@@ -4,6 +4,7 @@
 
 #include "stretch/ElastiqueKit.h"
 
+#include <atomic>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -19,8 +20,9 @@ inline std::string format(char const* pattern, double a = 0, double b = 0, doubl
 
 struct Log {
     std::vector<std::string> calls;
-    int created = 0;
-    int destroyed = 0;
+    // Counted from any thread: the threaded tests make and destroy instances on several at once.
+    std::atomic<int> created{0};
+    std::atomic<int> destroyed{0};
     bool failCreate = false;
     int failProcessCall = -1; // which ProcessData call (from 0) reports an error
     int timePos = 0;          // what GetCurrentTimePos answers
