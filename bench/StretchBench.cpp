@@ -10,7 +10,14 @@
 //   against librubberband in real-time mode (both engines) and SoundTouch stretching the same frames;
 // - the sub-band reader's fillBands (7168 frames of both channels into four bands) against the same
 //   overlap-save convolution with FFTW3f; the grain stretcher's constructor, which runs inside a segment
-//   task.
+//   task;
+// - the cyclic, slice, complex and 24-band workers' process at the same stretch, and the élastique kit
+//   layer (SoundTouch underneath) making 1024 frames in two chunks of 512, against librubberband above;
+// - the 24-band reader's fillUntil (4096 frames of both channels into 24 flattened bands), the complex
+//   worker's 513-tap Hilbert ring over a 2048-frame chunk against FFTW3f overlap-save convolution, and the
+//   24-band worker's construction;
+// - the élastique instance cache's allocate and free on 8 threads (a fake kit, so only the queues count)
+//   against moodycamel's ConcurrentQueue.
 // Not run by CI.
 #include "model-gen/test/DocumentRootNodeTestSupport.h"
 #include "src/main/cpp/core/Context.h"
@@ -20,12 +27,20 @@
 #include "src/main/cpp/io/SampleStream.h"
 #include "stretch/BackgroundProcessingTimeStretchEngine.h"
 #include "stretch/BufferingTimeStretchReader.h"
+#include "stretch/ComplexTimeStretchWorker.h"
 #include "stretch/DREVANO.h"
+#include "stretch/ElastiqueInstanceCache.h"
+#include "stretch/ElastiqueKit.h"
 #include "stretch/InterpolatingTimeStrechWorker.h"
+#include "stretch/MK2TimeStretchWorker.h"
+#include "stretch/OLATimeStretchWorker.h"
+#include "stretch/Slice2TimeStrechWorker.h"
 #include "stretch/TimeStretchWriter.h"
+#include "stretch/test/KitFake.h"
 #include "stretch/test/StretchTestSupport.h"
 
 #include <benchmark/benchmark.h>
+#include <concurrentqueue/concurrentqueue.h>
 #include <fftw3.h>
 #include <rubberband/RubberBandStretcher.h>
 #include <samplerate.h>
@@ -34,6 +49,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
@@ -450,5 +466,190 @@ void BM_GrainStretcherConstruction(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_GrainStretcherConstruction)->Unit(benchmark::kMillisecond);
+
+// ---- the cyclic, slice, complex and 24-band workers, the kit layer ----
+
+std::unique_ptr<mvr::core::TimeStretchWorker> makeWorker(int kind) {
+    using namespace mvr::core;
+    switch (kind) {
+    case 0:
+        return std::make_unique<OLATimeStretchWorker>(2, 48000, 48000, WarpGrainSizeEnum::NORMAL);
+    case 1:
+        return std::make_unique<Slice2TimeStrechWorker>(2, 48000, 48000, WarpGrainSizeEnum::NORMAL);
+    case 2:
+        return std::make_unique<ComplexTimeStretchWorker>(2, 48000, 48000, WarpGrainSizeEnum::NORMAL);
+    default:
+        return std::make_unique<MK2TimeStretchWorker<24, 2>>(2, 48000, 48000, PreserveTransientsModeEnum::OFF,
+                                                             WarpGrainSizeEnum::NORMAL);
+    }
+}
+
+// 0 cyclic, 1 slice, 2 complex, 3 24 bands.
+void BM_ModeWorker(benchmark::State& state) {
+    engine::shared_constants::init();
+    MemoryReader reader;
+    auto worker = makeWorker(int(state.range(0)));
+    worker->reset();
+    std::vector<float> ring(16384);
+    int index = 0;
+    auto const rate = engine::SampleTime(double(ONE) / STRETCH);
+    for (auto _ : state) {
+        mvr::core::TimeStretchWriter writer(ring.data(), 16384, index, 0, flat(1), flat(1), flat(0));
+        worker->process(reader, writer, FRAMES, rate, 1.0f, 0.0f, 0);
+        index = writer.getWriteIndex();
+        benchmark::DoNotOptimize(ring.data());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * FRAMES);
+}
+BENCHMARK(BM_ModeWorker)->DenseRange(0, 3);
+
+void BM_KitLayer(benchmark::State& state) {
+    CElastiqueProV3If* kit = nullptr;
+    CElastiqueProV3If::CreateInstance(kit, 512, 2, 48000.0f, int(state.range(0)), 0.115f);
+    float pitch = 1.0f;
+    kit->SetStretchPitchQFactor(float(STRETCH), pitch, false);
+    std::vector<float> in[2] = {std::vector<float>(32768), std::vector<float>(32768)};
+    std::vector<float> out[2] = {std::vector<float>(512), std::vector<float>(512)};
+    int64_t position = 0;
+    for (auto _ : state) {
+        for (int chunk = 0; chunk < 2; ++chunk) {
+            int const m = kit->GetFramesNeeded(512);
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < m; ++i)
+                    in[c][size_t(i)] = sourceChannel(c)[size_t((position + i) % SOURCE_FRAMES)];
+            position += m;
+            float* inputs[2] = {in[0].data(), in[1].data()};
+            float* outputs[2] = {out[0].data(), out[1].data()};
+            kit->ProcessData(inputs, m, outputs);
+        }
+        benchmark::DoNotOptimize(out[0].data());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * FRAMES);
+    CElastiqueProV3If::DestroyInstance(kit);
+}
+BENCHMARK(BM_KitLayer)->DenseRange(0, 3);
+
+void BM_SubbandEnvelopeFillUntil(benchmark::State& state) {
+    MemoryReader reader;
+    mvr::core::SubbandEnvelopeFollowingTimeStretchReader<24, 2> bands(48000.0f);
+    for (int b = 0; b < 24; ++b)
+        bands.setEnvelopeLength(b, 480 + 20 * b);
+    for (auto _ : state) {
+        bands.fillUntil(reader);
+        benchmark::DoNotOptimize(bands.getFilteredCount());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * 4096);
+}
+BENCHMARK(BM_SubbandEnvelopeFillUntil);
+
+void BM_SubbandWorkerConstruction(benchmark::State& state) {
+    for (auto _ : state) {
+        auto worker = makeWorker(3);
+        benchmark::DoNotOptimize(worker.get());
+    }
+}
+BENCHMARK(BM_SubbandWorkerConstruction)->Unit(benchmark::kMillisecond);
+
+void BM_HilbertRing(benchmark::State& state) {
+    MemoryReader reader;
+    mvr::core::ComplexTimeStretchReader ring;
+    for (auto _ : state) {
+        ring.fill(reader); // one 2048-frame chunk of both channels through the 513 taps
+        benchmark::DoNotOptimize(ring.imaginary(0));
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * 2048);
+}
+BENCHMARK(BM_HilbertRing);
+
+// The same 513 taps by FFTW3f overlap-save: 4096-point blocks, 3584 new frames each, both channels.
+void BM_HilbertFftw(benchmark::State& state) {
+    constexpr int N = 4096, TAPS = 513, STEP = N - TAPS + 1;
+    float* block = fftwf_alloc_real(N);
+    float* result = fftwf_alloc_real(N);
+    fftwf_complex* spectrum = fftwf_alloc_complex(N / 2 + 1);
+    fftwf_complex* kernel = fftwf_alloc_complex(N / 2 + 1);
+    fftwf_plan forward = fftwf_plan_dft_r2c_1d(N, block, spectrum, FFTW_MEASURE);
+    fftwf_plan inverse = fftwf_plan_dft_c2r_1d(N, spectrum, result, FFTW_MEASURE);
+    std::fill(block, block + N, 0.0f);
+    std::copy(mvr::core::ComplexTimeStretchReader::coefficients(),
+              mvr::core::ComplexTimeStretchReader::coefficients() + TAPS, block);
+    fftwf_execute(forward);
+    std::memcpy(kernel, spectrum, sizeof(fftwf_complex) * (N / 2 + 1));
+    std::vector<float> out(size_t(2) * 65536);
+    int64_t position = 0;
+    for (auto _ : state) {
+        for (int c = 0; c < 2; ++c) {
+            for (int i = 0; i < N; ++i)
+                block[i] = sourceChannel(c)[size_t((position + i) % SOURCE_FRAMES)];
+            fftwf_execute(forward);
+            for (int k = 0; k <= N / 2; ++k) {
+                float const re = spectrum[k][0] * kernel[k][0] - spectrum[k][1] * kernel[k][1];
+                float const im = spectrum[k][0] * kernel[k][1] + spectrum[k][1] * kernel[k][0];
+                spectrum[k][0] = re / N;
+                spectrum[k][1] = im / N;
+            }
+            fftwf_execute(inverse);
+            for (int j = 0; j < STEP; ++j)
+                out[size_t(c) * 65536 + size_t((position + j) & 65535)] = result[TAPS - 1 + j];
+        }
+        position += STEP;
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * STEP);
+    fftwf_destroy_plan(forward);
+    fftwf_destroy_plan(inverse);
+    fftwf_free(block);
+    fftwf_free(result);
+    fftwf_free(spectrum);
+    fftwf_free(kernel);
+}
+BENCHMARK(BM_HilbertFftw);
+
+// ---- the instance cache's queues ----
+
+mvr::core::ElastiqueInstanceCache& benchCache() {
+    static kitfake::Installed* kit = [] {
+        auto* k = new kitfake::Installed;
+        k->log.quiet = true;
+        return k;
+    }();
+    static auto* cache = [] {
+        auto* c = new mvr::core::ElastiqueInstanceCache;
+        c->setReservedElastiqueInstances(4); // 12 of each layout: 8 threads never find a queue empty
+        return c;
+    }();
+    (void)kit;
+    return *cache;
+}
+
+void BM_CacheAllocateFree(benchmark::State& state) {
+    mvr::core::ElastiqueInstanceCache& cache = benchCache();
+    int const channels = 1 + state.thread_index() % 2;
+    for (auto _ : state) {
+        mvr::core::ElastiqueInstance* instance = cache.allocate(channels, 1);
+        cache.free(instance);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()));
+}
+BENCHMARK(BM_CacheAllocateFree)->Threads(8)->UseRealTime();
+
+void BM_MoodycamelPopPush(benchmark::State& state) {
+    static moodycamel::ConcurrentQueue<void*>* queues = [] {
+        auto* q = new moodycamel::ConcurrentQueue<void*>[2];
+        static int items[24];
+        for (int i = 0; i < 24; ++i)
+            q[i % 2].enqueue(&items[i]);
+        return q;
+    }();
+    moodycamel::ConcurrentQueue<void*>& queue = queues[state.thread_index() % 2];
+    for (auto _ : state) {
+        void* item = nullptr;
+        if (queue.try_dequeue(item))
+            queue.enqueue(item);
+        benchmark::DoNotOptimize(item);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()));
+}
+BENCHMARK(BM_MoodycamelPopPush)->Threads(8)->UseRealTime();
 
 } // namespace

@@ -7,10 +7,15 @@
 #include "src/main/cpp/io/SimpleSamplePrimeLocation.h"
 #include "src/main/model-cpp/timeline/EventNode.h"
 #include "src/main/model-cpp/timeline/OnsetEventTimelineNode.h"
+#include "stretch/ComplexTimeStretchWorker.h"
 #include "stretch/DREVANO.h"
+#include "stretch/ElastiqueTimeStretchEngine.h"
 #include "stretch/InterpolatingTimeStrechWorker.h"
+#include "stretch/MK2TimeStretchWorker.h"
 #include "stretch/NeutralRawTimeStrechWorker.h"
+#include "stretch/OLATimeStretchWorker.h"
 #include "stretch/RawTimeStrechWorker.h"
+#include "stretch/Slice2TimeStrechWorker.h"
 #include "stretch/TimeStretchWriter.h"
 
 #include <algorithm>
@@ -217,7 +222,7 @@ size_t BackgroundProcessingTimeStretchEngine::getFreeTaskCount() const {
 
 std::unique_ptr<TimeStretchWorker> BackgroundProcessingTimeStretchEngine::createWorker(
     int32_t warpMode, int32_t channels, int32_t sourceRate, int32_t engineRate, int64_t stopFrame, int64_t fadeLength,
-    int32_t grainSize, int32_t preserveTransients, bool onsetFlag, int32_t) {
+    int32_t grainSize, int32_t preserveTransients, bool onsetFlag, int32_t formantEnvelopeResolution) {
     switch (WarpModeEnum(warpMode)) {
     case WarpModeEnum::RAW: {
         // Both pass through single precision, as the voice's times do.
@@ -234,6 +239,29 @@ std::unique_ptr<TimeStretchWorker> BackgroundProcessingTimeStretchEngine::create
         return std::make_unique<DREVANO>(
             channels, sourceRate, engineRate, WarpModeEnum(warpMode) == WarpModeEnum::STRETCH_SUBBANDS,
             PreserveTransientsModeEnum(preserveTransients), onsetFlag, WarpGrainSizeEnum(grainSize));
+    case WarpModeEnum::CYCLIC:
+    case WarpModeEnum::STRETCH_NEXT:
+        return std::make_unique<OLATimeStretchWorker>(channels, sourceRate, engineRate, WarpGrainSizeEnum(grainSize));
+    case WarpModeEnum::SLICE:
+        return std::make_unique<Slice2TimeStrechWorker>(channels, sourceRate, engineRate, WarpGrainSizeEnum(grainSize));
+    case WarpModeEnum::STRETCH_SUBBANDS_24:
+        if (channels == 2)
+            return std::make_unique<MK2TimeStretchWorker<24, 2>>(channels, sourceRate, engineRate,
+                                                                 PreserveTransientsModeEnum(preserveTransients),
+                                                                 WarpGrainSizeEnum(grainSize));
+        return std::make_unique<MK2TimeStretchWorker<24, 1>>(channels, sourceRate, engineRate,
+                                                             PreserveTransientsModeEnum(preserveTransients),
+                                                             WarpGrainSizeEnum(grainSize));
+    case WarpModeEnum::STRETCH_COMPLEX:
+        return std::make_unique<ComplexTimeStretchWorker>(channels, sourceRate, engineRate,
+                                                          WarpGrainSizeEnum(grainSize));
+    case WarpModeEnum::ELASTIQUE_PRO:
+    case WarpModeEnum::ELASTIQUE:
+    case WarpModeEnum::ELASTIQUE_ECO:
+    case WarpModeEnum::ELASTIQUE_SOLO:
+        return std::make_unique<ElastiqueTimeStretchEngine>(channels, sourceRate, engineRate,
+                                                            ElastiqueTimeStretchEngine::kitModeOf(warpMode),
+                                                            formantEnvelopeResolution);
     default:
         // The other modes' workers join the table as they are built.
         return nullptr;

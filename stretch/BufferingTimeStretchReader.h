@@ -65,8 +65,13 @@ public:
             if (!fill(reader))
                 return 0.0f;
         }
+        return interpolate(channel(c), position);
+    }
+
+    // The same interpolation on any ring of N frames indexed like the source ring (all 16 frames buffered).
+    static float interpolate(float const* ring, int64_t position) {
+        int64_t const i = position >> 32;
         alignas(16) float taps[16];
-        float const* ring = channel(c);
         for (int k = 0; k < 16; ++k) {
             int64_t const f = i - 7 + k;
             taps[k] = f < 0 ? 0.0f : ring[f & (N - 1)];

@@ -235,7 +235,7 @@ TEST_F(StretchEngineTest, AModeWithoutAWorkerPlaysSilenceNotTheRingsOldAudio) {
     // More than the ring's 8192 frames: every ring index held audio.
     for (int b = 0; b < 130; ++b)
         block();
-    for (int mode : {5, 9, 14}) {
+    for (int mode : {9, 14, 99}) {
         voice->setWarpMode(WarpModeEnum(mode), WarpGrainSizeEnum(1));
         voice->start(stream->get(), false, false, 0, 4.0f, 0.0f);
         for (int b = 0; b < 130; ++b) {

@@ -19,6 +19,7 @@
 #include "src/main/model-cpp/timeline/NoteClipContentTimelineNode.h"
 #include "src/main/model-cpp/timeline/PlaybackEventList.h"
 #include "stretch/BackgroundProcessingTimeStretchEngine.h"
+#include "stretch/ElastiqueInstanceCache.h"
 #include "stretch/TimeStretchAudioPlayerProcessor.h"
 #include "stretch/test/StretchTestSupport.h"
 
@@ -184,6 +185,60 @@ TEST_F(RealFileTest, TheGrainStretcherStretchesByOnePointTwoFiveAsRubberbandDoes
         command += " '" + out + "'";
     }
     EXPECT_EQ(0, std::system(command.c_str()));
+}
+
+// The dominant frequency of channel 0 of interleaved stereo frames from its upward zero crossings, and
+// its RMS, over frames from..to.
+struct Tone {
+    double hz = 0, rms = 0;
+};
+Tone toneOf(std::vector<float> const& stereo, size_t from, size_t to) {
+    Tone t;
+    double first = -1, last = -1, energy = 0;
+    int crossings = 0;
+    for (size_t i = from; i + 1 < to; ++i) {
+        float const a = stereo[2 * i], b = stereo[2 * i + 2];
+        energy += double(a) * a;
+        if (a <= 0.0f && b > 0.0f) {
+            double const at = double(i) + double(a) / double(a - b);
+            if (first < 0)
+                first = at;
+            last = at;
+            ++crossings;
+        }
+    }
+    t.hz = crossings > 1 ? 48000.0 * (crossings - 1) / (last - first) : 0.0;
+    t.rms = std::sqrt(energy / double(to - from));
+    return t;
+}
+
+// Every other warp mode stretches a 440 Hz sine by 1.25 and keeps its pitch; the élastique modes through
+// the kit layer, with a cache in place as the document makes it.
+TEST_F(RealFileTest, TheOtherWarpModesStretchASineAndKeepItsPitch) {
+    std::string const sine = dir.file("sine.wav");
+    ASSERT_TRUE(soxSine(sine, 1.0, 440, 440));
+    mvr::core::ElastiqueInstanceCache cache;
+    struct Case {
+        mvr::core::WarpModeEnum mode;
+        int frames;
+    } const cases[] = {
+        {mvr::core::WarpModeEnum::CYCLIC, 16384},
+        {mvr::core::WarpModeEnum::STRETCH_NEXT, 16384},
+        {mvr::core::WarpModeEnum::SLICE, 16384},
+        {mvr::core::WarpModeEnum::STRETCH_COMPLEX, 16384},
+        {mvr::core::WarpModeEnum::STRETCH_SUBBANDS_24, 12288},
+        {mvr::core::WarpModeEnum::ELASTIQUE_PRO, 16384},
+        {mvr::core::WarpModeEnum::ELASTIQUE, 16384},
+        {mvr::core::WarpModeEnum::ELASTIQUE_ECO, 16384},
+        {mvr::core::WarpModeEnum::ELASTIQUE_SOLO, 16384},
+    };
+    for (Case const& c : cases) {
+        OpenedStream stream(sine);
+        std::vector<float> const played = playThroughEngine(stream.get(), c.mode, 0.5, c.frames, QUARTER / 30000);
+        Tone const tone = toneOf(played, size_t(c.frames) / 2, size_t(c.frames));
+        EXPECT_GT(tone.rms, 0.1) << int(c.mode);
+        EXPECT_NEAR(440.0, tone.hz, 440.0 * 0.01) << int(c.mode);
+    }
 }
 
 // A raw audio note on the note-lane chain, as a track node builds it.

@@ -17,6 +17,7 @@ namespace mvr::core {
 
 class OnsetEventTimelineNode;
 
+class ElastiqueInstanceCache;
 class MavroDocumentNode;
 
 class MavroDocument : public MavroDocumentBase {
@@ -36,6 +37,12 @@ public:
     // Message 5 from the root node: a warp marker of a real-time bounce.
     void onMessage(unsigned int message, engine::Arguments const* arguments) override;
     void afterRead(pindra::core::ReadOptions* options) override;
+    // The élastique track counts: stored, and applied to the instance cache's pools once it exists.
+    void doSetElastiqueTrackCount(int32_t count) override;
+    void doSetElastiqueProTrackCount(int32_t count) override;
+    void doSetElastiqueEcoTrackCount(int32_t count) override;
+    void doSetElastiqueSoloTrackCount(int32_t count) override;
+    ElastiqueInstanceCache* getElastiqueInstanceCache() const { return mElastiqueCache.get(); }
     // Two-phase deletion: "Scheduling project delete"; deferred while the root node is still on the
     // audio thread.
     bool beforeDestruction() override;
@@ -138,6 +145,8 @@ private:
 
     mutable std::unique_ptr<pindra::core::Runnable> mRunnableAfterDeletion;
     base::core::SmartPtr<MavroDocumentRequestBuffer> mRequestBuffer;
+    // Made with the root node, from the track counts; destroyed with the document.
+    std::unique_ptr<ElastiqueInstanceCache> mElastiqueCache;
 };
 
 } // namespace mvr::core

@@ -5,6 +5,7 @@
 #include "base/core/StandardStreams.h"
 #include "src/main/model-cpp/component/EngineObjectNode.h"
 #include "src/main/model-cpp/document/MavroDocumentNode.h"
+#include "stretch/ElastiqueInstanceCache.h"
 
 #include <vector>
 
@@ -25,8 +26,39 @@ MavroDocument::~MavroDocument() {
 }
 
 EngineObjectNode* MavroDocument::doCreateNode() {
+    if (!mElastiqueCache) {
+        mElastiqueCache = std::make_unique<ElastiqueInstanceCache>();
+        mElastiqueCache->setReservedElastiqueInstances(getElastiqueTrackCount());
+        mElastiqueCache->setReservedElastiqueProInstances(getElastiqueProTrackCount());
+        mElastiqueCache->setReservedElastiqueEcoInstances(getElastiqueEcoTrackCount());
+        mElastiqueCache->setReservedElastiqueSoloInstances(getElastiqueSoloTrackCount());
+    }
     // Over-aligned: the allocation is on a 64-byte boundary.
     return new MavroDocumentNode(this);
+}
+
+void MavroDocument::doSetElastiqueTrackCount(int32_t count) {
+    MavroDocumentBase::doSetElastiqueTrackCount(count);
+    if (mElastiqueCache)
+        mElastiqueCache->setReservedElastiqueInstances(count);
+}
+
+void MavroDocument::doSetElastiqueProTrackCount(int32_t count) {
+    MavroDocumentBase::doSetElastiqueProTrackCount(count);
+    if (mElastiqueCache)
+        mElastiqueCache->setReservedElastiqueProInstances(count);
+}
+
+void MavroDocument::doSetElastiqueEcoTrackCount(int32_t count) {
+    MavroDocumentBase::doSetElastiqueEcoTrackCount(count);
+    if (mElastiqueCache)
+        mElastiqueCache->setReservedElastiqueEcoInstances(count);
+}
+
+void MavroDocument::doSetElastiqueSoloTrackCount(int32_t count) {
+    MavroDocumentBase::doSetElastiqueSoloTrackCount(count);
+    if (mElastiqueCache)
+        mElastiqueCache->setReservedElastiqueSoloInstances(count);
 }
 
 void MavroDocument::afterCreateNode(EngineObjectNode* /*node*/) {

@@ -1,0 +1,137 @@
+#include "stretch/ElastiqueInstanceCache.h"
+
+#include "src/main/cpp/core/Engine.h"
+#include "stretch/ElastiqueKit.h"
+
+namespace mvr::core {
+
+std::atomic<ElastiqueInstanceCache*> ElastiqueInstanceCache::sInstance{nullptr};
+
+ElastiqueInstance::ElastiqueInstance(int channels_, int kitMode_) : channels(channels_), kitMode(kitMode_) {
+    engine::Engine const* e = engine::Engine::getInstance();
+    int const block = e != nullptr ? int(e->getInternalBlockSize()) : 0;
+    int const rate = e != nullptr ? e->getSampleRate() : 0;
+    if (CElastiqueProV3If::CreateInstance(kitInstance, block, channels, float(rate), kitMode, 0.115f) != 0)
+        kitInstance = nullptr;
+    if (kitInstance != nullptr)
+        kitInstance->SetStereoInputMode(0);
+}
+
+ElastiqueInstance::~ElastiqueInstance() {
+    if (kitInstance != nullptr)
+        CElastiqueProV3If::DestroyInstance(kitInstance);
+}
+
+ElastiqueInstanceCache::InstancePool::InstancePool(int32_t kitMode) : mKitMode(kitMode) {}
+
+ElastiqueInstanceCache::InstancePool::~InstancePool() {
+    setReservedInstances(0);
+    // Instances beyond the reservation that came back.
+    for (base::core::ConcurrentQueue* queue : {&mMonoQueue, &mStereoQueue}) {
+        void* entry = nullptr;
+        while (queue->tryPop(entry))
+            delete static_cast<ElastiqueInstance*>(entry);
+    }
+}
+
+void ElastiqueInstanceCache::InstancePool::resize(base::core::ConcurrentQueue& queue, std::atomic<int32_t>& deficit,
+                                                  int32_t& reserved, int32_t target, int channels, int32_t kitMode) {
+    while (reserved < target) {
+        auto* instance = new ElastiqueInstance(channels, kitMode);
+        // A kit that cannot make instances now is asked again at the next reservation.
+        if (instance->kitInstance == nullptr || !queue.push(instance)) {
+            delete instance;
+            return;
+        }
+        ++reserved;
+    }
+    while (reserved > target) {
+        void* entry = nullptr;
+        if (queue.tryPop(entry))
+            delete static_cast<ElastiqueInstance*>(entry);
+        else
+            deficit.fetch_add(1); // all borrowed: the next one back is destroyed instead
+        --reserved;
+    }
+}
+
+void ElastiqueInstanceCache::InstancePool::setReservedInstances(int tracks) {
+    int32_t const target = INSTANCES_PER_TRACK * (tracks > 0 ? tracks : 0);
+    resize(mMonoQueue, mMonoDeficit, mReservedMono, target, 1, mKitMode);
+    resize(mStereoQueue, mStereoDeficit, mReservedStereo, target, 2, mKitMode);
+}
+
+ElastiqueInstance* ElastiqueInstanceCache::InstancePool::allocate(int channels) {
+    base::core::ConcurrentQueue& queue = channels == 2 ? mStereoQueue : mMonoQueue;
+    void* entry = nullptr;
+    if (queue.tryPop(entry))
+        return static_cast<ElastiqueInstance*>(entry);
+    auto* instance = new ElastiqueInstance(channels == 2 ? 2 : 1, mKitMode);
+    if (instance->kitInstance == nullptr) {
+        delete instance;
+        return nullptr;
+    }
+    return instance;
+}
+
+void ElastiqueInstanceCache::InstancePool::giveBack(base::core::ConcurrentQueue& queue, std::atomic<int32_t>& deficit,
+                                                    ElastiqueInstance* instance) {
+    if (deficit.fetch_sub(1) - 1 < 0) {
+        deficit.fetch_add(1);
+        // A full queue keeps what it holds: the instance goes rather than a slot being overwritten.
+        if (!queue.push(instance))
+            delete instance;
+    } else {
+        delete instance; // pays one of the deficit
+    }
+}
+
+void ElastiqueInstanceCache::InstancePool::free(ElastiqueInstance* instance) {
+    if (instance->channels == 2)
+        giveBack(mStereoQueue, mStereoDeficit, instance);
+    else if (instance->channels == 1)
+        giveBack(mMonoQueue, mMonoDeficit, instance);
+    else
+        delete instance; // only mono and stereo instances are pooled
+}
+
+ElastiqueInstanceCache::ElastiqueInstanceCache() {
+    sInstance.store(this, std::memory_order_release);
+}
+
+ElastiqueInstanceCache::~ElastiqueInstanceCache() {
+    ElastiqueInstanceCache* self = this;
+    sInstance.compare_exchange_strong(self, nullptr);
+    // The pools' destructors bring their reservations to zero and free the queues.
+}
+
+ElastiqueInstanceCache::InstancePool* ElastiqueInstanceCache::pool(int kitMode) {
+    switch (kitMode) {
+    case 0:
+        return &mPro;
+    case 1:
+        return &mDefault;
+    case 2:
+        return &mEco;
+    case 3:
+        return &mSolo;
+    default:
+        return nullptr;
+    }
+}
+
+ElastiqueInstance* ElastiqueInstanceCache::allocate(int channels, int kitMode) {
+    InstancePool* p = pool(kitMode);
+    return p != nullptr ? p->allocate(channels) : nullptr;
+}
+
+void ElastiqueInstanceCache::free(ElastiqueInstance* instance) {
+    if (instance == nullptr)
+        return;
+    if (InstancePool* p = pool(instance->kitMode))
+        p->free(instance);
+    else
+        delete instance;
+}
+
+} // namespace mvr::core

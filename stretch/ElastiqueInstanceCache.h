@@ -1,0 +1,96 @@
+// Ready-made kit instances for the élastique warp modes, per kit mode and per channel layout, in lock-free
+// queues: making an instance is expensive and the stretch tasks that want one run against deadlines. The
+// document sets how many to keep ready from its track counts (three mono and three stereo per track); the
+// stretch engine takes one when it is built and gives it back when it is destroyed.
+//
+// Threads: allocate and free on any thread ("Audio Task" threads, the rendering thread), through the queues
+// and atomic deficit counters only; allocate from an empty queue makes an instance on the calling thread.
+// The reservations and construction run on the object-manager thread.
+#pragma once
+
+#include "base/core/ConcurrentQueue.h"
+#include "base/core/Object.h"
+
+#include <atomic>
+#include <cstdint>
+
+class CElastiqueProV3If;
+
+namespace mvr::core {
+
+class ElastiqueInstance {
+public:
+    // Creates the kit instance at the engine's block size and rate; kitInstance stays null when that fails.
+    ElastiqueInstance(int channels, int kitMode);
+    ~ElastiqueInstance();
+    ElastiqueInstance(ElastiqueInstance const&) = delete;
+    ElastiqueInstance& operator=(ElastiqueInstance const&) = delete;
+
+    CElastiqueProV3If* kitInstance = nullptr;
+    int32_t channels;
+    int32_t kitMode;
+};
+
+class ElastiqueInstanceCache : public base::core::Object {
+public:
+    static constexpr int QUEUE_SLOTS = 4096;
+    static constexpr int INSTANCES_PER_TRACK = 3;
+
+    class InstancePool {
+    public:
+        explicit InstancePool(int32_t kitMode);
+        ~InstancePool();
+
+        // Keeps 3 x tracks instances of each layout; counts only instances that could be made.
+        void setReservedInstances(int tracks);
+        ElastiqueInstance* allocate(int channels);
+        void free(ElastiqueInstance* instance);
+
+        int32_t reservedMono() const { return mReservedMono; }
+        int32_t reservedStereo() const { return mReservedStereo; }
+        int32_t monoDeficit() const { return mMonoDeficit.load(); }
+        int32_t stereoDeficit() const { return mStereoDeficit.load(); }
+        int32_t kitMode() const { return mKitMode; }
+
+    private:
+        static void resize(base::core::ConcurrentQueue& queue, std::atomic<int32_t>& deficit, int32_t& reserved,
+                           int32_t target, int channels, int32_t kitMode);
+        static void giveBack(base::core::ConcurrentQueue& queue, std::atomic<int32_t>& deficit,
+                             ElastiqueInstance* instance);
+
+        base::core::ConcurrentQueue mMonoQueue{QUEUE_SLOTS};
+        base::core::ConcurrentQueue mStereoQueue{QUEUE_SLOTS};
+        int32_t mReservedMono = 0;
+        int32_t mReservedStereo = 0;
+        int32_t mKitMode;
+        std::atomic<int32_t> mMonoDeficit{0};
+        std::atomic<int32_t> mStereoDeficit{0};
+    };
+
+    // Becomes the current cache.
+    ElastiqueInstanceCache();
+    ~ElastiqueInstanceCache() override;
+
+    static ElastiqueInstanceCache* getInstance() { return sInstance.load(std::memory_order_acquire); }
+
+    // Null for an unknown kit mode, or when no instance could be made.
+    ElastiqueInstance* allocate(int channels, int kitMode);
+    void free(ElastiqueInstance* instance);
+
+    void setReservedElastiqueInstances(int tracks) { mDefault.setReservedInstances(tracks); }
+    void setReservedElastiqueProInstances(int tracks) { mPro.setReservedInstances(tracks); }
+    void setReservedElastiqueEcoInstances(int tracks) { mEco.setReservedInstances(tracks); }
+    void setReservedElastiqueSoloInstances(int tracks) { mSolo.setReservedInstances(tracks); }
+
+    // Kit mode 0 pro, 1 default, 2 eco, 3 solo; null otherwise.
+    InstancePool* pool(int kitMode);
+
+private:
+    InstancePool mDefault{1};
+    InstancePool mPro{0};
+    InstancePool mEco{2};
+    InstancePool mSolo{3};
+    static std::atomic<ElastiqueInstanceCache*> sInstance;
+};
+
+} // namespace mvr::core

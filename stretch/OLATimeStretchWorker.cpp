@@ -1,0 +1,96 @@
+#include "stretch/OLATimeStretchWorker.h"
+
+#include "stretch/StretchVoice.h"
+#include "stretch/TimeStretchWriter.h"
+
+#include <cmath>
+
+namespace mvr::core {
+
+OLATimeStretchWorker::OLATimeStretchWorker(int32_t channels, int32_t sourceRate, int32_t engineRate,
+                                           WarpGrainSizeEnum grainSize)
+    : TimeStretchWorker(channels, sourceRate, engineRate), mGrainSize(int32_t(grainSize)),
+      mPeriod(cyclePeriod(int32_t(grainSize))) {}
+
+int64_t OLATimeStretchWorker::cyclePeriod(int32_t grainSize) {
+    switch (grainSize) {
+    case 0:
+        return 16416188; // 1 / 261.63 s, middle C
+    case 1:
+        return 65662242; // 1 / 65.41 s
+    case 2:
+        return 262689131; // 1 / 16.35 s
+    default:
+        return 19522578; // 1 / 220 s
+    }
+}
+
+int32_t OLATimeStretchWorker::segmentLengthFor(float w, engine::SampleTime d, engine::SampleTime s) const {
+    int64_t const v = int64_t(double(w) * 4294967296.0);
+    int64_t const n = int64_t((__int128(v) * mPeriod) >> 32) * mSourceRate;
+    int64_t const drift = d > s ? d - s : s - d;
+    double const g = 1.0 / double(drift); // infinite when the voices keep pace with the timeline
+    double const q = double(n) * g;
+    // Clamped before converting: an infinite (or NaN) quotient has no integer value.
+    if (!(q <= double(MAX_SEGMENT)))
+        return MAX_SEGMENT;
+    if (q < double(MIN_SEGMENT))
+        return MIN_SEGMENT;
+    return int32_t(q);
+}
+
+void OLATimeStretchWorker::reset() {
+    mBuffer.reset();
+    mPositionA = 0;
+    mPositionB = 0;
+    mOutputPosition = 0;
+}
+
+void OLATimeStretchWorker::process(TimeStretchReader& reader, TimeStretchWriter& writer, unsigned frames,
+                                   engine::SampleTime rate, float pitchFactor, float formantShift, engine::BeatTime) {
+    if (frames > MAX_FRAMES)
+        frames = MAX_FRAMES;
+    float left[MAX_FRAMES];
+    float right[MAX_FRAMES];
+    engine::SampleTime const d = readSpeed(pitchFactor);
+    engine::SampleTime const s = rate;
+    float const w = formantScale(formantShift);
+    bool const oversample = startsOversampled(pitchFactor);
+    if (mOutputPosition == 0)
+        mOversampledA = mOversampledB = oversample;
+    for (unsigned i = 0; i < frames; ++i) {
+        if (mSegmentFrame >= mSegmentLength) {
+            mSegmentLength = segmentLengthFor(w, d, s);
+            mFadeScale = 1.0f / float(mSegmentLength - 1);
+            mSegmentFrame = 0;
+            engine::SampleTime const start = mOutputPosition + int64_t(mSegmentLength) * (s - d);
+            if (mNewerVoice == 1) {
+                mPositionB = start;
+                mOversampledB = oversample;
+                if (mOversampledB)
+                    mFilterB.reset();
+            } else {
+                mPositionA = start;
+                mOversampledA = oversample;
+                if (mOversampledA)
+                    mFilterA.reset();
+            }
+            mNewerVoice ^= 1;
+        }
+        float const r = float(mSegmentFrame) * mFadeScale;
+        float const weightA = mNewerVoice == 1 ? r : 1.0f - r;
+        float const weightB = 1.0f - weightA;
+        float al, ar, bl, br;
+        readVoice(mBuffer, reader, mPositionA, d >> 1, mOversampledA, mFilterA, al, ar);
+        readVoice(mBuffer, reader, mPositionB, d >> 1, mOversampledB, mFilterB, bl, br);
+        left[i] = weightA * al + weightB * bl;
+        right[i] = weightA * ar + weightB * br;
+        mPositionA += d;
+        mPositionB += d;
+        mOutputPosition += s;
+        ++mSegmentFrame;
+    }
+    writer.write(int(frames), left, right);
+}
+
+} // namespace mvr::core
