@@ -37,6 +37,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <optional>
@@ -484,10 +485,16 @@ void* MavroDocument::resolveSharedMemory(int32_t sharedMemoryId, uint64_t bytes,
     } catch (base::core::Exception const&) {
         return refuseSharedMemory(sharedMemoryId, bytes, "the chunk cannot be mapped");
     }
-    // The header's size counts the header itself; a block too small for it holds no data at all. Read
-    // bytewise: nothing makes the other process's offset a multiple of 8.
+    // The header's size counts the header itself; a block too small for it holds no data at all. The
+    // audio thread may be clearing this word's in-use marks with an atomic AND (a block a readout just
+    // left), so an aligned header is loaded atomically; nothing makes the other process's offset a
+    // multiple of 8, and an unaligned one is read bytewise.
     uint64_t header = 0;
-    std::memcpy(&header, base::core::SharedMemoryClient::getSharedMemoryHeader(data), sizeof header);
+    uint64_t* const word = base::core::SharedMemoryClient::getSharedMemoryHeader(data);
+    if (reinterpret_cast<uintptr_t>(word) % alignof(uint64_t) == 0)
+        header = __atomic_load_n(word, __ATOMIC_RELAXED);
+    else
+        std::memcpy(&header, word, sizeof header);
     uint64_t const blockSize = header & 0xFFFFFFu;
     uint64_t const inBlock = blockSize > 8 ? blockSize - 8 : 0;
     uint64_t const writable = std::min(size - offset - 8, inBlock);
