@@ -17,6 +17,7 @@
 #include "base/core/OutputStream.h"
 #include "base/core/String.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -96,7 +97,8 @@ private:
     int32_t mFd = -1;
     String mHost;
     int32_t mPort = -1;
-    bool mClosed = true;
+    // Set by whichever thread closes first: a connection's sending and receiving threads may both close it.
+    std::atomic<bool> mClosed{true};
 };
 
 // The service handshake on a connected socket; throws IOException when the service is refused.
