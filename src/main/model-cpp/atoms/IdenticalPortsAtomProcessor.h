@@ -4,7 +4,7 @@
 
 namespace mvr::common_atoms {
 
-// The ports the specification lists and a process function that does nothing: it runs only for an atom
+// The ports its processor description lists and a process function that does nothing: it runs only for an atom
 // whose class answers no processor of its own.
 class IdenticalPortsAtomProcessor : public engine::DynamicPortsProcessor {
 public:

@@ -21,7 +21,7 @@ public:
     void processNothing(engine::Context const*) {}
 
 private:
-    // The own audio outport 0, or null when the specification gives outport 0 another kind.
+    // The own audio outport 0, or null when the processor description gives outport 0 another kind.
     engine::AudioOutport const* ownOutport();
 
     engine::ProxyAudioOutport mForward;

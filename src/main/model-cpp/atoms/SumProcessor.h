@@ -25,7 +25,7 @@ public:
     void processf(engine::Context const* context);
 
 private:
-    // The ports createPorts made, typed once here: null where the specification names another kind.
+    // The ports createPorts made, typed once here: null where the processor description names another kind.
     std::vector<engine::AudioInport const*> mInputs;
     engine::AudioOutport* mSum = nullptr;
 };
