@@ -35,6 +35,7 @@
 #include "model-gen/mavro_common_atoms/MonophonicNoteVoiceAtomClass.h"
 #include "model-gen/mavro_common_atoms/MonophonicVoiceAtomClass.h"
 #include "model-gen/mavro_common_atoms/MoogLpfAtomClass.h"
+#include "model-gen/mavro_common_atoms/MultiplexerAtomClass.h"
 #include "model-gen/mavro_common_atoms/MuteAtomClass.h"
 #include "model-gen/mavro_common_atoms/NameableModulationSourceAtomClass.h"
 #include "model-gen/mavro_common_atoms/NoiseColorDefinition.h"
@@ -139,6 +140,8 @@ MavroCommonAtomsModule::MavroCommonAtomsModule() : ModuleDefinition(base::core::
         registerClass(mConstantAddAtomClass.get());
         mConstantBooleanValueAtomClass = new ConstantBooleanValueAtomClass;
         registerClass(mConstantBooleanValueAtomClass.get());
+        mMultiplexerAtomClass = new MultiplexerAtomClass;
+        registerClass(mMultiplexerAtomClass.get());
         mNotePitchAtomClass = new NotePitchAtomClass;
         registerClass(mNotePitchAtomClass.get());
         mStepSequencerAtomClass = new StepSequencerAtomClass;
@@ -231,6 +234,7 @@ void MavroCommonAtomsModule::release() {
     mIfftAtomClass = nullptr;
     mStepSequencerAtomClass = nullptr;
     mNotePitchAtomClass = nullptr;
+    mMultiplexerAtomClass = nullptr;
     mConstantBooleanValueAtomClass = nullptr;
     mConstantAddAtomClass = nullptr;
     mMoogLpfAtomClass = nullptr;
@@ -298,6 +302,7 @@ void MavroCommonAtomsModule::init() {
         mMoogLpfAtomClass.get(),
         mConstantAddAtomClass.get(),
         mConstantBooleanValueAtomClass.get(),
+        mMultiplexerAtomClass.get(),
         mNotePitchAtomClass.get(),
         mStepSequencerAtomClass.get(),
         mIfftAtomClass.get(),

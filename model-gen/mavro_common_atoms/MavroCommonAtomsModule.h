@@ -40,6 +40,7 @@ class AbstractFftAtomClass;
 class MoogLpfAtomClass;
 class ConstantAddAtomClass;
 class ConstantBooleanValueAtomClass;
+class MultiplexerAtomClass;
 class NotePitchAtomClass;
 class StepSequencerAtomClass;
 class IfftAtomClass;
@@ -67,7 +68,7 @@ class ArpeggiatorModeDefinition;
 class BiquadFilterTypeDefinition;
 class LfoShapeDefinition;
 
-// The module "mavro_common_atoms": 41 classes and 16 enumerations; it depends on "mavro_core".
+// The module "mavro_common_atoms": 42 classes and 16 enumerations; it depends on "mavro_core".
 // Built once, on the main thread, and read without locks afterwards.
 class MavroCommonAtomsModule : public pindra::core::ModuleDefinition {
 public:
@@ -129,6 +130,7 @@ public:
     ConstantBooleanValueAtomClass* getConstantBooleanValueAtomClass() const {
         return mConstantBooleanValueAtomClass.get();
     }
+    MultiplexerAtomClass* getMultiplexerAtomClass() const { return mMultiplexerAtomClass.get(); }
     NotePitchAtomClass* getNotePitchAtomClass() const { return mNotePitchAtomClass.get(); }
     StepSequencerAtomClass* getStepSequencerAtomClass() const { return mStepSequencerAtomClass.get(); }
     IfftAtomClass* getIfftAtomClass() const { return mIfftAtomClass.get(); }
@@ -196,6 +198,7 @@ private:
     base::core::SmartPtr<MoogLpfAtomClass> mMoogLpfAtomClass;
     base::core::SmartPtr<ConstantAddAtomClass> mConstantAddAtomClass;
     base::core::SmartPtr<ConstantBooleanValueAtomClass> mConstantBooleanValueAtomClass;
+    base::core::SmartPtr<MultiplexerAtomClass> mMultiplexerAtomClass;
     base::core::SmartPtr<NotePitchAtomClass> mNotePitchAtomClass;
     base::core::SmartPtr<StepSequencerAtomClass> mStepSequencerAtomClass;
     base::core::SmartPtr<IfftAtomClass> mIfftAtomClass;

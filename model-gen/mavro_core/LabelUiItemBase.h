@@ -2,6 +2,7 @@
 #pragma once
 
 #include "model-gen/mavro_core/UiItemBase.h"
+#include "pindra/core/StringAttribute.h"
 
 #include <cstdint>
 
@@ -16,6 +17,18 @@ public:
 
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
+
+    base::core::String const& getText() const { return mText; }
+    base::core::SmartPtr<pindra::core::StringAttribute> getTextAttribute() const;
+    // The engine's change: queued for the application, then stored; no hook runs.
+    void setText(base::core::String const& text);
+    // The application's change; stores the value when it differs.
+    virtual void doSetText(base::core::String const& text);
+
+private:
+    friend class LabelUiItemClass;
+
+    base::core::String mText;
 };
 
 } // namespace mvr::core

@@ -2,6 +2,9 @@
 #include "model-gen/mavro_core/LabelUiItemBase.h"
 #include "model-gen/mavro_core/LabelUiItemClass.h"
 #include "model-gen/mavro_core/MavroCoreModule.h"
+#include "pindra/core/StringAttribute.h"
+
+#include <utility>
 
 namespace mvr::core {
 
@@ -10,6 +13,7 @@ LabelUiItemClass::LabelUiItemClass() : UiItemClass("label_ui_item", 3444) {}
 LabelUiItemClass::LabelUiItemClass(base::core::String const& name, int32_t id) : UiItemClass(name, id) {}
 
 LabelUiItemClass::~LabelUiItemClass() {
+    mText = nullptr;
 }
 
 LabelUiItemClass* LabelUiItemClass::getInstance() {
@@ -22,6 +26,54 @@ pindra::core::ModelObject* LabelUiItemClass::allocate() const {
 
 void LabelUiItemClass::initParentClass() {
     setParentClass(MavroCoreModule::getInstance()->getUiItemClass());
+}
+
+void LabelUiItemClass::addMembers() {
+    UiItemClass::addMembers();
+    mText = createTextDefinition();
+    addMember(mText.get());
+}
+
+LabelUiItemClass::TextAttributeDefinition* LabelUiItemClass::createTextDefinition() const {
+    return new TextAttributeDefinition;
+}
+
+LabelUiItemClass::TextAttributeDefinition::TextAttributeDefinition()
+    : StringAttributeDefinition("text", 10313, false, true, base::core::String::EMPTY, base::core::String::EMPTY, 0,
+                                2147483647) {}
+
+pindra::core::ClassDefinition* LabelUiItemClass::TextAttributeDefinition::getDeclaringClass() const {
+    return LabelUiItemClass::getInstance();
+}
+
+base::core::SmartPtr<pindra::core::Member>
+LabelUiItemClass::TextAttributeDefinition::getMember(pindra::core::ModelObject const* object) const {
+    return base::core::SmartPtr<pindra::core::Member>(new pindra::core::StringAttribute(object, this));
+}
+
+base::core::String
+LabelUiItemClass::TextAttributeDefinition::getStringValue(pindra::core::ModelObject const* object) const {
+    return static_cast<LabelUiItemBase const*>(object)->mText;
+}
+
+void LabelUiItemClass::TextAttributeDefinition::initValue(pindra::core::ModelObject* object,
+                                                          base::core::String const& value) const {
+    static_cast<LabelUiItemBase*>(object)->mText = value;
+}
+
+void LabelUiItemClass::TextAttributeDefinition::moveInitValue(pindra::core::ModelObject* object,
+                                                              base::core::String&& value) const {
+    static_cast<LabelUiItemBase*>(object)->mText = std::move(value);
+}
+
+void LabelUiItemClass::TextAttributeDefinition::setStringValue(pindra::core::ModelObject* object,
+                                                               base::core::String const& value) const {
+    static_cast<LabelUiItemBase*>(object)->setText(value);
+}
+
+void LabelUiItemClass::TextAttributeDefinition::doSetValue(pindra::core::ModelObject* object,
+                                                           base::core::String const& value) const {
+    static_cast<LabelUiItemBase*>(object)->doSetText(value);
 }
 
 } // namespace mvr::core

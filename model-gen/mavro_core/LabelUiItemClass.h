@@ -2,6 +2,7 @@
 #pragma once
 
 #include "model-gen/mavro_core/UiItemClass.h"
+#include "pindra/core/StringAttributeDefinition.h"
 
 #include <cstdint>
 
@@ -9,6 +10,8 @@ namespace mvr::core {
 
 class LabelUiItemClass : public UiItemClass {
 public:
+    class TextAttributeDefinition;
+
     LabelUiItemClass();
     ~LabelUiItemClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -18,9 +21,30 @@ public:
     bool hasDefaultConstructor() const override { return false; }
     pindra::core::ModelObject* allocate() const override;
     void initParentClass() override;
+    void addMembers() override;
+
+    virtual TextAttributeDefinition* createTextDefinition() const;
+
+    TextAttributeDefinition* getTextAttributeDefinition() const { return mText.get(); }
 
 protected:
     LabelUiItemClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<TextAttributeDefinition> mText;
+};
+
+class LabelUiItemClass::TextAttributeDefinition : public pindra::core::StringAttributeDefinition {
+public:
+    TextAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    base::core::String getStringValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+    void moveInitValue(pindra::core::ModelObject* object, base::core::String&& value) const override;
+    void setStringValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
 };
 
 } // namespace mvr::core

@@ -2,6 +2,8 @@
 #include "model-gen/mavro_core/MavroCoreModule.h"
 #include "model-gen/mavro_core/TempoAutomationEventTimelineBase.h"
 #include "model-gen/mavro_core/TempoAutomationEventTimelineClass.h"
+#include "model-gen/mavro_core/TempoValueEventClass.h"
+#include "src/main/model-cpp/timeline/TempoValueEvent.h"
 
 namespace mvr::core {
 
@@ -24,6 +26,14 @@ pindra::core::ModelObject* TempoAutomationEventTimelineClass::allocate() const {
 
 void TempoAutomationEventTimelineClass::initParentClass() {
     setParentClass(MavroCoreModule::getInstance()->getFloatAutomationEventTimelineClass());
+}
+
+EventTimelineClass::EventsRelationshipDefinition* TempoAutomationEventTimelineClass::createEventsDefinition() const {
+    return new EventsRelationshipDefinition;
+}
+
+pindra::core::ClassDefinition* TempoAutomationEventTimelineClass::EventsRelationshipDefinition::getToClass() const {
+    return TempoValueEventClass::getInstance();
 }
 
 } // namespace mvr::core

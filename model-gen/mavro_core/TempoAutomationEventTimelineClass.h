@@ -9,6 +9,8 @@ namespace mvr::core {
 
 class TempoAutomationEventTimelineClass : public FloatAutomationEventTimelineClass {
 public:
+    class EventsRelationshipDefinition;
+
     TempoAutomationEventTimelineClass();
     ~TempoAutomationEventTimelineClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -19,8 +21,16 @@ public:
     pindra::core::ModelObject* allocate() const override;
     void initParentClass() override;
 
+    EventTimelineClass::EventsRelationshipDefinition* createEventsDefinition() const override;
+
 protected:
     TempoAutomationEventTimelineClass(base::core::String const& name, int32_t id);
+};
+
+class TempoAutomationEventTimelineClass::EventsRelationshipDefinition
+    : public EventTimelineClass::EventsRelationshipDefinition {
+public:
+    pindra::core::ClassDefinition* getToClass() const override;
 };
 
 } // namespace mvr::core

@@ -2,12 +2,15 @@
 #pragma once
 
 #include "model-gen/mavro_core/UiItemBase.h"
+#include "pindra/core/OneToManyRelationship.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace mvr::core {
 
 class XyUiItemClass;
+class XyUiItemPointBase;
 
 class XyUiItemBase : public UiItemBase {
 public:
@@ -16,6 +19,24 @@ public:
 
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
+
+    pindra::core::OneToManyRelationship* getPointsRelationship() const;
+    virtual uint64_t getPointCount() const;
+    // Null past the end.
+    virtual XyUiItemPointBase* getPointAt(uint64_t index) const;
+    // The position of the first entry that is this object, or the count when there is none.
+    virtual uint64_t getPointIndex(XyUiItemPointBase const* point) const;
+    // An index beyond the count stops the process.
+    virtual void doAddPoint(XyUiItemPointBase* point, uint64_t index);
+    // Takes the item out where it is; an item that is not in the list is left alone.
+    virtual void doRemovePoint(XyUiItemPointBase* point, uint64_t index, bool deleted);
+    virtual void doClearPoints();
+
+private:
+    friend class XyUiItemClass;
+
+    std::vector<base::core::SmartPtr<pindra::core::ModelObject>> mPoints;
+    pindra::core::OneToManyRelationship mPointsRelationship;
 };
 
 } // namespace mvr::core

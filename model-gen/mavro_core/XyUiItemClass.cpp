@@ -2,6 +2,8 @@
 #include "model-gen/mavro_core/MavroCoreModule.h"
 #include "model-gen/mavro_core/XyUiItemBase.h"
 #include "model-gen/mavro_core/XyUiItemClass.h"
+#include "model-gen/mavro_core/XyUiItemPointBase.h"
+#include "model-gen/mavro_core/XyUiItemPointClass.h"
 
 namespace mvr::core {
 
@@ -10,6 +12,7 @@ XyUiItemClass::XyUiItemClass() : UiItemClass("xy_ui_item", 3447) {}
 XyUiItemClass::XyUiItemClass(base::core::String const& name, int32_t id) : UiItemClass(name, id) {}
 
 XyUiItemClass::~XyUiItemClass() {
+    mPoints = nullptr;
 }
 
 XyUiItemClass* XyUiItemClass::getInstance() {
@@ -22,6 +25,72 @@ pindra::core::ModelObject* XyUiItemClass::allocate() const {
 
 void XyUiItemClass::initParentClass() {
     setParentClass(MavroCoreModule::getInstance()->getUiItemClass());
+}
+
+void XyUiItemClass::addMembers() {
+    UiItemClass::addMembers();
+    mPoints = createPointsDefinition();
+    addMember(mPoints.get());
+}
+
+XyUiItemClass::PointsRelationshipDefinition* XyUiItemClass::createPointsDefinition() const {
+    return new PointsRelationshipDefinition;
+}
+
+XyUiItemClass::PointsRelationshipDefinition::PointsRelationshipDefinition()
+    : OneToManyRelationshipDefinition("points", 10322, pindra::core::Ownership::STRONG, "point", false, 0, false, 0) {}
+
+pindra::core::ClassDefinition* XyUiItemClass::PointsRelationshipDefinition::getDeclaringClass() const {
+    return XyUiItemClass::getInstance();
+}
+
+pindra::core::ClassDefinition* XyUiItemClass::PointsRelationshipDefinition::getToClass() const {
+    return XyUiItemPointClass::getInstance();
+}
+
+base::core::SmartPtr<pindra::core::Member>
+XyUiItemClass::PointsRelationshipDefinition::getMember(pindra::core::ModelObject const* object) const {
+    return base::core::SmartPtr<pindra::core::Member>(
+            &const_cast<XyUiItemBase*>(static_cast<XyUiItemBase const*>(object))->mPointsRelationship);
+}
+
+uint64_t XyUiItemClass::PointsRelationshipDefinition::getCount(pindra::core::ModelObject const* object) const {
+    return static_cast<XyUiItemBase const*>(object)->mPoints.size();
+}
+
+pindra::core::ModelObject* XyUiItemClass::PointsRelationshipDefinition::getValueAt(
+        pindra::core::ModelObject const* object, uint64_t index) const {
+    auto const& items = static_cast<XyUiItemBase const*>(object)->mPoints;
+    return index < items.size() ? items[index].get() : nullptr;
+}
+
+void* XyUiItemClass::PointsRelationshipDefinition::getFieldPointer(pindra::core::ModelObject const* object) const {
+    return &const_cast<XyUiItemBase*>(static_cast<XyUiItemBase const*>(object))->mPoints;
+}
+
+int64_t XyUiItemClass::PointsRelationshipDefinition::indexOf(pindra::core::ModelObject const* object,
+                                                             pindra::core::ModelObject const* item) const {
+    auto const& items = static_cast<XyUiItemBase const*>(object)->mPoints;
+    for (size_t i = 0; i < items.size(); ++i)
+        if (items[i].get() == item)
+            return static_cast<int64_t>(i);
+    return -1;
+}
+
+void XyUiItemClass::PointsRelationshipDefinition::doAddItem(pindra::core::ModelObject* object,
+                                                            pindra::core::ModelObject* item,
+                                                            unsigned long index) const {
+    static_cast<XyUiItemBase*>(object)->doAddPoint(static_cast<XyUiItemPointBase*>(item), index);
+}
+
+void XyUiItemClass::PointsRelationshipDefinition::doRemoveItem(pindra::core::ModelObject* object,
+                                                               pindra::core::ModelObject* item, unsigned long index,
+                                                               bool deleted) const {
+    static_cast<XyUiItemBase*>(object)->doRemovePoint(static_cast<XyUiItemPointBase*>(item), index, deleted);
+}
+
+void XyUiItemClass::PointsRelationshipDefinition::doRemoveAllItems(pindra::core::ModelObject* object) const {
+    static_cast<XyUiItemBase*>(object)->doClearPoints();
 }
 
 } // namespace mvr::core
