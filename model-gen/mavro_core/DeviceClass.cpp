@@ -307,6 +307,10 @@ pindra::core::EnumDefinition* DeviceClass::DeviceTypeAttributeDefinition::getEnu
     return mvr::core_enums::DeviceTypeDefinition::getInstance();
 }
 
+pindra::core::EnumValueDefinition* DeviceClass::DeviceTypeAttributeDefinition::getDefaultValue() const {
+    return getEnumDefinition()->getValueDefinitionWithId(0);
+}
+
 base::core::Object*
 DeviceClass::DeviceTypeAttributeDefinition::getValue(pindra::core::ModelObject const* object) const {
     return static_cast<DeviceBase const*>(object)->mDeviceType;

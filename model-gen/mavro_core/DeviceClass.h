@@ -174,6 +174,7 @@ public:
     base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
     bool isObservable() const override { return false; }
     pindra::core::EnumDefinition* getEnumDefinition() const override;
+    pindra::core::EnumValueDefinition* getDefaultValue() const override;
     base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
     void initValue(pindra::core::ModelObject* object, pindra::core::EnumValue* value) const override;
     void setValue(pindra::core::ModelObject* object, base::core::Object* value) const override;

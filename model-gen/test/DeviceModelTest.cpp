@@ -1216,7 +1216,7 @@ TEST(DeviceSchemaTest, MembersCarryTheFlagsOfTheTables) {
         {mvr::core::DeviceClass::getInstance(), "enabled", "transient required"},
         {mvr::core::DeviceClass::getInstance(), "is_frozen", "default"},
         {mvr::core::DeviceClass::getInstance(), "modulator_grid", "transient required"},
-        {mvr::core::DeviceClass::getInstance(), "device_type", "required settable"},
+        {mvr::core::DeviceClass::getInstance(), "device_type", "default settable"},
         {mvr::core::DeviceClass::getInstance(), "output_meter", "transient required settable"},
         {mvr::core::DeviceClass::getInstance(), "has_note_output", "transient default settable"},
         {mvr::core::DeviceClass::getInstance(), "device_contents_delay", "transient default settable"},
