@@ -79,12 +79,12 @@ std::string attributeDetails(AttributeDefinition const* member, std::string cons
         return numeric("double", d, false);
     if (auto const* d = dynamic_cast<BoolAttributeDefinition const*>(member)) {
         base::core::BoolObject const* value = d->getDefaultValue();
-        return "bool" + transient + " default=" +
-               (value ? (value == base::core::BoolObject::VALUE_TRUE ? "true" : "false") : "none");
+        return "bool" + transient +
+               " default=" + (value ? (value == base::core::BoolObject::VALUE_TRUE ? "true" : "false") : "none");
     }
     if (auto const* d = dynamic_cast<StringAttributeDefinition const*>(member))
-        return "string" + transient + " default=" +
-               (d->hasADefaultValue() ? "\"" + text(d->getDefaultValue()) + "\"" : std::string("none")) +
+        return "string" + transient +
+               " default=" + (d->hasADefaultValue() ? "\"" + text(d->getDefaultValue()) + "\"" : std::string("none")) +
                " length=" + std::to_string(d->getMinLength()) + ".." + std::to_string(d->getMaxLength());
     if (auto const* d = dynamic_cast<ByteArrayAttributeDefinition const*>(member); d && d->hasADefaultValue()) {
         std::string bytes;
@@ -153,6 +153,18 @@ std::string memberDetails(MemberDefinition const* member, RegistryForm form) {
 
 } // namespace
 
+std::string classListing(ClassDefinition const* definition, RegistryForm form) {
+    std::ostringstream out;
+    out << "class " << definition->getId() << " " << text(definition->getFullName())
+        << " parent=" << text(definition->getParentClass()->getFullName())
+        << " abstract=" << (definition->isAbstract() ? "true" : "false")
+        << " newInstance=" << (definition->hasDefaultConstructor() ? "true" : "false") << "\n";
+    for (auto const& member : definition->getMemberDefinitions())
+        out << "  member " << member->getId() << " " << text(member->getName()) << " "
+            << memberDetails(member.get(), form) << "\n";
+    return out.str();
+}
+
 std::string registryListing(ModuleDefinition const* module, RegistryForm form) {
     std::ostringstream out;
     std::vector<ClassDefinition*> classes;
@@ -161,15 +173,8 @@ std::string registryListing(ModuleDefinition const* module, RegistryForm form) {
     if (form == RegistryForm::Protocol)
         std::sort(classes.begin(), classes.end(),
                   [](ClassDefinition* a, ClassDefinition* b) { return a->getId() < b->getId(); });
-    for (ClassDefinition* definition : classes) {
-        out << "class " << definition->getId() << " " << text(definition->getFullName())
-            << " parent=" << text(definition->getParentClass()->getFullName())
-            << " abstract=" << (definition->isAbstract() ? "true" : "false")
-            << " newInstance=" << (definition->hasDefaultConstructor() ? "true" : "false") << "\n";
-        for (auto const& member : definition->getMemberDefinitions())
-            out << "  member " << member->getId() << " " << text(member->getName()) << " "
-                << memberDetails(member.get(), form) << "\n";
-    }
+    for (ClassDefinition* definition : classes)
+        out << classListing(definition, form);
     for (auto const& enumeration : module->getEnumDefinitions()) {
         out << "enum " << enumeration->getId() << " " << text(enumeration->getFullName()) << "\n";
         for (auto const& value : enumeration->getValueDefinitions())

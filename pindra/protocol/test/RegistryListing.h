@@ -5,6 +5,7 @@
 // settings.
 #pragma once
 
+#include "pindra/core/ClassDefinition.h"
 #include "pindra/core/ModuleDefinition.h"
 
 #include <string>
@@ -12,6 +13,9 @@
 namespace protocoltest {
 
 enum class RegistryForm { Document, Protocol };
+
+// One class's lines of the listing: its class line, then every member, inherited ones first.
+std::string classListing(pindra::core::ClassDefinition const* definition, RegistryForm form = RegistryForm::Document);
 
 std::string registryListing(pindra::core::ModuleDefinition const* module, RegistryForm form = RegistryForm::Document);
 
