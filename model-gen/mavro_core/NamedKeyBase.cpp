@@ -15,4 +15,19 @@ pindra::core::ClassDefinition* NamedKeyBase::getDefinition() const {
 void NamedKeyBase::afterAllocation() {
 }
 
+base::core::SmartPtr<pindra::core::Int32Attribute> NamedKeyBase::getChannelAttribute() const {
+    return base::core::SmartPtr<pindra::core::Int32Attribute>(new pindra::core::Int32Attribute(
+            this, NamedKeyClass::getInstance()->getChannelAttributeDefinition()));
+}
+
+base::core::SmartPtr<pindra::core::Int32Attribute> NamedKeyBase::getKeyAttribute() const {
+    return base::core::SmartPtr<pindra::core::Int32Attribute>(new pindra::core::Int32Attribute(
+            this, NamedKeyClass::getInstance()->getKeyAttributeDefinition()));
+}
+
+base::core::SmartPtr<pindra::core::StringAttribute> NamedKeyBase::getNameAttribute() const {
+    return base::core::SmartPtr<pindra::core::StringAttribute>(new pindra::core::StringAttribute(
+            this, NamedKeyClass::getInstance()->getNameAttributeDefinition()));
+}
+
 } // namespace mvr::core

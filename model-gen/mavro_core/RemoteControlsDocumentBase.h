@@ -2,12 +2,15 @@
 #pragma once
 
 #include "pindra/core/ModelObject.h"
+#include "pindra/core/OneToOneRelationship.h"
+#include "pindra/core/StringAttribute.h"
 
 #include <cstdint>
 
 namespace mvr::core {
 
 class RemoteControlsDocumentClass;
+class RemoteControlsPresetBase;
 
 class RemoteControlsDocumentBase : public pindra::core::ModelObject {
 public:
@@ -16,6 +19,19 @@ public:
 
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
+
+    base::core::String const& getDeviceIdString() const { return mDeviceIdString; }
+    base::core::SmartPtr<pindra::core::StringAttribute> getDeviceIdStringAttribute() const;
+
+    RemoteControlsPresetBase* getRemoteControls() const;
+    pindra::core::OneToOneRelationship* getRemoteControlsRelationship() const;
+
+private:
+    friend class RemoteControlsDocumentClass;
+
+    base::core::String mDeviceIdString;
+    base::core::SmartPtr<pindra::core::ModelObject> mRemoteControls;
+    pindra::core::OneToOneRelationship mRemoteControlsRelationship;
 };
 
 } // namespace mvr::core

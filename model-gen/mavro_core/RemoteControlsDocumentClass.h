@@ -2,6 +2,9 @@
 #pragma once
 
 #include "pindra/core/ObjectClassDefinition.h"
+#include "pindra/core/OneToOneRelationshipDefinition.h"
+#include "pindra/core/Ownership.h"
+#include "pindra/core/StringAttributeDefinition.h"
 
 #include <cstdint>
 
@@ -9,6 +12,9 @@ namespace mvr::core {
 
 class RemoteControlsDocumentClass : public pindra::core::ObjectClassDefinition {
 public:
+    class DeviceIdStringAttributeDefinition;
+    class RemoteControlsRelationshipDefinition;
+
     RemoteControlsDocumentClass();
     ~RemoteControlsDocumentClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -18,9 +24,49 @@ public:
     bool hasDefaultConstructor() const override { return false; }
     pindra::core::ModelObject* allocate() const override;
     void initParentClass() override;
+    void addMembers() override;
+
+    virtual DeviceIdStringAttributeDefinition* createDeviceIdStringDefinition() const;
+    virtual RemoteControlsRelationshipDefinition* createRemoteControlsDefinition() const;
+
+    DeviceIdStringAttributeDefinition* getDeviceIdStringAttributeDefinition() const { return mDeviceIdString.get(); }
+    RemoteControlsRelationshipDefinition* getRemoteControlsRelationshipDefinition() const {
+        return mRemoteControls.get();
+    }
 
 protected:
     RemoteControlsDocumentClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<DeviceIdStringAttributeDefinition> mDeviceIdString;
+    base::core::SmartPtr<RemoteControlsRelationshipDefinition> mRemoteControls;
+};
+
+class RemoteControlsDocumentClass::DeviceIdStringAttributeDefinition : public pindra::core::StringAttributeDefinition {
+public:
+    DeviceIdStringAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool isSettable() const override { return false; }
+    base::core::String getStringValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+    void moveInitValue(pindra::core::ModelObject* object, base::core::String&& value) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+};
+
+class RemoteControlsDocumentClass::RemoteControlsRelationshipDefinition
+    : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    RemoteControlsRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    bool isSettable() const override { return false; }
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
 };
 
 } // namespace mvr::core

@@ -23,6 +23,9 @@
 #include "model-gen/mavro_core/DeviceChainInsertPreviewSessionClass.h"
 #include "model-gen/mavro_core/DeviceColorTint.h"
 #include "model-gen/mavro_core/FftOrder.h"
+#include "model-gen/mavro_core/KnobUiItemClass.h"
+#include "model-gen/mavro_core/LabelUiItemBase.h"
+#include "model-gen/mavro_core/LabelUiItemClass.h"
 #include "model-gen/mavro_core/LaunchMode.h"
 #include "model-gen/mavro_core/LaunchQuantization.h"
 #include "model-gen/mavro_core/LoggedInUserClass.h"
@@ -35,8 +38,15 @@
 #include "model-gen/mavro_core/SetNumericAttributeToKnobValueMappingActionBase.h"
 #include "model-gen/mavro_core/SetNumericAttributeToKnobValueMappingActionClass.h"
 #include "model-gen/mavro_core/TransientRate.h"
+#include "model-gen/mavro_core/UiGridBase.h"
+#include "model-gen/mavro_core/UiGridClass.h"
+#include "model-gen/mavro_core/UiItemBase.h"
 #include "model-gen/mavro_core/ValueTypeBase.h"
 #include "model-gen/mavro_core/Vst2PluginDeviceContentsClass.h"
+#include "model-gen/mavro_core/XyUiItemBase.h"
+#include "model-gen/mavro_core/XyUiItemClass.h"
+#include "model-gen/mavro_core/XyUiItemPointBase.h"
+#include "model-gen/mavro_core/XyUiItemPointClass.h"
 #include "model-gen/mavro_core_enums/DeviceType.h"
 #include "model-gen/mavro_preferences/ControllerTakeOverMode.h"
 #include "model-gen/mavro_preferences/MidiPreferencesClass.h"
@@ -253,6 +263,14 @@ TEST(SchemaFactsTest, MembersCarryTheirIdsKindsFlagsAndDefaults) {
         {"mavro_core.ui_grid", "10323 has_items bool default=false"},
         {"mavro_core.ui_grid",
          "10324 items one_to_many target=mavro_core.ui_item ownership=strong role=item count=0..*"},
+        {"mavro_core.named_key", "9863 channel int32 default=none min=-2147483648 max=2147483647 not-settable"},
+        {"mavro_core.named_key", "4308 key int32 default=none min=-2147483648 max=2147483647 not-settable"},
+        {"mavro_core.named_key", "4309 name string default=none length=0..2147483647 not-settable"},
+        {"mavro_core.remote_controls_document",
+         "7022 device_id_string string default=none length=0..2147483647 not-settable"},
+        {"mavro_core.remote_controls_document",
+         "7021 remote_controls one_to_one target=mavro_core.remote_controls_preset ownership=strong "
+         "role=remote_controls required not-settable"},
         {"mavro_core.assigned_controller", "2795 assignment_id UUID"},
         {"mavro_core.assigned_controller", "2796 index_in_group int32 default=none min=-2147483648 max=2147483647"},
         {"mavro_core.set_attribute_to_value_mapping_action",
@@ -389,6 +407,11 @@ TEST(SchemaFactsTest, FixedMembersRefuseTheApplicationsChangeAndKeepTheirValue) 
         {"mavro_core.logged_in_user", "machine_name", 0, "studio"},
         {"mavro_core.logged_in_user", "machine_ip", 0, "10.0.0.5"},
         {"mavro_core.logged_in_user", "port", 4242, nullptr},
+        {"mavro_core.named_key", "key", 60, nullptr},
+        {"mavro_core.named_key", "name", 0, "C3"},
+        {"mavro_core.remote_controls_page_id", "page_name", 0, "Filter"},
+        {"mavro_core.remote_controls_page_id", "page_index", -1, nullptr},
+        {"mavro_core.remote_controls_document", "device_id_string", 0, "1234"},
     };
     for (Row const& row : rows) {
         SCOPED_TRACE(std::string(row.owner) + " " + row.member);
@@ -420,7 +443,68 @@ TEST(SchemaFactsTest, FixedMembersRefuseTheApplicationsChangeAndKeepTheirValue) 
     }
 }
 
+TEST(SchemaFactsTest, ARemoteControlsDocumentKeepsThePresetItWasReadWith) {
+    ClassDefinition* document = classNamed("mavro_core.remote_controls_document");
+    ASSERT_NE(document, nullptr);
+    SmartPtr<ModelObject> object = modeltest::withDefaults<ModelObject>(document, 1);
+    SmartPtr<ModelObject> preset =
+        modeltest::withDefaults<ModelObject>(classNamed("mavro_core.device_remote_controls_preset"), 2);
+    SmartPtr<ModelObject> other =
+        modeltest::withDefaults<ModelObject>(classNamed("mavro_core.auxiliary_device_remote_controls_preset"), 3);
+    ASSERT_TRUE(object && preset && other);
+    modeltest::setOne(object.get(), "remote_controls", preset.get());
+    auto* relationship = static_cast<pindra::core::OneToOneRelationshipDefinition*>(
+        document->getPropertyDefinition(String("remote_controls")));
+    EXPECT_EQ(preset->getParent(), object.get());
+    testing::internal::CaptureStderr();
+    relationship->doSetValue(object.get(), other.get());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Refused a change from the application: remote_controls is not settable\n");
+    EXPECT_EQ(relationship->getValue(object.get()), preset.get());
+    EXPECT_EQ(other->getParentRelationship(), nullptr);
+}
+
 // --- Hardware -------------------------------------------------------------------------------------------
+
+TEST(SchemaFactsTest, AGridOwnsItsItemsInOrderAndItsFlagStandsApart) {
+    auto grid = modeltest::withDefaults<core::UiGridBase>(core::UiGridClass::getInstance(), 1);
+    auto otherGrid = modeltest::withDefaults<core::UiGridBase>(core::UiGridClass::getInstance(), 2);
+    ASSERT_TRUE(grid && otherGrid);
+    std::vector<SmartPtr<core::UiItemBase>> items;
+    ClassDefinition* const kinds[] = {core::KnobUiItemClass::getInstance(), core::LabelUiItemClass::getInstance(),
+                                      core::XyUiItemClass::getInstance()};
+    for (int i = 0; i < 3; ++i) {
+        items.push_back(modeltest::withDefaults<core::UiItemBase>(kinds[i], 10 + i));
+        ASSERT_TRUE(items.back());
+        grid->doAddItem(items.back().get(), i);
+    }
+    EXPECT_FALSE(grid->getHasItems()) << "the flag is not computed from the list";
+    EXPECT_EQ(items[1]->getParent(), grid.get());
+    grid->doRemoveItem(items[0].get(), 0, false);
+    ASSERT_EQ(grid->getItemCount(), 2u);
+    EXPECT_EQ(grid->getItemAt(0), items[1].get());
+    EXPECT_EQ(grid->getItemAt(1), items[2].get());
+    EXPECT_EQ(items[0]->getParentRelationship(), nullptr);
+    EXPECT_EQ(otherGrid->getItemIndex(items[1].get()), 0u) << "an item of another grid is not found";
+    otherGrid->doSetHasItems(true);
+    EXPECT_TRUE(otherGrid->getHasItems());
+    EXPECT_EQ(otherGrid->getItemCount(), 0u);
+
+    auto* xy = dynamic_cast<core::XyUiItemBase*>(items[2].get());
+    ASSERT_NE(xy, nullptr);
+    auto point = modeltest::withDefaults<core::XyUiItemPointBase>(core::XyUiItemPointClass::getInstance(), 20);
+    xy->doAddPoint(point.get(), 0);
+    EXPECT_EQ(point->getParent(), xy);
+    xy->doClearPoints();
+    EXPECT_EQ(xy->getPointCount(), 0u);
+    EXPECT_EQ(point->getParentRelationship(), nullptr);
+
+    auto* label = dynamic_cast<core::LabelUiItemBase*>(items[1].get());
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(text(label->getText()), "");
+    label->doSetText(String("Cutoff"));
+    EXPECT_EQ(text(label->getText()), "Cutoff");
+}
 
 TEST(SchemaFactsTest, AnAssignmentIdDifferingInItsLastByteIsStoredAndReported) {
     auto controller =
