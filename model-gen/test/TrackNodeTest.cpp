@@ -6,6 +6,7 @@
 #include "model-gen/mavro_core/DeviceChainClass.h"
 #include "model-gen/mavro_core/EngineAnalysisHelperClass.h"
 #include "model-gen/mavro_core/EngineSharedMemoryHelperClass.h"
+#include "model-gen/mavro_core/MidiParameterAtomClass.h"
 #include "model-gen/mavro_core/SourceSelectorClass.h"
 #include "model-gen/mavro_core/VuMeterAtomClass.h"
 #include "model-gen/mavro_core/PreviewNotePlayerClass.h"
@@ -31,6 +32,7 @@
 #include "src/main/include/engine/event/EventBuffer.h"
 #include "src/main/include/engine/event/Events.h"
 #include "src/main/model-cpp/atoms/EngineSharedMemoryHelper.h"
+#include "src/main/model-cpp/atoms/MidiParameterAtom.h"
 #include "src/main/model-cpp/atoms/VuMeterAtom.h"
 #include "src/main/model-cpp/atoms/VuMeterNode.h"
 #include "src/main/model-cpp/device/DeviceChain.h"
@@ -757,6 +759,34 @@ TEST_F(TrackMessages, ClearingAMidiParameterContainerQueuesOneClearAlsoWhenEmpty
     change([&] { container->doClearParameters(); });
     EXPECT_EQ(journal, (componenttest::Journal{"clear 0"}));
     change([&] { container->deleteEngineObjectNode(); });
+}
+
+TEST_F(TrackMessages, AMidiParameterGetsItsNodeWhenAddedAndLeavesTheContainersNodeWhenRemoved) {
+    auto* atomClass = mvr::core::MidiParameterAtomClass::getInstance();
+    auto container = componenttest::makeJournaling<JournalingContainer>(&journal);
+    change([&] { container->createEngineObjectNodeHierarchy(); });
+    auto first = modeltest::withDefaults<mvr::core::MidiParameterAtom>(atomClass, 5);
+    auto second = modeltest::withDefaults<mvr::core::MidiParameterAtom>(atomClass, 6);
+    ASSERT_TRUE(first && second);
+    ASSERT_FALSE(first->hasNode());
+    change([&] {
+        container->doAddParameter(first.get(), 0);
+        container->doAddParameter(second.get(), 1);
+    });
+    EXPECT_TRUE(first->hasNode());
+    EXPECT_TRUE(second->hasNode());
+    EXPECT_EQ(container->getParameterCount(), 2u);
+    change([&] { container->doRemoveParameter(first.get(), 0, false); });
+    EXPECT_EQ(container->getParameterCount(), 1u);
+    EXPECT_EQ(container->getParameterAt(0), second.get());
+    EXPECT_EQ(journal, (componenttest::Journal{"add 0 at 0", "add 0 at 1", "remove 0 at 0"}));
+    // The journaling node only records its children, so the parameters' nodes are deleted here.
+    change([&] {
+        first->deleteEngineObjectNode();
+        second->deleteEngineObjectNode();
+        container->doClearParameters();
+        container->deleteEngineObjectNode();
+    });
 }
 
 class JournalingGroup : public TrackGroup {
