@@ -334,6 +334,7 @@ TEST(SchemaFactsTest, MembersCarryTheirIdsKindsFlagsAndDefaults) {
         {"mavro_common_atoms.mute_atom", "833 invert bool default=false"},
         {"mavro_common_atoms.abstract_fft_atom", "6569 window_function enum type=mavro_core.window_function default=0"},
         {"mavro_common_atoms.abstract_fft_atom", "6564 fft_order enum type=mavro_core.fft_order default=0"},
+        {"mavro_common_atoms.fft_atom", "6570 overlap double default=0 min=0 max=0.9"},
         {"mavro_common_atoms.polyphonic_note_voice_atom",
          "10479 user_requested_voices int32 transient default=1 min=1 max=64"},
         {"mavro_common_atoms.polyphonic_note_voice_atom", "10484 steal_same_key bool transient default=true"},
@@ -570,6 +571,14 @@ TEST(SchemaFactsTest, TheMultiplexerHoldsEveryInputCountOfItsRangeExactly) {
         EXPECT_EQ(atom->getInputs(), count);
     }
     EXPECT_TRUE(inputs->isSettable());
+    // Outside its range a change from the application is refused and the count kept.
+    testing::internal::CaptureStderr();
+    inputs->doSetValue(atom.get(), 1);
+    inputs->doSetValue(atom.get(), 100);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Refused a change from the application: 1 is outside the range 2 to 99 of inputs\n"
+              "Refused a change from the application: 100 is outside the range 2 to 99 of inputs\n");
+    EXPECT_EQ(atom->getInputs(), 99);
 }
 
 // A mute atom's setter is virtual, so that a behaviour class may send the change its own way.
