@@ -423,20 +423,18 @@ TEST(SchemaFactsTest, FixedMembersRefuseTheApplicationsChangeAndKeepTheirValue) 
         pindra::core::PropertyDefinition* property = owner->getPropertyDefinition(String(row.member));
         ASSERT_NE(property, nullptr);
         EXPECT_FALSE(dynamic_cast<pindra::core::AttributeDefinition*>(property)->isSettable());
-        std::string before;
+        auto* textMember = dynamic_cast<pindra::core::StringAttributeDefinition*>(property);
+        auto* intMember = dynamic_cast<pindra::core::Int32AttributeDefinition*>(property);
+        ASSERT_TRUE(row.readText != nullptr ? textMember != nullptr : intMember != nullptr);
         testing::internal::CaptureStderr();
         if (row.readText != nullptr) {
-            auto* member = dynamic_cast<pindra::core::StringAttributeDefinition*>(property);
-            ASSERT_NE(member, nullptr);
-            member->initValue(object.get(), String(row.readText));
-            member->doSetValue(object.get(), String("changed"));
-            EXPECT_EQ(text(member->getStringValue(object.get())), row.readText);
+            textMember->initValue(object.get(), String(row.readText));
+            textMember->doSetValue(object.get(), String("changed"));
+            EXPECT_EQ(text(textMember->getStringValue(object.get())), row.readText);
         } else {
-            auto* member = dynamic_cast<pindra::core::Int32AttributeDefinition*>(property);
-            ASSERT_NE(member, nullptr);
-            member->initValue(object.get(), row.readInt);
-            member->doSetValue(object.get(), row.readInt + 1);
-            EXPECT_EQ(member->getInt32Value(object.get()), row.readInt);
+            intMember->initValue(object.get(), row.readInt);
+            intMember->doSetValue(object.get(), row.readInt + 1);
+            EXPECT_EQ(intMember->getInt32Value(object.get()), row.readInt);
         }
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "Refused a change from the application: The value of the " +
                                                               std::string(row.member) +
