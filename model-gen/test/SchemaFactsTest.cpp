@@ -51,7 +51,9 @@
 #include "model-gen/mavro_preferences/ControllerTakeOverMode.h"
 #include "model-gen/mavro_preferences/MidiPreferencesClass.h"
 #include "model-gen/mavro_preferences/PreferencesAudioBusType.h"
+#include "model-gen/test/ComponentTestSupport.h"
 #include "model-gen/test/DocumentTestSupport.h"
+#include "model-gen/test/MessageRecordingNode.h"
 #include "model-gen/test/ModelTestSupport.h"
 #include "model-gen/vorta/VortaFloatPropertyBase.h"
 #include "model-gen/vorta/VortaFloatPropertyClass.h"
@@ -67,10 +69,14 @@
 #include "pindra/core/StringAttributeDefinition.h"
 #include "pindra/protocol/test/RegistryListing.h"
 #include "src/main/model-cpp/atoms/MuteAtom.h"
+#include "src/main/model-cpp/component/ComponentNodeWithChildren.h"
+#include "src/main/model-cpp/device/DeviceModulationMapping.h"
+#include "src/main/model-cpp/device/Vst2PluginDeviceContents.h"
 #include "src/main/model-cpp/hardware/AbsoluteHardwareControlParameterMapping.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -461,6 +467,68 @@ TEST(SchemaFactsTest, ARemoteControlsDocumentKeepsThePresetItWasReadWith) {
               "Refused a change from the application: remote_controls is not settable\n");
     EXPECT_EQ(relationship->getValue(object.get()), preset.get());
     EXPECT_EQ(other->getParentRelationship(), nullptr);
+}
+
+// --- Node messages of the plug-in contents and the modulation mapping -------------------------------------
+
+// Writes down every message its object sends, as "id code <slot type> <value>".
+class RecordingNode : public core::ComponentNodeWithChildren {
+public:
+    RecordingNode(core::EngineObject const* object, componenttest::Journal* journal)
+        : ComponentNodeWithChildren(object), mJournal(journal) {}
+    void onMessage(unsigned int id, engine::Arguments const* arguments) override {
+        mJournal->push_back(componenttest::describeMessage(id, arguments));
+    }
+    void doAddChildNode(unsigned int, core::EngineObjectNode*, size_t) override {}
+    void doRemoveChildNode(unsigned int, core::EngineObjectNode*, size_t) override {}
+    void doClearChildNodes(unsigned int) override {}
+
+private:
+    componenttest::Journal* mJournal;
+};
+
+template <typename T>
+class Recording : public T {
+public:
+    core::EngineObjectNode* doCreateNode() override { return new RecordingNode(this, &sent); }
+    componenttest::Journal sent;
+};
+
+class SchemaFactsMessages : public componenttest::NodeChangeFixture {};
+
+TEST_F(SchemaFactsMessages, ThePluginContentsAndTheMappingTellTheirNodeOfEveryChangeAlsoWhenUnchanged) {
+    auto contents = componenttest::makeJournaling<Recording<core::Vst2PluginDeviceContents>>();
+    for (pindra::core::PropertyDefinition* property : contents->getDefinition()->getPropertyDefinitions())
+        property->initWithDefaultInitialValue(contents.get());
+    std::unique_ptr<core::EngineObjectNode> node;
+    change([&] { node.reset(contents->createEngineObjectNode()); });
+    change([&] {
+        contents->doSetSupportsMpe(true);
+        contents->doSetSupportsMpe(true);
+        contents->doSetTransportTimeAlignmentDelay(64);
+        contents->doSetTransportTimeAlignmentDelay(64);
+        contents->doSetAutoSuspend(core::AutoSuspendMode::ON);
+        contents->doSetAutoSuspend(core::AutoSuspendMode::ON);
+        contents->doSetForceMpe(false);
+        contents->doSetMpePitchBendRange(48);
+    });
+    EXPECT_EQ(contents->sent, (componenttest::Journal{"6 code 3 true", "6 code 3 true", "4 code 1 64", "4 code 1 64",
+                                                      "10 code 1 1", "10 code 1 1", "8 code 3 false", "9 code 1 48"}));
+    node.reset();
+
+    auto mapping = componenttest::makeJournaling<Recording<core::DeviceModulationMapping>>();
+    for (pindra::core::PropertyDefinition* property : mapping->getDefinition()->getPropertyDefinitions())
+        property->initWithDefaultInitialValue(mapping.get());
+    change([&] { node.reset(mapping->createEngineObjectNode()); });
+    change([&] {
+        mapping->doSetIsPolyphonic(true);
+        mapping->doSetIsPolyphonic(true);
+        mapping->doSetRelativeDelay(0);
+    });
+    EXPECT_EQ(mapping->sent, (componenttest::Journal{"2 code 3 true", "2 code 3 true", "1 code 1 0"}));
+    EXPECT_TRUE(mapping->getIsPolyphonic());
+    node.reset();
+    expectPoolsBack();
 }
 
 // --- Hardware -------------------------------------------------------------------------------------------
