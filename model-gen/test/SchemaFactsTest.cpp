@@ -688,8 +688,8 @@ TEST(SchemaFactsTest, TheDspLanguageGettersAnswerTheStoredValues) {
 
 // For each class that the devices area and the modules-and-values area both describe: the class line and
 // every member in order, written from both descriptions (where they differ, the settled reading is kept
-// and named). Inherited members of "component" and above are left out; a class's own and re-declared
-// members are all listed.
+// and named). The devices leave out the four members they inherit from "component"; otherwise every
+// member is listed, inherited, own and re-declared.
 TEST(SchemaFactsTest, ClassesDescribedTwiceAgreeWithBothDescriptions) {
     std::string const component =
         "14 managed_object_ID int32 transient default=none min=none max=none\n"
