@@ -73,7 +73,7 @@ private:
 
     bool mShowMixerAsSubtrack = false;
     bool mShowMixerAtEndOfChain = false;
-    int32_t mSubtrackSendsCount = 0;
+    int8_t mSubtrackSendsCount = 0;
     bool mHasVolumeAndPan = false;
     bool mHasMute = false;
     bool mHasSolo = false;

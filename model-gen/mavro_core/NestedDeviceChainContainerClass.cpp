@@ -178,7 +178,7 @@ NestedDeviceChainContainerClass::SubtrackSendsCountAttributeDefinition::getInt32
 
 void NestedDeviceChainContainerClass::SubtrackSendsCountAttributeDefinition::initValue(
         pindra::core::ModelObject* object, int32_t value) const {
-    static_cast<NestedDeviceChainContainerBase*>(object)->mSubtrackSendsCount = value;
+    static_cast<NestedDeviceChainContainerBase*>(object)->mSubtrackSendsCount = static_cast<int8_t>(value);
 }
 
 void NestedDeviceChainContainerClass::SubtrackSendsCountAttributeDefinition::setInt32Value(

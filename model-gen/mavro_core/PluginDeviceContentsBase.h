@@ -296,7 +296,7 @@ private:
     pindra::core::OneToOneRelationship mMidiNoteDestinationRelationship;
     AutoSuspendMode* mAutoSuspend = nullptr;
     bool mForceMpe = false;
-    int32_t mMpePitchBendRange = 0;
+    int8_t mMpePitchBendRange = 0;
     base::core::String mPluginWindowTitle;
 };
 

@@ -1070,7 +1070,7 @@ PluginDeviceContentsClass::MpePitchBendRangeAttributeDefinition::getInt32Value(
 
 void PluginDeviceContentsClass::MpePitchBendRangeAttributeDefinition::initValue(
         pindra::core::ModelObject* object, int32_t value) const {
-    static_cast<PluginDeviceContentsBase*>(object)->mMpePitchBendRange = value;
+    static_cast<PluginDeviceContentsBase*>(object)->mMpePitchBendRange = static_cast<int8_t>(value);
 }
 
 void PluginDeviceContentsClass::MpePitchBendRangeAttributeDefinition::setInt32Value(

@@ -35,7 +35,7 @@ public:
 private:
     friend class SelectableNoteSourceClass;
 
-    int32_t mMidiChannel = 0;
+    int8_t mMidiChannel = 0;
     int32_t mAbsoluteDelayForRecordingCompensation = 0;
 };
 

@@ -68,7 +68,7 @@ SelectableNoteSourceClass::MidiChannelAttributeDefinition::getInt32Value(
 
 void SelectableNoteSourceClass::MidiChannelAttributeDefinition::initValue(pindra::core::ModelObject* object,
                                                                           int32_t value) const {
-    static_cast<SelectableNoteSourceBase*>(object)->mMidiChannel = value;
+    static_cast<SelectableNoteSourceBase*>(object)->mMidiChannel = static_cast<int8_t>(value);
 }
 
 void SelectableNoteSourceClass::MidiChannelAttributeDefinition::setInt32Value(

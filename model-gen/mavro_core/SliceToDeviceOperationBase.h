@@ -66,8 +66,8 @@ private:
     base::core::SmartPtr<pindra::core::ModelObject> mSliceSettings;
     pindra::core::OneToOneRelationship mSliceSettingsRelationship;
     bool mShouldLimitNumberOfSlicesCreated = false;
-    int32_t mMaxSlicesToCreate = 0;
-    int32_t mNumSlicesCreated = 0;
+    int16_t mMaxSlicesToCreate = 0;
+    int16_t mNumSlicesCreated = 0;
     bool mCanSlice = false;
     base::core::String mCannotSliceReason;
 };

@@ -187,7 +187,7 @@ SliceToDeviceOperationClass::MaxSlicesToCreateAttributeDefinition::getInt32Value
 
 void SliceToDeviceOperationClass::MaxSlicesToCreateAttributeDefinition::initValue(
         pindra::core::ModelObject* object, int32_t value) const {
-    static_cast<SliceToDeviceOperationBase*>(object)->mMaxSlicesToCreate = value;
+    static_cast<SliceToDeviceOperationBase*>(object)->mMaxSlicesToCreate = static_cast<int16_t>(value);
 }
 
 void SliceToDeviceOperationClass::MaxSlicesToCreateAttributeDefinition::setInt32Value(
@@ -223,7 +223,7 @@ SliceToDeviceOperationClass::NumSlicesCreatedAttributeDefinition::getInt32Value(
 
 void SliceToDeviceOperationClass::NumSlicesCreatedAttributeDefinition::initValue(
         pindra::core::ModelObject* object, int32_t value) const {
-    static_cast<SliceToDeviceOperationBase*>(object)->mNumSlicesCreated = value;
+    static_cast<SliceToDeviceOperationBase*>(object)->mNumSlicesCreated = static_cast<int16_t>(value);
 }
 
 void SliceToDeviceOperationClass::NumSlicesCreatedAttributeDefinition::doSetValue(

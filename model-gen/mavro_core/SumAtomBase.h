@@ -28,7 +28,7 @@ public:
 private:
     friend class SumAtomClass;
 
-    int32_t mInputs = 0;
+    int8_t mInputs = 0;
 };
 
 } // namespace mvr::core

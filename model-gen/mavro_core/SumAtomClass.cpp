@@ -55,7 +55,7 @@ int32_t SumAtomClass::InputsAttributeDefinition::getInt32Value(pindra::core::Mod
 }
 
 void SumAtomClass::InputsAttributeDefinition::initValue(pindra::core::ModelObject* object, int32_t value) const {
-    static_cast<SumAtomBase*>(object)->mInputs = value;
+    static_cast<SumAtomBase*>(object)->mInputs = static_cast<int8_t>(value);
 }
 
 void SumAtomClass::InputsAttributeDefinition::setInt32Value(pindra::core::ModelObject* object, int32_t value) const {

@@ -172,7 +172,7 @@ private:
     double mSelectedSampleRate = 0;
     int32_t mSelectedBlockSize = 0;
     int32_t mPreferredBlockSize = 0;
-    int32_t mRecordingCorrectionOffset = 0;
+    int16_t mRecordingCorrectionOffset = 0;
     std::vector<base::core::SmartPtr<pindra::core::ModelObject>> mUserDefinedAudioInputBuses;
     pindra::core::OneToManyRelationship mUserDefinedAudioInputBusesRelationship;
     std::vector<base::core::SmartPtr<pindra::core::ModelObject>> mUserDefinedAudioOutputBuses;

@@ -387,7 +387,7 @@ AudioIoDeviceClass::RecordingCorrectionOffsetAttributeDefinition::getInt32Value(
 
 void AudioIoDeviceClass::RecordingCorrectionOffsetAttributeDefinition::initValue(
         pindra::core::ModelObject* object, int32_t value) const {
-    static_cast<AudioIoDeviceBase*>(object)->mRecordingCorrectionOffset = value;
+    static_cast<AudioIoDeviceBase*>(object)->mRecordingCorrectionOffset = static_cast<int16_t>(value);
 }
 
 void AudioIoDeviceClass::RecordingCorrectionOffsetAttributeDefinition::setInt32Value(

@@ -141,7 +141,7 @@ public:
 private:
     friend class GadgetClass;
 
-    int32_t mLevel = 0;
+    int8_t mLevel = 0;
     base::core::String mLabel;
     int32_t mStrictCount = 0;
     int32_t mFixedCode = 0;

@@ -184,7 +184,7 @@ int32_t GadgetClass::LevelAttributeDefinition::getInt32Value(pindra::core::Model
 }
 
 void GadgetClass::LevelAttributeDefinition::initValue(pindra::core::ModelObject* object, int32_t value) const {
-    static_cast<GadgetBase*>(object)->mLevel = value;
+    static_cast<GadgetBase*>(object)->mLevel = static_cast<int8_t>(value);
 }
 
 void GadgetClass::LevelAttributeDefinition::setInt32Value(pindra::core::ModelObject* object, int32_t value) const {

@@ -28,13 +28,16 @@
 #include "model-gen/mavro_core/DecimalValueAtomClass.h"
 #include "model-gen/mavro_core/DecimalValueTypeClass.h"
 #include "model-gen/mavro_core/DeviceColorTintDefinition.h"
+#include "model-gen/mavro_core/EngineSharedMemoryHelperClass.h"
 #include "model-gen/mavro_core/ModulationSourceAtomClass.h"
+#include "model-gen/mavro_core/ValueAtomClass.h"
 #include "model-gen/mavro_core/WindowFunctionDefinition.h"
 #include "model-gen/test/ComponentTestSupport.h"
 #include "model-gen/test/MessageRecordingNode.h"
 #include "model-gen/test/ModelTestSupport.h"
 #include "pindra/core/EnumDefinition.h"
 #include "pindra/core/EnumValueDefinition.h"
+#include "pindra/core/NullValueNotAllowedException.h"
 #include "pindra/core/ValueOutOfRangeException.h"
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/cpp/test/EngineTestSupport.h"
@@ -46,6 +49,7 @@
 #include "src/main/model-cpp/atoms/ConstantMultiplyAtom.h"
 #include "src/main/model-cpp/atoms/ConstantValueAtom.h"
 #include "src/main/model-cpp/atoms/ConstantValueProcessors.h"
+#include "src/main/model-cpp/atoms/EngineSharedMemoryHelper.h"
 #include "src/main/model-cpp/atoms/IdenticalPortsAtomProcessor.h"
 #include "src/main/model-cpp/atoms/MuteAtom.h"
 #include "src/main/model-cpp/atoms/MuteAtomProcessor.h"
@@ -265,6 +269,31 @@ TEST(ConstantAndValueClasses, ABipolarAtomInAFileCarriesOnlyTheDecimalValueAtoms
     ASSERT_NE(wholeCopy, nullptr);
     EXPECT_EQ(wholeCopy->getConstantValue(), -42);
     EXPECT_EQ(modeltest::bytesOf(whole.get(), all), modeltest::bytesOf(constant.get(), all));
+
+    // The bipolar atom too, with the shared-memory helper that every value atom the application sends carries:
+    // on the model connection that transient member is required, so the reader refuses a value atom without it
+    // (as it refuses any required relationship written empty).
+    auto helper =
+        modeltest::withDefaults<pindra::core::ModelObject>(mvr::core::EngineSharedMemoryHelperClass::getInstance(), 7);
+    mvr::core::EngineSharedMemoryHelperClass::getInstance()->getSharedMemoryIdAttributeDefinition()->initValue(
+        helper.get(), 0x01000040);
+    EXPECT_THROW(model->readObject(modeltest::bytesOf(bipolar.get(), all), pindra::core::ReadOptions::ALL_PROPERTIES),
+                 pindra::core::NullValueNotAllowedException);
+    modeltest::setOne(bipolar.get(), "engine_shared_memory_helper", helper.get());
+    mvr::core::DecimalValueAtomClass::getInstance()->getValueAttributeDefinition()->initValue(bipolar.get(), 0.625);
+    mvr::core::ValueAtomClass::getInstance()->getIsManualOverrideAttributeDefinition()->initValue(bipolar.get(), true);
+    std::vector<unsigned char> const bipolarBytes = modeltest::bytesOf(bipolar.get(), all);
+    SmartPtr<pindra::core::ModelObject> wholeBipolar =
+        model->readObject(bipolarBytes, pindra::core::ReadOptions::ALL_PROPERTIES);
+    auto* bipolarCopy = dynamic_cast<BipolarToggleableDecimalValueAtom*>(wholeBipolar.get());
+    ASSERT_NE(bipolarCopy, nullptr);
+    EXPECT_TRUE(bipolarCopy->getBipolar());
+    EXPECT_EQ(bipolarCopy->getValue(), 0.625);
+    EXPECT_TRUE(bipolarCopy->getIsManualOverride());
+    ASSERT_NE(bipolarCopy->getEngineSharedMemoryHelper(), nullptr);
+    EXPECT_EQ(bipolarCopy->getEngineSharedMemoryHelper()->getSharedMemoryId(), 0x01000040);
+    ASSERT_NE(bipolarCopy->getValueType(), nullptr);
+    EXPECT_EQ(modeltest::bytesOf(wholeBipolar.get(), all), bipolarBytes);
 }
 
 TEST(ConstantAndValueClassesDeathTest, AbstractClassesAndNewInstanceAreRefused) {

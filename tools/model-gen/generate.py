@@ -84,17 +84,40 @@ ATTRIBUTE_TYPES = {t.key: t for t in [
     _array("string_array", "String", "base::core::String"),
 ]}
 
-# Narrower storage of an int32 attribute (the value travels as int32 and is range-checked when read).
-NARROW_STORAGE = {"int8": "int8_t", "int16": "int16_t"}
-NARROW_LIMITS = {"int8": (-128, 127), "int16": (-32768, 32767)}
+# The fields an int32 attribute may be held in, narrowest first. The value travels as int32 whatever the
+# field, accessors take and return int32, and a read refuses what lies outside the declared range.
+INT32_FIELDS = (("int8", "int8_t", -128, 127), ("int16", "int16_t", -32768, 32767),
+                ("int32", "int32_t", -2147483648, 2147483647))
+
+
+def int32_storage(key, data, where):
+    """The narrowest signed field that holds an int32 attribute's whole declared range: "int8" or "int16",
+    or None for the plain int32 field (also when a bound is missing). An explicit "storage" key must name
+    that same field, so a schema cannot ask for a field that would truncate a value the read accepts."""
+    explicit = data.get("storage")
+    if key != "int32":
+        if explicit is not None:
+            raise SchemaError("%s: storage %r only narrows int32" % (where, explicit))
+        return None
+    low, high = data.get("min"), data.get("max")
+    chosen = "int32"
+    if low is not None and high is not None:
+        chosen = next((name for name, _, least, most in INT32_FIELDS if least <= low and high <= most), "int32")
+    if explicit is not None and explicit != chosen:
+        if explicit not in [f[0] for f in INT32_FIELDS]:
+            raise SchemaError("%s: storage %r only narrows int32" % (where, explicit))
+        raise SchemaError("%s: storage %r is not the narrowest field of the range %s to %s, which is %r"
+                          % (where, explicit, low, high, chosen))
+    return None if chosen == "int32" else chosen
+
+
+def int32_field_type(storage):
+    return next(field for name, field, _, _ in INT32_FIELDS if name == storage)
 
 
 def narrow_bounds(m):
-    """The values a narrow int32 field holds: its declared range, within what the field can store."""
-    low, high = NARROW_LIMITS[m.storage]
-    declared_low, declared_high = m.data.get("min"), m.data.get("max")
-    return (low if declared_low is None else max(low, declared_low),
-            high if declared_high is None else min(high, declared_high))
+    """The declared range of a narrow int32 field, which the field holds whole."""
+    return m.data["min"], m.data["max"]
 
 OWNERSHIPS = ("STRONG", "SHARED", "WEAK")
 
@@ -154,10 +177,8 @@ class Member:
             if key not in ATTRIBUTE_TYPES:
                 raise SchemaError("%s.%s: unknown type %r" % (owner.name, self.name, key))
             self.type = ATTRIBUTE_TYPES[key]
-            self.storage = merged.get("storage")
-            if self.storage and (key != "int32" or self.storage not in NARROW_STORAGE):
-                raise SchemaError("%s.%s: storage %r only narrows int32" % (owner.name, self.name, self.storage))
-            self.field_type = NARROW_STORAGE[self.storage] if self.storage else self.type.field
+            self.storage = int32_storage(key, merged, "%s.%s" % (owner.name, self.name))
+            self.field_type = int32_field_type(self.storage) if self.storage else self.type.field
         elif self.kind == "relationship":
             self.rel = merged["type"]
             if self.rel not in ("one_to_one", "one_to_many"):
@@ -526,16 +547,14 @@ def document_member(m, merged):
             if "enum" not in merged:
                 raise SchemaError("%s: an enumeration attribute names its enumeration" % where)
             m.type = ENUM_TYPE
-            m.storage = None
+            m.storage = int32_storage(key, merged, where)
             m.field_type = None
             return
         if key not in ATTRIBUTE_TYPES:
             raise SchemaError("%s: unknown type %r" % (where, key))
         m.type = ATTRIBUTE_TYPES[key]
-        m.storage = merged.get("storage")
-        if m.storage and (key != "int32" or m.storage not in NARROW_STORAGE):
-            raise SchemaError("%s: storage %r only narrows int32" % (where, m.storage))
-        m.field_type = NARROW_STORAGE[m.storage] if m.storage else m.type.field
+        m.storage = int32_storage(key, merged, where)
+        m.field_type = int32_field_type(m.storage) if m.storage else m.type.field
         default = merged.get("default")
         if m.type.array and default is not None:
             # Only the byte array's definition holds a default; elsewhere it would be dropped unseen.

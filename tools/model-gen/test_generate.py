@@ -352,6 +352,82 @@ class DocumentSchemaTest(unittest.TestCase):
         self.assertIn("class LeafBase : public MiddleBase {", files["LeafBase.h"])
         self.assertIn("return new LeafBase;", files["LeafClass.cpp"])
 
+class NarrowFieldTest(unittest.TestCase):
+    """An int32 attribute is held in the narrowest signed field of its declared range; only the field changes,
+    not what travels or what the accessors take."""
+
+    RANGES = [
+        ((-100, 100), "int8_t"), ((1, 64), "int8_t"), ((-128, 127), "int8_t"), ((0, 15), "int8_t"),
+        ((0, 128), "int16_t"), ((-129, 0), "int16_t"), ((1, 512), "int16_t"), ((1, 10000), "int16_t"),
+        ((-32768, 32767), "int16_t"), ((0, 32768), "int32_t"), ((-2147483648, 2147483647), "int32_t"),
+        ((0, None), "int32_t"), ((None, 10), "int32_t"), ((None, None), "int32_t"),
+    ]
+
+    def member(self, low, high, **keys):
+        data = {"name": "n", "id": 3, "type": "int32", "default": 0}
+        if low is not None:
+            data["min"] = low
+        if high is not None:
+            data["max"] = high
+        data.update(keys)
+        return data
+
+    def files(self, style, member):
+        if style == "plain":
+            return generate.Generator(SchemaTest().schema([{"name": "root", "id": 1, "kind": "concrete",
+                                                            "members": [member]}])).files()
+        return generate.generator_for(DocumentSchemaTest().schema([{"name": "root", "id": 4, "kind": "concrete",
+                                                                   "members": [member]}])).files()
+
+    def test_the_field_is_the_narrowest_that_holds_the_declared_range_in_both_styles(self):
+        for style in ("plain", "document"):
+            for (low, high), field in self.RANGES:
+                with self.subTest(style=style, low=low, high=high):
+                    files = self.files(style, self.member(low, high))
+                    self.assertIn("    %s mN" % field, files["RootBase.h"])
+                    self.assertIn("    int32_t getN() const { return mN; }\n", files["RootBase.h"])
+                    # The definition, and with it the wire type, stays int32.
+                    self.assertIn("public pindra::core::Int32AttributeDefinition", files["RootClass.h"])
+                    narrow = field != "int32_t"
+                    self.assertEqual("static_cast<%s>(value)" % field in files["RootClass.cpp"], narrow)
+
+    def test_an_application_change_outside_a_narrow_range_is_refused_and_a_wide_field_takes_any(self):
+        for (low, high), field in self.RANGES:
+            with self.subTest(low=low, high=high):
+                source = self.files("document", self.member(low, high))["RootBase.cpp"]
+                refusal = ("    if (n < %s || n > %s) {\n" % (low, high) +
+                           "        base::core::getError()->writeLine(base::core::String(\n"
+                           "            (\"Refused a change from the application: \" + std::to_string(n) +\n"
+                           "             \" is outside the range %s to %s of n\").c_str()));\n" % (low, high))
+                if field == "int32_t":
+                    self.assertNotIn("Refused", source)
+                else:
+                    self.assertIn(refusal, source)
+
+    def test_an_explicit_storage_must_name_the_field_the_range_gives(self):
+        for style in ("plain", "document"):
+            with self.subTest(style=style):
+                self.assertEqual(self.files(style, self.member(1, 64, storage="int8")),
+                                 self.files(style, self.member(1, 64)))
+                self.assertEqual(self.files(style, self.member(1, 100000, storage="int32")),
+                                 self.files(style, self.member(1, 100000)))
+        cases = [
+            ("narrower than the range", self.member(1, 512, storage="int8"), "not the narrowest field"),
+            ("wider than the range", self.member(1, 64, storage="int16"), "not the narrowest field"),
+            ("narrow without a range", self.member(None, None, storage="int8"), "not the narrowest field"),
+            ("unknown field", self.member(1, 64, storage="uint8"), "only narrows int32"),
+            ("int64", dict(self.member(1, 64), type="int64", storage="int8"), "only narrows int32"),
+            ("enumeration", {"name": "n", "id": 3, "type": "enum", "enum": "e", "storage": "int8"},
+             "only narrows int32"),
+        ]
+        for what, member, message in cases:
+            with self.subTest(what):
+                with self.assertRaises(generate.SchemaError) as caught:
+                    DocumentSchemaTest().schema([{"name": "root", "id": 4, "members": [member]}],
+                                                [enumeration("e", 7, ("x", 0))])
+                self.assertIn(message, str(caught.exception))
+
+
 class StringValueTest(unittest.TestCase):
     def test_a_string_attribute_moves_a_read_value_into_its_field_in_both_styles(self):
         members = [{"name": "label", "id": 3, "type": "string"}, int32("count", 4)]

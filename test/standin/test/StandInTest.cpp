@@ -307,6 +307,87 @@ TEST_F(StandInTest, RequestsOfTheEngineAreReportedDecodedAndSynchronousOnesAnswe
     }
 }
 
+// The engine's own change goes to the connection's reduction buffer even when it repeats the stored value,
+// stores, and runs no hook: the buffer drops a repeat with nothing pending, and a change undone within one
+// flush leaves the latest value, so the application ends with the value the engine holds.
+TEST_F(StandInTest, EngineSideSetsOfAnUnchangedValueLeaveTheApplicationWithTheEnginesValue) {
+    standin::StandIn standIn({});
+    EngineSideClient* client = logIn(standIn);
+    ASSERT_TRUE(client->initialised.timedWait(BOUND_SECONDS));
+    EngineConfiguration* configuration = client->configuration();
+    ASSERT_NE(configuration, nullptr);
+    ASSERT_EQ(configuration->getRecordingCorrectionOffset(), 0);
+    ASSERT_FALSE(configuration->getAlwaysPlayMetronomeDuringPreRoll());
+    // What the hooks of these two members would have copied into the process-wide settings.
+    int32_t const offsetSetting = EngineConfiguration::getRecordingOffset();
+    bool const preRollSetting = EngineConfiguration::alwaysPlayMetronomeDuringPreRoll();
+    std::string const offset = "REQUEST config int32_value_change_request object=1 member=recording_correction_offset ";
+    std::string const preRoll =
+        "REQUEST config bool_value_change_request object=1 member=always_play_metronome_during_pre_roll ";
+    std::string const marker = "REQUEST config invoke_operation_request object=1 member=engine_opened_audio_device "
+                               "arguments=[int32:48000,int32:512]";
+    struct Case {
+        char const* name;
+        std::function<void()> set;     // one turn of the object-manager thread, so one flush at most
+        std::vector<std::string> sent; // as a flush orders them: bool changes before int32 ones
+        int32_t offset;
+        bool preRoll;
+    };
+    std::vector<Case> const cases = {
+        {"the stored values again",
+         [&] {
+             configuration->setRecordingCorrectionOffset(0);
+             configuration->setAlwaysPlayMetronomeDuringPreRoll(false);
+         },
+         {},
+         0,
+         false},
+        {"a change and the stored value again",
+         [&] {
+             configuration->setRecordingCorrectionOffset(-7);
+             configuration->setRecordingCorrectionOffset(0);
+             configuration->setAlwaysPlayMetronomeDuringPreRoll(true);
+             configuration->setAlwaysPlayMetronomeDuringPreRoll(false);
+         },
+         {preRoll + "value=false", offset + "value=0"},
+         0,
+         false},
+        {"one change twice",
+         [&] {
+             configuration->setRecordingCorrectionOffset(2048);
+             configuration->setRecordingCorrectionOffset(2048);
+             configuration->setAlwaysPlayMetronomeDuringPreRoll(true);
+             configuration->setAlwaysPlayMetronomeDuringPreRoll(true);
+         },
+         {preRoll + "value=true", offset + "value=2048"},
+         2048,
+         true},
+        {"the new values again",
+         [&] {
+             configuration->setRecordingCorrectionOffset(2048);
+             configuration->setAlwaysPlayMetronomeDuringPreRoll(true);
+         },
+         {},
+         2048,
+         true},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(client->onManagerThread(c.set));
+        // A later turn's invocation: every request of the case has been reported before it.
+        ASSERT_TRUE(client->onManagerThread([&] { configuration->engineOpenedAudioDevice(48000, 512); }));
+        std::vector<std::string> sent;
+        for (std::string line = standIn.waitFor("REQUEST config "); !line.empty() && line != marker;
+             line = standIn.waitFor("REQUEST config "))
+            sent.push_back(line);
+        EXPECT_EQ(sent, c.sent);
+        EXPECT_EQ(configuration->getRecordingCorrectionOffset(), c.offset);
+        EXPECT_EQ(configuration->getAlwaysPlayMetronomeDuringPreRoll(), c.preRoll);
+        EXPECT_EQ(EngineConfiguration::getRecordingOffset(), offsetSetting);
+        EXPECT_EQ(EngineConfiguration::alwaysPlayMetronomeDuringPreRoll(), preRollSetting);
+    }
+}
+
 TEST_F(StandInTest, ScriptedChangeReachesTheEngineAndClosingTheConnectionBreaksIt) {
     standin::StandIn standIn({}, "wait ANSWERED config\n"
                                  "set root active_document_service_id 5\n"

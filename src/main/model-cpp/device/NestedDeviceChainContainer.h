@@ -5,13 +5,8 @@
 
 namespace mvr::core {
 
-class NestedDeviceChainContainer : public NestedDeviceChainContainerBase {
-public:
-    static constexpr int32_t MAX_SUBTRACK_SENDS = 9;
-
-    // A count outside 0 to 9 from the application is refused (reported on standard error) and the stored
-    // count stays.
-    void doSetSubtrackSendsCount(int32_t count) override;
-};
+// A subtrack sends count outside 0 to 9 from the application is refused by the generated hook of its narrow
+// field (reported on standard error) and the stored count stays.
+class NestedDeviceChainContainer : public NestedDeviceChainContainerBase {};
 
 } // namespace mvr::core
