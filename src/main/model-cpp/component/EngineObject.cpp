@@ -38,11 +38,9 @@ EngineObjectNode* EngineObject::doCreateNode() {
     return nullptr;
 }
 
-void EngineObject::onMessage(unsigned int /*message*/, engine::Arguments const* /*arguments*/) {
-}
+void EngineObject::onMessage(unsigned int /*message*/, engine::Arguments const* /*arguments*/) {}
 
-void EngineObject::afterCreateNode(EngineObjectNode* /*node*/) {
-}
+void EngineObject::afterCreateNode(EngineObjectNode* /*node*/) {}
 
 bool EngineObject::mustHaveNodeWhenInObjectManager() const {
     auto const* parent = dynamic_cast<EngineObject const*>(getParent());
@@ -109,6 +107,22 @@ void EngineObject::assignNodeCreatedInPlace(EngineObject* object, EngineObjectNo
     object->mNodeCreatedInPlace = true;
     node->mInPlaceObject = object;
     object->afterCreateNode(node);
+}
+
+void EngineObject::holdNodeInParent(EngineObjectNode* node) {
+    EngineObject* object = node != nullptr ? node->mModelObject : nullptr;
+    if (object == nullptr || object->mNode != node || object->mNodeRetiring)
+        return;
+    object->mNodeCreatedInPlace = true;
+    node->mInPlaceObject = object;
+}
+
+void EngineObject::releaseNodeFromParent(EngineObject* object) {
+    if (object == nullptr || !object->mNodeCreatedInPlace || object->mNode == nullptr)
+        return;
+    if (object->mNode->mInPlaceObject == object)
+        object->mNode->mInPlaceObject = nullptr;
+    object->mNodeCreatedInPlace = false;
 }
 
 NodeManager* EngineObject::nodeManager() const {
