@@ -422,35 +422,44 @@ TEST_F(DeviceNodeProcessing, ReplacedContentsStopAndAreLetGoOfAndADeletedDeviceN
     // The node's delete record: the contents, which outlive it, no longer report to it.
     node->beforeDeletion();
     EXPECT_EQ(next.getParentProcessable(), nullptr);
-    EXPECT_EQ(node->getContentsNode(), nullptr);
     node.reset();
     next.reconfigureAndNotifyParent();
 }
 
-// Contents whose node notes its parent when its delete record is applied.
-class ParentAtDeletionNode final : public mvr::core::DeviceContentsNode {
-public:
-    ParentAtDeletionNode(mvr::core::DeviceContents const* contents, engine::Processable const** parent)
-        : DeviceContentsNode(contents, true), mParent(parent) {}
-    void beforeDeletion() override { *mParent = getParentProcessable(); }
-
-private:
-    engine::Processable const** mParent;
+// What happened to a contents node: its parent when its delete record was applied, its destruction.
+struct ContentsNodeFate {
+    bool retired = false;
+    engine::Processable const* parentAtDeletion = nullptr;
+    bool destroyed = false;
 };
 
-class ParentAtDeletionContents : public mvr::core::DeviceContents {
+class FateRecordingNode final : public mvr::core::DeviceContentsNode {
 public:
-    explicit ParentAtDeletionContents(engine::Processable const** parent) : mParent(parent) {}
-    mvr::core::EngineObjectNode* doCreateNode() override { return new ParentAtDeletionNode(this, mParent); }
+    FateRecordingNode(mvr::core::DeviceContents const* contents, ContentsNodeFate* fate)
+        : DeviceContentsNode(contents, true), mFate(fate) {}
+    ~FateRecordingNode() override { mFate->destroyed = true; }
+    void beforeDeletion() override {
+        mFate->retired = true;
+        mFate->parentAtDeletion = getParentProcessable();
+    }
 
 private:
-    engine::Processable const** mParent;
+    ContentsNodeFate* mFate;
+};
+
+class FateRecordingContents : public mvr::core::DeviceContents {
+public:
+    explicit FateRecordingContents(ContentsNodeFate* fate) : mFate(fate) {}
+    mvr::core::EngineObjectNode* doCreateNode() override { return new FateRecordingNode(this, mFate); }
+
+private:
+    ContentsNodeFate* mFate;
 };
 
 TEST_F(DeviceNodeProcessing, ReplacedContentsGoBackThroughTheDeletionRingAfterTheDeviceNodeLetGoOfThem) {
-    engine::Processable const* sentinel = reinterpret_cast<engine::Processable const*>(&engine);
-    engine::Processable const* parentAtDeletion = sentinel;
-    auto first = componenttest::makeJournaling<ParentAtDeletionContents>(&parentAtDeletion);
+    ContentsNodeFate fate;
+    fate.parentAtDeletion = reinterpret_cast<engine::Processable const*>(&engine);
+    auto first = componenttest::makeJournaling<FateRecordingContents>(&fate);
     auto second = componenttest::make<mvr::core::DeviceContents>(mvr::core::DeviceContentsClass::getInstance());
     std::unique_ptr<mvr::core::EngineObjectNode> made;
     change([&] {
@@ -463,15 +472,45 @@ TEST_F(DeviceNodeProcessing, ReplacedContentsGoBackThroughTheDeletionRingAfterTh
     // The device holds the last reference: the replacement destroys the first contents.
     first = nullptr;
     change([&] { device->doSetDeviceContents(second.get()); });
-    EXPECT_NE(parentAtDeletion, sentinel) << "the first contents' node was retired";
-    EXPECT_EQ(parentAtDeletion, nullptr) << "message 0 came before its delete record";
+    EXPECT_TRUE(fate.retired) << "the first contents' node was retired";
+    EXPECT_EQ(fate.parentAtDeletion, nullptr) << "message 0 came before its delete record";
     EXPECT_EQ(deviceNode->getContentsNode(), second->getNode());
     EXPECT_EQ(second->getNode()->getParentProcessable(), deviceNode);
     idle();
+    EXPECT_TRUE(fate.destroyed);
     made.reset();
+    ASSERT_TRUE(second->hasNode()) << "living contents take their node back";
     EXPECT_EQ(second->getNode()->getParentProcessable(), nullptr);
     change([&] { second->deleteEngineObjectNode(); });
     idle();
+}
+
+TEST_F(DeviceNodeProcessing, TheContentsNodeOfADeletedDeviceGoesWithItsNodeAndAMovedDeviceKeepsIt) {
+    ContentsNodeFate fate;
+    auto moved = componenttest::make<mvr::core::NativeDevice>(mvr::core::NativeDeviceClass::getInstance());
+    auto contentsObject = componenttest::makeJournaling<FateRecordingContents>(&fate);
+    change([&] {
+        moved->doSetDeviceContents(contentsObject.get());
+        moved->createEngineObjectNodeHierarchy();
+    });
+    mvr::core::EngineObjectNode* contentsNode = contentsObject->getNode();
+    ASSERT_NE(contentsNode, nullptr);
+    // Released for a move: the device's node goes, the contents keep theirs for the next one.
+    change([&] { moved->deleteEngineObjectNode(); });
+    idle();
+    EXPECT_FALSE(fate.destroyed);
+    EXPECT_EQ(contentsObject->getNode(), contentsNode);
+    EXPECT_EQ(contentsNode->getParentProcessable(), nullptr);
+    change([&] { moved->createEngineObjectNodeHierarchy(); });
+    ASSERT_TRUE(moved->hasNode());
+    EXPECT_EQ(static_cast<DeviceNode*>(moved->getNode())->getContentsNode(), contentsNode);
+    EXPECT_EQ(contentsNode->getParentProcessable(), moved->getNode());
+    // Deleted with its contents: nothing but the device's node could free the contents' node.
+    contentsObject = nullptr;
+    change([&] { moved = nullptr; });
+    EXPECT_FALSE(fate.destroyed);
+    idle();
+    EXPECT_TRUE(fate.destroyed);
 }
 
 TEST_F(DeviceNodeProcessing, TheOutputSourcesPublishWhatTheSwitchersPutOut) {

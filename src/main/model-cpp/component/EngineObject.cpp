@@ -125,6 +125,14 @@ void EngineObject::releaseNodeFromParent(EngineObject* object) {
     object->mNodeCreatedInPlace = false;
 }
 
+bool EngineObject::giveBackHeldNode(EngineObjectNode* node) {
+    EngineObject* object = node->mInPlaceObject;
+    if (object == nullptr)
+        return false;
+    releaseNodeFromParent(object);
+    return true;
+}
+
 NodeManager* EngineObject::nodeManager() const {
     return NodeManager::getNodeManager();
 }

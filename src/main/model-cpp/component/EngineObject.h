@@ -54,6 +54,9 @@ public:
     static void holdNodeInParent(EngineObjectNode* node);
     // The parent node lets go of the object's node (a queued removal): the object owns it again.
     static void releaseNodeFromParent(EngineObject* object);
+    // A parent node that goes offers back a node it held: true when its object still lives and owns it
+    // again; false when the object went first, and the node is the caller's to destroy.
+    static bool giveBackHeldNode(EngineObjectNode* node);
 
     // False also while the node's retirement is under way.
     bool hasNode() const { return mNode != nullptr && !mNodeRetiring; }

@@ -16,12 +16,16 @@ void Device::doSetDeviceContents(Component* deviceContents) {
     // record of their node follows the message that makes the device's node let go of it.
     base::core::SmartPtr<Component> replaced(getDeviceContents());
     DeviceBase::doSetDeviceContents(deviceContents);
+    Component* contents = getDeviceContents();
+    if (replaced.get() != contents)
+        releaseNodeFromParent(replaced.get());
     // Without a node of its own the device has no one to tell; its node takes the contents' node when it
     // is built.
     if (!hasNode())
         return;
-    Component* contents = getDeviceContents();
     EngineObjectNode* node = contents != nullptr ? contents->createEngineObjectNodeHierarchy() : nullptr;
+    // Held by the device's node: should the contents go with the device, their node goes with its node.
+    holdNodeInParent(node);
     sendMessage(DeviceNode::DEVICE_CONTENTS_MESSAGE, engine::Arguments::createWithPointer(node));
 }
 

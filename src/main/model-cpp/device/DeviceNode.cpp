@@ -80,15 +80,19 @@ DeviceNode::DeviceNode(Device const* device, bool producesAudio, bool producesNo
 }
 
 DeviceNode::~DeviceNode() {
-    // Reached without a delete record only where the contents node can no longer be running (the node
-    // is destroyed with a parent node, or by its owner in tests).
+    EngineObjectNode* held = mContentsNode;
     letGoOfContents();
+    mContentsNode = nullptr;
+    // Contents that still live take their node back; contents that went first (with the device, under a
+    // node that came back) left it here, where nothing else would free it. A node without a model object
+    // was never the device's contents' node.
+    if (held != nullptr && held->getModelObject() != nullptr && !EngineObject::giveBackHeldNode(held))
+        delete held;
 }
 
 void DeviceNode::letGoOfContents() {
     if (mContentsNode != nullptr && mContentsNode->getParentProcessable() == this)
         mContentsNode->setParentProcessable(nullptr);
-    mContentsNode = nullptr;
 }
 
 void DeviceNode::beforeDeletion() {
@@ -106,6 +110,7 @@ void DeviceNode::init() {
     mContentsDelay = device != nullptr ? device->getDeviceContentsDelay() : 0;
     Component* contentsObject = device != nullptr ? device->getDeviceContents() : nullptr;
     mContentsNode = contentsObject != nullptr ? contentsObject->createEngineObjectNodeHierarchy() : nullptr;
+    EngineObject::holdNodeInParent(mContentsNode);
     if (mContentsNode != nullptr) {
         activeChanged();
         mContentsNode->setParentProcessable(this);

@@ -7,10 +7,11 @@
 //
 // Built on the object-manager thread from the device's "has_audio_output" and "has_note_output";
 // afterwards changed by the device's messages on the audio thread (0 the contents' node, 1 the contents'
-// delay, 2 effective activity, 3 audio output, 4 note output). The contents' node belongs to the
-// contents, which retire it through the node manager's deletion ring; this node only refers to it and
-// lets go of it (no longer its parent) when it is replaced or when this node is deleted, so that a
-// contents node that outlives it never reports to a freed parent. The enabled value's node, the output
+// delay, 2 effective activity, 3 audio output, 4 note output). The contents' node is held here while it
+// is the contents': replaced, it goes back to the contents, which retire it through the node manager's
+// deletion ring; when this node goes, living contents take their node back (no longer parented here, so
+// that it never reports to a freed parent) and the node of contents that went with the device is
+// destroyed with this node. The enabled value's node, the output
 // meter's node, the nodes of the audio and note output sources (publishing the two switchers' outports),
 // the modulator grid's node (with the nodes of the modulators it plays) and the processing flag's helper
 // node are built in place and owned here.
