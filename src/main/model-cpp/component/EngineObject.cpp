@@ -38,9 +38,11 @@ EngineObjectNode* EngineObject::doCreateNode() {
     return nullptr;
 }
 
-void EngineObject::onMessage(unsigned int /*message*/, engine::Arguments const* /*arguments*/) {}
+void EngineObject::onMessage(unsigned int /*message*/, engine::Arguments const* /*arguments*/) {
+}
 
-void EngineObject::afterCreateNode(EngineObjectNode* /*node*/) {}
+void EngineObject::afterCreateNode(EngineObjectNode* /*node*/) {
+}
 
 bool EngineObject::mustHaveNodeWhenInObjectManager() const {
     auto const* parent = dynamic_cast<EngineObject const*>(getParent());
