@@ -154,6 +154,11 @@ TEST_F(AnalysisReadouts, TheApplicationsResetOperationZeroesThePeakHold) {
     change([&] { vu->tellEngineToResetPeakHoldValue(); });
     EXPECT_EQ(at<float>(1, 20), 0.0f);
     EXPECT_FLOAT_EQ(at<float>(1, 0), 0.75f) << "only the hold goes";
+    // Without a node the empty block goes back to its pool.
+    auto unplaced = atom<mvr::core::VuMeterAtom>(mvr::core::VuMeterAtomClass::getInstance(), 2);
+    int const inUse = nodetest::poolBlocksInUse();
+    change([&] { unplaced->tellEngineToResetPeakHoldValue(); });
+    EXPECT_EQ(nodetest::poolBlocksInUse(), inUse);
 }
 
 TEST_F(AnalysisReadouts, ThePeakDecaysByTheFactorOfTheChunkLength) {

@@ -67,6 +67,7 @@
 #include "src/main/model-cpp/device/AuxiliaryDevice.h"
 #include "src/main/model-cpp/device/AuxiliaryDeviceContents.h"
 #include "src/main/model-cpp/device/AuxiliaryDeviceGridNode.h"
+#include "src/main/model-cpp/device/AuxiliaryDeviceNode.h"
 #include "src/main/model-cpp/device/DestinationAtom.h"
 #include "src/main/model-cpp/device/DeviceChainMeter.h"
 #include "src/main/model-cpp/device/DeviceChainPreviewSession.h"
@@ -570,8 +571,40 @@ TEST_F(DeviceNodeTest, PlaybackDevicesOfAGridFollowItsNode) {
     EXPECT_EQ(other->getNode(), children.getChildAt(0));
     EXPECT_EQ(nullptr, modulator->getParent());
     node.reset();
+    EXPECT_FALSE(other->hasNode()) << "the node the grid's node held went with it, and its device forgot it";
     // The node the grid let go of is the test's to delete.
     delete modulator->getNode();
+}
+
+TEST_F(DeviceNodeTest, ClearingAnEmptyPlaybackListQueuesAClearAndAnnouncesNothing) {
+    auto grid = componenttest::makeJournaling<JournalingGrid>(&journal);
+    std::unique_ptr<mvr::core::EngineObjectNode> node(grid->createEngineObjectNode());
+    componenttest::AnnouncementLog announcements{&journal};
+    grid->addModelChangeListener(&announcements);
+    change([&] { grid->doClearPlaybackAuxiliaryDevices(); });
+    grid->removeModelChangeListener(&announcements);
+    EXPECT_EQ((Journal{"grid clear 0"}), journal);
+    node.reset();
+}
+
+TEST_F(DeviceNodeTest, ReplacingAnAuxiliaryDevicesContentsKeepsItsNode) {
+    auto modulator = componenttest::make<mvr::core::AuxiliaryDevice>(mvr::core::ModulatorClass::getInstance());
+    auto first =
+        componenttest::make<mvr::core::AuxiliaryDeviceContents>(mvr::core::ModulatorContentsClass::getInstance());
+    auto second =
+        componenttest::make<mvr::core::AuxiliaryDeviceContents>(mvr::core::ModulatorContentsClass::getInstance());
+    change([&] { modulator->doSetDeviceContents(first.get()); });
+    std::unique_ptr<mvr::core::EngineObjectNode> node(modulator->createEngineObjectNode());
+    auto* deviceNode = static_cast<mvr::core::AuxiliaryDeviceNode*>(node.get());
+    ASSERT_NE(nullptr, first->getNode());
+    EXPECT_EQ(first->getNode(), deviceNode->getContentsNode());
+    change([&] { modulator->doSetDeviceContents(second.get()); });
+    EXPECT_EQ(second.get(), modulator->getDeviceContents());
+    EXPECT_EQ(node.get(), modulator->getNode());
+    EXPECT_EQ(first->getNode(), deviceNode->getContentsNode()) << "the node keeps the contents it was made with";
+    EXPECT_FALSE(second->hasNode());
+    node.reset();
+    delete first->getNode();
 }
 
 // A port of a fixed engine type.
@@ -635,6 +668,13 @@ TEST_F(DeviceNodeTest, APreviewedDeviceGetsOneNodeAndCanBeReleasedForAMove) {
     change([&] { definition->doSetValue(session.get(), device.get()); });
     ASSERT_TRUE(device->hasNode());
     mvr::core::EngineObjectNode* first = device->getNode();
+    // A device that had its node before the session keeps it.
+    auto built = componenttest::make<mvr::core::NativeDevice>(mvr::core::NativeDeviceClass::getInstance());
+    std::unique_ptr<mvr::core::EngineObjectNode> builtNode(built->createEngineObjectNodeHierarchy());
+    change([&] { definition->doSetValue(session.get(), built.get()); });
+    EXPECT_EQ(builtNode.get(), built->getNode());
+    change([&] { definition->doSetValue(session.get(), device.get()); });
+    builtNode.reset();
     EXPECT_EQ(session->getPreviewPlaybackDeviceRelationship(), device->getParentRelationship());
     change([&] { definition->doSetValue(session.get(), device.get()); });
     EXPECT_EQ(first, device->getNode());

@@ -1,8 +1,14 @@
 // The device node on its own, chunk by chunk on the test thread: the enable crossfade with its bypass
 // delay, the sleep of the contents, the note mute and switch, the note delay, the routing rules for
 // contents that give nothing, and the processing flag the application reads from shared memory.
+#include "model-gen/mavro_core/DeviceChainClass.h"
 #include "model-gen/mavro_core/DeviceClass.h"
+#include "model-gen/mavro_core/DeviceContentsClass.h"
 #include "model-gen/mavro_core/DeviceEnabledValueAtomClass.h"
+#include "model-gen/mavro_core/EngineDeviceAudioSourceBase.h"
+#include "model-gen/mavro_core/EngineDeviceAudioSourceClass.h"
+#include "model-gen/mavro_core/EngineDeviceNoteSourceBase.h"
+#include "model-gen/mavro_core/EngineDeviceNoteSourceClass.h"
 #include "model-gen/mavro_core/EngineSharedMemoryHelperClass.h"
 #include "model-gen/mavro_core/ModulatorClass.h"
 #include "model-gen/mavro_core/ModulatorGridClass.h"
@@ -24,9 +30,17 @@
 #include "src/main/model-cpp/device/AuxiliaryDevice.h"
 #include "src/main/model-cpp/device/AuxiliaryDeviceGrid.h"
 #include "src/main/model-cpp/device/AuxiliaryDeviceGridNode.h"
+#include "src/main/model-cpp/device/DeviceChain.h"
+#include "src/main/model-cpp/device/DeviceChainNode.h"
+#include "src/main/model-cpp/device/DeviceContents.h"
+#include "src/main/model-cpp/device/DeviceContentsNode.h"
 #include "src/main/model-cpp/device/DeviceEnabledValueAtom.h"
 #include "src/main/model-cpp/device/DeviceNode.h"
 #include "src/main/model-cpp/device/NativeDevice.h"
+#include "src/main/model-cpp/routing/IoBusNodes.h"
+#include "src/main/model-cpp/routing/NoteRoutingNodes.h"
+#include "src/main/model-cpp/routing/SelectableAudioSource.h"
+#include "src/main/model-cpp/routing/SelectableNoteSource.h"
 
 #include <gtest/gtest.h>
 
@@ -74,6 +88,9 @@ public:
     engine::ProcessableAndProcessFunc chooseProcessFunc(engine::ProcessableOptions*) override {
         return engine::ProcessableAndProcessFunc::of(this, &Contents::processf);
     }
+    void setInputHasRelevantData(int input, bool hasData) override {
+        relevance.push_back(std::to_string(input) + (hasData ? " yes" : " no"));
+    }
     void processf(engine::Context const*) {
         ++blocks;
         engine::AudioBuffer const* in = mAudioIn != nullptr ? mAudioIn->getBuffer() : nullptr;
@@ -89,6 +106,7 @@ public:
     }
 
     int blocks = 0;
+    std::vector<std::string> relevance;
 
 private:
     bool mResolvable;
@@ -127,6 +145,8 @@ protected:
         node->onMessage(DeviceNode::DEVICE_CONTENTS_MESSAGE, pointer.get());
         node->connectInport(0, &input);
         node->connectInport(1, &notesIn);
+        // What the chain tells its devices when the inputs carry something.
+        node->setDeviceInputHasRelevantData(true, true);
         node->configureProcessFunc();
     }
     // The input of chunk k: frame i of it holds k * BLOCK + i + 1 on both channels.
@@ -135,9 +155,10 @@ protected:
         node->process(engine.context());
         notesIn.getEventBuffer()->clear();
     }
-    std::vector<float> output() const {
+    std::vector<float> output() const { return leftOf(node->getOutport(0)); }
+    static std::vector<float> leftOf(engine::Outport* port) {
         std::vector<float> left;
-        auto const* out = static_cast<engine::AudioOutport const*>(node->getOutport(0));
+        auto const* out = static_cast<engine::AudioOutport const*>(port);
         for (unsigned i = 0; i < BLOCK; ++i)
             left.push_back(sampleAt(out->getBuffer(), i, 0));
         return left;
@@ -151,6 +172,42 @@ protected:
         return events;
     }
     void switchOff() { node->getEnabledNode()->setBooleanValue(false); }
+    // Switches the device off after one chunk and runs `run(k)` for chunk k, whose output `out()` gives:
+    // the processed part fades out over 480 frames (99.99999 / 48000 per sample), the contents stop in
+    // the first chunk after the fade, and the output is then the input delayed by `delay`; switched on
+    // again, the contents wake in the chunk of the change.
+    template <typename Run, typename Out>
+    void expectFadeThenSleep(int delay, Run const& run, Out const& out) {
+        run(0u);
+        EXPECT_EQ(out()[10], 12.0f) << "on: the processed signal";
+        switchOff();
+        int fading = 0;
+        unsigned k = 1;
+        for (; k < 5; ++k) {
+            run(k);
+            EXPECT_TRUE(node->areContentsRunning()) << "chunk " << k;
+            std::vector<float> const left = out();
+            for (unsigned i = 0; i < BLOCK; ++i) {
+                float const delayed = float(k * BLOCK + i + 1) - float(delay);
+                if (std::fabs(left[i] - delayed) > 1e-3f)
+                    ++fading;
+            }
+        }
+        EXPECT_GE(fading, 479);
+        EXPECT_LE(fading, 481);
+        int const blocksBefore = contents->blocks;
+        run(k);
+        EXPECT_FALSE(node->areContentsRunning()) << "the first chunk after the fade";
+        EXPECT_FALSE(contents->isProcessing());
+        EXPECT_EQ(contents->blocks, blocksBefore);
+        std::vector<float> const left = out();
+        for (unsigned i = 0; i < BLOCK; ++i)
+            ASSERT_EQ(left[i], float(k * BLOCK + i + 1 - delay)) << "frame " << i;
+        node->getEnabledNode()->setBooleanValue(true);
+        run(k + 1);
+        EXPECT_TRUE(node->areContentsRunning());
+        EXPECT_TRUE(contents->isProcessing());
+    }
 
     engine::test::TestEngine engine{BLOCK, 48000.0};
     base::core::SmartPtr<mvr::core::NativeDevice> device;
@@ -162,41 +219,33 @@ protected:
 };
 
 TEST_F(DeviceNodeProcessing, SwitchedOffItFadesOver10MsThenSleepsItsContentsAndPassesTheInputDelayed) {
-    constexpr int DELAY = 4;
-    build(true, false, DELAY);
-    chunk(0);
-    EXPECT_EQ(output()[10], 12.0f) << "on: the processed signal";
-    switchOff();
-    // 99.99999 / 48000 per sample: the processed part is gone after 480 frames.
-    int fading = 0;
-    unsigned k = 1;
-    for (; k < 5; ++k) {
-        chunk(k);
-        EXPECT_TRUE(node->areContentsRunning()) << "chunk " << k;
-        std::vector<float> const out = output();
-        for (unsigned i = 0; i < BLOCK; ++i) {
-            float const delayed = float(k * BLOCK + i + 1) - float(DELAY);
-            if (std::fabs(out[i] - delayed) > 1e-3f)
-                ++fading;
-        }
-    }
-    EXPECT_GE(fading, 479);
-    EXPECT_LE(fading, 481);
-    int const blocksBefore = contents->blocks;
-    chunk(k);
-    EXPECT_FALSE(node->areContentsRunning()) << "the first chunk after the fade";
-    EXPECT_FALSE(contents->isProcessing());
-    EXPECT_EQ(contents->blocks, blocksBefore);
-    std::vector<float> const out = output();
-    for (unsigned i = 0; i < BLOCK; ++i)
-        ASSERT_EQ(out[i], float(k * BLOCK + i + 1 - DELAY)) << "frame " << i;
-    // Switched on again: the contents wake in the chunk of the change.
-    node->getEnabledNode()->setBooleanValue(true);
-    chunk(k + 1);
-    EXPECT_TRUE(node->areContentsRunning());
-    EXPECT_TRUE(contents->isProcessing());
+    build(true, false, 4);
+    expectFadeThenSleep(
+        4, [&](unsigned k) { chunk(k); }, [&] { return output(); });
 }
 
+TEST_F(DeviceNodeProcessing, InsideAChainASwitchedOffDeviceStillFadesSleepsAndPassesTheInputDelayed) {
+    build(true, false, 4);
+    auto chain = modeltest::withDefaults<mvr::core::DeviceChain>(mvr::core::DeviceChainClass::getInstance());
+    auto chainNode = std::make_unique<mvr::core::DeviceChainNode>(chain.get());
+    chainNode->init();
+    // The chain owns its devices' nodes.
+    DeviceNode* held = node.release();
+    chainNode->addChildNode(mvr::core::DeviceChainNode::DEVICES, held, 0);
+    node.reset(held);
+    chainNode->connectInport(mvr::core::DeviceChainNode::AUDIO_INPUT, &input);
+    chainNode->setDeviceInputHasRelevantData(true, false);
+    chainNode->configureProcessFunc();
+    auto run = [&](unsigned k) {
+        engine::test::setFull(input, BLOCK, [k](unsigned i, unsigned) { return float(k * BLOCK + i + 1); });
+        ASSERT_TRUE(chainNode->getProcessFunc().hasFunction());
+        chainNode->process(engine.context());
+    };
+    expectFadeThenSleep(4, run, [&] { return leftOf(chainNode->getOutport(0)); });
+    EXPECT_TRUE(node->isAudioInputRelevant()) << "the chain told its device";
+    (void)node.release();
+    chainNode.reset();
+}
 TEST_F(DeviceNodeProcessing, HeldNotesEndWhenSwitchedOffAndTheContentsStopOnlyOnceNoneSounds) {
     build(false, true, 0);
     auto on = note(engine::NoteEvent::NOTE_ON, 60, 0);
@@ -236,6 +285,9 @@ TEST_F(DeviceNodeProcessing, OutportsAndNotePathFollowTheOutputsAndTheDelay) {
         if (!c.audio && !c.notes && c.delay == 0) {
             EXPECT_FALSE(node->areContentsRunning());
             EXPECT_FALSE(contents->isProcessing());
+        } else {
+            EXPECT_TRUE(node->areContentsRunning()) << "an enabled device processes from its first chunk";
+            EXPECT_EQ(contents->blocks, 1);
         }
         EXPECT_TRUE(node->validateRoutings());
     }
@@ -320,6 +372,11 @@ TEST_F(DeviceNodeProcessing, TheModulatorGridBuiltInsideTheDeviceNodeStartsWithT
     EXPECT_EQ(gridNode->getPlaybackDevices().getChildAt(0), modulator->getNode());
     node.reset();
     EXPECT_FALSE(grid->hasNode()) << "the grid's node went with the device node, and its modulators' nodes";
+    EXPECT_FALSE(modulator->hasNode()) << "the modulator forgot the node its grid's node destroyed";
+    // A device node built again builds the modulator a node of its own.
+    build(true, false, 0);
+    ASSERT_TRUE(modulator->hasNode());
+    EXPECT_EQ(node->getModulatorGridNode()->getPlaybackDevices().getChildAt(0), modulator->getNode());
 }
 
 TEST_F(DeviceNodeProcessing, ADeviceWithoutAnEnableSwitchIsOn) {
@@ -330,6 +387,155 @@ TEST_F(DeviceNodeProcessing, ADeviceWithoutAnEnableSwitchIsOn) {
         chunk(k);
         EXPECT_EQ(output()[5], float(k * BLOCK + 6) + 1.0f) << "chunk " << k;
     }
+}
+
+TEST_F(DeviceNodeProcessing, InputRelevanceReachesTheContentsWhenItChangesAndNewContentsLearnIt) {
+    build(true, false, 0);
+    // Told what the device knew when the contents arrived (nothing yet), then of the change.
+    EXPECT_EQ(contents->relevance, (std::vector<std::string>{"0 no", "1 no", "0 yes", "1 yes"}));
+    contents->relevance.clear();
+    node->setDeviceInputHasRelevantData(true, true);
+    EXPECT_TRUE(contents->relevance.empty()) << "unchanged: nothing to tell";
+    node->setDeviceInputHasRelevantData(false, true);
+    EXPECT_EQ(contents->relevance, (std::vector<std::string>{"0 no", "1 yes"}));
+    EXPECT_FALSE(node->isAudioInputRelevant());
+    Contents next;
+    node->setContentModule(&next);
+    EXPECT_EQ(next.relevance, (std::vector<std::string>{"0 no", "1 yes"})) << "told on arrival";
+    node->setContentModule(nullptr);
+}
+
+TEST_F(DeviceNodeProcessing, ReplacedContentsStopAndAreLetGoOfAndADeletedDeviceNodeLeavesNoParentBehind) {
+    build(true, false, 0);
+    chunk(0);
+    ASSERT_TRUE(contents->isProcessing());
+    Contents next;
+    node->setContentModule(&next);
+    EXPECT_FALSE(contents->isProcessing());
+    EXPECT_EQ(contents->getParentProcessable(), nullptr);
+    EXPECT_EQ(next.getParentProcessable(), node.get());
+    EXPECT_EQ(node->getContentsNode(), &next);
+    chunk(1);
+    EXPECT_EQ(next.blocks, 1);
+    EXPECT_EQ(contents->blocks, 1);
+    EXPECT_EQ(output()[3], float(BLOCK + 4) + 1.0f) << "the new contents process";
+    // The node's delete record: the contents, which outlive it, no longer report to it.
+    node->beforeDeletion();
+    EXPECT_EQ(next.getParentProcessable(), nullptr);
+    node.reset();
+    next.reconfigureAndNotifyParent();
+}
+
+// What happened to a contents node: its parent when its delete record was applied, its destruction.
+struct ContentsNodeFate {
+    bool retired = false;
+    engine::Processable const* parentAtDeletion = nullptr;
+    bool destroyed = false;
+};
+
+class FateRecordingNode final : public mvr::core::DeviceContentsNode {
+public:
+    FateRecordingNode(mvr::core::DeviceContents const* contents, ContentsNodeFate* fate)
+        : DeviceContentsNode(contents, true), mFate(fate) {}
+    ~FateRecordingNode() override { mFate->destroyed = true; }
+    void beforeDeletion() override {
+        mFate->retired = true;
+        mFate->parentAtDeletion = getParentProcessable();
+    }
+
+private:
+    ContentsNodeFate* mFate;
+};
+
+class FateRecordingContents : public mvr::core::DeviceContents {
+public:
+    explicit FateRecordingContents(ContentsNodeFate* fate) : mFate(fate) {}
+    mvr::core::EngineObjectNode* doCreateNode() override { return new FateRecordingNode(this, mFate); }
+
+private:
+    ContentsNodeFate* mFate;
+};
+
+TEST_F(DeviceNodeProcessing, ReplacedContentsGoBackThroughTheDeletionRingAfterTheDeviceNodeLetGoOfThem) {
+    ContentsNodeFate fate;
+    fate.parentAtDeletion = reinterpret_cast<engine::Processable const*>(&engine);
+    auto first = componenttest::makeJournaling<FateRecordingContents>(&fate);
+    auto second = componenttest::make<mvr::core::DeviceContents>(mvr::core::DeviceContentsClass::getInstance());
+    std::unique_ptr<mvr::core::EngineObjectNode> made;
+    change([&] {
+        device->doSetDeviceContents(first.get());
+        made.reset(device->createEngineObjectNodeHierarchy());
+    });
+    auto* deviceNode = static_cast<DeviceNode*>(made.get());
+    ASSERT_NE(first->getNode(), nullptr);
+    EXPECT_EQ(first->getNode()->getParentProcessable(), deviceNode);
+    // The device holds the last reference: the replacement destroys the first contents.
+    first = nullptr;
+    change([&] { device->doSetDeviceContents(second.get()); });
+    EXPECT_TRUE(fate.retired) << "the first contents' node was retired";
+    EXPECT_EQ(fate.parentAtDeletion, nullptr) << "message 0 came before its delete record";
+    EXPECT_EQ(deviceNode->getContentsNode(), second->getNode());
+    EXPECT_EQ(second->getNode()->getParentProcessable(), deviceNode);
+    idle();
+    EXPECT_TRUE(fate.destroyed);
+    made.reset();
+    ASSERT_TRUE(second->hasNode()) << "living contents take their node back";
+    EXPECT_EQ(second->getNode()->getParentProcessable(), nullptr);
+    change([&] { second->deleteEngineObjectNode(); });
+    idle();
+}
+
+TEST_F(DeviceNodeProcessing, TheContentsNodeOfADeletedDeviceGoesWithItsNodeAndAMovedDeviceKeepsIt) {
+    ContentsNodeFate fate;
+    auto moved = componenttest::make<mvr::core::NativeDevice>(mvr::core::NativeDeviceClass::getInstance());
+    auto contentsObject = componenttest::makeJournaling<FateRecordingContents>(&fate);
+    change([&] {
+        moved->doSetDeviceContents(contentsObject.get());
+        moved->createEngineObjectNodeHierarchy();
+    });
+    mvr::core::EngineObjectNode* contentsNode = contentsObject->getNode();
+    ASSERT_NE(contentsNode, nullptr);
+    // Released for a move: the device's node goes, the contents keep theirs for the next one.
+    change([&] { moved->deleteEngineObjectNode(); });
+    idle();
+    EXPECT_FALSE(fate.destroyed);
+    EXPECT_EQ(contentsObject->getNode(), contentsNode);
+    EXPECT_EQ(contentsNode->getParentProcessable(), nullptr);
+    change([&] { moved->createEngineObjectNodeHierarchy(); });
+    ASSERT_TRUE(moved->hasNode());
+    EXPECT_EQ(static_cast<DeviceNode*>(moved->getNode())->getContentsNode(), contentsNode);
+    EXPECT_EQ(contentsNode->getParentProcessable(), moved->getNode());
+    // Deleted with its contents: nothing but the device's node could free the contents' node.
+    contentsObject = nullptr;
+    change([&] { moved = nullptr; });
+    EXPECT_FALSE(fate.destroyed);
+    idle();
+    EXPECT_TRUE(fate.destroyed);
+}
+
+TEST_F(DeviceNodeProcessing, TheOutputSourcesPublishWhatTheSwitchersPutOut) {
+    auto audio = modeltest::withDefaults<mvr::core::EngineDeviceAudioSourceBase>(
+        mvr::core::EngineDeviceAudioSourceClass::getInstance());
+    auto notes = modeltest::withDefaults<mvr::core::EngineDeviceNoteSourceBase>(
+        mvr::core::EngineDeviceNoteSourceClass::getInstance());
+    mvr::core::DeviceClass::getInstance()->getDeviceOutputSourceRelationshipDefinition()->initValue(device.get(),
+                                                                                                    audio.get());
+    mvr::core::DeviceClass::getInstance()->getDeviceNoteOutputSourceRelationshipDefinition()->initValue(device.get(),
+                                                                                                        notes.get());
+    build(true, true, 0);
+    mvr::core::SelectableAudioSourceNode* audioNode = node->getAudioOutputSource();
+    mvr::core::SelectableNoteSourceNode* noteNode = node->getNoteOutputSource();
+    ASSERT_NE(audioNode, nullptr);
+    ASSERT_NE(noteNode, nullptr);
+    EXPECT_EQ(audio->getNode(), audioNode) << "registered as the source's node";
+    EXPECT_EQ(notes->getNode(), noteNode);
+    EXPECT_EQ(audioNode->getBusOutport(), node->getOutport(0));
+    EXPECT_EQ(noteNode->getNoteOutport(), node->getOutport(1));
+    chunk(0);
+    EXPECT_EQ(audioNode->getBuffer(), static_cast<engine::AudioOutport*>(node->getOutport(0))->getBuffer());
+    node.reset();
+    EXPECT_FALSE(audio->hasNode()) << "the embedded nodes went with the device node";
+    EXPECT_FALSE(notes->hasNode());
 }
 
 } // namespace

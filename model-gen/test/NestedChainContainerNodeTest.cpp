@@ -1,5 +1,8 @@
 // The parallel chain container's node: notes reach the chains whose channel filter takes them, on their
 // override channel; every chain learns that the block had note input; fed chains are emptied next block.
+#include "model-gen/mavro_core/DeviceChainClass.h"
+#include "model-gen/mavro_core/DeviceChainMixerModuleClass.h"
+#include "model-gen/mavro_core/NativeDeviceClass.h"
 #include "model-gen/mavro_core/NestedDeviceChainClass.h"
 #include "model-gen/mavro_core/NestedDeviceChainSlotClass.h"
 #include "model-gen/mavro_core/NoteEffectLayerClass.h"
@@ -14,8 +17,12 @@
 #include "src/main/cpp/test/RealtimeAllocationHook.h"
 #include "src/main/model-cpp/component/RootGenericModuleNode.h"
 #include "src/main/model-cpp/component/SleepState.h"
+#include "src/main/model-cpp/device/DeviceChain.h"
+#include "src/main/model-cpp/device/DeviceChainNode.h"
+#include "src/main/model-cpp/device/DeviceNode.h"
 #include "src/main/model-cpp/device/MultiNestedDeviceChainContainer.h"
 #include "src/main/model-cpp/device/MultiNestedDeviceChainContainerNode.h"
+#include "src/main/model-cpp/device/NativeDevice.h"
 #include "src/main/model-cpp/device/NestedDeviceChain.h"
 #include "src/main/model-cpp/device/NestedDeviceChainNode.h"
 #include "src/main/model-cpp/device/NestedDeviceChainSlot.h"
@@ -26,6 +33,8 @@
 #include "src/main/model-cpp/device/PluginOutputNestedDeviceChain.h"
 #include "src/main/model-cpp/device/PluginOutputNestedDeviceChainNode.h"
 #include "src/main/model-cpp/device/PluginRootGenericModule.h"
+#include "src/main/model-cpp/track/DeviceChainMixerModule.h"
+#include "src/main/model-cpp/track/DeviceChainMixerModuleNode.h"
 
 #include <gtest/gtest.h>
 
@@ -298,6 +307,75 @@ TEST(ChainContainerNodes, AnInactiveChainPassesItsInputsThroughAndKeepsItsDedica
     ASSERT_NE(buffer, nullptr);
     message(&chain, NestedDeviceChain::SET_HAS_DEDICATED_NOTE_INPUT, engine::Arguments::createWithBool(false));
     EXPECT_EQ(chain.filteredNotes(), buffer) << "the buffer stays for the next time";
+}
+
+// A chain mixer that always has work, counting its runs, what it heard of the device chain, and its clears.
+class CountingMixerNode final : public mvr::core::DeviceChainMixerModuleNode {
+public:
+    using DeviceChainMixerModuleNode::DeviceChainMixerModuleNode;
+    engine::ProcessableAndProcessFunc chooseProcessFunc(engine::ProcessableOptions*) override {
+        return engine::ProcessableAndProcessFunc::of(this, &CountingMixerNode::run);
+    }
+    void clearBuffers() override {
+        ++clears;
+        DeviceChainMixerModuleNode::clearBuffers();
+    }
+    void run(engine::Context const*) { heard.push_back(hasRelevantAudioInput()); }
+
+    std::vector<bool> heard;
+    int clears = 0;
+};
+
+class CountingMixer : public mvr::core::DeviceChainMixerModule {
+public:
+    mvr::core::EngineObjectNode* doCreateNode() override { return new CountingMixerNode(this); }
+};
+
+TEST(ChainContainerNodes, AProcessingMixerRunsAlsoForIdleDevicesHearingWhetherTheyRanAndSwitchingOffClearsBoth) {
+    engine::test::TestEngine engine{256};
+    modeltest::registeredModel();
+    auto chainModel = modeltest::withDefaults<NestedDeviceChain>(mvr::core::NestedDeviceChainClass::getInstance());
+    auto devices = modeltest::withDefaults<mvr::core::DeviceChain>(mvr::core::DeviceChainClass::getInstance());
+    base::core::SmartPtr<CountingMixer> mixer(new CountingMixer);
+    mixer->afterAllocation();
+    for (pindra::core::PropertyDefinition* property :
+         mvr::core::DeviceChainMixerModuleClass::getInstance()->getPropertyDefinitions())
+        property->initWithDefaultInitialValue(mixer.get());
+    mvr::core::NestedDeviceChainClass::getInstance()->getDeviceChainRelationshipDefinition()->initValue(
+        chainModel.get(), devices.get());
+    mvr::core::NestedDeviceChainClass::getInstance()->getMixerRelationshipDefinition()->initValue(chainModel.get(),
+                                                                                                  mixer.get());
+    auto device = modeltest::withDefaults<mvr::core::NativeDevice>(mvr::core::NativeDeviceClass::getInstance());
+    {
+        NestedDeviceChainNode chain(chainModel.get());
+        chain.init();
+        chain.afterInit();
+        auto* mixerNode = dynamic_cast<CountingMixerNode*>(chain.getMixer());
+        ASSERT_NE(mixerNode, nullptr);
+        ASSERT_NE(chain.getDeviceChain(), nullptr);
+        auto* deviceNode = new mvr::core::NativeDeviceNode(device.get(), true, false);
+        deviceNode->init();
+        deviceNode->afterInit();
+        chain.getDeviceChain()->addChildNode(mvr::core::DeviceChainNode::DEVICES, deviceNode, 0);
+        engine::AudioOutport audio(256, 2);
+        chain.connectInport(0, &audio);
+        chain.configureProcessFunc();
+
+        chain.process(engine.context());
+        // Input that carries something makes the device chain run; the mixer runs either way.
+        chain.setDeviceInputHasRelevantData(true, false);
+        chain.process(engine.context());
+        chain.setDeviceInputHasRelevantData(false, false);
+        chain.process(engine.context());
+        EXPECT_EQ(mixerNode->heard, (std::vector<bool>{false, true, false}));
+        EXPECT_EQ(static_cast<engine::AudioOutport const*>(chain.getOutport(0))->getBuffer(),
+                  static_cast<engine::AudioOutport const*>(mixerNode->getOutport(0))->getBuffer());
+
+        EXPECT_FALSE(deviceNode->isClearBuffersPending());
+        message(&chain, NestedDeviceChain::SET_ACTIVE, engine::Arguments::createWithBool(false));
+        EXPECT_TRUE(deviceNode->isClearBuffersPending()) << "switched off, the devices clear at their next block";
+        EXPECT_EQ(mixerNode->clears, 1);
+    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "src/main/model-cpp/atoms/VuMeterAtom.h"
 
+#include "src/main/cpp/NodeManager.h"
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/model-cpp/atoms/VuMeterNode.h"
 
@@ -8,7 +9,15 @@ namespace mvr::core {
 VuMeterAtom::~VuMeterAtom() = default;
 
 void VuMeterAtom::tellEngineToResetPeakHoldValue() {
-    sendMessage(VuMeterNode::RESET_PEAK_HOLD, new engine::Arguments());
+    // An empty block from the argument pool, handed to the node manager with the message; without a
+    // node it goes back to the pool.
+    auto* arguments = new engine::Arguments();
+    NodeManager* manager = hasNode() ? nodeManager() : nullptr;
+    if (manager == nullptr) {
+        delete arguments;
+        return;
+    }
+    manager->sendMessageToNode(getNode(), VuMeterNode::RESET_PEAK_HOLD, arguments);
 }
 
 void VuMeterAtom::doSetChannelCount(ChannelCount* channelCount) {

@@ -111,6 +111,30 @@ void EngineObject::assignNodeCreatedInPlace(EngineObject* object, EngineObjectNo
     object->afterCreateNode(node);
 }
 
+void EngineObject::holdNodeInParent(EngineObjectNode* node) {
+    EngineObject* object = node != nullptr ? node->mModelObject : nullptr;
+    if (object == nullptr || object->mNode != node || object->mNodeRetiring)
+        return;
+    object->mNodeCreatedInPlace = true;
+    node->mInPlaceObject = object;
+}
+
+void EngineObject::releaseNodeFromParent(EngineObject* object) {
+    if (object == nullptr || !object->mNodeCreatedInPlace || object->mNode == nullptr)
+        return;
+    if (object->mNode->mInPlaceObject == object)
+        object->mNode->mInPlaceObject = nullptr;
+    object->mNodeCreatedInPlace = false;
+}
+
+bool EngineObject::giveBackHeldNode(EngineObjectNode* node) {
+    EngineObject* object = node->mInPlaceObject;
+    if (object == nullptr)
+        return false;
+    releaseNodeFromParent(object);
+    return true;
+}
+
 NodeManager* EngineObject::nodeManager() const {
     return NodeManager::getNodeManager();
 }

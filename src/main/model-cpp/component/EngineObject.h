@@ -47,6 +47,16 @@ public:
     // node is owned by its parent node and is never retired on its own; when the parent node destroys
     // it, the object forgets it (and answers no node), and an object destroyed first unlinks itself.
     static void assignNodeCreatedInPlace(EngineObject* object, EngineObjectNode* node);
+    // The node, which its object made, is held from now on in a parent node's owning child list: the
+    // object no longer retires it on its own, and should the parent node destroy it the object forgets it
+    // (an object destroyed first unlinks itself), just as for a node built in place. A node that is not
+    // its object's current node is left alone.
+    static void holdNodeInParent(EngineObjectNode* node);
+    // The parent node lets go of the object's node (a queued removal): the object owns it again.
+    static void releaseNodeFromParent(EngineObject* object);
+    // A parent node that goes offers back a node it held: true when its object still lives and owns it
+    // again; false when the object went first, and the node is the caller's to destroy.
+    static bool giveBackHeldNode(EngineObjectNode* node);
 
     // False also while the node's retirement is under way.
     bool hasNode() const { return mNode != nullptr && !mNodeRetiring; }

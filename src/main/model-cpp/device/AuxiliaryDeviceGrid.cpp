@@ -17,22 +17,30 @@ void AuxiliaryDeviceGrid::doAddPlaybackAuxiliaryDevice(AuxiliaryDevice* playback
     NodeManager* manager = hasNode() ? nodeManager() : nullptr;
     if (manager == nullptr || playbackAuxiliaryDevice == nullptr)
         return;
-    if (EngineObjectNode* node = playbackAuxiliaryDevice->createEngineObjectNodeHierarchy())
+    if (EngineObjectNode* node = playbackAuxiliaryDevice->createEngineObjectNodeHierarchy()) {
         manager->queueAddChildNode(getNode(), PLAYBACK_DEVICES, node, index);
+        EngineObject::holdNodeInParent(node);
+    }
 }
 
 void AuxiliaryDeviceGrid::doRemovePlaybackAuxiliaryDevice(AuxiliaryDevice* playbackAuxiliaryDevice, uint64_t index,
                                                           bool deleted) {
     NodeManager* manager = hasNode() ? nodeManager() : nullptr;
     uint64_t const at = getPlaybackAuxiliaryDeviceIndex(playbackAuxiliaryDevice);
-    if (manager != nullptr && at < getPlaybackAuxiliaryDeviceCount() && playbackAuxiliaryDevice->hasNode())
+    if (manager != nullptr && at < getPlaybackAuxiliaryDeviceCount() && playbackAuxiliaryDevice->hasNode()) {
         manager->queueRemoveChildNode(getNode(), PLAYBACK_DEVICES, playbackAuxiliaryDevice->getNode(), at);
+        // Out of the grid node's list the node is the device's again, retired with it.
+        releaseNodeFromParent(playbackAuxiliaryDevice);
+    }
     AuxiliaryDeviceGridBase::doRemovePlaybackAuxiliaryDevice(playbackAuxiliaryDevice, index, deleted);
 }
 
 void AuxiliaryDeviceGrid::doClearPlaybackAuxiliaryDevices() {
-    if (NodeManager* manager = hasNode() ? nodeManager() : nullptr)
+    if (NodeManager* manager = hasNode() ? nodeManager() : nullptr) {
         manager->queueClearChildNodes(getNode(), PLAYBACK_DEVICES);
+        for (uint64_t i = 0; i < getPlaybackAuxiliaryDeviceCount(); ++i)
+            releaseNodeFromParent(getPlaybackAuxiliaryDeviceAt(i));
+    }
     AuxiliaryDeviceGridBase::doClearPlaybackAuxiliaryDevices();
 }
 

@@ -10,6 +10,9 @@ void AuxiliaryDeviceGridNode::init() {
     ComponentNodeWithChildren::init();
     auto* grid = const_cast<AuxiliaryDeviceGrid*>(static_cast<AuxiliaryDeviceGrid const*>(getModelObject()));
     initChildType(AuxiliaryDeviceGrid::PLAYBACK_DEVICES, grid->getPlaybackAuxiliaryDevicesRelationship());
+    // The list destroys what it holds when this node goes; the devices must then forget their nodes.
+    for (EngineObjectNode* device : mPlaybackDevices.getChildren())
+        EngineObject::holdNodeInParent(device);
 }
 
 NodeChildContainerBase* AuxiliaryDeviceGridNode::getChildContainer(unsigned int childType) const {

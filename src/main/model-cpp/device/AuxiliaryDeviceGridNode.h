@@ -1,5 +1,7 @@
 // The node of an auxiliary device grid: the nodes of the devices it plays, as children of type 0, run in
-// list order. Built on the object-manager thread; audio thread afterwards.
+// list order. The list owns the nodes it holds (they go with this node, and their devices then forget
+// them); a node taken out of it is its device's again. Built on the object-manager thread; audio thread
+// afterwards.
 #pragma once
 
 #include "src/main/model-cpp/component/ComponentNodeWithChildren.h"

@@ -1,6 +1,8 @@
 #include "src/main/model-cpp/device/Device.h"
 
+#include "base/core/Object.h"
 #include "src/main/cpp/core/Arguments.h"
+#include "src/main/model-cpp/component/Component.h"
 #include "src/main/model-cpp/component/EngineObjectNode.h"
 #include "src/main/model-cpp/device/DeviceChainDelayLines.h"
 #include "src/main/model-cpp/device/DeviceNode.h"
@@ -10,13 +12,20 @@ namespace mvr::core {
 Device::~Device() = default;
 
 void Device::doSetDeviceContents(Component* deviceContents) {
+    // The replaced contents live until message 0 is queued: should they go with this change, the delete
+    // record of their node follows the message that makes the device's node let go of it.
+    base::core::SmartPtr<Component> replaced(getDeviceContents());
     DeviceBase::doSetDeviceContents(deviceContents);
+    Component* contents = getDeviceContents();
+    if (replaced.get() != contents)
+        releaseNodeFromParent(replaced.get());
     // Without a node of its own the device has no one to tell; its node takes the contents' node when it
     // is built.
     if (!hasNode())
         return;
-    Component* contents = getDeviceContents();
     EngineObjectNode* node = contents != nullptr ? contents->createEngineObjectNodeHierarchy() : nullptr;
+    // Held by the device's node: should the contents go with the device, their node goes with its node.
+    holdNodeInParent(node);
     sendMessage(DeviceNode::DEVICE_CONTENTS_MESSAGE, engine::Arguments::createWithPointer(node));
 }
 

@@ -341,12 +341,7 @@ void DeviceChainNode::processf(engine::Context const* context) {
         anyActive = true;
         if (mClearDevicesPending)
             device->clearBuffers();
-        if (device->updateChainInputRelevance(audioRelevant, noteRelevant)) {
-            device->setInputHasRelevantData(0, audioRelevant);
-            device->setInputHasRelevantData(1, noteRelevant);
-            device->updateOutputRoutingBasedOnProcessing();
-            device->configureProcessFunc();
-        }
+        device->setDeviceInputHasRelevantData(audioRelevant, noteRelevant);
         device->process(context);
         if (holdsNotes(device)) {
             if (auto const* notes = static_cast<engine::EventOutport const*>(device->getOutport(1))) {

@@ -1,5 +1,7 @@
 #include "src/main/model-cpp/device/DeviceNode.h"
 
+#include "model-gen/mavro_core/EngineDeviceAudioSourceBase.h"
+#include "model-gen/mavro_core/EngineDeviceNoteSourceBase.h"
 #include "model-gen/mavro_core/ModulatorGridBase.h"
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/cpp/dsp/AudioBuffer.h"
@@ -18,6 +20,8 @@
 #include "src/main/model-cpp/device/DeviceChainMeter.h"
 #include "src/main/model-cpp/device/DeviceChainMeterNode.h"
 #include "src/main/model-cpp/device/DeviceEnabledValueAtom.h"
+#include "src/main/model-cpp/routing/IoBusNodes.h"
+#include "src/main/model-cpp/routing/NoteRoutingNodes.h"
 
 #include <cstring>
 
@@ -57,6 +61,8 @@ DeviceNode::DeviceNode(Device const* device, bool producesAudio, bool producesNo
     if (device != nullptr) {
         mEnabled = embeddedNodeOf<BooleanValueAtomNode>(device->getEnabled());
         mOutputMeter = embeddedNodeOf<DeviceChainMeterNode>(device->getOutputMeter());
+        mAudioSource = embeddedNodeOf<SelectableAudioSourceNode>(device->getDeviceOutputSource());
+        mNoteSource = embeddedNodeOf<SelectableNoteSourceNode>(device->getDeviceNoteOutputSource());
         mModulatorGrid = embeddedNodeOf<AuxiliaryDeviceGridNode>(device->getModulatorGrid());
         mFlagHelper = EngineSharedMemoryHelperNode::createEmbedded(device->getEngineSharedMemoryHelper(), this, -1);
         mActive = device->getEffectiveActive();
@@ -73,7 +79,26 @@ DeviceNode::DeviceNode(Device const* device, bool producesAudio, bool producesNo
         engine::createProcessor<engine::NotePdcDelayProcessor>(engine::portList(NOTES), engine::portList(NOTES));
 }
 
-DeviceNode::~DeviceNode() = default;
+DeviceNode::~DeviceNode() {
+    EngineObjectNode* held = mContentsNode;
+    letGoOfContents();
+    mContentsNode = nullptr;
+    // Contents that still live take their node back; contents that went first (with the device, under a
+    // node that came back) left it here, where nothing else would free it. A node without a model object
+    // was never the device's contents' node.
+    if (held != nullptr && held->getModelObject() != nullptr && !EngineObject::giveBackHeldNode(held))
+        delete held;
+}
+
+void DeviceNode::letGoOfContents() {
+    if (mContentsNode != nullptr && mContentsNode->getParentProcessable() == this)
+        mContentsNode->setParentProcessable(nullptr);
+}
+
+void DeviceNode::beforeDeletion() {
+    ComponentNode::beforeDeletion();
+    letGoOfContents();
+}
 
 ComponentNode* DeviceNode::contents() const {
     return mContentsNode != nullptr ? mContentsNode->asComponentNode() : nullptr;
@@ -85,6 +110,7 @@ void DeviceNode::init() {
     mContentsDelay = device != nullptr ? device->getDeviceContentsDelay() : 0;
     Component* contentsObject = device != nullptr ? device->getDeviceContents() : nullptr;
     mContentsNode = contentsObject != nullptr ? contentsObject->createEngineObjectNodeHierarchy() : nullptr;
+    EngineObject::holdNodeInParent(mContentsNode);
     if (mContentsNode != nullptr) {
         activeChanged();
         mContentsNode->setParentProcessable(this);
@@ -106,6 +132,12 @@ void DeviceNode::init() {
     mBypassDelay->setParentProcessable(this);
     mNoteDelay->setParentProcessable(this);
     mNoteSwitch->connectInport(0, mNoteDelay->getOutport(0));
+
+    // What other tracks pick up as this device's output.
+    if (mAudioSource)
+        mAudioSource->setOutportToRepresent(static_cast<engine::AudioOutport*>(mAudioSwitch->getOutport(0)));
+    if (mNoteSource)
+        mNoteSource->setNotePortToUse(static_cast<engine::EventOutport*>(mNoteSwitch->getOutport(0)));
 
     if (mOutputMeter) {
         mOutputMeter->connectAudioIn(static_cast<engine::AudioOutport const*>(mAudioSwitch->getOutport(0)));
@@ -148,11 +180,8 @@ void DeviceNode::onMessage(unsigned int message, engine::Arguments const* argume
     auto flag = [&] { return hasValue && arguments->getBool(0); };
     switch (message) {
     case DEVICE_CONTENTS_MESSAGE:
-        mContentsNode = hasValue ? static_cast<EngineObjectNode*>(arguments->getPointer(0)) : nullptr;
-        if (mContentsNode != nullptr)
-            mContentsNode->setParentProcessable(this);
+        setContentModule(hasValue ? static_cast<EngineObjectNode*>(arguments->getPointer(0)) : nullptr);
         activeChanged();
-        updateContentModule();
         reconfigureAndNotifyParent();
         break;
     case DEVICE_CONTENTS_DELAY_MESSAGE:
@@ -182,6 +211,25 @@ void DeviceNode::onMessage(unsigned int message, engine::Arguments const* argume
         ComponentNode::onMessage(message, arguments);
         break;
     }
+}
+
+void DeviceNode::setContentModule(EngineObjectNode* node) {
+    if (node != mContentsNode) {
+        // The replaced node is still alive here: its object queues its deletion after this message.
+        if (ComponentNode* old = contents(); old != nullptr && old->isProcessing())
+            old->stopProcessing();
+        letGoOfContents();
+        mContentsNode = node;
+        mContentsRunning = false;
+        if (mContentsNode != nullptr) {
+            mContentsNode->setParentProcessable(this);
+            if (ComponentNode* now = contents()) {
+                now->setInputHasRelevantData(0, mAudioInputRelevant);
+                now->setInputHasRelevantData(1, mNoteInputRelevant);
+            }
+        }
+    }
+    updateContentModule();
 }
 
 engine::Outport* DeviceNode::getOutport(unsigned int index) {
@@ -312,8 +360,9 @@ bool DeviceNode::shouldContentsRun() const {
     } else if (!mProducesAudio) {
         return false;
     }
-    // The switcher's state is still the one the block started with.
-    return mAudioSwitch->getMix() != 0.0f || changed || mAudioSwitch->getState();
+    // Without a change in the block the value at its start is the value now; the switcher's own state
+    // would not do, as it is off until the switcher first ran.
+    return mAudioSwitch->getMix() != 0.0f || changed || isEnabled();
 }
 
 // Audio thread.
@@ -402,31 +451,17 @@ bool DeviceNode::haveConnectedInputs() const {
     return mAudioInput != nullptr || connectedTo(*mNoteMute, 0) != nullptr || connectedTo(*mNoteDelay, 0) != nullptr;
 }
 
-void DeviceNode::setInputHasRelevantData(int input, bool hasData) {
-    if (input == 0)
-        mAudioInputRelevant = hasData;
-    else if (input == 1)
-        mNoteInputRelevant = hasData;
-    if (ComponentNode* node = contents())
-        node->setInputHasRelevantData(input, hasData);
-}
-
 void DeviceNode::setDeviceInputHasRelevantData(bool audio, bool notes) {
     if (audio == mAudioInputRelevant && notes == mNoteInputRelevant)
         return;
-    setInputHasRelevantData(0, audio);
-    setInputHasRelevantData(1, notes);
+    mAudioInputRelevant = audio;
+    mNoteInputRelevant = notes;
+    if (ComponentNode* node = contents()) {
+        node->setInputHasRelevantData(0, audio);
+        node->setInputHasRelevantData(1, notes);
+    }
     updateOutputRoutingBasedOnProcessing();
-    reconfigureAndNotifyParent();
-}
-
-bool DeviceNode::updateChainInputRelevance(bool audio, bool notes) {
-    if (mChainRelevanceGiven && audio == mChainAudioRelevant && notes == mChainNotesRelevant)
-        return false;
-    mChainRelevanceGiven = true;
-    mChainAudioRelevant = audio;
-    mChainNotesRelevant = notes;
-    return true;
+    configureProcessFunc();
 }
 
 void DeviceNode::clearBuffers() {

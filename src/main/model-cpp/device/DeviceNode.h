@@ -7,10 +7,14 @@
 //
 // Built on the object-manager thread from the device's "has_audio_output" and "has_note_output";
 // afterwards changed by the device's messages on the audio thread (0 the contents' node, 1 the contents'
-// delay, 2 effective activity, 3 audio output, 4 note output). The contents' node belongs to the
-// contents; this node only refers to it. The enabled value's node, the output meter's node and the
-// modulator grid's node (with the nodes of the modulators it plays) and the processing flag's helper node
-// are built in place and owned here.
+// delay, 2 effective activity, 3 audio output, 4 note output). The contents' node is held here while it
+// is the contents': replaced, it goes back to the contents, which retire it through the node manager's
+// deletion ring; when this node goes, living contents take their node back (no longer parented here, so
+// that it never reports to a freed parent) and the node of contents that went with the device is
+// destroyed with this node. The enabled value's node, the output
+// meter's node, the nodes of the audio and note output sources (publishing the two switchers' outports),
+// the modulator grid's node (with the nodes of the modulators it plays) and the processing flag's helper
+// node are built in place and owned here.
 //
 // What a chain needs of its devices: the chain connects every device to its two running proxies
 // (connectChainInputs), reads a device's outport 0 (audio) and 1 (notes) when it produces them, tells it
@@ -47,6 +51,8 @@ class Device;
 class DeviceChainMeterNode;
 struct DeviceChainDelayLines;
 class EngineSharedMemoryHelperNode;
+class SelectableAudioSourceNode;
+class SelectableNoteSourceNode;
 
 class DeviceNode : public ComponentNode {
 public:
@@ -63,6 +69,8 @@ public:
     void init() override;
     void afterInit() override;
     void onMessage(unsigned int message, engine::Arguments const* arguments) override;
+    // Audio thread, while the node's delete record is applied: the contents node is let go of.
+    void beforeDeletion() override;
     // The device's effective activity changed: the node starts or stops.
     virtual void activeChanged();
 
@@ -95,12 +103,16 @@ public:
     virtual void updateOutputRoutingBasedOnProcessing();
     // True when both switchers read what the wiring rules give now.
     bool validateRoutings() const;
-    // Input 0 audio, 1 notes: kept and passed on to the contents' node.
-    void setInputHasRelevantData(int input, bool hasData) override;
-    // Both at once; the routing and the node's process function follow a change.
+    // Relevance reaches a device only through setDeviceInputHasRelevantData.
+    void setInputHasRelevantData(int /*input*/, bool /*hasData*/) override {}
+    // Whether the device's audio and note inputs carry anything (both false at first). A change is kept,
+    // passed on to the contents' node, and the routing and the node's process function follow it.
     void setDeviceInputHasRelevantData(bool audio, bool notes);
-    // The relevance the chain last gave; true when (audio, notes) differ from it, which are then kept.
-    bool updateChainInputRelevance(bool audio, bool notes);
+    bool isAudioInputRelevant() const { return mAudioInputRelevant; }
+    bool isNoteInputRelevant() const { return mNoteInputRelevant; }
+    // Audio thread: the node (null: none) becomes the contents node in place of the current one, which is
+    // stopped and let go of (its object retires it through the deletion ring; nothing is freed here).
+    void setContentModule(EngineObjectNode* node);
     // Ends the notes let through and clears the contents; the device's block also sees the mark.
     void clearBuffers() override;
     bool isClearBuffersPending() const { return mClearBuffersPending; }
@@ -122,6 +134,8 @@ public:
     bool areContentsRunning() const { return mContentsRunning; }
     BooleanValueAtomNode* getEnabledNode() const { return mEnabled.get(); }
     DeviceChainMeterNode* getOutputMeter() const { return mOutputMeter.get(); }
+    SelectableAudioSourceNode* getAudioOutputSource() const { return mAudioSource.get(); }
+    SelectableNoteSourceNode* getNoteOutputSource() const { return mNoteSource.get(); }
     AuxiliaryDeviceGridNode* getModulatorGridNode() const { return mModulatorGrid.get(); }
     EngineSharedMemoryHelperNode* getProcessingFlagHelper() const { return mFlagHelper.get(); }
 
@@ -140,10 +154,14 @@ private:
     bool shouldContentsRun() const;
     void setContentsDelay(int32_t samples, DeviceChainDelayLines* lines);
     void rebuildInputList();
+    // The contents node is no longer this node's child.
+    void letGoOfContents();
 
     EngineObjectNode* mContentsNode = nullptr;
     std::unique_ptr<BooleanValueAtomNode> mEnabled;
     std::unique_ptr<DeviceChainMeterNode> mOutputMeter;
+    std::unique_ptr<SelectableAudioSourceNode> mAudioSource;
+    std::unique_ptr<SelectableNoteSourceNode> mNoteSource;
     std::unique_ptr<AuxiliaryDeviceGridNode> mModulatorGrid;
     std::unique_ptr<EngineSharedMemoryHelperNode> mFlagHelper;
     std::unique_ptr<engine::NoteMuteProcessor> mNoteMute;
@@ -163,12 +181,9 @@ private:
     engine::EventOutport const* mNoteInput = nullptr;
     engine::AudioOutport const* mChainAudioInput = nullptr;
     engine::EventOutport const* mChainNoteInput = nullptr;
-    bool mAudioInputRelevant = true;
-    bool mNoteInputRelevant = true;
+    bool mAudioInputRelevant = false;
+    bool mNoteInputRelevant = false;
     bool mBypassInputRelevant = false;
-    bool mChainAudioRelevant = false;
-    bool mChainNotesRelevant = false;
-    bool mChainRelevanceGiven = false;
     bool mClearBuffersPending = false;
     bool mNoteDelayChosen = false;
     bool mContentsRunning = false;
