@@ -1,6 +1,7 @@
 #include "src/main/cpp/plugin/PluginHost.h"
 
 #include "src/main/cpp/plugin/PluginAudioThreadContextManager.h"
+#include "src/main/cpp/plugin/PluginHostRequests.h"
 
 #include "base/core/Assert.h"
 #include "base/core/Process.h"
@@ -284,7 +285,8 @@ void PluginHost::runIdleTasks() {
 
 void PluginHost::runIdleWork() {
     // Idle work may destroy instances, which changes the list.
-    std::vector<SmartPtr<PluginInstance>> instances(mInstances.getAllObjects().begin(), mInstances.getAllObjects().end());
+    std::vector<SmartPtr<PluginInstance>> instances(mInstances.getAllObjects().begin(),
+                                                    mInstances.getAllObjects().end());
     for (SmartPtr<PluginInstance> const& instance : instances) {
         if (instance->isReady() && instance->getState() != PluginInstance::DESTROYED)
             instance->idle();
@@ -427,4 +429,14 @@ void PluginHost::showAllGUIs() {
 void PluginHost::hideAllGUIs() {
     for (PluginInstance* instance : mInstances.getAllObjects())
         instance->hideGUI();
+}
+
+void PluginHost::runRequest(PluginHostRequest* request) {
+    if (isTracing())
+        base::core::getOut()->writeLine(String(StringBuilder("PluginHost: Run ") + request->asString()));
+    request->execute(this);
+}
+
+void PluginHost::setPluginHostProxyHandler(PluginHostProxyHandler* handler) {
+    mProxyHandler = handler;
 }

@@ -16,6 +16,7 @@
 #include "base/core/ConcurrentQueue.h"
 #include "base/core/Epoll.h"
 #include "base/core/Object.h"
+#include "base/core/Semaphore.h"
 #include "base/core/String.h"
 #include "base/core/Thread.h"
 #include "src/main/cpp/io/IoDevice.h"
@@ -27,6 +28,9 @@
 #include <functional>
 #include <vector>
 #include <xcb/xcb.h>
+
+class PluginHostProxyHandler;
+class PluginHostRequest;
 
 class PluginHostAction : public base::core::Object {
 public:
@@ -86,6 +90,18 @@ public:
     // At once on the main thread, else queued.
     void execOnMainThread(base::core::SmartPtr<PluginHostAction> const& action);
 
+    // Main thread: writes "PluginHost: Run " and the request's text while tracing, then executes it.
+    void runRequest(PluginHostRequest* request);
+
+    // The in-process proxy's handler, installed by that proxy (main thread).
+    void setPluginHostProxyHandler(PluginHostProxyHandler* handler);
+    PluginHostProxyHandler* getPluginHostProxyHandler() const noexcept { return mProxyHandler.get(); }
+
+    // The context-menu round trip: the requesting side waits on the semaphore for the result slot.
+    base::core::Semaphore& getContextMenuSemaphore() noexcept { return mContextMenuSemaphore; }
+    void setContextMenuResult(int32_t result) noexcept { mContextMenuResult.store(result, std::memory_order_release); }
+    int32_t getContextMenuResult() const noexcept { return mContextMenuResult.load(std::memory_order_acquire); }
+
     // Main thread: the descriptors of the loop; callbacks added here run on the main thread.
     base::core::Epoll& epoll() noexcept { return mEpoll; }
 
@@ -110,7 +126,16 @@ public:
     // The X connection, its first screen and the interned atoms (main thread).
     xcb_connection_t* getConnection() const noexcept { return mConnection; }
     xcb_screen_t* getScreen() const noexcept { return mScreen; }
-    enum Atom { UTF8_STRING, WM_PROTOCOLS, WM_DELETE_WINDOW, NET_WM_PING, SHUTDOWN_EVENT, XEMBED, XEMBED_INFO, ATOM_COUNT };
+    enum Atom {
+        UTF8_STRING,
+        WM_PROTOCOLS,
+        WM_DELETE_WINDOW,
+        NET_WM_PING,
+        SHUTDOWN_EVENT,
+        XEMBED,
+        XEMBED_INFO,
+        ATOM_COUNT
+    };
     xcb_atom_t getAtom(Atom atom) const noexcept { return mAtoms[atom]; }
 
 private:
@@ -153,6 +178,10 @@ private:
     base::core::ConcurrentQueue mQueue{ACTION_QUEUE_CAPACITY};
     std::atomic<int> mQueueEventFd{-1};
     int mTimerFd = -1;
+
+    base::core::SmartPtr<PluginHostProxyHandler> mProxyHandler;
+    base::core::Semaphore mContextMenuSemaphore{0};
+    std::atomic<int32_t> mContextMenuResult{0};
 
     int32_t mEventDepth = 0;
     std::vector<std::function<void()>> mEndOfEventRunnables;

@@ -42,7 +42,7 @@ protected:
 
     // -1 when the object does not exist.
     long long objectSize() const {
-        struct stat status{};
+        struct stat status {};
         return stat(mPath.c_str(), &status) == 0 ? static_cast<long long>(status.st_size) : -1;
     }
 

@@ -1,6 +1,7 @@
 // The plug-in host loop against a real X server (Xvfb, started and stopped by the suite).
 #include "src/main/cpp/plugin/PluginHost.h"
 #include "src/main/cpp/plugin/test/PluginHostTestSupport.h"
+#include "src/main/cpp/plugin/test/TestPluginInstance.h"
 
 #include <gtest/gtest.h>
 
@@ -48,9 +49,9 @@ private:
     bool mMapped = false;
 };
 
-class RecordingInstance : public PluginInstance {
+class RecordingInstance : public plugin_host_test::TestPluginInstance {
 public:
-    RecordingInstance(PluginHost* host, int id, Log& log) : PluginInstance(host, id, VST3_PLUGIN), mLog(log) {}
+    RecordingInstance(PluginHost* host, int id, Log& log) : TestPluginInstance(host, id, VST3_PLUGIN), mLog(log) {}
     void open() override { setState(OPEN); }
     void doDestroy() override { mLog.push_back("doDestroy " + std::to_string(getId())); }
     void startProcess() override {}
@@ -196,9 +197,9 @@ TEST_F(PluginHostTest, EndOfEventRunnablesRunWhenTheirEventEnds) {
         waitFor(doneSignal);
     });
 
-    EXPECT_EQ(log, (Log{"first action", "queued outside an event", "second action", "second action ends", "runnable",
-                        "runnable queued by a runnable", "third action", "queued before a nested event",
-                        "nested event"}));
+    EXPECT_EQ(log,
+              (Log{"first action", "queued outside an event", "second action", "second action ends", "runnable",
+                   "runnable queued by a runnable", "third action", "queued before a nested event", "nested event"}));
     EXPECT_FALSE(host->isProcessingEvent());
 }
 
