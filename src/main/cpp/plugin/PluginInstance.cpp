@@ -96,6 +96,10 @@ uint64_t PluginInstance::getDroppedPostedCallCount() noexcept {
     return droppedPostedCalls.load(std::memory_order_relaxed);
 }
 
+int64_t PluginInstance::getTimeMillis() const {
+    return base::core::currentTimeMillis();
+}
+
 void PluginInstance::init() {
     mInitialised = true;
     String vendor = getProductVendorName();
@@ -302,9 +306,9 @@ void PluginInstance::countSpuriousChange(PluginIOState const* oldState, PluginIO
     }
     ++mSpuriousChangeCount;
     if (mSpuriousChangeCount == 1) {
-        mFirstSpuriousChangeTime = base::core::currentTimeMillis();
+        mFirstSpuriousChangeTime = getTimeMillis();
     } else if (mSpuriousChangeCount >= SPURIOUS_CHANGE_LIMIT) {
-        if (base::core::currentTimeMillis() - mFirstSpuriousChangeTime > SPURIOUS_CHANGE_WINDOW_MILLISECONDS) {
+        if (getTimeMillis() - mFirstSpuriousChangeTime > SPURIOUS_CHANGE_WINDOW_MILLISECONDS) {
             mSpuriousChangeCount = 0;
         } else {
             pluginMisbehaving("Plug-in reported that IO bus or latency changed 10 times in 5 seconds but in all cases "

@@ -155,6 +155,8 @@ public:
     virtual void attachPluginWindow() = 0;
     virtual bool resizePlugin(int width, int height) = 0;
     virtual void userResizedWindow(int /*width*/, int /*height*/) {}
+    // The clock of the spurious-change detector, milliseconds (a seam for tests).
+    virtual int64_t getTimeMillis() const;
 
     // Life.
     void init();

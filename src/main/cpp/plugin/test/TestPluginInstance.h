@@ -122,6 +122,8 @@ public:
         log.push_back("userResizedWindow " + std::to_string(width) + "x" + std::to_string(height));
     }
 
+    int64_t getTimeMillis() const override { return now; }
+
     std::string busName(char const* prefix, size_t i) const {
         return i < busNames.size() ? busNames[i] : std::string(prefix) + std::to_string(i);
     }
@@ -139,6 +141,7 @@ public:
     int pluginWidth = 0;
     int pluginHeight = 0;
     std::function<void(TestPluginInstance&)> onAttach;
+    int64_t now = 1000000;
     std::vector<std::string> log;
 };
 
