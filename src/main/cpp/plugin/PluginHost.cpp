@@ -310,6 +310,18 @@ void PluginHost::handleXEvents() {
     event.end();
 }
 
+void PluginHost::processPendingXEvents() {
+    if (mConnection == nullptr)
+        return;
+    free(xcb_get_input_focus_reply(mConnection, xcb_get_input_focus(mConnection), nullptr));
+    EventScope event(*this);
+    while (xcb_generic_event_t* xEvent = xcb_poll_for_event(mConnection)) {
+        dispatchXEvent(xEvent);
+        free(xEvent);
+    }
+    event.end();
+}
+
 void PluginHost::handleQueuedXEvents() {
     xcb_generic_event_t* xEvent = xcb_poll_for_queued_event(mConnection);
     if (xEvent == nullptr)

@@ -122,6 +122,9 @@ public:
     void hideAllGUIs();
     // Idle work of every ready instance, as one event.
     void runIdleTasks();
+    // Waits for the server to have handled every request sent so far, then dispatches the X events that
+    // arrived, as one event (main thread; for callers that drive the host without its loop).
+    void processPendingXEvents();
 
     // The X connection, its first screen and the interned atoms (main thread).
     xcb_connection_t* getConnection() const noexcept { return mConnection; }

@@ -4,6 +4,7 @@
 #include "src/main/cpp/plugin/PluginHost.h"
 #include "src/main/cpp/plugin/PluginHostRequests.h"
 #include "src/main/cpp/plugin/PluginNotifications.h"
+#include "src/main/cpp/plugin/XcbPluginWindow.h"
 
 #include "base/core/StandardStreams.h"
 #include "base/core/StringBuilder.h"
@@ -90,7 +91,15 @@ private:
 
 PluginInstance::PluginInstance(PluginHost* host, int id, PluginType type) : mHost(host), mId(id), mType(type) {}
 
-PluginInstance::~PluginInstance() = default;
+PluginInstance::~PluginInstance() {
+    // The window's destruction reports the closing; a dying instance sends nothing more.
+    mHandler = nullptr;
+    mWindow.reset();
+}
+
+PluginWindow::~PluginWindow() {
+    mInstance.windowClosed();
+}
 
 uint64_t PluginInstance::getDroppedPostedCallCount() noexcept {
     return droppedPostedCalls.load(std::memory_order_relaxed);
@@ -624,6 +633,76 @@ void PluginInstance::hideGUI() {
     mWindow->hide();
 }
 
+void PluginInstance::openGUI(unsigned parentWindow, bool activate, String const& title, bool hasPosition, int x, int y,
+                             bool hasSize, int width, int height, double scaleFactor, int areaX, int areaY,
+                             int areaWidth, int areaHeight) {
+    if (mWindow || mHost == nullptr)
+        return;
+    beforeOpeningGui();
+    bool resizable = canResizeGUI();
+    mGUIShowing = true;
+    struct ShowingEnd {
+        bool& showing;
+        ~ShowingEnd() { showing = false; }
+    } showingEnd{mGUIShowing};
+    setScalingFactor(scaleFactor);
+
+    if (!resizable || !hasSize) {
+        PluginSize size;
+        if (getPluginSize(size)) {
+            width = size.width;
+            height = size.height;
+        } else {
+            base::core::getError()->writeLine("Could not get initial size of plugin before opening window");
+            width = 400;
+            height = 300;
+        }
+    }
+    int const initialWidth = width;
+    int const initialHeight = height;
+    bool centred = false;
+    auto centre = [&](int w, int h) {
+        x = areaX + std::max(0, (areaWidth - w) / 2);
+        y = areaY + std::max(0, (areaHeight - h) / 2);
+    };
+    if (!hasPosition) {
+        centre(width, height);
+        centred = true;
+    }
+
+    XcbPluginWindow* window = XcbPluginWindow::create(*mHost, *this, parentWindow, x, y, width, height);
+    if (window == nullptr)
+        return;
+    mWindow.reset(window);
+    attachPluginWindow();
+    if (!mWindow || !mWindow->afterPluginWindowAttached()) {
+        deleteWindow();
+        return;
+    }
+    if (!(resizable && resizePlugin(mWindow->getWidth(), mWindow->getHeight()))) {
+        PluginSize size;
+        if (getPluginSize(size)) {
+            if (size.width != mWindow->getWidth() || size.height != mWindow->getHeight()) {
+                base::core::getOut()->writeLine(
+                    String(StringBuilder("Plugin wants different window size after attaching: ") + size.width + ", " +
+                           size.height));
+                resizeWindow(size.width, size.height);
+                if (centred && (mWindow->getWidth() != initialWidth || mWindow->getHeight() != initialHeight)) {
+                    centre(mWindow->getWidth(), mWindow->getHeight());
+                    mWindow->move(x, y);
+                }
+            }
+        } else {
+            base::core::getError()->writeLine("Could not get plugin size after attaching to window");
+        }
+    }
+    mWindow->setTitle(title);
+    mWindow->show();
+    if (activate)
+        mWindow->activate();
+    mGUIHidden = false;
+}
+
 void PluginInstance::deleteWindow() {
     std::unique_ptr<PluginWindow> window = std::move(mWindow);
     window.reset();
@@ -653,6 +732,9 @@ void PluginInstance::resizeWindow(int width, int height) {
         return;
     FlagScope resizing(mResizingOnPluginRequest);
     mWindow->resize(width, height);
+    // The window system's echo of this size comes later, when the flag is long clear: the plug-in's own
+    // request is told here, and the window takes the size as known so the echo is not the user's.
+    windowResized(width, height);
 }
 
 // ---- audio side
