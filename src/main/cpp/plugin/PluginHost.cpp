@@ -1,6 +1,8 @@
 #include "src/main/cpp/plugin/PluginHost.h"
 
+#include "src/main/cpp/plugin/Plugin.h"
 #include "src/main/cpp/plugin/PluginAudioThreadContextManager.h"
+#include "src/main/cpp/plugin/PluginException.h"
 #include "src/main/cpp/plugin/PluginHostRequests.h"
 
 #include "base/core/Assert.h"
@@ -451,4 +453,29 @@ void PluginHost::runRequest(PluginHostRequest* request) {
 
 void PluginHost::setPluginHostProxyHandler(PluginHostProxyHandler* handler) {
     mProxyHandler = handler;
+}
+
+Plugin* PluginHost::getPlugin(PluginApiType apiType, String const& path) {
+    PluginApi* api = PluginApi::getForApiType(apiType);
+    for (SmartPtr<Plugin> const& plugin : mPlugins) {
+        if (plugin->getApi() == api && plugin->getPath() == path)
+            return plugin.get();
+    }
+    SmartPtr<Plugin> plugin(api->loadPlugin(this, path));
+    if (!plugin)
+        return nullptr;
+    mPlugins.push_back(plugin);
+    return plugin.get();
+}
+
+PluginInstance* PluginHost::createPluginInstance(int id, PluginApiType apiType, String const& path,
+                                                 String const& deviceId) {
+    QUENDA_ASSERT(isMainThread(), "plug-in instances are created on the host's main thread");
+    Plugin* plugin = getPlugin(apiType, path);
+    if (plugin == nullptr)
+        throw PluginException(String(StringBuilder("Could not load plug-in ") + path));
+    SmartPtr<PluginInstance> instance(plugin->createInstance(id, deviceId));
+    instance->open();
+    mInstances.putObject(id, instance.get());
+    return instance.get();
 }

@@ -29,8 +29,10 @@
 #include <vector>
 #include <xcb/xcb.h>
 
+class Plugin;
 class PluginHostProxyHandler;
 class PluginHostRequest;
+enum class PluginApiType : int32_t;
 
 class PluginHostAction : public base::core::Object {
 public:
@@ -92,6 +94,14 @@ public:
 
     // Main thread: writes "PluginHost: Run " and the request's text while tracing, then executes it.
     void runRequest(PluginHostRequest* request);
+
+    // Modules (main thread): a module loaded once per standard and path stays for the host's life.
+    // Both throw the loader's or the adapter's PluginException.
+    Plugin* getPlugin(PluginApiType apiType, base::core::String const& path);
+    // Loads the module if needed, creates and opens the instance and registers it under id.
+    PluginInstance* createPluginInstance(int id, PluginApiType apiType, base::core::String const& path,
+                                         base::core::String const& deviceId);
+    std::vector<base::core::SmartPtr<Plugin>> const& getPlugins() const noexcept { return mPlugins; }
 
     // The in-process proxy's handler, installed by that proxy (main thread).
     void setPluginHostProxyHandler(PluginHostProxyHandler* handler);
@@ -182,6 +192,7 @@ private:
     std::atomic<int> mQueueEventFd{-1};
     int mTimerFd = -1;
 
+    std::vector<base::core::SmartPtr<Plugin>> mPlugins;
     base::core::SmartPtr<PluginHostProxyHandler> mProxyHandler;
     base::core::Semaphore mContextMenuSemaphore{0};
     std::atomic<int32_t> mContextMenuResult{0};
