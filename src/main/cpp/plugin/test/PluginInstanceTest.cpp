@@ -378,6 +378,39 @@ TEST_F(PluginInstanceTest, CallsFromAnotherThreadReachTheMainThreadUnlessTheInst
     }
 }
 
+TEST_F(PluginInstanceTest, CallsBeyondThePostedCallPoolAreDroppedAndCounted) {
+    make();
+    uint64_t droppedBefore = PluginInstance::getDroppedPostedCallCount();
+    std::thread plugin([&] {
+        for (int i = 0; i < PluginInstance::POSTED_CALL_POOL_BLOCKS + 76; ++i)
+            instance->pluginChangedNormalizedValue(0, 40, 0.5);
+    });
+    plugin.join();
+    EXPECT_EQ(PluginInstance::getDroppedPostedCallCount() - droppedBefore, 76u);
+    // The pool's blocks come back when the queued calls run (or go with the host).
+    host->asyncExec([this] { host->shutdown(); });
+    host->run();
+    // Each queued call is an event of its own.
+    EXPECT_EQ(handler->batches.size(), static_cast<size_t>(PluginInstance::POSTED_CALL_POOL_BLOCKS));
+    testing::internal::CaptureStderr();
+    std::thread again([&] { instance->pluginChangedNormalizedValue(0, 40, 0.25); });
+    again.join();
+    // The loop has ended and closed its descriptor: the call waits in the queue and goes with the host.
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "write(queueEventFd) failed: Bad file descriptor");
+    EXPECT_EQ(PluginInstance::getDroppedPostedCallCount() - droppedBefore, 76u);
+}
+
+#ifndef NDEBUG
+TEST(PluginInstanceDeathTest, ASimulatedAudioCrashEndsTheProcessAtTheNextAudioCall) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    SmartPtr<TestPluginInstance> instance(new TestPluginInstance(nullptr, 1));
+    SmartPtr<PluginIOState> state(new PluginIOState());
+    SmartPtr<LocalPluginAudioContext> context(new LocalPluginAudioContext(instance.get(), 256, state.get()));
+    instance->invokeDebugAction("simulate-audio-crash");
+    EXPECT_DEATH(context->doProcessAudio(64, false, true), "");
+}
+#endif
+
 TEST_F(PluginInstanceTest, TracingNamesTheFlaggedChangesInOrder) {
     make();
     host->setTracing(true);
