@@ -73,3 +73,8 @@ String Plugin::getFileName() const {
 void* Plugin::openDynamicLibrary(char const* path) {
     return dlopen(path, RTLD_NOW);
 }
+
+String Plugin::getLoaderError() {
+    char const* error = dlerror();
+    return String(error != nullptr ? error : "unknown error");
+}

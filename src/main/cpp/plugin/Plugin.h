@@ -94,4 +94,6 @@ public:
     base::core::String getFileName() const;
     // The loader's handle, immediate binding; null on failure (the loader's error text then waits).
     static void* openDynamicLibrary(char const* path);
+    // The loader's text for its last failure on this thread.
+    static base::core::String getLoaderError();
 };

@@ -11,13 +11,13 @@ using base::core::StringBuilder;
 void PluginAudioThreadContextManager::init(int slotCount, bool create) {
     // A host process takes the count from its command line: never let it turn into a size.
     if (slotCount < 1)
-        throw base::core::IOException(String(StringBuilder("Invalid number of plug-in audio threads: ") + slotCount));
+        throw base::core::IOException(
+            String(StringBuilder("Invalid number of plug-in audio threads: ") + slotCount));
     PluginAudioThreadContextManager* manager = getInstance();
     shutdown();
     String name(SHARED_MEMORY_NAME);
     unsigned long size = static_cast<unsigned long>(getSharedMemorySize(slotCount));
-    SmartPtr<SharedMemory> memory(create ? SharedMemory::createServer(name, size)
-                                         : SharedMemory::createClient(name, size));
+    SmartPtr<SharedMemory> memory(create ? SharedMemory::createServer(name, size) : SharedMemory::createClient(name, size));
     manager->mMemory = memory;
     manager->mBase = static_cast<uint8_t*>(memory->getAddress());
     manager->mSlotCount = slotCount;

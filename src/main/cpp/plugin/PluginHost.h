@@ -170,6 +170,8 @@ private:
 
     bool mDPIAware;
     base::core::ThreadId mMainThread;
+    // Before the instances, so that the instances go first.
+    std::vector<base::core::SmartPtr<Plugin>> mPlugins;
     PluginObjectRegistry<PluginInstance> mInstances;
 
     xcb_connection_t* mConnection = nullptr;
@@ -192,7 +194,6 @@ private:
     std::atomic<int> mQueueEventFd{-1};
     int mTimerFd = -1;
 
-    std::vector<base::core::SmartPtr<Plugin>> mPlugins;
     base::core::SmartPtr<PluginHostProxyHandler> mProxyHandler;
     base::core::Semaphore mContextMenuSemaphore{0};
     std::atomic<int32_t> mContextMenuResult{0};

@@ -30,12 +30,9 @@ public:
         }
         int getSlotCount() const noexcept { return mSlotCount; }
         T* get(int id) const noexcept {
-            return id >= 0 && id < mSlotCount ? mSlots[static_cast<size_t>(id)].load(std::memory_order_acquire)
-                                              : nullptr;
+            return id >= 0 && id < mSlotCount ? mSlots[static_cast<size_t>(id)].load(std::memory_order_acquire) : nullptr;
         }
-        void set(int id, T* object) noexcept {
-            mSlots[static_cast<size_t>(id)].store(object, std::memory_order_release);
-        }
+        void set(int id, T* object) noexcept { mSlots[static_cast<size_t>(id)].store(object, std::memory_order_release); }
 
     private:
         int mSlotCount;

@@ -34,11 +34,6 @@ VstIntPtr defaultHostCallback(AEffect*, int32_t opcode, int32_t, VstIntPtr, void
 
 std::atomic<audioMasterCallback> hostCallback{&defaultHostCallback};
 
-String loaderError() {
-    char const* error = dlerror();
-    return String(error != nullptr ? error : "unknown error");
-}
-
 } // namespace
 
 Vst2PluginApi* Vst2PluginApi::getInstance() {
@@ -74,7 +69,7 @@ Vst2Plugin::Vst2Plugin(PluginHost* host, String path) : mPath(std::move(path)), 
     std::string file = mPath.getStdString();
     mLibrary = openDynamicLibrary(file.c_str());
     if (mLibrary == nullptr) {
-        String error = loaderError();
+        String error = getLoaderError();
         if (error.contains(String("ELFCLASS32")))
             throw WrongPluginArchitectureException();
         throw PluginException(String(StringBuilder("Failed to load VST 2 plug-in ") + mPath + ": " + error));

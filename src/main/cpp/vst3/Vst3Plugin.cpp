@@ -28,11 +28,6 @@ String fieldText(char const* field, size_t size) {
     return String(std::string(field, strnlen(field, size)));
 }
 
-String loaderError() {
-    char const* error = dlerror();
-    return String(error != nullptr ? error : "unknown error");
-}
-
 } // namespace
 
 Vst3PluginApi* Vst3PluginApi::getInstance() {
@@ -67,7 +62,7 @@ Vst3Plugin::Vst3Plugin(PluginHost* host, String path) : mPath(std::move(path)), 
     std::string fileText = file.getStdString();
     mLibrary = openDynamicLibrary(fileText.c_str());
     if (mLibrary == nullptr) {
-        String error = loaderError();
+        String error = getLoaderError();
         if (error.contains(String("ELFCLASS32")))
             throw WrongPluginArchitectureException();
         throw PluginException(String(StringBuilder("Failed to load VST 3 plug-in ") + mPath + ": " + error));

@@ -2,6 +2,7 @@
 // the event and automation arrays, the in-process context's calls, and the bytes another process reads.
 #include "src/main/cpp/plugin/PluginAudioContext.h"
 #include "src/main/cpp/plugin/PluginIOState.h"
+#include "src/main/cpp/plugin/test/PluginHostTestSupport.h"
 #include "src/main/cpp/plugin/test/TestPluginInstance.h"
 
 #include "base/core/SharedResourceName.h"
@@ -53,29 +54,16 @@ public:
 
 class PluginAudioContextTest : public ::testing::Test {
 protected:
-    // A name of this process's own, so that engines running meanwhile keep theirs.
     void SetUp() override {
-        char const* user = std::getenv("USER");
-        mHadUser = user != nullptr;
-        mUser = user ? user : "";
-        setenv("USER", ("quenda-test-ctx-" + std::to_string(getpid())).c_str(), 1);
         PluginAudioThreadContextManager::init(3, true);
         base = PluginAudioThreadContextManager::getInstance()->getBaseAddress();
     }
-    void TearDown() override {
-        PluginAudioThreadContextManager::shutdown();
-        shm_unlink(base::core::getSharedResourceName(String("quenda-plugin-audio")).c_str());
-        if (mHadUser)
-            setenv("USER", mUser.c_str(), 1);
-        else
-            unsetenv("USER");
-    }
+    void TearDown() override { PluginAudioThreadContextManager::shutdown(); }
 
     uint8_t* slot(int k) const { return base + k * SLOT; }
 
+    plugin_host_test::PrivateAudioMemoryName name{"ctx-"};
     uint8_t* base = nullptr;
-    bool mHadUser = false;
-    std::string mUser;
 };
 
 TEST_F(PluginAudioContextTest, ChannelsBeyondTheSlotGetPrivateBuffersAndTheRestPointsIntoTheSlot) {
@@ -234,7 +222,7 @@ TEST_F(PluginAudioContextTest, AnotherProcessReadsTheEventRecordsByteForByte) {
     expression->data.note.expressionType = PluginHostEvent::PAN;
     context->endCallsFromAudioThread();
 
-    std::string path = "/dev/shm" + base::core::getSharedResourceName(String("quenda-plugin-audio"));
+    std::string path = name.getPath();
     std::string script = "import mmap,os\n"
                          "f=os.open('" +
                          path +

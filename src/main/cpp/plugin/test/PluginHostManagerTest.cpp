@@ -40,9 +40,8 @@ TEST(PluginHostManagerTest, ProviderKeysNameTheGroupThenThe32BitAndDpiSuffixes) 
         {"g", static_cast<HostProcessType>(7), false, "g-32"},
     };
     for (Case const& c : cases)
-        EXPECT_EQ(
-            PluginManager::getRemotePluginHostProxyProviderKey(c.type, c.dpiAware, String(c.group)).getStdString(),
-            std::string(c.key))
+        EXPECT_EQ(PluginManager::getRemotePluginHostProxyProviderKey(c.type, c.dpiAware, String(c.group)).getStdString(),
+                  std::string(c.key))
             << c.group << " " << c.type << " " << c.dpiAware;
 }
 

@@ -15,7 +15,6 @@
 #include <vector>
 
 using base::core::SmartPtr;
-using plugin_host_test::Xvfb;
 
 namespace {
 
@@ -65,17 +64,8 @@ private:
     Log& mLog;
 };
 
-class PluginHostTest : public ::testing::Test {
+class PluginHostTest : public plugin_host_test::XServerTest {
 protected:
-    static void SetUpTestSuite() {
-        server = new Xvfb;
-        serverStarted = server->start();
-    }
-    static void TearDownTestSuite() {
-        delete server;
-        server = nullptr;
-    }
-
     void SetUp() override {
         ASSERT_TRUE(serverStarted) << "Xvfb did not come up";
         host = new PluginHost(false);
@@ -107,8 +97,6 @@ protected:
         return window;
     }
 
-    static inline Xvfb* server = nullptr;
-    static inline bool serverStarted = false;
     SmartPtr<PluginHost> host;
 };
 
@@ -197,9 +185,9 @@ TEST_F(PluginHostTest, EndOfEventRunnablesRunWhenTheirEventEnds) {
         waitFor(doneSignal);
     });
 
-    EXPECT_EQ(log,
-              (Log{"first action", "queued outside an event", "second action", "second action ends", "runnable",
-                   "runnable queued by a runnable", "third action", "queued before a nested event", "nested event"}));
+    EXPECT_EQ(log, (Log{"first action", "queued outside an event", "second action", "second action ends", "runnable",
+                        "runnable queued by a runnable", "third action", "queued before a nested event",
+                        "nested event"}));
     EXPECT_FALSE(host->isProcessingEvent());
 }
 

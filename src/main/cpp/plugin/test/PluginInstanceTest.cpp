@@ -15,22 +15,12 @@ using base::core::String;
 using plugin_host_test::RecordingProxyHandler;
 using plugin_host_test::TestParameter;
 using plugin_host_test::TestPluginInstance;
-using plugin_host_test::Xvfb;
 using Texts = std::vector<std::string>;
 
 namespace {
 
-class PluginInstanceTest : public ::testing::Test {
+class PluginInstanceTest : public plugin_host_test::XServerTest {
 protected:
-    static void SetUpTestSuite() {
-        server = new Xvfb;
-        serverStarted = server->start();
-    }
-    static void TearDownTestSuite() {
-        delete server;
-        server = nullptr;
-    }
-
     void SetUp() override {
         ASSERT_TRUE(serverStarted) << "Xvfb did not come up";
         host = new PluginHost(false);
@@ -76,15 +66,10 @@ protected:
         return result;
     }
 
-    static Xvfb* server;
-    static bool serverStarted;
     SmartPtr<PluginHost> host;
     SmartPtr<RecordingProxyHandler> handler;
     SmartPtr<TestPluginInstance> instance;
 };
-
-Xvfb* PluginInstanceTest::server = nullptr;
-bool PluginInstanceTest::serverStarted = false;
 
 TEST_F(PluginInstanceTest, EditsThePluginReportsBecomeNotificationsAndMisbehaviourIsReportedOnce) {
     struct Case {

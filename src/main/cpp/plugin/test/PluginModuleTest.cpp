@@ -78,7 +78,8 @@ PluginInstance* makeVst3(PluginHost* host, Vst3Plugin&, int id, String const& cl
     return instance;
 }
 
-class PluginModuleTest : public ::testing::Test {
+// The X server is for the host's own tests below.
+class PluginModuleTest : public plugin_host_test::XServerTest {
 protected:
     void SetUp() override {
         Vst2Plugin::setInstanceFactory(&makeVst2);
@@ -304,22 +305,7 @@ TEST_F(PluginModuleTest, TheInterfaceIdentifiersHaveThePublishedValues) {
     }
 }
 
-class PluginHostModulesTest : public PluginModuleTest {
-protected:
-    static void SetUpTestSuite() {
-        server = new plugin_host_test::Xvfb;
-        serverStarted = server->start();
-    }
-    static void TearDownTestSuite() {
-        delete server;
-        server = nullptr;
-    }
-    static plugin_host_test::Xvfb* server;
-    static bool serverStarted;
-};
-
-plugin_host_test::Xvfb* PluginHostModulesTest::server = nullptr;
-bool PluginHostModulesTest::serverStarted = false;
+using PluginHostModulesTest = PluginModuleTest;
 
 TEST_F(PluginHostModulesTest, TheHostKeepsOneModulePerStandardAndPathAndRegistersWhatItCreates) {
     ASSERT_TRUE(serverStarted);

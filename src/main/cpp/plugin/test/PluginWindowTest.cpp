@@ -16,7 +16,6 @@ using base::core::SmartPtr;
 using base::core::String;
 using plugin_host_test::RecordingProxyHandler;
 using plugin_host_test::TestPluginInstance;
-using plugin_host_test::Xvfb;
 using Texts = std::vector<std::string>;
 
 namespace {
@@ -85,17 +84,8 @@ private:
     xcb_connection_t* mConnection;
 };
 
-class PluginWindowTest : public ::testing::Test {
+class PluginWindowTest : public plugin_host_test::XServerTest {
 protected:
-    static void SetUpTestSuite() {
-        server = new Xvfb;
-        serverStarted = server->start();
-    }
-    static void TearDownTestSuite() {
-        delete server;
-        server = nullptr;
-    }
-
     void SetUp() override {
         ASSERT_TRUE(serverStarted) << "Xvfb did not come up";
         host = new PluginHost(false);
@@ -155,17 +145,12 @@ protected:
         return {x, y};
     }
 
-    static Xvfb* server;
-    static bool serverStarted;
     SmartPtr<PluginHost> host;
     SmartPtr<RecordingProxyHandler> handler;
     SmartPtr<TestPluginInstance> instance;
     PluginSide plugin;
     bool embeds = true;
 };
-
-Xvfb* PluginWindowTest::server = nullptr;
-bool PluginWindowTest::serverStarted = false;
 
 TEST_F(PluginWindowTest, TheWindowCarriesTheEmbeddingAndWindowManagerProperties) {
     open();
