@@ -79,6 +79,7 @@ public:
 
     // The adapters' operations, in slot order.
     virtual int32_t getApi() const = 0;
+    // Spelled as the adapters know it.
     virtual bool wasSucessfullyInstanciated() = 0;
     virtual void prepareBeforeGettingInstanceReply() = 0;
     virtual std::vector<int32_t> getSupportPluginClasses() = 0;

@@ -149,6 +149,7 @@ bool XcbPluginWindow::afterPluginWindowAttached() {
         free(tree);
         usleep(ATTACH_INTERVAL_MILLISECONDS * 1000);
     }
+    // "it's" as the engine's logs have always read.
     writeError(String("VST plugin did not create it's window inside the plugin window"));
     return false;
 }

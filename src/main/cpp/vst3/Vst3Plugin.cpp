@@ -68,6 +68,7 @@ Vst3Plugin::Vst3Plugin(PluginHost* host, String path) : mPath(std::move(path)), 
         throw PluginException(String(StringBuilder("Failed to load VST 3 plug-in ") + mPath + ": " + error));
     }
     if (auto entry = reinterpret_cast<ModuleEntryProc>(dlsym(mLibrary, "ModuleEntry"))) {
+        // "initialized" as the message has always read.
         if (!entry(mLibrary))
             throw PluginException(
                 String(StringBuilder("Failed to initialized VST plug-in ") + file + ": ModuleInit() returned false"));

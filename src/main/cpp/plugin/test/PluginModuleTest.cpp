@@ -33,9 +33,9 @@ using Ids = std::vector<std::string>;
 
 namespace {
 
+// Where the build put our test modules.
 std::string testPlugins() {
-    char const* binary = std::getenv("QUENDA_TEST_BINARY_DIR");
-    return std::string(binary != nullptr ? binary : ".") + "/test-plugins/";
+    return QUENDA_TEST_PLUGIN_DIR;
 }
 
 Ids strings(std::vector<String> const& ids) {
