@@ -10,8 +10,6 @@
 #include "model-gen/mavro_core/NestedDeviceChainSlotClass.h"
 #include "model-gen/mavro_core/PluginAudioSidechainRoutingComponentBase.h"
 #include "model-gen/mavro_core/PluginAudioSidechainRoutingComponentClass.h"
-#include "pindra/core/OneToOneRelationshipDefinition.h"
-#include "src/main/model-cpp/routing/PluginAudioSidechainRoutingComponent.h"
 #include "model-gen/mavro_core/PluginDeviceContentsClass.h"
 #include "model-gen/mavro_core/PluginDeviceParameterAtomClass.h"
 #include "model-gen/mavro_core/PluginMultioutDeviceChainContainerBase.h"
@@ -29,6 +27,7 @@
 #include "model-gen/test/PluginHostTestSupport.h"
 #include "pindra/client/Client.h"
 #include "pindra/core/ByteArrayType.h"
+#include "pindra/core/OneToOneRelationshipDefinition.h"
 #include "pindra/core/OperationDefinition.h"
 #include "pindra/core/ParameterDefinition.h"
 #include "pindra/core/RelationshipDefinition.h"
@@ -48,6 +47,7 @@
 #include "src/main/model-cpp/hardware/AbsoluteHardwareControlNode.h"
 #include "src/main/model-cpp/requests/CompositeRequest.h"
 #include "src/main/model-cpp/requests/InvokeOperationRequest.h"
+#include "src/main/model-cpp/routing/PluginAudioSidechainRoutingComponent.h"
 #include "src/main/model-cpp/values/ProtocolValue.h"
 
 #include <gtest/gtest.h>
@@ -393,8 +393,9 @@ TEST_F(PluginDeviceContentsTest, TheSidechainSourceSwitchesTheInstancesInputBusO
     auto sidechain = modeltest::withDefaults<core::PluginAudioSidechainRoutingComponent>(
         core::PluginAudioSidechainRoutingComponentClass::getInstance(), 21);
     ASSERT_NE(nullptr, sidechain.get());
-    core::PluginDeviceContentsClass::getInstance()->getAudioSidechainRoutingComponentRelationshipDefinition()->initValue(
-        contents.get(), sidechain.get());
+    core::PluginDeviceContentsClass::getInstance()
+        ->getAudioSidechainRoutingComponentRelationshipDefinition()
+        ->initValue(contents.get(), sidechain.get());
     sidechain->doSetHasSource(true);
     EXPECT_TRUE(proxy.calls.empty());
     load();
@@ -413,7 +414,7 @@ TEST_F(PluginDeviceContentsTest, RequestsWithoutAnInstanceSendNothing) {
                                               1080);
         contents->askEngineToUpdateTrackInfo(String("Bass"), 0xFF0000, 2, String("uuid"));
         contents->askEngineToUpdateHardwareChannelMapping(1, 2);
-        contents->askEngineToInvokeDebugAction(String("print_parameters"));
+        contents->askEngineToInvokeDebugAction(String("reverse-parameters"));
         contents->doSetSelectedProgramIndex(4);
     };
     EXPECT_TRUE(sent(ask).empty());
@@ -435,7 +436,7 @@ TEST_F(PluginDeviceContentsTest, RequestsWithoutAnInstanceSendNothing) {
                    "track 7 Bass 16711680 2 uuid",
                    "inputs 7 1 2"};
 #ifndef NDEBUG
-    expected.push_back("debug 7 print_parameters");
+    expected.push_back("debug 7 reverse-parameters");
 #endif
     EXPECT_EQ(proxy.calls, expected) << "the program index did not change: no request";
     contents->doSetSelectedProgramIndex(1);
@@ -453,7 +454,14 @@ TEST_F(PluginDeviceContentsTest, DebugActionsOffTheAllowListStayHere) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Ignoring a debug action that is not allowed\n"
                                                       "Ignoring a debug action that is not allowed\n");
     EXPECT_TRUE(proxy.calls.empty());
-    for (char const* name : {"print_plugin_info", "print_parameters", "print_programs", "print_buses"}) {
+    for (char const* name : {"print_plugin_info", "simulate-crashes", "Reverse-parameters"})
+        EXPECT_FALSE(core::PluginDeviceContents::isAllowedDebugAction(String(name))) << name;
+    for (char const* name :
+         {"simulate-crash", "simulate-audio-crash", "simulate-parameter-values-changed",
+          "simulate-parameter-list-changed", "reverse-parameters", "simulate-hang", "simulate-delete-first-param",
+          "simulate-re-add-first-param", "enable-tracing", "disable-tracing", "simulate-missing-begin-end-edit",
+          "simulate-remote-controls-for-all-params8", "simulate-remote-controls-for-all-params4",
+          "simulate-select-first-remote-controls-page"}) {
 #ifdef NDEBUG
         EXPECT_FALSE(core::PluginDeviceContents::isAllowedDebugAction(String(name))) << name;
 #else

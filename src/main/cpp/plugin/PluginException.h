@@ -10,3 +10,17 @@ public:
         : Exception(message, cause) {}
     QUENDA_EXCEPTION_CLONE(PluginException)
 };
+
+// The file is no plug-in of the standard it was taken for.
+class NotAPluginException : public PluginException {
+public:
+    NotAPluginException() : PluginException(base::core::String("Not a plug-in file")) {}
+    QUENDA_EXCEPTION_CLONE(NotAPluginException)
+};
+
+// A module built for another architecture (a 32-bit module in a 64-bit host).
+class WrongPluginArchitectureException : public PluginException {
+public:
+    WrongPluginArchitectureException() : PluginException(base::core::String("Wrong architecture")) {}
+    QUENDA_EXCEPTION_CLONE(WrongPluginArchitectureException)
+};

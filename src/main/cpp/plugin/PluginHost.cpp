@@ -1,6 +1,9 @@
 #include "src/main/cpp/plugin/PluginHost.h"
 
+#include "src/main/cpp/plugin/Plugin.h"
 #include "src/main/cpp/plugin/PluginAudioThreadContextManager.h"
+#include "src/main/cpp/plugin/PluginException.h"
+#include "src/main/cpp/plugin/PluginHostRequests.h"
 
 #include "base/core/Assert.h"
 #include "base/core/Process.h"
@@ -284,7 +287,8 @@ void PluginHost::runIdleTasks() {
 
 void PluginHost::runIdleWork() {
     // Idle work may destroy instances, which changes the list.
-    std::vector<SmartPtr<PluginInstance>> instances(mInstances.getAllObjects().begin(), mInstances.getAllObjects().end());
+    std::vector<SmartPtr<PluginInstance>> instances(mInstances.getAllObjects().begin(),
+                                                    mInstances.getAllObjects().end());
     for (SmartPtr<PluginInstance> const& instance : instances) {
         if (instance->isReady() && instance->getState() != PluginInstance::DESTROYED)
             instance->idle();
@@ -304,6 +308,18 @@ void PluginHost::handleXEvents() {
         // A closed connection stays readable: without this the loop would spin on it.
         mEpoll.removeFd(xcb_get_file_descriptor(mConnection));
         mXRegistered = false;
+    }
+    event.end();
+}
+
+void PluginHost::processPendingXEvents() {
+    if (mConnection == nullptr)
+        return;
+    free(xcb_get_input_focus_reply(mConnection, xcb_get_input_focus(mConnection), nullptr));
+    EventScope event(*this);
+    while (xcb_generic_event_t* xEvent = xcb_poll_for_event(mConnection)) {
+        dispatchXEvent(xEvent);
+        free(xEvent);
     }
     event.end();
 }
@@ -427,4 +443,39 @@ void PluginHost::showAllGUIs() {
 void PluginHost::hideAllGUIs() {
     for (PluginInstance* instance : mInstances.getAllObjects())
         instance->hideGUI();
+}
+
+void PluginHost::runRequest(PluginHostRequest* request) {
+    if (isTracing())
+        base::core::getOut()->writeLine(String(StringBuilder("PluginHost: Run ") + request->asString()));
+    request->execute(this);
+}
+
+void PluginHost::setPluginHostProxyHandler(PluginHostProxyHandler* handler) {
+    mProxyHandler = handler;
+}
+
+Plugin* PluginHost::getPlugin(PluginApiType apiType, String const& path) {
+    PluginApi* api = PluginApi::getForApiType(apiType);
+    for (SmartPtr<Plugin> const& plugin : mPlugins) {
+        if (plugin->getApi() == api && plugin->getPath() == path)
+            return plugin.get();
+    }
+    SmartPtr<Plugin> plugin(api->loadPlugin(this, path));
+    if (!plugin)
+        return nullptr;
+    mPlugins.push_back(plugin);
+    return plugin.get();
+}
+
+PluginInstance* PluginHost::createPluginInstance(int id, PluginApiType apiType, String const& path,
+                                                 String const& deviceId) {
+    QUENDA_ASSERT(isMainThread(), "plug-in instances are created on the host's main thread");
+    Plugin* plugin = getPlugin(apiType, path);
+    if (plugin == nullptr)
+        throw PluginException(String(StringBuilder("Could not load plug-in ") + path));
+    SmartPtr<PluginInstance> instance(plugin->createInstance(id, deviceId));
+    instance->open();
+    mInstances.putObject(id, instance.get());
+    return instance.get();
 }

@@ -16,6 +16,7 @@
 #include "base/core/ConcurrentQueue.h"
 #include "base/core/Epoll.h"
 #include "base/core/Object.h"
+#include "base/core/Semaphore.h"
 #include "base/core/String.h"
 #include "base/core/Thread.h"
 #include "src/main/cpp/io/IoDevice.h"
@@ -27,6 +28,11 @@
 #include <functional>
 #include <vector>
 #include <xcb/xcb.h>
+
+class Plugin;
+class PluginHostProxyHandler;
+class PluginHostRequest;
+enum class PluginApiType : int32_t;
 
 class PluginHostAction : public base::core::Object {
 public:
@@ -86,6 +92,26 @@ public:
     // At once on the main thread, else queued.
     void execOnMainThread(base::core::SmartPtr<PluginHostAction> const& action);
 
+    // Main thread: writes "PluginHost: Run " and the request's text while tracing, then executes it.
+    void runRequest(PluginHostRequest* request);
+
+    // Modules (main thread): a module loaded once per standard and path stays for the host's life.
+    // Both throw the loader's or the adapter's PluginException.
+    Plugin* getPlugin(PluginApiType apiType, base::core::String const& path);
+    // Loads the module if needed, creates and opens the instance and registers it under id.
+    PluginInstance* createPluginInstance(int id, PluginApiType apiType, base::core::String const& path,
+                                         base::core::String const& deviceId);
+    std::vector<base::core::SmartPtr<Plugin>> const& getPlugins() const noexcept { return mPlugins; }
+
+    // The in-process proxy's handler, installed by that proxy (main thread).
+    void setPluginHostProxyHandler(PluginHostProxyHandler* handler);
+    PluginHostProxyHandler* getPluginHostProxyHandler() const noexcept { return mProxyHandler.get(); }
+
+    // The context-menu round trip: the requesting side waits on the semaphore for the result slot.
+    base::core::Semaphore& getContextMenuSemaphore() noexcept { return mContextMenuSemaphore; }
+    void setContextMenuResult(int32_t result) noexcept { mContextMenuResult.store(result, std::memory_order_release); }
+    int32_t getContextMenuResult() const noexcept { return mContextMenuResult.load(std::memory_order_acquire); }
+
     // Main thread: the descriptors of the loop; callbacks added here run on the main thread.
     base::core::Epoll& epoll() noexcept { return mEpoll; }
 
@@ -106,11 +132,23 @@ public:
     void hideAllGUIs();
     // Idle work of every ready instance, as one event.
     void runIdleTasks();
+    // Waits for the server to have handled every request sent so far, then dispatches the X events that
+    // arrived, as one event (main thread; for callers that drive the host without its loop).
+    void processPendingXEvents();
 
     // The X connection, its first screen and the interned atoms (main thread).
     xcb_connection_t* getConnection() const noexcept { return mConnection; }
     xcb_screen_t* getScreen() const noexcept { return mScreen; }
-    enum Atom { UTF8_STRING, WM_PROTOCOLS, WM_DELETE_WINDOW, NET_WM_PING, SHUTDOWN_EVENT, XEMBED, XEMBED_INFO, ATOM_COUNT };
+    enum Atom {
+        UTF8_STRING,
+        WM_PROTOCOLS,
+        WM_DELETE_WINDOW,
+        NET_WM_PING,
+        SHUTDOWN_EVENT,
+        XEMBED,
+        XEMBED_INFO,
+        ATOM_COUNT
+    };
     xcb_atom_t getAtom(Atom atom) const noexcept { return mAtoms[atom]; }
 
 private:
@@ -132,6 +170,8 @@ private:
 
     bool mDPIAware;
     base::core::ThreadId mMainThread;
+    // Before the instances, so that the instances go first.
+    std::vector<base::core::SmartPtr<Plugin>> mPlugins;
     PluginObjectRegistry<PluginInstance> mInstances;
 
     xcb_connection_t* mConnection = nullptr;
@@ -153,6 +193,10 @@ private:
     base::core::ConcurrentQueue mQueue{ACTION_QUEUE_CAPACITY};
     std::atomic<int> mQueueEventFd{-1};
     int mTimerFd = -1;
+
+    base::core::SmartPtr<PluginHostProxyHandler> mProxyHandler;
+    base::core::Semaphore mContextMenuSemaphore{0};
+    std::atomic<int32_t> mContextMenuResult{0};
 
     int32_t mEventDepth = 0;
     std::vector<std::function<void()>> mEndOfEventRunnables;

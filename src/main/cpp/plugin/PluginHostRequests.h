@@ -19,7 +19,11 @@
 
 #include <cstdint>
 
+class PluginAudioContext;
+class PluginHost;
 class PluginHostReply;
+class PluginInstance;
+class PluginIOState;
 class PluginHostRequest;
 class PluginNotifications;
 
@@ -52,6 +56,8 @@ public:
     virtual void shutdown() = 0;
     virtual void aboutToCreatePluginInstance() {}
     virtual void aboutToDestroyPluginInstance() {}
+    // The audio context of an instance whose IO state is being captured (the caller holds the result).
+    virtual PluginAudioContext* createAudioContext(PluginInstance* instance, PluginIOState* ioState) = 0;
 };
 
 class PluginHostRequest : public base::core::Object {
@@ -84,6 +90,9 @@ public:
     };
 
     virtual uint8_t getType() const = 0;
+    // The work on the host's main thread (PluginHost::runRequest calls it). The kinds' work belongs to the
+    // request-execution layer; a kind without it does nothing here.
+    virtual void execute(PluginHost* /*host*/) {}
     // True when the request addresses that instance (a create request too, so that letting an instance
     // go also cancels its pending create reply).
     virtual bool isForPluginInstance(int32_t instanceId) const;

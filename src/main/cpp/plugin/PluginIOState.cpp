@@ -1,5 +1,9 @@
 #include "src/main/cpp/plugin/PluginIOState.h"
 
+#include "src/main/cpp/plugin/PluginAudioContext.h"
+#include "src/main/cpp/plugin/PluginHostRequests.h"
+#include "src/main/cpp/plugin/PluginInstance.h"
+
 namespace {
 
 using Buses = std::vector<base::core::SmartPtr<PluginAudioBus>>;
@@ -55,6 +59,23 @@ void PluginAudioBus::write(base::core::OutputStream* out) const {
     out->writeInt32(static_cast<int32_t>(mChannels.size()));
     for (int32_t channel : mChannels)
         out->writeInt32(channel);
+}
+
+PluginIOState::PluginIOState() = default;
+
+PluginIOState::~PluginIOState() = default;
+
+PluginIOState::PluginIOState(PluginInstance* instance) {
+    instance->listAudioInputBuses(mInputs);
+    instance->listAudioOutputBuses(mOutputs);
+    mHasNoteInput = instance->hasNoteInput();
+    mHasNoteOutput = instance->hasNoteOutput();
+    mLatency = instance->getPluginLatency();
+    if (PluginHostProxyHandler* handler = instance->getPluginHostProxyHandler()) {
+        mAudioContext = handler->createAudioContext(instance, this);
+        if (mAudioContext)
+            instance->createNativeAudioContext(*this);
+    }
 }
 
 PluginIOState::PluginIOState(base::core::InputStream* in) {

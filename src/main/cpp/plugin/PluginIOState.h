@@ -24,6 +24,7 @@ public:
     void write(base::core::OutputStream* out) const;
 
     base::core::String const& getName() const noexcept { return mName; }
+    void setName(base::core::String const& name) { mName = name; }
     std::vector<int32_t> const& getChannelIndices() const noexcept { return mChannels; }
 
 private:
@@ -31,9 +32,16 @@ private:
     std::vector<int32_t> mChannels;
 };
 
+class PluginAudioContext;
+class PluginInstance;
+
 class PluginIOState : public base::core::Object {
 public:
-    PluginIOState() = default;
+    PluginIOState();
+    // Captures a live instance: its buses, note flags and latency, then its audio context (made by the
+    // instance's proxy handler) and the adapter's native context on top of it. Main thread.
+    explicit PluginIOState(PluginInstance* instance);
+    ~PluginIOState() override;
     explicit PluginIOState(base::core::InputStream* in);
     void write(base::core::OutputStream* out) const;
     // Same bus counts, note flags and channel lists; names and latency do not count.
@@ -49,6 +57,8 @@ public:
     bool hasNoteOutput() const noexcept { return mHasNoteOutput; }
     void setLatency(int32_t samples) noexcept { mLatency = samples; }
     int32_t getLatency() const noexcept { return mLatency; }
+    // Null for a state read from a stream.
+    PluginAudioContext* getAudioContext() const noexcept { return mAudioContext.get(); }
 
 private:
     std::vector<base::core::SmartPtr<PluginAudioBus>> mInputs;
@@ -56,4 +66,5 @@ private:
     bool mHasNoteInput = false;
     bool mHasNoteOutput = false;
     int32_t mLatency = 0;
+    base::core::SmartPtr<PluginAudioContext> mAudioContext;
 };

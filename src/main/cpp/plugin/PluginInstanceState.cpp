@@ -1,5 +1,7 @@
 #include "src/main/cpp/plugin/PluginInstanceState.h"
 
+#include "src/main/cpp/plugin/PluginInstance.h"
+
 PluginParameterState::PluginParameterState(base::core::InputStream* in) {
     mValue = in->readDouble();
     mText = in->readBinaryString();
@@ -86,4 +88,30 @@ base::core::String PluginInstanceState::getKeyName(int channel, int key) const {
     if (mKeyNames.empty() || channel < 0 || channel >= CHANNEL_COUNT || key < 0 || key >= KEY_COUNT)
         return base::core::String();
     return mKeyNames[channel * KEY_COUNT + key];
+}
+
+PluginInstanceState::PluginInstanceState(PluginInstance* instance) {
+    struct IgnoringUpdates {
+        PluginInstance* instance;
+        explicit IgnoringUpdates(PluginInstance* i) : instance(i) { instance->startIgnoringUpdatesFromPlugin(); }
+        ~IgnoringUpdates() { instance->stopIgnoringUpdatesFromPlugin(); }
+    } ignoring(instance);
+    for (base::core::SmartPtr<PluginParameterInfo> const& parameter : instance->getParameters()) {
+        double value = instance->getParameterNormalizedValue(parameter->getIndex(), parameter->getId());
+        mParameters.emplace_back(
+            new PluginParameterState(value, instance->getParameterDisplay(parameter.get()), parameter.get()));
+    }
+    mNotAutomatable = instance->getNotAutomatableParameterValues();
+    int programs = instance->getProgramCount();
+    for (int i = 0; i < programs; ++i)
+        mPrograms.emplace_back(new Program(instance->getProgramName(i)));
+    for (int channel = 0; channel < CHANNEL_COUNT; ++channel) {
+        for (int key = 0; key < KEY_COUNT; ++key) {
+            base::core::String name = instance->getKeyName(channel, key);
+            if (!name.isEmpty())
+                setKeyName(channel, key, name);
+        }
+    }
+    mSupportsMPE = instance->supportsMPE();
+    mSupportsNoteExpressions = instance->supportsVST3NoteExpressions();
 }

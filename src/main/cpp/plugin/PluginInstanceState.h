@@ -57,12 +57,16 @@ private:
     base::core::String mName;
 };
 
+class PluginInstance;
+
 class PluginInstanceState : public base::core::Object {
 public:
     static constexpr int CHANNEL_COUNT = 16;
     static constexpr int KEY_COUNT = 128;
 
     PluginInstanceState() = default;
+    // Captures a live instance, ignoring the plug-in's own reports meanwhile. Main thread.
+    explicit PluginInstanceState(PluginInstance* instance);
     explicit PluginInstanceState(base::core::InputStream* in);
     virtual void write(base::core::OutputStream* out) const;
 

@@ -15,7 +15,8 @@ class PluginWindow {
 public:
     PluginWindow(PluginHost& host, PluginInstance& instance, uint32_t parentWindow)
         : mHost(host), mInstance(instance), mParentWindow(parentWindow) {}
-    virtual ~PluginWindow() = default;
+    // Sends a PluginWindowClosedNotification through the instance.
+    virtual ~PluginWindow();
     PluginWindow(PluginWindow const&) = delete;
     PluginWindow& operator=(PluginWindow const&) = delete;
 

@@ -19,8 +19,21 @@ namespace {
 PluginDeviceHostProxyProvider* hostProxyProvider = nullptr;
 
 // Diagnostics the plug-in host knows; anything else from the application stays here.
-constexpr char const* ALLOWED_DEBUG_ACTIONS[] = {"print_plugin_info", "print_parameters", "print_programs",
-                                                 "print_buses"};
+// The instances' debug actions, reachable from the application in debug builds only.
+constexpr char const* ALLOWED_DEBUG_ACTIONS[] = {"simulate-crash",
+                                                 "simulate-audio-crash",
+                                                 "simulate-parameter-values-changed",
+                                                 "simulate-parameter-list-changed",
+                                                 "reverse-parameters",
+                                                 "simulate-hang",
+                                                 "simulate-delete-first-param",
+                                                 "simulate-re-add-first-param",
+                                                 "enable-tracing",
+                                                 "disable-tracing",
+                                                 "simulate-missing-begin-end-edit",
+                                                 "simulate-remote-controls-for-all-params8",
+                                                 "simulate-remote-controls-for-all-params4",
+                                                 "simulate-select-first-remote-controls-page"};
 
 void refuse(std::string const& line) {
     base::core::getError()->writeLine(base::core::String(("Refused a change from the application: " + line).c_str()));

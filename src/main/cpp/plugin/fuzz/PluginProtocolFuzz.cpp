@@ -21,6 +21,7 @@ public:
     void sendErrorMessage(PluginHostRequest*, base::core::String const&) override {}
     void sendNotifications(PluginNotifications*) override {}
     void shutdown() override {}
+    PluginAudioContext* createAudioContext(PluginInstance*, PluginIOState*) override { return nullptr; }
 };
 
 class IgnoringReplyHandler : public PluginHostAsyncReplyHandler {

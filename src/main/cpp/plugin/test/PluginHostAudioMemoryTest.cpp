@@ -1,5 +1,6 @@
 // The shared plug-in audio memory: its name, size, zeroed contents, slot addresses and removal.
 #include "src/main/cpp/plugin/PluginAudioThreadContextManager.h"
+#include "src/main/cpp/plugin/test/PluginHostTestSupport.h"
 
 #include "base/core/Exception.h"
 #include "base/core/SharedResourceName.h"
@@ -22,23 +23,7 @@ namespace {
 
 class PluginHostAudioMemoryTest : public ::testing::Test {
 protected:
-    // The system-wide name derives from the user name: a name of this process's own keeps the test apart
-    // from engines that run at the same time.
-    void SetUp() override {
-        char const* user = std::getenv("USER");
-        mHadUser = user != nullptr;
-        mUser = user ? user : "";
-        setenv("USER", ("quenda-test-" + std::to_string(getpid())).c_str(), 1);
-        mPath = "/dev/shm" + base::core::getSharedResourceName(String("quenda-plugin-audio"));
-    }
-    void TearDown() override {
-        PluginAudioThreadContextManager::shutdown();
-        shm_unlink(base::core::getSharedResourceName(String("quenda-plugin-audio")).c_str());
-        if (mHadUser)
-            setenv("USER", mUser.c_str(), 1);
-        else
-            unsetenv("USER");
-    }
+    void TearDown() override { PluginAudioThreadContextManager::shutdown(); }
 
     // -1 when the object does not exist.
     long long objectSize() const {
@@ -46,9 +31,8 @@ protected:
         return stat(mPath.c_str(), &status) == 0 ? static_cast<long long>(status.st_size) : -1;
     }
 
-    std::string mPath;
-    bool mHadUser = false;
-    std::string mUser;
+    plugin_host_test::PrivateAudioMemoryName mName{""};
+    std::string mPath = mName.getPath();
 };
 
 TEST_F(PluginHostAudioMemoryTest, TheOwnerCreatesAZeroedBlockOfOneSlotPerThreadAndRemovesItAtShutdown) {

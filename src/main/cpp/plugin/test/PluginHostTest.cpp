@@ -1,6 +1,7 @@
 // The plug-in host loop against a real X server (Xvfb, started and stopped by the suite).
 #include "src/main/cpp/plugin/PluginHost.h"
 #include "src/main/cpp/plugin/test/PluginHostTestSupport.h"
+#include "src/main/cpp/plugin/test/TestPluginInstance.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,6 @@
 #include <vector>
 
 using base::core::SmartPtr;
-using plugin_host_test::Xvfb;
 
 namespace {
 
@@ -48,9 +48,9 @@ private:
     bool mMapped = false;
 };
 
-class RecordingInstance : public PluginInstance {
+class RecordingInstance : public plugin_host_test::TestPluginInstance {
 public:
-    RecordingInstance(PluginHost* host, int id, Log& log) : PluginInstance(host, id, VST3_PLUGIN), mLog(log) {}
+    RecordingInstance(PluginHost* host, int id, Log& log) : TestPluginInstance(host, id, VST3_PLUGIN), mLog(log) {}
     void open() override { setState(OPEN); }
     void doDestroy() override { mLog.push_back("doDestroy " + std::to_string(getId())); }
     void startProcess() override {}
@@ -64,17 +64,8 @@ private:
     Log& mLog;
 };
 
-class PluginHostTest : public ::testing::Test {
+class PluginHostTest : public plugin_host_test::XServerTest {
 protected:
-    static void SetUpTestSuite() {
-        server = new Xvfb;
-        serverStarted = server->start();
-    }
-    static void TearDownTestSuite() {
-        delete server;
-        server = nullptr;
-    }
-
     void SetUp() override {
         ASSERT_TRUE(serverStarted) << "Xvfb did not come up";
         host = new PluginHost(false);
@@ -106,8 +97,6 @@ protected:
         return window;
     }
 
-    static inline Xvfb* server = nullptr;
-    static inline bool serverStarted = false;
     SmartPtr<PluginHost> host;
 };
 
