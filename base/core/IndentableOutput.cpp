@@ -1,6 +1,16 @@
 #include "base/core/IndentableOutput.h"
 
+#include "base/core/ProcessStart.h"
+
 namespace base::core {
+
+namespace {
+
+struct DefaultIndentationAtStart {
+    DefaultIndentationAtStart() { IndentationSettings::getDefault(); }
+};
+
+} // namespace
 
 IndentationSettings const* IndentationSettings::getDefault() {
     static IndentationSettings const DEFAULT;
@@ -134,5 +144,11 @@ void IndentableOutput::ensureIndentedToColumn(int column) {
         ++mColumn;
     }
 }
+
+namespace {
+
+DefaultIndentationAtStart const defaultIndentationAtStart QUENDA_AT_PROCESS_START(2);
+
+} // namespace
 
 } // namespace base::core
