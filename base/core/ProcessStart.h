@@ -9,39 +9,47 @@
 // static) is made at its step by a static of its owner's file that calls the accessor then. Nothing here
 // starts a thread or opens anything, and nothing depends on the command line or the environment; statics
 // without a priority run after all of these. Only the main thread exists while they run, so nothing locks.
+// Objects that their owners keep for ever on purpose (the text encodings, the standard streams, the writer
+// thread) are made at their step and never destroyed. A static library's file that nothing in a program
+// names is not linked into it, and neither are its statics: the engine program names such tables itself.
 //
-// The steps, in order (a step without objects in the tree yet keeps its place for the code that adds them):
+// The steps, in order; a step without objects in the tree yet keeps its place (and its band) for the code
+// that adds them:
 //   1  JSON scanner token names (base/core/JSONScanner.cpp)
-//   2  base library state: the default indentation, FilePath::ROOT, the standard streams, the start stamp,
-//      String::EMPTY, the text encodings, the boxed booleans, the assertion state and its debugger flag,
-//      APPLICATION_NAME (base/core/)
+//   2  base library state (base/core/): the default indentation, FilePath::ROOT, the C++ and our standard
+//      streams, the start stamp, String::EMPTY, the text encodings, the file system, the boxed booleans, the
+//      assertion state with its debugger flag, APPLICATION_NAME
 //   3  the object streams' type identifiers (pindra/io/TypeIdentifier.cpp)
-//   4  the JSON object streams' keys, then the UTF-8 JSON serialisation format (pindra/json_io/)
+//   4  the UTF-8 JSON serialisation format (pindra/json_io/), after the streams' keys
 //   5  model-path scanner token names (pindra/path_scanner/ModelPathScanner.cpp)
-//   6  type singletons and type names, the core module's names, ownership names (pindra/core/)
-//   7  serialisation options (pindra/core/WriteOptions.cpp, ReadOptions.cpp)
-//   8  the client registry (pindra/client/)
+//   6  type singletons and type names, the string attribute name, the root path, the ownership names,
+//      the write-only compact format, and interleaved before BoolType the options of step 7 (pindra/core/)
+//   7  serialisation options: built inside step 6, after VoidType, as their place in that order asks
+//   8  the client registry
 //   9  plug-in hosting, first part: the pipe prefix, the VST 3 parameter-value free list, the VST 3 interface
-//      identifiers, the plug-in API singletons; the interface identifiers join at
-//      QUENDA_AT_PROCESS_START_AFTER(9, 10) (src/main/cpp/vst3/)
+//      identifiers (to join at QUENDA_AT_PROCESS_START_AFTER(9, 10), src/main/cpp/vst3/), the plug-in API
+//      singletons
 //  10  file mapping's page mask
 //  11  MIDI devices: the ALSA raw MIDI interface, the dummy port names (src/main/cpp/midiserver/)
-//  12  the silent audio sources NULLPORT_MONO to NULLPORT_OCTA (src/main/cpp/port/)
-//  13  media: the media queue (src/main/cpp/io/)
-//  14  MIDI provider: last device lists, semaphores, queues, rings (src/main/cpp/midiserver/)
-//  15  shared signal-processing tables: sinc_table_default, sinc_table_future (src/main/cpp/dsp/)
-//  16  enumeration values of every model module (generated into model-gen/; the generator writes the
-//      priority of this band, 1000, into each value's definition)
-//  17  the dummy trigger port (src/main/model-cpp/routing/)
+//  12  the silent audio sources NULLPORT_MONO to NULLPORT_OCTA (src/main/cpp/port/AudioOutport.cpp)
+//  13  media: the media queue, not started (src/main/cpp/io/MediaManager.cpp)
+//  14  MIDI provider: the last device lists, semaphores and queues (src/main/cpp/midiserver/)
+//  15  shared signal-processing tables: sinc_table_default, then sinc_table_future (src/main/cpp/dsp/)
+//  16  enumeration values of every model module (model-gen/; the generator writes this band's priority,
+//      1000, into each value's definition)
+//  17  the dummy trigger port
 //  18  the classic oscillator's tables (src/main/model-cpp/atoms/OscillatorTables.cpp)
 //  19  the window-function tables (src/main/model-cpp/atoms/WindowFunctions.cpp)
 //  20  the Link network layer's statics
-//  21  the root module's level floor (src/main/model-cpp/component/)
-//  22  the "Sample writer" thread object (not started) and the writers' block pool (src/main/cpp/io/)
-//  23  rendering's streamed-data holders (stretch/), the four-sample ramp weights of the envelopes
-//  24  engine runtime: the project directory, the library holders, the PulseAudio client properties in
-//      the environment, the shared-memory client holder, the server name (app/engine/, src/main/model-cpp/)
-//  25  the DSP language's project model holder (app/vorta/)
+//  21  the root module's level floor
+//  22  the "Sample writer" thread object (not started: the first writer starts it), then the writers'
+//      block pool (src/main/cpp/io/SampleBackgroundWriter.cpp)
+//  23  rendering's streamed-data holders (stretch/AudioRenderingSubTask.cpp), the envelopes' ramp weights
+//  24  engine runtime: the PulseAudio client properties in the environment (offset 3,
+//      src/main/model-cpp/preferences/pulseaudio/), the shared-memory client holder (6, base/core/),
+//      the server name (7, app/engine/)
+//  25  the DSP language: its "vorta_cache.port_kind" values (generated, so in band 16 with the others),
+//      then the project model holder (app/vorta/src/main/cpp/VortaProject.cpp)
 #pragma once
 
 // The first priority of a step's band; a band holds 50 priorities (offsets 0 to 49).
