@@ -105,28 +105,40 @@ double sample(Window const& w, double theta, double x, double const* cosines, do
 
 // Only the 65,536-point windows are evaluated: theta = 2 pi n / N and x = 2 n / N of point n of a smaller
 // window of 2^k points are, bit for bit, those of point n 2^(16 - k) of the largest one (the scaling is by
-// a power of two), so the smaller tables are every 2^(16 - k)-th value of it. The cosines of one point are
-// shared by all cosine sums.
+// a power of two), so the smaller tables are every 2^(16 - k)-th value of it. The cosines of a run of
+// points are shared by all cosine sums, and each block is written in order.
 void fill() {
     constexpr int SIZE = 1 << MAX_WINDOW_ORDER;
+    constexpr int RUN = 512;
     double kaiserDenominators[WINDOW_TABLE_COUNT] = {};
     for (int w = 0; w < WINDOW_TABLE_COUNT; ++w)
         if (WINDOWS[w].kind == Kind::Kaiser)
             kaiserDenominators[w] = besselI0(PI * WINDOWS[w].coefficients[0]);
-    for (int n = 0; n < SIZE; ++n) {
-        double const theta = TWO_PI * n / SIZE, x = 2.0 * n / SIZE;
-        double cosines[MAX_COSINE_TERMS];
-        for (int k = 0; k < MAX_COSINE_TERMS; ++k)
-            cosines[k] = std::cos(double(k) * theta);
+    static double cosines[RUN][MAX_COSINE_TERMS];
+    for (int first = 0; first < SIZE; first += RUN) {
+        for (int i = 0; i < RUN; ++i)
+            for (int k = 0; k < MAX_COSINE_TERMS; ++k)
+                cosines[i][k] = std::cos(double(k) * (TWO_PI * (first + i) / SIZE));
         for (int w = 0; w < WINDOW_TABLE_COUNT; ++w) {
-            float const value = float(sample(WINDOWS[w], theta, x, cosines, kaiserDenominators[w]));
-            float* block = tables + size_t(w) * WINDOW_BLOCK_FLOATS;
-            for (int order = MAX_WINDOW_ORDER; order >= MIN_WINDOW_ORDER; --order) {
-                int const stride = 1 << (MAX_WINDOW_ORDER - order);
-                if (n % stride != 0)
-                    break;
-                block[windowOffset(order) + size_t(n / stride)] = value;
+            float* largest = tables + size_t(w) * WINDOW_BLOCK_FLOATS + windowOffset(MAX_WINDOW_ORDER);
+            // x and (x - 1)^2 are exact here, so a Kaiser window is symmetric bit for bit: its second half
+            // (the costly Bessel series) is the first one mirrored.
+            bool const mirrored = WINDOWS[w].kind == Kind::Kaiser;
+            for (int i = 0; i < RUN; ++i) {
+                int const n = first + i;
+                largest[n] = mirrored && n > SIZE / 2 ? largest[SIZE - n]
+                                                      : float(sample(WINDOWS[w], TWO_PI * n / SIZE, 2.0 * n / SIZE,
+                                                                     cosines[i], kaiserDenominators[w]));
             }
+        }
+    }
+    for (int w = 0; w < WINDOW_TABLE_COUNT; ++w) {
+        float* block = tables + size_t(w) * WINDOW_BLOCK_FLOATS;
+        for (int order = MAX_WINDOW_ORDER - 1; order >= MIN_WINDOW_ORDER; --order) {
+            float* table = block + windowOffset(order);
+            int const stride = 1 << (MAX_WINDOW_ORDER - order);
+            for (int n = 0; n < (1 << order); ++n)
+                table[n] = block[size_t(n) * size_t(stride)];
         }
     }
 }
