@@ -4,14 +4,6 @@
 
 namespace base::core {
 
-namespace {
-
-struct DefaultIndentationAtStart {
-    DefaultIndentationAtStart() { IndentationSettings::getDefault(); }
-};
-
-} // namespace
-
 IndentationSettings const* IndentationSettings::getDefault() {
     static IndentationSettings const DEFAULT;
     return &DEFAULT;
@@ -147,6 +139,9 @@ void IndentableOutput::ensureIndentedToColumn(int column) {
 
 namespace {
 
+struct DefaultIndentationAtStart {
+    DefaultIndentationAtStart() { IndentationSettings::getDefault(); }
+};
 DefaultIndentationAtStart const defaultIndentationAtStart QUENDA_AT_PROCESS_START(2);
 
 } // namespace
