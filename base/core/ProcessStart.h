@@ -37,7 +37,7 @@
 //  15  shared signal-processing tables: sinc_table_default, then sinc_table_future (src/main/cpp/dsp/)
 //  16  enumeration values of every model module (model-gen/; the generator writes this band's priority,
 //      1000, into each value's definition)
-//  17  the dummy trigger port
+//  17  the dummy event outport that destinations return as their output (src/main/cpp/port/EventOutport.cpp)
 //  18  the classic oscillator's tables (src/main/model-cpp/atoms/OscillatorTables.cpp)
 //  19  the window-function tables (src/main/model-cpp/atoms/WindowFunctions.cpp)
 //  20  the Link network layer's statics
