@@ -2,6 +2,8 @@
 
 #include "app/engine/EngineProcess.h"
 #include "base/core/Exception.h"
+#include "base/core/ProcessStart.h"
+#include "pindra/core/ObjectManager.h"
 #include "src/main/cpp/NodeManager.h"
 #include "src/main/cpp/io/Filename.h"
 #include "src/main/cpp/io/SampleFormatConversion.h"
@@ -9,7 +11,6 @@
 #include "src/main/cpp/port/AudioOutport.h"
 #include "src/main/model-cpp/component/EngineObject.h"
 #include "src/main/model-cpp/component/EngineObjectNode.h"
-#include "pindra/core/ObjectManager.h"
 #include "stretch/BounceProgressCallback.h"
 #include "stretch/RenderingTask.h"
 #include "stretch/SendErrorMessageAction.h"
@@ -20,8 +21,8 @@
 
 namespace mvr::core {
 
-base::core::SmartPtr<base::core::Socket> streamedDataSocket;
-base::core::SmartPtr<base::core::OutputStream> streamedDataOutput;
+base::core::SmartPtr<base::core::Socket> streamedDataSocket QUENDA_AT_PROCESS_START(23);
+base::core::SmartPtr<base::core::OutputStream> streamedDataOutput QUENDA_AT_PROCESS_START(23);
 
 // "openning" is the text the application and its tests know.
 char const* const AudioRenderingSubTask::SIMULATED_START_ERROR = "Simulated error when bouncing and openning file";

@@ -1,12 +1,13 @@
 #include "app/engine/EngineProcess.h"
 
+#include "base/core/ProcessStart.h"
 #include "pindra/core/EventDrivenThread.h"
 
 #include <atomic>
 
 namespace mvr::core {
 
-base::core::String engineServerName;
+base::core::String engineServerName QUENDA_AT_PROCESS_START_AFTER(24, 7);
 int32_t engineServerPort = 0;
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include "base/core/DebugMessageDialog.h"
 #include "base/core/Process.h"
+#include "base/core/ProcessStart.h"
 #include "base/core/StandardStreams.h"
 
 #include <cxxabi.h>
@@ -16,7 +17,7 @@
 
 namespace base::core {
 
-String APPLICATION_NAME;
+String APPLICATION_NAME QUENDA_AT_PROCESS_START_AFTER(2, 10);
 std::atomic<bool> ARE_ASSERTIONS_ENABLED{true};
 bool WAS_APPLICATION_STARTED_IN_DEBUG_MODE = false;
 
@@ -34,7 +35,13 @@ bool& debuggerAttachedFlag() {
 }
 
 // Computed during static initialisation, before main.
-[[maybe_unused]] bool const DEBUGGER_CHECKED = debuggerAttachedFlag();
+struct AssertionStateAtStart {
+    AssertionStateAtStart() {
+        handlerStack();
+        debuggerAttachedFlag();
+    }
+};
+AssertionStateAtStart const assertionStateAtStart QUENDA_AT_PROCESS_START_AFTER(2, 9);
 
 void writeErrorLine(String const& text) {
     getError()->writeLine(text);

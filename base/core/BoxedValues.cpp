@@ -1,5 +1,6 @@
 #include "base/core/BoxedValues.h"
 
+#include "base/core/ProcessStart.h"
 #include "base/core/StringBuilder.h"
 
 namespace base::core {
@@ -28,6 +29,19 @@ BoolObject* BoolObject::get(bool value) noexcept {
     static BoolObject* const falseObject = makeShared(false);
     return value ? trueObject : falseObject;
 }
+
+namespace {
+
+// The pointer constants below take the default priority; the two objects are made at their step.
+struct BoxedBooleansAtStart {
+    BoxedBooleansAtStart() {
+        BoolObject::get(true);
+        BoolObject::get(false);
+    }
+};
+BoxedBooleansAtStart const boxedBooleansAtStart QUENDA_AT_PROCESS_START_AFTER(2, 8);
+
+} // namespace
 
 BoolObject* const BoolObject::VALUE_TRUE = BoolObject::get(true);
 BoolObject* const BoolObject::VALUE_FALSE = BoolObject::get(false);

@@ -1,10 +1,11 @@
 #include "base/core/FilePath.h"
 
+#include "base/core/ProcessStart.h"
 #include "base/core/StringBuilder.h"
 
 namespace base::core {
 
-FilePath const FilePath::ROOT;
+FilePath const FilePath::ROOT QUENDA_AT_PROCESS_START_AFTER(2, 1);
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include "base/core/Exception.h"
 #include "base/core/FileStreams.h"
 #include "base/core/Process.h"
+#include "base/core/ProcessStart.h"
 #include "base/core/StringBuilder.h"
 
 #include <cerrno>
@@ -13,7 +14,7 @@
 
 namespace base::core {
 
-LocalFileSystem fs;
+LocalFileSystem fs QUENDA_AT_PROCESS_START_AFTER(2, 7);
 
 namespace {
 

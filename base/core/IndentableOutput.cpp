@@ -1,5 +1,7 @@
 #include "base/core/IndentableOutput.h"
 
+#include "base/core/ProcessStart.h"
+
 namespace base::core {
 
 IndentationSettings const* IndentationSettings::getDefault() {
@@ -134,5 +136,14 @@ void IndentableOutput::ensureIndentedToColumn(int column) {
         ++mColumn;
     }
 }
+
+namespace {
+
+struct DefaultIndentationAtStart {
+    DefaultIndentationAtStart() { IndentationSettings::getDefault(); }
+};
+DefaultIndentationAtStart const defaultIndentationAtStart QUENDA_AT_PROCESS_START(2);
+
+} // namespace
 
 } // namespace base::core

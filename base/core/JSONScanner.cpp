@@ -1,6 +1,7 @@
 #include "base/core/JSONScanner.h"
 
 #include "base/core/Assert.h"
+#include "base/core/ProcessStart.h"
 
 namespace base::json_scanner {
 
@@ -34,23 +35,23 @@ bool isLowSurrogate(uint32_t c) noexcept {
 
 } // namespace
 
-String const JSONScanner::CommaToken::NAME("','");
-String const JSONScanner::ColonToken::NAME("':'");
-String const JSONScanner::OpenSquareBracketToken::NAME("'['");
-String const JSONScanner::CloseSquareBracketToken::NAME("']'");
-String const JSONScanner::OpenBraceToken::NAME("'{'");
-String const JSONScanner::CloseBraceToken::NAME("'}'");
-String const JSONScanner::EOSToken::NAME("end of stream");
-String const JSONScanner::StringLiteralToken::NAME("string literal");
-String const JSONScanner::BooleanLiteralToken::NAME("boolean literal");
-String const JSONScanner::NullToken::NAME("null");
-String const JSONScanner::NumericLiteralToken::NAME("numeric literal");
-String const JSONScanner::RealLiteralToken::NAME("real literal");
-String const JSONScanner::IntegerLiteralToken::NAME("integer literal");
-String const JSONScanner::Int64LiteralToken::NAME("int64 literal");
-String const JSONScanner::Int32LiteralToken::NAME("int32 literal");
-String const JSONScanner::Int16LiteralToken::NAME("int16 literal");
-String const JSONScanner::ByteLiteralToken::NAME("byte literal");
+String const JSONScanner::CommaToken::NAME QUENDA_AT_PROCESS_START(1)("','");
+String const JSONScanner::ColonToken::NAME QUENDA_AT_PROCESS_START(1)("':'");
+String const JSONScanner::OpenSquareBracketToken::NAME QUENDA_AT_PROCESS_START(1)("'['");
+String const JSONScanner::CloseSquareBracketToken::NAME QUENDA_AT_PROCESS_START(1)("']'");
+String const JSONScanner::OpenBraceToken::NAME QUENDA_AT_PROCESS_START(1)("'{'");
+String const JSONScanner::CloseBraceToken::NAME QUENDA_AT_PROCESS_START(1)("'}'");
+String const JSONScanner::EOSToken::NAME QUENDA_AT_PROCESS_START(1)("end of stream");
+String const JSONScanner::StringLiteralToken::NAME QUENDA_AT_PROCESS_START(1)("string literal");
+String const JSONScanner::BooleanLiteralToken::NAME QUENDA_AT_PROCESS_START(1)("boolean literal");
+String const JSONScanner::NullToken::NAME QUENDA_AT_PROCESS_START(1)("null");
+String const JSONScanner::NumericLiteralToken::NAME QUENDA_AT_PROCESS_START(1)("numeric literal");
+String const JSONScanner::RealLiteralToken::NAME QUENDA_AT_PROCESS_START(1)("real literal");
+String const JSONScanner::IntegerLiteralToken::NAME QUENDA_AT_PROCESS_START(1)("integer literal");
+String const JSONScanner::Int64LiteralToken::NAME QUENDA_AT_PROCESS_START(1)("int64 literal");
+String const JSONScanner::Int32LiteralToken::NAME QUENDA_AT_PROCESS_START(1)("int32 literal");
+String const JSONScanner::Int16LiteralToken::NAME QUENDA_AT_PROCESS_START(1)("int16 literal");
+String const JSONScanner::ByteLiteralToken::NAME QUENDA_AT_PROCESS_START(1)("byte literal");
 
 String JSONScanner::Location::asString() const {
     return String(StringBuilder("line ") + mLine + ", column " + mColumn + ", offset " + mOffset);

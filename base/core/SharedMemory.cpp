@@ -1,6 +1,7 @@
 #include "base/core/SharedMemory.h"
 
 #include "base/core/Exception.h"
+#include "base/core/ProcessStart.h"
 #include "base/core/SharedResourceName.h"
 #include "base/core/StringBuilder.h"
 
@@ -181,6 +182,6 @@ void* SharedMemoryClient::getSharedMemoryAddress(int id) {
     return getChunk(index)->getSharedMemoryAddress(static_cast<int>(offset));
 }
 
-SmartPtr<SharedMemoryClient> engineSharedMemoryClient;
+SmartPtr<SharedMemoryClient> engineSharedMemoryClient QUENDA_AT_PROCESS_START_AFTER(24, 6);
 
 } // namespace base::core

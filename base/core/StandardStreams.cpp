@@ -1,5 +1,6 @@
 #include "base/core/StandardStreams.h"
 
+#include "base/core/ProcessStart.h"
 #include "base/core/StringBuilder.h"
 #include "base/core/Time.h"
 
@@ -41,8 +42,18 @@ AbstractInputStream* getIn() {
 
 namespace {
 
+// The C++ streams under ours, made here since the runtime would make them only at the default priority.
+std::ios_base::Init const iostreamsAtStart QUENDA_AT_PROCESS_START_AFTER(2, 2);
+
 // Created before any thread starts, in the order error, output, input.
-[[maybe_unused]] bool const STANDARD_STREAMS_CREATED = (getError(), getOut(), getIn(), true);
+struct StandardStreamsAtStart {
+    StandardStreamsAtStart() {
+        getError();
+        getOut();
+        getIn();
+    }
+};
+StandardStreamsAtStart const standardStreamsAtStart QUENDA_AT_PROCESS_START_AFTER(2, 2);
 
 } // namespace
 

@@ -2,6 +2,7 @@
 
 #include "base/core/Exception.h"
 #include "base/core/InputStream.h"
+#include "base/core/ProcessStart.h"
 #include "base/core/StringBuilder.h"
 #include "base/core/TextEncoding.h"
 #include "base/core/ThreadBlockCache.h"
@@ -14,7 +15,7 @@
 
 namespace base::core {
 
-String const String::EMPTY;
+String const String::EMPTY QUENDA_AT_PROCESS_START_AFTER(2, 4);
 
 StringBuffer::StringBuffer(InlineChars, int32_t size) noexcept
     : mChars(reinterpret_cast<uint32_t*>(this + 1)), mSize(size), mCharsInline(true) {}

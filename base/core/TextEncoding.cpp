@@ -1,5 +1,7 @@
 #include "base/core/TextEncoding.h"
 
+#include "base/core/ProcessStart.h"
+
 #include "base/core/Exception.h"
 #include "base/core/InputStream.h"
 #include "base/core/OutputStream.h"
@@ -365,5 +367,24 @@ void UTF32Encoding::writeChar(Char c, OutputStream* out) const {
 DecodedChars UTF32Encoding::decodeChars(InputStream* in) const {
     return {static_cast<uint32_t>(in->readInt32(mEndianMode)), 0, 0};
 }
+
+namespace {
+
+struct TextEncodingsAtStart {
+    TextEncodingsAtStart() {
+        TextEncoding::getASCII();
+        TextEncoding::getSafeASCII();
+        TextEncoding::getExtendedASCII();
+        TextEncoding::getUTF8();
+        TextEncoding::getLatin1();
+        TextEncoding::getUTF16LE();
+        TextEncoding::getUTF16BE();
+        TextEncoding::getUTF32LE();
+        TextEncoding::getUTF32BE();
+    }
+};
+TextEncodingsAtStart const textEncodingsAtStart QUENDA_AT_PROCESS_START_AFTER(2, 6);
+
+} // namespace
 
 } // namespace base::core

@@ -1,5 +1,7 @@
 #include "base/core/Time.h"
 
+#include "base/core/ProcessStart.h"
+
 #include <sys/time.h>
 #include <time.h>
 
@@ -14,7 +16,10 @@ int64_t realtimeNanos() {
 }
 
 // Taken during static initialisation, before main and before any thread starts.
-int64_t const applicationStartTimeNanos = realtimeNanos();
+struct StartStamp {
+    int64_t const nanos = realtimeNanos();
+};
+StartStamp const applicationStart QUENDA_AT_PROCESS_START_AFTER(2, 3);
 
 } // namespace
 
@@ -29,7 +34,7 @@ int64_t getHighResolutionClockTimeNanos(bool) {
 }
 
 uint64_t getTimeMicrosSinceApplicationStart() {
-    return static_cast<uint64_t>(realtimeNanos() - applicationStartTimeNanos) / 1000;
+    return static_cast<uint64_t>(realtimeNanos() - applicationStart.nanos) / 1000;
 }
 
 } // namespace base::core

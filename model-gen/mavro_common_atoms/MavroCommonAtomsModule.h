@@ -9,48 +9,153 @@ class Model;
 
 namespace mvr::common_atoms {
 
+class IntDelayCompensationAtomClass;
+class SvfFilterAtomClass;
 class LastVoiceIntEventAtomClass;
+class MaxAtomClass;
 class LastVoiceAtomClass;
+class NoteDelayCompensationAtomClass;
+class SineAtomClass;
 class VibratoDelaytimeModulationAtomClass;
 class BipolarToggleableDecimalValueAtomClass;
+class HeldImpulseAtomClass;
+class FeedbackCompressorAtomClass;
+class ClockAtomClass;
+class ContinuousLookupTableAtomClass;
+class EventSwitchAtomClass;
+class ArpeggiatorAtomClass;
+class PulseOscillatorAtomClass;
+class LowOrHighCutAtomClass;
 class LastVoiceAudioAtomClass;
+class PhasemodOscillatorAtomClass;
+class AllpassFilterAtomClass;
 class StringPanelValueClass;
+class MixAtomClass;
 class PolyphonicNoteVoiceAtomClass;
 class NameableModulationSourceAtomClass;
 class PolyphonicVoiceAtomClass;
 class FftAtomClass;
+class UserConfigurableProcessingDelayPlaceholderComponentClass;
 class DiatonicNoteTransposeAtomClass;
+class AudioDelayAtomClass;
+class SineOscillatorAtomClass;
+class BiquadFilterAtomClass;
+class BoolDelayCompensationAtomClass;
+class VelocityAmpMultiplierAtomClass;
 class MonophonicVoiceAtomClass;
+class TransportComponentClass;
 class ConstantValueAtomClass;
+class AudioSwitcherAtomClass;
+class TriangleLfoAtomClass;
+class LimiterGainComputerAtomClass;
 class PitchClassMappingAtomClass;
+class AmpAndPanAtomClass;
 class BooleanPanelValueClass;
+class SamplerResourcePreviewSessionClass;
+class NoteToMpeMidiComponentClass;
+class SurgeClassicOscillatorAtomClass;
+class DivideAtomClass;
+class TransferFunctionAtomClass;
+class StereoWidthAtomClass;
+class AddAtomClass;
+class PhasemodOscillatorBankAtomClass;
 class ConstantMultiplyAtomClass;
+class IntEventAtomClass;
 class ScalarCapableTwoOpAtomClass;
+class IndexedLookupTableAtomClass;
+class ReciprocalAtomClass;
+class BoolAndAtomClass;
+class ProcessingDelayPlaceholderComponentClass;
+class MovingAverageFilterAtomClass;
+class PanAtomClass;
+class DomainConverterAtomClass;
+class MinAtomClass;
+class InterleaveAtomClass;
+class DecimalEventFilterAtomClass;
+class AnalogAdsrAtomClass;
+class LinearToRangedLogAtomClass;
+class SelectAtomClass;
 class PanelValueClass;
 class NoteGeneratorAtomClass;
+class MultimodeFilterAtomClass;
 class BiquadCoefficientAtomClass;
+class AhdsrAtomClass;
+class BeattimeToTimeAtomClass;
+class SamplePlayerAtomClass;
 class NoteTriggerAtomClass;
+class MultiplyAddAtomClass;
+class LookupTableAtomClass;
+class BendCurveAtomClass;
 class MonophonicNoteVoiceAtomClass;
+class BufferReaderAtomClass;
+class ImpulseAtomClass;
+class TanhAtomClass;
 class VoiceAtomClass;
+class NoiseAtomClass;
+class IntToBoolAtomClass;
+class SubtractAtomClass;
 class MuteAtomClass;
+class LfoAtomClass;
+class LookupTableCellClass;
 class ConstantAtomClass;
 class PanelOnlyComponentClass;
 class GateDetectorAtomClass;
 class AbstractFftAtomClass;
+class ExponentialAtomClass;
+class EnvelopeFollowerAtomClass;
+class IntToAudioAtomClass;
 class MoogLpfAtomClass;
+class LogarithmAtomClass;
+class DelayCompensationAtomClass;
 class ConstantAddAtomClass;
+class KeyToFrequencyAtomClass;
+class BufferWriterAtomClass;
+class SlewRateAtomClass;
+class ExponentialDecayAtomClass;
 class ConstantBooleanValueAtomClass;
 class MultiplexerAtomClass;
+class NoteEventToDecimalEventAtomClass;
 class NotePitchAtomClass;
 class StepSequencerAtomClass;
+class DeinterleaveAtomClass;
 class IfftAtomClass;
 class AudioVoiceSumAtomClass;
+class CompareAtomClass;
+class DynamicsGainComputerAtomClass;
 class ButtonBooleanValueAtomClass;
+class LimitRangeAtomClass;
+class PitchBendInputAtomClass;
+class SamplerResourceComponentClass;
+class NotAtomClass;
 class DataArrayComponentClass;
+class EventRepeaterAtomClass;
+class HighCutAtomClass;
+class NoteProcessingDelayPlaceholderComponentClass;
 class NoteRangeFilterAtomClass;
+class IntCounterAtomClass;
+class MultiplyAtomClass;
+class VortaAtomClass;
+class NestedAllpassFilterAtomClass;
 class AudioVoiceCombinerAtomClass;
+class MovingMaximumFilterAtomClass;
+class AbsAtomClass;
+class XorAtomClass;
 class ConstantIntegerValueAtomClass;
+class SineResonatorAtomClass;
+class OrAtomClass;
+class MultiphaseLfoAtomClass;
+class GateGainComputerAtomClass;
+class FrequencyShifterAtomClass;
+class BoolOrAtomClass;
+class DiscreteLookupTableAtomClass;
+class FixedDelayAtomClass;
 class IdenticalPortsAtomClass;
+class GainDetectorAtomClass;
+class GainComputerAtomClass;
+class TimerAtomClass;
+class LowCutAtomClass;
+class AndAtomClass;
+class LookupTableRowClass;
 class InterpolationModeDefinition;
 class SvfFilterResonanceModeDefinition;
 class ComparisonDefinition;
@@ -68,7 +173,7 @@ class ArpeggiatorModeDefinition;
 class BiquadFilterTypeDefinition;
 class LfoShapeDefinition;
 
-// The module "mavro_common_atoms": 42 classes and 16 enumerations; it depends on "mavro_core".
+// The module "mavro_common_atoms": 147 classes and 16 enumerations; it depends on "mavro_core", "vorta".
 // Built once, on the main thread, and read without locks afterwards.
 class MavroCommonAtomsModule : public pindra::core::ModuleDefinition {
 public:
@@ -85,16 +190,38 @@ public:
     // The dependencies, then the three definition phases over every class in registration order.
     void init();
 
+    IntDelayCompensationAtomClass* getIntDelayCompensationAtomClass() const {
+        return mIntDelayCompensationAtomClass.get();
+    }
+    SvfFilterAtomClass* getSvfFilterAtomClass() const { return mSvfFilterAtomClass.get(); }
     LastVoiceIntEventAtomClass* getLastVoiceIntEventAtomClass() const { return mLastVoiceIntEventAtomClass.get(); }
+    MaxAtomClass* getMaxAtomClass() const { return mMaxAtomClass.get(); }
     LastVoiceAtomClass* getLastVoiceAtomClass() const { return mLastVoiceAtomClass.get(); }
+    NoteDelayCompensationAtomClass* getNoteDelayCompensationAtomClass() const {
+        return mNoteDelayCompensationAtomClass.get();
+    }
+    SineAtomClass* getSineAtomClass() const { return mSineAtomClass.get(); }
     VibratoDelaytimeModulationAtomClass* getVibratoDelaytimeModulationAtomClass() const {
         return mVibratoDelaytimeModulationAtomClass.get();
     }
     BipolarToggleableDecimalValueAtomClass* getBipolarToggleableDecimalValueAtomClass() const {
         return mBipolarToggleableDecimalValueAtomClass.get();
     }
+    HeldImpulseAtomClass* getHeldImpulseAtomClass() const { return mHeldImpulseAtomClass.get(); }
+    FeedbackCompressorAtomClass* getFeedbackCompressorAtomClass() const { return mFeedbackCompressorAtomClass.get(); }
+    ClockAtomClass* getClockAtomClass() const { return mClockAtomClass.get(); }
+    ContinuousLookupTableAtomClass* getContinuousLookupTableAtomClass() const {
+        return mContinuousLookupTableAtomClass.get();
+    }
+    EventSwitchAtomClass* getEventSwitchAtomClass() const { return mEventSwitchAtomClass.get(); }
+    ArpeggiatorAtomClass* getArpeggiatorAtomClass() const { return mArpeggiatorAtomClass.get(); }
+    PulseOscillatorAtomClass* getPulseOscillatorAtomClass() const { return mPulseOscillatorAtomClass.get(); }
+    LowOrHighCutAtomClass* getLowOrHighCutAtomClass() const { return mLowOrHighCutAtomClass.get(); }
     LastVoiceAudioAtomClass* getLastVoiceAudioAtomClass() const { return mLastVoiceAudioAtomClass.get(); }
+    PhasemodOscillatorAtomClass* getPhasemodOscillatorAtomClass() const { return mPhasemodOscillatorAtomClass.get(); }
+    AllpassFilterAtomClass* getAllpassFilterAtomClass() const { return mAllpassFilterAtomClass.get(); }
     StringPanelValueClass* getStringPanelValueClass() const { return mStringPanelValueClass.get(); }
+    MixAtomClass* getMixAtomClass() const { return mMixAtomClass.get(); }
     PolyphonicNoteVoiceAtomClass* getPolyphonicNoteVoiceAtomClass() const {
         return mPolyphonicNoteVoiceAtomClass.get();
     }
@@ -103,46 +230,167 @@ public:
     }
     PolyphonicVoiceAtomClass* getPolyphonicVoiceAtomClass() const { return mPolyphonicVoiceAtomClass.get(); }
     FftAtomClass* getFftAtomClass() const { return mFftAtomClass.get(); }
+    UserConfigurableProcessingDelayPlaceholderComponentClass* getUserConfigurableProcessingDelayPlaceholderComponentClass() const {
+        return mUserConfigurableProcessingDelayPlaceholderComponentClass.get();
+    }
     DiatonicNoteTransposeAtomClass* getDiatonicNoteTransposeAtomClass() const {
         return mDiatonicNoteTransposeAtomClass.get();
     }
+    AudioDelayAtomClass* getAudioDelayAtomClass() const { return mAudioDelayAtomClass.get(); }
+    SineOscillatorAtomClass* getSineOscillatorAtomClass() const { return mSineOscillatorAtomClass.get(); }
+    BiquadFilterAtomClass* getBiquadFilterAtomClass() const { return mBiquadFilterAtomClass.get(); }
+    BoolDelayCompensationAtomClass* getBoolDelayCompensationAtomClass() const {
+        return mBoolDelayCompensationAtomClass.get();
+    }
+    VelocityAmpMultiplierAtomClass* getVelocityAmpMultiplierAtomClass() const {
+        return mVelocityAmpMultiplierAtomClass.get();
+    }
     MonophonicVoiceAtomClass* getMonophonicVoiceAtomClass() const { return mMonophonicVoiceAtomClass.get(); }
+    TransportComponentClass* getTransportComponentClass() const { return mTransportComponentClass.get(); }
     ConstantValueAtomClass* getConstantValueAtomClass() const { return mConstantValueAtomClass.get(); }
+    AudioSwitcherAtomClass* getAudioSwitcherAtomClass() const { return mAudioSwitcherAtomClass.get(); }
+    TriangleLfoAtomClass* getTriangleLfoAtomClass() const { return mTriangleLfoAtomClass.get(); }
+    LimiterGainComputerAtomClass* getLimiterGainComputerAtomClass() const {
+        return mLimiterGainComputerAtomClass.get();
+    }
     PitchClassMappingAtomClass* getPitchClassMappingAtomClass() const { return mPitchClassMappingAtomClass.get(); }
+    AmpAndPanAtomClass* getAmpAndPanAtomClass() const { return mAmpAndPanAtomClass.get(); }
     BooleanPanelValueClass* getBooleanPanelValueClass() const { return mBooleanPanelValueClass.get(); }
+    SamplerResourcePreviewSessionClass* getSamplerResourcePreviewSessionClass() const {
+        return mSamplerResourcePreviewSessionClass.get();
+    }
+    NoteToMpeMidiComponentClass* getNoteToMpeMidiComponentClass() const { return mNoteToMpeMidiComponentClass.get(); }
+    SurgeClassicOscillatorAtomClass* getSurgeClassicOscillatorAtomClass() const {
+        return mSurgeClassicOscillatorAtomClass.get();
+    }
+    DivideAtomClass* getDivideAtomClass() const { return mDivideAtomClass.get(); }
+    TransferFunctionAtomClass* getTransferFunctionAtomClass() const { return mTransferFunctionAtomClass.get(); }
+    StereoWidthAtomClass* getStereoWidthAtomClass() const { return mStereoWidthAtomClass.get(); }
+    AddAtomClass* getAddAtomClass() const { return mAddAtomClass.get(); }
+    PhasemodOscillatorBankAtomClass* getPhasemodOscillatorBankAtomClass() const {
+        return mPhasemodOscillatorBankAtomClass.get();
+    }
     ConstantMultiplyAtomClass* getConstantMultiplyAtomClass() const { return mConstantMultiplyAtomClass.get(); }
+    IntEventAtomClass* getIntEventAtomClass() const { return mIntEventAtomClass.get(); }
     ScalarCapableTwoOpAtomClass* getScalarCapableTwoOpAtomClass() const { return mScalarCapableTwoOpAtomClass.get(); }
+    IndexedLookupTableAtomClass* getIndexedLookupTableAtomClass() const { return mIndexedLookupTableAtomClass.get(); }
+    ReciprocalAtomClass* getReciprocalAtomClass() const { return mReciprocalAtomClass.get(); }
+    BoolAndAtomClass* getBoolAndAtomClass() const { return mBoolAndAtomClass.get(); }
+    ProcessingDelayPlaceholderComponentClass* getProcessingDelayPlaceholderComponentClass() const {
+        return mProcessingDelayPlaceholderComponentClass.get();
+    }
+    MovingAverageFilterAtomClass* getMovingAverageFilterAtomClass() const {
+        return mMovingAverageFilterAtomClass.get();
+    }
+    PanAtomClass* getPanAtomClass() const { return mPanAtomClass.get(); }
+    DomainConverterAtomClass* getDomainConverterAtomClass() const { return mDomainConverterAtomClass.get(); }
+    MinAtomClass* getMinAtomClass() const { return mMinAtomClass.get(); }
+    InterleaveAtomClass* getInterleaveAtomClass() const { return mInterleaveAtomClass.get(); }
+    DecimalEventFilterAtomClass* getDecimalEventFilterAtomClass() const { return mDecimalEventFilterAtomClass.get(); }
+    AnalogAdsrAtomClass* getAnalogAdsrAtomClass() const { return mAnalogAdsrAtomClass.get(); }
+    LinearToRangedLogAtomClass* getLinearToRangedLogAtomClass() const { return mLinearToRangedLogAtomClass.get(); }
+    SelectAtomClass* getSelectAtomClass() const { return mSelectAtomClass.get(); }
     PanelValueClass* getPanelValueClass() const { return mPanelValueClass.get(); }
     NoteGeneratorAtomClass* getNoteGeneratorAtomClass() const { return mNoteGeneratorAtomClass.get(); }
+    MultimodeFilterAtomClass* getMultimodeFilterAtomClass() const { return mMultimodeFilterAtomClass.get(); }
     BiquadCoefficientAtomClass* getBiquadCoefficientAtomClass() const { return mBiquadCoefficientAtomClass.get(); }
+    AhdsrAtomClass* getAhdsrAtomClass() const { return mAhdsrAtomClass.get(); }
+    BeattimeToTimeAtomClass* getBeattimeToTimeAtomClass() const { return mBeattimeToTimeAtomClass.get(); }
+    SamplePlayerAtomClass* getSamplePlayerAtomClass() const { return mSamplePlayerAtomClass.get(); }
     NoteTriggerAtomClass* getNoteTriggerAtomClass() const { return mNoteTriggerAtomClass.get(); }
+    MultiplyAddAtomClass* getMultiplyAddAtomClass() const { return mMultiplyAddAtomClass.get(); }
+    LookupTableAtomClass* getLookupTableAtomClass() const { return mLookupTableAtomClass.get(); }
+    BendCurveAtomClass* getBendCurveAtomClass() const { return mBendCurveAtomClass.get(); }
     MonophonicNoteVoiceAtomClass* getMonophonicNoteVoiceAtomClass() const {
         return mMonophonicNoteVoiceAtomClass.get();
     }
+    BufferReaderAtomClass* getBufferReaderAtomClass() const { return mBufferReaderAtomClass.get(); }
+    ImpulseAtomClass* getImpulseAtomClass() const { return mImpulseAtomClass.get(); }
+    TanhAtomClass* getTanhAtomClass() const { return mTanhAtomClass.get(); }
     VoiceAtomClass* getVoiceAtomClass() const { return mVoiceAtomClass.get(); }
+    NoiseAtomClass* getNoiseAtomClass() const { return mNoiseAtomClass.get(); }
+    IntToBoolAtomClass* getIntToBoolAtomClass() const { return mIntToBoolAtomClass.get(); }
+    SubtractAtomClass* getSubtractAtomClass() const { return mSubtractAtomClass.get(); }
     MuteAtomClass* getMuteAtomClass() const { return mMuteAtomClass.get(); }
+    LfoAtomClass* getLfoAtomClass() const { return mLfoAtomClass.get(); }
+    LookupTableCellClass* getLookupTableCellClass() const { return mLookupTableCellClass.get(); }
     ConstantAtomClass* getConstantAtomClass() const { return mConstantAtomClass.get(); }
     PanelOnlyComponentClass* getPanelOnlyComponentClass() const { return mPanelOnlyComponentClass.get(); }
     GateDetectorAtomClass* getGateDetectorAtomClass() const { return mGateDetectorAtomClass.get(); }
     AbstractFftAtomClass* getAbstractFftAtomClass() const { return mAbstractFftAtomClass.get(); }
+    ExponentialAtomClass* getExponentialAtomClass() const { return mExponentialAtomClass.get(); }
+    EnvelopeFollowerAtomClass* getEnvelopeFollowerAtomClass() const { return mEnvelopeFollowerAtomClass.get(); }
+    IntToAudioAtomClass* getIntToAudioAtomClass() const { return mIntToAudioAtomClass.get(); }
     MoogLpfAtomClass* getMoogLpfAtomClass() const { return mMoogLpfAtomClass.get(); }
+    LogarithmAtomClass* getLogarithmAtomClass() const { return mLogarithmAtomClass.get(); }
+    DelayCompensationAtomClass* getDelayCompensationAtomClass() const { return mDelayCompensationAtomClass.get(); }
     ConstantAddAtomClass* getConstantAddAtomClass() const { return mConstantAddAtomClass.get(); }
+    KeyToFrequencyAtomClass* getKeyToFrequencyAtomClass() const { return mKeyToFrequencyAtomClass.get(); }
+    BufferWriterAtomClass* getBufferWriterAtomClass() const { return mBufferWriterAtomClass.get(); }
+    SlewRateAtomClass* getSlewRateAtomClass() const { return mSlewRateAtomClass.get(); }
+    ExponentialDecayAtomClass* getExponentialDecayAtomClass() const { return mExponentialDecayAtomClass.get(); }
     ConstantBooleanValueAtomClass* getConstantBooleanValueAtomClass() const {
         return mConstantBooleanValueAtomClass.get();
     }
     MultiplexerAtomClass* getMultiplexerAtomClass() const { return mMultiplexerAtomClass.get(); }
+    NoteEventToDecimalEventAtomClass* getNoteEventToDecimalEventAtomClass() const {
+        return mNoteEventToDecimalEventAtomClass.get();
+    }
     NotePitchAtomClass* getNotePitchAtomClass() const { return mNotePitchAtomClass.get(); }
     StepSequencerAtomClass* getStepSequencerAtomClass() const { return mStepSequencerAtomClass.get(); }
+    DeinterleaveAtomClass* getDeinterleaveAtomClass() const { return mDeinterleaveAtomClass.get(); }
     IfftAtomClass* getIfftAtomClass() const { return mIfftAtomClass.get(); }
     AudioVoiceSumAtomClass* getAudioVoiceSumAtomClass() const { return mAudioVoiceSumAtomClass.get(); }
+    CompareAtomClass* getCompareAtomClass() const { return mCompareAtomClass.get(); }
+    DynamicsGainComputerAtomClass* getDynamicsGainComputerAtomClass() const {
+        return mDynamicsGainComputerAtomClass.get();
+    }
     ButtonBooleanValueAtomClass* getButtonBooleanValueAtomClass() const { return mButtonBooleanValueAtomClass.get(); }
+    LimitRangeAtomClass* getLimitRangeAtomClass() const { return mLimitRangeAtomClass.get(); }
+    PitchBendInputAtomClass* getPitchBendInputAtomClass() const { return mPitchBendInputAtomClass.get(); }
+    SamplerResourceComponentClass* getSamplerResourceComponentClass() const {
+        return mSamplerResourceComponentClass.get();
+    }
+    NotAtomClass* getNotAtomClass() const { return mNotAtomClass.get(); }
     DataArrayComponentClass* getDataArrayComponentClass() const { return mDataArrayComponentClass.get(); }
+    EventRepeaterAtomClass* getEventRepeaterAtomClass() const { return mEventRepeaterAtomClass.get(); }
+    HighCutAtomClass* getHighCutAtomClass() const { return mHighCutAtomClass.get(); }
+    NoteProcessingDelayPlaceholderComponentClass* getNoteProcessingDelayPlaceholderComponentClass() const {
+        return mNoteProcessingDelayPlaceholderComponentClass.get();
+    }
     NoteRangeFilterAtomClass* getNoteRangeFilterAtomClass() const { return mNoteRangeFilterAtomClass.get(); }
+    IntCounterAtomClass* getIntCounterAtomClass() const { return mIntCounterAtomClass.get(); }
+    MultiplyAtomClass* getMultiplyAtomClass() const { return mMultiplyAtomClass.get(); }
+    VortaAtomClass* getVortaAtomClass() const { return mVortaAtomClass.get(); }
+    NestedAllpassFilterAtomClass* getNestedAllpassFilterAtomClass() const {
+        return mNestedAllpassFilterAtomClass.get();
+    }
     AudioVoiceCombinerAtomClass* getAudioVoiceCombinerAtomClass() const { return mAudioVoiceCombinerAtomClass.get(); }
+    MovingMaximumFilterAtomClass* getMovingMaximumFilterAtomClass() const {
+        return mMovingMaximumFilterAtomClass.get();
+    }
+    AbsAtomClass* getAbsAtomClass() const { return mAbsAtomClass.get(); }
+    XorAtomClass* getXorAtomClass() const { return mXorAtomClass.get(); }
     ConstantIntegerValueAtomClass* getConstantIntegerValueAtomClass() const {
         return mConstantIntegerValueAtomClass.get();
     }
+    SineResonatorAtomClass* getSineResonatorAtomClass() const { return mSineResonatorAtomClass.get(); }
+    OrAtomClass* getOrAtomClass() const { return mOrAtomClass.get(); }
+    MultiphaseLfoAtomClass* getMultiphaseLfoAtomClass() const { return mMultiphaseLfoAtomClass.get(); }
+    GateGainComputerAtomClass* getGateGainComputerAtomClass() const { return mGateGainComputerAtomClass.get(); }
+    FrequencyShifterAtomClass* getFrequencyShifterAtomClass() const { return mFrequencyShifterAtomClass.get(); }
+    BoolOrAtomClass* getBoolOrAtomClass() const { return mBoolOrAtomClass.get(); }
+    DiscreteLookupTableAtomClass* getDiscreteLookupTableAtomClass() const {
+        return mDiscreteLookupTableAtomClass.get();
+    }
+    FixedDelayAtomClass* getFixedDelayAtomClass() const { return mFixedDelayAtomClass.get(); }
     IdenticalPortsAtomClass* getIdenticalPortsAtomClass() const { return mIdenticalPortsAtomClass.get(); }
+    GainDetectorAtomClass* getGainDetectorAtomClass() const { return mGainDetectorAtomClass.get(); }
+    GainComputerAtomClass* getGainComputerAtomClass() const { return mGainComputerAtomClass.get(); }
+    TimerAtomClass* getTimerAtomClass() const { return mTimerAtomClass.get(); }
+    LowCutAtomClass* getLowCutAtomClass() const { return mLowCutAtomClass.get(); }
+    AndAtomClass* getAndAtomClass() const { return mAndAtomClass.get(); }
+    LookupTableRowClass* getLookupTableRowClass() const { return mLookupTableRowClass.get(); }
     InterpolationModeDefinition* getInterpolationModeEnum() const { return mInterpolationModeEnum.get(); }
     SvfFilterResonanceModeDefinition* getSvfFilterResonanceModeEnum() const {
         return mSvfFilterResonanceModeEnum.get();
@@ -167,48 +415,153 @@ private:
 
     static MavroCommonAtomsModule* sInstance;
 
+    base::core::SmartPtr<IntDelayCompensationAtomClass> mIntDelayCompensationAtomClass;
+    base::core::SmartPtr<SvfFilterAtomClass> mSvfFilterAtomClass;
     base::core::SmartPtr<LastVoiceIntEventAtomClass> mLastVoiceIntEventAtomClass;
+    base::core::SmartPtr<MaxAtomClass> mMaxAtomClass;
     base::core::SmartPtr<LastVoiceAtomClass> mLastVoiceAtomClass;
+    base::core::SmartPtr<NoteDelayCompensationAtomClass> mNoteDelayCompensationAtomClass;
+    base::core::SmartPtr<SineAtomClass> mSineAtomClass;
     base::core::SmartPtr<VibratoDelaytimeModulationAtomClass> mVibratoDelaytimeModulationAtomClass;
     base::core::SmartPtr<BipolarToggleableDecimalValueAtomClass> mBipolarToggleableDecimalValueAtomClass;
+    base::core::SmartPtr<HeldImpulseAtomClass> mHeldImpulseAtomClass;
+    base::core::SmartPtr<FeedbackCompressorAtomClass> mFeedbackCompressorAtomClass;
+    base::core::SmartPtr<ClockAtomClass> mClockAtomClass;
+    base::core::SmartPtr<ContinuousLookupTableAtomClass> mContinuousLookupTableAtomClass;
+    base::core::SmartPtr<EventSwitchAtomClass> mEventSwitchAtomClass;
+    base::core::SmartPtr<ArpeggiatorAtomClass> mArpeggiatorAtomClass;
+    base::core::SmartPtr<PulseOscillatorAtomClass> mPulseOscillatorAtomClass;
+    base::core::SmartPtr<LowOrHighCutAtomClass> mLowOrHighCutAtomClass;
     base::core::SmartPtr<LastVoiceAudioAtomClass> mLastVoiceAudioAtomClass;
+    base::core::SmartPtr<PhasemodOscillatorAtomClass> mPhasemodOscillatorAtomClass;
+    base::core::SmartPtr<AllpassFilterAtomClass> mAllpassFilterAtomClass;
     base::core::SmartPtr<StringPanelValueClass> mStringPanelValueClass;
+    base::core::SmartPtr<MixAtomClass> mMixAtomClass;
     base::core::SmartPtr<PolyphonicNoteVoiceAtomClass> mPolyphonicNoteVoiceAtomClass;
     base::core::SmartPtr<NameableModulationSourceAtomClass> mNameableModulationSourceAtomClass;
     base::core::SmartPtr<PolyphonicVoiceAtomClass> mPolyphonicVoiceAtomClass;
     base::core::SmartPtr<FftAtomClass> mFftAtomClass;
+    base::core::SmartPtr<UserConfigurableProcessingDelayPlaceholderComponentClass> mUserConfigurableProcessingDelayPlaceholderComponentClass;
     base::core::SmartPtr<DiatonicNoteTransposeAtomClass> mDiatonicNoteTransposeAtomClass;
+    base::core::SmartPtr<AudioDelayAtomClass> mAudioDelayAtomClass;
+    base::core::SmartPtr<SineOscillatorAtomClass> mSineOscillatorAtomClass;
+    base::core::SmartPtr<BiquadFilterAtomClass> mBiquadFilterAtomClass;
+    base::core::SmartPtr<BoolDelayCompensationAtomClass> mBoolDelayCompensationAtomClass;
+    base::core::SmartPtr<VelocityAmpMultiplierAtomClass> mVelocityAmpMultiplierAtomClass;
     base::core::SmartPtr<MonophonicVoiceAtomClass> mMonophonicVoiceAtomClass;
+    base::core::SmartPtr<TransportComponentClass> mTransportComponentClass;
     base::core::SmartPtr<ConstantValueAtomClass> mConstantValueAtomClass;
+    base::core::SmartPtr<AudioSwitcherAtomClass> mAudioSwitcherAtomClass;
+    base::core::SmartPtr<TriangleLfoAtomClass> mTriangleLfoAtomClass;
+    base::core::SmartPtr<LimiterGainComputerAtomClass> mLimiterGainComputerAtomClass;
     base::core::SmartPtr<PitchClassMappingAtomClass> mPitchClassMappingAtomClass;
+    base::core::SmartPtr<AmpAndPanAtomClass> mAmpAndPanAtomClass;
     base::core::SmartPtr<BooleanPanelValueClass> mBooleanPanelValueClass;
+    base::core::SmartPtr<SamplerResourcePreviewSessionClass> mSamplerResourcePreviewSessionClass;
+    base::core::SmartPtr<NoteToMpeMidiComponentClass> mNoteToMpeMidiComponentClass;
+    base::core::SmartPtr<SurgeClassicOscillatorAtomClass> mSurgeClassicOscillatorAtomClass;
+    base::core::SmartPtr<DivideAtomClass> mDivideAtomClass;
+    base::core::SmartPtr<TransferFunctionAtomClass> mTransferFunctionAtomClass;
+    base::core::SmartPtr<StereoWidthAtomClass> mStereoWidthAtomClass;
+    base::core::SmartPtr<AddAtomClass> mAddAtomClass;
+    base::core::SmartPtr<PhasemodOscillatorBankAtomClass> mPhasemodOscillatorBankAtomClass;
     base::core::SmartPtr<ConstantMultiplyAtomClass> mConstantMultiplyAtomClass;
+    base::core::SmartPtr<IntEventAtomClass> mIntEventAtomClass;
     base::core::SmartPtr<ScalarCapableTwoOpAtomClass> mScalarCapableTwoOpAtomClass;
+    base::core::SmartPtr<IndexedLookupTableAtomClass> mIndexedLookupTableAtomClass;
+    base::core::SmartPtr<ReciprocalAtomClass> mReciprocalAtomClass;
+    base::core::SmartPtr<BoolAndAtomClass> mBoolAndAtomClass;
+    base::core::SmartPtr<ProcessingDelayPlaceholderComponentClass> mProcessingDelayPlaceholderComponentClass;
+    base::core::SmartPtr<MovingAverageFilterAtomClass> mMovingAverageFilterAtomClass;
+    base::core::SmartPtr<PanAtomClass> mPanAtomClass;
+    base::core::SmartPtr<DomainConverterAtomClass> mDomainConverterAtomClass;
+    base::core::SmartPtr<MinAtomClass> mMinAtomClass;
+    base::core::SmartPtr<InterleaveAtomClass> mInterleaveAtomClass;
+    base::core::SmartPtr<DecimalEventFilterAtomClass> mDecimalEventFilterAtomClass;
+    base::core::SmartPtr<AnalogAdsrAtomClass> mAnalogAdsrAtomClass;
+    base::core::SmartPtr<LinearToRangedLogAtomClass> mLinearToRangedLogAtomClass;
+    base::core::SmartPtr<SelectAtomClass> mSelectAtomClass;
     base::core::SmartPtr<PanelValueClass> mPanelValueClass;
     base::core::SmartPtr<NoteGeneratorAtomClass> mNoteGeneratorAtomClass;
+    base::core::SmartPtr<MultimodeFilterAtomClass> mMultimodeFilterAtomClass;
     base::core::SmartPtr<BiquadCoefficientAtomClass> mBiquadCoefficientAtomClass;
+    base::core::SmartPtr<AhdsrAtomClass> mAhdsrAtomClass;
+    base::core::SmartPtr<BeattimeToTimeAtomClass> mBeattimeToTimeAtomClass;
+    base::core::SmartPtr<SamplePlayerAtomClass> mSamplePlayerAtomClass;
     base::core::SmartPtr<NoteTriggerAtomClass> mNoteTriggerAtomClass;
+    base::core::SmartPtr<MultiplyAddAtomClass> mMultiplyAddAtomClass;
+    base::core::SmartPtr<LookupTableAtomClass> mLookupTableAtomClass;
+    base::core::SmartPtr<BendCurveAtomClass> mBendCurveAtomClass;
     base::core::SmartPtr<MonophonicNoteVoiceAtomClass> mMonophonicNoteVoiceAtomClass;
+    base::core::SmartPtr<BufferReaderAtomClass> mBufferReaderAtomClass;
+    base::core::SmartPtr<ImpulseAtomClass> mImpulseAtomClass;
+    base::core::SmartPtr<TanhAtomClass> mTanhAtomClass;
     base::core::SmartPtr<VoiceAtomClass> mVoiceAtomClass;
+    base::core::SmartPtr<NoiseAtomClass> mNoiseAtomClass;
+    base::core::SmartPtr<IntToBoolAtomClass> mIntToBoolAtomClass;
+    base::core::SmartPtr<SubtractAtomClass> mSubtractAtomClass;
     base::core::SmartPtr<MuteAtomClass> mMuteAtomClass;
+    base::core::SmartPtr<LfoAtomClass> mLfoAtomClass;
+    base::core::SmartPtr<LookupTableCellClass> mLookupTableCellClass;
     base::core::SmartPtr<ConstantAtomClass> mConstantAtomClass;
     base::core::SmartPtr<PanelOnlyComponentClass> mPanelOnlyComponentClass;
     base::core::SmartPtr<GateDetectorAtomClass> mGateDetectorAtomClass;
     base::core::SmartPtr<AbstractFftAtomClass> mAbstractFftAtomClass;
+    base::core::SmartPtr<ExponentialAtomClass> mExponentialAtomClass;
+    base::core::SmartPtr<EnvelopeFollowerAtomClass> mEnvelopeFollowerAtomClass;
+    base::core::SmartPtr<IntToAudioAtomClass> mIntToAudioAtomClass;
     base::core::SmartPtr<MoogLpfAtomClass> mMoogLpfAtomClass;
+    base::core::SmartPtr<LogarithmAtomClass> mLogarithmAtomClass;
+    base::core::SmartPtr<DelayCompensationAtomClass> mDelayCompensationAtomClass;
     base::core::SmartPtr<ConstantAddAtomClass> mConstantAddAtomClass;
+    base::core::SmartPtr<KeyToFrequencyAtomClass> mKeyToFrequencyAtomClass;
+    base::core::SmartPtr<BufferWriterAtomClass> mBufferWriterAtomClass;
+    base::core::SmartPtr<SlewRateAtomClass> mSlewRateAtomClass;
+    base::core::SmartPtr<ExponentialDecayAtomClass> mExponentialDecayAtomClass;
     base::core::SmartPtr<ConstantBooleanValueAtomClass> mConstantBooleanValueAtomClass;
     base::core::SmartPtr<MultiplexerAtomClass> mMultiplexerAtomClass;
+    base::core::SmartPtr<NoteEventToDecimalEventAtomClass> mNoteEventToDecimalEventAtomClass;
     base::core::SmartPtr<NotePitchAtomClass> mNotePitchAtomClass;
     base::core::SmartPtr<StepSequencerAtomClass> mStepSequencerAtomClass;
+    base::core::SmartPtr<DeinterleaveAtomClass> mDeinterleaveAtomClass;
     base::core::SmartPtr<IfftAtomClass> mIfftAtomClass;
     base::core::SmartPtr<AudioVoiceSumAtomClass> mAudioVoiceSumAtomClass;
+    base::core::SmartPtr<CompareAtomClass> mCompareAtomClass;
+    base::core::SmartPtr<DynamicsGainComputerAtomClass> mDynamicsGainComputerAtomClass;
     base::core::SmartPtr<ButtonBooleanValueAtomClass> mButtonBooleanValueAtomClass;
+    base::core::SmartPtr<LimitRangeAtomClass> mLimitRangeAtomClass;
+    base::core::SmartPtr<PitchBendInputAtomClass> mPitchBendInputAtomClass;
+    base::core::SmartPtr<SamplerResourceComponentClass> mSamplerResourceComponentClass;
+    base::core::SmartPtr<NotAtomClass> mNotAtomClass;
     base::core::SmartPtr<DataArrayComponentClass> mDataArrayComponentClass;
+    base::core::SmartPtr<EventRepeaterAtomClass> mEventRepeaterAtomClass;
+    base::core::SmartPtr<HighCutAtomClass> mHighCutAtomClass;
+    base::core::SmartPtr<NoteProcessingDelayPlaceholderComponentClass> mNoteProcessingDelayPlaceholderComponentClass;
     base::core::SmartPtr<NoteRangeFilterAtomClass> mNoteRangeFilterAtomClass;
+    base::core::SmartPtr<IntCounterAtomClass> mIntCounterAtomClass;
+    base::core::SmartPtr<MultiplyAtomClass> mMultiplyAtomClass;
+    base::core::SmartPtr<VortaAtomClass> mVortaAtomClass;
+    base::core::SmartPtr<NestedAllpassFilterAtomClass> mNestedAllpassFilterAtomClass;
     base::core::SmartPtr<AudioVoiceCombinerAtomClass> mAudioVoiceCombinerAtomClass;
+    base::core::SmartPtr<MovingMaximumFilterAtomClass> mMovingMaximumFilterAtomClass;
+    base::core::SmartPtr<AbsAtomClass> mAbsAtomClass;
+    base::core::SmartPtr<XorAtomClass> mXorAtomClass;
     base::core::SmartPtr<ConstantIntegerValueAtomClass> mConstantIntegerValueAtomClass;
+    base::core::SmartPtr<SineResonatorAtomClass> mSineResonatorAtomClass;
+    base::core::SmartPtr<OrAtomClass> mOrAtomClass;
+    base::core::SmartPtr<MultiphaseLfoAtomClass> mMultiphaseLfoAtomClass;
+    base::core::SmartPtr<GateGainComputerAtomClass> mGateGainComputerAtomClass;
+    base::core::SmartPtr<FrequencyShifterAtomClass> mFrequencyShifterAtomClass;
+    base::core::SmartPtr<BoolOrAtomClass> mBoolOrAtomClass;
+    base::core::SmartPtr<DiscreteLookupTableAtomClass> mDiscreteLookupTableAtomClass;
+    base::core::SmartPtr<FixedDelayAtomClass> mFixedDelayAtomClass;
     base::core::SmartPtr<IdenticalPortsAtomClass> mIdenticalPortsAtomClass;
+    base::core::SmartPtr<GainDetectorAtomClass> mGainDetectorAtomClass;
+    base::core::SmartPtr<GainComputerAtomClass> mGainComputerAtomClass;
+    base::core::SmartPtr<TimerAtomClass> mTimerAtomClass;
+    base::core::SmartPtr<LowCutAtomClass> mLowCutAtomClass;
+    base::core::SmartPtr<AndAtomClass> mAndAtomClass;
+    base::core::SmartPtr<LookupTableRowClass> mLookupTableRowClass;
     base::core::SmartPtr<InterpolationModeDefinition> mInterpolationModeEnum;
     base::core::SmartPtr<SvfFilterResonanceModeDefinition> mSvfFilterResonanceModeEnum;
     base::core::SmartPtr<ComparisonDefinition> mComparisonEnum;

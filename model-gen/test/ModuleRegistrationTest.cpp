@@ -71,8 +71,10 @@ std::string registerOnAFreshModel() {
     expect(MavroEngineConfigurationModule::hasBeenRegistered(), "not registered after");
     expect(MavroEngineConfigurationModule::getInstance()->getModel() == model.get(), "the module's model");
     mvr::common_atoms::MavroCommonAtomsModule::registerModule(model.get());
-    expect(moduleNames(model.get()).back() == "mavro_common_atoms", "common atoms last");
-    expect(moduleNames(model.get()).size() == expected.size() + 1, "common atoms registered more than itself");
+    // The DSP language's "vorta" comes in with it, as its second dependency.
+    std::vector<std::string> withCommonAtoms = expected;
+    withCommonAtoms.insert(withCommonAtoms.end(), {"vorta", "mavro_common_atoms"});
+    expect(moduleNames(model.get()) == withCommonAtoms, "common atoms and the DSP language last");
     return problems;
 }
 
@@ -94,9 +96,11 @@ TEST(ModuleRegistrationTest, EachModuleListsItsDirectDependencies) {
         std::vector<std::string> dependencies;
     };
     Expected const cases[] = {
-        {"mavro_core_enums", {"core"}},         {"mavro_core", {"mavro_core_enums"}},
-        {"mavro_preferences", {"mavro_core"}},  {"mavro_engine_configuration", {"mavro_preferences"}},
-        {"mavro_common_atoms", {"mavro_core"}},
+        {"mavro_core_enums", {"core"}},
+        {"mavro_core", {"mavro_core_enums"}},
+        {"mavro_preferences", {"mavro_core"}},
+        {"mavro_engine_configuration", {"mavro_preferences"}},
+        {"mavro_common_atoms", {"mavro_core", "vorta"}},
     };
     for (Expected const& c : cases) {
         SCOPED_TRACE(c.module);

@@ -1,12 +1,14 @@
 #include "pindra/core/BoolArrayType.h"
 
+#include "base/core/ProcessStart.h"
 #include "pindra/core/BoolType.h"
 
 namespace pindra::core {
 
-base::core::String const BoolArrayType::NAME("bool[]");
+base::core::String const BoolArrayType::NAME QUENDA_AT_PROCESS_START_AFTER(6, 5)("bool[]");
 
-base::core::SmartPtr<BoolArrayType> const BoolArrayType::INSTANCE(BoolArrayType::getInstance());
+base::core::SmartPtr<BoolArrayType> const BoolArrayType::INSTANCE
+    QUENDA_AT_PROCESS_START_AFTER(6, 5)(BoolArrayType::getInstance());
 
 BoolArrayType* BoolArrayType::getInstance() {
     static base::core::SmartPtr<BoolArrayType> const instance(new BoolArrayType);

@@ -1,14 +1,15 @@
 #include "pindra/core/BoolType.h"
 
+#include "base/core/ProcessStart.h"
 #include "pindra/core/MemberAccess.h"
 #include "pindra/core/TypeMemberDefinition.h"
 
 
 namespace pindra::core {
 
-base::core::String const BoolType::NAME("bool");
+base::core::String const BoolType::NAME QUENDA_AT_PROCESS_START_AFTER(6, 23)("bool");
 
-base::core::SmartPtr<BoolType> const BoolType::INSTANCE(BoolType::getInstance());
+base::core::SmartPtr<BoolType> const BoolType::INSTANCE QUENDA_AT_PROCESS_START_AFTER(6, 23)(BoolType::getInstance());
 
 BoolType* BoolType::getInstance() {
     static base::core::SmartPtr<BoolType> const instance(new BoolType);

@@ -1,6 +1,7 @@
 #include "pindra/core/CompactBinarySerializationFormat.h"
 
 #include "base/core/Assert.h"
+#include "base/core/ProcessStart.h"
 #include "pindra/core/CompactBinaryObjectInput.h"
 #include "pindra/core/CompactBinaryObjectOutput.h"
 #include "pindra/core/Model.h"
@@ -15,7 +16,7 @@ public:
     SharedFormat() { allocatedOnStack(); }
 };
 
-SharedFormat gWriteOnlyInstance;
+SharedFormat gWriteOnlyInstance QUENDA_AT_PROCESS_START_AFTER(6, 20);
 
 } // namespace
 

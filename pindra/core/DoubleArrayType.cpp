@@ -1,12 +1,14 @@
 #include "pindra/core/DoubleArrayType.h"
 
+#include "base/core/ProcessStart.h"
 #include "pindra/core/DoubleType.h"
 
 namespace pindra::core {
 
-base::core::String const DoubleArrayType::NAME("double[]");
+base::core::String const DoubleArrayType::NAME QUENDA_AT_PROCESS_START_AFTER(6, 25)("double[]");
 
-base::core::SmartPtr<DoubleArrayType> const DoubleArrayType::INSTANCE(DoubleArrayType::getInstance());
+base::core::SmartPtr<DoubleArrayType> const DoubleArrayType::INSTANCE
+    QUENDA_AT_PROCESS_START_AFTER(6, 25)(DoubleArrayType::getInstance());
 
 DoubleArrayType* DoubleArrayType::getInstance() {
     static base::core::SmartPtr<DoubleArrayType> const instance(new DoubleArrayType);

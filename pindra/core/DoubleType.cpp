@@ -1,5 +1,6 @@
 #include "pindra/core/DoubleType.h"
 
+#include "base/core/ProcessStart.h"
 #include "pindra/core/Literal.h"
 #include "pindra/core/MemberAccess.h"
 #include "pindra/core/TypeMemberDefinition.h"
@@ -7,9 +8,10 @@
 
 namespace pindra::core {
 
-base::core::String const DoubleType::NAME("double");
+base::core::String const DoubleType::NAME QUENDA_AT_PROCESS_START_AFTER(6, 15)("double");
 
-base::core::SmartPtr<DoubleType> const DoubleType::INSTANCE(DoubleType::getInstance());
+base::core::SmartPtr<DoubleType> const DoubleType::INSTANCE
+    QUENDA_AT_PROCESS_START_AFTER(6, 15)(DoubleType::getInstance());
 
 DoubleType* DoubleType::getInstance() {
     static base::core::SmartPtr<DoubleType> const instance(new DoubleType);
@@ -18,8 +20,8 @@ DoubleType* DoubleType::getInstance() {
 
 bool DoubleType::isSubTypeOf(Type const* other) const {
     return other == this;
-}
 
+}
 
 void DoubleType::listTypeMemberDefinitions(std::vector<base::core::SmartPtr<TypeMemberDefinition>>& out) const {
     Type::listTypeMemberDefinitions(out);

@@ -1,12 +1,14 @@
 #include "pindra/core/FloatArrayType.h"
 
+#include "base/core/ProcessStart.h"
 #include "pindra/core/FloatType.h"
 
 namespace pindra::core {
 
-base::core::String const FloatArrayType::NAME("float[]");
+base::core::String const FloatArrayType::NAME QUENDA_AT_PROCESS_START_AFTER(6, 7)("float[]");
 
-base::core::SmartPtr<FloatArrayType> const FloatArrayType::INSTANCE(FloatArrayType::getInstance());
+base::core::SmartPtr<FloatArrayType> const FloatArrayType::INSTANCE
+    QUENDA_AT_PROCESS_START_AFTER(6, 7)(FloatArrayType::getInstance());
 
 FloatArrayType* FloatArrayType::getInstance() {
     static base::core::SmartPtr<FloatArrayType> const instance(new FloatArrayType);

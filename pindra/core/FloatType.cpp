@@ -1,5 +1,6 @@
 #include "pindra/core/FloatType.h"
 
+#include "base/core/ProcessStart.h"
 #include "pindra/core/Literal.h"
 #include "pindra/core/MemberAccess.h"
 #include "pindra/core/TypeMemberDefinition.h"
@@ -8,9 +9,10 @@
 
 namespace pindra::core {
 
-base::core::String const FloatType::NAME("float");
+base::core::String const FloatType::NAME QUENDA_AT_PROCESS_START_AFTER(6, 14)("float");
 
-base::core::SmartPtr<FloatType> const FloatType::INSTANCE(FloatType::getInstance());
+base::core::SmartPtr<FloatType> const FloatType::INSTANCE QUENDA_AT_PROCESS_START_AFTER(6,
+                                                                                        14)(FloatType::getInstance());
 
 FloatType* FloatType::getInstance() {
     static base::core::SmartPtr<FloatType> const instance(new FloatType);
@@ -19,8 +21,8 @@ FloatType* FloatType::getInstance() {
 
 bool FloatType::isSubTypeOf(Type const* other) const {
     return other == this || other == DoubleType::getInstance();
-}
 
+}
 
 FloatType::FloatType() : mDoubleMember(new DoubleAttributeDefinition) {}
 

@@ -1,12 +1,14 @@
 #include "pindra/core/Int16ArrayType.h"
 
+#include "base/core/ProcessStart.h"
 #include "pindra/core/Int32Type.h"
 
 namespace pindra::core {
 
-base::core::String const Int16ArrayType::NAME("int16[]");
+base::core::String const Int16ArrayType::NAME QUENDA_AT_PROCESS_START_AFTER(6, 4)("int16[]");
 
-base::core::SmartPtr<Int16ArrayType> const Int16ArrayType::INSTANCE(Int16ArrayType::getInstance());
+base::core::SmartPtr<Int16ArrayType> const Int16ArrayType::INSTANCE
+    QUENDA_AT_PROCESS_START_AFTER(6, 4)(Int16ArrayType::getInstance());
 
 Int16ArrayType* Int16ArrayType::getInstance() {
     static base::core::SmartPtr<Int16ArrayType> const instance(new Int16ArrayType);

@@ -1,10 +1,11 @@
 #include "pindra/core/Int32Type.h"
 
+#include "base/core/Assert.h"
+#include "base/core/ProcessStart.h"
+#include "base/core/StringBuilder.h"
 #include "pindra/core/Literal.h"
 #include "pindra/core/MemberAccess.h"
 #include "pindra/core/TypeMemberDefinition.h"
-#include "base/core/Assert.h"
-#include "base/core/StringBuilder.h"
 
 #include "pindra/core/DoubleType.h"
 #include "pindra/core/FloatType.h"
@@ -12,9 +13,10 @@
 
 namespace pindra::core {
 
-base::core::String const Int32Type::NAME("int32");
+base::core::String const Int32Type::NAME QUENDA_AT_PROCESS_START_AFTER(6, 12)("int32");
 
-base::core::SmartPtr<Int32Type> const Int32Type::INSTANCE(Int32Type::getInstance());
+base::core::SmartPtr<Int32Type> const Int32Type::INSTANCE QUENDA_AT_PROCESS_START_AFTER(6,
+                                                                                        12)(Int32Type::getInstance());
 
 Int32Type* Int32Type::getInstance() {
     static base::core::SmartPtr<Int32Type> const instance(new Int32Type);
@@ -23,8 +25,8 @@ Int32Type* Int32Type::getInstance() {
 
 bool Int32Type::isSubTypeOf(Type const* other) const {
     return other == this || other == Int64Type::getInstance() || other == FloatType::getInstance() || other == DoubleType::getInstance();
-}
 
+}
 
 Int32Type::Int32Type()
     : mDoubleMember(new DoubleAttributeDefinition), mFloatMember(new FloatAttributeDefinition),

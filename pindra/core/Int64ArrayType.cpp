@@ -1,12 +1,14 @@
 #include "pindra/core/Int64ArrayType.h"
 
+#include "base/core/ProcessStart.h"
 #include "pindra/core/Int64Type.h"
 
 namespace pindra::core {
 
-base::core::String const Int64ArrayType::NAME("int64[]");
+base::core::String const Int64ArrayType::NAME QUENDA_AT_PROCESS_START_AFTER(6, 1)("int64[]");
 
-base::core::SmartPtr<Int64ArrayType> const Int64ArrayType::INSTANCE(Int64ArrayType::getInstance());
+base::core::SmartPtr<Int64ArrayType> const Int64ArrayType::INSTANCE
+    QUENDA_AT_PROCESS_START_AFTER(6, 1)(Int64ArrayType::getInstance());
 
 Int64ArrayType* Int64ArrayType::getInstance() {
     static base::core::SmartPtr<Int64ArrayType> const instance(new Int64ArrayType);

@@ -1,10 +1,11 @@
 #include "pindra/core/ListType.h"
 
+#include "base/core/ProcessStart.h"
 #include "base/core/StringBuilder.h"
 
 namespace pindra::core {
 
-base::core::String const ListType::NAME("list");
+base::core::String const ListType::NAME QUENDA_AT_PROCESS_START_AFTER(6, 6)("list");
 
 ListType::ListType(Type* item) : mItem(item) {}
 

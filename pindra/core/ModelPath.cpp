@@ -2,6 +2,7 @@
 
 #include "base/core/Assert.h"
 #include "base/core/Exception.h"
+#include "base/core/ProcessStart.h"
 #include "base/core/StringBuilder.h"
 #include "pindra/core/Member.h"
 #include "pindra/core/MemberDefinition.h"
@@ -57,7 +58,7 @@ String ModelPath::asString(bool useIds) const {
     return stream->getString();
 }
 
-SmartPtr<RootPath> const RootPath::INSTANCE(RootPath::getInstance());
+SmartPtr<RootPath> const RootPath::INSTANCE QUENDA_AT_PROCESS_START_AFTER(6, 11)(RootPath::getInstance());
 
 RootPath* RootPath::getInstance() {
     static SmartPtr<RootPath> const instance(new RootPath);

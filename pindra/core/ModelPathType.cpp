@@ -1,11 +1,13 @@
 #include "pindra/core/ModelPathType.h"
 
+#include "base/core/ProcessStart.h"
 
 namespace pindra::core {
 
-base::core::String const ModelPathType::NAME("model_path");
+base::core::String const ModelPathType::NAME QUENDA_AT_PROCESS_START_AFTER(6, 3)("model_path");
 
-base::core::SmartPtr<ModelPathType> const ModelPathType::INSTANCE(ModelPathType::getInstance());
+base::core::SmartPtr<ModelPathType> const ModelPathType::INSTANCE
+    QUENDA_AT_PROCESS_START_AFTER(6, 3)(ModelPathType::getInstance());
 
 ModelPathType* ModelPathType::getInstance() {
     static base::core::SmartPtr<ModelPathType> const instance(new ModelPathType);

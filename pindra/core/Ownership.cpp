@@ -1,10 +1,11 @@
 #include "pindra/core/Ownership.h"
 
+#include "base/core/ProcessStart.h"
 namespace pindra::core {
 
-Ownership Ownership::gStrong("strong");
-Ownership Ownership::gShared("shared");
-Ownership Ownership::gWeak("weak");
+Ownership Ownership::gStrong QUENDA_AT_PROCESS_START_AFTER(6, 18)("strong");
+Ownership Ownership::gShared QUENDA_AT_PROCESS_START_AFTER(6, 18)("shared");
+Ownership Ownership::gWeak QUENDA_AT_PROCESS_START_AFTER(6, 18)("weak");
 
 Ownership* const Ownership::STRONG = &Ownership::gStrong;
 Ownership* const Ownership::SHARED = &Ownership::gShared;

@@ -1,5 +1,6 @@
 #include "pindra/core/ReadOptions.h"
 
+#include "base/core/ProcessStart.h"
 #include "pindra/core/InvalidExternalReferenceException.h"
 #include "pindra/core/PropertyDefinitionFilters.h"
 
@@ -13,8 +14,9 @@ public:
 };
 
 // The filter constants are initialised with function addresses, constantly, before any constructor runs.
-SharedReadOptions gAllProperties(PropertyDefinitionFilters::ALL_PROPERTIES);
-SharedReadOptions gNonTransientProperties(PropertyDefinitionFilters::NON_TRANSIENT_PROPERTIES);
+SharedReadOptions gAllProperties QUENDA_AT_PROCESS_START_AFTER(6, 22)(PropertyDefinitionFilters::ALL_PROPERTIES);
+SharedReadOptions
+    gNonTransientProperties QUENDA_AT_PROCESS_START_AFTER(6, 22)(PropertyDefinitionFilters::NON_TRANSIENT_PROPERTIES);
 
 } // namespace
 

@@ -1,12 +1,14 @@
 #include "pindra/core/StringArrayType.h"
 
+#include "base/core/ProcessStart.h"
 #include "pindra/core/StringType.h"
 
 namespace pindra::core {
 
-base::core::String const StringArrayType::NAME("string[]");
+base::core::String const StringArrayType::NAME QUENDA_AT_PROCESS_START(6)("string[]");
 
-base::core::SmartPtr<StringArrayType> const StringArrayType::INSTANCE(StringArrayType::getInstance());
+base::core::SmartPtr<StringArrayType> const StringArrayType::INSTANCE
+    QUENDA_AT_PROCESS_START(6)(StringArrayType::getInstance());
 
 StringArrayType* StringArrayType::getInstance() {
     static base::core::SmartPtr<StringArrayType> const instance(new StringArrayType);

@@ -1,11 +1,13 @@
 #include "pindra/core/StringType.h"
 
+#include "base/core/ProcessStart.h"
 
 namespace pindra::core {
 
-base::core::String const StringType::NAME("string");
+base::core::String const StringType::NAME QUENDA_AT_PROCESS_START_AFTER(6, 9)("string");
 
-base::core::SmartPtr<StringType> const StringType::INSTANCE(StringType::getInstance());
+base::core::SmartPtr<StringType> const StringType::INSTANCE QUENDA_AT_PROCESS_START_AFTER(6,
+                                                                                          9)(StringType::getInstance());
 
 StringType* StringType::getInstance() {
     static base::core::SmartPtr<StringType> const instance(new StringType);

@@ -1,6 +1,7 @@
 #include "pindra/core/Type.h"
 
 #include "base/core/Assert.h"
+#include "base/core/ProcessStart.h"
 #include "base/core/StringBuilder.h"
 #include "pindra/core/TypeMemberDefinition.h"
 
@@ -22,8 +23,7 @@ bool Type::isSuperTypeOf(Type const* other) const {
     return other && other->isSubTypeOf(this);
 }
 
-
-String const Type::STRING_ATTRIBUTE_NAME("string");
+String const Type::STRING_ATTRIBUTE_NAME QUENDA_AT_PROCESS_START_AFTER(6, 8)("string");
 
 String Type::getRuntimeTypeName() const {
     char const* mangled = typeid(*this).name();

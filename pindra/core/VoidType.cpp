@@ -1,11 +1,12 @@
 #include "pindra/core/VoidType.h"
 
+#include "base/core/ProcessStart.h"
 
 namespace pindra::core {
 
-base::core::String const VoidType::NAME("void");
+base::core::String const VoidType::NAME QUENDA_AT_PROCESS_START_AFTER(6, 19)("void");
 
-base::core::SmartPtr<VoidType> const VoidType::INSTANCE(VoidType::getInstance());
+base::core::SmartPtr<VoidType> const VoidType::INSTANCE QUENDA_AT_PROCESS_START_AFTER(6, 19)(VoidType::getInstance());
 
 VoidType* VoidType::getInstance() {
     static base::core::SmartPtr<VoidType> const instance(new VoidType);

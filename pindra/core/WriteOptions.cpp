@@ -1,6 +1,7 @@
 #include "pindra/core/WriteOptions.h"
 
 #include "base/core/Assert.h"
+#include "base/core/ProcessStart.h"
 #include "pindra/core/Property.h"
 
 namespace pindra::core {
@@ -15,9 +16,10 @@ public:
     }
 };
 
-SharedWriteOptions gDefault(PropertyFilters::NON_TRANSIENT_PROPERTIES);
-SharedWriteOptions gNoDefaultValues(PropertyFilters::NON_TRANSIENT_PROPERTIES_NOT_AT_DEFAULT_VALUE);
-SharedWriteOptions gAllProperties(PropertyFilters::ALL_PROPERTIES);
+SharedWriteOptions gDefault QUENDA_AT_PROCESS_START_AFTER(6, 21)(PropertyFilters::NON_TRANSIENT_PROPERTIES);
+SharedWriteOptions gNoDefaultValues
+    QUENDA_AT_PROCESS_START_AFTER(6, 21)(PropertyFilters::NON_TRANSIENT_PROPERTIES_NOT_AT_DEFAULT_VALUE);
+SharedWriteOptions gAllProperties QUENDA_AT_PROCESS_START_AFTER(6, 21)(PropertyFilters::ALL_PROPERTIES);
 
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "pindra/io/TypeIdentifier.h"
 
 #include "base/core/Exception.h"
+#include "base/core/ProcessStart.h"
 #include "base/core/StringBuilder.h"
 #include "pindra/io/CannotConvertTypeException.h"
 #include "pindra/io/InvalidUUIDException.h"
@@ -14,29 +15,29 @@ using base::core::String;
 using base::core::StringBuilder;
 
 // Constructed in this order during static initialisation.
-ByteTypeIdentifier gByte;
-Int16TypeIdentifier gInt16;
-Int32TypeIdentifier gInt32;
-Int64TypeIdentifier gInt64;
-BoolTypeIdentifier gBool;
-FloatTypeIdentifier gFloat;
-DoubleTypeIdentifier gDouble;
-StringTypeIdentifier gString;
-UUIDTypeIdentifier gUUID;
-ObjectTypeIdentifier gObject;
-ObjectReferenceTypeIdentifier gObjectReference;
-ExternalObjectReferenceTypeIdentifier gExternalObjectReference;
-NullObjectTypeIdentifier gNullObject;
-ObjectListTypeIdentifier gObjectList;
-ByteArrayTypeIdentifier gByteArray;
-Int16ArrayTypeIdentifier gInt16Array;
-Int32ArrayTypeIdentifier gInt32Array;
-Int64ArrayTypeIdentifier gInt64Array;
-FloatArrayTypeIdentifier gFloatArray;
-DoubleArrayTypeIdentifier gDoubleArray;
-StringArrayTypeIdentifier gStringArray;
-BoolArrayTypeIdentifier gBoolArray;
-StringToObjectMapTypeIdentifier gStringToObjectMap;
+ByteTypeIdentifier gByte QUENDA_AT_PROCESS_START(3);
+Int16TypeIdentifier gInt16 QUENDA_AT_PROCESS_START(3);
+Int32TypeIdentifier gInt32 QUENDA_AT_PROCESS_START(3);
+Int64TypeIdentifier gInt64 QUENDA_AT_PROCESS_START(3);
+BoolTypeIdentifier gBool QUENDA_AT_PROCESS_START(3);
+FloatTypeIdentifier gFloat QUENDA_AT_PROCESS_START(3);
+DoubleTypeIdentifier gDouble QUENDA_AT_PROCESS_START(3);
+StringTypeIdentifier gString QUENDA_AT_PROCESS_START(3);
+UUIDTypeIdentifier gUUID QUENDA_AT_PROCESS_START(3);
+ObjectTypeIdentifier gObject QUENDA_AT_PROCESS_START(3);
+ObjectReferenceTypeIdentifier gObjectReference QUENDA_AT_PROCESS_START(3);
+ExternalObjectReferenceTypeIdentifier gExternalObjectReference QUENDA_AT_PROCESS_START(3);
+NullObjectTypeIdentifier gNullObject QUENDA_AT_PROCESS_START(3);
+ObjectListTypeIdentifier gObjectList QUENDA_AT_PROCESS_START(3);
+ByteArrayTypeIdentifier gByteArray QUENDA_AT_PROCESS_START(3);
+Int16ArrayTypeIdentifier gInt16Array QUENDA_AT_PROCESS_START(3);
+Int32ArrayTypeIdentifier gInt32Array QUENDA_AT_PROCESS_START(3);
+Int64ArrayTypeIdentifier gInt64Array QUENDA_AT_PROCESS_START(3);
+FloatArrayTypeIdentifier gFloatArray QUENDA_AT_PROCESS_START(3);
+DoubleArrayTypeIdentifier gDoubleArray QUENDA_AT_PROCESS_START(3);
+StringArrayTypeIdentifier gStringArray QUENDA_AT_PROCESS_START(3);
+BoolArrayTypeIdentifier gBoolArray QUENDA_AT_PROCESS_START(3);
+StringToObjectMapTypeIdentifier gStringToObjectMap QUENDA_AT_PROCESS_START(3);
 
 // Addresses are constants, so these are valid before any constructor above has run.
 TypeIdentifier* const TypeIdentifier::BYTE = &gByte;

@@ -1,5 +1,6 @@
 #include "pindra/json_io/JSONSerializationFormat.h"
 
+#include "base/core/ProcessStart.h"
 #include "pindra/json_io/JSONStreamingObjectInput.h"
 #include "pindra/json_io/JSONStreamingObjectOutput.h"
 
@@ -20,7 +21,10 @@ JSONSerializationFormat* JSONSerializationFormat::getUTF8Format() {
 namespace {
 
 // Made during static initialisation, so that the instance exists before main runs.
-JSONSerializationFormat* const sUTF8Format = JSONSerializationFormat::getUTF8Format();
+struct Utf8FormatAtStart {
+    Utf8FormatAtStart() { JSONSerializationFormat::getUTF8Format(); }
+};
+Utf8FormatAtStart const utf8FormatAtStart QUENDA_AT_PROCESS_START_AFTER(4, 10);
 
 } // namespace
 

@@ -2,6 +2,7 @@
 
 #include "base/core/Assert.h"
 #include "base/core/Exception.h"
+#include "base/core/ProcessStart.h"
 #include "base/core/StringBuilder.h"
 
 namespace pindra::path_scanner {
@@ -27,14 +28,14 @@ bool isDigit(uint32_t c) noexcept {
 
 } // namespace
 
-String const ModelPathScanner::SlashToken::NAME("'/'");
-String const ModelPathScanner::HashToken::NAME("'#'");
-String const ModelPathScanner::DollarToken::NAME("'$'");
-String const ModelPathScanner::EOSToken::NAME("end of stream");
-String const ModelPathScanner::IntegerLiteralToken::NAME("integer literal");
-String const ModelPathScanner::Int64LiteralToken::NAME("int64 literal");
-String const ModelPathScanner::Int32LiteralToken::NAME("int32 literal");
-String const ModelPathScanner::IdentifierToken::NAME("identifier");
+String const ModelPathScanner::SlashToken::NAME QUENDA_AT_PROCESS_START(5)("'/'");
+String const ModelPathScanner::HashToken::NAME QUENDA_AT_PROCESS_START(5)("'#'");
+String const ModelPathScanner::DollarToken::NAME QUENDA_AT_PROCESS_START(5)("'$'");
+String const ModelPathScanner::EOSToken::NAME QUENDA_AT_PROCESS_START(5)("end of stream");
+String const ModelPathScanner::IntegerLiteralToken::NAME QUENDA_AT_PROCESS_START(5)("integer literal");
+String const ModelPathScanner::Int64LiteralToken::NAME QUENDA_AT_PROCESS_START(5)("int64 literal");
+String const ModelPathScanner::Int32LiteralToken::NAME QUENDA_AT_PROCESS_START(5)("int32 literal");
+String const ModelPathScanner::IdentifierToken::NAME QUENDA_AT_PROCESS_START(5)("identifier");
 
 String ModelPathScanner::Location::toString() const {
     return String(StringBuilder("Line ") + mLine + " Column " + mColumn + " Offset " + mOffset);

@@ -1,8 +1,8 @@
 #include "src/main/cpp/dsp/SharedConstants.h"
 
 #include "base/core/Assert.h"
+#include "base/core/ProcessStart.h"
 #include "src/main/cpp/dsp/FirDesign.h"
-#include "src/main/cpp/dsp/ProcessorFeatures.h"
 #include "src/main/cpp/dsp/ProcessorFeatures.h"
 
 #include <cmath>
@@ -352,7 +352,7 @@ void init() {
     });
 }
 
-fir_interpolation_table sinc_table_default(0.85f);
-fir_interpolation_table2 sinc_table_future;
+fir_interpolation_table sinc_table_default QUENDA_AT_PROCESS_START(15)(0.85f);
+fir_interpolation_table2 sinc_table_future QUENDA_AT_PROCESS_START_AFTER(15, 1);
 
 } // namespace engine::shared_constants

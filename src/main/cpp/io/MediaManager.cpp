@@ -3,6 +3,7 @@
 #include "base/core/Assert.h"
 #include "base/core/Exception.h"
 #include "base/core/Mutex.h"
+#include "base/core/ProcessStart.h"
 #include "base/core/StandardStreams.h"
 #include "base/core/StringBuilder.h"
 #include "base/core/Time.h"
@@ -189,6 +190,16 @@ MediaQueue& MediaManager::getQueue() {
     static MediaQueue queue;
     return queue;
 }
+
+namespace {
+
+// The queue exists before main; its thread starts only when the engine starts it.
+struct MediaQueueAtStart {
+    MediaQueueAtStart() { MediaManager::getQueue(); }
+};
+MediaQueueAtStart const mediaQueueAtStart QUENDA_AT_PROCESS_START(13);
+
+} // namespace
 
 void MediaManager::setIsRealtime(bool on) {
     getQueue().setIsRealtime(on);

@@ -3,6 +3,7 @@
 #include "base/core/Assert.h"
 #include "base/core/FilePath.h"
 #include "base/core/FileSystem.h"
+#include "base/core/ProcessStart.h"
 #include "base/core/Semaphore.h"
 #include "base/core/StandardStreams.h"
 #include "base/core/TemporaryAllocator.h"
@@ -82,6 +83,15 @@ BlockPool& blockPool() {
     static BlockPool pool;
     return pool;
 }
+
+// The "Sample writer" thread object (not started: the first writer starts it), then the block pool.
+struct WriterAtStart {
+    WriterAtStart() {
+        WriterThread::get();
+        blockPool();
+    }
+};
+WriterAtStart const writerAtStart QUENDA_AT_PROCESS_START(22);
 
 void reportPoolFill() {
     engine::MediaManager::statisticsWriteBufferStats(blockPool().inUse(), SampleBackgroundWriter::POOL_BLOCKS);

@@ -1,5 +1,6 @@
 #include "src/main/cpp/midiserver/AlsaRawMidiApi.h"
 
+#include "base/core/ProcessStart.h"
 #include "src/main/cpp/midiserver/AlsaRawMidiInput.h"
 #include "src/main/cpp/midiserver/AlsaRawMidiOutput.h"
 
@@ -9,7 +10,7 @@ using base::core::String;
 
 namespace MidiSystem {
 
-AlsaRawMidiApi AlsaRawMidiApi::_instance;
+AlsaRawMidiApi AlsaRawMidiApi::_instance QUENDA_AT_PROCESS_START(11);
 
 namespace {
 

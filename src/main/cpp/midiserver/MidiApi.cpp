@@ -1,5 +1,6 @@
 #include "src/main/cpp/midiserver/MidiApi.h"
 
+#include "base/core/ProcessStart.h"
 #include "src/main/cpp/midiserver/AlsaRawMidiApi.h"
 
 #include <string>
@@ -12,8 +13,8 @@ namespace MidiSystem {
 namespace {
 
 // The ALSA port names that the last hasMidiDevicesChanged() saw; writer loop only.
-std::vector<String> LAST_MIDI_INPUT_DEVICES;
-std::vector<String> LAST_MIDI_OUTPUT_DEVICES;
+std::vector<String> LAST_MIDI_INPUT_DEVICES QUENDA_AT_PROCESS_START(14);
+std::vector<String> LAST_MIDI_OUTPUT_DEVICES QUENDA_AT_PROCESS_START(14);
 
 String const& errorText() {
     static String const text("ERROR");

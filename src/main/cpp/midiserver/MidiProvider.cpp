@@ -1,6 +1,7 @@
 #include "src/main/cpp/midiserver/MidiProvider.h"
 
 #include "base/core/Mutex.h"
+#include "base/core/ProcessStart.h"
 #include "base/core/StandardStreams.h"
 #include "src/main/cpp/midiserver/AlsaRawMidiApi.h"
 #include "src/main/cpp/midiserver/DummyMidiPorts.h"
@@ -21,12 +22,12 @@ using base::core::SmartPtr;
 using base::core::String;
 using midi_provider_protocol::isValidPort;
 
-base::core::Semaphore senderThreadSemaphore(0);
-base::core::Semaphore receiverThreadSemaphore(0);
-base::core::Semaphore midiProviderStoppedSemaphore(0);
+base::core::Semaphore senderThreadSemaphore QUENDA_AT_PROCESS_START_AFTER(14, 1)(0);
+base::core::Semaphore receiverThreadSemaphore QUENDA_AT_PROCESS_START_AFTER(14, 1)(0);
+base::core::Semaphore midiProviderStoppedSemaphore QUENDA_AT_PROCESS_START_AFTER(14, 1)(0);
 
-base::core::ConcurrentQueue MIDI_SENDER_QUEUE(4096);
-base::core::ConcurrentQueue MIDI_RECEIVER_QUEUE(4096);
+base::core::ConcurrentQueue MIDI_SENDER_QUEUE QUENDA_AT_PROCESS_START_AFTER(14, 1)(4096);
+base::core::ConcurrentQueue MIDI_RECEIVER_QUEUE QUENDA_AT_PROCESS_START_AFTER(14, 1)(4096);
 
 std::atomic<MidiSystem::MidiInput*> MIDI_IN_DEVICES[128];
 std::atomic<MidiSystem::MidiOutput*> MIDI_OUT_DEVICES[128];

@@ -1,6 +1,7 @@
 #include "src/main/cpp/port/AudioOutport.h"
 
 #include "base/core/Assert.h"
+#include "base/core/ProcessStart.h"
 #include "src/main/cpp/dsp/AudioBuffer.h"
 
 #include <cstdlib>
@@ -11,10 +12,10 @@ namespace {
 constexpr uint32_t NULLPORT_FRAMES = 16384;
 }
 
-AudioOutport NULLPORT_MONO(NULLPORT_FRAMES, 1);
-AudioOutport NULLPORT_STEREO(NULLPORT_FRAMES, 2);
-AudioOutport NULLPORT_QUAD(NULLPORT_FRAMES, 4);
-AudioOutport NULLPORT_OCTA(NULLPORT_FRAMES, 8);
+AudioOutport NULLPORT_MONO QUENDA_AT_PROCESS_START(12)(NULLPORT_FRAMES, 1);
+AudioOutport NULLPORT_STEREO QUENDA_AT_PROCESS_START(12)(NULLPORT_FRAMES, 2);
+AudioOutport NULLPORT_QUAD QUENDA_AT_PROCESS_START(12)(NULLPORT_FRAMES, 4);
+AudioOutport NULLPORT_OCTA QUENDA_AT_PROCESS_START(12)(NULLPORT_FRAMES, 8);
 
 AudioOutport::AudioOutport(uint32_t frames, uint32_t channels) {
     allocate(frames, channels);

@@ -1,5 +1,7 @@
 #include "src/main/cpp/port/EventOutport.h"
 
+#include "base/core/ProcessStart.h"
+
 #include <cstring>
 
 namespace engine {
@@ -16,6 +18,16 @@ EventOutport* EventOutport::getDummyOutport() {
     static EventOutport dummy(12, 0);
     return &dummy;
 }
+
+namespace {
+
+// The outport that destinations' outputs return and nothing writes, made at its start-up step.
+struct DummyOutportAtStart {
+    DummyOutportAtStart() { EventOutport::getDummyOutport(); }
+};
+DummyOutportAtStart const dummyOutportAtStart QUENDA_AT_PROCESS_START(17);
+
+} // namespace
 
 void DiscreteParameterOutport::clear() {
     auto* buffer = static_cast<EventBufferBase*>(mBuffer);

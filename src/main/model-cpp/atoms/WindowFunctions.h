@@ -1,7 +1,7 @@
 // The shared window tables of the spectral atoms: for every window function (by the ordinal of its value,
 // 0 to 33) one block of 15 periodic windows of 2^k points, k = 16 down to 2, largest first, so that
-// choosing a window or a frame size on the audio thread is a pointer lookup. Filled once, on first use
-// (made on the object-manager thread when the first spectral processor is built); read-only afterwards.
+// choosing a window or a frame size on the audio thread is a pointer lookup. Filled once before main, on the
+// only thread (base/core/ProcessStart.h, step 19); read-only afterwards, from any thread.
 #pragma once
 
 #include "model-gen/mavro_core/WindowFunction.h"
@@ -17,11 +17,7 @@ inline constexpr int MAX_WINDOW_ORDER = 16;
 // Floats per window function: 2^17 - 4.
 inline constexpr size_t WINDOW_BLOCK_FLOATS = (size_t(1) << (MAX_WINDOW_ORDER + 1)) - 4;
 
-// The tables, filled on first use of getWindowFunction or fillWindowTables.
 extern float tables[WINDOW_TABLE_COUNT * WINDOW_BLOCK_FLOATS];
-
-// Fills the tables once; later calls return at once. Any thread.
-void fillWindowTables();
 
 // The first of the 2^order values of the window; orders of 16 and more give the 65,536-point window,
 // orders below 2 the 4-point one. A window without a table (ordinal 34 and anything outside 0..33) gives

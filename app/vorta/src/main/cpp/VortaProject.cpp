@@ -1,5 +1,6 @@
 #include "app/vorta/src/main/cpp/VortaProject.h"
 
+#include "base/core/ProcessStart.h"
 #include "model-gen/vorta/VortaModule.h"
 #include "model-gen/vorta_cache/VortaCacheModule.h"
 #include "model-gen/vorta_test/VortaTestModule.h"
@@ -7,7 +8,7 @@
 
 namespace vorta {
 
-base::core::SmartPtr<pindra::core::Model> VortaProject::sModel;
+base::core::SmartPtr<pindra::core::Model> VortaProject::sModel QUENDA_AT_PROCESS_START(25);
 
 void VortaProject::init(pindra::core::Model* model) {
     sModel = model;

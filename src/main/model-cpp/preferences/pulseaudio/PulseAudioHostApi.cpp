@@ -1,6 +1,7 @@
 #include "src/main/model-cpp/preferences/pulseaudio/PulseAudioHostApi.h"
 
 #include "base/core/Exception.h"
+#include "base/core/ProcessStart.h"
 #include "src/main/cpp/io/IoDevice.h"
 #include "src/main/model-cpp/preferences/AudioIoDevice.h"
 #include "src/main/model-cpp/preferences/pulseaudio/PulseAudioDynamicLibrary.h"
@@ -21,7 +22,7 @@ struct ClientEnvironment {
         setenv("PULSE_PROP_media.role", "production", 1);
     }
 };
-ClientEnvironment const clientEnvironment;
+ClientEnvironment const clientEnvironment QUENDA_AT_PROCESS_START_AFTER(24, 3);
 
 } // namespace
 

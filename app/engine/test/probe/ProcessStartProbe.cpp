@@ -1,0 +1,122 @@
+// quenda-process-start-probe: the engine program's libraries with an entry of their own and an observer at
+// the end of each observable start-up step. Each observer writes one line when it is built (what its step
+// left behind, read through the real objects) and one when it is destroyed, so that the program's output
+// shows the order of construction and, at exit, of destruction. The entry adds what holds at main.
+// Output goes to file descriptor 2 with write(2), which works before the C++ streams exist and after
+// they are gone.
+#include "app/vorta/src/main/cpp/VortaProject.h"
+#include "base/core/ProcessStart.h"
+#include "base/core/Time.h"
+#include "model-gen/mavro_core/WarpMode.h"
+#include "pindra/core/Int64ArrayType.h"
+#include "src/main/cpp/dsp/AudioBuffer.h"
+#include "src/main/cpp/dsp/SharedConstants.h"
+#include "src/main/cpp/port/AudioOutport.h"
+#include "src/main/model-cpp/atoms/OscillatorTables.h"
+#include "src/main/model-cpp/atoms/WindowFunctions.h"
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+namespace {
+
+void say(std::string const& line) {
+    std::string const text = line + "\n";
+    [[maybe_unused]] ssize_t written = write(2, text.data(), text.size());
+}
+
+std::string yesNo(bool value) {
+    return value ? "yes" : "no";
+}
+
+// The names of the process's threads, as the kernel has them.
+std::string threadNames() {
+    std::string names;
+    if (DIR* tasks = opendir("/proc/self/task")) {
+        while (dirent* entry = readdir(tasks)) {
+            if (entry->d_name[0] == '.')
+                continue;
+            std::ifstream comm(std::string("/proc/self/task/") + entry->d_name + "/comm");
+            std::string name;
+            std::getline(comm, name);
+            names += (names.empty() ? "" : ",") + name;
+        }
+        closedir(tasks);
+    }
+    return names;
+}
+
+// One line when built, one when destroyed.
+struct Observer {
+    Observer(int step, std::string const& seen) : step(step) { say("built " + std::to_string(step) + ": " + seen); }
+    ~Observer() { say("destroyed " + std::to_string(step)); }
+    int step;
+};
+
+std::string afterBaseState() {
+    return "microseconds since start below a second " +
+           yesNo(base::core::getTimeMicrosSinceApplicationStart() < 1000000);
+}
+
+std::string afterTypes() {
+    return pindra::core::Int64ArrayType::INSTANCE->asString().getStdString();
+}
+
+std::string afterSilentPorts() {
+    engine::AudioOutport* port = engine::AudioOutport::getNullPort(2);
+    engine::AudioBuffer const* buffer = port->getBuffer();
+    return "stereo " + yesNo(port == &engine::NULLPORT_STEREO) + ", " + std::to_string(buffer->getChannels()) +
+           " channels, " + std::to_string(buffer->getFrames()) + " frames, silent " + yesNo(buffer->isSilent());
+}
+
+std::string afterSincTables() {
+    return std::to_string(engine::shared_constants::sinc_table_default.num_entries()) + " entries";
+}
+
+std::string afterEnumerations() {
+    return mvr::core::WarpMode::RAW->getName().getStdString() + " " + std::to_string(mvr::core::WarpMode::RAW->get());
+}
+
+std::string afterOscillatorTables() {
+    return "pitch 256 is one " + yesNo(mvr::common_atoms::osc_pitch_table[256] == 1.0f);
+}
+
+std::string afterWindowTables() {
+    // "Hanning" of 4 points, read from the table itself.
+    float const* hanning =
+        mvr::common_atoms::tables + 4 * mvr::common_atoms::WINDOW_BLOCK_FLOATS + mvr::common_atoms::windowOffset(2);
+    return "hanning " + std::to_string(hanning[0]) + " " + std::to_string(hanning[1]) + " " +
+           std::to_string(hanning[2]);
+}
+
+std::string afterRuntime() {
+    char const* role = std::getenv("PULSE_PROP_media.role");
+    return std::string("media role ") + (role ? role : "(none)");
+}
+
+std::string afterDspLanguage() {
+    return "project model set " + yesNo(vorta::VortaProject::getModel() != nullptr);
+}
+
+Observer const afterStep2 QUENDA_AT_PROCESS_START_AFTER(2, 49){2, afterBaseState()};
+Observer const afterStep6 QUENDA_AT_PROCESS_START_AFTER(6, 49){6, afterTypes()};
+Observer const afterStep12 QUENDA_AT_PROCESS_START_AFTER(12, 49){12, afterSilentPorts()};
+Observer const afterStep15 QUENDA_AT_PROCESS_START_AFTER(15, 49){15, afterSincTables()};
+Observer const afterStep16 QUENDA_AT_PROCESS_START_AFTER(16, 49){16, afterEnumerations()};
+Observer const afterStep18 QUENDA_AT_PROCESS_START_AFTER(18, 49){18, afterOscillatorTables()};
+Observer const afterStep19 QUENDA_AT_PROCESS_START_AFTER(19, 49){19, afterWindowTables()};
+Observer const afterStep22 QUENDA_AT_PROCESS_START_AFTER(22, 49){22, "threads " + threadNames()};
+Observer const afterStep24 QUENDA_AT_PROCESS_START_AFTER(24, 49){24, afterRuntime()};
+Observer const afterStep25 QUENDA_AT_PROCESS_START_AFTER(25, 49){25, afterDspLanguage()};
+
+} // namespace
+
+int main() {
+    say("main: " + afterBaseState() + ", " + afterRuntime() + ", threads " + threadNames());
+    return 0;
+}
