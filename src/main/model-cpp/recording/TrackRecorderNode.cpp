@@ -624,7 +624,8 @@ bool TrackRecorderNode::isOverdubWanted(engine::Context const* ctx) const {
 
 engine::EventOutport const* TrackRecorderNode::noteInputPort(engine::Context const* ctx) {
     SourceSelectorNode* selector = mTrackNode != nullptr ? mTrackNode->getSourceSelector() : nullptr;
-    if (selector != nullptr && selector->canMonitorNoteSource() && selector->shouldProcessBeforeRecording())
+    // A source that is not a live input (another track's notes) is left to the recorder by the selector.
+    if (selector != nullptr && selector->shouldProcessBeforeRecording())
         selector->processBeforeRecording(ctx);
     engine::EventOutport const* port = mNoteInputPort;
     if (port == nullptr && selector != nullptr && selector->canMonitorNoteSource())
