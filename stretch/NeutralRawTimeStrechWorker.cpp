@@ -38,10 +38,10 @@ void NeutralRawTimeStrechWorker::process(TimeStretchReader& reader, TimeStretchW
         unsigned const silent = missing ? frames : before;
         std::fill(out[c], out[c] + silent, 0.0f);
         float const* ring = mBuffer.channel(c);
+        constexpr unsigned ringFrames = decltype(mBuffer)::RING_FRAMES;
         for (unsigned i = silent; i < frames;) {
-            int64_t const f = mPosition + int64_t(i);
-            unsigned const at = unsigned(f & (BufferingTimeStretchReader<16384>::RING_FRAMES - 1));
-            unsigned const n = std::min(frames - i, unsigned(BufferingTimeStretchReader<16384>::RING_FRAMES) - at);
+            unsigned const at = unsigned((mPosition + int64_t(i)) & (ringFrames - 1));
+            unsigned const n = std::min(frames - i, ringFrames - at);
             std::copy(ring + at, ring + at + n, out[c] + i);
             i += n;
         }
@@ -49,7 +49,7 @@ void NeutralRawTimeStrechWorker::process(TimeStretchReader& reader, TimeStretchW
     if (mFade.end < mPosition) {
         std::fill(out[0], out[0] + frames, 0.0f);
         std::fill(out[1], out[1] + frames, 0.0f);
-    } else if (end - 1 > mFade.start) {
+    } else if (end - 1 > mFade.start) { // a block before the fade keeps its samples
         for (unsigned i = 0; i < frames; ++i) {
             int64_t const f = mPosition + int64_t(i);
             if (f <= mFade.start)
