@@ -25,6 +25,8 @@ void NeutralRawTimeStrechWorker::process(TimeStretchReader& reader, TimeStretchW
         frames = MAX_FRAMES;
     float out[2][MAX_FRAMES];
     int64_t const end = mPosition + int64_t(frames);
+    // Frames before the source's start are silent; the rest is one or two spans of the ring.
+    unsigned const before = mPosition < 0 ? unsigned(std::min<int64_t>(-mPosition, int64_t(frames))) : 0;
     for (int c = 0; c < 2; ++c) {
         bool missing = false;
         while (mBuffer.getBufferedCount() < end) {
@@ -33,15 +35,21 @@ void NeutralRawTimeStrechWorker::process(TimeStretchReader& reader, TimeStretchW
                 break;
             }
         }
-        for (unsigned i = 0; i < frames; ++i) {
-            int64_t const f = mPosition + int64_t(i);
-            out[c][i] = missing || f < 0 ? 0.0f : mBuffer.at(c, f);
+        unsigned const silent = missing ? frames : before;
+        std::fill(out[c], out[c] + silent, 0.0f);
+        float const* ring = mBuffer.channel(c);
+        constexpr unsigned ringFrames = decltype(mBuffer)::RING_FRAMES;
+        for (unsigned i = silent; i < frames;) {
+            unsigned const at = unsigned((mPosition + int64_t(i)) & (ringFrames - 1));
+            unsigned const n = std::min(frames - i, ringFrames - at);
+            std::copy(ring + at, ring + at + n, out[c] + i);
+            i += n;
         }
     }
     if (mFade.end < mPosition) {
         std::fill(out[0], out[0] + frames, 0.0f);
         std::fill(out[1], out[1] + frames, 0.0f);
-    } else {
+    } else if (end - 1 > mFade.start) { // a block before the fade keeps its samples
         for (unsigned i = 0; i < frames; ++i) {
             int64_t const f = mPosition + int64_t(i);
             if (f <= mFade.start)

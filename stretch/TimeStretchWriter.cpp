@@ -26,12 +26,26 @@ void TimeStretchWriter::write(int count, float const* left, float const* right) 
     int32_t const mask = mRingSize - 1;
     bool const unityGain = mGain.isFlatAt(1.0f);
     if (unityGain && mLevel.isFlatAt(1.0f) && mPan.isFlatAt(0.0f)) {
-        for (int i = 0; i < count; ++i) {
-            store(mRing, mWriteIndex & mask, left[i]);
-            store(mRing, (mWriteIndex + 1) & mask, right[i]);
-            mWriteIndex += 2;
+        // Frame by frame into the ring, in spans that do not wrap.
+        int32_t index = mWriteIndex & mask;
+        for (int i = 0; i < count;) {
+            if ((index & 1) != 0) {
+                store(mRing, index, left[i]);
+                store(mRing, (index + 1) & mask, right[i]);
+                index = (index + 2) & mask;
+                ++i;
+                continue;
+            }
+            int const n = std::min(count - i, (mRingSize - index) / 2);
+            float* span = mRing + index;
+            for (int k = 0; k < n; ++k) {
+                store(span, 2 * k, left[i + k]);
+                store(span, 2 * k + 1, right[i + k]);
+            }
+            i += n;
+            index = (index + 2 * n) & mask;
         }
-        mWriteIndex &= mask;
+        mWriteIndex = index;
         return;
     }
     double const q = double(mBeatTimePerFrame) * (1.0 / 4294967296.0);

@@ -34,7 +34,8 @@ void send(PreviewNotePlayerNode& node, unsigned int message, int a, int b, float
 }
 
 void sendMidi(PreviewNotePlayerNode& node, int status, int data1, int data2) {
-    std::unique_ptr<engine::Arguments> arguments((new engine::Arguments())->addInt(status)->addInt(data1)->addInt(data2));
+    std::unique_ptr<engine::Arguments> arguments(
+        (new engine::Arguments())->addInt(status)->addInt(data1)->addInt(data2));
     node.onMessage(PreviewNotePlayerNode::SEND_MIDI, arguments.get());
 }
 
@@ -169,6 +170,32 @@ TEST(MidiParameterContainerNodeTest, AtEqualTimesThePassingNoteComesFirst) {
     EXPECT_EQ(events[0].type, NoteEvent::NOTE_ON);
     EXPECT_EQ(events[1].type, NoteEvent::WRAPPED_MIDI);
     EXPECT_EQ(events[1].time, 100 * 256);
+}
+
+// Without parameters the container runs nothing of theirs; a parameter that comes runs from its first
+// block on, and a message still waiting when the last parameter goes leaves on time.
+TEST(MidiParameterContainerNodeTest, AContainerWithoutParametersWakesForTheFirstAndDrainsAfterTheLast) {
+    Container container;
+    container.node.removeChildNode(MidiParameterContainerNode::PARAMETERS, container.parameter, 0);
+    std::unique_ptr<EmittingParameter> parameter(container.parameter);
+    container.passNote(5, 60);
+    auto alone = container.block();
+    ASSERT_EQ(alone.size(), 1u);
+    EXPECT_EQ(alone[0].key, 60);
+    EXPECT_TRUE(container.block().empty());
+
+    parameter->pending = {{50 * 256, 0xB0 | (7 << 8) | (64 << 16)}};
+    container.node.addChildNode(MidiParameterContainerNode::PARAMETERS, parameter.get(), 0);
+    EXPECT_TRUE(container.block().empty());
+    EXPECT_EQ(container.node.getPendingCount(), 1u);
+    container.node.removeChildNode(MidiParameterContainerNode::PARAMETERS, parameter.get(), 0);
+    auto late = container.block();
+    ASSERT_EQ(late.size(), 1u);
+    EXPECT_EQ(late[0].type, NoteEvent::WRAPPED_MIDI);
+    EXPECT_EQ(late[0].midi, 0xB0 | (7 << 8) | (64 << 16));
+    EXPECT_EQ(late[0].time, (50 + 100 - 128) * 256);
+    EXPECT_EQ(container.node.getPendingCount(), 0u);
+    EXPECT_TRUE(container.block().empty());
 }
 
 TEST(MidiParameterContainerNodeTest, WithoutChildrenTheOutputEqualsTheInput) {

@@ -42,6 +42,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -478,6 +479,108 @@ TEST_F(TrackRecordingTest, RecordingAllocatesNothing) {
     EXPECT_EQ(allocations, 0);
 }
 
+// ---- an idle recorder sleeps ----
+
+TEST_F(TrackRecordingTest, AnIdleRecorderSleepsAndWakesInTheChunkThatBringsSomethingNew) {
+    int64_t const q = sequencertest::QUARTER;
+    struct Case {
+        char const* name;
+        std::function<void()> wake;
+        std::function<void()> check;
+    } const cases[] = {
+        {"arming", [this] { node->setArmed(true); }, [this] { EXPECT_TRUE(node->isArmed()); }},
+        {"an input source", [this] { node->setInputSource(&audio); },
+         [this] { EXPECT_EQ(node->getAudioInput(), &audio); }},
+        {"a note arriving", [this] { notes.play({noteEvent(engine::NoteEvent::NOTE_ON, 60, 5)}); },
+         [this] { EXPECT_EQ(node->getNoteEventsWaiting(), 1); }},
+        {"a waiting note", [this] { node->addNoteEventToRing(noteEvent(9, 0, 0)); },
+         [this] {
+             // It ages by the chunk.
+             ASSERT_NE(node->peekNoteEvent(), nullptr);
+             EXPECT_EQ(node->peekNoteEvent()->time >> 8, -int(sequencertest::CHUNK));
+         }},
+        {"the transport records", [this] { clock.context.setIsRecording(true); },
+         [this, q] {
+             ASSERT_EQ(node->ids(), (std::vector<unsigned int>{0}));
+             EXPECT_EQ(node->last(0).getBeatTime(0), 3 * q);
+         }},
+        {"the arrangement starts", [this] { command(engine::ClipEvent::START_ARRANGEMENT, 12); },
+         [this] { EXPECT_NE(node->getStateFlags() & Node::ARRANGEMENT_PLAYBACK_FLAG, 0); }},
+        {"arranger automation", [this] { clock.context.setWriteArrangerAutomation(true); },
+         [this, q] {
+             ASSERT_EQ(node->ids(), (std::vector<unsigned int>{38}));
+             EXPECT_EQ(node->last(38).getBeatTime(0), 3 * q);
+         }},
+    };
+    for (Case const& c : cases) {
+        node.reset(new RecorderNode(recorder.get(), nullptr));
+        node->setTrackSequencerOutport(&commands.outport);
+        node->setNoteInputPortToRecord(&notes.port);
+        notes.play({});
+        clock.context.setIsRecording(false);
+        clock.context.setWriteArrangerAutomation(false);
+        chunk(0);
+        chunk(1);
+        chunk(2);
+        EXPECT_TRUE(node->isAsleep()) << c.name;
+        EXPECT_TRUE(node->messages.empty()) << c.name;
+        c.wake();
+        chunk(3);
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(node->isAsleep());
+        c.check();
+        notes.play({});
+    }
+    clock.context.setIsRecording(false);
+    clock.context.setWriteArrangerAutomation(false);
+}
+
+TEST_F(TrackRecordingTest, ARecordingButUnarmedTrackSleepsBetweenItsPeriodicReports) {
+    int64_t const q = sequencertest::QUARTER;
+    chunk(0, 16);
+    ASSERT_TRUE(node->isRecording());
+    node->messages.clear();
+    chunk(1);
+    chunk(2);
+    EXPECT_TRUE(node->isAsleep());
+    EXPECT_TRUE(node->messages.empty());
+    // The due report wakes it: the arrangement is cleared from the start up to the chunk.
+    clock.context.setShouldPoll(true);
+    chunk(3);
+    clock.context.setShouldPoll(false);
+    EXPECT_FALSE(node->isAsleep());
+    ASSERT_EQ(node->ids(), (std::vector<unsigned int>{36}));
+    EXPECT_EQ(node->last(36).getBeatTime(0), 16 * sequencertest::STEP);
+    EXPECT_EQ(node->last(36).getBeatTime(1), 3 * q);
+    chunk(4);
+    EXPECT_TRUE(node->isAsleep());
+    // The stop wakes it as well.
+    chunk(5, -1, 8);
+    EXPECT_FALSE(node->isAsleep());
+    EXPECT_EQ(node->ids(), (std::vector<unsigned int>{36, 1}));
+    EXPECT_FALSE(node->isRecording());
+}
+
+TEST_F(TrackRecordingTest, AsleepOrAwakeAPlayingLauncherClipMovesOnByTheChunk) {
+    mvr::core::InstrumentNoteClipEventNode clip(nullptr);
+    command(engine::ClipEvent::START_CLIP, 0, &clip);
+    chunk(0);
+    ASSERT_EQ(node->getPlayingLauncherClip(), &clip);
+    for (int i = 1; i < 5; ++i)
+        chunk(i);
+    EXPECT_TRUE(node->isAsleep());
+    EXPECT_EQ(node->getLauncherClipPosition(), 5 * int64_t(sequencertest::CHUNK) * sequencertest::STEP);
+    // Armed and overdubbing with a note input, the clip would take notes: the recorder stays awake.
+    node->setInputSource(&notes);
+    node->setArmed(true);
+    clock.context.setIsOverdubbing(false, true);
+    chunk(5);
+    chunk(6);
+    EXPECT_FALSE(node->isAsleep());
+    clock.context.setIsOverdubbing(false, false);
+    EXPECT_EQ(node->getLauncherClipPosition(), 7 * int64_t(sequencertest::CHUNK) * sequencertest::STEP);
+}
+
 // ---- automation writing ----
 
 class WriteModeAutomationTest : public componenttest::NodeChangeFixture {
@@ -590,6 +693,19 @@ TEST_F(WriteModeAutomationTest, AJumpOfMoreThanHalfGivesThePreviousAndTheNewPoin
     node->messages.clear();
     node->recordAutomationFromValueAtom(signature.get(), 0, 0.9, 0.1, Node::VALUE_CHANGE);
     node->processf(clock.at(sequencertest::QUARTER));
+    EXPECT_TRUE(node->messages.empty());
+}
+
+TEST_F(WriteModeAutomationTest, PendingAutomationWakesASleepingRecorder) {
+    clock.context.setWriteArrangerAutomation(false);
+    node->processf(clock.at(0));
+    node->processf(clock.at(sequencertest::QUARTER));
+    ASSERT_TRUE(node->isAsleep());
+    // Played automation that nobody writes becomes a manual override of the parameter in that chunk.
+    node->recordAutomationFromValueAtom(atom.get(), 0, 0.6, 0.25, Node::AUTOMATED_VALUE_CHANGE);
+    node->processf(clock.at(2 * sequencertest::QUARTER));
+    EXPECT_TRUE(value->getManualOverride());
+    EXPECT_EQ(node->getPendingAutomationChangeCount(), 0u);
     EXPECT_TRUE(node->messages.empty());
 }
 

@@ -5,7 +5,8 @@
 // preloaded. Once the transport plays and 200 device blocks have passed, the device's audio thread must
 // call no allocator function (malloc, calloc, realloc, free, the aligned forms, operator new and delete)
 // and lock no pthread mutex for at least 2,000 blocks, while the second track's volume and a MIDI
-// controller of it move under automation, the application launches a launcher clip on the third track and
+// controller of it move under automation (the fourth track, armed, records the second's notes and with
+// them the controller), the application launches a launcher clip on the third track and
 // stops it, changes the send's gain and the master's volume, adds a connection inside a modular device and
 // removes it, adds a main track and deletes it again, and stops and restarts the transport, which restarts
 // the recording. A failure prints the first offending call's stack.
@@ -183,6 +184,7 @@ constexpr int READOUT = 64;
 std::string movingParts(std::string const& memory) {
     std::string const t2 = "document:5.track_group.owned_main_tracks[1]";
     std::string const t3 = "document:5.track_group.owned_main_tracks[2]";
+    std::string const t4 = "document:5.track_group.owned_main_tracks[3]";
     return "init document:5 engine_shared_memory_name " + memory +
            "\n"
            "init document:5 engine_shared_memory_block_size 4096\n"
@@ -213,6 +215,12 @@ std::string movingParts(std::string const& memory) {
            " automation_lanes permanent_automation_lane ccLane\n"
            "init @ccLane value_atom @cc\n"
            "init @ccLane arrangement_track_automation_timeline @ccCurve\n"
+           // The fourth track takes the second's notes after its device chain, controller included, and
+           // is armed: the controller reaches the application as track automation written from MIDI.
+           "init " +
+           t4 + ".track_source engine_source " + t2 +
+           ".post_fx_note_source\n"
+           "init @t4 arm true\n"
            "add " +
            t3 +
            ".matrix_slots slots matrix_slot slot\n"
@@ -486,6 +494,27 @@ TEST_P(EngineRealtimeProofTest, AfterWarmUpTheAudioThreadAllocatesFreesAndLocksN
     }
     EXPECT_EQ(launched, 1);
     EXPECT_GE(stoppedAfterLaunch, 1);
+    // The automated controller as the armed fourth track recorded it: control change 7 on the first channel
+    // (status 0xB0, controller 0x07, the value in the third byte), over most of the curve's 0 to 127.
+    std::string const written = "member=write_track_automation_from_midi arguments=[double:";
+    int controllerWrites = 0;
+    int lowestValue = 128;
+    int highestValue = -1;
+    for (std::string const& line : standIn->getLines()) {
+        size_t const at = line.find(written);
+        size_t const data = line.find(",int32:", at);
+        if (line.rfind("REQUEST document:5 invoke_operation_request", 0) != 0 || at == std::string::npos ||
+            data == std::string::npos)
+            continue;
+        long const midi = std::atol(line.c_str() + data + 7);
+        ++controllerWrites;
+        EXPECT_EQ(midi & 0xFFFF, 0x07B0) << line;
+        EXPECT_EQ(midi >> 24, 0) << line;
+        lowestValue = std::min(lowestValue, int(midi >> 16));
+        highestValue = std::max(highestValue, int(midi >> 16));
+    }
+    EXPECT_GT(controllerWrites, 0);
+    EXPECT_GT(highestValue - lowestValue, 64) << lowestValue << " ... " << highestValue;
     // The application goes away: its connections close and the engine ends.
     standIn.reset();
     EXPECT_EQ(engine.waitForExit(60), 0) << engine.err();
@@ -508,7 +537,9 @@ TEST_P(EngineRealtimeProofTest, AfterWarmUpTheAudioThreadAllocatesFreesAndLocksN
     // to 1).
     EXPECT_TRUE(automationPlayed);
     EXPECT_GT(highest - lowest, 0.5f) << lowest << " ... " << highest;
-    std::printf("[ figures  ] %s: automated volume published %.3f ... %.3f\n", c.name, lowest, highest);
+    std::printf("[ figures  ] %s: automated volume published %.3f ... %.3f; controller 7 written %d times, "
+                "values %d ... %d\n",
+                c.name, lowest, highest, controllerWrites, lowestValue, highestValue);
     // The armed track recorded while the transport rolled.
     EXPECT_EQ(rendertest::run("ls '" + mDirectory + "/project/recordings' | head -1"), "Click-1.wav");
 }

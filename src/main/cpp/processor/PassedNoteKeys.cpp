@@ -40,6 +40,7 @@ void PassedNoteKeys::processEvent(NoteEvent const& event, EventBuffer<NoteEvent>
             out.addEvent(off);
         }
         keys.set(key);
+        mMarked = true;
         out.addEvent(event);
         break;
     case NoteEvent::NOTE_OFF:
@@ -57,6 +58,9 @@ void PassedNoteKeys::processEvent(NoteEvent const& event, EventBuffer<NoteEvent>
 
 // Audio thread.
 void PassedNoteKeys::killAll(EventBuffer<NoteEvent>& out) {
+    if (!mMarked)
+        return;
+    mMarked = false;
     for (int channel = 0; channel < CHANNELS; ++channel) {
         auto& keys = mKeys[size_t(channel)];
         if (keys.none())

@@ -37,6 +37,9 @@ private:
     }
 
     std::array<std::bitset<KEYS>, CHANNELS> mKeys;
+    // Set with every key marked, cleared by killAll: a closed gate that passed nothing since its last
+    // kill (every block while a track's input is muted) skips the scan of all channels.
+    bool mMarked = false;
 };
 
 } // namespace engine

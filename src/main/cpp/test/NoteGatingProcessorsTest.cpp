@@ -155,6 +155,26 @@ TEST(NoteMute, ClosingOverASoundingNoteEndsItAtZeroAndDropsTheLaterNoteOff) {
     EXPECT_FALSE(rig.processor->hasPlayingNotes());
 }
 
+// Closed, the gate ends what it let through once; later closed blocks emit nothing until it passes a
+// note again, which the next close ends as well.
+TEST(NoteMute, AClosedGateEndsEachPassedNoteOnceAndNothingAfter) {
+    MuteRig rig;
+    rig.toggle.start(true);
+    EXPECT_EQ(rig.run({{ON, 3, 2, 60}, {ON, 4, 2, 61}, {OFF, 5, 2, 61}}),
+              (Notes{{ON, 3, 2, 60}, {ON, 4, 2, 61}, {OFF, 5, 2, 61}}));
+    rig.toggle.start(false);
+    EXPECT_EQ(rig.run({}), (Notes{{OFF, 0, 2, 60}}));
+    rig.toggle.empty();
+    rig.processor->setDefaultValue(false);
+    EXPECT_EQ(rig.run({}), Notes{});
+    EXPECT_EQ(rig.run({{ON, 7, 0, 40}}), Notes{});
+    rig.toggle.start(true);
+    EXPECT_EQ(rig.run({{ON, 8, 1, 70}}), (Notes{{ON, 8, 1, 70}}));
+    rig.toggle.start(false);
+    EXPECT_EQ(rig.run({}), (Notes{{OFF, 0, 1, 70}}));
+    EXPECT_EQ(rig.run({}), Notes{});
+}
+
 TEST(NoteMute, InvertedBlocksOnTrueAndPassesOnFalse) {
     MuteRig rig;
     std::unique_ptr<Arguments> message(Arguments::createWithBool(true));

@@ -622,21 +622,71 @@ bool TrackRecorderNode::isOverdubWanted(engine::Context const* ctx) const {
            mPlayingClip->isInstrumentNoteClip() && mNoteInput != nullptr;
 }
 
-void TrackRecorderNode::captureNoteInput(engine::Context const* ctx) {
+engine::EventOutport const* TrackRecorderNode::noteInputPort(engine::Context const* ctx) {
     SourceSelectorNode* selector = mTrackNode != nullptr ? mTrackNode->getSourceSelector() : nullptr;
-    if (selector != nullptr && selector->canMonitorNoteSource() && selector->shouldProcessBeforeRecording())
+    // A source that is not a live input (another track's notes) is left to the recorder by the selector.
+    if (selector != nullptr && selector->shouldProcessBeforeRecording())
         selector->processBeforeRecording(ctx);
     engine::EventOutport const* port = mNoteInputPort;
     if (port == nullptr && selector != nullptr && selector->canMonitorNoteSource())
         port = selector->getNoteSourcePort();
-    if (port == nullptr || port->getEventBuffer() == nullptr)
+    return port != nullptr && port->getEventBuffer() != nullptr ? port : nullptr;
+}
+
+void TrackRecorderNode::captureNoteInput(engine::EventOutport const* port) {
+    if (port == nullptr)
         return;
     unsigned const count = port->getNumEvents();
     for (unsigned i = 0; i < count; ++i)
         addNoteEventToRing(*port->getEventAt<engine::NoteEvent>(i));
 }
 
+bool TrackRecorderNode::hasNothingToFollow() const {
+    constexpr uint8_t busy = LAUNCHER_CLIP_ON_ARRANGEMENT_FLAG | ARM_CHANGE_PENDING_FLAG | INPUT_CHANGE_PENDING_FLAG |
+                             WRITING_TRACK_AUTOMATION_FLAG;
+    return (mFlags & busy) == 0 && mLauncherFlags == 0 && mInputKind == NOT_RECORDING && mSlotKind == NOT_RECORDING &&
+           mOverdubState == 0 && mRingRead == mRingWrite && mWriters[0].getLatencyTail() <= 0 &&
+           mWriters[1].getLatencyTail() <= 0 && !mRecordingActive.hasEventsInThisBlock();
+}
+
+// Every test here stands for a step of the awake chunk that would act on this chunk's inputs; what the
+// state alone decides was settled by hasNothingToFollow at the end of the last chunk.
+bool TrackRecorderNode::canSleepThrough(engine::Context const* ctx, engine::EventOutport const* notes) const {
+    if ((mFlags & (ARM_CHANGE_PENDING_FLAG | INPUT_CHANGE_PENDING_FLAG)) != 0 || !mPendingAutomation.empty() ||
+        mRingRead != mRingWrite)
+        return false;
+    if (notes != nullptr && notes->getNumEvents() > 0)
+        return false;
+    if (ctx->getRecordingWasStartedAt() >= 0 || ctx->getRecordingWasStoppedAt() >= 0 || ctx->hasTransportJumped() ||
+        ctx->hasTransportJumpedFromLoop())
+        return false;
+    // A transport that records starts a recorder that does not; a recorder that does reports periodically.
+    if (ctx->isRecording() != isRecording() || (isRecording() && ctx->shouldPoll()))
+        return false;
+    if (ctx->getWriteArrangerAutomation())
+        return false;
+    engine::EventOutport const* commands = getTrackSequencerOutport();
+    engine::EventOutport const* retriggers = getNoteSequencerLoopRetriggerOutport();
+    if ((commands != nullptr && commands->getNumEvents() > 0) ||
+        (retriggers != nullptr && retriggers->getNumEvents() > 0))
+        return false;
+    return mPlayingClip == nullptr || !isOverdubWanted(ctx);
+}
+
 void TrackRecorderNode::processf(engine::Context const* ctx) {
+    engine::EventOutport const* notes = noteInputPort(ctx);
+    mSlept = mNothingToFollow && canSleepThrough(ctx, notes);
+    if (mSlept) {
+        // The one thing a quiet chunk moves (processRange's launcher clip position over the whole chunk).
+        if (mPlayingClip != nullptr && ctx->isPlaying())
+            mLauncherClipPosition += ctx->getBeatTimeDurationForRange(0, engine::time_fx1616(ctx->getLen()) << 8);
+        return;
+    }
+    processAwake(ctx, notes);
+    mNothingToFollow = hasNothingToFollow();
+}
+
+void TrackRecorderNode::processAwake(engine::Context const* ctx, engine::EventOutport const* notes) {
     int const len = int(ctx->getLen());
     // Offline rendering outruns the writer thread unless the recorder waits for it.
     if (engine::Engine* engine = engine::Engine::getInstance())
@@ -652,7 +702,7 @@ void TrackRecorderNode::processf(engine::Context const* ctx) {
     else if (!writeArranger && isWritingTrackAutomation() && !isSessionRecording() && mInputKind != RECORDING_NOTES)
         endWritingTrackAutomation(chunkStart);
     // 3. Notes into the ring.
-    captureNoteInput(ctx);
+    captureNoteInput(notes);
     // 4. The chunk's ranges, split at the transport's and the sequencers' events.
     engine::EventOutport const* commands = getTrackSequencerOutport();
     engine::EventOutport const* retriggers = getNoteSequencerLoopRetriggerOutport();

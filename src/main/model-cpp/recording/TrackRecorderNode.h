@@ -204,7 +204,16 @@ public:
 
     // ---- audio thread ----
 
+    // Once per chunk. A recorder with nothing to follow sleeps through a quiet chunk (see isAsleep).
     void processf(engine::Context const* context);
+    // Whether the last chunk was slept through. A recorder whose last awake chunk left nothing to follow
+    // (no recording of any kind, no file or latency tail, no track or launcher automation being written,
+    // no overdub, no waiting note, nothing on the recording-active outport) sleeps through every chunk
+    // that brings nothing new: no arming or input change, no pending automation, no note input, no clip
+    // command or loop retrigger, no start, stop or jump of the transport, no arranger automation write,
+    // no periodic report due while the transport records, no overdub wanted. Such a chunk would change
+    // nothing there but a playing launcher clip's position.
+    bool isAsleep() const { return mSlept; }
     // From the track's value-atom nodes before the recorder runs; a change beyond the reserved room is
     // dropped and counted.
     void recordAutomationFromValueAtom(ValueAtom* atom, engine::time_fx1616 time, double newValue, double previousValue,
@@ -280,7 +289,12 @@ private:
     // The beat and the playing launcher clip.
     void sendBeatAndPlayingClip(unsigned int message, engine::BeatTime beat);
     void emitRecordingActive(bool active);
-    void captureNoteInput(engine::Context const* ctx);
+    // The port the track's recorded notes come from this chunk (null: none).
+    engine::EventOutport const* noteInputPort(engine::Context const* ctx);
+    void captureNoteInput(engine::EventOutport const* port);
+    bool canSleepThrough(engine::Context const* ctx, engine::EventOutport const* notes) const;
+    bool hasNothingToFollow() const;
+    void processAwake(engine::Context const* ctx, engine::EventOutport const* notes);
     void performAction(engine::Context const* ctx, Action action, engine::ClipEvent const* event, int frame);
     void handleSequencerEvent(engine::Context const* ctx, engine::ClipEvent const& event, engine::BeatTime beat,
                               engine::time_fx1616 time);
@@ -354,6 +368,8 @@ private:
     long mDroppedAutomationChanges = 0;
     long mDroppedNotes = 0;
     bool mRealTime = true;
+    bool mNothingToFollow = false;
+    bool mSlept = false;
     engine::NoteEvent mRing[NOTE_RING_SIZE];
     int32_t mRingRead = 0;
     int32_t mRingWrite = 0;

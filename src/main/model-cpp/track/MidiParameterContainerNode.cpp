@@ -110,6 +110,32 @@ void MidiParameterContainerNode::addEventFromChild(engine::MidiEvent const& midi
 
 // Audio thread.
 void MidiParameterContainerNode::processf(engine::Context const* context) {
+    // Without parameters to run, nothing new reaches the ring: an empty container costs this test, the
+    // copy of the track's notes and the drain of a ring that is empty.
+    if (mRebuild || !mRunList.empty())
+        collectParameterEvents(context);
+
+    engine::EventBufferBase* out = mOutput.getEventBuffer();
+    out->clear();
+    if (mInput != nullptr)
+        out->copyEvents(mInput->getEventBuffer());
+    int64_t const len = context->getLen();
+    int64_t const limit = len - mAbsoluteDelay;
+    while (mRead != mWrite) {
+        engine::NoteEvent event = mRing[mRead];
+        if ((event.time >> 8) >= limit)
+            break;
+        mRead = (mRead + 1) & RING_MASK;
+        event.time = engine::time_fx1616(((event.time >> 8) + mAbsoluteDelay) * 256);
+        out->appendRecord(&event);
+    }
+    if (out->getCount() > 0)
+        sortByTime(notesOf(mOutput), out->getCount());
+    for (size_t i = mRead; i != mWrite; i = (i + 1) & RING_MASK)
+        mRing[i].time = engine::time_fx1616(mRing[i].time - len * 256);
+}
+
+void MidiParameterContainerNode::collectParameterEvents(engine::Context const* context) {
     mChildEvents.getEventBuffer()->clear();
     if (mRebuild) {
         mRebuild = false;
@@ -131,25 +157,6 @@ void MidiParameterContainerNode::processf(engine::Context const* context) {
         mRing[mWrite] = notesOf(mChildEvents)[i];
         mWrite = (mWrite + 1) & RING_MASK;
     }
-
-    engine::EventBufferBase* out = mOutput.getEventBuffer();
-    out->clear();
-    if (mInput != nullptr)
-        out->copyEvents(mInput->getEventBuffer());
-    int64_t const len = context->getLen();
-    int64_t const limit = len - mAbsoluteDelay;
-    while (mRead != mWrite) {
-        engine::NoteEvent event = mRing[mRead];
-        if ((event.time >> 8) >= limit)
-            break;
-        mRead = (mRead + 1) & RING_MASK;
-        event.time = engine::time_fx1616(((event.time >> 8) + mAbsoluteDelay) * 256);
-        out->appendRecord(&event);
-    }
-    if (out->getCount() > 0)
-        sortByTime(notesOf(mOutput), out->getCount());
-    for (size_t i = mRead; i != mWrite; i = (i + 1) & RING_MASK)
-        mRing[i].time = engine::time_fx1616(mRing[i].time - len * 256);
 }
 
 } // namespace mvr::core

@@ -54,6 +54,9 @@ public:
     void processf(engine::Context const* context);
 
 private:
+    // Runs the parameters and moves what they sent into the ring, in time order.
+    void collectParameterEvents(engine::Context const* context);
+
     MidiParameterContainer* const mContainer;
     engine::EventOutport const* mInput = nullptr;
     engine::EventOutport mOutput;
