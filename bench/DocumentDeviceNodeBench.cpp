@@ -45,6 +45,7 @@ public:
         return engine::ProcessableAndProcessFunc::of(this, &AddingContents::processf);
     }
     void processf(engine::Context const*) {
+        ++blocks;
         engine::AudioBuffer const* in = mAudioIn != nullptr ? mAudioIn->getBuffer() : nullptr;
         engine::AudioBuffer* out = mAudio.getBuffer();
         for (unsigned i = 0; i < 2 * FRAMES; ++i)
@@ -55,6 +56,8 @@ public:
         if (mNotesIn != nullptr)
             notes->copyEvents(mNotesIn->getEventBuffer());
     }
+
+    int64_t blocks = 0;
 
 private:
     engine::AudioOutport mAudio{FRAMES, 2};
@@ -102,6 +105,8 @@ void BM_DeviceNodeChunk(benchmark::State& state) {
             node->process(context);
             benchmark::DoNotOptimize(node->getOutport(0));
         }
+        if (contents.blocks != int64_t(state.iterations()))
+            state.SkipWithError("the contents did not run in every chunk");
     }
     mvr::core::NodeManager::setEnginePresent(false);
 }
