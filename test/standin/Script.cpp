@@ -170,10 +170,9 @@ int Script::run(StandInServer& server) const {
                     label = found.label;
                     text = describeMessage(request.get(), [&trees](int32_t id) { return trees.findById(id); });
                 });
-                if (server.sendToLoggedIn(label, request.get()) == 0)
+                if (server.sendToLoggedIn(label, request.get(), "SENT " + label + " " + text) == 0)
                     throw ScriptError(label == "config" ? std::string("no engine configuration is logged in")
                                                         : "no connection of " + label + " is logged in");
-                log.emit("SENT " + label + " " + text);
             } else if (step.command == "close") {
                 if (server.closeConnections(step.words[0]) == 0)
                     throw ScriptError("no connection " + step.words[0]);
@@ -183,9 +182,8 @@ int Script::run(StandInServer& server) const {
                 for (char c : step.rest)
                     if (c != ' ' && c != '\t')
                         digits += c;
-                if (server.sendMidiBytes(parseBytes(digits)) == 0)
+                if (server.sendMidiBytes(parseBytes(digits), "SENT midi " + digits) == 0)
                     throw ScriptError("no connection midi");
-                log.emit("SENT midi " + digits);
             } else if (step.command == "mark") {
                 log.emit("MARK " + step.rest);
             } else if (step.command == "exit") {

@@ -303,7 +303,7 @@ void StandInServer::acceptConnections() {
     }
 }
 
-int StandInServer::sendToLoggedIn(std::string const& label, ModelObject* request) {
+int StandInServer::sendToLoggedIn(std::string const& label, ModelObject* request, std::string const& sent) {
     std::vector<SmartPtr<StandInConnection>> targets;
     {
         LockGuard guard(mConnectionsMutex);
@@ -312,12 +312,14 @@ int StandInServer::sendToLoggedIn(std::string const& label, ModelObject* request
                 targets.push_back(connection);
         }
     }
+    if (!targets.empty())
+        mLog.emit(sent);
     for (auto const& connection : targets)
         connection->send(request);
     return static_cast<int>(targets.size());
 }
 
-int StandInServer::sendMidiBytes(std::vector<unsigned char> const& bytes) {
+int StandInServer::sendMidiBytes(std::vector<unsigned char> const& bytes, std::string const& sent) {
     std::vector<SmartPtr<StandInConnection>> targets;
     {
         LockGuard guard(mConnectionsMutex);
@@ -326,6 +328,8 @@ int StandInServer::sendMidiBytes(std::vector<unsigned char> const& bytes) {
                 targets.push_back(connection);
         }
     }
+    if (!targets.empty())
+        mLog.emit(sent);
     for (auto const& connection : targets)
         connection->sendBytes(bytes);
     return static_cast<int>(targets.size());

@@ -99,13 +99,15 @@ public:
     int start();
 
     // Sends a request on every logged-in connection of the label ("config", "document:<id>"); the
-    // count sent to.
-    int sendToLoggedIn(std::string const& label, pindra::core::ModelObject* request);
+    // count sent to. When there is one, `sent` goes to the report before the first byte leaves, so that
+    // the engine's answers are reported after it.
+    int sendToLoggedIn(std::string const& label, pindra::core::ModelObject* request, std::string const& sent);
     // Closes the connections whose label is the text or, for "document", any document; "all" closes
     // every connection. The count closed.
     int closeConnections(std::string const& label);
-    // Writes the bytes on every MIDI provider connection; the count written to.
-    int sendMidiBytes(std::vector<unsigned char> const& bytes);
+    // Writes the bytes on every MIDI provider connection; the count written to. `sent` is reported as
+    // sendToLoggedIn reports it.
+    int sendMidiBytes(std::vector<unsigned char> const& bytes, std::string const& sent);
 
     // The trees are shared by the script and the connection threads: used only through this.
     void withTrees(std::function<void(ServedTrees&)> const& function);
