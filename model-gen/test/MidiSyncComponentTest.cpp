@@ -239,7 +239,7 @@ TEST_F(MidiSyncComponentTest, SettingsChangedBeforeTheNodeExistsAreTakenAtItsCre
 
     auto slaveNode = nodeOf(slave.get());
     EXPECT_EQ(-7.0, slaveNode->getOffsetInMilliseconds());
-    EXPECT_EQ(0.5, slaveNode->getSmoothness()) << "the node starts at 0.5 whatever the model holds";
+    EXPECT_EQ(0.9, slaveNode->getSmoothness());
     EXPECT_EQ(source->getNode(), slaveNode->getSourceNode());
     EXPECT_EQ(Lines{}, slaveNode->take());
 
