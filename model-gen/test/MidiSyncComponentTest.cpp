@@ -1,14 +1,14 @@
 // The MIDI clock master, clock slave and timecode components: what each change of a setting sends to the
 // node (on every call, also when the value stays), and what the nodes take from the model when they are
 // created after the settings changed.
-#include "src/main/model-cpp/routing/DirectMidiNoteSource.h"
 #include "model-gen/mavro_core/MidiClockMasterComponentClass.h"
 #include "model-gen/mavro_core/MidiClockSlaveComponentClass.h"
 #include "model-gen/mavro_core/MidiTimecodeComponentClass.h"
 #include "model-gen/mavro_core/MidiTimecodeRate.h"
-#include "src/main/model-cpp/routing/SelectableNoteSource.h"
 #include "model-gen/test/ComponentTestSupport.h"
 #include "src/main/cpp/core/Arguments.h"
+#include "src/main/model-cpp/routing/DirectMidiNoteSource.h"
+#include "src/main/model-cpp/routing/SelectableNoteSource.h"
 #include "src/main/model-cpp/transport/MidiClockMasterComponent.h"
 #include "src/main/model-cpp/transport/MidiClockMasterComponentNode.h"
 #include "src/main/model-cpp/transport/MidiClockSlaveComponent.h"
@@ -229,8 +229,9 @@ TEST_F(MidiSyncComponentTest, SettingsChangedBeforeTheNodeExistsAreTakenAtItsCre
     EXPECT_EQ(40.0, masterNode->getOffsetInMilliseconds());
     EXPECT_FALSE(masterNode->isStartStopEnabled());
     EXPECT_TRUE(masterNode->isSongPositionPointerEnabled());
-    ASSERT_TRUE(pulled->hasNode());
-    EXPECT_EQ(pulled->getNode(), masterNode->getSourceNode());
+    ASSERT_NE(nullptr, masterNode->getSourceNode()) << "built as a part of the master's node";
+    EXPECT_FALSE(pulled->hasNode()) << "the source keeps no node that goes with the master's";
+    EXPECT_EQ(masterNode->getOutport(), masterNode->getSourceNode()->getNoteOutport());
 
     auto timecodeNode = nodeOf(timecode.get());
     EXPECT_EQ(30.0, timecodeNode->getFramesPerSecond());

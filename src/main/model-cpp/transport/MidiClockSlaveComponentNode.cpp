@@ -2,11 +2,11 @@
 
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/cpp/core/Context.h"
-#include "src/main/cpp/core/Engine.h"
 #include "src/main/cpp/midiserver/MidiClockSlaveBuffer.h"
 #include "src/main/cpp/midiserver/MidiProvider.h"
 #include "src/main/model-cpp/routing/DirectMidiNoteSource.h"
 #include "src/main/model-cpp/routing/LiveNoteSourceNodes.h"
+#include "src/main/model-cpp/transport/EngineSampleRate.h"
 #include "src/main/model-cpp/transport/MidiClockSlaveComponent.h"
 
 #include <algorithm>
@@ -16,7 +16,6 @@ namespace mvr::core {
 
 namespace {
 
-constexpr double FALLBACK_SAMPLE_RATE = 48000.0;
 // Without a tick for this long, a Start or Continue does not measure against the last tick.
 constexpr int64_t TICK_GAP_NS = 250000000;
 // 2^(4 x smoothness) times this is the smoothing time constant in seconds: 1 / (16 pi).
@@ -28,11 +27,6 @@ constexpr double TICK_QUARTERS = 0.041666666666666664;
 constexpr double MAX_QUARTERS_PER_SECOND = 6.666666666666667;
 // The output catches up fast when it lags by more than this many frames' worth.
 constexpr double FAST_CATCH_UP_FRAMES = 700.0;
-
-double engineSampleRate() {
-    engine::Engine* engine = engine::Engine::getInstance();
-    return engine && engine->getSampleRate() > 0 ? engine->getSampleRate() : FALLBACK_SAMPLE_RATE;
-}
 
 DirectMidiNoteSourceNode const* asSource(EngineObjectNode const* node) {
     return dynamic_cast<DirectMidiNoteSourceNode const*>(node);
