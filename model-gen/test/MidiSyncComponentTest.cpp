@@ -1,14 +1,14 @@
 // The MIDI clock master, clock slave and timecode components: what each change of a setting sends to the
 // node (on every call, also when the value stays), and what the nodes take from the model when they are
 // created after the settings changed.
+#include "src/main/model-cpp/routing/DirectMidiNoteSource.h"
 #include "model-gen/mavro_core/MidiClockMasterComponentClass.h"
 #include "model-gen/mavro_core/MidiClockSlaveComponentClass.h"
 #include "model-gen/mavro_core/MidiTimecodeComponentClass.h"
 #include "model-gen/mavro_core/MidiTimecodeRate.h"
+#include "src/main/model-cpp/routing/SelectableNoteSource.h"
 #include "model-gen/test/ComponentTestSupport.h"
 #include "src/main/cpp/core/Arguments.h"
-#include "src/main/model-cpp/routing/DirectMidiNoteSource.h"
-#include "src/main/model-cpp/routing/SelectableNoteSource.h"
 #include "src/main/model-cpp/transport/MidiClockMasterComponent.h"
 #include "src/main/model-cpp/transport/MidiClockMasterComponentNode.h"
 #include "src/main/model-cpp/transport/MidiClockSlaveComponent.h"
@@ -244,7 +244,7 @@ TEST_F(MidiSyncComponentTest, SettingsChangedBeforeTheNodeExistsAreTakenAtItsCre
     EXPECT_EQ(source->getNode(), slaveNode->getSourceNode());
     EXPECT_EQ(Lines{}, slaveNode->take());
 
-    // The pulled sources' nodes go with their components' nodes; the selected source keeps its own.
+    // The pulled sources' nodes are parts of their components' nodes; the selected source keeps its own.
     masterNode.reset();
     timecodeNode.reset();
     slaveNode.reset();

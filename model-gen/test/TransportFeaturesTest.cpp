@@ -1,12 +1,6 @@
 // The transport with its children: loop wrap and punch from the loop node, pre-roll in the document's
 // signature, the time-signature atom's announcements, quantized queued launches on the launch grid, the
 // groove's accents and shuffle, the Link wait and realignment, and the readout in shared memory.
-#include "base/core/SharedMemory.h"
-#include "base/core/SharedResourceName.h"
-#include "model-gen/mavro_core/AbletonLinkComponentClass.h"
-#include "model-gen/mavro_core/ArrangementCueMarkerTimelineClass.h"
-#include "model-gen/mavro_core/CueMarkerTimelineClass.h"
-#include "model-gen/mavro_core/EngineSharedMemoryHelperClass.h"
 #include "model-gen/mavro_core/GrooveAccentAmountValueAtomClass.h"
 #include "model-gen/mavro_core/GrooveAccentPhaseValueAtomClass.h"
 #include "model-gen/mavro_core/GrooveAccentRateValueAtomClass.h"
@@ -14,13 +8,14 @@
 #include "model-gen/mavro_core/GrooveEnabledValueAtomClass.h"
 #include "model-gen/mavro_core/GrooveShuffleRateValueAtomClass.h"
 #include "model-gen/mavro_core/GrooveShuffleValueAtomClass.h"
+#include "model-gen/mavro_core/AbletonLinkComponentClass.h"
+#include "model-gen/mavro_core/EngineSharedMemoryHelperClass.h"
 #include "model-gen/mavro_core/IndexedValueItemClass.h"
 #include "model-gen/mavro_core/IndexedValueTypeClass.h"
-#include "model-gen/mavro_core/LoopRegionClass.h"
-#include "model-gen/mavro_core/MidiClockSlaveComponentClass.h"
 #include "model-gen/mavro_core/TimeSignatureValueAtomClass.h"
+#include "base/core/SharedMemory.h"
+#include "base/core/SharedResourceName.h"
 #include "model-gen/test/TransportTestSupport.h"
-#include "src/main/cpp/midiserver/MidiClockSlaveBuffer.h"
 #include "src/main/model-cpp/atoms/BooleanValueAtom.h"
 #include "src/main/model-cpp/atoms/DecimalValueAtom.h"
 #include "src/main/model-cpp/atoms/EngineSharedMemoryHelper.h"
@@ -30,16 +25,21 @@
 #include "src/main/model-cpp/atoms/TimeSignatureValueAtomNode.h"
 #include "src/main/model-cpp/atoms/ValueAtom.h"
 #include "src/main/model-cpp/document/MavroDocumentNode.h"
+#include "src/main/model-cpp/transport/AbletonLinkComponent.h"
+#include "src/main/model-cpp/transport/AbletonLinkComponentNode.h"
+#include "model-gen/mavro_core/MidiClockSlaveComponentClass.h"
+#include "src/main/cpp/midiserver/MidiClockSlaveBuffer.h"
+#include "src/main/model-cpp/transport/MidiClockSlaveComponent.h"
+#include "src/main/model-cpp/transport/MidiClockSlaveComponentNode.h"
+#include "model-gen/mavro_core/ArrangementCueMarkerTimelineClass.h"
+#include "model-gen/mavro_core/CueMarkerTimelineClass.h"
+#include "model-gen/mavro_core/LoopRegionClass.h"
 #include "src/main/model-cpp/timeline/CueMarkerTimeline.h"
 #include "src/main/model-cpp/timeline/CueMarkerTimelineNode.h"
 #include "src/main/model-cpp/timeline/LoopRegion.h"
-#include "src/main/model-cpp/transport/AbletonLinkComponent.h"
-#include "src/main/model-cpp/transport/AbletonLinkComponentNode.h"
 #include "src/main/model-cpp/transport/Groove.h"
 #include "src/main/model-cpp/transport/GrooveNode.h"
 #include "src/main/model-cpp/transport/LaunchQuantization.h"
-#include "src/main/model-cpp/transport/MidiClockSlaveComponent.h"
-#include "src/main/model-cpp/transport/MidiClockSlaveComponentNode.h"
 
 #include <cmath>
 #include <cstdio>
@@ -72,13 +72,14 @@ protected:
     // A time-signature atom in the transport, holding this value from beat 0.
     mvr::core::TimeSignatureValueAtom* withSignature(int32_t value) {
         auto atom = fresh<mvr::core::TimeSignatureValueAtom>(mvr::core::TimeSignatureValueAtomClass::getInstance());
-        mvr::core::TimeSignatureValueAtomClass::getInstance()->getValueAttributeDefinition()->initValue(atom.get(),
-                                                                                                        value);
+        mvr::core::TimeSignatureValueAtomClass::getInstance()->getValueAttributeDefinition()->initValue(atom.get(), value);
         mvr::core::TransportClass::getInstance()->getTimeSignatureRelationshipDefinition()->initValue(transport.get(),
                                                                                                       atom.get());
         return atom.get();
     }
-    void play() { node->transportStarted(); }
+    void play() {
+        node->transportStarted();
+    }
     // A cue marker timeline whose loop region runs from start for length beats, and its node.
     struct Loop {
         base::core::SmartPtr<mvr::core::CueMarkerTimeline> timeline;
@@ -89,8 +90,7 @@ protected:
         region->doSetTime(start);
         region->doSetDuration(length);
         Loop made;
-        made.timeline =
-            fresh<mvr::core::CueMarkerTimeline>(mvr::core::ArrangementCueMarkerTimelineClass::getInstance());
+        made.timeline = fresh<mvr::core::CueMarkerTimeline>(mvr::core::ArrangementCueMarkerTimelineClass::getInstance());
         mvr::core::CueMarkerTimelineClass::getInstance()->getLoopRegionRelationshipDefinition()->initValue(
             made.timeline.get(), region.get());
         made.timeline->doSetIsLoopEnabled(on);
@@ -121,8 +121,7 @@ TEST_F(TransportFeaturesTest, ALoopFromFourToEightWrapsAtTheSampleThatReachesEig
     ASSERT_TRUE(context.hasTransportJumped());
     int32_t const at = context.getTransportJumpedAt();
     EXPECT_EQ(at, 1) << "the first sample at or past 8";
-    EXPECT_EQ(n.getBeatTimes()[at],
-              4 * QUARTER + (n.getBeatTimes()[at - 1] + n.getBeatIncrements()[at - 1] - 8 * QUARTER));
+    EXPECT_EQ(n.getBeatTimes()[at], 4 * QUARTER + (n.getBeatTimes()[at - 1] + n.getBeatIncrements()[at - 1] - 8 * QUARTER));
     EXPECT_LT(n.getBeatTimes()[at - 1], 8 * QUARTER);
     EXPECT_EQ(context.getJumpFrom(), 8 * QUARTER);
     EXPECT_EQ(context.getJumpTo(), 4 * QUARTER);
@@ -212,7 +211,11 @@ TEST_F(TransportFeaturesTest, ASignatureChangeDifferingOnlyInStartTicksIsNotAnno
     EXPECT_EQ(ts->getEventCount(), 0u) << "nothing new after the first chunk";
     auto send = [&](int32_t value, int32_t startTicks) {
         std::unique_ptr<engine::Arguments> arguments(engine::Arguments::createWithInt(value));
-        arguments->addBeatTime(0)->addInt(0)->addInt(startTicks)->addBool(false);
+        arguments
+                                                         ->addBeatTime(0)
+                                                         ->addInt(0)
+                                                         ->addInt(startTicks)
+                                                         ->addBool(false);
         ts->onMessage(mvr::core::ValueAtom::SET_VALUE, arguments.get());
     };
     send(signature(3, 4), 5);
@@ -231,10 +234,8 @@ TEST(TimeSignatureNormalizedValue, EveryValidSignatureSurvivesTheRoundTrip) {
     for (int numerator : {1, 4, 7, 63, 64, 99})
         for (int denominator : {2, 4, 8, 16})
             for (int rate : {16, 48}) {
-                engine::TimeSignature const s(
-                    engine::TimeSignature::getTimeSignatureValue(numerator, denominator, rate));
-                EXPECT_EQ(N::normalizedToInt(N::getNormalizedValue(s)), s.getValue())
-                    << numerator << "/" << denominator;
+                engine::TimeSignature const s(engine::TimeSignature::getTimeSignatureValue(numerator, denominator, rate));
+                EXPECT_EQ(N::normalizedToInt(N::getNormalizedValue(s)), s.getValue()) << numerator << "/" << denominator;
             }
     EXPECT_EQ(N::normalizedToInt(-0.5), 0);
     EXPECT_EQ(N::normalizedToInt(std::nan("")), 0);
@@ -249,15 +250,15 @@ TEST(LaunchQuantization, TheGridOfEachValue) {
         bool expected;
     };
     Case const cases[] = {
-        {1, 3, 1, 3, true},  {2, 8, 0, 0, true},  {2, 4, 0, 0, false}, {3, 4, 0, 0, true},  {3, 2, 0, 0, false},
-        {4, 2, 0, 0, true},  {4, 1, 0, 0, false}, {5, 1, 0, 0, true},  {5, 1, 1, 0, false}, {6, 0, 2, 0, true},
-        {6, 0, 1, 0, false}, {7, 0, 3, 0, true},  {7, 0, 3, 1, false}, {8, 0, 0, 2, true},  {8, 0, 0, 1, false},
-        {9, 5, 3, 3, true},  {42, 5, 3, 3, true},
+            {1, 3, 1, 3, true},  {2, 8, 0, 0, true},  {2, 4, 0, 0, false}, {3, 4, 0, 0, true}, {3, 2, 0, 0, false},
+            {4, 2, 0, 0, true},  {4, 1, 0, 0, false}, {5, 1, 0, 0, true},  {5, 1, 1, 0, false}, {6, 0, 2, 0, true},
+            {6, 0, 1, 0, false}, {7, 0, 3, 0, true},  {7, 0, 3, 1, false}, {8, 0, 0, 2, true}, {8, 0, 0, 1, false},
+            {9, 5, 3, 3, true},  {42, 5, 3, 3, true},
     };
     for (Case const& c : cases)
         EXPECT_EQ(mvr::core::shouldTrigger(engine::DetailedBeatTime(0, c.measure, c.beat, c.tick), c.quantization),
                   c.expected)
-            << c.quantization << " " << c.measure << ":" << c.beat << ":" << c.tick;
+                << c.quantization << " " << c.measure << ":" << c.beat << ":" << c.tick;
     // "default" asks the document: "bar" until it says otherwise.
     mvr::core::MavroDocumentNode::setLaunchQuantization(0);
     EXPECT_TRUE(mvr::core::shouldTrigger(engine::DetailedBeatTime(0, 1, 0, 0), 0));
@@ -328,8 +329,7 @@ TEST_F(GrooveTransportTest, TheRatesOfTheEnumerations) {
         int ordinal;
         double accent, shuffle;
     };
-    for (Case const& c :
-         {Case{0, 0.5, 1.0}, Case{1, 1.0, 2.0}, Case{2, 2.0, 0.0}, Case{3, 0.0, 0.0}, Case{-1, 0.0, 0.0}}) {
+    for (Case const& c : {Case{0, 0.5, 1.0}, Case{1, 1.0, 2.0}, Case{2, 2.0, 0.0}, Case{3, 0.0, 0.0}, Case{-1, 0.0, 0.0}}) {
         set(accentRate.get(), engine::Arguments::createWithIntBool(c.ordinal, false));
         set(shuffleRate.get(), engine::Arguments::createWithIntBool(c.ordinal, false));
         EXPECT_EQ(grooveNode->getAccentRate(), c.accent) << c.ordinal;
@@ -435,7 +435,7 @@ protected:
     void SetUp() override {
         link = fresh<mvr::core::AbletonLinkComponent>(mvr::core::AbletonLinkComponentClass::getInstance());
         mvr::core::TransportClass::getInstance()->getAbletonLinkComponentRelationshipDefinition()->initValue(
-            transport.get(), link.get());
+                transport.get(), link.get());
         build();
         linkNode = node->getLinkNode();
         ASSERT_NE(linkNode, nullptr);
@@ -489,20 +489,19 @@ TEST_F(LinkTransportTest, SwitchingToLinkWhilePlayingRealignsToTheQuantumAtTheNe
     EXPECT_EQ(((now % (4 * QUARTER)) + 4 * QUARTER) % (4 * QUARTER), QUARTER / 2);
     EXPECT_LE(std::llabs(now - before), 4 * QUARTER);
     // From here the session's beats drive the position.
-    EXPECT_EQ(node->getBeatTimes()[1] - node->getBeatTimes()[0],
-              linkNode->getBeatTimes()[1] - linkNode->getBeatTimes()[0]);
+    EXPECT_EQ(node->getBeatTimes()[1] - node->getBeatTimes()[0], linkNode->getBeatTimes()[1] - linkNode->getBeatTimes()[0]);
 }
 
 TEST_F(TransportFeaturesTest, TheReadoutIsWrittenOnlyWhereItFitsAndAnotherProcessReadsIt) {
     std::string const name = "quenda-transport-readout-" + std::to_string(getpid());
     int const blockSize = 64, blocks = 4;
     base::core::SmartPtr<base::core::SharedMemory> chunk0(
-        base::core::SharedMemory::createServer(base::core::String((name + "-0").c_str()), blockSize * blocks));
+            base::core::SharedMemory::createServer(base::core::String((name + "-0").c_str()), blockSize * blocks));
     // The application's headers: a block of 64 at 64, one of 16 at the chunk's end.
     for (auto [offset, header] : {std::pair<int, uint64_t>{64, 64}, {blockSize * blocks - 16, 16}})
         std::memcpy(static_cast<unsigned char*>(chunk0->getAddress()) + offset, &header, 8);
     base::core::engineSharedMemoryClient =
-        new base::core::SharedMemoryClient(base::core::String(name.c_str()), blockSize, blocks);
+            new base::core::SharedMemoryClient(base::core::String(name.c_str()), blockSize, blocks);
     struct Case {
         int32_t id;
         bool written;
@@ -510,25 +509,23 @@ TEST_F(TransportFeaturesTest, TheReadoutIsWrittenOnlyWhereItFitsAndAnotherProces
     // The last block leaves 8 bytes after its header: too few for two doubles.
     for (Case const& c : {Case{64, true}, Case{blockSize * blocks - 16, false}, Case{-1, false}}) {
         transport = newTransport();
-        auto helper =
-            fresh<mvr::core::EngineSharedMemoryHelper>(mvr::core::EngineSharedMemoryHelperClass::getInstance());
+        auto helper = fresh<mvr::core::EngineSharedMemoryHelper>(mvr::core::EngineSharedMemoryHelperClass::getInstance());
         mvr::core::EngineSharedMemoryHelperClass::getInstance()->getSharedMemoryIdAttributeDefinition()->initValue(
-            helper.get(), c.id);
+                helper.get(), c.id);
         mvr::core::TransportClass::getInstance()->getEngineSharedMemoryHelperRelationshipDefinition()->initValue(
-            transport.get(), helper.get());
+                transport.get(), helper.get());
         build();
         ASSERT_NE(node->getSharedMemoryHelperNode(), nullptr);
         EXPECT_EQ(node->getSharedMemoryHelperNode()->getAddress(TransportNode::READOUT_BYTES) != nullptr, c.written)
-            << c.id;
+                << c.id;
         node.reset();
     }
     // A readout at block 64: 6.5 quarters in.
     transport = newTransport();
     auto helper = fresh<mvr::core::EngineSharedMemoryHelper>(mvr::core::EngineSharedMemoryHelperClass::getInstance());
-    mvr::core::EngineSharedMemoryHelperClass::getInstance()->getSharedMemoryIdAttributeDefinition()->initValue(
-        helper.get(), 64);
+    mvr::core::EngineSharedMemoryHelperClass::getInstance()->getSharedMemoryIdAttributeDefinition()->initValue(helper.get(), 64);
     mvr::core::TransportClass::getInstance()->getEngineSharedMemoryHelperRelationshipDefinition()->initValue(
-        transport.get(), helper.get());
+            transport.get(), helper.get());
     transport->doSetPlaybackStartTime(6.5);
     build();
     settle();
@@ -536,12 +533,8 @@ TEST_F(TransportFeaturesTest, TheReadoutIsWrittenOnlyWhereItFitsAndAnotherProces
     if (!shmName.empty() && shmName[0] == '/')
         shmName.erase(0, 1);
     std::string const script = "import glob,mmap,os,struct\n"
-                               "fd=os.open('/dev/shm/" +
-                               shmName +
-                               "',os.O_RDONLY)\n"
-                               "m=mmap.mmap(fd," +
-                               std::to_string(blockSize * blocks) +
-                               ",prot=mmap.PROT_READ)\n"
+                               "fd=os.open('/dev/shm/" + shmName + "',os.O_RDONLY)\n"
+                               "m=mmap.mmap(fd," + std::to_string(blockSize * blocks) + ",prot=mmap.PROT_READ)\n"
                                "print('%.6f %.6f' % struct.unpack_from('dd',m,72))\n";
     FILE* python = popen(("python3 -c \"" + script + "\"").c_str(), "r");
     ASSERT_NE(python, nullptr);

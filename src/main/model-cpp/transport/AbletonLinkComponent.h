@@ -10,10 +10,10 @@ class AbletonLinkComponent : public AbletonLinkComponentBase {
 public:
     // Model to node.
     enum Message : unsigned int {
-        SET_TEMPO = 0, // double
-        ACTIVATE = 3,  // double tempo
+        SET_TEMPO = 0,          // double
+        ACTIVATE = 3,           // double tempo
         DEACTIVATE = 4,
-        SET_START_STOP_SYNC = 7, // bool
+        SET_START_STOP_SYNC = 7,// bool
     };
     // Node to model.
     enum Report : unsigned int { REPORT_NUM_PEERS = 2, REPORT_START = 5, REPORT_STOP = 6 };

@@ -1,9 +1,5 @@
 #include "src/main/model-cpp/transport/GrooveNode.h"
 
-#include "model-gen/mavro_core/GrooveAccentRateValueAtomBase.h"
-#include "model-gen/mavro_core/GrooveEnabledValueAtomBase.h"
-#include "model-gen/mavro_core/GrooveShuffleRateValueAtomBase.h"
-#include "model-gen/mavro_core/GrooveShuffleValueAtomBase.h"
 #include "src/main/cpp/dsp/AudioBuffer.h"
 #include "src/main/model-cpp/atoms/BooleanValueAtom.h"
 #include "src/main/model-cpp/atoms/BooleanValueAtomNode.h"
@@ -13,6 +9,10 @@
 #include "src/main/model-cpp/atoms/GrooveAccentPhaseValueAtom.h"
 #include "src/main/model-cpp/atoms/IndexedValueAtom.h"
 #include "src/main/model-cpp/atoms/IndexedValueAtomNode.h"
+#include "model-gen/mavro_core/GrooveAccentRateValueAtomBase.h"
+#include "model-gen/mavro_core/GrooveEnabledValueAtomBase.h"
+#include "model-gen/mavro_core/GrooveShuffleRateValueAtomBase.h"
+#include "model-gen/mavro_core/GrooveShuffleValueAtomBase.h"
 #include "src/main/model-cpp/transport/Groove.h"
 
 namespace mvr::core {

@@ -154,9 +154,7 @@ void MetronomeProcessor::queuePattern(engine::Context const* context, unsigned i
 
 void MetronomeProcessor::processf(engine::Context const* context) {
     unsigned int const len = std::min<unsigned int>(context->getLen(), MAX_CHUNK_FRAMES);
-    bool const wanted =
-        (engine_configuration::EngineConfiguration::alwaysPlayMetronomeDuringPreRoll() && context->isInPreRoll) ||
-        mEnabled;
+    bool const wanted = (engine_configuration::EngineConfiguration::alwaysPlayMetronomeDuringPreRoll() && context->isInPreRoll) || mEnabled;
     bool const pattern = mNode != nullptr && mNode->getPatternFlag();
     engine::AudioBuffer* out = mOutput.getBuffer();
     if (!context->isPlaying() || (!wanted && !pattern)) {

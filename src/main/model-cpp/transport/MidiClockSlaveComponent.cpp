@@ -1,7 +1,7 @@
 #include "src/main/model-cpp/transport/MidiClockSlaveComponent.h"
 
-#include "src/main/cpp/core/Arguments.h"
 #include "src/main/model-cpp/routing/DirectMidiNoteSource.h"
+#include "src/main/cpp/core/Arguments.h"
 #include "src/main/model-cpp/transport/MidiClockSlaveComponentNode.h"
 
 namespace mvr::core {

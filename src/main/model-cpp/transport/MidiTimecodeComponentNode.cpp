@@ -1,7 +1,7 @@
 #include "src/main/model-cpp/transport/MidiTimecodeComponentNode.h"
 
-#include "src/main/cpp/core/Arguments.h"
 #include "src/main/model-cpp/routing/SelectableNoteSource.h"
+#include "src/main/cpp/core/Arguments.h"
 #include "src/main/model-cpp/transport/MidiTimecodeComponent.h"
 
 namespace mvr::core {

@@ -121,8 +121,7 @@ void Transport::doSetPunchOut(bool punchOut) {
 
 void Transport::doSetWriteArrangerAutomation(bool writeArrangerAutomation) {
     TransportBase::doSetWriteArrangerAutomation(writeArrangerAutomation);
-    sendMessage(TransportNode::SET_WRITE_ARRANGER_AUTOMATION,
-                engine::Arguments::createWithBool(writeArrangerAutomation));
+    sendMessage(TransportNode::SET_WRITE_ARRANGER_AUTOMATION, engine::Arguments::createWithBool(writeArrangerAutomation));
 }
 
 void Transport::doSetWriteClipLauncherAutomation(bool writeClipLauncherAutomation) {
