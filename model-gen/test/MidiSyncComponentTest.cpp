@@ -236,7 +236,9 @@ TEST_F(MidiSyncComponentTest, SettingsChangedBeforeTheNodeExistsAreTakenAtItsCre
     auto timecodeNode = nodeOf(timecode.get());
     EXPECT_EQ(30.0, timecodeNode->getFramesPerSecond());
     EXPECT_EQ(3, timecodeNode->getRateNumber());
-    EXPECT_EQ(timecodePulled->getNode(), timecodeNode->getSourceNode());
+    ASSERT_NE(nullptr, timecodeNode->getSourceNode());
+    EXPECT_FALSE(timecodePulled->hasNode());
+    EXPECT_EQ(timecodeNode->getOutport(), timecodeNode->getSourceNode()->getNoteOutport());
 
     auto slaveNode = nodeOf(slave.get());
     EXPECT_EQ(-7.0, slaveNode->getOffsetInMilliseconds());
