@@ -36,6 +36,7 @@ class AudioDestinationNode;
 class EngineHardwareAudioDestinationNode;
 class MavroDocument;
 class MetronomeNode;
+class MidiTimecodeComponentNode;
 class ComputerKeyboardSourceNode;
 class DocumentStateNode;
 class MonitoringRouterNode;
@@ -210,6 +211,7 @@ private:
     MonitoringRouterNode* mMonitoringRouter = nullptr;
     // The click, run before the inputs so that whatever routes its output source hears this chunk's click.
     MetronomeNode* mMetronome = nullptr;
+    MidiTimecodeComponentNode* mTimecode = nullptr;
     // The document's live note inputs, owned here; the list of buffers the omni input merges.
     OmniNoteSourceNode* mOmniSource = nullptr;
     ComputerKeyboardSourceNode* mComputerKeyboard = nullptr;
