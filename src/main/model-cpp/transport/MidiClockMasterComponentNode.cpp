@@ -6,6 +6,7 @@
 #include "src/main/model-cpp/routing/SelectableNoteSource.h"
 #include "src/main/model-cpp/transport/EngineSampleRate.h"
 #include "src/main/model-cpp/transport/MidiClockMasterComponent.h"
+#include "src/main/model-cpp/transport/PulledMidiSource.h"
 
 #include <algorithm>
 #include <climits>
@@ -17,10 +18,6 @@ namespace {
 
 constexpr double ONE_QUARTER = 4294967296.0;
 
-engine::time_fx1616 frameTime(int frame) {
-    return engine::time_fx1616(frame) << 8;
-}
-
 } // namespace
 
 MidiClockMasterComponentNode::MidiClockMasterComponentNode(MidiClockMasterComponent const* component)
@@ -30,12 +27,7 @@ MidiClockMasterComponentNode::MidiClockMasterComponentNode(MidiClockMasterCompon
     setOffsetInMillseconds(component->getOffsetInMilliseconds());
     mSendSongPosition = component->getEnableSongPositionPointer();
     mSendStartStop = component->getEnableStartStop();
-    if (SelectableNoteSourceBase* source = component->getSourceToPull()) {
-        mSourceNode.emplace(source, static_cast<int8_t>(source->getMidiChannel() & 15),
-                            source->getAbsoluteDelayForRecordingCompensation());
-        mSourceNode->setNotePortToUse(&mOutport);
-        mSourceNode->configureProcessFunc();
-    }
+    buildPulledSourceNode(mSourceNode, component->getSourceToPull(), &mOutport);
 }
 
 MidiClockMasterComponentNode::~MidiClockMasterComponentNode() = default;

@@ -5,6 +5,7 @@
 #include "src/main/model-cpp/routing/NoteStreams.h"
 #include "src/main/model-cpp/routing/SelectableNoteSource.h"
 #include "src/main/model-cpp/transport/MidiTimecodeComponent.h"
+#include "src/main/model-cpp/transport/PulledMidiSource.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,10 +20,6 @@ namespace {
 constexpr int64_t DROP_FRAME_TEN_MINUTES = 17982;
 constexpr int64_t DROP_FRAME_MINUTE = 1798;
 
-engine::time_fx1616 frameTime(int frame) {
-    return engine::time_fx1616(frame) << 8;
-}
-
 } // namespace
 
 MidiTimecodeComponentNode::MidiTimecodeComponentNode(MidiTimecodeComponent const* component)
@@ -32,12 +29,7 @@ MidiTimecodeComponentNode::MidiTimecodeComponentNode(MidiTimecodeComponent const
     mRateCode = component->getRateNumber();
     mFramesPerSecond = MidiTimecodeComponent::getFpsD(mRateCode);
     mFramesPerSecondInt = MidiTimecodeComponent::getFpsI(mRateCode);
-    if (SelectableNoteSourceBase* source = component->getSourceToPull()) {
-        mSourceNode.emplace(source, static_cast<int8_t>(source->getMidiChannel() & 15),
-                            source->getAbsoluteDelayForRecordingCompensation());
-        mSourceNode->setNotePortToUse(&mOutport);
-        mSourceNode->configureProcessFunc();
-    }
+    buildPulledSourceNode(mSourceNode, component->getSourceToPull(), &mOutport);
 }
 
 MidiTimecodeComponentNode::~MidiTimecodeComponentNode() = default;
