@@ -237,3 +237,23 @@ TEST_F(MidiClockMasterNodeTest, TheSlaveFollowsTheMastersMessagesLoopedBack) {
 }
 
 } // namespace
+
+namespace {
+
+// The settings messages of the model change what the node sends.
+TEST_F(MidiClockMasterNodeTest, TheStartStopSwitchAndTheOffsetChangeWhatIsSent) {
+    std::unique_ptr<engine::Arguments> off(engine::Arguments::createWithBool(false));
+    node->onMessage(2, off.get());
+    EXPECT_FALSE(node->isStartStopEnabled());
+    std::unique_ptr<engine::Arguments> offset(engine::Arguments::createWithDouble(10.0));
+    node->onMessage(0, offset.get());
+    EXPECT_EQ(480, node->getOffsetFrames());
+    playing = true;
+    for (int k = 0; k < 10; ++k)
+        chunk();
+    EXPECT_TRUE(takeTransport().empty()) << "no Start, Continue or Stop";
+    // The clock now aims 480 frames ahead of one block behind.
+    EXPECT_NEAR(position + (480.0 - LEN) / 24000.0, node->getClockPosition(), 1e-9);
+}
+
+} // namespace

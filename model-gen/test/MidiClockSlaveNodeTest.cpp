@@ -201,3 +201,34 @@ TEST_F(MidiClockSlaveNodeTest, WithoutABufferTheNodeWritesNothing) {
 }
 
 } // namespace
+
+namespace {
+
+// The model's messages change what the node derives: the smoothness sets the weight of a tick, the offset
+// moves the target by its frames' worth at the estimated tempo.
+TEST_F(MidiClockSlaveNodeTest, TheSmoothnessAndOffsetMessagesChangeTheFollower) {
+    Buffer plainBuffer;
+    Node plain(nullptr);
+    plain.setClockSlaveBuffer(&plainBuffer);
+    std::unique_ptr<engine::Arguments> smoothness(engine::Arguments::createWithDouble(0.0));
+    node->onMessage(2, smoothness.get());
+    plain.onMessage(2, smoothness.get());
+    std::unique_ptr<engine::Arguments> offset(engine::Arguments::createWithDouble(10.0));
+    node->onMessage(1, offset.get());
+    EXPECT_EQ(0.0, node->getSmoothness());
+    EXPECT_EQ(480, node->getOffsetFrames());
+    buffer.addTransportEvent(Buffer::START, T0);
+    plainBuffer.addTransportEvent(Buffer::START, T0);
+    tickChunks(T0, 2, [&](int n) {
+        plainBuffer.addTickEvent(Buffer::TICK, T0 + (n - 1) * TICK_NS);
+        context.setBlockTimeNanos(T0 - 10000000 + (n - 1) * TICK_NS);
+        plain.processf(&context);
+    });
+    // k = 1 / (16 pi) = 0.0199 s: a = 0.020833 / (k + 0.020833) = 0.5115.
+    double const a = 0.020833333 / (0.019894367886486918 + 0.020833333);
+    EXPECT_NEAR(110.0 + a * 10.0, node->getStage(0), 1e-4);
+    EXPECT_EQ(plain.getStage(3), node->getStage(3));
+    EXPECT_NEAR(480.0 * node->getTempoEstimate() / 60.0 / RATE, node->getTarget() - plain.getTarget(), 1e-12);
+}
+
+} // namespace

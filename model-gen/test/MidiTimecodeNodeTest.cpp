@@ -97,12 +97,16 @@ TEST_F(MidiTimecodeNodeTest, AStartAtZeroSendsQuarterFramesOnlyOneEvery480Frames
 
 TEST_F(MidiTimecodeNodeTest, AStartAwayFromZeroSendsAFullFrameThenQuarterFramesFromPieceZero) {
     rate(30.0, 30, 3);
-    std::vector<Sent> sent = play(3723.0 + 4.5 / 30.0, 9);
+    std::vector<Sent> sent = play(3723.0 + 4.5 / 30.0, 70);
     EXPECT_EQ((Sent{0, {0xF0, 0x7F, 0x7F, 0x01, 0x01, 0x61, 0x02, 0x03, 0x04, 0xF7}}), sent[0]);
     int const data[8] = {0x04, 0x10, 0x23, 0x30, 0x42, 0x50, 0x61, 0x76};
     for (int n = 0; n < 8; ++n)
         EXPECT_EQ((std::vector<int>{0xF1, data[n]}), sent[size_t(n) + 1].bytes) << n;
     EXPECT_EQ(0, sent[1].frame);
+    // Then quarter frames alone, one full timecode every eight.
+    for (size_t n = 9; n < sent.size(); ++n)
+        EXPECT_EQ(0xF1, sent[n].bytes[0]) << sent[n];
+    EXPECT_EQ((std::vector<int>{0xF1, 0x06}), sent[9].bytes) << "frame 6 two frames on";
 }
 
 TEST_F(MidiTimecodeNodeTest, AJumpBackWhilePlayingSendsAFullFrameAndRestartsThePieces) {
@@ -113,6 +117,11 @@ TEST_F(MidiTimecodeNodeTest, AJumpBackWhilePlayingSendsAFullFrameAndRestartsTheP
     ASSERT_GE(sent.size(), 2u);
     EXPECT_EQ((Sent{2 * LEN, {0xF0, 0x7F, 0x7F, 0x01, 0x01, 0x20, 0x00, 0x05, 0x00, 0xF7}}), sent[0]);
     EXPECT_EQ((Sent{2 * LEN, {0xF1, 0x00}}), sent[1]);
+    for (size_t n = 2; n < sent.size(); ++n)
+        EXPECT_EQ(0xF1, sent[n].bytes[0]) << sent[n];
+    for (int k = 1; k < 8; ++k)
+        for (Sent const& s : chunk(5.0 + k * LEN / RATE, true))
+            EXPECT_EQ(0xF1, s.bytes[0]) << s;
 }
 
 TEST_F(MidiTimecodeNodeTest, WhileStoppedOnlyAMoveOtherThanOneFrameForwardSendsAFullFrame) {
@@ -161,6 +170,22 @@ TEST_F(MidiTimecodeNodeTest, At2997FramesPerSecondTheFieldsAreDropFrameTimecode)
     std::vector<Sent> sent = chunk(0.97, false);
     ASSERT_EQ(1u, sent.size());
     EXPECT_EQ((std::vector<int>{0xF0, 0x7F, 0x7F, 0x01, 0x01, 0x40, 0x00, 0x00, 0x1D, 0xF7}), sent[0].bytes);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MidiTimecodeNodeTest, ARateMessageChangesTheRateAndItsCodeInWhatIsSent) {
+    rate(24.0, 24, 0);
+    std::vector<Sent> first = play(0.0, 8);
+    EXPECT_EQ((std::vector<int>{0xF1, 0x70}), first[7].bytes) << "rate code 0";
+    EXPECT_NEAR(500.0, double(first[1].frame - first[0].frame), 1.0) << "96 quarter frames a second";
+    rate(30.0, 30, 3);
+    std::vector<Sent> next = play(10.0, 9);
+    EXPECT_EQ((std::vector<int>{0xF0, 0x7F, 0x7F, 0x01, 0x01, 0x60, 0x00, 0x0A, 0x00, 0xF7}), next[0].bytes);
+    EXPECT_EQ((std::vector<int>{0xF1, 0x76}), next[8].bytes) << "rate code 3";
+    EXPECT_NEAR(400.0, double(next[2].frame - next[1].frame), 1.0) << "120 quarter frames a second";
 }
 
 } // namespace

@@ -148,8 +148,14 @@ void MidiTimecodeComponentNode::processf(engine::Context const* context) {
     for (unsigned int i = 0; i < len; ++i) {
         auto const f = int(std::floor(mFramesPerSecond * t));
         auto const q = int(std::floor(4.0 * mFramesPerSecond * t));
-        if (f < mLastFrame || f > mLastFrame + 1)
+        if (f < mLastFrame || f > mLastFrame + 1) {
             computeSysex(t, f, int(i));
+            // The quarter frames that follow step the expected frame on after their pieces 3 and 7; it
+            // starts where piece 3 lands one frame later, as after a start at zero. Counted from this
+            // frame, piece 3 would expect the next frame while the position may still be in this one,
+            // and a full frame would go out again every other frame.
+            mLastFrame = int32_t(std::floor((q + 3) / 4.0)) - 1;
+        }
         if (q != mLastQuarterFrame) {
             mLastQuarterFrame = q;
             if (mPiece == 0) {
