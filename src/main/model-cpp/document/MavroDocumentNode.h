@@ -141,6 +141,7 @@ public:
     TrackGroupNode* getTrackGroupNode() const { return mTrackGroup; }
     // The node of the document's transport, owned here; null when the document has none.
     TransportNode* getTransport() const { return mTransport; }
+    MidiTimecodeComponentNode* getTimecodeNode() const { return mTimecode; }
     AudioDestinationNode* getCueAudioDestination() const { return mCueDestination; }
     AudioDestinationNode* getPreviewAudioDestination() const { return mPreviewDestination; }
     // The node of the document's monitoring router, owned here; null when the document has none.
