@@ -232,3 +232,20 @@ TEST_F(MidiClockSlaveNodeTest, TheSmoothnessAndOffsetMessagesChangeTheFollower) 
 }
 
 } // namespace
+
+namespace {
+
+// Two ticks with one stamp (a burst the input thread stamped at once) would mean an infinite tempo: they
+// count, and the estimate stays where it was.
+TEST_F(MidiClockSlaveNodeTest, TicksWithOneStampCountButLeaveTheEstimate) {
+    buffer.addTransportEvent(Buffer::START, T0);
+    buffer.addTickEvent(Buffer::TICK, T0);
+    buffer.addTickEvent(Buffer::TICK, T0);
+    chunk(T0 - 1000000);
+    EXPECT_EQ(2, node->getTickCount());
+    EXPECT_NEAR(110.0, node->getTempoEstimate(), 1e-6);
+    for (unsigned int i = 0; i < TICK_FRAMES; ++i)
+        ASSERT_TRUE(std::isfinite(node->getTempos()[i])) << i;
+}
+
+} // namespace

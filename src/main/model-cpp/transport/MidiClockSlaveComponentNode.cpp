@@ -23,7 +23,7 @@ constexpr double SMOOTHING_SECONDS = 0.019894367886486918;
 // 60 s / 24 ticks per quarter note, in ns: the tempo a tick interval of 1 ns would mean.
 constexpr double TEMPO_NS = 2499999999.9999995;
 constexpr double TICK_QUARTERS = 0.041666666666666664;
-// 400 and 20 beats per minute in quarter notes per second.
+// 400 beats per minute in quarter notes per second: the fastest the output moves.
 constexpr double MAX_QUARTERS_PER_SECOND = 6.666666666666667;
 // The output catches up fast when it lags by more than this many frames' worth.
 constexpr double FAST_CATCH_UP_FRAMES = 700.0;
