@@ -3,8 +3,12 @@
 // it or publishes process-wide.
 #include "model-gen/mavro_core/ClipLauncherPostRecordingAction.h"
 #include "model-gen/mavro_core/LaunchQuantization.h"
+#include "model-gen/mavro_core/MidiTimecodeComponentClass.h"
 #include "model-gen/test/DocumentRootNodeTestSupport.h"
 #include "model-gen/test/DocumentTestSupport.h"
+#include "src/main/model-cpp/routing/NoteStreams.h"
+#include "src/main/model-cpp/transport/MidiTimecodeComponent.h"
+#include "src/main/model-cpp/transport/MidiTimecodeComponentNode.h"
 
 #include "base/core/SharedMemory.h"
 #include "base/core/Time.h"
@@ -100,6 +104,29 @@ TEST_F(RootFixture, MessagesSetTheLaunchQuantizationTheProcessingDelayAndSoloAsC
     EXPECT_TRUE(soloAsCue->isDisabled());
     // Unknown ids are ignored.
     message(99, nullptr);
+}
+
+// The document's timecode component gets its node with the root node, which runs it every chunk.
+TEST(DocumentTimecodeTest, TheRootNodeMakesAndRunsTheTimecodeNode) {
+    base::core::SmartPtr<RecordingDevice> device(new RecordingDevice(2));
+    TestEngine engine(device.get());
+    base::core::SmartPtr<MavroDocument> document = rootnodetest::newDocument(false);
+    auto* definition = mvr::core::MidiTimecodeComponentClass::getInstance();
+    base::core::SmartPtr<pindra::core::ModelObject> timecode(definition->allocate());
+    timecode->afterAllocation();
+    for (pindra::core::PropertyDefinition* property : definition->getPropertyDefinitions())
+        property->initWithDefaultInitialValue(timecode.get());
+    mvr::core::MavroDocumentClass::getInstance()->getMidiTimecodeComponentRelationshipDefinition()->initValue(
+        document.get(), static_cast<mvr::core::MidiTimecodeComponent*>(timecode.get()));
+    std::unique_ptr<MavroDocumentNode> root(new MavroDocumentNode(document.get()));
+    root->init();
+    mvr::core::MidiTimecodeComponentNode* node = root->getTimecodeNode();
+    ASSERT_NE(nullptr, node);
+    engine.context()->setIsPlaying(true);
+    root->processf(engine.context());
+    mvr::core::NoteEventBuffer* events = mvr::core::noteBufferOf(node->getOutport());
+    ASSERT_GE(events->getCount(), 1u);
+    EXPECT_EQ(0xF1, events->getEvent(0)->midi & 0xFF);
 }
 
 TEST_F(RootFixture, MessageTwoCrashesTheAudioThreadOnPurpose) {

@@ -229,21 +229,24 @@ TEST_F(MidiSyncComponentTest, SettingsChangedBeforeTheNodeExistsAreTakenAtItsCre
     EXPECT_EQ(40.0, masterNode->getOffsetInMilliseconds());
     EXPECT_FALSE(masterNode->isStartStopEnabled());
     EXPECT_TRUE(masterNode->isSongPositionPointerEnabled());
-    ASSERT_TRUE(pulled->hasNode());
-    EXPECT_EQ(pulled->getNode(), masterNode->getSourceNode());
+    ASSERT_NE(nullptr, masterNode->getSourceNode()) << "built as a part of the master's node";
+    EXPECT_FALSE(pulled->hasNode()) << "the source keeps no node that goes with the master's";
+    EXPECT_EQ(masterNode->getOutport(), masterNode->getSourceNode()->getNoteOutport());
 
     auto timecodeNode = nodeOf(timecode.get());
     EXPECT_EQ(30.0, timecodeNode->getFramesPerSecond());
     EXPECT_EQ(3, timecodeNode->getRateNumber());
-    EXPECT_EQ(timecodePulled->getNode(), timecodeNode->getSourceNode());
+    ASSERT_NE(nullptr, timecodeNode->getSourceNode());
+    EXPECT_FALSE(timecodePulled->hasNode());
+    EXPECT_EQ(timecodeNode->getOutport(), timecodeNode->getSourceNode()->getNoteOutport());
 
     auto slaveNode = nodeOf(slave.get());
     EXPECT_EQ(-7.0, slaveNode->getOffsetInMilliseconds());
-    EXPECT_EQ(0.5, slaveNode->getSmoothness()) << "the node starts at 0.5 whatever the model holds";
+    EXPECT_EQ(0.9, slaveNode->getSmoothness());
     EXPECT_EQ(source->getNode(), slaveNode->getSourceNode());
     EXPECT_EQ(Lines{}, slaveNode->take());
 
-    // The pulled sources' nodes go with their components' nodes; the selected source keeps its own.
+    // The pulled sources' nodes are parts of their components' nodes; the selected source keeps its own.
     masterNode.reset();
     timecodeNode.reset();
     slaveNode.reset();

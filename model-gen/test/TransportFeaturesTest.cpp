@@ -27,6 +27,10 @@
 #include "src/main/model-cpp/document/MavroDocumentNode.h"
 #include "src/main/model-cpp/transport/AbletonLinkComponent.h"
 #include "src/main/model-cpp/transport/AbletonLinkComponentNode.h"
+#include "model-gen/mavro_core/MidiClockSlaveComponentClass.h"
+#include "src/main/cpp/midiserver/MidiClockSlaveBuffer.h"
+#include "src/main/model-cpp/transport/MidiClockSlaveComponent.h"
+#include "src/main/model-cpp/transport/MidiClockSlaveComponentNode.h"
 #include "model-gen/mavro_core/ArrangementCueMarkerTimelineClass.h"
 #include "model-gen/mavro_core/CueMarkerTimelineClass.h"
 #include "model-gen/mavro_core/LoopRegionClass.h"
@@ -362,6 +366,68 @@ TEST_F(GrooveTransportTest, AccentsAlternateOnNotesOfTheRateAndShuffleReachesThe
         double const expected = 0.8 * std::cos(2.0 * M_PI * double(beats[i]) / 4294967296.0);
         ASSERT_NEAR(node->getAccents()[i], expected, 1e-5) << i;
     }
+}
+
+// The transport under MIDI clock, its slave reading a buffer of the test's: chunks of 1000 frames at
+// 48 kHz, each one tick period long, with fixed block stamps.
+class MidiClockTransportTest : public TransportFeaturesTest {
+protected:
+    using Buffer = MidiSystem::MidiClockSlaveBuffer;
+    static constexpr int64_t TICK_NS = 20833333;
+    void SetUp() override {
+        slave = fresh<mvr::core::MidiClockSlaveComponent>(mvr::core::MidiClockSlaveComponentClass::getInstance());
+        mvr::core::TransportClass::getInstance()->getMidiClockSlaveComponentRelationshipDefinition()->initValue(
+            transport.get(), slave.get());
+        build();
+        slaveNode = node->getClockSlaveNode();
+        ASSERT_NE(slaveNode, nullptr);
+        EXPECT_EQ(nullptr, slaveNode->getClockSlaveBuffer()) << "no source selected";
+        slaveNode->setClockSlaveBuffer(&buffer);
+        settle();
+        message(TransportNode::SYNCHRONIZE_TO_MIDI_CLOCK_BEAT);
+    }
+    // The chunk of tick period n (from 0), with a tick in its middle when `tick` is set.
+    void period(int n, bool tick) {
+        if (tick)
+            buffer.addTickEvent(Buffer::TICK, start + n * TICK_NS + TICK_NS / 2);
+        device.setBlockTimeNanos(start + n * TICK_NS);
+        chunk(1000);
+    }
+    base::core::SmartPtr<mvr::core::MidiClockSlaveComponent> slave;
+    mvr::core::MidiClockSlaveComponentNode* slaveNode = nullptr;
+    Buffer buffer;
+    int64_t const start = 5000000000;
+};
+
+TEST_F(MidiClockTransportTest, TheClockPositionsStartsDrivesTheTempoAndStopsTheTransport) {
+    buffer.addSPPEvent(Buffer::SONG_POSITION, 96, start + 1000);
+    period(0, false);
+    EXPECT_FALSE(node->isPlaying());
+    EXPECT_EQ(node->getPlaybackStartPosition(), 24 * QUARTER);
+    EXPECT_EQ(reports(), (std::vector<Report>{{TransportNode::REPORT_PLAYBACK_START_TIME, 24 * QUARTER}}));
+    EXPECT_FALSE(slaveNode->isPositionPending());
+
+    buffer.addTransportEvent(Buffer::CONTINUE, start + TICK_NS + 1000);
+    for (int n = 1; n < 300; ++n) {
+        period(n, true);
+        ASSERT_TRUE(node->isPlaying()) << n;
+    }
+    for (unsigned int i = 0; i < 1000; ++i)
+        ASSERT_EQ(slaveNode->getTempos()[i], node->getTempos()[i]) << i;
+    EXPECT_NEAR(120.0, node->getTempos()[999], 0.05);
+
+    buffer.addTransportEvent(Buffer::STOP, start + 300 * TICK_NS + 1000);
+    period(300, false);
+    EXPECT_FALSE(node->isPlaying());
+}
+
+TEST_F(MidiClockTransportTest, AnotherSyncSourceLeavesTheClockUnread) {
+    message(TransportNode::SYNCHRONIZE_TO_HOST);
+    buffer.addTransportEvent(Buffer::START, start + 1000);
+    period(0, false);
+    EXPECT_FALSE(node->isPlaying());
+    Buffer::Event event;
+    EXPECT_TRUE(buffer.peekTransportEvent(event));
 }
 
 class LinkTransportTest : public TransportFeaturesTest {

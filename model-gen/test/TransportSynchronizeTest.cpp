@@ -101,6 +101,9 @@ TEST_F(TransportSynchronizeTest, TheLinkComponentsHooks) {
     change([&] { link->requestSetTempo(128.0); });
     EXPECT_EQ(journal, (Journal{"link 0 128.000000"}));
     journal.clear();
+    change([&] { link->resetBeatTime(); });
+    EXPECT_EQ(journal, (Journal{"link 1"}));
+    journal.clear();
     change([&] { link->doSetQuantum(8); });
     EXPECT_EQ(link->getQuantum(), 8);
     EXPECT_TRUE(journal.empty());

@@ -36,6 +36,11 @@ public:
     // Reader side (the clock follower): the oldest waiting record, false when none waits.
     bool readTickEvent(Event& event) { return mTicks.pop(event); }
     bool readTransportEvent(Event& event) { return mTransport.pop(event); }
+    // The oldest waiting record left in its ring (a record of a later chunk stays); drop takes it.
+    bool peekTickEvent(Event& event) const { return mTicks.peek(event); }
+    bool peekTransportEvent(Event& event) const { return mTransport.peek(event); }
+    void dropTickEvent() { mTicks.dropFront(); }
+    void dropTransportEvent() { mTransport.dropFront(); }
 
     int64_t getLastTime() const { return mLastTime.load(std::memory_order_relaxed); }
     uint64_t getDroppedTicks() const { return mTicks.getDropped(); }

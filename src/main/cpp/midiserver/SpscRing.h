@@ -33,6 +33,19 @@ public:
         mRead.store(read + 1, std::memory_order_release);
         return true;
     }
+    // Reader side: the oldest entry without taking it; dropFront takes it.
+    bool peek(T& value) const {
+        size_t const read = mRead.load(std::memory_order_relaxed);
+        if (read == mWrite.load(std::memory_order_acquire))
+            return false;
+        value = mSlots[read % ROOM];
+        return true;
+    }
+    void dropFront() {
+        size_t const read = mRead.load(std::memory_order_relaxed);
+        if (read != mWrite.load(std::memory_order_acquire))
+            mRead.store(read + 1, std::memory_order_release);
+    }
     bool isEmpty() const { return mRead.load(std::memory_order_acquire) == mWrite.load(std::memory_order_acquire); }
     size_t size() const { return mWrite.load(std::memory_order_acquire) - mRead.load(std::memory_order_acquire); }
     uint64_t getDropped() const { return mDropped.load(std::memory_order_relaxed); }

@@ -11,6 +11,7 @@
 #include "src/main/cpp/io/IoDevice.h"
 #include "src/main/cpp/io/MediaManager.h"
 #include "src/main/model-cpp/document/MavroDocument.h"
+#include "src/main/model-cpp/preview/PerUserEngineSettingsNode.h"
 #include "src/main/model-cpp/routing/ComputerKeyboardSource.h"
 #include "src/main/model-cpp/routing/EngineHardwareAudioDestination.h"
 #include "src/main/model-cpp/routing/IoBusNodes.h"
@@ -20,7 +21,6 @@
 #include "src/main/model-cpp/routing/MonitoringRouterNode.h"
 #include "src/main/model-cpp/routing/OmniNoteSource.h"
 #include "src/main/model-cpp/routing/OnscreenKeyboardSource.h"
-#include "src/main/model-cpp/preview/PerUserEngineSettingsNode.h"
 #include "src/main/model-cpp/state/DocumentState.h"
 #include "src/main/model-cpp/state/DocumentStateNode.h"
 #include "src/main/model-cpp/timeline/ArrangementTimeline.h"
@@ -30,6 +30,8 @@
 #include "src/main/model-cpp/track/TrackNodes.h"
 #include "src/main/model-cpp/transport/Metronome.h"
 #include "src/main/model-cpp/transport/MetronomeNode.h"
+#include "src/main/model-cpp/transport/MidiTimecodeComponent.h"
+#include "src/main/model-cpp/transport/MidiTimecodeComponentNode.h"
 #include "src/main/model-cpp/transport/Transport.h"
 #include "src/main/model-cpp/transport/TransportNode.h"
 
@@ -154,6 +156,7 @@ MavroDocumentNode::~MavroDocumentNode() {
     delete mPreviewDestination;
     delete mMonitoringRouter;
     delete mMetronome;
+    delete mTimecode;
     delete mOmniSource;
     delete mComputerKeyboard;
     delete mOnscreenKeyboard;
@@ -188,6 +191,12 @@ void MavroDocumentNode::init() {
         if (mMetronome != nullptr) {
             mMetronome->setParentProcessable(this);
             mMetronome->configureProcessFunc();
+        }
+        if (MidiTimecodeComponent* timecode = mDocument->getMidiTimecodeComponent())
+            mTimecode = dynamic_cast<MidiTimecodeComponentNode*>(timecode->createEngineObjectNode());
+        if (mTimecode != nullptr) {
+            mTimecode->setParentProcessable(this);
+            mTimecode->configureProcessFunc();
         }
         initChildType(HARDWARE_AUDIO_SOURCES, mDocument->getEngineHardwareAudioSourcesRelationship());
         initChildType(CONTROL_SCRIPT_NOTE_SOURCES, mDocument->getControlScriptNoteSourcesRelationship());
@@ -389,6 +398,8 @@ void MavroDocumentNode::processf(engine::Context const* deviceContext) {
         device->updateContext(&mDocumentContext);
 
     processChildType(MIDI_CLOCK_MASTER_COMPONENTS, &mDocumentContext);
+    if (mTimecode != nullptr)
+        mTimecode->process(&mDocumentContext);
     if (mMetronome != nullptr)
         mMetronome->process(&mDocumentContext);
     if (!offline) {

@@ -36,6 +36,7 @@ class AudioDestinationNode;
 class EngineHardwareAudioDestinationNode;
 class MavroDocument;
 class MetronomeNode;
+class MidiTimecodeComponentNode;
 class ComputerKeyboardSourceNode;
 class DocumentStateNode;
 class MonitoringRouterNode;
@@ -140,6 +141,7 @@ public:
     TrackGroupNode* getTrackGroupNode() const { return mTrackGroup; }
     // The node of the document's transport, owned here; null when the document has none.
     TransportNode* getTransport() const { return mTransport; }
+    MidiTimecodeComponentNode* getTimecodeNode() const { return mTimecode; }
     AudioDestinationNode* getCueAudioDestination() const { return mCueDestination; }
     AudioDestinationNode* getPreviewAudioDestination() const { return mPreviewDestination; }
     // The node of the document's monitoring router, owned here; null when the document has none.
@@ -210,6 +212,7 @@ private:
     MonitoringRouterNode* mMonitoringRouter = nullptr;
     // The click, run before the inputs so that whatever routes its output source hears this chunk's click.
     MetronomeNode* mMetronome = nullptr;
+    MidiTimecodeComponentNode* mTimecode = nullptr;
     // The document's live note inputs, owned here; the list of buffers the omni input merges.
     OmniNoteSourceNode* mOmniSource = nullptr;
     ComputerKeyboardSourceNode* mComputerKeyboard = nullptr;

@@ -25,6 +25,10 @@ void AbletonLinkComponent::activateLink(double tempo) {
     sendMessage(ACTIVATE, engine::Arguments::createWithDouble(tempo));
 }
 
+void AbletonLinkComponent::resetBeatTime() {
+    sendMessage(RESET_BEAT_TIME, nullptr);
+}
+
 void AbletonLinkComponent::deactivateLink() {
     setNumPeers(0);
     sendMessage(DEACTIVATE, nullptr);

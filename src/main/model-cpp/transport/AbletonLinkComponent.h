@@ -10,10 +10,11 @@ class AbletonLinkComponent : public AbletonLinkComponentBase {
 public:
     // Model to node.
     enum Message : unsigned int {
-        SET_TEMPO = 0,          // double
-        ACTIVATE = 3,           // double tempo
+        SET_TEMPO = 0, // double
+        RESET_BEAT_TIME = 1,
+        ACTIVATE = 3, // double tempo
         DEACTIVATE = 4,
-        SET_START_STOP_SYNC = 7,// bool
+        SET_START_STOP_SYNC = 7, // bool
     };
     // Node to model.
     enum Report : unsigned int { REPORT_NUM_PEERS = 2, REPORT_START = 5, REPORT_STOP = 6 };
@@ -29,6 +30,8 @@ public:
     // Joins the session at this tempo; leaves it.
     void activateLink(double tempo);
     void deactivateLink();
+    // The next chunk places beat 0 (message 1).
+    void resetBeatTime();
 };
 
 } // namespace mvr::core

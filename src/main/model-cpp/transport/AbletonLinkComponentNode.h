@@ -40,10 +40,23 @@ public:
     engine::BeatTime const* getBeatTimes() const { return mBeatTimes; }
     bool useStartStopSync() const { return mStartStopSync; }
 
-    // One bar (4 * numerator / denominator quarter notes) times the process-wide quantum setting, in
-    // quarter notes; at least one quarter note, so nothing divides by a quantum of zero.
+    // The Link quantum in quarter notes for the document's launch quantisation, from one bar (4 *
+    // numerator / denominator quarter notes); at least one quarter note, so nothing divides by zero.
     static double calculateQuantum(int numerator, int denominator);
-    static void setQuantumSetting(double bars);
+    static double calculateQuantum(int numerator, int denominator, int32_t launchQuantization);
+
+    // One chunk's beats from the session's: where the chunk starts (B0), where the session puts its end
+    // (E_link) and where the session tempo alone would (E_free), in 32.32 quarter notes; the drift
+    // carried in. Writes frames + 1 beat times and frames tempos; returns the new drift. A chunk of no
+    // frames changes nothing.
+    struct ChunkBeats {
+        engine::BeatTime end;
+        double drift;
+        double tempo;
+    };
+    static ChunkBeats stepChunk(engine::BeatTime start, engine::BeatTime linkEnd, engine::BeatTime freeEnd,
+                                double carriedDrift, unsigned int frames, double sampleRate,
+                                engine::BeatTime* beatTimes, double* tempos);
 
     // The session as it stands (online with this tempo, its beat at the next chunk's first sample).
     void setSession(bool online, double tempo, engine::BeatTime beatAtNextChunk);

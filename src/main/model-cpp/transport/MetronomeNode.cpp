@@ -4,20 +4,12 @@
 #include "src/main/cpp/core/Context.h"
 #include "src/main/cpp/core/Engine.h"
 #include "src/main/model-cpp/routing/IoBusNodes.h"
+#include "src/main/model-cpp/transport/EngineSampleRate.h"
 #include "src/main/model-cpp/transport/Metronome.h"
 
 namespace mvr::core {
 
 namespace {
-
-constexpr double FALLBACK_SAMPLE_RATE = 48000.0;
-
-double engineSampleRate() {
-    engine::Engine* engine = engine::Engine::getInstance();
-    return engine && engine->getContext() && engine->getContext()->getSampleRate() > 0
-                   ? engine->getContext()->getSampleRate()
-                   : FALLBACK_SAMPLE_RATE;
-}
 
 // The metronome's "output" source: it offers the click buffer to whoever routes the source.
 class alignas(64) MetronomeOutputNode final : public AudioSourceNode {

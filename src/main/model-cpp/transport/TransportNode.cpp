@@ -24,6 +24,8 @@
 #include "src/main/model-cpp/transport/Groove.h"
 #include "src/main/model-cpp/transport/GrooveNode.h"
 #include "src/main/model-cpp/transport/LaunchQuantization.h"
+#include "src/main/model-cpp/transport/MidiClockSlaveComponent.h"
+#include "src/main/model-cpp/transport/MidiClockSlaveComponentNode.h"
 #include "src/main/model-cpp/transport/Transport.h"
 
 #include <algorithm>
@@ -127,6 +129,7 @@ TransportNode::TransportNode(Transport* transport)
         mTimeSignatureNode = childNodeOf<TimeSignatureValueAtomNode>(transport->getTimeSignature());
         mGrooveNode = childNodeOf<GrooveNode>(transport->getGroove());
         mLinkNode = childNodeOf<AbletonLinkComponentNode>(transport->getAbletonLinkComponent());
+        mClockSlaveNode = childNodeOf<MidiClockSlaveComponentNode>(transport->getMidiClockSlaveComponent());
         mHelperNode = childNodeOf<EngineSharedMemoryHelperNode>(transport->getEngineSharedMemoryHelper());
 
         mPlaybackStartPosition = beatsToBeatTime(transport->getPlaybackStartTime());
@@ -182,6 +185,7 @@ TransportNode::~TransportNode() {
     delete mTimeSignatureNode;
     delete mGrooveNode;
     delete mLinkNode;
+    delete mClockSlaveNode;
     delete mHelperNode;
 }
 
@@ -197,6 +201,36 @@ engine::BeatTime TransportNode::linkQuantumOf(engine::TimeSignature const& signa
 
 bool TransportNode::linkOnline() const {
     return mLinkNode != nullptr && mLinkNode->isOnline();
+}
+
+bool TransportNode::followsMidiClock() const {
+    return !mRendering && mSyncSource == SYNC_MIDI_CLOCK && mClockSlaveNode != nullptr &&
+           mClockSlaveNode->getClockSlaveBuffer() != nullptr;
+}
+
+void TransportNode::followMidiClock(engine::Context const* context) {
+    mClockSlaveNode->processf(context);
+    if (mClockSlaveNode->isPositionPending()) {
+        engine::BeatTime const position = engine::BeatTime(mClockSlaveNode->getSongPosition() * ONE_QUARTER_AS_DOUBLE);
+        mPlaybackStartPosition = position;
+        if (!mPlaying) {
+            mCurrentBeatTime = position;
+            mPreviousBeatTime = position;
+            mJumped = true;
+            mJumpedAt = 0;
+        }
+        sendMessage(REPORT_PLAYBACK_START_TIME, engine::Arguments::createWithBeatTime(position));
+        mClockSlaveNode->clearPositionPending();
+    }
+    bool const running = mClockSlaveNode->getTransportState() == MidiClockSlaveComponentNode::RUNNING;
+    if (running && !mPlaying && mStartState == STOPPED) {
+        if (preferences::AudioHostApiIoDevice* device = hostDevice())
+            device->transportReadyToStart(this);
+        else
+            transportStarted();
+    } else if (!running && mPlaying) {
+        requestTransportStop();
+    }
 }
 
 preferences::AudioHostApiIoDevice* TransportNode::hostDevice() const {
@@ -458,6 +492,8 @@ void TransportNode::endRendering(engine::BeatTime end) {
 void TransportNode::processf(engine::Context const* context, int totalProcessingDelay) {
     if (mGrooveNode)
         mGrooveNode->processf(context);
+    if (followsMidiClock())
+        followMidiClock(context);
     if (!mRendering && mSyncSource == SYNC_ABLETON_LINK && mLinkNode != nullptr) {
         mLinkNode->processf(context, totalProcessingDelay, firstSignature());
         if (mLinkNode->getStartState() == AbletonLinkComponentNode::READY && mStartState == WAITING_FOR_LINK)
@@ -488,6 +524,11 @@ void TransportNode::calculateTempoArray(engine::Context const* context) {
     unsigned int const len = chunkLength(context);
     bool const renderingWithLink = mRendering && mSyncSource == SYNC_ABLETON_LINK && linkOnline();
     bool const fromLink = !mRendering && mSyncSource == SYNC_ABLETON_LINK && mLinkNode != nullptr;
+    if (followsMidiClock()) {
+        std::copy(mClockSlaveNode->getTempos(), mClockSlaveNode->getTempos() + len, mTempos);
+        mDelayedTempos.writeBlock(mTempos, len);
+        return;
+    }
     // A tempo that holds for the chunk (no tempo atom, its output compressed, or the first chunk's) is
     // filled in at once: the values of the loop below.
     if (!renderingWithLink && !fromLink &&

@@ -11,8 +11,9 @@
 // crossfade atoms when those atoms have nodes.
 //
 // Owns the nodes of its tempo, crossfade and time-signature atoms, its groove, its Link component and its
-// shared-memory helper when those have nodes. The MIDI clock follower has no node in this engine yet: with
-// MIDI clock as sync source the tempo atom drives the tempo. The loop node is attached, not owned.
+// shared-memory helper when those have nodes, and the node of its MIDI clock slave, which it runs itself
+// while MIDI clock is the sync source: the clock then gives the tempo, starts, stops and positions the
+// transport. The loop node is attached, not owned.
 #pragma once
 
 #include "src/main/cpp/core/Context.h"
@@ -41,6 +42,7 @@ class DecimalValueAtomNode;
 class EngineSharedMemoryHelperNode;
 class EventTimelineNode;
 class GrooveNode;
+class MidiClockSlaveComponentNode;
 class TimeSignatureValueAtomNode;
 class Transport;
 class TransportAutomationLanesProcessor;
@@ -184,6 +186,7 @@ public:
     TimeSignatureValueAtomNode* getTimeSignatureNode() const { return mTimeSignatureNode; }
     GrooveNode* getGrooveNode() const { return mGrooveNode; }
     AbletonLinkComponentNode* getLinkNode() const { return mLinkNode; }
+    MidiClockSlaveComponentNode* getClockSlaveNode() const { return mClockSlaveNode; }
     EngineSharedMemoryHelperNode* getSharedMemoryHelperNode() const { return mHelperNode; }
     float const* getAccents() const { return mAccents; }
     engine::BeatTime const* getContinuousBeatTimes() const { return mContinuousBeatTimes; }
@@ -224,12 +227,17 @@ private:
     // q for the signature, in BeatTime; never below one quarter note.
     static engine::BeatTime linkQuantumOf(engine::TimeSignature const& signature);
     bool linkOnline() const;
+    // The sync source is MIDI clock and the slave has an input to follow.
+    bool followsMidiClock() const;
+    // Runs the slave and takes its song position and running state over.
+    void followMidiClock(engine::Context const* context);
 
     DecimalValueAtomNode* mTempoNode = nullptr;
     DecimalValueAtomNode* mCrossfadeNode = nullptr;
     TimeSignatureValueAtomNode* mTimeSignatureNode = nullptr;
     GrooveNode* mGrooveNode = nullptr;
     AbletonLinkComponentNode* mLinkNode = nullptr;
+    MidiClockSlaveComponentNode* mClockSlaveNode = nullptr;
     EngineSharedMemoryHelperNode* mHelperNode = nullptr;
     CueMarkerTimelineNode* mLoopNode = nullptr;
 

@@ -57,7 +57,10 @@ struct alignas(8) NoteEvent {
         PRESSURE = 6,
         WRAPPED_MIDI = 7,
         NOTE_CHOKE = 8,
+        // A SysEx message of at most SYSEX_ROOM bytes (F0 to F7) in `reserved`; `midi` holds its length.
+        SYSEX = 11,
     };
+    static constexpr int32_t SYSEX_ROOM = 20;
 
     time_fx1616 time = 0;
     int32_t type = NOTE_ON;
