@@ -47,6 +47,10 @@ public:
     // node is owned by its parent node and is never retired on its own; when the parent node destroys
     // it, the object forgets it (and answers no node), and an object destroyed first unlinks itself.
     static void assignNodeCreatedInPlace(EngineObject* object, EngineObjectNode* node);
+    // The node of a part of a parent node: built in place (builtInPlace true; the parent node then owns
+    // and destroys it) when the part has none, else the node the part has, which stays the part's. Null
+    // without a part or for a part without nodes.
+    static EngineObjectNode* partNodeFor(EngineObject* part, bool& builtInPlace);
 
     // False also while the node's retirement is under way.
     bool hasNode() const { return mNode != nullptr && !mNodeRetiring; }
