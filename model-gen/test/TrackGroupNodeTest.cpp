@@ -186,25 +186,12 @@ TEST(TrackOrTrackGroupNodeTest, TheFlagsComeFromTheEnclosingGroupsAtConstruction
         SCOPED_TRACE(c.what);
         ModelTree tree(c.active);
         std::unique_ptr<mvr::core::TrackOrTrackGroupNode> node;
-        switch (c.object) {
-        case TOP:
-            node.reset(new TrackGroupNode(tree.top.get()));
-            break;
-        case INNER:
-            node.reset(new TrackGroupNode(tree.inner.get()));
-            break;
-        case TOP_MASTER:
-            node.reset(new TrackNode(tree.topMaster.get()));
-            break;
-        case TOP_TRACK:
-            node.reset(new TrackNode(tree.topTrack.get()));
-            break;
-        case INNER_MASTER:
-            node.reset(new TrackNode(tree.innerMaster.get()));
-            break;
-        case INNER_TRACK:
-            node.reset(new TrackNode(tree.innerTrack.get()));
-            break;
+        if (c.object == TOP || c.object == INNER) {
+            node.reset(new TrackGroupNode(c.object == TOP ? tree.top.get() : tree.inner.get()));
+        } else {
+            Track* const tracks[] = {tree.topMaster.get(), tree.topTrack.get(), tree.innerMaster.get(),
+                                     tree.innerTrack.get()};
+            node.reset(new TrackNode(tracks[c.object - TOP_MASTER]));
         }
         EXPECT_EQ(node->isActive(), c.own);
         EXPECT_EQ(node->isParentActive(), c.enclosing);
