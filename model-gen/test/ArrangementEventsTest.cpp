@@ -367,7 +367,12 @@ TEST_F(ArrangementEventsTest, TimeAndDurationChangesAlwaysReachTheNodeAsBeatTime
     EXPECT_EQ(region->take(), (Journal{"0 d1.5", "0 d-0.3"}));
     EXPECT_EQ(node->getTime(), -1288490188) << "truncated toward zero";
     change([&] { region->doSetDuration(8.0); });
-    EXPECT_EQ(region->take(), Journal{"1 d8"});
+    EXPECT_EQ(region->take(), (Journal{"1 d8", "1 d8"})) << "a loop region sends its duration twice";
+    change([&] { region->doSetDuration(2.5); });
+    EXPECT_EQ(region->take(), (Journal{"1 d2.5", "1 d2.5"}));
+    EXPECT_EQ(node->getDuration(), 10737418240);
+    change([&] { region->doSetDuration(8.0); });
+    region->take();
 
     // The engine reporting to the application: stored and queued, the node stays.
     std::vector<std::string> const sent = documenttest::sentBy(region.get(), [&](pindra::client::Client*) {

@@ -4,58 +4,58 @@
 #include "model-gen/mavro_core/AudioBusType.h"
 #include "model-gen/mavro_core/AudioDestinationClass.h"
 #include "model-gen/mavro_core/AudioSourceClass.h"
+#include "model-gen/mavro_core/ControlScriptNoteSourceBusConfigurationClass.h"
 #include "model-gen/mavro_core/DestinationIoBusClass.h"
 #include "model-gen/mavro_core/DestinationSelectorClass.h"
+#include "model-gen/mavro_core/DeviceChainAudioSourceClass.h"
+#include "model-gen/mavro_core/DeviceMidiNoteDestinationClass.h"
+#include "model-gen/mavro_core/DeviceRelatedAudioSourceClass.h"
+#include "model-gen/mavro_core/DirectMidiNoteDestinationClass.h"
+#include "model-gen/mavro_core/EngineDeviceAudioSourceClass.h"
+#include "model-gen/mavro_core/EngineDeviceChainAudioSourceClass.h"
+#include "model-gen/mavro_core/EngineDeviceChainAudioSourceWithCompensationDelayClass.h"
+#include "model-gen/mavro_core/EngineDeviceChainNoteSourceClass.h"
+#include "model-gen/mavro_core/EngineDeviceMidiNoteDestinationClass.h"
 #include "model-gen/mavro_core/EngineHardwareAudioDestinationClass.h"
 #include "model-gen/mavro_core/EngineHardwareAudioSourceClass.h"
+#include "model-gen/mavro_core/EngineHardwareNoteDestinationClass.h"
+#include "model-gen/mavro_core/HardwareAudioDestinationClass.h"
 #include "model-gen/mavro_core/HardwareAudioSourceClass.h"
+#include "model-gen/mavro_core/HardwareNoteBusConfigurationClass.h"
+#include "model-gen/mavro_core/HardwareNoteDestinationClass.h"
+#include "model-gen/mavro_core/HardwareNoteSourceBusConfigurationClass.h"
 #include "model-gen/mavro_core/IoBusClass.h"
 #include "model-gen/mavro_core/IoBusSelectorClass.h"
+#include "model-gen/mavro_core/MonitoringAudioDestinationClass.h"
 #include "model-gen/mavro_core/MonitoringRouterAudioDestinationClass.h"
 #include "model-gen/mavro_core/MonitoringRouterClass.h"
+#include "model-gen/mavro_core/NoteDestinationClass.h"
 #include "model-gen/mavro_core/SelectableAudioSourceClass.h"
 #include "model-gen/mavro_core/SendAudioSourceClass.h"
 #include "model-gen/mavro_core/SourceIoBusClass.h"
 #include "model-gen/mavro_core/SourceSelectorClass.h"
 #include "model-gen/mavro_core/TrackAudioDestinationClass.h"
 #include "model-gen/mavro_core/TrackAudioSourceClass.h"
-#include "src/main/model-cpp/track/TrackMixerModule.h"
-#include "model-gen/mavro_core/ControlScriptNoteSourceBusConfigurationClass.h"
-#include "model-gen/mavro_core/DeviceChainAudioSourceClass.h"
-#include "model-gen/mavro_core/DeviceMidiNoteDestinationClass.h"
-#include "model-gen/mavro_core/DeviceRelatedAudioSourceClass.h"
-#include "model-gen/mavro_core/DirectMidiNoteDestinationClass.h"
-#include "model-gen/mavro_core/EngineDeviceAudioSourceClass.h"
-#include "model-gen/mavro_core/EngineDeviceChainNoteSourceClass.h"
-#include "model-gen/mavro_core/EngineDeviceMidiNoteDestinationClass.h"
-#include "model-gen/mavro_core/EngineHardwareNoteDestinationClass.h"
-#include "model-gen/mavro_core/HardwareAudioDestinationClass.h"
-#include "model-gen/mavro_core/HardwareNoteBusConfigurationClass.h"
-#include "model-gen/mavro_core/HardwareNoteDestinationClass.h"
-#include "model-gen/mavro_core/HardwareNoteSourceBusConfigurationClass.h"
-#include "model-gen/mavro_core/NoteDestinationClass.h"
-#include "model-gen/mavro_core/TrackNoteDestinationClass.h"
-#include "model-gen/mavro_core/EngineDeviceChainAudioSourceClass.h"
-#include "model-gen/mavro_core/EngineDeviceChainAudioSourceWithCompensationDelayClass.h"
-#include "model-gen/mavro_core/MonitoringAudioDestinationClass.h"
 #include "model-gen/mavro_core/TrackMixerModuleBase.h"
 #include "model-gen/mavro_core/TrackMixerModuleClass.h"
-#include "model-gen/mavro_core/VuMeterAtomClass.h"
-#include "src/main/model-cpp/atoms/VuMeterAtom.h"
-#include "src/main/model-cpp/atoms/VuMeterNode.h"
+#include "model-gen/mavro_core/TrackNoteDestinationClass.h"
 #include "model-gen/mavro_core/TrackPostFaderAudioSourceClass.h"
 #include "model-gen/mavro_core/TrackPreFaderAudioSourceClass.h"
+#include "model-gen/mavro_core/VuMeterAtomClass.h"
+#include "model-gen/test/ComponentTestSupport.h"
+#include "model-gen/test/DocumentRootNodeTestSupport.h"
+#include "model-gen/test/ModelTestSupport.h"
 #include "pindra/core/MissingPropertyException.h"
 #include "pindra/core/OneToOneRelationshipDefinition.h"
 #include "pindra/core/ReadOptions.h"
 #include "pindra/test/ScriptedObjectInput.h"
-#include "model-gen/test/ComponentTestSupport.h"
-#include "model-gen/test/DocumentRootNodeTestSupport.h"
-#include "model-gen/test/ModelTestSupport.h"
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/cpp/core/Context.h"
 #include "src/main/cpp/dsp/AudioBuffer.h"
+#include "src/main/cpp/port/AudioOutport.h"
 #include "src/main/include/engine/event/EventBuffer.h"
+#include "src/main/model-cpp/atoms/VuMeterAtom.h"
+#include "src/main/model-cpp/atoms/VuMeterNode.h"
 #include "src/main/model-cpp/routing/EngineHardwareAudioDestination.h"
 #include "src/main/model-cpp/routing/EngineHardwareAudioSource.h"
 #include "src/main/model-cpp/routing/IoBusNodes.h"
@@ -67,10 +67,12 @@
 #include "src/main/model-cpp/routing/SendAudioSource.h"
 #include "src/main/model-cpp/routing/SourceSelector.h"
 #include "src/main/model-cpp/routing/TrackAudioDestination.h"
+#include "src/main/model-cpp/track/TrackMixerModule.h"
 #include "src/main/model-cpp/track/TrackNodes.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -472,6 +474,12 @@ TEST_F(AudioRoutingChangeTest, BusTypesGiveChannelCountsAndUnsupportedIsSilentNo
                                                             c.type);
         std::unique_ptr<mvr::core::EngineObjectNode> sourceNode(source->createEngineObjectNodeHierarchy());
         EXPECT_EQ(c.channels, static_cast<mvr::core::AudioSourceNode*>(sourceNode.get())->getChannelCount());
+        auto send = bus<mvr::core::SendAudioSource>(mvr::core::SendAudioSourceClass::getInstance(), c.type);
+        std::unique_ptr<mvr::core::EngineObjectNode> sendNode(send->createEngineObjectNodeHierarchy());
+        auto* sendSource = dynamic_cast<mvr::core::SendAudioSourceNode*>(sendNode.get());
+        ASSERT_NE(sendSource, nullptr);
+        EXPECT_EQ(c.channels, sendSource->getChannelCount()) << "a send source";
+        EXPECT_EQ(nullptr, sendSource->getBusOutport()) << "a free-standing send source represents nothing";
         auto destination = bus<mvr::core::TrackAudioDestination>(
                 mvr::core::TrackAudioDestinationClass::getInstance(), c.type);
         std::unique_ptr<mvr::core::EngineObjectNode> node(destination->createEngineObjectNodeHierarchy());
@@ -821,6 +829,140 @@ TEST(AudioRoutingNodeTest, ASendSourceFallsSilentWhileAListedMixerMutesItsSends)
     EXPECT_TRUE(source.getBuffer()->isSilent());
     source.removeChildNode(mvr::core::SendAudioSourceNode::TRACK_MIXERS_TO_MUTE_FROM, &muting, 1);
     EXPECT_FALSE(source.getBuffer()->isSilent());
+}
+
+TEST(AudioRoutingNodeTest, ASendSourceHandsOnItsOutportUntilTheFirstMutingMixer) {
+    enum Answer { REPRESENTED, SILENT_STEREO, NONE };
+    struct Case {
+        char const* what;
+        uint32_t channels;
+        bool represented;
+        std::vector<bool> mixersMuted;
+        Answer answer;
+    };
+    Case const cases[] = {
+        {"no mixers listed", 2, true, {}, REPRESENTED},
+        {"no listed mixer mutes", 2, true, {false, false}, REPRESENTED},
+        {"only the second of two mutes", 2, true, {false, true}, SILENT_STEREO},
+        {"the first of two mutes", 2, true, {true, false}, SILENT_STEREO},
+        {"a muted mono send", 1, true, {true}, SILENT_STEREO},
+        {"an unmuted mono send", 1, true, {false}, REPRESENTED},
+        {"no outport ever set", 2, false, {false}, NONE},
+        {"no outport ever set, muted", 2, false, {true}, SILENT_STEREO},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        ConstantSource send(std::vector<float>(c.channels, 0.5f));
+        mvr::core::SendAudioSourceNode source(nullptr, c.channels);
+        if (c.represented)
+            source.setOutportToRepresent(send.getBusOutport());
+        std::vector<std::unique_ptr<MutingMixer>> mixers;
+        for (bool muted : c.mixersMuted) {
+            mixers.push_back(std::make_unique<MutingMixer>());
+            mixers.back()->muted = muted;
+            source.addChildNode(mvr::core::SendAudioSourceNode::TRACK_MIXERS_TO_MUTE_FROM, mixers.back().get(),
+                                mixers.size() - 1);
+        }
+        engine::AudioBuffer const* buffer = source.getBuffer();
+        switch (c.answer) {
+        case REPRESENTED:
+            EXPECT_EQ(send.getBusOutport()->getBuffer(), buffer);
+            break;
+        case SILENT_STEREO:
+            ASSERT_EQ(engine::NULLPORT_STEREO.getBuffer(), buffer);
+            EXPECT_EQ(2u, buffer->getChannels()) << "stereo whatever the send's channel count";
+            EXPECT_TRUE(buffer->isSilent());
+            break;
+        case NONE:
+            EXPECT_EQ(nullptr, buffer);
+            break;
+        }
+        // A destination pulling from the source hears its answer, and nothing where there is none.
+        engine::Context const context = chunkContext();
+        mvr::core::AudioDestinationNode destination(nullptr, 2);
+        rootnodetest::addSource(destination, &source, 0);
+        destination.processf(&context);
+        EXPECT_EQ(c.answer != REPRESENTED, destination.getOutputBuffer()->isSilent());
+        source.clearChildNodes(mvr::core::SendAudioSourceNode::TRACK_MIXERS_TO_MUTE_FROM);
+    }
+}
+
+// The hardware destination's messages, each on a destination whose sources and flag are given first.
+TEST(AudioRoutingNodeTest, TheHardwareDestinationsMessagesEditItsSourcesAndItsCueFlag) {
+    mvr::core::EngineObjectNode a(nullptr), b(nullptr), c(nullptr);
+    using Sources = std::vector<mvr::core::EngineObjectNode*>;
+    auto slotsOf = [](int index, mvr::core::EngineObjectNode* node) {
+        auto* arguments = new engine::Arguments();
+        arguments->addInt(index)->addNodePointer(node);
+        return std::unique_ptr<engine::Arguments>(arguments);
+    };
+    struct Case {
+        char const* what;
+        Sources before;
+        bool flagBefore;
+        unsigned int id;
+        std::function<std::unique_ptr<engine::Arguments>()> arguments;
+        Sources after;
+        bool flagAfter;
+    };
+    Case const cases[] = {
+        {"0 with the count as index appends", {&a, &b}, false, 0, [&] { return slotsOf(2, &c); }, {&a, &b, &c}, false},
+        {"0 with index 0 puts first", {&a, &b}, false, 0, [&] { return slotsOf(0, &c); }, {&c, &a, &b}, false},
+        {"0 into an empty list", {}, false, 0, [&] { return slotsOf(0, &c); }, {&c}, false},
+        {"1 with the last index removes the last",
+         {&a, &b, &c},
+         false,
+         1,
+         [&] { return slotsOf(2, &c); },
+         {&a, &b},
+         false},
+        {"1 with index 0 moves the rest down", {&a, &b, &c}, false, 1, [&] { return slotsOf(0, &a); }, {&b, &c}, false},
+        {"2 empties the list", {&a, &b}, true, 2, [] { return std::unique_ptr<engine::Arguments>(); }, {}, true},
+        {"2 on an empty list leaves it empty",
+         {},
+         false,
+         2,
+         [] { return std::unique_ptr<engine::Arguments>(); },
+         {},
+         false},
+        {"3 with false clears the flag",
+         {&a},
+         true,
+         3,
+         [] { return std::unique_ptr<engine::Arguments>(engine::Arguments::createWithBool(false)); },
+         {&a},
+         false},
+        {"3 with true sets the flag",
+         {},
+         false,
+         3,
+         [] { return std::unique_ptr<engine::Arguments>(engine::Arguments::createWithBool(true)); },
+         {},
+         true},
+        {"4 changes nothing", {&a, &b}, true, 4, [&] { return slotsOf(0, &c); }, {&a, &b}, true},
+        {"5 changes nothing",
+         {&a},
+         false,
+         5,
+         [] { return std::unique_ptr<engine::Arguments>(engine::Arguments::createWithBool(true)); },
+         {&a},
+         false},
+        {"9 changes nothing", {&a, &b}, true, 9, [&] { return slotsOf(1, &c); }, {&a, &b}, true},
+    };
+    for (Case const& k : cases) {
+        SCOPED_TRACE(k.what);
+        mvr::core::EngineHardwareAudioDestinationNode node(nullptr, 2);
+        for (size_t i = 0; i < k.before.size(); ++i)
+            rootnodetest::addSource(node, k.before[i], int(i));
+        node.setShouldBeUsedForCueAndPreview(k.flagBefore);
+        std::unique_ptr<engine::Arguments> arguments = k.arguments();
+        node.onMessage(k.id, arguments.get());
+        Sources after;
+        for (size_t i = 0; i < node.getSourceCount(); ++i)
+            after.push_back(node.getSourceAt(i));
+        EXPECT_EQ(k.after, after);
+        EXPECT_EQ(k.flagAfter, node.isUsedForCueAndPreview());
+    }
 }
 
 TEST(AudioRoutingNodeTest, MonoPreviewFoldsTheRoutersOutput) {

@@ -1,6 +1,9 @@
 // File preview players: the per-user settings node holds them and hands them the document node, a
 // player that is not shown contributes nothing, and the preview transport runs its own timing (from
-// 120 beats per minute) unless the preview follows the document's transport.
+// 120 beats per minute) unless the preview follows the document's transport. The player's node builds
+// its group's and transport's nodes in place, so that objects outliving it keep no link to them; a read
+// preview transport makes its transport's "is_playing" reach the node.
+#include "src/main/model-cpp/preview/FilePreviewPlayer.h"
 #include "model-gen/mavro_core/FilePreviewPlayerClass.h"
 #include "model-gen/mavro_core/PerUserEngineSettingsClass.h"
 #include "model-gen/mavro_core/PreviewTrackGroupClass.h"
@@ -10,9 +13,9 @@
 #include "model-gen/test/ComponentTestSupport.h"
 #include "model-gen/test/ModelTestSupport.h"
 #include "pindra/core/OneToOneRelationshipDefinition.h"
+#include "pindra/core/ReadOptions.h"
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/cpp/test/EngineTestSupport.h"
-#include "src/main/model-cpp/preview/FilePreviewPlayer.h"
 #include "src/main/model-cpp/preview/FilePreviewPlayerNode.h"
 #include "src/main/model-cpp/preview/PerUserEngineSettings.h"
 #include "src/main/model-cpp/preview/PerUserEngineSettingsNode.h"
@@ -27,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -119,6 +123,91 @@ TEST(FilePreviewPlayerTest, AFreshPreviewTransportStartsAtOneHundredTwentyBeatsP
     ASSERT_NE(transport->getTransport(), nullptr);
     transport->processf(player.engine.context());
     EXPECT_EQ(transport->getTransport()->getTempos()[0], 120.0);
+}
+
+std::unique_ptr<engine::Arguments> argument(engine::Arguments* arguments) {
+    return std::unique_ptr<engine::Arguments>(arguments);
+}
+
+TEST(FilePreviewPlayerTest, TheVoiceCountMessageSetsTheNodesVoices) {
+    Player player(true);
+    for (int voices : {4, 1, 16}) {
+        player.node->onMessage(0x10000000, argument(engine::Arguments::createWithInt(voices)).get());
+        EXPECT_EQ(player.node->getNumVoices(), voices);
+        EXPECT_TRUE(player.node->isShown()) << "the shown flag is message 0's alone";
+    }
+}
+
+TEST(FilePreviewPlayerTest, ChildChangesOfAnyTypeLeaveTheGroupAndTransport) {
+    Player player(true);
+    mvr::core::TrackGroupNode* group = player.node->getTrackGroup();
+    PreviewTransportNode* transport = player.node->getPreviewTransport();
+    mvr::core::EngineObjectNode stranger(nullptr);
+    for (unsigned int type : {0u, 1u, 7u}) {
+        SCOPED_TRACE(type);
+        player.node->addChildNode(type, &stranger, 0);
+        player.node->removeChildNode(type, &stranger, 0);
+        player.node->clearChildNodes(type);
+        EXPECT_EQ(player.node->getTrackGroup(), group);
+        EXPECT_EQ(player.node->getPreviewTransport(), transport);
+    }
+    EXPECT_EQ(player.collect().size(), 1u);
+}
+
+TEST(FilePreviewPlayerTest, TheGroupAndTransportNodesGoWithThePlayersNode) {
+    Player player(true);
+    ASSERT_NE(player.node, nullptr);
+    EXPECT_EQ(player.group->getNode(), player.node->getTrackGroup());
+    EXPECT_EQ(player.transport->getNode(), player.node->getPreviewTransport());
+    EXPECT_EQ(player.ownTransport->getNode(), player.node->getPreviewTransport()->getTransport());
+    player.dropNode();
+    // The objects outlive the node and refer to none of the freed ones; each may be given a new node.
+    EXPECT_FALSE(player.group->hasNode());
+    EXPECT_FALSE(player.transport->hasNode());
+    EXPECT_FALSE(player.ownTransport->hasNode());
+    std::unique_ptr<mvr::core::EngineObjectNode> again(player.ownTransport->createEngineObjectNode());
+    EXPECT_NE(again, nullptr);
+    player.ownTransport->deleteEngineObjectNode();
+}
+
+TEST(FilePreviewPlayerTest, AGroupThatHadANodeKeepsIt) {
+    Player player(true, false, false);
+    std::unique_ptr<mvr::core::EngineObjectNode> groupNode(player.group->createEngineObjectNode());
+    player.node = dynamic_cast<FilePreviewPlayerNode*>(player.player->createEngineObjectNodeHierarchy());
+    ASSERT_NE(player.node, nullptr);
+    EXPECT_EQ(player.node->getTrackGroup(), groupNode.get());
+    player.dropNode();
+    EXPECT_EQ(player.group->getNode(), groupNode.get()) << "not the player's to destroy";
+    EXPECT_FALSE(player.transport->hasNode());
+    player.group->deleteEngineObjectNode();
+}
+
+class PreviewTransportRead : public componenttest::NodeChangeFixture {};
+
+TEST_F(PreviewTransportRead, OnlyAReadPreviewTransportsTransportSendsIsPlaying) {
+    struct Case {
+        char const* what;
+        bool read;
+    };
+    for (Case const& c : {Case{"its preview transport was read", true}, Case{"no preview transport was read", false}}) {
+        SCOPED_TRACE(c.what);
+        auto preview =
+            modeltest::withDefaults<mvr::core::PreviewTransport>(mvr::core::PreviewTransportClass::getInstance());
+        auto transport = modeltest::withDefaults<mvr::core::Transport>(mvr::core::TransportClass::getInstance());
+        setOne(preview.get(), "transport", transport.get());
+        // What the framework runs once the preview transport's members were read.
+        if (c.read)
+            preview->afterRead(pindra::core::ReadOptions::NON_TRANSIENT_PROPERTIES);
+        EXPECT_EQ(transport->isPreviewPlayerTransport(), c.read);
+        std::unique_ptr<mvr::core::TransportNode> node;
+        change([&] { node.reset(dynamic_cast<mvr::core::TransportNode*>(transport->createEngineObjectNode())); });
+        ASSERT_NE(node, nullptr);
+        change([&] { transport->doSetIsPlaying(true); });
+        EXPECT_TRUE(transport->getIsPlaying()) << "stored either way";
+        EXPECT_EQ(node->isPlaying(), c.read) << "message 9 only for a preview's transport";
+        transport->deleteEngineObjectNode();
+        node.reset();
+    }
 }
 
 class PerUserSettings : public componenttest::NodeChangeFixture {};

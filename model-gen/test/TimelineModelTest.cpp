@@ -437,6 +437,71 @@ TEST_F(TimelineListsTest, SharedOnsetTimelinesMirrorTheirListIntoTheirNode) {
     expectPoolsBack();
 }
 
+TEST_F(TimelineListsTest, SharedOnsetTimelinesKeepTheModelsOrderThroughAddsAndAClearWithAnAdd) {
+    Lines journal;
+    auto shared = makeJournaling<JournalingOnsets>(&journal);
+    std::unique_ptr<mvr::core::SharedOnsetTimelinesNode> node(
+        static_cast<mvr::core::SharedOnsetTimelinesNode*>(shared->createEngineObjectNodeHierarchy()));
+    std::vector<SmartPtr<mvr::core::OnsetEventTimeline>> items{onsets(1), onsets(2), onsets(3), onsets(4)};
+    auto nodeOrder = [&] {
+        std::vector<int32_t> ids;
+        for (size_t i = 0; i < node->getTimelineNodeCount(); ++i)
+            ids.push_back(
+                static_cast<mvr::core::OnsetEventTimelineNode*>(node->getTimelineNodeAt(i))->getEngineLookupID());
+        return ids;
+    };
+    auto modelOrder = [&] {
+        std::vector<int32_t> ids;
+        for (size_t i = 0; i < shared->getTimelineCount(); ++i)
+            ids.push_back(static_cast<mvr::core::OnsetEventTimeline*>(shared->getTimelineAt(i))->getEngineLookupId());
+        return ids;
+    };
+
+    struct Add {
+        size_t item, index;
+    };
+    for (Add add : {Add{0, 0}, Add{1, 0}, Add{2, 1}})
+        change([&] { shared->doAddTimeline(items[add.item].get(), add.index); });
+    EXPECT_EQ(Lines({"add 0 0", "add 0 0", "add 0 1"}), journal);
+    EXPECT_EQ(std::vector<int32_t>({2, 3, 1}), modelOrder());
+    EXPECT_EQ(modelOrder(), nodeOrder());
+    journal.clear();
+
+    // The cleared timelines go with the clear; their nodes leave the list before they are retired.
+    for (size_t i = 0; i < 3; ++i)
+        items[i] = nullptr;
+    change([&] {
+        shared->doClearTimelines();
+        shared->doAddTimeline(items[3].get(), 0);
+    });
+    EXPECT_EQ(Lines({"clear 0", "add 0 0"}), journal);
+    EXPECT_EQ(std::vector<int32_t>{4}, nodeOrder());
+    EXPECT_EQ(items[3]->getNode(), node->getTimelineNodeAt(0));
+    idle();
+    node.reset();
+    shared = nullptr;
+    expectPoolsBack();
+}
+
+TEST_F(TimelineListsTest, SharedOnsetTimelinesIgnoreChildTypesOtherThanTheirTimelines) {
+    auto shared = make<mvr::core::SharedOnsetTimelines>(mvr::core::SharedOnsetTimelinesClass::getInstance());
+    auto kept = onsets(1), other = onsets(2);
+    shared->doAddTimeline(kept.get(), 0);
+    std::unique_ptr<mvr::core::SharedOnsetTimelinesNode> node(
+        static_cast<mvr::core::SharedOnsetTimelinesNode*>(shared->createEngineObjectNodeHierarchy()));
+    std::unique_ptr<mvr::core::EngineObjectNode> stranger(other->createEngineObjectNodeHierarchy());
+    EXPECT_EQ(nullptr, node->getChildContainerForChanges(1));
+    for (unsigned int type : {1u, 2u, 0xffffffffu}) {
+        SCOPED_TRACE(type);
+        node->addChildNode(type, stranger.get(), 0);
+        node->removeChildNode(type, kept->getNode(), 0);
+        node->clearChildNodes(type);
+        ASSERT_EQ(1u, node->getTimelineNodeCount());
+        EXPECT_EQ(kept->getNode(), node->getTimelineNodeAt(0));
+        EXPECT_EQ(nullptr, stranger->getParent());
+    }
+}
+
 TEST_F(TimelineListsTest, OnsetIdsResolveInTheDocumentStateBeforeThePreviewOne) {
     using namespace mvr::core;
     auto document = make<MavroDocument>(MavroDocumentClass::getInstance());

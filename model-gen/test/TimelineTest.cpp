@@ -1,22 +1,36 @@
 // Event timelines mirror their events into their nodes in the model's order and tell up to four
 // registered sequencers of every insertion, removal and change; event nodes keep their times as beat
 // times; cue marker timelines answer their loop region; the playback position reaches shared memory.
+#include "model-gen/mavro_core/ArrangementCueMarkerTimelineClass.h"
 #include "model-gen/mavro_core/CueMarkerTimelineClass.h"
 #include "model-gen/mavro_core/DecimalValueEventClass.h"
 #include "model-gen/mavro_core/FloatAutomationEventTimelineClass.h"
+#include "model-gen/mavro_core/FollowAction.h"
+#include "model-gen/mavro_core/InstrumentNoteClipEventClass.h"
+#include "model-gen/mavro_core/IntegerAutomationEventTimelineClass.h"
+#include "model-gen/mavro_core/IntegerValueEventClass.h"
+#include "model-gen/mavro_core/LaunchMode.h"
+#include "model-gen/mavro_core/LaunchQuantization.h"
 #include "model-gen/mavro_core/LoopRegionClass.h"
-#include "model-gen/mavro_core/ArrangementCueMarkerTimelineClass.h"
+#include "model-gen/mavro_core/NoteClipEventTimelineBase.h"
+#include "model-gen/mavro_core/NoteClipEventTimelineClass.h"
 #include "model-gen/test/ComponentTestSupport.h"
 #include "model-gen/test/TimelineTestSupport.h"
 #include "src/main/model-cpp/atoms/EngineSharedMemoryHelperNode.h"
+#include "src/main/model-cpp/timeline/ClipEventNode.h"
 #include "src/main/model-cpp/timeline/CueMarkerTimeline.h"
 #include "src/main/model-cpp/timeline/CueMarkerTimelineNode.h"
 #include "src/main/model-cpp/timeline/DecimalValueEvent.h"
 #include "src/main/model-cpp/timeline/DecimalValueEventNode.h"
 #include "src/main/model-cpp/timeline/FloatAutomationEventTimeline.h"
 #include "src/main/model-cpp/timeline/FloatAutomationEventTimelineNode.h"
+#include "src/main/model-cpp/timeline/InstrumentNoteClipEvent.h"
+#include "src/main/model-cpp/timeline/IntegerAutomationEventTimeline.h"
+#include "src/main/model-cpp/timeline/IntegerValueEvent.h"
+#include "src/main/model-cpp/timeline/IntegerValueEventNode.h"
 #include "src/main/model-cpp/timeline/LoopRegion.h"
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -199,6 +213,74 @@ TEST_F(TimelineTest, ValueAndTimeChangesNotifyTheSequencers) {
     node->stopPlayingInSequencer(&sequencer);
 }
 
+// An integer value event and a clip, each on a timeline of its kind that a sequencer plays: which of
+// their changes the sequencer hears of.
+TEST_F(TimelineTest, ValueAndTimeChangesTellTheSequencersAndClipSettingsDoNot) {
+    using mvr::core::InstrumentNoteClipEvent;
+    using mvr::core::IntegerValueEvent;
+    auto integers =
+        make<mvr::core::IntegerAutomationEventTimeline>(mvr::core::IntegerAutomationEventTimelineClass::getInstance());
+    std::unique_ptr<EventTimelineNode> integerNode(
+        static_cast<EventTimelineNode*>(integers->createEngineObjectNodeHierarchy()));
+    auto count = make<IntegerValueEvent>(mvr::core::IntegerValueEventClass::getInstance());
+    count->doSetValue(3);
+    auto clips = make<mvr::core::NoteClipEventTimelineBase>(mvr::core::NoteClipEventTimelineClass::getInstance());
+    std::unique_ptr<EventTimelineNode> clipNode(
+        static_cast<EventTimelineNode*>(clips->createEngineObjectNodeHierarchy()));
+    auto clip = make<InstrumentNoteClipEvent>(mvr::core::InstrumentNoteClipEventClass::getInstance());
+    change([&] {
+        integers->doAddEvent(count.get(), 0);
+        clips->doAddEvent(clip.get(), 0);
+    });
+    RecordingSequencer clipSequencer;
+    ASSERT_TRUE(integerNode->startPlayingInSequencer(&sequencer));
+    ASSERT_TRUE(clipNode->startPlayingInSequencer(&clipSequencer));
+    auto* clipEventNode = static_cast<mvr::core::ClipEventNode*>(clipNode->getEvent(0));
+
+    struct Case {
+        char const* what;
+        RecordingSequencer* hearer;
+        std::function<void()> edit;
+        Notes heard;
+    };
+    Case const cases[] = {
+        {"integer value unchanged", &sequencer, [&] { count->doSetValue(3); }, {"changed value"}},
+        {"integer value", &sequencer, [&] { count->doSetValue(-4); }, {"changed value"}},
+        {"integer time", &sequencer, [&] { count->doSetTime(1.0); }, {"changed time"}},
+        {"follow action (4)", &clipSequencer, [&] { clip->doSetFollowAction(mvr::core::FollowAction::PLAY_NEXT); }, {}},
+        {"follow-action delay (5)", &clipSequencer, [&] { clip->doSetFollowActionDelay(2.0); }, {}},
+        {"launch quantization (6)",
+         &clipSequencer,
+         [&] { clip->doSetLaunchQuantization(mvr::core::LaunchQuantization::QUARTER); },
+         {}},
+        {"loop start as reference (7)",
+         &clipSequencer,
+         [&] { clip->doSetUseLoopStartAsQuantizationReference(true); },
+         {}},
+        {"launch mode (10)",
+         &clipSequencer,
+         [&] { clip->doSetLaunchMode(mvr::core::LaunchMode::CONTINUE_IMMEDIATELY); },
+         {}},
+        {"clip time", &clipSequencer, [&] { clip->doSetTime(2.0); }, {"changed time"}},
+        {"clip duration", &clipSequencer, [&] { clip->doSetDuration(4.0); }, {"changed time"}},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        change(c.edit);
+        EXPECT_EQ(c.heard, c.hearer->take());
+        EXPECT_TRUE(sequencer.take().empty() && clipSequencer.take().empty()) << "the other timeline hears nothing";
+    }
+    // The settings arrived although nobody was told.
+    EXPECT_EQ(-4, static_cast<mvr::core::IntegerValueEventNode*>(integerNode->getEvent(0))->getValue());
+    EXPECT_EQ(3, clipEventNode->getFollowAction());
+    EXPECT_EQ(2.0, clipEventNode->getFollowActionDelay());
+    EXPECT_EQ(7, clipEventNode->getLaunchQuantization());
+    EXPECT_TRUE(clipEventNode->useLoopStartAsQuantizationReference());
+    EXPECT_EQ(2, clipEventNode->getLaunchMode());
+    integerNode->stopPlayingInSequencer(&sequencer);
+    clipNode->stopPlayingInSequencer(&clipSequencer);
+}
+
 TEST_F(TimelineTest, RetiringTheTimelineNodeTellsItsSequencersOnce) {
     node->startPlayingInSequencer(&sequencer);
     node->beforeDeletion();
@@ -228,8 +310,8 @@ TEST_F(TimelineTest, ACueMarkerTimelineAnswersItsLoopRegionAndSwitch) {
     auto region = componenttest::make<mvr::core::LoopRegion>(mvr::core::LoopRegionClass::getInstance());
     region->doSetTime(4.0);
     region->doSetDuration(2.5);
-    auto cues = componenttest::make<mvr::core::CueMarkerTimeline>(
-        mvr::core::ArrangementCueMarkerTimelineClass::getInstance());
+    auto cues =
+        componenttest::make<mvr::core::CueMarkerTimeline>(mvr::core::ArrangementCueMarkerTimelineClass::getInstance());
     mvr::core::CueMarkerTimelineClass::getInstance()->getLoopRegionRelationshipDefinition()->initValue(cues.get(),
                                                                                                        region.get());
     std::unique_ptr<mvr::core::CueMarkerTimelineNode> cueNode(

@@ -150,9 +150,10 @@ float levelOf(engine::Outport* port) {
 // feeds the master's input summation point, and a constant source feeds the main track's.
 struct Document {
     // prepare completes the main track's model before the nodes are built.
-    explicit Document(std::function<void(Track*)> const& prepare = {})
+    explicit Document(std::function<void(Track*)> const& prepare = {}, bool groupActive = true)
         : device(new RecordingDevice(2)), engine(device.get(), FRAMES), document(rootnodetest::newDocument(true)) {
         group = modeltest::withDefaults<TrackGroup>(mvr::core::TrackGroupClass::getInstance());
+        group->doSetActive(groupActive);
         master = newTrack();
         track = newTrack();
         if (prepare)
@@ -578,6 +579,20 @@ TEST(TrackNodeTest, TheMasterTracksSequencersRunOncePerChunk) {
         EXPECT_EQ(static_cast<engine::ClipEvent const*>(commands->getRecord(0))->type,
                   engine::ClipEvent::START_ARRANGEMENT);
     }
+}
+
+TEST(TrackNodeTest, AMasterTrackWhoseGroupWasInactiveAtFirstRunsItsSequencersOncePerChunk) {
+    Document doc({}, false);
+    EXPECT_FALSE(doc.masterNode->isMasterTrack()) << "its group was inactive when it was built";
+    message(doc.groupNode, TrackGroupNode::SET_ACTIVE, engine::Arguments::createWithBool(true));
+    ASSERT_TRUE(doc.masterNode->canProcess());
+    doc.engine.context()->setIsPlaying(true);
+    doc.chunks(1);
+    auto const* commands =
+        static_cast<engine::EventOutport*>(doc.masterNode->getTrackSequencer()->getOutport(0))->getEventBuffer();
+    ASSERT_EQ(commands->getCount(), 1u) << "run in the track's own pass only";
+    EXPECT_EQ(static_cast<engine::ClipEvent const*>(commands->getRecord(0))->type,
+              engine::ClipEvent::START_ARRANGEMENT);
 }
 
 // ---- model ----

@@ -175,6 +175,15 @@ TEST(NoteMute, AClosedGateEndsEachPassedNoteOnceAndNothingAfter) {
     EXPECT_EQ(rig.run({}), Notes{});
 }
 
+TEST(NoteMute, OutportZeroIsTheNoteOutportAndNoOtherIndexAnswers) {
+    MuteRig rig;
+    auto const* notes = dynamic_cast<EventOutport const*>(rig.processor->getOutport(0));
+    ASSERT_NE(notes, nullptr);
+    EXPECT_EQ(notes->getEventBuffer()->getRecordSize(), sizeof(NoteEvent)) << "note records";
+    for (unsigned int index : {1u, 2u, 0xffffffffu})
+        EXPECT_EQ(rig.processor->getOutport(index), nullptr) << index;
+}
+
 TEST(NoteMute, InvertedBlocksOnTrueAndPassesOnFalse) {
     MuteRig rig;
     std::unique_ptr<Arguments> message(Arguments::createWithBool(true));

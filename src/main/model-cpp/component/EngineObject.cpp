@@ -135,6 +135,20 @@ bool EngineObject::giveBackHeldNode(EngineObjectNode* node) {
     return true;
 }
 
+EngineObjectNode* EngineObject::partNodeFor(EngineObject* part, bool& builtInPlace) {
+    builtInPlace = false;
+    if (part == nullptr)
+        return nullptr;
+    if (part->hasNode())
+        return part->getNode();
+    EngineObjectNode* node = part->doCreateNode();
+    if (node == nullptr)
+        return nullptr;
+    assignNodeCreatedInPlace(part, node);
+    builtInPlace = true;
+    return node;
+}
+
 NodeManager* EngineObject::nodeManager() const {
     return NodeManager::getNodeManager();
 }

@@ -57,6 +57,10 @@ public:
     // A parent node that goes offers back a node it held: true when its object still lives and owns it
     // again; false when the object went first, and the node is the caller's to destroy.
     static bool giveBackHeldNode(EngineObjectNode* node);
+    // The node of a part of a parent node: built in place (builtInPlace true; the parent node then owns
+    // and destroys it) when the part has none, else the node the part has, which stays the part's. Null
+    // without a part or for a part without nodes.
+    static EngineObjectNode* partNodeFor(EngineObject* part, bool& builtInPlace);
 
     // False also while the node's retirement is under way.
     bool hasNode() const { return mNode != nullptr && !mNodeRetiring; }

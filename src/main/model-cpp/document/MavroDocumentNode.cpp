@@ -387,7 +387,9 @@ void MavroDocumentNode::processf(engine::Context const* deviceContext) {
         engine::Context::cloneToPreallocated(deviceContext, &mDocumentContext);
         mDocumentContext.setTotalProcessingDelay(mTotalProcessingDelay);
     }
-    if (mTrackGroup != nullptr && mTrackGroup->hasMasterTrack())
+    // Only a track that knows itself as the master skips its sequencers in its own pass; any other would
+    // run them twice in the chunk.
+    if (mTrackGroup != nullptr && mTrackGroup->hasMasterTrack() && mTrackGroup->getMasterTrack()->isMasterTrack())
         mTrackGroup->getMasterTrack()->processForTransport(&mDocumentContext);
     // The master track's transport automation may have changed the signatures, and with them the ticks.
     if (mTransport != nullptr)

@@ -13,10 +13,14 @@ FilePreviewPlayerNode::FilePreviewPlayerNode(FilePreviewPlayer* player) : Compon
     if (player == nullptr)
         return;
     mShown = player->getIsShown();
-    if (auto* group = dynamic_cast<EngineObject*>(player->getPreviewTrackGroup()))
-        mTrackGroup = dynamic_cast<TrackGroupNode*>(group->createEngineObjectNode());
-    if (auto* transport = dynamic_cast<EngineObject*>(player->getPreviewTransport()))
-        mTransport = dynamic_cast<PreviewTransportNode*>(transport->createEngineObjectNode());
+    // Built in place, so that a group or transport that outlives this node never refers to it once it is
+    // gone; a node the object already had stays the object's.
+    EngineObjectNode* group =
+        EngineObject::partNodeFor(dynamic_cast<EngineObject*>(player->getPreviewTrackGroup()), mOwnsTrackGroup);
+    mTrackGroup = dynamic_cast<TrackGroupNode*>(group);
+    EngineObjectNode* transport =
+        EngineObject::partNodeFor(dynamic_cast<EngineObject*>(player->getPreviewTransport()), mOwnsTransport);
+    mTransport = dynamic_cast<PreviewTransportNode*>(transport);
     for (engine::Processable* part : {static_cast<engine::Processable*>(mTrackGroup),
                                       static_cast<engine::Processable*>(mTransport)})
         if (part != nullptr)
@@ -24,8 +28,10 @@ FilePreviewPlayerNode::FilePreviewPlayerNode(FilePreviewPlayer* player) : Compon
 }
 
 FilePreviewPlayerNode::~FilePreviewPlayerNode() {
-    delete mTrackGroup;
-    delete mTransport;
+    if (mOwnsTrackGroup)
+        delete mTrackGroup;
+    if (mOwnsTransport)
+        delete mTransport;
 }
 
 void FilePreviewPlayerNode::afterInit() {

@@ -3,7 +3,7 @@
 // shown, or whose group has no tracks, contributes nothing.
 //
 // Threads: built on the "Object Manager" thread; messages and processing on the audio thread. Owns the
-// nodes of its track group and transport.
+// nodes of its track group and transport when it built them in place.
 #pragma once
 
 #include "src/main/model-cpp/component/ComponentNodeWithChildren.h"
@@ -26,9 +26,10 @@ public:
     void onMessage(unsigned int message, engine::Arguments const* arguments) override;
     engine::ProcessableAndProcessFunc chooseProcessFunc(engine::ProcessableOptions* options) override;
     void collectProcessableComponents(engine::Context const* context, std::vector<ProcessableComponent>& list) override;
-    void doAddChildNode(unsigned int, EngineObjectNode*, size_t) override { unknownChildType(); }
-    void doRemoveChildNode(unsigned int, EngineObjectNode*, size_t) override { unknownChildType(); }
-    void doClearChildNodes(unsigned int) override { unknownChildType(); }
+    // The group and the transport are members, never child changes: a change of any type is ignored.
+    void doAddChildNode(unsigned int, EngineObjectNode*, size_t) override {}
+    void doRemoveChildNode(unsigned int, EngineObjectNode*, size_t) override {}
+    void doClearChildNodes(unsigned int) override {}
     // Passed on to the track group unless it has one.
     void setDocumentNode(MavroDocumentNode* documentNode);
 
@@ -45,6 +46,9 @@ private:
 
     TrackGroupNode* mTrackGroup = nullptr;
     PreviewTransportNode* mTransport = nullptr;
+    // Built in place by this node, which destroys them.
+    bool mOwnsTrackGroup = false;
+    bool mOwnsTransport = false;
     bool mShown = false;
 };
 

@@ -5,7 +5,7 @@
 namespace mvr::core {
 
 EngineObjectNode* PreviewTrackGroup::doCreateNode() {
-    return new PreviewTrackGroupNode(this, getActive(), true);
+    return new PreviewTrackGroupNode(this);
 }
 
 } // namespace mvr::core

@@ -14,6 +14,9 @@ public:
 
     EngineObjectNode* doCreateNode() override;
     void doSetUseDocumentTransport(bool useDocumentTransport) override;
+    // A transport that a preview transport refers to is a preview player's: from now on its "is_playing"
+    // reaches its node.
+    void afterRead(pindra::core::ReadOptions* options) override;
 };
 
 } // namespace mvr::core

@@ -11,14 +11,16 @@ PreviewTransportNode::PreviewTransportNode(PreviewTransport* transport) : Compon
     if (transport == nullptr)
         return;
     mUseDocumentTransport = transport->getUseDocumentTransport();
-    if (auto* model = dynamic_cast<EngineObject*>(transport->getTransport()))
-        mTransport = dynamic_cast<TransportNode*>(model->createEngineObjectNode());
+    // Built in place: a transport that outlives this node never refers to it once it is gone.
+    mTransport = dynamic_cast<TransportNode*>(
+        EngineObject::partNodeFor(dynamic_cast<EngineObject*>(transport->getTransport()), mOwnsTransport));
     if (mTransport != nullptr)
         mTransport->setIsPreviewTransport(true);
 }
 
 PreviewTransportNode::~PreviewTransportNode() {
-    delete mTransport;
+    if (mOwnsTransport)
+        delete mTransport;
 }
 
 void PreviewTransportNode::onMessage(unsigned int message, engine::Arguments const* arguments) {

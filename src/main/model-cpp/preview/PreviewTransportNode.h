@@ -32,6 +32,8 @@ public:
 
 private:
     TransportNode* mTransport = nullptr;
+    // Built in place by this node, which destroys it.
+    bool mOwnsTransport = false;
     engine::Context mContext;
     engine::Context mOversampledContexts[4];
     bool mUseDocumentTransport = false;

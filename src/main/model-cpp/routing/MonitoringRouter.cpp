@@ -14,17 +14,7 @@ namespace {
 // the router's node, and the part never retires it on its own), else the one it has, which stays its own.
 template <typename Node>
 Node* partNode(EngineObject* part, bool& owned) {
-    owned = false;
-    if (part == nullptr)
-        return nullptr;
-    if (part->hasNode())
-        return dynamic_cast<Node*>(part->getNode());
-    EngineObjectNode* node = part->doCreateNode();
-    if (node == nullptr)
-        return nullptr;
-    EngineObject::assignNodeCreatedInPlace(part, node);
-    owned = true;
-    return dynamic_cast<Node*>(node);
+    return dynamic_cast<Node*>(EngineObject::partNodeFor(part, owned));
 }
 
 } // namespace

@@ -11,6 +11,8 @@ public:
     ~LoopRegion() override = default;
 
     EngineObjectNode* doCreateNode() override;
+    // The duration travels twice; the node takes the second as it took the first.
+    void doSetDuration(double duration) override;
 };
 
 } // namespace mvr::core

@@ -17,9 +17,8 @@ void SharedOnsetTimelinesNode::init() {
 
 // Audio thread (or the object-manager thread while the node is built).
 void SharedOnsetTimelinesNode::addChildNode(unsigned int childType, EngineObjectNode* child, size_t index) {
-    if (childType != SharedOnsetTimelines::TIMELINES)
-        unknownChildType();
-    if (child == nullptr)
+    // The timelines are the only children; any other type is not the node's and changes nothing.
+    if (childType != SharedOnsetTimelines::TIMELINES || child == nullptr)
         return;
     mTimelines.addChild(child, index);
     TimelineNode::setParentOf(child, this);
@@ -28,7 +27,7 @@ void SharedOnsetTimelinesNode::addChildNode(unsigned int childType, EngineObject
 
 void SharedOnsetTimelinesNode::removeChildNode(unsigned int childType, EngineObjectNode* child, size_t index) {
     if (childType != SharedOnsetTimelines::TIMELINES)
-        unknownChildType();
+        return;
     // A removal whose index does not hold the child takes the child out where it is.
     index = mTimelines.findChild(child, index);
     if (index == mTimelines.getChildCount())
@@ -40,7 +39,7 @@ void SharedOnsetTimelinesNode::removeChildNode(unsigned int childType, EngineObj
 
 void SharedOnsetTimelinesNode::clearChildNodes(unsigned int childType) {
     if (childType != SharedOnsetTimelines::TIMELINES)
-        unknownChildType();
+        return;
     for (size_t index = mTimelines.getChildCount(); index-- > 0;) {
         EngineObjectNode* child = mTimelines.getChildAt(index);
         child->beforeRemovedFromParent(this);

@@ -36,9 +36,10 @@ public:
     engine::ProcessableAndProcessFunc chooseProcessFunc(engine::ProcessableOptions* options) override;
     void startProcessing() override;
     void stopProcessing() override;
-    void doAddChildNode(unsigned int, EngineObjectNode*, size_t) override { unknownChildType(); }
-    void doRemoveChildNode(unsigned int, EngineObjectNode*, size_t) override { unknownChildType(); }
-    void doClearChildNodes(unsigned int) override { unknownChildType(); }
+    // The send's parts are members, never child changes: a change of any type is ignored.
+    void doAddChildNode(unsigned int, EngineObjectNode*, size_t) override {}
+    void doRemoveChildNode(unsigned int, EngineObjectNode*, size_t) override {}
+    void doClearChildNodes(unsigned int) override {}
 
     void processf(engine::Context const* context);
     // Reconnects the delay's input to the tap the pre-fader flag chooses, when that tap exists.

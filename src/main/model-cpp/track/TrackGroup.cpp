@@ -10,7 +10,7 @@ namespace mvr::core {
 
 EngineObjectNode* TrackGroup::doCreateNode() {
     // Over-aligned: the allocation is on a 64-byte boundary.
-    return new TrackGroupNode(this, getActive(), true);
+    return new TrackGroupNode(this);
 }
 
 void TrackGroup::doSetActive(bool active) {

@@ -1,6 +1,7 @@
 #include "src/main/model-cpp/track/TrackNodes.h"
 
 #include "base/core/Assert.h"
+#include "model-gen/mavro_core/MavroDocumentClass.h"
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/cpp/core/Context.h"
 #include "src/main/cpp/core/Engine.h"
@@ -19,6 +20,7 @@
 #include "src/main/model-cpp/atoms/VuMeterAtom.h"
 #include "src/main/model-cpp/atoms/VuMeterNode.h"
 #include "src/main/model-cpp/atoms/TimeSignatureValueAtomNode.h"
+#include "src/main/model-cpp/document/MavroDocument.h"
 #include "src/main/model-cpp/document/MavroDocumentNode.h"
 #include "src/main/model-cpp/matrix/MatrixSlotNode.h"
 #include "src/main/model-cpp/matrix/MatrixTrackSlots.h"
@@ -95,14 +97,30 @@ TrackNode::TrackNode(EngineObject const* object, bool active, bool parentActive)
     mPrerequisites.reserve(PREREQUISITE_RESERVE);
 }
 
-TrackNode::TrackNode(Track* track)
-    : TrackOrTrackGroupNode(track, track->getActive(), true), mTrack(track),
-      mIsMasterTrack([track] {
-          // The master track of the document's top-level group.
-          auto const* group = dynamic_cast<TrackGroup const*>(track->getParent());
-          return group != nullptr && group->getMasterTrack() == track &&
-                 dynamic_cast<TrackGroup const*>(group->getParent()) == nullptr;
-      }()) {
+TrackOrTrackGroupNode::TrackOrTrackGroupNode(TrackOrTrackGroupBase const* object)
+    : ComponentNodeWithChildren(object), mActive(object->getActive()), mParentActive(true) {
+    // The enclosing groups from the nearest outwards; the first inactive one decides.
+    int enclosing = 0;
+    for (pindra::core::ModelObject const* up = object->getParent(); up != nullptr; up = up->getParent()) {
+        auto const* group = dynamic_cast<TrackGroup const*>(up);
+        if (group == nullptr)
+            continue;
+        ++enclosing;
+        if (!group->getActive()) {
+            mParentActive = false;
+            break;
+        }
+    }
+    if (enclosing != 1 || !mParentActive)
+        return;
+    auto const* document =
+        dynamic_cast<MavroDocument const*>(object->getAncestorOfType(MavroDocumentClass::getInstance()));
+    TrackGroup const* top = document != nullptr ? document->getTrackGroup() : nullptr;
+    mIsMasterTrack = top != nullptr && static_cast<pindra::core::ModelObject const*>(top->getMasterTrack()) ==
+                                           static_cast<pindra::core::ModelObject const*>(object);
+}
+
+TrackNode::TrackNode(Track* track) : TrackOrTrackGroupNode(track), mTrack(track) {
     mPrerequisites.reserve(PREREQUISITE_RESERVE);
 }
 
@@ -352,7 +370,7 @@ void TrackNode::setDocumentNode(MavroDocumentNode* root) {
     if (mMixer != nullptr && mPostFxNoteMute != nullptr)
         mPostFxNoteMute->connectInportAllowNull(1, mMixer->getOutport(2));
     // The master track's launched clips set the transport's time signature.
-    TransportNode const* transport = mIsMasterTrack && root != nullptr ? root->getTransport() : nullptr;
+    TransportNode const* transport = isMasterTrack() && root != nullptr ? root->getTransport() : nullptr;
     if (mTimeSignature != nullptr && mTimeSignature->getMasterTrackNode() == this)
         mTimeSignature->setMasterTrackNode(nullptr);
     mTimeSignature = transport != nullptr ? transport->getTimeSignatureNode() : nullptr;
@@ -885,7 +903,7 @@ void TrackNode::processGuiFeedbackQueue(engine::Context const* context) {
 
 // Audio thread.
 void TrackNode::processf(engine::Context const* context) {
-    if (!mIsMasterTrack)
+    if (!isMasterTrack())
         processSequencers(context);
     if (mPreviewNotePlayer != nullptr)
         mPreviewNotePlayer->process(context);
@@ -957,6 +975,8 @@ TrackGroupNode::~TrackGroupNode() = default;
 engine::Outport* TrackGroupNode::getOutport(unsigned int) {
     return hasMasterTrack() ? mMasterTrack.getTypedChildAt(0)->getOutport(0) : nullptr;
 }
+
+TrackGroupNode::TrackGroupNode(TrackGroup const* group) : TrackOrTrackGroupNode(group) {}
 
 void TrackGroupNode::init() {
     ComponentNodeWithChildren::init();

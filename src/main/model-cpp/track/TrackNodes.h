@@ -53,13 +53,19 @@ class TrackFeedbackNode;
 class MavroDocumentNode;
 class SourceSelectorNode;
 class Track;
+class TrackGroup;
 class TrackMixerModuleNode;
+class TrackOrTrackGroupBase;
 class TrackRecorderNode;
 
 class alignas(64) TrackOrTrackGroupNode : public ComponentNodeWithChildren {
 public:
+    // Without a model object (tests): the flags as given, never the master track.
     TrackOrTrackGroupNode(EngineObject const* object, bool active, bool parentActive)
         : ComponentNodeWithChildren(object), mActive(active), mParentActive(parentActive) {}
+    // The object's own "active"; the enclosing groups' state from the model, so that the node is right
+    // before any group tells it; the master flag only for a track directly in the document's active group.
+    explicit TrackOrTrackGroupNode(TrackOrTrackGroupBase const* object);
 
     virtual void setDocumentNode(MavroDocumentNode* /*root*/) {}
     // Builds the node's children from the model; nothing for a track.
@@ -71,6 +77,8 @@ public:
     bool isActive() const { return mActive; }
     bool isParentActive() const { return mParentActive; }
     bool canProcess() const { return mActive && mParentActive; }
+    // The master track of the document's top-level group, that group active when the node was built.
+    bool isMasterTrack() const { return mIsMasterTrack; }
 
     void doAddChildNode(unsigned int, EngineObjectNode*, size_t) override { unknownChildType(); }
     void doRemoveChildNode(unsigned int, EngineObjectNode*, size_t) override { unknownChildType(); }
@@ -82,6 +90,7 @@ protected:
 private:
     bool mActive;
     bool mParentActive;
+    bool mIsMasterTrack = false;
 };
 
 // The node of one track. Each chunk, in a fixed order: the sequencers (track sequencer, track lane
@@ -145,7 +154,6 @@ public:
     uint32_t getDroppedFeedbackCount() const { return mDroppedFeedback; }
 
     int getBufferClearCount() const { return mBufferClears; }
-    bool isMasterTrack() const { return mIsMasterTrack; }
     TrackMixerModuleNode* getMixer() const { return mMixer; }
     SourceSelectorNode* getSourceSelector() const { return mSourceSelector; }
     AudioDestinationNode* getInputSummationPoint() const { return mInputSummationPoint; }
@@ -289,7 +297,6 @@ private:
     bool onLauncherMessage(unsigned int message, engine::Arguments const* arguments);
 
     Track* const mTrack = nullptr;
-    bool const mIsMasterTrack = false;
     TrackMixerModuleNode* mMixer = nullptr;
     SourceSelectorNode* mSourceSelector = nullptr;
     AudioDestinationNode* mInputSummationPoint = nullptr;
@@ -363,6 +370,7 @@ public:
 
     TrackGroupNode(EngineObject const* object, bool active, bool parentActive)
         : TrackOrTrackGroupNode(object, active, parentActive) {}
+    explicit TrackGroupNode(TrackGroup const* group);
     ~TrackGroupNode() override;
 
     // Outport 0 of the master track whatever the index; null without a master track.
