@@ -96,6 +96,14 @@ public:
         if (!start)
             return;
         mLock = std::make_unique<JackTestLock>();
+        // JACK's registry holds eight servers and frees the entry of one that died without stopping (a
+        // jackd killed after its test timed out) only when a server of the same name registers. Servers
+        // of all test processes, which start in turn under the lock, therefore share one name, so that
+        // such entries cannot pile up until no server starts on the machine; should a server of that
+        // name still answer (the orphan of a test process that died), this process's own name is used.
+        useServer(SHARED_NAME);
+        if (!answers())
+            mName = SHARED_NAME;
         useServer(mName);
         std::vector<std::string> args = {"jackd", "-n",    mName, "--no-realtime",      "-t", "5000",
                                          "-d",    "dummy", "-r",  std::to_string(rate), "-p", std::to_string(period)};
@@ -142,6 +150,8 @@ public:
     }
 
 private:
+    static constexpr char const* SHARED_NAME = "quenda-test";
+
     static bool answers() {
         int status = 0;
         // 0x01: JackNoStartServer.
