@@ -6,6 +6,7 @@
 #include "model-gen/mavro_core/DeviceClass.h"
 #include "model-gen/mavro_core/DeviceEnabledValueAtomClass.h"
 #include "model-gen/mavro_core/NativeDeviceClass.h"
+#include "model-gen/test/DeviceContentsTestSupport.h"
 #include "src/main/cpp/NodeManager.h"
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/cpp/dsp/AudioBuffer.h"
@@ -13,7 +14,6 @@
 #include "src/main/cpp/port/EventOutport.h"
 #include "src/main/cpp/test/EngineTestSupport.h"
 #include "src/main/cpp/test/NodeManagerTestSupport.h"
-#include "src/main/model-cpp/component/ComponentNode.h"
 #include "src/main/model-cpp/device/DeviceEnabledValueAtom.h"
 #include "src/main/model-cpp/device/DeviceNode.h"
 #include "src/main/model-cpp/device/NativeDevice.h"
@@ -24,47 +24,8 @@
 
 namespace {
 
-constexpr unsigned FRAMES = 128;
-
-class AddingContents : public mvr::core::ComponentNode {
-public:
-    AddingContents() : ComponentNode(nullptr) {}
-
-    engine::Outport* getOutport(unsigned int index) override {
-        if (index == 0)
-            return &mAudio;
-        return index == 1 ? &mNotes : nullptr;
-    }
-    void connectInport(unsigned int index, engine::Outport const* outport) override {
-        if (index == 0)
-            mAudioIn = static_cast<engine::AudioOutport const*>(outport);
-        else if (index == 1)
-            mNotesIn = static_cast<engine::EventOutport const*>(outport);
-    }
-    engine::ProcessableAndProcessFunc chooseProcessFunc(engine::ProcessableOptions*) override {
-        return engine::ProcessableAndProcessFunc::of(this, &AddingContents::processf);
-    }
-    void processf(engine::Context const*) {
-        ++blocks;
-        engine::AudioBuffer const* in = mAudioIn != nullptr ? mAudioIn->getBuffer() : nullptr;
-        engine::AudioBuffer* out = mAudio.getBuffer();
-        for (unsigned i = 0; i < 2 * FRAMES; ++i)
-            out->data()[i] = (in == nullptr ? 0.0f : in->isCompressed() ? in->data()[i % 2] : in->data()[i]) + 1.0f;
-        out->afterWrite(false);
-        auto* notes = mNotes.getEventBuffer();
-        notes->clear();
-        if (mNotesIn != nullptr)
-            notes->copyEvents(mNotesIn->getEventBuffer());
-    }
-
-    int64_t blocks = 0;
-
-private:
-    engine::AudioOutport mAudio{FRAMES, 2};
-    engine::EventOutport mNotes{12, 64};
-    engine::AudioOutport const* mAudioIn = nullptr;
-    engine::EventOutport const* mNotesIn = nullptr;
-};
+using devicetest::AddingContents;
+constexpr unsigned FRAMES = devicetest::BLOCK;
 
 struct Inputs {
     Inputs() {
@@ -105,7 +66,7 @@ void BM_DeviceNodeChunk(benchmark::State& state) {
             node->process(context);
             benchmark::DoNotOptimize(node->getOutport(0));
         }
-        if (contents.blocks != int64_t(state.iterations()))
+        if (int64_t(contents.blocks) != int64_t(state.iterations()))
             state.SkipWithError("the contents did not run in every chunk");
     }
     mvr::core::NodeManager::setEnginePresent(false);

@@ -14,6 +14,7 @@
 #include "model-gen/mavro_core/ModulatorGridClass.h"
 #include "model-gen/mavro_core/NativeDeviceClass.h"
 #include "model-gen/test/ComponentTestSupport.h"
+#include "model-gen/test/DeviceContentsTestSupport.h"
 #include "model-gen/test/ModelTestSupport.h"
 #include "model-gen/test/SharedMemoryApplication.h"
 #include "src/main/cpp/core/Arguments.h"
@@ -54,11 +55,9 @@ namespace {
 
 using mvr::core::DeviceNode;
 
-constexpr unsigned BLOCK = 128;
-
-float sampleAt(engine::AudioBuffer const* buffer, unsigned frame, unsigned channel) {
-    return buffer->isCompressed() ? buffer->data()[channel] : buffer->data()[frame * buffer->getChannels() + channel];
-}
+using devicetest::BLOCK;
+using devicetest::sampleAt;
+using Contents = devicetest::AddingContents;
 
 engine::NoteEvent note(int32_t type, int key, int32_t time) {
     engine::NoteEvent event;
@@ -68,54 +67,6 @@ engine::NoteEvent note(int32_t type, int key, int32_t time) {
     event.transition.value = 0.5f;
     return event;
 }
-
-// Contents that add 1 to their audio input and send the notes they receive on.
-class Contents : public mvr::core::ComponentNode {
-public:
-    explicit Contents(bool resolvable = true) : ComponentNode(nullptr), mResolvable(resolvable) {}
-
-    engine::Outport* getOutport(unsigned int index) override {
-        if (index == 0)
-            return mResolvable ? static_cast<engine::Outport*>(&mAudio) : &mUnresolved;
-        return index == 1 ? &mNotes : nullptr;
-    }
-    void connectInport(unsigned int index, engine::Outport const* outport) override {
-        if (index == 0)
-            mAudioIn = static_cast<engine::AudioOutport const*>(outport);
-        else if (index == 1)
-            mNotesIn = static_cast<engine::EventOutport const*>(outport);
-    }
-    engine::ProcessableAndProcessFunc chooseProcessFunc(engine::ProcessableOptions*) override {
-        return engine::ProcessableAndProcessFunc::of(this, &Contents::processf);
-    }
-    void setInputHasRelevantData(int input, bool hasData) override {
-        relevance.push_back(std::to_string(input) + (hasData ? " yes" : " no"));
-    }
-    void processf(engine::Context const*) {
-        ++blocks;
-        engine::AudioBuffer const* in = mAudioIn != nullptr ? mAudioIn->getBuffer() : nullptr;
-        engine::AudioBuffer* out = mAudio.getBuffer();
-        for (unsigned i = 0; i < BLOCK; ++i)
-            for (unsigned c = 0; c < 2; ++c)
-                out->data()[i * 2 + c] = (in != nullptr ? sampleAt(in, i, c) : 0.0f) + 1.0f;
-        out->afterWrite(false);
-        auto* notes = mNotes.getEventBuffer();
-        notes->clear();
-        if (mNotesIn != nullptr)
-            notes->copyEvents(mNotesIn->getEventBuffer());
-    }
-
-    int blocks = 0;
-    std::vector<std::string> relevance;
-
-private:
-    bool mResolvable;
-    engine::AudioOutport mAudio{BLOCK, 2};
-    engine::ProxyAudioOutport mUnresolved{nullptr};
-    engine::EventOutport mNotes{12, 64};
-    engine::AudioOutport const* mAudioIn = nullptr;
-    engine::EventOutport const* mNotesIn = nullptr;
-};
 
 class DeviceNodeProcessing : public componenttest::NodeChangeFixture {
 protected:
