@@ -70,11 +70,13 @@ String Plugin::getFileName() const {
     return slash == String::NoIndex ? path : path.substring(slash + 1);
 }
 
-void* Plugin::openDynamicLibrary(char const* path) {
-    return dlopen(path, RTLD_NOW);
-}
-
-String Plugin::getLoaderError() {
-    char const* error = dlerror();
-    return String(error != nullptr ? error : "unknown error");
+void* Plugin::openModule(String const& file, String const& shownPath, char const* standard) {
+    std::string const path = file.getStdString();
+    if (void* library = dlopen(path.c_str(), RTLD_NOW))
+        return library;
+    char const* text = dlerror();
+    String const error(text != nullptr ? text : "unknown error");
+    if (error.contains(String("ELFCLASS32")))
+        throw WrongPluginArchitectureException();
+    throw PluginException(String(StringBuilder("Failed to load ") + standard + " plug-in " + shownPath + ": " + error));
 }

@@ -92,8 +92,8 @@ public:
 
     // After the last "/" of the path.
     base::core::String getFileName() const;
-    // The loader's handle, immediate binding; null on failure (the loader's error text then waits).
-    static void* openDynamicLibrary(char const* path);
-    // The loader's text for its last failure on this thread.
-    static base::core::String getLoaderError();
+    // The loader's handle of the module file `file`, immediate binding. A 32-bit module throws
+    // WrongPluginArchitectureException; any other failure PluginException "Failed to load <standard>
+    // plug-in <shownPath>: <the loader's text>".
+    static void* openModule(base::core::String const& file, base::core::String const& shownPath, char const* standard);
 };

@@ -66,14 +66,7 @@ void Vst2Plugin::setCurrentShellPluginId(int32_t id) noexcept {
 }
 
 Vst2Plugin::Vst2Plugin(PluginHost* host, String path) : mPath(std::move(path)), mHost(host) {
-    std::string file = mPath.getStdString();
-    mLibrary = openDynamicLibrary(file.c_str());
-    if (mLibrary == nullptr) {
-        String error = getLoaderError();
-        if (error.contains(String("ELFCLASS32")))
-            throw WrongPluginArchitectureException();
-        throw PluginException(String(StringBuilder("Failed to load VST 2 plug-in ") + mPath + ": " + error));
-    }
+    mLibrary = openModule(mPath, mPath, "VST 2");
     void* entry = dlsym(mLibrary, "VSTPluginMain");
     if (entry == nullptr)
         entry = dlsym(mLibrary, "main");

@@ -59,14 +59,7 @@ String Vst3Plugin::getLinuxDllPath(String const& path) {
 
 Vst3Plugin::Vst3Plugin(PluginHost* host, String path) : mPath(std::move(path)), mHost(host) {
     String file = getLinuxDllPath(mPath);
-    std::string fileText = file.getStdString();
-    mLibrary = openDynamicLibrary(fileText.c_str());
-    if (mLibrary == nullptr) {
-        String error = getLoaderError();
-        if (error.contains(String("ELFCLASS32")))
-            throw WrongPluginArchitectureException();
-        throw PluginException(String(StringBuilder("Failed to load VST 3 plug-in ") + mPath + ": " + error));
-    }
+    mLibrary = openModule(file, mPath, "VST 3");
     if (auto entry = reinterpret_cast<ModuleEntryProc>(dlsym(mLibrary, "ModuleEntry"))) {
         // "initialized" as the message has always read.
         if (!entry(mLibrary))

@@ -100,6 +100,13 @@ void DeviceNode::beforeDeletion() {
     letGoOfContents();
 }
 
+void DeviceNode::tellContentsInputRelevance() {
+    if (ComponentNode* node = contents()) {
+        node->setInputHasRelevantData(0, mAudioInputRelevant);
+        node->setInputHasRelevantData(1, mNoteInputRelevant);
+    }
+}
+
 ComponentNode* DeviceNode::contents() const {
     return mContentsNode != nullptr ? mContentsNode->asComponentNode() : nullptr;
 }
@@ -223,10 +230,7 @@ void DeviceNode::setContentModule(EngineObjectNode* node) {
         mContentsRunning = false;
         if (mContentsNode != nullptr) {
             mContentsNode->setParentProcessable(this);
-            if (ComponentNode* now = contents()) {
-                now->setInputHasRelevantData(0, mAudioInputRelevant);
-                now->setInputHasRelevantData(1, mNoteInputRelevant);
-            }
+            tellContentsInputRelevance();
         }
     }
     updateContentModule();
@@ -456,10 +460,7 @@ void DeviceNode::setDeviceInputHasRelevantData(bool audio, bool notes) {
         return;
     mAudioInputRelevant = audio;
     mNoteInputRelevant = notes;
-    if (ComponentNode* node = contents()) {
-        node->setInputHasRelevantData(0, audio);
-        node->setInputHasRelevantData(1, notes);
-    }
+    tellContentsInputRelevance();
     updateOutputRoutingBasedOnProcessing();
     configureProcessFunc();
 }

@@ -156,6 +156,8 @@ private:
     void rebuildInputList();
     // The contents node is no longer this node's child.
     void letGoOfContents();
+    // Tells the contents node the relevance of the device's audio (0) and note (1) inputs.
+    void tellContentsInputRelevance();
 
     EngineObjectNode* mContentsNode = nullptr;
     std::unique_ptr<BooleanValueAtomNode> mEnabled;
