@@ -324,8 +324,11 @@ TEST_F(StandInTest, EngineSideSetsOfAnUnchangedValueLeaveTheApplicationWithTheEn
     std::string const offset = "REQUEST config int32_value_change_request object=1 member=recording_correction_offset ";
     std::string const preRoll =
         "REQUEST config bool_value_change_request object=1 member=always_play_metronome_during_pre_roll ";
-    std::string const marker = "REQUEST config invoke_operation_request object=1 member=engine_opened_audio_device "
-                               "arguments=[int32:48000,int32:512]";
+    auto* closed = dynamic_cast<pindra::core::OperationDefinition*>(
+        configuration->getDefinition()->getMemberDefinition(String("engine_closed_audio_device")));
+    ASSERT_NE(closed, nullptr);
+    std::string const marker =
+        "REQUEST config sync_invoke_operation_request object=1 member=engine_closed_audio_device arguments=[]";
     struct Case {
         char const* name;
         std::function<void()> set;     // one turn of the object-manager thread, so one flush at most
@@ -374,8 +377,10 @@ TEST_F(StandInTest, EngineSideSetsOfAnUnchangedValueLeaveTheApplicationWithTheEn
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(client->onManagerThread(c.set));
-        // A later turn's invocation: every request of the case has been reported before it.
-        ASSERT_TRUE(client->onManagerThread([&] { configuration->engineOpenedAudioDevice(48000, 512); }));
+        // A synchronous call of a later turn: it goes after whatever the buffer still holds (a flush puts
+        // an asynchronous invocation before the scalar changes, and when the request thread was busy at
+        // the end of the case's turn, that flush would come only with the marker).
+        ASSERT_TRUE(client->onManagerThread([&] { client->invokeMethod(configuration, closed, nullptr, 0); }));
         std::vector<std::string> sent;
         for (std::string line = standIn.waitFor("REQUEST config "); !line.empty() && line != marker;
              line = standIn.waitFor("REQUEST config "))
