@@ -9,6 +9,8 @@
 #include <map>
 #include <sstream>
 
+#include <unistd.h>
+
 namespace standin {
 
 namespace {
@@ -24,9 +26,11 @@ std::map<std::string, Command> const COMMANDS = {
     {"sleep", {1, false}},  {"set", {3, false}},    {"invoke", {2, false}}, {"insert", {3, false}},
     {"close", {1, false}},  {"midi", {1, false}},   {"mark", {1, false}},   {"exit", {0, false}},
     {"create", {3, false}}, {"delete", {3, false}}, {"share", {3, false}},  {"put", {3, false}},
+    {"await", {1, false}},
 };
 
 constexpr double DEFAULT_WAIT_SECONDS = 30.0;
+constexpr double AWAIT_POLL_SECONDS = 0.01;
 constexpr int FAILED_STEP_STATUS = 2;
 constexpr int TIMED_OUT_STATUS = 3;
 
@@ -137,6 +141,17 @@ int Script::run(StandInServer& server) const {
                 if (!log.waitFor(step.rest, waitSeconds)) {
                     log.emit("TIMEOUT " + step.rest);
                     return TIMED_OUT_STATUS;
+                }
+            } else if (step.command == "await") {
+                // A file some other process makes when it is ready (a test that saw what it waited for).
+                double waited = 0.0;
+                while (access(step.rest.c_str(), F_OK) != 0) {
+                    if (waited >= waitSeconds) {
+                        log.emit("TIMEOUT await " + step.rest);
+                        return TIMED_OUT_STATUS;
+                    }
+                    base::core::Thread::sleepFor(AWAIT_POLL_SECONDS);
+                    waited += AWAIT_POLL_SECONDS;
                 }
             } else if (step.command == "timeout") {
                 waitSeconds = milliseconds(step) / 1000.0;

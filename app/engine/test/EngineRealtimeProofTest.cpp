@@ -359,8 +359,10 @@ TEST_P(EngineRealtimeProofTest, AfterWarmUpTheAudioThreadAllocatesFreesAndLocksN
     std::string const send = "document:5.track_group.owned_main_tracks[0].mixer.sends[0].send_amount";
     std::string const masterVolume = "document:5.track_group.master_track.mixer.volume";
     // The application's changes fall inside the counted blocks: the test arms the probe when the transport
-    // has started; the first change comes half a warm-up after the counted blocks begin.
+    // has started and, once the probe counts, makes the file the script awaits (however slowly a loaded
+    // machine runs the warm-up); the first change comes half a warm-up later.
     double const step = COUNTED_BLOCKS / 6.0;
+    std::string const counting = mDirectory + "/counting";
     std::string const script =
         device + "init root active_document_service_id -1\n" + document +
         "wait ANSWERED config\n"
@@ -379,8 +381,11 @@ TEST_P(EngineRealtimeProofTest, AfterWarmUpTheAudioThreadAllocatesFreesAndLocksN
         transport +
         "started\n"
         "mark rolling\n"
+        "await " +
+        counting +
+        "\n"
         "sleep " +
-        millis(3 * WARMUP_BLOCKS) +
+        millis(WARMUP_BLOCKS / 2) +
         "\n"
         "set " +
         send +
@@ -457,6 +462,9 @@ TEST_P(EngineRealtimeProofTest, AfterWarmUpTheAudioThreadAllocatesFreesAndLocksN
     standIn->waitFor("MARK rolling", 60);
     std::system(("touch '" + arm + "'").c_str());
     // The application's changes come while the blocks are counted.
+    for (int tries = 0; tries < 6000 && ProbeReport::read(report).get("counted") <= 0; ++tries)
+        usleep(10 * 1000);
+    std::system(("touch '" + counting + "'").c_str());
     standIn->waitFor("MARK first change", 60);
     EXPECT_GT(ProbeReport::read(report).get("counted"), 0) << "the first change came during the warm-up";
     // The automated volume's readout (its value, then at byte 5 whether automation plays), sampled from

@@ -716,6 +716,8 @@ TEST_F(StandInTest, FailedScriptStepsEndTheStandInWithTheirStatus) {
         {"close midi\n", "ERROR script line 1: no connection midi", 2},
         {"midi 903c7f\n", "ERROR script line 1: no connection midi", 2},
         {"mark before\nexit 4\n", "EXIT 4", 4},
+        {"timeout 50\nawait /nonexistent/ready\n", "TIMEOUT await /nonexistent/ready", 3},
+        {"await /dev/null\nexit 5\n", "EXIT 5", 5},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.script);
