@@ -1,11 +1,17 @@
 #include "src/main/model-cpp/routing/OnscreenKeyboardSource.h"
 
+#include "src/main/model-cpp/analysis/NoteLedAtom.h"
 #include "src/main/model-cpp/routing/LiveNoteSourceNodes.h"
+#include "src/main/model-cpp/routing/PartNodes.h"
 
 namespace mvr::core {
 
 EngineObjectNode* OnscreenKeyboardSource::doCreateNode() {
-    return new OnscreenKeyboardSourceNode(this);
+    auto* node = new OnscreenKeyboardSourceNode(this);
+    bool owned = false;
+    EngineObjectNode* led = buildPartNode(getNoteLed(), owned);
+    node->setNoteLedNode(led, owned);
+    return node;
 }
 
 } // namespace mvr::core
