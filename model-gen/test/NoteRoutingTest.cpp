@@ -1,7 +1,6 @@
 // Note routing: the note source, routing component and routing preset classes as the wire knows them,
 // their hooks and node messages, the merging of note destination buses, the live note inputs, the
 // note-to-MIDI output at the MIDI sender queue, and the routing components' nodes.
-#include "base/core/SharedMemory.h"
 #include "model-gen/mavro_core/AnalysisAtomClass.h"
 #include "model-gen/mavro_core/AudioDestinationPresetClass.h"
 #include "model-gen/mavro_core/AudioInRoutingComponentClass.h"
@@ -40,6 +39,7 @@
 #include "model-gen/test/ComponentTestSupport.h"
 #include "model-gen/test/DocumentRootNodeTestSupport.h"
 #include "model-gen/test/ModelTestSupport.h"
+#include "model-gen/test/SharedMemoryApplication.h"
 #include "pindra/client/ClientUser.h"
 #include "pindra/client/test/ReplicaClient.h"
 #include "pindra/core/MissingPropertyException.h"
@@ -787,21 +787,13 @@ protected:
     void SetUp() override {
         NodeChangeFixture::SetUp();
         midi_test::resetProviderState();
-        segment =
-            base::core::SharedMemory::createServer(base::core::String((name + "-0").c_str()), BLOCK_SIZE * BLOCKS);
-        for (int block = 0; block < BLOCKS; ++block) {
-            uint64_t const header = BLOCK_SIZE;
-            std::memcpy(static_cast<unsigned char*>(segment->getAddress()) + block * BLOCK_SIZE, &header, 8);
-        }
-        base::core::engineSharedMemoryClient =
-            new base::core::SharedMemoryClient(base::core::String(name.c_str()), BLOCK_SIZE, BLOCKS);
+        segment = std::make_unique<sharedmemorytest::SegmentWithClient>(name, BLOCK_SIZE, BLOCKS);
         MIDI_IN_DEVICES[PORT].store(&port);
     }
     void TearDown() override {
         MIDI_IN_DEVICES[PORT].store(nullptr);
         objects.clear();
-        base::core::engineSharedMemoryClient = nullptr;
-        segment = nullptr;
+        segment.reset();
         midi_test::resetProviderState();
         NodeChangeFixture::TearDown();
     }
@@ -882,7 +874,7 @@ protected:
     }
 
     std::string const name = "quenda-live-note-leds-" + std::to_string(getpid());
-    SmartPtr<base::core::SharedMemory> segment;
+    std::unique_ptr<sharedmemorytest::SegmentWithClient> segment;
     std::vector<SmartPtr<pindra::core::ModelObject>> objects;
     midi_test::FakeInput port{PORT};
     MidiProviderConnection connection{nullptr};
