@@ -16,8 +16,7 @@ EngineObjectNode* ControlScriptNoteSource::doCreateNode() {
     node->setNoteLatchNode(part, owned);
     part = buildPartNode(getArpeggiator(), owned);
     node->setArpeggiatorNode(part, owned);
-    part = buildPartNode(getNoteLed(), owned);
-    node->setNoteLedNode(part, owned);
+    node->buildNoteLedNode(getNoteLed());
     return node;
 }
 

@@ -24,7 +24,9 @@ engine::Outport* LiveNoteSourceNode::getOutport(unsigned int) {
     return getNoteOutport();
 }
 
-void LiveNoteSourceNode::setNoteLedNode(EngineObjectNode* node, bool owned) {
+void LiveNoteSourceNode::buildNoteLedNode(EngineObject* led) {
+    bool owned = false;
+    EngineObjectNode* node = buildPartNode(led, owned);
     mNoteLed.reset(node, owned);
 }
 

@@ -44,9 +44,9 @@ public:
     int getNoteRecordingLatency(int totalProcessingDelay, int) const override { return totalProcessingDelay; }
     NoteEventBuffer& events() { return *noteBufferOf(&mOutport); }
 
-    // The node of the source's "note_led" (null: none), as buildPartNode gave it; object-manager thread,
+    // Builds (or takes) the node of the source's "note_led" (none without one); object-manager thread,
     // before init.
-    void setNoteLedNode(EngineObjectNode* node, bool owned);
+    void buildNoteLedNode(EngineObject* led);
     NoteLedAtomNode* getNoteLedNode() const { return mNoteLed.get(); }
 
 protected:

@@ -2,15 +2,12 @@
 
 #include "src/main/model-cpp/analysis/NoteLedAtom.h"
 #include "src/main/model-cpp/routing/LiveNoteSourceNodes.h"
-#include "src/main/model-cpp/routing/PartNodes.h"
 
 namespace mvr::core {
 
 EngineObjectNode* OmniNoteSource::doCreateNode() {
     auto* node = new OmniNoteSourceNode(this);
-    bool owned = false;
-    EngineObjectNode* led = buildPartNode(getNoteLed(), owned);
-    node->setNoteLedNode(led, owned);
+    node->buildNoteLedNode(getNoteLed());
     return node;
 }
 
