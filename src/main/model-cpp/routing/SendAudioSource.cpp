@@ -1,9 +1,9 @@
 #include "src/main/model-cpp/routing/SendAudioSource.h"
 
 #include "model-gen/mavro_core/AudioBusType.h"
+#include "src/main/model-cpp/track/TrackMixerModule.h"
 #include "src/main/cpp/NodeManager.h"
 #include "src/main/model-cpp/routing/IoBusNodes.h"
-#include "src/main/model-cpp/track/TrackMixerModule.h"
 
 namespace mvr::core {
 
