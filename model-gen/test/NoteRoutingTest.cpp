@@ -758,9 +758,11 @@ TEST_F(LiveNoteInputTest, TheRootNodeRunsTheInputsAndMergesThemIntoTheOmniInput)
     root->init();
     ASSERT_NE(nullptr, root->getOmniSource());
     queues().setNoteInputPartOfOmni(2, true);
+    queues().setNoteInputPartOfOmni(5, true);
     auto* joining = new mvr::core::ControlScriptNoteSourceNode(nullptr, 2, true);
     auto* apart = new mvr::core::ControlScriptNoteSourceNode(nullptr, 3, true);
-    for (auto* script : {joining, apart}) {
+    auto* excluded = new mvr::core::ControlScriptNoteSourceNode(nullptr, 5, false);
+    for (auto* script : {joining, apart, excluded}) {
         script->init();
         root->addChildNode(mvr::core::MavroDocumentNode::CONTROL_SCRIPT_NOTE_SOURCES, script,
                            root->getChildCount(mvr::core::MavroDocumentNode::CONTROL_SCRIPT_NOTE_SOURCES));
@@ -768,11 +770,13 @@ TEST_F(LiveNoteInputTest, TheRootNodeRunsTheInputsAndMergesThemIntoTheOmniInput)
     ASSERT_TRUE(queues().queueComputerKeyboardEvent(note(NoteEvent::NOTE_ON, 40, 60)));
     ASSERT_TRUE(queues().queueNoteInputMessage(2, 0x403E90, 0)); // note-on 62
     ASSERT_TRUE(queues().queueNoteInputMessage(3, 0x404090, 0)); // note-on 64, not in the omni set
+    ASSERT_TRUE(queues().queueNoteInputMessage(5, 0x404190, 0)); // note-on 65, listed but not included
     engine.context()->setLen(FRAMES);
     root->processf(engine.context());
     EXPECT_EQ("0@0:0/62 v0.50 0@40:0/60 v0.50", describe(root->getOmniSource()->events()));
     EXPECT_EQ(0u, root->getComputerKeyboardSource()->events().getCount()) << "emptied after the chunk";
     EXPECT_EQ(1u, mvr::core::noteBufferOf(apart->getNoteOutport())->getCount());
+    EXPECT_EQ(1u, mvr::core::noteBufferOf(excluded->getNoteOutport())->getCount());
 }
 
 // ---- the sources' LEDs and the script source's chain ----
