@@ -830,8 +830,8 @@ protected:
         return std::unique_ptr<Node>(dynamic_cast<Node*>(engineObject->createEngineObjectNodeHierarchy()));
     }
     // A script source on note input `id` of the port (which joins omni), with the arpeggiator and the
-    // LED of block `block`, and an enabled latch in chord mode when `latched`.
-    std::unique_ptr<mvr::core::ControlScriptNoteSourceNode> script(int id, int block, bool latched,
+    // LED of block `block`, and, when `latch` is given, an enabled latch in chord mode put there.
+    std::unique_ptr<mvr::core::ControlScriptNoteSourceNode> script(int id, int block,
                                                                    SmartPtr<mvr::core::NoteLatchComponent>* latch) {
         auto* definition = mvr::core::ControlScriptNoteSourceClass::getInstance();
         auto object = make<mvr::core::ControlScriptNoteSource>(definition);
@@ -841,7 +841,7 @@ protected:
             object.get(), make<mvr::core::NoteSourceArpeggiatorComponent>(
                               mvr::core::NoteSourceArpeggiatorComponentClass::getInstance())
                               .get());
-        if (latched) {
+        if (latch != nullptr) {
             *latch = make<mvr::core::NoteLatchComponent>(mvr::core::NoteLatchComponentClass::getInstance());
             mvr::core::NoteLatchComponentClass::getInstance()->getEnabledAttributeDefinition()->initValue(latch->get(),
                                                                                                           true);
@@ -942,8 +942,8 @@ TEST_F(LiveNoteChainTest, TheOmniLedShowsTheMergedNotesAfterTheChunk) {
 
 TEST_F(LiveNoteChainTest, AScriptSourcesLatchHoldsAKeyUntilItIsReleased) {
     SmartPtr<mvr::core::NoteLatchComponent> latch;
-    auto latched = script(3, 1, true, &latch);
-    auto plain = script(4, 2, false, nullptr);
+    auto latched = script(3, 1, &latch);
+    auto plain = script(4, 2, nullptr);
     ASSERT_NE(nullptr, latched->getNoteLatchNode());
     ASSERT_EQ(nullptr, plain->getNoteLatchNode());
     for (auto* node : {latched.get(), plain.get()}) {
@@ -988,7 +988,7 @@ TEST_F(LiveNoteChainTest, TheSourcesReadTheRingsWithoutAllocating) {
         source<mvr::core::OnscreenKeyboardSourceNode>(mvr::core::OnscreenKeyboardSourceClass::getInstance(), 2);
     auto omni = source<mvr::core::OmniNoteSourceNode>(mvr::core::OmniNoteSourceClass::getInstance(), 3);
     SmartPtr<mvr::core::NoteLatchComponent> latch;
-    auto scripted = script(3, 0, true, &latch);
+    auto scripted = script(3, 0, &latch);
     engine::EventOutport const* buffers[] = {keyboard->getNoteOutport(), onscreen->getNoteOutport(),
                                              scripted->getNoteOutport()};
     // The first round warms up; the second is counted. Eight new keys a round on each input.
