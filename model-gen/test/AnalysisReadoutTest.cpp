@@ -14,6 +14,7 @@
 #include "model-gen/mavro_core/TrackMixerModuleClass.h"
 #include "model-gen/mavro_core/VuMeterAtomClass.h"
 #include "model-gen/test/ComponentTestSupport.h"
+#include "model-gen/test/SharedMemoryApplication.h"
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/cpp/core/Context.h"
 #include "src/main/cpp/dsp/AudioBuffer.h"
@@ -52,26 +53,17 @@ protected:
     static constexpr int BLOCK_SIZE = 4096, BLOCKS = 4;
 
     std::string const name = "quenda-analysis-readouts-" + std::to_string(getpid());
-    SmartPtr<base::core::SharedMemory> segment;
+    std::unique_ptr<sharedmemorytest::SegmentWithClient> segment;
     std::vector<SmartPtr<pindra::core::ModelObject>> objects;
     engine::Context context = engine::test::makeContext(FRAMES);
 
     void SetUp() override {
         NodeChangeFixture::SetUp();
-        segment = base::core::SharedMemory::createServer(base::core::String((name + "-0").c_str()),
-                                                         BLOCK_SIZE * BLOCKS);
-        // The application's headers: every block BLOCK_SIZE bytes.
-        for (int block = 0; block < BLOCKS; ++block) {
-            uint64_t const header = BLOCK_SIZE;
-            std::memcpy(static_cast<unsigned char*>(segment->getAddress()) + block * BLOCK_SIZE, &header, 8);
-        }
-        base::core::engineSharedMemoryClient =
-                new base::core::SharedMemoryClient(base::core::String(name.c_str()), BLOCK_SIZE, BLOCKS);
+        segment = std::make_unique<sharedmemorytest::SegmentWithClient>(name, BLOCK_SIZE, BLOCKS);
     }
     void TearDown() override {
         objects.clear();
-        base::core::engineSharedMemoryClient = nullptr;
-        segment = nullptr;
+        segment.reset();
         NodeChangeFixture::TearDown();
     }
     // The atom with its readout in block `block` (none: -1), watched by the application or not.

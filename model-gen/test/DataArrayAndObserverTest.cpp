@@ -11,6 +11,7 @@
 #include "model-gen/mavro_core/PortObserverClass.h"
 #include "model-gen/test/ComponentTestSupport.h"
 #include "model-gen/test/DocumentRootNodeTestSupport.h"
+#include "model-gen/test/SharedMemoryApplication.h"
 #include "src/main/cpp/core/Context.h"
 #include "src/main/cpp/test/ProcessorTestSupport.h"
 #include "src/main/model-cpp/atoms/DataArrayComponent.h"
@@ -150,7 +151,7 @@ class PortObservers : public componenttest::NodeChangeFixture {
 protected:
     static constexpr int BLOCK_SIZE = 2048, BLOCKS = 4;
     std::string const name = "quenda-port-observers-" + std::to_string(getpid());
-    SmartPtr<base::core::SharedMemory> segment;
+    std::unique_ptr<sharedmemorytest::SegmentWithClient> segment;
     engine::AudioOutport audio{256, 1};
     engine::DiscreteParameterOutport ints{24, 8};
     engine::DiscreteParameterOutport bools{25, 8};
@@ -164,15 +165,7 @@ protected:
 
     void SetUp() override {
         NodeChangeFixture::SetUp();
-        segment =
-            base::core::SharedMemory::createServer(base::core::String((name + "-0").c_str()), BLOCK_SIZE * BLOCKS);
-        // The application's headers: every block BLOCK_SIZE bytes.
-        for (int block = 0; block < BLOCKS; ++block) {
-            uint64_t const header = BLOCK_SIZE;
-            std::memcpy(static_cast<unsigned char*>(segment->getAddress()) + block * BLOCK_SIZE, &header, 8);
-        }
-        base::core::engineSharedMemoryClient =
-            new base::core::SharedMemoryClient(base::core::String(name.c_str()), BLOCK_SIZE, BLOCKS);
+        segment = std::make_unique<sharedmemorytest::SegmentWithClient>(name, BLOCK_SIZE, BLOCKS);
         observed = componenttest::makeJournaling<ObservedAtom>(ports);
         observedNode.reset(observed->createEngineObjectNodeHierarchy());
     }
@@ -181,8 +174,7 @@ protected:
         objects.clear();
         observedNode.reset();
         observed = nullptr;
-        base::core::engineSharedMemoryClient = nullptr;
-        segment = nullptr;
+        segment.reset();
         NodeChangeFixture::TearDown();
     }
     // An observer of the given class on port `port`, its readout in block `block`.

@@ -1,6 +1,7 @@
 // Note routing: the note source, routing component and routing preset classes as the wire knows them,
 // their hooks and node messages, the merging of note destination buses, the live note inputs, the
 // note-to-MIDI output at the MIDI sender queue, and the routing components' nodes.
+#include "model-gen/mavro_core/AnalysisAtomClass.h"
 #include "model-gen/mavro_core/AudioDestinationPresetClass.h"
 #include "model-gen/mavro_core/AudioInRoutingComponentClass.h"
 #include "model-gen/mavro_core/AudioOutRoutingComponentClass.h"
@@ -13,10 +14,14 @@
 #include "model-gen/mavro_core/DeviceNoteSourceClass.h"
 #include "model-gen/mavro_core/DeviceNoteSourceInDocumentPresetClass.h"
 #include "model-gen/mavro_core/DirectMidiNoteSourceClass.h"
+#include "model-gen/mavro_core/EngineAnalysisHelperClass.h"
 #include "model-gen/mavro_core/EngineDeviceMidiNoteDestinationClass.h"
 #include "model-gen/mavro_core/EngineDeviceNoteSourceClass.h"
+#include "model-gen/mavro_core/EngineSharedMemoryHelperClass.h"
 #include "model-gen/mavro_core/MidiOutRoutingComponentClass.h"
 #include "model-gen/mavro_core/MonitoringRouterAudioDestinationPresetClass.h"
+#include "model-gen/mavro_core/NoteLatchComponentClass.h"
+#include "model-gen/mavro_core/NoteLedAtomClass.h"
 #include "model-gen/mavro_core/NoteSidechainRoutingComponentClass.h"
 #include "model-gen/mavro_core/NoteSourceArpeggiatorComponentClass.h"
 #include "model-gen/mavro_core/NoteSourceArpeggiatorMode.h"
@@ -34,6 +39,7 @@
 #include "model-gen/test/ComponentTestSupport.h"
 #include "model-gen/test/DocumentRootNodeTestSupport.h"
 #include "model-gen/test/ModelTestSupport.h"
+#include "model-gen/test/SharedMemoryApplication.h"
 #include "pindra/client/ClientUser.h"
 #include "pindra/client/test/ReplicaClient.h"
 #include "pindra/core/MissingPropertyException.h"
@@ -45,14 +51,21 @@
 #include "pindra/test/ScriptedObjectInput.h"
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/cpp/core/Context.h"
+#include "src/main/cpp/midiserver/LiveNoteQueues.h"
 #include "src/main/cpp/midiserver/MidiProvider.h"
 #include "src/main/cpp/midiserver/MidiProviderMessage.h"
+#include "src/main/cpp/test/MidiProviderTestSupport.h"
+#include "src/main/cpp/test/RealtimeAllocationHook.h"
+#include "src/main/model-cpp/analysis/NoteLedAtom.h"
+#include "src/main/model-cpp/atoms/EngineSharedMemoryHelper.h"
+#include "src/main/model-cpp/atoms/NoteLedAtomNode.h"
 #include "src/main/model-cpp/document/MavroDocumentNode.h"
+#include "src/main/model-cpp/midi/NoteLatchComponent.h"
+#include "src/main/model-cpp/midi/NoteLatchComponentNode.h"
 #include "src/main/model-cpp/requests/CompositeRequest.h"
 #include "src/main/model-cpp/requests/Int32ValueChangeRequest.h"
 #include "src/main/model-cpp/routing/ComputerKeyboardSource.h"
 #include "src/main/model-cpp/routing/ControlScriptNoteSource.h"
-#include "src/main/cpp/midiserver/LiveNoteQueues.h"
 #include "src/main/model-cpp/routing/LiveNoteSourceNodes.h"
 #include "src/main/model-cpp/routing/MidiOutRoutingComponent.h"
 #include "src/main/model-cpp/routing/NoteRoutingNodes.h"
@@ -68,8 +81,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -625,8 +641,13 @@ protected:
 };
 
 TEST_F(LiveNoteInputTest, TheOnscreenKeyboardTakes128EventsAChunk) {
+    // Queued as the application sends them, through the MIDI provider's reader: 24 note-on, 25 note-off.
+    midi_test::Wire wire;
     for (int i = 0; i < 200; ++i)
-        ASSERT_TRUE(queues().queueOnscreenKeyboardEvent(note(i % 2 ? NoteEvent::NOTE_OFF : NoteEvent::NOTE_ON, 0, 60)));
+        wire.byte(i % 2 ? 25 : 24).int32(60).float32(0.5f);
+    MidiProviderConnection connection(nullptr);
+    midi_test::performMessages(connection, wire);
+    ASSERT_EQ(200u, queues().getOnscreenKeyboard().size());
     mvr::core::OnscreenKeyboardSourceNode node(nullptr);
     node.init();
     engine::Context const context = chunk();
@@ -737,9 +758,11 @@ TEST_F(LiveNoteInputTest, TheRootNodeRunsTheInputsAndMergesThemIntoTheOmniInput)
     root->init();
     ASSERT_NE(nullptr, root->getOmniSource());
     queues().setNoteInputPartOfOmni(2, true);
+    queues().setNoteInputPartOfOmni(5, true);
     auto* joining = new mvr::core::ControlScriptNoteSourceNode(nullptr, 2, true);
     auto* apart = new mvr::core::ControlScriptNoteSourceNode(nullptr, 3, true);
-    for (auto* script : {joining, apart}) {
+    auto* excluded = new mvr::core::ControlScriptNoteSourceNode(nullptr, 5, false);
+    for (auto* script : {joining, apart, excluded}) {
         script->init();
         root->addChildNode(mvr::core::MavroDocumentNode::CONTROL_SCRIPT_NOTE_SOURCES, script,
                            root->getChildCount(mvr::core::MavroDocumentNode::CONTROL_SCRIPT_NOTE_SOURCES));
@@ -747,11 +770,249 @@ TEST_F(LiveNoteInputTest, TheRootNodeRunsTheInputsAndMergesThemIntoTheOmniInput)
     ASSERT_TRUE(queues().queueComputerKeyboardEvent(note(NoteEvent::NOTE_ON, 40, 60)));
     ASSERT_TRUE(queues().queueNoteInputMessage(2, 0x403E90, 0)); // note-on 62
     ASSERT_TRUE(queues().queueNoteInputMessage(3, 0x404090, 0)); // note-on 64, not in the omni set
+    ASSERT_TRUE(queues().queueNoteInputMessage(5, 0x404190, 0)); // note-on 65, listed but not included
     engine.context()->setLen(FRAMES);
     root->processf(engine.context());
     EXPECT_EQ("0@0:0/62 v0.50 0@40:0/60 v0.50", describe(root->getOmniSource()->events()));
     EXPECT_EQ(0u, root->getComputerKeyboardSource()->events().getCount()) << "emptied after the chunk";
     EXPECT_EQ(1u, mvr::core::noteBufferOf(apart->getNoteOutport())->getCount());
+    EXPECT_EQ(1u, mvr::core::noteBufferOf(excluded->getNoteOutport())->getCount());
+}
+
+// ---- the sources' LEDs and the script source's chain ----
+
+// Live sources made from their model objects, each LED's record in a shared-memory block of its own that
+// the application watches; the script sources' note inputs on the MIDI provider's input port 5.
+class LiveNoteChainTest : public componenttest::NodeChangeFixture {
+protected:
+    static constexpr int BLOCK_SIZE = 256, BLOCKS = 4;
+    static constexpr int PORT = 5;
+
+    void SetUp() override {
+        NodeChangeFixture::SetUp();
+        midi_test::resetProviderState();
+        segment = std::make_unique<sharedmemorytest::SegmentWithClient>(name, BLOCK_SIZE, BLOCKS);
+        MIDI_IN_DEVICES[PORT].store(&port);
+    }
+    void TearDown() override {
+        MIDI_IN_DEVICES[PORT].store(nullptr);
+        objects.clear();
+        segment.reset();
+        midi_test::resetProviderState();
+        NodeChangeFixture::TearDown();
+    }
+
+    template <typename T>
+    SmartPtr<T> make(pindra::core::ClassDefinition* definition) {
+        auto object = modeltest::withDefaults<T>(definition);
+        objects.push_back(SmartPtr<pindra::core::ModelObject>(object.get()));
+        return object;
+    }
+    // A note LED whose record is block `block`.
+    SmartPtr<mvr::core::NoteLedAtom> led(int block) {
+        auto atom = make<mvr::core::NoteLedAtom>(mvr::core::NoteLedAtomClass::getInstance());
+        auto helper =
+            make<mvr::core::EngineSharedMemoryHelper>(mvr::core::EngineSharedMemoryHelperClass::getInstance());
+        mvr::core::EngineSharedMemoryHelperClass::getInstance()->getSharedMemoryIdAttributeDefinition()->initValue(
+            helper.get(), block * BLOCK_SIZE);
+        mvr::core::EngineAnalysisHelperClass::getInstance()->getShouldBeUpdatedByEngineAttributeDefinition()->initValue(
+            helper.get(), true);
+        mvr::core::AnalysisAtomClass::getInstance()->getEngineAnalysisHelperRelationshipDefinition()->initValue(
+            atom.get(), helper.get());
+        return atom;
+    }
+    // The source of the class with the LED of block `block`, and its node.
+    template <typename Node, typename Class>
+    std::unique_ptr<Node> source(Class* definition, int block) {
+        auto object = make<pindra::core::ModelObject>(definition);
+        definition->getNoteLedRelationshipDefinition()->initValue(object.get(), led(block).get());
+        auto* engineObject = dynamic_cast<mvr::core::EngineObject*>(object.get());
+        return std::unique_ptr<Node>(dynamic_cast<Node*>(engineObject->createEngineObjectNodeHierarchy()));
+    }
+    // A script source on note input `id` of the port (which joins omni), with the arpeggiator and the
+    // LED of block `block`, and, when `latch` is given, an enabled latch in chord mode put there.
+    std::unique_ptr<mvr::core::ControlScriptNoteSourceNode> script(int id, int block,
+                                                                   SmartPtr<mvr::core::NoteLatchComponent>* latch) {
+        auto* definition = mvr::core::ControlScriptNoteSourceClass::getInstance();
+        auto object = make<mvr::core::ControlScriptNoteSource>(definition);
+        definition->getControlSurfaceNoteInputIdAttributeDefinition()->initValue(object.get(), id);
+        definition->getNoteLedRelationshipDefinition()->initValue(object.get(), led(block).get());
+        definition->getArpeggiatorRelationshipDefinition()->initValue(
+            object.get(), make<mvr::core::NoteSourceArpeggiatorComponent>(
+                              mvr::core::NoteSourceArpeggiatorComponentClass::getInstance())
+                              .get());
+        if (latch != nullptr) {
+            *latch = make<mvr::core::NoteLatchComponent>(mvr::core::NoteLatchComponentClass::getInstance());
+            mvr::core::NoteLatchComponentClass::getInstance()->getEnabledAttributeDefinition()->initValue(latch->get(),
+                                                                                                          true);
+            definition->getNoteLatchRelationshipDefinition()->initValue(object.get(), latch->get());
+        }
+        // Message 9 with the omni flag, then a filter that takes every note message (10), consuming (13).
+        midi_test::performMessages(connection, midi_test::Wire()
+                                                   .byte(9)
+                                                   .int32(PORT)
+                                                   .int32(id)
+                                                   .byte(1)
+                                                   .byte(10)
+                                                   .int32(PORT)
+                                                   .int32(id)
+                                                   .int32(1)
+                                                   .int32(0xE0)
+                                                   .int32(0x80)
+                                                   .byte(13)
+                                                   .int32(PORT)
+                                                   .int32(id)
+                                                   .byte(1));
+        return std::unique_ptr<mvr::core::ControlScriptNoteSourceNode>(
+            static_cast<mvr::core::ControlScriptNoteSourceNode*>(object->createEngineObjectNodeHierarchy()));
+    }
+    // A key on the port as the MIDI keyboard plays it: status, key, velocity.
+    void play(int status, int key, int velocity) {
+        port.getDispatcher().onShortMessage(status | key << 8 | velocity << 16, 0);
+    }
+    int32_t lit(int block) {
+        int32_t value;
+        std::memcpy(&value, base::core::engineSharedMemoryClient->getSharedMemoryAddress(uint64_t(block) * BLOCK_SIZE),
+                    sizeof value);
+        return value;
+    }
+
+    std::string const name = "quenda-live-note-leds-" + std::to_string(getpid());
+    std::unique_ptr<sharedmemorytest::SegmentWithClient> segment;
+    std::vector<SmartPtr<pindra::core::ModelObject>> objects;
+    midi_test::FakeInput port{PORT};
+    MidiProviderConnection connection{nullptr};
+    engine::Context const context = chunk();
+};
+
+TEST_F(LiveNoteChainTest, KeyboardsLightTheirLedsInTheBlockOfTheirNotes) {
+    auto keyboard =
+        source<mvr::core::ComputerKeyboardSourceNode>(mvr::core::ComputerKeyboardSourceClass::getInstance(), 1);
+    auto onscreen =
+        source<mvr::core::OnscreenKeyboardSourceNode>(mvr::core::OnscreenKeyboardSourceClass::getInstance(), 2);
+    ASSERT_NE(nullptr, keyboard->getNoteLedNode());
+    ASSERT_NE(nullptr, onscreen->getNoteLedNode());
+    // The computer keyboard: 22 note-on, 23 note-off.
+    midi_test::performMessages(connection, midi_test::Wire().byte(22).int32(60).float32(0.75f));
+    keyboard->processf(&context);
+    EXPECT_EQ("0@0:0/60 v0.75", describe(keyboard->events()));
+    EXPECT_EQ(1, lit(1));
+    keyboard->afterProcess();
+    midi_test::performMessages(connection, midi_test::Wire().byte(23).int32(60).float32(0.0f));
+    keyboard->processf(&context);
+    EXPECT_EQ(0, lit(1));
+    // The on-screen keyboard: 100 keys pressed, then released; the first block handles 128 events (every
+    // press, 28 releases), the next the other 72.
+    midi_test::Wire wire;
+    for (int key = 0; key < 100; ++key)
+        wire.byte(24).int32(key).float32(1.0f);
+    for (int key = 0; key < 100; ++key)
+        wire.byte(25).int32(key).float32(0.0f);
+    midi_test::performMessages(connection, wire);
+    onscreen->processf(&context);
+    EXPECT_EQ(128u, onscreen->events().getCount());
+    EXPECT_EQ(1, lit(2));
+    onscreen->processf(&context);
+    EXPECT_EQ(72u, onscreen->events().getCount());
+    EXPECT_EQ(0, lit(2));
+    EXPECT_EQ(0, lit(1)) << "each source its own LED";
+}
+
+TEST_F(LiveNoteChainTest, TheOmniLedShowsTheMergedNotesAfterTheChunk) {
+    auto omni = source<mvr::core::OmniNoteSourceNode>(mvr::core::OmniNoteSourceClass::getInstance(), 1);
+    FedSource keyboard, script;
+    keyboard.feed({note(NoteEvent::NOTE_ON, 40, 60)});
+    script.feed({note(NoteEvent::NOTE_ON, 10, 62)});
+    engine::EventOutport const* buffers[] = {&keyboard.port, &script.port};
+    omni->processInports(&context, buffers, 2);
+    EXPECT_EQ("0@10:0/62 v0.50 0@40:0/60 v0.50", describe(omni->events()));
+    EXPECT_EQ(0, lit(1)) << "not before afterProcess";
+    omni->afterProcess(&context);
+    EXPECT_EQ(1, lit(1));
+    keyboard.feed({note(NoteEvent::NOTE_OFF, 0, 60)});
+    script.feed({});
+    omni->processInports(&context, buffers, 2);
+    omni->afterProcess(&context);
+    EXPECT_EQ(1, lit(1)) << "62 still held";
+    script.feed({note(NoteEvent::NOTE_OFF, 5, 62)});
+    omni->processInports(&context, buffers, 2);
+    omni->afterProcess(&context);
+    EXPECT_EQ(0, lit(1));
+}
+
+TEST_F(LiveNoteChainTest, AScriptSourcesLatchHoldsAKeyUntilItIsReleased) {
+    SmartPtr<mvr::core::NoteLatchComponent> latch;
+    auto latched = script(3, 1, &latch);
+    auto plain = script(4, 2, nullptr);
+    ASSERT_NE(nullptr, latched->getNoteLatchNode());
+    ASSERT_EQ(nullptr, plain->getNoteLatchNode());
+    for (auto* node : {latched.get(), plain.get()}) {
+        ASSERT_NE(nullptr, node->getArpeggiatorNode());
+        ASSERT_NE(nullptr, node->getNoteLedNode());
+        EXPECT_EQ(node->getArpeggiatorNode()->getNoteOutport(), node->getNoteOutport());
+        EXPECT_EQ(node->getNoteOutport(), node->getNoteLedNode()->getInput()) << "the LED reads the arpeggiator";
+    }
+    EXPECT_EQ(latched->getNoteLatchNode()->getOutport(0), latched->getArpeggiatorNode()->getInput());
+    EXPECT_EQ(plain->getInputOutport(), plain->getArpeggiatorNode()->getInput());
+
+    struct Step {
+        char const* what;
+        std::function<void()> act;
+        char const* latchedOut;
+        int32_t latchedLit;
+        char const* plainOut;
+        int32_t plainLit;
+    };
+    std::vector<Step> const steps = {
+        {"key pressed", [&] { play(0x90, 60, 127); }, "0@0:0/60 v1.00", 1, "0@0:0/60 v1.00", 1},
+        {"key released", [&] { play(0x80, 60, 0); }, "", 1, "1@0:0/60 v0.00", 0},
+        {"latch released", [&] { change([&] { latch->requestReleaseNotes(); }); }, "1@0:0/60 v0.00", 0, "", 0},
+    };
+    for (Step const& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        latched->processf(&context);
+        plain->processf(&context);
+        EXPECT_EQ(step.latchedOut, describe(*mvr::core::noteBufferOf(latched->getNoteOutport())));
+        EXPECT_EQ(step.latchedLit, lit(1));
+        EXPECT_EQ(step.plainOut, describe(*mvr::core::noteBufferOf(plain->getNoteOutport())));
+        EXPECT_EQ(step.plainLit, lit(2));
+    }
+    change([&] { latch = nullptr; });
+}
+
+TEST_F(LiveNoteChainTest, TheSourcesReadTheRingsWithoutAllocating) {
+    auto keyboard =
+        source<mvr::core::ComputerKeyboardSourceNode>(mvr::core::ComputerKeyboardSourceClass::getInstance(), 1);
+    auto onscreen =
+        source<mvr::core::OnscreenKeyboardSourceNode>(mvr::core::OnscreenKeyboardSourceClass::getInstance(), 2);
+    auto omni = source<mvr::core::OmniNoteSourceNode>(mvr::core::OmniNoteSourceClass::getInstance(), 3);
+    SmartPtr<mvr::core::NoteLatchComponent> latch;
+    auto scripted = script(3, 0, &latch);
+    engine::EventOutport const* buffers[] = {keyboard->getNoteOutport(), onscreen->getNoteOutport(),
+                                             scripted->getNoteOutport()};
+    // The first round warms up; the second is counted. Eight new keys a round on each input.
+    for (int round = 0; round < 2; ++round) {
+        midi_test::Wire wire;
+        for (int key = 8 * round; key < 8 * round + 8; ++key) {
+            wire.byte(22).int32(key).float32(1.0f).byte(24).int32(key).float32(1.0f);
+            play(0x90, key, 100);
+        }
+        midi_test::performMessages(connection, wire);
+        if (round == 1)
+            enginetest::startCountingAllocationsOnThisThread();
+        keyboard->processf(&context);
+        onscreen->processf(&context);
+        scripted->processf(&context);
+        omni->processInports(&context, buffers, 3);
+        omni->afterProcess(&context);
+        keyboard->afterProcess();
+        if (round == 1) {
+            EXPECT_EQ(0, enginetest::stopCountingAllocations());
+            EXPECT_EQ(24u, omni->events().getCount());
+        }
+    }
+    change([&] { latch = nullptr; });
 }
 
 // ---- note-to-MIDI ----

@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <sys/wait.h>
@@ -129,6 +130,29 @@ public:
     ApplicationWithClient& operator=(ApplicationWithClient const&) = delete;
 
     Application application;
+};
+
+// The application's side played in this process: chunk 0 of `blocks` blocks of `blockSize` bytes, every
+// block's header its size, and the engine's shared-memory client on it for as long as this lives (the
+// client goes first).
+class SegmentWithClient {
+public:
+    SegmentWithClient(std::string const& name, int blockSize, int blocks)
+        : mSegment(base::core::SharedMemory::createServer(base::core::String((name + "-0").c_str()),
+                                                          uint64_t(blockSize) * uint64_t(blocks))) {
+        for (int block = 0; block < blocks; ++block) {
+            uint64_t const header = uint64_t(blockSize);
+            std::memcpy(static_cast<unsigned char*>(mSegment->getAddress()) + block * blockSize, &header, 8);
+        }
+        base::core::engineSharedMemoryClient =
+            new base::core::SharedMemoryClient(base::core::String(name.c_str()), blockSize, blocks);
+    }
+    ~SegmentWithClient() { base::core::engineSharedMemoryClient = nullptr; }
+    SegmentWithClient(SegmentWithClient const&) = delete;
+    SegmentWithClient& operator=(SegmentWithClient const&) = delete;
+
+private:
+    base::core::SmartPtr<base::core::SharedMemory> mSegment;
 };
 
 } // namespace sharedmemorytest

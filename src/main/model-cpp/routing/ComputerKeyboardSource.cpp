@@ -1,11 +1,14 @@
 #include "src/main/model-cpp/routing/ComputerKeyboardSource.h"
 
+#include "src/main/model-cpp/analysis/NoteLedAtom.h"
 #include "src/main/model-cpp/routing/LiveNoteSourceNodes.h"
 
 namespace mvr::core {
 
 EngineObjectNode* ComputerKeyboardSource::doCreateNode() {
-    return new ComputerKeyboardSourceNode(this);
+    auto* node = new ComputerKeyboardSourceNode(this);
+    node->buildNoteLedNode(getNoteLed());
+    return node;
 }
 
 } // namespace mvr::core

@@ -1,6 +1,8 @@
 #include "src/main/model-cpp/routing/ControlScriptNoteSource.h"
 
 #include "src/main/cpp/core/Arguments.h"
+#include "src/main/model-cpp/analysis/NoteLedAtom.h"
+#include "src/main/model-cpp/midi/NoteLatchComponent.h"
 #include "src/main/model-cpp/routing/LiveNoteSourceNodes.h"
 #include "src/main/model-cpp/routing/NoteSourceArpeggiatorComponent.h"
 #include "src/main/model-cpp/routing/PartNodes.h"
@@ -10,9 +12,11 @@ namespace mvr::core {
 EngineObjectNode* ControlScriptNoteSource::doCreateNode() {
     auto* node = new ControlScriptNoteSourceNode(this, getControlSurfaceNoteInputId(), getIncludeInAllInputs());
     bool owned = false;
-    EngineObjectNode* arpeggiator = buildPartNode(getArpeggiator(), owned);
-    if (auto* typed = dynamic_cast<NoteSourceArpeggiatorNode*>(arpeggiator))
-        node->setArpeggiatorNode(typed, owned);
+    EngineObjectNode* part = buildPartNode(getNoteLatch(), owned);
+    node->setNoteLatchNode(part, owned);
+    part = buildPartNode(getArpeggiator(), owned);
+    node->setArpeggiatorNode(part, owned);
+    node->buildNoteLedNode(getNoteLed());
     return node;
 }
 

@@ -1,5 +1,5 @@
 // The note input a controller script defines: its node converts the input's queued MIDI and runs it through the
-// arpeggiator. Object-manager thread only.
+// note latch and the arpeggiator to its LED. Object-manager thread only.
 #pragma once
 
 #include "model-gen/mavro_core/ControlScriptNoteSourceBase.h"

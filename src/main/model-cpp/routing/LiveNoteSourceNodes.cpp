@@ -3,6 +3,8 @@
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/cpp/core/Context.h"
 #include "src/main/cpp/midiserver/LiveNoteQueues.h"
+#include "src/main/model-cpp/atoms/NoteLedAtomNode.h"
+#include "src/main/model-cpp/midi/NoteLatchComponentNode.h"
 
 namespace mvr::core {
 
@@ -11,16 +13,33 @@ namespace mvr::core {
 LiveNoteSourceNode::LiveNoteSourceNode(EngineObject const* object)
     : NoteSourceNode(object), mOutport(NOTE_EVENT_PORT_TYPE, OUTPORT_ROOM) {}
 
+LiveNoteSourceNode::~LiveNoteSourceNode() = default;
+
 void LiveNoteSourceNode::init() {
     setNotePortToUse(&mOutport);
+    connectNoteLed();
 }
 
 engine::Outport* LiveNoteSourceNode::getOutport(unsigned int) {
     return getNoteOutport();
 }
 
-LiveNoteQueues& LiveNoteSourceNode::queues() const {
-    return mQueues != nullptr ? *mQueues : LiveNoteQueues::get();
+void LiveNoteSourceNode::buildNoteLedNode(EngineObject* led) {
+    bool owned = false;
+    EngineObjectNode* node = buildPartNode(led, owned);
+    mNoteLed.reset(node, owned);
+}
+
+void LiveNoteSourceNode::connectNoteLed() {
+    if (!mNoteLed)
+        return;
+    mNoteLed->setParentProcessable(this);
+    mNoteLed->connectInport(0, getNoteOutport());
+}
+
+void LiveNoteSourceNode::processNoteLed(engine::Context const* context) {
+    if (mNoteLed)
+        mNoteLed->process(context);
 }
 
 // ---- computer keyboard ----
@@ -29,11 +48,12 @@ engine::ProcessableAndProcessFunc ComputerKeyboardSourceNode::chooseProcessFunc(
     return engine::ProcessableAndProcessFunc::of(this, &ComputerKeyboardSourceNode::processf);
 }
 
-void ComputerKeyboardSourceNode::processf(engine::Context const*) {
-    LiveNoteQueues::NoteRing& ring = queues().getComputerKeyboard();
+void ComputerKeyboardSourceNode::processf(engine::Context const* context) {
+    LiveNoteQueues::NoteRing& ring = LiveNoteQueues::get().getComputerKeyboard();
     engine::NoteEvent event;
     for (size_t taken = 0; taken < LiveNoteQueues::ROOM && ring.pop(event); ++taken)
         events().addEvent(event);
+    processNoteLed(context);
 }
 
 void ComputerKeyboardSourceNode::afterProcess() {
@@ -47,7 +67,7 @@ engine::ProcessableAndProcessFunc OnscreenKeyboardSourceNode::chooseProcessFunc(
 }
 
 void OnscreenKeyboardSourceNode::processf(engine::Context const* context) {
-    LiveNoteQueues::NoteRing& ring = queues().getOnscreenKeyboard();
+    LiveNoteQueues::NoteRing& ring = LiveNoteQueues::get().getOnscreenKeyboard();
     // Empties the outport and sets the 20 ms default ramp.
     mTracker.beforeProcess(events(), context);
     engine::NoteEvent event;
@@ -74,6 +94,7 @@ void OnscreenKeyboardSourceNode::processf(engine::Context const* context) {
         }
     }
     mTracker.afterProcess(events(), context);
+    processNoteLed(context);
 }
 
 // ---- omni ----
@@ -95,6 +116,10 @@ void OmniNoteSourceNode::processInports(engine::Context const*, engine::EventOut
     for (size_t i = 0; i < count; ++i)
         appendNoteEvents(out, buffers[i]);
     sortNoteEventsByTime(out, mSortScratch);
+}
+
+void OmniNoteSourceNode::afterProcess(engine::Context const* context) {
+    processNoteLed(context);
 }
 
 // ---- arpeggiator ----
@@ -175,19 +200,28 @@ ControlScriptNoteSourceNode::ControlScriptNoteSourceNode(EngineObject const* obj
     : LiveNoteSourceNode(object), mNoteInputId(noteInputId), mIncludeInAllInputs(includeInAllInputs),
       mInput(NOTE_EVENT_PORT_TYPE, INPUT_ROOM) {}
 
-ControlScriptNoteSourceNode::~ControlScriptNoteSourceNode() {
-    if (mOwnsArpeggiator)
-        delete mArpeggiator;
+ControlScriptNoteSourceNode::~ControlScriptNoteSourceNode() = default;
+
+void ControlScriptNoteSourceNode::setNoteLatchNode(EngineObjectNode* node, bool owned) {
+    mLatch.reset(node, owned);
 }
 
 void ControlScriptNoteSourceNode::init() {
-    if (mArpeggiator != nullptr) {
-        mArpeggiator->connectInport(0, &mInput);
-        mArpeggiator->setParentProcessable(this);
-        setNotePortToUse(mArpeggiator->getNoteOutport());
-    } else {
-        setNotePortToUse(&mInput);
+    engine::EventOutport* stage = &mInput;
+    if (mLatch) {
+        mLatch->setParentProcessable(this);
+        mLatch->connectInport(0, stage);
+        mLatch->configureProcessFunc();
+        stage = static_cast<engine::EventOutport*>(mLatch->getOutport(0));
     }
+    if (mArpeggiator) {
+        mArpeggiator->setParentProcessable(this);
+        mArpeggiator->connectInport(0, stage);
+        mArpeggiator->configureProcessFunc();
+        stage = mArpeggiator->getNoteOutport();
+    }
+    setNotePortToUse(stage);
+    connectNoteLed();
 }
 
 void ControlScriptNoteSourceNode::onMessage(unsigned int message, engine::Arguments const* arguments) {
@@ -205,11 +239,11 @@ engine::Outport* ControlScriptNoteSourceNode::getOutport(unsigned int) {
 
 bool ControlScriptNoteSourceNode::shouldBePartOfOMNI() const {
     return mIncludeInAllInputs && mNoteInputId >= 0 && mNoteInputId < LiveNoteQueues::NOTE_INPUT_IDS &&
-           queues().shouldNoteSourceBePartOfOmni(mNoteInputId);
+           LiveNoteQueues::get().shouldNoteSourceBePartOfOmni(mNoteInputId);
 }
 
 void ControlScriptNoteSourceNode::setTotalProcessingDelay(int delay) {
-    if (mArpeggiator != nullptr)
+    if (mArpeggiator)
         mArpeggiator->setTotalProcessingDelay(delay);
 }
 
@@ -217,7 +251,7 @@ void ControlScriptNoteSourceNode::processf(engine::Context const* context) {
     noteBufferOf(&mInput)->clear();
     if (mNoteInputId >= 0) {
         mConverter.beforeProcess(context, mInput);
-        if (LiveNoteQueues::MidiRing* ring = queues().getNoteInput(mNoteInputId)) {
+        if (LiveNoteQueues::MidiRing* ring = LiveNoteQueues::get().getNoteInput(mNoteInputId)) {
             TimedMidiMessage message;
             // Every waiting message at the start of the chunk; the queued times are not used.
             while (ring->pop(message))
@@ -225,8 +259,12 @@ void ControlScriptNoteSourceNode::processf(engine::Context const* context) {
         }
         mConverter.afterProcess(context, mInput);
     }
-    if (mArpeggiator != nullptr)
-        mArpeggiator->processf(context);
+    // The latch reads the input, the arpeggiator the latch, the LED the arpeggiator.
+    if (mLatch)
+        mLatch->process(context);
+    if (mArpeggiator)
+        mArpeggiator->process(context);
+    processNoteLed(context);
 }
 
 // ---- direct MIDI input ----

@@ -1,7 +1,8 @@
 // The live note inputs a track can select: the computer keyboard, the on-screen keyboard, the note
 // inputs of controller scripts, the omni source that merges them, and a MIDI input port used directly.
-// Their notes come from the application's queues (LiveNoteQueues), drained at the start of each chunk,
-// not through the graph. The arpeggiator node sits in a script source's note chain.
+// Their notes come from the MIDI provider's rings (LiveNoteQueues), drained at the start of each chunk,
+// not through the graph. Every source but the direct one lights the LED of its "note_led" with what it
+// puts out; a script source's notes pass its note latch and its arpeggiator first.
 //
 // Threads: constructed and initialised on the "Object Manager" thread; messages and processing on the
 // audio thread. The queues are fixed rings; only an outport's buffer may grow, by doubling.
@@ -14,6 +15,7 @@
 #include "src/main/model-cpp/routing/IoBusNodes.h"
 #include "src/main/model-cpp/routing/MidiPortUse.h"
 #include "src/main/model-cpp/routing/NoteStreams.h"
+#include "src/main/model-cpp/routing/PartNodes.h"
 
 #include "base/core/String.h"
 
@@ -22,37 +24,48 @@
 
 namespace mvr::core {
 
-class LiveNoteQueues;
+class NoteLatchComponentNode;
+class NoteLedAtomNode;
 
-// What the keyboard, script and omni sources share: a note outport of their own and the recording
-// latency of a live input (the total processing delay passed in).
+// What the keyboard, script and omni sources share: a note outport of their own, the LED that shows
+// what the source puts out, and the recording latency of a live input (the total processing delay
+// passed in).
 class alignas(64) LiveNoteSourceNode : public NoteSourceNode {
 public:
     static constexpr unsigned int OUTPORT_ROOM = 64;
 
     explicit LiveNoteSourceNode(EngineObject const* object);
+    ~LiveNoteSourceNode() override;
 
+    // Makes the own outport the note outport and connects the LED to it.
     void init() override;
     engine::Outport* getOutport(unsigned int index) override;
     bool isLiveInput() const override { return true; }
     int getNoteRecordingLatency(int totalProcessingDelay, int) const override { return totalProcessingDelay; }
     NoteEventBuffer& events() { return *noteBufferOf(&mOutport); }
-    // For tests: the queues to read instead of the process's.
-    void setQueues(LiveNoteQueues* queues) { mQueues = queues; }
+
+    // Builds (or takes) the node of the source's "note_led" (none without one); object-manager thread,
+    // before init.
+    void buildNoteLedNode(EngineObject* led);
+    NoteLedAtomNode* getNoteLedNode() const { return mNoteLed.get(); }
 
 protected:
-    LiveNoteQueues& queues() const;
+    // The LED reads the note outport as it stands, and chooses its process function again.
+    void connectNoteLed();
+    // Audio thread.
+    void processNoteLed(engine::Context const* context);
+
     engine::EventOutport mOutport;
 
 private:
-    LiveNoteQueues* mQueues = nullptr;
+    HeldPartNode<NoteLedAtomNode> mNoteLed;
 };
 
 class alignas(64) ComputerKeyboardSourceNode : public LiveNoteSourceNode {
 public:
     using LiveNoteSourceNode::LiveNoteSourceNode;
     engine::ProcessableAndProcessFunc chooseProcessFunc(engine::ProcessableOptions* options) override;
-    // Moves every queued event (at most 1024) into the outport, in queue order.
+    // Moves every queued event (at most 1024) into the outport, in queue order, then lights the LED.
     void processf(engine::Context const* context);
     void afterProcess();
 };
@@ -62,7 +75,7 @@ public:
     static constexpr int EVENTS_PER_CHUNK = 128;
     using LiveNoteSourceNode::LiveNoteSourceNode;
     engine::ProcessableAndProcessFunc chooseProcessFunc(engine::ProcessableOptions* options) override;
-    // At most 128 queued events, on channel 0, through the note tracker; the rest wait.
+    // At most 128 queued events, on channel 0, through the note tracker (the rest wait), then the LED.
     void processf(engine::Context const* context);
 
 private:
@@ -80,7 +93,8 @@ public:
     explicit OmniNoteSourceNode(EngineObject const* object);
     // The keyboards' and the joining script sources' buffers, in that order, merged by time.
     void processInports(engine::Context const* context, engine::EventOutport const* const* buffers, size_t count);
-    void afterProcess(engine::Context const*) {}
+    // Lights the LED with the merged notes.
+    void afterProcess(engine::Context const* context);
 
 private:
     std::vector<engine::NoteEvent> mSortScratch;
@@ -126,6 +140,7 @@ public:
     int getTotalProcessingDelay() const { return mTotalProcessingDelay; }
     Settings const& getSettings() const { return mSettings; }
     engine::EventOutport* getNoteOutport() { return &mOutport; }
+    engine::EventOutport const* getInput() const { return mInput; }
 
 private:
     Settings mSettings;
@@ -136,6 +151,9 @@ private:
     int mTotalProcessingDelay = 0;
 };
 
+// A controller script's note input: its ring's raw MIDI, converted into the input outport, passes the
+// note latch, then the arpeggiator, whose outport is the source's note outport and the LED's input. A
+// missing stage is left out of the chain.
 class alignas(64) ControlScriptNoteSourceNode : public LiveNoteSourceNode {
 public:
     static constexpr unsigned int INPUT_ROOM = 32;
@@ -145,17 +163,18 @@ public:
     ControlScriptNoteSourceNode(EngineObject const* object, int32_t noteInputId, bool includeInAllInputs);
     ~ControlScriptNoteSourceNode() override;
 
+    // Connects latch, arpeggiator and LED in that order, each configured after its connection.
     void init() override;
     void onMessage(unsigned int message, engine::Arguments const* arguments) override;
     engine::ProcessableAndProcessFunc chooseProcessFunc(engine::ProcessableOptions* options) override;
     engine::Outport* getOutport(unsigned int index) override;
 
-    // The arpeggiator's node (object-manager thread, before init); owned: this node deletes it.
-    void setArpeggiatorNode(NoteSourceArpeggiatorNode* node, bool owned) {
-        mArpeggiator = node;
-        mOwnsArpeggiator = owned;
-    }
-    NoteSourceArpeggiatorNode* getArpeggiatorNode() const { return mArpeggiator; }
+    // The nodes of "note_latch" and "arpeggiator" as buildPartNode gave them (object-manager thread,
+    // before init); owned: this node deletes it.
+    void setNoteLatchNode(EngineObjectNode* node, bool owned);
+    void setArpeggiatorNode(EngineObjectNode* node, bool owned) { mArpeggiator.reset(node, owned); }
+    NoteLatchComponentNode* getNoteLatchNode() const { return mLatch.get(); }
+    NoteSourceArpeggiatorNode* getArpeggiatorNode() const { return mArpeggiator.get(); }
     bool shouldBePartOfOMNI() const;
     void setTotalProcessingDelay(int delay);
     int32_t getNoteInputId() const { return mNoteInputId; }
@@ -170,8 +189,8 @@ private:
     bool mIncludeInAllInputs;
     engine::EventOutport mInput;
     engine::MidiToNoteConverter mConverter;
-    NoteSourceArpeggiatorNode* mArpeggiator = nullptr;
-    bool mOwnsArpeggiator = false;
+    HeldPartNode<NoteLatchComponentNode> mLatch;
+    HeldPartNode<NoteSourceArpeggiatorNode> mArpeggiator;
 };
 
 // A MIDI input port the engine reads itself; its note outport is set by whoever reads the port. The

@@ -1,6 +1,6 @@
 // The node of an object that another node holds as a part (a routing component's selector or pulled
-// source, a script source's arpeggiator). Built in place, so that the object never retires a node its
-// owner deletes. Object-manager thread, while the owning node is built.
+// source, a live note source's LED, a script source's latch and arpeggiator). Built in place, so that the
+// object never retires a node its owner deletes. Object-manager thread, while the owning node is built.
 #pragma once
 
 #include "src/main/model-cpp/component/EngineObject.h"
@@ -24,5 +24,33 @@ inline EngineObjectNode* buildPartNode(EngineObject* object, bool& owned) {
     owned = true;
     return node;
 }
+
+// A part's node as the owning node holds it: of the class the owner needs, and deleted with the owner
+// when it was built for it.
+template <typename T>
+class HeldPartNode {
+public:
+    HeldPartNode() = default;
+    ~HeldPartNode() { reset(); }
+    HeldPartNode(HeldPartNode const&) = delete;
+    HeldPartNode& operator=(HeldPartNode const&) = delete;
+
+    // Takes what buildPartNode gave; a node of another class is not held (and deleted when owned).
+    void reset(EngineObjectNode* node = nullptr, bool owned = false) {
+        if (mOwned)
+            delete mNode;
+        mNode = dynamic_cast<T*>(node);
+        mOwned = mNode != nullptr && owned;
+        if (mNode == nullptr && owned)
+            delete node;
+    }
+    T* get() const { return mNode; }
+    T* operator->() const { return mNode; }
+    explicit operator bool() const { return mNode != nullptr; }
+
+private:
+    T* mNode = nullptr;
+    bool mOwned = false;
+};
 
 } // namespace mvr::core
