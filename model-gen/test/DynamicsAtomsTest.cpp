@@ -122,6 +122,28 @@ TEST(DynamicsAtomModel, AFileCarriesTheFourDisplayValuesAndTheConnectionEveryMem
                                         "engine_level_min(2004)", "engine_level_max(2005)"}));
 }
 
+// A clone copies what a file carries and starts the transient members from their defaults.
+TEST(DynamicsAtomModel, ACloneKeepsTheDisplayRangeAndStartsTheTransientMembersAfresh) {
+    auto* definition = DynamicsGainComputerAtomClass::getInstance();
+    auto atom = modeltest::withDefaults<DynamicsGainComputerAtom>(definition, 5);
+    auto helper = newHelper();
+    modeltest::setOne(atom.get(), "engine_analysis_helper", helper.get());
+    definition->getDisplayInputMinAttributeDefinition()->initValue(atom.get(), -60.0);
+    definition->getDisplayOutputMaxAttributeDefinition()->initValue(atom.get(), 6.0);
+    definition->getEngineLevelMinAttributeDefinition()->initValue(atom.get(), -3.0);
+    definition->getAbsoluteDelayRelativeToInputAttributeDefinition()->initValue(atom.get(), 64);
+    SmartPtr<pindra::core::ModelObject> copy = atom->clone();
+    auto* cloned = dynamic_cast<DynamicsGainComputerAtom*>(copy.get());
+    ASSERT_NE(cloned, nullptr);
+    EXPECT_EQ(cloned->getDisplayInputMin(), -60.0);
+    EXPECT_EQ(cloned->getDisplayInputMax(), 1.0);
+    EXPECT_EQ(cloned->getDisplayOutputMax(), 6.0);
+    EXPECT_EQ(cloned->getEngineLevelMin(), 0.0);
+    EXPECT_EQ(cloned->getAbsoluteDelayRelativeToInput(), 0);
+    EXPECT_EQ(cloned->getEngineAnalysisHelper(), nullptr);
+    EXPECT_EQ(atom->getEngineAnalysisHelper(), helper.get());
+}
+
 // The gate and dynamics computers answer the family's ids with the family's members, reaching the same
 // fields; the three single atoms have the members of every atom only.
 TEST(DynamicsAtomModel, TheFamilysMembersAndIdsAreInheritedUnchanged) {
@@ -255,7 +277,6 @@ TEST(DynamicsAtomModelDeathTest, TheTwoAbstractClassesAreRefused) {
 }
 
 // --- the node and the processors ---
-
 
 // The gate and dynamics computers make the family's node, which builds its helper's node inside itself,
 // as the helper's node, and hears the application's switch of the readout through it.
