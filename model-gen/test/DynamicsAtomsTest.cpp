@@ -278,8 +278,9 @@ TEST(DynamicsAtomModelDeathTest, TheTwoAbstractClassesAreRefused) {
 
 // --- the node and the processors ---
 
-// The gate and dynamics computers make the family's node, which builds its helper's node inside itself,
-// as the helper's node, and hears the application's switch of the readout through it.
+// The gate and dynamics computers make the family's node, which builds its helper's node in place (the
+// helper's own node from then on, until the family's node goes) and hears the application's switch of the
+// readout through it.
 TEST_F(DynamicsAtomNodes, TheFamilysNodeOwnsItsHelpersNode) {
     for (ClassDefinition* definition : {static_cast<ClassDefinition*>(GateGainComputerAtomClass::getInstance()),
                                         static_cast<ClassDefinition*>(DynamicsGainComputerAtomClass::getInstance())}) {
