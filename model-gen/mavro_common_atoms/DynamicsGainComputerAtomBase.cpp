@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* DynamicsGainComputerAtomBase::getDefinition() con
 }
 
 void DynamicsGainComputerAtomBase::afterAllocation() {
-    GainComputerAtomBase::afterAllocation();
+    GainComputerAtom::afterAllocation();
 }
 
 } // namespace mvr::common_atoms

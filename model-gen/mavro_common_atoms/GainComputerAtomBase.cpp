@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* GainComputerAtomBase::getDefinition() const {
 }
 
 void GainComputerAtomBase::afterAllocation() {
-    TransferFunctionAtomBase::afterAllocation();
+    TransferFunctionAtom::afterAllocation();
 }
 
 } // namespace mvr::common_atoms

@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* GateGainComputerAtomBase::getDefinition() const {
 }
 
 void GateGainComputerAtomBase::afterAllocation() {
-    GainComputerAtomBase::afterAllocation();
+    GainComputerAtom::afterAllocation();
 }
 
 } // namespace mvr::common_atoms

@@ -2,6 +2,10 @@
 #pragma once
 
 #include "model-gen/mavro_core/AtomClass.h"
+#include "pindra/core/DoubleAttributeDefinition.h"
+#include "pindra/core/Int32AttributeDefinition.h"
+#include "pindra/core/OneToOneRelationshipDefinition.h"
+#include "pindra/core/Ownership.h"
 
 #include <cstdint>
 
@@ -9,6 +13,15 @@ namespace mvr::common_atoms {
 
 class TransferFunctionAtomClass : public mvr::core::AtomClass {
 public:
+    class EngineAnalysisHelperRelationshipDefinition;
+    class AbsoluteDelayRelativeToInputAttributeDefinition;
+    class DisplayInputMinAttributeDefinition;
+    class DisplayInputMaxAttributeDefinition;
+    class DisplayOutputMinAttributeDefinition;
+    class DisplayOutputMaxAttributeDefinition;
+    class EngineLevelMinAttributeDefinition;
+    class EngineLevelMaxAttributeDefinition;
+
     TransferFunctionAtomClass();
     ~TransferFunctionAtomClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -17,9 +30,145 @@ public:
     bool isAbstract() const override { return true; }
     bool hasDefaultConstructor() const override { return false; }
     void initParentClass() override;
+    void addMembers() override;
+
+    virtual EngineAnalysisHelperRelationshipDefinition* createEngineAnalysisHelperDefinition() const;
+    virtual AbsoluteDelayRelativeToInputAttributeDefinition* createAbsoluteDelayRelativeToInputDefinition() const;
+    virtual DisplayInputMinAttributeDefinition* createDisplayInputMinDefinition() const;
+    virtual DisplayInputMaxAttributeDefinition* createDisplayInputMaxDefinition() const;
+    virtual DisplayOutputMinAttributeDefinition* createDisplayOutputMinDefinition() const;
+    virtual DisplayOutputMaxAttributeDefinition* createDisplayOutputMaxDefinition() const;
+    virtual EngineLevelMinAttributeDefinition* createEngineLevelMinDefinition() const;
+    virtual EngineLevelMaxAttributeDefinition* createEngineLevelMaxDefinition() const;
+
+    EngineAnalysisHelperRelationshipDefinition* getEngineAnalysisHelperRelationshipDefinition() const {
+        return mEngineAnalysisHelper.get();
+    }
+    AbsoluteDelayRelativeToInputAttributeDefinition* getAbsoluteDelayRelativeToInputAttributeDefinition() const {
+        return mAbsoluteDelayRelativeToInput.get();
+    }
+    DisplayInputMinAttributeDefinition* getDisplayInputMinAttributeDefinition() const { return mDisplayInputMin.get(); }
+    DisplayInputMaxAttributeDefinition* getDisplayInputMaxAttributeDefinition() const { return mDisplayInputMax.get(); }
+    DisplayOutputMinAttributeDefinition* getDisplayOutputMinAttributeDefinition() const {
+        return mDisplayOutputMin.get();
+    }
+    DisplayOutputMaxAttributeDefinition* getDisplayOutputMaxAttributeDefinition() const {
+        return mDisplayOutputMax.get();
+    }
+    EngineLevelMinAttributeDefinition* getEngineLevelMinAttributeDefinition() const { return mEngineLevelMin.get(); }
+    EngineLevelMaxAttributeDefinition* getEngineLevelMaxAttributeDefinition() const { return mEngineLevelMax.get(); }
 
 protected:
     TransferFunctionAtomClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<EngineAnalysisHelperRelationshipDefinition> mEngineAnalysisHelper;
+    base::core::SmartPtr<AbsoluteDelayRelativeToInputAttributeDefinition> mAbsoluteDelayRelativeToInput;
+    base::core::SmartPtr<DisplayInputMinAttributeDefinition> mDisplayInputMin;
+    base::core::SmartPtr<DisplayInputMaxAttributeDefinition> mDisplayInputMax;
+    base::core::SmartPtr<DisplayOutputMinAttributeDefinition> mDisplayOutputMin;
+    base::core::SmartPtr<DisplayOutputMaxAttributeDefinition> mDisplayOutputMax;
+    base::core::SmartPtr<EngineLevelMinAttributeDefinition> mEngineLevelMin;
+    base::core::SmartPtr<EngineLevelMaxAttributeDefinition> mEngineLevelMax;
+};
+
+class TransferFunctionAtomClass::EngineAnalysisHelperRelationshipDefinition
+    : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    EngineAnalysisHelperRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    bool isSettable() const override { return false; }
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class TransferFunctionAtomClass::AbsoluteDelayRelativeToInputAttributeDefinition
+    : public pindra::core::Int32AttributeDefinition {
+public:
+    AbsoluteDelayRelativeToInputAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    int32_t getInt32Value(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, int32_t value) const override;
+    void setInt32Value(pindra::core::ModelObject* object, int32_t value) const override;
+    void doSetValue(pindra::core::ModelObject* object, int32_t value) const override;
+};
+
+class TransferFunctionAtomClass::DisplayInputMinAttributeDefinition : public pindra::core::DoubleAttributeDefinition {
+public:
+    DisplayInputMinAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    double getDoubleValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, double value) const override;
+    void setDoubleValue(pindra::core::ModelObject* object, double value) const override;
+    void doSetValue(pindra::core::ModelObject* object, double value) const override;
+};
+
+class TransferFunctionAtomClass::DisplayInputMaxAttributeDefinition : public pindra::core::DoubleAttributeDefinition {
+public:
+    DisplayInputMaxAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    double getDoubleValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, double value) const override;
+    void setDoubleValue(pindra::core::ModelObject* object, double value) const override;
+    void doSetValue(pindra::core::ModelObject* object, double value) const override;
+};
+
+class TransferFunctionAtomClass::DisplayOutputMinAttributeDefinition : public pindra::core::DoubleAttributeDefinition {
+public:
+    DisplayOutputMinAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    double getDoubleValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, double value) const override;
+    void setDoubleValue(pindra::core::ModelObject* object, double value) const override;
+    void doSetValue(pindra::core::ModelObject* object, double value) const override;
+};
+
+class TransferFunctionAtomClass::DisplayOutputMaxAttributeDefinition : public pindra::core::DoubleAttributeDefinition {
+public:
+    DisplayOutputMaxAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    double getDoubleValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, double value) const override;
+    void setDoubleValue(pindra::core::ModelObject* object, double value) const override;
+    void doSetValue(pindra::core::ModelObject* object, double value) const override;
+};
+
+class TransferFunctionAtomClass::EngineLevelMinAttributeDefinition : public pindra::core::DoubleAttributeDefinition {
+public:
+    EngineLevelMinAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    double getDoubleValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, double value) const override;
+    void setDoubleValue(pindra::core::ModelObject* object, double value) const override;
+    void doSetValue(pindra::core::ModelObject* object, double value) const override;
+};
+
+class TransferFunctionAtomClass::EngineLevelMaxAttributeDefinition : public pindra::core::DoubleAttributeDefinition {
+public:
+    EngineLevelMaxAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    double getDoubleValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, double value) const override;
+    void setDoubleValue(pindra::core::ModelObject* object, double value) const override;
+    void doSetValue(pindra::core::ModelObject* object, double value) const override;
 };
 
 } // namespace mvr::common_atoms

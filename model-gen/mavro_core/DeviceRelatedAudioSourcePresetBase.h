@@ -20,10 +20,6 @@ public:
 
     base::core::String const& getPathToSourceInDevice() const { return mPathToSourceInDevice; }
     base::core::SmartPtr<pindra::core::StringAttribute> getPathToSourceInDeviceAttribute() const;
-    // The engine's change: queued for the application, then stored; no hook runs.
-    void setPathToSourceInDevice(base::core::String const& pathToSourceInDevice);
-    // The application's change; stores the value when it differs.
-    virtual void doSetPathToSourceInDevice(base::core::String const& pathToSourceInDevice);
 
 private:
     friend class DeviceRelatedAudioSourcePresetClass;

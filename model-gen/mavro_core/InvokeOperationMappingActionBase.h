@@ -20,10 +20,6 @@ public:
 
     int32_t getOperationIdToInvoke() const { return mOperationIdToInvoke; }
     base::core::SmartPtr<pindra::core::Int32Attribute> getOperationIdToInvokeAttribute() const;
-    // The engine's change: queued for the application, then stored; no hook runs.
-    void setOperationIdToInvoke(int32_t operationIdToInvoke);
-    // The application's change; stores the value when it differs.
-    virtual void doSetOperationIdToInvoke(int32_t operationIdToInvoke);
 
 private:
     friend class InvokeOperationMappingActionClass;

@@ -33,20 +33,6 @@ SetAttributeToKnobValueMappingActionBase::getAttributeIdAttribute() const {
             this, SetAttributeToKnobValueMappingActionClass::getInstance()->getAttributeIdAttributeDefinition()));
 }
 
-void SetAttributeToKnobValueMappingActionBase::setAttributeId(int32_t attributeId) {
-    pindra::client::Client* client = pindra::client::Client::get(this);
-    if (pindra::protocol::ProtocolReductionBuffer* buffer = client ? client->getReductionBuffer() : nullptr)
-        buffer->updateAttributeValue(
-                this, SetAttributeToKnobValueMappingActionClass::getInstance()->getAttributeIdAttributeDefinition(),
-                attributeId);
-    mAttributeId = attributeId;
-}
-
-void SetAttributeToKnobValueMappingActionBase::doSetAttributeId(int32_t attributeId) {
-    if (mAttributeId != attributeId)
-        mAttributeId = attributeId;
-}
-
 pindra::core::OneToOneRelationship* SetAttributeToKnobValueMappingActionBase::getValueTypeRelationship() const {
     return const_cast<pindra::core::OneToOneRelationship*>(&mValueTypeRelationship);
 }

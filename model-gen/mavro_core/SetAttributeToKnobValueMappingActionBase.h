@@ -26,10 +26,6 @@ public:
 
     int32_t getAttributeId() const { return mAttributeId; }
     base::core::SmartPtr<pindra::core::Int32Attribute> getAttributeIdAttribute() const;
-    // The engine's change: queued for the application, then stored; no hook runs.
-    void setAttributeId(int32_t attributeId);
-    // The application's change; stores the value when it differs.
-    virtual void doSetAttributeId(int32_t attributeId);
 
     ValueTypeBase* getValueType() const;
     pindra::core::OneToOneRelationship* getValueTypeRelationship() const;

@@ -3,7 +3,6 @@
 #include "model-gen/mavro_core/SetAttributeToValueMappingActionClass.h"
 #include "model-gen/mavro_core/ValueTypeBase.h"
 #include "pindra/client/Client.h"
-#include "pindra/protocol/ProtocolReductionBuffer.h"
 
 namespace mvr::core {
 
@@ -25,20 +24,6 @@ base::core::SmartPtr<pindra::core::Int32Attribute>
 SetAttributeToValueMappingActionBase::getAttributeIdAttribute() const {
     return base::core::SmartPtr<pindra::core::Int32Attribute>(new pindra::core::Int32Attribute(
             this, SetAttributeToValueMappingActionClass::getInstance()->getAttributeIdAttributeDefinition()));
-}
-
-void SetAttributeToValueMappingActionBase::setAttributeId(int32_t attributeId) {
-    pindra::client::Client* client = pindra::client::Client::get(this);
-    if (pindra::protocol::ProtocolReductionBuffer* buffer = client ? client->getReductionBuffer() : nullptr)
-        buffer->updateAttributeValue(
-                this, SetAttributeToValueMappingActionClass::getInstance()->getAttributeIdAttributeDefinition(),
-                attributeId);
-    mAttributeId = attributeId;
-}
-
-void SetAttributeToValueMappingActionBase::doSetAttributeId(int32_t attributeId) {
-    if (mAttributeId != attributeId)
-        mAttributeId = attributeId;
 }
 
 pindra::core::OneToOneRelationship* SetAttributeToValueMappingActionBase::getValueTypeRelationship() const {

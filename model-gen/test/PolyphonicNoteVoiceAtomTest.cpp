@@ -23,6 +23,8 @@
 
 #include <memory>
 #include <stdexcept>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -248,6 +250,59 @@ TEST_F(PolyphonicNoteVoiceAtomTest, AGlideOfAtMostOneMillisecondDoesNotGlide) {
         EXPECT_EQ(c.noGlide, voices->getNoGlide());
         EXPECT_FLOAT_EQ(c.rate, voices->getLastGlideRate());
     }
+}
+
+// A glide-time parameter that writes down when it is attached to an owner and detached from it, and an atom
+// that writes down the announcement of a change of its one-to-one relationships.
+class JournalingGlideTime final : public mvr::core::DecimalValueAtom {
+public:
+    JournalingGlideTime(std::string name, std::vector<std::string>* log) : mName(std::move(name)), mLog(log) {}
+    void setParentRelationship(pindra::core::Relationship* relationship) override {
+        mLog->push_back(mName + (relationship != nullptr ? " attached" : " detached"));
+        DecimalValueAtom::setParentRelationship(relationship);
+    }
+
+private:
+    std::string const mName;
+    std::vector<std::string>* const mLog;
+};
+
+class AnnouncingVoiceAtom final : public PolyphonicNoteVoiceAtom {
+public:
+    explicit AnnouncingVoiceAtom(std::vector<std::string>* log) : mLog(log) {}
+    void aboutToChangeOneToOneRelationship(pindra::core::OneToOneRelationship* relationship,
+                                           pindra::core::ModelObject* newValue, bool deleted) override {
+        mLog->push_back("announced");
+        PolyphonicNoteVoiceAtom::aboutToChangeOneToOneRelationship(relationship, newValue, deleted);
+    }
+
+private:
+    std::vector<std::string>* const mLog;
+};
+
+// Replacing the glide time announces the change, detaches the old parameter and then attaches the new one;
+// the same parameter again changes nothing.
+TEST(PolyphonicNoteVoiceAtomRelationships, ReplacingTheGlideTimeDetachesTheOldParameterFirst) {
+    modeltest::registeredModel();
+    std::vector<std::string> log;
+    auto owner = componenttest::makeJournaling<AnnouncingVoiceAtom>(&log);
+    auto first = componenttest::makeJournaling<JournalingGlideTime>("first", &log);
+    auto second = componenttest::makeJournaling<JournalingGlideTime>("second", &log);
+    owner->doSetGlideTime(first.get());
+    EXPECT_EQ(log, (std::vector<std::string>{"announced", "first attached"}));
+    log.clear();
+    owner->doSetGlideTime(second.get());
+    EXPECT_EQ(log, (std::vector<std::string>{"announced", "first detached", "second attached"}));
+    EXPECT_EQ(first->getParentRelationship(), nullptr);
+    EXPECT_EQ(second->getParentRelationship(), owner->getGlideTimeRelationship());
+    EXPECT_EQ(owner->getGlideTime(), second.get());
+    log.clear();
+    owner->doSetGlideTime(second.get());
+    EXPECT_EQ(log, std::vector<std::string>{});
+    EXPECT_EQ(owner->getGlideTime(), second.get());
+    owner->doSetGlideTime(nullptr);
+    EXPECT_EQ(log, (std::vector<std::string>{"announced", "second detached"}));
+    EXPECT_EQ(owner->getGlideTime(), nullptr);
 }
 
 TEST_F(PolyphonicNoteVoiceAtomTest, WithoutAGlideTimeParameterNothingGlides) {

@@ -9,6 +9,8 @@
 #include "model-gen/mavro_core/ChannelCount.h"
 #include "model-gen/test/ComponentTestSupport.h"
 #include "model-gen/test/DocumentRootNodeTestSupport.h"
+#include "model-gen/test/MessageRecordingNode.h"
+#include "model-gen/test/ModelTestSupport.h"
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/cpp/core/Context.h"
 #include "src/main/cpp/core/PortList.h"
@@ -428,6 +430,51 @@ TEST_F(VoiceCombinerTest, SettingsReachTheRunningProcessorAtOnce) {
     EXPECT_EQ(250, running->getFadeOutTime());
     EXPECT_TRUE(running->isGateAudio());
     EXPECT_TRUE(atom->getGateIsAudio());
+}
+
+// "gate_is_audio" is sent (2) only when it changes; "fade_out_time" is sent (1) on every call and takes any
+// int32 in the model, negative ones too, while the processor clamps what it uses.
+TEST_F(VoiceCombinerTest, TheGateFlagIsSentOncePerChangeAndTheFadeTimeTakesEveryInt32) {
+    auto* definition = mvr::common_atoms::AudioVoiceCombinerAtomClass::getInstance();
+    EXPECT_FALSE(definition->getGateIsAudioAttributeDefinition()->isTransient());
+    EXPECT_TRUE(definition->getFadeOutTimeAttributeDefinition()->isTransient());
+    using Recorded = componenttest::Recorded<mvr::common_atoms::AudioVoiceCombinerAtom>;
+    auto recorded = componenttest::makeJournaling<Recorded>();
+    withDefaults(recorded.get(), definition);
+    std::unique_ptr<mvr::core::EngineObjectNode> built;
+    change([&] { built.reset(recorded->createEngineObjectNodeHierarchy()); });
+    change([&] { recorded->doSetGateIsAudio(false); });
+    EXPECT_EQ(recorded->sent, componenttest::Journal{});
+    change([&] {
+        recorded->doSetGateIsAudio(true);
+        recorded->doSetGateIsAudio(true);
+    });
+    EXPECT_EQ(recorded->sent, componenttest::Journal{"2 code 3 true"});
+    recorded->sent.clear();
+    change([&] {
+        recorded->doSetFadeOutTime(INT32_MIN);
+        recorded->doSetFadeOutTime(-1);
+        recorded->doSetFadeOutTime(-1);
+        recorded->doSetFadeOutTime(INT32_MAX);
+    });
+    EXPECT_EQ(recorded->sent,
+              (componenttest::Journal{"1 code 1 -2147483648", "1 code 1 -1", "1 code 1 -1", "1 code 1 2147483647"}));
+    EXPECT_EQ(recorded->getFadeOutTime(), INT32_MAX);
+    built.reset();
+    idle();
+    // The declared bounds are the int32 extremes themselves, so a read takes either.
+    auto* fade = definition->getFadeOutTimeAttributeDefinition();
+    ASSERT_NE(fade->getMinValue(), nullptr);
+    ASSERT_NE(fade->getMaxValue(), nullptr);
+    for (int32_t extreme : {INT32_MIN, INT32_MAX}) {
+        fade->initValue(atom.get(), extreme);
+        auto read = modeltest::registeredModel()->readObject(
+            modeltest::bytesOf(atom.get(), pindra::core::WriteOptions::ALL_PROPERTIES),
+            pindra::core::ReadOptions::ALL_PROPERTIES);
+        auto* readAtom = dynamic_cast<mvr::common_atoms::AudioVoiceCombinerAtom*>(read.get());
+        ASSERT_NE(readAtom, nullptr);
+        EXPECT_EQ(readAtom->getFadeOutTime(), extreme);
+    }
 }
 
 TEST_F(VoiceCombinerTest, TheVoiceSumAddsVoicesThatAreNotAsleepAndPassesOneVoiceOn) {
