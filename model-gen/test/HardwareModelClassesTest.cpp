@@ -214,9 +214,11 @@ TEST(HardwareModelClassesTest, EveryClassHasItsIdParentAndMembersWithTheirKindsB
         EXPECT_EQ(members, row.members);
         EXPECT_EQ(definition->isAbstract(), row.abstract);
         // No member of these classes takes a listener (the framework's object id aside).
-        for (pindra::core::AttributeDefinition* attribute : definition->getAttributeDefinitions())
-            if (attribute->getId() != 14)
+        for (pindra::core::AttributeDefinition* attribute : definition->getAttributeDefinitions()) {
+            if (attribute->getId() != 14) {
                 EXPECT_FALSE(attribute->isObservable()) << modeltest::text(attribute->getName());
+            }
+        }
         if (row.abstract)
             continue;
         SmartPtr<ModelObject> allocated(definition->allocate());
