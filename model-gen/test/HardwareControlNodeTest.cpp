@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -191,6 +192,24 @@ TEST(HardwareControlNodeTest, ARelativeControlMovesOnlyItsRelativeMappings) {
     control.endTouch(false);
     control.removeChildNode(core::ContinuousHardwareControlNode::MAPPINGS, &relative, 1);
     control.removeChildNode(core::ContinuousHardwareControlNode::MAPPINGS, &absolute, 0);
+}
+
+TEST(HardwareControlNodeTest, ASteppedParameterIsNeverAdjustedWithoutAStepSize) {
+    for (double stepSize : {0.0, std::numeric_limits<double>::quiet_NaN()}) {
+        SCOPED_TRACE(stepSize);
+        FakeParameter stepped(0.5, true);
+        core::RelativeHardwareControlParameterMappingNode mapping(nullptr, &stepped, 0.0, 1.0, 1.0);
+        core::RelativeHardwareControlNode control(nullptr, 1.0, stepSize);
+        mapping.hardwareControlAdjusted(&control, 0.3, 0.25);
+        ASSERT_NEAR(0.05, mapping.getRemainder(), 1e-12);
+        // The remainder keeps what it had, only a turn back drops it.
+        mapping.hardwareControlAdjusted(&control, 0.6, stepSize);
+        EXPECT_NEAR(0.05, mapping.getRemainder(), 1e-12);
+        mapping.hardwareControlAdjusted(&control, -0.6, stepSize);
+        EXPECT_EQ(0.0, mapping.getRemainder());
+        EXPECT_EQ(1, stepped.steps);
+        EXPECT_EQ(0, stepped.sets);
+    }
 }
 
 TEST(HardwareControlNodeTest, AMappingWhoseParameterLeftTheTreeMovesAndTouchesNothing) {

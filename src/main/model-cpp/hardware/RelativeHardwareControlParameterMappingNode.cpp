@@ -29,7 +29,8 @@ void RelativeHardwareControlParameterMappingNode::hardwareControlAdjusted(Hardwa
         mRemainder = 0.0;
     double const x = a * mSensitivity + mRemainder;
     if (parameter->isSteppedForController()) {
-        if (stepSize == 0.0)
+        // Without a step size nothing moves (a NaN would make the step count undefined).
+        if (stepSize == 0.0 || std::isnan(stepSize))
             return;
         if (x > 0) {
             int const n = static_cast<int>(std::floor((x + 0.0001) / stepSize));
