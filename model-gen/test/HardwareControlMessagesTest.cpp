@@ -10,7 +10,6 @@
 #include "model-gen/test/ComponentTestSupport.h"
 #include "model-gen/test/DocumentTestSupport.h"
 #include "model-gen/test/MessageRecordingNode.h"
-#include "pindra/core/OneToManyRelationshipDefinition.h"
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/model-cpp/hardware/AbsoluteHardwareControl.h"
 #include "src/main/model-cpp/hardware/AbsoluteHardwareControlParameterMapping.h"
@@ -64,12 +63,6 @@ SmartPtr<Listening<T>> made(pindra::core::ClassDefinition* definition, int32_t i
     return object;
 }
 
-void addItem(ModelObject* owner, char const* list, ModelObject* item) {
-    auto* relationship = dynamic_cast<pindra::core::OneToManyRelationshipDefinition*>(
-        owner->getDefinition()->getPropertyDefinition(base::core::String(list)));
-    relationship->addInitItem(owner, relationship->getFieldPointer(owner), item);
-}
-
 // A request per line as documenttest::describe writes it; an invocation followed by its arguments.
 void describeWithArguments(ModelObject* request, std::vector<std::string>& out) {
     if (auto* composite = dynamic_cast<pindra::protocol::CompositeRequest*>(request)) {
@@ -98,12 +91,12 @@ protected:
             core::RelativeHardwareControlParameterMappingClass::getInstance(), 24);
         absoluteMapping = made<core::AbsoluteHardwareControlParameterMapping>(
             core::AbsoluteHardwareControlParameterMappingClass::getInstance(), 25);
-        addItem(relative.get(), "parameter_mappings", relativeMapping.get());
-        addItem(absolute.get(), "parameter_mappings", absoluteMapping.get());
+        modeltest::addToList(relative.get(), "parameter_mappings", relativeMapping.get());
+        modeltest::addToList(absolute.get(), "parameter_mappings", absoluteMapping.get());
         for (ModelObject* control :
              {static_cast<ModelObject*>(relative.get()), static_cast<ModelObject*>(absolute.get()),
               static_cast<ModelObject*>(button.get())})
-            addItem(controller.get(), "hardware_controls", control);
+            modeltest::addToList(controller.get(), "hardware_controls", control);
         change([&] {
             for (core::EngineObject* o : objects())
                 nodes.emplace_back(o->createEngineObjectNode());

@@ -33,7 +33,6 @@
 #include "model-gen/test/ModelTestSupport.h"
 #include "pindra/core/CannotReadAbstractObjectException.h"
 #include "pindra/core/NullValueNotAllowedException.h"
-#include "pindra/core/OneToManyRelationshipDefinition.h"
 #include "pindra/core/UnexpectedObjectTypeException.h"
 #include "pindra/core/ValueOutOfRangeException.h"
 #include "pindra/protocol/test/RegistryListing.h"
@@ -73,11 +72,6 @@ pindra::core::PropertyDefinition* member(ModelObject* owner, char const* name) {
 
 void initDouble(ModelObject* owner, char const* name, double value) {
     dynamic_cast<pindra::core::DoubleAttributeDefinition*>(member(owner, name))->initValue(owner, value);
-}
-
-void addItem(ModelObject* owner, char const* list, ModelObject* item) {
-    auto* relationship = dynamic_cast<pindra::core::OneToManyRelationshipDefinition*>(member(owner, list));
-    relationship->addInitItem(owner, relationship->getFieldPointer(owner), item);
 }
 
 // A value atom as the application sends it: with its value type and its shared-memory helper, which
@@ -243,8 +237,8 @@ TEST(HardwareModelClassesTest, ARelativeControlWithTwoMappingsComesBackByteForBy
     SmartPtr<ModelObject> b = mapping(3578, 23, second.get());
     initDouble(a.get(), "sensitivity", 2.0);
     initDouble(b.get(), "min_normalized_value", 0.75);
-    addItem(control.get(), "parameter_mappings", a.get());
-    addItem(control.get(), "parameter_mappings", b.get());
+    modeltest::addToList(control.get(), "parameter_mappings", a.get());
+    modeltest::addToList(control.get(), "parameter_mappings", b.get());
 
     for (auto [options, readOptions] :
          {std::pair{pindra::core::WriteOptions::ALL_PROPERTIES, pindra::core::ReadOptions::ALL_PROPERTIES},
@@ -267,7 +261,7 @@ TEST(HardwareModelClassesTest, TheNonTransientFilterLeavesOutTheControlsAndTheKn
     modeltest::registeredModel();
     SmartPtr<ModelObject> controller = object(core::HardwareControllerClass::getInstance()->getId(), 20);
     SmartPtr<ModelObject> button = object(3571, 24);
-    addItem(controller.get(), "hardware_controls", button.get());
+    modeltest::addToList(controller.get(), "hardware_controls", button.get());
     // The class id alone.
     EXPECT_EQ(modeltest::bytesOf(controller.get()), (Bytes{0x00, 0x00, 0x0D, 0xF2}));
     EXPECT_GT(allBytesOf(controller.get()).size(), 4u);
@@ -277,7 +271,7 @@ TEST(HardwareModelClassesTest, TheNonTransientFilterLeavesOutTheControlsAndTheKn
     initDouble(knob.get(), "min_value", 0.25);
     initDouble(knob.get(), "max_value", 0.75);
     SmartPtr<ModelObject> listed = mapping(3557, 31, booleanAtom(42).get());
-    addItem(knob.get(), "hardware_control_parameter_mappings", listed.get());
+    modeltest::addToList(knob.get(), "hardware_control_parameter_mappings", listed.get());
     // Class 1605, "attribute_id" 7, no value type, "relative_adjustment_scale" 1.0, "min_value" 0.25 and
     // "max_value" 0.75: the listed mapping is not there.
     Bytes const expected = {0x00, 0x00, 0x06, 0x45, 0x00, 0x00, 0x00, 0x07, 0x00, 0x00, 0x00, 0x00,
@@ -391,14 +385,14 @@ TEST(HardwareModelClassesTest, ReadingRefusesMissingRequiredObjectsAndObjectsOfT
         {"an absolute control with an absolute mapping",
          [] {
              SmartPtr<ModelObject> control = object(3555, 21);
-             addItem(control.get(), "parameter_mappings", mapping(3557, 22, booleanAtom(40).get()).get());
+             modeltest::addToList(control.get(), "parameter_mappings", mapping(3557, 22, booleanAtom(40).get()).get());
              return control;
          },
          Row::ACCEPTED},
         {"an absolute control with a relative mapping",
          [] {
              SmartPtr<ModelObject> control = object(3555, 21);
-             addItem(control.get(), "parameter_mappings", mapping(3578, 22, booleanAtom(40).get()).get());
+             modeltest::addToList(control.get(), "parameter_mappings", mapping(3578, 22, booleanAtom(40).get()).get());
              return control;
          },
          Row::WRONG_TYPE},
@@ -406,7 +400,7 @@ TEST(HardwareModelClassesTest, ReadingRefusesMissingRequiredObjectsAndObjectsOfT
         {"a relative control with an absolute mapping",
          [] {
              SmartPtr<ModelObject> control = object(3554, 21);
-             addItem(control.get(), "parameter_mappings", mapping(3557, 22, booleanAtom(40).get()).get());
+             modeltest::addToList(control.get(), "parameter_mappings", mapping(3557, 22, booleanAtom(40).get()).get());
              return control;
          },
          Row::ACCEPTED},
