@@ -490,7 +490,7 @@ TEST(HardwareModelClassesTest, ReadingRefusesMissingRequiredObjectsAndObjectsOfT
 
 // --- Mapping actions ----------------------------------------------------------------------------------
 
-TEST(HardwareModelClassesTest, MappingActionsHoldTheirDataAndChangeOnlyWhenTheValueDiffers) {
+TEST(HardwareModelClassesTest, MappingActionsHoldTheirDataChangeOnlyWhenTheValueDiffersAndAskForAValueType) {
     modeltest::registeredModel();
     // From its definitions' defaults.
     auto toggle = modeltest::withDefaults<core::SetBoolAttributeToKnobValueMappingActionBase>(
@@ -534,23 +534,19 @@ TEST(HardwareModelClassesTest, MappingActionsHoldTheirDataAndChangeOnlyWhenTheVa
     EXPECT_EQ(knob->getHardwareControlParameterMappingIndex(
                   dynamic_cast<core::HardwareControlParameterMapping*>(listed.get())),
               0u);
-}
 
-TEST(HardwareModelClassesTest, SettingAValueTypeAsksTheApplicationAndKeepsTheStoredOne) {
-    modeltest::registeredModel();
-    auto action = modeltest::withDefaults<core::SetBoolAttributeToKnobValueMappingActionBase>(
-        core::SetBoolAttributeToKnobValueMappingActionClass::getInstance(), 30);
-    auto type = modeltest::withDefaults<core::ValueTypeBase>(core::BooleanValueTypeClass::getInstance(), 31);
-    ASSERT_TRUE(action && type);
-    Lines const sent = documenttest::sentBy(action.get(), [&](pindra::client::Client*) {
-        action->setValueType(type.get());
-        EXPECT_EQ(action->getValueType(), nullptr);
+    // Setting a value type asks the application and keeps the stored one.
+    auto type = modeltest::withDefaults<core::ValueTypeBase>(core::BooleanValueTypeClass::getInstance(), 32);
+    ASSERT_TRUE(type);
+    Lines const sent = documenttest::sentBy(toggle.get(), [&](pindra::client::Client*) {
+        toggle->setValueType(type.get());
+        EXPECT_EQ(toggle->getValueType(), nullptr);
     });
     EXPECT_EQ(sent,
-              (Lines{"set_pointer_value_to_object_change_request object_id=30 property_id=5749 to_object_id=31"}));
+              (Lines{"set_pointer_value_to_object_change_request object_id=30 property_id=5749 to_object_id=32"}));
     // The application's answer runs the hook, which holds the type.
-    action->doSetValueType(type.get());
-    EXPECT_EQ(action->getValueType(), type.get());
+    toggle->doSetValueType(type.get());
+    EXPECT_EQ(toggle->getValueType(), type.get());
 }
 
 } // namespace
