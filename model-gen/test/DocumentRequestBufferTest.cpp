@@ -10,6 +10,7 @@
 #include "model-gen/mavro_core/MavroDocumentClass.h"
 #include "model-gen/mavro_core/RelativeHardwareControlClass.h"
 #include "model-gen/pindra_protocol/InvokeOperationRequestBase.h"
+#include "model-gen/test/ComponentTestSupport.h"
 #include "model-gen/test/DocumentTestSupport.h"
 #include "model-gen/test/ModelTestSupport.h"
 #include "pindra/client/CustomBuffer.h"
@@ -20,6 +21,7 @@
 #include "src/main/model-cpp/hardware/ButtonHardwareControl.h"
 #include "src/main/model-cpp/hardware/HardwareController.h"
 #include "src/main/model-cpp/hardware/RelativeHardwareControl.h"
+#include "src/main/model-cpp/hardware/RelativeHardwareControlNode.h"
 #include "src/main/model-cpp/values/ProtocolValue.h"
 
 #include <gtest/gtest.h>
@@ -350,6 +352,34 @@ TEST(DocumentRequestBufferTest, HardwareClassesHaveTheirIdsParentsAndMembersInOr
     EXPECT_FALSE(core::AbsoluteHardwareControlClass::getInstance()
                          ->getShouldTakeOverImmediatelyAttributeDefinition()
                          ->isSettable());
+}
+
+// The controls' nodes as MIDI input moves them: each reports its movement times its sensitivity, so a
+// control with sensitivity 0 reports 0, which the buffer leaves out.
+class DocumentRequestBufferNodeTest : public componenttest::NodeChangeFixture {};
+
+TEST_F(DocumentRequestBufferNodeTest, AControlWithSensitivityZeroSendsTheApplicationNothing) {
+    Rig rig;
+    core::RelativeHardwareControlClass::getInstance()->getSensitivityAttributeDefinition()->initValue(
+        rig.controls[1].get(), 2.0);
+    std::unique_ptr<core::EngineObjectNode> still;
+    std::unique_ptr<core::EngineObjectNode> moving;
+    change([&] {
+        still.reset(rig.controls[0]->createEngineObjectNode());
+        moving.reset(rig.controls[1]->createEngineObjectNode());
+    });
+    auto* zero = dynamic_cast<core::RelativeHardwareControlNode*>(still.get());
+    auto* two = dynamic_cast<core::RelativeHardwareControlNode*>(moving.get());
+    ASSERT_TRUE(zero && two);
+    EXPECT_EQ(zero->getSensitivity(), 0.0);
+    onClientOf(rig.document.get(), [&](pindra::client::Client*) {
+        zero->adjustValue(1.0, true);
+        two->adjustValue(0.25, true);
+        zero->adjustValue(-3.0, true);
+        idle();
+        // What the next flush sends: one "adjusted_from_engine" of the other control.
+        EXPECT_EQ(rig.pending(), (Pending{{22, 0.5}}));
+    });
 }
 
 } // namespace

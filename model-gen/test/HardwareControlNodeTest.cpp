@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -166,6 +168,81 @@ TEST(HardwareControlNodeTest, RelativeControlsTakeTheirStepSizeAndTouchTracksThe
     EXPECT_TRUE(control.isTouched());
     control.onMessage(core::HardwareControlNode::END_TOUCH_FROM_APPLICATION, nullptr);
     EXPECT_FALSE(control.isTouched());
+}
+
+TEST(HardwareControlNodeTest, ARelativeControlMovesOnlyItsRelativeMappings) {
+    FakeParameter moved(0.5);
+    FakeParameter kept(0.5);
+    core::RelativeHardwareControlParameterMappingNode relative(nullptr, &moved, 0.0, 1.0, 1.0);
+    Mapping absolute(nullptr, &kept, 0.0, 1.0);
+    core::RelativeHardwareControlNode control(nullptr, 1.0, 0.25);
+    // The model keeps an absolute mapping in a relative control's list; its node stays in the list too.
+    control.addChildNode(core::ContinuousHardwareControlNode::MAPPINGS, &absolute, 0);
+    control.addChildNode(core::ContinuousHardwareControlNode::MAPPINGS, &relative, 1);
+    EXPECT_EQ(nullptr, absolute.asRelativeMapping());
+    EXPECT_EQ(&relative, relative.asRelativeMapping());
+    control.adjustValue(0.25, false);
+    EXPECT_DOUBLE_EQ(0.75, moved.value);
+    EXPECT_EQ(0, kept.sets);
+    EXPECT_FALSE(absolute.isCaught());
+    // Touch is not a movement: it reaches both parameters.
+    control.beginTouch(false);
+    EXPECT_EQ(1, moved.touches);
+    EXPECT_EQ(1, kept.touches);
+    control.endTouch(false);
+    control.removeChildNode(core::ContinuousHardwareControlNode::MAPPINGS, &relative, 1);
+    control.removeChildNode(core::ContinuousHardwareControlNode::MAPPINGS, &absolute, 0);
+}
+
+TEST(HardwareControlNodeTest, ASteppedParameterIsNeverAdjustedWithoutAStepSize) {
+    for (double stepSize : {0.0, std::numeric_limits<double>::quiet_NaN()}) {
+        SCOPED_TRACE(stepSize);
+        FakeParameter stepped(0.5, true);
+        core::RelativeHardwareControlParameterMappingNode mapping(nullptr, &stepped, 0.0, 1.0, 1.0);
+        core::RelativeHardwareControlNode control(nullptr, 1.0, stepSize);
+        mapping.hardwareControlAdjusted(&control, 0.3, 0.25);
+        ASSERT_NEAR(0.05, mapping.getRemainder(), 1e-12);
+        // The remainder keeps what it had, only a turn back drops it.
+        mapping.hardwareControlAdjusted(&control, 0.6, stepSize);
+        EXPECT_NEAR(0.05, mapping.getRemainder(), 1e-12);
+        mapping.hardwareControlAdjusted(&control, -0.6, stepSize);
+        EXPECT_EQ(0.0, mapping.getRemainder());
+        EXPECT_EQ(1, stepped.steps);
+        EXPECT_EQ(0, stepped.sets);
+    }
+}
+
+TEST(HardwareControlNodeTest, AMappingWhoseParameterLeftTheTreeMovesAndTouchesNothing) {
+    struct Case {
+        char const* name;
+        std::function<void(std::unique_ptr<FakeParameter>&)> leave;
+    } const cases[] = {
+        {"its delete record applied", [](std::unique_ptr<FakeParameter>& p) { p->releaseControllers(); }},
+        {"destroyed", [](std::unique_ptr<FakeParameter>& p) { p.reset(); }},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto parameter = std::make_unique<FakeParameter>(0.5, false);
+        core::AbsoluteHardwareControlNode fader(nullptr, 0.0, true);
+        core::RelativeHardwareControlNode encoder(nullptr, 1.0, 0.0);
+        Mapping absolute(nullptr, parameter.get(), 0.0, 1.0);
+        core::RelativeHardwareControlParameterMappingNode relative(nullptr, parameter.get(), 0.0, 1.0, 1.0);
+        absolute.hardwareControlMovedTo(&fader, true, 0.25, Mapping::IMMEDIATE);
+        ASSERT_EQ(1, parameter->sets);
+        c.leave(parameter);
+        EXPECT_EQ(nullptr, absolute.getParameter());
+        EXPECT_EQ(nullptr, relative.getParameter());
+        // Under the address sanitizer a call into a destroyed parameter would stop here.
+        absolute.hardwareControlMovedTo(&fader, true, 0.75, Mapping::IMMEDIATE);
+        relative.hardwareControlAdjusted(&encoder, 0.1, 0.0);
+        absolute.parameterTouchBegins(&fader);
+        relative.parameterTouchEnds(&encoder);
+        if (parameter) {
+            EXPECT_EQ(1, parameter->sets);
+            EXPECT_DOUBLE_EQ(0.25, parameter->value);
+            EXPECT_EQ(0, parameter->touches);
+        }
+    }
 }
 
 } // namespace

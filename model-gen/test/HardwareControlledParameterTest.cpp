@@ -417,4 +417,137 @@ TEST_F(HardwareControlledParameterTest, MovingAndTouchingAllocateNothingOnTheAud
     EXPECT_EQ(21u * 3u, recorder.getPendingAutomationChangeCount());
 }
 
+TEST_F(HardwareControlledParameterTest, TakeOverRowsMoveTheParameterAndReportTheCaughtState) {
+    std::string const caught = "bool_value_change_request object_id=11 property_id=10754 value=true";
+    std::string const moved = "invoke_operation_request object_id=12 operation_id=9800";
+    struct Case {
+        char const* name;
+        double start;
+        int mode;
+        std::vector<double> positions;
+        std::vector<double> after; // normalized, after each position
+        bool caught;
+        Lines sent;
+    } const cases[] = {
+        {"catch: the move from 0.6 to 0.8 passes 0.7",
+         0.7,
+         Mapping::CATCH,
+         {0.1, 0.3, 0.6, 0.8},
+         {0.7, 0.7, 0.7, 0.8},
+         true,
+         {caught, moved}},
+        {"catch: 0.68 is close enough to 0.7", 0.7, Mapping::CATCH, {0.68}, {0.68}, true, {caught, moved}},
+        // 0.8 + (-0.2 / -0.6) x 0.2.
+        {"value scaling: the first position is only remembered",
+         0.8,
+         Mapping::VALUE_SCALING,
+         {0.2, 0.4},
+         {0.8, 0.8 + 0.2 / 3.0},
+         false,
+         {moved}},
+        // The ordinal 2 names no mode: nothing is moved, caught or reported, also at the parameter's value.
+        {"mode 2", 0.5, 2, {0.1, 0.5, 0.9}, {0.5, 0.5, 0.5}, false, {}},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        nodes.clear();
+        atoms.clear();
+        core::DecimalValueAtomNode* parameter = decimal(c.start, 1.0, 12);
+        core::AbsoluteHardwareControlNode* control = absoluteControl({atoms[0].get()});
+        Lines const sent = documenttest::sentBy(absolute.get(), [&](pindra::client::Client*) {
+            for (size_t i = 0; i < c.positions.size(); ++i) {
+                absoluteMapping(0)->hardwareControlMovedTo(control, false, c.positions[i], c.mode);
+                EXPECT_NEAR(c.after[i], parameter->getNormalizedValue(), 1e-6) << c.positions[i];
+            }
+            idle();
+        });
+        EXPECT_EQ(c.caught, absoluteMapping(0)->isCaught());
+        EXPECT_EQ(sent, c.sent);
+        controlNode.reset();
+    }
+}
+
+TEST_F(HardwareControlledParameterTest, AParameterMovedElsewhereAfterACatchIsReportedUncaughtAtTheNextMovement) {
+    decimal(0.5, 1.0, 12);
+    core::AbsoluteHardwareControlNode* control = absoluteControl({atoms[0].get()});
+    Mapping* mapping = absoluteMapping(0);
+    Lines const first = documenttest::sentBy(absolute.get(), [&](pindra::client::Client*) {
+        mapping->hardwareControlMovedTo(control, false, 0.52, Mapping::CATCH);
+        idle();
+    });
+    EXPECT_EQ(first, (Lines{"bool_value_change_request object_id=11 property_id=10754 value=true",
+                            "invoke_operation_request object_id=12 operation_id=9800"}));
+    auto* atom = static_cast<core::DecimalValueAtom*>(atoms[0].get());
+    Lines const second = documenttest::sentBy(absolute.get(), [&](pindra::client::Client*) {
+        change([&] { atom->doSetValue(0.9); });
+        mapping->hardwareControlMovedTo(control, false, 0.3, Mapping::CATCH);
+        idle();
+    });
+    EXPECT_EQ(second, (Lines{"bool_value_change_request object_id=11 property_id=10754 value=false"}));
+    EXPECT_FALSE(static_cast<core::AbsoluteHardwareControlParameterMapping*>(absolute->getParameterMappingAt(0))
+                     ->getHasBeenCaught());
+}
+
+TEST_F(HardwareControlledParameterTest, RelativeRowsWithBoundsAnInvertedRangeAndSteps) {
+    // Bounds 0.2 to 0.8 from 0.5: +0.1 gives 0.6, +0.3 stops at 0.8 and keeps nothing of the rest.
+    core::DecimalValueAtomNode* bounded = decimal(0.5);
+    core::RelativeHardwareControlParameterMappingNode within(nullptr, bounded, 0.2, 0.8, 1.0);
+    core::RelativeHardwareControlNode encoder(nullptr, 1.0, 0.0);
+    within.hardwareControlAdjusted(&encoder, 0.1, 0.0);
+    EXPECT_NEAR(0.6, bounded->getNormalizedValue(), 1e-6);
+    within.hardwareControlAdjusted(&encoder, 0.3, 0.0);
+    EXPECT_NEAR(0.8, bounded->getNormalizedValue(), 1e-6);
+    EXPECT_NEAR(0.0, within.getRemainder(), 1e-6);
+    // Inverted bounds: up moves down.
+    core::DecimalValueAtomNode* inverted = decimal(0.5);
+    core::RelativeHardwareControlParameterMappingNode downwards(nullptr, inverted, 0.8, 0.2, 1.0);
+    downwards.hardwareControlAdjusted(&encoder, 0.1, 0.0);
+    EXPECT_NEAR(0.4, inverted->getNormalizedValue(), 1e-6);
+
+    // Step size 0.25: three times +0.1 make one step and leave 0.05; -0.1 drops that and keeps -0.1.
+    core::IndexedValueAtomNode* stepped = indexed(10);
+    core::RelativeHardwareControlParameterMappingNode steps(nullptr, stepped, 0.0, 1.0, 1.0);
+    struct Step {
+        double amount;
+        int32_t index;
+        double remainder;
+    } const rows[] = {{0.1, 0, 0.1}, {0.1, 0, 0.2}, {0.1, 1, 0.05}, {-0.1, 1, -0.1}};
+    for (Step const& row : rows) {
+        steps.hardwareControlAdjusted(&encoder, row.amount, 0.25);
+        EXPECT_EQ(row.index, stepped->getValue()) << row.amount;
+        EXPECT_NEAR(row.remainder, steps.getRemainder(), 1e-9) << row.amount;
+    }
+    // A hair below a whole step counts as the step.
+    core::IndexedValueAtomNode* hair = indexed(10);
+    core::RelativeHardwareControlParameterMappingNode almost(nullptr, hair, 0.0, 1.0, 1.0);
+    almost.hardwareControlAdjusted(&encoder, 0.24995, 0.25);
+    EXPECT_EQ(1, hair->getValue());
+    EXPECT_EQ(0.0, almost.getRemainder());
+}
+
+TEST_F(HardwareControlledParameterTest, MappingsOfAParameterWhoseNodeLeftTheTreeMoveNothing) {
+    auto type = modeltest::withDefaults<core::DecimalValueTypeBase>(core::DecimalValueTypeClass::getInstance());
+    type->doSetMax(1.0);
+    auto atom = modeltest::withDefaults<core::DecimalValueAtom>(core::DecimalValueAtomClass::getInstance(), 12);
+    core::ValueAtomClass::getInstance()->getValueTypeRelationshipDefinition()->initValue(atom.get(), type.get());
+    atom->doSetValue(0.5);
+    // The atom's own node, which the node manager retires.
+    change([&] { atom->createEngineObjectNode(); });
+    ASSERT_NE(nullptr, dynamic_cast<core::DecimalValueAtomNode*>(atom->getNode()));
+    core::AbsoluteHardwareControlNode* control = absoluteControl({atom.get()}, true);
+    auto* node = static_cast<core::DecimalValueAtomNode*>(atom->getNode());
+    control->setValue(0.25, false);
+    EXPECT_NEAR(0.25, node->getNormalizedValue(), 1e-6);
+    // Applying the delete record lets the mappings go, before the node comes back to be destroyed.
+    change([&] { atom->deleteEngineObjectNode(); });
+    EXPECT_EQ(nullptr, absoluteMapping(0)->getParameter());
+    idle();
+    EXPECT_EQ(nullptr, atom->getNode());
+    // Under the address sanitizer a call into the retired node would stop here.
+    control->setValue(0.75, true);
+    control->beginTouch(true);
+    control->endTouch(true);
+    idle();
+}
+
 } // namespace

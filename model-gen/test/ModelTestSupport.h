@@ -5,6 +5,7 @@
 #include "pindra/core/ClassDefinition.h"
 #include "pindra/core/MemberDefinition.h"
 #include "pindra/core/Model.h"
+#include "pindra/core/OneToManyRelationshipDefinition.h"
 #include "pindra/core/OneToOneRelationshipDefinition.h"
 #include "pindra/core/ModelObject.h"
 #include "pindra/core/PropertyDefinition.h"
@@ -79,6 +80,13 @@ inline void setOne(pindra::core::ModelObject* owner, char const* name, pindra::c
     static_cast<pindra::core::OneToOneRelationshipDefinition*>(
             owner->getDefinition()->getPropertyDefinition(base::core::String(name)))
             ->initValue(owner, target);
+}
+
+// Appends item to the list `name` of owner, as a document being read would.
+inline void addToList(pindra::core::ModelObject* owner, char const* name, pindra::core::ModelObject* item) {
+    auto* list = static_cast<pindra::core::OneToManyRelationshipDefinition*>(
+        owner->getDefinition()->getPropertyDefinition(base::core::String(name)));
+    list->addInitItem(owner, list->getFieldPointer(owner), item);
 }
 
 } // namespace modeltest

@@ -181,6 +181,11 @@ void ControlledValueAtomNode::endTouchByController(HardwareControlNode*) {
     sendMessage(ValueAtom::REPORT_TOUCH_BY_CONTROLLER_ENDS, nullptr);
 }
 
+void ControlledValueAtomNode::beforeDeletion() {
+    releaseControllers();
+    ValueAtomNode::beforeDeletion();
+}
+
 void ControlledValueAtomNode::reportControllerValue(engine::Arguments* value, HardwareControlNode* control) {
     sendMessage(ValueAtom::REPORT_ENGINE_VALUE, value->addNodePointer(control));
 }

@@ -128,6 +128,8 @@ public:
     void adjustByStepsFromController(int steps, double min, double max, HardwareControlNode* control) override;
     void beginTouchByController(HardwareControlNode* control) override;
     void endTouchByController(HardwareControlNode* control) override;
+    // Mappings still bound to the node move nothing once it leaves the tree.
+    void beforeDeletion() override;
 
 protected:
     // Message 1: the value a controller set (slot 1 its node, which may be null), for the model to store

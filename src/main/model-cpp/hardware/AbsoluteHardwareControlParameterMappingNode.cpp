@@ -20,21 +20,22 @@ void AbsoluteHardwareControlParameterMappingNode::hardwareControlMovedTo(Hardwar
 // Audio thread.
 void AbsoluteHardwareControlParameterMappingNode::hardwareControlMovedTo(HardwareControlNode* control, bool immediate,
                                                                          double e, int mode) {
-    if (mParameter == nullptr)
+    HardwareControlledParameter* const parameter = getParameter();
+    if (parameter == nullptr)
         return;
     bool const wasCaught = mCaught;
-    double const cur = mParameter->getNormalizedValue();
+    double const cur = parameter->getNormalizedValue();
     bool byMode = false;
     if (cur == mLastValueSet || mLastValueSet == -1.0) {
         if (mCaught || mode == IMMEDIATE || immediate)
-            setNormalizedValueImmediately(control, e);
+            setNormalizedValueImmediately(parameter, control, e);
         else
             byMode = true;
     } else {
         // Something else changed the parameter since this mapping set it.
         mCaught = false;
         if (mode == IMMEDIATE || immediate)
-            setNormalizedValueImmediately(control, e);
+            setNormalizedValueImmediately(parameter, control, e);
         else
             byMode = true;
     }
@@ -42,18 +43,18 @@ void AbsoluteHardwareControlParameterMappingNode::hardwareControlMovedTo(Hardwar
         double const h = mLastHardwareValue;
         if (mode == CATCH) {
             if (isValueCloseEnoughForTakeOver(e, cur))
-                setNormalizedValueImmediately(control, e);
+                setNormalizedValueImmediately(parameter, control, e);
             else if (h != -1.0 && ((e > h && h <= cur && cur <= e) || (e <= h && e <= cur && cur <= h)))
-                setNormalizedValueImmediately(control, e);
+                setNormalizedValueImmediately(parameter, control, e);
         } else if (mode == VALUE_SCALING) {
             if (isValueCloseEnoughForTakeOver(e, cur)) {
-                setNormalizedValueImmediately(control, e);
+                setNormalizedValueImmediately(parameter, control, e);
             } else if (h != -1.0) {
                 double const d = e - h;
                 double const divisor = d > 0 ? e - 1.0 : e;
                 if (std::fabs(divisor) > 0.01) {
                     double const ratio = d > 0 ? (cur - 1.0) / divisor : cur / divisor;
-                    incrementNormalized(control, ratio * d);
+                    incrementNormalized(parameter, control, ratio * d);
                 }
             }
         }
@@ -64,17 +65,19 @@ void AbsoluteHardwareControlParameterMappingNode::hardwareControlMovedTo(Hardwar
         sendMessage(CAUGHT_CHANGED, engine::Arguments::createWithBool(mCaught));
 }
 
-void AbsoluteHardwareControlParameterMappingNode::setNormalizedValueImmediately(HardwareControlNode* control,
+void AbsoluteHardwareControlParameterMappingNode::setNormalizedValueImmediately(HardwareControlledParameter* parameter,
+                                                                                HardwareControlNode* control,
                                                                                 double x) {
     if (!(mMin == 0.0 && mMax == 1.0))
         x = std::clamp(mMin + x * (mMax - mMin), 0.0, 1.0);
-    mParameter->setNormalizedValueFromController(control, x);
+    parameter->setNormalizedValueFromController(control, x);
     mCaught = true;
-    mLastValueSet = mParameter->getNormalizedValue();
+    mLastValueSet = parameter->getNormalizedValue();
 }
 
-void AbsoluteHardwareControlParameterMappingNode::incrementNormalized(HardwareControlNode* control, double d) {
-    mParameter->setNormalizedValueFromController(control, std::clamp(mParameter->getNormalizedValue() + d, 0.0, 1.0));
+void AbsoluteHardwareControlParameterMappingNode::incrementNormalized(HardwareControlledParameter* parameter,
+                                                                      HardwareControlNode* control, double d) {
+    parameter->setNormalizedValueFromController(control, std::clamp(parameter->getNormalizedValue() + d, 0.0, 1.0));
 }
 
 } // namespace mvr::core

@@ -26,8 +26,8 @@ public:
     bool isCaught() const { return mCaught; }
 
 private:
-    void setNormalizedValueImmediately(HardwareControlNode* control, double x);
-    void incrementNormalized(HardwareControlNode* control, double d);
+    void setNormalizedValueImmediately(HardwareControlledParameter* parameter, HardwareControlNode* control, double x);
+    void incrementNormalized(HardwareControlledParameter* parameter, HardwareControlNode* control, double d);
 
     bool mCaught = false;
     double mLastHardwareValue = -1.0;

@@ -4,6 +4,10 @@
 
 namespace mvr::core {
 
+HardwareControlParameterMappingNode::~HardwareControlParameterMappingNode() {
+    HardwareControlledParameter::releaseLink(mLink);
+}
+
 void HardwareControlParameterMappingNode::onMessage(unsigned int message, engine::Arguments const* arguments) {
     bool const hasValue = arguments != nullptr && arguments->getCount() >= 1;
     if (message == SET_MIN_NORMALIZED_VALUE && hasValue)
@@ -15,13 +19,13 @@ void HardwareControlParameterMappingNode::onMessage(unsigned int message, engine
 }
 
 void HardwareControlParameterMappingNode::parameterTouchBegins(HardwareControlNode* control) {
-    if (mParameter != nullptr)
-        mParameter->beginTouchByController(control);
+    if (HardwareControlledParameter* parameter = getParameter())
+        parameter->beginTouchByController(control);
 }
 
 void HardwareControlParameterMappingNode::parameterTouchEnds(HardwareControlNode* control) {
-    if (mParameter != nullptr)
-        mParameter->endTouchByController(control);
+    if (HardwareControlledParameter* parameter = getParameter())
+        parameter->endTouchByController(control);
 }
 
 } // namespace mvr::core

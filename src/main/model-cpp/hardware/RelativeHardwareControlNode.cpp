@@ -10,8 +10,9 @@ void RelativeHardwareControlNode::adjustValue(double amount, bool report) {
     if (amount == 0.0)
         return;
     amount *= mSensitivity;
+    // The list is declared for every kind of mapping; another kind in it (kept by the model) moves nothing.
     for (size_t i = 0; i < getMappingCount(); ++i) {
-        if (auto* mapping = dynamic_cast<RelativeHardwareControlParameterMappingNode*>(getMappingAt(i)))
+        if (RelativeHardwareControlParameterMappingNode* mapping = getMappingAt(i)->asRelativeMapping())
             mapping->hardwareControlAdjusted(this, amount, mStepSize);
     }
     if (report)

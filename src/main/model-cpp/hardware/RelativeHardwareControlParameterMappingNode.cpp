@@ -17,7 +17,8 @@ void RelativeHardwareControlParameterMappingNode::onMessage(unsigned int message
 // Audio thread.
 void RelativeHardwareControlParameterMappingNode::hardwareControlAdjusted(HardwareControlNode* control, double a,
                                                                           double stepSize) {
-    if (mParameter == nullptr)
+    HardwareControlledParameter* const parameter = getParameter();
+    if (parameter == nullptr)
         return;
     // An inverted range reverses the direction.
     if (mMin > mMax)
@@ -27,25 +28,26 @@ void RelativeHardwareControlParameterMappingNode::hardwareControlAdjusted(Hardwa
     if ((mRemainder > 0 && a < 0) || (mRemainder < 0 && a > 0))
         mRemainder = 0.0;
     double const x = a * mSensitivity + mRemainder;
-    if (mParameter->isSteppedForController()) {
-        if (stepSize == 0.0)
+    if (parameter->isSteppedForController()) {
+        // Without a step size nothing moves (a NaN would make the step count undefined).
+        if (stepSize == 0.0 || std::isnan(stepSize))
             return;
         if (x > 0) {
             int const n = static_cast<int>(std::floor((x + 0.0001) / stepSize));
             if (n != 0)
-                mParameter->adjustByStepsFromController(n, lo, hi, control);
+                parameter->adjustByStepsFromController(n, lo, hi, control);
             mRemainder = std::max(x - n * stepSize, 0.0);
         } else {
             int const n = static_cast<int>(std::ceil((x - 0.0001) / stepSize));
             if (n != 0)
-                mParameter->adjustByStepsFromController(n, lo, hi, control);
+                parameter->adjustByStepsFromController(n, lo, hi, control);
             mRemainder = std::min(x - n * stepSize, 0.0);
         }
         return;
     }
-    double const v = std::clamp(mParameter->getNormalizedValue() + x, lo, hi);
-    mParameter->setNormalizedValueFromController(control, v);
-    mRemainder = v - mParameter->getNormalizedValue();
+    double const v = std::clamp(parameter->getNormalizedValue() + x, lo, hi);
+    parameter->setNormalizedValueFromController(control, v);
+    mRemainder = v - parameter->getNormalizedValue();
 }
 
 } // namespace mvr::core

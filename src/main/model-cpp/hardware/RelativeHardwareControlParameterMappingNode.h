@@ -17,6 +17,7 @@ public:
         : HardwareControlParameterMappingNode(mapping, parameter, min, max), mSensitivity(sensitivity) {}
 
     void onMessage(unsigned int message, engine::Arguments const* arguments) override;
+    RelativeHardwareControlParameterMappingNode* asRelativeMapping() override { return this; }
     // a: the control's amount (already scaled by the control's sensitivity); stepSize: the control's.
     void hardwareControlAdjusted(HardwareControlNode* control, double a, double stepSize);
     double getRemainder() const { return mRemainder; }
