@@ -40,74 +40,14 @@ ScalarCapableTwoOpAtomProcessor::ScalarCapableTwoOpAtomProcessor(engine::Process
         mSecondInputIsScalar = atom->getSecondInputIsScalar() ? 1 : 0;
 }
 
-// --- The two-operand operations (audio thread) ---
+// --- Divide (audio thread) ---
 
-void AddOperation::mono(engine::AudioBuffer& out, engine::AudioBuffer const& a, engine::AudioBuffer const& b,
-                        uint32_t n) {
-    out.addTo<1, 1>(a, b, n);
-}
-void AddOperation::stereo(engine::AudioBuffer& out, engine::AudioBuffer const& a, engine::AudioBuffer const& b,
-                          uint32_t n) {
-    out.addTo<2, 2>(a, b, n);
-}
-void AddOperation::scalar(engine::AudioBuffer& out, engine::AudioBuffer const& a, engine::AudioBuffer const& b,
-                          uint32_t n) {
-    out.addTo<2, 1>(a, b, n);
-}
-void AddOperation::any(engine::AudioBuffer& out, engine::AudioBuffer const& a, engine::AudioBuffer const& b,
-                       uint32_t n) {
-    out.addTo(a, b, n);
-}
-
-void SubtractOperation::mono(engine::AudioBuffer& out, engine::AudioBuffer const& a, engine::AudioBuffer const& b,
-                             uint32_t n) {
-    out.subTo<1, 1>(a, b, n);
-}
-void SubtractOperation::stereo(engine::AudioBuffer& out, engine::AudioBuffer const& a, engine::AudioBuffer const& b,
-                               uint32_t n) {
-    out.subTo<2, 2>(a, b, n);
-}
-void SubtractOperation::scalar(engine::AudioBuffer& out, engine::AudioBuffer const& a, engine::AudioBuffer const& b,
-                               uint32_t n) {
-    out.subTo<2, 1>(a, b, n);
-}
-void SubtractOperation::any(engine::AudioBuffer& out, engine::AudioBuffer const& a, engine::AudioBuffer const& b,
-                            uint32_t n) {
-    out.subTo(a, b, n);
-}
-
-void MultiplyOperation::mono(engine::AudioBuffer& out, engine::AudioBuffer const& a, engine::AudioBuffer const& b,
-                             uint32_t n) {
-    out.mulTo<1, 1>(a, b, n);
-}
-void MultiplyOperation::stereo(engine::AudioBuffer& out, engine::AudioBuffer const& a, engine::AudioBuffer const& b,
-                               uint32_t n) {
-    out.mulTo<2, 2>(a, b, n);
-}
-void MultiplyOperation::scalar(engine::AudioBuffer& out, engine::AudioBuffer const& a, engine::AudioBuffer const& b,
-                               uint32_t n) {
-    out.mulTo<2, 1>(a, b, n);
-}
-void MultiplyOperation::any(engine::AudioBuffer& out, engine::AudioBuffer const& a, engine::AudioBuffer const& b,
-                            uint32_t n) {
-    out.mulTo(a, b, n);
-}
-
-// The estimate of 1 / b lands in the output (compressed exactly when b is), which a then multiplies in place.
-void DivideOperation::mono(engine::AudioBuffer& out, engine::AudioBuffer const& a, engine::AudioBuffer const& b,
-                           uint32_t n) {
-    any(out, a, b, n);
-}
-void DivideOperation::stereo(engine::AudioBuffer& out, engine::AudioBuffer const& a, engine::AudioBuffer const& b,
-                             uint32_t n) {
-    any(out, a, b, n);
-}
 void DivideOperation::any(engine::AudioBuffer& out, engine::AudioBuffer const& a, engine::AudioBuffer const& b,
                           uint32_t n) {
     out.rcpTo(b, n);
     out.mul(a, n);
 }
-// The one-channel estimate needs a buffer of its own: on the stack, sized for this chunk.
+
 void DivideOperation::scalar(engine::AudioBuffer& out, engine::AudioBuffer const& a, engine::AudioBuffer const& b,
                              uint32_t n) {
     size_t const bytes = std::max(engine::AudioBuffer::getRequiredTotalSize(n, 1), engine::AudioBuffer::MIN_BLOCK_SIZE);
@@ -116,40 +56,6 @@ void DivideOperation::scalar(engine::AudioBuffer& out, engine::AudioBuffer const
     engine::AudioBuffer* reciprocal = engine::AudioBuffer::createOnStack(n, 1, memory);
     reciprocal->rcpTo(b, n);
     out.mulTo<2, 1>(a, *reciprocal, n);
-}
-
-void MinOperation::mono(engine::AudioBuffer& out, engine::AudioBuffer const& a, engine::AudioBuffer const& b,
-                        uint32_t n) {
-    out.minTo<1, 1>(a, b, n);
-}
-void MinOperation::stereo(engine::AudioBuffer& out, engine::AudioBuffer const& a, engine::AudioBuffer const& b,
-                          uint32_t n) {
-    out.minTo<2, 2>(a, b, n);
-}
-void MinOperation::scalar(engine::AudioBuffer& out, engine::AudioBuffer const& a, engine::AudioBuffer const& b,
-                          uint32_t n) {
-    out.minTo<2, 1>(a, b, n);
-}
-void MinOperation::any(engine::AudioBuffer& out, engine::AudioBuffer const& a, engine::AudioBuffer const& b,
-                       uint32_t n) {
-    out.minTo(a, b, n);
-}
-
-void MaxOperation::mono(engine::AudioBuffer& out, engine::AudioBuffer const& a, engine::AudioBuffer const& b,
-                        uint32_t n) {
-    out.maxTo<1, 1>(a, b, n);
-}
-void MaxOperation::stereo(engine::AudioBuffer& out, engine::AudioBuffer const& a, engine::AudioBuffer const& b,
-                          uint32_t n) {
-    out.maxTo<2, 2>(a, b, n);
-}
-void MaxOperation::scalar(engine::AudioBuffer& out, engine::AudioBuffer const& a, engine::AudioBuffer const& b,
-                          uint32_t n) {
-    out.maxTo<2, 1>(a, b, n);
-}
-void MaxOperation::any(engine::AudioBuffer& out, engine::AudioBuffer const& a, engine::AudioBuffer const& b,
-                       uint32_t n) {
-    out.maxTo(a, b, n);
 }
 
 // --- Compare ---
@@ -228,21 +134,12 @@ void TanhFunction::apply(engine::AudioBuffer& out, engine::AudioBuffer const& in
     applyToLanes(&engine::tanhA21, out, in, frames);
 }
 
-// --- Limit range ---
+// --- Limit range (audio thread) ---
 
-LimitRangeProcessor::LimitRangeProcessor(engine::ProcessorSpecification const& spec,
-                                         engine::ProcessorEnvironment const& env)
-    : FixedPortsProcessor(spec), mOutport(spec.actualBufferSize(env), spec.outPorts().numChannels(0)) {}
-
-// Audio thread.
-void LimitRangeProcessor::processf(engine::Context const* context) {
-    engine::AudioBuffer& out = *mOutport.getBuffer();
-    unsigned int const channels = out.getChannels();
-    if (channels == 0)
-        return;
-    uint32_t const n = context->getLen();
-    out.maxTo(inputOrSilence(*this, 0, channels), inputOrSilence(*this, 1, channels), n);
-    out.min(inputOrSilence(*this, 2, channels), n);
+void LimitRangeOperation::apply(engine::AudioBuffer& out, engine::AudioBuffer const& value,
+                                engine::AudioBuffer const& lower, engine::AudioBuffer const& upper, uint32_t frames) {
+    out.maxTo(value, lower, frames);
+    out.min(upper, frames);
 }
 
 // --- Multiply-add ---

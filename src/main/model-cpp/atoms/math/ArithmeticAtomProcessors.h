@@ -93,56 +93,49 @@ void TwoOpAtomProcessor<Op>::processScalar(engine::Context const* context) {
     Op::scalar(output(), inputOrSilence(*this, 0, 2), inputOrSilence(*this, 1, 1), context->getLen());
 }
 
-struct AddOperation {
-    static void mono(engine::AudioBuffer& out, engine::AudioBuffer const& a, engine::AudioBuffer const& b, uint32_t n);
+// The engine buffer operations of one two-operand atom in its four layouts.
+using BufferOperation = void (engine::AudioBuffer::*)(engine::AudioBuffer const&, engine::AudioBuffer const&, uint32_t);
+
+template <BufferOperation Mono, BufferOperation Stereo, BufferOperation Scalar, BufferOperation Any>
+struct BufferOperations {
+    static void mono(engine::AudioBuffer& out, engine::AudioBuffer const& a, engine::AudioBuffer const& b, uint32_t n) {
+        (out.*Mono)(a, b, n);
+    }
     static void stereo(engine::AudioBuffer& out, engine::AudioBuffer const& a, engine::AudioBuffer const& b,
-                       uint32_t n);
+                       uint32_t n) {
+        (out.*Stereo)(a, b, n);
+    }
     static void scalar(engine::AudioBuffer& out, engine::AudioBuffer const& a, engine::AudioBuffer const& b,
-                       uint32_t n);
-    static void any(engine::AudioBuffer& out, engine::AudioBuffer const& a, engine::AudioBuffer const& b, uint32_t n);
+                       uint32_t n) {
+        (out.*Scalar)(a, b, n);
+    }
+    static void any(engine::AudioBuffer& out, engine::AudioBuffer const& a, engine::AudioBuffer const& b, uint32_t n) {
+        (out.*Any)(a, b, n);
+    }
 };
 
-struct SubtractOperation {
-    static void mono(engine::AudioBuffer& out, engine::AudioBuffer const& a, engine::AudioBuffer const& b, uint32_t n);
-    static void stereo(engine::AudioBuffer& out, engine::AudioBuffer const& a, engine::AudioBuffer const& b,
-                       uint32_t n);
-    static void scalar(engine::AudioBuffer& out, engine::AudioBuffer const& a, engine::AudioBuffer const& b,
-                       uint32_t n);
-    static void any(engine::AudioBuffer& out, engine::AudioBuffer const& a, engine::AudioBuffer const& b, uint32_t n);
-};
+using AddOperation = BufferOperations<&engine::AudioBuffer::addTo<1, 1>, &engine::AudioBuffer::addTo<2, 2>,
+                                      &engine::AudioBuffer::addTo<2, 1>, &engine::AudioBuffer::addTo>;
+using SubtractOperation = BufferOperations<&engine::AudioBuffer::subTo<1, 1>, &engine::AudioBuffer::subTo<2, 2>,
+                                           &engine::AudioBuffer::subTo<2, 1>, &engine::AudioBuffer::subTo>;
+using MultiplyOperation = BufferOperations<&engine::AudioBuffer::mulTo<1, 1>, &engine::AudioBuffer::mulTo<2, 2>,
+                                           &engine::AudioBuffer::mulTo<2, 1>, &engine::AudioBuffer::mulTo>;
+using MinOperation = BufferOperations<&engine::AudioBuffer::minTo<1, 1>, &engine::AudioBuffer::minTo<2, 2>,
+                                      &engine::AudioBuffer::minTo<2, 1>, &engine::AudioBuffer::minTo>;
+using MaxOperation = BufferOperations<&engine::AudioBuffer::maxTo<1, 1>, &engine::AudioBuffer::maxTo<2, 2>,
+                                      &engine::AudioBuffer::maxTo<2, 1>, &engine::AudioBuffer::maxTo>;
 
-struct MultiplyOperation {
-    static void mono(engine::AudioBuffer& out, engine::AudioBuffer const& a, engine::AudioBuffer const& b, uint32_t n);
-    static void stereo(engine::AudioBuffer& out, engine::AudioBuffer const& a, engine::AudioBuffer const& b,
-                       uint32_t n);
-    static void scalar(engine::AudioBuffer& out, engine::AudioBuffer const& a, engine::AudioBuffer const& b,
-                       uint32_t n);
-    static void any(engine::AudioBuffer& out, engine::AudioBuffer const& a, engine::AudioBuffer const& b, uint32_t n);
-};
-
-// a times the reciprocal estimate of b: no division anywhere, so 1 / 0 is +inf and 0 / 0 NaN.
+// a times the reciprocal estimate of b: no division anywhere, so 1 / 0 is +inf and 0 / 0 NaN. The estimate
+// lands in the output (compressed exactly when b is), which a then multiplies in place; with a one-channel
+// b the estimate needs a buffer of its own, on the stack.
 struct DivideOperation {
-    static void mono(engine::AudioBuffer& out, engine::AudioBuffer const& a, engine::AudioBuffer const& b, uint32_t n);
+    static void mono(engine::AudioBuffer& out, engine::AudioBuffer const& a, engine::AudioBuffer const& b, uint32_t n) {
+        any(out, a, b, n);
+    }
     static void stereo(engine::AudioBuffer& out, engine::AudioBuffer const& a, engine::AudioBuffer const& b,
-                       uint32_t n);
-    static void scalar(engine::AudioBuffer& out, engine::AudioBuffer const& a, engine::AudioBuffer const& b,
-                       uint32_t n);
-    static void any(engine::AudioBuffer& out, engine::AudioBuffer const& a, engine::AudioBuffer const& b, uint32_t n);
-};
-
-struct MinOperation {
-    static void mono(engine::AudioBuffer& out, engine::AudioBuffer const& a, engine::AudioBuffer const& b, uint32_t n);
-    static void stereo(engine::AudioBuffer& out, engine::AudioBuffer const& a, engine::AudioBuffer const& b,
-                       uint32_t n);
-    static void scalar(engine::AudioBuffer& out, engine::AudioBuffer const& a, engine::AudioBuffer const& b,
-                       uint32_t n);
-    static void any(engine::AudioBuffer& out, engine::AudioBuffer const& a, engine::AudioBuffer const& b, uint32_t n);
-};
-
-struct MaxOperation {
-    static void mono(engine::AudioBuffer& out, engine::AudioBuffer const& a, engine::AudioBuffer const& b, uint32_t n);
-    static void stereo(engine::AudioBuffer& out, engine::AudioBuffer const& a, engine::AudioBuffer const& b,
-                       uint32_t n);
+                       uint32_t n) {
+        any(out, a, b, n);
+    }
     static void scalar(engine::AudioBuffer& out, engine::AudioBuffer const& a, engine::AudioBuffer const& b,
                        uint32_t n);
     static void any(engine::AudioBuffer& out, engine::AudioBuffer const& a, engine::AudioBuffer const& b, uint32_t n);
@@ -288,24 +281,45 @@ public:
     using OneInputAtomProcessor::OneInputAtomProcessor;
 };
 
-// min(max(value, lower), upper): crossed bounds give the upper one.
-class LimitRangeProcessor final : public engine::FixedPortsProcessor<LimitRangeProcessor> {
+// Three inputs, one output of the same layout; the operation is F::apply(out, in0, in1, in2, frames).
+template <typename F>
+class ThreeInputAtomProcessor : public engine::FixedPortsProcessor<ThreeInputAtomProcessor<F>> {
 public:
-    LimitRangeProcessor(engine::ProcessorSpecification const& spec, engine::ProcessorEnvironment const& env);
+    ThreeInputAtomProcessor(engine::ProcessorSpecification const& spec, engine::ProcessorEnvironment const& env)
+        : engine::FixedPortsProcessor<ThreeInputAtomProcessor<F>>(spec),
+          mOutport(spec.actualBufferSize(env), spec.outPorts().numChannels(0)) {}
 
     engine::Outport* getOutport(unsigned int index) override { return index == 0 ? &mOutport : nullptr; }
     engine::Inport* getInport(unsigned int index) override { return index < 3 ? &mInports[index] : nullptr; }
     unsigned int numInports() const override { return 3; }
     unsigned int numOutports() const override { return 1; }
     engine::ProcessableAndProcessFunc chooseProcessFunc(engine::ProcessableOptions*) override {
-        return engine::ProcessableAndProcessFunc::of(this, &LimitRangeProcessor::processf);
+        return engine::ProcessableAndProcessFunc::of(this, &ThreeInputAtomProcessor::processf);
     }
 
-    void processf(engine::Context const* context);
+    void processf(engine::Context const* context) {
+        engine::AudioBuffer& out = *mOutport.getBuffer();
+        unsigned int const channels = out.getChannels();
+        if (channels == 0)
+            return;
+        F::apply(out, inputOrSilence(*this, 0, channels), inputOrSilence(*this, 1, channels),
+                 inputOrSilence(*this, 2, channels), context->getLen());
+    }
 
 private:
     engine::AudioInport mInports[3];
     engine::AudioOutport mOutport;
+};
+
+// min(max(value, lower), upper): crossed bounds give the upper one.
+struct LimitRangeOperation {
+    static void apply(engine::AudioBuffer& out, engine::AudioBuffer const& value, engine::AudioBuffer const& lower,
+                      engine::AudioBuffer const& upper, uint32_t frames);
+};
+
+class LimitRangeProcessor final : public ThreeInputAtomProcessor<LimitRangeOperation> {
+public:
+    using ThreeInputAtomProcessor::ThreeInputAtomProcessor;
 };
 
 // in0 + in1 x in2 + in3 x in4 + ...: the ports are those of the specification (1 + 2 x "multiplier_pairs"

@@ -12,77 +12,15 @@
 
 namespace mvr::common_atoms {
 
-// --- Bitwise two-operand operations (audio thread) ---
-
-void AndOperation::mono(engine::AudioBuffer& out, engine::AudioBuffer const& a, engine::AudioBuffer const& b,
-                        uint32_t n) {
-    out.ANDTo<1, 1>(a, b, n);
-}
-void AndOperation::stereo(engine::AudioBuffer& out, engine::AudioBuffer const& a, engine::AudioBuffer const& b,
-                          uint32_t n) {
-    out.ANDTo<2, 2>(a, b, n);
-}
-void AndOperation::scalar(engine::AudioBuffer& out, engine::AudioBuffer const& a, engine::AudioBuffer const& b,
-                          uint32_t n) {
-    out.ANDTo<2, 1>(a, b, n);
-}
-void AndOperation::any(engine::AudioBuffer& out, engine::AudioBuffer const& a, engine::AudioBuffer const& b,
-                       uint32_t n) {
-    out.ANDTo(a, b, n);
-}
-
-void OrOperation::mono(engine::AudioBuffer& out, engine::AudioBuffer const& a, engine::AudioBuffer const& b,
-                       uint32_t n) {
-    out.ORTo<1, 1>(a, b, n);
-}
-void OrOperation::stereo(engine::AudioBuffer& out, engine::AudioBuffer const& a, engine::AudioBuffer const& b,
-                         uint32_t n) {
-    out.ORTo<2, 2>(a, b, n);
-}
-void OrOperation::scalar(engine::AudioBuffer& out, engine::AudioBuffer const& a, engine::AudioBuffer const& b,
-                         uint32_t n) {
-    out.ORTo<2, 1>(a, b, n);
-}
-void OrOperation::any(engine::AudioBuffer& out, engine::AudioBuffer const& a, engine::AudioBuffer const& b,
-                      uint32_t n) {
-    out.ORTo(a, b, n);
-}
-
-void XorOperation::mono(engine::AudioBuffer& out, engine::AudioBuffer const& a, engine::AudioBuffer const& b,
-                        uint32_t n) {
-    out.XORTo<1, 1>(a, b, n);
-}
-void XorOperation::stereo(engine::AudioBuffer& out, engine::AudioBuffer const& a, engine::AudioBuffer const& b,
-                          uint32_t n) {
-    out.XORTo<2, 2>(a, b, n);
-}
-void XorOperation::scalar(engine::AudioBuffer& out, engine::AudioBuffer const& a, engine::AudioBuffer const& b,
-                          uint32_t n) {
-    out.XORTo<2, 1>(a, b, n);
-}
-void XorOperation::any(engine::AudioBuffer& out, engine::AudioBuffer const& a, engine::AudioBuffer const& b,
-                       uint32_t n) {
-    out.XORTo(a, b, n);
-}
-
 void NotFunction::apply(engine::AudioBuffer& out, engine::AudioBuffer const& in, uint32_t frames) {
     out.NOTTo(in, frames);
 }
 
-// --- Select ---
+// --- Select (audio thread) ---
 
-SelectAtomProcessor::SelectAtomProcessor(engine::ProcessorSpecification const& spec,
-                                         engine::ProcessorEnvironment const& env)
-    : FixedPortsProcessor(spec), mOutport(spec.actualBufferSize(env), spec.outPorts().numChannels(0)) {}
-
-// Audio thread.
-void SelectAtomProcessor::processf(engine::Context const* context) {
-    engine::AudioBuffer& out = *mOutport.getBuffer();
-    unsigned int const channels = out.getChannels();
-    if (channels == 0)
-        return;
-    out.SELECTTo(inputOrSilence(*this, 0, channels), inputOrSilence(*this, 1, channels),
-                 inputOrSilence(*this, 2, channels), context->getLen());
+void SelectOperation::apply(engine::AudioBuffer& out, engine::AudioBuffer const& in0, engine::AudioBuffer const& in1,
+                            engine::AudioBuffer const& in2, uint32_t frames) {
+    out.SELECTTo(in0, in1, in2, frames);
 }
 
 // --- Integer to boolean ---

@@ -16,32 +16,12 @@ class EventInport;
 
 namespace mvr::common_atoms {
 
-struct AndOperation {
-    static void mono(engine::AudioBuffer& out, engine::AudioBuffer const& a, engine::AudioBuffer const& b, uint32_t n);
-    static void stereo(engine::AudioBuffer& out, engine::AudioBuffer const& a, engine::AudioBuffer const& b,
-                       uint32_t n);
-    static void scalar(engine::AudioBuffer& out, engine::AudioBuffer const& a, engine::AudioBuffer const& b,
-                       uint32_t n);
-    static void any(engine::AudioBuffer& out, engine::AudioBuffer const& a, engine::AudioBuffer const& b, uint32_t n);
-};
-
-struct OrOperation {
-    static void mono(engine::AudioBuffer& out, engine::AudioBuffer const& a, engine::AudioBuffer const& b, uint32_t n);
-    static void stereo(engine::AudioBuffer& out, engine::AudioBuffer const& a, engine::AudioBuffer const& b,
-                       uint32_t n);
-    static void scalar(engine::AudioBuffer& out, engine::AudioBuffer const& a, engine::AudioBuffer const& b,
-                       uint32_t n);
-    static void any(engine::AudioBuffer& out, engine::AudioBuffer const& a, engine::AudioBuffer const& b, uint32_t n);
-};
-
-struct XorOperation {
-    static void mono(engine::AudioBuffer& out, engine::AudioBuffer const& a, engine::AudioBuffer const& b, uint32_t n);
-    static void stereo(engine::AudioBuffer& out, engine::AudioBuffer const& a, engine::AudioBuffer const& b,
-                       uint32_t n);
-    static void scalar(engine::AudioBuffer& out, engine::AudioBuffer const& a, engine::AudioBuffer const& b,
-                       uint32_t n);
-    static void any(engine::AudioBuffer& out, engine::AudioBuffer const& a, engine::AudioBuffer const& b, uint32_t n);
-};
+using AndOperation = BufferOperations<&engine::AudioBuffer::ANDTo<1, 1>, &engine::AudioBuffer::ANDTo<2, 2>,
+                                      &engine::AudioBuffer::ANDTo<2, 1>, &engine::AudioBuffer::ANDTo>;
+using OrOperation = BufferOperations<&engine::AudioBuffer::ORTo<1, 1>, &engine::AudioBuffer::ORTo<2, 2>,
+                                     &engine::AudioBuffer::ORTo<2, 1>, &engine::AudioBuffer::ORTo>;
+using XorOperation = BufferOperations<&engine::AudioBuffer::XORTo<1, 1>, &engine::AudioBuffer::XORTo<2, 2>,
+                                      &engine::AudioBuffer::XORTo<2, 1>, &engine::AudioBuffer::XORTo>;
 
 class AndAtomProcessor final : public TwoOpAtomProcessor<AndOperation> {
 public:
@@ -69,23 +49,14 @@ public:
 };
 
 // Per lane (in2 AND in1) OR (in0 AND NOT in2): the second input where the third is true, else the first.
-class SelectAtomProcessor final : public engine::FixedPortsProcessor<SelectAtomProcessor> {
+struct SelectOperation {
+    static void apply(engine::AudioBuffer& out, engine::AudioBuffer const& in0, engine::AudioBuffer const& in1,
+                      engine::AudioBuffer const& in2, uint32_t frames);
+};
+
+class SelectAtomProcessor final : public ThreeInputAtomProcessor<SelectOperation> {
 public:
-    SelectAtomProcessor(engine::ProcessorSpecification const& spec, engine::ProcessorEnvironment const& env);
-
-    engine::Outport* getOutport(unsigned int index) override { return index == 0 ? &mOutport : nullptr; }
-    engine::Inport* getInport(unsigned int index) override { return index < 3 ? &mInports[index] : nullptr; }
-    unsigned int numInports() const override { return 3; }
-    unsigned int numOutports() const override { return 1; }
-    engine::ProcessableAndProcessFunc chooseProcessFunc(engine::ProcessableOptions*) override {
-        return engine::ProcessableAndProcessFunc::of(this, &SelectAtomProcessor::processf);
-    }
-
-    void processf(engine::Context const* context);
-
-private:
-    engine::AudioInport mInports[3];
-    engine::AudioOutport mOutport;
+    using ThreeInputAtomProcessor::ThreeInputAtomProcessor;
 };
 
 // Integer value events as boolean value events (non-zero is true). A value that stands before the chunk (a
