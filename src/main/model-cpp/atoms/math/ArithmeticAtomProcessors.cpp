@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <alloca.h>
 #include <cstdint>
-#include <iterator>
 
 namespace mvr::common_atoms {
 
@@ -81,25 +80,32 @@ void CompareProcessor::processf(engine::Context const* context) {
         return;
     engine::AudioBuffer const& a = inputOrSilence(*this, 0, channels);
     engine::AudioBuffer const& b = inputOrSilence(*this, 1, channels);
-    // In the order of the enumeration's ids.
-    static constexpr BufferOperation RELATIONS[] = {
-        &engine::AudioBuffer::equal,
-        &engine::AudioBuffer::greaterThan,
-        &engine::AudioBuffer::lessThan,
-        &engine::AudioBuffer::greaterThanOrEqual,
-        &engine::AudioBuffer::lessThanOrEqual,
-        &engine::AudioBuffer::notEqual,
-        &engine::AudioBuffer::notGreaterThan,
-        &engine::AudioBuffer::notLessThan,
-        &engine::AudioBuffer::notGreaterThanOrEqual,
-        &engine::AudioBuffer::notLessThanOrEqual,
-    };
-    if (mComparison < 0 || size_t(mComparison) >= std::size(RELATIONS)) {
+    uint32_t const n = context->getLen();
+    switch (mComparison) {
+    case 0:
+        return out.equal(a, b, n);
+    case 1:
+        return out.greaterThan(a, b, n);
+    case 2:
+        return out.lessThan(a, b, n);
+    case 3:
+        return out.greaterThanOrEqual(a, b, n);
+    case 4:
+        return out.lessThanOrEqual(a, b, n);
+    case 5:
+        return out.notEqual(a, b, n);
+    case 6:
+        return out.notGreaterThan(a, b, n);
+    case 7:
+        return out.notLessThan(a, b, n);
+    case 8:
+        return out.notGreaterThanOrEqual(a, b, n);
+    case 9:
+        return out.notLessThanOrEqual(a, b, n);
+    default:
         // The enumeration has no such value; the output stays as it was.
         QUENDA_RELEASE_CHECK(false, "Not implemented");
-        return;
     }
-    (out.*RELATIONS[mComparison])(a, b, context->getLen());
 }
 
 // --- One-input functions (audio thread) ---
