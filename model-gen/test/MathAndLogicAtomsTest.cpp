@@ -638,6 +638,23 @@ TEST_F(MathAtoms, ComparisonsWriteLaneMasksAndNegationsHoldForNaN) {
     compare->process(&context);
     EXPECT_TRUE(audioOf(compare.get())->isCompressed());
     EXPECT_EQ(bitsOf(audioOf(compare.get())->data()[0]), 0xFFFFFFFFu);
+
+    // A full one-channel second input on a two-channel compare is never read past its end: it counts as
+    // silence, while a compressed one stands for its value in every channel.
+    auto stereo = madeFor<CompareProcessor>(atom.get(), engine::portList(1, 1), engine::portList(1));
+    stereo->onMessage(CompareProcessor::MESSAGE_SET_COMPARISON, greater.get());
+    AudioSource left(BLOCK, 2), narrow(BLOCK, 1);
+    left.setSamples(std::vector<float>(BLOCK * 2, 1.0f));
+    narrow.setSamples(std::vector<float>(BLOCK, 5.0f));
+    stereo->connectInport(0, left.port());
+    stereo->connectInport(1, narrow.port());
+    stereo->process(&context);
+    for (unsigned i = 0; i < BLOCK * 2; ++i)
+        ASSERT_EQ(bitsOf(audioOf(stereo.get())->data()[i]), 0xFFFFFFFFu) << i;
+    narrow.setConstant(5.0f);
+    stereo->process(&context);
+    for (unsigned i = 0; i < BLOCK * 2; ++i)
+        ASSERT_EQ(bitsOf(audioOf(stereo.get())->data()[i]), 0u) << i;
 }
 
 TEST_F(MathAtoms, OneInputFunctionsAndTheRangeLimiter) {

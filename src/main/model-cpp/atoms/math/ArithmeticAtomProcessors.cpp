@@ -13,7 +13,8 @@
 namespace mvr::common_atoms {
 
 engine::AudioBuffer const& inputOrSilence(engine::Processor& processor, unsigned int index, unsigned int channels) {
-    if (engine::AudioBuffer const* buffer = processor.getInputAudioBuffer(index))
+    engine::AudioBuffer const* buffer = processor.getInputAudioBuffer(index);
+    if (buffer != nullptr && (buffer->isCompressed() || buffer->getChannels() >= channels))
         return *buffer;
     return *engine::AudioOutport::getNullPort(int(channels == 0 ? 1 : channels))->getBuffer();
 }

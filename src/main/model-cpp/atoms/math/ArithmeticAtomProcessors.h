@@ -15,7 +15,10 @@
 
 namespace mvr::common_atoms {
 
-// The input's buffer, or silence of `channels` when the inport is not connected. Audio thread.
+// The input's buffer as a layout of `channels` reads it, or silence of `channels` when the inport is not
+// connected. A full buffer of fewer channels (a one-channel second input on a compare atom of two, for
+// instance) would be read past its end, so it counts as silence too; a compressed one repeats its pattern.
+// Audio thread.
 engine::AudioBuffer const& inputOrSilence(engine::Processor& processor, unsigned int index, unsigned int channels);
 
 // f over the lanes of `in` into `out` (which may be `in`): the pattern of a compressed input, else every lane
@@ -44,7 +47,7 @@ protected:
     uint8_t mSecondInputIsScalar;
 };
 
-// One operation in the three layouts the two-operand atoms choose from. Op gives `mono` (<1, 1>), `stereo`
+// One operation in the layouts the two-operand atoms choose from. Op gives `mono` (<1, 1>), `stereo`
 // (<2, 2>), `scalar` (two channels by one) and `any` (the output's channel count, every lane of it), each
 // as (out, a, b, frames).
 template <typename Op>
@@ -125,7 +128,8 @@ using MinOperation = BufferOperations<&engine::AudioBuffer::minTo<1, 1>, &engine
 using MaxOperation = BufferOperations<&engine::AudioBuffer::maxTo<1, 1>, &engine::AudioBuffer::maxTo<2, 2>,
                                       &engine::AudioBuffer::maxTo<2, 1>, &engine::AudioBuffer::maxTo>;
 
-// a times the reciprocal estimate of b: no division anywhere, so 1 / 0 is +inf and 0 / 0 NaN. The estimate
+// a times the reciprocal estimate of b: no division anywhere, so 1 / 0 is +inf and 0 / 0 NaN (but a
+// compressed zero dividend gives compressed zero, as the buffer multiplication treats one). The estimate
 // lands in the output (compressed exactly when b is), which a then multiplies in place; with a one-channel
 // b the estimate needs a buffer of its own, on the stack.
 struct DivideOperation {
