@@ -12,6 +12,8 @@
 
 namespace mvr::common_atoms {
 
+// --- Not (audio thread) ---
+
 void NotFunction::apply(engine::AudioBuffer& out, engine::AudioBuffer const& in, uint32_t frames) {
     out.NOTTo(in, frames);
 }
