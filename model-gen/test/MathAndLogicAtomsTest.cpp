@@ -1027,3 +1027,26 @@ TEST(PortReading, ValueAndDiscreteInportsReadThroughProxiesAndCarryTheirTimes) {
     EXPECT_EQ(inport.getEventIdxAt(5 * 256 - 1), 0);
     EXPECT_EQ(inport.getEventIdxAt(5 * 256), 1);
 }
+
+// The boolean atoms' processors, made through the atoms' creators: "a&b" and "a|b" of their two inputs.
+TEST_F(MathAtoms, BooleanAndAndOrAtomsCombineTheirInputs) {
+    struct Case {
+        ClassDefinition* definition;
+        bool expected;
+    } const cases[] = {{BoolAndAtomClass::getInstance(), false}, {BoolOrAtomClass::getInstance(), true}};
+    for (Case const& c : cases) {
+        SCOPED_TRACE(modeltest::text(c.definition->getName()));
+        auto atom = modeltest::withDefaults<mvr::core::Atom>(c.definition);
+        engine::ProcessorSpecification spec(atom->getProcessorCreator(), engine::portList(25, 25), engine::portList(25),
+                                            0);
+        std::unique_ptr<engine::Processor> p(spec.createInstance(engine::ProcessorEnvironment()));
+        BoolSource a, b;
+        p->connectInport(0, a.port());
+        p->connectInport(1, b.port());
+        p->configureProcessFunc();
+        a.start(false).at(2, true);
+        b.start(false);
+        p->process(&context);
+        EXPECT_EQ(static_cast<engine::BoolExpressionProcessor*>(p.get())->getOutputValue(), c.expected);
+    }
+}
