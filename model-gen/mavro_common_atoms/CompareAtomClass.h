@@ -2,6 +2,7 @@
 #pragma once
 
 #include "model-gen/mavro_common_atoms/ScalarCapableTwoOpAtomClass.h"
+#include "pindra/core/EnumAttributeDefinition.h"
 
 #include <cstdint>
 
@@ -9,6 +10,8 @@ namespace mvr::common_atoms {
 
 class CompareAtomClass : public ScalarCapableTwoOpAtomClass {
 public:
+    class ComparisonAttributeDefinition;
+
     CompareAtomClass();
     ~CompareAtomClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -18,9 +21,30 @@ public:
     bool hasDefaultConstructor() const override { return false; }
     pindra::core::ModelObject* allocate() const override;
     void initParentClass() override;
+    void addMembers() override;
+
+    virtual ComparisonAttributeDefinition* createComparisonDefinition() const;
+
+    ComparisonAttributeDefinition* getComparisonAttributeDefinition() const { return mComparison.get(); }
 
 protected:
     CompareAtomClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<ComparisonAttributeDefinition> mComparison;
+};
+
+class CompareAtomClass::ComparisonAttributeDefinition : public pindra::core::EnumAttributeDefinition {
+public:
+    ComparisonAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::EnumDefinition* getEnumDefinition() const override;
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, pindra::core::EnumValue* value) const override;
+    void setValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+    void doSetValue(pindra::core::ModelObject* object, pindra::core::EnumValue* value) const override;
 };
 
 } // namespace mvr::common_atoms

@@ -2,6 +2,8 @@
 #pragma once
 
 #include "model-gen/mavro_core/AtomClass.h"
+#include "pindra/core/BoolAttributeDefinition.h"
+#include "pindra/core/DoubleAttributeDefinition.h"
 
 #include <cstdint>
 
@@ -9,6 +11,10 @@ namespace mvr::common_atoms {
 
 class IntToAudioAtomClass : public mvr::core::AtomClass {
 public:
+    class MultiplierAttributeDefinition;
+    class OffsetAttributeDefinition;
+    class SmoothingAttributeDefinition;
+
     IntToAudioAtomClass();
     ~IntToAudioAtomClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -18,9 +24,59 @@ public:
     bool hasDefaultConstructor() const override { return false; }
     pindra::core::ModelObject* allocate() const override;
     void initParentClass() override;
+    void addMembers() override;
+
+    virtual MultiplierAttributeDefinition* createMultiplierDefinition() const;
+    virtual OffsetAttributeDefinition* createOffsetDefinition() const;
+    virtual SmoothingAttributeDefinition* createSmoothingDefinition() const;
+
+    MultiplierAttributeDefinition* getMultiplierAttributeDefinition() const { return mMultiplier.get(); }
+    OffsetAttributeDefinition* getOffsetAttributeDefinition() const { return mOffset.get(); }
+    SmoothingAttributeDefinition* getSmoothingAttributeDefinition() const { return mSmoothing.get(); }
 
 protected:
     IntToAudioAtomClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<MultiplierAttributeDefinition> mMultiplier;
+    base::core::SmartPtr<OffsetAttributeDefinition> mOffset;
+    base::core::SmartPtr<SmoothingAttributeDefinition> mSmoothing;
+};
+
+class IntToAudioAtomClass::MultiplierAttributeDefinition : public pindra::core::DoubleAttributeDefinition {
+public:
+    MultiplierAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    double getDoubleValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, double value) const override;
+    void setDoubleValue(pindra::core::ModelObject* object, double value) const override;
+    void doSetValue(pindra::core::ModelObject* object, double value) const override;
+};
+
+class IntToAudioAtomClass::OffsetAttributeDefinition : public pindra::core::DoubleAttributeDefinition {
+public:
+    OffsetAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    double getDoubleValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, double value) const override;
+    void setDoubleValue(pindra::core::ModelObject* object, double value) const override;
+    void doSetValue(pindra::core::ModelObject* object, double value) const override;
+};
+
+class IntToAudioAtomClass::SmoothingAttributeDefinition : public pindra::core::BoolAttributeDefinition {
+public:
+    SmoothingAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool getBoolValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, bool value) const override;
+    void setBoolValue(pindra::core::ModelObject* object, bool value) const override;
+    void doSetValue(pindra::core::ModelObject* object, bool value) const override;
 };
 
 } // namespace mvr::common_atoms

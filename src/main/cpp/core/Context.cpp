@@ -247,8 +247,7 @@ BeatTime Context::getBeatTimeDiffAtDelayed(int s, int delay) const {
 BeatTime Context::getBeatTimeDiffAtDelayedAlsoWhenStopped(int s, int delay) const {
     bool playing = mIsPlaying;
     if (mDelayedPlaying) {
-        int64_t back = std::max<int64_t>(0, int64_t(delay) + mLen - 1 - s) >> mOversamplingExponent;
-        playing = (mDelayedPlaying->getDelayed(back) & 1) != 0;
+        playing = (mDelayedPlaying->getDelayed(getDelayedHistoryDistance(s, delay)) & 1) != 0;
     }
     if (!playing)
         return mBeatTimePerSample;

@@ -13,6 +13,7 @@
 #include "src/main/cpp/core/TimeTypes.h"
 #include "src/main/cpp/core/TypedDelay.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace engine {
@@ -203,6 +204,12 @@ public:
     BeatTime applyShuffleToBeatTimeInverse(BeatTime b) const { return b - shuffleOffset(b); }
     bool isBeatTimeWithinBlock(BeatTime b) const;
     bool isBeatTimeWithinFrame(time_fx1616 t, BeatTime b) const;
+    // How many entries before the newest one (the chunk's last sample) the entry of sample s lies in the
+    // delayed histories, read `delay` samples back: max(0, len + delay - 1 - s), at the engine's rate. The
+    // histories wrap it by their length.
+    int64_t getDelayedHistoryDistance(int s, int delay) const {
+        return std::max<int64_t>(0, int64_t(delay) + mLen - 1 - s) >> mOversamplingExponent;
+    }
     BeatTime getBeatTimeDiffAtDelayed(int s, int delay) const;
     BeatTime getBeatTimeDiffAtDelayedAlsoWhenStopped(int s, int delay) const;
     int getOutputLatency(int x) const;

@@ -7,6 +7,11 @@
 
 namespace engine {
 
+AudioBuffer const* Processor::getInputAudioBuffer(unsigned int index) {
+    Inport const* inport = index < numInports() ? getInport(index) : nullptr;
+    return inport != nullptr ? static_cast<AudioBuffer const*>(inport->getReadBuffer()) : nullptr;
+}
+
 void Processor::connect(Outport const* outport, unsigned int index) {
     QUENDA_ASSERT(outport != nullptr, "connect needs an outport; use connectInportAllowNull");
     if (getInport(index)->connect(outport))

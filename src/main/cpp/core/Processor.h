@@ -14,6 +14,8 @@
 
 namespace engine {
 
+class AudioBuffer;
+
 class Processor : public Processable {
 public:
     explicit Processor(ProcessorSpecification const&) {}
@@ -34,6 +36,10 @@ public:
     virtual unsigned int numInports() const = 0;
     virtual unsigned int numOutports() const = 0;
 
+    // The buffer a value inport reads: the inport's cached one, else that of the outport at the end of the
+    // connected proxy chain; null when the index names no inport or nothing is connected. The value at
+    // sample i is the float at i x state, so a compressed buffer gives its constant for every sample.
+    AudioBuffer const* getInputAudioBuffer(unsigned int index);
     // The outport must not be null; connectInportAllowNull takes one that may be.
     void connect(Outport const* outport, unsigned int index);
     void connectInportAllowNull(unsigned int index, Outport const* outport);

@@ -19,6 +19,13 @@ bool DiscreteParameterInport::hasEventsInThisBlock() const {
     return buffer->getCount() >= 2 || buffer->getTimeAt(0) != INT32_MIN;
 }
 
+time_fx1616 DiscreteParameterInport::getEventTime(int index) const {
+    EventBufferBase const* buffer = getEventBuffer();
+    if (buffer == nullptr || index < 0 || unsigned(index) >= buffer->getCount())
+        return INT32_MAX;
+    return buffer->getTimeAt(unsigned(index));
+}
+
 int32_t DiscreteParameterInport::getLastIntEvent(int32_t fallback) const {
     EventBufferBase const* buffer = getEventBuffer();
     if (buffer == nullptr || buffer->getCount() == 0 || buffer->getRecordSize() < sizeof(IntEvent))

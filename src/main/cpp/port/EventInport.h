@@ -1,8 +1,8 @@
 #pragma once
 
-#include "src/main/include/engine/event/EventBuffer.h"
 #include "src/main/cpp/port/Inport.h"
 #include "src/main/cpp/port/Outport.h"
+#include "src/main/include/engine/event/EventBuffer.h"
 
 #include <climits>
 
@@ -29,6 +29,8 @@ public:
     bool hasEventsInThisBlock() const;
     // The value of the last record of the chunk; fallback when there is none.
     int32_t getLastIntEvent(int32_t fallback = 0) const;
+    // The time of record index (INT_MIN for the carried value); INT_MAX past the last record.
+    time_fx1616 getEventTime(int index) const;
     bool getLastBoolEvent(bool fallback = false) const;
 };
 

@@ -1,0 +1,73 @@
+// The processors of the bend curve, key-to-frequency, int-to-audio and multiplexer atoms as far as their
+// making goes: their ports come from the specification, int-to-audio takes its factors and messages. Their
+// processing is not built yet: each leaves its outputs silent (as they are born). Made on the
+// object-manager thread; messages arrive on the audio thread.
+#pragma once
+
+#include "src/main/cpp/core/Processor.h"
+#include "src/main/cpp/dsp/ParameterSmoother.h"
+
+namespace mvr::common_atoms {
+
+// Inputs: the signal and the amount; one output.
+class BendCurveAtomProcessor final : public engine::DynamicPortsProcessor {
+public:
+    BendCurveAtomProcessor(engine::ProcessorSpecification const& spec, engine::ProcessorEnvironment const& env);
+
+    engine::ProcessableAndProcessFunc chooseProcessFunc(engine::ProcessableOptions*) override {
+        return engine::ProcessableAndProcessFunc::of(this, &BendCurveAtomProcessor::processf);
+    }
+    void processf(engine::Context const*) {}
+};
+
+// Input i feeds output i.
+class KeyToFrequencyProcessor final : public engine::DynamicPortsProcessor {
+public:
+    KeyToFrequencyProcessor(engine::ProcessorSpecification const& spec, engine::ProcessorEnvironment const& env);
+
+    engine::ProcessableAndProcessFunc chooseProcessFunc(engine::ProcessableOptions*) override {
+        return engine::ProcessableAndProcessFunc::of(this, &KeyToFrequencyProcessor::processf);
+    }
+    void processf(engine::Context const*) {}
+};
+
+// Input 0: integer value events; output 0: a mono signal, value x multiplier + offset. The factors are the
+// atom's when the processor is made, then those of messages 0 ("offset"), 1 ("multiplier") and 2
+// ("smoothing"); they apply from the next integer that arrives.
+class IntToAudioAtomProcessor final : public engine::DynamicPortsProcessor {
+public:
+    static constexpr unsigned int MESSAGE_SET_OFFSET = 0;
+    static constexpr unsigned int MESSAGE_SET_MULTIPLIER = 1;
+    static constexpr unsigned int MESSAGE_SET_SMOOTHING = 2;
+
+    IntToAudioAtomProcessor(engine::ProcessorSpecification const& spec, engine::ProcessorEnvironment const& env);
+
+    void onMessage(unsigned int id, engine::Arguments const* arguments) override;
+    engine::ProcessableAndProcessFunc chooseProcessFunc(engine::ProcessableOptions*) override {
+        return engine::ProcessableAndProcessFunc::of(this, &IntToAudioAtomProcessor::processf);
+    }
+    void processf(engine::Context const*) {}
+
+    float getMultiplier() const { return mMultiplier; }
+    float getOffset() const { return mOffset; }
+    bool isSmoothing() const { return mSmoothing; }
+
+private:
+    engine::ParameterSmoother mSmoother;
+    float mMultiplier = 1.0f;
+    float mOffset = 0.0f;
+    bool mSmoothing = true;
+};
+
+// Input 0: the integer selector; inputs 1 ... N: audio; one output.
+class MultiplexerAtomProcessor final : public engine::DynamicPortsProcessor {
+public:
+    MultiplexerAtomProcessor(engine::ProcessorSpecification const& spec, engine::ProcessorEnvironment const& env);
+
+    engine::ProcessableAndProcessFunc chooseProcessFunc(engine::ProcessableOptions*) override {
+        return engine::ProcessableAndProcessFunc::of(this, &MultiplexerAtomProcessor::processf);
+    }
+    void processf(engine::Context const*) {}
+};
+
+} // namespace mvr::common_atoms

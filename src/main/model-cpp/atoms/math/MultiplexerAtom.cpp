@@ -1,0 +1,13 @@
+#include "src/main/model-cpp/atoms/math/MultiplexerAtom.h"
+
+#include "src/main/model-cpp/atoms/math/ConversionAtomProcessors.h"
+
+namespace mvr::common_atoms {
+
+MultiplexerAtom::~MultiplexerAtom() = default;
+
+engine::ProcessorCreator MultiplexerAtom::getProcessorCreator() const {
+    return engine::processorCreator<MultiplexerAtomProcessor>();
+}
+
+} // namespace mvr::common_atoms
