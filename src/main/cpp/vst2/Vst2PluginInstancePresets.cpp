@@ -280,13 +280,14 @@ void Vst2PluginInstance::vstLoadBank(PresetReader& in, int32_t, int32_t version)
             for (int32_t i = 0; i < count; ++i) {
                 vstSetProgram(i);
                 int32_t const magic = in.int32();
+                in.int32();
                 int32_t const fxMagic = in.int32();
                 bool const magicOk = magic == CHUNK_MAGIC || (little && magic == swapped(CHUNK_MAGIC));
                 bool const fxMagicOk =
                     fxMagic == PROGRAM_PARAMETERS || (little && fxMagic == swapped(PROGRAM_PARAMETERS));
                 if (!magicOk || !fxMagicOk)
                     throw IOException(String(StringBuilder("Incorrect program format id for progam ") + i));
-                for (int k = 0; k < 4; ++k)
+                for (int k = 0; k < 3; ++k)
                     in.int32();
                 int32_t const numParams = in.int32();
                 char name[PROGRAM_NAME_BYTES + 1] = {};
