@@ -73,14 +73,7 @@ protected:
     }
 
     // The loop on this thread (the host's main thread) while `work` plays the object-manager thread.
-    void runLoopWhile(std::function<void()> work) {
-        std::thread other([this, work = std::move(work)] {
-            work();
-            host->shutdown();
-        });
-        host->run();
-        other.join();
-    }
+    void runLoopWhile(std::function<void()> work) { plugin_host_test::runLoopWhile(*host, std::move(work)); }
 
     SmartPtr<LocalPluginHostProxy> proxy;
     std::string dir;
