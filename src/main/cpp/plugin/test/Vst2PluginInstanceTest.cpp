@@ -501,6 +501,50 @@ TEST_F(Vst2PluginInstanceTest, KeyNamesKeysAndTheEditorSize) {
     EXPECT_EQ(size.height, 300);
 }
 
+TEST_F(Vst2PluginInstanceTest, TheEditorOpensInItsWindowResizesOnRequestAndCloses) {
+    Recorder recorder("parameters");
+    recorder.state->hasRect = 1;
+    recorder.state->rect = ERect{0, 0, 200, 300};
+    Vst2PluginInstance* instance = create(recorder.path);
+    instance->afterSendingCreatePluginInstanceReply();
+    host->beginEvent();
+    instance->openGUI(0, false, String("Editor"), true, 10, 10, false, 0, 0, 1.0, 0, 0, 1280, 1024);
+    host->endEvent();
+    ASSERT_NE(instance->getWindow(), nullptr);
+    EXPECT_TRUE(instance->isEditorOpen());
+    int open = -1;
+    for (int i = 0; i < recorder.state->callCount; ++i) {
+        if (recorder.state->calls[i].opcode == effEditOpen)
+            open = i;
+    }
+    ASSERT_GE(open, 0);
+    EXPECT_EQ(instance->getWindow()->getWidth(), 300);
+    EXPECT_EQ(instance->getWindow()->getHeight(), 200);
+
+    // The plug-in's own request: taken in range, refused (yet answered 1) outside it.
+    EXPECT_EQ(recorder.callHost(audioMasterSizeWindow, 20, 5, nullptr, 0.0f), 1);
+    EXPECT_EQ(instance->getWindow()->getWidth(), 300);
+    EXPECT_EQ(recorder.callHost(audioMasterSizeWindow, 420, 250, nullptr, 0.0f), 1);
+    EXPECT_EQ(instance->getWindow()->getWidth(), 420);
+    EXPECT_EQ(instance->getWindow()->getHeight(), 250);
+
+    // An open editor keeps the plug-in processed, and idle reaches the editor.
+    start(instance);
+    EXPECT_EQ(process(instance), 1);
+    int const idleFrom = recorder.state->callCount;
+    instance->idle();
+    EXPECT_EQ(recorder.count(effEditIdle) > 0, true);
+    EXPECT_EQ(recorder.opcodes(idleFrom).back(), effEditIdle);
+
+    instance->closeGUI();
+    EXPECT_EQ(instance->getWindow(), nullptr);
+    EXPECT_FALSE(instance->isEditorOpen());
+    EXPECT_EQ(recorder.opcodes().back(), effEditClose);
+    instance->flushNotifications();
+    std::vector<std::string> const texts = handler->texts();
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "PluginWindowClosedNotification"), texts.end());
+}
+
 TEST_F(Vst2PluginInstanceTest, DestroyingSuspendsThenClosesAndTheEffectIsForgotten) {
     Recorder recorder("parameters");
     Vst2PluginInstance* instance = create(recorder.path);

@@ -5,7 +5,9 @@
 // Its audio: every output channel is its input channel (or silence) plus param 0.
 #include "src/main/cpp/test/plugins/Vst2TestPlugin.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <xcb/xcb.h>
 
 #define TEST_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -13,7 +15,6 @@ namespace {
 
 Vst2TestState state;
 constexpr int MAX_EFFECTS = 64;
-bool initialised = false;
 AEffect effects[MAX_EFFECTS];
 int effectCount = 0;
 audioMasterCallback host = nullptr;
@@ -51,6 +52,41 @@ void reset() {
     state.canPresetFileLoading = 1;
     state.canPresetContainerFileLoading = 1;
 #endif
+}
+
+// The block has its kind's defaults from the module's load on; a test changes them before it makes an
+// effect.
+bool const initialised = (reset(), true);
+
+// The editor: a child window of the host's window on a connection of its own.
+xcb_connection_t* editorConnection = nullptr;
+xcb_window_t editorWindow = 0;
+
+void openEditor(void* parent) {
+    editorConnection = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(editorConnection) != 0) {
+        xcb_disconnect(editorConnection);
+        editorConnection = nullptr;
+        return;
+    }
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(editorConnection)).data;
+    editorWindow = xcb_generate_id(editorConnection);
+    auto const width = static_cast<uint16_t>(state.rect.right - state.rect.left);
+    auto const height = static_cast<uint16_t>(state.rect.bottom - state.rect.top);
+    xcb_create_window(editorConnection, XCB_COPY_FROM_PARENT, editorWindow,
+                      static_cast<xcb_window_t>(reinterpret_cast<uintptr_t>(parent)), 0, 0, width > 0 ? width : 10,
+                      height > 0 ? height : 10, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+    xcb_map_window(editorConnection, editorWindow);
+    free(xcb_get_input_focus_reply(editorConnection, xcb_get_input_focus(editorConnection), nullptr));
+}
+
+void closeEditor() {
+    if (editorConnection == nullptr)
+        return;
+    xcb_destroy_window(editorConnection, editorWindow);
+    xcb_flush(editorConnection);
+    xcb_disconnect(editorConnection);
+    editorConnection = nullptr;
 }
 
 void record(int32_t opcode, int32_t index, VstIntPtr value, char const* text, float opt) {
@@ -204,6 +240,12 @@ VstIntPtr dispatch(AEffect* effect, int32_t opcode, int32_t index, VstIntPtr val
     case effBeginSetProgram:
     case effEndSetProgram:
         return 1;
+    case effEditOpen:
+        openEditor(ptr);
+        return 1;
+    case effEditClose:
+        closeEditor();
+        return 0;
     case effClose:
         effect->magic = 0;
         return 0;
@@ -274,12 +316,8 @@ void process(AEffect* effect, float** inputs, float** outputs, int32_t frames) {
 } // namespace
 
 TEST_EXPORT AEffect* VSTPluginMain(audioMasterCallback callback) {
-    if (callback == nullptr)
+    if (callback == nullptr || !initialised)
         return nullptr;
-    if (!initialised) {
-        reset();
-        initialised = true;
-    }
     host = callback;
     // Effects are few at a time: slots are reused in turn.
     AEffect* effect = &effects[effectCount++ % MAX_EFFECTS];
