@@ -855,7 +855,6 @@ void Vst2PluginInstance::processOutputEvents(VstEvents const* events) noexcept {
     }
 }
 
-// A diagnostic line for one dispatcher call; nothing calls it in normal operation.
 void dispatchLog(int32_t opcode, int32_t index, VstIntPtr value, void* ptr, float opt, bool isMainThread) {
     char optText[64];
     std::snprintf(optText, sizeof optText, "%g", static_cast<double>(opt));

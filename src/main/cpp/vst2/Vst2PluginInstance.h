@@ -250,3 +250,7 @@ private:
     // 8-byte words, so that every record is aligned for its pointer fields.
     std::unique_ptr<uint64_t[]> mEventRecords;
 };
+
+// A diagnostic: one dispatcher call as a "DISPATCH: " line on standard output. Nothing calls it in normal
+// operation.
+void dispatchLog(int32_t opcode, int32_t index, VstIntPtr value, void* ptr, float opt, bool isMainThread);

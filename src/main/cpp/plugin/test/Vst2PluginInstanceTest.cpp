@@ -545,6 +545,16 @@ TEST_F(Vst2PluginInstanceTest, TheEditorOpensInItsWindowResizesOnRequestAndClose
     EXPECT_NE(std::find(texts.begin(), texts.end(), "PluginWindowClosedNotification"), texts.end());
 }
 
+TEST(Vst2DispatchLogTest, ADispatcherCallIsOneLine) {
+    int marker = 0;
+    testing::internal::CaptureStdout();
+    dispatchLog(effMainsChanged, 0, 1, nullptr, 0.0f, true);
+    dispatchLog(effSetSampleRate, 2, -1, &marker, 44100.5f, false);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "DISPATCH: 12, 0, 1, false, 0.0, isMainThread: true\n"
+              "DISPATCH: 10, 2, 18446744073709551615, true, 44100.5, isMainThread: false\n");
+}
+
 TEST_F(Vst2PluginInstanceTest, DestroyingSuspendsThenClosesAndTheEffectIsForgotten) {
     Recorder recorder("parameters");
     Vst2PluginInstance* instance = create(recorder.path);
