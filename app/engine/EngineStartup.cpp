@@ -28,10 +28,10 @@
 
 #include <llvm/Support/ManagedStatic.h>
 
-#include <csignal>
 #include <memory>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <csignal>
 
 namespace mvr::core {
 
@@ -106,9 +106,9 @@ int startAndRun(EngineCommandLine const& line) {
 
     SmartPtr<pindra::client::Client> client;
     if (line.renderMode)
-        client =
-            EngineDocumentClient::createRender(host, port, model.get(), line.documentServiceId, line.sampleRate,
-                                               line.blockSize, line.pluginHost32Path, line.pluginHost64Path, thread);
+        client = EngineDocumentClient::createRender(host, port, model.get(), line.documentServiceId, line.sampleRate,
+                                                    line.blockSize, line.pluginHost32Path, line.pluginHost64Path,
+                                                    thread);
     else
         client = mvr::engine_configuration::EngineConfigurationClient::create(host, port, model.get(), thread);
 

@@ -178,9 +178,9 @@ TEST_F(PluginHostTest, EndOfEventRunnablesRunWhenTheirEventEnds) {
         waitFor(doneSignal);
     });
 
-    EXPECT_EQ(log,
-              (Log{"first action", "queued outside an event", "second action", "second action ends", "runnable",
-                   "runnable queued by a runnable", "third action", "queued before a nested event", "nested event"}));
+    EXPECT_EQ(log, (Log{"first action", "queued outside an event", "second action", "second action ends", "runnable",
+                        "runnable queued by a runnable", "third action", "queued before a nested event",
+                        "nested event"}));
     EXPECT_FALSE(host->isProcessingEvent());
 }
 
