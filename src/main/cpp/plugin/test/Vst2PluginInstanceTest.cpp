@@ -228,6 +228,25 @@ TEST_F(Vst2PluginInstanceTest, InputEventsReachThePlugInInOneListAndSysexOnlyWhe
     EXPECT_EQ(recorder.state->lastSysexBytes[1], 0x7E);
 }
 
+TEST_F(Vst2PluginInstanceTest, SysexStaysBackUnlessThePlugInAnsweredExactlyOne) {
+    int id = 1;
+    for (int32_t answer : {0, 2, -1}) {
+        Recorder recorder("parameters");
+        recorder.state->canReceiveSysex = answer;
+        Vst2PluginInstance* instance = create(recorder.path, id++);
+        start(instance);
+        onAudioThread(instance, [&](PluginAudioContext& context) {
+            PluginHostEvent* e = context.addInputEvent();
+            e->kind = PluginHostEvent::SYSEX;
+            e->sysexSize = 2;
+            context.doProcessAudio(BLOCK, false, true);
+            context.clearInputEvents();
+        });
+        EXPECT_EQ(recorder.state->processEventsCalls, 0) << answer;
+        host->destroyPluginInstance(instance);
+    }
+}
+
 TEST_F(Vst2PluginInstanceTest, TwoHundredFiftySixMidiEventsArriveInOneCallAsStandardRecords) {
     Recorder recorder("parameters");
     Vst2PluginInstance* instance = create(recorder.path);
