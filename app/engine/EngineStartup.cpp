@@ -23,6 +23,8 @@
 #include "src/main/cpp/midiserver/MidiProvider.h"
 #include "src/main/cpp/plugin/PluginAudioThreadContextManager.h"
 #include "src/main/cpp/plugin/PluginHost.h"
+#include "src/main/model-cpp/device/LocalPluginDeviceHostProxyProvider.h"
+#include "src/main/model-cpp/device/PluginDeviceContents.h"
 
 #include <llvm/Support/ManagedStatic.h>
 
@@ -110,19 +112,26 @@ int startAndRun(EngineCommandLine const& line) {
     else
         client = mvr::engine_configuration::EngineConfigurationClient::create(host, port, model.get(), thread);
 
+    // The engine's own plug-in host and its provider exist before any document can ask for a plug-in.
+    SmartPtr<PluginHost> pluginHost(new PluginHost(line.dpiAware));
+    SmartPtr<LocalPluginDeviceHostProxyProvider> pluginProvider(
+        new LocalPluginDeviceHostProxyProvider(pluginHost.get(), [thread](std::function<void()> function) {
+            thread->postEvent(new pindra::core::FunctionRunnable(std::move(function)));
+        }));
+    PluginDeviceContents::setHostProxyProvider(pluginProvider.get());
+
     client->start();
     thread->start();
-
-    {
-        SmartPtr<PluginHost> pluginHost(new PluginHost(line.dpiAware));
-        pluginHost->run();
-    }
+    pluginHost->run();
 
     client->waitForStop();
     client = nullptr;
     thread->quit();
     setObjectManagerThread(nullptr);
     delete thread;
+    PluginDeviceContents::setHostProxyProvider(nullptr);
+    pluginProvider = nullptr;
+    pluginHost = nullptr;
     model = nullptr;
     midiProvider.reset();
     socket = nullptr;

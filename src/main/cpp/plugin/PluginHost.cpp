@@ -451,6 +451,28 @@ void PluginHost::runRequest(PluginHostRequest* request) {
     request->execute(this);
 }
 
+void PluginHost::postToHost(SmartPtr<PluginHostRequest> const& request) {
+    if (!request)
+        return;
+    if (request->getType() == PluginHostRequest::CREATED_CONTEXT_MENU) {
+        setPendingContextMenu(static_cast<CreatedContextMenuRequest*>(request.get())->getMenu());
+        mContextMenuSemaphore.release(1);
+        return;
+    }
+    SmartPtr<PluginHostRequest> queued = request;
+    asyncExec([this, queued] { runRequest(queued.get()); });
+}
+
+void PluginHost::setPendingContextMenu(ContextMenuInfo* menu) {
+    base::core::LockGuard guard(mPendingContextMenuLock);
+    mPendingContextMenu = menu;
+}
+
+SmartPtr<ContextMenuInfo> PluginHost::takePendingContextMenu() {
+    base::core::LockGuard guard(mPendingContextMenuLock);
+    return std::move(mPendingContextMenu);
+}
+
 void PluginHost::setPluginHostProxyHandler(PluginHostProxyHandler* handler) {
     mProxyHandler = handler;
 }

@@ -15,6 +15,7 @@
 
 #include "base/core/ConcurrentQueue.h"
 #include "base/core/Epoll.h"
+#include "base/core/Mutex.h"
 #include "base/core/Object.h"
 #include "base/core/Semaphore.h"
 #include "base/core/String.h"
@@ -29,6 +30,7 @@
 #include <vector>
 #include <xcb/xcb.h>
 
+class ContextMenuInfo;
 class Plugin;
 class PluginHostProxyHandler;
 class PluginHostRequest;
@@ -94,6 +96,15 @@ public:
 
     // Main thread: writes "PluginHost: Run " and the request's text while tracing, then executes it.
     void runRequest(PluginHostRequest* request);
+    // Any thread: where a proxy or a host program's request reader hands each request. It is queued for
+    // the main thread, which runs the requests one at a time in arrival order; a created-context-menu
+    // request is not queued (the main thread is waiting for it): its menu goes into the pending-menu slot
+    // and the context-menu semaphore is posted, on the calling thread.
+    void postToHost(base::core::SmartPtr<PluginHostRequest> const& request);
+    // The pending-menu slot: filled by postToHost, taken (and emptied) by the main thread once the
+    // semaphore has been posted.
+    void setPendingContextMenu(ContextMenuInfo* menu);
+    base::core::SmartPtr<ContextMenuInfo> takePendingContextMenu();
 
     // Modules (main thread): a module loaded once per standard and path stays for the host's life.
     // Both throw the loader's or the adapter's PluginException.
@@ -196,6 +207,8 @@ private:
 
     base::core::SmartPtr<PluginHostProxyHandler> mProxyHandler;
     base::core::Semaphore mContextMenuSemaphore{0};
+    base::core::Mutex mPendingContextMenuLock;
+    base::core::SmartPtr<ContextMenuInfo> mPendingContextMenu;
     std::atomic<int32_t> mContextMenuResult{0};
 
     int32_t mEventDepth = 0;

@@ -90,9 +90,9 @@ public:
     };
 
     virtual uint8_t getType() const = 0;
-    // The work on the host's main thread (PluginHost::runRequest calls it). The kinds' work belongs to the
-    // request-execution layer; a kind without it does nothing here.
-    virtual void execute(PluginHost* /*host*/) {}
+    // The work on the host's main thread (PluginHost::runRequest calls it): executePluginHostRequest
+    // (PluginHostRequestExecution.h) unless a kind does its own.
+    virtual void execute(PluginHost* host);
     // True when the request addresses that instance (a create request too, so that letting an instance
     // go also cancels its pending create reply).
     virtual bool isForPluginInstance(int32_t instanceId) const;

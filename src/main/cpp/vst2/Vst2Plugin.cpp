@@ -2,6 +2,7 @@
 
 #include "src/main/cpp/plugin/PluginException.h"
 #include "src/main/cpp/plugin/PluginInstance.h"
+#include "src/main/cpp/vst2/Vst2PluginInstance.h"
 
 #include "base/core/StringBuilder.h"
 
@@ -16,23 +17,9 @@ using base::core::StringBuilder;
 
 namespace {
 
-constexpr VstIntPtr HOST_VERSION = 2400;
-
-std::atomic<Vst2Plugin::InstanceFactory> instanceFactory{nullptr};
+std::atomic<Vst2Plugin::InstanceFactory> instanceFactory{&Vst2PluginInstance::create};
 std::atomic<int32_t> currentShellPluginId{0};
-
-VstIntPtr defaultHostCallback(AEffect*, int32_t opcode, int32_t, VstIntPtr, void*, float) {
-    switch (opcode) {
-    case audioMasterVersion:
-        return HOST_VERSION;
-    case audioMasterCurrentId:
-        return Vst2Plugin::getCurrentShellPluginId();
-    default:
-        return 0;
-    }
-}
-
-std::atomic<audioMasterCallback> hostCallback{&defaultHostCallback};
+std::atomic<audioMasterCallback> hostCallback{&Vst2PluginInstance::vstAudioMasterCallback};
 
 } // namespace
 
@@ -46,11 +33,11 @@ Plugin* Vst2PluginApi::loadPlugin(PluginHost* host, String const& path) {
 }
 
 void Vst2Plugin::setInstanceFactory(InstanceFactory factory) noexcept {
-    instanceFactory.store(factory);
+    instanceFactory.store(factory != nullptr ? factory : &Vst2PluginInstance::create);
 }
 
 void Vst2Plugin::setHostCallback(audioMasterCallback callback) noexcept {
-    hostCallback.store(callback != nullptr ? callback : &defaultHostCallback);
+    hostCallback.store(callback != nullptr ? callback : &Vst2PluginInstance::vstAudioMasterCallback);
 }
 
 audioMasterCallback Vst2Plugin::getHostCallback() noexcept {
@@ -118,8 +105,6 @@ PluginInstance* Vst2Plugin::createInstance(int instanceId, String const& deviceI
     if (effect == nullptr)
         throw PluginException(String("createAEffectInstance returned NULL."));
     InstanceFactory factory = instanceFactory.load();
-    if (factory == nullptr)
-        throw PluginException(String("No VST 2 instance adapter in this program"));
     mLastEffect = effect;
     return factory(mHost, *this, instanceId, shellPluginId, effect);
 }

@@ -21,12 +21,12 @@ public:
 class Vst2Plugin : public Plugin {
 public:
     // Makes the instance adapter of a module's plug-in around an effect already created (the VST 2
-    // instance adapter installs it).
+    // adapter unless a test installs another; null puts the adapter back).
     using InstanceFactory = PluginInstance* (*)(PluginHost* host, Vst2Plugin& module, int instanceId,
                                                 int32_t shellPluginId, AEffect* effect);
     static void setInstanceFactory(InstanceFactory factory) noexcept;
-    // The callback handed to entry points; the default answers the host version and the current shell
-    // plug-in id and nothing else.
+    // The callback handed to entry points: the adapter's host callback unless a test installs another
+    // (null puts it back).
     static void setHostCallback(audioMasterCallback callback) noexcept;
     static audioMasterCallback getHostCallback() noexcept;
     // The id a shell's entry point asks for while it runs (main thread).

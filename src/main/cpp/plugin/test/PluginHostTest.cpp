@@ -72,14 +72,7 @@ protected:
     }
 
     // Runs the loop on this thread while `work` runs on another, which then shuts the loop down.
-    void runLoopWhile(std::function<void()> work) {
-        std::thread other([this, work = std::move(work)] {
-            work();
-            host->shutdown();
-        });
-        host->run();
-        other.join();
-    }
+    void runLoopWhile(std::function<void()> work) { plugin_host_test::runLoopWhile(*host, std::move(work)); }
 
     // Waits (bounded, so that a broken loop fails instead of hanging) until the loop signals.
     static void waitFor(std::future<void>& signal) {

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <string>
 #include <sys/mman.h>
+#include <thread>
 #include <unistd.h>
 
 namespace plugin_host_test {
@@ -66,5 +67,17 @@ private:
     bool mHadUser = false;
     std::string mUser;
 };
+
+// Runs the host's loop on this thread (its main thread) while `work` runs on another, which then shuts
+// the loop down.
+template <typename Host, typename Work>
+void runLoopWhile(Host& host, Work work) {
+    std::thread other([&host, work = std::move(work)]() mutable {
+        work();
+        host.shutdown();
+    });
+    host.run();
+    other.join();
+}
 
 } // namespace plugin_host_test
