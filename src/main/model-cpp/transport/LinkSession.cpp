@@ -1,0 +1,34 @@
+#include "src/main/model-cpp/transport/LinkSession.h"
+
+#include "base/core/ProcessStart.h"
+
+#include <ctime>
+
+namespace mvr::core {
+
+std::chrono::microseconds LinkRealtimeClock::micros() const {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return std::chrono::microseconds(int64_t(now.tv_sec) * 1000000 + now.tv_nsec / 1000);
+}
+
+namespace {
+
+// The network layer's process-wide objects are its error categories, each a function-local static behind
+// an accessor (every file that includes the layer binds references to them): reached here, they are
+// built at their step and go in reverse order at exit. Its service identifiers have empty constructors
+// and hold nothing built at run time.
+struct LinkNetworkStaticsAtStart {
+    LinkNetworkStaticsAtStart() {
+        asio::error::get_system_category();
+        asio::error::get_netdb_category();
+        asio::error::get_addrinfo_category();
+        asio::error::get_misc_category();
+    }
+};
+
+LinkNetworkStaticsAtStart const linkNetworkStaticsAtStart QUENDA_AT_PROCESS_START(20);
+
+} // namespace
+
+} // namespace mvr::core
