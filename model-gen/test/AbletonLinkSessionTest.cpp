@@ -202,6 +202,9 @@ TEST_F(LinkSessionTest, AfterDeactivationNothingIsWrittenAndTheSessionEndsOffThe
     EXPECT_EQ(session(), again.lock());
     idle();
     EXPECT_TRUE(node->isOnline());
+    // A node made while Link is active follows the session from the start.
+    Node rebuilt(link.get());
+    EXPECT_TRUE(rebuilt.isOnline());
 }
 
 TEST_F(LinkSessionTest, APeerIsCountedItsTempoFollowedAndItsStartsAndStopsReported) {

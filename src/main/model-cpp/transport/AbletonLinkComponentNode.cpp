@@ -35,6 +35,9 @@ AbletonLinkComponentNode::AbletonLinkComponentNode(AbletonLinkComponent const* c
         if (auto* tempo = dynamic_cast<EngineObject*>(component->getTempo()))
             mTempoNode = tempo->createEngineObjectNode();
         mStartStopSyncEnabled = component->getUseStarStopSync();
+        // A node made while Link is active (the transport's nodes rebuilt) follows the session at once.
+        if (mHolder->instance)
+            mSession = new HeldLinkSession(mHolder->instance);
     }
     resetArrays();
 }

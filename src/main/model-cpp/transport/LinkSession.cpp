@@ -14,6 +14,8 @@ std::chrono::microseconds LinkRealtimeClock::micros() const {
 
 namespace {
 
+bool networkStaticsBuilt = false;
+
 // The network layer's process-wide objects are its error categories, each a function-local static behind
 // an accessor (every file that includes the layer binds references to them): reached here, they are
 // built at their step and go in reverse order at exit. Its service identifiers have empty constructors
@@ -24,11 +26,16 @@ struct LinkNetworkStaticsAtStart {
         asio::error::get_netdb_category();
         asio::error::get_addrinfo_category();
         asio::error::get_misc_category();
+        networkStaticsBuilt = true;
     }
 };
 
 LinkNetworkStaticsAtStart const linkNetworkStaticsAtStart QUENDA_AT_PROCESS_START(20);
 
 } // namespace
+
+bool areLinkNetworkStaticsBuilt() {
+    return networkStaticsBuilt;
+}
 
 } // namespace mvr::core

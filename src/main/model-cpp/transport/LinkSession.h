@@ -27,6 +27,9 @@ public:
 
 using LinkSession = ableton::BasicLink<LinkRealtimeClock>;
 
+// Whether the network layer's process-wide objects were built (at their process-start step).
+bool areLinkNetworkStaticsBuilt();
+
 // One per Link component, made with it; the instance exists while Link is active. Object-manager thread.
 struct LinkInstanceHolder {
     explicit LinkInstanceHolder(AbletonLinkComponent* owner) : owner(owner) {}
