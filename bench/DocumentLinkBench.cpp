@@ -3,6 +3,7 @@
 // lookups, commit) alone. A session goes on the network when it is enabled: these run only inside a private
 // network namespace (see bench/README.md) and skip elsewhere. Not run by CI.
 #include "base/core/TemporaryAllocator.h"
+#include "base/core/Time.h"
 #include "bench/DocumentBenchSupport.h"
 #include "model-gen/mavro_core/AbletonLinkComponentClass.h"
 #include "src/main/cpp/core/Arguments.h"
@@ -42,11 +43,6 @@ base::core::SmartPtr<mvr::core::AbletonLinkComponent> activeLink() {
     return link;
 }
 
-int64_t nowNanos() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
-
 void BM_LinkNodeChunk(benchmark::State& state) {
     if (!inPrivateNetwork(state))
         return;
@@ -61,7 +57,7 @@ void BM_LinkNodeChunk(benchmark::State& state) {
     context.setSampleRate(RATE);
     context.setLen(FRAMES);
     engine::TimeSignature const signature(engine::TimeSignature::getTimeSignatureValue(4, 4, 16));
-    int64_t now = nowNanos();
+    int64_t now = base::core::getHighResolutionClockTimeNanos(true);
     for (auto _ : state) {
         context.setBlockTimeNanos(now);
         node->processf(&context, 0, signature);
@@ -78,7 +74,7 @@ void BM_LinkLibraryCallsAlone(benchmark::State& state) {
         return;
     base::core::SmartPtr<mvr::core::AbletonLinkComponent> link = activeLink();
     mvr::core::LinkSession& session = *link->getHolder()->instance;
-    std::chrono::microseconds now(nowNanos() / 1000);
+    std::chrono::microseconds now(base::core::getHighResolutionClockTimeNanos(true) / 1000);
     std::chrono::microseconds const chunk(CHUNK_NS / 1000);
     for (auto _ : state) {
         mvr::core::LinkSession::SessionState captured = session.captureAudioSessionState();

@@ -82,16 +82,8 @@ protected:
     void SetUp() override {
         QUENDA_SKIP_OUTSIDE_PRIVATE_NETWORK();
         NodeChangeFixture::SetUp();
-        link = base::core::SmartPtr<JournallingLink>(new JournallingLink);
-        link->afterAllocation();
-        for (pindra::core::PropertyDefinition* property :
-             mvr::core::AbletonLinkComponentClass::getInstance()->getPropertyDefinitions())
-            property->initWithDefaultInitialValue(link.get());
-        transport = base::core::SmartPtr<RequestJournallingTransport>(new RequestJournallingTransport);
-        transport->afterAllocation();
-        for (pindra::core::PropertyDefinition* property :
-             mvr::core::TransportClass::getInstance()->getPropertyDefinitions())
-            property->initWithDefaultInitialValue(transport.get());
+        link = modeltest::withDefaults(new JournallingLink, mvr::core::AbletonLinkComponentClass::getInstance());
+        transport = modeltest::withDefaults(new RequestJournallingTransport, mvr::core::TransportClass::getInstance());
         mvr::core::TransportClass::getInstance()->getAbletonLinkComponentRelationshipDefinition()->initValue(
             transport.get(), link.get());
         node.reset(static_cast<Node*>(link->doCreateNode()));
@@ -117,6 +109,16 @@ protected:
         std::vector<std::pair<unsigned int, int>> taken;
         taken.swap(link->reports);
         return taken;
+    }
+    // Chunks until a chunk reports something (empty when none did in time).
+    std::vector<std::pair<unsigned int, int>> reportsOfTheFirstChunkThatHasSome() {
+        std::vector<std::pair<unsigned int, int>> seen;
+        linktest::eventually([&] {
+            chunk();
+            seen = reports();
+            return !seen.empty();
+        });
+        return seen;
     }
 
     base::core::SmartPtr<RequestJournallingTransport> transport;
@@ -223,26 +225,17 @@ TEST_F(LinkSessionTest, APeerIsCountedItsTempoFollowedAndItsStartsAndStopsReport
         return std::fabs(node->getLastTempo() - 140.0) < 0.01;
     })) << node->getLastTempo();
 
-    std::vector<std::pair<unsigned int, int>> seen;
     // The peer's start while the transport is idle: message 5, and the transport is asked to start.
     peer.send("start");
-    ASSERT_TRUE(linktest::eventually([&] {
-        chunk();
-        seen = reports();
-        return !seen.empty();
-    }));
-    EXPECT_EQ(seen, (std::vector<std::pair<unsigned int, int>>{{AbletonLinkComponent::REPORT_START, 0}}));
+    EXPECT_EQ(reportsOfTheFirstChunkThatHasSome(),
+              (std::vector<std::pair<unsigned int, int>>{{AbletonLinkComponent::REPORT_START, 0}}));
     EXPECT_EQ(transport->requests, (std::vector<std::string>{"start"}));
     // The transport starts under Link; the peer's stop is message 6 and asks the transport to stop.
     node->setSyncState(Node::START_REQUESTED);
     chunk();
     peer.send("stop");
-    ASSERT_TRUE(linktest::eventually([&] {
-        chunk();
-        seen = reports();
-        return !seen.empty();
-    }));
-    EXPECT_EQ(seen, (std::vector<std::pair<unsigned int, int>>{{AbletonLinkComponent::REPORT_STOP, 0}}));
+    EXPECT_EQ(reportsOfTheFirstChunkThatHasSome(),
+              (std::vector<std::pair<unsigned int, int>>{{AbletonLinkComponent::REPORT_STOP, 0}}));
     EXPECT_EQ(transport->requests, (std::vector<std::string>{"start", "stop"}));
 }
 

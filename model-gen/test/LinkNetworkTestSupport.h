@@ -4,6 +4,8 @@
 // everywhere else they skip. Their peers are quenda-link-peer processes in the same namespace.
 #pragma once
 
+#include "base/core/Time.h"
+
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -12,7 +14,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <ctime>
 #include <string>
 #include <thread>
 
@@ -35,9 +36,7 @@ inline bool inPrivateNetwork() {
 
 // Now on the realtime clock, as the engine's block time stamps count.
 inline int64_t realtimeNanos() {
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    return int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+    return base::core::getHighResolutionClockTimeNanos(true);
 }
 
 // Calls step until it returns true, for at most ten seconds (discovery and measurement take the library

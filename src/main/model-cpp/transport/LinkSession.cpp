@@ -1,15 +1,12 @@
 #include "src/main/model-cpp/transport/LinkSession.h"
 
 #include "base/core/ProcessStart.h"
-
-#include <ctime>
+#include "base/core/Time.h"
 
 namespace mvr::core {
 
 std::chrono::microseconds LinkRealtimeClock::micros() const {
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    return std::chrono::microseconds(int64_t(now.tv_sec) * 1000000 + now.tv_nsec / 1000);
+    return std::chrono::microseconds(base::core::getHighResolutionClockTimeNanos(true) / 1000);
 }
 
 namespace {
