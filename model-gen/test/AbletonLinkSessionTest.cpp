@@ -132,7 +132,7 @@ TEST_F(LinkSessionTest, ActivationJoinsAtTheTempoAndAStartAloneIsRunningInItsFir
     ASSERT_TRUE(node->isOnline());
     EXPECT_EQ(session()->captureAppSessionState().tempo(), 100.0);
     EXPECT_EQ(node->getSyncState(), Node::IDLE);
-    EXPECT_EQ(node->getBeatTimes()[0], Node::RESET_BEAT_TIME);
+    EXPECT_EQ(node->getBeatTimes()[0], Node::BEAT_TIME_AT_RESET);
     chunk();
     EXPECT_NEAR(node->getLastTempo(), 100.0, 0.001);
     EXPECT_EQ(node->getTempos()[FRAMES - 1], node->getLastTempo());
@@ -192,7 +192,7 @@ TEST_F(LinkSessionTest, AfterDeactivationNothingIsWrittenAndTheSessionEndsOffThe
     change([&] { link->resetBeatTime(); });
     chunk();
     for (unsigned int i = 0; i <= FRAMES; ++i)
-        ASSERT_EQ(node->getBeatTimes()[i], Node::RESET_BEAT_TIME) << i;
+        ASSERT_EQ(node->getBeatTimes()[i], Node::BEAT_TIME_AT_RESET) << i;
     for (unsigned int i = 0; i < FRAMES; ++i)
         ASSERT_EQ(node->getTempos()[i], tempo) << i;
     EXPECT_EQ(node->getSyncState(), Node::START_REQUESTED) << "nothing processed";
@@ -247,6 +247,32 @@ TEST_F(LinkSessionTest, ACountOfTwoPeersIsReportedOnce) {
     chunk();
     EXPECT_EQ(reports(), (std::vector<std::pair<unsigned int, int>>{{AbletonLinkComponent::REPORT_NUM_PEERS, 2}}));
     EXPECT_EQ(link->getNumPeers(), 2);
+}
+
+TEST_F(LinkSessionTest, AStartWithAPeerCountsInToTheSessionsNextBarLine) {
+    change([&] { link->activateLink(120.0); });
+    linktest::Peer peer;
+    ASSERT_TRUE(linktest::eventually([&] { return session()->numPeers() == 1; }));
+    // A fast session, so that the next 4/4 bar line is never far.
+    change([&] { link->requestSetTempo(960.0); });
+    chunk();
+    change([&] { link->resetBeatTime(); });
+    chunk();
+    engine::BeatTime const first = node->getBeatTimes()[0];
+    EXPECT_GE(first, -4 * QUARTER);
+    EXPECT_LE(first, QUARTER / 100);
+    // Counting in, every chunk ends before beat 0; the chunk whose last frame reaches it runs.
+    bool running = linktest::eventually([&] {
+        if (node->getSyncState() == Node::RUNNING)
+            return true;
+        EXPECT_EQ(node->getSyncState(), Node::COUNT_IN);
+        EXPECT_LT(node->getBeatTimes()[FRAMES - 1], 0);
+        chunk();
+        return false;
+    });
+    ASSERT_TRUE(running);
+    EXPECT_GE(node->getBeatTimes()[FRAMES - 1], 0);
+    EXPECT_LT(node->getBlockStartBeatTime(), QUARTER) << "beat 0 falls in the running chunk or just before";
 }
 
 } // namespace

@@ -118,7 +118,7 @@ bool AbletonLinkComponentNode::isOnline() const {
 }
 
 void AbletonLinkComponentNode::resetArrays() {
-    std::fill(mBeatTimes, mBeatTimes + MAX_CHUNK_FRAMES + 1, RESET_BEAT_TIME);
+    std::fill(mBeatTimes, mBeatTimes + MAX_CHUNK_FRAMES + 1, BEAT_TIME_AT_RESET);
     std::fill(mTempos, mTempos + MAX_CHUNK_FRAMES, mLastTempo);
 }
 

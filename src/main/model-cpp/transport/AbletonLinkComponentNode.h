@@ -30,7 +30,7 @@ class alignas(64) AbletonLinkComponentNode : public ComponentNode {
 public:
     static constexpr unsigned int MAX_CHUNK_FRAMES = 1024;
     // The reset value of the beat times: one quarter note before 0.
-    static constexpr engine::BeatTime RESET_BEAT_TIME = -(engine::BeatTime(1) << 32);
+    static constexpr engine::BeatTime BEAT_TIME_AT_RESET = -(engine::BeatTime(1) << 32);
     enum LinkSyncState : int32_t { IDLE = 0, START_REQUESTED = 1, COUNT_IN = 2, RUNNING = 3 };
 
     explicit AbletonLinkComponentNode(AbletonLinkComponent const* component);
