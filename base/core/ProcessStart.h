@@ -40,7 +40,7 @@
 //  17  the dummy event outport that destinations return as their output (src/main/cpp/port/EventOutport.cpp)
 //  18  the classic oscillator's tables (src/main/model-cpp/atoms/OscillatorTables.cpp)
 //  19  the window-function tables (src/main/model-cpp/atoms/WindowFunctions.cpp)
-//  20  the Link network layer's statics
+//  20  the Link network layer's statics: its error categories (src/main/model-cpp/transport/LinkSession.cpp)
 //  21  the root module's level floor
 //  22  the "Sample writer" thread object (not started: the first writer starts it), then the writers'
 //      block pool (src/main/cpp/io/SampleBackgroundWriter.cpp)

@@ -1,5 +1,7 @@
 // The Link node's arithmetic apart from any session: the quantum of each launch quantisation, and how a
 // chunk's beats follow the session's by the drift between the two clocks.
+#include "src/main/cpp/core/Arguments.h"
+#include "src/main/cpp/core/Context.h"
 #include "src/main/cpp/test/NodeManagerTestSupport.h"
 #include "src/main/model-cpp/transport/AbletonLinkComponent.h"
 #include "src/main/model-cpp/transport/AbletonLinkComponentNode.h"
@@ -8,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -76,12 +79,33 @@ TEST(AbletonLinkNodeTest, TheDriftCarriesOverAndAChunkOfNoFramesChangesNothing) 
     EXPECT_EQ(QUARTER, carried.end);
 }
 
-TEST(AbletonLinkNodeTest, AResetOfTheBeatTimeRequestsAStart) {
+TEST(AbletonLinkNodeTest, WithoutASessionMessagesSetTheStateAndAChunkWritesNothing) {
     nodetest::ensurePools();
     Node node(nullptr);
-    EXPECT_EQ(Node::IDLE, node.getStartState());
+    EXPECT_FALSE(node.isOnline());
+    EXPECT_EQ(Node::IDLE, node.getSyncState());
     node.onMessage(mvr::core::AbletonLinkComponent::RESET_BEAT_TIME, nullptr);
-    EXPECT_EQ(Node::START_REQUESTED, node.getStartState());
+    EXPECT_EQ(Node::START_REQUESTED, node.getSyncState());
+    std::unique_ptr<engine::Arguments> on(engine::Arguments::createWithBool(true));
+    node.onMessage(mvr::core::AbletonLinkComponent::SET_START_STOP_SYNC, on.get());
+    EXPECT_TRUE(node.useStartStopSync());
+    // An activation without a session in it (a dropped reference) resets and stays offline.
+    std::unique_ptr<engine::Arguments> tempo(engine::Arguments::createWithDouble(128.0));
+    node.onMessage(mvr::core::AbletonLinkComponent::ACTIVATE, tempo.get());
+    EXPECT_FALSE(node.isOnline());
+    EXPECT_EQ(Node::IDLE, node.getSyncState());
+
+    engine::Context context;
+    context.setSampleRate(48000.0);
+    context.setLen(256);
+    node.setSyncState(Node::START_REQUESTED);
+    node.processf(&context, 0, engine::TimeSignature());
+    EXPECT_EQ(Node::START_REQUESTED, node.getSyncState());
+    EXPECT_EQ(110.0, node.getLastTempo());
+    for (unsigned int i = 0; i <= Node::MAX_CHUNK_FRAMES; ++i)
+        ASSERT_EQ(-QUARTER, node.getBeatTimes()[i]) << i;
+    for (unsigned int i = 0; i < Node::MAX_CHUNK_FRAMES; ++i)
+        ASSERT_EQ(110.0, node.getTempos()[i]) << i;
 }
 
 } // namespace

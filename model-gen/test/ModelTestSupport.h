@@ -41,6 +41,18 @@ base::core::SmartPtr<T> withDefaults(pindra::core::ClassDefinition* definition, 
     return base::core::SmartPtr<T>(dynamic_cast<T*>(object.get()));
 }
 
+// The same for an object made by the caller (a test's subclass of the hand-written class).
+template <typename T>
+base::core::SmartPtr<T> withDefaults(T* made, pindra::core::ClassDefinition* definition, int32_t id = 0) {
+    registeredModel();
+    base::core::SmartPtr<T> object(made);
+    object->afterAllocation();
+    for (pindra::core::PropertyDefinition* property : definition->getPropertyDefinitions())
+        property->initWithDefaultInitialValue(object.get());
+    object->initId(id);
+    return object;
+}
+
 // The object in compact binary.
 inline std::vector<unsigned char> bytesOf(pindra::core::ModelObject const* object,
                                           pindra::core::WriteOptions* options = pindra::core::WriteOptions::DEFAULT) {

@@ -15,6 +15,7 @@
 #include "model-gen/mavro_core/TimeSignatureValueAtomClass.h"
 #include "base/core/SharedMemory.h"
 #include "base/core/SharedResourceName.h"
+#include "model-gen/test/LinkNetworkTestSupport.h"
 #include "model-gen/test/TransportTestSupport.h"
 #include "src/main/model-cpp/atoms/BooleanValueAtom.h"
 #include "src/main/model-cpp/atoms/DecimalValueAtom.h"
@@ -27,6 +28,7 @@
 #include "src/main/model-cpp/document/MavroDocumentNode.h"
 #include "src/main/model-cpp/transport/AbletonLinkComponent.h"
 #include "src/main/model-cpp/transport/AbletonLinkComponentNode.h"
+#include "src/main/model-cpp/transport/LinkSession.h"
 #include "model-gen/mavro_core/MidiClockSlaveComponentClass.h"
 #include "src/main/cpp/midiserver/MidiClockSlaveBuffer.h"
 #include "src/main/model-cpp/transport/MidiClockSlaveComponent.h"
@@ -41,6 +43,7 @@
 #include "src/main/model-cpp/transport/GrooveNode.h"
 #include "src/main/model-cpp/transport/LaunchQuantization.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -441,7 +444,29 @@ protected:
         ASSERT_NE(linkNode, nullptr);
         settle();
     }
+    // A real session for the Link node (inside the private network namespace only), as activation hands it
+    // over; chunks are stamped from now on.
+    void joinSession() {
+        link->activateLink(120.0);
+        std::unique_ptr<engine::Arguments> arguments(engine::Arguments::createWithDouble(120.0)->addOwnedPointer(
+                new mvr::core::HeldLinkSession(link->getHolder()->instance)));
+        linkNode->onMessage(mvr::core::AbletonLinkComponent::ACTIVATE, arguments.get());
+        arguments->handOverOwnedPointers();
+        ASSERT_TRUE(linkNode->isOnline());
+        stampedFrom = linktest::realtimeNanos() - samples * 1000000000 / 48000;
+    }
+    int64_t stampedChunk(unsigned int len) {
+        device.setBlockTimeNanos(stampedFrom + samples * 1000000000 / 48000);
+        return chunk(len);
+    }
+    void TearDown() override {
+        if (linkNode != nullptr && linkNode->isOnline())
+            linkNode->onMessage(mvr::core::AbletonLinkComponent::DEACTIVATE, nullptr);
+        if (link)
+            link->deactivateLink();
+    }
     base::core::SmartPtr<mvr::core::AbletonLinkComponent> link;
+    int64_t stampedFrom = 0;
     mvr::core::AbletonLinkComponentNode* linkNode = nullptr;
 };
 
@@ -452,41 +477,48 @@ TEST_F(LinkTransportTest, AStopWhileWaitingForLinkCancelsTheWait) {
     EXPECT_FALSE(node->isPlaying());
     message(TransportNode::REQUEST_TRANSPORT_STOP);
     EXPECT_EQ(node->getStartState(), TransportNode::STOPPED);
-    EXPECT_EQ(linkNode->getStartState(), mvr::core::AbletonLinkComponentNode::IDLE);
+    EXPECT_EQ(linkNode->getSyncState(), mvr::core::AbletonLinkComponentNode::IDLE);
     for (int k = 0; k < 3; ++k)
         chunk(256);
     EXPECT_FALSE(node->isPlaying()) << "nothing starts later";
     EXPECT_EQ(reports(), (std::vector<Report>{{TransportNode::REPORT_TRANSPORT_STOPPED, 0}}));
 }
 
-TEST_F(LinkTransportTest, TheWaitEndsWhenLinkIsReadyAndPreRollIsNotUsed) {
+TEST_F(LinkTransportTest, TheWaitEndsWhenLinkRunsAndPreRollIsNotUsed) {
+    QUENDA_SKIP_OUTSIDE_PRIVATE_NETWORK();
+    joinSession();
     message(TransportNode::SYNCHRONIZE_TO_ABLETON_LINK);
     message(TransportNode::SET_PRE_ROLL, engine::Arguments::createWithInt(1));
     message(TransportNode::SET_PLAYBACK_START_TIME, engine::Arguments::createWithBeatTime(8 * QUARTER));
-    chunk(64);
+    stampedChunk(64);
     play();
-    chunk(256);
+    EXPECT_EQ(node->getStartState(), TransportNode::WAITING_FOR_LINK);
+    // Alone in the session, beat 0 falls on this chunk's first frame: it runs, and the transport with it.
+    stampedChunk(256);
+    EXPECT_EQ(linkNode->getSyncState(), mvr::core::AbletonLinkComponentNode::RUNNING);
     EXPECT_TRUE(node->isPlaying());
     EXPECT_EQ(node->getBeatTimes()[0], 8 * QUARTER) << "no count-in with Link";
     EXPECT_EQ(reports(), (std::vector<Report>{{TransportNode::REPORT_TRANSPORT_STARTED, 0}}));
 }
 
 TEST_F(LinkTransportTest, SwitchingToLinkWhilePlayingRealignsToTheQuantumAtTheNextChunk) {
+    QUENDA_SKIP_OUTSIDE_PRIVATE_NETWORK();
     play();
     chunk(1024);
     chunk(1024);
     engine::BeatTime const before = node->getBeatTime();
-    // The session stands half a beat past a bar line.
-    linkNode->setSession(true, 120.0, 4 * QUARTER * 25 + QUARTER / 2);
+    joinSession();
     message(TransportNode::SYNCHRONIZE_TO_ABLETON_LINK);
     EXPECT_TRUE(node->isLinkResyncPending());
-    chunk(1024);
+    // Alone in the session, the switch places the session's beat 0, a bar line, at the chunk's start.
+    stampedChunk(1024);
     EXPECT_FALSE(node->isLinkResyncPending());
     ASSERT_TRUE(context.hasTransportJumped());
     EXPECT_EQ(context.getTransportJumpedAt(), 0);
     engine::BeatTime const now = node->getBeatTimes()[0];
-    // Bar phase of the session (half a beat into a 4/4 bar), nearest the old position.
-    EXPECT_EQ(((now % (4 * QUARTER)) + 4 * QUARTER) % (4 * QUARTER), QUARTER / 2);
+    // Bar phase of the session (on a 4/4 bar line), nearest the old position.
+    int64_t const phase = ((now % (4 * QUARTER)) + 4 * QUARTER) % (4 * QUARTER);
+    EXPECT_LT(std::min(phase, 4 * QUARTER - phase), QUARTER / 1000) << phase;
     EXPECT_LE(std::llabs(now - before), 4 * QUARTER);
     // From here the session's beats drive the position.
     EXPECT_EQ(node->getBeatTimes()[1] - node->getBeatTimes()[0], linkNode->getBeatTimes()[1] - linkNode->getBeatTimes()[0]);

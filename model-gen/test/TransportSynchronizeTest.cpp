@@ -6,11 +6,13 @@
 #include "model-gen/mavro_core/TempoValueAtomClass.h"
 #include "model-gen/mavro_core/TransportClass.h"
 #include "model-gen/test/ComponentTestSupport.h"
+#include "model-gen/test/LinkNetworkTestSupport.h"
 #include "model-gen/test/TransportTestSupport.h"
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/model-cpp/component/EngineObject.h"
 #include "src/main/model-cpp/component/EngineObjectNode.h"
 #include "src/main/model-cpp/transport/AbletonLinkComponent.h"
+#include "src/main/model-cpp/transport/LinkSession.h"
 #include "src/main/model-cpp/transport/TransportNode.h"
 
 #include <memory>
@@ -35,6 +37,10 @@ public:
                  arguments->getSlotType(0) == engine::Arguments::BOOL)
             line += arguments->getBool(0) ? " true" : " false";
         mJournal->push_back(line);
+        // The Link node's session reference is the receiver's to give back.
+        if (arguments != nullptr && arguments->getCount() > 1 &&
+            arguments->getSlotType(1) == engine::Arguments::POINTER)
+            delete static_cast<mvr::core::HeldLinkSession*>(arguments->getPointer(1));
     }
 
 private:
@@ -44,7 +50,9 @@ private:
 
 class TransportSynchronizeTest : public componenttest::NodeChangeFixture {
 protected:
+    // Synchronising to Link makes and enables a real session.
     void SetUp() override {
+        QUENDA_SKIP_OUTSIDE_PRIVATE_NETWORK();
         NodeChangeFixture::SetUp();
         auto* definition = mvr::core::TransportClass::getInstance();
         definition->getAbletonLinkComponentRelationshipDefinition()->initValue(transport.get(), link.get());

@@ -50,6 +50,7 @@ TEST(ProcessStartTest, EveryStepIsBuiltBeforeMainInOrderAndDestroyedInReverseAtA
                                  "built 16: raw 0\n"
                                  "built 18: pitch 256 is one yes\n"
                                  "built 19: hanning 0.000000 0.500000 1.000000\n"
+                                 "built 20: network statics yes\n"
                                  "built 22: threads " +
                                  mainThread +
                                  "\n"
@@ -61,6 +62,7 @@ TEST(ProcessStartTest, EveryStepIsBuiltBeforeMainInOrderAndDestroyedInReverseAtA
                                  "destroyed 25\n"
                                  "destroyed 24\n"
                                  "destroyed 22\n"
+                                 "destroyed 20\n"
                                  "destroyed 19\n"
                                  "destroyed 18\n"
                                  "destroyed 16\n"

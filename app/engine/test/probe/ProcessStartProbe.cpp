@@ -14,6 +14,7 @@
 #include "src/main/cpp/port/AudioOutport.h"
 #include "src/main/model-cpp/atoms/OscillatorTables.h"
 #include "src/main/model-cpp/atoms/WindowFunctions.h"
+#include "src/main/model-cpp/transport/LinkSession.h"
 
 #include <dirent.h>
 #include <unistd.h>
@@ -94,6 +95,10 @@ std::string afterWindowTables() {
            std::to_string(hanning[2]);
 }
 
+std::string afterLinkNetworkLayer() {
+    return "network statics " + yesNo(mvr::core::areLinkNetworkStaticsBuilt());
+}
+
 std::string afterRuntime() {
     char const* role = std::getenv("PULSE_PROP_media.role");
     return std::string("media role ") + (role ? role : "(none)");
@@ -110,6 +115,7 @@ Observer const afterStep15 QUENDA_AT_PROCESS_START_AFTER(15, 49){15, afterSincTa
 Observer const afterStep16 QUENDA_AT_PROCESS_START_AFTER(16, 49){16, afterEnumerations()};
 Observer const afterStep18 QUENDA_AT_PROCESS_START_AFTER(18, 49){18, afterOscillatorTables()};
 Observer const afterStep19 QUENDA_AT_PROCESS_START_AFTER(19, 49){19, afterWindowTables()};
+Observer const afterStep20 QUENDA_AT_PROCESS_START_AFTER(20, 49){20, afterLinkNetworkLayer()};
 Observer const afterStep22 QUENDA_AT_PROCESS_START_AFTER(22, 49){22, "threads " + threadNames()};
 Observer const afterStep24 QUENDA_AT_PROCESS_START_AFTER(24, 49){24, afterRuntime()};
 Observer const afterStep25 QUENDA_AT_PROCESS_START_AFTER(25, 49){25, afterDspLanguage()};

@@ -1,10 +1,14 @@
-// The engine side of the Link component. The Link session itself is not part of this engine yet: the node
-// stays offline (no peers, no session beats) and keeps the start state that the transport drives, with
-// the tempo it was given as its tempo. A test (or the session's own code, when it comes) can put it online
-// with a session tempo and beat position; the node then steps the session's beats per sample exactly as the
-// transport steps its own.
+// The engine side of the Link component: follows the Link session and turns its timeline, once a chunk,
+// into the beat time and tempo of every frame, which the transport reads while Link is its sync source.
+// It places beat 0 on the session's quantum grid when the transport starts, carries tempo requests and the
+// start/stop state to the session, and reports the peer count and the session's starts and stops.
 //
-// Built on the object-manager thread; audio thread afterwards. Fixed arrays; nothing allocates.
+// The session object belongs to the component, which makes and enables it on the object-manager thread;
+// messages 3 and 4 only swap in and give back the node's reference (a dropped one goes back on the node
+// manager's deletion ring). Per chunk the node uses only the library's real-time calls (audio session
+// state capture and commit, the peer count). Fixed arrays; nothing allocates or locks.
+//
+// Built on the object-manager thread; audio thread afterwards.
 #pragma once
 
 #include "src/main/cpp/core/TimeSignature.h"
@@ -18,31 +22,47 @@ class Context;
 namespace mvr::core {
 
 class AbletonLinkComponent;
+class EngineObjectNode;
+struct HeldLinkSession;
+struct LinkInstanceHolder;
 
 class alignas(64) AbletonLinkComponentNode : public ComponentNode {
 public:
     static constexpr unsigned int MAX_CHUNK_FRAMES = 1024;
-    enum StartState : int32_t { IDLE = 0, START_REQUESTED = 1, READY = 3 };
+    // The reset value of the beat times: one quarter note before 0.
+    static constexpr engine::BeatTime BEAT_TIME_AT_RESET = -(engine::BeatTime(1) << 32);
+    enum LinkSyncState : int32_t { IDLE = 0, START_REQUESTED = 1, COUNT_IN = 2, RUNNING = 3 };
 
     explicit AbletonLinkComponentNode(AbletonLinkComponent const* component);
+    ~AbletonLinkComponentNode() override;
 
+    void afterInit() override;
     void onMessage(unsigned int message, engine::Arguments const* arguments) override;
-    void processf(engine::Context const* context, int totalProcessingDelay, engine::TimeSignature const& signature);
+    // Once a chunk while the transport follows Link; with no session, or a disabled one, nothing changes.
+    void processf(engine::Context const* context, int frameOffset, engine::TimeSignature const& signature);
 
-    bool isOnline() const { return mOnline; }
-    int32_t getStartState() const { return mStartState; }
-    // An online session with start/stop sync answers a start request at the next chunk; otherwise the
-    // request is answered at once.
-    void setStartState(int32_t state);
-    double getSessionTempo() const { return mSessionTempo; }
-    double getTempo(unsigned int i) const { return mTempos[i < MAX_CHUNK_FRAMES ? i : 0]; }
-    // Chunk length + 1 entries.
+    // A session is held and enabled.
+    bool isOnline() const;
+    int32_t getSyncState() const { return mSyncState; }
+    // The transport's side of the start: it requests one (then waits for RUNNING) and ends it (IDLE).
+    void setSyncState(int32_t state) { mSyncState = state; }
+    // The arrays to their reset values and the state to IDLE.
+    void reset();
+    double getLastTempo() const { return mLastTempo; }
+    // Chunk length entries.
+    double const* getTempos() const { return mTempos; }
+    // Chunk length + 1 entries: the last is the beat time at the chunk's end.
     engine::BeatTime const* getBeatTimes() const { return mBeatTimes; }
-    bool useStartStopSync() const { return mStartStopSync; }
+    engine::BeatTime getBlockStartBeatTime() const { return mBlockStartBeatTime; }
+    bool useStartStopSync() const { return mStartStopSyncEnabled; }
+    double getDrift() const { return mDrift; }
+    LinkInstanceHolder* getHolder() const { return mHolder; }
+    EngineObjectNode* getTempoNode() const { return mTempoNode; }
 
     // The Link quantum in quarter notes for the document's launch quantisation, from one bar (4 *
     // numerator / denominator quarter notes); at least one quarter note, so nothing divides by zero.
     static double calculateQuantum(int numerator, int denominator);
+    static double calculateQuantum(engine::TimeSignature const& signature);
     static double calculateQuantum(int numerator, int denominator, int32_t launchQuantization);
 
     // One chunk's beats from the session's: where the chunk starts (B0), where the session puts its end
@@ -58,19 +78,28 @@ public:
                                 double carriedDrift, unsigned int frames, double sampleRate,
                                 engine::BeatTime* beatTimes, double* tempos);
 
-    // The session as it stands (online with this tempo, its beat at the next chunk's first sample).
-    void setSession(bool online, double tempo, engine::BeatTime beatAtNextChunk);
-
 private:
-    bool mOnline = false;
-    bool mJoined = false;
-    bool mStartStopSync = false;
-    int32_t mStartState = IDLE;
-    double mSessionTempo = 120.0;
-    engine::BeatTime mSessionBeat = 0;
-    int64_t mRemainder = 0;
+    void activate(HeldLinkSession* session);
+    void deactivate();
+    void resetArrays();
+
+    LinkInstanceHolder* mHolder = nullptr;
+    EngineObjectNode* mTempoNode = nullptr;
+    engine::BeatTime mBeatTimes[MAX_CHUNK_FRAMES + 1];
     double mTempos[MAX_CHUNK_FRAMES];
-    engine::BeatTime mBeatTimes[MAX_CHUNK_FRAMES + 1] = {};
+    double mLastTempo = 110.0;
+    engine::BeatTime mBlockStartBeatTime = 0;
+    int64_t mReportedPeerCount = 0;
+    bool mTempoRequestPending = false;
+    bool mStartStopSyncEnabled = false;
+    bool mSessionWasPlaying = false;
+    double mRequestedTempo = 110.0;
+    double mDrift = 0.0;
+    int32_t mSyncState = IDLE;
+    // Where the last chunk ended: a running chunk starts there, whatever the last chunk's length.
+    engine::BeatTime mChunkEndBeatTime = 0;
+    // This node's reference to the component's session; null while Link is not active.
+    HeldLinkSession* mSession = nullptr;
 };
 
 } // namespace mvr::core

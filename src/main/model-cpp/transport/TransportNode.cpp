@@ -275,7 +275,7 @@ void TransportNode::onMessage(unsigned int message, engine::Arguments const* arg
             // Still waiting for the Link start: the wait is cancelled, and nothing starts later.
             mStartState = STOPPED;
             if (mLinkNode)
-                mLinkNode->setStartState(AbletonLinkComponentNode::IDLE);
+                mLinkNode->setSyncState(AbletonLinkComponentNode::IDLE);
             if (!mIsPreviewTransport)
                 reportToModel(REPORT_TRANSPORT_STOPPED);
             break;
@@ -353,7 +353,7 @@ void TransportNode::onMessage(unsigned int message, engine::Arguments const* arg
         if (mPlaying) {
             mLinkResync = true;
             if (mLinkNode)
-                mLinkNode->setStartState(AbletonLinkComponentNode::START_REQUESTED);
+                mLinkNode->setSyncState(AbletonLinkComponentNode::START_REQUESTED);
         }
         break;
     default:
@@ -429,8 +429,8 @@ void TransportNode::stopPlaying() {
 
 void TransportNode::transportStarted() {
     if (mSyncSource == SYNC_ABLETON_LINK && mLinkNode != nullptr &&
-        mLinkNode->getStartState() == AbletonLinkComponentNode::IDLE) {
-        mLinkNode->setStartState(AbletonLinkComponentNode::START_REQUESTED);
+        mLinkNode->getSyncState() == AbletonLinkComponentNode::IDLE) {
+        mLinkNode->setSyncState(AbletonLinkComponentNode::START_REQUESTED);
         mStartState = WAITING_FOR_LINK;
         return;
     }
@@ -453,7 +453,7 @@ void TransportNode::requestTransportStop() {
     if (!mPlaying)
         return;
     if (mLinkNode)
-        mLinkNode->setStartState(AbletonLinkComponentNode::IDLE);
+        mLinkNode->setSyncState(AbletonLinkComponentNode::IDLE);
     if (preferences::AudioHostApiIoDevice* device = hostDevice())
         device->requestTransportStop(this);
     else
@@ -472,7 +472,7 @@ void TransportNode::beginRendering(engine::BeatTime start) {
     mJumped = true;
     mJumpedAt = 0;
     if (mLinkNode)
-        mLinkNode->setStartState(AbletonLinkComponentNode::IDLE);
+        mLinkNode->setSyncState(AbletonLinkComponentNode::IDLE);
     startPlaying();
 }
 
@@ -496,7 +496,7 @@ void TransportNode::processf(engine::Context const* context, int totalProcessing
         followMidiClock(context);
     if (!mRendering && mSyncSource == SYNC_ABLETON_LINK && mLinkNode != nullptr) {
         mLinkNode->processf(context, totalProcessingDelay, firstSignature());
-        if (mLinkNode->getStartState() == AbletonLinkComponentNode::READY && mStartState == WAITING_FOR_LINK)
+        if (mLinkNode->getSyncState() == AbletonLinkComponentNode::RUNNING && mStartState == WAITING_FOR_LINK)
             transportStarted();
     }
     calculateTempoArray(context);
@@ -507,7 +507,7 @@ void TransportNode::processf(engine::Context const* context, int totalProcessing
         else
             transportStopped();
         if (mLinkNode)
-            mLinkNode->setStartState(AbletonLinkComponentNode::IDLE);
+            mLinkNode->setSyncState(AbletonLinkComponentNode::IDLE);
     }
 }
 
@@ -523,7 +523,7 @@ double TransportNode::tempoNodeValueAt(unsigned int i) const {
 void TransportNode::calculateTempoArray(engine::Context const* context) {
     unsigned int const len = chunkLength(context);
     bool const renderingWithLink = mRendering && mSyncSource == SYNC_ABLETON_LINK && linkOnline();
-    bool const fromLink = !mRendering && mSyncSource == SYNC_ABLETON_LINK && mLinkNode != nullptr;
+    bool const fromLink = !mRendering && mSyncSource == SYNC_ABLETON_LINK && linkOnline();
     if (followsMidiClock()) {
         std::copy(mClockSlaveNode->getTempos(), mClockSlaveNode->getTempos() + len, mTempos);
         mDelayedTempos.writeBlock(mTempos, len);
@@ -541,10 +541,10 @@ void TransportNode::calculateTempoArray(engine::Context const* context) {
     }
     for (unsigned int i = 0; i < len; ++i) {
         if (renderingWithLink) {
-            mTempos[i] = mLinkNode->getSessionTempo();
+            mTempos[i] = mLinkNode->getLastTempo();
             continue;
         }
-        double tempo = fromLink ? mLinkNode->getTempo(i) : tempoNodeValueAt(i);
+        double tempo = fromLink ? mLinkNode->getTempos()[i] : tempoNodeValueAt(i);
         if (mFirstChunk)
             tempo = mIsPreviewTransport ? FIRST_CHUNK_PREVIEW_TEMPO : FIRST_CHUNK_TEMPO;
         mTempos[i] = tempo;
