@@ -7,7 +7,6 @@
 #pragma once
 
 #include "base/core/String.h"
-#include "src/main/cpp/plugin/PluginHostProxyProvider.h"
 #include "src/main/cpp/plugin/PluginHostRequests.h"
 #include "src/main/model-cpp/device/PluginHostNotificationListener.h"
 
@@ -101,8 +100,9 @@ public:
 };
 
 // A provider that hands out host proxies for plug-in devices; null when it has none to give.
-class PluginDeviceHostProxyProvider : public PluginHostProxyProvider {
+class PluginDeviceHostProxyProvider {
 public:
+    virtual ~PluginDeviceHostProxyProvider() = default;
     virtual PluginHostProxy* getHostProxy(PluginLoadRequest const& request) = 0;
 };
 
