@@ -94,10 +94,10 @@ SmartPtr<PluginHostProxy> LocalPluginHostProxyProvider::createPluginHostProxy() 
         std::lock_guard<std::mutex> guard(localFactoryLock);
         factory = localFactory;
     }
-    PluginHost* host = PluginHost::getInstance();
-    if (!factory || host == nullptr)
+    SmartPtr<PluginHostProxy> proxy = factory ? factory(PluginHost::getInstance()) : nullptr;
+    if (!proxy)
         throw base::core::IOException(String("The engine has no plug-in host of its own"));
-    return factory(host);
+    return proxy;
 }
 
 // ---- host processes -----------------------------------------------------------------------------------

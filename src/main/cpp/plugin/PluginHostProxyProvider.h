@@ -76,7 +76,8 @@ public:
     using ProxyFactory = std::function<base::core::SmartPtr<PluginHostProxy>(PluginHost*)>;
 
     bool shouldKeepAliveWithoutPluginInstances() const override { return true; }
-    // The in-process proxy for PluginHost::getInstance(), made by the factory; IOException without one.
+    // The in-process proxy for PluginHost::getInstance() (null when there is none), made by the factory;
+    // IOException when there is no factory or it makes no proxy.
     base::core::SmartPtr<PluginHostProxy> createPluginHostProxy() override;
     // The in-process proxy's maker (set once at start-up by the code that builds that proxy).
     static void setProxyFactory(ProxyFactory factory);
