@@ -1,16 +1,20 @@
 #include "src/main/model-cpp/device/PluginDeviceContents.h"
 
+#include "base/core/Exception.h"
 #include "base/core/OutputStream.h"
 #include "base/core/StandardStreams.h"
+#include "base/core/StringBuilder.h"
 #include "src/main/cpp/NodeManager.h"
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/model-cpp/component/EngineObjectNode.h"
 #include "src/main/model-cpp/device/PluginDeviceContentsNode.h"
 #include "src/main/model-cpp/device/PluginDeviceParameterAtom.h"
+#include "src/main/model-cpp/document/MavroDocument.h"
 #include "src/main/model-cpp/routing/EngineDeviceMidiNoteDestination.h"
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 namespace mvr::core {
 
@@ -50,12 +54,28 @@ PluginDeviceHostProxyProvider* PluginDeviceContents::getHostProxyProvider() {
 }
 
 PluginDeviceContents::~PluginDeviceContents() {
-    if (mHostProxy != nullptr) {
-        // No answer can reach a contents that is gone, and its instance must not stay behind in the host.
-        mHostProxy->forgetListener(this);
-        if (mInstanceId >= 0)
+    // Its instance must not stay behind in the host, and no answer can reach a contents that is gone.
+    if (mHostProxy != nullptr && mInstanceId >= 0)
+        mHostProxy->destroyPluginInstance(mInstanceId, -1);
+    forgetHostProxy();
+}
+
+void PluginDeviceContents::forgetHostProxy() {
+    // The proxy may go with this call: it is forgotten first.
+    if (PluginHostProxy* proxy = std::exchange(mHostProxy, nullptr))
+        proxy->forgetListener(this);
+}
+
+void PluginDeviceContents::aboutToRemoveFromAncestor(pindra::core::ModelObject* ancestor, bool deleted) {
+    if (deleted && dynamic_cast<MavroDocument*>(ancestor) != nullptr) {
+        mRemoved = true;
+        mLoadPending = false;
+        if (mHostProxy != nullptr && mInstanceId >= 0)
             mHostProxy->destroyPluginInstance(mInstanceId, -1);
+        endInstance();
+        forgetHostProxy();
     }
+    PluginDeviceContentsBase::aboutToRemoveFromAncestor(ancestor, deleted);
 }
 
 EngineObjectNode* PluginDeviceContents::doCreateNode() {
@@ -154,13 +174,21 @@ void PluginDeviceContents::askEngineToLoadPlugin(int32_t requestId, base::core::
     request.sandboxGroupName = sandboxGroupName;
     request.canHostInEngineProcess = canHostInEngineProcess;
     mRequestId = requestId;
-    PluginHostProxy* proxy = hostProxyProvider != nullptr ? hostProxyProvider->getHostProxy(request) : nullptr;
+    PluginHostProxy* proxy = nullptr;
+    try {
+        proxy = hostProxyProvider != nullptr ? hostProxyProvider->getHostProxy(request) : nullptr;
+    } catch (base::core::IOException const& e) {
+        base::core::String const reason(base::core::StringBuilder(NO_HOST_PROXY_BECAUSE) + e.getMessage());
+        base::core::getError()->writeLine(reason);
+        engineFailedToLoadPlugin(requestId, reason);
+        return;
+    }
     if (proxy == nullptr) {
         engineFailedToLoadPlugin(requestId, base::core::String(NO_HOST_PROXY));
         return;
     }
-    if (mHostProxy != nullptr && mHostProxy != proxy)
-        mHostProxy->forgetListener(this);
+    if (mHostProxy != proxy)
+        forgetHostProxy();
     mHostProxy = proxy;
     mLoadPending = true;
     mEarlyRemoteControls = nullptr;
@@ -361,7 +389,7 @@ void PluginDeviceContents::hostProxyDied() {
     mKeptBackLayout = nullptr;
     endInstance();
     mHostProxy = nullptr;
-    if (hadInstance)
+    if (hadInstance && !mRemoved)
         pluginHostCrashed(requestId);
 }
 

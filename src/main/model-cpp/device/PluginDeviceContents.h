@@ -21,6 +21,7 @@ class PluginDeviceContents : public PluginDeviceContentsBase, public PluginHostP
 public:
     static constexpr char const* NO_HOST_PROXY = "Host provider did not create a plugin host proxy";
     static constexpr char const* RESTARTING = "Restarting processing after parameters updated";
+    static constexpr char const* NO_HOST_PROXY_BECAUSE = "Error obtaining plugin host proxy: ";
 
     // Messages to the contents' node.
     enum Message : unsigned int {
@@ -52,6 +53,10 @@ public:
     PluginHostProxy* getHostProxy() const { return mHostProxy; }
 
     EngineObjectNode* doCreateNode() override;
+    // Taken out of the document for good: no answer of the host is applied any more, and a crash of the
+    // host is no longer reported.
+    void aboutToRemoveFromAncestor(pindra::core::ModelObject* ancestor, bool deleted) override;
+    bool isRemoved() const noexcept { return mRemoved; }
 
     // Hooks of the application's changes.
     void doSetSupportsMpe(bool supportsMpe) override;
@@ -139,10 +144,13 @@ private:
     // The parameter atom whose plug-in index is this one; null when none.
     PluginDeviceParameterAtom* parameterWithPluginIndex(int32_t pluginParamIndex) const;
     void endInstance();
+    // Lets the proxy go: no answer reaches this contents afterwards.
+    void forgetHostProxy();
 
     int32_t mInstanceId = -1;
     int32_t mRequestId = -1;
     bool mLoadPending = false;
+    bool mRemoved = false;
     PluginHostProxy* mHostProxy = nullptr;
     // The plug-in's parameter ids in its order, for the remote-control pages.
     std::vector<uint32_t> mParameterIds;
