@@ -36,6 +36,7 @@
 #include "src/main/model-cpp/component/RootGenericModule.h"
 #include "src/main/model-cpp/device/Device.h"
 #include "src/main/model-cpp/device/PluginDeviceContentsNode.h"
+#include "src/main/model-cpp/device/PluginDeviceHostProxies.h"
 #include "src/main/model-cpp/device/PluginDeviceParameterAtomNode.h"
 #include "src/main/model-cpp/device/PluginRootGenericModule.h"
 #include "src/main/model-cpp/device/PluginRootGenericModuleNode.h"
@@ -43,6 +44,7 @@
 #include "src/main/model-cpp/device/Vst2PluginDeviceParameterAtom.h"
 #include "src/main/model-cpp/device/Vst3PluginDeviceContents.h"
 #include "src/main/model-cpp/device/Vst3PluginDeviceParameterAtom.h"
+#include "src/main/model-cpp/document/MavroDocument.h"
 #include "src/main/model-cpp/hardware/AbsoluteHardwareControl.h"
 #include "src/main/model-cpp/hardware/AbsoluteHardwareControlNode.h"
 #include "src/main/model-cpp/requests/CompositeRequest.h"
@@ -51,6 +53,8 @@
 #include "src/main/model-cpp/values/ProtocolValue.h"
 
 #include <gtest/gtest.h>
+
+#include <tuple>
 
 #include <cmath>
 #include <memory>
@@ -780,3 +784,84 @@ TEST_F(PluginDeviceContentsTest, NodeReportsOfAParameterReachTheApplication) {
 }
 
 } // namespace
+
+namespace {
+
+// A provider whose host cannot be started.
+class FailingProvider : public plugintest::FakeProvider {
+public:
+    FailingProvider() : FakeProvider(nullptr) {}
+    core::PluginHostProxy* getHostProxy(core::PluginLoadRequest const&) override {
+        throw base::core::IOException(String("Could not create named pipe /tmp/pipes-x/main-to-client"));
+    }
+};
+
+std::string tabs(int count) {
+    return std::string(static_cast<size_t>(count), '\t');
+}
+
+} // namespace
+
+TEST_F(PluginDeviceContentsTest, AHostThatCannotStartFailsTheLoadWithItsReason) {
+    FailingProvider failing;
+    EXPECT_EQ(sent([&] { askToLoad(); }),
+              (Lines{"engine_failed_to_load_plugin 11 Error obtaining plugin host proxy: Could not create named pipe "
+                     "/tmp/pipes-x/main-to-client"}));
+    EXPECT_FALSE(contents->isPluginLoaded());
+    EXPECT_EQ(nullptr, contents->getHostProxy());
+}
+
+TEST_F(PluginDeviceContentsTest, AfterRemovalNoAnswerIsAppliedAndNoCrashIsReported) {
+    load();
+    SmartPtr<core::MavroDocument> document(new core::MavroDocument);
+    EXPECT_EQ(sent([&] { contents->aboutToRemoveFromAncestor(document.get(), true); }), Lines{});
+    EXPECT_TRUE(contents->isRemoved());
+    EXPECT_EQ("destroy 7 -1", proxy.calls.back()) << "the instance does not stay behind in the host";
+    EXPECT_EQ(nullptr, proxy.listener) << "answers after the removal go nowhere";
+    EXPECT_EQ(sent([&] { contents->hostProxyDied(); }), Lines{});
+}
+
+TEST_F(PluginDeviceContentsTest, MovingInsideTheDocumentKeepsTheInstance) {
+    load();
+    SmartPtr<core::MavroDocument> document(new core::MavroDocument);
+    contents->aboutToRemoveFromAncestor(document.get(), false);
+    EXPECT_FALSE(contents->isRemoved());
+    EXPECT_TRUE(contents->isPluginLoaded());
+}
+
+TEST(PluginKeyNamesTest, EqualChannelsGoOnceAndAnyDifferenceSendsAllSixteen) {
+    struct Case {
+        char const* what;
+        std::vector<std::tuple<int, int, char const*>> names;
+        std::string expected;
+    };
+    std::string sixteenOf;
+    for (int channel = 0; channel < 16; ++channel)
+        sixteenOf += (channel == 0 ? tabs(36) + "Kick\t" + tabs(91) : tabs(128));
+    std::vector<std::tuple<int, int, char const*>> everywhere;
+    for (int channel = 0; channel < 16; ++channel)
+        everywhere.emplace_back(channel, 36, "Kick");
+    std::vector<std::tuple<int, int, char const*>> lastDiffers = everywhere;
+    std::get<2>(lastDiffers.back()) = "Snare";
+    std::string lastDiffersText;
+    for (int channel = 0; channel < 16; ++channel)
+        lastDiffersText += tabs(36) + (channel == 15 ? "Snare\t" : "Kick\t") + tabs(91);
+    Case const cases[] = {
+        {"the same on every channel", everywhere, tabs(36) + "Kick\t" + tabs(91)},
+        {"channel 0 only: the others are 128 tabs", {{0, 36, "Kick"}}, sixteenOf},
+        {"the last channel differs", lastDiffers, lastDiffersText},
+        {"the first and the last key", {{0, 0, "Lo"}, {0, 127, "Hi"}}, ""},
+    };
+    for (Case const& c : cases) {
+        SmartPtr<PluginInstanceState> state(new PluginInstanceState);
+        for (auto const& [channel, key, name] : c.names)
+            state->setKeyName(channel, key, String(name));
+        std::string expected = c.expected;
+        if (expected.empty()) {
+            expected = "Lo\t" + tabs(126) + "Hi\t";
+            for (int channel = 1; channel < 16; ++channel)
+                expected += tabs(128);
+        }
+        EXPECT_EQ(expected, core::buildPluginKeyNamesText(*state).getStdString()) << c.what;
+    }
+}
