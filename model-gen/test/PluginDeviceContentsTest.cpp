@@ -32,7 +32,11 @@
 #include "pindra/core/ParameterDefinition.h"
 #include "pindra/core/RelationshipDefinition.h"
 #include "pindra/protocol/ProtocolReductionBuffer.h"
+#include "src/main/cpp/NodeManager.h"
 #include "src/main/cpp/core/Arguments.h"
+#include "src/main/cpp/plugin/PluginHostProxyProvider.h"
+#include "src/main/cpp/plugin/PluginManager.h"
+#include "src/main/cpp/plugin/test/QueueingObjectManager.h"
 #include "src/main/model-cpp/component/RootGenericModule.h"
 #include "src/main/model-cpp/device/Device.h"
 #include "src/main/model-cpp/device/PluginDeviceContentsNode.h"
@@ -864,4 +868,142 @@ TEST(PluginKeyNamesTest, EqualChannelsGoOnceAndAnyDifferenceSendsAllSixteen) {
         }
         EXPECT_EQ(expected, core::buildPluginKeyNamesText(*state).getStdString()) << c.what;
     }
+}
+
+namespace {
+
+// The shared proxy of the engine's own host as the manager's in-process provider hands it out: it keeps
+// every request with its reply handler, and cancels as a host proxy does.
+class RecordingSharedProxy : public ::PluginHostProxy {
+public:
+    void cancelAsyncReplies(int32_t instanceId) override {
+        for (auto& request : requests)
+            if (request->isForPluginInstance(instanceId) && request->getAsyncReplyHandler() != nullptr) {
+                request->getAsyncReplyHandler()->replyCanceled();
+                canceled.push_back(request);
+            }
+    }
+    SmartPtr<PluginHostReply> sendRequest(PluginHostRequest* request, PluginHostAsyncReplyHandler* handler) override {
+        request->setAsyncReplyHandler(handler);
+        requests.emplace_back(request);
+        return nullptr;
+    }
+    // The handler of the last request of that type, as it was when sent.
+    PluginHostAsyncReplyHandler* handlerOf(uint8_t type) {
+        for (auto it = requests.rbegin(); it != requests.rend(); ++it)
+            if ((*it)->getType() == type)
+                return (*it)->getAsyncReplyHandler();
+        return nullptr;
+    }
+    std::vector<SmartPtr<PluginHostRequest>> requests;
+    std::vector<SmartPtr<PluginHostRequest>> canceled;
+};
+
+// The contents through the manager's providers, with the in-process provider's proxy recorded and the
+// object-manager thread played by the test.
+class ManagedPluginDeviceContentsTest : public PluginDeviceContentsTest {
+protected:
+    void SetUp() override {
+        PluginDeviceContentsTest::SetUp();
+        mShared = new RecordingSharedProxy;
+        SmartPtr<RecordingSharedProxy> shared = mShared;
+        LocalPluginHostProxyProvider::setProxyFactory(
+            [shared](PluginHost*) { return SmartPtr<::PluginHostProxy>(shared); });
+        mQueue.incrementRefCount();
+        mRoute = std::make_unique<core::NodeManager>(nullptr, &mQueue);
+        core::PluginManagerHostProxyProvider::install();
+    }
+    void TearDown() override {
+        core::PluginDeviceContents::setHostProxyProvider(nullptr);
+        PluginManager::setObjectManagerLookup(nullptr);
+        contents = nullptr;
+        // The in-process provider keeps its proxy for the process: the next case gets its own.
+        PluginManager::getInstance()->getLocalProvider()->shutdown();
+        mRoute.reset();
+        LocalPluginHostProxyProvider::setProxyFactory(nullptr);
+        PluginDeviceContentsTest::TearDown();
+    }
+
+    void askInEngine() {
+        // 64-bit, allowed in the engine, of the engine host's DPI mode (no host here: not DPI-aware).
+        contents->askEngineToLoadPlugin(11, String("/plugins/Fx.so"), true, false, String(), String("g"), true);
+    }
+    static SmartPtr<PluginHostReply> created() {
+        SmartPtr<PluginInstanceState> state(new PluginInstanceState);
+        state->addParameterState(parameter(100, 0, "Cutoff").get());
+        state->addProgram(new Program(String("Init")));
+        for (int channel = 0; channel < 16; ++channel)
+            state->setKeyName(channel, 36, String("Kick"));
+        SmartPtr<PluginIOState> io(new PluginIOState);
+        io->addOutputBus(new PluginAudioBus(String("Out"), 0, 1));
+        return SmartPtr<PluginHostReply>(new CreatePluginInstanceReply(1, 0, false, state.get(), io.get()));
+    }
+    size_t users() {
+        return static_cast<MultiDevicePluginHostProxyProvider*>(PluginManager::getInstance()->getLocalProvider())
+            ->getUserCount();
+    }
+
+    SmartPtr<RecordingSharedProxy> mShared;
+    plugin_host_test::QueueingObjectManager mQueue;
+    std::unique_ptr<core::NodeManager> mRoute;
+};
+
+} // namespace
+
+TEST_F(ManagedPluginDeviceContentsTest, RepliesArriveAsActionsAndKeyNamesGoOnce) {
+    askInEngine();
+    ASSERT_EQ(1u, mShared->requests.size());
+    EXPECT_EQ(1u, users());
+    PluginHostAsyncReplyHandler* handler = mShared->handlerOf(PluginHostRequest::CREATE_PLUGIN_INSTANCE);
+    ASSERT_NE(nullptr, handler);
+    // The reply thread only posts.
+    EXPECT_EQ(sent([&] { handler->handleReply(created().get()); }), Lines{});
+    Lines const lines = sent([&] { EXPECT_EQ(1u, mQueue.runAll()); });
+    EXPECT_NE(lines.end(),
+              std::find(lines.begin(), lines.end(), "set_key_names true " + tabs(36) + "Kick\t" + tabs(91)));
+    EXPECT_EQ("engine_loaded_plugin 11", lines.back());
+    EXPECT_TRUE(contents->isPluginLoaded());
+    EXPECT_EQ(1, contents->getInstanceId());
+
+    // Unloading gives the shared proxy back once the host has answered.
+    contents->askEngineToUnloadPlugin(12);
+    EXPECT_EQ(PluginHostRequest::UNLOAD_PLUGIN, mShared->requests.back()->getType());
+    mShared->handlerOf(PluginHostRequest::UNLOAD_PLUGIN)->handleReply(nullptr);
+    EXPECT_EQ(sent([&] { mQueue.runAll(); }), (Lines{"engine_unloaded_plugin 12"}));
+    EXPECT_EQ(0u, users());
+}
+
+TEST_F(ManagedPluginDeviceContentsTest, AFailedLoadHoldsNoProviderAndALateReplyIsNotApplied) {
+    askInEngine();
+    mShared->handlerOf(PluginHostRequest::CREATE_PLUGIN_INSTANCE)
+        ->handleError(String("Could not create plugin instance: x"));
+    EXPECT_EQ(sent([&] { mQueue.runAll(); }),
+              (Lines{"engine_failed_to_load_plugin 11 Could not create plugin instance: x"}));
+    EXPECT_EQ(0u, users()) << "no provider is held after a failed load";
+
+    askInEngine();
+    SmartPtr<PluginHostAsyncReplyHandler> handler(mShared->handlerOf(PluginHostRequest::CREATE_PLUGIN_INSTANCE));
+    SmartPtr<core::MavroDocument> document(new core::MavroDocument);
+    contents->aboutToRemoveFromAncestor(document.get(), true);
+    EXPECT_EQ(1u, mShared->canceled.size()) << "the pending create is cancelled";
+    EXPECT_EQ(PluginHostRequest::DESTROY_PLUGIN_INSTANCE, mShared->requests.back()->getType());
+    EXPECT_EQ(0u, users());
+    handler->handleReply(created().get());
+    EXPECT_EQ(sent([&] { mQueue.runAll(); }), Lines{});
+    EXPECT_FALSE(contents->isPluginLoaded());
+}
+
+TEST_F(ManagedPluginDeviceContentsTest, TheHostsDeathReachesTheContentsOnceAndForgetsThem) {
+    askInEngine();
+    mShared->handlerOf(PluginHostRequest::CREATE_PLUGIN_INSTANCE)->handleReply(created().get());
+    mQueue.runAll();
+    ASSERT_TRUE(contents->isPluginLoaded());
+    auto* provider = PluginManager::getInstance()->getLocalProvider();
+    EXPECT_EQ(sent([&] { provider->proxyDiedOnObjectManagerThread(mShared.get()); }),
+              (Lines{"plugin_host_crashed 11"}));
+    EXPECT_EQ(0u, users());
+    EXPECT_EQ(nullptr, contents->getHostProxy());
+    size_t const before = mShared->requests.size();
+    contents->askEngineToLoadPluginPreset(3, String("/tmp/p.fxp"));
+    EXPECT_EQ(before, mShared->requests.size()) << "nothing goes out after the death";
 }

@@ -2,10 +2,9 @@
 // last release end the process and its key. The host processes are the host program of ours.
 #include "app/plugin-host/test/HostProcessTestSupport.h"
 
-#include "pindra/core/ObjectManager.h"
-#include "pindra/core/ObjectManagerAction.h"
 #include "src/main/cpp/plugin/PluginHostProxyProvider.h"
 #include "src/main/cpp/plugin/PluginManager.h"
+#include "src/main/cpp/plugin/test/QueueingObjectManager.h"
 
 #include <gtest/gtest.h>
 
@@ -18,30 +17,7 @@ using host_process_test::HostProcessTest;
 
 namespace {
 
-// Keeps the actions posted to it, for the test to run as the object-manager thread would.
-class QueueingObjectManager : public pindra::core::ObjectManager {
-public:
-    void asyncExec(pindra::core::ObjectManagerAction* action) override {
-        std::lock_guard<std::mutex> guard(lock);
-        actions.emplace_back(action);
-    }
-    bool isObjectManagerThread() const override { return true; }
-    void processNextActionOrNonInputEvents() override {}
-
-    size_t runAll() {
-        std::vector<std::unique_ptr<pindra::core::ObjectManagerAction>> taken;
-        {
-            std::lock_guard<std::mutex> guard(lock);
-            taken.swap(actions);
-        }
-        for (auto const& action : taken)
-            action->execute(this);
-        return taken.size();
-    }
-
-    std::mutex lock;
-    std::vector<std::unique_ptr<pindra::core::ObjectManagerAction>> actions;
-};
+using plugin_host_test::QueueingObjectManager;
 
 QueueingObjectManager* queue = nullptr;
 
@@ -92,8 +68,7 @@ protected:
     void waitForAction() {
         for (int i = 0; i < 1000; ++i) {
             {
-                std::lock_guard<std::mutex> guard(mQueue.lock);
-                if (!mQueue.actions.empty())
+                if (mQueue.count() > 0)
                     return;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -157,10 +132,7 @@ TEST_F(PluginManagerProvidersTest, DevicesOfOneKeyShareOneProcessAndTheLastRelea
     // its death report is dropped unrun.
     kill(remote(first.get()));
     waitForAction();
-    {
-        std::lock_guard<std::mutex> guard(mQueue.lock);
-        mQueue.actions.clear();
-    }
+    mQueue.dropAll();
     shared->releaseProxy(&a);
     EXPECT_EQ(3u, manager->getRemoteProviderCount()) << "b still holds it";
     shared->releaseProxy(&b);
