@@ -1,5 +1,6 @@
 #include "src/main/cpp/plugin/RemotePluginHostProxy.h"
 
+#include "base/core/Assert.h"
 #include "base/core/ProcessStart.h"
 #include "base/core/StandardStreams.h"
 #include "base/core/StringBuilder.h"
@@ -124,6 +125,7 @@ void RemotePluginAudioContextProxy::commandFailed(char const* what, IOException 
 }
 
 void RemotePluginAudioContextProxy::doStartProcessing() {
+    QUENDA_ASSERT(mWorker >= 0, "A worker is claimed between beginCallsFromAudioThread and endCallsFromAudioThread");
     try {
         mProxy->getAudioThreadProxy(mWorker)->startProcessing(getCurrentThreadIndex(), mInstanceId);
     } catch (IOException const& e) {
@@ -132,6 +134,7 @@ void RemotePluginAudioContextProxy::doStartProcessing() {
 }
 
 int RemotePluginAudioContextProxy::doProcessAudio(unsigned frames, bool reset, bool realtime) {
+    QUENDA_ASSERT(mWorker >= 0, "A worker is claimed between beginCallsFromAudioThread and endCallsFromAudioThread");
     try {
         return mProxy->getAudioThreadProxy(mWorker)->processAudio(getCurrentThreadIndex(), mInstanceId,
                                                                   static_cast<int32_t>(frames), reset, realtime);
@@ -141,6 +144,7 @@ int RemotePluginAudioContextProxy::doProcessAudio(unsigned frames, bool reset, b
 }
 
 void RemotePluginAudioContextProxy::doStopProcessing() {
+    QUENDA_ASSERT(mWorker >= 0, "A worker is claimed between beginCallsFromAudioThread and endCallsFromAudioThread");
     try {
         mProxy->getAudioThreadProxy(mWorker)->stopProcessing(getCurrentThreadIndex(), mInstanceId);
     } catch (IOException const& e) {
