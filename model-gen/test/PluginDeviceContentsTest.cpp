@@ -1007,3 +1007,41 @@ TEST_F(ManagedPluginDeviceContentsTest, TheHostsDeathReachesTheContentsOnceAndFo
     contents->askEngineToLoadPluginPreset(3, String("/tmp/p.fxp"));
     EXPECT_EQ(before, mShared->requests.size()) << "nothing goes out after the death";
 }
+
+TEST_F(PluginDeviceContentsTest, TheBusesChannelsReachTheNodeAndOnlyASecondInputBusTouchesTheSidechain) {
+    std::unique_ptr<core::EngineObjectNode> node;
+    change([&] { node.reset(contents->createEngineObjectNode()); });
+    auto* contentsNode = dynamic_cast<core::PluginDeviceContentsNode*>(node.get());
+    ASSERT_NE(nullptr, contentsNode);
+    struct Case {
+        char const* what;
+        std::vector<std::pair<int, int>> inputs; // first channel, channel count
+        int main0, main1, side0, side1;
+        bool sidechainCall;
+    } const cases[] = {
+        {"one stereo input", {{1, 2}}, 1, 2, -1, -1, false},
+        {"one mono input", {{4, 1}}, 4, -1, -1, -1, false},
+        {"no input", {}, -1, -1, -1, -1, false},
+        {"main and sidechain", {{0, 2}, {2, 2}}, 0, 1, 2, 3, true},
+    };
+    for (Case const& c : cases) {
+        core::PluginInstanceInfo info = instance();
+        info.io = new PluginIOState;
+        for (auto const& [first, count] : c.inputs)
+            info.io->addInputBus(new PluginAudioBus(String("In"), first, count));
+        proxy.calls.clear();
+        change([&] { load(info); });
+        EXPECT_EQ(c.main0, contentsNode->getMainInputChannel(0)) << c.what;
+        EXPECT_EQ(c.main1, contentsNode->getMainInputChannel(1)) << c.what;
+        EXPECT_EQ(c.side0, contentsNode->getSidechainInputChannel(0)) << c.what;
+        EXPECT_EQ(c.side1, contentsNode->getSidechainInputChannel(1)) << c.what;
+        bool const called = std::find(proxy.calls.begin(), proxy.calls.end(), "input bus 7 1 off") != proxy.calls.end();
+        EXPECT_EQ(c.sidechainCall, called) << c.what;
+        EXPECT_EQ(nullptr, contentsNode->getHostProxy()) << "the fake proxy has no host behind it";
+        change([&] {
+            contents->askEngineToUnloadPlugin(12);
+            proxy.listener->pluginInstanceDestroyed(12);
+        });
+    }
+    node.reset();
+}

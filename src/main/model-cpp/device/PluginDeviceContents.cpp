@@ -11,6 +11,7 @@
 #include "src/main/model-cpp/device/PluginDeviceParameterAtom.h"
 #include "src/main/model-cpp/document/MavroDocument.h"
 #include "src/main/model-cpp/routing/EngineDeviceMidiNoteDestination.h"
+#include "src/main/model-cpp/routing/PluginAudioSidechainRoutingComponent.h"
 
 #include <algorithm>
 #include <string>
@@ -197,6 +198,7 @@ void PluginDeviceContents::askEngineToLoadPlugin(int32_t requestId, base::core::
 
 void PluginDeviceContents::askEngineToUnloadPlugin(int32_t requestId) {
     mLoadPending = false;
+    mAudioContext = nullptr;
     mEarlyRemoteControls = nullptr;
     mKeptBackLayout = nullptr;
     sendMessage(UNLOAD_PLUGIN, engine::Arguments::createWithInt(requestId));
@@ -384,6 +386,11 @@ void PluginDeviceContents::valueNotComputed(int32_t parameterIndex, int32_t requ
 void PluginDeviceContents::hostProxyDied() {
     int32_t const requestId = mRequestId;
     bool const hadInstance = isPluginLoaded() || mLoadPending;
+    ::PluginHostProxy* host = mHostProxy != nullptr ? mHostProxy->getPluginHost() : nullptr;
+    mAudioContext = nullptr;
+    // Only compared by the node, never followed.
+    if (hasNode() && host != nullptr)
+        sendMessage(HOST_PROXY_DIED, engine::Arguments::createWithPointer(host));
     mLoadPending = false;
     mEarlyRemoteControls = nullptr;
     mKeptBackLayout = nullptr;
@@ -471,8 +478,8 @@ std::vector<unsigned char> PluginDeviceContents::encodeRemoteControls(RemoteCont
     return std::vector<unsigned char>(bytes.begin(), bytes.end());
 }
 
-void PluginDeviceContents::defineIo(PluginIOState const* layout) {
-    static PluginIOState const* const none = [] {
+void PluginDeviceContents::defineIo(PluginIOState* layout) {
+    static PluginIOState* const none = [] {
         auto* empty = new PluginIOState;
         empty->incrementRefCount();
         return empty;
@@ -487,7 +494,43 @@ void PluginDeviceContents::defineIo(PluginIOState const* layout) {
     for (auto const& bus : layout->getOutputBuses())
         defineAudioOutputBus(bus->getName(), bus->getChannelIndices());
     endDefineIo();
+    if (layout->getInputBuses().size() >= 2 && mHostProxy != nullptr && mInstanceId >= 0) {
+        auto* routing = getAudioSidechainRoutingComponent();
+        mHostProxy->setAudioInputActiveState(mInstanceId, 1, routing != nullptr && routing->getHasSource());
+    }
+    sendIoStateToNode(layout);
     setPluginLatency(layout->getLatency());
+}
+
+void PluginDeviceContents::sendIoStateToNode(PluginIOState* layout) {
+    mAudioContext =
+        mHostProxy != nullptr && mInstanceId >= 0 ? mHostProxy->createClientAudioContext(mInstanceId, layout) : nullptr;
+    ::PluginHostProxy* host = mHostProxy != nullptr ? mHostProxy->getPluginHost() : nullptr;
+    if (hasNode()) {
+        // The node drops these references after taking its own; a message without a node is not sent.
+        if (host != nullptr)
+            host->incrementRefCount();
+        if (mAudioContext)
+            mAudioContext->incrementRefCount();
+        sendMessage(SET_HOST_PROXY, engine::Arguments::createWithPointer(host)
+                                        ->addPointer(mAudioContext.get())
+                                        ->addBool(layout->hasNoteOutput()));
+    }
+    auto channels = [](std::vector<base::core::SmartPtr<PluginAudioBus>> const& buses, size_t bus) {
+        std::pair<int, int> pair{-1, -1};
+        if (bus < buses.size()) {
+            auto const& indices = buses[bus]->getChannelIndices();
+            if (!indices.empty())
+                pair.first = indices[0];
+            if (indices.size() > 1)
+                pair.second = indices[1];
+        }
+        return pair;
+    };
+    auto const main = channels(layout->getInputBuses(), 0);
+    auto const sidechain = channels(layout->getInputBuses(), 1);
+    sendMessage(SET_MAIN_INPUT_CHANNELS, engine::Arguments::createWithInt(main.first, main.second));
+    sendMessage(SET_SIDECHAIN_INPUT_CHANNELS, engine::Arguments::createWithInt(sidechain.first, sidechain.second));
 }
 
 void PluginDeviceContents::defineParameters(int32_t requestId, PluginParameterStates const& parameters,

@@ -25,6 +25,11 @@ public:
 
     // Messages to the contents' node.
     enum Message : unsigned int {
+        // Pointer host proxy, pointer audio context (each with one reference for the node), bool note output.
+        SET_HOST_PROXY = 0,
+        SET_MAIN_INPUT_CHANNELS = 1,            // int32, int32: -1 where missing
+        SET_SIDECHAIN_INPUT_CHANNELS = 2,       // int32, int32
+        HOST_PROXY_DIED = 3,                    // pointer host proxy
         SET_TRANSPORT_TIME_ALIGNMENT_DELAY = 4, // int32
         SET_MIDI_NOTE_DESTINATION = 5,          // node pointer
         SET_SUPPORTS_MPE = 6,                   // bool
@@ -135,7 +140,9 @@ public:
     static std::vector<unsigned char> encodeRemoteControls(RemoteControls const* controls);
 
 private:
-    void defineIo(PluginIOState const* layout);
+    void defineIo(PluginIOState* layout);
+    // The buses' channels, the audio context and the host proxy for the node.
+    void sendIoStateToNode(PluginIOState* layout);
     void defineParameters(int32_t requestId, PluginParameterStates const& parameters, bool isRestartingAudio);
     // Cleans the pages against the instance's parameters, then reports what is left.
     void reportRemoteControls(RemoteControls* controls);
@@ -158,6 +165,8 @@ private:
     base::core::SmartPtr<RemoteControls> mEarlyRemoteControls;
     // The layout of a restart, held until the application says the parameters are updated.
     base::core::SmartPtr<PluginIOState> mKeptBackLayout;
+    // The engine-side audio context of the instance, made for the buses last applied.
+    base::core::SmartPtr<PluginAudioContext> mAudioContext;
 };
 
 } // namespace mvr::core

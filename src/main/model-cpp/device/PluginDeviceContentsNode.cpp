@@ -48,6 +48,38 @@ void PluginDeviceContentsNode::onMessage(unsigned int message, engine::Arguments
         if (hasValue)
             mAutoSuspend = arguments->getInt(0);
         break;
+    case PluginDeviceContents::SET_HOST_PROXY:
+        if (arguments != nullptr && arguments->getCount() >= 3) {
+            // Each pointer came with a reference for this node: take our own, then drop that one.
+            auto* proxy = static_cast<::PluginHostProxy*>(arguments->getPointer(0));
+            auto* context = static_cast<PluginAudioContext*>(arguments->getPointer(1));
+            mHostProxy = proxy;
+            mAudioContext = context;
+            if (proxy != nullptr)
+                proxy->decrementRefCount();
+            if (context != nullptr)
+                context->decrementRefCount();
+            mHasNoteOutput = arguments->getBool(2);
+        }
+        break;
+    case PluginDeviceContents::SET_MAIN_INPUT_CHANNELS:
+        if (arguments != nullptr && arguments->getCount() >= 2) {
+            mMainInput[0] = arguments->getInt(0);
+            mMainInput[1] = arguments->getInt(1);
+        }
+        break;
+    case PluginDeviceContents::SET_SIDECHAIN_INPUT_CHANNELS:
+        if (arguments != nullptr && arguments->getCount() >= 2) {
+            mSidechainInput[0] = arguments->getInt(0);
+            mSidechainInput[1] = arguments->getInt(1);
+        }
+        break;
+    case PluginDeviceContents::HOST_PROXY_DIED:
+        if (hasValue && arguments->getPointer(0) == mHostProxy.get()) {
+            mHostProxy = nullptr;
+            mAudioContext = nullptr;
+        }
+        break;
     case PluginDeviceContents::UNLOAD_PLUGIN:
         if (hasValue)
             mUnloadRequestId = arguments->getInt(0);

@@ -6,6 +6,9 @@
 #include "src/main/model-cpp/component/ComponentNodeWithChildren.h"
 #include "src/main/model-cpp/component/NodeChildContainer.h"
 
+#include "src/main/cpp/plugin/PluginAudioContext.h"
+#include "src/main/cpp/plugin/PluginHostProxy.h"
+
 #include <cstdint>
 
 namespace mvr::core {
@@ -33,6 +36,13 @@ public:
     int32_t getTransportTimeAlignmentDelay() const { return mTransportTimeAlignmentDelay; }
     int32_t getAutoSuspend() const { return mAutoSuspend; }
     EngineObjectNode* getMidiNoteDestinationNode() const { return mMidiNoteDestination; }
+    // What the plug-in's audio goes through (messages 0 and 3); null when there is none.
+    ::PluginHostProxy* getHostProxy() const { return mHostProxy.get(); }
+    PluginAudioContext* getAudioContext() const { return mAudioContext.get(); }
+    bool hasNoteOutput() const { return mHasNoteOutput; }
+    // The first two channels of the first and the second (sidechain) audio input bus; -1 where missing.
+    int32_t getMainInputChannel(int i) const { return mMainInput[i]; }
+    int32_t getSidechainInputChannel(int i) const { return mSidechainInput[i]; }
     // The request id of the last unload; -1 when none came.
     int32_t getUnloadRequestId() const { return mUnloadRequestId; }
     NodeChildContainer<EngineObjectNode> const& getParameters() const { return mParameters; }
@@ -48,6 +58,11 @@ private:
     int32_t mAutoSuspend = 2;
     EngineObjectNode* mMidiNoteDestination = nullptr;
     int32_t mUnloadRequestId = -1;
+    base::core::SmartPtr<::PluginHostProxy> mHostProxy;
+    base::core::SmartPtr<PluginAudioContext> mAudioContext;
+    bool mHasNoteOutput = false;
+    int32_t mMainInput[2] = {-1, -1};
+    int32_t mSidechainInput[2] = {-1, -1};
     bool mDeviceActive = false;
     NodeChildContainer<EngineObjectNode> mParameters;
 };

@@ -380,6 +380,15 @@ void HostedPluginHostProxy::forgetListener(PluginHostProxyListener* listener) {
     SmartPtr<HostedPluginHostProxy> const self = std::move(mSelf);
 }
 
+SmartPtr<PluginAudioContext> HostedPluginHostProxy::createClientAudioContext(int32_t instanceId,
+                                                                             PluginIOState* ioState) {
+    if (!mShared || ioState == nullptr)
+        return nullptr;
+    if (auto* remote = dynamic_cast<RemotePluginHostProxy*>(mShared.get()))
+        return remote->createClientAudioContext(instanceId, ioState);
+    return SmartPtr<PluginAudioContext>(ioState->getAudioContext());
+}
+
 void HostedPluginHostProxy::release() {
     SmartPtr<::PluginHostProxyProvider> const provider = std::move(mProvider);
     mShared = nullptr;
@@ -390,13 +399,14 @@ void HostedPluginHostProxy::release() {
 void HostedPluginHostProxy::hostProxyDied(::PluginHostProxy* proxy) {
     if (proxy != mShared.get())
         return;
-    // The provider has forgotten this user already.
-    mProvider = nullptr;
-    mShared = nullptr;
-    mInstanceId = -1;
     SmartPtr<HostedPluginHostProxy> const self = std::move(mSelf);
+    // The provider has forgotten this user already; the contents still see the dead proxy while they
+    // are told, so that their node can let go of it.
+    mProvider = nullptr;
+    mInstanceId = -1;
     if (PluginHostProxyListener* listener = std::exchange(mListener, nullptr))
         listener->hostProxyDied();
+    mShared = nullptr;
 }
 
 PluginManagerHostProxyProvider* PluginManagerHostProxyProvider::getInstance() {

@@ -56,6 +56,10 @@ public:
     void setContextMenu(int32_t instanceId, int32_t parameterIndex,
                         std::vector<PluginContextMenuItem> const& items) override;
     void forgetListener(PluginHostProxyListener* listener) override;
+    ::PluginHostProxy* getPluginHost() const override { return mShared.get(); }
+    // A host process's remote context; the engine's own host: the IO state's context.
+    base::core::SmartPtr<PluginAudioContext> createClientAudioContext(int32_t instanceId,
+                                                                      PluginIOState* ioState) override;
 
     // The provider's report of the host's death (object-manager thread).
     void hostProxyDied(::PluginHostProxy* proxy) override;

@@ -7,6 +7,8 @@
 #pragma once
 
 #include "base/core/String.h"
+#include "src/main/cpp/plugin/PluginAudioContext.h"
+#include "src/main/cpp/plugin/PluginHostProxy.h"
 #include "src/main/cpp/plugin/PluginHostRequests.h"
 #include "src/main/model-cpp/device/PluginHostNotificationListener.h"
 
@@ -97,6 +99,13 @@ public:
                                 std::vector<PluginContextMenuItem> const& items) = 0;
     // The listener goes away: no answer reaches it afterwards.
     virtual void forgetListener(PluginHostProxyListener* listener) = 0;
+    // The host proxy that the contents' node drives the plug-in's audio through, and the engine-side
+    // audio context of an instance with that IO state; null where there is no host behind the proxy.
+    virtual ::PluginHostProxy* getPluginHost() const { return nullptr; }
+    virtual base::core::SmartPtr<PluginAudioContext> createClientAudioContext(int32_t /*instanceId*/,
+                                                                              PluginIOState* /*ioState*/) {
+        return nullptr;
+    }
 };
 
 // A provider that hands out host proxies for plug-in devices; null when it has none to give.
