@@ -53,7 +53,8 @@ void NestedDeviceChainSlotNode::attach(NestedDeviceChainNode* chain) {
 }
 
 void NestedDeviceChainSlotNode::onMessage(unsigned int message, engine::Arguments const* arguments) {
-    if (message != NestedDeviceChainSlot::SET_NESTED_DEVICE_CHAIN || arguments == nullptr || arguments->getCount() < 1)
+    if (message != NestedDeviceChainSlot::SET_NESTED_DEVICE_CHAIN || arguments == nullptr ||
+        arguments->getCount() < 1)
         return;
     auto* chain = dynamic_cast<NestedDeviceChainNode*>(static_cast<EngineObjectNode*>(arguments->doGetNodePointer(0)));
     if (chain == mChain)
