@@ -496,8 +496,12 @@ void RemotePluginHostProxy::shutdown() {
             mAsyncInput->close();
         if (mMainInput != nullptr)
             mMainInput->close();
+        // The reader may sit in a read until the host has gone: the bounded wait comes first, so that a
+        // host that hangs is killed instead of holding the join for ever.
+        waitForExitWithLimit();
         if (mReaderThread && !mReaderThread->isThisThreadActive())
             mReaderThread->join();
+        return;
     }
     waitForExitWithLimit();
 }
