@@ -67,7 +67,9 @@ class TrivialContext : public PluginAudioContext {
 public:
     explicit TrivialContext(PluginIOState const* io) : PluginAudioContext(256, io) {}
     void doStartProcessing() override {}
-    int doProcessAudio(unsigned frames, bool, bool) override { return static_cast<int>(frames) & 1; }
+    __attribute__((noinline)) int doProcessAudio(unsigned frames, bool, bool) override {
+        return static_cast<int>(frames) & 1;
+    }
     void doStopProcessing() override {}
 };
 
@@ -76,8 +78,10 @@ void BM_InProcessProcessCall(benchmark::State& state) {
     SmartPtr<PluginAudioContext> context(new TrivialContext(io.get()));
     auto const frames = static_cast<unsigned>(state.range(0));
     for (auto _ : state) {
-        benchmark::DoNotOptimize(context.get());
-        benchmark::DoNotOptimize(context->doProcessAudio(frames, false, true));
+        // Opaque, so that the call stays a virtual call as the node makes it.
+        PluginAudioContext* call = context.get();
+        benchmark::DoNotOptimize(call);
+        benchmark::DoNotOptimize(call->doProcessAudio(frames, false, true));
     }
 }
 BENCHMARK(BM_InProcessProcessCall)->Arg(64)->Arg(256);
