@@ -8,6 +8,7 @@
 #include "src/main/cpp/plugin/PluginNotifications.h"
 #include "src/main/model-cpp/device/PluginDeviceContents.h"
 
+#include <atomic>
 #include <utility>
 
 using base::core::SmartPtr;
@@ -62,10 +63,11 @@ public:
     ReplyHandler(HostedPluginHostProxy* proxy, Reply reply, Error error)
         : mProxy(proxy), mReply(std::move(reply)), mError(std::move(error)) {}
 
-    // Reply thread: the contents' side is touched only on the object-manager thread.
-    void replyCanceled() override { mProxy = nullptr; }
+    // Called under the host proxy's table lock while the reply thread may be answering: only a flag
+    // changes. The contents' side is touched only on the object-manager thread.
+    void replyCanceled() override { mCanceled.store(true, std::memory_order_release); }
     void handleReply(::PluginHostReply* reply) override {
-        if (!mProxy)
+        if (mCanceled.load(std::memory_order_acquire))
             return;
         SmartPtr<HostedPluginHostProxy> proxy = mProxy;
         SmartPtr<::PluginHostReply> held(reply);
@@ -75,7 +77,7 @@ public:
         });
     }
     void handleError(String const& message) override {
-        if (!mProxy)
+        if (mCanceled.load(std::memory_order_acquire))
             return;
         SmartPtr<HostedPluginHostProxy> proxy = mProxy;
         Error function = mError;
@@ -85,9 +87,10 @@ public:
     }
 
 private:
-    SmartPtr<HostedPluginHostProxy> mProxy;
-    Reply mReply;
-    Error mError;
+    SmartPtr<HostedPluginHostProxy> const mProxy;
+    Reply const mReply;
+    Error const mError;
+    std::atomic<bool> mCanceled{false};
 };
 
 // Hands each notification of a batch to the device's listener in its own terms.
