@@ -1045,3 +1045,31 @@ TEST_F(PluginDeviceContentsTest, TheBusesChannelsReachTheNodeAndOnlyASecondInput
     }
     node.reset();
 }
+
+TEST_F(PluginDeviceContentsTest, NotAutomatableValuesKeepTheLaterOneAndReachTheNodeAfterABatch) {
+    std::unique_ptr<core::EngineObjectNode> node;
+    change([&] { node.reset(contents->createEngineObjectNode()); });
+    auto* contentsNode = dynamic_cast<core::PluginDeviceContentsNode*>(node.get());
+    ASSERT_NE(nullptr, contentsNode);
+    core::PluginInstanceInfo info = instance();
+    info.notAutomatable = {{3, 0.25f}, {5, 0.5f}};
+    change([&] { load(info); });
+    EXPECT_EQ(nullptr, contentsNode->getNotAutomatableValues()) << "they wait for the end of a batch";
+    change([&] {
+        proxy.listener->onNotAutomatableParameterValue(3, 0.75f);
+        proxy.listener->onNotAutomatableParameterValue(3, 1.0f);
+        proxy.listener->onEndNotifications();
+    });
+    ASSERT_NE(nullptr, contentsNode->getNotAutomatableValues());
+    EXPECT_EQ((core::PluginDeviceContents::NotAutomatableValues{{3, 1.0f}, {5, 0.5f}}),
+              *contentsNode->getNotAutomatableValues());
+    EXPECT_EQ(nullptr, contents->getNotAutomatableValues()) << "the list changed owner";
+    // A second list replaces the first, which goes back to the contents to be freed there.
+    change([&] {
+        proxy.listener->onNotAutomatableParameterValue(9, 0.0f);
+        proxy.listener->onEndNotifications();
+    });
+    EXPECT_EQ((core::PluginDeviceContents::NotAutomatableValues{{9, 0.0f}}), *contentsNode->getNotAutomatableValues());
+    idle();
+    node.reset();
+}

@@ -320,6 +320,8 @@ void PluginDeviceContents::pluginInstanceCreated(int32_t requestId, PluginInstan
     for (size_t i = 0; i < instance.programs.size(); ++i)
         setProgramName(static_cast<int32_t>(i), instance.programs[i]);
     endDefinePrograms();
+    for (auto const& [index, value] : instance.notAutomatable)
+        onNotAutomatableParameterValue(index, value);
     setKeyNames(instance.hasKeyNames, instance.hasKeyNames ? instance.keyNames : base::core::String());
     engineLoadedPlugin(requestId);
     if (mEarlyRemoteControls) {
@@ -468,6 +470,35 @@ void PluginDeviceContents::onProcessingRestarted(PluginParameterStates const& pa
         return;
     mKeptBackLayout = layout;
     defineParameters(mRequestId, parameters, true);
+}
+
+void PluginDeviceContents::onNotAutomatableParameterValue(int32_t parameterIndex, float value) {
+    if (!mNotAutomatable)
+        mNotAutomatable = std::make_unique<NotAutomatableValues>();
+    for (auto& entry : *mNotAutomatable) {
+        if (entry.first == parameterIndex) {
+            // Only the latest value of a parameter matters to the node.
+            entry.second = value;
+            return;
+        }
+    }
+    mNotAutomatable->emplace_back(parameterIndex, value);
+}
+
+void PluginDeviceContents::onEndNotifications() {
+    if (!mNotAutomatable || !hasNode())
+        return;
+    // The record owns the list until the node has it; the node hands it back with message 16.
+    sendMessage(SET_NOT_AUTOMATABLE_VALUES, (new engine::Arguments)->addOwnedPointer(mNotAutomatable.release()));
+}
+
+void PluginDeviceContents::onMessage(unsigned int message, engine::Arguments const* arguments) {
+    if (message == RETURN_NOT_AUTOMATABLE_VALUES) {
+        if (arguments != nullptr && arguments->getCount() >= 1)
+            delete static_cast<NotAutomatableValues*>(arguments->getPointer(0));
+        return;
+    }
+    PluginDeviceContentsBase::onMessage(message, arguments);
 }
 
 std::vector<unsigned char> PluginDeviceContents::encodeRemoteControls(RemoteControls const* controls) {

@@ -13,6 +13,8 @@
 #include "model-gen/mavro_core/PluginDeviceContentsBase.h"
 #include "src/main/model-cpp/device/PluginHostProxy.h"
 
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace mvr::core {
@@ -37,7 +39,12 @@ public:
         SET_MPE_PITCH_BEND_RANGE = 9,           // int32
         SET_AUTO_SUSPEND = 10,                  // int32: the mode's id
         UNLOAD_PLUGIN = 13,                     // int32: the request id
+        SET_NOT_AUTOMATABLE_VALUES = 15,        // owned pointer to a NotAutomatableValues list
     };
+    // From the node: a list it no longer needs, to be freed here (pointer).
+    static constexpr unsigned int RETURN_NOT_AUTOMATABLE_VALUES = 16;
+    // {plug-in parameter index, normalized value}, one entry per index.
+    using NotAutomatableValues = std::vector<std::pair<int32_t, float>>;
     // The child type of the parameters' nodes below the contents' node.
     static constexpr unsigned int PARAMETERS = 0;
 
@@ -135,6 +142,12 @@ public:
     void onShowContextMenu(int32_t parameterIndex, int32_t screenX, int32_t screenY) override;
     void onInvokeContextMenuItem(int32_t parameterIndex, int32_t actionId) override;
     void onProcessingRestarted(PluginParameterStates const& parameters, PluginIOState* layout) override;
+    void onNotAutomatableParameterValue(int32_t parameterIndex, float value) override;
+    // The values collected since the last batch go to the node (message 15).
+    void onEndNotifications() override;
+    void onMessage(unsigned int message, engine::Arguments const* arguments) override;
+    // The values collected and not yet handed to the node; null when none.
+    NotAutomatableValues const* getNotAutomatableValues() const { return mNotAutomatable.get(); }
 
     // The bytes of "set_remote_controls" for these pages, in their order.
     static std::vector<unsigned char> encodeRemoteControls(RemoteControls const* controls);
@@ -165,6 +178,7 @@ private:
     base::core::SmartPtr<RemoteControls> mEarlyRemoteControls;
     // The layout of a restart, held until the application says the parameters are updated.
     base::core::SmartPtr<PluginIOState> mKeptBackLayout;
+    std::unique_ptr<NotAutomatableValues> mNotAutomatable;
     // The engine-side audio context of the instance, made for the buses last applied.
     base::core::SmartPtr<PluginAudioContext> mAudioContext;
 };

@@ -21,6 +21,10 @@ void PluginDeviceContentsNode::init() {
         mMidiNoteDestination = destination->createEngineObjectNodeHierarchy();
 }
 
+PluginDeviceContentsNode::~PluginDeviceContentsNode() {
+    delete mNotAutomatable;
+}
+
 // Audio thread.
 void PluginDeviceContentsNode::onMessage(unsigned int message, engine::Arguments const* arguments) {
     bool const hasValue = arguments != nullptr && arguments->getCount() >= 1;
@@ -72,6 +76,15 @@ void PluginDeviceContentsNode::onMessage(unsigned int message, engine::Arguments
         if (arguments != nullptr && arguments->getCount() >= 2) {
             mSidechainInput[0] = arguments->getInt(0);
             mSidechainInput[1] = arguments->getInt(1);
+        }
+        break;
+    case PluginDeviceContents::SET_NOT_AUTOMATABLE_VALUES:
+        if (hasValue) {
+            auto* list = static_cast<std::vector<std::pair<int32_t, float>>*>(arguments->getPointer(0));
+            if (mNotAutomatable != nullptr)
+                sendMessage(PluginDeviceContents::RETURN_NOT_AUTOMATABLE_VALUES,
+                            engine::Arguments::createWithPointer(mNotAutomatable));
+            mNotAutomatable = list;
         }
         break;
     case PluginDeviceContents::HOST_PROXY_DIED:

@@ -10,6 +10,8 @@
 #include "src/main/cpp/plugin/PluginHostProxy.h"
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 namespace mvr::core {
 
@@ -18,6 +20,8 @@ class PluginDeviceContents;
 class alignas(64) PluginDeviceContentsNode : public ComponentNodeWithChildren {
 public:
     explicit PluginDeviceContentsNode(PluginDeviceContents const* contents);
+    // Object-manager thread.
+    ~PluginDeviceContentsNode() override;
 
     void init() override;
     void onMessage(unsigned int message, engine::Arguments const* arguments) override;
@@ -43,6 +47,8 @@ public:
     // The first two channels of the first and the second (sidechain) audio input bus; -1 where missing.
     int32_t getMainInputChannel(int i) const { return mMainInput[i]; }
     int32_t getSidechainInputChannel(int i) const { return mSidechainInput[i]; }
+    // The latest values of the parameters that cannot be automated (message 15); null when none came.
+    std::vector<std::pair<int32_t, float>> const* getNotAutomatableValues() const { return mNotAutomatable; }
     // The request id of the last unload; -1 when none came.
     int32_t getUnloadRequestId() const { return mUnloadRequestId; }
     NodeChildContainer<EngineObjectNode> const& getParameters() const { return mParameters; }
@@ -63,6 +69,8 @@ private:
     bool mHasNoteOutput = false;
     int32_t mMainInput[2] = {-1, -1};
     int32_t mSidechainInput[2] = {-1, -1};
+    // Owned: a replaced list goes back to the contents (message 16), never freed on the audio thread.
+    std::vector<std::pair<int32_t, float>>* mNotAutomatable = nullptr;
     bool mDeviceActive = false;
     NodeChildContainer<EngineObjectNode> mParameters;
 };

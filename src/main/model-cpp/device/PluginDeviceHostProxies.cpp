@@ -127,7 +127,9 @@ public:
         mListener->onPluginMisbehaving(n->getReason());
     }
     void onBusNamesChanged(BusNamesChangedNotification*) override {}
-    void onUpdateNotAutomatableParameter(UpdateNotAutomatableParameterValueNotification*) override {}
+    void onUpdateNotAutomatableParameter(UpdateNotAutomatableParameterValueNotification* n) override {
+        mListener->onNotAutomatableParameterValue(n->getParameterIndex(), n->getValue());
+    }
     void onTransportPlayRequest(TransportPlayRequest*) override {}
     void onCreateParameterContextMenu(CreateParameterContextMenuNotification* n) override {
         mListener->onCreateContextMenu(n->getListPosition());
@@ -158,6 +160,7 @@ public:
                 NotificationTranslator translator(listener);
                 for (auto const& notification : held->getNotifications())
                     notification->notify(&translator);
+                listener->onEndNotifications();
             });
         });
     }
@@ -181,6 +184,8 @@ PluginInstanceInfo describe(::CreatePluginInstanceReply const& reply) {
             info.keyNames = buildPluginKeyNamesText(*state);
         info.supportsMpe = state->supportsMPE();
         info.supportsVst3NoteExpressions = state->supportsNoteExpressions();
+        if (NotAutomatableParameterValues const* values = state->getNotAutomatableParameterValues())
+            info.notAutomatable = values->getValues();
     }
     return info;
 }

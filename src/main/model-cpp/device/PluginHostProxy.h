@@ -13,6 +13,7 @@
 #include "src/main/model-cpp/device/PluginHostNotificationListener.h"
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace mvr::core {
@@ -43,6 +44,8 @@ struct PluginInstanceInfo {
     base::core::String keyNames;
     bool supportsMpe = false;
     bool supportsVst3NoteExpressions = false;
+    // {plug-in parameter index, normalized value} of the parameters that cannot be automated.
+    std::vector<std::pair<int32_t, float>> notAutomatable;
 };
 
 // The editor window the application asks for: the window record of plug-in hosting's open request.
