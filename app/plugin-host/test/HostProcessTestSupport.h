@@ -4,6 +4,7 @@
 // the host is the request-execution layer's; without it no request is answered).
 #pragma once
 
+#include "base/core/NamedPipe.h"
 #include "base/core/StringBuilder.h"
 #include "src/main/cpp/plugin/PluginAudioThreadContextManager.h"
 #include "src/main/cpp/plugin/RemotePluginHostProxy.h"
@@ -14,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <mutex>
@@ -91,6 +93,11 @@ protected:
     }
     void TearDown() override {
         PluginAudioThreadContextManager::shutdown();
+        if (mName) {
+            // The private user's pipe directory, empty once every pipe has gone.
+            std::error_code ignored;
+            std::filesystem::remove(base::core::NamedPipe::getPipeDirectory().getStdString(), ignored);
+        }
         mName.reset();
     }
 
