@@ -185,3 +185,25 @@ TEST_F(PluginManagerProvidersTest, InProcessProviderKeepsItsProxyWithoutDevices)
     EXPECT_EQ(local.get(), static_cast<MultiDevicePluginHostProxyProvider*>(provider)->getProxy());
     LocalPluginHostProxyProvider::setProxyFactory(nullptr);
 }
+
+TEST_F(PluginManagerProvidersTest, ManagerShutdownEndsEveryHostAndEmptiesTheMap) {
+    PluginManager* manager = PluginManager::getInstance();
+    RecordingUser a, b;
+    SmartPtr<PluginHostProxy> first =
+        manager->getPluginHostProxyProvider(HOST_PROCESS_32_BIT, false, String("one"), false)->obtainProxy(&a);
+    SmartPtr<PluginHostProxy> second =
+        manager->getPluginHostProxyProvider(HOST_PROCESS_64_BIT, true, String("two"), false)->obtainProxy(&b);
+    EXPECT_EQ(2u, manager->getRemoteProviderCount());
+    std::vector<int> pids{remote(first.get())->getProcessId(), remote(second.get())->getProcessId()};
+    // Killed first, so that the shutdown does not wait for the shutdown request's round trip.
+    for (auto const& proxy : {first, second})
+        kill(remote(proxy.get()));
+    waitForAction();
+    mQueue.dropAll();
+    manager->shutdown();
+    EXPECT_EQ(0u, manager->getRemoteProviderCount());
+    for (int pid : pids)
+        EXPECT_NE(0, ::kill(pid, 0)) << "every host has exited and been collected";
+    EXPECT_TRUE(a.died.empty());
+    EXPECT_TRUE(b.died.empty());
+}
