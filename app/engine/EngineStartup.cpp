@@ -21,17 +21,19 @@
 #include "pindra/core/Model.h"
 #include "src/main/cpp/dsp/ProcessorFeatures.h"
 #include "src/main/cpp/midiserver/MidiProvider.h"
+#include "src/main/cpp/plugin/LocalPluginHostProxy.h"
 #include "src/main/cpp/plugin/PluginAudioThreadContextManager.h"
 #include "src/main/cpp/plugin/PluginHost.h"
-#include "src/main/model-cpp/device/LocalPluginDeviceHostProxyProvider.h"
+#include "src/main/cpp/plugin/PluginHostProxyProvider.h"
 #include "src/main/model-cpp/device/PluginDeviceContents.h"
+#include "src/main/model-cpp/device/PluginDeviceHostProxies.h"
 
 #include <llvm/Support/ManagedStatic.h>
 
+#include <csignal>
 #include <memory>
 #include <sys/prctl.h>
 #include <sys/resource.h>
-#include <csignal>
 
 namespace mvr::core {
 
@@ -106,19 +108,19 @@ int startAndRun(EngineCommandLine const& line) {
 
     SmartPtr<pindra::client::Client> client;
     if (line.renderMode)
-        client = EngineDocumentClient::createRender(host, port, model.get(), line.documentServiceId, line.sampleRate,
-                                                    line.blockSize, line.pluginHost32Path, line.pluginHost64Path,
-                                                    thread);
+        client =
+            EngineDocumentClient::createRender(host, port, model.get(), line.documentServiceId, line.sampleRate,
+                                               line.blockSize, line.pluginHost32Path, line.pluginHost64Path, thread);
     else
         client = mvr::engine_configuration::EngineConfigurationClient::create(host, port, model.get(), thread);
 
-    // The engine's own plug-in host and its provider exist before any document can ask for a plug-in.
+    // The engine's own plug-in host and its in-process proxy exist before any document can ask for a
+    // plug-in; plug-in devices reach it, and the host processes, through the plug-in manager's providers.
+    // The proxy is made here, on the host's main thread, since it installs the host's proxy handler.
     SmartPtr<PluginHost> pluginHost(new PluginHost(line.dpiAware));
-    SmartPtr<LocalPluginDeviceHostProxyProvider> pluginProvider(
-        new LocalPluginDeviceHostProxyProvider(pluginHost.get(), [thread](std::function<void()> function) {
-            thread->postEvent(new pindra::core::FunctionRunnable(std::move(function)));
-        }));
-    PluginDeviceContents::setHostProxyProvider(pluginProvider.get());
+    SmartPtr<::PluginHostProxy> localPluginProxy(new LocalPluginHostProxy(pluginHost.get()));
+    LocalPluginHostProxyProvider::setProxyFactory([localPluginProxy](PluginHost*) { return localPluginProxy; });
+    PluginManagerHostProxyProvider::install();
 
     client->start();
     thread->start();
@@ -130,7 +132,8 @@ int startAndRun(EngineCommandLine const& line) {
     setObjectManagerThread(nullptr);
     delete thread;
     PluginDeviceContents::setHostProxyProvider(nullptr);
-    pluginProvider = nullptr;
+    LocalPluginHostProxyProvider::setProxyFactory(nullptr);
+    localPluginProxy = nullptr;
     pluginHost = nullptr;
     model = nullptr;
     midiProvider.reset();

@@ -9,6 +9,7 @@
 #include "src/main/cpp/io/IoDevice.h"
 #include "src/main/cpp/plugin/PluginHost.h"
 #include "src/main/cpp/plugin/PluginManager.h"
+#include "src/main/model-cpp/device/PluginDeviceHostProxies.h"
 #include "src/main/model-cpp/document/MavroDocument.h"
 #include "src/main/model-cpp/document/MavroDocumentNode.h"
 #include "stretch/BounceProgressCallback.h"
@@ -52,8 +53,7 @@ int calculateProcessingBufferSize(int blockSize) {
     return -1;
 }
 
-MavroEngine::MavroEngine(MavroDocument* document, EngineDocumentObjectManager* objectManager,
-                         engine::IoDevice* device)
+MavroEngine::MavroEngine(MavroDocument* document, EngineDocumentObjectManager* objectManager, engine::IoDevice* device)
     : engine::Engine(device), mWatchdog(defaultWatchdog()) {
     void* block = nullptr;
     if (posix_memalign(&block, 64, sizeof(NodeManager)) != 0)
@@ -174,6 +174,8 @@ void MavroEngine::checkIoDeviceResponding(MavroDocument* document) {
 
 void MavroEngine::setPluginHostExecutable(base::core::String const& host32, base::core::String const& host64) {
     PluginManager::getInstance()->setPluginHostExecutable(host32, host64);
+    // From here plug-in devices load their plug-ins through the manager's providers.
+    PluginManagerHostProxyProvider::install();
 }
 
 void MavroEngine::setWatchdogEnvironment(WatchdogEnvironment environment) {

@@ -149,8 +149,8 @@ void ChildProcess::launch(std::vector<String> const& arguments, Environment* env
             envp.add(String(StringBuilder(environment->getEnvVarName(i)) + "=" + environment->getEnvVarValue(i))
                          .getStdString());
     char* const* argumentArray = argv.get();
-    pid_t pid = vforkAndExec(arguments.empty() ? "" : argumentArray[0], argumentArray,
-                             environment ? envp.get() : nullptr);
+    pid_t pid =
+        vforkAndExec(arguments.empty() ? "" : argumentArray[0], argumentArray, environment ? envp.get() : nullptr);
     mProcessId = pid;
     if (pid == -1) {
         mProcessId = 0;
@@ -159,29 +159,47 @@ void ChildProcess::launch(std::vector<String> const& arguments, Environment* env
 }
 
 int ChildProcess::waitForExit() {
-    if (mProcessId < 1)
+    int32_t const pid = mProcessId.load(std::memory_order_acquire);
+    if (pid < 1)
         return mStatus;
     int status = 0;
     int result;
-    if (waitForChild(mProcessId, &status) == mProcessId) {
+    if (waitForChild(pid, &status) == pid) {
         int exitCode = (status >> 8) & 0xFF;
         if (exitCode != 0)
-            getError()->writeLine(String(StringBuilder("Child process with PID ") + mProcessId +
-                                         " exited with error code: " + exitCode));
+            getError()->writeLine(
+                String(StringBuilder("Child process with PID ") + pid + " exited with error code: " + exitCode));
         result = status;
     } else {
-        getError()->writeLine(String(StringBuilder("Can't wait for child process with PID ") + mProcessId + ": " +
-                                     strerror(errno)));
+        getError()->writeLine(
+            String(StringBuilder("Can't wait for child process with PID ") + pid + ": " + strerror(errno)));
         result = -1;
     }
     mStatus = result;
-    mProcessId = 0;
+    mProcessId.store(0, std::memory_order_release);
     return result;
 }
 
+bool ChildProcess::hasExited() {
+    int32_t const pid = mProcessId.load(std::memory_order_acquire);
+    if (pid < 1)
+        return true;
+    int status = 0;
+    pid_t result;
+    do {
+        result = waitpid(pid, &status, WNOHANG);
+    } while (result == -1 && errno == EINTR);
+    if (result == 0)
+        return false;
+    mStatus = result == pid ? status : -1;
+    mProcessId.store(0, std::memory_order_release);
+    return true;
+}
+
 void ChildProcess::kill() {
-    if (mProcessId > 0)
-        ::kill(mProcessId, SIGKILL);
+    int32_t const pid = mProcessId.load(std::memory_order_acquire);
+    if (pid > 0)
+        ::kill(pid, SIGKILL);
 }
 
 // --- exec ------------------------------------------------------------------------------------------------

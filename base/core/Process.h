@@ -10,6 +10,7 @@
 #include "base/core/Object.h"
 #include "base/core/String.h"
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -52,12 +53,16 @@ public:
     void launch(std::vector<String> const& arguments, Environment* environment);
     // The whole waitpid status word, the stored one when nothing is left to wait for, or -1.
     int waitForExit();
+    // Without blocking: true once the child has ended (it is then collected, as by waitForExit) or when
+    // none was started.
+    bool hasExited();
     void kill();
     // The running child's process id; 0 when none runs.
-    int32_t getProcessId() const noexcept { return mProcessId; }
+    int32_t getProcessId() const noexcept { return mProcessId.load(std::memory_order_acquire); }
 
 private:
-    int32_t mProcessId = 0;
+    // Read by kill() from other threads while the owner waits.
+    std::atomic<int32_t> mProcessId{0};
     int32_t mStatus = 0;
 };
 

@@ -32,10 +32,16 @@
 #include "pindra/core/ParameterDefinition.h"
 #include "pindra/core/RelationshipDefinition.h"
 #include "pindra/protocol/ProtocolReductionBuffer.h"
+#include "src/main/cpp/plugin/PluginNotifications.h"
+#include "src/main/cpp/NodeManager.h"
 #include "src/main/cpp/core/Arguments.h"
+#include "src/main/cpp/plugin/PluginHostProxyProvider.h"
+#include "src/main/cpp/plugin/PluginManager.h"
+#include "src/main/cpp/plugin/test/QueueingObjectManager.h"
 #include "src/main/model-cpp/component/RootGenericModule.h"
 #include "src/main/model-cpp/device/Device.h"
 #include "src/main/model-cpp/device/PluginDeviceContentsNode.h"
+#include "src/main/model-cpp/device/PluginDeviceHostProxies.h"
 #include "src/main/model-cpp/device/PluginDeviceParameterAtomNode.h"
 #include "src/main/model-cpp/device/PluginRootGenericModule.h"
 #include "src/main/model-cpp/device/PluginRootGenericModuleNode.h"
@@ -43,6 +49,7 @@
 #include "src/main/model-cpp/device/Vst2PluginDeviceParameterAtom.h"
 #include "src/main/model-cpp/device/Vst3PluginDeviceContents.h"
 #include "src/main/model-cpp/device/Vst3PluginDeviceParameterAtom.h"
+#include "src/main/model-cpp/document/MavroDocument.h"
 #include "src/main/model-cpp/hardware/AbsoluteHardwareControl.h"
 #include "src/main/model-cpp/hardware/AbsoluteHardwareControlNode.h"
 #include "src/main/model-cpp/requests/CompositeRequest.h"
@@ -51,6 +58,8 @@
 #include "src/main/model-cpp/values/ProtocolValue.h"
 
 #include <gtest/gtest.h>
+
+#include <tuple>
 
 #include <cmath>
 #include <memory>
@@ -780,3 +789,319 @@ TEST_F(PluginDeviceContentsTest, NodeReportsOfAParameterReachTheApplication) {
 }
 
 } // namespace
+
+namespace {
+
+// A provider whose host cannot be started.
+class FailingProvider : public plugintest::FakeProvider {
+public:
+    FailingProvider() : FakeProvider(nullptr) {}
+    core::PluginHostProxy* getHostProxy(core::PluginLoadRequest const&) override {
+        throw base::core::IOException(String("Could not create named pipe /tmp/pipes-x/main-to-client"));
+    }
+};
+
+std::string tabs(int count) {
+    return std::string(static_cast<size_t>(count), '\t');
+}
+
+} // namespace
+
+TEST_F(PluginDeviceContentsTest, AHostThatCannotStartFailsTheLoadWithItsReason) {
+    FailingProvider failing;
+    EXPECT_EQ(sent([&] { askToLoad(); }),
+              (Lines{"engine_failed_to_load_plugin 11 Error obtaining plugin host proxy: Could not create named pipe "
+                     "/tmp/pipes-x/main-to-client"}));
+    EXPECT_FALSE(contents->isPluginLoaded());
+    EXPECT_EQ(nullptr, contents->getHostProxy());
+}
+
+TEST_F(PluginDeviceContentsTest, AfterRemovalNoAnswerIsAppliedAndNoCrashIsReported) {
+    load();
+    SmartPtr<core::MavroDocument> document(new core::MavroDocument);
+    EXPECT_EQ(sent([&] { contents->aboutToRemoveFromAncestor(document.get(), true); }), Lines{});
+    EXPECT_TRUE(contents->isRemoved());
+    EXPECT_EQ("destroy 7 -1", proxy.calls.back()) << "the instance does not stay behind in the host";
+    EXPECT_EQ(nullptr, proxy.listener) << "answers after the removal go nowhere";
+    EXPECT_EQ(sent([&] { contents->hostProxyDied(); }), Lines{});
+}
+
+TEST_F(PluginDeviceContentsTest, MovingInsideTheDocumentKeepsTheInstance) {
+    load();
+    SmartPtr<core::MavroDocument> document(new core::MavroDocument);
+    contents->aboutToRemoveFromAncestor(document.get(), false);
+    EXPECT_FALSE(contents->isRemoved());
+    EXPECT_TRUE(contents->isPluginLoaded());
+}
+
+TEST(PluginKeyNamesTest, EqualChannelsGoOnceAndAnyDifferenceSendsAllSixteen) {
+    struct Case {
+        char const* what;
+        std::vector<std::tuple<int, int, char const*>> names;
+        std::string expected;
+    };
+    std::string sixteenOf;
+    for (int channel = 0; channel < 16; ++channel)
+        sixteenOf += (channel == 0 ? tabs(36) + "Kick\t" + tabs(91) : tabs(128));
+    std::vector<std::tuple<int, int, char const*>> everywhere;
+    for (int channel = 0; channel < 16; ++channel)
+        everywhere.emplace_back(channel, 36, "Kick");
+    std::vector<std::tuple<int, int, char const*>> lastDiffers = everywhere;
+    std::get<2>(lastDiffers.back()) = "Snare";
+    std::string lastDiffersText;
+    for (int channel = 0; channel < 16; ++channel)
+        lastDiffersText += tabs(36) + (channel == 15 ? "Snare\t" : "Kick\t") + tabs(91);
+    Case const cases[] = {
+        {"the same on every channel", everywhere, tabs(36) + "Kick\t" + tabs(91)},
+        {"channel 0 only: the others are 128 tabs", {{0, 36, "Kick"}}, sixteenOf},
+        {"the last channel differs", lastDiffers, lastDiffersText},
+        {"the first and the last key", {{0, 0, "Lo"}, {0, 127, "Hi"}}, ""},
+    };
+    for (Case const& c : cases) {
+        SmartPtr<PluginInstanceState> state(new PluginInstanceState);
+        for (auto const& [channel, key, name] : c.names)
+            state->setKeyName(channel, key, String(name));
+        std::string expected = c.expected;
+        if (expected.empty()) {
+            expected = "Lo\t" + tabs(126) + "Hi\t";
+            for (int channel = 1; channel < 16; ++channel)
+                expected += tabs(128);
+        }
+        EXPECT_EQ(expected, core::buildPluginKeyNamesText(*state).getStdString()) << c.what;
+    }
+}
+
+namespace {
+
+// The shared proxy of the engine's own host as the manager's in-process provider hands it out: it keeps
+// every request with its reply handler, and cancels as a host proxy does.
+class RecordingSharedProxy : public ::PluginHostProxy {
+public:
+    void cancelAsyncReplies(int32_t instanceId) override {
+        for (auto& request : requests)
+            if (request->isForPluginInstance(instanceId) && request->getAsyncReplyHandler() != nullptr) {
+                request->getAsyncReplyHandler()->replyCanceled();
+                canceled.push_back(request);
+            }
+    }
+    SmartPtr<PluginHostReply> sendRequest(PluginHostRequest* request, PluginHostAsyncReplyHandler* handler) override {
+        request->setAsyncReplyHandler(handler);
+        requests.emplace_back(request);
+        return nullptr;
+    }
+    // The handler of the last request of that type, as it was when sent.
+    PluginHostAsyncReplyHandler* handlerOf(uint8_t type) {
+        for (auto it = requests.rbegin(); it != requests.rend(); ++it)
+            if ((*it)->getType() == type)
+                return (*it)->getAsyncReplyHandler();
+        return nullptr;
+    }
+    std::vector<SmartPtr<PluginHostRequest>> requests;
+    std::vector<SmartPtr<PluginHostRequest>> canceled;
+};
+
+// The contents through the manager's providers, with the in-process provider's proxy recorded and the
+// object-manager thread played by the test.
+class ManagedPluginDeviceContentsTest : public PluginDeviceContentsTest {
+protected:
+    void SetUp() override {
+        PluginDeviceContentsTest::SetUp();
+        mShared = new RecordingSharedProxy;
+        SmartPtr<RecordingSharedProxy> shared = mShared;
+        LocalPluginHostProxyProvider::setProxyFactory(
+            [shared](PluginHost*) { return SmartPtr<::PluginHostProxy>(shared); });
+        mQueue.incrementRefCount();
+        mRoute = std::make_unique<core::NodeManager>(nullptr, &mQueue);
+        core::PluginManagerHostProxyProvider::install();
+    }
+    void TearDown() override {
+        core::PluginDeviceContents::setHostProxyProvider(nullptr);
+        PluginManager::setObjectManagerLookup(nullptr);
+        contents = nullptr;
+        // The in-process provider keeps its proxy for the process: the next case gets its own.
+        PluginManager::getInstance()->getLocalProvider()->shutdown();
+        mRoute.reset();
+        LocalPluginHostProxyProvider::setProxyFactory(nullptr);
+        PluginDeviceContentsTest::TearDown();
+    }
+
+    void askInEngine() {
+        // 64-bit, allowed in the engine, of the engine host's DPI mode (no host here: not DPI-aware).
+        contents->askEngineToLoadPlugin(11, String("/plugins/Fx.so"), true, false, String(), String("g"), true);
+    }
+    static SmartPtr<PluginHostReply> created() {
+        SmartPtr<PluginInstanceState> state(new PluginInstanceState);
+        state->addParameterState(parameter(100, 0, "Cutoff").get());
+        state->addProgram(new Program(String("Init")));
+        for (int channel = 0; channel < 16; ++channel)
+            state->setKeyName(channel, 36, String("Kick"));
+        SmartPtr<PluginIOState> io(new PluginIOState);
+        io->addOutputBus(new PluginAudioBus(String("Out"), 0, 1));
+        return SmartPtr<PluginHostReply>(new CreatePluginInstanceReply(1, 0, false, state.get(), io.get()));
+    }
+    size_t users() {
+        return static_cast<MultiDevicePluginHostProxyProvider*>(PluginManager::getInstance()->getLocalProvider())
+            ->getUserCount();
+    }
+
+    SmartPtr<RecordingSharedProxy> mShared;
+    plugin_host_test::QueueingObjectManager mQueue;
+    std::unique_ptr<core::NodeManager> mRoute;
+};
+
+} // namespace
+
+TEST_F(ManagedPluginDeviceContentsTest, RepliesArriveAsActionsAndKeyNamesGoOnce) {
+    askInEngine();
+    ASSERT_EQ(1u, mShared->requests.size());
+    EXPECT_EQ(1u, users());
+    PluginHostAsyncReplyHandler* handler = mShared->handlerOf(PluginHostRequest::CREATE_PLUGIN_INSTANCE);
+    ASSERT_NE(nullptr, handler);
+    // The reply thread only posts.
+    EXPECT_EQ(sent([&] { handler->handleReply(created().get()); }), Lines{});
+    Lines const lines = sent([&] { EXPECT_EQ(1u, mQueue.runAll()); });
+    EXPECT_NE(lines.end(),
+              std::find(lines.begin(), lines.end(), "set_key_names true " + tabs(36) + "Kick\t" + tabs(91)));
+    EXPECT_EQ("engine_loaded_plugin 11", lines.back());
+    EXPECT_TRUE(contents->isPluginLoaded());
+    EXPECT_EQ(1, contents->getInstanceId());
+
+    // Unloading gives the shared proxy back once the host has answered.
+    contents->askEngineToUnloadPlugin(12);
+    EXPECT_EQ(PluginHostRequest::UNLOAD_PLUGIN, mShared->requests.back()->getType());
+    mShared->handlerOf(PluginHostRequest::UNLOAD_PLUGIN)->handleReply(nullptr);
+    EXPECT_EQ(sent([&] { mQueue.runAll(); }), (Lines{"engine_unloaded_plugin 12"}));
+    EXPECT_EQ(0u, users());
+}
+
+TEST_F(ManagedPluginDeviceContentsTest, AFailedLoadHoldsNoProviderAndALateReplyIsNotApplied) {
+    askInEngine();
+    mShared->handlerOf(PluginHostRequest::CREATE_PLUGIN_INSTANCE)
+        ->handleError(String("Could not create plugin instance: x"));
+    EXPECT_EQ(sent([&] { mQueue.runAll(); }),
+              (Lines{"engine_failed_to_load_plugin 11 Could not create plugin instance: x"}));
+    EXPECT_EQ(0u, users()) << "no provider is held after a failed load";
+
+    askInEngine();
+    SmartPtr<PluginHostAsyncReplyHandler> handler(mShared->handlerOf(PluginHostRequest::CREATE_PLUGIN_INSTANCE));
+    SmartPtr<core::MavroDocument> document(new core::MavroDocument);
+    contents->aboutToRemoveFromAncestor(document.get(), true);
+    EXPECT_EQ(1u, mShared->canceled.size()) << "the pending create is cancelled";
+    EXPECT_EQ(PluginHostRequest::DESTROY_PLUGIN_INSTANCE, mShared->requests.back()->getType());
+    EXPECT_EQ(0u, users());
+    handler->handleReply(created().get());
+    EXPECT_EQ(sent([&] { mQueue.runAll(); }), Lines{});
+    EXPECT_FALSE(contents->isPluginLoaded());
+}
+
+// The host names a changed parameter by its place in the instance's list (the plug-in's own list may be
+// reversed or have gaps); the contents hear the plug-in's index. Here place 1 is the plug-in's index 3,
+// the one parameter of the device, and place 2 is none.
+TEST_F(ManagedPluginDeviceContentsTest, AValueChangeByListPlaceReachesTheParameterOfThePluginsIndex) {
+    auto atom = modeltest::withDefaults<core::Vst2PluginDeviceParameterAtom>(
+        core::Vst2PluginDeviceParameterAtomClass::getInstance(), 31);
+    atom->doSetPluginParamIndex(3);
+    contents->doAddParameter(atom.get(), 0);
+    askInEngine();
+    SmartPtr<PluginInstanceState> state(new PluginInstanceState);
+    state->addParameterState(parameter(100, 0, "Cutoff").get());
+    state->addParameterState(parameter(101, 3, "Resonance").get());
+    SmartPtr<PluginIOState> io(new PluginIOState);
+    mShared->handlerOf(PluginHostRequest::CREATE_PLUGIN_INSTANCE)
+        ->handleReply(SmartPtr<PluginHostReply>(new CreatePluginInstanceReply(1, 0, false, state.get(), io.get())).get());
+    mQueue.runAll();
+    ASSERT_TRUE(contents->isPluginLoaded());
+    PluginHostRequest* create = nullptr;
+    for (auto const& request : mShared->requests)
+        if (request->getType() == PluginHostRequest::CREATE_PLUGIN_INSTANCE)
+            create = request.get();
+    ASSERT_NE(nullptr, create);
+    SmartPtr<PluginNotifications> batch(
+        new PluginNotifications(1, {SmartPtr<PluginHostNotification>(new UpdateParameterNotification(1, 0.25)),
+                                    SmartPtr<PluginHostNotification>(new UpdateParameterNotification(2, 0.75))}));
+    static_cast<CreatePluginInstanceRequest*>(create)->getNotificationsHandler()->handleNotifications(batch.get());
+    Lines const lines =
+        invocationsBy(contents.get(), core::PluginDeviceParameterAtomClass::getInstance(), [&] { mQueue.runAll(); });
+    EXPECT_EQ(lines, Lines{"update_value_from_plugin 0.25"});
+}
+
+TEST_F(ManagedPluginDeviceContentsTest, TheHostsDeathReachesTheContentsOnceAndForgetsThem) {
+    askInEngine();
+    mShared->handlerOf(PluginHostRequest::CREATE_PLUGIN_INSTANCE)->handleReply(created().get());
+    mQueue.runAll();
+    ASSERT_TRUE(contents->isPluginLoaded());
+    auto* provider = PluginManager::getInstance()->getLocalProvider();
+    EXPECT_EQ(sent([&] { provider->proxyDiedOnObjectManagerThread(mShared.get()); }),
+              (Lines{"plugin_host_crashed 11"}));
+    EXPECT_EQ(0u, users());
+    EXPECT_EQ(nullptr, contents->getHostProxy());
+    size_t const before = mShared->requests.size();
+    contents->askEngineToLoadPluginPreset(3, String("/tmp/p.fxp"));
+    EXPECT_EQ(before, mShared->requests.size()) << "nothing goes out after the death";
+}
+
+TEST_F(PluginDeviceContentsTest, TheBusesChannelsReachTheNodeAndOnlyASecondInputBusTouchesTheSidechain) {
+    std::unique_ptr<core::EngineObjectNode> node;
+    change([&] { node.reset(contents->createEngineObjectNode()); });
+    auto* contentsNode = dynamic_cast<core::PluginDeviceContentsNode*>(node.get());
+    ASSERT_NE(nullptr, contentsNode);
+    struct Case {
+        char const* what;
+        std::vector<std::pair<int, int>> inputs; // first channel, channel count
+        int main0, main1, side0, side1;
+        bool sidechainCall;
+    } const cases[] = {
+        {"one stereo input", {{1, 2}}, 1, 2, -1, -1, false},
+        {"one mono input", {{4, 1}}, 4, -1, -1, -1, false},
+        {"no input", {}, -1, -1, -1, -1, false},
+        {"main and sidechain", {{0, 2}, {2, 2}}, 0, 1, 2, 3, true},
+    };
+    for (Case const& c : cases) {
+        core::PluginInstanceInfo info = instance();
+        info.io = new PluginIOState;
+        for (auto const& [first, count] : c.inputs)
+            info.io->addInputBus(new PluginAudioBus(String("In"), first, count));
+        proxy.calls.clear();
+        change([&] { load(info); });
+        EXPECT_EQ(c.main0, contentsNode->getMainInputChannel(0)) << c.what;
+        EXPECT_EQ(c.main1, contentsNode->getMainInputChannel(1)) << c.what;
+        EXPECT_EQ(c.side0, contentsNode->getSidechainInputChannel(0)) << c.what;
+        EXPECT_EQ(c.side1, contentsNode->getSidechainInputChannel(1)) << c.what;
+        bool const called = std::find(proxy.calls.begin(), proxy.calls.end(), "input bus 7 1 off") != proxy.calls.end();
+        EXPECT_EQ(c.sidechainCall, called) << c.what;
+        EXPECT_EQ(nullptr, contentsNode->getHostProxy()) << "the fake proxy has no host behind it";
+        change([&] {
+            contents->askEngineToUnloadPlugin(12);
+            proxy.listener->pluginInstanceDestroyed(12);
+        });
+    }
+    node.reset();
+}
+
+TEST_F(PluginDeviceContentsTest, NotAutomatableValuesKeepTheLaterOneAndReachTheNodeAfterABatch) {
+    std::unique_ptr<core::EngineObjectNode> node;
+    change([&] { node.reset(contents->createEngineObjectNode()); });
+    auto* contentsNode = dynamic_cast<core::PluginDeviceContentsNode*>(node.get());
+    ASSERT_NE(nullptr, contentsNode);
+    core::PluginInstanceInfo info = instance();
+    info.notAutomatable = {{3, 0.25f}, {5, 0.5f}};
+    change([&] { load(info); });
+    EXPECT_EQ(nullptr, contentsNode->getNotAutomatableValues()) << "they wait for the end of a batch";
+    change([&] {
+        proxy.listener->onNotAutomatableParameterValue(3, 0.75f);
+        proxy.listener->onNotAutomatableParameterValue(3, 1.0f);
+        proxy.listener->onEndNotifications();
+    });
+    ASSERT_NE(nullptr, contentsNode->getNotAutomatableValues());
+    EXPECT_EQ((core::PluginDeviceContents::NotAutomatableValues{{3, 1.0f}, {5, 0.5f}}),
+              *contentsNode->getNotAutomatableValues());
+    EXPECT_EQ(nullptr, contents->getNotAutomatableValues()) << "the list changed owner";
+    // A second list replaces the first, which goes back to the contents to be freed there.
+    change([&] {
+        proxy.listener->onNotAutomatableParameterValue(9, 0.0f);
+        proxy.listener->onEndNotifications();
+    });
+    EXPECT_EQ((core::PluginDeviceContents::NotAutomatableValues{{9, 0.0f}}), *contentsNode->getNotAutomatableValues());
+    idle();
+    node.reset();
+}

@@ -100,12 +100,6 @@ public:
         asked = request;
         return mProxy;
     }
-    void shutdown() override {}
-    void showAllGUIs() override {}
-    void hideAllGUIs() override {}
-    void activateAppGUI() override {}
-    void deactivateAppGUI() override {}
-
     mvr::core::PluginLoadRequest asked;
 
 private:

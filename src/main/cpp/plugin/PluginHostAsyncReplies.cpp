@@ -53,6 +53,24 @@ size_t PluginHostAsyncReplyTables::getPendingCount() const {
     return mPending.size();
 }
 
+void PluginHostAsyncReplyTables::failPendingRequests(base::core::String const& message) {
+    base::core::LockGuard guard(mPendingLock);
+    for (auto& [id, pending] : mPending) {
+        if (PluginHostAsyncReplyHandler* handler = pending.request->getAsyncReplyHandler())
+            handler->handleError(message);
+    }
+    mPending.clear();
+}
+
+void PluginHostAsyncReplyTables::clear() {
+    {
+        base::core::LockGuard guard(mPendingLock);
+        mPending.clear();
+    }
+    base::core::LockGuard guard(mHandlersLock);
+    mNotificationsHandlers.clear();
+}
+
 void PluginHostAsyncReplyTables::registerNotificationsHandler(int32_t instanceId, PluginNotificationsHandler* handler) {
     base::core::LockGuard guard(mHandlersLock);
     mNotificationsHandlers[instanceId] = handler;

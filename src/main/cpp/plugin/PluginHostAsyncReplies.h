@@ -31,6 +31,11 @@ public:
     // instance's notifications handler is forgotten as well.
     void cancelAsyncReplies(int32_t instanceId);
     size_t getPendingCount() const;
+    // handleError(message) on the handler of every pending request that still has one, then the table is
+    // emptied; all under the pending table's lock, so each request hears of it once.
+    void failPendingRequests(base::core::String const& message);
+    // Empties both tables without calling a handler.
+    void clear();
 
     void registerNotificationsHandler(int32_t instanceId, PluginNotificationsHandler* handler);
     base::core::SmartPtr<PluginNotificationsHandler> findNotificationsHandler(int32_t instanceId) const;

@@ -1,16 +1,137 @@
 // A source of the shared host proxy through which plug-in devices reach the side that runs their plug-ins
 // (the engine's own plug-in host, or a plug-in host process). The plug-in manager keeps the providers and
-// broadcasts to them. Object-manager thread only.
+// broadcasts to them.
+//
+// A provider keeps its proxy for as long as one of its users holds it: a user is forgotten when it
+// releases the proxy or has been told of the proxy's death, so no user is left with a freed proxy.
+// Threads: the object-manager thread; a death found elsewhere arrives there as a ProxyDiedAction.
 #pragma once
 
 #include "base/core/Object.h"
+#include "base/core/String.h"
+#include "pindra/core/ObjectManagerAction.h"
+#include "src/main/cpp/plugin/PluginHostProxy.h"
+#include "src/main/cpp/plugin/RemotePluginHostProxy.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <set>
+
+class PluginHost;
+
+// A plug-in device's side of a shared proxy (the plug-in device contents).
+class PluginHostProxyUser {
+public:
+    // Object-manager thread: the proxy's host is gone; the user drops the proxy.
+    virtual void hostProxyDied(PluginHostProxy* proxy) = 0;
+
+protected:
+    ~PluginHostProxyUser() = default;
+};
 
 class PluginHostProxyProvider : public base::core::Object {
 public:
+    // The shared proxy with a new reference, created on first use; creation failures (IOException)
+    // reach the caller.
+    virtual base::core::SmartPtr<PluginHostProxy> obtainProxy(PluginHostProxyUser* user) = 0;
+    virtual void releaseProxy(PluginHostProxyUser* user) = 0;
     // Shuts the provider's proxy down (a host process: until it has exited).
     virtual void shutdown() = 0;
     virtual void showAllGUIs() = 0;
     virtual void hideAllGUIs() = 0;
     virtual void activateAppGUI() = 0;
     virtual void deactivateAppGUI() = 0;
+    virtual void proxyDiedOnObjectManagerThread(PluginHostProxy* proxy) = 0;
+    virtual bool shouldKeepAliveWithoutPluginInstances() const = 0;
+    virtual base::core::SmartPtr<PluginHostProxy> createPluginHostProxy() = 0;
+    // After the provider has given up its proxy.
+    virtual void removeFromManager() = 0;
+};
+
+class MultiDevicePluginHostProxyProvider : public PluginHostProxyProvider {
+public:
+    base::core::SmartPtr<PluginHostProxy> obtainProxy(PluginHostProxyUser* user) override;
+    void releaseProxy(PluginHostProxyUser* user) override;
+    void shutdown() override;
+    void showAllGUIs() override;
+    void hideAllGUIs() override;
+    void activateAppGUI() override;
+    void deactivateAppGUI() override;
+    void proxyDiedOnObjectManagerThread(PluginHostProxy* proxy) override;
+    bool shouldKeepAliveWithoutPluginInstances() const override { return false; }
+    void removeFromManager() override {}
+
+    PluginHostProxy* getProxy() const noexcept { return mProxy.get(); }
+    size_t getUserCount() const noexcept { return mUsers.size(); }
+
+private:
+    base::core::SmartPtr<PluginHostProxy> mProxy;
+    std::set<PluginHostProxyUser*> mUsers;
+};
+
+// The engine's own plug-in host on the main thread; its proxy stays for the life of the process.
+class LocalPluginHostProxyProvider : public MultiDevicePluginHostProxyProvider {
+public:
+    using ProxyFactory = std::function<base::core::SmartPtr<PluginHostProxy>(PluginHost*)>;
+
+    bool shouldKeepAliveWithoutPluginInstances() const override { return true; }
+    // The in-process proxy for PluginHost::getInstance() (null when there is none), made by the factory;
+    // IOException when there is no factory or it makes no proxy.
+    base::core::SmartPtr<PluginHostProxy> createPluginHostProxy() override;
+    // The in-process proxy's maker (set once at start-up by the code that builds that proxy).
+    static void setProxyFactory(ProxyFactory factory);
+};
+
+class RemotePluginHostProxyProvider;
+class ProxyDiedAction;
+
+class RemotePluginHostProxyProviderManager : public RemotePluginHostProxyManager {
+public:
+    explicit RemotePluginHostProxyProviderManager(RemotePluginHostProxyProvider* provider);
+    ~RemotePluginHostProxyProviderManager() override;
+    // Any thread, once per proxy: on the object-manager thread at once, else as the provider's one
+    // prepared ProxyDiedAction (nothing is allocated on an audio thread).
+    void pluginHostProxyDied(RemotePluginHostProxy* proxy, base::core::String const& message,
+                             bool onObjectManagerThread) override;
+    void forgetProvider() noexcept { mProvider = nullptr; }
+
+private:
+    // Not owned: the provider owns this and clears the pointer when it goes.
+    RemotePluginHostProxyProvider* mProvider;
+    // Prepared at construction; the object manager owns it once posted.
+    std::unique_ptr<ProxyDiedAction> mAction;
+};
+
+// Runs the provider's proxyDiedOnObjectManagerThread on the object-manager thread. Made before it is
+// needed and armed at the death (arming only counts references), so that a death found on an audio
+// thread allocates nothing; it lets both go once it has run.
+class ProxyDiedAction : public pindra::core::ObjectManagerAction {
+public:
+    void arm(PluginHostProxyProvider* provider, PluginHostProxy* proxy) noexcept;
+    void execute(pindra::core::ObjectManager*) override;
+
+private:
+    base::core::SmartPtr<PluginHostProxyProvider> mProvider;
+    base::core::SmartPtr<PluginHostProxy> mProxy;
+};
+
+class RemotePluginHostProxyProvider : public MultiDevicePluginHostProxyProvider {
+public:
+    RemotePluginHostProxyProvider(int32_t hostType, bool dpiAware, base::core::String const& sandboxGroup);
+    ~RemotePluginHostProxyProvider() override;
+
+    // Starts a host process with the current engine's rate, block size and device.
+    base::core::SmartPtr<PluginHostProxy> createPluginHostProxy() override;
+    void removeFromManager() override;
+
+    int32_t getHostType() const noexcept { return mHostType; }
+    bool isDpiAware() const noexcept { return mDpiAware; }
+    base::core::String const& getSandboxGroup() const noexcept { return mSandboxGroup; }
+
+private:
+    int32_t mHostType;
+    bool mDpiAware;
+    base::core::String mSandboxGroup;
+    base::core::SmartPtr<RemotePluginHostProxyProviderManager> mManager;
 };

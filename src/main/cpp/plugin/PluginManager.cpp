@@ -2,6 +2,9 @@
 
 #include "base/core/Assert.h"
 #include "base/core/StringBuilder.h"
+#include "src/main/cpp/plugin/PluginHost.h"
+
+#include <atomic>
 
 #include <vector>
 
@@ -9,9 +12,31 @@ using base::core::SmartPtr;
 using base::core::String;
 using base::core::StringBuilder;
 
+namespace {
+
+std::atomic<PluginManager::ObjectManagerLookup> objectManagerLookup{nullptr};
+
+} // namespace
+
 PluginManager* PluginManager::getInstance() {
     static PluginManager manager;
     return &manager;
+}
+
+PluginManager::PluginManager() : mLocalProvider(new LocalPluginHostProxyProvider) {}
+
+void PluginManager::setObjectManagerLookup(ObjectManagerLookup lookup) {
+    objectManagerLookup.store(lookup);
+}
+
+pindra::core::ObjectManager* PluginManager::getObjectManager() {
+    ObjectManagerLookup const lookup = objectManagerLookup.load();
+    return lookup != nullptr ? lookup() : nullptr;
+}
+
+bool PluginManager::isEngineHostDpiAware() {
+    PluginHost* host = PluginHost::getInstance();
+    return host != nullptr && host->isDPIAware();
 }
 
 void PluginManager::setPluginHostExecutable(String const& exe32, String const& exe64) {
@@ -37,6 +62,31 @@ String PluginManager::getRemotePluginHostProxyProviderKey(HostProcessType type, 
     if (dpiAware)
         key + "-dpi-aware";
     return String(key);
+}
+
+PluginHostProxyProvider* PluginManager::getPluginHostProxyProvider(HostProcessType type, bool dpiAware,
+                                                                   String const& group, bool canHostInEngineProcess) {
+    if (type == HOST_PROCESS_64_BIT && canHostInEngineProcess && dpiAware == isEngineHostDpiAware())
+        return mLocalProvider.get();
+    return getRemotePluginHostProxyProvider(type, dpiAware, group);
+}
+
+PluginHostProxyProvider* PluginManager::getRemotePluginHostProxyProvider(HostProcessType type, bool dpiAware,
+                                                                         String const& group) {
+    String const key = getRemotePluginHostProxyProviderKey(type, dpiAware, group);
+    auto found = mRemoteProviders.find(key);
+    if (found == mRemoteProviders.end())
+        found = mRemoteProviders.emplace(key, new RemotePluginHostProxyProvider(type, dpiAware, group)).first;
+    return found->second.get();
+}
+
+void PluginManager::removeRemotePluginHostProxyProvider(RemotePluginHostProxyProvider* provider) {
+    String const key = getRemotePluginHostProxyProviderKey(static_cast<HostProcessType>(provider->getHostType()),
+                                                           provider->isDpiAware(), provider->getSandboxGroup());
+    auto const found = mRemoteProviders.find(key);
+    // A later provider of the same key is not this one's to remove.
+    if (found != mRemoteProviders.end() && found->second.get() == provider)
+        mRemoteProviders.erase(found);
 }
 
 void PluginManager::iterateProviders(std::function<void(PluginHostProxyProvider*)> const& function) {

@@ -14,6 +14,11 @@
 #include <functional>
 #include <unordered_map>
 
+namespace pindra::core {
+class ObjectManager;
+}
+class RemotePluginHostProxyProvider;
+
 enum HostProcessType : int32_t {
     HOST_PROCESS_32_BIT = 0,
     HOST_PROCESS_64_BIT = 1,
@@ -24,12 +29,28 @@ public:
     static PluginManager* getInstance();
 
     void setPluginHostExecutable(base::core::String const& exe32, base::core::String const& exe64);
+    // Where actions for the object-manager thread go: the current engine's document object manager
+    // (null: none, and the action is dropped). Set by the engine runtime.
+    using ObjectManagerLookup = pindra::core::ObjectManager* (*)();
+    static void setObjectManagerLookup(ObjectManagerLookup lookup);
+    static pindra::core::ObjectManager* getObjectManager();
+    // The DPI mode of the engine's own plug-in host (false when there is none).
+    static bool isEngineHostDpiAware();
     // Any other type than the two ends the process.
     base::core::String getHostProcessExecutable(HostProcessType type) const;
 
     // The sandbox group, then "-32" unless the type is 64-bit, then "-dpi-aware" when DPI-aware.
     static base::core::String getRemotePluginHostProxyProviderKey(HostProcessType type, bool dpiAware,
                                                                   base::core::String const& group);
+    // The in-process provider for a 64-bit plug-in allowed in the engine whose DPI mode is the engine
+    // host's; else the host-process provider of the key, created on first use.
+    PluginHostProxyProvider* getPluginHostProxyProvider(HostProcessType type, bool dpiAware,
+                                                        base::core::String const& group, bool canHostInEngineProcess);
+    PluginHostProxyProvider* getRemotePluginHostProxyProvider(HostProcessType type, bool dpiAware,
+                                                              base::core::String const& group);
+    void removeRemotePluginHostProxyProvider(RemotePluginHostProxyProvider* provider);
+    PluginHostProxyProvider* getLocalProvider() const noexcept { return mLocalProvider.get(); }
+    size_t getRemoteProviderCount() const noexcept { return mRemoteProviders.size(); }
 
     // The in-process provider first, then every host-process provider present when the call started, each
     // held while the function runs (a provider's shutdown may take it out of the map).
@@ -42,7 +63,7 @@ public:
     void applicationWillBecomeInactive();
 
 private:
-    PluginManager() = default;
+    PluginManager();
 
     base::core::String mHostExecutable32;
     base::core::String mHostExecutable64;

@@ -1,16 +1,21 @@
 #include "src/main/model-cpp/device/PluginDeviceContents.h"
 
+#include "base/core/Exception.h"
 #include "base/core/OutputStream.h"
 #include "base/core/StandardStreams.h"
+#include "base/core/StringBuilder.h"
 #include "src/main/cpp/NodeManager.h"
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/model-cpp/component/EngineObjectNode.h"
 #include "src/main/model-cpp/device/PluginDeviceContentsNode.h"
 #include "src/main/model-cpp/device/PluginDeviceParameterAtom.h"
+#include "src/main/model-cpp/document/MavroDocument.h"
 #include "src/main/model-cpp/routing/EngineDeviceMidiNoteDestination.h"
+#include "src/main/model-cpp/routing/PluginAudioSidechainRoutingComponent.h"
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 namespace mvr::core {
 
@@ -50,12 +55,28 @@ PluginDeviceHostProxyProvider* PluginDeviceContents::getHostProxyProvider() {
 }
 
 PluginDeviceContents::~PluginDeviceContents() {
-    if (mHostProxy != nullptr) {
-        // No answer can reach a contents that is gone, and its instance must not stay behind in the host.
-        mHostProxy->forgetListener(this);
-        if (mInstanceId >= 0)
+    // Its instance must not stay behind in the host, and no answer can reach a contents that is gone.
+    if (mHostProxy != nullptr && mInstanceId >= 0)
+        mHostProxy->destroyPluginInstance(mInstanceId, -1);
+    forgetHostProxy();
+}
+
+void PluginDeviceContents::forgetHostProxy() {
+    // The proxy may go with this call: it is forgotten first.
+    if (PluginHostProxy* proxy = std::exchange(mHostProxy, nullptr))
+        proxy->forgetListener(this);
+}
+
+void PluginDeviceContents::aboutToRemoveFromAncestor(pindra::core::ModelObject* ancestor, bool deleted) {
+    if (deleted && dynamic_cast<MavroDocument*>(ancestor) != nullptr) {
+        mRemoved = true;
+        mLoadPending = false;
+        if (mHostProxy != nullptr && mInstanceId >= 0)
             mHostProxy->destroyPluginInstance(mInstanceId, -1);
+        endInstance();
+        forgetHostProxy();
     }
+    PluginDeviceContentsBase::aboutToRemoveFromAncestor(ancestor, deleted);
 }
 
 EngineObjectNode* PluginDeviceContents::doCreateNode() {
@@ -154,13 +175,21 @@ void PluginDeviceContents::askEngineToLoadPlugin(int32_t requestId, base::core::
     request.sandboxGroupName = sandboxGroupName;
     request.canHostInEngineProcess = canHostInEngineProcess;
     mRequestId = requestId;
-    PluginHostProxy* proxy = hostProxyProvider != nullptr ? hostProxyProvider->getHostProxy(request) : nullptr;
+    PluginHostProxy* proxy = nullptr;
+    try {
+        proxy = hostProxyProvider != nullptr ? hostProxyProvider->getHostProxy(request) : nullptr;
+    } catch (base::core::IOException const& e) {
+        base::core::String const reason(base::core::StringBuilder(NO_HOST_PROXY_BECAUSE) + e.getMessage());
+        base::core::getError()->writeLine(reason);
+        engineFailedToLoadPlugin(requestId, reason);
+        return;
+    }
     if (proxy == nullptr) {
         engineFailedToLoadPlugin(requestId, base::core::String(NO_HOST_PROXY));
         return;
     }
-    if (mHostProxy != nullptr && mHostProxy != proxy)
-        mHostProxy->forgetListener(this);
+    if (mHostProxy != proxy)
+        forgetHostProxy();
     mHostProxy = proxy;
     mLoadPending = true;
     mEarlyRemoteControls = nullptr;
@@ -169,6 +198,7 @@ void PluginDeviceContents::askEngineToLoadPlugin(int32_t requestId, base::core::
 
 void PluginDeviceContents::askEngineToUnloadPlugin(int32_t requestId) {
     mLoadPending = false;
+    mAudioContext = nullptr;
     mEarlyRemoteControls = nullptr;
     mKeptBackLayout = nullptr;
     sendMessage(UNLOAD_PLUGIN, engine::Arguments::createWithInt(requestId));
@@ -290,6 +320,8 @@ void PluginDeviceContents::pluginInstanceCreated(int32_t requestId, PluginInstan
     for (size_t i = 0; i < instance.programs.size(); ++i)
         setProgramName(static_cast<int32_t>(i), instance.programs[i]);
     endDefinePrograms();
+    for (auto const& [index, value] : instance.notAutomatable)
+        onNotAutomatableParameterValue(index, value);
     setKeyNames(instance.hasKeyNames, instance.hasKeyNames ? instance.keyNames : base::core::String());
     engineLoadedPlugin(requestId);
     if (mEarlyRemoteControls) {
@@ -356,12 +388,17 @@ void PluginDeviceContents::valueNotComputed(int32_t parameterIndex, int32_t requ
 void PluginDeviceContents::hostProxyDied() {
     int32_t const requestId = mRequestId;
     bool const hadInstance = isPluginLoaded() || mLoadPending;
+    ::PluginHostProxy* host = mHostProxy != nullptr ? mHostProxy->getPluginHost() : nullptr;
+    mAudioContext = nullptr;
+    // Only compared by the node, never followed.
+    if (hasNode() && host != nullptr)
+        sendMessage(HOST_PROXY_DIED, engine::Arguments::createWithPointer(host));
     mLoadPending = false;
     mEarlyRemoteControls = nullptr;
     mKeptBackLayout = nullptr;
     endInstance();
     mHostProxy = nullptr;
-    if (hadInstance)
+    if (hadInstance && !mRemoved)
         pluginHostCrashed(requestId);
 }
 
@@ -435,6 +472,35 @@ void PluginDeviceContents::onProcessingRestarted(PluginParameterStates const& pa
     defineParameters(mRequestId, parameters, true);
 }
 
+void PluginDeviceContents::onNotAutomatableParameterValue(int32_t parameterIndex, float value) {
+    if (!mNotAutomatable)
+        mNotAutomatable = std::make_unique<NotAutomatableValues>();
+    for (auto& entry : *mNotAutomatable) {
+        if (entry.first == parameterIndex) {
+            // Only the latest value of a parameter matters to the node.
+            entry.second = value;
+            return;
+        }
+    }
+    mNotAutomatable->emplace_back(parameterIndex, value);
+}
+
+void PluginDeviceContents::onEndNotifications() {
+    if (!mNotAutomatable || !hasNode())
+        return;
+    // The record owns the list until the node has it; the node hands it back with message 16.
+    sendMessage(SET_NOT_AUTOMATABLE_VALUES, (new engine::Arguments)->addOwnedPointer(mNotAutomatable.release()));
+}
+
+void PluginDeviceContents::onMessage(unsigned int message, engine::Arguments const* arguments) {
+    if (message == RETURN_NOT_AUTOMATABLE_VALUES) {
+        if (arguments != nullptr && arguments->getCount() >= 1)
+            delete static_cast<NotAutomatableValues*>(arguments->getPointer(0));
+        return;
+    }
+    PluginDeviceContentsBase::onMessage(message, arguments);
+}
+
 std::vector<unsigned char> PluginDeviceContents::encodeRemoteControls(RemoteControls const* controls) {
     std::vector<uint8_t> bytes;
     base::core::SmartPtr<base::core::VectorOutputStream> out(
@@ -443,8 +509,8 @@ std::vector<unsigned char> PluginDeviceContents::encodeRemoteControls(RemoteCont
     return std::vector<unsigned char>(bytes.begin(), bytes.end());
 }
 
-void PluginDeviceContents::defineIo(PluginIOState const* layout) {
-    static PluginIOState const* const none = [] {
+void PluginDeviceContents::defineIo(PluginIOState* layout) {
+    static PluginIOState* const none = [] {
         auto* empty = new PluginIOState;
         empty->incrementRefCount();
         return empty;
@@ -459,7 +525,43 @@ void PluginDeviceContents::defineIo(PluginIOState const* layout) {
     for (auto const& bus : layout->getOutputBuses())
         defineAudioOutputBus(bus->getName(), bus->getChannelIndices());
     endDefineIo();
+    if (layout->getInputBuses().size() >= 2 && mHostProxy != nullptr && mInstanceId >= 0) {
+        auto* routing = getAudioSidechainRoutingComponent();
+        mHostProxy->setAudioInputActiveState(mInstanceId, 1, routing != nullptr && routing->getHasSource());
+    }
+    sendIoStateToNode(layout);
     setPluginLatency(layout->getLatency());
+}
+
+void PluginDeviceContents::sendIoStateToNode(PluginIOState* layout) {
+    mAudioContext =
+        mHostProxy != nullptr && mInstanceId >= 0 ? mHostProxy->createClientAudioContext(mInstanceId, layout) : nullptr;
+    ::PluginHostProxy* host = mHostProxy != nullptr ? mHostProxy->getPluginHost() : nullptr;
+    if (hasNode()) {
+        // The node drops these references after taking its own; a message without a node is not sent.
+        if (host != nullptr)
+            host->incrementRefCount();
+        if (mAudioContext)
+            mAudioContext->incrementRefCount();
+        sendMessage(SET_HOST_PROXY, engine::Arguments::createWithPointer(host)
+                                        ->addPointer(mAudioContext.get())
+                                        ->addBool(layout->hasNoteOutput()));
+    }
+    auto channels = [](std::vector<base::core::SmartPtr<PluginAudioBus>> const& buses, size_t bus) {
+        std::pair<int, int> pair{-1, -1};
+        if (bus < buses.size()) {
+            auto const& indices = buses[bus]->getChannelIndices();
+            if (!indices.empty())
+                pair.first = indices[0];
+            if (indices.size() > 1)
+                pair.second = indices[1];
+        }
+        return pair;
+    };
+    auto const main = channels(layout->getInputBuses(), 0);
+    auto const sidechain = channels(layout->getInputBuses(), 1);
+    sendMessage(SET_MAIN_INPUT_CHANNELS, engine::Arguments::createWithInt(main.first, main.second));
+    sendMessage(SET_SIDECHAIN_INPUT_CHANNELS, engine::Arguments::createWithInt(sidechain.first, sidechain.second));
 }
 
 void PluginDeviceContents::defineParameters(int32_t requestId, PluginParameterStates const& parameters,

@@ -13,6 +13,8 @@
 #include "model-gen/mavro_core/PluginDeviceContentsBase.h"
 #include "src/main/model-cpp/device/PluginHostProxy.h"
 
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace mvr::core {
@@ -21,9 +23,15 @@ class PluginDeviceContents : public PluginDeviceContentsBase, public PluginHostP
 public:
     static constexpr char const* NO_HOST_PROXY = "Host provider did not create a plugin host proxy";
     static constexpr char const* RESTARTING = "Restarting processing after parameters updated";
+    static constexpr char const* NO_HOST_PROXY_BECAUSE = "Error obtaining plugin host proxy: ";
 
     // Messages to the contents' node.
     enum Message : unsigned int {
+        // Pointer host proxy, pointer audio context (each with one reference for the node), bool note output.
+        SET_HOST_PROXY = 0,
+        SET_MAIN_INPUT_CHANNELS = 1,            // int32, int32: -1 where missing
+        SET_SIDECHAIN_INPUT_CHANNELS = 2,       // int32, int32
+        HOST_PROXY_DIED = 3,                    // pointer host proxy
         SET_TRANSPORT_TIME_ALIGNMENT_DELAY = 4, // int32
         SET_MIDI_NOTE_DESTINATION = 5,          // node pointer
         SET_SUPPORTS_MPE = 6,                   // bool
@@ -31,7 +39,12 @@ public:
         SET_MPE_PITCH_BEND_RANGE = 9,           // int32
         SET_AUTO_SUSPEND = 10,                  // int32: the mode's id
         UNLOAD_PLUGIN = 13,                     // int32: the request id
+        SET_NOT_AUTOMATABLE_VALUES = 15,        // owned pointer to a NotAutomatableValues list
     };
+    // From the node: a list it no longer needs, to be freed here (pointer).
+    static constexpr unsigned int RETURN_NOT_AUTOMATABLE_VALUES = 16;
+    // {plug-in parameter index, normalized value}, one entry per index.
+    using NotAutomatableValues = std::vector<std::pair<int32_t, float>>;
     // The child type of the parameters' nodes below the contents' node.
     static constexpr unsigned int PARAMETERS = 0;
 
@@ -52,6 +65,10 @@ public:
     PluginHostProxy* getHostProxy() const { return mHostProxy; }
 
     EngineObjectNode* doCreateNode() override;
+    // Taken out of the document for good: no answer of the host is applied any more, and a crash of the
+    // host is no longer reported.
+    void aboutToRemoveFromAncestor(pindra::core::ModelObject* ancestor, bool deleted) override;
+    bool isRemoved() const noexcept { return mRemoved; }
 
     // Hooks of the application's changes.
     void doSetSupportsMpe(bool supportsMpe) override;
@@ -125,12 +142,20 @@ public:
     void onShowContextMenu(int32_t parameterIndex, int32_t screenX, int32_t screenY) override;
     void onInvokeContextMenuItem(int32_t parameterIndex, int32_t actionId) override;
     void onProcessingRestarted(PluginParameterStates const& parameters, PluginIOState* layout) override;
+    void onNotAutomatableParameterValue(int32_t parameterIndex, float value) override;
+    // The values collected since the last batch go to the node (message 15).
+    void onEndNotifications() override;
+    void onMessage(unsigned int message, engine::Arguments const* arguments) override;
+    // The values collected and not yet handed to the node; null when none.
+    NotAutomatableValues const* getNotAutomatableValues() const { return mNotAutomatable.get(); }
 
     // The bytes of "set_remote_controls" for these pages, in their order.
     static std::vector<unsigned char> encodeRemoteControls(RemoteControls const* controls);
 
 private:
-    void defineIo(PluginIOState const* layout);
+    void defineIo(PluginIOState* layout);
+    // The buses' channels, the audio context and the host proxy for the node.
+    void sendIoStateToNode(PluginIOState* layout);
     void defineParameters(int32_t requestId, PluginParameterStates const& parameters, bool isRestartingAudio);
     // Cleans the pages against the instance's parameters, then reports what is left.
     void reportRemoteControls(RemoteControls* controls);
@@ -139,10 +164,13 @@ private:
     // The parameter atom whose plug-in index is this one; null when none.
     PluginDeviceParameterAtom* parameterWithPluginIndex(int32_t pluginParamIndex) const;
     void endInstance();
+    // Lets the proxy go: no answer reaches this contents afterwards.
+    void forgetHostProxy();
 
     int32_t mInstanceId = -1;
     int32_t mRequestId = -1;
     bool mLoadPending = false;
+    bool mRemoved = false;
     PluginHostProxy* mHostProxy = nullptr;
     // The plug-in's parameter ids in its order, for the remote-control pages.
     std::vector<uint32_t> mParameterIds;
@@ -150,6 +178,9 @@ private:
     base::core::SmartPtr<RemoteControls> mEarlyRemoteControls;
     // The layout of a restart, held until the application says the parameters are updated.
     base::core::SmartPtr<PluginIOState> mKeptBackLayout;
+    std::unique_ptr<NotAutomatableValues> mNotAutomatable;
+    // The engine-side audio context of the instance, made for the buses last applied.
+    base::core::SmartPtr<PluginAudioContext> mAudioContext;
 };
 
 } // namespace mvr::core

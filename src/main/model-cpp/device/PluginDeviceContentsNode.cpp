@@ -21,6 +21,10 @@ void PluginDeviceContentsNode::init() {
         mMidiNoteDestination = destination->createEngineObjectNodeHierarchy();
 }
 
+PluginDeviceContentsNode::~PluginDeviceContentsNode() {
+    delete mNotAutomatable;
+}
+
 // Audio thread.
 void PluginDeviceContentsNode::onMessage(unsigned int message, engine::Arguments const* arguments) {
     bool const hasValue = arguments != nullptr && arguments->getCount() >= 1;
@@ -47,6 +51,47 @@ void PluginDeviceContentsNode::onMessage(unsigned int message, engine::Arguments
     case PluginDeviceContents::SET_AUTO_SUSPEND:
         if (hasValue)
             mAutoSuspend = arguments->getInt(0);
+        break;
+    case PluginDeviceContents::SET_HOST_PROXY:
+        if (arguments != nullptr && arguments->getCount() >= 3) {
+            // Each pointer came with a reference for this node: take our own, then drop that one.
+            auto* proxy = static_cast<::PluginHostProxy*>(arguments->getPointer(0));
+            auto* context = static_cast<PluginAudioContext*>(arguments->getPointer(1));
+            mHostProxy = proxy;
+            mAudioContext = context;
+            if (proxy != nullptr)
+                proxy->decrementRefCount();
+            if (context != nullptr)
+                context->decrementRefCount();
+            mHasNoteOutput = arguments->getBool(2);
+        }
+        break;
+    case PluginDeviceContents::SET_MAIN_INPUT_CHANNELS:
+        if (arguments != nullptr && arguments->getCount() >= 2) {
+            mMainInput[0] = arguments->getInt(0);
+            mMainInput[1] = arguments->getInt(1);
+        }
+        break;
+    case PluginDeviceContents::SET_SIDECHAIN_INPUT_CHANNELS:
+        if (arguments != nullptr && arguments->getCount() >= 2) {
+            mSidechainInput[0] = arguments->getInt(0);
+            mSidechainInput[1] = arguments->getInt(1);
+        }
+        break;
+    case PluginDeviceContents::SET_NOT_AUTOMATABLE_VALUES:
+        if (hasValue) {
+            auto* list = static_cast<std::vector<std::pair<int32_t, float>>*>(arguments->getPointer(0));
+            if (mNotAutomatable != nullptr)
+                sendMessage(PluginDeviceContents::RETURN_NOT_AUTOMATABLE_VALUES,
+                            engine::Arguments::createWithPointer(mNotAutomatable));
+            mNotAutomatable = list;
+        }
+        break;
+    case PluginDeviceContents::HOST_PROXY_DIED:
+        if (hasValue && arguments->getPointer(0) == mHostProxy.get()) {
+            mHostProxy = nullptr;
+            mAudioContext = nullptr;
+        }
         break;
     case PluginDeviceContents::UNLOAD_PLUGIN:
         if (hasValue)

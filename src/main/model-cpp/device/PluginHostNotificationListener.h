@@ -40,6 +40,10 @@ public:
     // The plug-in restarted its processing: its parameters as they are now, and the layout it will have
     // once processing resumes.
     virtual void onProcessingRestarted(PluginParameterStates const& /*parameters*/, PluginIOState* /*layout*/) {}
+    // The value of a parameter that cannot be automated.
+    virtual void onNotAutomatableParameterValue(int32_t /*parameterIndex*/, float /*value*/) {}
+    // Every notification of one batch has been handled.
+    virtual void onEndNotifications() {}
 };
 
 } // namespace mvr::core

@@ -7,11 +7,13 @@
 #pragma once
 
 #include "base/core/String.h"
-#include "src/main/cpp/plugin/PluginHostProxyProvider.h"
+#include "src/main/cpp/plugin/PluginAudioContext.h"
+#include "src/main/cpp/plugin/PluginHostProxy.h"
 #include "src/main/cpp/plugin/PluginHostRequests.h"
 #include "src/main/model-cpp/device/PluginHostNotificationListener.h"
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace mvr::core {
@@ -42,6 +44,8 @@ struct PluginInstanceInfo {
     base::core::String keyNames;
     bool supportsMpe = false;
     bool supportsVst3NoteExpressions = false;
+    // {plug-in parameter index, normalized value} of the parameters that cannot be automated.
+    std::vector<std::pair<int32_t, float>> notAutomatable;
 };
 
 // The editor window the application asks for: the window record of plug-in hosting's open request.
@@ -98,11 +102,19 @@ public:
                                 std::vector<PluginContextMenuItem> const& items) = 0;
     // The listener goes away: no answer reaches it afterwards.
     virtual void forgetListener(PluginHostProxyListener* listener) = 0;
+    // The host proxy that the contents' node drives the plug-in's audio through, and the engine-side
+    // audio context of an instance with that IO state; null where there is no host behind the proxy.
+    virtual ::PluginHostProxy* getPluginHost() const { return nullptr; }
+    virtual base::core::SmartPtr<PluginAudioContext> createClientAudioContext(int32_t /*instanceId*/,
+                                                                              PluginIOState* /*ioState*/) {
+        return nullptr;
+    }
 };
 
 // A provider that hands out host proxies for plug-in devices; null when it has none to give.
-class PluginDeviceHostProxyProvider : public PluginHostProxyProvider {
+class PluginDeviceHostProxyProvider {
 public:
+    virtual ~PluginDeviceHostProxyProvider() = default;
     virtual PluginHostProxy* getHostProxy(PluginLoadRequest const& request) = 0;
 };
 

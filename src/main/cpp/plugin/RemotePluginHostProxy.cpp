@@ -1,0 +1,529 @@
+#include "src/main/cpp/plugin/RemotePluginHostProxy.h"
+
+#include "base/core/Assert.h"
+#include "base/core/ProcessStart.h"
+#include "base/core/StandardStreams.h"
+#include "base/core/StringBuilder.h"
+#include "base/core/TextEncoding.h"
+#include "src/main/cpp/plugin/PluginAudioThreadContextManager.h"
+#include "src/main/cpp/plugin/PluginException.h"
+#include "src/main/cpp/plugin/PluginHostReplies.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <mutex>
+#include <thread>
+
+using base::core::IOException;
+using base::core::NamedPipe;
+using base::core::NamedServerPipe;
+using base::core::SmartPtr;
+using base::core::String;
+using base::core::StringBuilder;
+
+namespace {
+
+String const PIPE_PREFIX QUENDA_AT_PROCESS_START(9)("quenda/engine/plugin");
+
+// One per engine process: the host processes' pipe bases are "<pid>-1", "<pid>-2" ...
+std::atomic<int32_t> pipeCounter{1};
+std::atomic<bool> shouldDebug{false};
+std::atomic<bool> shouldTrace{false};
+
+constexpr char const* COMMUNICATION_LOST = "Communication lost with plugin host process";
+
+void writeLine(String const& line) {
+    base::core::getOut()->writeLine(line);
+}
+
+} // namespace
+
+// ---- worker pipes -------------------------------------------------------------------------------------
+
+PluginAudioThreadProxy::PluginAudioThreadProxy(NamedServerPipe* pipe, int index, NamedPipe* connection)
+    : mPipe(pipe), mIndex(index), mConnection(connection), mInput(connection->getInputStream()),
+      mOutput(connection->getOutputStream()) {}
+
+void PluginAudioThreadProxy::writeAudioContext(int32_t slot, int32_t instanceId) {
+    mOutput->writeInt32(slot);
+    mOutput->writeInt32(instanceId);
+}
+
+void PluginAudioThreadProxy::startProcessing(int32_t slot, int32_t instanceId) {
+    mOutput->writeByte(START_PROCESSING);
+    writeAudioContext(slot, instanceId);
+    mOutput->flush();
+}
+
+void PluginAudioThreadProxy::stopProcessing(int32_t slot, int32_t instanceId) {
+    mOutput->writeByte(STOP_PROCESSING);
+    writeAudioContext(slot, instanceId);
+    mOutput->flush();
+}
+
+int32_t PluginAudioThreadProxy::processAudio(int32_t slot, int32_t instanceId, int32_t frames, bool reset,
+                                             bool realtime) {
+    mOutput->writeByte(PROCESS);
+    writeAudioContext(slot, instanceId);
+    mOutput->writeInt32(frames);
+    mOutput->writeBool(reset);
+    mOutput->writeBool(realtime);
+    mOutput->flush();
+    return mInput->readInt32();
+}
+
+void PluginAudioThreadProxy::shutdown() {
+    if (!mPipe)
+        return;
+    try {
+        mOutput->writeByte(END);
+        mOutput->flush();
+        mOutput->close();
+    } catch (IOException const& e) {
+        base::core::getError()->writeLine(
+            String(StringBuilder("Error shutting down the output pipe for remote audio thread: ") + e.getMessage()));
+    }
+    mInput = nullptr;
+    mOutput = nullptr;
+    mConnection = nullptr;
+    mPipe = nullptr;
+}
+
+// ---- the remote audio context -------------------------------------------------------------------------
+
+RemotePluginAudioContextProxy::RemotePluginAudioContextProxy(RemotePluginHostProxy* proxy, int32_t instanceId,
+                                                             PluginIOState const* ioState)
+    : PluginAudioContext(proxy->getBlockSize(), ioState), mProxy(proxy), mInstanceId(instanceId) {}
+
+void RemotePluginAudioContextProxy::beginCallsFromAudioThread(int threadIndex) {
+    PluginAudioContext::beginCallsFromAudioThread(threadIndex);
+    mWorker = mProxy->getNextFreeRemoteAudioThreadIndex();
+}
+
+void RemotePluginAudioContextProxy::releaseWorker() noexcept {
+    if (mWorker >= 0)
+        mProxy->finishedProcessingAudio(mWorker);
+    mWorker = -1;
+}
+
+void RemotePluginAudioContextProxy::endCallsFromAudioThread() {
+    // The worker goes free also when the base throws: a busy flag left set would stall every later call.
+    struct Release {
+        RemotePluginAudioContextProxy* context;
+        ~Release() { context->releaseWorker(); }
+    } const release{this};
+    PluginAudioContext::endCallsFromAudioThread();
+}
+
+void RemotePluginAudioContextProxy::commandFailed(char const* what, IOException const& e) {
+    String const message(StringBuilder(what) + getCurrentThreadIndex() + " using remote audio thread " + mWorker +
+                         ": " + e.getMessage());
+    releaseWorker();
+    mProxy->pluginHostDied(message, false);
+    throw e;
+}
+
+void RemotePluginAudioContextProxy::doStartProcessing() {
+    QUENDA_ASSERT(mWorker >= 0, "A worker is claimed between beginCallsFromAudioThread and endCallsFromAudioThread");
+    try {
+        mProxy->getAudioThreadProxy(mWorker)->startProcessing(getCurrentThreadIndex(), mInstanceId);
+    } catch (IOException const& e) {
+        commandFailed("Could not start audio processing on client audio thread ", e);
+    }
+}
+
+int RemotePluginAudioContextProxy::doProcessAudio(unsigned frames, bool reset, bool realtime) {
+    QUENDA_ASSERT(mWorker >= 0, "A worker is claimed between beginCallsFromAudioThread and endCallsFromAudioThread");
+    try {
+        return mProxy->getAudioThreadProxy(mWorker)->processAudio(getCurrentThreadIndex(), mInstanceId,
+                                                                  static_cast<int32_t>(frames), reset, realtime);
+    } catch (IOException const& e) {
+        commandFailed("Could not process audio on client audio thread ", e);
+    }
+}
+
+void RemotePluginAudioContextProxy::doStopProcessing() {
+    QUENDA_ASSERT(mWorker >= 0, "A worker is claimed between beginCallsFromAudioThread and endCallsFromAudioThread");
+    try {
+        mProxy->getAudioThreadProxy(mWorker)->stopProcessing(getCurrentThreadIndex(), mInstanceId);
+    } catch (IOException const& e) {
+        commandFailed("Could not stop audio processing on client audio thread ", e);
+    }
+}
+
+// ---- the proxy ----------------------------------------------------------------------------------------
+
+class RemotePluginHostProxy::AsyncReplyThread : public base::core::Thread {
+public:
+    explicit AsyncReplyThread(RemotePluginHostProxy* proxy) : Thread(String("Plugin async reply"), 4), mProxy(proxy) {}
+
+    void run() override {
+        try {
+            while (mProxy->readAsyncReply()) {
+            }
+        } catch (base::core::Exception const& e) {
+            writeLine(String(StringBuilder("Plugin host async reply reader thread crashed") + e.getMessage()));
+        } catch (...) {
+            writeLine(String("Plugin host async reply reader thread crashed with unknown exception"));
+        }
+    }
+
+private:
+    // Not owned: the proxy owns the thread and joins it before it goes.
+    RemotePluginHostProxy* mProxy;
+};
+
+String const& RemotePluginHostProxy::getPipePrefix() {
+    return PIPE_PREFIX;
+}
+
+void RemotePluginHostProxy::setShouldDebug(bool debug) {
+    shouldDebug.store(debug);
+}
+
+void RemotePluginHostProxy::setShouldTrace(bool trace) {
+    shouldTrace.store(trace);
+}
+
+SmartPtr<RemotePluginHostProxy> RemotePluginHostProxy::create(RemotePluginHostProxyManager* manager,
+                                                              String const& executable, String const& key,
+                                                              int sampleRate, int blockSize, bool dpiAware,
+                                                              engine::IoDevice::IoDeviceType deviceType,
+                                                              String const& deviceId, String const& deviceName) {
+    SmartPtr<RemotePluginHostProxy> proxy(new RemotePluginHostProxy);
+    proxy->init(manager, executable, key, sampleRate, blockSize, dpiAware, deviceType, deviceId, deviceName);
+    return proxy;
+}
+
+RemotePluginHostProxy::RemotePluginHostProxy() : mTables(new PluginHostAsyncReplyTables) {}
+
+RemotePluginHostProxy::~RemotePluginHostProxy() {
+    if (mReaderThread)
+        mReaderThread->join();
+    mAudioThreads.clear();
+}
+
+std::vector<String> RemotePluginHostProxy::buildCommandLine(String const& executable, String const& key, int sampleRate,
+                                                            int blockSize, String const& baseName, int workers,
+                                                            bool dpiAware, engine::IoDevice::IoDeviceType deviceType,
+                                                            String const& deviceId, String const& deviceName) {
+    std::vector<String> arguments{executable,
+                                  String("host"),
+                                  key,
+                                  String::fromInt(sampleRate),
+                                  String::fromInt(blockSize),
+                                  baseName,
+                                  String::fromInt(workers),
+                                  String(dpiAware ? "dpi-aware" : "not-dpi-aware"),
+                                  String::fromInt(static_cast<int>(deviceType)),
+                                  deviceId,
+                                  deviceName};
+    bool const debug = shouldDebug.load();
+    bool const trace = shouldTrace.load();
+    if (debug && trace)
+        arguments.push_back(String("debug-trace"));
+    else if (trace)
+        arguments.push_back(String("trace"));
+    else if (debug)
+        arguments.push_back(String("debug"));
+    return arguments;
+}
+
+std::unique_ptr<base::core::Environment> RemotePluginHostProxy::buildEnvironment() {
+    String const variable("QUENDA_PLUGIN_HOST_LIBRARY_PATH");
+    bool found = false;
+    String const libraryPath = base::core::getEnvVar(variable, &found);
+    if (!found)
+        return nullptr;
+    auto environment = std::make_unique<base::core::Environment>();
+    environment->addEnvironmentFromCurrentProcess();
+    environment->deleteEnvVar(variable);
+    environment->setEnvVar(String("LD_LIBRARY_PATH"), libraryPath);
+    return environment;
+}
+
+String RemotePluginHostProxy::getPipeName(String const& pipe) const {
+    return String(StringBuilder(PIPE_PREFIX) + mBaseName + "/" + pipe);
+}
+
+void RemotePluginHostProxy::init(RemotePluginHostProxyManager* manager, String const& executable, String const& key,
+                                 int sampleRate, int blockSize, bool dpiAware,
+                                 engine::IoDevice::IoDeviceType deviceType, String const& deviceId,
+                                 String const& deviceName) {
+    // A host that dies under a write must cost an IOException, not the engine.
+    std::signal(SIGPIPE, SIG_IGN);
+    mManager = manager;
+    mSampleRate = sampleRate;
+    mBlockSize = blockSize;
+    mAudioWorkerCount = PluginAudioThreadContextManager::getInstance()->getSlotCount();
+    if (mAudioWorkerCount < 1)
+        throw IOException(String("The plug-in audio memory has not been created"));
+    mAudioThreads.assign(static_cast<size_t>(mAudioWorkerCount), nullptr);
+    mWorkerInUse = std::make_unique<std::atomic<int32_t>[]>(static_cast<size_t>(mAudioWorkerCount));
+    for (int i = 0; i < mAudioWorkerCount; ++i)
+        mWorkerInUse[static_cast<size_t>(i)].store(0);
+    mChild = new base::core::ChildProcess;
+
+    mBaseName = String(StringBuilder() + base::core::getProcessId() + "-" + pipeCounter.fetch_add(1));
+    String const mainName = getPipeName(String("main"));
+    String const asyncName = getPipeName(String("async-replies"));
+    mMainPipe = NamedServerPipe::create(mainName, true, true);
+    mAsyncPipe = NamedServerPipe::create(asyncName, true, false);
+
+    std::vector<String> const arguments =
+        buildCommandLine(executable, key, sampleRate, blockSize, mBaseName, mAudioWorkerCount, dpiAware, deviceType,
+                         deviceId, deviceName);
+    std::unique_ptr<base::core::Environment> environment = buildEnvironment();
+    mChild->launch(arguments, environment.get());
+
+    mMainConnection = waitForHost(mMainPipe.get(), mainName, true, true);
+    mMainInput = mMainConnection->getInputStream();
+    mMainOutput = mMainConnection->getOutputStream();
+    mAsyncConnection = waitForHost(mAsyncPipe.get(), asyncName, true, false);
+    mAsyncInput = mAsyncConnection->getInputStream();
+
+    mReaderThread = new AsyncReplyThread(this);
+    mReaderThread->start();
+    mStarted = true;
+}
+
+SmartPtr<NamedPipe> RemotePluginHostProxy::waitForHost(NamedServerPipe* pipe, String const& name, bool fromHost,
+                                                       bool toHost) {
+    // The open of a FIFO blocks until the peer opens its end and has no time-out: it runs on a helper
+    // thread while this one watches the child. When the child is gone or late, this process opens the
+    // client ends itself so that the helper's open returns, and the connection is thrown away.
+    struct Wait {
+        std::mutex lock;
+        std::condition_variable done;
+        bool finished = false;
+        SmartPtr<NamedPipe> connection;
+        String error;
+    };
+    auto wait = std::make_shared<Wait>();
+    SmartPtr<NamedServerPipe> held(pipe);
+    std::thread helper([wait, held] {
+        SmartPtr<NamedPipe> connection;
+        String error;
+        try {
+            connection = held->waitForClientToConnect(base::core::TextEncoding::getUTF8());
+        } catch (IOException const& e) {
+            error = e.getMessage();
+        }
+        std::lock_guard<std::mutex> guard(wait->lock);
+        wait->connection = connection;
+        wait->error = error;
+        wait->finished = true;
+        wait->done.notify_all();
+    });
+
+    auto const deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(CONNECT_TIMEOUT_MILLISECONDS);
+    char const* abandoned = nullptr;
+    {
+        std::unique_lock<std::mutex> guard(wait->lock);
+        while (!wait->finished) {
+            wait->done.wait_for(guard, std::chrono::milliseconds(20));
+            if (wait->finished)
+                break;
+            if (mChild->hasExited()) {
+                abandoned = "Plugin host process exited before it connected to pipe ";
+                break;
+            }
+            if (std::chrono::steady_clock::now() >= deadline) {
+                abandoned = "Plugin host process did not connect in time to pipe ";
+                break;
+            }
+        }
+    }
+    if (abandoned != nullptr) {
+        for (;;) {
+            {
+                std::lock_guard<std::mutex> guard(wait->lock);
+                if (wait->finished)
+                    break;
+            }
+            try {
+                NamedPipe::connectToServer(name, base::core::TextEncoding::getUTF8(), fromHost, toHost);
+            } catch (IOException const&) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        }
+    }
+    helper.join();
+    if (abandoned != nullptr) {
+        mChild->kill();
+        throw IOException(String(StringBuilder(abandoned) + name));
+    }
+    if (!wait->connection)
+        throw IOException(wait->error);
+    return wait->connection;
+}
+
+int32_t RemotePluginHostProxy::createPluginInstance(PluginApiType api, String const& location, String const& pluginId,
+                                                    String const& initialStatePath,
+                                                    PluginHostAsyncReplyHandler* handler,
+                                                    PluginNotificationsHandler* notificationsHandler) {
+    ++mLiveInstances;
+    int const created = mCreatedWorkers.load(std::memory_order_acquire);
+    SmartPtr<NamedServerPipe> workerPipe;
+    String workerName;
+    if (created < std::min(mLiveInstances, mAudioWorkerCount)) {
+        workerName = getPipeName(String(StringBuilder("worker") + created));
+        workerPipe = NamedServerPipe::create(workerName, true, true);
+    }
+    int32_t const instanceId =
+        PluginHostProxy::createPluginInstance(api, location, pluginId, initialStatePath, handler, notificationsHandler);
+    if (workerPipe && !isDead()) {
+        writeLine(String(StringBuilder("Creating plugin audio thread proxy ") + created));
+        try {
+            SmartPtr<NamedPipe> connection = waitForHost(workerPipe.get(), workerName, true, true);
+            mAudioThreads[static_cast<size_t>(created)] =
+                new PluginAudioThreadProxy(workerPipe.get(), created, connection.get());
+            mCreatedWorkers.store(created + 1, std::memory_order_release);
+        } catch (IOException const& e) {
+            pluginHostDied(String(StringBuilder("Error creating plugin audio thread proxy: ") + e.getMessage()), true);
+        }
+    }
+    return instanceId;
+}
+
+void RemotePluginHostProxy::destroyPluginInstance(int32_t instanceId) {
+    --mLiveInstances;
+    PluginHostProxy::destroyPluginInstance(instanceId);
+}
+
+void RemotePluginHostProxy::unloadPlugin(int32_t instanceId, PluginHostAsyncReplyHandler* handler) {
+    --mLiveInstances;
+    PluginHostProxy::unloadPlugin(instanceId, handler);
+}
+
+void RemotePluginHostProxy::cancelAsyncReplies(int32_t instanceId) {
+    mTables->cancelAsyncReplies(instanceId);
+}
+
+SmartPtr<PluginAudioContext> RemotePluginHostProxy::createClientAudioContext(int32_t instanceId,
+                                                                             PluginIOState* ioState) {
+    return SmartPtr<PluginAudioContext>(new RemotePluginAudioContextProxy(this, instanceId, ioState));
+}
+
+SmartPtr<PluginHostReply> RemotePluginHostProxy::sendRequest(PluginHostRequest* request,
+                                                             PluginHostAsyncReplyHandler* handler) {
+    SmartPtr<PluginHostRequest> held(request);
+    if (request->hasAsyncReply())
+        mTables->addPendingRequest(request, handler);
+    try {
+        if (isDead() && request->getType() != PluginHostRequest::SHUTDOWN)
+            throw IOException(String(COMMUNICATION_LOST));
+        if (mMainOutput == nullptr)
+            throw IOException(String("Attempting to send requst to plug-in host process with no output stream"));
+        writePluginHostRequest(mMainOutput, request);
+        if (request->hasReply() && !request->isReplyAsync())
+            return readPluginHostSyncReply(mMainInput, request);
+    } catch (IOException const& e) {
+        pluginHostDied(String(StringBuilder("Error sending request to plug-in host: ") + e.getMessage()), true);
+    }
+    return nullptr;
+}
+
+bool RemotePluginHostProxy::readAsyncReply() {
+    if (isDead())
+        return false;
+    bool const alive = readPluginHostAsyncRecordOrDeclareDeath(
+        mAsyncInput, *mTables, [this](String const& message) { pluginHostDied(message, false); });
+    return alive && !isDead();
+}
+
+void RemotePluginHostProxy::notifyAsyncReplyHandlersOfDeath(String const& message) {
+    mTables->failPendingRequests(String(StringBuilder("Plugin host died: ") + message));
+}
+
+void RemotePluginHostProxy::pluginHostDied(String const& message, bool onObjectManagerThread) {
+    writeLine(message);
+    notifyAsyncReplyHandlersOfDeath(message);
+    int32_t expected = 0;
+    if (!mDead.compare_exchange_strong(expected, 1, std::memory_order_acq_rel))
+        return;
+    mTables->setHostDead();
+    // The reader may be blocked in a read: closing its stream (allowed from any thread) ends it. The main
+    // output stream stays with the thread that writes it; nothing is written once the flag is set.
+    if (mAsyncInput != nullptr)
+        mAsyncInput->close();
+    if (mManager != nullptr)
+        mManager->pluginHostProxyDied(this, message, onObjectManagerThread);
+    writeLine(String("Killing pluginhost process"));
+    if (mChild && mChild->getProcessId() > 0)
+        mChild->kill();
+}
+
+int RemotePluginHostProxy::getNextFreeRemoteAudioThreadIndex() {
+    for (;;) {
+        int const created = mCreatedWorkers.load(std::memory_order_acquire);
+        for (int i = 0; i < created; ++i) {
+            int32_t expected = 0;
+            if (mWorkerInUse[static_cast<size_t>(i)].compare_exchange_strong(expected, 1, std::memory_order_acquire))
+                return i;
+        }
+        if (isDead())
+            throw IOException(String(COMMUNICATION_LOST));
+    }
+}
+
+PluginAudioThreadProxy* RemotePluginHostProxy::getAudioThreadProxy(int index) const noexcept {
+    return mAudioThreads[static_cast<size_t>(index)].get();
+}
+
+void RemotePluginHostProxy::finishedProcessingAudio(int index) noexcept {
+    mWorkerInUse[static_cast<size_t>(index)].store(0, std::memory_order_release);
+}
+
+void RemotePluginHostProxy::shutdown() {
+    int32_t expected = 0;
+    if (mDead.compare_exchange_strong(expected, 1, std::memory_order_acq_rel)) {
+        writeLine(String("Sending a shutdown request to the plugin host"));
+        int const created = mCreatedWorkers.load(std::memory_order_acquire);
+        for (int i = 0; i < created; ++i)
+            mAudioThreads[static_cast<size_t>(i)]->shutdown();
+        PluginHostProxy::shutdown();
+        mTables->setHostDead();
+        mTables->clear();
+        try {
+            if (mMainOutput != nullptr)
+                mMainOutput->close();
+        } catch (IOException const&) {
+            // The host is going anyway.
+        }
+        if (mAsyncInput != nullptr)
+            mAsyncInput->close();
+        if (mMainInput != nullptr)
+            mMainInput->close();
+        // The reader may sit in a read until the host has gone: the bounded wait comes first, so that a
+        // host that hangs is killed instead of holding the join for ever.
+        waitForExitWithLimit();
+        if (mReaderThread && !mReaderThread->isThisThreadActive())
+            mReaderThread->join();
+        return;
+    }
+    waitForExitWithLimit();
+}
+
+void RemotePluginHostProxy::waitForExitWithLimit() {
+    if (!mChild)
+        return;
+    writeLine(String("Waiting for plugin host process to exit"));
+    auto const deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(EXIT_TIMEOUT_MILLISECONDS);
+    while (!mChild->hasExited() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // A host that ignores the shutdown request goes the hard way.
+    mChild->kill();
+    int const status = mChild->waitForExit();
+    writeLine(String(StringBuilder("Plugin host process exited with code: ") + ((status >> 8) & 0xFF)));
+}
+
+bool RemotePluginHostProxy::beforeDestruction() {
+    if (mStarted) {
+        mStarted = false;
+        shutdown();
+        mReaderThread->join();
+    }
+    return true;
+}

@@ -1,0 +1,200 @@
+// The engine's end of a plug-in host process: it starts the process, speaks the plug-in host protocol
+// with it over the "main" and "async-replies" named pipes, creates one worker pipe per audio worker as
+// instances are created, and declares the process dead (once) when a pipe fails.
+//
+// Pipes: the engine is the server of every pipe, under the resource name "quenda/engine/plugin" + the
+// base name ("<engine pid>-<n>", n counting the host processes of this engine from 1) + "/" + the pipe
+// name ("main", "async-replies", "worker<k>"). Every wait for the host to open a pipe watches the child
+// and gives up with an IOException (and SIGKILL) when it exits or does not connect in time.
+//
+// Threads: requests go out from one thread (the object-manager thread); the "Plugin async reply" thread
+// is the only reader of "async-replies" and calls reply and notification handlers on itself; engine
+// audio threads claim workers lock-free through the in-use flags and write worker commands of at most 15
+// bytes. A death is told to the manager once, with the thread it was found on.
+// Life: create() -> running -> dead (death or shutdown); beforeDestruction shuts a started proxy down.
+#pragma once
+
+#include "base/core/NamedPipe.h"
+#include "base/core/Object.h"
+#include "base/core/Process.h"
+#include "base/core/String.h"
+#include "base/core/Thread.h"
+#include "src/main/cpp/io/IoDevice.h"
+#include "src/main/cpp/plugin/PluginAudioContext.h"
+#include "src/main/cpp/plugin/PluginHostAsyncReplies.h"
+#include "src/main/cpp/plugin/PluginHostProxy.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class RemotePluginHostProxy;
+
+// Told when a proxy's process is gone.
+class RemotePluginHostProxyManager : public base::core::Object {
+public:
+    virtual void pluginHostProxyDied(RemotePluginHostProxy* proxy, base::core::String const& message,
+                                     bool onObjectManagerThread) = 0;
+};
+
+// The engine end of worker pipe k: one command at a time, little-endian, flushed once per command.
+class PluginAudioThreadProxy : public base::core::Object {
+public:
+    enum Command : uint8_t {
+        START_PROCESSING = 0,
+        STOP_PROCESSING = 1,
+        PROCESS = 2,
+        END = 3,
+    };
+
+    // `connection` is the pipe's connection once the host's worker thread has opened it.
+    PluginAudioThreadProxy(base::core::NamedServerPipe* pipe, int index, base::core::NamedPipe* connection);
+
+    // Audio thread. Throw IOException when the pipe fails.
+    void startProcessing(int32_t slot, int32_t instanceId);
+    void stopProcessing(int32_t slot, int32_t instanceId);
+    int32_t processAudio(int32_t slot, int32_t instanceId, int32_t frames, bool reset, bool realtime);
+    // Sends command 3 and lets the pipe go; a failure is a line on standard error.
+    void shutdown();
+
+    int getIndex() const noexcept { return mIndex; }
+
+private:
+    void writeAudioContext(int32_t slot, int32_t instanceId);
+
+    base::core::SmartPtr<base::core::NamedServerPipe> mPipe;
+    int mIndex;
+    base::core::SmartPtr<base::core::NamedPipe> mConnection;
+    base::core::InputStream* mInput;
+    base::core::OutputStream* mOutput;
+};
+
+// The engine-side audio context of an instance in a host process: its calls become worker commands on
+// the worker claimed for the calls of one bracket.
+class RemotePluginAudioContextProxy : public PluginAudioContext {
+public:
+    RemotePluginAudioContextProxy(RemotePluginHostProxy* proxy, int32_t instanceId, PluginIOState const* ioState);
+
+    // Claims a worker; IOException once the host is dead.
+    void beginCallsFromAudioThread(int threadIndex) override;
+    // Releases the worker whatever happens.
+    void endCallsFromAudioThread() override;
+    void doStartProcessing() override;
+    int doProcessAudio(unsigned frames, bool reset, bool realtime) override;
+    void doStopProcessing() override;
+
+    int getWorkerIndex() const noexcept { return mWorker; }
+
+private:
+    // A failed command: the host is declared dead, the worker let go, and the exception passed on.
+    [[noreturn]] void commandFailed(char const* what, base::core::IOException const& e);
+    void releaseWorker() noexcept;
+
+    base::core::SmartPtr<RemotePluginHostProxy> mProxy;
+    int32_t mInstanceId;
+    int mWorker = -1;
+};
+
+class RemotePluginHostProxy : public PluginHostProxy {
+public:
+    // The pipes' resource names begin with this (the base name follows without a separator).
+    static base::core::String const& getPipePrefix();
+    // How long the host may take to open a pipe, and to exit after the shutdown request.
+    static constexpr int CONNECT_TIMEOUT_MILLISECONDS = 10000;
+    static constexpr int EXIT_TIMEOUT_MILLISECONDS = 5000;
+
+    static base::core::SmartPtr<RemotePluginHostProxy>
+    create(RemotePluginHostProxyManager* manager, base::core::String const& executable, base::core::String const& key,
+           int sampleRate, int blockSize, bool dpiAware, engine::IoDevice::IoDeviceType deviceType,
+           base::core::String const& deviceId, base::core::String const& deviceName);
+
+    RemotePluginHostProxy();
+    ~RemotePluginHostProxy() override;
+
+    // Starts the process and waits until it has opened "main" and "async-replies". Throws IOException.
+    void init(RemotePluginHostProxyManager* manager, base::core::String const& executable,
+              base::core::String const& key, int sampleRate, int blockSize, bool dpiAware,
+              engine::IoDevice::IoDeviceType deviceType, base::core::String const& deviceId,
+              base::core::String const& deviceName);
+
+    // The process-wide switches of the host's last argument ("debug-trace", "trace" or "debug").
+    static void setShouldDebug(bool debug);
+    static void setShouldTrace(bool trace);
+    // The command line of a host process (without the executable's search) and its environment: null
+    // when the child inherits the engine's unchanged.
+    static std::vector<base::core::String>
+    buildCommandLine(base::core::String const& executable, base::core::String const& key, int sampleRate, int blockSize,
+                     base::core::String const& baseName, int workers, bool dpiAware,
+                     engine::IoDevice::IoDeviceType deviceType, base::core::String const& deviceId,
+                     base::core::String const& deviceName);
+    static std::unique_ptr<base::core::Environment> buildEnvironment();
+
+    int32_t createPluginInstance(PluginApiType api, base::core::String const& location,
+                                 base::core::String const& pluginId, base::core::String const& initialStatePath,
+                                 PluginHostAsyncReplyHandler* handler,
+                                 PluginNotificationsHandler* notificationsHandler) override;
+    void destroyPluginInstance(int32_t instanceId) override;
+    void unloadPlugin(int32_t instanceId, PluginHostAsyncReplyHandler* handler) override;
+    void cancelAsyncReplies(int32_t instanceId) override;
+    // A RemotePluginAudioContextProxy for the instance (the caller holds the result).
+    base::core::SmartPtr<PluginAudioContext> createClientAudioContext(int32_t instanceId, PluginIOState* ioState);
+    void shutdown() override;
+    base::core::SmartPtr<PluginHostReply> sendRequest(PluginHostRequest* request,
+                                                      PluginHostAsyncReplyHandler* handler) override;
+    bool beforeDestruction() override;
+
+    // Audio thread: claims a free worker (compare-and-swap), spinning while all are busy; IOException
+    // "Communication lost with plugin host process" once the proxy is dead.
+    int getNextFreeRemoteAudioThreadIndex();
+    PluginAudioThreadProxy* getAudioThreadProxy(int index) const noexcept;
+    void finishedProcessingAudio(int index) noexcept;
+
+    // The reader thread's step; false ends it.
+    bool readAsyncReply();
+    // Any thread: reports the death to every pending request, then, once, tells the manager and kills
+    // the process.
+    void pluginHostDied(base::core::String const& message, bool onObjectManagerThread);
+    void notifyAsyncReplyHandlersOfDeath(base::core::String const& message);
+
+    bool isDead() const noexcept { return mDead.load(std::memory_order_acquire) != 0; }
+    base::core::String const& getBaseName() const noexcept { return mBaseName; }
+    int getSampleRate() const noexcept { return mSampleRate; }
+    int getBlockSize() const noexcept { return mBlockSize; }
+    int getAudioWorkerCount() const noexcept { return mAudioWorkerCount; }
+    int getCreatedAudioThreadCount() const noexcept { return mCreatedWorkers.load(std::memory_order_acquire); }
+    int32_t getProcessId() const noexcept { return mChild ? mChild->getProcessId() : 0; }
+    PluginHostAsyncReplyTables& getAsyncReplyTables() noexcept { return *mTables; }
+
+private:
+    class AsyncReplyThread;
+
+    // The resource name of one of this host's pipes.
+    base::core::String getPipeName(base::core::String const& pipe) const;
+    // Waits for the host to open the pipe, watching the child (see the file's comment).
+    base::core::SmartPtr<base::core::NamedPipe> waitForHost(base::core::NamedServerPipe* pipe,
+                                                            base::core::String const& name, bool fromHost, bool toHost);
+    void waitForExitWithLimit();
+
+    RemotePluginHostProxyManager* mManager = nullptr;
+    int mSampleRate = 0;
+    int mBlockSize = 0;
+    int mAudioWorkerCount = 0;
+    std::vector<base::core::SmartPtr<PluginAudioThreadProxy>> mAudioThreads;
+    std::unique_ptr<std::atomic<int32_t>[]> mWorkerInUse;
+    std::atomic<int> mCreatedWorkers{0};
+    int mLiveInstances = 0;
+    base::core::SmartPtr<base::core::ChildProcess> mChild;
+    std::atomic<int32_t> mDead{0};
+    bool mStarted = false;
+    base::core::SmartPtr<base::core::NamedServerPipe> mMainPipe;
+    base::core::SmartPtr<base::core::NamedServerPipe> mAsyncPipe;
+    base::core::SmartPtr<base::core::NamedPipe> mMainConnection;
+    base::core::SmartPtr<base::core::NamedPipe> mAsyncConnection;
+    base::core::OutputStream* mMainOutput = nullptr;
+    base::core::InputStream* mMainInput = nullptr;
+    base::core::InputStream* mAsyncInput = nullptr;
+    base::core::String mBaseName;
+    base::core::SmartPtr<PluginHostAsyncReplyTables> mTables;
+    base::core::SmartPtr<AsyncReplyThread> mReaderThread;
+};

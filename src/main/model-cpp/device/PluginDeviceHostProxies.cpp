@@ -1,0 +1,453 @@
+#include "src/main/model-cpp/device/PluginDeviceHostProxies.h"
+
+#include "base/core/StringBuilder.h"
+#include "pindra/core/ObjectManager.h"
+#include "src/main/cpp/NodeManager.h"
+#include "src/main/cpp/plugin/PluginHostReplies.h"
+#include "src/main/cpp/plugin/PluginManager.h"
+#include "src/main/cpp/plugin/PluginNotifications.h"
+#include "src/main/model-cpp/device/PluginDeviceContents.h"
+
+#include <atomic>
+#include <utility>
+
+using base::core::SmartPtr;
+using base::core::String;
+
+namespace mvr::core {
+
+String buildPluginKeyNamesText(::PluginInstanceState const& state) {
+    constexpr int channels = ::PluginInstanceState::CHANNEL_COUNT;
+    constexpr int keys = ::PluginInstanceState::KEY_COUNT;
+    base::core::StringBuilder texts[channels];
+    uint64_t hashes[channels];
+    for (int channel = 0; channel < channels; ++channel) {
+        for (int key = 0; key < keys; ++key) {
+            texts[channel] + state.getKeyName(channel, key);
+            texts[channel] + "\t";
+        }
+        String const text(texts[channel]);
+        uint64_t hash = 5381;
+        for (uint64_t i = 0; i < text.getLength(); ++i)
+            hash = hash * 33 + static_cast<uint64_t>(text.getCharAt(i));
+        hashes[channel] = hash;
+    }
+    bool same = true;
+    for (int channel = 1; channel < channels && same; ++channel)
+        same = hashes[channel] == hashes[0];
+    if (same)
+        return String(texts[0]);
+    base::core::StringBuilder all;
+    for (auto const& text : texts)
+        all + String(text);
+    return String(all);
+}
+
+pindra::core::ObjectManager* getPluginDeviceObjectManager() {
+    NodeManager* manager = NodeManager::getInstance();
+    return manager != nullptr ? manager->getObjectManager() : nullptr;
+}
+
+namespace {
+
+void post(std::function<void()>&& function) {
+    if (pindra::core::ObjectManager* manager = getPluginDeviceObjectManager())
+        manager->asyncExec(std::move(function));
+}
+
+class ReplyHandler : public ::PluginHostAsyncReplyHandler {
+public:
+    using Reply = std::function<void(PluginHostProxyListener*, ::PluginHostReply*)>;
+    using Error = std::function<void(PluginHostProxyListener*, String)>;
+
+    ReplyHandler(HostedPluginHostProxy* proxy, Reply reply, Error error)
+        : mProxy(proxy), mReply(std::move(reply)), mError(std::move(error)) {}
+
+    // Called under the host proxy's table lock while the reply thread may be answering: only a flag
+    // changes. The contents' side is touched only on the object-manager thread.
+    void replyCanceled() override { mCanceled.store(true, std::memory_order_release); }
+    void handleReply(::PluginHostReply* reply) override {
+        if (mCanceled.load(std::memory_order_acquire))
+            return;
+        SmartPtr<HostedPluginHostProxy> proxy = mProxy;
+        SmartPtr<::PluginHostReply> held(reply);
+        Reply function = mReply;
+        post([proxy, held, function] {
+            proxy->deliver([&](PluginHostProxyListener* listener) { function(listener, held.get()); });
+        });
+    }
+    void handleError(String const& message) override {
+        if (mCanceled.load(std::memory_order_acquire))
+            return;
+        SmartPtr<HostedPluginHostProxy> proxy = mProxy;
+        Error function = mError;
+        post([proxy, message, function] {
+            proxy->deliver([&](PluginHostProxyListener* listener) { function(listener, message); });
+        });
+    }
+
+private:
+    SmartPtr<HostedPluginHostProxy> const mProxy;
+    Reply const mReply;
+    Error const mError;
+    std::atomic<bool> mCanceled{false};
+};
+
+// Hands each notification of a batch to the device's listener in its own terms.
+class NotificationTranslator : public ::PluginHostNotificationListener {
+public:
+    NotificationTranslator(PluginHostProxyListener* listener, HostedPluginHostProxy* proxy)
+        : mListener(listener), mProxy(proxy) {}
+    void onUpdateAllParameters(UpdateAllParametersNotification* n) override {
+        if (n->getState() == nullptr)
+            return;
+        mProxy->keepParameterIndices(n->getState());
+        for (auto const& state : n->getState()->getParameterStates())
+            if (state->getInfo() != nullptr)
+                mListener->onParameterValueChanged(state->getInfo()->getIndex(), state->getValue());
+        mListener->onPluginStateModified();
+    }
+    void onUpdateParameter(UpdateParameterNotification* n) override {
+        // The host names the parameter by its place in the list; the contents know the plug-in's index.
+        int32_t const index = mProxy->pluginIndexAt(n->getListPosition());
+        if (index >= 0)
+            mListener->onParameterValueChanged(index, n->getValue());
+    }
+    void onBeginOrEndEditParameter(BeginOrEndEditParameterNotification* n) override {
+        if (n->isBegin())
+            mListener->onBeginParameterEdit(n->getListPosition());
+        else
+            mListener->onEndParameterEdit(n->getListPosition());
+    }
+    void onPluginWindowMoved(PluginWindowMovedNotification* n) override {
+        mListener->onPluginWindowMoved(n->getX(), n->getY());
+    }
+    void onPluginWindowSized(PluginWindowSizedNotification* n) override {
+        mListener->onPluginWindowSized(n->getWidth(), n->getHeight(), n->wasResizedByUser());
+    }
+    void onPluginWindowClosed(PluginWindowClosedNotification*) override { mListener->onPluginWindowClosed(); }
+    void onPluginModified(PluginModifiedNotification*) override { mListener->onPluginStateModified(); }
+    void onRequestRestartProcessing(RequestRestartProcessingNotification*) override {}
+    void onPluginMisbehaving(PluginMisbehavingNotification* n) override {
+        mListener->onPluginMisbehaving(n->getReason());
+    }
+    void onBusNamesChanged(BusNamesChangedNotification*) override {}
+    void onUpdateNotAutomatableParameter(UpdateNotAutomatableParameterValueNotification* n) override {
+        mListener->onNotAutomatableParameterValue(n->getParameterIndex(), n->getValue());
+    }
+    void onTransportPlayRequest(TransportPlayRequest*) override {}
+    void onCreateParameterContextMenu(CreateParameterContextMenuNotification* n) override {
+        mListener->onCreateContextMenu(n->getListPosition());
+    }
+    void onShowParameterContextMenu(ShowParameterContextMenuNotification* n) override {
+        mListener->onShowContextMenu(n->getListPosition(), n->getScreenX(), n->getScreenY());
+    }
+    void onInvokeParameterMenuItem(InvokeParameterMenuItemActionNotification* n) override {
+        mListener->onInvokeContextMenuItem(n->getListPosition(), n->getActionId());
+    }
+    void onSetRemoteControls(SetRemoteControlsNotification* n) override { mListener->onSetRemoteControls(n); }
+    void onSetSelectedRemoteControlsPageIndex(SetSelectedRemoteControlsPageIndexNotification* n) override {
+        mListener->onSelectRemoteControlsPage(n->getPageIndex());
+    }
+
+private:
+    PluginHostProxyListener* mListener;
+    HostedPluginHostProxy* mProxy;
+};
+
+class NotificationsHandler : public ::PluginNotificationsHandler {
+public:
+    explicit NotificationsHandler(HostedPluginHostProxy* proxy) : mProxy(proxy) {}
+    void handleNotifications(PluginNotifications* batch) override {
+        SmartPtr<HostedPluginHostProxy> proxy = mProxy;
+        SmartPtr<PluginNotifications> held(batch);
+        post([proxy, held] {
+            proxy->deliver([&](PluginHostProxyListener* listener) {
+                NotificationTranslator translator(listener, proxy.get());
+                for (auto const& notification : held->getNotifications())
+                    notification->notify(&translator);
+                listener->onEndNotifications();
+            });
+        });
+    }
+
+private:
+    SmartPtr<HostedPluginHostProxy> mProxy;
+};
+
+PluginInstanceInfo describe(::CreatePluginInstanceReply const& reply) {
+    PluginInstanceInfo info;
+    info.instanceId = reply.getInstanceId();
+    info.hasEditor = reply.hasGUI();
+    if (reply.getIOState() != nullptr)
+        info.io = reply.getIOState();
+    if (::PluginInstanceState const* state = reply.getState()) {
+        info.parameters = state->getParameterStates();
+        for (auto const& program : state->getPrograms())
+            info.programs.push_back(program->getName());
+        info.hasKeyNames = state->hasKeyNames();
+        if (info.hasKeyNames)
+            info.keyNames = buildPluginKeyNamesText(*state);
+        info.supportsMpe = state->supportsMPE();
+        info.supportsVst3NoteExpressions = state->supportsNoteExpressions();
+        if (NotAutomatableParameterValues const* values = state->getNotAutomatableParameterValues())
+            info.notAutomatable = values->getValues();
+    }
+    return info;
+}
+
+} // namespace
+
+HostedPluginHostProxy::HostedPluginHostProxy(::PluginHostProxyProvider* provider, SmartPtr<::PluginHostProxy> shared)
+    : mProvider(provider), mShared(std::move(shared)), mSelf(this) {}
+
+HostedPluginHostProxy* HostedPluginHostProxy::obtain(PluginLoadRequest const& request) {
+    PluginManager* manager = PluginManager::getInstance();
+    SmartPtr<::PluginHostProxyProvider> provider(manager->getPluginHostProxyProvider(
+        request.is64Bit ? HOST_PROCESS_64_BIT : HOST_PROCESS_32_BIT, request.isDpiAware, request.sandboxGroupName,
+        request.canHostInEngineProcess));
+    // The device side exists before the shared proxy, so that the provider can count it as a user.
+    auto* proxy = new HostedPluginHostProxy(provider.get(), nullptr);
+    try {
+        proxy->mShared = provider->obtainProxy(proxy);
+    } catch (...) {
+        proxy->mProvider = nullptr;
+        SmartPtr<HostedPluginHostProxy> const gone = std::move(proxy->mSelf);
+        throw;
+    }
+    if (!proxy->mShared) {
+        provider->releaseProxy(proxy);
+        proxy->mProvider = nullptr;
+        SmartPtr<HostedPluginHostProxy> const gone = std::move(proxy->mSelf);
+        return nullptr;
+    }
+    return proxy;
+}
+
+::PluginHostAsyncReplyHandler*
+HostedPluginHostProxy::handler(std::function<void(PluginHostProxyListener*, ::PluginHostReply*)> reply,
+                               std::function<void(PluginHostProxyListener*, String)> error) {
+    return new ReplyHandler(this, std::move(reply), std::move(error));
+}
+
+void HostedPluginHostProxy::keepParameterIndices(::PluginInstanceState const* state) {
+    if (state == nullptr)
+        return;
+    mPluginIndices.clear();
+    for (auto const& parameter : state->getParameterStates())
+        mPluginIndices.push_back(parameter->getInfo() != nullptr ? parameter->getInfo()->getIndex() : -1);
+}
+
+int32_t HostedPluginHostProxy::pluginIndexAt(int32_t position) const noexcept {
+    return position >= 0 && static_cast<size_t>(position) < mPluginIndices.size() ? mPluginIndices[position] : -1;
+}
+
+void HostedPluginHostProxy::deliver(std::function<void(PluginHostProxyListener*)> const& function) {
+    if (mListener != nullptr)
+        function(mListener);
+}
+
+void HostedPluginHostProxy::createPluginInstance(PluginLoadRequest const& request, PluginHostProxyListener* listener) {
+    mListener = listener;
+    if (!mShared)
+        return;
+    int32_t const requestId = request.requestId;
+    SmartPtr<::PluginHostAsyncReplyHandler> replies(handler(
+        [this, requestId](PluginHostProxyListener* l, ::PluginHostReply* reply) {
+            auto const* created = dynamic_cast<::CreatePluginInstanceReply*>(reply);
+            if (created == nullptr) {
+                l->pluginInstanceFailed(requestId, String("The plugin host did not describe the instance"));
+                return;
+            }
+            keepParameterIndices(created->getState());
+            l->pluginInstanceCreated(requestId, describe(*created));
+        },
+        [this, requestId](PluginHostProxyListener* l, String message) {
+            // No instance came of it: the shared proxy goes back at once.
+            mInstanceId = -1;
+            release();
+            l->pluginInstanceFailed(requestId, message);
+        }));
+    SmartPtr<::PluginNotificationsHandler> notifications(new NotificationsHandler(this));
+    mInstanceId = mShared->createPluginInstance(request.apiType, request.location, request.deviceId,
+                                                request.initialPluginState, replies.get(), notifications.get());
+}
+
+void HostedPluginHostProxy::destroyPluginInstance(int32_t instanceId, int32_t requestId) {
+    if (!mShared)
+        return;
+    if (instanceId == mInstanceId)
+        mInstanceId = -1;
+    if (requestId < 0) {
+        mShared->destroyPluginInstance(instanceId);
+        return;
+    }
+    mShared->cancelAsyncReplies(instanceId);
+    // The shared proxy goes back once the host has answered (the last one ends a host process).
+    SmartPtr<::PluginHostAsyncReplyHandler> replies(handler(
+        [this, requestId](PluginHostProxyListener* l, ::PluginHostReply*) {
+            release();
+            l->pluginInstanceDestroyed(requestId);
+        },
+        [this, requestId](PluginHostProxyListener* l, String message) {
+            release();
+            l->pluginInstanceNotDestroyed(requestId, message);
+        }));
+    mShared->unloadPlugin(instanceId, replies.get());
+}
+
+void HostedPluginHostProxy::showPluginWindow(int32_t instanceId, PluginWindowRequest const& w) {
+    if (mShared)
+        mShared->openGUI(instanceId, w.parentWindowHandle, w.shouldActivate, w.windowTitle, w.isPositionKnown, w.x, w.y,
+                         w.isSizeKnown, w.width, w.height, w.displayScalingFactor, w.displayX, w.displayY,
+                         w.displayWidth, w.displayHeight);
+}
+
+void HostedPluginHostProxy::hidePluginWindow(int32_t instanceId) {
+    if (mShared)
+        mShared->closeGUI(instanceId);
+}
+
+void HostedPluginHostProxy::loadPreset(int32_t instanceId, int32_t requestId, String const& path) {
+    if (!mShared)
+        return;
+    SmartPtr<::PluginHostAsyncReplyHandler> replies(
+        handler([requestId, path](PluginHostProxyListener* l, ::PluginHostReply*) { l->presetLoaded(requestId, path); },
+                [requestId](PluginHostProxyListener* l, String message) { l->presetNotLoaded(requestId, message); }));
+    mShared->loadPreset(instanceId, path, replies.get());
+}
+
+void HostedPluginHostProxy::saveState(int32_t instanceId, int32_t requestId, String const& path) {
+    if (!mShared)
+        return;
+    SmartPtr<::PluginHostAsyncReplyHandler> replies(
+        handler([requestId, path](PluginHostProxyListener* l, ::PluginHostReply*) { l->stateSaved(requestId, path); },
+                [requestId](PluginHostProxyListener* l, String message) { l->stateNotSaved(requestId, message); }));
+    mShared->savePreset(instanceId, path, replies.get());
+}
+
+void HostedPluginHostProxy::updateTrackInfo(int32_t instanceId, String const& title, int32_t color, int32_t index,
+                                            String const& uuid) {
+    if (mShared)
+        mShared->updateTrackInfo(instanceId, title, color, index, uuid);
+}
+
+void HostedPluginHostProxy::updateHardwareChannelMapping(int32_t instanceId, int32_t inputLeft, int32_t inputRight) {
+    if (mShared)
+        mShared->updateHardwareChannelMapping(instanceId, inputLeft, inputRight);
+}
+
+void HostedPluginHostProxy::setAudioInputActiveState(int32_t instanceId, int32_t busIndex, bool active) {
+    if (mShared)
+        mShared->setAudioInputActiveState(instanceId, busIndex, active);
+}
+
+void HostedPluginHostProxy::invokeDebugAction(int32_t instanceId, String const& name) {
+    if (mShared)
+        mShared->invokeDebugAction(instanceId, name);
+}
+
+void HostedPluginHostProxy::setCurrentProgram(int32_t instanceId, int32_t index) {
+    if (mShared)
+        mShared->setCurrentProgram(instanceId, index);
+}
+
+void HostedPluginHostProxy::setWindowTitle(int32_t instanceId, String const& title) {
+    if (mShared)
+        mShared->setPluginWindowTitle(instanceId, title);
+}
+
+void HostedPluginHostProxy::computeTextFromNormalizedValue(int32_t instanceId, int32_t parameterIndex,
+                                                           int32_t requestId, double value) {
+    if (!mShared)
+        return;
+    SmartPtr<::PluginHostAsyncReplyHandler> replies(handler(
+        [parameterIndex, requestId](PluginHostProxyListener* l, ::PluginHostReply* reply) {
+            auto const* text = dynamic_cast<::ComputeParameterTextFromNormalizedValueReply*>(reply);
+            l->textComputed(parameterIndex, requestId, text != nullptr ? text->getText() : String());
+        },
+        [parameterIndex, requestId](PluginHostProxyListener* l, String message) {
+            l->textNotComputed(parameterIndex, requestId, message);
+        }));
+    mShared->computeParameterTextFromNormalizedValue(instanceId, parameterIndex, value, replies.get());
+}
+
+void HostedPluginHostProxy::computeNormalizedValueFromText(int32_t instanceId, int32_t parameterIndex,
+                                                           int32_t requestId, String const& text) {
+    if (!mShared)
+        return;
+    SmartPtr<::PluginHostAsyncReplyHandler> replies(handler(
+        [parameterIndex, requestId](PluginHostProxyListener* l, ::PluginHostReply* reply) {
+            auto const* value = dynamic_cast<::ComputeParameterNormalizedValueFromTextReply*>(reply);
+            if (value == nullptr)
+                l->valueNotComputed(parameterIndex, requestId, String("The plugin host gave no value"));
+            else
+                l->valueComputed(parameterIndex, requestId, value->getNormalizedValue());
+        },
+        [parameterIndex, requestId](PluginHostProxyListener* l, String message) {
+            l->valueNotComputed(parameterIndex, requestId, message);
+        }));
+    mShared->computeParameterNormalizedValueFromText(instanceId, parameterIndex, text, replies.get());
+}
+
+void HostedPluginHostProxy::setContextMenu(int32_t, int32_t, std::vector<PluginContextMenuItem> const&) {
+    // The menu's round trip to the host belongs to the parameter context menus.
+}
+
+void HostedPluginHostProxy::forgetListener(PluginHostProxyListener* listener) {
+    if (listener != mListener && mListener != nullptr)
+        return;
+    mListener = nullptr;
+    if (mShared && mInstanceId >= 0) {
+        // An instance the contents never let go must not stay behind in the host.
+        mShared->destroyPluginInstance(mInstanceId);
+        mInstanceId = -1;
+    }
+    release();
+    SmartPtr<HostedPluginHostProxy> const self = std::move(mSelf);
+}
+
+SmartPtr<PluginAudioContext> HostedPluginHostProxy::createClientAudioContext(int32_t instanceId,
+                                                                             PluginIOState* ioState) {
+    if (!mShared || ioState == nullptr)
+        return nullptr;
+    if (auto* remote = dynamic_cast<RemotePluginHostProxy*>(mShared.get()))
+        return remote->createClientAudioContext(instanceId, ioState);
+    return SmartPtr<PluginAudioContext>(ioState->getAudioContext());
+}
+
+void HostedPluginHostProxy::release() {
+    SmartPtr<::PluginHostProxyProvider> const provider = std::move(mProvider);
+    mShared = nullptr;
+    if (provider)
+        provider->releaseProxy(this);
+}
+
+void HostedPluginHostProxy::hostProxyDied(::PluginHostProxy* proxy) {
+    if (proxy != mShared.get())
+        return;
+    SmartPtr<HostedPluginHostProxy> const self = std::move(mSelf);
+    // The provider has forgotten this user already; the contents still see the dead proxy while they
+    // are told, so that their node can let go of it.
+    mProvider = nullptr;
+    mInstanceId = -1;
+    if (PluginHostProxyListener* listener = std::exchange(mListener, nullptr))
+        listener->hostProxyDied();
+    mShared = nullptr;
+}
+
+PluginManagerHostProxyProvider* PluginManagerHostProxyProvider::getInstance() {
+    static PluginManagerHostProxyProvider provider;
+    return &provider;
+}
+
+void PluginManagerHostProxyProvider::install() {
+    PluginManager::setObjectManagerLookup(getPluginDeviceObjectManager);
+    PluginDeviceContents::setHostProxyProvider(getInstance());
+}
+
+PluginHostProxy* PluginManagerHostProxyProvider::getHostProxy(PluginLoadRequest const& request) {
+    return HostedPluginHostProxy::obtain(request);
+}
+
+} // namespace mvr::core
