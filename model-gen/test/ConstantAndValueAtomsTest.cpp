@@ -75,12 +75,7 @@ using pindra::core::ClassDefinition;
 
 constexpr unsigned BLOCK = 64;
 
-std::vector<int32_t> memberIds(ClassDefinition const* definition) {
-    std::vector<int32_t> ids;
-    for (auto const& member : definition->getMemberDefinitions())
-        ids.push_back(member->getId());
-    return ids;
-}
+using modeltest::memberIds;
 
 using componenttest::Recorded;
 

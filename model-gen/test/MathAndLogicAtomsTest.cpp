@@ -104,12 +104,7 @@ using pindra::core::ClassDefinition;
 
 constexpr unsigned BLOCK = 64;
 
-std::vector<int32_t> memberIds(ClassDefinition const* definition) {
-    std::vector<int32_t> ids;
-    for (auto const& member : definition->getMemberDefinitions())
-        ids.push_back(member->getId());
-    return ids;
-}
+using modeltest::memberIds;
 
 std::vector<int32_t> atomWith(std::vector<int32_t> const& own) {
     std::vector<int32_t> ids{14, 228, 229, 6194, 607, 608};

@@ -78,6 +78,14 @@ readJson(pindra::core::ClassDefinition* definition, std::string const& json,
     return base::core::SmartPtr<pindra::core::ModelObject>(definition->readObject(input.get(), options));
 }
 
+// The ids of a class's members, in the class's order.
+inline std::vector<int32_t> memberIds(pindra::core::ClassDefinition const* definition) {
+    std::vector<int32_t> ids;
+    for (auto const& member : definition->getMemberDefinitions())
+        ids.push_back(member->getId());
+    return ids;
+}
+
 // The members of a class from the given position on, as "id name".
 inline std::vector<std::string> memberList(pindra::core::ClassDefinition const* definition, size_t first = 0) {
     std::vector<std::string> names;
