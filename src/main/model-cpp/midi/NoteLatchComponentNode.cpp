@@ -71,6 +71,10 @@ void NoteLatchComponentNode::connectInport(unsigned int port, engine::Outport co
     if (port != 0)
         return;
     mInputOutport = static_cast<engine::EventOutport const*>(outport);
+    // Room for a chunk's worst case, so that the audio thread does not grow the buffer: the input's
+    // events and a note-off for every latched note.
+    NoteEventBuffer const* in = noteBufferOf(mInputOutport);
+    noteBufferOf(&mOwnOutport)->reserve((in != nullptr ? in->getCapacity() : 0u) + 2u * MAX_LATCHED);
     updateProxyOutport();
 }
 
