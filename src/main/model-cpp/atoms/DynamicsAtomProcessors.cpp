@@ -135,7 +135,7 @@ void DynamicsGainComputerAtomProcessor::setParentProcessable(engine::Processable
     DynamicsPortsProcessor::setParentProcessable(parent);
     mParentNode = parent;
     auto const* node = dynamic_cast<TransferFunctionAtomAtomNode const*>(parent);
-    mHelper = node != nullptr ? node->getAnalysisHelperNode() : nullptr;
+    setAnalysisHelperNode(node != nullptr ? node->getAnalysisHelperNode() : nullptr);
 }
 
 float DynamicsGainComputerAtomProcessor::gainDb(float x, float lowerThreshold, float lowerSlope, float lowerKnee,

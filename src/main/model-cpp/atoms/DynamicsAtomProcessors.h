@@ -94,6 +94,8 @@ public:
 
     void setParentProcessable(engine::Processable* parent) override;
     engine::Processable* getParentNode() const { return mParentNode; }
+    // The helper whose shared memory shows the level; setParentProcessable takes the parent node's.
+    void setAnalysisHelperNode(mvr::core::EngineSharedMemoryHelperNode* helper) { mHelper = helper; }
     engine::ProcessableAndProcessFunc chooseProcessFunc(engine::ProcessableOptions*) override {
         return engine::ProcessableAndProcessFunc::of(this, &DynamicsGainComputerAtomProcessor::processf);
     }
