@@ -408,7 +408,10 @@ void NoteSourceArpeggiatorNode::startNote(int32_t virtualNote, engine::time_fx16
     HeldNote& note = mHeldNotes[size_t(virtualNote % int32_t(mHeld))];
     if (note.playing)
         return;
-    int32_t const key = computeKeyWithOctave(note.key, virtualNote / int32_t(mHeld));
+    playNote(note, computeKeyWithOctave(note.key, virtualNote / int32_t(mHeld)), time);
+}
+
+void NoteSourceArpeggiatorNode::playNote(HeldNote& note, int32_t key, engine::time_fx1616 time) {
     engine::NoteEvent on;
     on.time = time;
     on.type = engine::NoteEvent::NOTE_ON;
@@ -437,17 +440,8 @@ void NoteSourceArpeggiatorNode::endNote(HeldNote& note, engine::time_fx1616 time
 void NoteSourceArpeggiatorNode::startAllNotes(engine::time_fx1616 time) {
     for (unsigned int i = 0; i < mHeld; ++i) {
         HeldNote& note = mHeldNotes[i];
-        if (note.playing)
-            continue;
-        engine::NoteEvent on;
-        on.time = time;
-        on.type = engine::NoteEvent::NOTE_ON;
-        on.channel = note.channel;
-        on.key = note.key;
-        on.transition.value = note.velocity;
-        write(on);
-        note.playing = true;
-        note.playingKey = note.key;
+        if (!note.playing)
+            playNote(note, note.key, time);
     }
 }
 

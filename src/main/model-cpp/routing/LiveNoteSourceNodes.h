@@ -210,6 +210,8 @@ private:
     void setNextNoteIndex() { setNoteIndex(mStepIndex + 1); }
     int32_t calculateVirtualNoteIndex();
     void startNote(int32_t virtualNote, engine::time_fx1616 time);
+    // A note-on for the entry at key; the entry then sounds at that key.
+    void playNote(HeldNote& note, int32_t key, engine::time_fx1616 time);
     void endNote(HeldNote& note, engine::time_fx1616 time);
     void startAllNotes(engine::time_fx1616 time);
     void endAllNotes(engine::time_fx1616 time);
