@@ -4,6 +4,7 @@
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/cpp/core/Context.h"
 #include "src/main/cpp/core/TypedDelay.h"
+#include "src/main/cpp/test/RealtimeAllocationHook.h"
 #include "src/main/model-cpp/routing/LiveNoteSourceNodes.h"
 
 #include <gtest/gtest.h>
@@ -370,6 +371,35 @@ TEST_F(ArpeggiatorNodeTest, NoOctavesBelowZeroAndNoStepShorterThanOneUnit) {
     send(Arp::SET_OCTAVES, engine::Arguments::createWithInt(-1));
     for (int key : keysOn(chunk()))
         EXPECT_TRUE(key == 60 || key == 64) << key;
+}
+
+TEST_F(ArpeggiatorNodeTest, AChunksWorstCaseFitsTheOutportWithoutAllocating) {
+    // A full input chunk, 32 notes held in mode "all": every note ended and started again at a step,
+    // while the input's events pass too.
+    make(everyFrame(Arp::ALL, 0));
+    std::vector<NoteEvent> held;
+    for (int key = 40; key < 72; ++key)
+        held.push_back(note(NoteEvent::NOTE_ON, 0, key));
+    chunk(held);
+    std::vector<NoteEvent> unmatched;
+    for (int k = 0; k < 64; ++k)
+        unmatched.push_back(note(NoteEvent::NOTE_OFF, 0, 100));
+    unsigned const capacity = mvr::core::noteBufferOf(node->getOwnOutport())->getCapacity();
+    // The transport stands where the last step's grid line is: one step at frame 0, none after.
+    perFrame = 0;
+    auto& in = *mvr::core::noteBufferOf(&input);
+    in.clear();
+    for (NoteEvent const& event : unmatched)
+        in.addEvent(event);
+    for (int j = 0; j < LEN; ++j) {
+        beats.write(position);
+        steady.write(position);
+    }
+    enginetest::startCountingAllocationsOnThisThread();
+    node->processf(&context);
+    EXPECT_EQ(0, enginetest::stopCountingAllocations());
+    EXPECT_EQ(64u + 64u, mvr::core::noteBufferOf(node->getOwnOutport())->getCount());
+    EXPECT_EQ(capacity, mvr::core::noteBufferOf(node->getOwnOutport())->getCapacity());
 }
 
 } // namespace
