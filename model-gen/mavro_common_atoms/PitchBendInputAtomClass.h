@@ -2,6 +2,7 @@
 #pragma once
 
 #include "model-gen/mavro_core/AtomClass.h"
+#include "pindra/core/FloatAttributeDefinition.h"
 
 #include <cstdint>
 
@@ -9,6 +10,8 @@ namespace mvr::common_atoms {
 
 class PitchBendInputAtomClass : public mvr::core::AtomClass {
 public:
+    class RangeAttributeDefinition;
+
     PitchBendInputAtomClass();
     ~PitchBendInputAtomClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -18,9 +21,29 @@ public:
     bool hasDefaultConstructor() const override { return false; }
     pindra::core::ModelObject* allocate() const override;
     void initParentClass() override;
+    void addMembers() override;
+
+    virtual RangeAttributeDefinition* createRangeDefinition() const;
+
+    RangeAttributeDefinition* getRangeAttributeDefinition() const { return mRange.get(); }
 
 protected:
     PitchBendInputAtomClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<RangeAttributeDefinition> mRange;
+};
+
+class PitchBendInputAtomClass::RangeAttributeDefinition : public pindra::core::FloatAttributeDefinition {
+public:
+    RangeAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    float getFloatValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, float value) const override;
+    void setFloatValue(pindra::core::ModelObject* object, float value) const override;
+    void doSetValue(pindra::core::ModelObject* object, float value) const override;
 };
 
 } // namespace mvr::common_atoms

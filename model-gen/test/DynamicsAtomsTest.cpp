@@ -1,6 +1,6 @@
 // The dynamics atoms: the transfer-function family's defaults, what a file and the model connection carry
 // of it and in which order, the inherited member ids, changes that only store, the abstract classes; the
-// family's node with its analysis helper's node inside; and the processors as far as their ports go.
+// family's node with its analysis helper's node inside; and the processors' ports and functions.
 #include "model-gen/mavro_common_atoms/DynamicsGainComputerAtomClass.h"
 #include "model-gen/mavro_common_atoms/FeedbackCompressorAtomClass.h"
 #include "model-gen/mavro_common_atoms/GainComputerAtomClass.h"
@@ -363,7 +363,7 @@ TEST_F(DynamicsAtomNodes, TheProcessorsHaveTheirPortsAndTheirFunctions) {
          4,
          1,
          {1},
-         false,
+         true,
          typeid(mvr::common_atoms::GainDetectorAtomProcessor).name()},
         {DynamicsGainComputerAtomClass::getInstance(),
          {0, 0, 0, 0, 0, 0, 0},
@@ -371,7 +371,7 @@ TEST_F(DynamicsAtomNodes, TheProcessorsHaveTheirPortsAndTheirFunctions) {
          7,
          1,
          {1},
-         false,
+         true,
          typeid(mvr::common_atoms::DynamicsGainComputerAtomProcessor).name()},
         {GateGainComputerAtomClass::getInstance(),
          {0, 0, 0},
@@ -387,7 +387,7 @@ TEST_F(DynamicsAtomNodes, TheProcessorsHaveTheirPortsAndTheirFunctions) {
          3,
          1,
          {1},
-         false,
+         true,
          typeid(mvr::common_atoms::LimiterGainComputerAtomProcessor).name()},
         {mvr::common_atoms::FeedbackCompressorAtomClass::getInstance(),
          {1, 0, 0, 0, 0, 0, 0},
@@ -395,7 +395,7 @@ TEST_F(DynamicsAtomNodes, TheProcessorsHaveTheirPortsAndTheirFunctions) {
          7,
          2,
          {2, 1},
-         false,
+         true,
          typeid(mvr::common_atoms::FeedbackCompressorAtomProcessor).name()},
         // Codes 4 to 7 give 1, 2, 4 and 8 channels again; one that is not audio gives none.
         {mvr::common_atoms::FeedbackCompressorAtomClass::getInstance(),
@@ -404,7 +404,7 @@ TEST_F(DynamicsAtomNodes, TheProcessorsHaveTheirPortsAndTheirFunctions) {
          7,
          2,
          {8, 0},
-         false,
+         true,
          typeid(mvr::common_atoms::FeedbackCompressorAtomProcessor).name()},
         {mvr::common_atoms::FeedbackCompressorAtomClass::getInstance(),
          {},
@@ -412,7 +412,7 @@ TEST_F(DynamicsAtomNodes, TheProcessorsHaveTheirPortsAndTheirFunctions) {
          7,
          2,
          {4, 0},
-         false,
+         true,
          typeid(mvr::common_atoms::FeedbackCompressorAtomProcessor).name()},
     };
     for (Case const& c : cases) {

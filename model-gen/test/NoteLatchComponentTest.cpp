@@ -11,6 +11,7 @@
 #include "pindra/core/WriteOptions.h"
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/cpp/core/Context.h"
+#include "src/main/cpp/test/RealtimeAllocationHook.h"
 #include "src/main/model-cpp/atoms/EngineSharedMemoryHelper.h"
 #include "src/main/model-cpp/atoms/EngineSharedMemoryHelperNode.h"
 #include "src/main/model-cpp/midi/NoteLatchComponentNode.h"
@@ -327,6 +328,35 @@ TEST(NoteLatchNodeTest, AtMostThirtyTwoNotesAreLatchedAndTheRestAreDropped) {
     EXPECT_EQ(chunks.play({"on 0 5", "on 0 40"}), (Lines{"off 0 5 @0", "on 0 40 @1"}));
     EXPECT_EQ(node.getLatchedCount(), 32u);
     EXPECT_TRUE(node.isLatched(0, 40));
+}
+
+// The outport is sized when the input is connected: a chunk that ends and latches again a note for each
+// of the input's 64 events does not grow it on the audio thread.
+TEST(NoteLatchNodeTest, AFullChunkOfNotesLatchedAgainFitsTheOutportWithoutAllocating) {
+    NoteLatchComponentNode node(nullptr);
+    sendBool(node, NoteLatchComponentNode::SET_ENABLED, true);
+    engine::EventOutport input(mvr::core::NOTE_EVENT_PORT_TYPE, 64);
+    node.connectInport(0, &input);
+    auto& in = *mvr::core::noteBufferOf(&input);
+    engine::Context context;
+    // 32 keys, the first held: the chord stays open.
+    for (int key = 0; key < 32; ++key) {
+        engine::NoteEvent on;
+        on.key = key;
+        on.transition.value = 1.0f;
+        in.addEvent(on);
+    }
+    node.processf(&context);
+    ASSERT_EQ(node.getLatchedCount(), 32u);
+    for (int key = 0; key < 32; ++key)
+        in.addEvent(*in.getEvent(unsigned(key)));
+    mvr::core::NoteEventBuffer const& out = *mvr::core::noteBufferOf(node.getOwnOutport());
+    unsigned const capacity = out.getCapacity();
+    enginetest::startCountingAllocationsOnThisThread();
+    node.processf(&context);
+    EXPECT_EQ(0, enginetest::stopCountingAllocations());
+    EXPECT_EQ(out.getCount(), 128u) << "each key ended and latched anew";
+    EXPECT_EQ(out.getCapacity(), capacity);
 }
 
 TEST(NoteLatchNodeTest, ReleasesComeAtTheStartOfTheNextChunk) {

@@ -1,6 +1,74 @@
 #include "src/main/model-cpp/atoms/DynamicsAtomProcessors.h"
 
+#include "src/main/cpp/core/Context.h"
+#include "src/main/model-cpp/atoms/AtomInputs.h"
+#include "src/main/model-cpp/atoms/EngineSharedMemoryHelperNode.h"
+#include "src/main/model-cpp/atoms/TransferFunctionAtomAtomNode.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
 namespace mvr::common_atoms {
+
+namespace {
+
+// An input read sample by sample with its own stride: 0 for a constant chunk (and for a missing input,
+// which reads as 0), else the channel count.
+struct Signal {
+    float const* data;
+    uint32_t stride;
+    uint32_t channels;
+    float at(uint32_t frame, uint32_t channel = 0) const { return data[frame * stride + channel]; }
+};
+
+constexpr float ZEROS[engine::AudioBuffer::PATTERN_SLOTS] = {};
+
+Signal signalOf(engine::Processor& processor, unsigned index) {
+    auto const* inport = dynamic_cast<engine::AudioInport const*>(processor.getInport(index));
+    engine::AudioBuffer const* buffer = inport != nullptr ? inport->getBuffer() : nullptr;
+    if (buffer == nullptr)
+        return {ZEROS, 0, 1};
+    return {buffer->data(), uint32_t(buffer->state), buffer->getChannels()};
+}
+
+engine::AudioBuffer* outputOf(engine::Processor& processor, unsigned index) {
+    auto* outport = dynamic_cast<engine::AudioOutport*>(processor.getOutport(index));
+    return outport != nullptr ? outport->getBuffer() : nullptr;
+}
+
+// The frames this chunk writes: at most the output's capacity.
+uint32_t framesFor(engine::Context const* context, engine::AudioBuffer const* out) {
+    return std::min(context->getLen(), out->getFrames());
+}
+
+// exp(-1 / (time x rate)); a time of 0 or below (or none) follows at once.
+float expCoefficient(float time, float sampleRate) {
+    float const k = time * sampleRate;
+    return k > 0.0f ? std::exp(-1.0f / k) : 0.0f;
+}
+
+// 0.1^(1 / (time x rate)): 90 % of the way in one time; a time of 0 or below (or none) follows at once.
+float tenthCoefficient(float time, float sampleRate) {
+    float const k = time * sampleRate;
+    return k > 0.0f ? std::pow(0.1f, 1.0f / k) : 0.0f;
+}
+
+// threshold / max(threshold, level); 0 / 0 (or any other undefined ratio) leaves the gain at 1.
+float limitTarget(float threshold, float level) {
+    float const t = threshold / std::max(threshold, level);
+    return std::isnan(t) ? 1.0f : t;
+}
+
+float kneeTerm(float amount, float knee, float inverseKnee) {
+    float const over = std::max(0.0f, amount);
+    if (over >= knee)
+        return over;
+    float const inside = std::max(0.0f, amount + knee);
+    return inside * inside * 0.25f * inverseKnee;
+}
+
+} // namespace
 
 DynamicsPortsProcessor::DynamicsPortsProcessor(engine::ProcessorSpecification const& spec,
                                                engine::ProcessorEnvironment const& env)
@@ -8,10 +76,149 @@ DynamicsPortsProcessor::DynamicsPortsProcessor(engine::ProcessorSpecification co
     init(spec, env);
 }
 
+// ---- gain detector ----
+
+void GainDetectorAtomProcessor::processf(engine::Context const* context) {
+    engine::AudioBuffer* out = outputOf(*this, 0);
+    if (out == nullptr)
+        return;
+    uint32_t const frames = framesFor(context, out);
+    float const rate = float(context->getSampleRate());
+    Signal const signal = signalOf(*this, 0);
+    Signal const attack = signalOf(*this, 1);
+    Signal const release = signalOf(*this, 2);
+    bool const meanSquare = lastIntValue(*this, 3) == 1;
+    bool const stereo = signal.channels == 2;
+    float* y = out->data();
+    uint32_t const stride = out->getChannels();
+    // The coefficients of a block, on the stack.
+    constexpr uint32_t BLOCK = 256;
+    float a[BLOCK], r[BLOCK];
+    float e = mEnvelope;
+    for (uint32_t start = 0; start < frames; start += BLOCK) {
+        uint32_t const count = std::min(BLOCK, frames - start);
+        for (uint32_t i = 0; i < count; ++i) {
+            a[i] = expCoefficient(attack.at(start + i), rate);
+            r[i] = expCoefficient(release.at(start + i), rate);
+        }
+        for (uint32_t i = 0; i < count; ++i) {
+            uint32_t const n = start + i;
+            float x;
+            if (stereo) {
+                float const left = signal.at(n, 0), right = signal.at(n, 1);
+                x = meanSquare ? (left * left + right * right) * 0.5f : std::max(std::fabs(left), std::fabs(right));
+            } else {
+                float const s = signal.at(n);
+                x = meanSquare ? s * s : std::fabs(s);
+            }
+            float const c = e < x ? a[i] : r[i];
+            e = e * c + x * (1.0f - c);
+            for (uint32_t ch = 0; ch < stride; ++ch)
+                y[n * stride + ch] = e;
+        }
+    }
+    mEnvelope = e;
+    out->afterWrite(false);
+    out->linearToDb(frames);
+    if (meanSquare)
+        out->mul(0.5f, frames);
+}
+
+void GainDetectorAtomProcessor::stopProcessing() {
+    DynamicsPortsProcessor::stopProcessing();
+    mEnvelope = 0;
+}
+
+// ---- dynamics gain computer ----
+
 void DynamicsGainComputerAtomProcessor::setParentProcessable(engine::Processable* parent) {
     DynamicsPortsProcessor::setParentProcessable(parent);
     mParentNode = parent;
+    auto const* node = dynamic_cast<TransferFunctionAtomAtomNode const*>(parent);
+    setAnalysisHelperNode(node != nullptr ? node->getAnalysisHelperNode() : nullptr);
 }
+
+float DynamicsGainComputerAtomProcessor::gainDb(float x, float lowerThreshold, float lowerSlope, float lowerKnee,
+                                                float upperThreshold, float upperSlope, float upperKnee) {
+    float const lower = kneeTerm(lowerThreshold - x, lowerKnee, 1.0f / lowerKnee);
+    float const upper = kneeTerm(x - upperThreshold, upperKnee, 1.0f / upperKnee);
+    return lower * lowerSlope - upper * upperSlope;
+}
+
+void DynamicsGainComputerAtomProcessor::processf(engine::Context const* context) {
+    engine::AudioBuffer* out = outputOf(*this, 0);
+    if (out == nullptr)
+        return;
+    uint32_t const frames = framesFor(context, out);
+    Signal in[7];
+    for (unsigned i = 0; i < 7; ++i)
+        in[i] = signalOf(*this, i);
+    float* y = out->data();
+    uint32_t const stride = out->getChannels();
+    bool const watched = mHelper != nullptr && mHelper->isObserved();
+    // Groups of four, so that the loop vectorises; the range counts only complete groups.
+    uint32_t const groups = frames / 4;
+    for (uint32_t g = 0; g <= groups; ++g) {
+        uint32_t const first = g * 4, end = std::min(first + 4, frames);
+        for (uint32_t n = first; n < end; ++n) {
+            float const x = in[0].at(n);
+            float const gain = gainDb(x, in[1].at(n), in[2].at(n), in[3].at(n), in[4].at(n), in[5].at(n), in[6].at(n));
+            float const linear = std::exp(gain * 0.115129255f);
+            for (uint32_t ch = 0; ch < stride; ++ch)
+                y[n * stride + ch] = linear;
+            if (watched && g < groups) {
+                mObservedMinimum = std::min(mObservedMinimum, x);
+                mObservedMaximum = std::max(mObservedMaximum, x);
+            }
+        }
+    }
+    out->afterWrite(false);
+    if (watched) {
+        if (!context->shouldPoll())
+            return;
+        if (void* record = mHelper->getAddress(2 * sizeof(float))) {
+            float const range[2] = {mObservedMinimum, mObservedMaximum};
+            std::memcpy(record, range, sizeof range);
+        } else {
+            return;
+        }
+    }
+    mObservedMinimum = NO_MINIMUM;
+    mObservedMaximum = NO_MAXIMUM;
+}
+
+void DynamicsGainComputerAtomProcessor::stopProcessing() {
+    DynamicsPortsProcessor::stopProcessing();
+    if (mHelper != nullptr) {
+        if (void* record = mHelper->getAddress(2 * sizeof(float)))
+            std::memset(record, 0, 2 * sizeof(float));
+    }
+}
+
+// ---- limiter gain computer ----
+
+void LimiterGainComputerAtomProcessor::processf(engine::Context const* context) {
+    engine::AudioBuffer* out = outputOf(*this, 0);
+    if (out == nullptr)
+        return;
+    uint32_t const frames = framesFor(context, out);
+    Signal const level = signalOf(*this, 0);
+    Signal const threshold = signalOf(*this, 1);
+    float const a = tenthCoefficient(signalOf(*this, 2).at(0), float(context->getSampleRate()));
+    float const b = 1.0f - a;
+    float* y = out->data();
+    uint32_t const stride = out->getChannels();
+    float g = mGain;
+    for (uint32_t n = 0; n < frames; ++n) {
+        g = std::min(limitTarget(threshold.at(n), level.at(n)), a * g + b);
+        for (uint32_t ch = 0; ch < stride; ++ch)
+            y[n * stride + ch] = g;
+    }
+    mGain = g;
+    out->afterWrite(false);
+}
+
+// ---- feedback compressor ----
 
 FeedbackCompressorAtomProcessor::FeedbackCompressorAtomProcessor(engine::ProcessorSpecification const& spec,
                                                                  engine::ProcessorEnvironment const& env)
@@ -23,6 +230,60 @@ FeedbackCompressorAtomProcessor::FeedbackCompressorAtomProcessor(engine::Process
         unsigned const channels = i < spec.numOutPorts() ? spec.outPorts().numChannels(i) : 0;
         mOutputs[i].allocate(frames, channels);
     }
+}
+
+engine::ProcessableAndProcessFunc FeedbackCompressorAtomProcessor::chooseProcessFunc(engine::ProcessableOptions*) {
+    engine::AudioBuffer const* out = mOutputs[0].getBuffer();
+    if (out != nullptr && out->getChannels() == 1)
+        return engine::ProcessableAndProcessFunc::of(this, &FeedbackCompressorAtomProcessor::processMono);
+    return engine::ProcessableAndProcessFunc::of(this, &FeedbackCompressorAtomProcessor::processStereo);
+}
+
+void FeedbackCompressorAtomProcessor::processMono(engine::Context const* context) {
+    process<1>(context);
+}
+
+void FeedbackCompressorAtomProcessor::processStereo(engine::Context const* context) {
+    process<2>(context);
+}
+
+template <unsigned CHANNELS>
+void FeedbackCompressorAtomProcessor::process(engine::Context const* context) {
+    engine::AudioBuffer* signalOut = mOutputs[0].getBuffer();
+    engine::AudioBuffer* gainOut = mOutputs[1].getBuffer();
+    if (signalOut == nullptr || gainOut == nullptr || signalOut->getChannels() < CHANNELS)
+        return;
+    uint32_t const frames = std::min(framesFor(context, signalOut), gainOut->getFrames());
+    float const rate = float(context->getSampleRate());
+    Signal const signal = signalOf(*this, 0);
+    Signal const threshold = signalOf(*this, 1);
+    Signal const amount = signalOf(*this, 2);
+    float const ca = tenthCoefficient(signalOf(*this, 5).at(0), rate);
+    float const cr = tenthCoefficient(signalOf(*this, 6).at(0), rate);
+    // A mono signal feeds both channels of a stereo output.
+    uint32_t const right = CHANNELS == 2 && signal.channels >= 2 ? 1 : 0;
+    uint32_t const outStride = signalOut->getChannels(), gainStride = gainOut->getChannels();
+    float* y = signalOut->data();
+    float* gains = gainOut->data();
+    float g = mGain;
+    for (uint32_t n = 0; n < frames; ++n) {
+        for (uint32_t ch = 0; ch < gainStride; ++ch)
+            gains[n * gainStride + ch] = g;
+        float const s0 = signal.at(n, 0);
+        float const s1 = CHANNELS == 2 ? signal.at(n, right) : 0.0f;
+        float const d = CHANNELS == 2 ? (std::fabs(s0) + std::fabs(s1)) * 0.5f * g : std::fabs(s0) * g;
+        float const m = amount.at(n);
+        float const t = m * limitTarget(threshold.at(n), d) + (1.0f - m);
+        float const c = t < g ? ca : cr;
+        g = t * (1.0f - c) + g * c;
+        float const squared = g * g;
+        y[n * outStride] = s0 * squared;
+        if constexpr (CHANNELS == 2)
+            y[n * outStride + 1] = s1 * squared;
+    }
+    mGain = g;
+    signalOut->afterWrite(false);
+    gainOut->afterWrite(false);
 }
 
 } // namespace mvr::common_atoms

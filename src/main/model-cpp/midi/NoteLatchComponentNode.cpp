@@ -71,6 +71,11 @@ void NoteLatchComponentNode::connectInport(unsigned int port, engine::Outport co
     if (port != 0)
         return;
     mInputOutport = static_cast<engine::EventOutport const*>(outport);
+    // Room for a chunk's worst case, so that the audio thread does not grow the buffer: a note-off for
+    // every latched note at the start, then for each input event its own and one note-off (a note
+    // latched again is ended first).
+    NoteEventBuffer const* in = noteBufferOf(mInputOutport);
+    noteBufferOf(&mOwnOutport)->reserve(2u * (in != nullptr ? in->getCapacity() : 0u) + MAX_LATCHED);
     updateProxyOutport();
 }
 

@@ -15,7 +15,7 @@
 // component's "engine_analysis_helper", whose node this node builds and owns.
 //
 // Built on the object-manager thread; audio thread afterwards. Nothing here allocates after
-// construction but the growth of the outport's event buffer by doubling.
+// construction; the outport is sized for a chunk's worst case when the input is connected.
 #pragma once
 
 #include "src/main/cpp/port/EventOutport.h"

@@ -19,7 +19,9 @@
 
 #include "base/core/String.h"
 
+#include <array>
 #include <cstdint>
+#include <random>
 #include <vector>
 
 namespace mvr::core {
@@ -100,8 +102,14 @@ private:
     std::vector<engine::NoteEvent> mSortScratch;
 };
 
-// The arpeggiator of a script source's note chain. It keeps its settings as its model sends them and
-// passes the notes of its input on; message 7 ends every note it passed on that still sounds.
+// The arpeggiator of a script source's note chain. The held notes (at most MAX_HELD) are ordered by
+// the mode, spread over extra octaves and played one step at a time on a beat-time grid, each step
+// sounding for the gate length of the step; while disabled, outport 0 is the input itself. The grid
+// follows the delayed transport position (the node's own clock while the transport is stopped), so that
+// the steps line up with what is heard.
+//
+// Built on the object-manager thread; audio thread afterwards. The outport is sized when the input is
+// connected for a chunk's worst case; nothing else here allocates.
 class alignas(64) NoteSourceArpeggiatorNode : public ComponentNode {
 public:
     enum Message : unsigned int {
@@ -114,6 +122,29 @@ public:
         SET_OCTAVES = 6,
         RELEASE_NOTES = 7,
     };
+    // The ordinals of "note_source_arpeggiator_mode".
+    enum Mode : int32_t {
+        ALL = 0,
+        UP = 1,
+        UP_DOWN = 2,
+        UP_THEN_DOWN = 3,
+        DOWN = 4,
+        DOWN_UP = 5,
+        DOWN_THEN_UP = 6,
+        FLOW = 7,
+        RANDOM = 8,
+        CONVERGE_UP = 9,
+        CONVERGE_DOWN = 10,
+        DIVERGE_UP = 11,
+        DIVERGE_DOWN = 12,
+        THUMB_UP = 13,
+        THUMB_DOWN = 14,
+        PINKY_UP = 15,
+        PINKY_DOWN = 16,
+        MODE_COUNT = 17,
+    };
+    static constexpr unsigned int MAX_HELD = 32;
+    // The settings as the model sent them; the node works with them held to what it can play.
     struct Settings {
         bool enabled = false;
         bool shuffle = true;
@@ -139,15 +170,84 @@ public:
     void setTotalProcessingDelay(int delay) { mTotalProcessingDelay = delay; }
     int getTotalProcessingDelay() const { return mTotalProcessingDelay; }
     Settings const& getSettings() const { return mSettings; }
-    engine::EventOutport* getNoteOutport() { return &mOutport; }
-    engine::EventOutport const* getInput() const { return mInput; }
+    // Outport 0: the arpeggiator's own events while enabled or draining, else the input's.
+    engine::EventOutport* getNoteOutport() { return &mOutputProxy; }
+    engine::EventOutport const* getInput() const { return mInputOutport; }
+    engine::EventOutport const* getProxyOutportTarget() const { return mProxyTarget; }
+    engine::EventOutport* getOwnOutport() { return &mOwnOutport; }
+    unsigned int getHeldCount() const { return mHeld; }
+    int32_t getMode() const { return mMode; }
+
+    // The step index's period in a mode for n virtual notes (0: the index stays 0).
+    static int32_t stepPeriod(int32_t mode, int32_t n);
+    // The virtual note a mode plays at step index i of n virtual notes (not for "all" and "random").
+    static int32_t virtualNoteIndex(int32_t mode, int32_t i, int32_t n);
+    static bool isSorted(int32_t mode) { return mode != ALL && mode != FLOW; }
+    // A key raised by octaves; above 127 it is folded into the top octave.
+    static int32_t computeKeyWithOctave(int32_t key, int32_t octaves);
 
 private:
+    struct HeldNote {
+        uint8_t channel = 0;
+        uint8_t key = 0;
+        bool playing = false;
+        uint8_t playingKey = SILENT;
+        float velocity = 0;
+    };
+    static constexpr uint8_t SILENT = 0xFF;
+
+    engine::EventOutport const* computeProxyOutport() const;
+    void updateProxyOutport();
+    void setRate(double quarterNotes);
+    void setOctaves(int32_t octaves);
+    void updateNoteLength();
+    int32_t virtualNoteCount() const;
+    void addNote(engine::NoteEvent const& event);
+    void removeNote(engine::NoteEvent const& event);
+    void removeAllNotes(engine::time_fx1616 time);
+    void sortNotes();
+    void setNoteIndex(int32_t index);
+    void setNextNoteIndex() { setNoteIndex(mStepIndex + 1); }
+    int32_t calculateVirtualNoteIndex();
+    void startNote(int32_t virtualNote, engine::time_fx1616 time);
+    // A note-on for the entry at key; the entry then sounds at that key.
+    void playNote(HeldNote& note, int32_t key, engine::time_fx1616 time);
+    void endNote(HeldNote& note, engine::time_fx1616 time);
+    void startAllNotes(engine::time_fx1616 time);
+    void endAllNotes(engine::time_fx1616 time);
+    void playNextStep(engine::time_fx1616 time);
+    engine::BeatTime shuffle(engine::Context const* context, engine::BeatTime beat) const;
+    void updateNoteFromPressure(engine::NoteEvent& event);
+    void takeInputEvent(engine::NoteEvent const& event, engine::BeatTime f, engine::BeatTime g);
+    void processDisabled();
+    void write(engine::NoteEvent const& event);
+
     Settings mSettings;
-    engine::EventOutport mOutport;
-    engine::EventOutport const* mInput = nullptr;
-    SoundingNotes mSounding;
+    bool mEnabled = false;
+    bool mDraining = false;
+    bool mShuffle = true;
+    bool mUsePressureToVelocity = true;
     bool mReleaseRequested = false;
+    bool mModeChangePending = false;
+    bool mOutOfOrder = false;
+    engine::BeatTime mRate = 1;
+    double mGateLength = 0.5;
+    engine::BeatTime mNoteLength = 0;
+    int32_t mMode = UP;
+    int32_t mPendingMode = UP;
+    int32_t mOctaves = 0;
+    int32_t mStepIndex = 0;
+    engine::EventOutport mOwnOutport;
+    engine::ProxyEventOutport mOutputProxy;
+    engine::EventOutport const* mProxyTarget = nullptr;
+    engine::EventOutport const* mInputOutport = nullptr;
+    engine::BeatTime mFreePosition = 0;
+    engine::BeatTime mNextStepTime = 0;
+    engine::BeatTime mNoteOffTime = 0;
+    uint8_t mHeld = 0;
+    std::array<HeldNote, MAX_HELD> mHeldNotes{};
+    // Mode "random"; a generator of the node's own, which takes no lock.
+    std::minstd_rand mRandom;
     int mTotalProcessingDelay = 0;
 };
 
