@@ -54,6 +54,7 @@ void ValueAtomNode::addChildNode(unsigned int childType, EngineObjectNode* child
     if (childType != ValueAtom::MODULATION_MAPPINGS || child == nullptr)
         return;
     mModulations.addChild(child, index);
+    wakeFromSleep();
     invalidateHasPolyphonicModulation();
 }
 
@@ -61,6 +62,7 @@ void ValueAtomNode::removeChildNode(unsigned int childType, EngineObjectNode* ch
     if (childType != ValueAtom::MODULATION_MAPPINGS)
         return;
     mModulations.removeChild(child, index);
+    wakeFromSleep();
     invalidateHasPolyphonicModulation();
 }
 
@@ -68,6 +70,7 @@ void ValueAtomNode::clearChildNodes(unsigned int childType) {
     if (childType != ValueAtom::MODULATION_MAPPINGS)
         return;
     mModulations.clearChildren();
+    wakeFromSleep();
     invalidateHasPolyphonicModulation();
 }
 
@@ -81,8 +84,12 @@ void ValueAtomNode::invalidateHasPolyphonicModulation() {
         DeviceModulationMappingNode const* mapping = mModulations.getTypedChildAt(i);
         polyphonic = polyphonic || (mapping != nullptr && mapping->isPolyphonic());
     }
+    bool const changed = polyphonic != hasPolyphonicModulation();
     setFlag(HAS_POLYPHONIC_MODULATION, polyphonic);
+    if (changed)
+        onSetIsPolyphonic(getNumVoices() > 1);
     setFlag(HAS_MODULATION, mModulations.getChildCount() > 0);
+    reconfigureAndNotifyParent();
 }
 
 ValueAtom* ValueAtomNode::getValueAtom() const {
@@ -99,11 +106,25 @@ void ValueAtomNode::setManualOverride(bool on) {
         reportToRecorder(TrackRecorderNode::MANUAL_OVERRIDE_ENDED);
 }
 
-void ValueAtomNode::reportToRecorder(uint8_t type) {
+void ValueAtomNode::reportToRecorder(uint8_t type, double newValue, double previousValue) {
     ValueAtom* atom = mTrackRecorder != nullptr ? getValueAtom() : nullptr;
     if (atom != nullptr)
-        mTrackRecorder->recordAutomationFromValueAtom(atom, 0, 0.0, 0.0,
+        mTrackRecorder->recordAutomationFromValueAtom(atom, 0, newValue, previousValue,
                                                       TrackRecorderNode::PendingAutomationValueChangeType(type));
+}
+
+void ValueAtomNode::wakeFromSleep() {
+    if (!isDisabled())
+        return;
+    setDisabled(false);
+    reconfigureAndNotifyParent();
+}
+
+void ValueAtomNode::goToSleep() {
+    if (isDisabled())
+        return;
+    setDisabled(true);
+    reconfigureAndNotifyParent();
 }
 
 void ValueAtomNode::setIsPlayingClipLauncherAutomation(bool on) {
@@ -114,6 +135,7 @@ void ValueAtomNode::setIsPlayingClipLauncherAutomation(bool on) {
 }
 
 void ValueAtomNode::startProcessing() {
+    wakeFromSleep();
     AbstractAtomNode::startProcessing();
     mProcessing = true;
     setFlag(FIRST_BLOCK_PENDING, true);
@@ -155,8 +177,18 @@ void ValueAtomNode::onMessage(unsigned int message, engine::Arguments const* arg
         }
         return;
     case OBSERVED_CHANGED:
-        if (hasArgument && mHelper != nullptr)
-            mHelper->setObserved(arguments->getBool(0));
+        if (hasArgument) {
+            bool const observed = arguments->getBool(0);
+            if (mHelper != nullptr)
+                mHelper->setObserved(observed);
+            // A displayed value must be written, so the node and its module wake and stay awake.
+            if (observed) {
+                wakeFromSleep();
+                wakeUp();
+            }
+            setPreventsSleeping(observed);
+            invalidateSleep();
+        }
         return;
     case ValueAtom::SET_ALLOW_AUTOMATION:
         if (hasArgument)

@@ -91,6 +91,16 @@ public:
 
     // The record of the displayed value, when `bytes` fit there; else null.
     void* getSharedMemoryValueLocation(uint64_t bytes) const { return mHelper ? mHelper->getAddress(bytes) : nullptr; }
+    // Whether the application displays the value (the helper's observed flag).
+    bool isObserved() const { return mHelper != nullptr && mHelper->isObserved(); }
+
+    // A node whose output nothing can change switches itself off (its parent then skips it) until one
+    // of the changes that can move it wakes it. Audio thread.
+    bool isSleeping() const { return isDisabled(); }
+    void wakeFromSleep();
+    void goToSleep();
+    // Values set by the engine's own playback (preset changes, the inport) are not recorded when true.
+    virtual bool isValueRecordingSuppressed() const { return false; }
 
 protected:
     // Forget the value last reported to the model.
@@ -98,8 +108,11 @@ protected:
     // The typed node's automation delay has changed.
     virtual void onAutomationDelayChanged() {}
     void setFlag(uint8_t flag, bool on) { mFlags = on ? uint8_t(mFlags | flag) : uint8_t(mFlags & ~flag); }
-    // A pending automation change of the given type for the track's recorder, when there is one.
-    void reportToRecorder(uint8_t type);
+    // A pending automation change of the given type for the track's recorder, when there is one; the
+    // values normalised 0..1.
+    void reportToRecorder(uint8_t type, double newValue = 0.0, double previousValue = 0.0);
+    // Called when the observed flag changed; nothing by default.
+    virtual void invalidateSleep() {}
 
 private:
     // Bits 3 and 4 from the modulation children.
