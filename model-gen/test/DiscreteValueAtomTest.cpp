@@ -322,7 +322,8 @@ TEST_F(DiscreteValueAtoms, AnIndexedValueSendsTheItemsPositionEvenWhenUnchanged)
         EXPECT_EQ(atom->getValue(), c.id);
     }
     auto const* node = static_cast<IndexedValueAtomNode const*>(nodes.back().get());
-    EXPECT_EQ(node->getValue(), -1);
+    // An id the list lacks (-1) keeps the position of the last item chosen.
+    EXPECT_EQ(node->getValue(), 0);
     EXPECT_EQ(node->getMax(), 2);
     nodes.clear();
     expectPoolsBack();

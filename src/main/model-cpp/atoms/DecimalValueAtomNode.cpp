@@ -10,7 +10,6 @@
 #include "src/main/model-cpp/atoms/DecimalValueAtom.h"
 #include "src/main/model-cpp/atoms/DecimalValueType.h"
 #include "src/main/model-cpp/atoms/NumericDomainConversion.h"
-#include "src/main/model-cpp/device/DeviceModulationMappingNode.h"
 #include "src/main/model-cpp/recording/TrackRecorderNode.h"
 #include "src/main/model-cpp/sequencer/FloatAutomationLaneSequencerChain.h"
 
@@ -256,18 +255,7 @@ bool DecimalValueAtomNode::renderPublishedValue(engine::AudioBuffer* buffer, uns
 }
 
 void DecimalValueAtomNode::addModulation(engine::AudioBuffer* buffer, unsigned frames) {
-    SharedNodeChildContainer<DeviceModulationMappingNode> const& mappings = getModulationChildren();
-    bool added = false;
-    for (size_t i = 0; i < mappings.getChildCount(); ++i) {
-        DeviceModulationMappingNode const* mapping = mappings.getTypedChildAt(i);
-        engine::AudioBuffer const* source = mapping != nullptr ? mapping->getSourceBuffer() : nullptr;
-        // A wider source counts with its first channel's pattern only through a mono view it lacks here.
-        if (source == nullptr || source->getChannels() != 1)
-            continue;
-        buffer->madd(*source, float(mapping->getAmount()), frames);
-        added = true;
-    }
-    if (added && mMin < mMax)
+    if (addModulationTo(*buffer, frames) && mMin < mMax)
         buffer->limitRange(float(mMin), float(mMax), frames);
 }
 

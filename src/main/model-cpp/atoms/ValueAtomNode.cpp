@@ -2,6 +2,7 @@
 
 #include "base/core/Assert.h"
 #include "src/main/cpp/core/Arguments.h"
+#include "src/main/cpp/dsp/AudioBuffer.h"
 #include "src/main/model-cpp/atoms/EngineSharedMemoryHelper.h"
 #include "src/main/model-cpp/atoms/ValueAtom.h"
 #include "src/main/model-cpp/device/DeviceModulationMappingNode.h"
@@ -111,6 +112,19 @@ void ValueAtomNode::reportToRecorder(uint8_t type, double newValue, double previ
     if (atom != nullptr)
         mTrackRecorder->recordAutomationFromValueAtom(atom, 0, newValue, previousValue,
                                                       TrackRecorderNode::PendingAutomationValueChangeType(type));
+}
+
+bool ValueAtomNode::addModulationTo(engine::AudioBuffer& sum, unsigned frames) const {
+    bool added = false;
+    for (size_t i = 0; i < mModulations.getChildCount(); ++i) {
+        DeviceModulationMappingNode const* mapping = mModulations.getTypedChildAt(i);
+        engine::AudioBuffer const* source = mapping != nullptr ? mapping->getSourceBuffer() : nullptr;
+        if (source == nullptr || source->getChannels() != 1)
+            continue;
+        sum.madd(*source, float(mapping->getAmount()), frames);
+        added = true;
+    }
+    return added;
 }
 
 void ValueAtomNode::wakeFromSleep() {

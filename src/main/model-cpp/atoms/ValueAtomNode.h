@@ -13,6 +13,10 @@
 
 #include <cstdint>
 
+namespace engine {
+class AudioBuffer;
+} // namespace engine
+
 namespace mvr::core {
 
 class AutomationLaneSequencerChainBase;
@@ -101,6 +105,9 @@ public:
     void goToSleep();
     // Values set by the engine's own playback (preset changes, the inport) are not recorded when true.
     virtual bool isValueRecordingSuppressed() const { return false; }
+    // Adds amount × source signal of every mapping to the mono buffer `sum` over `frames`; false when no
+    // mapping had a mono source to add. Audio thread.
+    bool addModulationTo(engine::AudioBuffer& sum, unsigned frames) const;
 
 protected:
     // Forget the value last reported to the model.
