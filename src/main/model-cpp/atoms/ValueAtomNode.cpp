@@ -98,11 +98,12 @@ ValueAtom* ValueAtomNode::getValueAtom() const {
 }
 
 void ValueAtomNode::setManualOverride(bool on) {
-    if (on == getManualOverride() || !isAutomationAllowed())
-        return;
-    setFlag(MANUAL_OVERRIDE, on);
-    sendMessage(ValueAtom::REPORT_MANUAL_OVERRIDE, engine::Arguments::createWithBool(on));
-    clearCachedValue();
+    if (on != getManualOverride() && isAutomationAllowed()) {
+        setFlag(MANUAL_OVERRIDE, on);
+        sendMessage(ValueAtom::REPORT_MANUAL_OVERRIDE, engine::Arguments::createWithBool(on));
+        clearCachedValue();
+    }
+    // Also when nothing changed: the recorder stops writing the parameter.
     if (!on)
         reportToRecorder(TrackRecorderNode::MANUAL_OVERRIDE_ENDED);
 }
@@ -228,6 +229,11 @@ void ControlledValueAtomNode::endTouchByController(HardwareControlNode*) {
 }
 
 void ControlledValueAtomNode::reportControllerValue(engine::Arguments* value, HardwareControlNode* control) {
+    // A node built in place has no model object to tell.
+    if (getModelObject() == nullptr) {
+        delete value;
+        return;
+    }
     sendMessage(ValueAtom::REPORT_ENGINE_VALUE, value->addNodePointer(control));
 }
 
