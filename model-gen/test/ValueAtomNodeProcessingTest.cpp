@@ -2,19 +2,23 @@
 // control of a user's value and the recorder's entries by source; modulation of decimal and stepped
 // nodes from a source atom's node; sleeping and what wakes a node; the override protocol's corner cases;
 // the domain converter atom's messages and processor; the MIDI parameter node's sleep and controller path.
+#include "base/core/SharedMemory.h"
 #include "model-gen/mavro_common_atoms/DomainConverterAtomClass.h"
 #include "model-gen/mavro_core/BooleanValueAtomClass.h"
 #include "model-gen/mavro_core/DecimalValueAtomClass.h"
 #include "model-gen/mavro_core/DecimalValueTypeClass.h"
 #include "model-gen/mavro_core/DeviceModulationMappingClass.h"
+#include "model-gen/mavro_core/EngineSharedMemoryHelperClass.h"
 #include "model-gen/mavro_core/IntegerValueAtomClass.h"
 #include "model-gen/mavro_core/IntegerValueTypeBase.h"
 #include "model-gen/mavro_core/IntegerValueTypeClass.h"
 #include "model-gen/mavro_core/MidiParameterAtomClass.h"
 #include "model-gen/mavro_core/NumericDomain.h"
 #include "model-gen/mavro_core/TrackRecorderClass.h"
+#include "model-gen/mavro_core/ValueAtomClass.h"
 #include "model-gen/test/ComponentTestSupport.h"
 #include "model-gen/test/ModelTestSupport.h"
+#include "model-gen/test/SharedMemoryApplication.h"
 #include "pindra/core/PropertyDefinition.h"
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/cpp/core/Context.h"
@@ -33,6 +37,7 @@
 #include "src/main/model-cpp/atoms/DecimalValueType.h"
 #include "src/main/model-cpp/atoms/DomainConverterAtom.h"
 #include "src/main/model-cpp/atoms/DomainConverterAtomProcessor.h"
+#include "src/main/model-cpp/atoms/EngineSharedMemoryHelper.h"
 #include "src/main/model-cpp/atoms/IntegerValueAtom.h"
 #include "src/main/model-cpp/atoms/IntegerValueAtomNode.h"
 #include "src/main/model-cpp/atoms/MidiParameterAtomNode.h"
@@ -530,4 +535,80 @@ TEST_F(ValueAtomNodeProcessing, AMidiParameterWithoutAChainSleepsAfterItsFirstCh
     node->setNormalizedValueFromController(nullptr, 0.75);
     EXPECT_TRUE(node->getProcessFunc().hasFunction());
     EXPECT_EQ(node->getCurrentValue(), 0.5f);
+}
+
+// --- the records in the application's shared memory ---
+
+namespace {
+
+class ValueRecords : public ValueAtomNodeProcessing {
+protected:
+    static constexpr int BLOCK_SIZE = 4096, BLOCKS = 4;
+    std::string const name = "quenda-value-records-" + std::to_string(getpid());
+    std::unique_ptr<sharedmemorytest::Application> application;
+    std::vector<SmartPtr<pindra::core::ModelObject>> objects;
+
+    void SetUp() override {
+        ValueAtomNodeProcessing::SetUp();
+        application = std::make_unique<sharedmemorytest::Application>(name);
+        application->createChunk(0, BLOCK_SIZE * BLOCKS);
+        for (int block = 0; block < BLOCKS; ++block)
+            application->put(0, uint64_t(block) * BLOCK_SIZE, BLOCK_SIZE);
+        base::core::engineSharedMemoryClient =
+            new base::core::SharedMemoryClient(base::core::String(name.c_str()), BLOCK_SIZE, BLOCKS);
+    }
+    void TearDown() override {
+        nodes.clear();
+        objects.clear();
+        base::core::engineSharedMemoryClient = nullptr;
+        application.reset();
+        ValueAtomNodeProcessing::TearDown();
+    }
+    // The atom's record in block `block`.
+    void withRecord(ValueAtom* atom, int block) {
+        auto helper = modeltest::withDefaults<EngineSharedMemoryHelper>(EngineSharedMemoryHelperClass::getInstance());
+        EngineSharedMemoryHelperClass::getInstance()->getSharedMemoryIdAttributeDefinition()->initValue(
+            helper.get(), block * BLOCK_SIZE);
+        ValueAtomClass::getInstance()->getEngineSharedMemoryHelperRelationshipDefinition()->initValue(atom,
+                                                                                                      helper.get());
+        objects.push_back(SmartPtr<pindra::core::ModelObject>(helper.get()));
+    }
+    // The application's 64-bit view of the record's first eight bytes.
+    uint64_t record(int block) { return application->get(0, uint64_t(block) * BLOCK_SIZE + 8); }
+};
+
+} // namespace
+
+TEST_F(ValueRecords, TheApplicationReadsTheDecimalAndDiscreteRecordsAndOwnsByteFour) {
+    auto decimal = decimalAtom(0.0, 1.0, 0.375, false);
+    withRecord(decimal.get(), 1);
+    auto* node = adopt<DecimalValueAtomNode>(decimal.get());
+    node->setChainFlag(true);
+    node->processf(&context);
+    uint64_t word = record(1);
+    float value;
+    uint32_t const low = uint32_t(word);
+    std::memcpy(&value, &low, sizeof value);
+    EXPECT_EQ(value, 0.375f) << "float at 0";
+    EXPECT_EQ((word >> 32) & 0xFF, 0u) << "byte 4 untouched";
+    EXPECT_EQ((word >> 40) & 0xFF, 1u) << "chain flag at 5";
+    EXPECT_FALSE(node->getSharedMemoryIsProcessingValue());
+    // The application sets byte 4; the node reads it and leaves it.
+    application->put(0, uint64_t(1) * BLOCK_SIZE + 8, word | (uint64_t(1) << 32));
+    EXPECT_TRUE(node->getSharedMemoryIsProcessingValue());
+    node->setChainFlag(false);
+    node->startProcessing();
+    node->processf(&context);
+    EXPECT_EQ((record(1) >> 32) & 0xFFFF, 1u) << "byte 4 kept, chain flag cleared";
+
+    auto integer = modeltest::withDefaults<IntegerValueAtom>(IntegerValueAtomClass::getInstance());
+    auto type = modeltest::withDefaults<IntegerValueTypeBase>(IntegerValueTypeClass::getInstance());
+    type->doSetMin(-10);
+    type->doSetMax(10);
+    IntegerValueAtomClass::getInstance()->getValueTypeRelationshipDefinition()->initValue(integer.get(), type.get());
+    integer->IntegerValueAtomBase::doSetValue(-7);
+    withRecord(integer.get(), 2);
+    auto* discrete = adopt<IntegerValueAtomNode>(integer.get());
+    discrete->processf(&context);
+    EXPECT_EQ(int32_t(uint32_t(record(2))), -7) << "int32 at 0";
 }

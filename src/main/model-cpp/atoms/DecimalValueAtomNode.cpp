@@ -267,6 +267,11 @@ void DecimalValueAtomNode::writeSharedMemoryValue(float value) {
         static_cast<unsigned char*>(record)[CHAIN_FLAG_OFFSET] = mChainFlag ? 1 : 0;
 }
 
+bool DecimalValueAtomNode::getSharedMemoryIsProcessingValue() const {
+    void const* record = getSharedMemoryValueLocation(CHAIN_FLAG_OFFSET + 1);
+    return record != nullptr && static_cast<unsigned char const*>(record)[4] != 0;
+}
+
 void DecimalValueAtomNode::prepareSmoother(engine::Context const* context) {
     auto const rate = float(std::max(1.0, std::floor(context->getSampleRate())));
     if (rate == mSmootherRate)

@@ -107,6 +107,8 @@ public:
     // The displayed value into the record in the application's shared memory, when there is one: a float
     // and the chain flag at offset 5 (a plug-in parameter's record holds a double).
     virtual void writeSharedMemoryValue(float value);
+    // The byte at offset 4 of the record, which only the application writes; false without a record.
+    bool getSharedMemoryIsProcessingValue() const;
 
 protected:
     void clearCachedValue() override { mReportedValue = NO_CACHED_VALUE; }
