@@ -1,6 +1,7 @@
 #include "src/main/model-cpp/atoms/ValueAtomNode.h"
 
 #include "base/core/Assert.h"
+#include "model-gen/mavro_core/TrackClass.h"
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/cpp/dsp/AudioBuffer.h"
 #include "src/main/model-cpp/atoms/EngineSharedMemoryHelper.h"
@@ -29,6 +30,20 @@ ValueAtomNode::ValueAtomNode(ValueAtom const* atom) : AbstractAtomNode(atom) {
     setFlag(PLAYING_CLIP_AUTOMATION, atom->getIsPlayingClipAutomation());
     setFlag(AUTOMATION_ALLOWED, atom->getAllowAutomation());
     mAlignmentDelay = atom->getAutomationPlaybackTimeAlignmentDelay();
+    // The recorder of the nearest track, when its node exists already (a later one tells the node with
+    // message 19); never inside a device-chain preview.
+    if (!atom->isInDeviceChainPreview()) {
+        for (pindra::core::ModelObject* ancestor = atom->getParent(); ancestor != nullptr;
+             ancestor = ancestor->getParent()) {
+            if (!ancestor->isInstanceOf(TrackClass::getInstance()))
+                continue;
+            auto const* track = dynamic_cast<EngineObject const*>(ancestor);
+            if (auto* node =
+                    track != nullptr && track->hasNode() ? dynamic_cast<TrackNode*>(track->getNode()) : nullptr)
+                mTrackRecorder = node->getTrackRecorder();
+            break;
+        }
+    }
     if (auto* helper = dynamic_cast<EngineSharedMemoryHelper*>(atom->getEngineSharedMemoryHelper())) {
         if (helper->hasNode()) {
             mHelper = dynamic_cast<EngineSharedMemoryHelperNode*>(helper->getNode());
