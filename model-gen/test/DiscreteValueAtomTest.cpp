@@ -375,6 +375,36 @@ TEST_F(DiscreteValueAtoms, IndexedReportsCarryTheIdOfTheItemAtThePosition) {
     expectPoolsBack();
 }
 
+TEST_F(DiscreteValueAtoms, AChosenPositionInsideTheListIsSetAndReportedAndOneOutsideIsIgnored) {
+    auto type = itemsWithIds({5, 2, 8});
+    auto atom = withNode(typed(componenttest::makeJournaling<RecordingIndexedAtom>(&log), type.get()));
+    atom->initId(72);
+    atom->IndexedValueAtomBase::doSetValue(5);
+    auto* node = static_cast<IndexedValueAtomNode*>(nodes.back().get());
+    struct Case {
+        int32_t index;
+        std::vector<std::string> sent;
+        int32_t position;
+    } const cases[] = {
+        {2, {"1159 8"}, 2}, // the model reports the item's id as automation playback
+        {3, {}, 2},
+        {-1, {}, 2},
+        {0, {"1159 5"}, 0},
+    };
+    for (Case const& c : cases) {
+        EXPECT_EQ(invocationsAfter(atom.get(),
+                                   [&] {
+                                       node->setValueIndex(c.index);
+                                       idle();
+                                   }),
+                  c.sent)
+            << c.index;
+        EXPECT_EQ(node->getValue(), c.position) << c.index;
+    }
+    nodes.clear();
+    expectPoolsBack();
+}
+
 TEST_F(DiscreteValueAtoms, InvalidatingTheValueTypeHandsTheNodeANewIdList) {
     struct Case {
         std::vector<int32_t> ids;

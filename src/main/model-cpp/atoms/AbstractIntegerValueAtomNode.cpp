@@ -133,15 +133,9 @@ void AbstractIntegerValueAtomNode::processf(engine::Context const* context) {
     unsigned const frames = std::min<unsigned>(context->getLen(), MAX_CHUNK_FRAMES);
     bool const modulated = hasModulation();
     if (modulated) {
-        mModulation->clear();
-        addModulationTo(*mModulation, frames);
-        if (mModulation->isCompressed()) {
-            addEventToOutput(0, getResultWithModulation(mFinalAbsoluteValue, mModulation->data()[0]));
-        } else {
-            float const* sum = mModulation->data();
-            for (unsigned i = 0; i < frames; ++i)
-                addEventToOutput(engine::time_fx1616(i << 8), getResultWithModulation(mFinalAbsoluteValue, sum[i]));
-        }
+        forEachModulationStep(*mModulation, frames, [this](engine::time_fx1616 time, float modulation) {
+            addEventToOutput(time, getResultWithModulation(mFinalAbsoluteValue, modulation));
+        });
     } else {
         addEventToOutput(0, mFinalAbsoluteValue);
     }

@@ -116,15 +116,9 @@ void BooleanValueAtomNode::processf(engine::Context const* context) {
     unsigned const frames = std::min<unsigned>(context->getLen(), MAX_CHUNK_FRAMES);
     bool const modulated = hasModulation();
     if (modulated) {
-        mModulation->clear();
-        addModulationTo(*mModulation, frames);
-        if (mModulation->isCompressed()) {
-            addEventToOutput(0, getResultWithModulation(mDocumentValue, mModulation->data()[0]));
-        } else {
-            float const* sum = mModulation->data();
-            for (unsigned i = 0; i < frames; ++i)
-                addEventToOutput(engine::time_fx1616(i << 8), getResultWithModulation(mDocumentValue, sum[i]));
-        }
+        forEachModulationStep(*mModulation, frames, [this](engine::time_fx1616 time, float modulation) {
+            addEventToOutput(time, getResultWithModulation(mDocumentValue, modulation));
+        });
     } else {
         addEventToOutput(0, mDocumentValue);
     }

@@ -6,16 +6,13 @@
 // Built on the object-manager thread from its atom; audio thread afterwards. Nothing here allocates.
 #pragma once
 
+#include "src/main/cpp/dsp/AudioBuffer.h"
 #include "src/main/model-cpp/atoms/EngineSharedMemoryHelperNode.h"
 #include "src/main/model-cpp/component/AbstractAtomNode.h"
 #include "src/main/model-cpp/component/NodeChildContainer.h"
 #include "src/main/model-cpp/hardware/HardwareControlledParameter.h"
 
 #include <cstdint>
-
-namespace engine {
-class AudioBuffer;
-} // namespace engine
 
 namespace mvr::core {
 
@@ -108,6 +105,10 @@ public:
     // Adds amount × source signal of every mapping to the mono buffer `sum` over `frames`; false when no
     // mapping had a mono source to add. Audio thread.
     bool addModulationTo(engine::AudioBuffer& sum, unsigned frames) const;
+    // A stepped value's modulation of the chunk, summed into `sum`: `emit(time, m)` once at time 0 when
+    // the sum is constant, else once per sample at its time. Audio thread.
+    template <typename Emit>
+    void forEachModulationStep(engine::AudioBuffer& sum, unsigned frames, Emit const& emit) const;
 
 protected:
     // Forget the value last reported to the model.
@@ -135,6 +136,19 @@ private:
     TrackRecorderNode* mTrackRecorder = nullptr;
     mutable SharedNodeChildContainer<DeviceModulationMappingNode> mModulations;
 };
+
+template <typename Emit>
+void ValueAtomNode::forEachModulationStep(engine::AudioBuffer& sum, unsigned frames, Emit const& emit) const {
+    sum.clear();
+    addModulationTo(sum, frames);
+    if (sum.isCompressed()) {
+        emit(0, sum.data()[0]);
+        return;
+    }
+    float const* values = sum.data();
+    for (unsigned i = 0; i < frames; ++i)
+        emit(int32_t(i << 8), values[i]);
+}
 
 // A value node that hardware controls can move (decimal, indexed and boolean; a time signature is never
 // set from a controller). The typed node gives the normalized value and the controller's set; stepped
