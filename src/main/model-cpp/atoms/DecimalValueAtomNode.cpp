@@ -351,8 +351,8 @@ void DecimalValueAtomNode::readValueInport() {
     float const value = mValueInport->getEventAt<engine::FloatEvent>(events->getCount() - 1, events)->value;
     if (value == mValue || std::isnan(value))
         return;
-    setCurrentValue(value);
-    reportControllerValue(engine::Arguments::createWithDouble(double(mPublishedValue)), nullptr);
+    setCurrentValue(PRESET_OR_INPORT_VALUE, value);
+    setDocumentValue(double(clampToRange(value)), nullptr);
 }
 
 void DecimalValueAtomNode::convertOutput(engine::Context const* context) {
