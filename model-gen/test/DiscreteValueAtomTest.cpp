@@ -322,7 +322,8 @@ TEST_F(DiscreteValueAtoms, AnIndexedValueSendsTheItemsPositionEvenWhenUnchanged)
         EXPECT_EQ(atom->getValue(), c.id);
     }
     auto const* node = static_cast<IndexedValueAtomNode const*>(nodes.back().get());
-    EXPECT_EQ(node->getValue(), -1);
+    // An id the list lacks (-1) keeps the position of the last item chosen.
+    EXPECT_EQ(node->getValue(), 0);
     EXPECT_EQ(node->getMax(), 2);
     nodes.clear();
     expectPoolsBack();
@@ -370,6 +371,36 @@ TEST_F(DiscreteValueAtoms, IndexedReportsCarryTheIdOfTheItemAtThePosition) {
                                    }),
               std::vector<std::string>{"invoke_operation_request object_id=71 operation_id=9802"});
     EXPECT_EQ(atom->getValue(), 2);
+    nodes.clear();
+    expectPoolsBack();
+}
+
+TEST_F(DiscreteValueAtoms, AChosenPositionInsideTheListIsSetAndReportedAndOneOutsideIsIgnored) {
+    auto type = itemsWithIds({5, 2, 8});
+    auto atom = withNode(typed(componenttest::makeJournaling<RecordingIndexedAtom>(&log), type.get()));
+    atom->initId(72);
+    atom->IndexedValueAtomBase::doSetValue(5);
+    auto* node = static_cast<IndexedValueAtomNode*>(nodes.back().get());
+    struct Case {
+        int32_t index;
+        std::vector<std::string> sent;
+        int32_t position;
+    } const cases[] = {
+        {2, {"1159 8"}, 2}, // the model reports the item's id as automation playback
+        {3, {}, 2},
+        {-1, {}, 2},
+        {0, {"1159 5"}, 0},
+    };
+    for (Case const& c : cases) {
+        EXPECT_EQ(invocationsAfter(atom.get(),
+                                   [&] {
+                                       node->setValueIndex(c.index);
+                                       idle();
+                                   }),
+                  c.sent)
+            << c.index;
+        EXPECT_EQ(node->getValue(), c.position) << c.index;
+    }
     nodes.clear();
     expectPoolsBack();
 }

@@ -414,7 +414,17 @@ TEST_F(HardwareControlledParameterTest, MovingAndTouchingAllocateNothingOnTheAud
     mvr::core::NodeManager::setCurrent(nullptr);
     idle();
     EXPECT_EQ(allocations, 0);
-    EXPECT_EQ(21u * 3u, recorder.getPendingAutomationChangeCount());
+    // Every touch ends once per parameter; each value a controller moved is a plain value change
+    // beside it (no automation plays here).
+    size_t touchEnds = 0, valueChanges = 0;
+    for (size_t k = 0; k < recorder.getPendingAutomationChangeCount(); ++k) {
+        auto const type = recorder.getPendingAutomationChange(k).type;
+        touchEnds += type == core::TrackRecorderNode::TOUCH_ENDED ? 1 : 0;
+        valueChanges += type == core::TrackRecorderNode::VALUE_CHANGE ? 1 : 0;
+    }
+    EXPECT_EQ(21u * 3u, touchEnds);
+    EXPECT_EQ(recorder.getPendingAutomationChangeCount(), touchEnds + valueChanges);
+    EXPECT_GT(valueChanges, 0u);
 }
 
 TEST_F(HardwareControlledParameterTest, TakeOverRowsMoveTheParameterAndReportTheCaughtState) {

@@ -756,6 +756,8 @@ TEST_F(ValueAtomParameters, EqualBoundsNeverTurnTheOutputIntoInfOrNaN) {
 }
 
 TEST_F(ValueAtomParameters, TheOutputIsConvertedIntoTheEngineDomain) {
+    // Each value reaches the output at once.
+    type->DecimalValueTypeBase::doSetParameterSmoothing(false);
     withNode();
     engine::test::TestEngine engine{64};
     engine::Context context;

@@ -31,9 +31,10 @@ public:
     bool process(float* values, unsigned from, unsigned to);
     // A settled smoother leaves the buffer compressed with the target.
     bool process(AudioBuffer& buffer, unsigned frames);
+    // No ramp left and the output on the target.
+    bool isSettled() const { return mRemaining == 0 && mY == mX; }
 
 private:
-    bool isSettled() const { return mRemaining == 0 && mY == mX; }
     float step();
     void recompute();
 

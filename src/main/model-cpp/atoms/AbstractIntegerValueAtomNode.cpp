@@ -1,24 +1,43 @@
 #include "src/main/model-cpp/atoms/AbstractIntegerValueAtomNode.h"
 
 #include "src/main/cpp/core/Arguments.h"
+#include "src/main/cpp/core/Context.h"
+#include "src/main/cpp/dsp/AudioBuffer.h"
 #include "src/main/model-cpp/atoms/ValueAtom.h"
+#include "src/main/model-cpp/recording/TrackRecorderNode.h"
 #include "src/main/model-cpp/sequencer/DiscreteAutomationLaneSequencerChain.h"
 #include "src/main/model-cpp/sequencer/EnumAutomationEventSequencerProcessor.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 namespace mvr::core {
+
+AbstractIntegerValueAtomNode::AbstractIntegerValueAtomNode(ValueAtom const* atom)
+    : ControlledValueAtomNode(atom), mModulation(engine::AudioBuffer::create(MAX_CHUNK_FRAMES, 1)) {}
+
+AbstractIntegerValueAtomNode::~AbstractIntegerValueAtomNode() {
+    std::free(mModulation);
+}
 
 AutomationLaneSequencerChainBase* AbstractIntegerValueAtomNode::createCompatibleSequencerChain() const {
     return new DiscreteAutomationLaneSequencerChain<EnumAutomationEventSequencerProcessor, AbstractIntegerValueAtomNode,
                                                     int>();
 }
 
+void AbstractIntegerValueAtomNode::initInitialValue(int32_t value) {
+    setIntegerValue(value, INITIAL_VALUE);
+    mEvents.getEventBuffer()->clear();
+    addEventToOutput(INT32_MIN, value);
+}
+
 void AbstractIntegerValueAtomNode::onMessage(unsigned int message, engine::Arguments const* arguments) {
     if (message == ValueAtom::SET_VALUE && arguments != nullptr && arguments->getCount() > 0) {
-        setIntegerValue(arguments->getInt(0));
+        bool const preset =
+            arguments->getCount() > 1 && arguments->getSlotType(1) == engine::Arguments::BOOL && arguments->getBool(1);
+        setIntegerValue(arguments->getInt(0), preset ? PRESET_OR_INPORT_VALUE : MODEL_VALUE);
         return;
     }
     ValueAtomNode::onMessage(message, arguments);
@@ -30,11 +49,47 @@ double AbstractIntegerValueAtomNode::getNormalizedValue(int32_t value) const {
     return width > 0 ? std::clamp((double(value) - double(mMin)) / width, 0.0, 1.0) : 0.0;
 }
 
-// Audio thread.
+// Audio thread from here on (object-manager thread while the node is built).
+
+void AbstractIntegerValueAtomNode::setIntegerValue(int32_t value) {
+    mValue = value;
+    mFinalAbsoluteValue = value;
+    wakeFromSleep();
+}
+
+void AbstractIntegerValueAtomNode::setIntegerValue(int32_t value, Source source) {
+    AutomationLaneSequencerChainBase const* chain = getSequencerChain();
+    bool const candidate = isAutomationAllowed() && getTrackRecorderNode() != nullptr &&
+                           (source == MODEL_VALUE ||
+                            (source == PRESET_OR_INPORT_VALUE && chain != nullptr && !isValueRecordingSuppressed()));
+    double const previous = candidate ? getNormalizedValue(mValue) : 0.0;
+    mValue = value;
+    wakeFromSleep();
+    bool const plays = chain != nullptr && mEnginePlaying && chain->isInterpolatorPlaying(0);
+    bool const automationInControl = plays && source != INITIAL_VALUE;
+    if (!automationInControl || (getFlags() & (MANUAL_OVERRIDE | WRITING_AUTOMATION)) != 0) {
+        mFinalAbsoluteValue = value;
+        if (!isProcessing())
+            if (void* record = getSharedMemoryValueLocation(sizeof(int32_t)))
+                std::memcpy(record, &value, sizeof(int32_t));
+    }
+    if (candidate)
+        reportToRecorder(plays ? TrackRecorderNode::AUTOMATED_VALUE_CHANGE : TrackRecorderNode::VALUE_CHANGE,
+                         getNormalizedValue(value), previous);
+}
+
 int32_t AbstractIntegerValueAtomNode::valueAt(double normalized) const {
     double const steps = double(mMax) - double(mMin) + 1.0;
     double const value = std::clamp(double(mMin) + std::floor(steps * normalized), double(mMin), double(mMax));
     return int32_t(value);
+}
+
+int32_t AbstractIntegerValueAtomNode::getResultWithModulation(int32_t value, float modulation) const {
+    double const modulated = std::floor(double(value) + double(modulation) + 0.5);
+    // NaN modulation keeps the value.
+    if (std::isnan(modulated))
+        return std::clamp(value, mMin, mMax);
+    return int32_t(std::clamp(modulated, double(mMin), double(mMax)));
 }
 
 void AbstractIntegerValueAtomNode::setNormalizedValueFromController(HardwareControlNode* control, double normalized) {
@@ -53,7 +108,7 @@ void AbstractIntegerValueAtomNode::adjustByStepsFromController(int steps, double
 void AbstractIntegerValueAtomNode::setFromController(int32_t value, HardwareControlNode* control) {
     if (value == mValue)
         return;
-    setIntegerValue(value);
+    setIntegerValue(value, MODEL_VALUE);
     reportControllerValue(engine::Arguments::createWithInt(value), control);
 }
 
@@ -61,10 +116,35 @@ engine::ProcessableAndProcessFunc AbstractIntegerValueAtomNode::chooseProcessFun
     return engine::ProcessableAndProcessFunc::of(this, &AbstractIntegerValueAtomNode::processf);
 }
 
-void AbstractIntegerValueAtomNode::processf(engine::Context const*) {
-    mEvents.publish(mValue);
+void AbstractIntegerValueAtomNode::addEventToOutput(engine::time_fx1616 time, int32_t value) {
+    if (value == mLastOutput)
+        return;
+    engine::IntEvent event;
+    event.time = time;
+    event.value = calcOutputValue(value);
+    mEvents.getEventBuffer()->appendRecord(&event);
+    mLastOutput = value;
+}
+
+void AbstractIntegerValueAtomNode::processf(engine::Context const* context) {
+    mEnginePlaying = context->isPlaying();
+    mEvents.clear();
+    int32_t const before = mEvents.getEventBuffer()->getCount();
+    unsigned const frames = std::min<unsigned>(context->getLen(), MAX_CHUNK_FRAMES);
+    bool const modulated = hasModulation();
+    if (modulated) {
+        forEachModulationStep(*mModulation, frames, [this](engine::time_fx1616 time, float modulation) {
+            addEventToOutput(time, getResultWithModulation(mFinalAbsoluteValue, modulation));
+        });
+    } else {
+        addEventToOutput(0, mFinalAbsoluteValue);
+    }
     if (void* record = getSharedMemoryValueLocation(sizeof(int32_t)))
-        std::memcpy(record, &mValue, sizeof(int32_t));
+        std::memcpy(record, &mLastOutput, sizeof(int32_t));
+    setFlag(FIRST_BLOCK_PENDING, false);
+    bool const wrote = mEvents.getEventBuffer()->getCount() > before;
+    if (!modulated && getSequencerChain() == nullptr && !wrote && getParentProcessable() != nullptr)
+        goToSleep();
 }
 
 } // namespace mvr::core

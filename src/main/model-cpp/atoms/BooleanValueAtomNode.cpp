@@ -1,23 +1,34 @@
 #include "src/main/model-cpp/atoms/BooleanValueAtomNode.h"
 
 #include "src/main/cpp/core/Arguments.h"
+#include "src/main/cpp/core/Context.h"
+#include "src/main/cpp/dsp/AudioBuffer.h"
 #include "src/main/model-cpp/atoms/BooleanValueAtom.h"
+#include "src/main/model-cpp/recording/TrackRecorderNode.h"
 #include "src/main/model-cpp/sequencer/BoolAutomationEventSequencerProcessor.h"
 #include "src/main/model-cpp/sequencer/DiscreteAutomationLaneSequencerChain.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace mvr::core {
 
-namespace {
-
-constexpr engine::PortType BOOL_EVENTS = 25;
-
-} // namespace
-
 BooleanValueAtomNode::BooleanValueAtomNode(BooleanValueAtom const* atom)
-    : ControlledValueAtomNode(atom), mValue(atom != nullptr && atom->getValue()), mEvents(BOOL_EVENTS, mValue),
-      mModulationThreshold(atom != nullptr && atom->shouldSwitchDirectlyOnModulation() ? 0.0001f : 0.5f) {}
+    : ControlledValueAtomNode(atom),
+      mModulationThreshold(atom != nullptr && atom->shouldSwitchDirectlyOnModulation() ? 0.0001f : 0.5f),
+      mModulation(engine::AudioBuffer::create(MAX_CHUNK_FRAMES, 1)) {
+    bool const value = atom != nullptr && atom->getValue();
+    mDocumentValue = value;
+    engine::BoolEvent event;
+    event.value = value;
+    mEvents.getEventBuffer()->appendRecord(&event);
+    setBooleanValue(value, INITIAL_VALUE);
+}
+
+BooleanValueAtomNode::~BooleanValueAtomNode() {
+    std::free(mModulation);
+}
 
 bool BooleanValueAtomNode::getResultWithModulation(bool value, float modulation) const {
     return value ? modulation > -mModulationThreshold : modulation >= mModulationThreshold;
@@ -30,13 +41,44 @@ AutomationLaneSequencerChainBase* BooleanValueAtomNode::createCompatibleSequence
 
 void BooleanValueAtomNode::onMessage(unsigned int message, engine::Arguments const* arguments) {
     if (message == ValueAtom::SET_VALUE && arguments != nullptr && arguments->getCount() > 0) {
-        setBooleanValue(arguments->getBool(0));
+        bool const preset =
+            arguments->getCount() > 1 && arguments->getSlotType(1) == engine::Arguments::BOOL && arguments->getBool(1);
+        setBooleanValue(arguments->getBool(0), preset ? PRESET_OR_INPORT_VALUE : MODEL_VALUE);
         return;
     }
     ValueAtomNode::onMessage(message, arguments);
 }
 
-// Audio thread.
+// Audio thread from here on (object-manager thread while the node is built).
+
+void BooleanValueAtomNode::setBooleanValue(bool value) {
+    mValue = value;
+    mDocumentValue = value;
+    wakeFromSleep();
+}
+
+void BooleanValueAtomNode::setBooleanValue(bool value, Source source) {
+    AutomationLaneSequencerChainBase const* chain = getSequencerChain();
+    bool const candidate = isAutomationAllowed() && getTrackRecorderNode() != nullptr &&
+                           (source == MODEL_VALUE ||
+                            (source == PRESET_OR_INPORT_VALUE && chain != nullptr && !isValueRecordingSuppressed()));
+    double const previous = mValue ? 1.0 : 0.0;
+    mValue = value;
+    wakeFromSleep();
+    bool const plays = chain != nullptr && mEnginePlaying && chain->isInterpolatorPlaying(0);
+    bool const automationInControl = plays && source != INITIAL_VALUE;
+    if (!automationInControl || (getFlags() & (MANUAL_OVERRIDE | WRITING_AUTOMATION)) != 0) {
+        mDocumentValue = value;
+        int32_t const word = value ? 1 : 0;
+        if (!isProcessing())
+            if (void* record = getSharedMemoryValueLocation(sizeof(int32_t)))
+                std::memcpy(record, &word, sizeof(int32_t));
+    }
+    if (candidate)
+        reportToRecorder(plays ? TrackRecorderNode::AUTOMATED_VALUE_CHANGE : TrackRecorderNode::VALUE_CHANGE,
+                         value ? 1.0 : 0.0, previous);
+}
+
 void BooleanValueAtomNode::setNormalizedValueFromController(HardwareControlNode* control, double normalized) {
     setFromController(normalized >= 0.5, control);
 }
@@ -48,7 +90,7 @@ void BooleanValueAtomNode::adjustByStepsFromController(int steps, double, double
 void BooleanValueAtomNode::setFromController(bool value, HardwareControlNode* control) {
     if (value == mValue)
         return;
-    setBooleanValue(value);
+    setBooleanValue(value, MODEL_VALUE);
     reportControllerValue(engine::Arguments::createWithBool(value), control);
 }
 
@@ -56,11 +98,37 @@ engine::ProcessableAndProcessFunc BooleanValueAtomNode::chooseProcessFunc(engine
     return engine::ProcessableAndProcessFunc::of(this, &BooleanValueAtomNode::processf);
 }
 
-void BooleanValueAtomNode::processf(engine::Context const*) {
-    mEvents.publish(mValue);
-    int32_t const value = mValue ? 1 : 0;
+void BooleanValueAtomNode::addEventToOutput(engine::time_fx1616 time, bool value) {
+    if (value == mLastOutput && !mForceNextOutput)
+        return;
+    mForceNextOutput = false;
+    engine::BoolEvent event;
+    event.time = time;
+    event.value = value;
+    mEvents.getEventBuffer()->appendRecord(&event);
+    mLastOutput = value;
+}
+
+void BooleanValueAtomNode::processf(engine::Context const* context) {
+    mEnginePlaying = context->isPlaying();
+    mEvents.clear();
+    int32_t const before = mEvents.getEventBuffer()->getCount();
+    unsigned const frames = std::min<unsigned>(context->getLen(), MAX_CHUNK_FRAMES);
+    bool const modulated = hasModulation();
+    if (modulated) {
+        forEachModulationStep(*mModulation, frames, [this](engine::time_fx1616 time, float modulation) {
+            addEventToOutput(time, getResultWithModulation(mDocumentValue, modulation));
+        });
+    } else {
+        addEventToOutput(0, mDocumentValue);
+    }
+    int32_t const word = mLastOutput ? 1 : 0;
     if (void* record = getSharedMemoryValueLocation(sizeof(int32_t)))
-        std::memcpy(record, &value, sizeof(int32_t));
+        std::memcpy(record, &word, sizeof(int32_t));
+    setFlag(FIRST_BLOCK_PENDING, false);
+    bool const wrote = mEvents.getEventBuffer()->getCount() > before;
+    if (!modulated && getSequencerChain() == nullptr && !wrote && getParentProcessable() != nullptr)
+        goToSleep();
 }
 
 } // namespace mvr::core

@@ -1,8 +1,10 @@
-// The engine side of a switch parameter. Built on the object-manager thread; audio thread afterwards.
+// The engine side of a switch parameter: outport 0 carries the value as bool events, one whenever it
+// changes, at its sample time when modulation switches it within the chunk. With no modulation, no chain
+// and nothing new the node sleeps. Built on the object-manager thread; audio thread afterwards.
 #pragma once
 
+#include "src/main/cpp/port/EventOutport.h"
 #include "src/main/model-cpp/atoms/ValueAtomNode.h"
-#include "src/main/model-cpp/atoms/ValueChangeOutport.h"
 
 namespace mvr::core {
 
@@ -10,7 +12,13 @@ class BooleanValueAtom;
 
 class alignas(64) BooleanValueAtomNode : public ControlledValueAtomNode {
 public:
+    enum Source : int { INITIAL_VALUE = 0, MODEL_VALUE = 1, PRESET_OR_INPORT_VALUE = 2 };
+    static constexpr engine::PortType BOOL_EVENTS = 25;
+    static constexpr unsigned int OUTPORT_CAPACITY = 1024;
+    static constexpr uint32_t MAX_CHUNK_FRAMES = 1024;
+
     explicit BooleanValueAtomNode(BooleanValueAtom const* atom);
+    ~BooleanValueAtomNode() override;
 
     void onMessage(unsigned int message, engine::Arguments const* arguments) override;
     AutomationLaneSequencerChainBase* createCompatibleSequencerChain() const override;
@@ -22,7 +30,13 @@ public:
 
     void processf(engine::Context const* context);
     bool getValue() const { return mValue; }
-    void setBooleanValue(bool value) { mValue = value; }
+    // The value the output shows when modulation does not move it.
+    bool getDocumentValue() const { return mDocumentValue; }
+    // The value the automation chain plays.
+    void setBooleanValue(bool value);
+    // A value from the model, a controller, a preset or the inport: shown unless automation is in
+    // control, and a change the track's recorder hears of while automation is allowed.
+    void setBooleanValue(bool value, Source source);
     // A hardware control switches at the middle of its range, or by a step up (on) or down (off); a new
     // value is reported as message 1.
     double getNormalizedValue() const override { return mValue ? 1.0 : 0.0; }
@@ -35,10 +49,18 @@ public:
 
 private:
     void setFromController(bool value, HardwareControlNode* control);
+    // Appends (time, value) when it differs from the last value written or the next output is forced.
+    void addEventToOutput(engine::time_fx1616 time, bool value);
 
     bool mValue = false;
-    ValueChangeOutport<engine::BoolEvent> mEvents;
+    bool mDocumentValue = false;
+    bool mLastOutput = false;
+    bool mForceNextOutput = true;
+    bool mEnginePlaying = false;
+    engine::DiscreteParameterOutport mEvents{BOOL_EVENTS, OUTPORT_CAPACITY};
     float mModulationThreshold;
+    // The modulation's sum of a chunk (mono).
+    engine::AudioBuffer* mModulation;
 };
 
 } // namespace mvr::core

@@ -1,14 +1,16 @@
 #include "src/main/model-cpp/atoms/DecimalValueAtomNode.h"
 
-#include "app/engine/NumericDomainConversion.h"
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/cpp/core/Context.h"
 #include "src/main/cpp/dsp/AudioBuffer.h"
+#include "src/main/cpp/port/AudioOutport.h"
 #include "src/main/cpp/port/EventInport.h"
 #include "src/main/cpp/port/Ports.h"
 #include "src/main/include/engine/event/Events.h"
 #include "src/main/model-cpp/atoms/DecimalValueAtom.h"
 #include "src/main/model-cpp/atoms/DecimalValueType.h"
+#include "src/main/model-cpp/atoms/NumericDomainConversion.h"
+#include "src/main/model-cpp/recording/TrackRecorderNode.h"
 #include "src/main/model-cpp/sequencer/FloatAutomationLaneSequencerChain.h"
 
 #include <algorithm>
@@ -31,8 +33,8 @@ constexpr char TRANSPORT_STARTED = 2;
 } // namespace
 
 DecimalValueAtomNode::DecimalValueAtomNode(ValueAtom const* atom, float initialValue)
-    : ControlledValueAtomNode(atom), mPublishedValue(initialValue), mValue(initialValue), mModulatedValue(initialValue),
-      mReportedValue(initialValue), mOutput(MAX_CHUNK_FRAMES, 1) {
+    : ControlledValueAtomNode(atom), mPublishedValue(initialValue), mValue(initialValue), mDocumentValue(initialValue),
+      mModulatedValue(initialValue), mOutput(MAX_CHUNK_FRAMES, 1) {
     mOutput.getBuffer()->afterCompressedWrite<1>(&initialValue);
 }
 
@@ -52,8 +54,9 @@ DecimalValueAtomNode::DecimalValueAtomNode(DecimalValueAtom const* atom)
         if (type->getValueOrigin() != nullptr)
             mValueOrigin = type->getValueOrigin()->getId();
         mSmoothing = type->getParameterSmoothing();
+        mSmoothUserValues = mSmoothing;
     }
-    setCurrentValue(float(atom->getValue()));
+    setCurrentValue(INITIAL_VALUE, float(atom->getValue()));
     float const value = mPublishedValue;
     mOutput.getBuffer()->afterCompressedWrite<1>(&value);
 }
@@ -64,6 +67,8 @@ void DecimalValueAtomNode::setRange(double min, double max) {
     applyTypeRange();
     // The smoother takes the new range at the next chunk.
     mSmootherRate = 0.0f;
+    wakeFromSleep();
+    // The value brought into the new range, as the chain's would be (nothing to record).
     setCurrentValue(mValue);
 }
 
@@ -76,18 +81,61 @@ void DecimalValueAtomNode::applyTypeRange() {
     mInverseRange = range != 0.0 ? 1.0 / range : 0.0;
 }
 
+float DecimalValueAtomNode::clampToRange(float value) const {
+    return mMin < mMax ? float(std::fmin(std::fmax(double(value), mMin), mMax)) : value;
+}
+
 void DecimalValueAtomNode::setCurrentValue(float value) {
     if (std::isnan(value))
         return;
     mValue = value;
-    if (mMin < mMax)
-        value = float(std::fmin(std::fmax(double(value), mMin), mMax));
-    mPublishedValue = value;
+    mDocumentValue = value;
+    mPublishedValue = clampToRange(value);
+    wakeFromSleep();
+}
+
+// Audio thread (object-manager thread while the node is built).
+void DecimalValueAtomNode::setCurrentValue(Source source, float value) {
+    if (std::isnan(value))
+        return;
+    AutomationLaneSequencerChainBase const* chain = getSequencerChain();
+    bool const candidate = isAutomationAllowed() && getTrackRecorderNode() != nullptr &&
+                           (source == MODEL_VALUE ||
+                            (source == PRESET_OR_INPORT_VALUE && chain != nullptr && !isValueRecordingSuppressed()));
+    double const previous = candidate ? getNormalizedValue(double(mValue)) : 0.0;
+    mValue = value;
+    wakeFromSleep();
+    bool const playing = chain != nullptr && mEnginePlaying;
+    bool const absolutePlays = playing && chain->isInterpolatorPlaying(0);
+    bool automationInControl = false;
+    if (absolutePlays && source != INITIAL_VALUE) {
+        automationInControl = true;
+    } else {
+        mDocumentValue = value;
+        automationInControl =
+            playing && source != INITIAL_VALUE && (chain->isInterpolatorPlaying(1) || chain->isInterpolatorPlaying(2));
+    }
+    double const normalized = getNormalizedValue(double(value));
+    if (automationInControl && (getFlags() & (MANUAL_OVERRIDE | WRITING_AUTOMATION)) == 0) {
+        if (candidate)
+            reportToRecorder(TrackRecorderNode::AUTOMATED_VALUE_CHANGE, normalized, previous);
+        return;
+    }
+    mPublishedValue = clampToRange(value);
+    if (!isProcessing())
+        writeSharedMemoryValue(mPublishedValue);
+    if (candidate)
+        reportToRecorder(absolutePlays ? TrackRecorderNode::AUTOMATED_VALUE_CHANGE : TrackRecorderNode::VALUE_CHANGE,
+                         normalized, previous);
+}
+
+double DecimalValueAtomNode::getNormalizedValue(double value) const {
+    double const position = mMin < mMax ? (value - mMin) * mInverseRange : value;
+    return std::clamp(position, 0.0, 1.0);
 }
 
 double DecimalValueAtomNode::getNormalizedValue() const {
-    double const value = mMin < mMax ? (double(mPublishedValue) - mMin) * mInverseRange : double(mPublishedValue);
-    return std::clamp(value, 0.0, 1.0);
+    return getNormalizedValue(double(mPublishedValue));
 }
 
 // Audio thread.
@@ -96,8 +144,12 @@ void DecimalValueAtomNode::setNormalizedValueFromController(HardwareControlNode*
     auto const v = float(value);
     if (v == mPublishedValue)
         return;
-    setCurrentValue(v);
-    reportControllerValue(engine::Arguments::createWithDouble(double(v)), control);
+    setCurrentValue(MODEL_VALUE, v);
+    setDocumentValue(double(v), control);
+}
+
+void DecimalValueAtomNode::setDocumentValue(double value, HardwareControlNode* controller) {
+    reportControllerValue(engine::Arguments::createWithDouble(value), controller);
 }
 
 void DecimalValueAtomNode::reportAutomationValue(float value) {
@@ -116,9 +168,12 @@ AutomationLaneSequencerChainBase* DecimalValueAtomNode::createCompatibleSequence
 void DecimalValueAtomNode::onMessage(unsigned int message, engine::Arguments const* arguments) {
     bool const hasArgument = arguments != nullptr && arguments->getCount() > 0;
     switch (hasArgument ? message : ~0u) {
-    case ValueAtom::SET_VALUE:
-        setCurrentValue(float(arguments->getDouble(0)));
+    case ValueAtom::SET_VALUE: {
+        bool const preset =
+            arguments->getCount() > 1 && arguments->getSlotType(1) == engine::Arguments::BOOL && arguments->getBool(1);
+        setCurrentValue(preset ? PRESET_OR_INPORT_VALUE : MODEL_VALUE, float(arguments->getDouble(0)));
         return;
+    }
     case DecimalValueType::SET_MIN:
     case DecimalValueType::SET_MAX:
         // The value type stores no NaN either: the bounds in force stay.
@@ -128,12 +183,15 @@ void DecimalValueAtomNode::onMessage(unsigned int message, engine::Arguments con
         break;
     case DecimalValueType::SET_DOMAIN:
         mDomain = arguments->getInt(0);
+        wakeFromSleep();
         break;
     case DecimalValueType::SET_ENGINE_DOMAIN:
         mEngineDomain = arguments->getInt(0);
+        wakeFromSleep();
         break;
     case DecimalValueType::SET_VALUE_ORIGIN:
         mValueOrigin = arguments->getInt(0);
+        wakeFromSleep();
         break;
     default:
         break;
@@ -154,27 +212,51 @@ engine::Outport* DecimalValueAtomNode::getOutport(unsigned int) {
 
 void DecimalValueAtomNode::processf(engine::Context const* context) {
     prepareSmoother(context);
+    mEnginePlaying = context->isPlaying();
     if (mValueInport != nullptr)
         readValueInport();
     engine::AudioBuffer* buffer = mOutput.getBuffer();
+    unsigned const frames = std::min<unsigned>(context->getLen(), MAX_CHUNK_FRAMES);
     engine::EventBufferBase const* events = mAutomationInput;
     bool const automated = events != nullptr && (getFlags() & (MANUAL_OVERRIDE | WRITING_AUTOMATION)) == 0 &&
                            (context->isPlaying() || context->hasTransportJumped());
-    if (automated) {
+    bool settled = false;
+    if (automated)
         renderAutomation(context, events);
-    } else {
-        // The published value as a constant; automation that starts later ramps on from it.
-        float const value = mPublishedValue;
-        mSmoother.jump(value);
-        buffer->afterCompressedWrite<1>(&value);
-    }
-    writeSharedMemoryValue(buffer->data()[0]);
+    else
+        settled = renderPublishedValue(buffer, frames);
+    bool const modulated = hasModulation();
+    if (modulated)
+        addModulation(buffer, frames);
+    // Nothing but a new value, a mapping, the inport or automation can move a settled output.
+    bool const sleeps = settled && !modulated && events == nullptr &&
+                        (mValueInport == nullptr || !mValueInport->isConnected()) && getParentProcessable() != nullptr;
+    writeSharedMemoryValue(clampToRange(buffer->data()[0]));
     if (mDomain != mEngineDomain)
         convertOutput(context);
     setFlag(FIRST_BLOCK_PENDING, false);
     mAutomationInput = nullptr;
     mProcessedBefore = true;
     mLastIteration = context->getIteration();
+    if (sleeps)
+        goToSleep();
+}
+
+bool DecimalValueAtomNode::renderPublishedValue(engine::AudioBuffer* buffer, unsigned frames) {
+    float const value = mPublishedValue;
+    if (!mSmoothUserValues || (getFlags() & FIRST_BLOCK_PENDING) != 0) {
+        mSmoother.jump(value);
+        buffer->afterCompressedWrite<1>(&value);
+        return true;
+    }
+    mSmoother.setTarget(value);
+    mSmoother.process(*buffer, frames);
+    return mSmoother.isSettled();
+}
+
+void DecimalValueAtomNode::addModulation(engine::AudioBuffer* buffer, unsigned frames) {
+    if (addModulationTo(*buffer, frames) && mMin < mMax)
+        buffer->limitRange(float(mMin), float(mMax), frames);
 }
 
 void DecimalValueAtomNode::writeSharedMemoryValue(float value) {
@@ -183,6 +265,11 @@ void DecimalValueAtomNode::writeSharedMemoryValue(float value) {
     // Byte 4 is the application's; byte 5 tells it that automation plays.
     if (void* record = getSharedMemoryValueLocation(CHAIN_FLAG_OFFSET + 1))
         static_cast<unsigned char*>(record)[CHAIN_FLAG_OFFSET] = mChainFlag ? 1 : 0;
+}
+
+bool DecimalValueAtomNode::getSharedMemoryIsProcessingValue() const {
+    void const* record = getSharedMemoryValueLocation(CHAIN_FLAG_OFFSET + 1);
+    return record != nullptr && static_cast<unsigned char const*>(record)[4] != 0;
 }
 
 void DecimalValueAtomNode::prepareSmoother(engine::Context const* context) {
@@ -264,8 +351,8 @@ void DecimalValueAtomNode::readValueInport() {
     float const value = mValueInport->getEventAt<engine::FloatEvent>(events->getCount() - 1, events)->value;
     if (value == mValue || std::isnan(value))
         return;
-    setCurrentValue(value);
-    reportControllerValue(engine::Arguments::createWithDouble(double(mPublishedValue)), nullptr);
+    setCurrentValue(PRESET_OR_INPORT_VALUE, value);
+    setDocumentValue(double(clampToRange(value)), nullptr);
 }
 
 void DecimalValueAtomNode::convertOutput(engine::Context const* context) {

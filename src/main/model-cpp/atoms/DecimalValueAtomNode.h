@@ -1,11 +1,12 @@
 // The engine side of a continuous parameter: a one-channel, per-sample value buffer that the processors
-// of a chunk read. Without automation it holds the latest value from the model (clamped to the value
-// type's range) as a constant for the chunk. While automation plays, the chain's ramp records of the
-// chunk are rendered sample by sample: each record moves the target linearly to its value over its ramp
-// length and the smoother follows the target (directly when the value type's smoothing is off).
-// The output is then converted from the value type's domain into the domain the processors expect (its
-// engine domain). Range, default, domains and origin follow the value type's messages. Smoothing of values
-// set by the user and modulation join it with their issues.
+// of a chunk read. Without automation the output follows the latest published value (clamped to the value
+// type's range) through the smoother; a settled, unmodulated output is a constant and the node then sleeps
+// until something can change it. While automation plays, the chain's ramp records of the chunk are
+// rendered sample by sample: each record moves the target linearly to its value over its ramp length and
+// the smoother follows the target (directly when the value type's smoothing is off). The modulation of
+// the mappings' sources is added, the sum clamped to the range and converted from the value type's domain
+// into the domain the processors expect (its engine domain). Range, default, domains and origin follow
+// the value type's messages; the track's recorder hears of the values the user sets.
 //
 // Threads: built on the "Object Manager" thread (also in place inside another node); messages,
 // setCurrentValue and processing on the audio thread.
@@ -41,14 +42,32 @@ public:
     engine::Outport* getOutport(unsigned int index) override;
     unsigned int getNumOutPorts() const override { return 1; }
 
+    // Where a value comes from (setCurrentValue).
+    enum Source : int { INITIAL_VALUE = 0, MODEL_VALUE = 1, PRESET_OR_INPORT_VALUE = 2 };
+    // "No value cached" in the reported value: -9999.123 (bits 0xC61C3C7E).
+    static constexpr float NO_CACHED_VALUE = -9999.123f;
+
     void processf(engine::Context const* context);
-    // The value the output follows from the next chunk on (clamped to the range when there is one).
+    // The value the automation chain plays: the output follows it from the next chunk on (clamped to the
+    // range when there is one).
     void setCurrentValue(float value);
+    // A value from the model, a controller, a preset or the inport: published unless automation is in
+    // control of the output, and a change the track's recorder hears of while automation is allowed.
+    void setCurrentValue(Source source, float value);
+    // The value last set while automation was not in control, or the one automation plays.
+    float getDocumentValue() const { return mDocumentValue; }
+    // The value last reported to the model as automation playback (NO_CACHED_VALUE for none).
+    float getReportedValue() const { return mReportedValue; }
+    // clamp((v - min) / (max - min), 0, 1); v itself clamped without a range.
+    double getNormalizedValue(double value) const;
     float getCurrentValue() const { return mPublishedValue; }
     // The published value within the range, 0 to 1 (without a range the value itself, clamped).
     double getNormalizedValue() const override;
-    // The value at a normalized position of the range; a new one is published and reported as message 1.
+    // The value at a normalized position of the range; a new one is set as the model's would be and
+    // reported as message 1 with the controller.
     void setNormalizedValueFromController(HardwareControlNode* control, double normalized) override;
+    // Message 1: a value the engine set, for the model to store (controller may be null).
+    void setDocumentValue(double value, HardwareControlNode* controller);
     // The per-sample value of the chunk.
     engine::AudioBuffer const* getOutput() const { return mOutput.getBuffer(); }
     double getMin() const { return mMin; }
@@ -78,14 +97,21 @@ public:
     void reportAutomationValue(float value);
     // The automation chain's stream of this chunk (ramp records); the node keeps only the pointer, which
     // processing forgets at the end of the chunk.
-    void setAutomationInput(engine::EventBufferBase const* input) { mAutomationInput = input; }
+    void setAutomationInput(engine::EventBufferBase const* input) {
+        mAutomationInput = input;
+        if (input != nullptr)
+            wakeFromSleep();
+    }
     engine::EventBufferBase const* getAutomationInput() const { return mAutomationInput; }
     bool isSmoothingEnabled() const { return mSmoothing; }
     // The displayed value into the record in the application's shared memory, when there is one: a float
     // and the chain flag at offset 5 (a plug-in parameter's record holds a double).
     virtual void writeSharedMemoryValue(float value);
+    // The byte at offset 4 of the record, which only the application writes; false without a record.
+    bool getSharedMemoryIsProcessingValue() const;
 
 protected:
+    void clearCachedValue() override { mReportedValue = NO_CACHED_VALUE; }
     // The range from the value type's bounds (messages 3 and 4), or a fixed one for a node without a value
     // type: in force when min < max, else none. The latest value is brought into it again.
     void setRange(double min, double max);
@@ -106,11 +132,25 @@ private:
     void prepareSmoother(engine::Context const* context);
     // Whether the delayed transport flags mark the start of the transport at the chunk's first sample.
     bool transportStartsAtFirstSample(engine::Context const* context) const;
+    // Audio thread: the published value through the smoother (at once on the first block); true when
+    // the output is settled.
+    bool renderPublishedValue(engine::AudioBuffer* buffer, unsigned frames);
+    // Audio thread: the modulation of every mapping added to the output.
+    void addModulation(engine::AudioBuffer* buffer, unsigned frames);
+    // The value inside the range (itself without one).
+    float clampToRange(float value) const;
 
     float mPublishedValue;
     // The latest value from any source, before it was brought into the range: a range that widens
     // again publishes it unchanged.
     float mValue;
+    float mDocumentValue;
+    // Whether the engine played in the last processed chunk (what setCurrentValue asks of "the engine
+    // plays").
+    bool mEnginePlaying = false;
+    // Values the user sets are smoothed only when the value type asks for it; a node without a value type
+    // (built in place) applies them at once.
+    bool mSmoothUserValues = false;
     // The range of the value type; min == max means none.
     double mMin = 0.0;
     double mMax = 0.0;
@@ -126,7 +166,7 @@ private:
     float mModulatedValue = 0.0f;
     bool mModulated = false;
     bool mChainFlag = false;
-    float mReportedValue = 0.0f;
+    float mReportedValue = NO_CACHED_VALUE;
     engine::EventBufferBase const* mAutomationInput = nullptr;
     engine::AudioOutport mOutput;
     engine::ParameterSmoother mSmoother;

@@ -28,8 +28,16 @@ public:
 
     // The ids of the items, in list order.
     std::vector<int32_t> const& getItemIds() const { return mItemIds->ids; }
+    using AbstractIntegerValueAtomNode::setIntegerValue;
+    // A position outside the list (an id the list lacks) keeps the current position.
+    void setIntegerValue(int32_t index, Source source) override;
+    // A chain selector chose the item at `index`: set as the model's value would be and reported as the
+    // automation's value; positions outside the list are ignored.
+    void setValueIndex(int32_t index);
 
 private:
+    bool isInList(int32_t index) const;
+
     // Never null: owned, the replaced one retired.
     ItemIdList* mItemIds;
 };

@@ -125,7 +125,11 @@ void MidiParameterAtomNode::processf(engine::Context const*) {
     if (v != mLastSent && getSequencerChain() != nullptr) {
         sendEventForValue(0, v);
         mLastSent = v;
+    } else if (getParentProcessable() != nullptr) {
+        // Until the chain or a controller sets a value again (both wake the node).
+        goToSleep();
     }
+    setFlag(FIRST_BLOCK_PENDING, false);
     setAutomationInput(nullptr);
 }
 

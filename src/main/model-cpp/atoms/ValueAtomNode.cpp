@@ -1,7 +1,9 @@
 #include "src/main/model-cpp/atoms/ValueAtomNode.h"
 
 #include "base/core/Assert.h"
+#include "model-gen/mavro_core/TrackClass.h"
 #include "src/main/cpp/core/Arguments.h"
+#include "src/main/cpp/dsp/AudioBuffer.h"
 #include "src/main/model-cpp/atoms/EngineSharedMemoryHelper.h"
 #include "src/main/model-cpp/atoms/ValueAtom.h"
 #include "src/main/model-cpp/device/DeviceModulationMappingNode.h"
@@ -28,6 +30,20 @@ ValueAtomNode::ValueAtomNode(ValueAtom const* atom) : AbstractAtomNode(atom) {
     setFlag(PLAYING_CLIP_AUTOMATION, atom->getIsPlayingClipAutomation());
     setFlag(AUTOMATION_ALLOWED, atom->getAllowAutomation());
     mAlignmentDelay = atom->getAutomationPlaybackTimeAlignmentDelay();
+    // The recorder of the nearest track, when its node exists already (a later one tells the node with
+    // message 19); never inside a device-chain preview.
+    if (!atom->isInDeviceChainPreview()) {
+        for (pindra::core::ModelObject* ancestor = atom->getParent(); ancestor != nullptr;
+             ancestor = ancestor->getParent()) {
+            if (!ancestor->isInstanceOf(TrackClass::getInstance()))
+                continue;
+            auto const* track = dynamic_cast<EngineObject const*>(ancestor);
+            if (auto* node =
+                    track != nullptr && track->hasNode() ? dynamic_cast<TrackNode*>(track->getNode()) : nullptr)
+                mTrackRecorder = node->getTrackRecorder();
+            break;
+        }
+    }
     if (auto* helper = dynamic_cast<EngineSharedMemoryHelper*>(atom->getEngineSharedMemoryHelper())) {
         if (helper->hasNode()) {
             mHelper = dynamic_cast<EngineSharedMemoryHelperNode*>(helper->getNode());
@@ -54,6 +70,7 @@ void ValueAtomNode::addChildNode(unsigned int childType, EngineObjectNode* child
     if (childType != ValueAtom::MODULATION_MAPPINGS || child == nullptr)
         return;
     mModulations.addChild(child, index);
+    wakeFromSleep();
     invalidateHasPolyphonicModulation();
 }
 
@@ -61,6 +78,7 @@ void ValueAtomNode::removeChildNode(unsigned int childType, EngineObjectNode* ch
     if (childType != ValueAtom::MODULATION_MAPPINGS)
         return;
     mModulations.removeChild(child, index);
+    wakeFromSleep();
     invalidateHasPolyphonicModulation();
 }
 
@@ -68,6 +86,7 @@ void ValueAtomNode::clearChildNodes(unsigned int childType) {
     if (childType != ValueAtom::MODULATION_MAPPINGS)
         return;
     mModulations.clearChildren();
+    wakeFromSleep();
     invalidateHasPolyphonicModulation();
 }
 
@@ -81,8 +100,12 @@ void ValueAtomNode::invalidateHasPolyphonicModulation() {
         DeviceModulationMappingNode const* mapping = mModulations.getTypedChildAt(i);
         polyphonic = polyphonic || (mapping != nullptr && mapping->isPolyphonic());
     }
+    bool const changed = polyphonic != hasPolyphonicModulation();
     setFlag(HAS_POLYPHONIC_MODULATION, polyphonic);
+    if (changed)
+        onSetIsPolyphonic(getNumVoices() > 1);
     setFlag(HAS_MODULATION, mModulations.getChildCount() > 0);
+    reconfigureAndNotifyParent();
 }
 
 ValueAtom* ValueAtomNode::getValueAtom() const {
@@ -90,20 +113,48 @@ ValueAtom* ValueAtomNode::getValueAtom() const {
 }
 
 void ValueAtomNode::setManualOverride(bool on) {
-    if (on == getManualOverride() || !isAutomationAllowed())
-        return;
-    setFlag(MANUAL_OVERRIDE, on);
-    sendMessage(ValueAtom::REPORT_MANUAL_OVERRIDE, engine::Arguments::createWithBool(on));
-    clearCachedValue();
+    if (on != getManualOverride() && isAutomationAllowed()) {
+        setFlag(MANUAL_OVERRIDE, on);
+        sendMessage(ValueAtom::REPORT_MANUAL_OVERRIDE, engine::Arguments::createWithBool(on));
+        clearCachedValue();
+    }
+    // Also when nothing changed: the recorder stops writing the parameter.
     if (!on)
         reportToRecorder(TrackRecorderNode::MANUAL_OVERRIDE_ENDED);
 }
 
-void ValueAtomNode::reportToRecorder(uint8_t type) {
+void ValueAtomNode::reportToRecorder(uint8_t type, double newValue, double previousValue) {
     ValueAtom* atom = mTrackRecorder != nullptr ? getValueAtom() : nullptr;
     if (atom != nullptr)
-        mTrackRecorder->recordAutomationFromValueAtom(atom, 0, 0.0, 0.0,
+        mTrackRecorder->recordAutomationFromValueAtom(atom, 0, newValue, previousValue,
                                                       TrackRecorderNode::PendingAutomationValueChangeType(type));
+}
+
+bool ValueAtomNode::addModulationTo(engine::AudioBuffer& sum, unsigned frames) const {
+    bool added = false;
+    for (size_t i = 0; i < mModulations.getChildCount(); ++i) {
+        DeviceModulationMappingNode const* mapping = mModulations.getTypedChildAt(i);
+        engine::AudioBuffer const* source = mapping != nullptr ? mapping->getSourceBuffer() : nullptr;
+        if (source == nullptr || source->getChannels() != 1)
+            continue;
+        sum.madd(*source, float(mapping->getAmount()), frames);
+        added = true;
+    }
+    return added;
+}
+
+void ValueAtomNode::wakeFromSleep() {
+    if (!isDisabled())
+        return;
+    setDisabled(false);
+    reconfigureAndNotifyParent();
+}
+
+void ValueAtomNode::goToSleep() {
+    if (isDisabled())
+        return;
+    setDisabled(true);
+    reconfigureAndNotifyParent();
 }
 
 void ValueAtomNode::setIsPlayingClipLauncherAutomation(bool on) {
@@ -114,6 +165,7 @@ void ValueAtomNode::setIsPlayingClipLauncherAutomation(bool on) {
 }
 
 void ValueAtomNode::startProcessing() {
+    wakeFromSleep();
     AbstractAtomNode::startProcessing();
     mProcessing = true;
     setFlag(FIRST_BLOCK_PENDING, true);
@@ -155,8 +207,18 @@ void ValueAtomNode::onMessage(unsigned int message, engine::Arguments const* arg
         }
         return;
     case OBSERVED_CHANGED:
-        if (hasArgument && mHelper != nullptr)
-            mHelper->setObserved(arguments->getBool(0));
+        if (hasArgument) {
+            bool const observed = arguments->getBool(0);
+            if (mHelper != nullptr)
+                mHelper->setObserved(observed);
+            // A displayed value must be written, so the node and its module wake and stay awake.
+            if (observed) {
+                wakeFromSleep();
+                wakeUp();
+            }
+            setPreventsSleeping(observed);
+            invalidateSleep();
+        }
         return;
     case ValueAtom::SET_ALLOW_AUTOMATION:
         if (hasArgument)
@@ -187,6 +249,11 @@ void ControlledValueAtomNode::beforeDeletion() {
 }
 
 void ControlledValueAtomNode::reportControllerValue(engine::Arguments* value, HardwareControlNode* control) {
+    // A node built in place has no model object to tell.
+    if (getModelObject() == nullptr) {
+        delete value;
+        return;
+    }
     sendMessage(ValueAtom::REPORT_ENGINE_VALUE, value->addNodePointer(control));
 }
 

@@ -6,6 +6,7 @@
 // Built on the object-manager thread from its atom; audio thread afterwards. Nothing here allocates.
 #pragma once
 
+#include "src/main/cpp/dsp/AudioBuffer.h"
 #include "src/main/model-cpp/atoms/EngineSharedMemoryHelperNode.h"
 #include "src/main/model-cpp/component/AbstractAtomNode.h"
 #include "src/main/model-cpp/component/NodeChildContainer.h"
@@ -91,6 +92,23 @@ public:
 
     // The record of the displayed value, when `bytes` fit there; else null.
     void* getSharedMemoryValueLocation(uint64_t bytes) const { return mHelper ? mHelper->getAddress(bytes) : nullptr; }
+    // Whether the application displays the value (the helper's observed flag).
+    bool isObserved() const { return mHelper != nullptr && mHelper->isObserved(); }
+
+    // A node whose output nothing can change switches itself off (its parent then skips it) until one
+    // of the changes that can move it wakes it. Audio thread.
+    bool isSleeping() const { return isDisabled(); }
+    void wakeFromSleep();
+    void goToSleep();
+    // Values set by the engine's own playback (preset changes, the inport) are not recorded when true.
+    virtual bool isValueRecordingSuppressed() const { return false; }
+    // Adds amount × source signal of every mapping to the mono buffer `sum` over `frames`; false when no
+    // mapping had a mono source to add. Audio thread.
+    bool addModulationTo(engine::AudioBuffer& sum, unsigned frames) const;
+    // A stepped value's modulation of the chunk, summed into `sum`: `emit(time, m)` once at time 0 when
+    // the sum is constant, else once per sample at its time. Audio thread.
+    template <typename Emit>
+    void forEachModulationStep(engine::AudioBuffer& sum, unsigned frames, Emit const& emit) const;
 
 protected:
     // Forget the value last reported to the model.
@@ -98,8 +116,11 @@ protected:
     // The typed node's automation delay has changed.
     virtual void onAutomationDelayChanged() {}
     void setFlag(uint8_t flag, bool on) { mFlags = on ? uint8_t(mFlags | flag) : uint8_t(mFlags & ~flag); }
-    // A pending automation change of the given type for the track's recorder, when there is one.
-    void reportToRecorder(uint8_t type);
+    // A pending automation change of the given type for the track's recorder, when there is one; the
+    // values normalised 0..1.
+    void reportToRecorder(uint8_t type, double newValue = 0.0, double previousValue = 0.0);
+    // Called when the observed flag changed; nothing by default.
+    virtual void invalidateSleep() {}
 
 private:
     // Bits 3 and 4 from the modulation children.
@@ -115,6 +136,19 @@ private:
     TrackRecorderNode* mTrackRecorder = nullptr;
     mutable SharedNodeChildContainer<DeviceModulationMappingNode> mModulations;
 };
+
+template <typename Emit>
+void ValueAtomNode::forEachModulationStep(engine::AudioBuffer& sum, unsigned frames, Emit const& emit) const {
+    sum.clear();
+    addModulationTo(sum, frames);
+    if (sum.isCompressed()) {
+        emit(0, sum.data()[0]);
+        return;
+    }
+    float const* values = sum.data();
+    for (unsigned i = 0; i < frames; ++i)
+        emit(int32_t(i << 8), values[i]);
+}
 
 // A value node that hardware controls can move (decimal, indexed and boolean; a time signature is never
 // set from a controller). The typed node gives the normalized value and the controller's set; stepped

@@ -6,6 +6,10 @@
 
 #include <cstdint>
 
+namespace engine {
+class AudioBuffer;
+} // namespace engine
+
 namespace mvr::core {
 
 class DeviceModulationMapping;
@@ -18,6 +22,9 @@ public:
     double getAmount() const { return mAmount; }
     int32_t getRelativeDelay() const { return mRelativeDelay; }
     bool isPolyphonic() const { return mPolyphonic; }
+    // The modulation signal of the chunk: outport 0 of the source atom's node, which adopts the mapping's
+    // node as its child; null before that or when it offers no audio. Audio thread.
+    engine::AudioBuffer const* getSourceBuffer() const;
 
 private:
     double mAmount;

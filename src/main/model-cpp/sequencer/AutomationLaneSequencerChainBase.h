@@ -53,6 +53,8 @@ public:
     virtual EventSequencerProcessor* getSequencer(unsigned index) = 0;
     // The records sequencer index wrote in this chunk (null for an index outside the chain).
     virtual engine::EventBufferBase const* getSequencerOutput(unsigned index) = 0;
+    // Whether interpolator index plays automation now (false for one the chain lacks).
+    virtual bool isInterpolatorPlaying(unsigned) const { return false; }
 
     engine::Outport* getOutport(unsigned int) override { return nullptr; }
     void connectInport(unsigned int, engine::Outport const*) override {}

@@ -34,6 +34,7 @@ public:
     engine::EventBuffer<Record> const& getOutput() const { return mOutput; }
     Value getCurrentValue() const { return mCurrent; }
     bool isAutomated() const { return mPlaybackMode != 0; }
+    bool isInterpolatorPlaying(unsigned index) const override { return index == 0 && isAutomated(); }
     // The is-automated byte of the last delivered step: 0 while the automation does not drive the value,
     // 1 while it plays. The delivered steps set it; setPlaybackMode is for a caller that drives the node
     // without running the sequencer.

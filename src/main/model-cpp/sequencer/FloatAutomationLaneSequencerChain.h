@@ -39,6 +39,9 @@ public:
     // The stream delivered to the node in the last chunk.
     engine::EventBuffer<Record> const& getOutput() const { return mOutput; }
     FloatAutomationInterpolator const& getInterpolator(unsigned index) const { return mInterpolators[index]; }
+    bool isInterpolatorPlaying(unsigned index) const override {
+        return index < 3 && mInterpolators[index].isAutomated();
+    }
     float getLastValue() const { return mLastValue; }
     float getLastModulatedValue() const { return mLastModulatedValue; }
     // Records that found the delay ring full (dropped).

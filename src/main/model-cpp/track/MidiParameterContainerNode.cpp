@@ -71,7 +71,8 @@ void MidiParameterContainerNode::doAddChildNode(unsigned int childType, EngineOb
     mParameters.addChild(child, index);
     if (auto* parameter = dynamic_cast<MidiParameterAtomNode*>(child))
         parameter->setContainer(this);
-    child->configureProcessFunc();
+    // A parameter that falls asleep or wakes tells the container, which then rebuilds its run list.
+    child->setParentProcessable(this);
     mRebuild = true;
 }
 
@@ -80,6 +81,8 @@ void MidiParameterContainerNode::doRemoveChildNode(unsigned int childType, Engin
         unknownChildType();
     if (auto* parameter = dynamic_cast<MidiParameterAtomNode*>(child); parameter && parameter->getContainer() == this)
         parameter->setContainer(nullptr);
+    if (child != nullptr && child->getParentProcessable() == this)
+        child->setParentProcessable(nullptr);
     mParameters.removeChild(index);
     mRebuild = true;
 }
@@ -91,6 +94,9 @@ void MidiParameterContainerNode::doClearChildNodes(unsigned int childType) {
         if (auto* parameter = dynamic_cast<MidiParameterAtomNode*>(child);
             parameter && parameter->getContainer() == this)
             parameter->setContainer(nullptr);
+    for (EngineObjectNode* child : mParameters.getChildren())
+        if (child->getParentProcessable() == this)
+            child->setParentProcessable(nullptr);
     mParameters.clearChildren();
     mRebuild = true;
 }

@@ -1,14 +1,17 @@
 // Numeric-domain conversion: known pairs, the unknown-domain and same-domain rules, and the buffer form
 // against the scalar form for every pair of domains (the damping domain included, at two rates).
-#include "app/engine/NumericDomainConversion.h"
+#include "src/main/model-cpp/atoms/NumericDomainConversion.h"
 
 #include "src/main/cpp/dsp/AudioBuffer.h"
+#include "src/main/cpp/test/DspTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
+#include <string>
 #include <vector>
 
 using mvr::core::convertNumericDomain;
@@ -157,6 +160,76 @@ TEST(NumericDomainConversionTest, SeparateOutputReceivesTheConversionAndTheInput
         for (size_t i = 0; i < values.size(); ++i) {
             EXPECT_EQ(values[i], in->data()[i]);
             EXPECT_NEAR(convertNumericDomain(D::DECIBEL, to, double(values[i]), 48000), out->data()[i], 1e-5);
+        }
+    }
+}
+
+// The formulas of the nine domains in float64, applied by Debian's numpy to the same float inputs.
+char const* const DOMAINS_SCRIPT = R"(
+import sys
+import numpy as np
+r = 48000.0
+to_linear = [
+    lambda x: x,
+    lambda x: np.exp(0.115129255 * x),
+    lambda x: np.exp(0.057762265 * x + 2.1011784),
+    lambda x: np.exp(2.3025851 * x),
+    lambda x: 1.0 / x,
+    lambda x: x ** 3,
+    lambda x: np.exp(0.057762265 * x),
+    lambda x: np.exp(x),
+    lambda x: -6.9077554 / (r * np.log(x)),
+]
+from_linear = [
+    lambda x: x,
+    lambda x: 20.0 * np.log10(np.maximum(x, 1e-15)),
+    lambda x: 17.31234 * np.log(x) - 36.37632,
+    lambda x: np.log10(x),
+    lambda x: 1.0 / x,
+    lambda x: np.cbrt(x),
+    lambda x: 17.31234 * np.log(x),
+    lambda x: np.log(x),
+    lambda x: np.exp(-6.9077554 / (r * x)),
+]
+inputs = np.fromfile(sys.argv[1], dtype=np.float32).astype(np.float64).reshape(9, -1)
+out = np.zeros((9, 9, inputs.shape[1]))
+for a in range(9):
+    for b in range(9):
+        out[a, b] = inputs[a] if a == b else from_linear[b](to_linear[a](inputs[a]))
+out.tofile(sys.argv[2])
+)";
+
+TEST(NumericDomainConversionTest, EveryPairAgreesWithNumpyOverASweep) {
+    constexpr int N = 64;
+    // A sweep inside each domain's meaningful values, in ordinal order.
+    struct Sweep {
+        float from, to;
+    } const sweeps[9] = {{0.01f, 10.0f}, {-60.0f, 12.0f}, {0.0f, 127.0f}, {-2.0f, 1.0f}, {0.1f, 10.0f},
+                         {0.2f, 3.0f},   {-24.0f, 24.0f}, {-3.0f, 2.0f},  {0.5f, 0.999f}};
+    std::vector<float> inputs;
+    for (Sweep const& sweep : sweeps)
+        for (int i = 0; i < N; ++i)
+            inputs.push_back(sweep.from + (sweep.to - sweep.from) * float(i) / float(N - 1));
+    engine::test::TemporaryDirectory dir;
+    std::string const script = dir.file("domains.py"), in = dir.file("in.f32"), out = dir.file("out.f64");
+    std::ofstream(script) << DOMAINS_SCRIPT;
+    std::ofstream(in, std::ios::binary)
+        .write(reinterpret_cast<char const*>(inputs.data()), std::streamsize(inputs.size() * sizeof(float)));
+    ASSERT_EQ(engine::test::run(std::string(engine::test::debianPython()) + " " + script + " " + in + " " + out), 0);
+    std::vector<double> const reference = engine::test::readRaw<double>(out);
+    ASSERT_EQ(reference.size(), size_t(9 * 9 * N));
+    for (int a = 0; a < 9; ++a) {
+        for (int b = 0; b < 9; ++b) {
+            std::vector<float> const sweep(inputs.begin() + a * N, inputs.begin() + (a + 1) * N);
+            BufferPtr buffer = monoBuffer(sweep);
+            convertNumericDomain(D(a), D(b), *buffer, *buffer, N, 48000.0f);
+            for (int i = 0; i < N; ++i) {
+                double const expected = reference[size_t((a * 9 + b) * N + i)];
+                double const tolerance = 5e-4 * std::max(1.0, std::fabs(expected));
+                ASSERT_NEAR(buffer->data()[i], expected, tolerance) << a << " -> " << b << " at " << sweep[size_t(i)];
+                ASSERT_NEAR(convertNumericDomain(D(a), D(b), double(sweep[size_t(i)]), 48000.0), expected, tolerance)
+                    << a << " -> " << b << " at " << sweep[size_t(i)];
+            }
         }
     }
 }

@@ -1,4 +1,4 @@
-#include "app/engine/NumericDomainConversion.h"
+#include "src/main/model-cpp/atoms/NumericDomainConversion.h"
 
 #include "src/main/cpp/dsp/AudioBuffer.h"
 
