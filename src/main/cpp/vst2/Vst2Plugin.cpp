@@ -3,6 +3,7 @@
 #include "src/main/cpp/plugin/PluginException.h"
 #include "src/main/cpp/plugin/PluginInstance.h"
 
+#include "base/core/ProcessStart.h"
 #include "base/core/StringBuilder.h"
 
 #include <atomic>
@@ -40,6 +41,14 @@ Vst2PluginApi* Vst2PluginApi::getInstance() {
     static Vst2PluginApi api;
     return &api;
 }
+
+namespace {
+// The standard's singleton is made at its start-up step.
+struct Vst2ApiAtStart {
+    Vst2ApiAtStart() { Vst2PluginApi::getInstance(); }
+};
+Vst2ApiAtStart const vst2ApiAtStart QUENDA_AT_PROCESS_START_AFTER(9, 2);
+} // namespace
 
 Plugin* Vst2PluginApi::loadPlugin(PluginHost* host, String const& path) {
     return new Vst2Plugin(host, path);
