@@ -44,6 +44,7 @@ TEST(ProcessStartTest, EveryStepIsBuiltBeforeMainInOrderAndDestroyedInReverseAtA
     ProbeRun const run = runProbe("PULSE_PROP_media.role=x PULSE_PROP_application.name=other");
     EXPECT_EQ(run.status, 0) << run.output;
     std::string const expected = "built 2: microseconds since start below a second yes\n"
+                                 "built 4: keys type class object_id data object_ref ext_object_ref\n"
                                  "built 6: int64[]\n"
                                  "built 9: VST 2.4 and VST 3, audio memory attached no\n"
                                  "built 11: dummy names changed no, 0 in, 0 out\n"
@@ -74,6 +75,7 @@ TEST(ProcessStartTest, EveryStepIsBuiltBeforeMainInOrderAndDestroyedInReverseAtA
                                  "destroyed 11\n"
                                  "destroyed 9\n"
                                  "destroyed 6\n"
+                                 "destroyed 4\n"
                                  "destroyed 2\n";
     EXPECT_EQ(run.output, expected);
 }

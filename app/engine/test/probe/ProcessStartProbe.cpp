@@ -9,6 +9,7 @@
 #include "base/core/Time.h"
 #include "model-gen/mavro_core/WarpMode.h"
 #include "pindra/core/Int64ArrayType.h"
+#include "pindra/json_io/JSONStreamKeys.h"
 #include "src/main/cpp/dsp/AudioBuffer.h"
 #include "src/main/cpp/dsp/SharedConstants.h"
 #include "src/main/cpp/midiserver/DummyMidiPorts.h"
@@ -70,6 +71,16 @@ struct Observer {
 std::string afterBaseState() {
     return "microseconds since start below a second " +
            yesNo(base::core::getTimeMicrosSinceApplicationStart() < 1000000);
+}
+
+std::string afterStreamKeys() {
+    using pindra::json_io::JSONStreamKeys;
+    std::string keys;
+    for (base::core::String const* key :
+         {&JSONStreamKeys::TYPE, &JSONStreamKeys::CLASS, &JSONStreamKeys::OBJECT_ID, &JSONStreamKeys::DATA,
+          &JSONStreamKeys::OBJECT_REF, &JSONStreamKeys::EXT_OBJECT_REF})
+        keys += " " + key->getStdString();
+    return "keys" + keys;
 }
 
 std::string afterTypes() {
@@ -141,6 +152,7 @@ std::string afterDspLanguage() {
 }
 
 Observer const afterStep2 QUENDA_AT_PROCESS_START_AFTER(2, 49){2, afterBaseState()};
+Observer const afterStep4 QUENDA_AT_PROCESS_START_AFTER(4, 49){4, afterStreamKeys()};
 Observer const afterStep6 QUENDA_AT_PROCESS_START_AFTER(6, 49){6, afterTypes()};
 Observer const afterStep9 QUENDA_AT_PROCESS_START_AFTER(9, 49){9, afterPluginHosting()};
 Observer const afterStep11 QUENDA_AT_PROCESS_START_AFTER(11, 49){11, afterMidiDevices()};
