@@ -23,7 +23,8 @@
 //      streams, the start stamp, String::EMPTY, the text encodings, the file system, the boxed booleans, the
 //      assertion state with its debugger flag, APPLICATION_NAME
 //   3  the object streams' type identifiers (pindra/io/TypeIdentifier.cpp)
-//   4  the UTF-8 JSON serialisation format (pindra/json_io/), after the streams' keys
+//   4  the JSON object streams' record keys (pindra/json_io/JSONStreamKeys.cpp), then the UTF-8 JSON
+//      serialisation format (offset 10, pindra/json_io/JSONSerializationFormat.cpp)
 //   5  model-path scanner token names (pindra/path_scanner/ModelPathScanner.cpp)
 //   6  type singletons and type names, the string attribute name, the object-manager registry (after
 //      StringType), the root path, the ownership names, the write-only compact format and the model-change

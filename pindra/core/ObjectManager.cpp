@@ -36,7 +36,7 @@ ManagerRegistry& managerRegistry() {
     return registry;
 }
 
-// Made at its start-up step (after the string type), so that it outlives every model of a static.
+// Made at its start-up step (after the string type), so that it outlives every model that a later static holds.
 struct ManagerRegistryAtStart {
     ManagerRegistryAtStart() { managerRegistry(); }
 };
