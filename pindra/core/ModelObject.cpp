@@ -70,7 +70,8 @@ ListenerRegistry& listenerRegistry() {
     return registry;
 }
 
-// Made at its start-up step (after the write-only format), so that it outlives every model that a later static holds.
+// Made at its start-up step (after the write-only format), so that it outlives every model that a later
+// static holds.
 struct ListenerRegistryAtStart {
     ListenerRegistryAtStart() { listenerRegistry(); }
 };

@@ -36,7 +36,8 @@ ManagerRegistry& managerRegistry() {
     return registry;
 }
 
-// Made at its start-up step (after the string type), so that it outlives every model that a later static holds.
+// Made at its start-up step (after the string type), so that it outlives every model that a later
+// static holds.
 struct ManagerRegistryAtStart {
     ManagerRegistryAtStart() { managerRegistry(); }
 };
