@@ -1,5 +1,6 @@
-// Process start to main, and resident memory at main, of a program with the window tables' start-up step
-// and of the same program without it (bench/process-start/ProcessStartProgram.cpp).
+// Process start to main, and resident memory at main, of a program with the window tables' start-up step,
+// of the same program without it and of one that links what the engine program links
+// (bench/process-start/ProcessStartProgram.cpp).
 #include <benchmark/benchmark.h>
 
 #include <spawn.h>
@@ -60,5 +61,8 @@ BENCHMARK_CAPTURE(startToMain, with_window_tables, QUENDA_PROCESS_START_WITH_TAB
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(startToMain, without_window_tables, QUENDA_PROCESS_START_WITHOUT_TABLES)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(startToMain, engine_program, QUENDA_PROCESS_START_ENGINE)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

@@ -1,6 +1,7 @@
-// A program that reports, first thing in main, the monotonic clock and its resident memory, built twice:
-// with the window tables linked (so that their start-up step runs before main) and without them.
-// ProcessStartBench.cpp starts it and measures the time from the start of the process to main.
+// A program that reports, first thing in main, the monotonic clock and its resident memory, built three
+// times: with the window tables linked (so that their start-up step runs before main), without them, and
+// with what the engine program links (its entry named, so the whole start-up runs). ProcessStartBench.cpp
+// starts it and measures the time from the start of the process to main.
 #include <time.h>
 
 #include <cstdio>
@@ -12,6 +13,19 @@
 namespace {
 
 [[maybe_unused]] __attribute__((used)) float const* const windowTables = mvr::common_atoms::tables;
+
+} // namespace
+#endif
+
+#if QUENDA_WITH_ENGINE_START
+#include "app/engine/EngineStartup.h"
+#include "src/main/model-cpp/atoms/OscillatorTables.h"
+
+namespace {
+
+// What the engine program's entry names, so that the same files (and start-up steps) are linked.
+[[maybe_unused]] __attribute__((used)) void const* const engineParts[] = {
+    reinterpret_cast<void const*>(&mvr::core::runEngine), mvr::common_atoms::osc_sinc_table};
 
 } // namespace
 #endif

@@ -1,6 +1,7 @@
 #include "pindra/client/Client.h"
 
 #include "base/core/Assert.h"
+#include "base/core/ProcessStart.h"
 #include "base/core/StandardStreams.h"
 #include "base/core/StringBuilder.h"
 #include "base/core/UUID.h"
@@ -93,6 +94,12 @@ ClientRegistry& registry() {
     static ClientRegistry instance;
     return instance;
 }
+
+// Made at its start-up step, so that it outlives every client.
+struct ClientRegistryAtStart {
+    ClientRegistryAtStart() { registry(); }
+};
+ClientRegistryAtStart const clientRegistryAtStart QUENDA_AT_PROCESS_START(8);
 
 bool isAcceptablePeerSemaphoreName(base::core::String const& name) {
     int length = name.getLength();

@@ -7,9 +7,9 @@
 
 namespace pindra::core {
 
-base::core::String const BoolType::NAME QUENDA_AT_PROCESS_START_AFTER(6, 23)("bool");
+base::core::String const BoolType::NAME QUENDA_AT_PROCESS_START_AFTER(6, 24)("bool");
 
-base::core::SmartPtr<BoolType> const BoolType::INSTANCE QUENDA_AT_PROCESS_START_AFTER(6, 23)(BoolType::getInstance());
+base::core::SmartPtr<BoolType> const BoolType::INSTANCE QUENDA_AT_PROCESS_START_AFTER(6, 24)(BoolType::getInstance());
 
 BoolType* BoolType::getInstance() {
     static base::core::SmartPtr<BoolType> const instance(new BoolType);

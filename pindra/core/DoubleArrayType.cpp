@@ -5,10 +5,10 @@
 
 namespace pindra::core {
 
-base::core::String const DoubleArrayType::NAME QUENDA_AT_PROCESS_START_AFTER(6, 25)("double[]");
+base::core::String const DoubleArrayType::NAME QUENDA_AT_PROCESS_START_AFTER(6, 26)("double[]");
 
 base::core::SmartPtr<DoubleArrayType> const DoubleArrayType::INSTANCE
-    QUENDA_AT_PROCESS_START_AFTER(6, 25)(DoubleArrayType::getInstance());
+    QUENDA_AT_PROCESS_START_AFTER(6, 26)(DoubleArrayType::getInstance());
 
 DoubleArrayType* DoubleArrayType::getInstance() {
     static base::core::SmartPtr<DoubleArrayType> const instance(new DoubleArrayType);

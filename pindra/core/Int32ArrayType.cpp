@@ -5,10 +5,10 @@
 
 namespace pindra::core {
 
-base::core::String const Int32ArrayType::NAME QUENDA_AT_PROCESS_START_AFTER(6, 24)("int32[]");
+base::core::String const Int32ArrayType::NAME QUENDA_AT_PROCESS_START_AFTER(6, 25)("int32[]");
 
 base::core::SmartPtr<Int32ArrayType> const Int32ArrayType::INSTANCE
-    QUENDA_AT_PROCESS_START_AFTER(6, 24)(Int32ArrayType::getInstance());
+    QUENDA_AT_PROCESS_START_AFTER(6, 25)(Int32ArrayType::getInstance());
 
 Int32ArrayType* Int32ArrayType::getInstance() {
     static base::core::SmartPtr<Int32ArrayType> const instance(new Int32ArrayType);

@@ -4,6 +4,7 @@
 #include "base/core/FileSystem.h"
 #include "base/core/Mutex.h"
 #include "base/core/OutputStream.h"
+#include "base/core/ProcessStart.h"
 #include "base/core/StringBuilder.h"
 #include "pindra/core/Attribute.h"
 #include "pindra/core/CompactBinarySerializationFormat.h"
@@ -68,6 +69,13 @@ ListenerRegistry& listenerRegistry() {
     static ListenerRegistry registry;
     return registry;
 }
+
+// Made at its start-up step (after the write-only format), so that it outlives every model that a later
+// static holds.
+struct ListenerRegistryAtStart {
+    ListenerRegistryAtStart() { listenerRegistry(); }
+};
+ListenerRegistryAtStart const listenerRegistryAtStart QUENDA_AT_PROCESS_START_AFTER(6, 21);
 
 bool isStrong(Relationship const* relationship) {
     return relationship->getDefinition()->isStrong();

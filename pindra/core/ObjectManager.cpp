@@ -1,6 +1,7 @@
 #include "pindra/core/ObjectManager.h"
 
 #include "base/core/Assert.h"
+#include "base/core/ProcessStart.h"
 #include "base/core/Semaphore.h"
 #include "base/core/StringBuilder.h"
 #include "base/core/Time.h"
@@ -34,6 +35,13 @@ ManagerRegistry& managerRegistry() {
     static ManagerRegistry registry;
     return registry;
 }
+
+// Made at its start-up step (after the string type), so that it outlives every model that a later
+// static holds.
+struct ManagerRegistryAtStart {
+    ManagerRegistryAtStart() { managerRegistry(); }
+};
+ManagerRegistryAtStart const managerRegistryAtStart QUENDA_AT_PROCESS_START_AFTER(6, 10);
 
 bool isStrong(Relationship const* relationship) {
     return relationship->getDefinition()->getOwnership() == Ownership::STRONG;

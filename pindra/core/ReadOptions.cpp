@@ -14,9 +14,9 @@ public:
 };
 
 // The filter constants are initialised with function addresses, constantly, before any constructor runs.
-SharedReadOptions gAllProperties QUENDA_AT_PROCESS_START_AFTER(6, 22)(PropertyDefinitionFilters::ALL_PROPERTIES);
+SharedReadOptions gAllProperties QUENDA_AT_PROCESS_START_AFTER(6, 23)(PropertyDefinitionFilters::ALL_PROPERTIES);
 SharedReadOptions
-    gNonTransientProperties QUENDA_AT_PROCESS_START_AFTER(6, 22)(PropertyDefinitionFilters::NON_TRANSIENT_PROPERTIES);
+    gNonTransientProperties QUENDA_AT_PROCESS_START_AFTER(6, 23)(PropertyDefinitionFilters::NON_TRANSIENT_PROPERTIES);
 
 } // namespace
 

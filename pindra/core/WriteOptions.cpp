@@ -16,10 +16,10 @@ public:
     }
 };
 
-SharedWriteOptions gDefault QUENDA_AT_PROCESS_START_AFTER(6, 21)(PropertyFilters::NON_TRANSIENT_PROPERTIES);
+SharedWriteOptions gDefault QUENDA_AT_PROCESS_START_AFTER(6, 22)(PropertyFilters::NON_TRANSIENT_PROPERTIES);
 SharedWriteOptions gNoDefaultValues
-    QUENDA_AT_PROCESS_START_AFTER(6, 21)(PropertyFilters::NON_TRANSIENT_PROPERTIES_NOT_AT_DEFAULT_VALUE);
-SharedWriteOptions gAllProperties QUENDA_AT_PROCESS_START_AFTER(6, 21)(PropertyFilters::ALL_PROPERTIES);
+    QUENDA_AT_PROCESS_START_AFTER(6, 22)(PropertyFilters::NON_TRANSIENT_PROPERTIES_NOT_AT_DEFAULT_VALUE);
+SharedWriteOptions gAllProperties QUENDA_AT_PROCESS_START_AFTER(6, 22)(PropertyFilters::ALL_PROPERTIES);
 
 } // namespace
 

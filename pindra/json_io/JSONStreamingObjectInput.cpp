@@ -6,6 +6,7 @@
 #include "pindra/io/SerializationException.h"
 #include "pindra/io/TypeIdentifier.h"
 #include "pindra/json_io/InvalidItemFoundInObjectListException.h"
+#include "pindra/json_io/JSONStreamKeys.h"
 #include "pindra/json_io/ScannerException.h"
 #include "pindra/json_io/UnexpectedIdentifierException.h"
 #include "pindra/json_io/UnexpectedTokenException.h"
@@ -174,19 +175,19 @@ void JSONStreamingObjectInput::leave() {
 pindra::io::ClassIdentifier JSONStreamingObjectInput::readObjectBegin() {
     enter(OBJECT);
     expect<JSONScanner::OpenBraceToken>();
-    expectIdentifier(String("class"));
+    expectIdentifier(JSONStreamKeys::CLASS);
     expect<JSONScanner::ColonToken>();
     SmartPtr<StringLiteralToken> classText = expect<StringLiteralToken>();
     String name;
     int32_t id;
     splitIdentification(classText->getValue(), classText.get(), name, id);
     expect<JSONScanner::CommaToken>();
-    if (acceptIdentifier(String("object_id"))) {
+    if (acceptIdentifier(JSONStreamKeys::OBJECT_ID)) {
         expect<JSONScanner::ColonToken>();
         expect<JSONScanner::Int32LiteralToken>();
         expect<JSONScanner::CommaToken>();
     }
-    expectIdentifier(String("data"));
+    expectIdentifier(JSONStreamKeys::DATA);
     expect<JSONScanner::ColonToken>();
     expect<JSONScanner::OpenBraceToken>();
     mCurrentClassIdentifier = pindra::io::ClassIdentifier(static_cast<uint32_t>(id), name);
@@ -223,19 +224,19 @@ TypeIdentifier* JSONStreamingObjectInput::readPropertyValueType() {
         readToken();
         SmartPtr<StringLiteralToken> envelope = expect<StringLiteralToken>();
         String kind = envelope->getValue();
-        if (kind == "class") {
+        if (kind == JSONStreamKeys::CLASS) {
             mark.restore();
             return TypeIdentifier::OBJECT;
         }
-        if (kind == "object_ref") {
+        if (kind == JSONStreamKeys::OBJECT_REF) {
             mark.restore();
             return TypeIdentifier::OBJECT_REFERENCE;
         }
-        if (kind == "ext_object_ref") {
+        if (kind == JSONStreamKeys::EXT_OBJECT_REF) {
             mark.restore();
             return TypeIdentifier::EXTERNAL_OBJECT_REFERENCE;
         }
-        if (kind != "type")
+        if (kind != JSONStreamKeys::TYPE)
             throw UnexpectedIdentifierException(envelope.get());
         expect<JSONScanner::ColonToken>();
         SmartPtr<StringLiteralToken> typeName = expect<StringLiteralToken>();
@@ -243,7 +244,7 @@ TypeIdentifier* JSONStreamingObjectInput::readPropertyValueType() {
         if (!type)
             throw UnknownTypeIdentifierException(typeName.get());
         expect<JSONScanner::CommaToken>();
-        expectIdentifier(String("data"));
+        expectIdentifier(JSONStreamKeys::DATA);
         expect<JSONScanner::ColonToken>();
         mark.unmark();
         return type;
@@ -314,7 +315,7 @@ base::core::UUID JSONStreamingObjectInput::readUUID() {
 
 int32_t JSONStreamingObjectInput::readObjectReference() {
     expect<JSONScanner::OpenBraceToken>();
-    expectIdentifier(String("object_ref"));
+    expectIdentifier(JSONStreamKeys::OBJECT_REF);
     expect<JSONScanner::ColonToken>();
     int32_t index = expect<JSONScanner::Int32LiteralToken>()->getInt32Value();
     expect<JSONScanner::CloseBraceToken>();
@@ -323,7 +324,7 @@ int32_t JSONStreamingObjectInput::readObjectReference() {
 
 String JSONStreamingObjectInput::readExternalObjectReference() {
     expect<JSONScanner::OpenBraceToken>();
-    expectIdentifier(String("ext_object_ref"));
+    expectIdentifier(JSONStreamKeys::EXT_OBJECT_REF);
     expect<JSONScanner::ColonToken>();
     String key = readString();
     expect<JSONScanner::CloseBraceToken>();
@@ -396,15 +397,15 @@ TypeIdentifier* JSONStreamingObjectInput::readObjectListItemType() {
         Mark mark(mScanner.get());
         readToken();
         String kind = expect<StringLiteralToken>()->getValue();
-        if (kind == "class") {
+        if (kind == JSONStreamKeys::CLASS) {
             mark.restore();
             return TypeIdentifier::OBJECT;
         }
-        if (kind == "object_ref") {
+        if (kind == JSONStreamKeys::OBJECT_REF) {
             mark.restore();
             return TypeIdentifier::OBJECT_REFERENCE;
         }
-        if (kind == "ext_object_ref") {
+        if (kind == JSONStreamKeys::EXT_OBJECT_REF) {
             mark.restore();
             return TypeIdentifier::EXTERNAL_OBJECT_REFERENCE;
         }

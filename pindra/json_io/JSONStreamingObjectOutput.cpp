@@ -3,6 +3,7 @@
 #include "base/core/Exception.h"
 #include "base/core/JSONUtilities.h"
 #include "base/core/StringBuilder.h"
+#include "pindra/json_io/JSONStreamKeys.h"
 
 #include <cinttypes>
 #include <cmath>
@@ -112,7 +113,7 @@ void JSONStreamingObjectOutput::writeObjectBegin(uint32_t classID, String const&
     mOutput->ensureNewLine();
     mOutput->printLine(String("{"));
     mOutput->indentMargin();
-    mOutput->printText(String("class"));
+    mOutput->printText(JSONStreamKeys::CLASS);
     mOutput->printText(String(" : \""));
     if (!className.isEmpty()) {
         mOutput->printText(className);
@@ -123,12 +124,12 @@ void JSONStreamingObjectOutput::writeObjectBegin(uint32_t classID, String const&
     }
     mOutput->printLine(String("\","));
     if (mWriteObjectIds) {
-        mOutput->printText(String("object_id"));
+        mOutput->printText(JSONStreamKeys::OBJECT_ID);
         mOutput->printText(String(" : "));
         mOutput->printText(printed("%d", mNextObjectId));
         mOutput->printLine(String(","));
     }
-    mOutput->printText(String("data"));
+    mOutput->printText(JSONStreamKeys::DATA);
     mOutput->printLine(String(" :"));
     mOutput->printLine(String("{"));
     mOutput->indentMargin();
@@ -211,7 +212,7 @@ void JSONStreamingObjectOutput::writeNullValue() {
 void JSONStreamingObjectOutput::writeObjectReference(int32_t index) {
     printListSeparator();
     mOutput->printText(String("{ "));
-    mOutput->printText(String("object_ref"));
+    mOutput->printText(JSONStreamKeys::OBJECT_REF);
     mOutput->printText(String(" : "));
     mOutput->printText(printed("%" PRId32, index));
     mOutput->printText(String(" }"));
@@ -220,7 +221,7 @@ void JSONStreamingObjectOutput::writeObjectReference(int32_t index) {
 void JSONStreamingObjectOutput::writeExternalObjectReference(String key) {
     printListSeparator();
     mOutput->printText(String("{ "));
-    mOutput->printText(String("ext_object_ref"));
+    mOutput->printText(JSONStreamKeys::EXT_OBJECT_REF);
     mOutput->printText(String(" : "));
     writeString(key);
     mOutput->printText(String(" }"));
@@ -231,7 +232,7 @@ void JSONStreamingObjectOutput::writeArray(char const* typeName, std::vector<T> 
     mOutput->ensureNewLine();
     mOutput->printLine(String("{"));
     mOutput->indentMargin();
-    mOutput->printLine(String(StringBuilder("type") + " : " + "\"" + typeName + "\"" + ","));
+    mOutput->printLine(String(StringBuilder(JSONStreamKeys::TYPE) + " : " + "\"" + typeName + "\"" + ","));
     mOutput->printText(String("data : ["));
     bool first = true;
     for (T const& value : *values) {
@@ -302,7 +303,7 @@ void JSONStreamingObjectOutput::writeStringToObjectMapBegin() {
     mOutput->ensureNewLine();
     mOutput->printLine(String("{"));
     mOutput->indentMargin();
-    mOutput->printLine(String(StringBuilder("type") + " : " + "\"" + "map<string,object>" + "\"" + ","));
+    mOutput->printLine(String(StringBuilder(JSONStreamKeys::TYPE) + " : " + "\"" + "map<string,object>" + "\"" + ","));
     mOutput->printLine(String("data : "));
     mOutput->printLine(String("{"));
     mOutput->indentMargin();

@@ -44,8 +44,12 @@ TEST(ProcessStartTest, EveryStepIsBuiltBeforeMainInOrderAndDestroyedInReverseAtA
     ProbeRun const run = runProbe("PULSE_PROP_media.role=x PULSE_PROP_application.name=other");
     EXPECT_EQ(run.status, 0) << run.output;
     std::string const expected = "built 2: microseconds since start below a second yes\n"
+                                 "built 4: keys type class object_id data object_ref ext_object_ref\n"
                                  "built 6: int64[]\n"
+                                 "built 9: VST 2.4 and VST 3, audio memory attached no\n"
+                                 "built 11: dummy names changed no, 0 in, 0 out\n"
                                  "built 12: stereo yes, 2 channels, 16384 frames, silent yes\n"
+                                 "built 14: keyboard rings empty yes, 512 empty note-input rings yes\n"
                                  "built 15: 256 entries\n"
                                  "built 16: raw 0\n"
                                  "built 18: pitch 256 is one yes\n"
@@ -54,7 +58,8 @@ TEST(ProcessStartTest, EveryStepIsBuiltBeforeMainInOrderAndDestroyedInReverseAtA
                                  "built 22: threads " +
                                  mainThread +
                                  "\n"
-                                 "built 24: media role production\n"
+                                 "built 24: media role production, audio libraries loaded no, plug-in host program "
+                                 "set no\n"
                                  "built 25: project model set no\n"
                                  "main: microseconds since start below a second yes, media role production, threads " +
                                  mainThread +
@@ -67,8 +72,12 @@ TEST(ProcessStartTest, EveryStepIsBuiltBeforeMainInOrderAndDestroyedInReverseAtA
                                  "destroyed 18\n"
                                  "destroyed 16\n"
                                  "destroyed 15\n"
+                                 "destroyed 14\n"
                                  "destroyed 12\n"
+                                 "destroyed 11\n"
+                                 "destroyed 9\n"
                                  "destroyed 6\n"
+                                 "destroyed 4\n"
                                  "destroyed 2\n";
     EXPECT_EQ(run.output, expected);
 }

@@ -9,11 +9,20 @@
 #include "base/core/Time.h"
 #include "model-gen/mavro_core/WarpMode.h"
 #include "pindra/core/Int64ArrayType.h"
+#include "pindra/json_io/JSONStreamKeys.h"
 #include "src/main/cpp/dsp/AudioBuffer.h"
 #include "src/main/cpp/dsp/SharedConstants.h"
+#include "src/main/cpp/midiserver/DummyMidiPorts.h"
+#include "src/main/cpp/midiserver/LiveNoteQueues.h"
+#include "src/main/cpp/plugin/PluginAudioThreadContextManager.h"
+#include "src/main/cpp/plugin/PluginManager.h"
 #include "src/main/cpp/port/AudioOutport.h"
+#include "src/main/cpp/vst2/Vst2Plugin.h"
+#include "src/main/cpp/vst3/Vst3Plugin.h"
 #include "src/main/model-cpp/atoms/OscillatorTables.h"
 #include "src/main/model-cpp/atoms/WindowFunctions.h"
+#include "src/main/model-cpp/preferences/jack/JackDynamicLibrary.h"
+#include "src/main/model-cpp/preferences/pulseaudio/PulseAudioDynamicLibrary.h"
 #include "src/main/model-cpp/transport/LinkSession.h"
 
 #include <dirent.h>
@@ -23,6 +32,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -64,8 +74,39 @@ std::string afterBaseState() {
            yesNo(base::core::getTimeMicrosSinceApplicationStart() < 1000000);
 }
 
+std::string afterStreamKeys() {
+    using pindra::json_io::JSONStreamKeys;
+    std::string keys;
+    for (base::core::String const* key :
+         {&JSONStreamKeys::TYPE, &JSONStreamKeys::CLASS, &JSONStreamKeys::OBJECT_ID, &JSONStreamKeys::DATA,
+          &JSONStreamKeys::OBJECT_REF, &JSONStreamKeys::EXT_OBJECT_REF})
+        keys += " " + key->getStdString();
+    return "keys" + keys;
+}
+
 std::string afterTypes() {
     return pindra::core::Int64ArrayType::INSTANCE->asString().getStdString();
+}
+
+std::string afterPluginHosting() {
+    return Vst2PluginApi::getInstance()->getName().getStdString() + " and " +
+           Vst3PluginApi::getInstance()->getName().getStdString() + ", audio memory attached " +
+           yesNo(PluginAudioThreadContextManager::getInstance()->getBaseAddress() != nullptr);
+}
+
+std::string afterMidiDevices() {
+    std::vector<base::core::String> inputs, outputs;
+    bool const changed = MidiSystem::listDummyInputsAndOutputNames(inputs, outputs);
+    return "dummy names changed " + yesNo(changed) + ", " + std::to_string(inputs.size()) + " in, " +
+           std::to_string(outputs.size()) + " out";
+}
+
+std::string afterMidiProvider() {
+    mvr::core::LiveNoteQueues& queues = mvr::core::LiveNoteQueues::get();
+    bool const keyboardsEmpty = queues.getComputerKeyboard().isEmpty() && queues.getOnscreenKeyboard().isEmpty();
+    bool const noteInputs = queues.getNoteInput(511) != nullptr && queues.getNoteInput(511)->isEmpty() &&
+                            queues.getNoteInput(512) == nullptr;
+    return "keyboard rings empty " + yesNo(keyboardsEmpty) + ", 512 empty note-input rings " + yesNo(noteInputs);
 }
 
 std::string afterSilentPorts() {
@@ -104,20 +145,31 @@ std::string afterRuntime() {
     return std::string("media role ") + (role ? role : "(none)");
 }
 
+std::string afterRuntimeHolders() {
+    bool const loaded = mvr::preferences::JackDynamicLibrary::getInstance().isLoaded() ||
+                        mvr::preferences::PulseAudioDynamicLibrary::getInstance().isLoaded();
+    return afterRuntime() + ", audio libraries loaded " + yesNo(loaded) + ", plug-in host program set " +
+           yesNo(!PluginManager::getInstance()->getHostProcessExecutable(HOST_PROCESS_64_BIT).isEmpty());
+}
+
 std::string afterDspLanguage() {
     return "project model set " + yesNo(vorta::VortaProject::getModel() != nullptr);
 }
 
 Observer const afterStep2 QUENDA_AT_PROCESS_START_AFTER(2, 49){2, afterBaseState()};
+Observer const afterStep4 QUENDA_AT_PROCESS_START_AFTER(4, 49){4, afterStreamKeys()};
 Observer const afterStep6 QUENDA_AT_PROCESS_START_AFTER(6, 49){6, afterTypes()};
+Observer const afterStep9 QUENDA_AT_PROCESS_START_AFTER(9, 49){9, afterPluginHosting()};
+Observer const afterStep11 QUENDA_AT_PROCESS_START_AFTER(11, 49){11, afterMidiDevices()};
 Observer const afterStep12 QUENDA_AT_PROCESS_START_AFTER(12, 49){12, afterSilentPorts()};
+Observer const afterStep14 QUENDA_AT_PROCESS_START_AFTER(14, 49){14, afterMidiProvider()};
 Observer const afterStep15 QUENDA_AT_PROCESS_START_AFTER(15, 49){15, afterSincTables()};
 Observer const afterStep16 QUENDA_AT_PROCESS_START_AFTER(16, 49){16, afterEnumerations()};
 Observer const afterStep18 QUENDA_AT_PROCESS_START_AFTER(18, 49){18, afterOscillatorTables()};
 Observer const afterStep19 QUENDA_AT_PROCESS_START_AFTER(19, 49){19, afterWindowTables()};
 Observer const afterStep20 QUENDA_AT_PROCESS_START_AFTER(20, 49){20, afterLinkNetworkLayer()};
 Observer const afterStep22 QUENDA_AT_PROCESS_START_AFTER(22, 49){22, "threads " + threadNames()};
-Observer const afterStep24 QUENDA_AT_PROCESS_START_AFTER(24, 49){24, afterRuntime()};
+Observer const afterStep24 QUENDA_AT_PROCESS_START_AFTER(24, 49){24, afterRuntimeHolders()};
 Observer const afterStep25 QUENDA_AT_PROCESS_START_AFTER(25, 49){25, afterDspLanguage()};
 
 } // namespace

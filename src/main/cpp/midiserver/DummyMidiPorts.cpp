@@ -1,17 +1,19 @@
 #include "src/main/cpp/midiserver/DummyMidiPorts.h"
 
+#include "base/core/ProcessStart.h"
+
 #include <algorithm>
 
 using base::core::String;
 
 namespace MidiSystem {
 
-base::core::SpinMutex dummyPortNamesSpinMutex(16);
+base::core::SpinMutex dummyPortNamesSpinMutex QUENDA_AT_PROCESS_START_AFTER(11, 1)(16);
 
 namespace {
 
-std::vector<String> dummyInputNames;
-std::vector<String> dummyOutputNames;
+std::vector<String> dummyInputNames QUENDA_AT_PROCESS_START_AFTER(11, 1);
+std::vector<String> dummyOutputNames QUENDA_AT_PROCESS_START_AFTER(11, 1);
 bool dummyPortNamesChanged = false;
 
 bool contains(std::vector<String> const& names, String const& name) {

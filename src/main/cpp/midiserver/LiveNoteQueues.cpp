@@ -1,5 +1,7 @@
 #include "src/main/cpp/midiserver/LiveNoteQueues.h"
 
+#include "base/core/ProcessStart.h"
+
 namespace mvr::core {
 
 LiveNoteQueues::LiveNoteQueues() : mNoteInputs(new MidiRing[NOTE_INPUT_IDS]) {}
@@ -8,6 +10,14 @@ LiveNoteQueues& LiveNoteQueues::get() {
     static LiveNoteQueues queues;
     return queues;
 }
+
+namespace {
+// The rings are allocated at their start-up step, so that no input ever waits for them.
+struct QueuesAtStart {
+    QueuesAtStart() { LiveNoteQueues::get(); }
+};
+QueuesAtStart const queuesAtStart QUENDA_AT_PROCESS_START_AFTER(14, 2);
+} // namespace
 
 bool LiveNoteQueues::isAcceptable(engine::NoteEvent const& event) {
     if (event.channel < 0 || event.channel > 15)

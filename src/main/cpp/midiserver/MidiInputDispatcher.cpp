@@ -1,6 +1,7 @@
 #include "src/main/cpp/midiserver/MidiInputDispatcher.h"
 
 #include "base/core/Exception.h"
+#include "base/core/ProcessStart.h"
 #include "base/core/StringBuilder.h"
 
 #include "src/main/cpp/midiserver/MidiProvider.h"
@@ -8,9 +9,10 @@
 
 namespace MidiSystem {
 
-base::core::SpinMutex midiInputSpinMutex(16);
+base::core::SpinMutex midiInputSpinMutex QUENDA_AT_PROCESS_START_AFTER(11, 2)(16);
 std::atomic<bool> isLearningMappings{false};
-SpscRing<DirectMidiInputMappingEvent, DIRECT_MIDI_INPUT_MAPPING_EVENTS_SIZE> DIRECT_MIDI_INPUT_MAPPING_EVENTS;
+SpscRing<DirectMidiInputMappingEvent, DIRECT_MIDI_INPUT_MAPPING_EVENTS_SIZE>
+    DIRECT_MIDI_INPUT_MAPPING_EVENTS QUENDA_AT_PROCESS_START_AFTER(14, 3);
 
 void sendDirectMidiInputMappingEvent(int32_t port, int32_t message, int64_t time) {
     DIRECT_MIDI_INPUT_MAPPING_EVENTS.push(DirectMidiInputMappingEvent{time, port, message});

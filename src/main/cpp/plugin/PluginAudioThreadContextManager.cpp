@@ -1,6 +1,7 @@
 #include "src/main/cpp/plugin/PluginAudioThreadContextManager.h"
 
 #include "base/core/Exception.h"
+#include "base/core/ProcessStart.h"
 #include "base/core/StringBuilder.h"
 
 using base::core::SharedMemory;
@@ -35,6 +36,14 @@ PluginAudioThreadContextManager* PluginAudioThreadContextManager::getInstance() 
     static PluginAudioThreadContextManager manager;
     return &manager;
 }
+
+namespace {
+// The empty holder of the audio memory is made at its start-up step, after the standards' singletons.
+struct AudioMemoryHolderAtStart {
+    AudioMemoryHolderAtStart() { PluginAudioThreadContextManager::getInstance(); }
+};
+AudioMemoryHolderAtStart const audioMemoryHolderAtStart QUENDA_AT_PROCESS_START_AFTER(9, 4);
+} // namespace
 
 uint8_t* PluginAudioThreadContext::get(int k) noexcept {
     uint8_t* base = PluginAudioThreadContextManager::getInstance()->getBaseAddress();

@@ -1,6 +1,7 @@
 #include "src/main/cpp/plugin/PluginManager.h"
 
 #include "base/core/Assert.h"
+#include "base/core/ProcessStart.h"
 #include "base/core/StringBuilder.h"
 #include "src/main/cpp/plugin/PluginHost.h"
 
@@ -38,6 +39,14 @@ bool PluginManager::isEngineHostDpiAware() {
     PluginHost* host = PluginHost::getInstance();
     return host != nullptr && host->isDPIAware();
 }
+
+namespace {
+// The manager, empty until the engine stores the host programs, is made at its start-up step.
+struct ManagerAtStart {
+    ManagerAtStart() { PluginManager::getInstance(); }
+};
+ManagerAtStart const managerAtStart QUENDA_AT_PROCESS_START_AFTER(24, 4);
+} // namespace
 
 void PluginManager::setPluginHostExecutable(String const& exe32, String const& exe64) {
     mHostExecutable32 = exe32;

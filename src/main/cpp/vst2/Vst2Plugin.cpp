@@ -4,6 +4,7 @@
 #include "src/main/cpp/plugin/PluginInstance.h"
 #include "src/main/cpp/vst2/Vst2PluginInstance.h"
 
+#include "base/core/ProcessStart.h"
 #include "base/core/StringBuilder.h"
 
 #include <atomic>
@@ -27,6 +28,14 @@ Vst2PluginApi* Vst2PluginApi::getInstance() {
     static Vst2PluginApi api;
     return &api;
 }
+
+namespace {
+// The standard's singleton is made at its start-up step.
+struct Vst2ApiAtStart {
+    Vst2ApiAtStart() { Vst2PluginApi::getInstance(); }
+};
+Vst2ApiAtStart const vst2ApiAtStart QUENDA_AT_PROCESS_START_AFTER(9, 2);
+} // namespace
 
 Plugin* Vst2PluginApi::loadPlugin(PluginHost* host, String const& path) {
     return new Vst2Plugin(host, path);

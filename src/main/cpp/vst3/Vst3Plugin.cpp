@@ -4,6 +4,7 @@
 #include "src/main/cpp/plugin/PluginInstance.h"
 #include "src/main/cpp/vst3/Vst3InterfaceIds.h"
 
+#include "base/core/ProcessStart.h"
 #include "base/core/StandardStreams.h"
 #include "base/core/StringBuilder.h"
 
@@ -34,6 +35,14 @@ Vst3PluginApi* Vst3PluginApi::getInstance() {
     static Vst3PluginApi api;
     return &api;
 }
+
+namespace {
+// The standard's singleton is made at its start-up step, after the VST 2 one.
+struct Vst3ApiAtStart {
+    Vst3ApiAtStart() { Vst3PluginApi::getInstance(); }
+};
+Vst3ApiAtStart const vst3ApiAtStart QUENDA_AT_PROCESS_START_AFTER(9, 3);
+} // namespace
 
 Plugin* Vst3PluginApi::loadPlugin(PluginHost* host, String const& path) {
     return new Vst3Plugin(host, path);

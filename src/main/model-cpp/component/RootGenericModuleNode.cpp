@@ -1,6 +1,7 @@
 #include "src/main/model-cpp/component/RootGenericModuleNode.h"
 
 #include "base/core/Assert.h"
+#include "base/core/ProcessStart.h"
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/cpp/core/Context.h"
 #include "src/main/cpp/core/Engine.h"
@@ -28,6 +29,13 @@ constexpr int CONNECT_INPORT_LINE = 691;
 constexpr engine::PortType NO_PORT = 30;
 constexpr engine::PortType NOTES = 12;
 constexpr engine::PortType INT_PARAMETER = 24;
+
+// The magnitude of -160 dB: a sleep threshold at or below it is off. Computed once at its start-up step,
+// so the audio thread only compares.
+struct LevelFloor {
+    float const magnitude = float(engine::decibelToMagnitude(-160));
+};
+LevelFloor const levelFloor QUENDA_AT_PROCESS_START(21);
 constexpr engine::PortType BOOL_PARAMETER = 25;
 
 float thresholdFromDecibels(double decibels) {
@@ -231,7 +239,7 @@ void RootGenericModuleNode::returnDefaultValuePorts(std::vector<DefaultValuePort
 // --- Audio thread ---
 
 bool RootGenericModuleNode::isThresholdEnabled() const {
-    return mSleepThreshold > float(engine::decibelToMagnitude(-160));
+    return mSleepThreshold > levelFloor.magnitude;
 }
 
 engine::Outport* RootGenericModuleNode::getOutport(unsigned int index) {

@@ -6,6 +6,7 @@
 #include "src/main/model-cpp/timeline/SharedOnsetTimelines.h"
 
 #include "base/core/Exception.h"
+#include "base/core/ProcessStart.h"
 #include "base/core/SharedMemory.h"
 #include "base/core/StandardStreams.h"
 #include "base/core/StringBuilder.h"
@@ -53,7 +54,7 @@ std::atomic<bool> assigningPluginPreset{false};
 std::atomic<bool> compensateLatencyForAudioRecording{false};
 // Read by the sample writer's thread, never by the audio thread: a lock keeps the text whole.
 std::mutex projectDirMutex;
-base::core::String projectDir;
+base::core::String projectDir QUENDA_AT_PROCESS_START(24);
 
 void publishProjectDir(base::core::String const& dir) {
     std::lock_guard<std::mutex> lock(projectDirMutex);

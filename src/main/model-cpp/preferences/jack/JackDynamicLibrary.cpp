@@ -1,6 +1,7 @@
 #include "src/main/model-cpp/preferences/jack/JackDynamicLibrary.h"
 
 #include "base/core/Exception.h"
+#include "base/core/ProcessStart.h"
 
 #include <utility>
 
@@ -22,6 +23,14 @@ JackDynamicLibrary& JackDynamicLibrary::getInstance() {
     static JackDynamicLibrary* instance = new JackDynamicLibrary();
     return *instance;
 }
+
+namespace {
+// The holder (not loaded) is made at its start-up step.
+struct HolderAtStart {
+    HolderAtStart() { JackDynamicLibrary::getInstance(); }
+};
+HolderAtStart const holderAtStart QUENDA_AT_PROCESS_START_AFTER(24, 1);
+} // namespace
 
 void JackDynamicLibrary::bind() {
     if (mBound)

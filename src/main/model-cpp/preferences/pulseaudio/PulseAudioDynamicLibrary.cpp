@@ -1,5 +1,7 @@
 #include "src/main/model-cpp/preferences/pulseaudio/PulseAudioDynamicLibrary.h"
 
+#include "base/core/ProcessStart.h"
+
 #include <vector>
 
 namespace mvr::preferences {
@@ -13,6 +15,14 @@ PulseAudioDynamicLibrary& PulseAudioDynamicLibrary::getInstance() {
     }();
     return *instance;
 }
+
+namespace {
+// The holder (not loaded) is made at its start-up step, before the client properties are set.
+struct HolderAtStart {
+    HolderAtStart() { PulseAudioDynamicLibrary::getInstance(); }
+};
+HolderAtStart const holderAtStart QUENDA_AT_PROCESS_START_AFTER(24, 2);
+} // namespace
 
 void PulseAudioDynamicLibrary::loadLibrary() {
     if (mBound)
