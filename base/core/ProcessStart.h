@@ -31,8 +31,9 @@
 //      listener registry, and interleaved before BoolType the options of step 7 (pindra/core/)
 //   7  serialisation options: built inside step 6, after VoidType, as their place in that order asks
 //   8  the client registry (pindra/client/Client.cpp)
-//   9  plug-in hosting, first part: the pipe prefix, the VST 3 parameter-value free list, then the VST 2
-//      and VST 3 plug-in API singletons (offsets 2, 3, src/main/cpp/vst2/, vst3/) and the empty holder of
+//   9  plug-in hosting, first part: the pipe prefix (src/main/cpp/plugin/RemotePluginHostProxy.cpp), the
+//      VST 3 parameter-value free list, then the VST 2 and VST 3 plug-in API singletons (offsets 2, 3,
+//      src/main/cpp/vst2/, vst3/) and the empty holder of
 //      the plug-in audio memory (4, src/main/cpp/plugin/); the VST 3 interface identifiers are
 //      constant-initialised
 //  10  file mapping's page mask

@@ -10,6 +10,7 @@
 #include "src/main/model-cpp/atoms/DecimalValueAtom.h"
 #include "src/main/model-cpp/atoms/DecimalValueType.h"
 #include "src/main/model-cpp/atoms/NumericDomainConversion.h"
+#include "src/main/model-cpp/atoms/TransportAlignment.h"
 #include "src/main/model-cpp/recording/TrackRecorderNode.h"
 #include "src/main/model-cpp/sequencer/FloatAutomationLaneSequencerChain.h"
 
@@ -27,8 +28,6 @@ constexpr float SMOOTHING_SPEED_EXPONENT = 7.0f;
 constexpr float SMOOTHING_MIN_SLOPE = 0.1f;
 // Where the readout record holds the chain flag.
 constexpr uint64_t CHAIN_FLAG_OFFSET = 5;
-// The bit of the delayed transport flags that marks the sample at which the transport started.
-constexpr char TRANSPORT_STARTED = 2;
 
 } // namespace
 
@@ -283,15 +282,7 @@ void DecimalValueAtomNode::prepareSmoother(engine::Context const* context) {
 }
 
 bool DecimalValueAtomNode::transportStartsAtFirstSample(engine::Context const* context) const {
-    engine::TypedDelay<char> const* flags = context->getDelayedPlaying();
-    if (flags == nullptr)
-        return false;
-    // The newest entry is the chunk's last sample; each sample is read the alignment delay before it.
-    auto const last = int64_t(context->getLen()) - 1;
-    for (int64_t s = 0; s <= last; ++s)
-        if ((flags->getDelayed(last - s + getAutomationDelay()) & TRANSPORT_STARTED) != 0)
-            return s == 0;
-    return false;
+    return mvr::common_atoms::findFlaggedSampleInChunk(context, getAutomationDelay()) == 0;
 }
 
 void DecimalValueAtomNode::renderAutomation(engine::Context const* context, engine::EventBufferBase const* events) {
