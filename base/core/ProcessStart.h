@@ -29,6 +29,7 @@
 //   9  plug-in hosting, first part: the pipe prefix, the VST 3 parameter-value free list, the plug-in API
 //      singletons; the VST 3 interface identifiers (src/main/cpp/vst3/) are constant-initialised, so they
 //      hold their values before the first step in every program that links the plug-in host
+//      (the free list of queue nodes at offset 10, src/main/cpp/vst3/Vst3ParameterChanges.cpp)
 //  10  file mapping's page mask
 //  11  MIDI devices: the ALSA raw MIDI interface, the dummy port names (src/main/cpp/midiserver/)
 //  12  the silent audio sources NULLPORT_MONO to NULLPORT_OCTA (src/main/cpp/port/AudioOutport.cpp)
