@@ -1,6 +1,6 @@
 #include "src/main/cpp/vst3/Vst3AttributeList.h"
 
-#include "src/main/cpp/vst3/Vst3InterfaceIds.h"
+#include "src/main/cpp/vst3/Vst3References.h"
 
 #include <cmath>
 #include <cstring>
@@ -8,24 +8,15 @@
 using namespace Steinberg;
 
 tresult Vst3AttributeList::queryInterface(TUID const iid, void** object) {
-    if (FUnknown_iid.equals(iid) || Vst::IAttributeList_iid.equals(iid)) {
-        addRef();
-        *object = static_cast<Vst::IAttributeList*>(this);
-        return kResultOk;
-    }
-    *object = nullptr;
-    return kNoInterface;
+    return vst3::queryOwnInterface<Vst::IAttributeList>(this, Vst::IAttributeList_iid, iid, object);
 }
 
 uint32 Vst3AttributeList::addRef() {
-    return mReferences.fetch_add(1, std::memory_order_relaxed) + 1;
+    return vst3::addReference(mReferences);
 }
 
 uint32 Vst3AttributeList::release() {
-    uint32 left = mReferences.fetch_sub(1, std::memory_order_acq_rel) - 1;
-    if (left == 0)
-        delete this;
-    return left;
+    return vst3::releaseReference(this, mReferences);
 }
 
 Vst3AttributeList::Value const* Vst3AttributeList::find(Vst::AttrID id) const {
@@ -137,24 +128,15 @@ Vst3Message::~Vst3Message() {
 }
 
 tresult Vst3Message::queryInterface(TUID const iid, void** object) {
-    if (FUnknown_iid.equals(iid) || Vst::IMessage_iid.equals(iid)) {
-        addRef();
-        *object = static_cast<Vst::IMessage*>(this);
-        return kResultOk;
-    }
-    *object = nullptr;
-    return kNoInterface;
+    return vst3::queryOwnInterface<Vst::IMessage>(this, Vst::IMessage_iid, iid, object);
 }
 
 uint32 Vst3Message::addRef() {
-    return mReferences.fetch_add(1, std::memory_order_relaxed) + 1;
+    return vst3::addReference(mReferences);
 }
 
 uint32 Vst3Message::release() {
-    uint32 left = mReferences.fetch_sub(1, std::memory_order_acq_rel) - 1;
-    if (left == 0)
-        delete this;
-    return left;
+    return vst3::releaseReference(this, mReferences);
 }
 
 void Vst3Message::setMessageID(FIDString id) {

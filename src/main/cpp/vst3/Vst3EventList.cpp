@@ -1,28 +1,19 @@
 #include "src/main/cpp/vst3/Vst3EventList.h"
 
-#include "src/main/cpp/vst3/Vst3InterfaceIds.h"
+#include "src/main/cpp/vst3/Vst3References.h"
 
 using namespace Steinberg;
 
 tresult Vst3EventList::queryInterface(TUID const iid, void** object) {
-    if (FUnknown_iid.equals(iid) || Vst::IEventList_iid.equals(iid)) {
-        addRef();
-        *object = static_cast<Vst::IEventList*>(this);
-        return kResultOk;
-    }
-    *object = nullptr;
-    return kNoInterface;
+    return vst3::queryOwnInterface<Vst::IEventList>(this, Vst::IEventList_iid, iid, object);
 }
 
 uint32 Vst3EventList::addRef() {
-    return mReferences.fetch_add(1, std::memory_order_relaxed) + 1;
+    return vst3::addReference(mReferences);
 }
 
 uint32 Vst3EventList::release() {
-    uint32 left = mReferences.fetch_sub(1, std::memory_order_acq_rel) - 1;
-    if (left == 0)
-        delete this;
-    return left;
+    return vst3::releaseReference(this, mReferences);
 }
 
 tresult Vst3EventList::getEvent(int32 index, Vst::Event& e) {

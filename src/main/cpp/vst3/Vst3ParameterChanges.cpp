@@ -2,7 +2,7 @@
 
 #include "base/core/ConcurrentQueue.h"
 #include "base/core/ProcessStart.h"
-#include "src/main/cpp/vst3/Vst3InterfaceIds.h"
+#include "src/main/cpp/vst3/Vst3References.h"
 
 #include <cstdlib>
 #include <new>
@@ -71,17 +71,11 @@ QueuePool QUEUE_POOL QUENDA_AT_PROCESS_START_AFTER(9, 10);
 } // namespace
 
 tresult Vst3ParamValueQueue::queryInterface(TUID const iid, void** object) {
-    if (FUnknown_iid.equals(iid) || Vst::IParamValueQueue_iid.equals(iid)) {
-        addRef();
-        *object = static_cast<Vst::IParamValueQueue*>(this);
-        return kResultOk;
-    }
-    *object = nullptr;
-    return kNoInterface;
+    return vst3::queryOwnInterface<Vst::IParamValueQueue>(this, Vst::IParamValueQueue_iid, iid, object);
 }
 
 uint32 Vst3ParamValueQueue::addRef() {
-    return mReferences.fetch_add(1, std::memory_order_relaxed) + 1;
+    return vst3::addReference(mReferences);
 }
 
 uint32 Vst3ParamValueQueue::release() {
@@ -114,24 +108,15 @@ Vst3ParameterChanges::~Vst3ParameterChanges() {
 }
 
 tresult Vst3ParameterChanges::queryInterface(TUID const iid, void** object) {
-    if (FUnknown_iid.equals(iid) || Vst::IParameterChanges_iid.equals(iid)) {
-        addRef();
-        *object = static_cast<Vst::IParameterChanges*>(this);
-        return kResultOk;
-    }
-    *object = nullptr;
-    return kNoInterface;
+    return vst3::queryOwnInterface<Vst::IParameterChanges>(this, Vst::IParameterChanges_iid, iid, object);
 }
 
 uint32 Vst3ParameterChanges::addRef() {
-    return mReferences.fetch_add(1, std::memory_order_relaxed) + 1;
+    return vst3::addReference(mReferences);
 }
 
 uint32 Vst3ParameterChanges::release() {
-    uint32 left = mReferences.fetch_sub(1, std::memory_order_acq_rel) - 1;
-    if (left == 0)
-        delete this;
-    return left;
+    return vst3::releaseReference(this, mReferences);
 }
 
 Vst::IParamValueQueue* Vst3ParameterChanges::getParameterData(int32 index) {
