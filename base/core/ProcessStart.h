@@ -32,10 +32,11 @@
 //   7  serialisation options: built inside step 6, after VoidType, as their place in that order asks
 //   8  the client registry (pindra/client/Client.cpp)
 //   9  plug-in hosting, first part: the pipe prefix (src/main/cpp/plugin/RemotePluginHostProxy.cpp), the
-//      VST 3 parameter-value free list, then the VST 2 and VST 3 plug-in API singletons (offsets 2, 3,
-//      src/main/cpp/vst2/, vst3/) and the empty holder of
-//      the plug-in audio memory (4, src/main/cpp/plugin/); the VST 3 interface identifiers are
-//      constant-initialised
+//      VST 3 parameter-value free list of queue nodes (offset 1, src/main/cpp/vst3/Vst3ParameterChanges.cpp),
+//      then the VST 2 and VST 3 plug-in API singletons (offsets 2, 3, src/main/cpp/vst2/, vst3/) and the
+//      empty holder of the plug-in audio memory (4, src/main/cpp/plugin/); the VST 3 interface identifiers
+//      are constant-initialised, so they hold their values before the first step in every program that
+//      links the plug-in host
 //  10  file mapping's page mask
 //  11  MIDI devices: the ALSA raw MIDI interface, the dummy port names with their spin mutex (offset 1),
 //      the input dispatcher's spin mutex (2) (src/main/cpp/midiserver/)
