@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 
 namespace mvr::core {
 
@@ -70,8 +69,7 @@ void AbstractIntegerValueAtomNode::setIntegerValue(int32_t value, Source source)
     if (!automationInControl || (getFlags() & (MANUAL_OVERRIDE | WRITING_AUTOMATION)) != 0) {
         mFinalAbsoluteValue = value;
         if (!isProcessing())
-            if (void* record = getSharedMemoryValueLocation(sizeof(int32_t)))
-                std::memcpy(record, &value, sizeof(int32_t));
+            writeReadoutWord(value);
     }
     if (candidate)
         reportToRecorder(plays ? TrackRecorderNode::AUTOMATED_VALUE_CHANGE : TrackRecorderNode::VALUE_CHANGE,
@@ -139,12 +137,7 @@ void AbstractIntegerValueAtomNode::processf(engine::Context const* context) {
     } else {
         addEventToOutput(0, mFinalAbsoluteValue);
     }
-    if (void* record = getSharedMemoryValueLocation(sizeof(int32_t)))
-        std::memcpy(record, &mLastOutput, sizeof(int32_t));
-    setFlag(FIRST_BLOCK_PENDING, false);
-    bool const wrote = mEvents.getEventBuffer()->getCount() > before;
-    if (!modulated && getSequencerChain() == nullptr && !wrote && getParentProcessable() != nullptr)
-        goToSleep();
+    endSteppedChunk(mLastOutput, modulated, mEvents.getEventBuffer()->getCount() > before);
 }
 
 } // namespace mvr::core

@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 
 namespace mvr::core {
 
@@ -69,10 +68,8 @@ void BooleanValueAtomNode::setBooleanValue(bool value, Source source) {
     bool const automationInControl = plays && source != INITIAL_VALUE;
     if (!automationInControl || (getFlags() & (MANUAL_OVERRIDE | WRITING_AUTOMATION)) != 0) {
         mDocumentValue = value;
-        int32_t const word = value ? 1 : 0;
         if (!isProcessing())
-            if (void* record = getSharedMemoryValueLocation(sizeof(int32_t)))
-                std::memcpy(record, &word, sizeof(int32_t));
+            writeReadoutWord(value ? 1 : 0);
     }
     if (candidate)
         reportToRecorder(plays ? TrackRecorderNode::AUTOMATED_VALUE_CHANGE : TrackRecorderNode::VALUE_CHANGE,
@@ -122,13 +119,7 @@ void BooleanValueAtomNode::processf(engine::Context const* context) {
     } else {
         addEventToOutput(0, mDocumentValue);
     }
-    int32_t const word = mLastOutput ? 1 : 0;
-    if (void* record = getSharedMemoryValueLocation(sizeof(int32_t)))
-        std::memcpy(record, &word, sizeof(int32_t));
-    setFlag(FIRST_BLOCK_PENDING, false);
-    bool const wrote = mEvents.getEventBuffer()->getCount() > before;
-    if (!modulated && getSequencerChain() == nullptr && !wrote && getParentProcessable() != nullptr)
-        goToSleep();
+    endSteppedChunk(mLastOutput ? 1 : 0, modulated, mEvents.getEventBuffer()->getCount() > before);
 }
 
 } // namespace mvr::core

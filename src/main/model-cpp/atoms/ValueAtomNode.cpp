@@ -12,6 +12,8 @@
 #include "src/main/model-cpp/sequencer/AutomationLaneSequencerChainBase.h"
 #include "src/main/model-cpp/track/TrackNodes.h"
 
+#include <cstring>
+
 namespace mvr::core {
 
 void ValueAtomNode::attachSequencerChain(AutomationLaneSequencerChainBase* chain) {
@@ -148,6 +150,18 @@ void ValueAtomNode::wakeFromSleep() {
         return;
     setDisabled(false);
     reconfigureAndNotifyParent();
+}
+
+void ValueAtomNode::writeReadoutWord(int32_t word) const {
+    if (void* record = getSharedMemoryValueLocation(sizeof(int32_t)))
+        std::memcpy(record, &word, sizeof(int32_t));
+}
+
+void ValueAtomNode::endSteppedChunk(int32_t output, bool modulated, bool wroteEvents) {
+    writeReadoutWord(output);
+    setFlag(FIRST_BLOCK_PENDING, false);
+    if (!modulated && getSequencerChain() == nullptr && !wroteEvents && getParentProcessable() != nullptr)
+        goToSleep();
 }
 
 void ValueAtomNode::goToSleep() {

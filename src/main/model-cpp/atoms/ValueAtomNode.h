@@ -109,6 +109,11 @@ public:
     // the sum is constant, else once per sample at its time. Audio thread.
     template <typename Emit>
     void forEachModulationStep(engine::AudioBuffer& sum, unsigned frames, Emit const& emit) const;
+    // A stepped value's readout: the output as an int32 in the helper's record (nothing without a helper).
+    void writeReadoutWord(int32_t word) const;
+    // The end of a stepped value node's chunk: the output as an int32 into the readout, the first block
+    // done, and sleep when nothing (modulation, a chain, a new event) can move the output. Audio thread.
+    void endSteppedChunk(int32_t output, bool modulated, bool wroteEvents);
 
 protected:
     // Forget the value last reported to the model.
