@@ -19,6 +19,7 @@
 #include "pindra/json_io/JSONSerializationFormat.h"
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/cpp/core/PortList.h"
+#include "src/main/cpp/core/TypedDelay.h"
 #include "src/main/cpp/test/EngineTestSupport.h"
 #include "src/main/cpp/test/ProcessorTestSupport.h"
 #include "src/main/model-cpp/atoms/oscillator/LfoAtom.h"
@@ -477,4 +478,52 @@ TEST_F(OscillatorAtoms, AMultiphaseLfoWithoutOffsetHoldsItsSampleAndHoldValue) {
     }
     for (float value : seen)
         ASSERT_NEAR(value, seen.front(), 1e-6);
+}
+
+// Synced and playing, the phase is the delayed beat position times the rate (cycles per quarter note);
+// stopped, it runs on at the tempo; a rate of 0 while playing keeps it where it is.
+TEST_F(OscillatorAtoms, ASyncedLfoFollowsTheDelayedBeatWhilePlayingAndTheTempoWhenStopped) {
+    constexpr int RING = 256;
+    engine::TypedDelay<char> playing(RING);
+    engine::TypedDelay<engine::BeatTime> beats(RING);
+    for (int k = 0; k < 200; ++k) {
+        playing.write(1);
+        beats.write(engine::BeatTime(k) << 26); // 1/64 quarter note per entry
+    }
+    std::vector<double> tempos(BLOCK + 1, 120.0);
+    context.setDelayedBufferPointers(&beats, nullptr, nullptr, &playing, nullptr);
+    context.setTempoArray(tempos.data());
+
+    auto atom = modeltest::withDefaults<LfoAtom>(LfoAtomClass::getInstance());
+    auto lfo = madeFor<LfoAtomProcessor>(atom.get(), engine::portList(MONO, INT_PARAMETER, EVENTS, INT_PARAMETER),
+                                         engine::portList(MONO));
+    AudioSource rate(BLOCK, 1);
+    rate.setConstant(1.0f);
+    EventSource<engine::IntEvent> shape(INT_PARAMETER), sync(INT_PARAMETER);
+    engine::IntEvent on;
+    on.value = 1;
+    sync.add(on);
+    lfo->connectInport(0, rate.port());
+    lfo->connectInport(1, shape.port());
+    lfo->connectInport(3, sync.port());
+
+    // Frame 0 reads 63 entries back without a delay (entry 136: 2.125 quarters), 73 with 10 (1.96875).
+    lfo->process(&context);
+    EXPECT_DOUBLE_EQ(lfo->getPhase(), 0.125);
+    std::unique_ptr<engine::Arguments> delay(engine::Arguments::createWithInt(10));
+    lfo->onMessage(LfoAtomProcessor::MESSAGE_SET_ALIGNMENT_DELAY, delay.get());
+    EXPECT_EQ(lfo->getAlignmentDelay(), 10);
+    lfo->process(&context);
+    EXPECT_DOUBLE_EQ(lfo->getPhase(), 0.96875);
+
+    rate.setConstant(0.0f);
+    lfo->process(&context);
+    EXPECT_DOUBLE_EQ(lfo->getPhase(), 0.96875);
+
+    rate.setConstant(1.0f);
+    for (int k = 0; k < RING; ++k)
+        playing.write(0);
+    lfo->process(&context);
+    EXPECT_NEAR(lfo->getPhase(), 0.96875 + 64.0 / 48000 * 120 / 60, 1e-12);
+    context.setDelayedBufferPointers(nullptr, nullptr, nullptr, nullptr, nullptr);
 }
