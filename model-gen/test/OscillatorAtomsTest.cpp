@@ -22,6 +22,7 @@
 #include "src/main/cpp/core/TypedDelay.h"
 #include "src/main/cpp/test/EngineTestSupport.h"
 #include "src/main/cpp/test/ProcessorTestSupport.h"
+#include "src/main/model-cpp/atoms/oscillator/ClassicOscillator.h"
 #include "src/main/model-cpp/atoms/oscillator/LfoAtom.h"
 #include "src/main/model-cpp/atoms/oscillator/MultiphaseLfoAtom.h"
 #include "src/main/model-cpp/atoms/oscillator/OscillatorProcessors.h"
@@ -256,7 +257,8 @@ TEST(OscillatorAtomCreators, EachAtomNamesItsProcessorAndTheUnbuiltOnesNone) {
     EXPECT_EQ(creatorOf(TriangleLfoAtom()), engine::processorCreator<TriangleLfoProcessor>().getSingleton());
     EXPECT_EQ(creatorOf(PhasemodOscillatorAtom()), nullptr);
     EXPECT_EQ(creatorOf(PhasemodOscillatorBankAtom()), nullptr);
-    EXPECT_EQ(creatorOf(SurgeClassicOscillatorAtom()), nullptr);
+    EXPECT_EQ(creatorOf(SurgeClassicOscillatorAtom()),
+              engine::processorCreator<SurgeClassicOscillatorAtomProcessor>().getSingleton());
     EXPECT_EQ(creatorOf(SineResonatorAtom()), nullptr);
 }
 
@@ -526,4 +528,112 @@ TEST_F(OscillatorAtoms, ASyncedLfoFollowsTheDelayedBeatWhilePlayingAndTheTempoWh
     lfo->process(&context);
     EXPECT_NEAR(lfo->getPhase(), 0.96875 + 64.0 / 48000 * 120 / 60, 1e-12);
     context.setDelayedBufferPointers(nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+// --- Classic oscillator ---
+
+namespace {
+
+constexpr engine::PortType STEREO = 1;
+
+// A classic oscillator with its nine inputs fed by the test: audio inputs 0-6 as constants, the voice count
+// and the retrigger events.
+struct ClassicRig {
+    std::unique_ptr<SurgeClassicOscillatorAtomProcessor> processor;
+    std::vector<std::unique_ptr<AudioSource>> audio;
+    EventSource<engine::IntEvent> voices{INT_PARAMETER};
+    EventSource<engine::Event, false> retrigger{EVENTS};
+
+    explicit ClassicRig(std::vector<float> const& values, int voiceCount = 1) {
+        engine::PortList in(9);
+        for (size_t i = 0; i < 7; ++i)
+            in[i] = MONO;
+        in[7] = INT_PARAMETER;
+        in[8] = EVENTS;
+        engine::ProcessorSpecification spec(engine::processorCreator<SurgeClassicOscillatorAtomProcessor>(),
+                                            std::move(in), engine::portList(STEREO), 0);
+        processor.reset(
+            static_cast<SurgeClassicOscillatorAtomProcessor*>(spec.createInstance(engine::ProcessorEnvironment())));
+        processor->configureProcessFunc();
+        for (unsigned i = 0; i < 7; ++i) {
+            audio.push_back(std::make_unique<AudioSource>(BLOCK, 1));
+            audio.back()->setConstant(values[i]);
+            processor->connectInport(i, audio.back()->port());
+        }
+        engine::IntEvent count;
+        count.value = voiceCount;
+        voices.add(count);
+        processor->connectInport(7, voices.port());
+        processor->connectInport(8, retrigger.port());
+    }
+    // One chunk; the stereo frames it wrote.
+    std::vector<float> run(engine::Context const& context) {
+        processor->process(&context);
+        float const* data = audioOf(processor.get())->data();
+        std::vector<float> frames(data, data + 2 * context.getLen());
+        voices.nextChunk();
+        retrigger.nextChunk();
+        return frames;
+    }
+};
+
+// pitch, shape, pulse width, sub pulse width, sub level, sync, unison detune
+std::vector<float> const SAW{60, 1, 0.5f, 0.5f, 0, 0, 0.1f};
+
+} // namespace
+
+TEST_F(OscillatorAtoms, TheClassicOscillatorsChannelsAndVoices) {
+    std::srand(11);
+    ClassicRig one(SAW);
+    std::vector<float> frames;
+    for (int chunk = 0; chunk < 4; ++chunk)
+        frames = one.run(context);
+    float peak = 0;
+    for (unsigned i = 0; i < BLOCK; ++i) {
+        ASSERT_EQ(frames[2 * i], frames[2 * i + 1]) << i;
+        peak = std::max(peak, std::fabs(frames[2 * i]));
+    }
+    EXPECT_GT(peak, 0.05f);
+    EXPECT_LT(peak, 4.0f);
+
+    ClassicRig two(SAW, 2);
+    bool differ = false;
+    for (int chunk = 0; chunk < 4; ++chunk)
+        frames = two.run(context);
+    for (unsigned i = 0; i < BLOCK; ++i)
+        differ = differ || frames[2 * i] != frames[2 * i + 1];
+    EXPECT_TRUE(differ); // no voice of an even count sits in the centre
+    EXPECT_EQ(two.processor->getOscillator().getNumVoices(), 2);
+    ClassicRig many(SAW, 40);
+    many.run(context);
+    EXPECT_EQ(many.processor->getOscillator().getNumVoices(), 16);
+}
+
+// Renders that must come out the same: a pitch clamped at 148, a constant sync of 0 and none, one
+// retrigger at frame 0 and two (which also make the random start phases irrelevant).
+TEST_F(OscillatorAtoms, TheClassicOscillatorsClampsSyncAndRetriggers) {
+    auto render = [&](unsigned seed, std::vector<float> values, bool syncConnected, int retriggers,
+                      float laterPitch = 0) {
+        std::srand(seed);
+        ClassicRig rig(values);
+        if (!syncConnected)
+            rig.processor->disconnect(5);
+        for (int k = 0; k < retriggers; ++k)
+            rig.retrigger.add(engine::Event{});
+        std::vector<float> all;
+        for (int chunk = 0; chunk < 3; ++chunk) {
+            if (chunk == 1 && laterPitch != 0)
+                rig.audio[0]->setConstant(laterPitch);
+            std::vector<float> frames = rig.run(context);
+            all.insert(all.end(), frames.begin(), frames.end());
+        }
+        return all;
+    };
+    // Pitches are clamped where a piece is rendered (the first chunk's start sets the leak from its own).
+    EXPECT_EQ(render(5, SAW, true, 0, 148), render(5, SAW, true, 0, 200));
+    EXPECT_EQ(render(5, SAW, true, 0), render(5, SAW, false, 0));
+    std::vector<float> const once = render(1, SAW, true, 1);
+    EXPECT_EQ(once, render(2, SAW, true, 1));
+    EXPECT_EQ(once, render(3, SAW, true, 2));
+    EXPECT_NE(render(1, SAW, true, 0), render(2, SAW, true, 0));
 }

@@ -1,4 +1,4 @@
-// The stereo band-limited classic oscillator; its processor is not built yet, so it makes none. Object-manager thread
+// The stereo band-limited classic oscillator; one processor per voice. Object-manager thread only.
 // only.
 #pragma once
 
