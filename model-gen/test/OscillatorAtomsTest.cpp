@@ -20,6 +20,7 @@
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/cpp/core/PortList.h"
 #include "src/main/cpp/core/TypedDelay.h"
+#include "src/main/cpp/test/DspTestSupport.h"
 #include "src/main/cpp/test/EngineTestSupport.h"
 #include "src/main/cpp/test/ProcessorTestSupport.h"
 #include "src/main/model-cpp/atoms/oscillator/ClassicOscillator.h"
@@ -636,4 +637,48 @@ TEST_F(OscillatorAtoms, TheClassicOscillatorsClampsSyncAndRetriggers) {
     EXPECT_EQ(once, render(2, SAW, true, 1));
     EXPECT_EQ(once, render(3, SAW, true, 2));
     EXPECT_NE(render(1, SAW, true, 0), render(2, SAW, true, 0));
+}
+
+// A 5 kHz saw at 48 kHz: numpy's spectrum (Hann window) of the left channel, its strongest component away
+// from the four harmonics below Nyquist, relative to the fundamental, anywhere and below 16 kHz.
+TEST_F(OscillatorAtoms, TheClassicSawKeepsItsAliasedPartialsLow) {
+    constexpr unsigned CHUNKS = 160;
+    std::srand(1);
+    std::vector<float> values = SAW;
+    values[0] = float(69 + 12 * std::log2(5000.0 / 440.0));
+    values[2] = 0; // a pulse width of 0.5 would make two saws, an octave up
+    ClassicRig rig(values);
+    std::vector<float> left;
+    for (unsigned chunk = 0; chunk < CHUNKS; ++chunk) {
+        std::vector<float> frames = rig.run(context);
+        for (unsigned i = 0; i < BLOCK; ++i)
+            left.push_back(frames[2 * i]);
+    }
+    left.erase(left.begin(), left.begin() + 1024); // the start's transient
+    TemporaryDirectory directory;
+    ASSERT_TRUE(directory.valid());
+    writeRaw(directory.file("saw.f32"), left);
+    std::string const script = "import numpy as np\n"
+                               "x = np.fromfile('" +
+                               directory.file("saw.f32") +
+                               "', dtype=np.float32).astype(np.float64)\n"
+                               "x -= x.mean()\n"
+                               "s = np.abs(np.fft.rfft(x * np.hanning(len(x))))\n"
+                               "f = np.fft.rfftfreq(len(x), 1 / 48000.0)\n"
+                               "near = np.zeros(len(f), bool)\n"
+                               "for h in (5000, 10000, 15000, 20000):\n"
+                               "    near |= np.abs(f - h) < 150\n"
+                               "near |= f < 150\n"
+                               "fundamental = s[np.abs(f - 5000) < 150].max()\n"
+                               "worst = 20 * np.log10(s[~near].max() / fundamental)\n"
+                               "low = 20 * np.log10(s[~near & (f < 16000)].max() / fundamental)\n"
+                               "np.array([worst, f[~near][np.argmax(s[~near])], low]).tofile('" +
+                               directory.file("worst.f64") + "')\n";
+    writeRaw(directory.file("script.py"), std::vector<char>(script.begin(), script.end()));
+    ASSERT_EQ(run(std::string(debianPython()) + " " + directory.file("script.py")), 0);
+    std::vector<double> worst = readRaw<double>(directory.file("worst.f64"));
+    ASSERT_EQ(worst.size(), 3u);
+    // The fifth partial folds to 23 kHz, inside the short kernel's transition band: about -25 dB there.
+    EXPECT_LT(worst[0], -20.0) << worst[0] << " dB at " << worst[1] << " Hz";
+    EXPECT_LT(worst[2], -40.0) << worst[2] << " dB below 16 kHz";
 }
