@@ -12,6 +12,7 @@
 #include "model-gen/mavro_common_atoms/SineResonatorAtomClass.h"
 #include "model-gen/mavro_common_atoms/SurgeClassicOscillatorAtomClass.h"
 #include "model-gen/mavro_common_atoms/TriangleLfoAtomClass.h"
+#include "model-gen/test/AtomTestSupport.h"
 #include "model-gen/test/ComponentTestSupport.h"
 #include "model-gen/test/MessageRecordingNode.h"
 #include "model-gen/test/ModelTestSupport.h"
@@ -49,6 +50,9 @@ namespace {
 
 using namespace engine::test;
 using namespace mvr::common_atoms;
+using atomtest::atomWith;
+using atomtest::madeFor;
+using atomtest::memberIds;
 using base::core::SmartPtr;
 using pindra::core::ClassDefinition;
 
@@ -56,19 +60,6 @@ constexpr unsigned BLOCK = 64;
 constexpr engine::PortType MONO = 0;
 constexpr engine::PortType INT_PARAMETER = 24;
 constexpr engine::PortType EVENTS = 8;
-
-std::vector<int32_t> memberIds(ClassDefinition const* definition) {
-    std::vector<int32_t> ids;
-    for (auto const& member : definition->getMemberDefinitions())
-        ids.push_back(member->getId());
-    return ids;
-}
-
-std::vector<int32_t> atomWith(std::vector<int32_t> const& own) {
-    std::vector<int32_t> ids{14, 228, 229, 6194, 607, 608};
-    ids.insert(ids.end(), own.begin(), own.end());
-    return ids;
-}
 
 // The member ids the object's JSON carries at its own level, in the order written.
 std::vector<int32_t> writtenIds(pindra::core::ModelObject const* object, pindra::core::WriteOptions* options) {
@@ -82,39 +73,10 @@ std::vector<int32_t> writtenIds(pindra::core::ModelObject const* object, pindra:
     return ids;
 }
 
-template <typename P>
-std::unique_ptr<P> madeFor(mvr::core::Component* atom, engine::PortList in, engine::PortList out) {
-    engine::ProcessorSpecification spec(engine::processorCreator<P>(), std::move(in), std::move(out), 0);
-    spec.setComponent(atom);
-    std::unique_ptr<P> p(static_cast<P*>(spec.createInstance(engine::ProcessorEnvironment())));
-    p->configureProcessFunc();
-    return p;
-}
-
-class OscillatorAtoms : public componenttest::NodeChangeFixture {
+class OscillatorAtoms : public atomtest::AtomNodeFixture {
 protected:
     TestEngine engine{BLOCK};
     engine::Context context = makeContext(BLOCK);
-
-    template <typename A>
-    SmartPtr<componenttest::Recorded<A>> recorded() {
-        SmartPtr<componenttest::Recorded<A>> atom(new componenttest::Recorded<A>);
-        atom->afterAllocation();
-        for (auto* property : atom->getDefinition()->getPropertyDefinitions())
-            property->initWithDefaultInitialValue(atom.get());
-        return atom;
-    }
-
-    std::unique_ptr<mvr::core::EngineObjectNode> nodeOf(mvr::core::Atom* atom) {
-        std::unique_ptr<mvr::core::EngineObjectNode> node;
-        change([&] { node.reset(atom->createEngineObjectNodeHierarchy()); });
-        return node;
-    }
-
-    void finish(std::unique_ptr<mvr::core::EngineObjectNode>& node) {
-        node.reset();
-        idle();
-    }
 };
 
 } // namespace
