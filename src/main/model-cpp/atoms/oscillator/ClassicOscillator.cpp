@@ -3,6 +3,7 @@
 #include "src/main/cpp/core/Context.h"
 #include "src/main/cpp/dsp/AudioBuffer.h"
 #include "src/main/model-cpp/atoms/OscillatorTables.h"
+#include "src/main/model-cpp/atoms/oscillator/OscillatorProcessors.h"
 
 #include <xmmintrin.h>
 
@@ -21,12 +22,6 @@ float tableLookup(float const* table, float x) {
     float const f = a - float(e);
     int const k = std::min(e, OSC_PITCH_ENTRIES - 2);
     return (1 - f) * table[k & (OSC_PITCH_ENTRIES - 1)] + f * table[(k + 1) & (OSC_PITCH_ENTRIES - 1)];
-}
-
-float input(engine::AudioBuffer const* buffer, unsigned frame) {
-    if (buffer == nullptr)
-        return 0;
-    return buffer->data()[buffer->isCompressed() ? 0 : frame * buffer->getChannels()];
 }
 
 // Off only for a missing input or a constant whose values are all 0.
@@ -174,8 +169,8 @@ void osc_super::convolute(int voice, bool syncOn, float sync, unsigned firstFram
     int const state = mState[voice];
     unsigned const u = t >> 20;
     unsigned const frame = firstFrame + u;
-    float const v = std::clamp(input(mShape, frame), -1.0f, 1.0f);
-    float const w = std::clamp(input(mSubLevel, frame), -1.0f, 1.0f);
+    float const v = std::clamp(sampleAt(mShape, frame), -1.0f, 1.0f);
+    float const w = std::clamp(sampleAt(mSubLevel, frame), -1.0f, 1.0f);
     float const H = 1 - w;
     float const J = 1 + v;
     float const M = -H * J;
@@ -187,8 +182,8 @@ void osc_super::convolute(int voice, bool syncOn, float sync, unsigned firstFram
     float h;
     switch (state) {
     case 0: {
-        P = std::clamp(input(mPulseWidth, frame), 0.001f, 0.999f);
-        Q = 2 * std::clamp(input(mSubPulseWidth, frame), 0.001f, 0.999f);
+        P = std::clamp(sampleAt(mPulseWidth, frame), 0.001f, 0.999f);
+        Q = 2 * std::clamp(sampleAt(mSubPulseWidth, frame), 0.001f, 0.999f);
         float const L0 = 0.5f * w * (2 - Q) + (v * (P - 1) + 0.5f * J) * H;
         h = L0 - mLevel[voice];
         mLevel[voice] = L0 + M * Q * P;
@@ -246,7 +241,7 @@ void osc_super::processBlock(float pitch, unsigned m, float* out, unsigned first
     mLastPitch = pitch;
     mPeriod = std::max(1.0f, oscPitchInv(pitch) * (0.12231219559907913f * mSampleRate));
     mPhaseStep = 1 / mPeriod;
-    float const sync = input(mSync, 0);
+    float const sync = sampleAt(mSync, 0);
     convoluteRange(0, m, mPhaseStep, sync, firstFrame);
     float const elapsed = float(m) * mPhaseStep;
     for (int i = 0; i < mVoices; ++i) {
@@ -308,11 +303,11 @@ void SurgeClassicOscillatorAtomProcessor::processf(engine::Context const* contex
     mOscillator.setSubPW(getInputAudioBuffer(3));
     mOscillator.setSubLevel(getInputAudioBuffer(4));
     mOscillator.setSync(getInputAudioBuffer(5));
-    mOscillator.setUnisonDetune(input(getInputAudioBuffer(6), frames - 1));
+    mOscillator.setUnisonDetune(sampleAt(getInputAudioBuffer(6), frames - 1));
     mOscillator.setNumVoices(mVoices.isConnected() ? mVoices.getLastIntEvent(1) : 1);
     engine::AudioBuffer const* pitch = getInputAudioBuffer(0);
     if (mNeedsInit) {
-        mOscillator.init(input(pitch, 0));
+        mOscillator.init(sampleAt(pitch, 0));
         mNeedsInit = false;
     }
     engine::EventBufferBase const* events = mRetrigger.isConnected() ? mRetrigger.getEventBuffer() : nullptr;
@@ -327,7 +322,7 @@ void SurgeClassicOscillatorAtomProcessor::processf(engine::Context const* contex
     unsigned c = 0;
     while (c < frames) {
         unsigned const len = std::min(frames - c, PIECE);
-        float const p = input(pitch, c);
+        float const p = sampleAt(pitch, c);
         if (r < c + len) {
             if (r != c)
                 mOscillator.processBlock(p, r - c, samples + 2 * c, c);

@@ -4,6 +4,7 @@
 #include "src/main/cpp/core/Context.h"
 #include "src/main/cpp/core/TypedDelay.h"
 #include "src/main/cpp/dsp/AudioBuffer.h"
+#include "src/main/model-cpp/atoms/AtomInputs.h"
 #include "src/main/model-cpp/atoms/oscillator/LfoAtom.h"
 #include "src/main/model-cpp/atoms/oscillator/SineOscillatorAtom.h"
 
@@ -24,13 +25,6 @@ int wrap(int value, int modulus) {
     return r < 0 ? r + modulus : r;
 }
 
-// Sample i of channel 0 (the constant of a compressed buffer); fallback without a signal.
-float sampleAt(engine::AudioBuffer const* buffer, uint32_t i, float fallback = 0) {
-    if (buffer == nullptr)
-        return fallback;
-    return buffer->data()[buffer->isCompressed() ? 0 : i * buffer->getChannels()];
-}
-
 // One value into every channel of frame i.
 void writeFrame(engine::AudioBuffer& out, uint32_t i, float value) {
     uint32_t const channels = out.getChannels();
@@ -43,11 +37,6 @@ engine::AudioBuffer* outputBuffer(engine::Processor& processor, unsigned int ind
     auto* outport = dynamic_cast<engine::AudioOutport*>(processor.getOutport(index));
     engine::AudioBuffer* buffer = outport ? outport->getBuffer() : nullptr;
     return buffer != nullptr && buffer->getChannels() > 0 ? buffer : nullptr;
-}
-
-int32_t lastInt(engine::Processor& processor, unsigned int index, int32_t fallback) {
-    auto const* inport = dynamic_cast<engine::DiscreteParameterInport const*>(processor.getInport(index));
-    return inport != nullptr && inport->isConnected() ? inport->getLastIntEvent(fallback) : fallback;
 }
 
 } // namespace
@@ -158,7 +147,7 @@ void LfoAtomProcessor::processf(engine::Context const* context) {
     if (out == nullptr)
         return;
     uint32_t const frames = context->getLen();
-    int32_t const shape = lastInt(*this, 1, 0);
+    int32_t const shape = lastIntValue(*this, 1, 0);
     bool const sync = mSync.isConnected() && mSync.getLastIntEvent(0) != 0;
     bool const unlocked = mUnlocked.isConnected() && mUnlocked.getLastIntEvent(0) != 0;
     double const controlStep = CONTROL_PERIOD * context->getInvSampleRate();
@@ -238,7 +227,7 @@ MultiphaseLfoAtomProcessor::MultiphaseLfoAtomProcessor(engine::ProcessorSpecific
 void MultiphaseLfoAtomProcessor::processf(engine::Context const* context) {
     engine::AudioBuffer* out[2] = {outputBuffer(*this, 0), outputBuffer(*this, 1)};
     uint32_t const frames = context->getLen();
-    int32_t const shape = lastInt(*this, 1, 0);
+    int32_t const shape = lastIntValue(*this, 1, 0);
     engine::AudioBuffer const* rate = getInputAudioBuffer(0);
     engine::AudioBuffer const* offset = getInputAudioBuffer(2);
     for (engine::AudioBuffer* buffer : out)

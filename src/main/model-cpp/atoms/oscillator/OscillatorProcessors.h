@@ -4,6 +4,7 @@
 #pragma once
 
 #include "src/main/cpp/core/Processor.h"
+#include "src/main/cpp/dsp/AudioBuffer.h"
 #include "src/main/cpp/port/AudioInport.h"
 #include "src/main/cpp/port/AudioOutport.h"
 #include "src/main/cpp/port/EventInport.h"
@@ -11,6 +12,13 @@
 #include <cstdint>
 
 namespace mvr::common_atoms {
+
+// Sample i of channel 0 of an input (the constant of a compressed buffer); fallback without a signal.
+inline float sampleAt(engine::AudioBuffer const* buffer, uint32_t i, float fallback = 0) {
+    if (buffer == nullptr)
+        return fallback;
+    return buffer->data()[buffer->isCompressed() ? 0 : i * buffer->getChannels()];
+}
 
 // Random values for the sample-and-hold and cubic shapes: a ring of six values in [0, 1) and the three
 // cubic segments through them that are in reach of a segment offset of -1 to +1.
