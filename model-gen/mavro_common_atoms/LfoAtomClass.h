@@ -2,6 +2,8 @@
 #pragma once
 
 #include "model-gen/mavro_core/AtomClass.h"
+#include "pindra/core/BoolAttributeDefinition.h"
+#include "pindra/core/Int32AttributeDefinition.h"
 
 #include <cstdint>
 
@@ -9,6 +11,9 @@ namespace mvr::common_atoms {
 
 class LfoAtomClass : public mvr::core::AtomClass {
 public:
+    class BipolarAttributeDefinition;
+    class TransportTimeAlignmentDelayAttributeDefinition;
+
     LfoAtomClass();
     ~LfoAtomClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -18,9 +23,46 @@ public:
     bool hasDefaultConstructor() const override { return false; }
     pindra::core::ModelObject* allocate() const override;
     void initParentClass() override;
+    void addMembers() override;
+
+    virtual BipolarAttributeDefinition* createBipolarDefinition() const;
+    virtual TransportTimeAlignmentDelayAttributeDefinition* createTransportTimeAlignmentDelayDefinition() const;
+
+    BipolarAttributeDefinition* getBipolarAttributeDefinition() const { return mBipolar.get(); }
+    TransportTimeAlignmentDelayAttributeDefinition* getTransportTimeAlignmentDelayAttributeDefinition() const {
+        return mTransportTimeAlignmentDelay.get();
+    }
 
 protected:
     LfoAtomClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<BipolarAttributeDefinition> mBipolar;
+    base::core::SmartPtr<TransportTimeAlignmentDelayAttributeDefinition> mTransportTimeAlignmentDelay;
+};
+
+class LfoAtomClass::BipolarAttributeDefinition : public pindra::core::BoolAttributeDefinition {
+public:
+    BipolarAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool getBoolValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, bool value) const override;
+    void setBoolValue(pindra::core::ModelObject* object, bool value) const override;
+    void doSetValue(pindra::core::ModelObject* object, bool value) const override;
+};
+
+class LfoAtomClass::TransportTimeAlignmentDelayAttributeDefinition : public pindra::core::Int32AttributeDefinition {
+public:
+    TransportTimeAlignmentDelayAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    int32_t getInt32Value(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, int32_t value) const override;
+    void setInt32Value(pindra::core::ModelObject* object, int32_t value) const override;
+    void doSetValue(pindra::core::ModelObject* object, int32_t value) const override;
 };
 
 } // namespace mvr::common_atoms

@@ -2,6 +2,9 @@
 #pragma once
 
 #include "model-gen/mavro_core/AtomClass.h"
+#include "pindra/core/FloatArrayAttributeDefinition.h"
+#include "pindra/core/Int32AttributeDefinition.h"
+#include "pindra/core/StringAttributeDefinition.h"
 
 #include <cstdint>
 
@@ -9,6 +12,12 @@ namespace mvr::common_atoms {
 
 class PhasemodOscillatorBankAtomClass : public mvr::core::AtomClass {
 public:
+    class NumOperatorsAttributeDefinition;
+    class AdditionalInputsStringAttributeDefinition;
+    class NumAdditionalInputsAttributeDefinition;
+    class OperatorMatrixAttributeDefinition;
+    class PresetIdentifierAttributeDefinition;
+
     PhasemodOscillatorBankAtomClass();
     ~PhasemodOscillatorBankAtomClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -18,9 +27,100 @@ public:
     bool hasDefaultConstructor() const override { return false; }
     pindra::core::ModelObject* allocate() const override;
     void initParentClass() override;
+    void addMembers() override;
+
+    virtual NumOperatorsAttributeDefinition* createNumOperatorsDefinition() const;
+    virtual AdditionalInputsStringAttributeDefinition* createAdditionalInputsStringDefinition() const;
+    virtual NumAdditionalInputsAttributeDefinition* createNumAdditionalInputsDefinition() const;
+    virtual OperatorMatrixAttributeDefinition* createOperatorMatrixDefinition() const;
+    virtual PresetIdentifierAttributeDefinition* createPresetIdentifierDefinition() const;
+
+    NumOperatorsAttributeDefinition* getNumOperatorsAttributeDefinition() const { return mNumOperators.get(); }
+    AdditionalInputsStringAttributeDefinition* getAdditionalInputsStringAttributeDefinition() const {
+        return mAdditionalInputsString.get();
+    }
+    NumAdditionalInputsAttributeDefinition* getNumAdditionalInputsAttributeDefinition() const {
+        return mNumAdditionalInputs.get();
+    }
+    OperatorMatrixAttributeDefinition* getOperatorMatrixAttributeDefinition() const { return mOperatorMatrix.get(); }
+    PresetIdentifierAttributeDefinition* getPresetIdentifierAttributeDefinition() const {
+        return mPresetIdentifier.get();
+    }
 
 protected:
     PhasemodOscillatorBankAtomClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<NumOperatorsAttributeDefinition> mNumOperators;
+    base::core::SmartPtr<AdditionalInputsStringAttributeDefinition> mAdditionalInputsString;
+    base::core::SmartPtr<NumAdditionalInputsAttributeDefinition> mNumAdditionalInputs;
+    base::core::SmartPtr<OperatorMatrixAttributeDefinition> mOperatorMatrix;
+    base::core::SmartPtr<PresetIdentifierAttributeDefinition> mPresetIdentifier;
+};
+
+class PhasemodOscillatorBankAtomClass::NumOperatorsAttributeDefinition : public pindra::core::Int32AttributeDefinition {
+public:
+    NumOperatorsAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    int32_t getInt32Value(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, int32_t value) const override;
+    void setInt32Value(pindra::core::ModelObject* object, int32_t value) const override;
+    void doSetValue(pindra::core::ModelObject* object, int32_t value) const override;
+};
+
+class PhasemodOscillatorBankAtomClass::AdditionalInputsStringAttributeDefinition
+    : public pindra::core::StringAttributeDefinition {
+public:
+    AdditionalInputsStringAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    base::core::String getStringValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+    void moveInitValue(pindra::core::ModelObject* object, base::core::String&& value) const override;
+    void setStringValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+};
+
+class PhasemodOscillatorBankAtomClass::NumAdditionalInputsAttributeDefinition
+    : public pindra::core::Int32AttributeDefinition {
+public:
+    NumAdditionalInputsAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    int32_t getInt32Value(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, int32_t value) const override;
+    void setInt32Value(pindra::core::ModelObject* object, int32_t value) const override;
+    void doSetValue(pindra::core::ModelObject* object, int32_t value) const override;
+};
+
+class PhasemodOscillatorBankAtomClass::OperatorMatrixAttributeDefinition
+    : public pindra::core::FloatArrayAttributeDefinition {
+public:
+    OperatorMatrixAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    std::vector<float>* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void setFloatArrayValue(pindra::core::ModelObject* object, std::vector<float> const& value) const override;
+    void doSetFloatArrayValue(pindra::core::ModelObject* object, std::vector<float> const& value) const override;
+};
+
+class PhasemodOscillatorBankAtomClass::PresetIdentifierAttributeDefinition
+    : public pindra::core::StringAttributeDefinition {
+public:
+    PresetIdentifierAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    base::core::String getStringValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+    void moveInitValue(pindra::core::ModelObject* object, base::core::String&& value) const override;
+    void setStringValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
 };
 
 } // namespace mvr::common_atoms

@@ -33,6 +33,7 @@
 #include "model-gen/mavro_common_atoms/SubtractAtomClass.h"
 #include "model-gen/mavro_common_atoms/TanhAtomClass.h"
 #include "model-gen/mavro_common_atoms/XorAtomClass.h"
+#include "model-gen/test/AtomTestSupport.h"
 #include "model-gen/test/ComponentTestSupport.h"
 #include "model-gen/test/MessageRecordingNode.h"
 #include "model-gen/test/ModelTestSupport.h"
@@ -99,18 +100,13 @@ namespace {
 
 using namespace engine::test;
 using namespace mvr::common_atoms;
+using atomtest::atomWith;
+using atomtest::madeFor;
+using atomtest::memberIds;
 using base::core::SmartPtr;
 using pindra::core::ClassDefinition;
 
 constexpr unsigned BLOCK = 64;
-
-using modeltest::memberIds;
-
-std::vector<int32_t> atomWith(std::vector<int32_t> const& own) {
-    std::vector<int32_t> ids{14, 228, 229, 6194, 607, 608};
-    ids.insert(ids.end(), own.begin(), own.end());
-    return ids;
-}
 
 uint32_t bitsOf(float value) {
     uint32_t bits;
@@ -132,40 +128,10 @@ void setFrame(AudioSource& source, std::vector<float> const& frame) {
     b->afterWrite(true);
 }
 
-// A processor of class P for these ports, made for the atom (whose members it reads), function chosen.
-template <typename P>
-std::unique_ptr<P> madeFor(mvr::core::Component* atom, engine::PortList in, engine::PortList out) {
-    engine::ProcessorSpecification spec(engine::processorCreator<P>(), std::move(in), std::move(out), 0);
-    spec.setComponent(atom);
-    std::unique_ptr<P> p(static_cast<P*>(spec.createInstance(engine::ProcessorEnvironment())));
-    p->configureProcessFunc();
-    return p;
-}
-
-class MathAtoms : public componenttest::NodeChangeFixture {
+class MathAtoms : public atomtest::AtomNodeFixture {
 protected:
     TestEngine engine{BLOCK};
     engine::Context context = makeContext(BLOCK);
-
-    template <typename A>
-    SmartPtr<componenttest::Recorded<A>> recorded() {
-        SmartPtr<componenttest::Recorded<A>> atom(new componenttest::Recorded<A>);
-        atom->afterAllocation();
-        for (auto* property : atom->getDefinition()->getPropertyDefinitions())
-            property->initWithDefaultInitialValue(atom.get());
-        return atom;
-    }
-
-    std::unique_ptr<mvr::core::EngineObjectNode> nodeOf(mvr::core::Atom* atom) {
-        std::unique_ptr<mvr::core::EngineObjectNode> node;
-        change([&] { node.reset(atom->createEngineObjectNodeHierarchy()); });
-        return node;
-    }
-
-    void finish(std::unique_ptr<mvr::core::EngineObjectNode>& node) {
-        node.reset();
-        idle();
-    }
 };
 
 } // namespace

@@ -26,6 +26,9 @@ inline std::string describeMessage(unsigned int id, engine::Arguments const* arg
         case engine::Arguments::BOOL:
             text += arguments->getBool(size_t(i)) ? "true" : "false";
             break;
+        case engine::Arguments::FLOAT:
+            text += std::to_string(arguments->getFloat(size_t(i)));
+            break;
         case engine::Arguments::DOUBLE: {
             double d = arguments->getDouble(size_t(i));
             text += std::isnan(d) ? std::string("nan") : std::to_string(d);

@@ -1,0 +1,16 @@
+// A single phase-modulation sine; its processor is not built yet, so it makes none. Object-manager thread only.
+#pragma once
+
+#include "model-gen/mavro_common_atoms/PhasemodOscillatorAtomBase.h"
+
+namespace mvr::common_atoms {
+
+class PhasemodOscillatorAtom : public PhasemodOscillatorAtomBase {
+public:
+    PhasemodOscillatorAtom() = default;
+    ~PhasemodOscillatorAtom() override;
+
+    engine::ProcessorCreator getProcessorCreator() const override;
+};
+
+} // namespace mvr::common_atoms

@@ -1,0 +1,18 @@
+#include "src/main/model-cpp/atoms/oscillator/SineResonatorAtom.h"
+
+#include "src/main/cpp/core/Arguments.h"
+
+namespace mvr::common_atoms {
+
+SineResonatorAtom::~SineResonatorAtom() = default;
+
+engine::ProcessorCreator SineResonatorAtom::getProcessorCreator() const {
+    return engine::ProcessorCreator();
+}
+
+void SineResonatorAtom::doSetIsFreqExponentialPitch(bool exponential) {
+    SineResonatorAtomBase::doSetIsFreqExponentialPitch(exponential);
+    sendMessage(MESSAGE_IS_FREQ_EXPONENTIAL_PITCH, engine::Arguments::createWithBool(exponential));
+}
+
+} // namespace mvr::common_atoms
