@@ -44,7 +44,11 @@ std::vector<std::string> plainJavaCommand(std::string const& i, std::optional<in
 
 TEST(LauncherProgram, PreparesTheEnvironmentReExecutesOnceAndStartsJavaWithTheOptionsInOrder) {
     FakeInstall install;
-    ChildResult result = install.run("first", {"a.txt", "--open"}, {{"LD_LIBRARY_PATH", "/opt/old"}});
+    // The application runs while its splash window shows (the launcher's children end with it), so the
+    // fake application waits for the splash window's record.
+    ChildResult result =
+        install.run("first", {"a.txt", "--open"},
+                    {{"LD_LIBRARY_PATH", "/opt/old"}, {"HOLD_FILE", install.record("splash-first.args")}});
     ASSERT_TRUE(result.exitedWith(0)) << result.out << result.err;
     EXPECT_EQ(countOf(result.out, "Setting up environment variables for Quenda Studio\n"), 1) << result.out;
     EXPECT_EQ(countOf(result.out, "Environment variables setup for Quenda Studio\n"), 1) << result.out;
@@ -59,7 +63,6 @@ TEST(LauncherProgram, PreparesTheEnvironmentReExecutesOnceAndStartsJavaWithTheOp
     EXPECT_EQ(environment["VAMP_PATH"], i + "/lib/vamp-plugins");
     EXPECT_EQ(environment.count("HAS_SET_QUENDA_STUDIO_ENVIRONMENT"), 0u);
 
-    // The splash window runs on by itself (the application ends it), so its record may come later.
     ASSERT_TRUE(waitForFile(install.record("splash-first.args")));
     std::vector<std::string> splashArguments = splitLines(readWholeFile(install.record("splash-first.args")));
     EXPECT_THAT(splashArguments, ElementsAre(i + "/resources/splash-quenda-studio.png"));
@@ -96,7 +99,8 @@ TEST(LauncherProgram, UnsetLibraryPathGivesEmptyPluginHostPathAndATrailingColon)
 
 TEST(LauncherProgram, APreparedEnvironmentIsNotPreparedAgain) {
     FakeInstall install;
-    ChildResult result = install.run("prepared", {}, {{"HAS_SET_QUENDA_STUDIO_ENVIRONMENT", "yes"}, {"VAMP_PATH", "/v"}});
+    ChildResult result =
+        install.run("prepared", {}, {{"HAS_SET_QUENDA_STUDIO_ENVIRONMENT", "yes"}, {"VAMP_PATH", "/v"}});
     ASSERT_TRUE(result.exitedWith(0)) << result.out << result.err;
     EXPECT_THAT(result.out, Not(HasSubstr("Setting up environment variables")));
     auto environment = install.javaEnvironment("prepared");
@@ -108,7 +112,7 @@ TEST(LauncherProgram, SplashVariantOfTheUserDirectoryIsShownEvenWithoutItsImage)
     FakeInstall install;
     std::filesystem::create_directories(install.userDirectory());
     writeWholeFile(install.userDirectory() + "/.splash", "night\nignored\n");
-    ASSERT_TRUE(install.run("variant", {}).exitedWith(0));
+    ASSERT_TRUE(install.run("variant", {}, {{"HOLD_FILE", install.record("splash-variant.args")}}).exitedWith(0));
     ASSERT_TRUE(waitForFile(install.record("splash-variant.args")));
     EXPECT_THAT(splitLines(readWholeFile(install.record("splash-variant.args"))),
                 ElementsAre(install.install() + "/resources/splash-quenda-night.png"));
@@ -210,7 +214,8 @@ TEST(LauncherProgram, SecondStartForwardsAbsolutePathsInOrder) {
     ChildResult result = install.run("second", {"a.txt", "/x/b.txt"}, {}, directory);
     ASSERT_TRUE(result.exitedWith(0)) << result.out << result.err;
     EXPECT_EQ(server.received(), "open " + directory + "/a.txt\nopen /x/b.txt\n");
-    EXPECT_EQ(server.handshake(), std::string("\x69\x62\xE3\x44\x02\0\0\0\x0esimple-command\0\0\0\x0esimple-command", 41));
+    EXPECT_EQ(server.handshake(),
+              std::string("\x69\x62\xE3\x44\x02\0\0\0\x0esimple-command\0\0\0\x0esimple-command", 41));
     EXPECT_THAT(result.out, HasSubstr("Quenda Studio is already running - opening files\nOpening file \"" + directory +
                                       "/a.txt\"\n"));
     EXPECT_FALSE(std::filesystem::exists(install.record("java-second.args")));
