@@ -346,7 +346,7 @@ engine::PortList ports(std::vector<engine::PortType> const& types) {
     return list;
 }
 
-// Each processor has the ports of its specification (the compressor its own seven and two, its outputs as
+// Each processor has the ports it is made with (the compressor its own seven and two, its outputs as
 // wide as their listed types say) and the function its atom calls for.
 TEST_F(DynamicsAtomNodes, TheProcessorsHaveTheirPortsAndTheirFunctions) {
     struct Case {

@@ -225,8 +225,8 @@ FeedbackCompressorAtomProcessor::FeedbackCompressorAtomProcessor(engine::Process
     : FixedPortsProcessor(spec) {
     unsigned const frames = spec.actualBufferSize(env);
     for (unsigned i = 0; i < OUTPUTS; ++i) {
-        // An output the specification does not list, or lists with a type that is not audio, has no
-        // channels.
+        // An output the port list it is made with does not have, or has with a type that is not
+        // audio, has no channels.
         unsigned const channels = i < spec.numOutPorts() ? spec.outPorts().numChannels(i) : 0;
         mOutputs[i].allocate(frames, channels);
     }

@@ -18,7 +18,7 @@ class EngineSharedMemoryHelperNode;
 
 namespace mvr::common_atoms {
 
-// The ports its specification lists, in order; no process function.
+// The ports it is made with, in order; no process function.
 class DynamicsPortsProcessor : public engine::DynamicPortsProcessor {
 public:
     DynamicsPortsProcessor(engine::ProcessorSpecification const& spec, engine::ProcessorEnvironment const& env);
@@ -115,7 +115,7 @@ private:
 
 // Seven audio inputs (signal, threshold (linear), amount, two unused, attack and release time in seconds,
 // first sample) and two audio outputs (the signal times the squared gain, the gain), each output with the
-// channel count of its type in the specification. The gain follows the level after itself, towards
+// channel count of its type in the port list it is made with. The gain follows the level after itself, towards
 // amount x threshold / level + (1 - amount).
 class FeedbackCompressorAtomProcessor final : public engine::FixedPortsProcessor<FeedbackCompressorAtomProcessor> {
 public:

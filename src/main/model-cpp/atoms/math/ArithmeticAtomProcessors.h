@@ -326,7 +326,7 @@ public:
     using ThreeInputAtomProcessor::ThreeInputAtomProcessor;
 };
 
-// in0 + in1 x in2 + in3 x in4 + ...: the ports are those of the specification (1 + 2 x "multiplier_pairs"
+// in0 + in1 x in2 + in3 x in4 + ...: the ports are those it is made with (1 + 2 x "multiplier_pairs"
 // inputs); an even number of inputs leaves the last one without effect.
 class MultiplyAddProcessor final : public engine::DynamicPortsProcessor {
 public:

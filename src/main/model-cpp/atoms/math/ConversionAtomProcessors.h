@@ -1,7 +1,7 @@
 // The processors of the bend curve, key-to-frequency, int-to-audio and multiplexer atoms as far as their
-// making goes: their ports come from the specification, int-to-audio takes its factors and messages. Their
-// processing is not built yet: each leaves its outputs silent (as they are born). Made on the
-// object-manager thread; messages arrive on the audio thread.
+// making goes: their ports come from the port lists they are made with, int-to-audio takes its
+// factors and messages. Their processing is not built yet: each leaves its outputs silent (as they
+// are born). Made on the object-manager thread; messages arrive on the audio thread.
 #pragma once
 
 #include "src/main/cpp/core/Processor.h"
