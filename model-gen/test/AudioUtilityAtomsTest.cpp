@@ -32,6 +32,7 @@
 #include "src/main/cpp/test/DspTestSupport.h"
 #include "src/main/cpp/test/EngineTestSupport.h"
 #include "src/main/cpp/test/ProcessorTestSupport.h"
+#include "src/main/cpp/test/RealtimeAllocationHook.h"
 #include "src/main/model-cpp/atoms/audio-utility/AhdsrAtom.h"
 #include "src/main/model-cpp/atoms/audio-utility/AmpAndPanAtom.h"
 #include "src/main/model-cpp/atoms/audio-utility/AnalogAdsrAtom.h"
@@ -1055,4 +1056,69 @@ TEST_F(AudioUtilityAtoms, ThePanGainsAtTheCentreAndTheSides) {
         EXPECT_NEAR(out->data()[2 * 7], 0.5f * c.left, 1e-6) << c.pan;
         EXPECT_NEAR(out->data()[2 * 7 + 1], 0.5f * c.right, 1e-6) << c.pan;
     }
+}
+
+// --- Real time ---
+
+TEST_F(AudioUtilityAtoms, ProcessingAllocatesNothing) {
+    AudioSource stereo(BLOCK, 2), mono(BLOCK, 1), control(BLOCK, 1);
+    setFull(*stereo.port(), BLOCK, [](unsigned f, unsigned c) { return std::sin(0.01f * float(f + c)); });
+    setFull(*mono.port(), BLOCK, [](unsigned f, unsigned) { return std::cos(0.02f * float(f)); });
+    control.setConstant(0.4f);
+    std::vector<std::unique_ptr<engine::Processor>> processors;
+    auto add = [&](std::unique_ptr<engine::Processor> p, std::vector<engine::Outport const*> inputs) {
+        for (unsigned i = 0; i < inputs.size(); ++i)
+            p->connectInport(i, inputs[i]);
+        processors.push_back(std::move(p));
+    };
+    auto delayAtom = modeltest::withDefaults<AudioDelayAtom>(AudioDelayAtomClass::getInstance());
+    auto mixAtom = modeltest::withDefaults<MixAtom>(MixAtomClass::getInstance());
+    EventSource<engine::IntEvent> selector(INT_PARAMETER);
+    engine::IntEvent change;
+    change.time = 10 * 256;
+    change.value = 1;
+    selector.add(change);
+    add(madeFor<FrequencyShifterAtomProcessor>(nullptr, engine::portList(STEREO, MONO), engine::portList(STEREO)),
+        {stereo.port(), control.port()});
+    add(madeFor<FrequencyShifterAtomProcessor>(nullptr, engine::portList(MONO, MONO), engine::portList(MONO)),
+        {mono.port(), control.port()});
+    add(makeConfiguredProcessor<StereoWidthAtomProcessor>(engine::portList(STEREO, MONO), engine::portList(STEREO)),
+        {stereo.port(), control.port()});
+    add(makeConfiguredProcessor<NoiseProcessor>(engine::portList(), engine::portList(STEREO)), {});
+    add(makeConfiguredProcessor<InterleaveProcessor>(engine::portList(MONO, MONO), engine::portList(STEREO)),
+        {mono.port(), control.port()});
+    add(makeConfiguredProcessor<DeinterleaveProcessor>(engine::portList(STEREO), engine::portList(MONO, MONO)),
+        {stereo.port()});
+    add(makeConfiguredProcessor<MultiplexerAtomProcessor>(engine::portList(INT_PARAMETER, MONO, MONO),
+                                                          engine::portList(MONO)),
+        {selector.port(), mono.port(), control.port()});
+    add(makeConfiguredProcessor<VelocityAmpMultiplierAtomProcessor>(engine::portList(STEREO, MONO, MONO),
+                                                                    engine::portList(STEREO)),
+        {stereo.port(), control.port(), control.port()});
+    add(madeFor<AudioDelayProcessor>(delayAtom.get(), engine::portList(STEREO, MONO, MONO, MONO),
+                                     engine::portList(STEREO)),
+        {stereo.port(), control.port(), control.port(), control.port()});
+    add(makeConfiguredProcessor<BendCurveAtomProcessor>(engine::portList(STEREO, MONO), engine::portList(STEREO)),
+        {stereo.port(), control.port()});
+    add(makeConfiguredProcessor<SlewRateProcessor>(engine::portList(STEREO, MONO), engine::portList(STEREO)),
+        {stereo.port(), control.port()});
+    add(makeConfiguredProcessor<EnvelopeFollowerProcessor>(engine::portList(STEREO, MONO, MONO),
+                                                           engine::portList(STEREO)),
+        {stereo.port(), control.port(), control.port()});
+    add(madeFor<MixAtomProcessor>(mixAtom.get(), engine::portList(STEREO, STEREO, MONO), engine::portList(STEREO)),
+        {stereo.port(), stereo.port(), control.port()});
+    add(makeConfiguredProcessor<PanAtomProcessor>(engine::portList(MONO, MONO), engine::portList(STEREO)),
+        {mono.port(), control.port()});
+    AhdsrRig ahdsr(0.01f);
+    ahdsr.gate.start(false).at(3, true).at(100, false).at(101, true);
+    DecayRig decay(0.01f, true, 0.001f);
+    decay.strike(5, 0.9f);
+    enginetest::startCountingAllocationsOnThisThread();
+    for (int chunk = 0; chunk < 3; ++chunk) {
+        for (auto const& p : processors)
+            p->process(&context);
+        ahdsr.ahdsr->process(&context);
+        decay.envelope->process(&context);
+    }
+    EXPECT_EQ(enginetest::stopCountingAllocations(), 0);
 }
