@@ -253,6 +253,7 @@ engine::Inport* ExponentialDecayAtomProcessor::getInport(unsigned int index) {
 }
 
 void ExponentialDecayAtomProcessor::startProcessing() {
+    FixedPortsProcessor::startProcessing();
     mLevel = 0;
     mPeak = 0;
     mDecayingMask = ~0u;

@@ -113,10 +113,10 @@ void AudioDelayProcessor::processf(engine::Context const* context) {
         float requested = delay[f] * fixedPerSecond;
         if (!(requested > 0))
             requested = 0;
-        uint32_t const fixed = uint32_t(std::min(requested, longest));
+        uint64_t const fixed = uint64_t(std::min(requested, longest));
         uint32_t const whole =
-            fixed < (MIN_WHOLE_DELAY << 10) ? MIN_WHOLE_DELAY : std::min(fixed >> 10, mMaxWholeDelay);
-        unsigned const phase = ~(fixed << 22);
+            fixed < (MIN_WHOLE_DELAY << 10) ? MIN_WHOLE_DELAY : std::min(uint32_t(fixed >> 10), mMaxWholeDelay);
+        unsigned const phase = ~(unsigned(fixed) << 22);
         int const start = int(mWrite) - int(whole * channels);
         float delayed[8];
         if (channels == 2) {
