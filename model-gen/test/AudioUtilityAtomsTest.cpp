@@ -136,6 +136,22 @@ TEST(AudioUtilityAtomClasses, MembersComeInWireOrderAfterTheSixOfAtom) {
         EXPECT_EQ(memberIds(c.definition), atomWith(c.own)) << c.definition->getName().getStdString();
 }
 
+// The five envelope classes have nothing beyond "atom": a change naming another member finds none.
+TEST(AudioUtilityAtomClasses, TheEnvelopeClassesFindNoMemberBeyondThoseOfAtom) {
+    modeltest::registeredModel();
+    for (ClassDefinition const* definition :
+         {static_cast<ClassDefinition const*>(AhdsrAtomClass::getInstance()),
+          static_cast<ClassDefinition const*>(AnalogAdsrAtomClass::getInstance()),
+          static_cast<ClassDefinition const*>(ExponentialDecayAtomClass::getInstance()),
+          static_cast<ClassDefinition const*>(EnvelopeFollowerAtomClass::getInstance()),
+          static_cast<ClassDefinition const*>(SlewRateAtomClass::getInstance())}) {
+        for (int32_t id : {721, 740, 833, 858, 2071})
+            EXPECT_EQ(definition->getMemberDefinition(id), nullptr)
+                << definition->getName().getStdString() << " " << id;
+        EXPECT_NE(definition->getMemberDefinition(607), nullptr);
+    }
+}
+
 TEST(AudioUtilityAtomClasses, NewObjectsHoldTheDefaults) {
     auto mix = modeltest::withDefaults<MixAtom>(MixAtomClass::getInstance());
     auto mute = modeltest::withDefaults<MuteAtomBase>(MuteAtomClass::getInstance());
