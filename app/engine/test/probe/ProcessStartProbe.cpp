@@ -155,8 +155,8 @@ std::string afterRuntimeHolders() {
 
 std::string afterDspLanguage() {
     std::string kinds;
-    for (vorta_cache::PortKind const* kind : {vorta_cache::PortKind::AUDIO, vorta_cache::PortKind::EVENT,
-                                              vorta_cache::PortKind::VALUE})
+    for (vorta_cache::PortKind const* kind :
+         {vorta_cache::PortKind::AUDIO, vorta_cache::PortKind::EVENT, vorta_cache::PortKind::VALUE})
         kinds += kind->getName().getStdString() + " " + std::to_string(kind->get()) + ", ";
     return "port kinds " + kinds + "project model set " + yesNo(vorta::VortaProject::getModel() != nullptr);
 }

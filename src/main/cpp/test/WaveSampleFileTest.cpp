@@ -186,7 +186,8 @@ TEST(MediaFile, AMappedViewStartsAtItsByteWhereverThePagesBegin) {
     struct Case {
         uint64_t dataOffset;
         int64_t start, end;
-    } const cases[] = {{0, 0, 10}, {44, 0, 100}, {44, 4052, 4100}, {4096, 0, 4096}, {5000, 3000, 7000}, {1, 4094, 4097}};
+    } const cases[] = {{0, 0, 10},      {44, 0, 100},       {44, 4052, 4100},
+                       {4096, 0, 4096}, {5000, 3000, 7000}, {1, 4094, 4097}};
     for (Case const& c : cases) {
         file.setFileDataOffset(c.dataOffset);
         auto const* view = static_cast<unsigned char const*>(file.mapView(SampleRange(c.start, c.end)));
