@@ -258,7 +258,24 @@ void LimiterGainComputerAtomProcessor::processf(engine::Context const* context) 
     float* y = out->data();
     uint32_t const stride = out->getChannels();
     float g = mGain;
-    for (uint32_t n = 0; n < frames; ++n) {
+    uint32_t n = 0;
+    // Four frames at a time while both inputs are mono (per sample or constant): the targets in vector
+    // registers (threshold / max(threshold, level), 1 where that is undefined), then the recovery.
+    if (level.stride <= 1 && threshold.stride <= 1) {
+        alignas(16) float targets[4];
+        for (; n + 4 <= frames; n += 4) {
+            __m128 const t = load4(threshold, n);
+            __m128 const ratio = _mm_div_ps(t, _mm_max_ps(t, load4(level, n)));
+            __m128 const defined = _mm_cmpord_ps(ratio, ratio);
+            _mm_store_ps(targets, _mm_or_ps(_mm_and_ps(defined, ratio), _mm_andnot_ps(defined, _mm_set1_ps(1.0f))));
+            for (uint32_t k = 0; k < 4; ++k) {
+                g = std::min(targets[k], a * g + b);
+                for (uint32_t ch = 0; ch < stride; ++ch)
+                    y[(n + k) * stride + ch] = g;
+            }
+        }
+    }
+    for (; n < frames; ++n) {
         g = std::min(limitTarget(threshold.at(n), level.at(n)), a * g + b);
         for (uint32_t ch = 0; ch < stride; ++ch)
             y[n * stride + ch] = g;
