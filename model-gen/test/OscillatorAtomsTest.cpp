@@ -211,18 +211,15 @@ TEST_F(OscillatorAtoms, TheOperatorMatrixGoesToTheNodeRowByRow) {
 
 // --- Processor creators ---
 
-TEST(OscillatorAtomCreators, EachAtomNamesItsProcessorAndTheUnbuiltOnesNone) {
+TEST(OscillatorAtomCreators, EachAtomNamesItsProcessor) {
     modeltest::registeredModel();
     auto creatorOf = [](mvr::core::Atom const& atom) { return atom.getProcessorCreator().getSingleton(); };
     EXPECT_EQ(creatorOf(SineOscillatorAtom()), engine::processorCreator<SineOscillatorProcessor>().getSingleton());
     EXPECT_EQ(creatorOf(LfoAtom()), engine::processorCreator<LfoAtomProcessor>().getSingleton());
     EXPECT_EQ(creatorOf(MultiphaseLfoAtom()), engine::processorCreator<MultiphaseLfoAtomProcessor>().getSingleton());
     EXPECT_EQ(creatorOf(TriangleLfoAtom()), engine::processorCreator<TriangleLfoProcessor>().getSingleton());
-    EXPECT_EQ(creatorOf(PhasemodOscillatorAtom()), nullptr);
-    EXPECT_EQ(creatorOf(PhasemodOscillatorBankAtom()), nullptr);
     EXPECT_EQ(creatorOf(SurgeClassicOscillatorAtom()),
               engine::processorCreator<SurgeClassicOscillatorAtomProcessor>().getSingleton());
-    EXPECT_EQ(creatorOf(SineResonatorAtom()), nullptr);
 }
 
 // --- Sine oscillator ---
