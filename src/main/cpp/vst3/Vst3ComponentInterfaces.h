@@ -10,6 +10,7 @@
 
 namespace Steinberg {
 
+using uint64 = uint64_t;
 using TBool = uint8;
 using TSize = int64;
 

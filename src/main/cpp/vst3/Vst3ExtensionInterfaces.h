@@ -5,6 +5,7 @@
 #pragma once
 
 #include "src/main/cpp/vst3/Vst3ComponentInterfaces.h"
+#include "src/main/cpp/vst3/Vst3InterfaceIds.h"
 
 namespace Quenda::Vst3 {
 
