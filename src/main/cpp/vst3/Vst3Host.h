@@ -21,13 +21,13 @@ class Vst3AttributeList;
 class Vst3PluginInstance;
 
 class Vst3Host final : public Steinberg::Vst::IHostApplication,
-                 public Steinberg::Vst::IComponentHandler,
-                 public Steinberg::Vst::IComponentHandler2,
-                 public Steinberg::Vst::IComponentHandler3,
-                 public Steinberg::IPlugFrame,
-                 public Quenda::Vst3::IRemoteControlsListener,
-                 public Quenda::Vst3::ITransportControl,
-                 public Steinberg::Linux::IRunLoop {
+                       public Steinberg::Vst::IComponentHandler,
+                       public Steinberg::Vst::IComponentHandler2,
+                       public Steinberg::Vst::IComponentHandler3,
+                       public Steinberg::IPlugFrame,
+                       public Quenda::Vst3::IRemoteControlsListener,
+                       public Quenda::Vst3::ITransportControl,
+                       public Steinberg::Linux::IRunLoop {
 public:
     static constexpr char const* NAME = "Quenda Studio";
     static constexpr Steinberg::int32 MINIMUM_VIEW_SIZE = 10;

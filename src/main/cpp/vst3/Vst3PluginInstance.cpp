@@ -194,6 +194,7 @@ void Vst3PluginInstance::initNativePlugin() {
                                      ": " + creationResultName(result)));
     }
     result = mComponent->initialize(mHost->getFUnknown());
+    mComponentInitialized = result == kResultOk;
     if (result != kResultOk) {
         releaseAndClear(mComponent);
         throw PluginException(String(StringBuilder("Could not initialize component: ") + creationResultName(result)));
@@ -261,6 +262,7 @@ void Vst3PluginInstance::initEditController() {
         mController = static_cast<Vst::IEditController*>(made);
         mSeparateController = true;
         (void)mController->initialize(mHost->getFUnknown());
+        mControllerInitialized = true;
     }
     mController->setComponentHandler(mHost->getComponentHandler());
     mController2 = query<Vst::IEditController2>(mController, Vst::IEditController2_iid);
@@ -396,10 +398,16 @@ void Vst3PluginInstance::aboutToRestartProcessing() {
 
 void Vst3PluginInstance::doDestroy() {
     closeGUI();
-    if (mSeparateController && mController != nullptr)
+    terminateParts();
+}
+
+void Vst3PluginInstance::terminateParts() {
+    if (mSeparateController && mControllerInitialized && mController != nullptr)
         (void)mController->terminate();
-    if (mComponent != nullptr)
+    if (mComponentInitialized && mComponent != nullptr)
         (void)mComponent->terminate();
+    mControllerInitialized = false;
+    mComponentInitialized = false;
 }
 
 bool Vst3PluginInstance::beforeDestruction() {
@@ -431,8 +439,11 @@ void Vst3PluginInstance::releaseInterfaces() noexcept {
 }
 
 Vst3PluginInstance::~Vst3PluginInstance() {
-    // A half-built instance is deleted without beforeDestruction.
+    // A half-built instance is deleted without beforeDestruction, and one whose creation or opening
+    // failed was never destroyed: its parts are terminated here, so that they let go of what initialize
+    // gave them (the connected parts hold each other until then).
     mHost->beforeDeleteInstance();
+    terminateParts();
     releaseInterfaces();
     mHost->release();
     clearEventHandlers();

@@ -229,6 +229,8 @@ private:
     void listBuses(Steinberg::Vst::BusDirection direction, std::vector<base::core::SmartPtr<PluginAudioBus>>& buses);
     void createView();
     void releaseInterfaces() noexcept;
+    // The controller's (when separate) and the component's terminate, once for each initialize.
+    void terminateParts();
     // Queries `from` for `iid`; null when it does not answer.
     template <typename Interface>
     static Interface* query(Steinberg::FUnknown* from, Steinberg::FUID const& iid);
@@ -262,6 +264,8 @@ private:
     Vst3ParameterChanges* mInputParameterChanges;
     Vst3ParameterChanges* mOutputParameterChanges;
     bool mSeparateController = true;
+    bool mComponentInitialized = false;
+    bool mControllerInitialized = false;
     int32_t mSilentFrames = 0;
     int32_t mPendingProgram = 0;
     bool mHasPendingProgram = false;
