@@ -37,6 +37,7 @@ struct LoggingModule {
         hostQuery = reinterpret_cast<Vst3TestHostQueryProc>(dlsym(module, "testHostQuery"));
         call = reinterpret_cast<Vst3TestCallProc>(dlsym(module, "testCall"));
         callU32 = reinterpret_cast<Vst3TestCallU32Proc>(dlsym(module, "testCallU32"));
+        callPointers = reinterpret_cast<Vst3TestCallPointersProc>(dlsym(module, "testCallPointers"));
         callU32Double = reinterpret_cast<Vst3TestCallU32DoubleProc>(dlsym(module, "testCallU32Double"));
     }
 
@@ -75,6 +76,7 @@ struct LoggingModule {
     Vst3TestCallProc call = nullptr;
     Vst3TestCallU32Proc callU32 = nullptr;
     Vst3TestCallU32DoubleProc callU32Double = nullptr;
+    Vst3TestCallPointersProc callPointers = nullptr;
 };
 
 class Vst3HostTest : public XServerTest {

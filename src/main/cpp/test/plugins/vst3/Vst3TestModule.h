@@ -32,6 +32,9 @@ struct Vst3TestState {
     int32_t latencySamples;
     int32_t offersAudioInterfaceListener;
     int32_t offersChannelInfoListener;
+    // createView("editor") makes a view; its onSize asks for another size once.
+    int32_t offersView;
+    int32_t resizeAgainInOnSize;
     // ---- recorded by the module
     int32_t lineCount;
     char lines[MAX_LINES][LINE_BYTES];
@@ -41,6 +44,8 @@ struct Vst3TestState {
     // its controller was given, without references.
     void* hostContext;
     void* componentHandler;
+    // The frame the last view was given.
+    void* plugFrame;
 };
 
 using Vst3TestStateProc = Vst3TestState* (*)();
@@ -53,4 +58,5 @@ using Vst3TestHostQueryProc = int32_t (*)(char const* iid, void** object);
 // A slot of any interface: no argument, one 32-bit argument, a 32-bit and a double argument.
 using Vst3TestCallProc = int32_t (*)(void* object, int slot);
 using Vst3TestCallU32Proc = int32_t (*)(void* object, int slot, uint32_t value);
+using Vst3TestCallPointersProc = int32_t (*)(void* object, int slot, void* first, void* second);
 using Vst3TestCallU32DoubleProc = int32_t (*)(void* object, int slot, uint32_t value, double number);

@@ -448,6 +448,97 @@ void const* const AUDIO_LISTENER_TABLE[] = {
     reinterpret_cast<void const*>(&hardwareChannels),
 };
 
+// ---- the editor view (IPlugView): made by createView("editor") when the test offers one
+struct ViewRecord {
+    int32_t left;
+    int32_t top;
+    int32_t right;
+    int32_t bottom;
+};
+
+struct View {
+    void const* const* table;
+    int32_t references = 1;
+    void* frame = nullptr;
+    int depth = 0;
+};
+
+int32_t viewQuery(void* self, char const* iid, void** object) {
+    log("view.queryInterface(%s)%s", iidName(iid).c_str(),
+        Steinberg::FUnknown_iid.equals(iid) || Steinberg::IPlugView_iid.equals(iid) ? "" : " -> none");
+    if (Steinberg::FUnknown_iid.equals(iid) || Steinberg::IPlugView_iid.equals(iid)) {
+        ++static_cast<View*>(self)->references;
+        *object = self;
+        return kOk;
+    }
+    *object = nullptr;
+    return kNoIface;
+}
+uint32_t viewAddRef(void* self) {
+    return static_cast<uint32_t>(++static_cast<View*>(self)->references);
+}
+uint32_t viewRelease(void* self) {
+    auto* view = static_cast<View*>(self);
+    int32_t left = --view->references;
+    if (left == 0) {
+        log("view.freed");
+        if (view->frame != nullptr)
+            callSlot<uint32_t>(view->frame, 2);
+        --state.liveObjects;
+        delete view;
+    }
+    return static_cast<uint32_t>(left);
+}
+int32_t viewUnused(void*) {
+    log("view.other");
+    return kFalse;
+}
+int32_t viewOnSize(void* self, ViewRecord* size) {
+    auto* view = static_cast<View*>(self);
+    log("view.onSize(%d, %d, %d, %d)", size->left, size->top, size->right, size->bottom);
+    // A view that answers a size by asking for another one, once: IPlugFrame::resizeView is slot 3.
+    if (state.resizeAgainInOnSize != 0 && view->depth == 0 && view->frame != nullptr) {
+        ++view->depth;
+        ViewRecord again{0, 0, 400, 300};
+        int32_t result = callSlot<int32_t>(view->frame, 3, self, &again);
+        log("view.resizeView again -> %d", result);
+        --view->depth;
+    }
+    return kOk;
+}
+int32_t viewSetFrame(void* self, void* frame) {
+    auto* view = static_cast<View*>(self);
+    log("view.setFrame(%s)", frame != nullptr ? "frame" : "null");
+    if (frame != nullptr)
+        callSlot<uint32_t>(frame, 1);
+    if (view->frame != nullptr)
+        callSlot<uint32_t>(view->frame, 2);
+    view->frame = frame;
+    state.plugFrame = frame;
+    return kOk;
+}
+int32_t viewRemoved(void*) {
+    log("view.removed");
+    return kOk;
+}
+int32_t viewOnFocus(void*, uint8_t focused) {
+    log("view.onFocus(%d)", focused);
+    return kOk;
+}
+
+// isPlatformTypeSupported, attached, removed, onWheel, onKeyDown, onKeyUp, getSize, onSize, onFocus,
+// setFrame, canResize, checkSizeConstraint.
+void const* const VIEW_TABLE[] = {
+    reinterpret_cast<void const*>(&viewQuery),    reinterpret_cast<void const*>(&viewAddRef),
+    reinterpret_cast<void const*>(&viewRelease),  reinterpret_cast<void const*>(&viewUnused),
+    reinterpret_cast<void const*>(&viewUnused),   reinterpret_cast<void const*>(&viewRemoved),
+    reinterpret_cast<void const*>(&viewUnused),   reinterpret_cast<void const*>(&viewUnused),
+    reinterpret_cast<void const*>(&viewUnused),   reinterpret_cast<void const*>(&viewUnused),
+    reinterpret_cast<void const*>(&viewOnSize),   reinterpret_cast<void const*>(&viewOnFocus),
+    reinterpret_cast<void const*>(&viewSetFrame), reinterpret_cast<void const*>(&viewUnused),
+    reinterpret_cast<void const*>(&viewUnused),
+};
+
 // ---- IEditController (after IPluginBase)
 // Reads what the component wrote (IBStream::read is slot 3).
 int32_t setComponentState(void* face, void* stream) {
@@ -508,7 +599,11 @@ int32_t setComponentHandler(void* face, void* handler) {
 }
 void* createView(void* face, char const* name) {
     log("%s.createView(%s)", self(face)->name, name != nullptr ? name : "null");
-    return nullptr;
+    if (state.offersView == 0 || name == nullptr || std::strcmp(name, "editor") != 0)
+        return nullptr;
+    auto* view = new View{VIEW_TABLE};
+    ++state.liveObjects;
+    return view;
 }
 
 void const* const CONTROLLER_TABLE[] = {
@@ -763,6 +858,10 @@ TEST_EXPORT int32_t testCall(void* object, int slot) {
 
 TEST_EXPORT int32_t testCallU32(void* object, int slot, uint32_t value) {
     return callSlot<int32_t>(object, slot, value);
+}
+
+TEST_EXPORT int32_t testCallPointers(void* object, int slot, void* first, void* second) {
+    return callSlot<int32_t>(object, slot, first, second);
 }
 
 TEST_EXPORT int32_t testCallU32Double(void* object, int slot, uint32_t value, double number) {
