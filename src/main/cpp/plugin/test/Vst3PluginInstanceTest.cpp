@@ -6,6 +6,7 @@
 #include "base/core/Exception.h"
 #include "src/main/cpp/plugin/PluginAudioContext.h"
 #include "src/main/cpp/plugin/PluginException.h"
+#include "src/main/cpp/vst3/Vst3ParameterChanges.h"
 
 #include <gtest/gtest.h>
 
@@ -365,6 +366,39 @@ TEST_F(Vst3PluginInstanceTest, TrackInformationReachesTheChannelContextListener)
     module.state->lineCount = 0;
     without->setTrackInfo(String("Bass"), 1, 0, String("u"));
     EXPECT_EQ(module.count("setChannelContextInfos"), 0);
+}
+
+TEST_F(Vst3PluginInstanceTest, TheNativeContextPointsEachBusAtItsChannels) {
+    module.state->audioInputCount = 2;
+    module.state->audioInputs[1] = Vst3TestBus{1, 0x80000, 1, "Side"};
+    module.state->audioOutputCount = 2;
+    module.state->audioOutputs[0] = Vst3TestBus{1, 0x80000, 0, "Mono"};
+    module.state->audioOutputs[1] = Vst3TestBus{2, 0x3, 1, "Aux"};
+    Vst3PluginInstance* instance = create(SEPARATE_CLASS);
+    ASSERT_NE(instance, nullptr);
+    auto* native = dynamic_cast<Vst3NativeAudioContext*>(instance->getNativeAudioContext());
+    ASSERT_NE(native, nullptr);
+    onAudioThread(instance, [&](PluginAudioContext& context) {
+        Steinberg::Vst::ProcessData const& data = native->getProcessData();
+        EXPECT_EQ(data.symbolicSampleSize, Steinberg::Vst::kSample32);
+        ASSERT_EQ(data.numInputs, 2);
+        ASSERT_EQ(data.numOutputs, 2);
+        EXPECT_EQ(data.inputs[0].numChannels, 2);
+        EXPECT_EQ(data.inputs[1].numChannels, 1);
+        EXPECT_EQ(data.outputs[0].numChannels, 1);
+        EXPECT_EQ(data.outputs[1].numChannels, 2);
+        EXPECT_EQ(data.inputs[0].channelBuffers32, context.getInputChannels());
+        EXPECT_EQ(data.inputs[1].channelBuffers32, context.getInputChannels() + 2);
+        EXPECT_EQ(data.outputs[1].channelBuffers32, context.getOutputChannels() + 1);
+        EXPECT_EQ(data.inputs[1].silenceFlags, 0u);
+        EXPECT_EQ(data.inputParameterChanges,
+                  static_cast<Steinberg::Vst::IParameterChanges*>(instance->getInputParameterChanges()));
+        EXPECT_EQ(data.outputParameterChanges,
+                  static_cast<Steinberg::Vst::IParameterChanges*>(instance->getOutputParameterChanges()));
+        EXPECT_EQ(data.inputEvents, nullptr);
+        EXPECT_EQ(data.processContext, &native->getProcessContext());
+        EXPECT_EQ(data.processContext->state, 0x2600u);
+    });
 }
 
 TEST_F(Vst3PluginInstanceTest, ProductInformationAndClassesComeFromTheModule) {
