@@ -130,6 +130,16 @@ void Vst3PluginInstance::check(tresult result, char const* location, int line) {
                              " (" + resultName(result) + ")\n in " + SOURCE_PATH + " : " + line));
 }
 
+tresult Vst3PluginInstance::logUnexpected(tresult result, char const* location) {
+    if (result == kResultOk)
+        return result;
+    char const* name = resultName(result);
+    if (std::strcmp(name, "Unknown result!") == 0)
+        name = "unknown result";
+    base::core::getError()->writeLine(String(StringBuilder("Unexpected result in location ") + location + " " + name));
+    return result;
+}
+
 Vst::SpeakerArrangement Vst3PluginInstance::enforceSpeakerArrangement(Vst::SpeakerArrangement a) noexcept {
     using namespace Vst::SpeakerArr;
     switch (a) {

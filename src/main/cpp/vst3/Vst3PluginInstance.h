@@ -69,6 +69,9 @@ public:
     static base::core::String creationResultName(Steinberg::tresult result);
     // Throws IOException "\"<location>\" returned error code: <n> (<name>)\n in <source> : <line>".
     static void check(Steinberg::tresult result, char const* location, int line);
+    // Writes "Unexpected result in location <location> <name>" to the error stream unless the result is
+    // kResultOk; returns the result.
+    static Steinberg::tresult logUnexpected(Steinberg::tresult result, char const* location);
     static Steinberg::Vst::SpeakerArrangement enforceSpeakerArrangement(Steinberg::Vst::SpeakerArrangement a) noexcept;
     // The audio interface type of the host mapped to the vendor listener's code.
     static Steinberg::int32 mapAudioInterfaceType(int type);

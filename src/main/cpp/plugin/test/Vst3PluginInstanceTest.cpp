@@ -266,6 +266,13 @@ TEST_F(Vst3PluginInstanceTest, FailuresOfCreationAndOpeningCarryTheirTexts) {
     }
     EXPECT_EQ(text, "\"Vst3PluginInstance::getBus(...)\" returned error code: -1 (kNoInterface)\n in "
                     "src/main/cpp/vst3/Vst3PluginInstance : 123");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Vst3PluginInstance::logUnexpected(Steinberg::kResultOk, "here"), Steinberg::kResultOk);
+    EXPECT_EQ(Vst3PluginInstance::logUnexpected(Steinberg::kNotImplemented, "here"), Steinberg::kNotImplemented);
+    EXPECT_EQ(Vst3PluginInstance::logUnexpected(42, "there"), 42);
+    EXPECT_EQ(
+        testing::internal::GetCapturedStderr(),
+        "Unexpected result in location here kNotImplemented\nUnexpected result in location there unknown result\n");
     EXPECT_EQ(Vst3PluginInstance::creationResultName(0).getStdString(), "kResultOk");
     EXPECT_EQ(Vst3PluginInstance::creationResultName(6).getStdString(), "kOutOfMemory");
     EXPECT_EQ(Vst3PluginInstance::creationResultName(9).getStdString(), "Error code 9");
