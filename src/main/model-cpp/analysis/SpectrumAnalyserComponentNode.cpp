@@ -9,6 +9,7 @@
 #include "src/main/model-cpp/atoms/WindowFunctions.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace mvr::core {
@@ -25,16 +26,20 @@ SpectrumAnalyserComponentNode::~SpectrumAnalyserComponentNode() = default;
 
 void SpectrumAnalyserComponentNode::setOverlap(double overlap) {
     uint32_t const size = getSize();
-    mOverlap = overlap;
-    double const kept = std::clamp(double(size) * overlap, 0.0, double(size - 1));
-    mKeep = uint32_t(kept);
+    // The overlap is also the smoothing factor: at 1 a spectrum would never leave its first value while a
+    // frame is analysed every sample, so it stops one sample short of a full frame.
+    mOverlap = std::isnan(overlap) ? 0.0 : std::clamp(overlap, 0.0, 1.0 - 1.0 / double(size));
+    mKeep = std::min(size - 1, uint32_t(double(size) * mOverlap));
     mFill = std::min(mFill, size - 1);
 }
 
 void SpectrumAnalyserComponentNode::setWindow(int32_t id) {
-    // An id without a table (the last window function) gets the tables' zero block.
     mWindowId = id;
-    mWindow = common_atoms::getWindowFunction(WindowFunctionEnum(id), getOrder());
+    // "HFT248D" has no table: the flat-top window next to it stands in, so that the readout does not go
+    // dark under the tables' zero block.
+    WindowFunctionEnum const window =
+        id == int32_t(WindowFunctionEnum::HFT248D) ? WindowFunctionEnum::HFT223D : WindowFunctionEnum(id);
+    mWindow = common_atoms::getWindowFunction(window, getOrder());
 }
 
 void SpectrumAnalyserComponentNode::onMessage(unsigned int message, engine::Arguments const* arguments) {

@@ -163,7 +163,7 @@ void EffectSelectorNode::processf(engine::Context const* context) {
         if (auto* chainNotes = chain->filteredNotes()) {
             chainNotes->clear();
             for (unsigned i = 0; i < noteCount; ++i)
-                chainNotes->addEvent(*static_cast<engine::NoteEvent const*>(notes->getRecord(i)));
+                addNoteTo(chainNotes, *static_cast<engine::NoteEvent const*>(notes->getRecord(i)));
         }
         bool const fed = feedChain(index, frames);
         chain->setDeviceInputHasRelevantData(fed && !quiet, noteCount > 0);
