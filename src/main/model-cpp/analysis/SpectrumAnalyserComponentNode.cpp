@@ -78,24 +78,31 @@ void SpectrumAnalyserComponentNode::processFromAudioInput(engine::Context const*
     }
 }
 
-void SpectrumAnalyserComponentNode::analyseFrame() {
-    float* bins = beginSpectrum();
-    if (bins == nullptr)
-        return;
-    uint32_t const size = getSize();
+void SpectrumAnalyserComponentNode::applyWindow(float const* frame, float const* window, float* out, uint32_t size) {
     for (uint32_t i = 0; i < size; ++i)
-        mScratch[i] = mFrame[i] * mWindow[i];
-    // Pack layout: X0.re, X1.re, X1.im, ..., X(N/2).re.
-    mFft->forwardToPack(mScratch.get(), mScratch.get(), mWork.get());
-    double const o = mOverlap;
+        out[i] = frame[i] * window[i];
+}
+
+void SpectrumAnalyserComponentNode::smoothPowerFromPack(float const* pack, uint32_t size, double overlap, float* bins) {
+    double const o = overlap;
     for (uint32_t k = 0, half = size / 2; k < half; ++k) {
-        double const re = mScratch[k == 0 ? 0 : 2 * k - 1];
-        double const im = k == 0 ? 0.0 : mScratch[2 * k];
+        double const re = pack[k == 0 ? 0 : 2 * k - 1];
+        double const im = k == 0 ? 0.0 : pack[2 * k];
         float previous;
         std::memcpy(&previous, bins + k, sizeof previous);
         float const smoothed = float((re * re + im * im) * (1.0 - o) + double(previous) * o);
         std::memcpy(bins + k, &smoothed, sizeof smoothed);
     }
+}
+
+void SpectrumAnalyserComponentNode::analyseFrame() {
+    float* bins = beginSpectrum();
+    if (bins == nullptr)
+        return;
+    uint32_t const size = getSize();
+    applyWindow(mFrame.get(), mWindow, mScratch.get(), size);
+    mFft->forwardToPack(mScratch.get(), mScratch.get(), mWork.get());
+    smoothPowerFromPack(mScratch.get(), size, mOverlap, bins);
 }
 
 } // namespace mvr::core

@@ -41,6 +41,12 @@ public:
     // Audio thread.
     void processFromAudioInput(engine::Context const* context);
 
+    // The steps of one frame, any thread: the frame weighted by the window; then, from its transform in
+    // Pack layout (X0.re, X1.re, X1.im, ..., X(N/2).re), bins 0 to N/2 - 1 of the record smoothed by the
+    // overlap o: record = |X|^2 x (1 - o) + record x o, in double precision. `bins` need no alignment.
+    static void applyWindow(float const* frame, float const* window, float* out, uint32_t size);
+    static void smoothPowerFromPack(float const* pack, uint32_t size, double overlap, float* bins);
+
 private:
     void setOverlap(double overlap);
     void setWindow(int32_t id);
