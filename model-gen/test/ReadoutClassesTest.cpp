@@ -1237,7 +1237,7 @@ std::vector<double> numpyPower(std::vector<float> const& frame) {
         std::fclose(file);
     }
     std::string const command =
-        "python3 -c \"import numpy as np, sys; x = np.fromfile(sys.argv[1], dtype='<f4').astype(np.float64); "
+        "/usr/bin/python3 -c \"import numpy as np, sys; x = np.fromfile(sys.argv[1], dtype='<f4').astype(np.float64); "
         "p = np.abs(np.fft.rfft(x) / len(x)) ** 2; p[:len(x) // 2].astype('<f8').tofile(sys.argv[2])\" " +
         in + " " + out;
     std::vector<double> power(frame.size() / 2);
