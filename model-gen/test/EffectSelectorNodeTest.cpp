@@ -270,4 +270,25 @@ TEST_F(EffectSelector, AChainThatWentIdleAtFullLevelStartsAgainAtFullLevel) {
     EXPECT_EQ(mixAt(0), 1.0f);
 }
 
+TEST_F(EffectSelector, RemovingChainsWakesADisabledSelector) {
+    for (bool all : {false, true}) {
+        SCOPED_TRACE(all ? "all cleared" : "one removed");
+        SetUp();
+        addChains(2);
+        node->setDisabled(true);
+        if (all) {
+            std::vector<NestedDeviceChainNode*> const cleared = {node->getChainAt(0), node->getChainAt(1)};
+            node->clearChildNodes(mvr::core::MultiNestedDeviceChainContainerNode::CHAINS);
+            for (NestedDeviceChainNode* chain : cleared)
+                delete chain;
+        } else {
+            NestedDeviceChainNode* removed = node->getChainAt(1);
+            node->removeChildNode(mvr::core::MultiNestedDeviceChainContainerNode::CHAINS, removed, 1);
+            delete removed;
+        }
+        EXPECT_FALSE(node->isDisabled());
+        EXPECT_TRUE(node->getProcessFunc().hasFunction());
+    }
+}
+
 } // namespace

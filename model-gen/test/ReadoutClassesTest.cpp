@@ -1165,6 +1165,9 @@ TEST_F(ReadoutRecords, TheLightweightScopeRestartsWithANewGenerationAndPointsOf1
     int32_t const capturing = node->getGeneration();
     node->trigger();
     EXPECT_EQ(node->getGeneration(), capturing) << "a trigger while capturing changes nothing";
+    // One signal: inports 0 to 3; beyond them is a programming error.
+    EXPECT_DEATH(node->getInPortType(4), "Illegal state: Invalid port index");
+    EXPECT_DEATH(node->connectInport(4, &signal), "Illegal state: Invalid port index");
 }
 
 TEST_F(ReadoutRecords, TheTriggeredLightweightScopeWaitsCapturesAndCompletes) {

@@ -52,12 +52,22 @@ void EffectSelectorNode::onRemoveChain(size_t index) {
     if (index < mStates.size())
         mStates.erase(mStates.begin() + std::ptrdiff_t(index));
     ChainSelectorNode::onRemoveChain(index);
+    wakeIfDisabled();
 }
 
 void EffectSelectorNode::onRemoveAllChains() {
     mStates.clear();
     mSelected = 0;
     ChainSelectorNode::onRemoveAllChains();
+    wakeIfDisabled();
+}
+
+// A selector that went to sleep with the chain it played must pass its input again.
+void EffectSelectorNode::wakeIfDisabled() {
+    if (!isDisabled())
+        return;
+    setDisabled(false);
+    reconfigureAndNotifyParent();
 }
 
 engine::ProcessableAndProcessFunc EffectSelectorNode::chooseProcessFunc(engine::ProcessableOptions*) {
