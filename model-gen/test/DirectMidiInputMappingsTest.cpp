@@ -40,6 +40,7 @@
 #include "src/main/cpp/midiserver/MidiEventMatchers.h"
 #include "src/main/cpp/midiserver/MidiInputDispatcher.h"
 #include "src/main/cpp/midiserver/MidiProvider.h"
+#include "src/main/cpp/test/RealtimeAllocationHook.h"
 #include "src/main/model-cpp/hardware/AbsoluteHardwareControl.h"
 #include "src/main/model-cpp/hardware/ButtonHardwareControl.h"
 #include "src/main/model-cpp/hardware/DirectMidiAbsoluteHardwareControlAdjustmentMapping.h"
@@ -405,6 +406,62 @@ TEST_F(DirectMappingsTest, AMappingWithoutAScaleActsOnNothing) {
     EXPECT_TRUE(relative->received.empty());
     EXPECT_TRUE(absolute->received.empty());
     EXPECT_TRUE(button->received.empty());
+}
+
+// The audio thread's part allocates nothing: the events with the reports they make, and the node's
+// messages, a larger list and returned references included.
+TEST_F(DirectMappingsTest, TheAudioThreadsWorkAllocatesNothing) {
+    auto encoder = mapping<core::DirectMidiRelativeHardwareControlSignedBitAdjustmentMapping>(
+        core::DirectMidiRelativeHardwareControlSignedBitAdjustmentMappingClass::getInstance(), relative.get(),
+        single(DIRECT_B0, EXPR_DATA2, 7).get());
+    initInt(encoder.get(), "num_steps_for_one_rotation", 8);
+    add(encoder.get());
+    add(mapping<core::DirectMidiAbsoluteHardwareControlAdjustmentMapping>(
+            core::DirectMidiAbsoluteHardwareControlAdjustmentMappingClass::getInstance(), absolute.get(),
+            single(DIRECT_B0, EXPR_DATA2, 7).get())
+            .get());
+    add(mapping<core::DirectMidiButtonPressedOrReleasedWithPressureMapping>(
+            core::DirectMidiButtonPressedOrReleasedWithPressureMappingClass::getInstance(), button.get(),
+            single(DIRECT_B1, EXPR_DATA2, 7).get())
+            .get());
+    build();
+    std::vector<int32_t> const events = {cc(0xB0, 1, 1), cc(0xB0, 1, 70), cc(0xB1, 1, 90), cc(0xB0, 1, 3)};
+    enginetest::startCountingAllocationsOnThisThread();
+    for (int32_t message : events)
+        node->processMidiEvent(engine::MidiEvent{0, message});
+    node->finishedProcessingMidiEvents();
+    EXPECT_EQ(enginetest::stopCountingAllocations(), 0);
+    idle();
+    EXPECT_EQ(relative->received.size(), 3u);
+    EXPECT_EQ(absolute->received.size(), 2u) << "the press applied the knob's value first";
+    EXPECT_EQ(button->received.size(), 1u);
+
+    // Forty more mappings in one change, so that one add brings a larger list, then all of them removed.
+    auto* list = static_cast<pindra::core::OneToManyRelationshipDefinition*>(member(container.get(), "mappings"));
+    std::vector<SmartPtr<core::DirectMidiButtonPressedOrReleasedMapping>> more;
+    auto applyOnThisThreadCounting = [&](auto const& edit) {
+        core::NodeManager::setCurrent(&manager);
+        manager.beginChange();
+        edit();
+        manager.endChange();
+        core::NodeManager::setCurrent(nullptr);
+        enginetest::startCountingAllocationsOnThisThread();
+        manager.processQueue();
+        EXPECT_EQ(enginetest::stopCountingAllocations(), 0);
+        idle();
+    };
+    applyOnThisThreadCounting([&] {
+        for (int i = 0; i < 40; ++i) {
+            more.push_back(mapping<core::DirectMidiButtonPressedOrReleasedMapping>(
+                core::DirectMidiButtonPressedOrReleasedMappingClass::getInstance(), button.get()));
+            list->doAddItem(container.get(), more.back().get(), container->getMappingCount());
+        }
+    });
+    EXPECT_EQ(node->getMappingCount(), 43u);
+    applyOnThisThreadCounting([&] { list->doRemoveAllItems(container.get()); });
+    EXPECT_EQ(node->getMappingCount(), 0u);
+    for (auto const& m : more)
+        EXPECT_EQ(m->getRefCount(), 1) << "the node's references came back and were dropped";
 }
 
 // --- Decodings and matchers ----------------------------------------------------------------------------
