@@ -46,12 +46,14 @@ AlignedFloats workFor(vecmath::RealFft const& fft) {
     return zeroed((fft.workBufferBytes() + sizeof(float) - 1) / sizeof(float));
 }
 
-// One spectrum event: its time and the spectrum's address, unaligned after the time.
+// One spectrum event: its time and the spectrum's address, unaligned after the time; the record is
+// padded to 16 bytes.
 struct SpectrumEvent {
     engine::time_fx1616 time;
     unsigned char address[sizeof(void*)];
+    unsigned char padding[4];
 };
-static_assert(sizeof(SpectrumEvent) == 12);
+static_assert(sizeof(SpectrumEvent) == 16);
 
 // The Pack layout of the first N/2 + 1 bins of a spectrum in complex form (bins 0 and N/2 real).
 void complexToPack(float const* spectrum, float* pack, uint32_t n) {
@@ -131,7 +133,7 @@ void FftAtomProcessor::finishFrame(int sample) {
         spectrum[2 * k] = spectrum[2 * (n - k)];
         spectrum[2 * k + 1] = -spectrum[2 * (n - k) + 1];
     }
-    SpectrumEvent event;
+    SpectrumEvent event{};
     event.time = engine::time_fx1616(sample * 256);
     std::memcpy(event.address, &spectrum, sizeof spectrum);
     mOutport.getEventBuffer()->appendRecord(&event);

@@ -74,7 +74,7 @@ public:
 
 // The node of the audio, note and bool delay-compensation atoms: the generic atom node, which retires the
 // block of lines of a delay message once every processor took its own.
-class DelayCompensationAtomNode final : public mvr::core::AbstractAtomNode {
+class DelayCompensationAtomNode : public mvr::core::AbstractAtomNode {
 public:
     static constexpr unsigned int SET_DELAY_MESSAGE = 0;
 

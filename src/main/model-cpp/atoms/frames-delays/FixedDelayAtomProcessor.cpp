@@ -46,7 +46,8 @@ void FixedDelayAtomProcessor::processf(engine::Context const* context) {
     engine::AudioBuffer const* in = getInputAudioBuffer(0);
     if (in == nullptr)
         in = engine::AudioOutport::getNullPort(int(mLine.channels()))->getBuffer();
-    mLine.process(*in, *mOutport.getBuffer(), context->getLen());
+    engine::AudioBuffer* out = mOutport.getBuffer();
+    mLine.process(*in, *out, std::min(context->getLen(), out->frames));
 }
 
 } // namespace mvr::common_atoms
