@@ -12,6 +12,7 @@
 #include "src/main/cpp/dsp/AudioBuffer.h"
 #include "src/main/cpp/port/AudioOutport.h"
 #include "src/main/cpp/test/EngineTestSupport.h"
+#include "src/main/cpp/test/ProcessorTestSupport.h"
 #include "src/main/model-cpp/atoms/FftAtom.h"
 #include "src/main/model-cpp/atoms/FftAtomProcessors.h"
 #include "src/main/model-cpp/atoms/WindowFunctions.h"
@@ -118,8 +119,8 @@ void BM_KissFftFrame(benchmark::State& state) {
     int const n = 1 << order;
     float const* window = mvr::common_atoms::getWindowFunction(mvr::core::WindowFunctionEnum::HANNING, order);
     std::vector<float> const input = noise(size_t(n));
-    std::vector<float> windowed(size_t(n));
-    std::vector<kiss_fft_cpx> spectrum(size_t(n));
+    std::vector<float> windowed(static_cast<size_t>(n), 0.0f);
+    std::vector<kiss_fft_cpx> spectrum(static_cast<size_t>(n), kiss_fft_cpx{0.0f, 0.0f});
     kiss_fftr_cfg config = kiss_fftr_alloc(n, 0, nullptr, nullptr);
     float const scale = 1.0f / float(n);
     for (auto _ : state) {

@@ -25,6 +25,9 @@
 #include "model-gen/test/DocumentTestSupport.h"
 #include "model-gen/test/MessageRecordingNode.h"
 #include "model-gen/test/ModelTestSupport.h"
+#include "pindra/core/Model.h"
+#include "pindra/core/ReadOptions.h"
+#include "pindra/core/WriteOptions.h"
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/cpp/core/PortList.h"
 #include "src/main/cpp/core/TypedDelay.h"
@@ -234,6 +237,47 @@ TEST(FrameAndDelayAtomClasses, NewObjectsHoldTheDefaults) {
     auto transport = modeltest::withDefaults<TransportComponent>(TransportComponentClass::getInstance());
     EXPECT_EQ(transport->getAbsoluteDelay(), 0);
     EXPECT_FALSE(transport->getUseDoublePrecisionBeattime());
+}
+
+// Files leave the transient delays out, so an object read from one starts with 0; the connection
+// carries them.
+TEST(FrameAndDelayAtomClasses, AFileReadsTheDelaysAsZeroAndTheConnectionCarriesThem) {
+    pindra::core::Model* model = modeltest::registeredModel();
+    struct Case {
+        ClassDefinition* definition;
+        pindra::core::AttributeDefinition* member;
+    } const cases[] = {
+        {DelayCompensationAtomClass::getInstance(),
+         DelayCompensationAtomClass::getInstance()->getCompensationDelayAttributeDefinition()},
+        {NoteDelayCompensationAtomClass::getInstance(),
+         NoteDelayCompensationAtomClass::getInstance()->getCompensationDelayAttributeDefinition()},
+        {BoolDelayCompensationAtomClass::getInstance(),
+         BoolDelayCompensationAtomClass::getInstance()->getCompensationDelayAttributeDefinition()},
+        {IntDelayCompensationAtomClass::getInstance(),
+         IntDelayCompensationAtomClass::getInstance()->getCompensationDelayAttributeDefinition()},
+        {TransportComponentClass::getInstance(),
+         TransportComponentClass::getInstance()->getAbsoluteDelayAttributeDefinition()},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(modeltest::text(c.definition->getName()));
+        auto object = modeltest::withDefaults<pindra::core::ModelObject>(c.definition, 9);
+        SmartPtr<base::core::Object> value(new base::core::Int32(77));
+        c.member->setValue(object.get(), value.get());
+        struct Way {
+            pindra::core::WriteOptions* write;
+            pindra::core::ReadOptions* read;
+            int32_t expected;
+        } const ways[] = {{pindra::core::WriteOptions::DEFAULT, pindra::core::ReadOptions::NON_TRANSIENT_PROPERTIES, 0},
+                          {pindra::core::WriteOptions::ALL_PROPERTIES, pindra::core::ReadOptions::ALL_PROPERTIES, 77}};
+        for (Way const& way : ways) {
+            std::vector<unsigned char> bytes;
+            object->asByteArray(bytes, way.write);
+            auto read = model->readObject(bytes, way.read);
+            ASSERT_NE(read.get(), nullptr);
+            SmartPtr<base::core::Object> got(c.member->getValue(read.get()));
+            EXPECT_EQ(modeltest::text(got->asString()), std::to_string(way.expected));
+        }
+    }
 }
 
 // --- Changes from the application ---
