@@ -42,8 +42,6 @@
 #include "src/main/model-cpp/atoms/audio-utility/EnvelopeAtomProcessors.h"
 #include "src/main/model-cpp/atoms/audio-utility/EnvelopeFollowerAtom.h"
 #include "src/main/model-cpp/atoms/audio-utility/ExponentialDecayAtom.h"
-#include "src/main/model-cpp/atoms/audio-utility/FixedDelayAtom.h"
-#include "src/main/model-cpp/atoms/audio-utility/FixedDelayAtomProcessor.h"
 #include "src/main/model-cpp/atoms/audio-utility/FrequencyShifterAtom.h"
 #include "src/main/model-cpp/atoms/audio-utility/InterleaveAtom.h"
 #include "src/main/model-cpp/atoms/audio-utility/MixAtom.h"
@@ -53,6 +51,7 @@
 #include "src/main/model-cpp/atoms/audio-utility/SmallAudioAtomProcessors.h"
 #include "src/main/model-cpp/atoms/audio-utility/StereoWidthAtom.h"
 #include "src/main/model-cpp/atoms/audio-utility/VelocityAmpMultiplierAtom.h"
+#include "src/main/model-cpp/atoms/frames-delays/FixedDelayAtom.h"
 
 #include <gtest/gtest.h>
 
@@ -247,7 +246,6 @@ TEST(AudioUtilityAtomCreators, EachAtomNamesItsProcessor) {
     EXPECT_EQ(creatorOf(VelocityAmpMultiplierAtom()),
               engine::processorCreator<VelocityAmpMultiplierAtomProcessor>().getSingleton());
     EXPECT_EQ(creatorOf(AudioDelayAtom()), engine::processorCreator<AudioDelayProcessor>().getSingleton());
-    EXPECT_EQ(creatorOf(FixedDelayAtom()), engine::processorCreator<FixedDelayAtomProcessor>().getSingleton());
     EXPECT_EQ(creatorOf(FrequencyShifterAtom()),
               engine::processorCreator<FrequencyShifterAtomProcessor>().getSingleton());
     EXPECT_EQ(creatorOf(NoiseAtom()), engine::processorCreator<NoiseProcessor>().getSingleton());
@@ -257,25 +255,6 @@ TEST(AudioUtilityAtomCreators, EachAtomNamesItsProcessor) {
               engine::processorCreator<ExponentialDecayAtomProcessor>().getSingleton());
     EXPECT_EQ(creatorOf(EnvelopeFollowerAtom()), engine::processorCreator<EnvelopeFollowerProcessor>().getSingleton());
     EXPECT_EQ(creatorOf(SlewRateAtom()), engine::processorCreator<SlewRateProcessor>().getSingleton());
-}
-
-// The fixed delay's length counts samples at 44.1 kHz: x 2 from 64 kHz, x 4 from 128 kHz.
-TEST(FixedDelayAtomProcessorMaking, TheDelayFollowsTheOversampledRate) {
-    auto atom = modeltest::withDefaults<FixedDelayAtom>(FixedDelayAtomClass::getInstance());
-    struct Case {
-        double rate;
-        int oversampling;
-        unsigned delay;
-    } const cases[] = {{48000, 0, 32}, {96000, 0, 64}, {48000, 1, 64}, {192000, 0, 128}, {48000, 2, 128}};
-    for (auto const& c : cases) {
-        TestEngine engine(BLOCK, c.rate);
-        engine::ProcessorSpecification spec(engine::processorCreator<FixedDelayAtomProcessor>(),
-                                            engine::portList(STEREO), engine::portList(STEREO), c.oversampling);
-        spec.setComponent(atom.get());
-        std::unique_ptr<FixedDelayAtomProcessor> p(
-            static_cast<FixedDelayAtomProcessor*>(spec.createInstance(engine::ProcessorEnvironment())));
-        EXPECT_EQ(p->getDelay(), c.delay) << c.rate << " " << c.oversampling;
-    }
 }
 
 // --- AHDSR ---

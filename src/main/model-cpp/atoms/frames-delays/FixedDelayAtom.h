@@ -1,5 +1,5 @@
-// Delays audio by a length in samples at 44.1 kHz, read when its processors are made; one processor per voice.
-// Object-manager thread only.
+// Delays audio by "length_in_samples_at_44khz", scaled to the processors' sample rate; a new length takes
+// effect with new processors. Object-manager thread only.
 #pragma once
 
 #include "model-gen/mavro_common_atoms/FixedDelayAtomBase.h"

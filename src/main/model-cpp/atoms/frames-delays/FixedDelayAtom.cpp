@@ -1,6 +1,6 @@
-#include "src/main/model-cpp/atoms/audio-utility/FixedDelayAtom.h"
+#include "src/main/model-cpp/atoms/frames-delays/FixedDelayAtom.h"
 
-#include "src/main/model-cpp/atoms/audio-utility/FixedDelayAtomProcessor.h"
+#include "src/main/model-cpp/atoms/frames-delays/FixedDelayAtomProcessor.h"
 
 namespace mvr::common_atoms {
 
