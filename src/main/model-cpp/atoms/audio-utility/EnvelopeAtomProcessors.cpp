@@ -2,6 +2,7 @@
 
 #include "src/main/cpp/core/Context.h"
 #include "src/main/cpp/dsp/AudioBuffer.h"
+#include "src/main/cpp/dsp/SharedConstants.h"
 #include "src/main/cpp/port/EventOutport.h"
 #include "src/main/include/engine/event/Events.h"
 
@@ -195,11 +196,13 @@ void AhdsrAtomProcessor::processf(engine::Context const* context) {
             break;
         }
         float const previous = mLevel;
-        float const ramp[GROUP] = {0.75f * previous + 0.25f * target, 0.5f * previous + 0.5f * target,
-                                   0.25f * previous + 0.75f * target, target};
-        for (unsigned k = 0; k < GROUP; ++k)
+        // The four samples of the group ramp linearly from the previous level to the new one.
+        for (unsigned k = 0; k < GROUP; ++k) {
+            float const sample = target * engine::shared_constants::ramp_new_weights[k] +
+                                 previous * engine::shared_constants::ramp_previous_weights[k];
             for (unsigned c = 0; c < channels; ++c)
-                dst[size_t(i + k) * channels + c] = ramp[k];
+                dst[size_t(i + k) * channels + c] = sample;
+        }
         mLevel = target;
         if (mPhase >= 1) {
             switch (mStage) {
