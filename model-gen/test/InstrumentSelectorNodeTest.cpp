@@ -7,11 +7,12 @@
 #include "model-gen/mavro_core/IndexedValueTypeBase.h"
 #include "model-gen/mavro_core/IndexedValueTypeClass.h"
 #include "model-gen/mavro_core/InstrumentSelectorClass.h"
-#include "model-gen/mavro_core/ValueAtomClass.h"
 #include "model-gen/mavro_core/NestedDeviceChainClass.h"
 #include "model-gen/mavro_core/NoteEffectSelectorClass.h"
+#include "model-gen/mavro_core/ValueAtomClass.h"
 #include "model-gen/test/ComponentTestSupport.h"
 #include "model-gen/test/ModelTestSupport.h"
+#include "model-gen/test/SelectorNodeTestSupport.h"
 #include "pindra/core/PropertyDefinition.h"
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/cpp/port/EventOutport.h"
@@ -33,64 +34,12 @@ namespace {
 
 using mvr::core::NestedDeviceChainNode;
 
-// (type, key) of a chain's note input.
-using Notes = std::vector<std::pair<int, int>>;
+using selectortest::Notes;
+using selectortest::notesOf;
 
-Notes notesOf(NestedDeviceChainNode const* chain) {
-    Notes notes;
-    auto const* buffer = chain->filteredNotes();
-    for (unsigned i = 0; buffer != nullptr && i < buffer->getCount(); ++i)
-        notes.emplace_back(buffer->getEvent(i)->type, buffer->getEvent(i)->key);
-    return notes;
-}
-
-class InstrumentSelector : public ::testing::Test {
+class InstrumentSelector : public selectortest::SelectorRig<mvr::core::InstrumentSelectorNode> {
 protected:
-    void SetUp() override {
-        modeltest::registeredModel();
-        selector = modeltest::withDefaults<mvr::core::MultiNestedDeviceChainContainer>(
-            mvr::core::InstrumentSelectorClass::getInstance());
-        chainModel =
-            modeltest::withDefaults<mvr::core::NestedDeviceChain>(mvr::core::NestedDeviceChainClass::getInstance());
-        node = std::make_unique<mvr::core::InstrumentSelectorNode>(selector.get());
-        node->init();
-        node->configureProcessFunc();
-        node->connectIndexSource(&index);
-        node->connectInport(1, &notes);
-        addChain(0);
-        addChain(1);
-    }
-    NestedDeviceChainNode* addChain(size_t at) {
-        auto* chain = new NestedDeviceChainNode(chainModel.get());
-        chain->init();
-        node->addChildNode(mvr::core::MultiNestedDeviceChainContainerNode::CHAINS, chain, at);
-        return chain;
-    }
-    // One block: the carried-over index, then the notes.
-    void block(int selected, Notes const& in) {
-        index.getEventBuffer()->clear();
-        engine::IntEvent value;
-        value.time = INT_MIN;
-        value.value = selected;
-        index.getEventBuffer()->appendRecord(&value);
-        auto* buffer = static_cast<engine::EventBuffer<engine::NoteEvent>*>(notes.getEventBuffer());
-        buffer->clear();
-        for (auto [type, key] : in) {
-            engine::NoteEvent e;
-            e.type = type;
-            e.key = key;
-            buffer->addEvent(e);
-        }
-        node->process(engine.context());
-    }
-    NestedDeviceChainNode* chain(size_t i) { return node->getChainAt(i); }
-
-    engine::test::TestEngine engine{256};
-    base::core::SmartPtr<mvr::core::MultiNestedDeviceChainContainer> selector;
-    base::core::SmartPtr<mvr::core::NestedDeviceChain> chainModel;
-    std::unique_ptr<mvr::core::InstrumentSelectorNode> node;
-    engine::DiscreteParameterOutport index{24, 8};
-    engine::EventOutport notes{12, 16};
+    void SetUp() override { build(mvr::core::InstrumentSelectorClass::getInstance(), 2); }
 };
 
 constexpr int ON = engine::NoteEvent::NOTE_ON;
@@ -174,20 +123,22 @@ class SelectorProgramChange : public componenttest::NodeChangeFixture {
 protected:
     void SetUp() override {
         NodeChangeFixture::SetUp();
-        selector = modeltest::withDefaults<mvr::core::InstrumentSelector>(
-            mvr::core::InstrumentSelectorClass::getInstance());
+        selector =
+            modeltest::withDefaults<mvr::core::InstrumentSelector>(mvr::core::InstrumentSelectorClass::getInstance());
         atom = base::core::SmartPtr<ReportingIndexAtom>(new ReportingIndexAtom);
         atom->afterAllocation();
         for (pindra::core::PropertyDefinition* property : atom->getDefinition()->getPropertyDefinitions())
             property->initWithDefaultInitialValue(atom.get());
-        type = modeltest::withDefaults<mvr::core::IndexedValueTypeBase>(mvr::core::IndexedValueTypeClass::getInstance());
+        type =
+            modeltest::withDefaults<mvr::core::IndexedValueTypeBase>(mvr::core::IndexedValueTypeClass::getInstance());
         for (int32_t id : {10, 20}) {
-            auto item =
-                modeltest::withDefaults<mvr::core::IndexedValueItemBase>(mvr::core::IndexedValueItemClass::getInstance());
+            auto item = modeltest::withDefaults<mvr::core::IndexedValueItemBase>(
+                mvr::core::IndexedValueItemClass::getInstance());
             item->doSetId(id);
             type->doAddItem(item.get(), type->getItemCount());
         }
-        mvr::core::ValueAtomClass::getInstance()->getValueTypeRelationshipDefinition()->initValue(atom.get(), type.get());
+        mvr::core::ValueAtomClass::getInstance()->getValueTypeRelationshipDefinition()->initValue(atom.get(),
+                                                                                                  type.get());
         mvr::core::ChainSelectorClass::getInstance()->getIndexedValueAtomRelationshipDefinition()->initValue(
             selector.get(), atom.get());
         chainModel =

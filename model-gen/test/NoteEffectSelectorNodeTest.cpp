@@ -3,9 +3,8 @@
 // other kinds go to the selected chain without touching the records, and nothing passes before a chain
 // was selected. A chain's note input holds what it was made for; more is dropped and counted.
 #include "src/main/model-cpp/device/NoteEffectSelectorNode.h"
-#include "model-gen/mavro_core/NestedDeviceChainClass.h"
 #include "model-gen/mavro_core/NoteEffectSelectorClass.h"
-#include "model-gen/test/ModelTestSupport.h"
+#include "model-gen/test/SelectorNodeTestSupport.h"
 #include "src/main/cpp/port/EventOutport.h"
 #include "src/main/cpp/test/EngineTestSupport.h"
 #include "src/main/cpp/test/RealtimeAllocationHook.h"
@@ -26,70 +25,14 @@ using mvr::core::NestedDeviceChainNode;
 constexpr int ON = engine::NoteEvent::NOTE_ON;
 constexpr int OFF = engine::NoteEvent::NOTE_OFF;
 
-struct Note {
-    int type;
-    int key;
-    float value = 0.0f;
-};
+using selectortest::Note;
+using selectortest::Notes;
+using selectortest::notesOf;
 
-// (type, key) of a chain's note input.
-using Notes = std::vector<std::pair<int, int>>;
-
-Notes notesOf(NestedDeviceChainNode const* chain) {
-    Notes notes;
-    auto const* buffer = chain->filteredNotes();
-    for (unsigned i = 0; buffer != nullptr && i < buffer->getCount(); ++i)
-        notes.emplace_back(buffer->getEvent(i)->type, buffer->getEvent(i)->key);
-    return notes;
-}
-
-class NoteEffectSelectorRouting : public ::testing::Test {
+class NoteEffectSelectorRouting : public selectortest::SelectorRig<mvr::core::NoteEffectSelectorNode> {
 protected:
-    void SetUp() override {
-        modeltest::registeredModel();
-        selector = modeltest::withDefaults<mvr::core::MultiNestedDeviceChainContainer>(
-            mvr::core::NoteEffectSelectorClass::getInstance());
-        chainModel =
-            modeltest::withDefaults<mvr::core::NestedDeviceChain>(mvr::core::NestedDeviceChainClass::getInstance());
-        node = std::make_unique<mvr::core::NoteEffectSelectorNode>(selector.get());
-        node->init();
-        node->configureProcessFunc();
-        node->connectIndexSource(&index);
-        node->connectInport(1, &notes);
-        for (size_t i = 0; i < 3; ++i) {
-            auto* chain = new NestedDeviceChainNode(chainModel.get());
-            chain->init();
-            node->addChildNode(mvr::core::MultiNestedDeviceChainContainerNode::CHAINS, chain, i);
-        }
-    }
-    // One block: the index value in force (none: the index port carries nothing), then the notes.
-    void block(std::optional<int> selected, std::vector<Note> const& in) {
-        index.getEventBuffer()->clear();
-        if (selected) {
-            engine::IntEvent value;
-            value.time = INT_MIN;
-            value.value = *selected;
-            index.getEventBuffer()->appendRecord(&value);
-        }
-        auto* buffer = static_cast<engine::EventBuffer<engine::NoteEvent>*>(notes.getEventBuffer());
-        buffer->clear();
-        for (Note const& n : in) {
-            engine::NoteEvent e;
-            e.type = n.type;
-            e.key = n.key;
-            e.transition.value = n.value;
-            buffer->addEvent(e);
-        }
-        node->process(engine.context());
-    }
+    void SetUp() override { build(mvr::core::NoteEffectSelectorClass::getInstance(), 3); }
     mvr::core::ChainSelection const& selection() const { return node->getSelection(); }
-
-    engine::test::TestEngine engine{256};
-    base::core::SmartPtr<mvr::core::MultiNestedDeviceChainContainer> selector;
-    base::core::SmartPtr<mvr::core::NestedDeviceChain> chainModel;
-    std::unique_ptr<mvr::core::NoteEffectSelectorNode> node;
-    engine::DiscreteParameterOutport index{24, 8};
-    engine::EventOutport notes{12, 512};
 };
 
 TEST_F(NoteEffectSelectorRouting, ANoteOnReachesTheSelectedChainAndIsListedThereOnce) {
