@@ -1,0 +1,38 @@
+#include "src/main/model-cpp/filter/SvfFilterAtom.h"
+
+#include "src/main/cpp/core/Arguments.h"
+#include "src/main/model-cpp/filter/SvfFilterAtomProcessor.h"
+
+#include <cmath>
+
+namespace mvr::common_atoms {
+
+SvfFilterAtom::~SvfFilterAtom() = default;
+
+engine::ProcessorCreator SvfFilterAtom::getProcessorCreator() const {
+    return engine::processorCreator<SvfFilterAtomProcessor>();
+}
+
+void SvfFilterAtom::doSetInternalOversampling(int32_t internalOversampling) {
+    SvfFilterAtomBase::doSetInternalOversampling(internalOversampling);
+    sendMessage(MESSAGE_INTERNAL_OVERSAMPLING, engine::Arguments::createWithInt(internalOversampling));
+}
+
+void SvfFilterAtom::doSetNonlinearity(SvfFilterNonlinearity* nonlinearity) {
+    SvfFilterAtomBase::doSetNonlinearity(nonlinearity);
+    if (nonlinearity != nullptr)
+        sendMessage(MESSAGE_NONLINEARITY, engine::Arguments::createWithInt(nonlinearity->getId()));
+}
+
+void SvfFilterAtom::doSetClipLevel(double clipLevel) {
+    SvfFilterAtomBase::doSetClipLevel(clipLevel);
+    sendMessage(MESSAGE_CLIP_LEVEL, engine::Arguments::createWithFloat(float(std::pow(10.0, 0.05 * clipLevel))));
+}
+
+void SvfFilterAtom::doSetResonanceMode(SvfFilterResonanceMode* resonanceMode) {
+    SvfFilterAtomBase::doSetResonanceMode(resonanceMode);
+    if (resonanceMode != nullptr)
+        sendMessage(MESSAGE_RESONANCE_MODE, engine::Arguments::createWithInt(resonanceMode->getId()));
+}
+
+} // namespace mvr::common_atoms
