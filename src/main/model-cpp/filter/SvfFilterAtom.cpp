@@ -26,7 +26,8 @@ void SvfFilterAtom::doSetNonlinearity(SvfFilterNonlinearity* nonlinearity) {
 
 void SvfFilterAtom::doSetClipLevel(double clipLevel) {
     SvfFilterAtomBase::doSetClipLevel(clipLevel);
-    sendMessage(MESSAGE_CLIP_LEVEL, engine::Arguments::createWithFloat(float(std::pow(10.0, 0.05 * clipLevel))));
+    // The stored level: a NaN is not stored, and the processors keep the level the model keeps.
+    sendMessage(MESSAGE_CLIP_LEVEL, engine::Arguments::createWithFloat(float(std::pow(10.0, 0.05 * getClipLevel()))));
 }
 
 void SvfFilterAtom::doSetResonanceMode(SvfFilterResonanceMode* resonanceMode) {

@@ -21,8 +21,8 @@ public:
     void doSetInternalOversampling(int32_t internalOversampling) override;
     // Message 1: the value's id (int32).
     void doSetNonlinearity(SvfFilterNonlinearity* nonlinearity) override;
-    // Message 2: the linear gain 10^(level / 20) of the level in decibels, computed in double and sent as
-    // a float.
+    // Message 2: the linear gain 10^(level / 20) of the stored level in decibels (a NaN is not stored),
+    // computed in double and sent as a float.
     void doSetClipLevel(double clipLevel) override;
     // Message 3: the value's id (int32).
     void doSetResonanceMode(SvfFilterResonanceMode* resonanceMode) override;
