@@ -217,17 +217,22 @@ TEST_F(FilterAtomNodes, HandWrittenHooksSendOnEveryChangeAndStoredOnlyMembersSen
         svf->doSetNonlinearity(SvfFilterNonlinearity::TANH);
         svf->doSetResonanceMode(SvfFilterResonanceMode::R2);
         svf->doSetClipLevel(6.0);
+        svf->doSetInternalOversampling(0);
         lowCut->doSetPoleCount(3);
         lowCut->doSetPoleCount(3);
+        lowCut->doSetPoleCount(5);
         allpass->doSetMaxDelayTime(0.5);
         average->doSetLengthInSamplesAt44khz(100);
         coefficient->doSetFilterType(BiquadFilterType::NOTCH);
     });
-    EXPECT_EQ(svf->sent, (componenttest::Journal{"0 code 1 1", "1 code 1 2", "3 code 1 1", "2 code 4 1.995262"}));
+    // A value outside the range is refused by the store; the message carries the stored one.
+    EXPECT_EQ(svf->sent,
+              (componenttest::Journal{"0 code 1 1", "1 code 1 2", "3 code 1 1", "2 code 4 1.995262", "0 code 1 1"}));
     EXPECT_EQ(svf->getInternalOversampling(), 1);
     EXPECT_EQ(svf->getResonanceMode(), SvfFilterResonanceMode::R2);
     EXPECT_EQ(svf->getClipLevel(), 6.0);
-    EXPECT_EQ(lowCut->sent, (componenttest::Journal{"0 code 1 3", "0 code 1 3"}));
+    EXPECT_EQ(lowCut->sent, (componenttest::Journal{"0 code 1 3", "0 code 1 3", "0 code 1 3"}));
+    EXPECT_EQ(lowCut->getPoleCount(), 3);
     EXPECT_TRUE(allpass->sent.empty());
     EXPECT_TRUE(average->sent.empty());
     EXPECT_TRUE(coefficient->sent.empty());

@@ -15,7 +15,8 @@ engine::ProcessorCreator SvfFilterAtom::getProcessorCreator() const {
 
 void SvfFilterAtom::doSetInternalOversampling(int32_t internalOversampling) {
     SvfFilterAtomBase::doSetInternalOversampling(internalOversampling);
-    sendMessage(MESSAGE_INTERNAL_OVERSAMPLING, engine::Arguments::createWithInt(internalOversampling));
+    // The stored factor: one outside 1 to 4 is refused by the store, and the processors keep the model's.
+    sendMessage(MESSAGE_INTERNAL_OVERSAMPLING, engine::Arguments::createWithInt(getInternalOversampling()));
 }
 
 void SvfFilterAtom::doSetNonlinearity(SvfFilterNonlinearity* nonlinearity) {

@@ -17,7 +17,7 @@ public:
     ~SvfFilterAtom() override;
 
     engine::ProcessorCreator getProcessorCreator() const override;
-    // Message 0: the factor (int32).
+    // Message 0: the stored factor (int32; one outside 1 to 4 is refused and the stored one sent).
     void doSetInternalOversampling(int32_t internalOversampling) override;
     // Message 1: the value's id (int32).
     void doSetNonlinearity(SvfFilterNonlinearity* nonlinearity) override;
