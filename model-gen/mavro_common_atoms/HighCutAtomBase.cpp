@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* HighCutAtomBase::getDefinition() const {
 }
 
 void HighCutAtomBase::afterAllocation() {
-    LowOrHighCutAtomBase::afterAllocation();
+    LowOrHighCutAtom::afterAllocation();
 }
 
 } // namespace mvr::common_atoms

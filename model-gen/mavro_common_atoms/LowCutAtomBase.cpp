@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* LowCutAtomBase::getDefinition() const {
 }
 
 void LowCutAtomBase::afterAllocation() {
-    LowOrHighCutAtomBase::afterAllocation();
+    LowOrHighCutAtom::afterAllocation();
 }
 
 } // namespace mvr::common_atoms

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "model-gen/mavro_core/AtomClass.h"
+#include "pindra/core/Int32AttributeDefinition.h"
 
 #include <cstdint>
 
@@ -9,6 +10,8 @@ namespace mvr::common_atoms {
 
 class LowOrHighCutAtomClass : public mvr::core::AtomClass {
 public:
+    class PoleCountAttributeDefinition;
+
     LowOrHighCutAtomClass();
     ~LowOrHighCutAtomClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -17,9 +20,29 @@ public:
     bool isAbstract() const override { return true; }
     bool hasDefaultConstructor() const override { return false; }
     void initParentClass() override;
+    void addMembers() override;
+
+    virtual PoleCountAttributeDefinition* createPoleCountDefinition() const;
+
+    PoleCountAttributeDefinition* getPoleCountAttributeDefinition() const { return mPoleCount.get(); }
 
 protected:
     LowOrHighCutAtomClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<PoleCountAttributeDefinition> mPoleCount;
+};
+
+class LowOrHighCutAtomClass::PoleCountAttributeDefinition : public pindra::core::Int32AttributeDefinition {
+public:
+    PoleCountAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    int32_t getInt32Value(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, int32_t value) const override;
+    void setInt32Value(pindra::core::ModelObject* object, int32_t value) const override;
+    void doSetValue(pindra::core::ModelObject* object, int32_t value) const override;
 };
 
 } // namespace mvr::common_atoms

@@ -2,6 +2,9 @@
 #pragma once
 
 #include "model-gen/mavro_core/AtomClass.h"
+#include "pindra/core/DoubleAttributeDefinition.h"
+#include "pindra/core/EnumAttributeDefinition.h"
+#include "pindra/core/Int32AttributeDefinition.h"
 
 #include <cstdint>
 
@@ -9,6 +12,11 @@ namespace mvr::common_atoms {
 
 class SvfFilterAtomClass : public mvr::core::AtomClass {
 public:
+    class InternalOversamplingAttributeDefinition;
+    class NonlinearityAttributeDefinition;
+    class ClipLevelAttributeDefinition;
+    class ResonanceModeAttributeDefinition;
+
     SvfFilterAtomClass();
     ~SvfFilterAtomClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -18,9 +26,80 @@ public:
     bool hasDefaultConstructor() const override { return false; }
     pindra::core::ModelObject* allocate() const override;
     void initParentClass() override;
+    void addMembers() override;
+
+    virtual InternalOversamplingAttributeDefinition* createInternalOversamplingDefinition() const;
+    virtual NonlinearityAttributeDefinition* createNonlinearityDefinition() const;
+    virtual ClipLevelAttributeDefinition* createClipLevelDefinition() const;
+    virtual ResonanceModeAttributeDefinition* createResonanceModeDefinition() const;
+
+    InternalOversamplingAttributeDefinition* getInternalOversamplingAttributeDefinition() const {
+        return mInternalOversampling.get();
+    }
+    NonlinearityAttributeDefinition* getNonlinearityAttributeDefinition() const { return mNonlinearity.get(); }
+    ClipLevelAttributeDefinition* getClipLevelAttributeDefinition() const { return mClipLevel.get(); }
+    ResonanceModeAttributeDefinition* getResonanceModeAttributeDefinition() const { return mResonanceMode.get(); }
 
 protected:
     SvfFilterAtomClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<InternalOversamplingAttributeDefinition> mInternalOversampling;
+    base::core::SmartPtr<NonlinearityAttributeDefinition> mNonlinearity;
+    base::core::SmartPtr<ClipLevelAttributeDefinition> mClipLevel;
+    base::core::SmartPtr<ResonanceModeAttributeDefinition> mResonanceMode;
+};
+
+class SvfFilterAtomClass::InternalOversamplingAttributeDefinition : public pindra::core::Int32AttributeDefinition {
+public:
+    InternalOversamplingAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    int32_t getInt32Value(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, int32_t value) const override;
+    void setInt32Value(pindra::core::ModelObject* object, int32_t value) const override;
+    void doSetValue(pindra::core::ModelObject* object, int32_t value) const override;
+};
+
+class SvfFilterAtomClass::NonlinearityAttributeDefinition : public pindra::core::EnumAttributeDefinition {
+public:
+    NonlinearityAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::EnumDefinition* getEnumDefinition() const override;
+    pindra::core::EnumValueDefinition* getDefaultValue() const override;
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, pindra::core::EnumValue* value) const override;
+    void setValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+    void doSetValue(pindra::core::ModelObject* object, pindra::core::EnumValue* value) const override;
+};
+
+class SvfFilterAtomClass::ClipLevelAttributeDefinition : public pindra::core::DoubleAttributeDefinition {
+public:
+    ClipLevelAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    double getDoubleValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, double value) const override;
+    void setDoubleValue(pindra::core::ModelObject* object, double value) const override;
+    void doSetValue(pindra::core::ModelObject* object, double value) const override;
+};
+
+class SvfFilterAtomClass::ResonanceModeAttributeDefinition : public pindra::core::EnumAttributeDefinition {
+public:
+    ResonanceModeAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::EnumDefinition* getEnumDefinition() const override;
+    pindra::core::EnumValueDefinition* getDefaultValue() const override;
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, pindra::core::EnumValue* value) const override;
+    void setValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+    void doSetValue(pindra::core::ModelObject* object, pindra::core::EnumValue* value) const override;
 };
 
 } // namespace mvr::common_atoms

@@ -164,6 +164,19 @@ void AudioBuffer::copyTo(AudioBuffer const& source, uint32_t frameCount) {
     afterWrite(compressed);
 }
 
+bool AudioBuffer::isConstantOne(AudioBuffer const& buffer) {
+    if (buffer.state != 0)
+        return false;
+    uint32_t const count = buffer.channels < PATTERN_SLOTS ? buffer.channels : PATTERN_SLOTS;
+    for (uint32_t c = 0; c < count; ++c) {
+        uint32_t bits;
+        std::memcpy(&bits, buffer.data() + c, sizeof bits);
+        if (bits - 0x3F7FFFFEu > 4u)
+            return false;
+    }
+    return true;
+}
+
 void AudioBuffer::importFromFloatPtr(float const* source, uint32_t count) {
     state = int32_t(channels);
     // The source is the caller's array: only its count values are read.

@@ -229,6 +229,13 @@ public:
     // Nearest integer, halves to even, through 32-bit integers.
     void round(uint32_t frames);
 
+    // The tangent at 11 correct bits in place over max(n, 8) values, n the channel count (times frames when
+    // full): a compressed buffer's whole pattern.
+    static void tanInPlace(AudioBuffer& buffer, uint32_t frames);
+    // True when compressed and every channel's constant is 1.0 within two units in the last place (bit
+    // patterns 0x3F7FFFFE to 0x3F800002); true for a compressed buffer without channels.
+    static bool isConstantOne(AudioBuffer const& buffer);
+
     // Transcendental functions at a chosen accuracy (any other precision computes nothing).
     void exp(fpu_precision precision, uint32_t frames);
     void log(fpu_precision precision, uint32_t frames);

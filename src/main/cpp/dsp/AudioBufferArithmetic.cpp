@@ -815,6 +815,10 @@ QUENDA_BUFFER_FUNCTION(tanh, vecmath::tanh)
 
 #undef QUENDA_BUFFER_FUNCTION
 
+void AudioBuffer::tanInPlace(AudioBuffer& buffer, uint32_t frames) {
+    applyInPlace(buffer, vecmath::tan, FPU_PRECISION_11_BITS, frames);
+}
+
 // --- fixed layouts ---
 
 namespace {

@@ -115,8 +115,8 @@ TEST(AudioBufferArithmetic, SumsOfManyBuffersGiveTheSamplesOfRepeatedAdds) {
         for (uint32_t count : {1u, 2u, 4u, 5u, 6u, 9u, 13u})
             for (int seed = 0; seed < 4; ++seed)
                 for (bool accumulate : {false, true}) {
-                    SCOPED_TRACE("channels " + std::to_string(channels) + " count " + std::to_string(count) +
-                                 " seed " + std::to_string(seed) + (accumulate ? " accumulating" : ""));
+                    SCOPED_TRACE("channels " + std::to_string(channels) + " count " + std::to_string(count) + " seed " +
+                                 std::to_string(seed) + (accumulate ? " accumulating" : ""));
                     std::vector<BufferPtr> sources;
                     for (uint32_t i = 0; i < count; ++i) {
                         int const form = (seed == 3) ? 1 + int(i % 2) : int((i * 7 + uint32_t(seed)) % 3);
@@ -320,3 +320,42 @@ TEST(AudioBufferArithmetic, FloatFormsKeepTheSourceForm) {
 }
 
 } // namespace
+
+// The tangent in place covers a compressed buffer's whole pattern (8 values) and a full one's frames.
+TEST(AudioBufferArithmetic, TanInPlaceCoversThePatternOrTheFramesAtElevenBits) {
+    BufferPtr c = constant({0.5f, -1.25f});
+    AudioBuffer::tanInPlace(*c, FRAMES);
+    EXPECT_TRUE(c->isCompressed());
+    for (uint32_t i = 0; i < AudioBuffer::PATTERN_SLOTS; ++i)
+        EXPECT_NEAR(c->data()[i], std::tan(i % 2 ? -1.25f : 0.5f), std::fabs(std::tan(1.25f)) * 0x1p-11f) << i;
+    BufferPtr r = ramp(1, -1.5f, 0.25f);
+    AudioBuffer::tanInPlace(*r, FRAMES);
+    EXPECT_FALSE(r->isCompressed());
+    for (uint32_t f = 0; f < FRAMES; ++f) {
+        float const x = -1.5f + float(f) * 0.25f;
+        EXPECT_NEAR(r->data()[f], std::tan(x), std::fabs(std::tan(x)) * 0x1p-11f + 1e-7f) << f;
+    }
+}
+
+TEST(AudioBufferArithmetic, ConstantOneMeansCompressedWithinTwoUnitsOfOne) {
+    auto bitsOf = [](uint32_t bits) {
+        float f;
+        std::memcpy(&f, &bits, sizeof f);
+        return f;
+    };
+    struct Case {
+        uint32_t bits;
+        bool one;
+    } const cases[] = {{0x3F7FFFFD, false}, {0x3F7FFFFE, true},  {0x3F800000, true},
+                       {0x3F800002, true},  {0x3F800003, false}, {0xBF800000, false}};
+    for (auto const& c : cases) {
+        EXPECT_EQ(AudioBuffer::isConstantOne(*constant({bitsOf(c.bits)})), c.one) << std::hex << c.bits;
+        // Every channel must hold it.
+        EXPECT_EQ(AudioBuffer::isConstantOne(*constant({1.0f, bitsOf(c.bits), 1.0f, 1.0f})), c.one) << c.bits;
+    }
+    BufferPtr full = make(1);
+    full->setUncompressedValue(1.0f, FRAMES);
+    EXPECT_FALSE(AudioBuffer::isConstantOne(*full));
+    BufferPtr none = make(0);
+    EXPECT_TRUE(AudioBuffer::isConstantOne(*none));
+}
