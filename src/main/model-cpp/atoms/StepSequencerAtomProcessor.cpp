@@ -157,10 +157,12 @@ void StepSequencerAtomProcessor::runRange(engine::Context const* context, int fr
             return;
         }
     }
+    // A step falls on the sample at which its beat time is reached, so the countdown is looked at before
+    // the sample's own advance is taken off: a step exactly on a grid line sounds on that line's sample.
     for (int s = from; s < to; ++s) {
-        mStepCountdown -= advanceAt(s);
         if (mStepCountdown < 1)
             takeStep(context, s);
+        mStepCountdown -= advanceAt(s);
     }
 }
 

@@ -52,7 +52,7 @@ ArpeggiatorAtomProcessor::ArpeggiatorAtomProcessor(engine::ProcessorSpecificatio
     std::memset(mExpressionSource, -1, sizeof mExpressionSource);
     if (auto* steps = dynamic_cast<engine::EventOutport*>(getOutport(1))) {
         engine::IntEvent first;
-        static_cast<engine::EventBuffer<engine::IntEvent>*>(steps->getEventBuffer())->addEvent(first);
+        steps->getEventBuffer()->appendRecord(&first);
     }
 }
 
@@ -306,7 +306,7 @@ void ArpeggiatorAtomProcessor::processStep(engine::Context const* context, engin
             engine::IntEvent event;
             event.time = time;
             event.value = next;
-            static_cast<engine::EventBuffer<engine::IntEvent>*>(steps->getEventBuffer())->addEvent(event);
+            steps->getEventBuffer()->appendRecord(&event);
         }
     }
     int const sample = int(time >> 8);

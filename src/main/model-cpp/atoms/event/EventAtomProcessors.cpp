@@ -27,8 +27,8 @@ engine::EventBufferBase const* inputEvents(engine::Processor& processor, unsigne
 }
 
 // An event outport emptied for the chunk (a discrete one keeps its last value as the start state).
-template <typename T>
-engine::EventBuffer<T>* clearedOutput(engine::Processor& processor, unsigned index) {
+// Records go in through appendRecord: the buffer's record type follows the port type, not the caller.
+engine::EventBufferBase* clearedOutput(engine::Processor& processor, unsigned index) {
     auto* outport = dynamic_cast<engine::EventOutport*>(processor.getOutport(index));
     if (outport == nullptr)
         return nullptr;
@@ -36,7 +36,17 @@ engine::EventBuffer<T>* clearedOutput(engine::Processor& processor, unsigned ind
         discrete->clear();
     else
         outport->getEventBuffer()->clear();
-    return static_cast<engine::EventBuffer<T>*>(outport->getEventBuffer());
+    return outport->getEventBuffer();
+}
+
+// Appends `size` bytes as one record, the rest of a wider record zero: the outport's record size follows
+// its port type, which need not be the size of the record at hand.
+void appendSized(engine::EventBufferBase* out, void const* record, size_t size) {
+    unsigned char bytes[64] = {};
+    if (out->getRecordSize() > sizeof bytes)
+        return;
+    std::memcpy(bytes, record, std::min(size, sizeof bytes));
+    out->appendRecord(bytes);
 }
 
 // Sample i of a value inport (its constant when compressed); fallback without a signal.
@@ -62,10 +72,10 @@ int64_t truncated(double x) {
     return x < 1e15 ? int64_t(x) : int64_t(1e15);
 }
 
-void tick(engine::EventBuffer<engine::Event>* out, uint32_t sample) {
+void tick(engine::EventBufferBase* out, uint32_t sample) {
     engine::Event event;
     event.time = engine::time_fx1616(sample << 8);
-    out->addEvent(event);
+    appendSized(out, &event, sizeof event);
 }
 
 } // namespace
@@ -83,7 +93,7 @@ engine::ProcessableAndProcessFunc ClockAtomProcessor::chooseProcessFunc(engine::
 }
 
 void ClockAtomProcessor::processf(engine::Context const* context) {
-    engine::EventBuffer<engine::Event>* out = clearedOutput<engine::Event>(*this, 0);
+    engine::EventBufferBase* out = clearedOutput(*this, 0);
     if (out == nullptr)
         return;
     uint32_t const len = context->getLen();
@@ -191,7 +201,7 @@ void EventRepeaterAtomProcessor::stopProcessing() {
 }
 
 void EventRepeaterAtomProcessor::processf(engine::Context const* context) {
-    engine::EventBuffer<engine::Event>* out = clearedOutput<engine::Event>(*this, 0);
+    engine::EventBufferBase* out = clearedOutput(*this, 0);
     if (out == nullptr)
         return;
     uint32_t const len = context->getLen();
@@ -205,7 +215,7 @@ void EventRepeaterAtomProcessor::processf(engine::Context const* context) {
         bool taken = false;
         // Every event due at this sample passes at its own time; the series follows the last of them.
         while (next < count && int64_t(events->getTimeAt(next)) <= int64_t(i) * 256) {
-            out->addEvent(*static_cast<engine::Event const*>(events->getRecord(next)));
+            appendSized(out, events->getRecord(next), events->getRecordSize());
             mValue = valueWord(events, next);
             mRepeatsLeft = period > 0 ? truncated(duration / period) - 1 : 0;
             mCountdown = step;
@@ -216,7 +226,7 @@ void EventRepeaterAtomProcessor::processf(engine::Context const* context) {
             engine::Event repeat;
             repeat.time = engine::time_fx1616(i << 8);
             repeat.data = mValue;
-            out->addEvent(repeat);
+            appendSized(out, &repeat, sizeof repeat);
             --mRepeatsLeft;
             mCountdown = step;
         }
@@ -238,7 +248,7 @@ engine::ProcessableAndProcessFunc IntCounterProcessor::chooseProcessFunc(engine:
 }
 
 void IntCounterProcessor::processf(engine::Context const*) {
-    engine::EventBuffer<engine::IntEvent>* out = clearedOutput<engine::IntEvent>(*this, 0);
+    engine::EventBufferBase* out = clearedOutput(*this, 0);
     if (out == nullptr)
         return;
     engine::EventBufferBase const* sets = inputEvents(*this, 0);
@@ -259,7 +269,7 @@ void IntCounterProcessor::processf(engine::Context const*) {
         engine::IntEvent event;
         event.time = from->getTimeAt(index);
         event.value = mCounter;
-        out->addEvent(event);
+        appendSized(out, &event, sizeof event);
     }
 }
 
@@ -290,10 +300,10 @@ void IntEventProcessor::onMessage(unsigned int id, engine::Arguments const* argu
 }
 
 void IntEventProcessor::processf(engine::Context const*) {
-    engine::EventBuffer<engine::Event>* out = clearedOutput<engine::Event>(*this, 0);
+    engine::EventBufferBase* out = clearedOutput(*this, 0);
     engine::EventBufferBase const* events = inputEvents(*this, 0);
     for (unsigned i = 0; out != nullptr && events != nullptr && i < events->getCount(); ++i)
-        out->addEvent(*static_cast<engine::Event const*>(events->getRecord(i)));
+        appendSized(out, events->getRecord(i), events->getRecordSize());
 }
 
 // --- Decimal event filter ---
@@ -355,7 +365,7 @@ bool DecimalEventFilterAtomProcessor::passes(int32_t comparison, double v, doubl
 }
 
 void DecimalEventFilterAtomProcessor::processf(engine::Context const*) {
-    engine::EventBuffer<engine::FloatEvent>* out = clearedOutput<engine::FloatEvent>(*this, 0);
+    engine::EventBufferBase* out = clearedOutput(*this, 0);
     engine::EventBufferBase const* events = inputEvents(*this, 0);
     if (out == nullptr || events == nullptr)
         return;
@@ -370,7 +380,7 @@ void DecimalEventFilterAtomProcessor::processf(engine::Context const*) {
             event = *static_cast<engine::FloatEvent const*>(events->getRecord(i));
         }
         if (passes(mComparison, double(event.value), mComparisonValue))
-            out->addEvent(event);
+            appendSized(out, &event, sizeof event);
     }
 }
 
@@ -387,8 +397,8 @@ engine::ProcessableAndProcessFunc NoteEventToDecimalEventAtomProcessor::choosePr
 }
 
 void NoteEventToDecimalEventAtomProcessor::processf(engine::Context const* context) {
-    engine::EventBuffer<engine::FloatEvent>* gains = clearedOutput<engine::FloatEvent>(*this, 0);
-    engine::EventBuffer<engine::FloatEvent>* ones = clearedOutput<engine::FloatEvent>(*this, 1);
+    engine::EventBufferBase* gains = clearedOutput(*this, 0);
+    engine::EventBufferBase* ones = clearedOutput(*this, 1);
     engine::EventBufferBase const* events = inputEvents(*this, 0);
     if (events == nullptr || events->getRecordSize() < sizeof(engine::NoteTriggerEvent))
         return;
@@ -403,10 +413,10 @@ void NoteEventToDecimalEventAtomProcessor::processf(engine::Context const* conte
         event.time = trigger->time;
         event.value = float(std::pow(10.0, (double(trigger->data[2]) / 127.0 - 1.0) * range * 0.05));
         if (gains)
-            gains->addEvent(event);
+            appendSized(gains, &event, sizeof event);
         event.value = 1.0f;
         if (ones)
-            ones->addEvent(event);
+            appendSized(ones, &event, sizeof event);
     }
 }
 
