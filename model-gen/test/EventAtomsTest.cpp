@@ -2,6 +2,7 @@
 // atom creates, and the clock, step sequencer, counter, repeater, filters and converters run chunk by
 // chunk on the test thread as the audio thread, the clocked ones against a transport whose delayed
 // histories the test writes.
+#include "model-gen/mavro_common_atoms/AbsAtomClass.h"
 #include "model-gen/mavro_common_atoms/ArpeggiatorAtomClass.h"
 #include "model-gen/mavro_common_atoms/ClockAtomClass.h"
 #include "model-gen/mavro_common_atoms/Comparison.h"
@@ -18,10 +19,12 @@
 #include "model-gen/mavro_common_atoms/PulseOscillatorAtomClass.h"
 #include "model-gen/mavro_common_atoms/StepSequencerAtomClass.h"
 #include "model-gen/mavro_common_atoms/TimerAtomClass.h"
+#include "model-gen/mavro_core/AudioPortClass.h"
 #include "model-gen/mavro_core/ComponentClass.h"
 #include "model-gen/mavro_core/IntegerValueBase.h"
 #include "model-gen/mavro_core/IntegerValueClass.h"
 #include "model-gen/test/AtomTestSupport.h"
+#include "model-gen/test/DocumentRootNodeTestSupport.h"
 #include "model-gen/test/EventTestTransport.h"
 #include "model-gen/test/ModelTestSupport.h"
 #include "pindra/core/ReadOptions.h"
@@ -49,7 +52,13 @@
 #include "src/main/model-cpp/atoms/event/NoteToMpeMidiComponent.h"
 #include "src/main/model-cpp/atoms/event/PulseOscillatorAtom.h"
 #include "src/main/model-cpp/atoms/event/TimerAtom.h"
+#include "src/main/model-cpp/atoms/math/AbsAtom.h"
+#include "src/main/model-cpp/component/AbstractAtomNode.h"
+#include "src/main/model-cpp/component/RootGenericModule.h"
+#include "src/main/model-cpp/component/RootGenericModuleNode.h"
+#include "src/main/model-cpp/device/PluginRootGenericModule.h"
 #include "src/main/model-cpp/midi/PitchBendInputAtom.h"
+#include "src/main/model-cpp/port/Port.h"
 
 #include <gtest/gtest.h>
 
@@ -699,4 +708,68 @@ TEST_F(EventAtoms, AHeldImpulseHoldsTheEventsValueThenSettlesToAConstantZero) {
     p->process(&context);
     EXPECT_TRUE(audioOf(p.get())->isCompressed());
     EXPECT_TRUE(audioOf(p.get())->isSilent());
+}
+
+// --- The pulse oscillator ---
+
+namespace {
+
+class PulseRootNode final : public mvr::core::RootGenericModuleNode {
+public:
+    using RootGenericModuleNode::RootGenericModuleNode;
+    bool shouldAutoSleepBasedOnThreshold() override { return false; }
+};
+
+class PulseRoot final : public mvr::core::PluginRootGenericModule {
+public:
+    mvr::core::EngineObjectNode* doCreateNode() override { return new PulseRootNode(this); }
+};
+
+} // namespace
+
+// It has no processor: built, connected and run inside a root module, its node answers no outport, its
+// consumer is connected to nothing and reads silence, and nothing fails.
+TEST_F(EventAtoms, APulseOscillatorInARootModuleGivesItsConsumersSilence) {
+    SmartPtr<rootnodetest::RecordingDevice> device(new rootnodetest::RecordingDevice(2));
+    rootnodetest::TestEngine running(device.get(), BLOCK);
+    auto root = componenttest::makeJournaling<PulseRoot>();
+    root->setSleepLevelThreshold(-96.0);
+    root->setSleepLevelTimeout(0.05);
+    std::unique_ptr<mvr::core::RootGenericModuleNode> rootNode(
+        static_cast<mvr::core::RootGenericModuleNode*>(root->doCreateNode()));
+    rootNode->init();
+
+    auto audioPort = [] { return componenttest::make<mvr::core::Port>(mvr::core::AudioPortClass::getInstance()); };
+    auto pulse = componenttest::make<PulseOscillatorAtom>(PulseOscillatorAtomClass::getInstance());
+    auto pulseOut = audioPort();
+    pulse->doAddOutPort(pulseOut.get(), 0);
+    auto abs = componenttest::make<AbsAtom>(AbsAtomClass::getInstance());
+    auto absIn = audioPort(), absOut = audioPort();
+    abs->doAddInPort(absIn.get(), 0);
+    abs->doAddOutPort(absOut.get(), 0);
+    std::unique_ptr<mvr::core::AbstractAtomNode> pulseNode(
+        static_cast<mvr::core::AbstractAtomNode*>(pulse->createEngineObjectNodeHierarchy()));
+    std::unique_ptr<mvr::core::AbstractAtomNode> absNode(
+        static_cast<mvr::core::AbstractAtomNode*>(abs->createEngineObjectNodeHierarchy()));
+    EXPECT_TRUE(pulseNode->getProcessors().empty());
+    EXPECT_EQ(pulseNode->getNumOutPorts(), 1u);
+    EXPECT_EQ(pulseNode->getOutport(0), nullptr);
+    ASSERT_EQ(absNode->getProcessors().size(), 1u);
+
+    rootNode->doAddChildNode(mvr::core::RootGenericModule::COMPONENTS_TO_EXECUTE, pulseNode.get(), 0);
+    rootNode->doAddChildNode(mvr::core::RootGenericModule::COMPONENTS_TO_EXECUTE, absNode.get(), 1);
+    rootNode->afterInit();
+    rootNode->connect(pulseNode.get(), 0, absNode.get(), 0, false, 0.0);
+    EXPECT_FALSE(absNode->getProcessors()[0]->getInport(0)->isConnected());
+    pulseNode->configureProcessFunc();
+    absNode->configureProcessFunc();
+    rootNode->wakeUp();
+    for (int i = 0; i < 8; ++i)
+        rootNode->processf(running.context());
+    auto* out = dynamic_cast<engine::AudioOutport*>(absNode->getOutport(0));
+    ASSERT_NE(out, nullptr);
+    EXPECT_TRUE(out->getBuffer()->isSilent());
+    rootNode.reset();
+    absNode.reset();
+    pulseNode.reset();
 }
