@@ -425,3 +425,16 @@ TEST_F(ArpeggiatorTest, ArpeggiatingAllocatesNothing) {
     EXPECT_EQ(enginetest::stopCountingAllocations(), 0);
     EXPECT_EQ(p->getSoundingCount(), 68u) << "keys 0 to 31 over four octaves: 0 to 67";
 }
+
+// The groove's shuffle (amount 0.25, rate 8 a beat) moves every second sixteenth half a step later.
+TEST_F(ArpeggiatorTest, ShuffleMovesEverySecondStepLater) {
+    context.setShuffleSettings(0.25, 8);
+    shuffle.start(true);
+    std::vector<Played> out = notesOnly(run(5, {note(NoteEvent::NOTE_ON, 60), note(NoteEvent::NOTE_ON, 64)}));
+    std::vector<int64_t> ons;
+    for (Played const& e : out)
+        if (e.type == NoteEvent::NOTE_ON)
+            ons.push_back(e.sample);
+    EXPECT_EQ(ons, (std::vector<int64_t>{0, 96, 128, 224, 256}));
+    context.setShuffleSettings(0, 0);
+}

@@ -546,6 +546,18 @@ TEST_F(StepSequencing, TheAlignmentDelayMovesTheStartAndTheGridLater) {
     EXPECT_EQ(beat3->first, 64 + 16 + 32);
 }
 
+// With the groove's shuffle (amount 1, rate 1) every second half beat moves an eighth of a beat later.
+TEST_F(StepSequencing, ShuffleDelaysEverySecondHalfBeat) {
+    eventtest::TestTransport transport(context, engine::BeatTime(1) << 26, 120.0); // 64 samples a beat
+    context.setShuffleSettings(1.0, 1.0);
+    shuffle.start(true);
+    rate.setConstant(2);
+    std::vector<std::pair<int64_t, int32_t>> steps = run(3, &transport, 0);
+    EXPECT_EQ(steps,
+              (std::vector<std::pair<int64_t, int32_t>>{{0, 0}, {40, 1}, {64, 2}, {104, 3}, {128, 0}, {168, 1}}));
+    context.setShuffleSettings(0, 0);
+}
+
 TEST_F(StepSequencing, AStepCountBelowOneActsAsOne) {
     count.nextChunk();
     count.buffer()->getEvent(0)->value = 0;
