@@ -37,7 +37,7 @@
 //      empty holder of the plug-in audio memory (4, src/main/cpp/plugin/); the VST 3 interface identifiers
 //      are constant-initialised, so they hold their values before the first step in every program that
 //      links the plug-in host
-//  10  file mapping's page mask
+//  10  file mapping's page mask, the negated page size (src/main/cpp/io/File.cpp)
 //  11  MIDI devices: the ALSA raw MIDI interface, the dummy port names with their spin mutex (offset 1),
 //      the input dispatcher's spin mutex (2) (src/main/cpp/midiserver/)
 //  12  the silent audio sources NULLPORT_MONO to NULLPORT_OCTA (src/main/cpp/port/AudioOutport.cpp)
@@ -45,9 +45,10 @@
 //  14  MIDI provider: the last device lists, semaphores and queues (offsets 0, 1), the note-input and
 //      keyboard rings (2), the direct-mapping event ring (3) (src/main/cpp/midiserver/); the ports' use
 //      counts are constant-initialised
-//  15  shared signal-processing tables: sinc_table_default, then sinc_table_future (src/main/cpp/dsp/)
-//  16  enumeration values of every model module (model-gen/; the generator writes this band's priority,
-//      1000, into each value's definition)
+//  15  shared signal-processing tables: sinc_table_default, then sinc_table_future (src/main/cpp/dsp/); the
+//      half-rate filters' four-lane constant after them is a compile-time constant
+//  16  enumeration values of every model module but the DSP language's cache (model-gen/; the generator
+//      writes this band's priority, 1000, into each value's definition)
 //  17  the dummy event outport that destinations return as their output (src/main/cpp/port/EventOutport.cpp)
 //  18  the classic oscillator's tables (src/main/model-cpp/atoms/OscillatorTables.cpp)
 //  19  the window-function tables (src/main/model-cpp/atoms/WindowFunctions.cpp)
@@ -55,15 +56,17 @@
 //  21  the root module's level floor (src/main/model-cpp/component/RootGenericModuleNode.cpp)
 //  22  the "Sample writer" thread object (not started: the first writer starts it), then the writers'
 //      block pool (src/main/cpp/io/SampleBackgroundWriter.cpp)
-//  23  rendering's streamed-data holders (stretch/AudioRenderingSubTask.cpp), the envelopes' ramp weights
+//  23  rendering's streamed-data holders (stretch/AudioRenderingSubTask.cpp); the envelopes' ramp weights
+//      (src/main/cpp/dsp/SharedConstants.h) are compile-time constants
 //  24  engine runtime: the current document's project directory (offset 0,
 //      src/main/model-cpp/document/), the JACK and PulseAudio library holders, not loaded (1, 2,
 //      src/main/model-cpp/preferences/), the PulseAudio client properties in the environment (3), the
 //      plug-in manager, empty (4, src/main/cpp/plugin/), the shared-memory client holder (6, base/core/),
 //      the server name (7, app/engine/); the domain converter's floor is a compile-time constant and the
 //      executor's task pool (app/engine/ComponentExecutors.cpp) is constant-initialised
-//  25  the DSP language: its "vorta_cache.port_kind" values (generated, so in band 16 with the others),
-//      then the project model holder (app/vorta/src/main/cpp/VortaProject.cpp)
+//  25  the DSP language: its "vorta_cache.port_kind" values (generated at this band's start, as the
+//      module's "processStartStep" asks), then the project model holder (offset 1,
+//      app/vorta/src/main/cpp/VortaProject.cpp)
 #pragma once
 
 // The first priority of a step's band; a band holds 50 priorities (offsets 0 to 49).

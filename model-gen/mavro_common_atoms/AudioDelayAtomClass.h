@@ -2,6 +2,7 @@
 #pragma once
 
 #include "model-gen/mavro_core/AtomClass.h"
+#include "pindra/core/DoubleAttributeDefinition.h"
 
 #include <cstdint>
 
@@ -9,6 +10,8 @@ namespace mvr::common_atoms {
 
 class AudioDelayAtomClass : public mvr::core::AtomClass {
 public:
+    class MaxDelayTimeAttributeDefinition;
+
     AudioDelayAtomClass();
     ~AudioDelayAtomClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -18,9 +21,29 @@ public:
     bool hasDefaultConstructor() const override { return false; }
     pindra::core::ModelObject* allocate() const override;
     void initParentClass() override;
+    void addMembers() override;
+
+    virtual MaxDelayTimeAttributeDefinition* createMaxDelayTimeDefinition() const;
+
+    MaxDelayTimeAttributeDefinition* getMaxDelayTimeAttributeDefinition() const { return mMaxDelayTime.get(); }
 
 protected:
     AudioDelayAtomClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<MaxDelayTimeAttributeDefinition> mMaxDelayTime;
+};
+
+class AudioDelayAtomClass::MaxDelayTimeAttributeDefinition : public pindra::core::DoubleAttributeDefinition {
+public:
+    MaxDelayTimeAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    double getDoubleValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, double value) const override;
+    void setDoubleValue(pindra::core::ModelObject* object, double value) const override;
+    void doSetValue(pindra::core::ModelObject* object, double value) const override;
 };
 
 } // namespace mvr::common_atoms

@@ -2,6 +2,10 @@
 #pragma once
 
 #include "model-gen/mavro_core/AtomClass.h"
+#include "pindra/core/BoolAttributeDefinition.h"
+#include "pindra/core/EnumAttributeDefinition.h"
+#include "pindra/core/OneToOneRelationshipDefinition.h"
+#include "pindra/core/Ownership.h"
 
 #include <cstdint>
 
@@ -9,6 +13,12 @@ namespace mvr::common_atoms {
 
 class BufferReaderAtomClass : public mvr::core::AtomClass {
 public:
+    class ModeAttributeDefinition;
+    class BufferRelationshipDefinition;
+    class TimeIsScalarAttributeDefinition;
+    class InterpolationModeAttributeDefinition;
+    class OversampleAttributeDefinition;
+
     BufferReaderAtomClass();
     ~BufferReaderAtomClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -18,9 +28,96 @@ public:
     bool hasDefaultConstructor() const override { return false; }
     pindra::core::ModelObject* allocate() const override;
     void initParentClass() override;
+    void addMembers() override;
+
+    virtual ModeAttributeDefinition* createModeDefinition() const;
+    virtual BufferRelationshipDefinition* createBufferDefinition() const;
+    virtual TimeIsScalarAttributeDefinition* createTimeIsScalarDefinition() const;
+    virtual InterpolationModeAttributeDefinition* createInterpolationModeDefinition() const;
+    virtual OversampleAttributeDefinition* createOversampleDefinition() const;
+
+    ModeAttributeDefinition* getModeAttributeDefinition() const { return mMode.get(); }
+    BufferRelationshipDefinition* getBufferRelationshipDefinition() const { return mBuffer.get(); }
+    TimeIsScalarAttributeDefinition* getTimeIsScalarAttributeDefinition() const { return mTimeIsScalar.get(); }
+    InterpolationModeAttributeDefinition* getInterpolationModeAttributeDefinition() const {
+        return mInterpolationMode.get();
+    }
+    OversampleAttributeDefinition* getOversampleAttributeDefinition() const { return mOversample.get(); }
 
 protected:
     BufferReaderAtomClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<ModeAttributeDefinition> mMode;
+    base::core::SmartPtr<BufferRelationshipDefinition> mBuffer;
+    base::core::SmartPtr<TimeIsScalarAttributeDefinition> mTimeIsScalar;
+    base::core::SmartPtr<InterpolationModeAttributeDefinition> mInterpolationMode;
+    base::core::SmartPtr<OversampleAttributeDefinition> mOversample;
+};
+
+class BufferReaderAtomClass::ModeAttributeDefinition : public pindra::core::EnumAttributeDefinition {
+public:
+    ModeAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::EnumDefinition* getEnumDefinition() const override;
+    pindra::core::EnumValueDefinition* getDefaultValue() const override;
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, pindra::core::EnumValue* value) const override;
+    void setValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+    void doSetValue(pindra::core::ModelObject* object, pindra::core::EnumValue* value) const override;
+};
+
+class BufferReaderAtomClass::BufferRelationshipDefinition : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    BufferRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void setValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class BufferReaderAtomClass::TimeIsScalarAttributeDefinition : public pindra::core::BoolAttributeDefinition {
+public:
+    TimeIsScalarAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool getBoolValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, bool value) const override;
+    void setBoolValue(pindra::core::ModelObject* object, bool value) const override;
+    void doSetValue(pindra::core::ModelObject* object, bool value) const override;
+};
+
+class BufferReaderAtomClass::InterpolationModeAttributeDefinition : public pindra::core::EnumAttributeDefinition {
+public:
+    InterpolationModeAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::EnumDefinition* getEnumDefinition() const override;
+    pindra::core::EnumValueDefinition* getDefaultValue() const override;
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, pindra::core::EnumValue* value) const override;
+    void setValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+    void doSetValue(pindra::core::ModelObject* object, pindra::core::EnumValue* value) const override;
+};
+
+class BufferReaderAtomClass::OversampleAttributeDefinition : public pindra::core::BoolAttributeDefinition {
+public:
+    OversampleAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool getBoolValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, bool value) const override;
+    void setBoolValue(pindra::core::ModelObject* object, bool value) const override;
+    void doSetValue(pindra::core::ModelObject* object, bool value) const override;
 };
 
 } // namespace mvr::common_atoms

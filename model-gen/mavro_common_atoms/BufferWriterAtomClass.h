@@ -2,6 +2,10 @@
 #pragma once
 
 #include "model-gen/mavro_core/SharedResourceAtomClass.h"
+#include "pindra/core/BoolAttributeDefinition.h"
+#include "pindra/core/DoubleAttributeDefinition.h"
+#include "pindra/core/EnumAttributeDefinition.h"
+#include "pindra/core/StringAttributeDefinition.h"
 
 #include <cstdint>
 
@@ -9,6 +13,11 @@ namespace mvr::common_atoms {
 
 class BufferWriterAtomClass : public mvr::core::SharedResourceAtomClass {
 public:
+    class NameAttributeDefinition;
+    class BufferLengthAttributeDefinition;
+    class ModeAttributeDefinition;
+    class OversampleAttributeDefinition;
+
     BufferWriterAtomClass();
     ~BufferWriterAtomClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -18,9 +27,77 @@ public:
     bool hasDefaultConstructor() const override { return false; }
     pindra::core::ModelObject* allocate() const override;
     void initParentClass() override;
+    void addMembers() override;
+
+    virtual NameAttributeDefinition* createNameDefinition() const;
+    virtual BufferLengthAttributeDefinition* createBufferLengthDefinition() const;
+    virtual ModeAttributeDefinition* createModeDefinition() const;
+    virtual OversampleAttributeDefinition* createOversampleDefinition() const;
+
+    NameAttributeDefinition* getNameAttributeDefinition() const { return mName.get(); }
+    BufferLengthAttributeDefinition* getBufferLengthAttributeDefinition() const { return mBufferLength.get(); }
+    ModeAttributeDefinition* getModeAttributeDefinition() const { return mMode.get(); }
+    OversampleAttributeDefinition* getOversampleAttributeDefinition() const { return mOversample.get(); }
 
 protected:
     BufferWriterAtomClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<NameAttributeDefinition> mName;
+    base::core::SmartPtr<BufferLengthAttributeDefinition> mBufferLength;
+    base::core::SmartPtr<ModeAttributeDefinition> mMode;
+    base::core::SmartPtr<OversampleAttributeDefinition> mOversample;
+};
+
+class BufferWriterAtomClass::NameAttributeDefinition : public pindra::core::StringAttributeDefinition {
+public:
+    NameAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    base::core::String getStringValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+    void moveInitValue(pindra::core::ModelObject* object, base::core::String&& value) const override;
+    void setStringValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+};
+
+class BufferWriterAtomClass::BufferLengthAttributeDefinition : public pindra::core::DoubleAttributeDefinition {
+public:
+    BufferLengthAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    double getDoubleValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, double value) const override;
+    void setDoubleValue(pindra::core::ModelObject* object, double value) const override;
+    void doSetValue(pindra::core::ModelObject* object, double value) const override;
+};
+
+class BufferWriterAtomClass::ModeAttributeDefinition : public pindra::core::EnumAttributeDefinition {
+public:
+    ModeAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::EnumDefinition* getEnumDefinition() const override;
+    pindra::core::EnumValueDefinition* getDefaultValue() const override;
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, pindra::core::EnumValue* value) const override;
+    void setValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+    void doSetValue(pindra::core::ModelObject* object, pindra::core::EnumValue* value) const override;
+};
+
+class BufferWriterAtomClass::OversampleAttributeDefinition : public pindra::core::BoolAttributeDefinition {
+public:
+    OversampleAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool getBoolValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, bool value) const override;
+    void setBoolValue(pindra::core::ModelObject* object, bool value) const override;
+    void doSetValue(pindra::core::ModelObject* object, bool value) const override;
 };
 
 } // namespace mvr::common_atoms

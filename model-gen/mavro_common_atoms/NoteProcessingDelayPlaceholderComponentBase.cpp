@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* NoteProcessingDelayPlaceholderComponentBase::getD
 }
 
 void NoteProcessingDelayPlaceholderComponentBase::afterAllocation() {
-    ProcessingDelayPlaceholderComponentBase::afterAllocation();
+    ProcessingDelayPlaceholderComponent::afterAllocation();
 }
 
 } // namespace mvr::common_atoms

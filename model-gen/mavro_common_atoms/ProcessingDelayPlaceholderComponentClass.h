@@ -2,6 +2,11 @@
 #pragma once
 
 #include "model-gen/mavro_core/ComponentClass.h"
+#include "pindra/core/BoolAttributeDefinition.h"
+#include "pindra/core/EnumAttributeDefinition.h"
+#include "pindra/core/Int32AttributeDefinition.h"
+#include "pindra/core/OperationDefinition.h"
+#include "pindra/core/ParameterDefinition.h"
 
 #include <cstdint>
 
@@ -9,6 +14,13 @@ namespace mvr::common_atoms {
 
 class ProcessingDelayPlaceholderComponentClass : public mvr::core::ComponentClass {
 public:
+    class DelayInSamplesAttributeDefinition;
+    class PlaceholderDelayUnitAttributeDefinition;
+    class IncludeInputLatencyAttributeDefinition;
+    class IncludeOutputLatencyAttributeDefinition;
+    class IncludeBlockSizeAttributeDefinition;
+    class SetLatencyFromEngineOperationDefinition;
+
     ProcessingDelayPlaceholderComponentClass();
     ~ProcessingDelayPlaceholderComponentClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -18,9 +30,126 @@ public:
     bool hasDefaultConstructor() const override { return false; }
     pindra::core::ModelObject* allocate() const override;
     void initParentClass() override;
+    void addMembers() override;
+
+    virtual DelayInSamplesAttributeDefinition* createDelayInSamplesDefinition() const;
+    virtual PlaceholderDelayUnitAttributeDefinition* createPlaceholderDelayUnitDefinition() const;
+    virtual IncludeInputLatencyAttributeDefinition* createIncludeInputLatencyDefinition() const;
+    virtual IncludeOutputLatencyAttributeDefinition* createIncludeOutputLatencyDefinition() const;
+    virtual IncludeBlockSizeAttributeDefinition* createIncludeBlockSizeDefinition() const;
+    virtual SetLatencyFromEngineOperationDefinition* createSetLatencyFromEngineDefinition() const;
+
+    DelayInSamplesAttributeDefinition* getDelayInSamplesAttributeDefinition() const { return mDelayInSamples.get(); }
+    PlaceholderDelayUnitAttributeDefinition* getPlaceholderDelayUnitAttributeDefinition() const {
+        return mPlaceholderDelayUnit.get();
+    }
+    IncludeInputLatencyAttributeDefinition* getIncludeInputLatencyAttributeDefinition() const {
+        return mIncludeInputLatency.get();
+    }
+    IncludeOutputLatencyAttributeDefinition* getIncludeOutputLatencyAttributeDefinition() const {
+        return mIncludeOutputLatency.get();
+    }
+    IncludeBlockSizeAttributeDefinition* getIncludeBlockSizeAttributeDefinition() const {
+        return mIncludeBlockSize.get();
+    }
+    SetLatencyFromEngineOperationDefinition* getSetLatencyFromEngineOperationDefinition() const {
+        return mSetLatencyFromEngine.get();
+    }
 
 protected:
     ProcessingDelayPlaceholderComponentClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<DelayInSamplesAttributeDefinition> mDelayInSamples;
+    base::core::SmartPtr<PlaceholderDelayUnitAttributeDefinition> mPlaceholderDelayUnit;
+    base::core::SmartPtr<IncludeInputLatencyAttributeDefinition> mIncludeInputLatency;
+    base::core::SmartPtr<IncludeOutputLatencyAttributeDefinition> mIncludeOutputLatency;
+    base::core::SmartPtr<IncludeBlockSizeAttributeDefinition> mIncludeBlockSize;
+    base::core::SmartPtr<SetLatencyFromEngineOperationDefinition> mSetLatencyFromEngine;
+};
+
+class ProcessingDelayPlaceholderComponentClass::DelayInSamplesAttributeDefinition
+    : public pindra::core::Int32AttributeDefinition {
+public:
+    DelayInSamplesAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    int32_t getInt32Value(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, int32_t value) const override;
+    void setInt32Value(pindra::core::ModelObject* object, int32_t value) const override;
+    void doSetValue(pindra::core::ModelObject* object, int32_t value) const override;
+};
+
+class ProcessingDelayPlaceholderComponentClass::PlaceholderDelayUnitAttributeDefinition
+    : public pindra::core::EnumAttributeDefinition {
+public:
+    PlaceholderDelayUnitAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::EnumDefinition* getEnumDefinition() const override;
+    pindra::core::EnumValueDefinition* getDefaultValue() const override;
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, pindra::core::EnumValue* value) const override;
+    void setValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+    void doSetValue(pindra::core::ModelObject* object, pindra::core::EnumValue* value) const override;
+};
+
+class ProcessingDelayPlaceholderComponentClass::IncludeInputLatencyAttributeDefinition
+    : public pindra::core::BoolAttributeDefinition {
+public:
+    IncludeInputLatencyAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool getBoolValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, bool value) const override;
+    void setBoolValue(pindra::core::ModelObject* object, bool value) const override;
+    void doSetValue(pindra::core::ModelObject* object, bool value) const override;
+};
+
+class ProcessingDelayPlaceholderComponentClass::IncludeOutputLatencyAttributeDefinition
+    : public pindra::core::BoolAttributeDefinition {
+public:
+    IncludeOutputLatencyAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool getBoolValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, bool value) const override;
+    void setBoolValue(pindra::core::ModelObject* object, bool value) const override;
+    void doSetValue(pindra::core::ModelObject* object, bool value) const override;
+};
+
+class ProcessingDelayPlaceholderComponentClass::IncludeBlockSizeAttributeDefinition
+    : public pindra::core::BoolAttributeDefinition {
+public:
+    IncludeBlockSizeAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool getBoolValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, bool value) const override;
+    void setBoolValue(pindra::core::ModelObject* object, bool value) const override;
+    void doSetValue(pindra::core::ModelObject* object, bool value) const override;
+};
+
+class ProcessingDelayPlaceholderComponentClass::SetLatencyFromEngineOperationDefinition
+    : public pindra::core::OperationDefinition {
+public:
+    class FramesParam : public pindra::core::ParameterDefinition {
+    public:
+        FramesParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    SetLatencyFromEngineOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
 };
 
 } // namespace mvr::common_atoms

@@ -2,6 +2,8 @@
 #pragma once
 
 #include "model-gen/mavro_core/ComponentClass.h"
+#include "pindra/core/BoolAttributeDefinition.h"
+#include "pindra/core/Int32AttributeDefinition.h"
 
 #include <cstdint>
 
@@ -9,6 +11,9 @@ namespace mvr::common_atoms {
 
 class TransportComponentClass : public mvr::core::ComponentClass {
 public:
+    class AbsoluteDelayAttributeDefinition;
+    class UseDoublePrecisionBeattimeAttributeDefinition;
+
     TransportComponentClass();
     ~TransportComponentClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -18,9 +23,47 @@ public:
     bool hasDefaultConstructor() const override { return false; }
     pindra::core::ModelObject* allocate() const override;
     void initParentClass() override;
+    void addMembers() override;
+
+    virtual AbsoluteDelayAttributeDefinition* createAbsoluteDelayDefinition() const;
+    virtual UseDoublePrecisionBeattimeAttributeDefinition* createUseDoublePrecisionBeattimeDefinition() const;
+
+    AbsoluteDelayAttributeDefinition* getAbsoluteDelayAttributeDefinition() const { return mAbsoluteDelay.get(); }
+    UseDoublePrecisionBeattimeAttributeDefinition* getUseDoublePrecisionBeattimeAttributeDefinition() const {
+        return mUseDoublePrecisionBeattime.get();
+    }
 
 protected:
     TransportComponentClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<AbsoluteDelayAttributeDefinition> mAbsoluteDelay;
+    base::core::SmartPtr<UseDoublePrecisionBeattimeAttributeDefinition> mUseDoublePrecisionBeattime;
+};
+
+class TransportComponentClass::AbsoluteDelayAttributeDefinition : public pindra::core::Int32AttributeDefinition {
+public:
+    AbsoluteDelayAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    int32_t getInt32Value(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, int32_t value) const override;
+    void setInt32Value(pindra::core::ModelObject* object, int32_t value) const override;
+    void doSetValue(pindra::core::ModelObject* object, int32_t value) const override;
+};
+
+class TransportComponentClass::UseDoublePrecisionBeattimeAttributeDefinition
+    : public pindra::core::BoolAttributeDefinition {
+public:
+    UseDoublePrecisionBeattimeAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool getBoolValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, bool value) const override;
+    void setBoolValue(pindra::core::ModelObject* object, bool value) const override;
+    void doSetValue(pindra::core::ModelObject* object, bool value) const override;
 };
 
 } // namespace mvr::common_atoms

@@ -2,6 +2,8 @@
 #pragma once
 
 #include "model-gen/mavro_common_atoms/ProcessingDelayPlaceholderComponentClass.h"
+#include "pindra/core/Int32AttributeDefinition.h"
+#include "pindra/core/StringAttributeDefinition.h"
 
 #include <cstdint>
 
@@ -9,6 +11,10 @@ namespace mvr::common_atoms {
 
 class UserConfigurableProcessingDelayPlaceholderComponentClass : public ProcessingDelayPlaceholderComponentClass {
 public:
+    class MinDelayInSamplesAttributeDefinition;
+    class MaxDelayInSamplesAttributeDefinition;
+    class DelayLabelAttributeDefinition;
+
     UserConfigurableProcessingDelayPlaceholderComponentClass();
     ~UserConfigurableProcessingDelayPlaceholderComponentClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -18,9 +24,67 @@ public:
     bool hasDefaultConstructor() const override { return false; }
     pindra::core::ModelObject* allocate() const override;
     void initParentClass() override;
+    void addMembers() override;
+
+    virtual MinDelayInSamplesAttributeDefinition* createMinDelayInSamplesDefinition() const;
+    virtual MaxDelayInSamplesAttributeDefinition* createMaxDelayInSamplesDefinition() const;
+    virtual DelayLabelAttributeDefinition* createDelayLabelDefinition() const;
+
+    MinDelayInSamplesAttributeDefinition* getMinDelayInSamplesAttributeDefinition() const {
+        return mMinDelayInSamples.get();
+    }
+    MaxDelayInSamplesAttributeDefinition* getMaxDelayInSamplesAttributeDefinition() const {
+        return mMaxDelayInSamples.get();
+    }
+    DelayLabelAttributeDefinition* getDelayLabelAttributeDefinition() const { return mDelayLabel.get(); }
 
 protected:
     UserConfigurableProcessingDelayPlaceholderComponentClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<MinDelayInSamplesAttributeDefinition> mMinDelayInSamples;
+    base::core::SmartPtr<MaxDelayInSamplesAttributeDefinition> mMaxDelayInSamples;
+    base::core::SmartPtr<DelayLabelAttributeDefinition> mDelayLabel;
+};
+
+class UserConfigurableProcessingDelayPlaceholderComponentClass::MinDelayInSamplesAttributeDefinition
+    : public pindra::core::Int32AttributeDefinition {
+public:
+    MinDelayInSamplesAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    int32_t getInt32Value(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, int32_t value) const override;
+    void setInt32Value(pindra::core::ModelObject* object, int32_t value) const override;
+    void doSetValue(pindra::core::ModelObject* object, int32_t value) const override;
+};
+
+class UserConfigurableProcessingDelayPlaceholderComponentClass::MaxDelayInSamplesAttributeDefinition
+    : public pindra::core::Int32AttributeDefinition {
+public:
+    MaxDelayInSamplesAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    int32_t getInt32Value(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, int32_t value) const override;
+    void setInt32Value(pindra::core::ModelObject* object, int32_t value) const override;
+    void doSetValue(pindra::core::ModelObject* object, int32_t value) const override;
+};
+
+class UserConfigurableProcessingDelayPlaceholderComponentClass::DelayLabelAttributeDefinition
+    : public pindra::core::StringAttributeDefinition {
+public:
+    DelayLabelAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    base::core::String getStringValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+    void moveInitValue(pindra::core::ModelObject* object, base::core::String&& value) const override;
+    void setStringValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
 };
 
 } // namespace mvr::common_atoms

@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* DirectMidiAbsoluteHardwareControlAdjustmentMappin
 }
 
 void DirectMidiAbsoluteHardwareControlAdjustmentMappingBase::afterAllocation() {
-    DirectMidiHardwareControlAdjustmentMappingBase::afterAllocation();
+    DirectMidiHardwareControlAdjustmentMapping::afterAllocation();
 }
 
 } // namespace mvr::core

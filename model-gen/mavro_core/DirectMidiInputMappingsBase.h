@@ -10,7 +10,7 @@
 
 namespace mvr::core {
 
-class DirectMidiInputMappingBase;
+class DirectMidiInputMapping;
 class DirectMidiInputMappingsClass;
 
 class DirectMidiInputMappingsBase : public EngineObject {
@@ -23,21 +23,17 @@ public:
 
     int32_t getMidiInputId() const { return mMidiInputId; }
     base::core::SmartPtr<pindra::core::Int32Attribute> getMidiInputIdAttribute() const;
-    // The engine's change: queued for the application, then stored; no hook runs.
-    void setMidiInputId(int32_t midiInputId);
-    // The application's change; stores the value when it differs.
-    virtual void doSetMidiInputId(int32_t midiInputId);
 
     pindra::core::OneToManyRelationship* getMappingsRelationship() const;
     virtual uint64_t getMappingCount() const;
     // Null past the end.
-    virtual DirectMidiInputMappingBase* getMappingAt(uint64_t index) const;
+    virtual DirectMidiInputMapping* getMappingAt(uint64_t index) const;
     // The position of the first entry that is this object, or the count when there is none.
-    virtual uint64_t getMappingIndex(DirectMidiInputMappingBase const* mapping) const;
+    virtual uint64_t getMappingIndex(DirectMidiInputMapping const* mapping) const;
     // An index beyond the count stops the process.
-    virtual void doAddMapping(DirectMidiInputMappingBase* mapping, uint64_t index);
+    virtual void doAddMapping(DirectMidiInputMapping* mapping, uint64_t index);
     // Takes the item out where it is; an item that is not in the list is left alone.
-    virtual void doRemoveMapping(DirectMidiInputMappingBase* mapping, uint64_t index, bool deleted);
+    virtual void doRemoveMapping(DirectMidiInputMapping* mapping, uint64_t index, bool deleted);
     virtual void doClearMappings();
 
 private:

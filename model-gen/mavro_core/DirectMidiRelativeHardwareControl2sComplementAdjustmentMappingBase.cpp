@@ -14,7 +14,7 @@ DirectMidiRelativeHardwareControl2sComplementAdjustmentMappingBase::getDefinitio
 }
 
 void DirectMidiRelativeHardwareControl2sComplementAdjustmentMappingBase::afterAllocation() {
-    DirectMidiRelativeHardwareControlAdjustmentMappingBase::afterAllocation();
+    DirectMidiRelativeHardwareControlAdjustmentMapping::afterAllocation();
 }
 
 } // namespace mvr::core

@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* DirectMidiRelativeHardwareControlBinOffsetAdjustm
 }
 
 void DirectMidiRelativeHardwareControlBinOffsetAdjustmentMappingBase::afterAllocation() {
-    DirectMidiRelativeHardwareControlAdjustmentMappingBase::afterAllocation();
+    DirectMidiRelativeHardwareControlAdjustmentMapping::afterAllocation();
 }
 
 } // namespace mvr::core

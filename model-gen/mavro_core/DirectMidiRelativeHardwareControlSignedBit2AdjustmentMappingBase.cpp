@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* DirectMidiRelativeHardwareControlSignedBit2Adjust
 }
 
 void DirectMidiRelativeHardwareControlSignedBit2AdjustmentMappingBase::afterAllocation() {
-    DirectMidiRelativeHardwareControlAdjustmentMappingBase::afterAllocation();
+    DirectMidiRelativeHardwareControlAdjustmentMapping::afterAllocation();
 }
 
 } // namespace mvr::core

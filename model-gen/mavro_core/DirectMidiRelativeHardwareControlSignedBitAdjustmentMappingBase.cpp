@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* DirectMidiRelativeHardwareControlSignedBitAdjustm
 }
 
 void DirectMidiRelativeHardwareControlSignedBitAdjustmentMappingBase::afterAllocation() {
-    DirectMidiRelativeHardwareControlAdjustmentMappingBase::afterAllocation();
+    DirectMidiRelativeHardwareControlAdjustmentMapping::afterAllocation();
 }
 
 } // namespace mvr::core

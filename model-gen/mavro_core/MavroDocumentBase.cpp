@@ -2,7 +2,6 @@
 #include "base/core/Assert.h"
 #include "base/core/BoxedValues.h"
 #include "model-gen/mavro_core/CueMixValueAtomBase.h"
-#include "model-gen/mavro_core/DirectMidiInputMappingsBase.h"
 #include "model-gen/mavro_core/LoggedInUserBase.h"
 #include "model-gen/mavro_core/MavroDocumentBase.h"
 #include "model-gen/mavro_core/MavroDocumentClass.h"
@@ -13,6 +12,7 @@
 #include "pindra/protocol/ProtocolReductionBuffer.h"
 #include "src/main/model-cpp/analysis/CyclicBufferAnalysisComponent.h"
 #include "src/main/model-cpp/atoms/EngineSharedMemoryHelper.h"
+#include "src/main/model-cpp/hardware/DirectMidiInputMappings.h"
 #include "src/main/model-cpp/hardware/HardwareController.h"
 #include "src/main/model-cpp/port/PortObserver.h"
 #include "src/main/model-cpp/preview/PerUserEngineSettings.h"
@@ -308,21 +308,20 @@ uint64_t MavroDocumentBase::getDirectMidiInputMappingsCount() const {
     return mDirectMidiInputMappings.size();
 }
 
-DirectMidiInputMappingsBase* MavroDocumentBase::getDirectMidiInputMappingsAt(uint64_t index) const {
-    return index < mDirectMidiInputMappings.size() ? static_cast<DirectMidiInputMappingsBase*>(
+DirectMidiInputMappings* MavroDocumentBase::getDirectMidiInputMappingsAt(uint64_t index) const {
+    return index < mDirectMidiInputMappings.size() ? static_cast<DirectMidiInputMappings*>(
             mDirectMidiInputMappings[index].get()) : nullptr;
 }
 
 uint64_t
-MavroDocumentBase::getDirectMidiInputMappingsIndex(DirectMidiInputMappingsBase const* directMidiInputMappings) const {
+MavroDocumentBase::getDirectMidiInputMappingsIndex(DirectMidiInputMappings const* directMidiInputMappings) const {
     uint64_t index = 0;
     while (index < mDirectMidiInputMappings.size() && mDirectMidiInputMappings[index].get() != directMidiInputMappings)
         ++index;
     return index;
 }
 
-void MavroDocumentBase::doAddDirectMidiInputMappings(DirectMidiInputMappingsBase* directMidiInputMappings,
-                                                     uint64_t index) {
+void MavroDocumentBase::doAddDirectMidiInputMappings(DirectMidiInputMappings* directMidiInputMappings, uint64_t index) {
     if (index > mDirectMidiInputMappings.size())
         QUENDA_ILLEGAL_STATE("Cannot insert into direct_midi_input_mappings at an index beyond its end");
     aboutToInsertItem(&mDirectMidiInputMappingsRelationship, directMidiInputMappings,
@@ -335,7 +334,7 @@ void MavroDocumentBase::doAddDirectMidiInputMappings(DirectMidiInputMappingsBase
     }
 }
 
-void MavroDocumentBase::doRemoveDirectMidiInputMappings(DirectMidiInputMappingsBase* directMidiInputMappings,
+void MavroDocumentBase::doRemoveDirectMidiInputMappings(DirectMidiInputMappings* directMidiInputMappings,
                                                         uint64_t index, bool deleted) {
     if (index >= mDirectMidiInputMappings.size() || mDirectMidiInputMappings[index].get() != directMidiInputMappings)
         index = getDirectMidiInputMappingsIndex(directMidiInputMappings);

@@ -22,7 +22,7 @@ class ComputerKeyboardSource;
 class ControlScriptNoteSource;
 class CueMixValueAtomBase;
 class CyclicBufferAnalysisComponent;
-class DirectMidiInputMappingsBase;
+class DirectMidiInputMappings;
 class DirectMidiNoteDestination;
 class DirectMidiNoteSource;
 class DocumentState;
@@ -103,13 +103,13 @@ public:
     pindra::core::OneToManyRelationship* getDirectMidiInputMappingsRelationship() const;
     virtual uint64_t getDirectMidiInputMappingsCount() const;
     // Null past the end.
-    virtual DirectMidiInputMappingsBase* getDirectMidiInputMappingsAt(uint64_t index) const;
+    virtual DirectMidiInputMappings* getDirectMidiInputMappingsAt(uint64_t index) const;
     // The position of the first entry that is this object, or the count when there is none.
-    virtual uint64_t getDirectMidiInputMappingsIndex(DirectMidiInputMappingsBase const* directMidiInputMappings) const;
+    virtual uint64_t getDirectMidiInputMappingsIndex(DirectMidiInputMappings const* directMidiInputMappings) const;
     // An index beyond the count stops the process.
-    virtual void doAddDirectMidiInputMappings(DirectMidiInputMappingsBase* directMidiInputMappings, uint64_t index);
+    virtual void doAddDirectMidiInputMappings(DirectMidiInputMappings* directMidiInputMappings, uint64_t index);
     // Takes the item out where it is; an item that is not in the list is left alone.
-    virtual void doRemoveDirectMidiInputMappings(DirectMidiInputMappingsBase* directMidiInputMappings, uint64_t index,
+    virtual void doRemoveDirectMidiInputMappings(DirectMidiInputMappings* directMidiInputMappings, uint64_t index,
                                                  bool deleted);
     virtual void doClearDirectMidiInputMappings();
 

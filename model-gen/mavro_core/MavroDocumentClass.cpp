@@ -10,7 +10,6 @@
 #include "model-gen/mavro_core/CueMixValueAtomBase.h"
 #include "model-gen/mavro_core/CueMixValueAtomClass.h"
 #include "model-gen/mavro_core/CyclicBufferAnalysisComponentClass.h"
-#include "model-gen/mavro_core/DirectMidiInputMappingsBase.h"
 #include "model-gen/mavro_core/DirectMidiInputMappingsClass.h"
 #include "model-gen/mavro_core/DirectMidiNoteDestinationClass.h"
 #include "model-gen/mavro_core/DirectMidiNoteSourceClass.h"
@@ -54,6 +53,7 @@
 #include "src/main/model-cpp/analysis/CyclicBufferAnalysisComponent.h"
 #include "src/main/model-cpp/atoms/EngineSharedMemoryHelper.h"
 #include "src/main/model-cpp/document/MavroDocument.h"
+#include "src/main/model-cpp/hardware/DirectMidiInputMappings.h"
 #include "src/main/model-cpp/hardware/HardwareController.h"
 #include "src/main/model-cpp/port/PortObserver.h"
 #include "src/main/model-cpp/preview/PerUserEngineSettings.h"
@@ -925,14 +925,14 @@ int64_t MavroDocumentClass::DirectMidiInputMappingsRelationshipDefinition::index
 
 void MavroDocumentClass::DirectMidiInputMappingsRelationshipDefinition::doAddItem(
         pindra::core::ModelObject* object, pindra::core::ModelObject* item, unsigned long index) const {
-    static_cast<MavroDocumentBase*>(object)->doAddDirectMidiInputMappings(
-            static_cast<DirectMidiInputMappingsBase*>(item), index);
+    static_cast<MavroDocumentBase*>(object)->doAddDirectMidiInputMappings(static_cast<DirectMidiInputMappings*>(item),
+                                                                          index);
 }
 
 void MavroDocumentClass::DirectMidiInputMappingsRelationshipDefinition::doRemoveItem(
         pindra::core::ModelObject* object, pindra::core::ModelObject* item, unsigned long index, bool deleted) const {
     static_cast<MavroDocumentBase*>(object)->doRemoveDirectMidiInputMappings(
-            static_cast<DirectMidiInputMappingsBase*>(item), index, deleted);
+            static_cast<DirectMidiInputMappings*>(item), index, deleted);
 }
 
 void

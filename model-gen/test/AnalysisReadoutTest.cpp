@@ -441,4 +441,20 @@ TEST_F(AnalysisReadouts, TheNoteObserverShowsKeysOnceTheListenerHearsThem) {
     EXPECT_FLOAT_EQ(at<float>(2, 32 + 64 * 4), 0.9f);
 }
 
+TEST_F(AnalysisReadouts, ANoteOnAndItsNoteOffInOneChunkLeaveTheKeyUnheldWithItsValue) {
+    auto observer = atom<mvr::core::NoteObserverAtomBase>(mvr::core::NoteObserverAtomClass::getInstance(), 2);
+    mvr::core::NoteObserverAtomNode node(observer.get());
+    engine::EventOutport notes(12, 16);
+    node.connectInport(0, &notes);
+    std::memset(readout(2), 0, mvr::core::NoteObserverAtomNode::RECORD_BYTES);
+    using N = engine::NoteEvent;
+    for (N const& event : {note(N::NOTE_ON, 0, 5, 0.7f, 10), note(N::NOTE_OFF, 0, 5, 0.0f, 20)})
+        notes.getEventBuffer()->appendRecord(&event);
+    node.process(&context);
+    EXPECT_EQ(at<uint64_t>(2, 0), 0u) << "not held";
+    EXPECT_EQ(at<uint64_t>(2, 16), 0u) << "not ended";
+    EXPECT_FLOAT_EQ(at<float>(2, 32 + 5 * 4), 0.7f);
+    EXPECT_FALSE(node.isHeld(5));
+}
+
 } // namespace

@@ -656,6 +656,104 @@ TEST_F(DeviceNodeTest, ProxyPortsGetTheNodeOfTheirPortType) {
     }
 }
 
+// Inside the module an in-port proxy is a source and an out-port proxy a sink, whatever index is asked.
+TEST_F(DeviceNodeTest, ProxyNodesShowTheModuleOneSideOfTheirPortType) {
+    struct Case {
+        engine::PortType type;
+        bool in;
+        unsigned inports, outports;
+        engine::PortType inType, outType;
+    };
+    Case const cases[] = {{1, true, 0, 1, 29, 1},   {0, true, 0, 1, 29, 0},  {12, true, 0, 1, 29, 12},
+                          {14, true, 0, 1, 29, 14}, {1, false, 1, 0, 1, 29}, {12, false, 1, 0, 12, 29}};
+    for (Case const& c : cases) {
+        SCOPED_TRACE(std::to_string(c.type) + (c.in ? " in" : " out"));
+        SmartPtr<TypedPort> port(new TypedPort(c.type));
+        port->afterAllocation();
+        std::unique_ptr<mvr::core::EngineObjectNode> made;
+        if (c.in) {
+            auto proxy = componenttest::make<mvr::core::ProxyInPortComponent>(
+                mvr::core::ProxyInPortComponentClass::getInstance());
+            proxy->doSetPort(port.get());
+            made.reset(proxy->doCreateNode());
+        } else {
+            auto proxy = componenttest::make<mvr::core::ProxyOutPortComponent>(
+                mvr::core::ProxyOutPortComponentClass::getInstance());
+            proxy->doSetPort(port.get());
+            made.reset(proxy->doCreateNode());
+        }
+        auto* node = dynamic_cast<mvr::core::ComponentNode*>(made.get());
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(node->getNumInPorts(), c.inports);
+        EXPECT_EQ(node->getNumOutPorts(), c.outports);
+        for (unsigned index : {0u, 1u, 7u}) {
+            EXPECT_EQ(node->getInPortType(index), c.inType) << index;
+            EXPECT_EQ(node->getOutPortType(index), c.outType) << index;
+        }
+    }
+}
+
+// Connected, a proxy forwards what it is connected to without a copy; disconnected, silence or no events.
+TEST_F(DeviceNodeTest, ADisconnectedProxyForwardsSilenceOrAnEmptyStream) {
+    SmartPtr<TypedPort> stereo(new TypedPort(1)), notes(new TypedPort(12));
+    stereo->afterAllocation();
+    notes->afterAllocation();
+    auto audioProxy =
+        componenttest::make<mvr::core::ProxyInPortComponent>(mvr::core::ProxyInPortComponentClass::getInstance());
+    auto noteProxy =
+        componenttest::make<mvr::core::ProxyOutPortComponent>(mvr::core::ProxyOutPortComponentClass::getInstance());
+    audioProxy->doSetPort(stereo.get());
+    noteProxy->doSetPort(notes.get());
+    std::unique_ptr<mvr::core::EngineObjectNode> audioMade(audioProxy->doCreateNode()),
+        noteMade(noteProxy->doCreateNode());
+    auto* audio = static_cast<mvr::core::ComponentNode*>(audioMade.get());
+    auto* note = static_cast<mvr::core::ComponentNode*>(noteMade.get());
+    auto* audioOut = static_cast<engine::AudioOutport*>(audio->getOutport(0));
+    auto* noteOut = static_cast<engine::EventOutport*>(note->getOutport(0));
+    EXPECT_EQ(audio->getOutport(1), nullptr);
+
+    engine::AudioOutport signal{256, 2};
+    signal.getBuffer()->clear();
+    signal.getBuffer()->add(0.5f, 256);
+    engine::EventOutport events(12, 8);
+    engine::NoteEvent on;
+    on.key = 60;
+    static_cast<engine::EventBuffer<engine::NoteEvent>*>(events.getEventBuffer())->addEvent(on);
+    audio->connectInport(0, &signal);
+    note->connectInport(0, &events);
+    EXPECT_EQ(audioOut->getBuffer(), signal.getBuffer()) << "the same buffer, not a copy";
+    EXPECT_EQ(noteOut->getEventBuffer(), events.getEventBuffer());
+    EXPECT_EQ(noteOut->getEventBuffer()->getCount(), 1);
+
+    // Other inport indices are ignored.
+    audio->connectInport(1, nullptr);
+    EXPECT_EQ(audioOut->getBuffer(), signal.getBuffer());
+
+    struct Step {
+        char const* what;
+        std::function<void()> disconnect;
+    };
+    Step const steps[] = {{"connected to nothing",
+                           [&] {
+                               audio->connectInport(0, nullptr);
+                               note->connectInport(0, nullptr);
+                           }},
+                          {"connections queued for an update", [&] {
+                               audio->connectInport(0, &signal);
+                               note->connectInport(0, &events);
+                               audio->onQueueUpdateConnections();
+                               note->onQueueUpdateConnections();
+                           }}};
+    for (Step const& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.disconnect();
+        EXPECT_EQ(audioOut->getBuffer(), engine::NULLPORT_STEREO.getBuffer());
+        EXPECT_TRUE(audioOut->getBuffer()->isSilent());
+        EXPECT_EQ(noteOut->getEventBuffer(), engine::EventOutport::getDummyOutport()->getEventBuffer());
+        EXPECT_EQ(noteOut->getEventBuffer()->getCount(), 0);
+    }
+}
+
 TEST_F(DeviceNodeTest, APreviewedDeviceGetsOneNodeAndCanBeReleasedForAMove) {
     auto session = componenttest::make<mvr::core::DeviceChainPreviewSession>(
         mvr::core::DeviceHotSwapPreviewSessionClass::getInstance());

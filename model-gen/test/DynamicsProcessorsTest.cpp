@@ -298,6 +298,34 @@ TEST_F(DynamicsProcessorsTest, TheLimiterFallsAtOnceAndRecoversWithItsRelease) {
         ASSERT_EQ(1.0f, g);
 }
 
+// The four-frame paths (mono inputs) and the frame-by-frame one (a two-channel level, read on its first
+// channel) give the same gains, also for undefined ratios, and a chunk that ends inside a group of four.
+TEST_F(DynamicsProcessorsTest, TheLimitersFourFramePathGivesTheFrameByFrameGains) {
+    std::vector<float> levels(LEN), thresholds(LEN), interleaved;
+    for (uint32_t n = 0; n < LEN; ++n) {
+        levels[n] = n % 7 == 0 ? 0.0f : 0.1f * float(n % 13);
+        thresholds[n] = n % 11 == 0 ? 0.0f : 0.45f;
+        interleaved.insert(interleaved.end(), {levels[n], 9.0f});
+    }
+    for (uint32_t frames : {LEN, LEN - 3}) {
+        SCOPED_TRACE(frames);
+        context.setLen(frames);
+        sources.clear();
+        auto vector = make<LimiterGainComputerAtomProcessor>({0, 0, 0}, {0});
+        auto scalar = make<LimiterGainComputerAtomProcessor>({0, 0, 0}, {0});
+        source(*vector, 0).set(levels);
+        source(*scalar, 0, 2).set(interleaved);
+        for (auto* limiter : {vector.get(), scalar.get()}) {
+            source(*limiter, 1).set(thresholds);
+            source(*limiter, 2).constant(32.0f / 48000.0f);
+            run(*limiter, &context);
+        }
+        std::vector<float> const a = output(*vector), b = output(*scalar);
+        for (uint32_t n = 0; n < frames; ++n)
+            ASSERT_EQ(a[n], b[n]) << "frame " << n;
+    }
+}
+
 TEST_F(DynamicsProcessorsTest, TheFeedbackCompressorWithoutAmountPassesTheSignal) {
     for (uint32_t channels : {1u, 2u}) {
         SCOPED_TRACE(channels);

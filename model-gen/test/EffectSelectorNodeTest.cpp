@@ -230,3 +230,65 @@ TEST_F(EffectSelector, RemovingAChainRenumbersTheRunningOnes) {
 }
 
 } // namespace
+
+namespace {
+
+// The node made while the engine runs at 44.1 kHz: its fade takes 220 frames.
+TEST(EffectSelectorAtOtherRates, At44100HzTheFadeInTakes220Frames) {
+    engine::test::TestEngine engine{FRAMES, 44100};
+    modeltest::registeredModel();
+    auto selector = modeltest::withDefaults<mvr::core::EffectSelector>(mvr::core::EffectSelectorClass::getInstance());
+    std::unique_ptr<EffectSelectorNode> node(dynamic_cast<EffectSelectorNode*>(selector->doCreateNode()));
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->getFadeTable().size(), 220u);
+}
+
+TEST_F(EffectSelector, AValueAtOrAboveTheCountKeepsNoChainWhenNoneWasSelected) {
+    addChains(2);
+    block({{0, -1}});
+    block({{10, 2}, {20, 5}});
+    EXPECT_EQ(node->getSelectedIndex(), -1) << "min(previous, count - 1) with no previous chain";
+    EXPECT_TRUE(node->getRunningChains().empty());
+    EXPECT_EQ(mixAt(100), 1.0f) << "the input passes";
+}
+
+TEST_F(EffectSelector, AChainThatWentIdleAtFullLevelStartsAgainAtFullLevel) {
+    addChains(2);
+    settleOn(0);
+    int const full = int(node->getFadeTable().size()) - 1;
+    ASSERT_EQ(node->getFadePosition(0), full);
+    // Silence lets the chain go idle; it leaves the running list where it stood.
+    setInput(0.0f);
+    for (int i = 0; i < 4; ++i)
+        block();
+    ASSERT_TRUE(node->getRunningChains().empty());
+    EXPECT_EQ(node->getFadePosition(0), full);
+    setInput(1.0f);
+    block();
+    EXPECT_EQ(node->getRunningChains(), std::vector<int>{0});
+    EXPECT_EQ(chainAt(0, 0), 1.0f) << "no fade-in";
+    EXPECT_EQ(mixAt(0), 1.0f);
+}
+
+TEST_F(EffectSelector, RemovingChainsWakesADisabledSelector) {
+    for (bool all : {false, true}) {
+        SCOPED_TRACE(all ? "all cleared" : "one removed");
+        SetUp();
+        addChains(2);
+        node->setDisabled(true);
+        if (all) {
+            std::vector<NestedDeviceChainNode*> const cleared = {node->getChainAt(0), node->getChainAt(1)};
+            node->clearChildNodes(mvr::core::MultiNestedDeviceChainContainerNode::CHAINS);
+            for (NestedDeviceChainNode* chain : cleared)
+                delete chain;
+        } else {
+            NestedDeviceChainNode* removed = node->getChainAt(1);
+            node->removeChildNode(mvr::core::MultiNestedDeviceChainContainerNode::CHAINS, removed, 1);
+            delete removed;
+        }
+        EXPECT_FALSE(node->isDisabled());
+        EXPECT_TRUE(node->getProcessFunc().hasFunction());
+    }
+}
+
+} // namespace

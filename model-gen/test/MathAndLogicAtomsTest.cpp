@@ -47,6 +47,8 @@
 #include "src/main/cpp/test/EngineTestSupport.h"
 #include "src/main/cpp/test/ProcessorTestSupport.h"
 #include "src/main/model-cpp/atoms/TransportAlignment.h"
+#include "src/main/model-cpp/atoms/audio-utility/AudioUtilityAtomProcessors.h"
+#include "src/main/model-cpp/atoms/audio-utility/SmallAudioAtomProcessors.h"
 #include "src/main/model-cpp/atoms/math/AbsAtom.h"
 #include "src/main/model-cpp/atoms/math/AddAtom.h"
 #include "src/main/model-cpp/atoms/math/AndAtom.h"

@@ -211,18 +211,15 @@ TEST_F(OscillatorAtoms, TheOperatorMatrixGoesToTheNodeRowByRow) {
 
 // --- Processor creators ---
 
-TEST(OscillatorAtomCreators, EachAtomNamesItsProcessorAndTheUnbuiltOnesNone) {
+TEST(OscillatorAtomCreators, EachAtomNamesItsProcessor) {
     modeltest::registeredModel();
     auto creatorOf = [](mvr::core::Atom const& atom) { return atom.getProcessorCreator().getSingleton(); };
     EXPECT_EQ(creatorOf(SineOscillatorAtom()), engine::processorCreator<SineOscillatorProcessor>().getSingleton());
     EXPECT_EQ(creatorOf(LfoAtom()), engine::processorCreator<LfoAtomProcessor>().getSingleton());
     EXPECT_EQ(creatorOf(MultiphaseLfoAtom()), engine::processorCreator<MultiphaseLfoAtomProcessor>().getSingleton());
     EXPECT_EQ(creatorOf(TriangleLfoAtom()), engine::processorCreator<TriangleLfoProcessor>().getSingleton());
-    EXPECT_EQ(creatorOf(PhasemodOscillatorAtom()), nullptr);
-    EXPECT_EQ(creatorOf(PhasemodOscillatorBankAtom()), nullptr);
     EXPECT_EQ(creatorOf(SurgeClassicOscillatorAtom()),
               engine::processorCreator<SurgeClassicOscillatorAtomProcessor>().getSingleton());
-    EXPECT_EQ(creatorOf(SineResonatorAtom()), nullptr);
 }
 
 // --- Sine oscillator ---
@@ -643,4 +640,66 @@ TEST_F(OscillatorAtoms, TheClassicSawKeepsItsAliasedPartialsLow) {
     // The fifth partial folds to 23 kHz, inside the short kernel's transition band: about -25 dB there.
     EXPECT_LT(worst[0], -20.0) << worst[0] << " dB at " << worst[1] << " Hz";
     EXPECT_LT(worst[2], -40.0) << worst[2] << " dB below 16 kHz";
+}
+
+// A retrigger at frame 60 puts the first impulses at the end of the oscillator's 64-frame block, so their
+// tails land in entries 64..75 and must reach the next block; one at frame 4 keeps them inside. From the
+// retrigger on (which clears the buffers and the integrators) both renders are the same signal.
+TEST_F(OscillatorAtoms, TheClassicOscillatorCarriesImpulseTailsIntoTheNextBlock) {
+    auto render = [&](uint32_t retriggerFrame) {
+        std::srand(3);
+        std::vector<float> values = SAW;
+        values[0] = 84; // about 1 kHz: a step every 48 frames
+        ClassicRig rig(values);
+        engine::Event strike;
+        strike.time = engine::time_fx1616(retriggerFrame << 8);
+        rig.retrigger.add(strike);
+        std::vector<float> left;
+        for (int chunk = 0; chunk < 5; ++chunk) {
+            std::vector<float> frames = rig.run(context);
+            for (unsigned i = 0; i < BLOCK; ++i)
+                left.push_back(frames[2 * i]);
+        }
+        return std::vector<float>(left.begin() + retriggerFrame, left.begin() + retriggerFrame + 4 * BLOCK);
+    };
+    std::vector<float> const early = render(4), late = render(60);
+    float peak = 0;
+    for (size_t n = 0; n < early.size(); ++n) {
+        ASSERT_NEAR(late[n], early[n], 1e-5f) << "frame " << n << " after the retrigger";
+        peak = std::max(peak, std::fabs(early[n]));
+    }
+    EXPECT_GT(peak, 0.1f);
+}
+
+// A low saw after a retrigger at frame 0 has its next step event half a period (about 2,900 frames) later:
+// a shape, pulse width or sub level that changes between the two and is back before the next event
+// leaves the waveform as it was; one still changed at the later events changes it.
+TEST_F(OscillatorAtoms, TheClassicOscillatorReadsItsShapeAndWidthsAtStepEventsOnly) {
+    constexpr int CHUNKS = 240;
+    std::vector<float> base = SAW;
+    base[0] = 0;    // 8.2 Hz
+    base[4] = 0.5f; // with some of the sub oscillator
+    auto render = [&](unsigned input, float other, int untilChunk) {
+        std::srand(9);
+        std::vector<float> const values = base;
+        ClassicRig rig(values);
+        rig.retrigger.add(engine::Event{});
+        std::vector<float> all;
+        for (int chunk = 0; chunk < CHUNKS; ++chunk) {
+            rig.audio[input]->setConstant(chunk >= 1 && chunk < untilChunk ? other : values[input]);
+            std::vector<float> frames = rig.run(context);
+            all.insert(all.end(), frames.begin(), frames.end());
+        }
+        return all;
+    };
+    std::vector<float> const plain = render(1, base[1], 0);
+    struct Case {
+        unsigned input;
+        float other;
+    } const cases[] = {{1, -1.0f}, {2, 0.9f}, {3, 0.1f}, {4, 1.0f}};
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.input);
+        EXPECT_EQ(render(c.input, c.other, 40), plain) << "changed between two step events";
+        EXPECT_NE(render(c.input, c.other, CHUNKS), plain) << "still changed at the next step event";
+    }
 }

@@ -78,7 +78,9 @@
 #include "src/main/model-cpp/analysis/ValueLedAtomNode.h"
 #include "src/main/model-cpp/atoms/EngineSharedMemoryHelper.h"
 #include "src/main/model-cpp/atoms/EngineSharedMemoryHelperNode.h"
+#include "src/main/model-cpp/atoms/FftAtomProcessors.h"
 #include "src/main/model-cpp/atoms/VuMeterAtom.h"
+#include "src/main/model-cpp/atoms/WindowFunctions.h"
 #include "src/main/model-cpp/component/GroupModule.h"
 #include "src/main/model-cpp/port/EventPortObserver.h"
 
@@ -86,6 +88,8 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -925,6 +929,507 @@ TEST_F(ReadoutRecords, TheLightweightScopeOffersAsManyPointsAsFitItsBlockAndTheR
     change([&] { scope->doSetSignalsCount(1); });
     EXPECT_EQ(node->getSignalsCount(), 1);
     EXPECT_EQ(node->getNumInPorts(), 4u);
+}
+
+// --- the scopes ---
+
+TEST(OscilloscopeTimeBase, TwoPeriodsOfTheFrequencySpan675PointsOfAtLeastOneSample) {
+    EXPECT_EQ(core::OscilloscopeNode::RECORD_BYTES, 10820u);
+    struct Case {
+        float hz;
+        int32_t step;
+    } const cases[] = {{440.0f, 256}, {20.0f, 1820}, {1.0f, 36408}, {0.0f, 256}, {-5.0f, 256}};
+    modeltest::registeredModel();
+    auto atom = modeltest::withDefaults<core::OscilloscopeAtom>(core::OscilloscopeAtomClass::getInstance());
+    core::OscilloscopeNode node(atom.get());
+    for (Case const& c : cases) {
+        node.setFreq(c.hz, 48000.0);
+        EXPECT_EQ(node.getStep(), c.step) << c.hz;
+    }
+}
+
+// The scope's inputs, one sample a point at 440 Hz.
+struct ScopeInputs {
+    engine::AudioOutport a{1024, 1}, b{1024, 1}, level{1024, 1}, frequency{1024, 1}, valueA{1024, 1};
+    engine::DiscreteParameterOutport mode{24, 8}, slope{24, 8}, flag{24, 8};
+
+    // The value in force (an event at the chunk's start: one that arrived in this chunk, at time 0).
+    static void set(engine::DiscreteParameterOutport& port, int32_t value, int32_t time = INT32_MIN) {
+        port.getEventBuffer()->clear();
+        static_cast<engine::EventBuffer<engine::IntEvent>*>(port.getEventBuffer())
+            ->addEvent(engine::IntEvent{time, value});
+    }
+    void connect(core::OscilloscopeNode& node) {
+        node.connectInport(core::OscilloscopeNode::TRIGGER_MODE, &mode);
+        node.connectInport(core::OscilloscopeNode::TRIGGER_SLOPE, &slope);
+        node.connectInport(core::OscilloscopeNode::TRIGGER_LEVEL, &level);
+        node.connectInport(core::OscilloscopeNode::FLAG, &flag);
+        node.connectInport(core::OscilloscopeNode::VALUE_A, &valueA);
+        node.connectInport(0, &a);
+        node.connectInport(1, &b);
+    }
+};
+
+TEST_F(ReadoutRecords, ASignalTriggerNeedsThePointBeforeOnOneSideOfTheLevelAndTheLastOnTheOther) {
+    struct Case {
+        int slope;
+        float before, last;
+        bool triggers;
+    } const cases[] = {
+        {0, -0.5f, 0.5f, true},  {0, 0.0f, 0.5f, true},   {0, -0.5f, 0.0f, false},
+        {0, 0.5f, -0.5f, false}, {1, 0.5f, -0.5f, true},  {1, 0.0f, -0.5f, true},
+        {1, 0.5f, 0.0f, false},  {1, -0.5f, 0.5f, false}, {0, -0.5f, -0.25f, false},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(std::to_string(c.slope) + ": " + std::to_string(c.before) + " then " + std::to_string(c.last));
+        auto scope = analysisAtom<core::OscilloscopeAtom>(core::OscilloscopeAtomClass::getInstance(), 1);
+        auto node = nodeOf<core::OscilloscopeNode>(scope.get());
+        ScopeInputs in;
+        ScopeInputs::set(in.mode, core::OscilloscopeNode::TRIGGER_A);
+        ScopeInputs::set(in.slope, c.slope);
+        ScopeInputs::set(in.flag, 1);
+        fill(in.level, 0.0f);
+        fill(in.b, 0.0f);
+        fill(in.valueA, 0.0f);
+        in.connect(*node);
+        ASSERT_TRUE(node->getProcessFunc().hasFunction());
+        // One point a sample: the chunk's last two samples are the points the test looks at.
+        engine::AudioBuffer* a = in.a.getBuffer();
+        for (unsigned f = 0; f < FRAMES; ++f)
+            a->data()[f] = f + 1 < FRAMES ? c.before : c.last;
+        a->afterWrite(false);
+        node->process(&context);
+        EXPECT_EQ(node->getState(), c.triggers ? core::OscilloscopeNode::CAPTURING : core::OscilloscopeNode::ARMED);
+    }
+}
+
+TEST_F(ReadoutRecords, AFreeRunningScopeKeepsItsFirstCaptureUntilReadButAlwaysShowsItsValues) {
+    auto scope = analysisAtom<core::OscilloscopeAtom>(core::OscilloscopeAtomClass::getInstance(), 1);
+    auto node = nodeOf<core::OscilloscopeNode>(scope.get());
+    ScopeInputs in;
+    ScopeInputs::set(in.mode, core::OscilloscopeNode::FREE_RUNNING);
+    ScopeInputs::set(in.flag, 1);
+    fill(in.a, 0.5f);
+    fill(in.b, -0.5f);
+    fill(in.valueA, 0.75f);
+    in.connect(*node);
+    application->put(0, BLOCK_SIZE + 8, 0);
+    node->process(&context);
+    ASSERT_EQ(word(1, 0) & 0xFFFF, 0x0102u) << "capture ready, flag 1";
+    EXPECT_EQ(real(1, 8), 0.75f);
+    EXPECT_EQ(word(1, 16), 675u);
+    // The reader never releases it: new points and values arrive, the capture stays.
+    fill(in.a, 0.25f);
+    fill(in.valueA, -2.0f);
+    ScopeInputs::set(in.flag, 0, 0);
+    for (int i = 0; i < 20; ++i)
+        node->process(&context);
+    EXPECT_TRUE(node->getProcessFunc().hasFunction()) << "the scope keeps running";
+    EXPECT_EQ(word(1, 0) & 0xFFFF, 0x0002u) << "the flag follows input 9";
+    EXPECT_EQ(real(1, 8), -2.0f);
+    EXPECT_EQ(real(1, 12), 1.0f) << "value B unconnected keeps its initial 1.0";
+    // The first capture was offered at the first point: only the newest point had the signal.
+    EXPECT_EQ(real(1, 20 + 674 * 8), 0.5f);
+    EXPECT_EQ(real(1, 20 + 673 * 8), 0.0f);
+    // Released, the next point brings the new signal.
+    application->put(0, BLOCK_SIZE + 8, 0);
+    node->process(&context);
+    EXPECT_EQ(word(1, 0) & 0xFF, 2u);
+    EXPECT_EQ(real(1, 20 + 674 * 8), 0.25f);
+}
+
+TEST_F(ReadoutRecords, AFrozenScopeKeepsItsLastCapture) {
+    auto scope = analysisAtom<core::OscilloscopeAtom>(core::OscilloscopeAtomClass::getInstance(), 1);
+    auto node = nodeOf<core::OscilloscopeNode>(scope.get());
+    ScopeInputs in;
+    ScopeInputs::set(in.mode, core::OscilloscopeNode::FREE_RUNNING);
+    fill(in.a, 0.5f);
+    fill(in.b, -0.5f);
+    in.connect(*node);
+    application->put(0, BLOCK_SIZE + 8, 0);
+    node->process(&context);
+    ASSERT_EQ(real(1, 20 + 674 * 8), 0.5f);
+    change([&] { scope->doSetIsFrozen(true); });
+    ASSERT_FALSE(node->getProcessFunc().hasFunction());
+    fill(in.a, 0.25f);
+    for (int i = 0; i < 4; ++i)
+        node->process(&context);
+    EXPECT_EQ(word(1, 0) & 0xFF, 2u);
+    EXPECT_EQ(real(1, 20 + 674 * 8), 0.5f);
+    // Thawed, it runs again and offers the new signal once the reader took the old capture.
+    change([&] { scope->doSetIsFrozen(false); });
+    ASSERT_TRUE(node->getProcessFunc().hasFunction());
+    application->put(0, BLOCK_SIZE + 8, 0);
+    node->process(&context);
+    EXPECT_EQ(real(1, 20 + 674 * 8), 0.25f);
+}
+
+TEST_F(ReadoutRecords, TheLightweightScopesPointsAreBoundByItsBlockAndTheReadersRequest) {
+    struct Case {
+        int signals;
+        uint64_t block;
+        uint32_t request;
+        int32_t points;
+    };
+    // The block's size counts its 8-byte header: 1,040 bytes leave 1,032 for the record.
+    Case const cases[] = {{2, 1040, 100, 63}, {2, 1048, 100, 64}, {1, 1040, 100, 100}, {1, 1040, 200, 127},
+                          {4, 1040, 100, 31}, {2, 1040, 10, 10},  {2, 1040, 0, 0},     {1, 24, 100, 0}};
+    auto* definition = core::LightweightOscilloscopeAtomClass::getInstance();
+    for (Case const& c : cases) {
+        SCOPED_TRACE(std::to_string(c.signals) + " signals, " + std::to_string(c.block) + " bytes, " +
+                     std::to_string(c.request) + " wanted");
+        application->put(0, BLOCK_SIZE, c.block);
+        scribble(1, 1040);
+        application->put(0, BLOCK_SIZE + 8, uint64_t(c.request) << 32);
+        auto scope = analysisAtom<core::LightweightOscilloscopeAtom>(definition, 1);
+        definition->getSignalsCountAttributeDefinition()->initValue(scope.get(), c.signals);
+        auto node = nodeOf<core::LightweightOscilloscopeNode>(scope.get());
+        EXPECT_EQ(node->getRingItems(), c.block >= 32 ? (c.block - 8 - 16) / 8 : 0u) << "sized with the node";
+        std::vector<std::unique_ptr<engine::AudioOutport>> signals;
+        for (int s = 0; s < c.signals; ++s) {
+            signals.push_back(std::make_unique<engine::AudioOutport>(1024, 1));
+            fill(*signals.back(), 0.5f);
+            node->connectInport(unsigned(s), signals.back().get());
+        }
+        ASSERT_TRUE(node->getProcessFunc().hasFunction());
+        node->process(&context);
+        EXPECT_EQ(node->getCapacity(), c.points);
+        if (c.points > 0) {
+            EXPECT_EQ(word(1, 0) & 0xFF, 2u);
+        } else {
+            EXPECT_EQ(word(1, 0), 0u) << "nothing to offer, nothing written";
+        }
+        // Nothing past the record's room in the block.
+        for (uint64_t at = c.block - 8; at < 1040; at += 8)
+            EXPECT_EQ(application->get(0, BLOCK_SIZE + 8 + at), UNTOUCHED) << at;
+        node.reset();
+    }
+}
+
+TEST_F(ReadoutRecords, TheLightweightScopeGetsANewRingWhenItsBlockChanges) {
+    application->put(0, BLOCK_SIZE, 1040);
+    application->put(0, 2 * BLOCK_SIZE, 528);
+    auto scope =
+        analysisAtom<core::LightweightOscilloscopeAtom>(core::LightweightOscilloscopeAtomClass::getInstance(), 1);
+    auto node = nodeOf<core::LightweightOscilloscopeNode>(scope.get());
+    EXPECT_EQ(node->getRingItems(), 127u);
+    auto* helper = dynamic_cast<core::EngineSharedMemoryHelper*>(scope->getEngineAnalysisHelper());
+    ASSERT_NE(helper, nullptr);
+    change([&] { helper->doSetSharedMemoryId(2 * BLOCK_SIZE); });
+    EXPECT_EQ(node->getRingItems(), 63u);
+    engine::AudioOutport signal{1024, 1};
+    fill(signal, 0.5f);
+    node->connectInport(0, &signal);
+    application->put(0, 2 * BLOCK_SIZE + 8, uint64_t(1000) << 32);
+    node->process(&context);
+    EXPECT_EQ(node->getCapacity(), 63);
+    change([&] { helper->doSetSharedMemoryId(-1); });
+    EXPECT_EQ(node->getRingItems(), 0u) << "no block, no ring";
+    node->process(&context);
+    node.reset();
+    idle();
+}
+
+TEST_F(ReadoutRecords, TheLightweightScopeRestartsWithANewGenerationAndPointsOf128SamplesByDefault) {
+    auto scope =
+        analysisAtom<core::LightweightOscilloscopeAtom>(core::LightweightOscilloscopeAtomClass::getInstance(), 1);
+    auto node = nodeOf<core::LightweightOscilloscopeNode>(scope.get());
+    engine::AudioOutport signal{1024, 1};
+    engine::DiscreteParameterOutport perPoint(24, 8);
+    ScopeInputs::set(perPoint, 4);
+    node->connectInport(0, &signal);
+    node->connectInport(3, &perPoint);
+    fill(signal, 0.5f);
+    application->put(0, BLOCK_SIZE + 8, uint64_t(16) << 32);
+    node->process(&context);
+    EXPECT_EQ(node->getSamplesPerPoint(), 4);
+    node->connectInport(3, nullptr);
+    EXPECT_EQ(node->getSamplesPerPoint(), 128) << "disconnected";
+    struct Case {
+        char const* what;
+        std::function<void()> restart;
+    };
+    engine::EventOutport triggers(8, 8);
+    std::vector<Case> const cases = {
+        {"clearBuffers", [&] { node->clearBuffers(); }},
+        {"startProcessing", [&] { node->startProcessing(); }},
+        {"reset", [&] { node->reset(); }},
+        {"a signal disconnected", [&] { node->connectInport(0, nullptr); }},
+        {"a trigger while waiting", [&] { node->trigger(); }},
+    };
+    for (Case const& c : cases) {
+        int32_t const before = node->getGeneration();
+        c.restart();
+        EXPECT_NE(node->getGeneration(), before) << c.what;
+    }
+    int32_t const capturing = node->getGeneration();
+    node->trigger();
+    EXPECT_EQ(node->getGeneration(), capturing) << "a trigger while capturing changes nothing";
+    // One signal: inports 0 to 3; beyond them is a programming error.
+    EXPECT_DEATH(node->getInPortType(4), "Illegal state: Invalid port index");
+    EXPECT_DEATH(node->connectInport(4, &signal), "Illegal state: Invalid port index");
+}
+
+TEST_F(ReadoutRecords, TheTriggeredLightweightScopeWaitsCapturesAndCompletes) {
+    auto scope =
+        analysisAtom<core::LightweightOscilloscopeAtom>(core::LightweightOscilloscopeAtomClass::getInstance(), 1);
+    auto node = nodeOf<core::LightweightOscilloscopeNode>(scope.get());
+    engine::AudioOutport signal{1024, 1};
+    engine::DiscreteParameterOutport freeRunning(25, 8), perPoint(24, 8);
+    engine::EventOutport triggers(8, 8);
+    engine::BoolEvent off;
+    off.time = INT32_MIN;
+    off.value = false;
+    static_cast<engine::EventBuffer<engine::BoolEvent>*>(freeRunning.getEventBuffer())->addEvent(off);
+    ScopeInputs::set(perPoint, 1);
+    node->connectInport(1, &freeRunning);
+    node->connectInport(2, &triggers);
+    node->connectInport(3, &perPoint);
+    node->connectInport(0, &signal);
+    engine::AudioBuffer* samples = signal.getBuffer();
+    for (unsigned f = 0; f < FRAMES; ++f)
+        samples->data()[f] = float(f);
+    samples->afterWrite(false);
+    application->put(0, BLOCK_SIZE + 8, uint64_t(4) << 32);
+    // The ring sized for the reader's four points starts a capture at once (its first point after the 128
+    // samples of the point under way): capturing, complete, then offered and waiting.
+    std::vector<int> states;
+    for (int i = 0; i < 8 && (states.empty() || states.back() != core::LightweightOscilloscopeNode::WAITING); ++i) {
+        node->process(&context);
+        states.push_back(node->getState());
+    }
+    EXPECT_EQ(states, (std::vector<int>{0, 0, 1, 2}));
+    EXPECT_EQ(word(1, 0) & 0xFF, 2u);
+    application->put(0, BLOCK_SIZE + 8, uint64_t(4) << 32);
+    // A trigger at sample 10: four points of one sample, then complete; a short capture waits for the next
+    // chunk to be offered.
+    engine::Event at10;
+    at10.time = 10 << 8;
+    static_cast<engine::EventBuffer<engine::Event>*>(triggers.getEventBuffer())->addEvent(at10);
+    int32_t const before = node->getGeneration();
+    node->process(&context);
+    EXPECT_EQ(node->getState(), core::LightweightOscilloscopeNode::COMPLETE);
+    EXPECT_NE(node->getGeneration(), before);
+    EXPECT_EQ(word(1, 0) & 0xFF, 0u);
+    triggers.getEventBuffer()->clear();
+    node->process(&context);
+    EXPECT_EQ(node->getState(), core::LightweightOscilloscopeNode::WAITING);
+    EXPECT_EQ(word(1, 0) & 0xFFFF, 0x0002u) << "ready, triggered";
+    EXPECT_EQ(word(1, 8), 4u);
+    EXPECT_EQ(int32_t(word(1, 12)), node->getGeneration());
+    for (int point = 0; point < 4; ++point) {
+        EXPECT_EQ(real(1, 16 + uint64_t(point) * 8), float(10 + point)) << point;
+        EXPECT_EQ(real(1, 20 + uint64_t(point) * 8), float(10 + point)) << point;
+    }
+    // While the reader keeps that capture, a new trigger captures but cannot offer.
+    static_cast<engine::EventBuffer<engine::Event>*>(triggers.getEventBuffer())->addEvent(at10);
+    node->process(&context);
+    triggers.getEventBuffer()->clear();
+    node->process(&context);
+    EXPECT_EQ(node->getState(), core::LightweightOscilloscopeNode::COMPLETE);
+}
+
+// --- the spectra ---
+
+// numpy's power of bins 0 to N/2 - 1 of rfft(frame) / N, in double precision.
+std::vector<double> numpyPower(std::vector<float> const& frame) {
+    std::string const in = "/tmp/quenda-spectrum-in-" + std::to_string(getpid());
+    std::string const out = "/tmp/quenda-spectrum-out-" + std::to_string(getpid());
+    if (FILE* file = std::fopen(in.c_str(), "wb")) {
+        std::fwrite(frame.data(), sizeof(float), frame.size(), file);
+        std::fclose(file);
+    }
+    std::string const command =
+        "/usr/bin/python3 -c \"import numpy as np, sys; x = np.fromfile(sys.argv[1], dtype='<f4').astype(np.float64); "
+        "p = np.abs(np.fft.rfft(x) / len(x)) ** 2; p[:len(x) // 2].astype('<f8').tofile(sys.argv[2])\" " +
+        in + " " + out;
+    std::vector<double> power(frame.size() / 2);
+    if (std::system(command.c_str()) == 0) {
+        if (FILE* file = std::fopen(out.c_str(), "rb")) {
+            if (std::fread(power.data(), sizeof(double), power.size(), file) != power.size())
+                power.clear();
+            std::fclose(file);
+        }
+    } else {
+        power.clear();
+    }
+    std::remove(in.c_str());
+    std::remove(out.c_str());
+    return power;
+}
+
+TEST_F(ReadoutRecords, TheFirstSpectrumOnAZeroedRecordIsNumpysPowerTimesOneMinusTheOverlap) {
+    struct Case {
+        core::WindowFunction* window;
+        double overlap;
+        uint32_t keep;
+    } const cases[] = {{core::WindowFunction::HANNING, 0.9, 921},
+                       {core::WindowFunction::BLACKMANNHARRIS, 0.75, 768},
+                       {core::WindowFunction::KASIER3, 0.0, 0}};
+    for (Case const& c : cases) {
+        SCOPED_TRACE(modeltest::text(c.window->getName()));
+        auto analyser =
+            analysisAtom<core::SpectrumAnalyserComponent>(core::SpectrumAnalyserComponentClass::getInstance(), 1);
+        analyser->doSetFftOrder(core::FftOrder::K1024);
+        analyser->doSetOverlap(c.overlap);
+        analyser->doSetWindowFunction(c.window);
+        auto node = nodeOf<core::SpectrumAnalyserComponentNode>(analyser.get());
+        EXPECT_EQ(node->getSize(), 1024u);
+        EXPECT_EQ(node->getKeep(), c.keep);
+        EXPECT_EQ(node->getWindow(),
+                  mvr::common_atoms::getWindowFunction(core::WindowFunctionEnum(c.window->get()), 10));
+        for (uint64_t at = 0; at < node->getRecordBytes(); at += 8)
+            application->put(0, BLOCK_SIZE + 8 + at, 0);
+        engine::AudioOutport input{1024, 1};
+        node->connectInport(0, &input);
+        // A sine between bins plus a deterministic noise, 1,024 samples in 16 chunks.
+        std::vector<float> signal(1024);
+        uint32_t noise = 12345;
+        for (size_t i = 0; i < signal.size(); ++i) {
+            noise = noise * 1664525u + 1013904223u;
+            signal[i] = float(0.6 * std::sin(2.0 * M_PI * 50.3 * double(i) / 1024.0) +
+                              0.1 * (double(noise >> 8) / double(1u << 24) - 0.5));
+        }
+        for (int chunk = 0; chunk < 16; ++chunk) {
+            std::memcpy(input.getBuffer()->data(), signal.data() + chunk * FRAMES, FRAMES * sizeof(float));
+            input.getBuffer()->afterWrite(false);
+            node->process(&context);
+        }
+        EXPECT_EQ(node->getSpectrumCounter(), 1);
+        EXPECT_EQ(word(1, 0), 0u) << "no spectrum before this one";
+        std::vector<float> windowed(1024);
+        for (size_t i = 0; i < windowed.size(); ++i)
+            windowed[i] = signal[i] * node->getWindow()[i];
+        std::vector<double> const power = numpyPower(windowed);
+        ASSERT_EQ(power.size(), 512u) << "python3 with numpy";
+        double mean = 0.0;
+        for (double p : power)
+            mean += p / double(power.size());
+        for (size_t k = 0; k < power.size(); ++k) {
+            double const expected = power[k] * (1.0 - c.overlap);
+            ASSERT_NEAR(real(1, 4 + 4 * k), expected, 1e-5 * expected + 1e-6 * mean) << "bin " << k;
+        }
+    }
+}
+
+TEST_F(ReadoutRecords, SpectraFollowEachOtherByTheFrameLessWhatIsKeptAndAreCounted) {
+    auto analyser =
+        analysisAtom<core::SpectrumAnalyserComponent>(core::SpectrumAnalyserComponentClass::getInstance(), 1);
+    analyser->doSetFftOrder(core::FftOrder::K1024);
+    analyser->doSetOverlap(0.75);
+    auto node = nodeOf<core::SpectrumAnalyserComponentNode>(analyser.get());
+    engine::AudioOutport input{1024, 1};
+    fill(input, 0.5f);
+    node->connectInport(0, &input);
+    // Chunks of 64: the first spectrum after 1,024 samples, then one every 256.
+    struct Step {
+        int chunks;
+        int32_t spectra;
+    } const steps[] = {{15, 0}, {1, 1}, {3, 1}, {1, 2}, {4, 3}, {40, 13}};
+    for (Step const& s : steps) {
+        for (int i = 0; i < s.chunks; ++i)
+            node->process(&context);
+        EXPECT_EQ(node->getSpectrumCounter(), s.spectra);
+        if (s.spectra > 0) {
+            EXPECT_EQ(int32_t(word(1, 0)), s.spectra - 1) << "the record counts the spectra before it";
+        }
+    }
+    // With the overlap at 1 a frame would never leave its first value: the node keeps all but one sample
+    // and smooths by 1 - 1/N, so every sample brings a spectrum that moves.
+    change([&] { analyser->doSetOverlap(1.0); });
+    EXPECT_EQ(node->getOverlap(), 1.0 - 1.0 / 1024.0);
+    EXPECT_EQ(node->getKeep(), 1023u);
+    // 768 samples were kept by the last frame: the first frame now comes 256 samples later.
+    int32_t const before = node->getSpectrumCounter();
+    fill(input, 1.0f);
+    for (int i = 0; i < 4; ++i)
+        node->process(&context);
+    EXPECT_EQ(node->getSpectrumCounter(), before + 1);
+    float const bin0 = real(1, 4);
+    node->process(&context);
+    EXPECT_EQ(node->getSpectrumCounter(), before + 1 + int32_t(FRAMES));
+    EXPECT_GT(real(1, 4), bin0);
+    change([&] { analyser->doSetOverlap(-0.5); });
+    EXPECT_EQ(node->getOverlap(), 0.0);
+    EXPECT_EQ(node->getKeep(), 0u);
+}
+
+TEST_F(ReadoutRecords, EveryWindowFunctionSelectsItsTableAndHft248dTheNearestFlatTop) {
+    auto analyser =
+        analysisAtom<core::SpectrumAnalyserComponent>(core::SpectrumAnalyserComponentClass::getInstance(), 1);
+    analyser->doSetFftOrder(core::FftOrder::K256);
+    auto node = nodeOf<core::SpectrumAnalyserComponentNode>(analyser.get());
+    struct Case {
+        core::WindowFunction* window;
+        core::WindowFunctionEnum table;
+    } const cases[] = {{core::WindowFunction::KASIER3, core::WindowFunctionEnum::KASIER3},
+                       {core::WindowFunction::BLACKMANNHARRIS, core::WindowFunctionEnum::BLACKMANNHARRIS},
+                       {core::WindowFunction::HFT223D, core::WindowFunctionEnum::HFT223D},
+                       {core::WindowFunction::HFT248D, core::WindowFunctionEnum::HFT223D},
+                       {core::WindowFunction::RECTANGULAR, core::WindowFunctionEnum::RECTANGULAR}};
+    for (Case const& c : cases) {
+        SCOPED_TRACE(modeltest::text(c.window->getName()));
+        change([&] { analyser->doSetWindowFunction(c.window); });
+        EXPECT_EQ(node->getWindowId(), c.window->get());
+        EXPECT_EQ(node->getWindow(), mvr::common_atoms::getWindowFunction(c.table, 8));
+        EXPECT_GT(node->getWindow()[128], 0.5f) << "a window, not the zero block";
+    }
+}
+
+TEST_F(ReadoutRecords, TheSpectrumReadoutWritesTheUnsmoothedPowerOfEachSpectrumEvent) {
+    auto readout = analysisAtom<core::SpectrumReadoutComponent>(core::SpectrumReadoutComponentClass::getInstance(), 1);
+    readout->doSetFftOrder(core::FftOrder::K64);
+    auto node = nodeOf<core::SpectrumReadoutComponentNode>(readout.get());
+    EXPECT_EQ(node->getRecordBytes(), 132u);
+    engine::EventOutport spectra(mvr::common_atoms::SPECTRUM_PORT_TYPE, 4);
+    node->connectInport(0, &spectra);
+    scribble(1, 256);
+    ASSERT_TRUE(node->getProcessFunc().hasFunction());
+    // Two spectra of 33 complex bins in one chunk: the record shows the second.
+    std::vector<float> first(66), second(66);
+    for (size_t k = 0; k < 33; ++k) {
+        first[2 * k] = 1.0f;
+        second[2 * k] = float(k);
+        second[2 * k + 1] = -0.5f;
+    }
+    for (std::vector<float> const* spectrum : {&first, &second}) {
+        engine::PointerEvent<float const> event;
+        event.pointer = spectrum->data();
+        ASSERT_GE(spectra.getEventBuffer()->appendRecord(&event), 0);
+    }
+    node->process(&context);
+    EXPECT_EQ(node->getSpectrumCounter(), 2);
+    EXPECT_EQ(word(1, 0), 1u);
+    for (size_t k = 0; k < 32; ++k)
+        EXPECT_EQ(real(1, 4 + 4 * k), float(k) * float(k) + 0.25f) << k;
+    EXPECT_EQ(word(1, 132), 0x5A5A5A5Au) << "bin N/2 is not written";
+}
+
+// --- the scope observer and the cyclic buffer ---
+
+TEST_F(ReadoutRecords, TheScopeObserversRingWrapsAfter1024Points) {
+    auto component =
+        modeltest::withDefaults<core::ScopeObserverComponent>(core::ScopeObserverComponentClass::getInstance());
+    auto watched = helper(1, true);
+    core::ScopeObserverComponentClass::getInstance()->getEngineAnalysisHelperRelationshipDefinition()->initValue(
+        component.get(), watched.get());
+    objects.push_back(SmartPtr<ModelObject>(component.get()));
+    auto node = nodeOf<core::ScopeObserverComponentNode>(component.get());
+    engine::AudioOutport input{1024, 1};
+    node->connectInport(0, &input);
+    ASSERT_TRUE(node->getProcessFunc().hasFunction());
+    application->put(0, BLOCK_SIZE + 8, 0);
+    // 1,024 points of 266 samples: 272,384 samples, 4,256 chunks of 64.
+    fill(input, -0.25f);
+    for (int chunk = 0; chunk < 4255; ++chunk)
+        node->process(&context);
+    EXPECT_EQ(word(1, 0), 1023u);
+    fill(input, 0.75f);
+    node->process(&context);
+    EXPECT_EQ(word(1, 0), 0u) << "wrapped";
+    EXPECT_EQ(real(1, 4 + 1023 * 8), -0.25f) << "the last point's minimum";
+    EXPECT_EQ(real(1, 4 + 1023 * 8 + 4), 0.75f) << "its maximum, the new signal came in its last samples";
+    node.reset();
 }
 
 } // namespace

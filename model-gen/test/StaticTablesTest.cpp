@@ -129,8 +129,11 @@ with np.errstate(invalid='ignore', divide='ignore'):
     taps = np.where(y == 0, c * w, c * w * np.sin(np.pi * y) / (np.pi * y)).astype(np.float32)
 steps = np.zeros((257, 12), dtype=np.float32)
 steps[:256] = (taps[1:] - taps[:-1]) * np.float32(2.0**-16)
-pitch = np.power(np.float32(2), (np.arange(512) - 256).astype(np.float32) * np.float32(0.083333336))
-inverse = np.float32(1) / pitch
+# The exponents in float32, as the tables take them; the powers in float64, rounded once (numpy's own
+# float32 power is not correctly rounded on every processor).
+exponent = (np.arange(512) - 256).astype(np.float32) * np.float32(0.083333336)
+pitch = np.power(2.0, exponent.astype(np.float64)).astype(np.float32)
+inverse = (1.0 / pitch.astype(np.float64)).astype(np.float32)
 np.concatenate([np.hstack([taps, steps]).ravel(), pitch, inverse]).astype(np.float32).tofile(sys.argv[1])
 )";
 

@@ -239,5 +239,5 @@ TEST_F(SpectralAtoms, AnOwnOrderSetsTheSizeOfBothTransforms) {
         for (uint32_t n = 0; n < p->getSize(); ++n)
             ASSERT_EQ(p->getBuffer(i)[n], 0.0f);
     EXPECT_EQ(p->getWindow(), getWindowFunction(WindowFunctionEnum::RECTANGULAR, order));
-    EXPECT_FALSE(p->chooseProcessFunc(nullptr).hasFunction());
+    EXPECT_TRUE(p->chooseProcessFunc(nullptr).hasFunction());
 }

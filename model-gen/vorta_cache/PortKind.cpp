@@ -7,9 +7,9 @@ base::core::String PortKind::getEnumName() const {
     return base::core::String("vorta_cache.port_kind");
 }
 
-PortKind PortKind::AUDIO_VALUE __attribute__((init_priority(1000)))(base::core::String("audio"), 1);
-PortKind PortKind::EVENT_VALUE __attribute__((init_priority(1000)))(base::core::String("event"), 2);
-PortKind PortKind::VALUE_VALUE __attribute__((init_priority(1000)))(base::core::String("value"), 3);
+PortKind PortKind::AUDIO_VALUE __attribute__((init_priority(1450)))(base::core::String("audio"), 1);
+PortKind PortKind::EVENT_VALUE __attribute__((init_priority(1450)))(base::core::String("event"), 2);
+PortKind PortKind::VALUE_VALUE __attribute__((init_priority(1450)))(base::core::String("value"), 3);
 
 PortKind* const PortKind::AUDIO = &PortKind::AUDIO_VALUE;
 PortKind* const PortKind::EVENT = &PortKind::EVENT_VALUE;

@@ -122,7 +122,7 @@ def narrow_bounds(m):
 OWNERSHIPS = ("STRONG", "SHARED", "WEAK")
 
 MODULE_KEYS = {"name", "namespace", "moduleClass", "dependencies", "outputDir", "memberDefaults", "style",
-               "description", "handWrittenDir", "registered"}
+               "description", "handWrittenDir", "registered", "processStartStep"}
 FILE_KEYS = {"module", "area", "classes", "enumerations", "description"}
 CLASS_KEYS = {"name", "className", "id", "parent", "kind", "area", "dir", "members", "description", "position"}
 MEMBER_KEYS = {"name", "className", "id", "kind", "type", "storage", "default", "min", "max", "minLength",
@@ -315,6 +315,12 @@ class Schema:
         self.document = module.get("style") == "document"
         self.hand_dir = module.get("handWrittenDir", "src/main/model-cpp")
         self.registered = module.get("registered", True)
+        # The step of the engine program's start-up order at which the enumeration values are built
+        # (base/core/ProcessStart.h): 16 with every other module's unless the module names its own.
+        step = module.get("processStartStep", ENUM_PROCESS_START_STEP)
+        if not isinstance(step, int) or isinstance(step, bool) or not ENUM_PROCESS_START_STEP <= step <= 35:
+            raise SchemaError("module: processStartStep must be a step from %d to 35" % ENUM_PROCESS_START_STEP)
+        self.enum_init_priority = 200 + 50 * step
         if not self.document:
             if self.enumerations:
                 raise SchemaError("enumerations are not supported yet")
@@ -2596,7 +2602,8 @@ class DocumentGenerator(Generator):
         # Before every static initialiser of the default priority, in definition order.
         for name, ordinal, constant in e.values:
             out.append("%s %s::%s_VALUE __attribute__((init_priority(%d)))(base::core::String(%s), %s);\n"
-                       % (e.cname, e.cname, constant, ENUM_INIT_PRIORITY, cpp_string(name), int_literal(ordinal, 32)))
+                       % (e.cname, e.cname, constant, s.enum_init_priority, cpp_string(name),
+                          int_literal(ordinal, 32)))
         out.append("\n")
         for name, ordinal, constant in e.values:
             out.append("%s* const %s::%s = &%s::%s_VALUE;\n" % (e.cname, e.cname, constant, e.cname, constant))
@@ -2793,8 +2800,9 @@ class DocumentGenerator(Generator):
         raise SchemaError("the document models' hand-written classes are written by hand")
 
 
-# Lower numbers are built first; every initialiser without a priority comes after all of these.
-ENUM_INIT_PRIORITY = 1000
+# Lower numbers are built first; every initialiser without a priority comes after all of these. The
+# enumeration values take the first priority of their step's band, 200 + 50 * step (step 16: 1000).
+ENUM_PROCESS_START_STEP = 16
 
 
 def generator_for(schema):

@@ -341,6 +341,19 @@ class DocumentSchemaTest(unittest.TestCase):
         self.assertIn("static Shade* const LIGHT;", enum_files["Shade.h"])
 
 
+    def test_a_module_may_build_its_enumeration_values_at_a_later_start_up_step(self):
+        def files(step):
+            other = {"m.json": {"module": dict({"name": "e", "namespace": "n::e", "moduleClass": "EModule",
+                                                "outputDir": "model-gen/e", "style": "document"}, **step)},
+                     "c.json": {"enumerations": [enumeration("shade", 60, ("dark", 1))]}}
+            schema = self.schema([{"name": "a", "id": 1}], other=other)
+            return generate.generator_for(schema.deps[0]).files()["Shade.cpp"]
+        for step, priority in (({}, 1000), ({"processStartStep": 16}, 1000), ({"processStartStep": 25}, 1450)):
+            self.assertIn("Shade Shade::DARK_VALUE __attribute__((init_priority(%d)))" % priority, files(step))
+        for bad in (15, 36, "25", True):
+            with self.assertRaisesRegex(generate.SchemaError, "processStartStep"):
+                files({"processStartStep": bad})
+
     def test_storage_derives_from_the_nearest_hand_written_ancestor(self):
         schema = self.schema([{"name": "top", "id": 1, "kind": "abstract", "area": "x"},
                               {"name": "middle", "id": 2, "parent": "top", "kind": "abstract"},

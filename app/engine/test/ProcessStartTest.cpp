@@ -60,7 +60,7 @@ TEST(ProcessStartTest, EveryStepIsBuiltBeforeMainInOrderAndDestroyedInReverseAtA
                                  "\n"
                                  "built 24: media role production, audio libraries loaded no, plug-in host program "
                                  "set no\n"
-                                 "built 25: project model set no\n"
+                                 "built 25: port kinds audio 1, event 2, value 3, project model set no\n"
                                  "main: microseconds since start below a second yes, media role production, threads " +
                                  mainThread +
                                  "\n"

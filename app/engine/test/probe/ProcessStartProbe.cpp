@@ -8,6 +8,7 @@
 #include "base/core/ProcessStart.h"
 #include "base/core/Time.h"
 #include "model-gen/mavro_core/WarpMode.h"
+#include "model-gen/vorta_cache/PortKind.h"
 #include "pindra/core/Int64ArrayType.h"
 #include "pindra/json_io/JSONStreamKeys.h"
 #include "src/main/cpp/dsp/AudioBuffer.h"
@@ -153,7 +154,11 @@ std::string afterRuntimeHolders() {
 }
 
 std::string afterDspLanguage() {
-    return "project model set " + yesNo(vorta::VortaProject::getModel() != nullptr);
+    std::string kinds;
+    for (vorta_cache::PortKind const* kind :
+         {vorta_cache::PortKind::AUDIO, vorta_cache::PortKind::EVENT, vorta_cache::PortKind::VALUE})
+        kinds += kind->getName().getStdString() + " " + std::to_string(kind->get()) + ", ";
+    return "port kinds " + kinds + "project model set " + yesNo(vorta::VortaProject::getModel() != nullptr);
 }
 
 Observer const afterStep2 QUENDA_AT_PROCESS_START_AFTER(2, 49){2, afterBaseState()};

@@ -2,6 +2,7 @@
 
 #include "src/main/cpp/dsp/AudioBuffer.h"
 #include "src/main/cpp/dsp/HalfbandCoefficients.h"
+#include "src/main/cpp/dsp/SharedConstants.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -72,6 +73,12 @@ inline void setLanes(float* lanes, float left, float right) {
     lanes[2] = lanes[3] = right;
 }
 
+// One output frame: the average of the two branches' outputs of each channel.
+inline void averageBranches(float* frame, float aLeft, float bLeft, float aRight, float bRight) {
+    frame[0] = shared_constants::halfrate_half[0] * (aLeft + bLeft);
+    frame[1] = shared_constants::halfrate_half[2] * (aRight + bRight);
+}
+
 } // namespace
 
 void HalfrateStereo::processBlock(float* frames, unsigned count) {
@@ -81,8 +88,7 @@ void HalfrateStereo::processBlock(float* frames, unsigned count) {
     float bl = mPreviousB.v[1], br = mPreviousB.v[3];
     for (unsigned n = 0; n < count; ++n) {
         float const* y = mWork[n].v;
-        frames[2 * n] = 0.5f * (y[0] + bl);
-        frames[2 * n + 1] = 0.5f * (y[2] + br);
+        averageBranches(frames + 2 * n, y[0], bl, y[2], br);
         bl = y[1];
         br = y[3];
     }
@@ -98,8 +104,7 @@ void HalfrateStereo::processBlockD2(float const* in, float* out, unsigned count)
     for (unsigned k = 0; k < count / 2; ++k) {
         float const* even = mWork[2 * k].v;
         float const* odd = mWork[2 * k + 1].v;
-        out[2 * k] = 0.5f * (odd[0] + even[1]);
-        out[2 * k + 1] = 0.5f * (odd[2] + even[3]);
+        averageBranches(out + 2 * k, odd[0], even[1], odd[2], even[3]);
     }
     if (count > 0) {
         mPreviousB.v[1] = mWork[count - 1].v[1];

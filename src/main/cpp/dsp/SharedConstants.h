@@ -122,6 +122,14 @@ double const* getKaiserWindow(int taps);
 extern fir_interpolation_table sinc_table_default; // cutoff 0.85
 extern fir_interpolation_table2 sinc_table_future;
 
+// The half-rate filters' four-lane constant: both allpass branches are averaged, lane by lane.
+alignas(16) inline constexpr float halfrate_half[4] = {0.5f, 0.5f, 0.5f, 0.5f};
+
+// A linear ramp over four samples from the previous value to the new one:
+// sample k = new × ramp_new_weights[k] + previous × ramp_previous_weights[k] (the envelopes' steps).
+alignas(16) inline constexpr float ramp_new_weights[4] = {0.25f, 0.5f, 0.75f, 1.0f};
+alignas(16) inline constexpr float ramp_previous_weights[4] = {0.75f, 0.5f, 0.25f, 0.0f};
+
 // Power curves for fades and envelopes: entry [k * 64 + i] is calulatePowerCurvature(i / 63,
 // 0.9 (2k / 1023 - 1)).
 constexpr int CURVATURE_ROWS = 1024;

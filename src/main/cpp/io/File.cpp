@@ -1,6 +1,7 @@
 #include "src/main/cpp/io/File.h"
 
 #include "base/core/Exception.h"
+#include "base/core/ProcessStart.h"
 #include "base/core/StringBuilder.h"
 #include "src/main/cpp/io/Filename.h"
 
@@ -19,10 +20,11 @@ base::core::String systemError() {
     return base::core::String(std::strerror(errno));
 }
 
-uint64_t pageSize() {
-    static uint64_t const size = uint64_t(sysconf(_SC_PAGESIZE));
-    return size;
-}
+// The negated system page size: a mapped view starts at `offset & mask`, the page holding its first byte.
+struct PageMask {
+    int64_t const mask = -int64_t(getpagesize());
+};
+PageMask const pageMask QUENDA_AT_PROCESS_START(10);
 
 } // namespace
 
@@ -132,7 +134,7 @@ bool File::isEOF() const {
 void* File::mapView(SampleRange r) {
     unmapView(nullptr);
     uint64_t const first = mDataOffset + uint64_t(r.start);
-    uint64_t const start = first - first % pageSize();
+    uint64_t const start = first & uint64_t(pageMask.mask);
     uint64_t const length = mDataOffset + uint64_t(r.end) - start;
     int const protection = mMode == MODE_READ ? PROT_READ : PROT_READ | PROT_WRITE;
     void* address = mmap(nullptr, length, protection, MAP_SHARED, mDescriptor, off_t(start));

@@ -40,19 +40,25 @@ Sample loadSample(void const* src, size_t i) {
     return v;
 }
 
-// A uniform value in [-half, half) from the shared seed (a 32-bit linear congruential step).
-float nextUniform(float half) {
-    RANDOM_SEED = RANDOM_SEED * 1664525u + 1013904223u;
-    double const unit = double(RANDOM_SEED) / 4294967296.0; // [0, 1)
-    return float((unit * 2.0 - 1.0) * half);
-}
-
 void fillUniform(float* dst, int count, float half) {
-    for (int i = 0; i < count; ++i)
-        dst[i] = nextUniform(half);
+    randUniformDirect(dst, count, -half, half, &RANDOM_SEED);
 }
 
 } // namespace
+
+void randUniformDirect(float* dst, int count, float low, float high, uint32_t* seed) {
+    // Written as the centre plus the unit deviate times half the width, so that the dither's symmetric
+    // range gives exactly (unit x 2 - 1) x half.
+    double const centre = (double(low) + double(high)) * 0.5;
+    double const half = (double(high) - double(low)) * 0.5;
+    uint32_t state = *seed;
+    for (int i = 0; i < count; ++i) {
+        state = state * 1664525u + 1013904223u;
+        double const unit = double(state) / 4294967296.0; // [0, 1)
+        dst[i] = float(centre + (unit * 2.0 - 1.0) * half);
+    }
+    *seed = state;
+}
 
 int16_t floatToI16(float x) {
     return int16_t(clampRound(x, 32768.0f, -32768.0f, 32767.0f));

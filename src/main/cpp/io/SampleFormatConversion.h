@@ -18,6 +18,11 @@ class SampleData;
 // The state the dither's uniform generator advances; 12345678 at process start.
 extern uint32_t RANDOM_SEED;
 
+// Fills count floats uniform in [low, high) from *seed, a 32-bit linear congruential state that it
+// advances once per value; callers with their own state (a noise source) pass it, the dither passes
+// RANDOM_SEED. Any thread; the state is the caller's to keep to one thread.
+void randUniformDirect(float* dst, int count, float low, float high, uint32_t* seed);
+
 void interleaveI16LEfromFloat(float** channels, void* dst, int frames, int channelCount);
 void interleaveI24LEfromFloat(float** channels, void* dst, int frames, int channelCount);
 void interleaveI32LEfromFloat(float** channels, void* dst, int frames, int channelCount);

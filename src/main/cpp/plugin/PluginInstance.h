@@ -194,6 +194,20 @@ public:
     void ioBusesChanged() noexcept;
     void ioBusNamesChanged() noexcept { mIOBusNamesChanged.store(true, std::memory_order_relaxed); }
     void latencyChanged();
+    // The change reports waiting for the next processing of state changes, as bits of PendingChange.
+    enum PendingChange : int32_t {
+        PARAMETER_LIST_CHANGE = 1,
+        PARAMETER_VALUES_CHANGE = 2,
+        IO_BUSES_CHANGE = 4,
+        IO_BUS_NAMES_CHANGE = 8,
+        LATENCY_CHANGE = 16,
+    };
+    int32_t getPendingChanges() const noexcept {
+        return (mParameterListChanged.load() ? PARAMETER_LIST_CHANGE : 0) |
+               (mParameterValuesChanged.load() ? PARAMETER_VALUES_CHANGE : 0) |
+               (mIOBusesChanged.load() ? IO_BUSES_CHANGE : 0) | (mIOBusNamesChanged.load() ? IO_BUS_NAMES_CHANGE : 0) |
+               (mLatencyChanged.load() ? LATENCY_CHANGE : 0);
+    }
     void startIgnoringUpdatesFromPlugin() noexcept { mIgnoringUpdates = true; }
     void stopIgnoringUpdatesFromPlugin() noexcept { mIgnoringUpdates = false; }
     bool isIgnoringUpdatesFromPlugin() const noexcept { return mIgnoringUpdates; }

@@ -2,6 +2,7 @@
 
 #include "src/main/cpp/core/Context.h"
 #include "src/main/cpp/dsp/AudioBuffer.h"
+#include "src/main/cpp/dsp/SharedConstants.h"
 #include "src/main/cpp/port/AudioInport.h"
 #include "src/main/cpp/port/AudioOutport.h"
 #include "src/main/cpp/port/EventInport.h"
@@ -127,10 +128,9 @@ void AnalogAdsrProcessor::processf(Context const* context) {
             float next = v + std::max(attackTarget - v, 0.0f) * attackCoef[s] +
                          std::min(decayTarget - v, 0.0f) * decayCoef[s] + std::min(stepGate - v, 0.0f) * releaseCoef[s];
             float samples[STEP];
-            samples[0] = mLastOutput * 0.75f + next * 0.25f;
-            samples[1] = mLastOutput * 0.5f + next * 0.5f;
-            samples[2] = mLastOutput * 0.25f + next * 0.75f;
-            samples[3] = next;
+            for (int k = 0; k < STEP; ++k)
+                samples[k] = next * shared_constants::ramp_new_weights[k] +
+                             mLastOutput * shared_constants::ramp_previous_weights[k];
             for (int k = 0; k < STEP; ++k) {
                 if (stepStart + k < frames)
                     dst[stepStart + k] = samples[k];

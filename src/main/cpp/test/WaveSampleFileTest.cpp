@@ -170,6 +170,35 @@ TEST(MediaFile, ReadsStopAtTheEndOfTheFile) {
     EXPECT_THROW(file.read(buffer, 100), base::core::EOSException);
 }
 
+TEST(MediaFile, AMappedViewStartsAtItsByteWhereverThePagesBegin) {
+    TempFile temp;
+    std::string bytes(3 * 4096 + 333, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = char(i * 7 + i / 251);
+    {
+        std::ofstream out(temp.path, std::ios::binary);
+        out << bytes;
+    }
+    File file;
+    Filename const name(temp.path.c_str());
+    file.open(&name, File::MODE_READ, 0);
+    // The data offset and range starts fall before, on and after page boundaries.
+    struct Case {
+        uint64_t dataOffset;
+        int64_t start, end;
+    } const cases[] = {{0, 0, 10},      {44, 0, 100},       {44, 4052, 4100},
+                       {4096, 0, 4096}, {5000, 3000, 7000}, {1, 4094, 4097}};
+    for (Case const& c : cases) {
+        file.setFileDataOffset(c.dataOffset);
+        auto const* view = static_cast<unsigned char const*>(file.mapView(SampleRange(c.start, c.end)));
+        ASSERT_NE(view, nullptr) << c.dataOffset << " " << c.start;
+        for (int64_t i = 0; i < c.end - c.start; ++i)
+            ASSERT_EQ(view[i], (unsigned char)bytes[size_t(c.dataOffset + uint64_t(c.start + i))])
+                << c.dataOffset << " " << c.start << " " << i;
+    }
+    file.close();
+}
+
 TEST(SampleFormat, IntegerConversionsRoundAndClamp) {
     EXPECT_EQ(floatToI16(1.0f), 32767);
     EXPECT_EQ(floatToI16(-1.0f), -32768);

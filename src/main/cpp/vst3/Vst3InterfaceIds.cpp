@@ -207,4 +207,33 @@ std::string FUID::toString() const {
     return toString(mData);
 }
 
+bool FUID::fromString(char const* text) noexcept {
+    if (text == nullptr)
+        return false;
+    auto digit = [](char c) -> int {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        return -1;
+    };
+    char bytes[16];
+    for (int i = 0; i < 16; ++i) {
+        if (text[2 * i] == 0 || text[2 * i + 1] == 0)
+            return false;
+        int high = digit(text[2 * i]);
+        int low = digit(text[2 * i + 1]);
+        if (high < 0 || low < 0)
+            return false;
+        bytes[i] = static_cast<char>(high * 16 + low);
+    }
+    if (text[32] != 0)
+        return false;
+    for (int i = 0; i < 16; ++i)
+        mData[i] = bytes[i];
+    return true;
+}
+
 } // namespace Steinberg

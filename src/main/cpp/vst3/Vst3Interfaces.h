@@ -67,6 +67,9 @@ public:
     // 32 upper-case hexadecimal digits, byte 0 first.
     std::string toString() const;
     static std::string toString(char const* tuid);
+    // Reads 32 hexadecimal digits (either case), byte 0 first; any other text leaves the id as it was
+    // and answers false.
+    bool fromString(char const* text) noexcept;
 
 private:
     char mData[16] = {};

@@ -3,6 +3,7 @@
 #include "src/main/cpp/plugin/PluginException.h"
 #include "src/main/cpp/plugin/PluginInstance.h"
 #include "src/main/cpp/vst3/Vst3InterfaceIds.h"
+#include "src/main/cpp/vst3/Vst3PluginInstance.h"
 
 #include "base/core/ProcessStart.h"
 #include "base/core/StandardStreams.h"
@@ -19,7 +20,7 @@ using base::core::StringBuilder;
 
 namespace {
 
-std::atomic<Vst3Plugin::InstanceFactory> instanceFactory{nullptr};
+std::atomic<Vst3Plugin::InstanceFactory> instanceFactory{&Vst3PluginInstance::create};
 
 using ModuleEntryProc = bool (*)(void*);
 using ModuleInitProc = bool (*)();
@@ -49,7 +50,7 @@ Plugin* Vst3PluginApi::loadPlugin(PluginHost* host, String const& path) {
 }
 
 void Vst3Plugin::setInstanceFactory(InstanceFactory factory) noexcept {
-    instanceFactory.store(factory);
+    instanceFactory.store(factory != nullptr ? factory : &Vst3PluginInstance::create);
 }
 
 String Vst3Plugin::getLinuxDllPath(String const& path) {

@@ -30,7 +30,8 @@ public:
     static constexpr char const* ARCHITECTURE_FOLDER = "x86_64-linux";
 #endif
 
-    // Makes the instance adapter of one class (the VST 3 instance adapter installs it).
+    // Makes the instance adapter of one class: Vst3PluginInstance::create unless a test sets another (null
+    // restores it).
     using InstanceFactory = PluginInstance* (*)(PluginHost* host, Vst3Plugin& module, int instanceId,
                                                 base::core::String const& classId);
     static void setInstanceFactory(InstanceFactory factory) noexcept;

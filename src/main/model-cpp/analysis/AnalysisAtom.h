@@ -17,6 +17,9 @@ public:
 
     // Sent also when the value is unchanged: the node may have measured with another delay meanwhile.
     void doSetAbsoluteDelayRelativeToInput(int32_t delay) override;
+    // The helper has just sent its node a new record address (its node exists): readouts that size
+    // buffers by their block do so here, on the object-manager thread.
+    virtual void afterHelperAddressChanged() {}
 };
 
 } // namespace mvr::core

@@ -2,6 +2,7 @@
 
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/model-cpp/analysis/LightweightOscilloscopeNode.h"
+#include "src/main/model-cpp/atoms/EngineSharedMemoryHelper.h"
 
 namespace mvr::core {
 
@@ -10,6 +11,15 @@ LightweightOscilloscopeAtom::~LightweightOscilloscopeAtom() = default;
 void LightweightOscilloscopeAtom::doSetSignalsCount(int32_t signalsCount) {
     LightweightOscilloscopeAtomBase::doSetSignalsCount(signalsCount);
     sendMessage(LightweightOscilloscopeNode::SET_SIGNALS_COUNT, engine::Arguments::createWithInt(signalsCount));
+}
+
+void LightweightOscilloscopeAtom::afterHelperAddressChanged() {
+    if (!hasNode() || nodeManager() == nullptr)
+        return;
+    auto* helper = dynamic_cast<EngineSharedMemoryHelper*>(getEngineAnalysisHelper());
+    LightweightOscilloscopeNode::Ring* ring =
+        LightweightOscilloscopeNode::makeRing(helper != nullptr ? helper->getAvailableBytes() : 0);
+    sendMessage(LightweightOscilloscopeNode::SET_RING, engine::Arguments::createWithPointer(ring));
 }
 
 EngineObjectNode* LightweightOscilloscopeAtom::doCreateNode() {

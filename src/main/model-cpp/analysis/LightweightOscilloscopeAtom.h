@@ -13,6 +13,8 @@ public:
     // Sent also when unchanged (message 2); dropped without a node.
     void doSetSignalsCount(int32_t signalsCount) override;
     EngineObjectNode* doCreateNode() override;
+    // The node's ring, sized for the new block, goes to it with message 3.
+    void afterHelperAddressChanged() override;
 };
 
 } // namespace mvr::core

@@ -29,8 +29,16 @@ engine::EventBufferBase const* eventsOf(engine::Outport const* port) {
 } // namespace
 
 LightweightOscilloscopeNode::LightweightOscilloscopeNode(LightweightOscilloscopeAtom const* atom)
-    : SharedMemoryAnalysisAtomNode(atom), mSignals(std::clamp<int>(atom->getSignalsCount(), 1, MAX_SIGNALS)),
-      mRing(new Point[size_t(MAX_SIGNALS) * MAX_POINTS]()) {}
+    : SharedMemoryAnalysisAtomNode(atom), mSignals(std::clamp<int>(atom->getSignalsCount(), 1, MAX_SIGNALS)) {
+    if (getHelperNode() != nullptr && getHelperNode()->hasAddress())
+        mRing.reset(makeRing(getHelperNode()->getAvailableBytes()));
+}
+
+LightweightOscilloscopeNode::Ring* LightweightOscilloscopeNode::makeRing(uint64_t availableBytes) {
+    if (availableBytes < HEADER_BYTES + sizeof(Point))
+        return nullptr;
+    return new Ring(size_t((availableBytes - HEADER_BYTES) / sizeof(Point)));
+}
 
 LightweightOscilloscopeNode::~LightweightOscilloscopeNode() = default;
 
@@ -67,6 +75,16 @@ void LightweightOscilloscopeNode::onMessage(unsigned int message, engine::Argume
     if (message == SET_SIGNALS_COUNT && arguments != nullptr && arguments->getCount() > 0) {
         mSignals = std::clamp<int>(arguments->getInt(0), 1, MAX_SIGNALS);
         reconfigureAndNotifyParent();
+        return;
+    }
+    if (message == SET_RING) {
+        Ring* const ring =
+            arguments != nullptr && arguments->getCount() > 0 ? static_cast<Ring*>(arguments->getPointer(0)) : nullptr;
+        if (mRing != nullptr)
+            NodeManager::retire(mRing.release());
+        mRing.reset(ring);
+        // The next chunk sizes its capture for the new ring.
+        mRingItems = 0;
         return;
     }
     SharedMemoryAnalysisAtomNode::onMessage(message, arguments);
@@ -117,7 +135,7 @@ void LightweightOscilloscopeNode::accumulate(engine::Context const* context, uin
             continue;
         mNextPoint += mSamplesPerPoint;
         for (int s = 0; s < mSignals; ++s) {
-            mRing[size_t(mWriteIndex)] = Point{mPoint[s].min, mPoint[s].max};
+            mRing->points[size_t(mWriteIndex)] = Point{mPoint[s].min, mPoint[s].max};
             mWriteIndex = (mWriteIndex + 1) % mRingItems;
         }
         mStartNewPoint = true;
@@ -130,25 +148,27 @@ void LightweightOscilloscopeNode::accumulate(engine::Context const* context, uin
 }
 
 bool LightweightOscilloscopeNode::sendToShm(unsigned char* record) {
-    if (record[0] != 0)
+    // The reader's release of the last capture (its store of 0) before anything is copied over it.
+    if (__atomic_load_n(record, __ATOMIC_ACQUIRE) != 0)
         return false;
-    record[0] = 1;
+    __atomic_store_n(record, uint8_t(1), __ATOMIC_RELAXED);
     record[1] = mFreeRunning ? 1 : 0;
     std::memcpy(record + 8, &mAvailable, sizeof mAvailable);
     std::memcpy(record + 12, &mGeneration, sizeof mGeneration);
     int32_t const items = mAvailable * mSignals;
     for (int32_t i = 0; i < items; ++i) {
         int32_t const at = (mWriteIndex - items + i + mRingItems) % mRingItems;
-        std::memcpy(record + HEADER_BYTES + size_t(i) * sizeof(Point), &mRing[size_t(at)], sizeof(Point));
+        std::memcpy(record + HEADER_BYTES + size_t(i) * sizeof(Point), &mRing->points[size_t(at)], sizeof(Point));
     }
-    record[0] = 2;
+    // Everything above is visible to a reader that sees the 2.
+    __atomic_store_n(record, uint8_t(2), __ATOMIC_RELEASE);
     return true;
 }
 
 // Audio thread.
 void LightweightOscilloscopeNode::processf(engine::Context const* context) {
     auto* header = static_cast<unsigned char*>(getRecord(HEADER_BYTES));
-    if (header == nullptr || getHelperNode() == nullptr)
+    if (header == nullptr || getHelperNode() == nullptr || mRing == nullptr)
         return;
     uint32_t request;
     std::memcpy(&request, header + 4, sizeof request);
@@ -161,7 +181,7 @@ void LightweightOscilloscopeNode::processf(engine::Context const* context) {
     if (available < HEADER_BYTES)
         return;
     uint64_t const room = (available - HEADER_BYTES) / (8 * uint64_t(mSignals));
-    auto const capacity = int32_t(std::min<uint64_t>({request, room, uint64_t(MAX_POINTS)}));
+    auto const capacity = int32_t(std::min<uint64_t>({request, room, mRing->items / uint64_t(mSignals)}));
     if (capacity == 0)
         return;
     auto* record = static_cast<unsigned char*>(getRecord(HEADER_BYTES + uint64_t(capacity) * mSignals * 8));
@@ -170,7 +190,7 @@ void LightweightOscilloscopeNode::processf(engine::Context const* context) {
     if (mRingItems != capacity * mSignals) {
         mCapacity = capacity;
         mRingItems = capacity * mSignals;
-        std::fill(mRing.get(), mRing.get() + mRingItems, Point{0.0f, 0.0f});
+        std::fill(mRing->points.get(), mRing->points.get() + mRingItems, Point{0.0f, 0.0f});
         ++mGeneration;
         mWriteIndex = 0;
         mState = CAPTURING;

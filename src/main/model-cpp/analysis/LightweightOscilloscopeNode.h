@@ -4,11 +4,15 @@
 // the latest points are offered after every chunk, else a capture starts at a trigger event. The record:
 // uint8 state (0 free, 1 being written, 2 ready; the reader sets 0), uint8 free-running flag, int32 at 4
 // the reader's wanted points per signal, int32 points p, int32 capture generation, then p x s points,
-// oldest first, the s signals of a point one after another. The ring is made with the node for at most
-// MAX_POINTS points per signal, so the audio thread never allocates. Built on the object-manager thread;
+// oldest first, the s signals of a point one after another. The ring holds as many points as the block
+// has room for, whatever the number of signals: it is made on the object-manager thread with the node and
+// again whenever the record's address changes, handed over in message 3, and the ring it replaces goes
+// back through the node manager's deletion ring, so the audio thread never allocates or frees. The
+// reader's wanted count at offset 4 is only ever a bound below that. Built on the object-manager thread;
 // audio thread afterwards.
 #pragma once
 
+#include "src/main/cpp/NodeManager.h"
 #include "src/main/model-cpp/analysis/ReadoutInputs.h"
 #include "src/main/model-cpp/analysis/SharedMemoryAnalysisAtomNode.h"
 
@@ -27,12 +31,27 @@ class LightweightOscilloscopeAtom;
 class alignas(64) LightweightOscilloscopeNode final : public SharedMemoryAnalysisAtomNode {
 public:
     static constexpr int MAX_SIGNALS = 4;
-    static constexpr int32_t MAX_POINTS = 8192;
     static constexpr int32_t DEFAULT_SAMPLES_PER_POINT = 128;
     static constexpr uint64_t HEADER_BYTES = 16;
-    // Model to node: 2 the number of signals (int32).
+    // Model to node: 2 the number of signals (int32), 3 the ring for a new block (pointer to a Ring, or
+    // null for none; the node owns it from then on).
     static constexpr unsigned int SET_SIGNALS_COUNT = 2;
+    static constexpr unsigned int SET_RING = 3;
     enum State : int { CAPTURING = 0, COMPLETE = 1, WAITING = 2 };
+
+    struct Point {
+        float min;
+        float max;
+    };
+    // Points for a block: all of them zero.
+    struct Ring final : RetiredBlock {
+        explicit Ring(size_t count) : points(new Point[count]()), items(count) {}
+        std::unique_ptr<Point[]> points;
+        size_t const items;
+    };
+    // The ring for a record of `availableBytes` (the block after its header word): null when not even one
+    // point fits. Object-manager thread.
+    static Ring* makeRing(uint64_t availableBytes);
 
     explicit LightweightOscilloscopeNode(LightweightOscilloscopeAtom const* atom);
     ~LightweightOscilloscopeNode() override;
@@ -53,23 +72,22 @@ public:
     int32_t getSamplesPerPoint() const { return mSamplesPerPoint; }
     int32_t getGeneration() const { return mGeneration; }
     int getState() const { return mState; }
+    // Points the ring holds, all signals together; 0 without a ring.
+    size_t getRingItems() const { return mRing != nullptr ? mRing->items : 0; }
+    // Points per signal of the current capture.
+    int32_t getCapacity() const { return mCapacity; }
 
     // Audio thread.
     void processf(engine::Context const* context);
 
 private:
-    struct Point {
-        float min;
-        float max;
-    };
-
     void restart();
     void accumulate(engine::Context const* context, uint32_t from, uint32_t to, bool fillOnce);
     bool sendToShm(unsigned char* record);
 
     engine::Outport const* mInputs[MAX_SIGNALS + 3] = {};
     int mSignals;
-    std::unique_ptr<Point[]> mRing;
+    std::unique_ptr<Ring> mRing;
     int32_t mRingItems = 0;
     int32_t mCapacity = 0;
     int32_t mWriteIndex = 0;

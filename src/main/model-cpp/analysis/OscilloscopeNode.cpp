@@ -139,7 +139,8 @@ bool OscilloscopeNode::sendToShm() {
     record[1] = mFlag;
     std::memcpy(record + 8, &mValueA, sizeof mValueA);
     std::memcpy(record + 12, &mValueB, sizeof mValueB);
-    if (record[0] != 0)
+    // The reader's release of the last capture (its store of 0) before anything is copied over it.
+    if (__atomic_load_n(record, __ATOMIC_ACQUIRE) != 0)
         return false;
     record[2] = uint8_t(mMode & 0xFF);
     std::memcpy(record + 4, &mLevel, sizeof mLevel);
@@ -151,7 +152,8 @@ bool OscilloscopeNode::sendToShm() {
         std::memcpy(record + 20 + size_t(i) * sizeof(Point), &mRing[0][at], sizeof(Point));
         std::memcpy(record + 5420 + size_t(i) * sizeof(Point), &mRing[1][at], sizeof(Point));
     }
-    record[0] = 2;
+    // Everything above is visible to a reader that sees the 2.
+    __atomic_store_n(record, uint8_t(2), __ATOMIC_RELEASE);
     if (mState == COMPLETE)
         mState = mHoldOffCountdown > 0 ? HOLD_OFF_STATE : ARMED;
     return true;

@@ -9,6 +9,7 @@
 #include "src/main/model-cpp/atoms/WindowFunctions.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace mvr::core {
@@ -25,16 +26,20 @@ SpectrumAnalyserComponentNode::~SpectrumAnalyserComponentNode() = default;
 
 void SpectrumAnalyserComponentNode::setOverlap(double overlap) {
     uint32_t const size = getSize();
-    mOverlap = overlap;
-    double const kept = std::clamp(double(size) * overlap, 0.0, double(size - 1));
-    mKeep = uint32_t(kept);
+    // The overlap is also the smoothing factor: at 1 a spectrum would never leave its first value while a
+    // frame is analysed every sample, so it stops one sample short of a full frame.
+    mOverlap = std::isnan(overlap) ? 0.0 : std::clamp(overlap, 0.0, 1.0 - 1.0 / double(size));
+    mKeep = std::min(size - 1, uint32_t(double(size) * mOverlap));
     mFill = std::min(mFill, size - 1);
 }
 
 void SpectrumAnalyserComponentNode::setWindow(int32_t id) {
-    // An id without a table (the last window function) gets the tables' zero block.
     mWindowId = id;
-    mWindow = common_atoms::getWindowFunction(WindowFunctionEnum(id), getOrder());
+    // "HFT248D" has no table: the flat-top window next to it stands in, so that the readout does not go
+    // dark under the tables' zero block.
+    WindowFunctionEnum const window =
+        id == int32_t(WindowFunctionEnum::HFT248D) ? WindowFunctionEnum::HFT223D : WindowFunctionEnum(id);
+    mWindow = common_atoms::getWindowFunction(window, getOrder());
 }
 
 void SpectrumAnalyserComponentNode::onMessage(unsigned int message, engine::Arguments const* arguments) {
@@ -73,24 +78,31 @@ void SpectrumAnalyserComponentNode::processFromAudioInput(engine::Context const*
     }
 }
 
-void SpectrumAnalyserComponentNode::analyseFrame() {
-    float* bins = beginSpectrum();
-    if (bins == nullptr)
-        return;
-    uint32_t const size = getSize();
+void SpectrumAnalyserComponentNode::applyWindow(float const* frame, float const* window, float* out, uint32_t size) {
     for (uint32_t i = 0; i < size; ++i)
-        mScratch[i] = mFrame[i] * mWindow[i];
-    // Pack layout: X0.re, X1.re, X1.im, ..., X(N/2).re.
-    mFft->forwardToPack(mScratch.get(), mScratch.get(), mWork.get());
-    double const o = mOverlap;
+        out[i] = frame[i] * window[i];
+}
+
+void SpectrumAnalyserComponentNode::smoothPowerFromPack(float const* pack, uint32_t size, double overlap, float* bins) {
+    double const o = overlap;
     for (uint32_t k = 0, half = size / 2; k < half; ++k) {
-        double const re = mScratch[k == 0 ? 0 : 2 * k - 1];
-        double const im = k == 0 ? 0.0 : mScratch[2 * k];
+        double const re = pack[k == 0 ? 0 : 2 * k - 1];
+        double const im = k == 0 ? 0.0 : pack[2 * k];
         float previous;
         std::memcpy(&previous, bins + k, sizeof previous);
         float const smoothed = float((re * re + im * im) * (1.0 - o) + double(previous) * o);
         std::memcpy(bins + k, &smoothed, sizeof smoothed);
     }
+}
+
+void SpectrumAnalyserComponentNode::analyseFrame() {
+    float* bins = beginSpectrum();
+    if (bins == nullptr)
+        return;
+    uint32_t const size = getSize();
+    applyWindow(mFrame.get(), mWindow, mScratch.get(), size);
+    mFft->forwardToPack(mScratch.get(), mScratch.get(), mWork.get());
+    smoothPowerFromPack(mScratch.get(), size, mOverlap, bins);
 }
 
 } // namespace mvr::core

@@ -1,8 +1,13 @@
 #include "src/main/model-cpp/atoms/AbstractFftAtom.h"
 
+#include "model-gen/mavro_core/FftOrder.h"
 #include "model-gen/mavro_core/WindowFunction.h"
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/model-cpp/atoms/FftAtomProcessors.h"
+#include "src/main/model-cpp/atoms/WindowFunctions.h"
+#include "src/main/model-cpp/component/GenericModule.h"
+
+#include <algorithm>
 
 namespace mvr::common_atoms {
 
@@ -10,6 +15,13 @@ AbstractFftAtom::~AbstractFftAtom() = default;
 
 engine::ProcessorCreator AbstractFftAtom::getProcessorCreator() const {
     return engine::processorCreator<AbstractFftAtomProcessor>();
+}
+
+int AbstractFftAtom::getEffectiveFFTOrder() const {
+    mvr::core::FftOrder const* order = getFftOrder();
+    int const own = order != nullptr && order->getId() != 0 ? int(order->getId())
+                                                            : mvr::core::GenericModule::getEnclosingFFTOrder(this);
+    return std::clamp(own, MIN_WINDOW_ORDER, MAX_WINDOW_ORDER);
 }
 
 void AbstractFftAtom::doSetWindowFunction(mvr::core::WindowFunction* windowFunction) {

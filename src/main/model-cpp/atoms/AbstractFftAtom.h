@@ -12,6 +12,9 @@ public:
     ~AbstractFftAtom() override;
 
     engine::ProcessorCreator getProcessorCreator() const override;
+    // The order of "fft_order" unless it is "parent"; then the enclosing generic module's, 10 without
+    // one. Kept within the window tables' orders.
+    int getEffectiveFFTOrder() const;
     // Stores a different window and sends its ordinal to the processors on every call.
     void doSetWindowFunction(mvr::core::WindowFunction* windowFunction) override;
 };

@@ -1,6 +1,7 @@
 #include "src/main/model-cpp/atoms/DynamicsAtomProcessors.h"
 
 #include "src/main/cpp/core/Context.h"
+#include "src/main/include/engine/vector/VectorMath.h"
 #include "src/main/model-cpp/atoms/AtomInputs.h"
 #include "src/main/model-cpp/atoms/EngineSharedMemoryHelperNode.h"
 #include "src/main/model-cpp/atoms/TransferFunctionAtomAtomNode.h"
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <xmmintrin.h>
 
 namespace mvr::common_atoms {
 
@@ -67,6 +69,29 @@ float kneeTerm(float amount, float knee, float inverseKnee) {
     float const inside = std::max(0.0f, amount + knee);
     return inside * inside * 0.25f * inverseKnee;
 }
+
+// Four consecutive frames of channel 0 of an input.
+__m128 load4(Signal const& signal, uint32_t frame) {
+    if (signal.stride == 0)
+        return _mm_set1_ps(signal.data[0]);
+    if (signal.stride == 1)
+        return _mm_loadu_ps(signal.data + frame);
+    return _mm_setr_ps(signal.at(frame), signal.at(frame + 1), signal.at(frame + 2), signal.at(frame + 3));
+}
+
+// kneeTerm in four lanes: the lanes where max(0, amount) reaches the knee take it, the others the
+// quadratic inside the knee.
+__m128 kneeTerm4(__m128 amount, __m128 knee, __m128 inverseKnee) {
+    __m128 const zero = _mm_setzero_ps();
+    __m128 const over = _mm_max_ps(zero, amount);
+    __m128 const inside = _mm_max_ps(zero, _mm_add_ps(amount, knee));
+    __m128 const soft = _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(inside, inside), _mm_set1_ps(0.25f)), inverseKnee);
+    __m128 const reached = _mm_cmpge_ps(over, knee);
+    return _mm_or_ps(_mm_and_ps(reached, over), _mm_andnot_ps(reached, soft));
+}
+
+// ln 10 / 20: exp(dB x this) is the linear gain.
+constexpr float DB_TO_EXPONENT = 0.115129255f;
 
 } // namespace
 
@@ -156,21 +181,45 @@ void DynamicsGainComputerAtomProcessor::processf(engine::Context const* context)
     float* y = out->data();
     uint32_t const stride = out->getChannels();
     bool const watched = mHelper != nullptr && mHelper->isObserved();
-    // Groups of four, so that the loop vectorises; the range counts only complete groups.
-    uint32_t const groups = frames / 4;
-    for (uint32_t g = 0; g <= groups; ++g) {
-        uint32_t const first = g * 4, end = std::min(first + 4, frames);
-        for (uint32_t n = first; n < end; ++n) {
-            float const x = in[0].at(n);
-            float const gain = gainDb(x, in[1].at(n), in[2].at(n), in[3].at(n), in[4].at(n), in[5].at(n), in[6].at(n));
-            float const linear = std::exp(gain * 0.115129255f);
-            for (uint32_t ch = 0; ch < stride; ++ch)
-                y[n * stride + ch] = linear;
-            if (watched && g < groups) {
-                mObservedMinimum = std::min(mObservedMinimum, x);
-                mObservedMaximum = std::max(mObservedMaximum, x);
+    // Four frames at a time in vector registers, then the exponentials of a block at once; the frames
+    // after the last complete group of four one by one. The range counts only complete groups.
+    constexpr uint32_t BLOCK = 256;
+    alignas(16) float exponents[BLOCK];
+    uint32_t const complete = frames / 4 * 4;
+    __m128 const one = _mm_set1_ps(1.0f);
+    __m128 lowest = _mm_set1_ps(mObservedMinimum), highest = _mm_set1_ps(mObservedMaximum);
+    for (uint32_t start = 0; start < frames; start += BLOCK) {
+        uint32_t const count = std::min(BLOCK, frames - start);
+        uint32_t const groupsEnd = std::min(count, complete > start ? complete - start : 0);
+        for (uint32_t i = 0; i < groupsEnd; i += 4) {
+            uint32_t const n = start + i;
+            __m128 const x = load4(in[0], n);
+            __m128 const lowerKnee = load4(in[3], n), upperKnee = load4(in[6], n);
+            __m128 const lower = kneeTerm4(_mm_sub_ps(load4(in[1], n), x), lowerKnee, _mm_div_ps(one, lowerKnee));
+            __m128 const upper = kneeTerm4(_mm_sub_ps(x, load4(in[4], n)), upperKnee, _mm_div_ps(one, upperKnee));
+            __m128 const gain = _mm_sub_ps(_mm_mul_ps(lower, load4(in[2], n)), _mm_mul_ps(upper, load4(in[5], n)));
+            _mm_store_ps(exponents + i, _mm_mul_ps(gain, _mm_set1_ps(DB_TO_EXPONENT)));
+            if (watched) {
+                lowest = _mm_min_ps(lowest, x);
+                highest = _mm_max_ps(highest, x);
             }
         }
+        for (uint32_t i = groupsEnd; i < count; ++i) {
+            uint32_t const n = start + i;
+            exponents[i] = DB_TO_EXPONENT * gainDb(in[0].at(n), in[1].at(n), in[2].at(n), in[3].at(n), in[4].at(n),
+                                                   in[5].at(n), in[6].at(n));
+        }
+        engine::expA21(exponents, exponents, int(count));
+        for (uint32_t i = 0; i < count; ++i)
+            for (uint32_t ch = 0; ch < stride; ++ch)
+                y[(start + i) * stride + ch] = exponents[i];
+    }
+    if (watched) {
+        alignas(16) float lanes[4];
+        _mm_store_ps(lanes, lowest);
+        mObservedMinimum = std::min(std::min(lanes[0], lanes[1]), std::min(lanes[2], lanes[3]));
+        _mm_store_ps(lanes, highest);
+        mObservedMaximum = std::max(std::max(lanes[0], lanes[1]), std::max(lanes[2], lanes[3]));
     }
     out->afterWrite(false);
     if (watched) {
@@ -209,7 +258,24 @@ void LimiterGainComputerAtomProcessor::processf(engine::Context const* context) 
     float* y = out->data();
     uint32_t const stride = out->getChannels();
     float g = mGain;
-    for (uint32_t n = 0; n < frames; ++n) {
+    uint32_t n = 0;
+    // Four frames at a time while both inputs are mono (per sample or constant): the targets in vector
+    // registers (threshold / max(threshold, level), 1 where that is undefined), then the recovery.
+    if (level.stride <= 1 && threshold.stride <= 1) {
+        alignas(16) float targets[4];
+        for (; n + 4 <= frames; n += 4) {
+            __m128 const t = load4(threshold, n);
+            __m128 const ratio = _mm_div_ps(t, _mm_max_ps(t, load4(level, n)));
+            __m128 const defined = _mm_cmpord_ps(ratio, ratio);
+            _mm_store_ps(targets, _mm_or_ps(_mm_and_ps(defined, ratio), _mm_andnot_ps(defined, _mm_set1_ps(1.0f))));
+            for (uint32_t k = 0; k < 4; ++k) {
+                g = std::min(targets[k], a * g + b);
+                for (uint32_t ch = 0; ch < stride; ++ch)
+                    y[(n + k) * stride + ch] = g;
+            }
+        }
+    }
+    for (; n < frames; ++n) {
         g = std::min(limitTarget(threshold.at(n), level.at(n)), a * g + b);
         for (uint32_t ch = 0; ch < stride; ++ch)
             y[n * stride + ch] = g;

@@ -2,6 +2,7 @@
 
 #include "base/core/SharedMemory.h"
 #include "src/main/cpp/core/Arguments.h"
+#include "src/main/model-cpp/analysis/AnalysisAtom.h"
 #include "src/main/model-cpp/atoms/EngineSharedMemoryHelperNode.h"
 #include "src/main/model-cpp/document/MavroDocument.h"
 
@@ -51,6 +52,8 @@ void EngineSharedMemoryHelper::doSetSharedMemoryId(int32_t sharedMemoryId) {
     forget();
     resolve();
     sendMessage(SET_ADDRESS, engine::Arguments::createWithPointer(mAddress)->addInt64(int64_t(mAvailable)));
+    if (auto* atom = dynamic_cast<AnalysisAtom*>(getParent()))
+        atom->afterHelperAddressChanged();
 }
 
 void EngineSharedMemoryHelper::onMessageFromAncestor(pindra::core::MessageId* id, void* data) {

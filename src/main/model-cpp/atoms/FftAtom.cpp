@@ -1,11 +1,16 @@
 #include "src/main/model-cpp/atoms/FftAtom.h"
 
 #include "src/main/cpp/core/Arguments.h"
+#include "src/main/model-cpp/atoms/FftAtomNode.h"
 #include "src/main/model-cpp/atoms/FftAtomProcessors.h"
 
 namespace mvr::common_atoms {
 
 FftAtom::~FftAtom() = default;
+
+mvr::core::EngineObjectNode* FftAtom::doCreateNode() {
+    return new FftAtomNode(this, getEffectiveFFTOrder());
+}
 
 engine::ProcessorCreator FftAtom::getProcessorCreator() const {
     return engine::processorCreator<FftAtomProcessor>();

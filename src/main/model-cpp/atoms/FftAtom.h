@@ -12,6 +12,8 @@ public:
     ~FftAtom() override;
 
     engine::ProcessorCreator getProcessorCreator() const override;
+    // The node keeps the effective order the atom has now; a later order reaches only new nodes.
+    mvr::core::EngineObjectNode* doCreateNode() override;
     // Stores a different overlap and sends it to the processors on every call.
     void doSetOverlap(double overlap) override;
 };

@@ -11,6 +11,8 @@ public:
     ~IfftAtom() override;
 
     engine::ProcessorCreator getProcessorCreator() const override;
+    // The node keeps the effective order the atom has now; a later order reaches only new nodes.
+    mvr::core::EngineObjectNode* doCreateNode() override;
 };
 
 } // namespace mvr::common_atoms

@@ -50,24 +50,44 @@ private:
     engine::ProxyEventOutport mOutport;
 };
 
-class AudioProxyOutPortComponentNode final : public AudioProxyPortComponentNode {
-public:
-    using AudioProxyPortComponentNode::AudioProxyPortComponentNode;
-};
-
+// Seen from inside the module, an in-port proxy is a source: no inport, one outport of the stored port
+// type; an out-port proxy is a sink: one inport of that type, no outport. Any index gets the same answer.
+// (connectInport(0) and getOutport(0) serve both: the outside connects an in-port proxy's input, the
+// module an out-port proxy's, and the outside reads what either forwards.)
 class AudioProxyInPortComponentNode final : public AudioProxyPortComponentNode {
 public:
     using AudioProxyPortComponentNode::AudioProxyPortComponentNode;
+    unsigned int getNumInPorts() const override { return 0; }
+    unsigned int getNumOutPorts() const override { return 1; }
+    engine::PortType getInPortType(unsigned int /*index*/) const override { return NO_PORT_TYPE; }
+    engine::PortType getOutPortType(unsigned int /*index*/) const override { return getPortType(); }
+};
+
+class AudioProxyOutPortComponentNode final : public AudioProxyPortComponentNode {
+public:
+    using AudioProxyPortComponentNode::AudioProxyPortComponentNode;
+    unsigned int getNumInPorts() const override { return 1; }
+    unsigned int getNumOutPorts() const override { return 0; }
+    engine::PortType getInPortType(unsigned int /*index*/) const override { return getPortType(); }
+    engine::PortType getOutPortType(unsigned int /*index*/) const override { return NO_PORT_TYPE; }
 };
 
 class NotesProxyInPortComponentNode final : public NotesProxyPortComponentNode {
 public:
     using NotesProxyPortComponentNode::NotesProxyPortComponentNode;
+    unsigned int getNumInPorts() const override { return 0; }
+    unsigned int getNumOutPorts() const override { return 1; }
+    engine::PortType getInPortType(unsigned int /*index*/) const override { return NO_PORT_TYPE; }
+    engine::PortType getOutPortType(unsigned int /*index*/) const override { return getPortType(); }
 };
 
 class NotesProxyOutPortComponentNode final : public NotesProxyPortComponentNode {
 public:
     using NotesProxyPortComponentNode::NotesProxyPortComponentNode;
+    unsigned int getNumInPorts() const override { return 1; }
+    unsigned int getNumOutPorts() const override { return 0; }
+    engine::PortType getInPortType(unsigned int /*index*/) const override { return getPortType(); }
+    engine::PortType getOutPortType(unsigned int /*index*/) const override { return NO_PORT_TYPE; }
 };
 
 } // namespace mvr::core

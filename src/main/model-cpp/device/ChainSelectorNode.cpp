@@ -94,9 +94,17 @@ void ChainSelectorNode::emptyNotesOf(size_t chain) {
         notes->clear();
 }
 
+void ChainSelectorNode::addNoteTo(engine::EventBuffer<engine::NoteEvent>* notes, engine::NoteEvent const& event) {
+    if (notes->getCount() >= notes->getCapacity()) {
+        ++mDroppedNoteEvents;
+        return;
+    }
+    notes->addEvent(event);
+}
+
 void ChainSelectorNode::deliverTo(int chain, engine::NoteEvent const& event) {
     if (auto* notes = getChainAt(size_t(chain))->filteredNotes())
-        notes->addEvent(event);
+        addNoteTo(notes, event);
 }
 
 void ChainSelectorNode::addToMix(NestedDeviceChainNode* chain, unsigned frames) {
@@ -150,6 +158,8 @@ void ChainSelectorNode::processProgramChanges(engine::Context const* context) {
     mIndexNode->process(context);
 }
 
+// Note-offs follow their note-on and wrapped MIDI its sustain bookkeeping; every other kind of event
+// (note-ons, expressions, and kinds added later) goes to the selected chain.
 void ChainSelectorNode::deliver(engine::NoteEvent const& event) {
     int chain = ChainSelection::NONE;
     if (event.type == engine::NoteEvent::NOTE_OFF)

@@ -5,6 +5,7 @@
 // object-manager thread; audio thread afterwards.
 #pragma once
 
+#include "src/main/include/engine/event/EventBuffer.h"
 #include "src/main/model-cpp/device/ChainSelection.h"
 #include "src/main/model-cpp/device/MultiNestedDeviceChainContainerNode.h"
 
@@ -33,6 +34,8 @@ public:
     // The index events (int records; the first may be the carried-over value at INT_MIN).
     void connectIndexSource(engine::EventOutport const* source) { mIndexSource = source; }
     ChainSelection const& getSelection() const { return mSelection; }
+    // Events that did not fit a chain's note input (sized when the chain node was made) and were dropped.
+    uint32_t getDroppedNoteEvents() const { return mDroppedNoteEvents; }
     std::vector<int> const& getRunningChains() const { return mRunning; }
 
     // Audio thread: routes the block's notes and runs every chain, summing their audio.
@@ -51,6 +54,9 @@ protected:
     virtual void deliverTo(int chain, engine::NoteEvent const& event);
     // Empties the note input of a chain.
     void emptyNotesOf(size_t chain);
+    // Appends to a chain's note input while it has room; a full input drops the event and counts it, so
+    // the audio thread never grows the buffer.
+    void addNoteTo(engine::EventBuffer<engine::NoteEvent>* notes, engine::NoteEvent const& event);
     // Tells the chain its input relevance (audio, its note input holding events) and runs it when it has a
     // process function; true when it ran.
     bool runChain(NestedDeviceChainNode* chain, bool audioRelevant, engine::Context const* context);
@@ -98,6 +104,7 @@ private:
     ChainSelection mSelection;
     IndexedValueAtomNode* mIndexNode = nullptr;
     engine::EventOutport const* mIndexSource = nullptr;
+    uint32_t mDroppedNoteEvents = 0;
 };
 
 } // namespace mvr::core

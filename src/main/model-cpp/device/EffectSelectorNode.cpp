@@ -52,12 +52,22 @@ void EffectSelectorNode::onRemoveChain(size_t index) {
     if (index < mStates.size())
         mStates.erase(mStates.begin() + std::ptrdiff_t(index));
     ChainSelectorNode::onRemoveChain(index);
+    wakeIfDisabled();
 }
 
 void EffectSelectorNode::onRemoveAllChains() {
     mStates.clear();
     mSelected = 0;
     ChainSelectorNode::onRemoveAllChains();
+    wakeIfDisabled();
+}
+
+// A selector that went to sleep with the chain it played must pass its input again.
+void EffectSelectorNode::wakeIfDisabled() {
+    if (!isDisabled())
+        return;
+    setDisabled(false);
+    reconfigureAndNotifyParent();
 }
 
 engine::ProcessableAndProcessFunc EffectSelectorNode::chooseProcessFunc(engine::ProcessableOptions*) {
@@ -163,7 +173,7 @@ void EffectSelectorNode::processf(engine::Context const* context) {
         if (auto* chainNotes = chain->filteredNotes()) {
             chainNotes->clear();
             for (unsigned i = 0; i < noteCount; ++i)
-                chainNotes->addEvent(*static_cast<engine::NoteEvent const*>(notes->getRecord(i)));
+                addNoteTo(chainNotes, *static_cast<engine::NoteEvent const*>(notes->getRecord(i)));
         }
         bool const fed = feedChain(index, frames);
         chain->setDeviceInputHasRelevantData(fed && !quiet, noteCount > 0);

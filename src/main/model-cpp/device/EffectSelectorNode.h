@@ -46,6 +46,7 @@ private:
     // Writes the chain's gains into its input port and multiplies the selector's input in; false when the
     // chain is silent (its input carries nothing this block).
     bool feedChain(int index, unsigned frames);
+    void wakeIfDisabled();
     float fadeIn(int32_t& position) const;
     float fadeOut(int32_t& position) const;
 

@@ -27,7 +27,7 @@ NestedDeviceChainNode::NestedDeviceChainNode(NestedDeviceChain const* chain)
     }
     // Made here, taken when the chain first gets a dedicated note input: the audio thread, which applies
     // that message, allocates nothing.
-    mSpareNoteInput = std::make_unique<engine::EventOutport>(NOTES, 64);
+    mSpareNoteInput = std::make_unique<engine::EventOutport>(NOTES, DEDICATED_NOTE_CAPACITY);
     mActive = chain->getActive();
     mFilterNoteChannel = chain->getFilterNoteChannel();
     mOverrideNoteChannel = chain->getOverrideNoteChannel();

@@ -25,6 +25,8 @@ class NestedDeviceChain;
 class alignas(64) NestedDeviceChainNode : public ComponentNode {
 public:
     static constexpr uint32_t CONTAINER_BUFFER_FRAMES = 1024;
+    // Records the dedicated note input holds; made with the node, never grown on the audio thread.
+    static constexpr int DEDICATED_NOTE_CAPACITY = 256;
 
     // The ports of chains and of the nodes that contain them, in and out alike: 0 stereo audio (1),
     // 1 notes (12), any other none (29).

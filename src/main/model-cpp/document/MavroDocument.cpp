@@ -12,7 +12,7 @@
 #include "base/core/StringBuilder.h"
 #include "model-gen/mavro_core/ClipLauncherPostRecordingAction.h"
 #include "src/main/model-cpp/routing/ControlScriptNoteSource.h"
-#include "model-gen/mavro_core/DirectMidiInputMappingsBase.h"
+#include "src/main/model-cpp/hardware/DirectMidiInputMappings.h"
 #include "src/main/model-cpp/routing/DirectMidiNoteDestination.h"
 #include "src/main/model-cpp/routing/EngineHardwareAudioSource.h"
 #include "src/main/cpp/io/SampleBackgroundWriter.h"
@@ -184,7 +184,7 @@ MAVRO_DOCUMENT_CHILD_HOOKS(DirectMidiNoteDestination, DirectMidiNoteDestination,
 MAVRO_DOCUMENT_CHILD_HOOKS(RecordedFileNameProvider, EngineRecordedFileNameProvider, RECORDED_FILE_NAME_PROVIDERS)
 MAVRO_DOCUMENT_CHILD_HOOKS(PortObserver, PortObserver, PORT_OBSERVERS)
 MAVRO_DOCUMENT_CHILD_HOOKS(MidiClockMasterComponent, MidiClockMasterComponent, MIDI_CLOCK_MASTER_COMPONENTS)
-MAVRO_DOCUMENT_CHILD_HOOKS(DirectMidiInputMappings, DirectMidiInputMappingsBase, DIRECT_MIDI_INPUT_MAPPINGS)
+MAVRO_DOCUMENT_CHILD_HOOKS(DirectMidiInputMappings, DirectMidiInputMappings, DIRECT_MIDI_INPUT_MAPPINGS)
 
 #undef MAVRO_DOCUMENT_CHILD_HOOKS
 

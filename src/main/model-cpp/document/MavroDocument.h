@@ -95,8 +95,8 @@ public:
     void doAddMidiClockMasterComponent(MidiClockMasterComponent* component, uint64_t index) override;
     void doRemoveMidiClockMasterComponent(MidiClockMasterComponent* component, uint64_t index,
                                           bool deleted) override;
-    void doAddDirectMidiInputMappings(DirectMidiInputMappingsBase* mappings, uint64_t index) override;
-    void doRemoveDirectMidiInputMappings(DirectMidiInputMappingsBase* mappings, uint64_t index,
+    void doAddDirectMidiInputMappings(DirectMidiInputMappings* mappings, uint64_t index) override;
+    void doRemoveDirectMidiInputMappings(DirectMidiInputMappings* mappings, uint64_t index,
                                          bool deleted) override;
     void doAddHardwareController(HardwareController* controller, uint64_t index) override;
     // The controller's pending adjustments are dropped first.

@@ -10,7 +10,9 @@
 #include "src/main/cpp/dsp/AudioBuffer.h"
 #include "src/main/cpp/io/IoDevice.h"
 #include "src/main/cpp/io/MediaManager.h"
+#include "src/main/cpp/midiserver/MidiInputDispatcher.h"
 #include "src/main/model-cpp/document/MavroDocument.h"
+#include "src/main/model-cpp/midi/DirectMidiInputMappingsNode.h"
 #include "src/main/model-cpp/preview/PerUserEngineSettingsNode.h"
 #include "src/main/model-cpp/routing/ComputerKeyboardSource.h"
 #include "src/main/model-cpp/routing/EngineHardwareAudioDestination.h"
@@ -408,7 +410,7 @@ void MavroDocumentNode::processf(engine::Context const* deviceContext) {
         processChildType(HARDWARE_AUDIO_SOURCES, &mDocumentContext);
         processNoteInputBusses(&mDocumentContext);
     }
-    processChildType(DIRECT_MIDI_INPUT_MAPPINGS, &mDocumentContext);
+    processDirectMidiInputMappings();
     mSoloAsCue->process(&mDocumentContext);
     mCueMix.process(&mDocumentContext);
     mCueLevel.process(&mDocumentContext);
@@ -431,6 +433,46 @@ void MavroDocumentNode::processf(engine::Context const* deviceContext) {
 
     int64_t const endNanos = wallClockNanos();
     updatePerformanceMonitors(deviceContext, startNanos / 1000, endNanos / 1000);
+}
+
+DirectMidiInputMappingsNode* MavroDocumentNode::getDirectMidiInputMappings(int32_t midiInputId) const {
+    for (EngineObjectNode* child : mChildren[DIRECT_MIDI_INPUT_MAPPINGS].getChildren()) {
+        auto* mappings = dynamic_cast<DirectMidiInputMappingsNode*>(child);
+        if (mappings != nullptr && mappings->getMidiInputId() == midiInputId)
+            return mappings;
+    }
+    return nullptr;
+}
+
+void MavroDocumentNode::processDirectMidiInputMappings() {
+    // Taken in slices from the ring (which holds 1024), so that the stack holds no more than one slice.
+    constexpr int32_t SLICE = 256;
+    MidiSystem::DirectMidiInputMappingEvent events[SLICE];
+    DirectMidiInputMappingsNode* node = nullptr;
+    int32_t nodeInput = 0;
+    bool looked = false;
+    bool delivered = false;
+    for (int32_t taken = 0; taken < MAX_DIRECT_MIDI_EVENTS_PER_BLOCK;) {
+        int32_t const count = MidiSystem::getDirectMidiInputMappingEvents(
+            events, std::min(SLICE, MAX_DIRECT_MIDI_EVENTS_PER_BLOCK - taken));
+        if (count == 0)
+            break;
+        taken += count;
+        for (int32_t i = 0; i < count; ++i) {
+            if (!looked || events[i].port != nodeInput) {
+                node = getDirectMidiInputMappings(events[i].port);
+                nodeInput = events[i].port;
+                looked = true;
+            }
+            if (node != nullptr && node->processMidiEvent(engine::MidiEvent{0, events[i].message}))
+                delivered = true;
+        }
+    }
+    if (!delivered)
+        return;
+    for (EngineObjectNode* child : mChildren[DIRECT_MIDI_INPUT_MAPPINGS].getChildren())
+        if (auto* mappings = dynamic_cast<DirectMidiInputMappingsNode*>(child))
+            mappings->finishedProcessingMidiEvents();
 }
 
 void MavroDocumentNode::processNoteInputBusses(engine::Context const* context) {

@@ -38,6 +38,7 @@ class MavroDocument;
 class MetronomeNode;
 class MidiTimecodeComponentNode;
 class ComputerKeyboardSourceNode;
+class DirectMidiInputMappingsNode;
 class DocumentStateNode;
 class MonitoringRouterNode;
 class OmniNoteSourceNode;
@@ -151,6 +152,14 @@ public:
     OnscreenKeyboardSourceNode* getOnscreenKeyboardSource() const { return mOnscreenKeyboard; }
     DocumentStateNode* getDocumentStateNode() const { return mDocumentState; }
     DocumentStateNode* getPreviewDocumentStateNode() const { return mPreviewDocumentState; }
+    // The queued events of the direct MIDI input mappings, at most MAX_DIRECT_MIDI_EVENTS_PER_BLOCK, each
+    // to the first container node of its input (events of an input without one are dropped); when any
+    // was delivered, every container node ends the batch. Audio thread.
+    void processDirectMidiInputMappings();
+    // The first container node serving the MIDI input, or null. Audio thread.
+    DirectMidiInputMappingsNode* getDirectMidiInputMappings(int32_t midiInputId) const;
+    static constexpr int32_t MAX_DIRECT_MIDI_EVENTS_PER_BLOCK = 4096;
+
     // The keyboards and the script sources run, and the omni input merges them and the scripts that
     // join it. Audio thread.
     void processNoteInputBusses(engine::Context const* context);

@@ -8,7 +8,7 @@
 
 namespace vorta {
 
-base::core::SmartPtr<pindra::core::Model> VortaProject::sModel QUENDA_AT_PROCESS_START(25);
+base::core::SmartPtr<pindra::core::Model> VortaProject::sModel QUENDA_AT_PROCESS_START_AFTER(25, 1);
 
 void VortaProject::init(pindra::core::Model* model) {
     sModel = model;

@@ -1,6 +1,6 @@
 #include "src/main/model-cpp/atoms/math/BendCurveAtom.h"
 
-#include "src/main/model-cpp/atoms/math/ConversionAtomProcessors.h"
+#include "src/main/model-cpp/atoms/audio-utility/SmallAudioAtomProcessors.h"
 
 namespace mvr::common_atoms {
 

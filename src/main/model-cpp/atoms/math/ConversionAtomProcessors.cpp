@@ -5,13 +5,6 @@
 
 namespace mvr::common_atoms {
 
-BendCurveAtomProcessor::BendCurveAtomProcessor(engine::ProcessorSpecification const& spec,
-                                               engine::ProcessorEnvironment const& env)
-    : DynamicPortsProcessor(spec) {
-    createPorts(spec, env);
-    updateNeedProcess();
-}
-
 KeyToFrequencyProcessor::KeyToFrequencyProcessor(engine::ProcessorSpecification const& spec,
                                                  engine::ProcessorEnvironment const& env)
     : DynamicPortsProcessor(spec) {
@@ -48,13 +41,6 @@ void IntToAudioAtomProcessor::onMessage(unsigned int id, engine::Arguments const
     default:
         break;
     }
-}
-
-MultiplexerAtomProcessor::MultiplexerAtomProcessor(engine::ProcessorSpecification const& spec,
-                                                   engine::ProcessorEnvironment const& env)
-    : DynamicPortsProcessor(spec) {
-    createPorts(spec, env);
-    updateNeedProcess();
 }
 
 } // namespace mvr::common_atoms

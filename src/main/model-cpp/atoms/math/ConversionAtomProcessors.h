@@ -1,24 +1,14 @@
-// The processors of the bend curve, key-to-frequency, int-to-audio and multiplexer atoms as far as their
-// making goes: their ports come from the port lists they are made with, int-to-audio takes its
-// factors and messages. Their processing is not built yet: each leaves its outputs silent (as they
-// are born). Made on the object-manager thread; messages arrive on the audio thread.
+// The processors of the key-to-frequency and int-to-audio atoms as far as their making goes: their ports
+// come from the port lists they are made with, int-to-audio takes its factors and messages. Their
+// processing is not built yet: each leaves its outputs silent (as they are born). Made on the
+// object-manager thread; messages arrive on the audio thread. (The bend curve's and the multiplexer's
+// processors are with the audio utility atoms.)
 #pragma once
 
 #include "src/main/cpp/core/Processor.h"
 #include "src/main/cpp/dsp/ParameterSmoother.h"
 
 namespace mvr::common_atoms {
-
-// Inputs: the signal and the amount; one output.
-class BendCurveAtomProcessor final : public engine::DynamicPortsProcessor {
-public:
-    BendCurveAtomProcessor(engine::ProcessorSpecification const& spec, engine::ProcessorEnvironment const& env);
-
-    engine::ProcessableAndProcessFunc chooseProcessFunc(engine::ProcessableOptions*) override {
-        return engine::ProcessableAndProcessFunc::of(this, &BendCurveAtomProcessor::processf);
-    }
-    void processf(engine::Context const*) {}
-};
 
 // Input i feeds output i.
 class KeyToFrequencyProcessor final : public engine::DynamicPortsProcessor {
@@ -57,17 +47,6 @@ private:
     float mMultiplier = 1.0f;
     float mOffset = 0.0f;
     bool mSmoothing = true;
-};
-
-// Input 0: the integer selector; inputs 1 ... N: audio; one output.
-class MultiplexerAtomProcessor final : public engine::DynamicPortsProcessor {
-public:
-    MultiplexerAtomProcessor(engine::ProcessorSpecification const& spec, engine::ProcessorEnvironment const& env);
-
-    engine::ProcessableAndProcessFunc chooseProcessFunc(engine::ProcessableOptions*) override {
-        return engine::ProcessableAndProcessFunc::of(this, &MultiplexerAtomProcessor::processf);
-    }
-    void processf(engine::Context const*) {}
 };
 
 } // namespace mvr::common_atoms

@@ -1,6 +1,6 @@
 #include "src/main/model-cpp/atoms/math/MultiplexerAtom.h"
 
-#include "src/main/model-cpp/atoms/math/ConversionAtomProcessors.h"
+#include "src/main/model-cpp/atoms/audio-utility/AudioUtilityAtomProcessors.h"
 
 namespace mvr::common_atoms {
 

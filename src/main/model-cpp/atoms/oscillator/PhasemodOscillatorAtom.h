@@ -1,4 +1,4 @@
-// A single phase-modulation sine; its processor is not built yet, so it makes none. Object-manager thread only.
+// A single phase-modulation sine (PhasemodOscillatorAtomProcessor). Object-manager thread only.
 #pragma once
 
 #include "model-gen/mavro_common_atoms/PhasemodOscillatorAtomBase.h"

@@ -1,5 +1,7 @@
 #include "src/main/model-cpp/atoms/oscillator/PhasemodOscillatorBankAtom.h"
 
+#include "src/main/model-cpp/atoms/oscillator/PhaseModulationProcessors.h"
+
 #include "src/main/cpp/core/Arguments.h"
 
 namespace mvr::common_atoms {
@@ -7,7 +9,7 @@ namespace mvr::common_atoms {
 PhasemodOscillatorBankAtom::~PhasemodOscillatorBankAtom() = default;
 
 engine::ProcessorCreator PhasemodOscillatorBankAtom::getProcessorCreator() const {
-    return engine::ProcessorCreator();
+    return engine::processorCreator<PhasemodOscillatorBankAtomProcessor>();
 }
 
 void PhasemodOscillatorBankAtom::doSetOperatorMatrix(std::vector<float> const& operatorMatrix) {

@@ -1,4 +1,4 @@
-// Up to four phase-modulated sines mixed through the operator matrix; its processor is not built yet, so it makes none.
+// Four phase-modulated sines mixed through the operator matrix (PhasemodOscillatorBankAtomProcessor).
 // Object-manager thread only.
 #pragma once
 

@@ -1,5 +1,7 @@
 #include "src/main/model-cpp/atoms/oscillator/SineResonatorAtom.h"
 
+#include "src/main/model-cpp/atoms/oscillator/PhaseModulationProcessors.h"
+
 #include "src/main/cpp/core/Arguments.h"
 
 namespace mvr::common_atoms {
@@ -7,7 +9,7 @@ namespace mvr::common_atoms {
 SineResonatorAtom::~SineResonatorAtom() = default;
 
 engine::ProcessorCreator SineResonatorAtom::getProcessorCreator() const {
-    return engine::ProcessorCreator();
+    return engine::processorCreator<SineResonatorAtomProcessor>();
 }
 
 void SineResonatorAtom::doSetIsFreqExponentialPitch(bool exponential) {

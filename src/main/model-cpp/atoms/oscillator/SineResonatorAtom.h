@@ -1,4 +1,4 @@
-// A struck sine resonator; its processor is not built yet, so it makes none. Object-manager thread only.
+// A struck sine resonator (SineResonatorAtomProcessor). Object-manager thread only.
 #pragma once
 
 #include "model-gen/mavro_common_atoms/SineResonatorAtomBase.h"

@@ -1,0 +1,280 @@
+// The VST 3 adapter: one class of a VST 3 module behind the plug-in instance model. The module makes it
+// (Vst3Plugin::createInstance through Vst3PluginInstance::create); it creates the component, finds or
+// creates the edit controller (the component itself or a separate object of the factory), connects and
+// synchronises the two, arranges the buses to at most stereo, activates them and the component, and
+// terminates both at the end. The plug-in reaches the host through the instance's Vst3Host.
+//
+// Threads: creation, open, the listings, doDestroy and destruction run on the plug-in host's main
+// thread; startProcess, stopProcess and doProcess on the audio thread the audio context binds. The
+// run-loop registrations may change from any thread, under the instance's recursive run-loop lock.
+// Life: constructed -> initNativePlugin (component, controller, connections, state) -> open
+// (setupProcessing, arrangements, bus activation, setActive(true)) <-> processing -> doDestroy
+// (terminate) -> beforeDestruction (the host forgets the instance) -> destructor (every interface
+// released, the host last).
+#pragma once
+
+#include "base/core/Mutex.h"
+#include "src/main/cpp/plugin/PluginAudioContext.h"
+#include "src/main/cpp/plugin/PluginInstance.h"
+#include "src/main/cpp/vst3/ProcessorToEditorParamUpdateQueue.h"
+#include "src/main/cpp/vst3/Vst3ExtensionInterfaces.h"
+
+#include <map>
+#include <memory>
+#include <vector>
+
+class Vst3Host;
+class Vst3ParameterChanges;
+class Vst3Plugin;
+class Vst3PluginInstance;
+
+// The process records of one instance for one IO state: the ProcessData with its bus buffers and the
+// ProcessContext it points at. Audio thread, except construction.
+class Vst3NativeAudioContext : public PluginNativeAudioContext {
+public:
+    static constexpr int MAX_BUSES = 64;
+
+    Vst3NativeAudioContext(PluginIOState* ioState, PluginAudioContext* audioContext, Vst3ParameterChanges* inputChanges,
+                           Vst3ParameterChanges* outputChanges);
+
+    // Points each bus at its channels of the audio context's current channel pointers.
+    void updateChannelBuffers() override;
+
+    Steinberg::Vst::ProcessData& getProcessData() noexcept { return mData; }
+    Steinberg::Vst::ProcessContext& getProcessContext() noexcept { return mContext; }
+
+private:
+    Steinberg::Vst::ProcessData mData{};
+    Steinberg::Vst::ProcessContext mContext{};
+    std::unique_ptr<Steinberg::Vst::AudioBusBuffers[]> mInputs;
+    std::unique_ptr<Steinberg::Vst::AudioBusBuffers[]> mOutputs;
+};
+
+class Vst3PluginInstance : public PluginInstance {
+public:
+    static constexpr char const* SOURCE_PATH = "src/main/cpp/vst3/Vst3PluginInstance";
+    static constexpr char const* CONTROLLER_CATEGORY = "Component Controller Class";
+    static constexpr char const* NO_MIDI_MAPPING_VENDOR = "acqua";
+
+    Vst3PluginInstance(PluginHost* host, Vst3Plugin const* plugin, int instanceId, base::core::String classId);
+    ~Vst3PluginInstance() override;
+
+    // The module's instance factory: constructs and initialises; a failure frees the half-built instance
+    // and throws.
+    static PluginInstance* create(PluginHost* host, Vst3Plugin& plugin, int instanceId,
+                                  base::core::String const& classId);
+
+    // Result texts.
+    static char const* resultName(Steinberg::tresult result) noexcept;
+    static base::core::String creationResultName(Steinberg::tresult result);
+    // Throws IOException "\"<location>\" returned error code: <n> (<name>)\n in <source> : <line>".
+    static void check(Steinberg::tresult result, char const* location, int line);
+    // Writes "Unexpected result in location <location> <name>" to the error stream unless the result is
+    // kResultOk; returns the result.
+    static Steinberg::tresult logUnexpected(Steinberg::tresult result, char const* location);
+    static Steinberg::Vst::SpeakerArrangement enforceSpeakerArrangement(Steinberg::Vst::SpeakerArrangement a) noexcept;
+    // The audio interface type of the host mapped to the vendor listener's code.
+    static Steinberg::int32 mapAudioInterfaceType(int type);
+
+    // PluginInstance.
+    int32_t getApi() const override { return VST3_PLUGIN; }
+    bool wasSucessfullyInstanciated() override { return mComponent != nullptr; }
+    void prepareBeforeGettingInstanceReply() override {}
+    std::vector<int32_t> getSupportPluginClasses() override;
+    bool hasNoteInput() override { return getBusCount(Steinberg::Vst::kEvent, Steinberg::Vst::kInput) > 0; }
+    bool hasNoteOutput() override { return getBusCount(Steinberg::Vst::kEvent, Steinberg::Vst::kOutput) > 0; }
+    bool wantSysexEvents() override { return false; }
+    bool supportsMPE() override { return false; }
+    bool supportsDPIScaling() override;
+    void setAudioInputBusActiveState(int bus, bool active) override;
+    base::core::String getProductName() override;
+    base::core::String getProductVendorName() override;
+    base::core::String getProductIdentifier() override { return mClassIdText; }
+    base::core::String getCategory() override;
+    base::core::String getProductVersion() override;
+    int32_t getPluginLatency() override;
+    void createNativeAudioContext(PluginIOState& ioState) override;
+    void open() override;
+    void doDestroy() override;
+    void startProcess() override;
+    void stopProcess() override;
+    int getProgramCount() override { return 0; }
+    base::core::String getProgramName(int) override { return base::core::String(); }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgramOnAudioThread(int program, int sampleOffset) override;
+    void setCurrentProgramOnMainThread(int) override {}
+    base::core::String getParameterDisplay(PluginParameterInfo*) override { return base::core::String(); }
+    base::core::String getParameterTextFromNormalizedValue(PluginParameterInfo*, double) override {
+        return base::core::String();
+    }
+    double getParameterNormalizedValue(int, unsigned id) override;
+    double getParameterNormalizedValueFromText(PluginParameterInfo*, base::core::String const&) override { return 0.0; }
+    int doProcess(unsigned frames, bool reset, bool realtime) override;
+    base::core::String getKeyName(int, int) override { return base::core::String(""); }
+    bool hasGUI() override;
+    bool checkGUISizeConstraints(int&, int&) override { return false; }
+    void setTrackInfo(base::core::String const& name, int color, int index, base::core::String const& uid) override;
+    void setHardwareChannelMapping(int first, int second) override;
+    void closeGUI() override;
+    void onScrollWheel(float) override {}
+    void onKeyDown(base::core::Char, short, short) override {}
+    void onKeyUp(base::core::Char, short, short) override {}
+    void onFocus(bool focused) override;
+    bool validateViewSize(PluginSize*) override { return false; }
+    bool needsGuiIdle() override { return false; }
+    void loadPreset(base::core::String) override {}
+    void savePreset(base::core::String) override {}
+    bool identifiesParametersByIndex() const override { return false; }
+    void listAudioInputBuses(std::vector<base::core::SmartPtr<PluginAudioBus>>& buses) override;
+    void listAudioOutputBuses(std::vector<base::core::SmartPtr<PluginAudioBus>>& buses) override;
+    void listParameters() override {}
+    void updateParameterMetadata(PluginParameterInfo*) override {}
+    void aboutToRestartProcessing() override;
+    void setScalingFactor(double) override {}
+    bool getPluginSize(PluginSize&) override { return false; }
+    void attachPluginWindow() override {}
+    bool resizePlugin(int, int) override { return false; }
+
+    // Own virtual operations.
+    virtual void initNativePlugin();
+    virtual char const* getApiVersion() const { return "3"; }
+    virtual bool isNoteExpressionSupported(int, int, Steinberg::uint32) { return false; }
+
+    // Operations of the other VST 3 parts and of Vst3Host.
+    Steinberg::Vst::IEditController* getVstEditController() const noexcept { return mController; }
+    Steinberg::Vst::IComponent* getVstProcessorComponent() const noexcept { return mComponent; }
+    Steinberg::Vst::IAudioProcessor* getVstAudioProcessor() const noexcept { return mProcessor; }
+    Vst3Host* getHost() const noexcept { return mHost; }
+    bool hasSeparateController() const noexcept { return mSeparateController; }
+    Steinberg::FUID const& getClassId() const noexcept { return mClassId; }
+    Steinberg::int32 getBusCount(Steinberg::Vst::MediaType type, Steinberg::Vst::BusDirection direction);
+    Steinberg::int32 getBusCount(Steinberg::Vst::MediaType type, Steinberg::Vst::BusDirection direction,
+                                 Steinberg::Vst::BusType busType);
+    bool hasMainAudioInput() {
+        return getBusCount(Steinberg::Vst::kAudio, Steinberg::Vst::kInput, Steinberg::Vst::kMain) > 0;
+    }
+    bool hasMainAudioOutput() {
+        return getBusCount(Steinberg::Vst::kAudio, Steinberg::Vst::kOutput, Steinberg::Vst::kMain) > 0;
+    }
+    bool hasMainNoteInput() {
+        return getBusCount(Steinberg::Vst::kEvent, Steinberg::Vst::kInput, Steinberg::Vst::kMain) > 0;
+    }
+    bool hasMainNoteOutput() {
+        return getBusCount(Steinberg::Vst::kEvent, Steinberg::Vst::kOutput, Steinberg::Vst::kMain) > 0;
+    }
+    bool hasAuxAudioInput() {
+        return getBusCount(Steinberg::Vst::kAudio, Steinberg::Vst::kInput, Steinberg::Vst::kAux) > 0;
+    }
+    bool hasAuxAudioOutput() {
+        return getBusCount(Steinberg::Vst::kAudio, Steinberg::Vst::kOutput, Steinberg::Vst::kAux) > 0;
+    }
+    bool hasAuxNoteInput() {
+        return getBusCount(Steinberg::Vst::kEvent, Steinberg::Vst::kInput, Steinberg::Vst::kAux) > 0;
+    }
+    bool hasAuxNoteOutput() {
+        return getBusCount(Steinberg::Vst::kEvent, Steinberg::Vst::kOutput, Steinberg::Vst::kAux) > 0;
+    }
+    Steinberg::int32 getAudioInBusCount() { return getBusCount(Steinberg::Vst::kAudio, Steinberg::Vst::kInput); }
+    Steinberg::int32 getAudioOutBusCount() { return getBusCount(Steinberg::Vst::kAudio, Steinberg::Vst::kOutput); }
+    Steinberg::int32 getMonoChannelCount(Steinberg::Vst::MediaType type, Steinberg::Vst::BusDirection direction);
+    // Throws IOException through check when the component fails.
+    Steinberg::Vst::BusInfo getBus(Steinberg::Vst::MediaType type, Steinberg::Vst::BusDirection direction,
+                                   Steinberg::int32 index);
+    // All zero when no bus holds the channel.
+    Steinberg::Vst::BusInfo getBusForChannel(Steinberg::Vst::MediaType type, Steinberg::Vst::BusDirection direction,
+                                             Steinberg::int32 channel);
+    base::core::String getDeviceType();
+    // The instance's index of a parameter id, -1 when the id is unknown.
+    int getParameterIndexForId(Steinberg::Vst::ParamID id) const;
+    // The parameter context menus' entry (none yet).
+    Steinberg::Vst::IContextMenu* createParameterContextMenu(Steinberg::Vst::ParamID id);
+
+    // The editor view: getPluginView makes one when none is held; getHeldPluginView does not.
+    Steinberg::IPlugView* getPluginView();
+    Steinberg::IPlugView* getHeldPluginView() const noexcept { return mView; }
+    // From IPlugFrame::resizeView (any thread; the size is already checked).
+    void requestWindowResize(int width, int height);
+
+    // The Linux run loop: descriptors and timers whose handlers run on the host's main thread.
+    Steinberg::tresult registerEventHandler(Steinberg::Linux::IEventHandler* handler,
+                                            Steinberg::Linux::FileDescriptor fd);
+    Steinberg::tresult unregisterEventHandler(Steinberg::Linux::IEventHandler* handler);
+    Steinberg::tresult registerTimer(Steinberg::Linux::ITimerHandler* handler,
+                                     Steinberg::Linux::TimerInterval milliseconds);
+    Steinberg::tresult unregisterTimer(Steinberg::Linux::ITimerHandler* handler);
+    void clearEventHandlers();
+    size_t getRegisteredTimerCount() const;
+    size_t getRegisteredEventHandlerCount() const;
+
+    ProcessorToEditorParamUpdateQueue* getProcessorToEditorQueue() const noexcept {
+        return mProcessorToEditorQueue.get();
+    }
+    Vst3ParameterChanges* getInputParameterChanges() const noexcept { return mInputParameterChanges; }
+    Vst3ParameterChanges* getOutputParameterChanges() const noexcept { return mOutputParameterChanges; }
+
+protected:
+    bool beforeDestruction() override;
+
+private:
+    struct Timer {
+        int fd;
+        Steinberg::Linux::TimerInterval milliseconds;
+    };
+
+    void initEditController();
+    void connectComponents();
+    void synchronizeComponentStates();
+    void initAudioInterfaceListener();
+    void initSpeakerArrangements();
+    void activateAllBusses();
+    void activateBussesOfType(Steinberg::Vst::MediaType type, Steinberg::Vst::BusDirection direction, bool active,
+                              Steinberg::int32 firstIndex);
+    void listBuses(Steinberg::Vst::BusDirection direction, std::vector<base::core::SmartPtr<PluginAudioBus>>& buses);
+    void createView();
+    void releaseInterfaces() noexcept;
+    // The controller's (when separate) and the component's terminate, once for each initialize.
+    void terminateParts();
+    // Queries `from` for `iid`; null when it does not answer.
+    template <typename Interface>
+    static Interface* query(Steinberg::FUnknown* from, Steinberg::FUID const& iid);
+
+    Vst3Plugin const* mPlugin;
+    Steinberg::FUID mClassId;
+    base::core::String mClassIdText;
+    Vst3Host* mHost;
+
+    Steinberg::Vst::IComponent* mComponent = nullptr;
+    Steinberg::Vst::IAudioProcessor* mProcessor = nullptr;
+    Steinberg::Vst::IEditController* mController = nullptr;
+    Steinberg::Vst::IEditController2* mController2 = nullptr;
+    Steinberg::Vst::IEditControllerHostEditing* mHostEditing = nullptr;
+    Steinberg::Vst::IUnitInfo* mUnitInfo = nullptr;
+    Steinberg::Vst::IUnitData* mUnitData = nullptr;
+    Steinberg::Vst::IProgramListData* mProgramListData = nullptr;
+    Steinberg::Vst::INoteExpressionController* mNoteExpressionController = nullptr;
+    Steinberg::Vst::IMidiMapping* mMidiMapping = nullptr;
+    Steinberg::Vst::ChannelContext::IInfoListener* mChannelInfoListener = nullptr;
+    Steinberg::IPlugView* mView = nullptr;
+    Steinberg::IPlugViewContentScaleSupport* mContentScaleSupport = nullptr;
+    Presonus::IPlugInViewScaling* mViewScaling = nullptr;
+    Quenda::Vst3::IPresetFileLoading* mPresetFileLoading = nullptr;
+    Quenda::Vst3::IPresetContainerFileLoading* mPresetContainerFileLoading = nullptr;
+    Steinberg::Vst::IConnectionPoint* mComponentConnection = nullptr;
+    Steinberg::Vst::IConnectionPoint* mControllerConnection = nullptr;
+    Waves::Vst3::IRecordListener* mRecordListener = nullptr;
+    Waves::Vst3::IAudioInterfaceListener* mAudioInterfaceListener = nullptr;
+
+    Vst3ParameterChanges* mInputParameterChanges;
+    Vst3ParameterChanges* mOutputParameterChanges;
+    bool mSeparateController = true;
+    bool mComponentInitialized = false;
+    bool mControllerInitialized = false;
+    int32_t mSilentFrames = 0;
+    int32_t mPendingProgram = 0;
+    bool mHasPendingProgram = false;
+    std::unique_ptr<ProcessorToEditorParamUpdateQueue> mProcessorToEditorQueue;
+
+    mutable base::core::RecursiveMutex mRunLoopLock;
+    std::map<Steinberg::Linux::IEventHandler*, int> mEventHandlers;
+    std::map<Steinberg::Linux::ITimerHandler*, Timer> mTimers;
+};

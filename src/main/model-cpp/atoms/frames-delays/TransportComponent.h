@@ -1,0 +1,20 @@
+// Gives a modular device the transport's state as signals, read "absolute_delay" samples late, with
+// 64-bit position outputs when "use_double_precision_beattime" is set. Object-manager thread only.
+#pragma once
+
+#include "model-gen/mavro_common_atoms/TransportComponentBase.h"
+
+namespace mvr::common_atoms {
+
+class TransportComponent : public TransportComponentBase {
+public:
+    TransportComponent() = default;
+    ~TransportComponent() override;
+
+    mvr::core::EngineObjectNode* doCreateNode() override;
+    // Each stores a different value, then sends it on every call: 0 (int32), 1 (bool).
+    void doSetAbsoluteDelay(int32_t delay) override;
+    void doSetUseDoublePrecisionBeattime(bool useDoublePrecision) override;
+};
+
+} // namespace mvr::common_atoms
