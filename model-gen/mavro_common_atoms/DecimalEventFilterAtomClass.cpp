@@ -8,7 +8,7 @@
 #include "pindra/core/DoubleAttribute.h"
 #include "pindra/core/EnumAttribute.h"
 #include "pindra/core/EnumValueDefinition.h"
-#include "src/main/model-cpp/atoms/event/DecimalEventFilterAtom.h"
+#include "src/main/model-cpp/atoms/events-notes/DecimalEventFilterAtom.h"
 
 namespace mvr::common_atoms {
 

@@ -4,7 +4,7 @@
 #include "model-gen/mavro_core/IntegerValueBase.h"
 #include "model-gen/mavro_core/IntegerValueClass.h"
 #include "model-gen/mavro_core/MavroCoreModule.h"
-#include "src/main/model-cpp/atoms/event/IntCounterAtom.h"
+#include "src/main/model-cpp/atoms/events-notes/IntCounterAtom.h"
 
 namespace mvr::common_atoms {
 

@@ -4,7 +4,7 @@
 #include "model-gen/mavro_common_atoms/MavroCommonAtomsModule.h"
 #include "model-gen/mavro_core/MavroCoreModule.h"
 #include "pindra/core/Int32Attribute.h"
-#include "src/main/model-cpp/atoms/event/IntEventAtom.h"
+#include "src/main/model-cpp/atoms/events-notes/IntEventAtom.h"
 
 namespace mvr::common_atoms {
 

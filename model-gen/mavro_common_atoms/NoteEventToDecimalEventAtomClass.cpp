@@ -2,7 +2,7 @@
 #include "model-gen/mavro_common_atoms/MavroCommonAtomsModule.h"
 #include "model-gen/mavro_common_atoms/NoteEventToDecimalEventAtomClass.h"
 #include "model-gen/mavro_core/MavroCoreModule.h"
-#include "src/main/model-cpp/atoms/event/NoteEventToDecimalEventAtom.h"
+#include "src/main/model-cpp/atoms/events-notes/NoteEventToDecimalEventAtom.h"
 
 namespace mvr::common_atoms {
 

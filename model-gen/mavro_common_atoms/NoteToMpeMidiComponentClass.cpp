@@ -2,7 +2,7 @@
 #include "model-gen/mavro_common_atoms/MavroCommonAtomsModule.h"
 #include "model-gen/mavro_common_atoms/NoteToMpeMidiComponentClass.h"
 #include "model-gen/mavro_core/MavroCoreModule.h"
-#include "src/main/model-cpp/atoms/event/NoteToMpeMidiComponent.h"
+#include "src/main/model-cpp/atoms/events-notes/NoteToMpeMidiComponent.h"
 
 namespace mvr::common_atoms {
 

@@ -2,7 +2,7 @@
 #include "model-gen/mavro_common_atoms/MavroCommonAtomsModule.h"
 #include "model-gen/mavro_common_atoms/PulseOscillatorAtomClass.h"
 #include "model-gen/mavro_core/MavroCoreModule.h"
-#include "src/main/model-cpp/atoms/event/PulseOscillatorAtom.h"
+#include "src/main/model-cpp/atoms/events-notes/PulseOscillatorAtom.h"
 
 namespace mvr::common_atoms {
 

@@ -2,7 +2,7 @@
 // effective keys over the octaves, the order of every mode, velocities and gates of the pattern, the
 // step output, releasing, the grid while stopped and while playing (through the delayed histories a
 // test transport writes), rate changes, wrapped MIDI passing through, and no allocation.
-#include "src/main/model-cpp/atoms/event/ArpeggiatorAtom.h"
+#include "src/main/model-cpp/atoms/events-notes/ArpeggiatorAtom.h"
 #include "model-gen/mavro_common_atoms/ArpeggiatorAtomClass.h"
 #include "model-gen/test/AtomTestSupport.h"
 #include "model-gen/test/EventTestTransport.h"
@@ -10,7 +10,7 @@
 #include "src/main/cpp/test/EngineTestSupport.h"
 #include "src/main/cpp/test/ProcessorTestSupport.h"
 #include "src/main/cpp/test/RealtimeAllocationHook.h"
-#include "src/main/model-cpp/atoms/event/ArpeggiatorAtomProcessor.h"
+#include "src/main/model-cpp/atoms/events-notes/ArpeggiatorAtomProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -384,9 +384,11 @@ TEST_F(ArpeggiatorTest, WrappedMidiPassesInOrderWithTheNotesAroundIt) {
     EXPECT_EQ(out[1].sample, 30);
     EXPECT_EQ(out[2].type, NoteEvent::NOTE_OFF);
     EXPECT_EQ(out[2].sample, 42); // half a step after the key
-    for (NoteEvent const& e : eventsOf<NoteEvent>(p->getOutport(0)))
-        if (e.type == NoteEvent::WRAPPED_MIDI)
+    for (NoteEvent const& e : eventsOf<NoteEvent>(p->getOutport(0))) {
+        if (e.type == NoteEvent::WRAPPED_MIDI) {
             EXPECT_EQ(e.midi, midi.midi);
+        }
+    }
 }
 
 TEST_F(ArpeggiatorTest, ExpressionsOfAHeldKeyFollowTheNotesMadeFromIt) {

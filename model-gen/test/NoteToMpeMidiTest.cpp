@@ -7,8 +7,8 @@
 #include "src/main/cpp/test/EngineTestSupport.h"
 #include "src/main/cpp/test/ProcessorTestSupport.h"
 #include "src/main/cpp/test/RealtimeAllocationHook.h"
-#include "src/main/model-cpp/atoms/event/NoteToMpeMidiComponent.h"
-#include "src/main/model-cpp/atoms/event/NoteToMpeMidiComponentNode.h"
+#include "src/main/model-cpp/atoms/events-notes/NoteToMpeMidiComponent.h"
+#include "src/main/model-cpp/atoms/events-notes/NoteToMpeMidiComponentNode.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "src/main/cpp/core/Context.h"
 #include "src/main/cpp/dsp/AudioBuffer.h"
 #include "src/main/model-cpp/atoms/StepSequencerAtom.h"
-#include "src/main/model-cpp/atoms/event/DelayedTransport.h"
+#include "src/main/model-cpp/atoms/events-notes/DelayedTransport.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
-#include "src/main/model-cpp/atoms/event/NoteEventToDecimalEventAtom.h"
+#include "src/main/model-cpp/atoms/events-notes/NoteEventToDecimalEventAtom.h"
 
-#include "src/main/model-cpp/atoms/event/EventAtomProcessors.h"
+#include "src/main/model-cpp/atoms/events-notes/EventAtomProcessors.h"
 
 namespace mvr::common_atoms {
 

@@ -1,4 +1,4 @@
-#include "src/main/model-cpp/atoms/event/PulseOscillatorAtom.h"
+#include "src/main/model-cpp/atoms/events-notes/PulseOscillatorAtom.h"
 
 namespace mvr::common_atoms {
 

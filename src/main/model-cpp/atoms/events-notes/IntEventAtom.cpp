@@ -1,7 +1,7 @@
-#include "src/main/model-cpp/atoms/event/IntEventAtom.h"
+#include "src/main/model-cpp/atoms/events-notes/IntEventAtom.h"
 
 #include "src/main/cpp/core/Arguments.h"
-#include "src/main/model-cpp/atoms/event/EventAtomProcessors.h"
+#include "src/main/model-cpp/atoms/events-notes/EventAtomProcessors.h"
 
 namespace mvr::common_atoms {
 

@@ -1,10 +1,10 @@
-#include "src/main/model-cpp/atoms/event/NoteToMpeMidiComponentNode.h"
+#include "src/main/model-cpp/atoms/events-notes/NoteToMpeMidiComponentNode.h"
 
 #include "base/core/Assert.h"
 #include "base/core/String.h"
 #include "base/core/StringBuilder.h"
 #include "src/main/cpp/core/Context.h"
-#include "src/main/model-cpp/atoms/event/NoteToMpeMidiComponent.h"
+#include "src/main/model-cpp/atoms/events-notes/NoteToMpeMidiComponent.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "src/main/model-cpp/atoms/event/TimerAtom.h"
+#include "src/main/model-cpp/atoms/events-notes/TimerAtom.h"
 
 #include "src/main/cpp/processor/TimerProcessor.h"
 

@@ -1,4 +1,4 @@
-#include "src/main/model-cpp/atoms/event/EventAtomProcessors.h"
+#include "src/main/model-cpp/atoms/events-notes/EventAtomProcessors.h"
 
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/cpp/core/Context.h"
@@ -9,8 +9,8 @@
 #include "src/main/cpp/port/EventInport.h"
 #include "src/main/cpp/port/EventOutport.h"
 #include "src/main/include/engine/event/Events.h"
-#include "src/main/model-cpp/atoms/event/DecimalEventFilterAtom.h"
-#include "src/main/model-cpp/atoms/event/IntEventAtom.h"
+#include "src/main/model-cpp/atoms/events-notes/DecimalEventFilterAtom.h"
+#include "src/main/model-cpp/atoms/events-notes/IntEventAtom.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "src/main/model-cpp/atoms/event/ArpeggiatorAtomProcessor.h"
+#include "src/main/model-cpp/atoms/events-notes/ArpeggiatorAtomProcessor.h"
 
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/cpp/core/Context.h"
@@ -7,8 +7,8 @@
 #include "src/main/cpp/port/AudioInport.h"
 #include "src/main/cpp/port/EventInport.h"
 #include "src/main/cpp/port/EventOutport.h"
-#include "src/main/model-cpp/atoms/event/ArpeggiatorAtom.h"
-#include "src/main/model-cpp/atoms/event/DelayedTransport.h"
+#include "src/main/model-cpp/atoms/events-notes/ArpeggiatorAtom.h"
+#include "src/main/model-cpp/atoms/events-notes/DelayedTransport.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,7 +1,7 @@
-#include "src/main/model-cpp/atoms/event/ArpeggiatorAtom.h"
+#include "src/main/model-cpp/atoms/events-notes/ArpeggiatorAtom.h"
 
 #include "src/main/cpp/core/Arguments.h"
-#include "src/main/model-cpp/atoms/event/ArpeggiatorAtomProcessor.h"
+#include "src/main/model-cpp/atoms/events-notes/ArpeggiatorAtomProcessor.h"
 
 namespace mvr::common_atoms {
 

@@ -1,6 +1,6 @@
-#include "src/main/model-cpp/atoms/event/NoteToMpeMidiComponent.h"
+#include "src/main/model-cpp/atoms/events-notes/NoteToMpeMidiComponent.h"
 
-#include "src/main/model-cpp/atoms/event/NoteToMpeMidiComponentNode.h"
+#include "src/main/model-cpp/atoms/events-notes/NoteToMpeMidiComponentNode.h"
 
 namespace mvr::common_atoms {
 

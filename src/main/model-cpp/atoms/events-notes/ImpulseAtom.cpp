@@ -1,4 +1,4 @@
-#include "src/main/model-cpp/atoms/event/ImpulseAtom.h"
+#include "src/main/model-cpp/atoms/events-notes/ImpulseAtom.h"
 
 #include "src/main/cpp/processor/BandlimitedImpulseProcessor.h"
 
