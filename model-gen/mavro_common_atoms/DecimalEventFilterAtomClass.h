@@ -2,6 +2,8 @@
 #pragma once
 
 #include "model-gen/mavro_core/AtomClass.h"
+#include "pindra/core/DoubleAttributeDefinition.h"
+#include "pindra/core/EnumAttributeDefinition.h"
 
 #include <cstdint>
 
@@ -9,6 +11,9 @@ namespace mvr::common_atoms {
 
 class DecimalEventFilterAtomClass : public mvr::core::AtomClass {
 public:
+    class ComparisonAttributeDefinition;
+    class ComparisonValueAttributeDefinition;
+
     DecimalEventFilterAtomClass();
     ~DecimalEventFilterAtomClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -18,9 +23,46 @@ public:
     bool hasDefaultConstructor() const override { return false; }
     pindra::core::ModelObject* allocate() const override;
     void initParentClass() override;
+    void addMembers() override;
+
+    virtual ComparisonAttributeDefinition* createComparisonDefinition() const;
+    virtual ComparisonValueAttributeDefinition* createComparisonValueDefinition() const;
+
+    ComparisonAttributeDefinition* getComparisonAttributeDefinition() const { return mComparison.get(); }
+    ComparisonValueAttributeDefinition* getComparisonValueAttributeDefinition() const { return mComparisonValue.get(); }
 
 protected:
     DecimalEventFilterAtomClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<ComparisonAttributeDefinition> mComparison;
+    base::core::SmartPtr<ComparisonValueAttributeDefinition> mComparisonValue;
+};
+
+class DecimalEventFilterAtomClass::ComparisonAttributeDefinition : public pindra::core::EnumAttributeDefinition {
+public:
+    ComparisonAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::EnumDefinition* getEnumDefinition() const override;
+    pindra::core::EnumValueDefinition* getDefaultValue() const override;
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, pindra::core::EnumValue* value) const override;
+    void setValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+    void doSetValue(pindra::core::ModelObject* object, pindra::core::EnumValue* value) const override;
+};
+
+class DecimalEventFilterAtomClass::ComparisonValueAttributeDefinition : public pindra::core::DoubleAttributeDefinition {
+public:
+    ComparisonValueAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    double getDoubleValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, double value) const override;
+    void setDoubleValue(pindra::core::ModelObject* object, double value) const override;
+    void doSetValue(pindra::core::ModelObject* object, double value) const override;
 };
 
 } // namespace mvr::common_atoms

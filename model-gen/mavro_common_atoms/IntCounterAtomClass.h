@@ -2,6 +2,8 @@
 #pragma once
 
 #include "model-gen/mavro_core/AtomClass.h"
+#include "pindra/core/OneToOneRelationshipDefinition.h"
+#include "pindra/core/Ownership.h"
 
 #include <cstdint>
 
@@ -9,6 +11,8 @@ namespace mvr::common_atoms {
 
 class IntCounterAtomClass : public mvr::core::AtomClass {
 public:
+    class ValueRelationshipDefinition;
+
     IntCounterAtomClass();
     ~IntCounterAtomClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -18,9 +22,30 @@ public:
     bool hasDefaultConstructor() const override { return false; }
     pindra::core::ModelObject* allocate() const override;
     void initParentClass() override;
+    void addMembers() override;
+
+    virtual ValueRelationshipDefinition* createValueDefinition() const;
+
+    ValueRelationshipDefinition* getValueRelationshipDefinition() const { return mValue.get(); }
 
 protected:
     IntCounterAtomClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<ValueRelationshipDefinition> mValue;
+};
+
+class IntCounterAtomClass::ValueRelationshipDefinition : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    ValueRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void setValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
 };
 
 } // namespace mvr::common_atoms

@@ -108,8 +108,9 @@ TEST_F(NoteAtoms, NotePitchTable) {
         bool transpose;
         float remainder;
     } const cases[] = {
-        {-0.5f, 60, 60, true, -0.5f}, {0.004f, 60, 60, false, 0},     {5, 126, 119, false, 0},
-        {-13, 1, 0, false, 0},        {24.6f, 120, 121, true, -0.4f}, {1e12f, 64, 64 + 0, false, 0},
+        {-0.5f, 60, 60, true, -0.5f},  {0.004f, 60, 60, false, 0},     {5, 126, 119, false, 0},
+        {-13, 1, 0, false, 0},         {24.6f, 120, 121, true, -0.4f}, {1e12f, 64, 64 + 0, false, 0},
+        {12.3f, 120, 120, true, 0.3f}, // 132 folded down an octave
     };
     for (Case const& c : cases) {
         auto p = make<NotePitchAtomProcessor>("v");
@@ -312,4 +313,21 @@ TEST_F(NoteAtoms, NoteFilterSendsNoteOffsAndExpressionsUnderTheKeyTheNoteWasGive
     EXPECT_EQ(out[2].type, NoteEvent::NOTE_OFF);
     EXPECT_EQ(out[2].key, 72);
     EXPECT_TRUE(p->getPlayingNotes().empty());
+}
+
+TEST_F(NoteAtoms, RangeFilterFromSixtyToSeventyTwoDropsFiftyNineAndPassesSeventyTwo) {
+    auto p = make<NoteRangeFilterAtomProcessor>("iiii");
+    setInt(*ints[0], 60);
+    setInt(*ints[1], 72);
+    setInt(*ints[2], 0);
+    setInt(*ints[3], 127);
+    struct Case {
+        int32_t key;
+        bool passes;
+    } const cases[] = {{59, false}, {60, true}, {72, true}, {73, false}};
+    for (Case const& c : cases) {
+        std::vector<NoteEvent> out = run(*p, {note(NoteEvent::NOTE_ON, c.key)});
+        EXPECT_EQ(out.size(), c.passes ? 1u : 0u) << c.key;
+        EXPECT_EQ(run(*p, {note(NoteEvent::NOTE_OFF, c.key)}).size(), c.passes ? 1u : 0u) << c.key;
+    }
 }

@@ -57,6 +57,14 @@ TEST_F(TriggerAtoms, NoteTriggerHasOneInportAndOneOutportAndEmitsAtNoteOns) {
     off.time = 400;
     notes.add(on);
     notes.add(off);
+    // Expressions and other events give no trigger either.
+    for (int32_t type : {NoteEvent::TRANSPOSE, NoteEvent::AMPLITUDE, NoteEvent::PAN, NoteEvent::TIMBRE,
+                         NoteEvent::PRESSURE, NoteEvent::WRAPPED_MIDI}) {
+        NoteEvent expression;
+        expression.type = type;
+        expression.time = 500;
+        notes.add(expression);
+    }
     p->process(&context);
     std::vector<engine::Event> out = eventsOf<engine::Event>(p->getOutport(0));
     ASSERT_EQ(out.size(), 1u);
@@ -250,4 +258,59 @@ TEST_F(TriggerAtoms, ATriggerFiresOnceAtTheStartOfTheNextChunk) {
     }
     p->onMessage(1, nullptr);
     EXPECT_FALSE(p->isTriggerPending()) << "only message 0 fires";
+}
+
+TEST_F(TriggerAtoms, AKeyChangeWhileAGeneratedNoteSoundsTakesEffectAtTheNextNote) {
+    auto p = makeConfiguredProcessor<NoteGeneratorAtomProcessor>(engine::portList(25, 24, 0), engine::portList(12));
+    EventSource<engine::BoolEvent> gates(25);
+    EventSource<engine::IntEvent> key(24);
+    AudioSource velocity(BLOCK, 1);
+    velocity.setConstant(0.5f);
+    p->connectInport(0, gates.port());
+    p->connectInport(1, key.port());
+    p->connectInport(2, velocity.port());
+    key.add(engine::IntEvent{INT32_MIN, 60});
+    gates.add(boolEventAt(256, true));
+    p->process(&context);
+    key.nextChunk();
+    key.buffer()->getEvent(0)->value = 67; // while 60 sounds
+    gates.nextChunk();
+    gates.add(boolEventAt(512, false));
+    gates.add(boolEventAt(768, true));
+    p->process(&context);
+    std::vector<NoteEvent> out = eventsOf<NoteEvent>(p->getOutport(0));
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0].type, NoteEvent::NOTE_OFF);
+    EXPECT_EQ(out[0].key, 60) << "the sounding note ends on its own key";
+    EXPECT_EQ(out[1].type, NoteEvent::NOTE_ON);
+    EXPECT_EQ(out[1].key, 67);
+    EXPECT_EQ(p->getPlayingKey(), 67);
+}
+
+// Thresholds 0.5 and 0.1 with a hold of 0.01 s at 48 kHz: the gate closes 480 samples after the signal
+// went below 0.1 and stayed there; a level between the thresholds keeps the count where it is.
+TEST_F(TriggerAtoms, TheGateDetectorClosesFourHundredAndEightySamplesAfterTheSignalStaysLow) {
+    auto p = makeConfiguredProcessor<GateDetectorAtomProcessor>(engine::portList(0, 0, 0, 0), engine::portList(25));
+    AudioSource signal(BLOCK, 1), opening(BLOCK, 1), closing(BLOCK, 1), hold(BLOCK, 1);
+    opening.setConstant(0.5f);
+    closing.setConstant(0.1f);
+    hold.setConstant(0.01f);
+    p->connectInport(0, signal.port());
+    p->connectInport(1, opening.port());
+    p->connectInport(2, closing.port());
+    p->connectInport(3, hold.port());
+    std::vector<std::pair<int64_t, bool>> changes;
+    for (int chunk = 0; chunk < 12; ++chunk) {
+        std::vector<float> x(BLOCK, 0.0f);
+        if (chunk == 0)
+            for (unsigned i = 0; i < 8; ++i)
+                x[i] = 0.9f; // opens at 0; quiet from sample 8
+        signal.setSamples(x);
+        p->process(&context);
+        for (engine::BoolEvent const& e : newEventsOf<engine::BoolEvent>(p->getOutport(0)))
+            changes.emplace_back(int64_t(chunk) * BLOCK + (e.time >> 8), e.value);
+    }
+    // The hold counter is trunc(0.01 * 48000) = 480 and counts down on samples 8 to 487; the gate
+    // closes on the 480th quiet sample.
+    EXPECT_EQ(changes, (std::vector<std::pair<int64_t, bool>>{{0, true}, {8 + 479, false}}));
 }

@@ -40,7 +40,9 @@ void GateDetectorAtomProcessor::processf(engine::Context const* context) {
     if (buffer == nullptr)
         return;
     float opening = firstSampleValue(*this, 1), closing = firstSampleValue(*this, 2);
-    double holdFrames = double(firstSampleValue(*this, 3)) * context->getSampleRate();
+    // The hold time arrives as a float, which holds 0.01 s as 479.99998 frames at 48 kHz: a product
+    // within a thousandth of a frame of a whole count is taken as that count before truncating.
+    double holdFrames = double(firstSampleValue(*this, 3)) * context->getSampleRate() + 1e-3;
     int32_t hold = int32_t(std::clamp(std::isfinite(holdFrames) ? holdFrames : 0.0, 0.0, 2147483647.0));
     unsigned stride = unsigned(buffer->state);
     for (unsigned i = 0; i < context->getLen(); ++i) {

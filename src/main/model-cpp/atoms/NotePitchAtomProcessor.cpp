@@ -48,7 +48,7 @@ void NotePitchAtomProcessor::processf(engine::Context const*) {
             engine::NoteEvent from;
             from.channel = m.channel;
             emit(makeEvent(from, engine::NoteEvent::TRANSPOSE, m.outputKey,
-                            clampExpression(m.microPitch + v - double(m.outputKey - m.inputKey))));
+                           clampExpression(m.microPitch + v - double(m.outputKey - m.inputKey))));
         }
     }
     processInputEvents();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "src/main/cpp/core/Processor.h"
+#include "src/main/cpp/core/TimeTypes.h"
 #include "src/main/cpp/port/AudioInport.h"
 #include "src/main/cpp/port/EventInport.h"
 #include "src/main/cpp/port/EventOutport.h"
@@ -10,8 +11,11 @@
 namespace mvr::common_atoms {
 
 // Counts steps in time and writes the current step (0 to step count - 1) as integer events. Inport 0
-// audio, 1 to 3 discrete parameters (3: the step count), 4 (optional) events that set the step back to 0;
-// message 0 sets the transport time alignment delay in frames.
+// the rate (steps per beat while beat-synced, per second otherwise), 1 beat sync, 2 shuffle, 3 the step
+// count (below 1 taken as 1), 4 (optional) events that set the step back to 0; message 0 sets the
+// transport time alignment delay in frames. Beat-synced, it counts on the delayed transport's beat time
+// and re-aligns to the song position when playback starts; stopped, it runs on at the tempo.
+// Audio thread only after creation; no allocation but the doubling of a full output buffer.
 class StepSequencerAtomProcessor : public engine::FixedPortsProcessor<StepSequencerAtomProcessor> {
 public:
     static constexpr unsigned INITIAL_CAPACITY = 32;
@@ -35,8 +39,17 @@ public:
     int64_t getStepCountdown() const { return mStepCountdown; }
     int64_t getShuffleCarry() const { return mShuffleCarry; }
 
+    // The step length in beat-time units (or 2^32 per second) at a rate; 42,949,672 from 100 up.
+    static int64_t stepLength(double rate);
+
 private:
     void putStep(engine::time_fx1616 time);
+    void runRange(engine::Context const* context, int from, int to);
+    void takeStep(engine::Context const* context, int sample);
+    void advanceStepClock(engine::Context const* context, int sample);
+    void realign(engine::Context const* context, int sample);
+    bool isBeatSyncOnAt(int sample) const;
+    bool isShuffleOn() const;
 
     engine::AudioInport mAudioInport;
     engine::DiscreteParameterInport mParameterInports[3];

@@ -11,9 +11,9 @@ namespace mvr::core {
 void TimeSignatureValueAtom::sendSignature() {
     auto* arguments = engine::Arguments::createWithInt(getValue());
     arguments->addBeatTime(beatsToBeatTime(getStartTime()))
-            ->addInt(getStartMeasure())
-            ->addInt(getStartTicks())
-            ->addBool(isAssigningPreset());
+        ->addInt(getStartMeasure())
+        ->addInt(getStartTicks())
+        ->addBool(isAssigningPreset());
     sendMessage(SET_VALUE, arguments);
 }
 

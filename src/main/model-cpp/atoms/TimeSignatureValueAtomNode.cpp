@@ -195,9 +195,9 @@ void TimeSignatureValueAtomNode::onLaunchClip(engine::Context const*, engine::ti
         setManualOverride(true);
     auto* arguments = engine::Arguments::createWithInt(mCurrent.getValue());
     arguments->addBeatTime(mCurrent.getStartTime())
-            ->addInt(mCurrent.getStartMeasure())
-            ->addInt(mCurrent.getStartTicks())
-            ->addBool(true);
+        ->addInt(mCurrent.getStartMeasure())
+        ->addInt(mCurrent.getStartTicks())
+        ->addBool(true);
     sendMessage(REPORT_SIGNATURE, arguments);
     if (mDisabled && isProcessing())
         setDisabled(false);
