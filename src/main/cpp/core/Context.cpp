@@ -238,9 +238,12 @@ bool Context::isBeatTimeWithinFrame(time_fx1616 t, BeatTime b) const {
     return d >= 0 && (step == 0 || d < step);
 }
 
+// The increment history holds the chunk's last sample as its newest entry, as the other delayed histories
+// do, so sample s lies getDelayedHistoryDistance(s, delay) entries back (not s + delay, which would read a
+// chunk's increments in reverse order).
 BeatTime Context::getBeatTimeDiffAtDelayed(int s, int delay) const {
     if (mDelayedBeatTimeDiffs)
-        return mDelayedBeatTimeDiffs->getDelayed((int64_t(s) + delay) >> mOversamplingExponent);
+        return mDelayedBeatTimeDiffs->getDelayed(getDelayedHistoryDistance(s, delay));
     return tempoStep();
 }
 
@@ -252,7 +255,7 @@ BeatTime Context::getBeatTimeDiffAtDelayedAlsoWhenStopped(int s, int delay) cons
     if (!playing)
         return mBeatTimePerSample;
     if (mDelayedBeatTimeDiffs)
-        return mDelayedBeatTimeDiffs->getDelayed((int64_t(s) + delay) >> mOversamplingExponent);
+        return mDelayedBeatTimeDiffs->getDelayed(getDelayedHistoryDistance(s, delay));
     return samplesToBeatTime(256);
 }
 

@@ -248,10 +248,16 @@ TEST_F(ContextArrays, DelayedHistoriesWrapInsideTheirRings) {
         playing.write(i < 590 ? 1 : 0);
     }
     context.setDelayedBufferPointers(nullptr, &diffHistory, nullptr, &playing, nullptr);
-    EXPECT_EQ(context.getBeatTimeDiffAtDelayed(3, 4), 599 - 7);
-    EXPECT_EQ(context.getBeatTimeDiffAtDelayed(3, 5000), 599 - (5003 % 512));
-    // The playing flag LEN - 1 + delay - s samples back: 10 back is the last 1 written.
-    EXPECT_EQ(context.getBeatTimeDiffAtDelayedAlsoWhenStopped(int(LEN) - 1, 10), 599 - int(LEN) + 1 - 10);
+    // Sample s of the chunk lies LEN - 1 + delay - s entries back in every history, so a chunk's
+    // increments come in the order they were written.
+    int const last = int(LEN) - 1;
+    EXPECT_EQ(context.getBeatTimeDiffAtDelayed(last, 0), 599);
+    EXPECT_EQ(context.getBeatTimeDiffAtDelayed(last - 1, 0), 598);
+    EXPECT_EQ(context.getBeatTimeDiffAtDelayed(3, 4), 599 - (last - 3 + 4));
+    EXPECT_EQ(context.getBeatTimeDiffAtDelayed(3, 5000), 599 - ((last - 3 + 5000) % 512));
+    // The playing flag the same distance back: 10 back is the last 1 written.
+    EXPECT_EQ(context.getBeatTimeDiffAtDelayedAlsoWhenStopped(last, 10), 599 - 10);
+    EXPECT_EQ(context.getBeatTimeDiffAtDelayedAlsoWhenStopped(last - 5, 5), 599 - 10);
     EXPECT_EQ(context.getBeatTimeDiffAtDelayedAlsoWhenStopped(int(LEN) - 1, 2), context.getBeatTimePerSample());
     context.setDelayedBufferPointers(nullptr, nullptr, nullptr, nullptr, nullptr);
     EXPECT_EQ(context.getBeatTimeDiffAtDelayed(3, 4), BeatTime(120.0 / 60 / 48000 * 4294967296.0));
