@@ -345,6 +345,19 @@ TEST(SchemaFactsTest, MembersCarryTheirIdsKindsFlagsAndDefaults) {
          "10479 user_requested_voices int32 transient default=1 min=1 max=64"},
         {"mavro_common_atoms.polyphonic_note_voice_atom", "10484 steal_same_key bool transient default=true"},
         {"mavro_common_atoms.polyphonic_note_voice_atom", "10494 legato_glide bool transient default=false"},
+        {"mavro_common_atoms.moving_average_filter_atom",
+         "2072 length_in_samples_at_44khz int32 default=32 min=1 max=10000"},
+        {"mavro_common_atoms.allpass_filter_atom", "751 max_delay_time double default=0.2 min=none max=none"},
+        {"mavro_common_atoms.low_or_high_cut_atom", "2291 pole_count int32 default=1 min=1 max=4"},
+        {"mavro_common_atoms.high_cut_atom", "2291 pole_count int32 default=1 min=1 max=4"},
+        {"mavro_common_atoms.svf_filter_atom", "2205 internal_oversampling int32 default=1 min=1 max=4"},
+        {"mavro_common_atoms.svf_filter_atom", "3676 clip_level double default=0 min=-36 max=36"},
+        {"mavro_common_atoms.domain_converter_atom", "727 source_domain enum type=mavro_core.numeric_domain default=0"},
+        {"mavro_common_atoms.domain_converter_atom",
+         "728 destination_domain enum type=mavro_core.numeric_domain default=0"},
+        {"mavro_common_atoms.transport_component", "10070 use_double_precision_beattime bool default=false"},
+        {"mavro_common_atoms.transport_component",
+         "6550 absolute_delay int32 transient default=0 min=-2147483648 max=2147483647"},
     };
     for (Row const& row : rows) {
         SCOPED_TRACE(std::string(row.owner) + ": " + row.line);
