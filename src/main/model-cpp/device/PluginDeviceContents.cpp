@@ -223,6 +223,8 @@ void PluginDeviceContents::askEngineToShowPluginWindow(int64_t parentWindowHandl
         isSizeKnown,        width,          height,      displayScalingFactor, displayX, displayY,
         displayWidth,       displayHeight};
     mHostProxy->showPluginWindow(mInstanceId, request);
+    // The plug-in keeps running while its window is open.
+    sendMessage(SET_WINDOW_OPEN, engine::Arguments::createWithBool(true));
 }
 
 void PluginDeviceContents::askEngineToHidePluginWindow() {
@@ -404,6 +406,7 @@ void PluginDeviceContents::hostProxyDied() {
 
 void PluginDeviceContents::onPluginWindowClosed() {
     pluginWindowClosed();
+    sendMessage(SET_WINDOW_OPEN, engine::Arguments::createWithBool(false));
 }
 
 void PluginDeviceContents::onPluginWindowMoved(int32_t x, int32_t y) {

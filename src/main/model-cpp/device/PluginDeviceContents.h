@@ -35,12 +35,19 @@ public:
         SET_TRANSPORT_TIME_ALIGNMENT_DELAY = 4, // int32
         SET_MIDI_NOTE_DESTINATION = 5,          // node pointer
         SET_SUPPORTS_MPE = 6,                   // bool
+        SET_SUPPORTS_NOTE_EXPRESSIONS = 7,      // bool
         SET_FORCE_MPE = 8,                      // bool
         SET_MPE_PITCH_BEND_RANGE = 9,           // int32
         SET_AUTO_SUSPEND = 10,                  // int32: the mode's id
+        RESTART_PROCESSING = 11,                // none: stop (after a fade) and answer 12
         UNLOAD_PLUGIN = 13,                     // int32: the request id
         SET_NOT_AUTOMATABLE_VALUES = 15,        // owned pointer to a NotAutomatableValues list
+        SET_WINDOW_OPEN = 17,                   // bool: an open window keeps the plug-in awake
     };
+    // From the node: the plug-in stopped for a restart (none).
+    static constexpr unsigned int READY_TO_RESTART_PROCESSING = 12;
+    // From the node: the plug-in was stopped and let go of for an unload (int32 request id).
+    static constexpr unsigned int PLUGIN_RELEASED = 14;
     // From the node: a list it no longer needs, to be freed here (pointer).
     static constexpr unsigned int RETURN_NOT_AUTOMATABLE_VALUES = 16;
     // {plug-in parameter index, normalized value}, one entry per index.

@@ -9,6 +9,7 @@
 
 namespace mvr::core {
 
+class PluginDeviceContentsNode;
 class PluginDeviceParameterAtom;
 
 class alignas(64) PluginDeviceParameterAtomNode : public DecimalValueAtomNode {
@@ -19,6 +20,10 @@ public:
     AutomationLaneSequencerChainBase* createCompatibleSequencerChain() const override;
     void writeSharedMemoryValue(float value) override;
 
+    // The contents' node that sends this parameter's values to the plug-in (audio thread).
+    void setParentAndIndex(PluginDeviceContentsNode* contents, size_t /*index*/) { mContentsNode = contents; }
+    PluginDeviceContentsNode* getContentsNode() const { return mContentsNode; }
+
     int32_t getPluginParamIndex() const { return mPluginParamIndex; }
     double getGuiValue() const { return mGuiValue; }
     bool isGuiValueFromPlugin() const { return mGuiValueFromPlugin; }
@@ -26,6 +31,7 @@ public:
     bool usesParameterIds() const { return mUsesParameterIds; }
 
 private:
+    PluginDeviceContentsNode* mContentsNode = nullptr;
     int32_t mPluginParamIndex;
     double mGuiValue;
     bool mGuiValueFromPlugin = false;
