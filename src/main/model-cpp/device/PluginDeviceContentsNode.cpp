@@ -148,8 +148,12 @@ void PluginDeviceContentsNode::startProcessing() {
 }
 
 void PluginDeviceContentsNode::stopProcessing() {
-    ComponentNodeWithChildren::stopProcessing();
     mAudioOut.getBuffer()->clear();
+    stopPlugin();
+}
+
+void PluginDeviceContentsNode::stopPlugin() {
+    ComponentNodeWithChildren::stopProcessing();
     if (mAudioContext && !mHostDied && mStarted) {
         mStarted = false;
         try {
@@ -194,7 +198,7 @@ void PluginDeviceContentsNode::requestRestart() {
     }
     mRestartRequested = true;
     if (mFade.value() == 0.0f) {
-        stopProcessing();
+        stopPlugin();
     } else {
         printLine("Starting fade out because request restart processing");
         mFade.setTarget(0.0f);
@@ -506,10 +510,9 @@ void PluginDeviceContentsNode::preparePluginContext(engine::Context const* conte
     info->recordingStopSample = int16_t(context->getRecordingWasStoppedAt());
 }
 
-void PluginDeviceContentsNode::applyFade() {
+void PluginDeviceContentsNode::applyFade(unsigned frames) {
     if (!mFade.isFading())
         return;
-    unsigned const frames = unsigned(mAudioContext->getBufferLength());
     int const channels = mAudioContext->getNumOutputChannels();
     float** outputs = mAudioContext->getOutputChannels();
     engine::FadeComputer const start = mFade;
@@ -647,7 +650,7 @@ void PluginDeviceContentsNode::processf(engine::Context const* context) {
         bool const realtime = engine == nullptr || !engine->isRenderingOffline();
         int const result = mAudioContext->doProcessAudio(frames, relevant, realtime);
 
-        applyFade();
+        applyFade(frames);
         if (result == 1)
             mSilenceCounter = 0;
         takeOutput(frames);
@@ -675,8 +678,9 @@ void PluginDeviceContentsNode::processf(engine::Context const* context) {
         silenceAndSleep();
         return;
     }
+    // The chunk that ended the fade keeps its output: it already falls to silence.
     if (!mFade.isFading() && mFade.target() == 0.0f && isProcessing())
-        stopProcessing();
+        stopPlugin();
     if (wentToSleep)
         sendReadyToRestartProcessingIfNeeded();
 }

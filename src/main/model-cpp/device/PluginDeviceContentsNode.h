@@ -115,6 +115,8 @@ public:
 
 private:
     void sleep();
+    // Tells a started plug-in to stop and answers a pending restart; the output stays as it is.
+    void stopPlugin();
     void dropAudioContext();
     // Ends the chunk silent and asleep: no plug-in, a dead host, or a failed call into the context.
     void silenceAndSleep();
@@ -122,7 +124,7 @@ private:
     void sendNotAutomatableParameterValues();
     void copyInputs(engine::Context const* context);
     void preparePluginContext(engine::Context const* context);
-    void applyFade();
+    void applyFade(unsigned frames);
     void takeOutput(unsigned frames);
     void takeNoteOutput(engine::Context const* context);
     bool shouldSuspend(int result) const;
