@@ -3,7 +3,11 @@
 // unload handshakes, a dying host, the plug-in's note output, and the note-to-MIDI conversion in its
 // three modes, byte for byte.
 #include "src/main/model-cpp/device/PluginDeviceContentsNode.h"
+#include "model-gen/mavro_core/DeviceModulationMappingClass.h"
+#include "model-gen/mavro_core/TrackRecorderClass.h"
 #include "model-gen/mavro_core/Vst2PluginDeviceContentsClass.h"
+#include "model-gen/mavro_core/Vst2PluginDeviceParameterAtomClass.h"
+#include "model-gen/mavro_core/Vst3PluginDeviceParameterAtomClass.h"
 #include "model-gen/test/ComponentTestSupport.h"
 #include "src/main/cpp/NodeManager.h"
 #include "src/main/cpp/core/Arguments.h"
@@ -13,7 +17,15 @@
 #include "src/main/cpp/plugin/PluginAudioContext.h"
 #include "src/main/cpp/plugin/PluginIOState.h"
 #include "src/main/cpp/port/EventOutport.h"
+#include "src/main/model-cpp/atoms/ValueAtom.h"
+#include "src/main/model-cpp/device/DeviceModulationMapping.h"
+#include "src/main/model-cpp/device/DeviceModulationMappingNode.h"
+#include "src/main/model-cpp/device/PluginDeviceParameterAtomNode.h"
 #include "src/main/model-cpp/device/Vst2PluginDeviceContents.h"
+#include "src/main/model-cpp/device/Vst2PluginDeviceParameterAtom.h"
+#include "src/main/model-cpp/device/Vst3PluginDeviceParameterAtom.h"
+#include "src/main/model-cpp/recording/TrackRecorder.h"
+#include "src/main/model-cpp/recording/TrackRecorderNode.h"
 
 #include "base/core/Exception.h"
 #include "base/core/SharedResourceName.h"
@@ -25,6 +37,7 @@
 #include <memory>
 #include <string>
 #include <sys/mman.h>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -570,6 +583,166 @@ TEST_F(PluginDeviceContentsNodeTest, ThePluginsNoteOutputBecomesNoteEvents) {
     EXPECT_EQ(buffer->getEvent(0)->time, int32_t(N - 1) << 8);
     EXPECT_EQ(buffer->getEvent(1)->type, engine::NoteEvent::NOTE_OFF);
     EXPECT_EQ(buffer->getEvent(1)->time, int32_t(N - 1) << 8);
+}
+
+// Parameter nodes under the contents' node: what each chunk queues for the plug-in.
+class PluginParameterNodeTest : public PluginDeviceContentsNodeTest {
+protected:
+    void SetUp() override {
+        PluginDeviceContentsNodeTest::SetUp();
+        plugin = plugIn();
+        activate();
+        recorderModel = modeltest::withDefaults<core::TrackRecorder>(core::TrackRecorderClass::getInstance(), 3);
+        recorder = std::make_unique<core::TrackRecorderNode>(recorderModel.get(), nullptr);
+    }
+    void TearDown() override {
+        // The contents' node owns the children it still holds.
+        node->doClearChildNodes(core::PluginDeviceContents::PARAMETERS);
+        parameters.clear();
+        recorder.reset();
+        PluginDeviceContentsNodeTest::TearDown();
+    }
+    // A parameter of plug-in index 7 at 0.5, under the contents' node.
+    core::PluginDeviceParameterAtomNode* parameter(bool vst3) {
+        SmartPtr<core::PluginDeviceParameterAtom> atom;
+        if (vst3)
+            atom = modeltest::withDefaults<core::Vst3PluginDeviceParameterAtom>(
+                core::Vst3PluginDeviceParameterAtomClass::getInstance(), 41);
+        else
+            atom = modeltest::withDefaults<core::Vst2PluginDeviceParameterAtom>(
+                core::Vst2PluginDeviceParameterAtomClass::getInstance(), 42);
+        atom->PluginDeviceParameterAtomBase::doSetPluginParamIndex(7);
+        atom->PluginDeviceParameterAtomBase::doSetGuiValue(0.5);
+        atoms.push_back(atom);
+        parameters.emplace_back(new core::PluginDeviceParameterAtomNode(atom.get()));
+        auto* made = static_cast<core::PluginDeviceParameterAtomNode*>(parameters.back().get());
+        node->doAddChildNode(core::PluginDeviceContents::PARAMETERS, made, 0);
+        made->setTrackRecorderNode(recorder.get());
+        send(made, core::ValueAtom::SET_ALLOW_AUTOMATION, engine::Arguments::createWithBool(true));
+        chunk();
+        return made;
+    }
+    static void send(core::EngineObjectNode* to, unsigned int id, engine::Arguments* arguments) {
+        to->onMessage(id, arguments);
+        delete arguments;
+    }
+    // Message 2 as the atom sends it.
+    static void value(core::EngineObjectNode* to, double v, bool preset, bool fromPlugin) {
+        send(to, core::PluginDeviceParameterAtom::SET_GUI_VALUE,
+             engine::Arguments::createWithDouble(v)->addBool(preset)->addBool(fromPlugin));
+    }
+    // The automation events of the next chunk as (value, index, offset and mark).
+    std::vector<std::tuple<float, int, int>> sent() {
+        plugin->automation.clear();
+        chunk();
+        std::vector<std::tuple<float, int, int>> events;
+        for (PluginAutomationEvent const& e : plugin->automation)
+            events.emplace_back(e.value, e.parameterIndex, e.sampleOffsetAndFlags);
+        return events;
+    }
+    using Sent = std::vector<std::tuple<float, int, int>>;
+
+    ScriptedContext* plugin = nullptr;
+    std::vector<SmartPtr<core::PluginDeviceParameterAtom>> atoms;
+    std::vector<std::unique_ptr<core::EngineObjectNode>> parameters;
+    SmartPtr<core::TrackRecorder> recorderModel;
+    std::unique_ptr<core::TrackRecorderNode> recorder;
+};
+
+TEST_F(PluginParameterNodeTest, ValuesReachThePluginOnceAndItsOwnAreNotEchoed) {
+    struct Case {
+        char const* what;
+        bool vst3;
+        double v;
+        bool preset, fromPlugin;
+        Sent expected;
+    };
+    Case const cases[] = {
+        {"an application value", false, 0.25, false, false, {{0.25f, 7, 0}}},
+        {"a VST 2 plug-in's own value is not sent back", false, 0.25, true, true, {}},
+        {"a VST 3 plug-in's own value goes once, marked", true, 0.25, true, true, {{0.25f, 7, 0x8000}}},
+        {"also when it is not exact in single precision", true, 0.1, true, true, {{0.1f, 7, 0x8000}}},
+        {"a preset's value", true, 0.75, true, false, {{0.75f, 7, 0}}},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        core::PluginDeviceParameterAtomNode* p = parameter(c.vst3);
+        value(p, c.v, c.preset, c.fromPlugin);
+        EXPECT_EQ(sent(), c.expected);
+        EXPECT_EQ(sent(), Sent{}) << "nothing more while the value stands";
+        EXPECT_EQ(p->getPendingPluginValue(), core::PluginDeviceParameterAtomNode::NO_PENDING_VALUE);
+        node->doClearChildNodes(core::PluginDeviceContents::PARAMETERS);
+    }
+}
+
+TEST_F(PluginParameterNodeTest, DuringAnEditInThePluginsEditorOnlyThePluginsValueGoes) {
+    core::PluginDeviceParameterAtomNode* p = parameter(true);
+    send(p, core::PluginDeviceParameterAtom::SET_EDITING_IN_PLUGIN_EDITOR, engine::Arguments::createWithBool(true));
+    value(p, 0.9, false, false);
+    EXPECT_EQ(sent(), Sent{}) << "no pending plug-in value: nothing";
+    value(p, 0.3, false, true);
+    EXPECT_EQ(sent(), (Sent{{0.3f, 7, 0x8000}}));
+    send(p, core::PluginDeviceParameterAtom::SET_EDITING_IN_PLUGIN_EDITOR, engine::Arguments::createWithBool(false));
+    EXPECT_EQ(sent(), Sent{});
+    send(p, core::PluginDeviceParameterAtom::SET_IS_OBSOLETE, engine::Arguments::createWithBool(true));
+    value(p, 0.6, false, false);
+    EXPECT_EQ(sent(), Sent{}) << "an obsolete parameter sends nothing";
+}
+
+TEST_F(PluginParameterNodeTest, OnlyApplicationAndEditTimeValuesAreRecordedWithTheirPreviousValue) {
+    struct Case {
+        char const* what;
+        bool preset, fromPlugin;
+        bool recorded;
+    };
+    Case const cases[] = {
+        {"an application value", false, false, true},
+        {"a plug-in value during an edit", false, true, true},
+        {"a preset assignment", true, false, false},
+        {"a plug-in value outside an edit", true, true, false},
+    };
+    core::PluginDeviceParameterAtomNode* p = parameter(true);
+    double previous = 0.5;
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        size_t const before = recorder->getPendingAutomationChangeCount();
+        double const v = previous + 0.1;
+        value(p, v, c.preset, c.fromPlugin);
+        ASSERT_EQ(recorder->getPendingAutomationChangeCount(), before + (c.recorded ? 1 : 0));
+        if (c.recorded) {
+            auto const& entry = recorder->getPendingAutomationChange(before);
+            EXPECT_NEAR(entry.newValue, v, 1e-6);
+            EXPECT_NEAR(entry.previousValue, previous, 1e-6);
+        }
+        previous = v;
+    }
+}
+
+TEST_F(PluginParameterNodeTest, AnUnmodulatedParameterSleepsBetweenChangesAndModulationIsClamped) {
+    core::PluginDeviceParameterAtomNode* p = parameter(false);
+    EXPECT_TRUE(p->isDisabled()) << "settled after its first chunk";
+    value(p, 0.8, false, false);
+    EXPECT_FALSE(p->isDisabled());
+    EXPECT_EQ(sent(), (Sent{{0.8f, 7, 0}}));
+    EXPECT_TRUE(p->isDisabled());
+
+    struct Source : engine::Processable {
+        engine::AudioOutport out{N, 1};
+        engine::Outport* getOutport(unsigned int) override { return &out; }
+        void connectInport(unsigned int, engine::Outport const*) override {}
+        void onMessage(unsigned int, engine::Arguments const*) override {}
+    } source;
+    auto mapping =
+        modeltest::withDefaults<core::DeviceModulationMapping>(core::DeviceModulationMappingClass::getInstance());
+    mapping->DeviceModulationMappingBase::doSetAmount(1.0);
+    core::DeviceModulationMappingNode mappingNode(mapping.get());
+    mappingNode.setParentProcessable(&source);
+    p->addChildNode(0, &mappingNode, 0);
+    float const one = 1.0f;
+    source.out.getBuffer()->afterCompressedWrite<1>(&one);
+    EXPECT_EQ(sent(), (Sent{{1.0f, 7, 0}})) << "0.8 + 1 is clamped to 1";
+    EXPECT_FALSE(p->isDisabled()) << "a modulated parameter stays awake";
+    p->clearChildNodes(0);
 }
 
 // The converter alone: one chunk of notes in, the plug-in's MIDI bytes out.

@@ -418,10 +418,14 @@ void PluginDeviceContents::onPluginWindowSized(int32_t width, int32_t height, bo
 }
 
 void PluginDeviceContents::onBeginParameterEdit(int32_t parameterIndex) {
+    if (PluginDeviceParameterAtom* parameter = parameterAtIndex(parameterIndex))
+        parameter->beginEditInPluginGUI();
     beginParameterEdit(parameterIndex);
 }
 
 void PluginDeviceContents::onEndParameterEdit(int32_t parameterIndex) {
+    if (PluginDeviceParameterAtom* parameter = parameterAtIndex(parameterIndex))
+        parameter->endEditInPluginGUI();
     endParameterEdit(parameterIndex);
 }
 
