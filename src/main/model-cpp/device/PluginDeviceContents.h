@@ -24,6 +24,8 @@ public:
     static constexpr char const* NO_HOST_PROXY = "Host provider did not create a plugin host proxy";
     static constexpr char const* RESTARTING = "Restarting processing after parameters updated";
     static constexpr char const* NO_HOST_PROXY_BECAUSE = "Error obtaining plugin host proxy: ";
+    // The answer to a preset or conversion request while no instance runs.
+    static constexpr char const* NO_PLUGIN_INSTANCE = "No plugin instance";
 
     // Messages to the contents' node.
     enum Message : unsigned int {
@@ -150,6 +152,12 @@ public:
     void onInvokeContextMenuItem(int32_t parameterIndex, int32_t actionId) override;
     void onProcessingRestarted(PluginParameterStates const& parameters, PluginIOState* layout) override;
     void onNotAutomatableParameterValue(int32_t parameterIndex, float value) override;
+    void onRequestRestartProcessing() override;
+    // Every index from 0 to the bus count - 1 is renamed; then the buses go to the application again.
+    void onBusNamesChanged(std::vector<std::pair<int32_t, base::core::String>> const& inputs,
+                           std::vector<std::pair<int32_t, base::core::String>> const& outputs) override;
+    // Asks the document's transport to start; nothing outside a document.
+    void onTransportPlayRequest() override;
     // The values collected since the last batch go to the node (message 15).
     void onEndNotifications() override;
     void onMessage(unsigned int message, engine::Arguments const* arguments) override;
@@ -161,6 +169,8 @@ public:
 
 private:
     void defineIo(PluginIOState* layout);
+    // The buses for the application (begin_define_io ... end_define_io).
+    void reportIo(PluginIOState const* layout);
     // The buses' channels, the audio context and the host proxy for the node.
     void sendIoStateToNode(PluginIOState* layout);
     void defineParameters(int32_t requestId, PluginParameterStates const& parameters, bool isRestartingAudio);
@@ -185,6 +195,8 @@ private:
     base::core::SmartPtr<RemoteControls> mEarlyRemoteControls;
     // The layout of a restart, held until the application says the parameters are updated.
     base::core::SmartPtr<PluginIOState> mKeptBackLayout;
+    // The layout last applied, whose bus names a rename changes.
+    base::core::SmartPtr<PluginIOState> mIoState;
     std::unique_ptr<NotAutomatableValues> mNotAutomatable;
     // The engine-side audio context of the instance, made for the buses last applied.
     base::core::SmartPtr<PluginAudioContext> mAudioContext;
