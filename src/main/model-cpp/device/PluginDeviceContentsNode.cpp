@@ -41,6 +41,7 @@ PluginDeviceContentsNode::PluginDeviceContentsNode(PluginDeviceContents const* c
       mTransportTimeAlignmentDelay(contents->getTransportTimeAlignmentDelay()),
       mAutoSuspend(contents->getAutoSuspend() != nullptr ? contents->getAutoSuspend()->getId() : 2),
       mFade(sampleRateOfEngine(), 1.0f, 1.0f), mAudioOut(uint32_t(engine::core::MAX_INTERNAL_BLOCK_SIZE), 2) {
+    mChildFunctions.reserve(RESERVED_CHILD_FUNCTIONS);
     mNoteToMidi.setPitchBendRange(mMpePitchBendRange);
     updateMpeAndNoteExpressionsSupportState();
 }
@@ -49,6 +50,7 @@ void PluginDeviceContentsNode::init() {
     ComponentNodeWithChildren::init();
     auto* contents = const_cast<PluginDeviceContents*>(static_cast<PluginDeviceContents const*>(getModelObject()));
     initChildType(PluginDeviceContents::PARAMETERS, contents->getParametersRelationship());
+    mChildFunctions.reserve(std::max(RESERVED_CHILD_FUNCTIONS, mParameters.getChildCount()));
     if (auto* destination = dynamic_cast<EngineObject*>(contents->getMidiNoteDestination()))
         mMidiNoteDestination = destination->createEngineObjectNodeHierarchy();
 }
@@ -371,14 +373,10 @@ void PluginDeviceContentsNode::doClearChildNodes(unsigned int childType) {
 
 void PluginDeviceContentsNode::rebuildChildFunctions() {
     mChildrenChanged = false;
-    mChildFunctionCount = 0;
-    for (EngineObjectNode* child : mParameters.getChildren()) {
-        if (child == nullptr || child->isDisabled() || !child->getProcessFunc().hasFunction())
-            continue;
-        if (mChildFunctionCount == MAX_CHILD_FUNCTIONS)
-            break;
-        mChildFunctions[mChildFunctionCount++] = child->getProcessFunc();
-    }
+    mChildFunctions.clear();
+    for (EngineObjectNode* child : mParameters.getChildren())
+        if (child != nullptr && !child->isDisabled() && child->getProcessFunc().hasFunction())
+            mChildFunctions.push_back(child->getProcessFunc());
 }
 
 void PluginDeviceContentsNode::sendParameterValueToPlugin(unsigned offset, int parameterIndex, float value,
@@ -595,7 +593,7 @@ void PluginDeviceContentsNode::takeNoteOutput(engine::Context const* context) {
 bool PluginDeviceContentsNode::shouldSuspend(int result) const {
     if (result == 1 || mWindowOpen || mAutoSuspend == 0 || mHasNoteOutput)
         return false;
-    if (mChildFunctionCount > 0)
+    if (!mChildFunctions.empty())
         for (EngineObjectNode* child : mParameters.getChildren())
             if (auto* node = child != nullptr ? child->asComponentNode() : nullptr; node && node->preventsSleeping())
                 return false;
@@ -634,8 +632,8 @@ void PluginDeviceContentsNode::processf(engine::Context const* context) {
 
         if (mChildrenChanged)
             rebuildChildFunctions();
-        for (size_t i = 0; i < mChildFunctionCount; ++i)
-            mChildFunctions[i].call(context);
+        for (engine::ProcessableAndProcessFunc const& function : mChildFunctions)
+            function.call(context);
         sendNotAutomatableParameterValues();
 
         copyInputs(context);

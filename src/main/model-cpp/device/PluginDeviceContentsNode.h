@@ -32,8 +32,9 @@ class PluginDeviceContents;
 
 class alignas(64) PluginDeviceContentsNode : public ComponentNodeWithChildren {
 public:
-    // Room for the process functions of the awake parameter nodes; more are not called.
-    static constexpr size_t MAX_CHILD_FUNCTIONS = 256;
+    // Room reserved for the process functions of the awake parameter nodes; a plug-in with more
+    // parameters grows the list once, when they are first awake together.
+    static constexpr size_t RESERVED_CHILD_FUNCTIONS = 256;
     // Value lists worked off per chunk; further ones wait for the next chunk.
     static constexpr size_t PENDING_LISTS_PER_CHUNK = 10;
     static constexpr size_t PENDING_LIST_ROOM = 32;
@@ -169,8 +170,7 @@ private:
     engine::EventOutport mNoteOut{12, NOTE_OUTPORT_CAPACITY};
     engine::MidiToNoteConverter mNoteOutputConverter;
     PluginNoteToMidiConverter mNoteToMidi;
-    std::array<engine::ProcessableAndProcessFunc, MAX_CHILD_FUNCTIONS> mChildFunctions{};
-    size_t mChildFunctionCount = 0;
+    std::vector<engine::ProcessableAndProcessFunc> mChildFunctions;
     NodeChildContainer<EngineObjectNode> mParameters;
 };
 
