@@ -17,6 +17,7 @@
 #include "src/main/cpp/plugin/PluginAudioContext.h"
 #include "src/main/cpp/plugin/PluginIOState.h"
 #include "src/main/cpp/port/EventOutport.h"
+#include "src/main/cpp/test/RealtimeAllocationHook.h"
 #include "src/main/model-cpp/atoms/ValueAtom.h"
 #include "src/main/model-cpp/device/DeviceModulationMapping.h"
 #include "src/main/model-cpp/device/DeviceModulationMappingNode.h"
@@ -583,6 +584,70 @@ TEST_F(PluginDeviceContentsNodeTest, ThePluginsNoteOutputBecomesNoteEvents) {
     EXPECT_EQ(buffer->getEvent(0)->time, int32_t(N - 1) << 8);
     EXPECT_EQ(buffer->getEvent(1)->type, engine::NoteEvent::NOTE_OFF);
     EXPECT_EQ(buffer->getEvent(1)->time, int32_t(N - 1) << 8);
+}
+
+// A parameter node with a new value in every chunk, as one under automation.
+class MovingParameter : public core::EngineObjectNode {
+public:
+    MovingParameter(core::PluginDeviceContentsNode* contents, int index)
+        : EngineObjectNode(nullptr), mContents(contents), mIndex(index) {}
+    engine::Outport* getOutport(unsigned int) override { return nullptr; }
+    void connectInport(unsigned int, engine::Outport const*) override {}
+    void onMessage(unsigned int, engine::Arguments const*) override {}
+    engine::ProcessableAndProcessFunc chooseProcessFunc(engine::ProcessableOptions*) override {
+        return engine::ProcessableAndProcessFunc::of(this, &MovingParameter::processf);
+    }
+    void processf(engine::Context const*) {
+        mValue = mValue > 0.9f ? 0.0f : mValue + 0.01f;
+        mContents->sendParameterValueToPlugin(0, mIndex, mValue, false);
+    }
+
+private:
+    core::PluginDeviceContentsNode* mContents;
+    int mIndex;
+    float mValue = 0;
+};
+
+TEST_F(PluginDeviceContentsNodeTest, AChunkAllocatesNothingAndEveryParameterIsCalled) {
+    ScriptedContext* plugin = plugIn(2, 2, true);
+    PluginHostEvent on{};
+    on.kind = PluginHostEvent::NOTE_ON;
+    on.data.note = {0, 64, 0.5f, 0};
+    plugin->outputEvents = {on};
+    message(core::PluginDeviceContents::SET_FORCE_MPE, engine::Arguments::createWithBool(true));
+    engine::EventOutport notes{12, 256};
+    node->connectInport(1, &notes);
+    std::vector<std::unique_ptr<MovingParameter>> parameters;
+    for (int i = 0; i < 300; ++i) {
+        parameters.emplace_back(new MovingParameter(node.get(), i));
+        parameters.back()->configureProcessFunc();
+        node->doAddChildNode(core::PluginDeviceContents::PARAMETERS, parameters.back().get(), size_t(i));
+    }
+    activate();
+    auto* buffer = static_cast<engine::EventBuffer<engine::NoteEvent>*>(notes.getEventBuffer());
+    auto expressions = [&](int chunkIndex) {
+        buffer->clear();
+        for (int key = 40; key < 55; ++key) {
+            engine::NoteEvent event;
+            event.type = chunkIndex == 0 ? engine::NoteEvent::NOTE_ON : engine::NoteEvent::TRANSPOSE;
+            event.key = key;
+            event.transition.value = float(chunkIndex % 10) / 10.0f;
+            buffer->addEvent(event);
+        }
+    };
+    for (int i = 0; i < 3; ++i) {
+        expressions(i);
+        chunk();
+    }
+    ASSERT_EQ(plugin->automation.size(), 300u) << "beyond the 256 reserved, every parameter is called";
+    enginetest::startCountingAllocationsOnThisThread();
+    for (int i = 3; i < 53; ++i) {
+        expressions(i);
+        chunk();
+    }
+    EXPECT_EQ(enginetest::stopCountingAllocations(), 0);
+    EXPECT_EQ(plugin->automation.size(), 300u);
+    node->doClearChildNodes(core::PluginDeviceContents::PARAMETERS);
 }
 
 // Parameter nodes under the contents' node: what each chunk queues for the plug-in.
