@@ -27,6 +27,7 @@
 #include "src/main/model-cpp/device/Vst3PluginDeviceParameterAtom.h"
 #include "src/main/model-cpp/recording/TrackRecorder.h"
 #include "src/main/model-cpp/recording/TrackRecorderNode.h"
+#include "src/main/model-cpp/routing/NoteRoutingNodes.h"
 
 #include "base/core/Exception.h"
 #include "base/core/SharedResourceName.h"
@@ -928,7 +929,7 @@ TEST_F(PluginNoteToMidiTest, PlainNotesWrappedMidiSysexAndPressure) {
     note(engine::NoteEvent::NOTE_ON, 2, 64, 0.0f, 1);
     note(engine::NoteEvent::NOTE_ON, 2, 64, 0.5f, 2);
     EXPECT_EQ(run(), (Bytes{0x92, 64, 1, 0x82, 64, 0, 0x92, 64, 64})) << "a repeated note-on ends the note first";
-    EXPECT_EQ(run(), (Bytes{0xA2, 64, 0})) << "a held key's pressure goes out once";
+    EXPECT_EQ(run(), Bytes{}) << "a held key's pressure starts at 0, which is not sent";
     note(engine::NoteEvent::PRESSURE, 2, 64, 0.5f, 0);
     EXPECT_EQ(run(), Bytes{}) << "queued values go out at the next chunk's start";
     EXPECT_EQ(run(), (Bytes{0xA2, 64, 64})) << "pressure as polyphonic key pressure";
@@ -973,6 +974,20 @@ TEST_F(PluginNoteToMidiTest, BeyondTwoHundredFiftyFiveWaitingNotesTheExcessIsDro
     run();
     EXPECT_EQ(converter.getDroppedNotes(), 45u);
     EXPECT_TRUE(converter.isKeyOn(0, 0));
+}
+
+TEST_F(PluginNoteToMidiTest, AChangedRoutingEndsTheChannelsKeysWithVelocity64) {
+    core::EngineDeviceMidiNoteDestinationNode destination(nullptr);
+    converter.setMidiNoteDestination(&destination);
+    note(engine::NoteEvent::NOTE_ON, 3, 60, 1.0f, 0);
+    note(engine::NoteEvent::NOTE_ON, 3, 62, 1.0f, 0);
+    EXPECT_EQ(run(), (Bytes{0x93, 60, 127, 0x93, 62, 127})) << "no source for the channel: the note input";
+    destination.onSourceChannelChanged(3, 5);
+    EXPECT_EQ(run(), (Bytes{0x83, 60, 64, 0x83, 62, 64}));
+    EXPECT_EQ(destination.getChannelChangeMask(), 0) << "the marks are reset";
+    EXPECT_FALSE(converter.isKeyOn(3, 60));
+    EXPECT_EQ(run(), Bytes{});
+    converter.setMidiNoteDestination(nullptr);
 }
 
 } // namespace

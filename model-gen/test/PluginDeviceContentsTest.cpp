@@ -733,6 +733,24 @@ TEST_F(PluginDeviceContentsTest, NotificationsOfEditsRenamesRestartsAndValues) {
     contents->doClearParameters();
 }
 
+TEST_F(PluginDeviceContentsTest, TheWindowCountsAsOpenFromShowingUntilThePluginReportsItClosed) {
+    load();
+    std::unique_ptr<core::EngineObjectNode> node;
+    change([&] { node.reset(contents->createEngineObjectNode()); });
+    auto* contentsNode = dynamic_cast<core::PluginDeviceContentsNode*>(node.get());
+    ASSERT_NE(nullptr, contentsNode);
+    change([&] {
+        contents->askEngineToShowPluginWindow(99, true, String("Fx"), true, 10, 20, true, 300, 200, 2.0, 0, 0, 1920,
+                                              1080);
+    });
+    EXPECT_TRUE(contentsNode->isWindowOpen());
+    change([&] { contents->askEngineToHidePluginWindow(); });
+    EXPECT_TRUE(contentsNode->isWindowOpen()) << "hiding alone does not let the plug-in suspend";
+    change([&] { proxy.listener->onPluginWindowClosed(); });
+    EXPECT_FALSE(contentsNode->isWindowOpen());
+    node.reset();
+}
+
 TEST_F(PluginDeviceContentsTest, RemoteControlPagesLeaveAsBytes) {
     auto control = [](uint32_t slot, uint32_t parameterId, char const* name) {
         auto* made = new RemoteControl(slot, parameterId);

@@ -281,6 +281,8 @@ void PluginNoteToMidiConverter::convertChannel(int c, engine::EventOutport const
                         channel = event.channel & 0x0F;
                     }
                 }
+            } else if (!mNoteExpressions && event.type == engine::NoteEvent::NOTE_OFF) {
+                mTables->pressure[size_t(c)][size_t(key)] = Expression{};
             } else if (mNoteExpressions && event.type == engine::NoteEvent::NOTE_OFF) {
                 for (int e = 0; e < EXPRESSIONS; ++e) {
                     mTables->noteExpression[size_t(c)][size_t(e)][size_t(key)] = e == 1 ? 1.0f : 0.0f;

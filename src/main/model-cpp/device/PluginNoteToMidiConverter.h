@@ -70,9 +70,10 @@ public:
     static int pressure7Bit(float value);
 
 private:
+    // A key's polyphonic pressure: a held key starts at 0, which is not sent.
     struct Expression {
         float queued = 0;
-        int32_t lastSent = INT32_MIN;
+        int32_t lastSent = 0;
     };
     struct MpeChannel {
         engine::AutomationInterpolator pitch, pan, timbre, pressure;
