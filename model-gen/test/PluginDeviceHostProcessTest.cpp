@@ -1,7 +1,8 @@
-// A real synthesizer behind the plug-in device contents' node: dpf-plugins-vst's Kars runs in our plug-in
-// host process (over its worker pipe and the shared audio memory), gets a note through the node's
-// note-to-MIDI conversion, sounds, rings out after the note-off and is suspended after two seconds of
-// silence. Skipped when the plug-in or the host program is not there.
+// Plug-ins in our plug-in host process behind the plug-in device contents' node, over its worker pipe and
+// the shared audio memory: dpf-plugins-vst's Kars gets a note through the node's note-to-MIDI conversion,
+// sounds, rings out after the note-off and is suspended after two seconds of silence; our echo plug-in
+// writes down the events and parameter changes it receives, which must be the node's, byte for byte.
+// Skipped when a plug-in or the host program is not there.
 #include "model-gen/mavro_core/Vst2PluginDeviceContentsClass.h"
 #include "model-gen/test/ComponentTestSupport.h"
 #include "src/main/cpp/core/Context.h"
@@ -21,10 +22,13 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -70,10 +74,36 @@ public:
     std::string error;
 };
 
-class PluginDeviceKarsTest : public plugin_host_test::XServerTest {
+std::string echoPlugin() {
+    char const* dir = std::getenv("QUENDA_TEST_BINARY_DIR");
+    return dir != nullptr ? std::string(dir) + "/test-plugins/vst2_echo.so" : std::string();
+}
+
+// A parameter node that asks for one value in every chunk.
+class FixedParameter : public core::EngineObjectNode {
+public:
+    FixedParameter(core::PluginDeviceContentsNode* contents, int index, float value)
+        : EngineObjectNode(nullptr), mContents(contents), mIndex(index), mValue(value) {}
+    engine::Outport* getOutport(unsigned int) override { return nullptr; }
+    void connectInport(unsigned int, engine::Outport const*) override {}
+    void onMessage(unsigned int, engine::Arguments const*) override {}
+    engine::ProcessableAndProcessFunc chooseProcessFunc(engine::ProcessableOptions*) override {
+        return engine::ProcessableAndProcessFunc::of(this, &FixedParameter::processf);
+    }
+    void processf(engine::Context const*) { mContents->sendParameterValueToPlugin(2, mIndex, mValue, false); }
+
+private:
+    core::PluginDeviceContentsNode* mContents;
+    int mIndex;
+    float mValue;
+};
+
+class PluginDeviceHostProcessTest : public plugin_host_test::XServerTest {
 protected:
     void SetUp() override {
-        if (!std::filesystem::exists(KARS))
+        if (!std::filesystem::exists(KARS) &&
+            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()).find("Kars") !=
+                std::string::npos)
             GTEST_SKIP() << "dpf-plugins-vst is not installed";
         if (hostProgram().empty() || !std::filesystem::exists(hostProgram()))
             GTEST_SKIP() << "the plug-in host program is not built";
@@ -125,7 +155,7 @@ protected:
     engine::EventOutport notes{12, 64};
 };
 
-TEST_F(PluginDeviceKarsTest, KarsInTheHostProcessSoundsForANoteRingsOutAndIsSuspended) {
+TEST_F(PluginDeviceHostProcessTest, KarsInTheHostProcessSoundsForANoteRingsOutAndIsSuspended) {
     proxy =
         RemotePluginHostProxy::create(&manager, String(hostProgram().c_str()), String("kars"), 48000, int(N), true,
                                       static_cast<engine::IoDevice::IoDeviceType>(0), String("Dummy"), String("Dummy"));
@@ -184,6 +214,80 @@ TEST_F(PluginDeviceKarsTest, KarsInTheHostProcessSoundsForANoteRingsOutAndIsSusp
     EXPECT_FALSE(node->isPluginStarted());
     EXPECT_GT(chunks, 2 * 48000 / int(N)) << "more than two seconds of silence came first";
     EXPECT_FALSE(node->hasHostDied());
+    std::lock_guard<std::mutex> guard(manager.lock);
+    EXPECT_TRUE(manager.deaths.empty());
+}
+
+TEST_F(PluginDeviceHostProcessTest, TheEchoPluginInTheHostProcessGetsTheNodesEventsAndAutomationByteForByte) {
+    if (echoPlugin().empty() || !std::filesystem::exists(echoPlugin()))
+        GTEST_SKIP() << "the echo test plug-in is not built";
+    std::string const log = std::filesystem::temp_directory_path() / ("quenda-echo-" + std::to_string(getpid()));
+    std::filesystem::remove(log);
+    setenv("QUENDA_VST2_ECHO_LOG", log.c_str(), 1); // the host process inherits it
+    proxy =
+        RemotePluginHostProxy::create(&manager, String(hostProgram().c_str()), String("echo"), 48000, int(N), true,
+                                      static_cast<engine::IoDevice::IoDeviceType>(0), String("Dummy"), String("Dummy"));
+    unsetenv("QUENDA_VST2_ECHO_LOG");
+    ASSERT_TRUE(proxy);
+    SmartPtr<CreationReply> reply(new CreationReply);
+    int32_t const id = proxy->createPluginInstance(PluginApiType::Vst2, String(echoPlugin().c_str()), String(),
+                                                   String(), reply.get(), nullptr);
+    for (int i = 0; i < 1000 && !reply->done; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(reply->done && reply->error.empty() && reply->io) << reply->error;
+    SmartPtr<PluginAudioContext> audio = proxy->createClientAudioContext(id, reply->io.get());
+    contents =
+        modeltest::withDefaults<core::Vst2PluginDeviceContents>(core::Vst2PluginDeviceContentsClass::getInstance(), 21);
+    node.reset(new core::PluginDeviceContentsNode(contents.get()));
+    proxy->incrementRefCount();
+    audio->incrementRefCount();
+    std::unique_ptr<engine::Arguments> connect(
+        engine::Arguments::createWithPointer(proxy.get())->addPointer(audio.get())->addBool(false));
+    node->onMessage(core::PluginDeviceContents::SET_HOST_PROXY, connect.get());
+    FixedParameter parameter(node.get(), 3, 0.25f);
+    parameter.configureProcessFunc();
+    node->doAddChildNode(core::PluginDeviceContents::PARAMETERS, &parameter, 0);
+    node->connectInport(1, &notes);
+    node->setDeviceActive(true);
+    node->startProcessing();
+
+    auto* buffer = static_cast<engine::EventBuffer<engine::NoteEvent>*>(notes.getEventBuffer());
+    engine::NoteEvent on;
+    on.time = 4 << 8;
+    on.key = 60;
+    on.transition.value = 1.0f;
+    buffer->addEvent(on);
+    engine::NoteEvent cc;
+    cc.time = 8 << 8;
+    cc.type = engine::NoteEvent::WRAPPED_MIDI;
+    cc.midi = 0xB0 | (7 << 8) | (100 << 16);
+    buffer->addEvent(cc);
+    for (int length : {15, 16}) {
+        engine::NoteEvent sysex;
+        sysex.time = 9 << 8;
+        sysex.type = engine::NoteEvent::SYSEX;
+        sysex.midi = length;
+        for (int i = 0; i < length; ++i)
+            sysex.reserved[i] = static_cast<unsigned char>(i == 0 ? 0xF0 : i == length - 1 ? 0xF7 : i);
+        buffer->addEvent(sysex);
+    }
+    engine::Context context;
+    context.setSampleRate(48000.0);
+    context.setLen(N);
+    chunk(context);
+    node->doClearChildNodes(core::PluginDeviceContents::PARAMETERS);
+
+    std::ifstream in(log);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("block", 0) != 0 || lines.empty() || lines.back().rfind("block", 0) != 0)
+            lines.push_back(line);
+    std::filesystem::remove(log);
+    std::vector<std::string> const expected{"param 3 0.250000", "midi 4 90 3c 7f", "midi 8 b0 07 64",
+                                            "sysex 9 f0 01 02 03 04 05 06 07 08 09 0a 0b 0c 0d f7", "block 256"};
+    ASSERT_GE(lines.size(), expected.size());
+    EXPECT_EQ(std::vector<std::string>(lines.end() - long(expected.size()), lines.end()), expected)
+        << "the automation first, then the block's events in order; a sysex of 16 bytes does not pass";
     std::lock_guard<std::mutex> guard(manager.lock);
     EXPECT_TRUE(manager.deaths.empty());
 }
