@@ -813,6 +813,18 @@ TEST_F(PluginDeviceContentsTest, APluginDevicesPatchIsItsContentsRootModule) {
     ASSERT_NE(nullptr, rootNode);
     EXPECT_EQ(2, rootNode->getDeviceType());
     EXPECT_FALSE(rootNode->shouldAutoSleepBasedOnThreshold());
+    node.reset();
+    // The contents' node builds the patch's node in place and processes it first in every chunk.
+    std::unique_ptr<core::EngineObjectNode> contentsNode;
+    change([&] { contentsNode.reset(contents->createEngineObjectNodeHierarchy()); });
+    auto* pluginNode = dynamic_cast<core::PluginDeviceContentsNode*>(contentsNode.get());
+    ASSERT_NE(nullptr, pluginNode);
+    ASSERT_NE(nullptr, pluginNode->getRootModuleNode());
+    EXPECT_EQ(root->getNode(), pluginNode->getRootModuleNode());
+    EXPECT_EQ(pluginNode, pluginNode->getRootModuleNode()->getParentProcessable());
+    EXPECT_EQ(2, pluginNode->getRootModuleNode()->getDeviceType());
+    contentsNode.reset();
+    EXPECT_FALSE(root->hasNode()) << "built in place, it went with the contents' node";
     device->doSetDeviceContents(nullptr);
 }
 

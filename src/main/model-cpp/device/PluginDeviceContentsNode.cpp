@@ -9,6 +9,8 @@
 #include "src/main/cpp/dsp/AudioBuffer.h"
 #include "src/main/model-cpp/device/PluginDeviceContents.h"
 #include "src/main/model-cpp/device/PluginDeviceParameterAtomNode.h"
+#include "src/main/model-cpp/device/PluginRootGenericModule.h"
+#include "src/main/model-cpp/device/PluginRootGenericModuleNode.h"
 #include "src/main/model-cpp/routing/EngineDeviceMidiNoteDestination.h"
 #include "src/main/model-cpp/routing/NoteRoutingNodes.h"
 
@@ -53,6 +55,13 @@ void PluginDeviceContentsNode::init() {
     mChildFunctions.reserve(std::max(RESERVED_CHILD_FUNCTIONS, mParameters.getChildCount()));
     if (auto* destination = dynamic_cast<EngineObject*>(contents->getMidiNoteDestination()))
         mMidiNoteDestination = destination->createEngineObjectNodeHierarchy();
+    if (auto* root = dynamic_cast<EngineObject*>(contents->getPluginRootGenericModule())) {
+        mRootModule = dynamic_cast<PluginRootGenericModuleNode*>(EngineObject::partNodeFor(root, mOwnsRootModule));
+        if (mRootModule != nullptr) {
+            mRootModule->setDeviceType(contents->getDeviceType() != nullptr ? contents->getDeviceType()->getId() : 0);
+            mRootModule->setParentProcessable(this);
+        }
+    }
 }
 
 void PluginDeviceContentsNode::afterInit() {
@@ -62,9 +71,16 @@ void PluginDeviceContentsNode::afterInit() {
     if (mMidiNoteDestination != nullptr)
         mMidiNoteDestination->setParentProcessable(this);
     mNoteToMidi.setMidiNoteDestination(dynamic_cast<EngineDeviceMidiNoteDestinationNode*>(mMidiNoteDestination));
+    if (mRootModule != nullptr) {
+        mRootModule->afterInit();
+        mRootModule->prepareComponentFuncs();
+        mRootModule->setParentProcessable(this);
+    }
 }
 
 PluginDeviceContentsNode::~PluginDeviceContentsNode() {
+    if (mOwnsRootModule)
+        delete mRootModule;
     for (size_t i = 0; i < mPendingCount; ++i)
         delete mPending[(mPendingFirst + i) % PENDING_LIST_ROOM];
 }
@@ -87,9 +103,13 @@ engine::Outport* PluginDeviceContentsNode::getOutport(unsigned int index) {
 void PluginDeviceContentsNode::connectInport(unsigned int index, engine::Outport const* outport) {
     if (index == 0) {
         mAudioInput = static_cast<engine::AudioOutport const*>(outport);
+        if (mRootModule != nullptr)
+            mRootModule->connectInport(0, outport);
     } else if (index == 1) {
         mNoteInput = static_cast<engine::EventOutport const*>(outport);
         mNoteToMidi.setNoteInput(mNoteInput);
+        if (mRootModule != nullptr)
+            mRootModule->connectInport(1, outport);
     } else {
         assert(!"Not implemented");
     }
@@ -146,11 +166,15 @@ void PluginDeviceContentsNode::checkIfSleepModeShouldBeUpdated() {
 
 void PluginDeviceContentsNode::startProcessing() {
     ComponentNodeWithChildren::startProcessing();
+    if (mRootModule != nullptr)
+        mRootModule->setSleepState(SleepState::Awake);
     mFade.setTarget(1.0f);
 }
 
 void PluginDeviceContentsNode::stopProcessing() {
     mAudioOut.getBuffer()->clear();
+    if (mRootModule != nullptr)
+        mRootModule->setSleepState(SleepState::Sleeping);
     stopPlugin();
 }
 
@@ -611,6 +635,8 @@ void PluginDeviceContentsNode::silenceAndSleep() {
 }
 
 void PluginDeviceContentsNode::processf(engine::Context const* context) {
+    if (mRootModule != nullptr)
+        mRootModule->process(context);
     if (!mAudioContext || mHostDied) {
         silenceAndSleep();
         return;

@@ -29,6 +29,7 @@
 namespace mvr::core {
 
 class PluginDeviceContents;
+class PluginRootGenericModuleNode;
 
 class alignas(64) PluginDeviceContentsNode : public ComponentNodeWithChildren {
 public:
@@ -110,6 +111,8 @@ public:
     int64_t getSilenceCounter() const { return mSilenceCounter; }
     engine::FadeComputer const& getFade() const { return mFade; }
     PluginNoteToMidiConverter& getNoteToMidiConverter() { return mNoteToMidi; }
+    // The node of the contents' root module (their patch), processed first in every chunk; null without one.
+    PluginRootGenericModuleNode* getRootModuleNode() const { return mRootModule; }
 
     // Clears the sleep flag and chooses the process function again, telling the parent.
     void wakeUp() override;
@@ -172,6 +175,9 @@ private:
     PluginNoteToMidiConverter mNoteToMidi;
     std::vector<engine::ProcessableAndProcessFunc> mChildFunctions;
     NodeChildContainer<EngineObjectNode> mParameters;
+    PluginRootGenericModuleNode* mRootModule = nullptr;
+    // Built here (and destroyed with this node) when the root module had no node of its own.
+    bool mOwnsRootModule = false;
 };
 
 } // namespace mvr::core
