@@ -1163,6 +1163,8 @@ TEST_F(CollectorNodeTest, TheCollectorsNodeHoldsTheSumAtomsNodeAndDeletesItWithI
     EXPECT_EQ(sum->getNode(), node->getSumAtomNode());
     EXPECT_EQ(static_cast<mvr::core::ComponentNode*>(sum->getNode())->getOutport(0), node->getOutport(0));
     delete node;
+    EXPECT_FALSE(sum->hasNode()) << "a sum atom outliving the collector's node hands no freed node on";
+    EXPECT_EQ(nullptr, sum->getNode());
     expectPoolsBack();
 }
 

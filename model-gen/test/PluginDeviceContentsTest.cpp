@@ -32,11 +32,11 @@
 #include "pindra/core/ParameterDefinition.h"
 #include "pindra/core/RelationshipDefinition.h"
 #include "pindra/protocol/ProtocolReductionBuffer.h"
-#include "src/main/cpp/plugin/PluginNotifications.h"
 #include "src/main/cpp/NodeManager.h"
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/cpp/plugin/PluginHostProxyProvider.h"
 #include "src/main/cpp/plugin/PluginManager.h"
+#include "src/main/cpp/plugin/PluginNotifications.h"
 #include "src/main/cpp/plugin/test/QueueingObjectManager.h"
 #include "src/main/model-cpp/component/RootGenericModule.h"
 #include "src/main/model-cpp/device/Device.h"
@@ -414,7 +414,7 @@ TEST_F(PluginDeviceContentsTest, TheSidechainSourceSwitchesTheInstancesInputBusO
     EXPECT_EQ(proxy.calls, (Lines{"input bus 7 1 on", "input bus 7 1 off"}));
 }
 
-TEST_F(PluginDeviceContentsTest, RequestsWithoutAnInstanceSendNothing) {
+TEST_F(PluginDeviceContentsTest, RequestsWithoutAnInstanceSendNothingButTheFailureOfTheOnesAwaitingAnAnswer) {
     auto ask = [&] {
         contents->askEngineToHidePluginWindow();
         contents->askEngineToLoadPluginPreset(5, String("/presets/a.fxp"));
@@ -426,7 +426,9 @@ TEST_F(PluginDeviceContentsTest, RequestsWithoutAnInstanceSendNothing) {
         contents->askEngineToInvokeDebugAction(String("reverse-parameters"));
         contents->doSetSelectedProgramIndex(4);
     };
-    EXPECT_TRUE(sent(ask).empty());
+    // A preset request is answered with its failure, so that the application does not wait for ever.
+    EXPECT_EQ(sent(ask), (Lines{"engine_failed_to_load_preset 5 No plugin instance",
+                                "engine_failed_to_save_plugin_state 6 No plugin instance"}));
     EXPECT_TRUE(proxy.calls.empty());
     // With an instance they reach it, and the answers carry the request ids.
     load();
@@ -633,7 +635,14 @@ TEST_F(PluginDeviceContentsTest, ConversionsAnswerTheAtomThatStillMatches) {
     atom->doSetPluginParamIndex(0);
     atom->askEngineToComputeTextFromNormalizedValue(1, 0.5);
     contents->doAddParameter(atom.get(), 0);
-    atom->askEngineToComputeTextFromNormalizedValue(2, 0.5);
+    EXPECT_EQ(invocationsBy(contents.get(), core::PluginDeviceParameterAtomClass::getInstance(),
+                            [&] {
+                                atom->askEngineToComputeTextFromNormalizedValue(2, 0.5);
+                                atom->askEngineToComputeNormalizedValueFromText(2, String("1"));
+                            }),
+              (Lines{"engine_failed_to_computed_text_from_normalized_value 2 No plugin instance",
+                     "engine_failed_to_computed_normalized_value_from_text 2 No plugin instance"}))
+        << "without an instance the request is answered with its failure";
     EXPECT_TRUE(proxy.calls.empty()) << "no parent, then no instance: nothing asked";
     load();
     atom->askEngineToComputeTextFromNormalizedValue(3, 0.5);
@@ -672,6 +681,74 @@ TEST_F(PluginDeviceContentsTest, ConversionsAnswerTheAtomThatStillMatches) {
               "Refused an invocation from the application: malformed context menu data\n");
     EXPECT_EQ(calls, proxy.calls.size());
     contents->doClearParameters();
+}
+
+TEST_F(PluginDeviceContentsTest, NotificationsOfEditsRenamesRestartsAndValues) {
+    auto atom = modeltest::withDefaults<core::Vst2PluginDeviceParameterAtom>(
+        core::Vst2PluginDeviceParameterAtomClass::getInstance(), 32);
+    atom->doSetPluginParamIndex(0);
+    contents->doAddParameter(atom.get(), 0);
+    load();
+    // -1 is no value; begin and end of an edit reach the application also for a position that is gone.
+    Lines const values = invocationsBy(contents.get(), core::PluginDeviceParameterAtomClass::getInstance(), [&] {
+        proxy.listener->onParameterValueChanged(0, -1.0);
+        proxy.listener->onParameterValueChanged(0, 0.25);
+    });
+    EXPECT_EQ(values, (Lines{"update_value_from_plugin 0.25"}));
+    EXPECT_EQ(
+        sent([&] {
+            proxy.listener->onBeginParameterEdit(0);
+            EXPECT_TRUE(atom->isEditingInPluginGUI());
+            proxy.listener->onBeginParameterEdit(9);
+            proxy.listener->onEndParameterEdit(0);
+            proxy.listener->onEndParameterEdit(-1);
+        }),
+        (Lines{"begin_parameter_edit 0", "begin_parameter_edit 9", "end_parameter_edit 0", "end_parameter_edit -1"}));
+    EXPECT_FALSE(atom->isEditingInPluginGUI());
+
+    // Every bus index below the count is renamed, the last one too; others are ignored.
+    using Names = std::vector<std::pair<int32_t, String>>;
+    EXPECT_EQ(sent([&] {
+                  proxy.listener->onBusNamesChanged(Names{{0, String("Main")}, {1, String("None")}},
+                                                    Names{{0, String("Wet")}, {-1, String("x")}});
+              }),
+              (Lines{"begin_define_io 1 1 1 0", "define_audio_input_bus Main [1,2]", "define_audio_output_bus Wet []",
+                     "end_define_io"}));
+
+    // A restart request goes to the node; without an instance it is ignored.
+    testing::internal::CaptureStdout();
+    proxy.listener->onRequestRestartProcessing();
+    contents->askEngineToUnloadPlugin(12);
+    proxy.listener->onRequestRestartProcessing();
+    proxy.listener->onTransportPlayRequest(); // outside a document: nothing happens
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Requesting restart of processing because IO buses or latency have changed\n"
+              "Requesting restart of processing because IO buses or latency have changed\n"
+              "Plugin is being unloaded so request restart processing will be ignored\n");
+    EXPECT_EQ(sent([&] {
+                  proxy.listener->onBusNamesChanged(Names{{0, String("Gone")}}, Names{});
+              }),
+              Lines{})
+        << "no buses without an instance";
+    contents->doClearParameters();
+}
+
+TEST_F(PluginDeviceContentsTest, TheWindowCountsAsOpenFromShowingUntilThePluginReportsItClosed) {
+    load();
+    std::unique_ptr<core::EngineObjectNode> node;
+    change([&] { node.reset(contents->createEngineObjectNode()); });
+    auto* contentsNode = dynamic_cast<core::PluginDeviceContentsNode*>(node.get());
+    ASSERT_NE(nullptr, contentsNode);
+    change([&] {
+        contents->askEngineToShowPluginWindow(99, true, String("Fx"), true, 10, 20, true, 300, 200, 2.0, 0, 0, 1920,
+                                              1080);
+    });
+    EXPECT_TRUE(contentsNode->isWindowOpen());
+    change([&] { contents->askEngineToHidePluginWindow(); });
+    EXPECT_TRUE(contentsNode->isWindowOpen()) << "hiding alone does not let the plug-in suspend";
+    change([&] { proxy.listener->onPluginWindowClosed(); });
+    EXPECT_FALSE(contentsNode->isWindowOpen());
+    node.reset();
 }
 
 TEST_F(PluginDeviceContentsTest, RemoteControlPagesLeaveAsBytes) {
@@ -736,6 +813,18 @@ TEST_F(PluginDeviceContentsTest, APluginDevicesPatchIsItsContentsRootModule) {
     ASSERT_NE(nullptr, rootNode);
     EXPECT_EQ(2, rootNode->getDeviceType());
     EXPECT_FALSE(rootNode->shouldAutoSleepBasedOnThreshold());
+    node.reset();
+    // The contents' node builds the patch's node in place and processes it first in every chunk.
+    std::unique_ptr<core::EngineObjectNode> contentsNode;
+    change([&] { contentsNode.reset(contents->createEngineObjectNodeHierarchy()); });
+    auto* pluginNode = dynamic_cast<core::PluginDeviceContentsNode*>(contentsNode.get());
+    ASSERT_NE(nullptr, pluginNode);
+    ASSERT_NE(nullptr, pluginNode->getRootModuleNode());
+    EXPECT_EQ(root->getNode(), pluginNode->getRootModuleNode());
+    EXPECT_EQ(pluginNode, pluginNode->getRootModuleNode()->getParentProcessable());
+    EXPECT_EQ(2, pluginNode->getRootModuleNode()->getDeviceType());
+    contentsNode.reset();
+    EXPECT_FALSE(root->hasNode()) << "built in place, it went with the contents' node";
     device->doSetDeviceContents(nullptr);
 }
 
@@ -1008,7 +1097,8 @@ TEST_F(ManagedPluginDeviceContentsTest, AValueChangeByListPlaceReachesTheParamet
     state->addParameterState(parameter(101, 3, "Resonance").get());
     SmartPtr<PluginIOState> io(new PluginIOState);
     mShared->handlerOf(PluginHostRequest::CREATE_PLUGIN_INSTANCE)
-        ->handleReply(SmartPtr<PluginHostReply>(new CreatePluginInstanceReply(1, 0, false, state.get(), io.get())).get());
+        ->handleReply(
+            SmartPtr<PluginHostReply>(new CreatePluginInstanceReply(1, 0, false, state.get(), io.get())).get());
     mQueue.runAll();
     ASSERT_TRUE(contents->isPluginLoaded());
     PluginHostRequest* create = nullptr;

@@ -612,3 +612,62 @@ TEST_F(ValueRecords, TheApplicationReadsTheDecimalAndDiscreteRecordsAndOwnsByteF
     discrete->processf(&context);
     EXPECT_EQ(int32_t(uint32_t(record(2))), -7) << "int32 at 0";
 }
+
+TEST_F(ValueAtomNodeProcessing, AMappingsAmountIsAddedAndTheSumClampedToTheRange) {
+    SourceNode source;
+    auto atom = decimalAtom(0.0, 1.0, 0.8, false);
+    auto* node = adopt<DecimalValueAtomNode>(atom.get());
+    node->processf(&context);
+    node->addChildNode(0, mappingFrom(source, -0.5), 0);
+    struct Case {
+        float source, value;
+    };
+    for (Case const c : {Case{1.0f, 0.3f}, Case{-1.0f, 1.0f}, Case{0.0f, 0.8f}}) {
+        source.constant(c.source);
+        context.incrementIteration();
+        node->processf(&context);
+        EXPECT_NEAR(out(node), c.value, 1e-6) << c.source;
+    }
+    node->clearChildNodes(0);
+}
+
+TEST_F(ValueAtomNodeProcessing, AMappingsRelativeDelayHoldsTheSourceBack) {
+    SourceNode source;
+    auto mapping = modeltest::withDefaults<DeviceModulationMapping>(DeviceModulationMappingClass::getInstance());
+    std::unique_ptr<EngineObjectNode> made;
+    change([&] { made.reset(mapping->createEngineObjectNode()); });
+    auto* mappingNode = static_cast<DeviceModulationMappingNode*>(made.get());
+    mappingNode->setParentProcessable(&source);
+    source.ramp(0.0f, 1.0f, 64);
+    EXPECT_EQ(mappingNode->getSourceBuffer(&context), source.out.getBuffer()) << "no delay: the source's own buffer";
+
+    change([&] { mapping->doSetRelativeDelay(64); });
+    EXPECT_EQ(mappingNode->getRelativeDelay(), 64);
+    std::vector<float> delayed;
+    for (int chunk = 0; chunk < 2; ++chunk) {
+        source.ramp(float(64 * chunk), 1.0f, 64);
+        context.incrementIteration();
+        engine::AudioBuffer const* buffer = mappingNode->getSourceBuffer(&context);
+        ASSERT_NE(buffer, nullptr);
+        EXPECT_NE(buffer, source.out.getBuffer());
+        EXPECT_EQ(buffer, mappingNode->getSourceBuffer(&context)) << "once per iteration";
+        float samples[64];
+        buffer->toChannelArrayMono(samples, 64);
+        delayed.insert(delayed.end(), samples, samples + 64);
+    }
+    for (int i = 0; i < 64; ++i) {
+        EXPECT_EQ(delayed[size_t(i)], 0.0f) << i;
+        EXPECT_EQ(delayed[size_t(64 + i)], float(i)) << "64 samples later";
+    }
+    // Changing the polyphony flag connects the source again at the next read; the delay goes on.
+    change([&] { mapping->doSetIsPolyphonic(true); });
+    source.ramp(128.0f, 1.0f, 64);
+    context.incrementIteration();
+    float samples[64];
+    mappingNode->getSourceBuffer(&context)->toChannelArrayMono(samples, 64);
+    EXPECT_EQ(samples[0], 64.0f);
+    change([&] { mapping->doSetRelativeDelay(0); });
+    EXPECT_EQ(mappingNode->getSourceBuffer(&context), source.out.getBuffer());
+    made.reset();
+    idle();
+}

@@ -152,6 +152,14 @@ public:
     // Audio thread, while bound. Null when the array is full (or, for output, when there is none).
     PluginHostEvent* addInputEvent() noexcept;
     void clearInputEvents() noexcept;
+    void clearOutputEvents() noexcept {
+        if (mNumOutputEvents != nullptr)
+            *mNumOutputEvents = 0;
+    }
+    void clearAutomationEvents() noexcept {
+        if (mNumAutomationEvents != nullptr)
+            *mNumAutomationEvents = 0;
+    }
     PluginHostEvent* addOutputEvent() noexcept;
     PluginAutomationEvent* addAutomationInputEvent() noexcept;
     PluginAutomationEvent* getLastAutomationInputEvent() noexcept;

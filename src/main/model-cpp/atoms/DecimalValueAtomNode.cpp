@@ -226,7 +226,7 @@ void DecimalValueAtomNode::processf(engine::Context const* context) {
         settled = renderPublishedValue(buffer, frames);
     bool const modulated = hasModulation();
     if (modulated)
-        addModulation(buffer, frames);
+        addModulation(buffer, frames, context);
     // Nothing but a new value, a mapping, the inport or automation can move a settled output.
     bool const sleeps = settled && !modulated && events == nullptr &&
                         (mValueInport == nullptr || !mValueInport->isConnected()) && getParentProcessable() != nullptr;
@@ -253,8 +253,8 @@ bool DecimalValueAtomNode::renderPublishedValue(engine::AudioBuffer* buffer, uns
     return mSmoother.isSettled();
 }
 
-void DecimalValueAtomNode::addModulation(engine::AudioBuffer* buffer, unsigned frames) {
-    if (addModulationTo(*buffer, frames) && mMin < mMax)
+void DecimalValueAtomNode::addModulation(engine::AudioBuffer* buffer, unsigned frames, engine::Context const* context) {
+    if (addModulationTo(*buffer, frames, context) && mMin < mMax)
         buffer->limitRange(float(mMin), float(mMax), frames);
 }
 

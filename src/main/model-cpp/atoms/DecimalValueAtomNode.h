@@ -136,7 +136,7 @@ private:
     // the output is settled.
     bool renderPublishedValue(engine::AudioBuffer* buffer, unsigned frames);
     // Audio thread: the modulation of every mapping added to the output.
-    void addModulation(engine::AudioBuffer* buffer, unsigned frames);
+    void addModulation(engine::AudioBuffer* buffer, unsigned frames, engine::Context const* context);
     // The value inside the range (itself without one).
     float clampToRange(float value) const;
 

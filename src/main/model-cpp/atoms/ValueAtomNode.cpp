@@ -132,11 +132,11 @@ void ValueAtomNode::reportToRecorder(uint8_t type, double newValue, double previ
                                                       TrackRecorderNode::PendingAutomationValueChangeType(type));
 }
 
-bool ValueAtomNode::addModulationTo(engine::AudioBuffer& sum, unsigned frames) const {
+bool ValueAtomNode::addModulationTo(engine::AudioBuffer& sum, unsigned frames, engine::Context const* context) const {
     bool added = false;
     for (size_t i = 0; i < mModulations.getChildCount(); ++i) {
         DeviceModulationMappingNode const* mapping = mModulations.getTypedChildAt(i);
-        engine::AudioBuffer const* source = mapping != nullptr ? mapping->getSourceBuffer() : nullptr;
+        engine::AudioBuffer const* source = mapping != nullptr ? mapping->getSourceBuffer(context) : nullptr;
         if (source == nullptr || source->getChannels() != 1)
             continue;
         sum.madd(*source, float(mapping->getAmount()), frames);

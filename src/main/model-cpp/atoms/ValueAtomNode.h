@@ -104,7 +104,8 @@ public:
     virtual bool isValueRecordingSuppressed() const { return false; }
     // Adds amount × source signal of every mapping to the mono buffer `sum` over `frames`; false when no
     // mapping had a mono source to add. Audio thread.
-    bool addModulationTo(engine::AudioBuffer& sum, unsigned frames) const;
+    // With a context the mappings' relative delays apply.
+    bool addModulationTo(engine::AudioBuffer& sum, unsigned frames, engine::Context const* context = nullptr) const;
     // A stepped value's modulation of the chunk, summed into `sum`: `emit(time, m)` once at time 0 when
     // the sum is constant, else once per sample at its time. Audio thread.
     template <typename Emit>

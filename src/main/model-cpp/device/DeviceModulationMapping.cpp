@@ -3,6 +3,8 @@
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/model-cpp/device/DeviceModulationMappingNode.h"
 
+#include <memory>
+
 namespace mvr::core {
 
 DeviceModulationMapping::~DeviceModulationMapping() = default;
@@ -23,7 +25,12 @@ void DeviceModulationMapping::doSetIsPolyphonic(bool isPolyphonic) {
 
 void DeviceModulationMapping::doSetRelativeDelay(int32_t relativeDelay) {
     DeviceModulationMappingBase::doSetRelativeDelay(relativeDelay);
-    sendMessage(SET_RELATIVE_DELAY_MESSAGE, engine::Arguments::createWithInt(relativeDelay));
+    // A positive delay's processor is made here, on the object-manager thread, and carried with the message.
+    engine::Arguments* arguments = engine::Arguments::createWithInt(relativeDelay);
+    if (hasNode())
+        if (ModulationDelayBlock* block = ModulationDelayBlock::forDelay(relativeDelay))
+            arguments->addOwnedPointer(block);
+    sendMessage(SET_RELATIVE_DELAY_MESSAGE, arguments);
 }
 
 } // namespace mvr::core

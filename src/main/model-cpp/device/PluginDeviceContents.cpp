@@ -4,6 +4,7 @@
 #include "base/core/OutputStream.h"
 #include "base/core/StandardStreams.h"
 #include "base/core/StringBuilder.h"
+#include "model-gen/mavro_core/MavroDocumentClass.h"
 #include "src/main/cpp/NodeManager.h"
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/model-cpp/component/EngineObjectNode.h"
@@ -12,6 +13,7 @@
 #include "src/main/model-cpp/document/MavroDocument.h"
 #include "src/main/model-cpp/routing/EngineDeviceMidiNoteDestination.h"
 #include "src/main/model-cpp/routing/PluginAudioSidechainRoutingComponent.h"
+#include "src/main/model-cpp/transport/Transport.h"
 
 #include <algorithm>
 #include <string>
@@ -223,6 +225,8 @@ void PluginDeviceContents::askEngineToShowPluginWindow(int64_t parentWindowHandl
         isSizeKnown,        width,          height,      displayScalingFactor, displayX, displayY,
         displayWidth,       displayHeight};
     mHostProxy->showPluginWindow(mInstanceId, request);
+    // The plug-in keeps running while its window is open.
+    sendMessage(SET_WINDOW_OPEN, engine::Arguments::createWithBool(true));
 }
 
 void PluginDeviceContents::askEngineToHidePluginWindow() {
@@ -233,11 +237,15 @@ void PluginDeviceContents::askEngineToHidePluginWindow() {
 void PluginDeviceContents::askEngineToLoadPluginPreset(int32_t requestId, base::core::String const& presetPath) {
     if (isPluginLoaded())
         mHostProxy->loadPreset(mInstanceId, requestId, presetPath);
+    else
+        engineFailedToLoadPreset(requestId, base::core::String(NO_PLUGIN_INSTANCE));
 }
 
 void PluginDeviceContents::askEngineToSavePluginState(int32_t requestId, base::core::String const& presetFilename) {
     if (isPluginLoaded())
         mHostProxy->saveState(mInstanceId, requestId, presetFilename);
+    else
+        engineFailedToSavePluginState(requestId, base::core::String(NO_PLUGIN_INSTANCE));
 }
 
 void PluginDeviceContents::askEngineToUpdateTrackInfo(base::core::String const& trackTitle, int32_t trackColor,
@@ -284,14 +292,24 @@ void PluginDeviceContents::askEngineToRestartProcessingAfterParametersUpdated() 
 
 void PluginDeviceContents::computeTextFromNormalizedValue(PluginDeviceParameterAtom const* atom, int32_t requestId,
                                                           double value) {
-    if (isPluginLoaded() && atom != nullptr)
+    if (atom == nullptr)
+        return;
+    if (isPluginLoaded())
         mHostProxy->computeTextFromNormalizedValue(mInstanceId, atom->getPluginParamIndex(), requestId, value);
+    else
+        const_cast<PluginDeviceParameterAtom*>(atom)->engineFailedToComputedTextFromNormalizedValue(
+            requestId, base::core::String(NO_PLUGIN_INSTANCE));
 }
 
 void PluginDeviceContents::computeNormalizedValueFromText(PluginDeviceParameterAtom const* atom, int32_t requestId,
                                                           base::core::String const& text) {
-    if (isPluginLoaded() && atom != nullptr)
+    if (atom == nullptr)
+        return;
+    if (isPluginLoaded())
         mHostProxy->computeNormalizedValueFromText(mInstanceId, atom->getPluginParamIndex(), requestId, text);
+    else
+        const_cast<PluginDeviceParameterAtom*>(atom)->engineFailedToComputedNormalizedValueFromText(
+            requestId, base::core::String(NO_PLUGIN_INSTANCE));
 }
 
 void PluginDeviceContents::setParameterContextMenu(PluginDeviceParameterAtom const* atom,
@@ -404,6 +422,7 @@ void PluginDeviceContents::hostProxyDied() {
 
 void PluginDeviceContents::onPluginWindowClosed() {
     pluginWindowClosed();
+    sendMessage(SET_WINDOW_OPEN, engine::Arguments::createWithBool(false));
 }
 
 void PluginDeviceContents::onPluginWindowMoved(int32_t x, int32_t y) {
@@ -415,10 +434,14 @@ void PluginDeviceContents::onPluginWindowSized(int32_t width, int32_t height, bo
 }
 
 void PluginDeviceContents::onBeginParameterEdit(int32_t parameterIndex) {
+    if (PluginDeviceParameterAtom* parameter = parameterAtIndex(parameterIndex))
+        parameter->beginEditInPluginGUI();
     beginParameterEdit(parameterIndex);
 }
 
 void PluginDeviceContents::onEndParameterEdit(int32_t parameterIndex) {
+    if (PluginDeviceParameterAtom* parameter = parameterAtIndex(parameterIndex))
+        parameter->endEditInPluginGUI();
     endParameterEdit(parameterIndex);
 }
 
@@ -431,8 +454,46 @@ void PluginDeviceContents::onPluginMisbehaving(base::core::String const& reason)
 }
 
 void PluginDeviceContents::onParameterValueChanged(int32_t parameterIndex, double value) {
+    // -1 (as a float) is the host's "no value".
+    float const rounded = static_cast<float>(value);
+    if (rounded == -1.0f)
+        return;
     if (PluginDeviceParameterAtom* atom = parameterWithPluginIndex(parameterIndex))
-        atom->updateValueFromPlugin(value);
+        atom->updateValueFromPlugin(rounded);
+}
+
+void PluginDeviceContents::onRequestRestartProcessing() {
+    base::core::getOut()->writeLine(
+        base::core::String("Requesting restart of processing because IO buses or latency have changed"));
+    if (!isPluginLoaded()) {
+        base::core::getOut()->writeLine(
+            base::core::String("Plugin is being unloaded so request restart processing will be ignored"));
+        return;
+    }
+    mKeptBackLayout = nullptr;
+    sendMessage(PluginDeviceContents::RESTART_PROCESSING, nullptr);
+    mAudioContext = nullptr;
+}
+
+void PluginDeviceContents::onBusNamesChanged(std::vector<std::pair<int32_t, base::core::String>> const& inputs,
+                                             std::vector<std::pair<int32_t, base::core::String>> const& outputs) {
+    if (!mIoState)
+        return;
+    auto rename = [](std::vector<base::core::SmartPtr<PluginAudioBus>> const& buses,
+                     std::vector<std::pair<int32_t, base::core::String>> const& names) {
+        for (auto const& [index, name] : names)
+            if (index >= 0 && size_t(index) < buses.size() && buses[size_t(index)])
+                buses[size_t(index)]->setName(name);
+    };
+    rename(mIoState->getInputBuses(), inputs);
+    rename(mIoState->getOutputBuses(), outputs);
+    reportIo(mIoState.get());
+}
+
+void PluginDeviceContents::onTransportPlayRequest() {
+    auto* document = dynamic_cast<MavroDocument*>(getAncestorOfType(MavroDocumentClass::getInstance()));
+    if (document != nullptr && document->getTransport() != nullptr)
+        document->getTransport()->requestTransportStart();
 }
 
 void PluginDeviceContents::onSetRemoteControls(SetRemoteControlsNotification* notification) {
@@ -517,6 +578,18 @@ void PluginDeviceContents::defineIo(PluginIOState* layout) {
     }();
     if (layout == nullptr)
         layout = none;
+    else
+        mIoState = layout;
+    reportIo(layout);
+    if (layout->getInputBuses().size() >= 2 && mHostProxy != nullptr && mInstanceId >= 0) {
+        auto* routing = getAudioSidechainRoutingComponent();
+        mHostProxy->setAudioInputActiveState(mInstanceId, 1, routing != nullptr && routing->getHasSource());
+    }
+    sendIoStateToNode(layout);
+    setPluginLatency(layout->getLatency());
+}
+
+void PluginDeviceContents::reportIo(PluginIOState const* layout) {
     beginDefineIo(static_cast<int32_t>(layout->getInputBuses().size()),
                   static_cast<int32_t>(layout->getOutputBuses().size()), layout->hasNoteInput() ? 1 : 0,
                   layout->hasNoteOutput() ? 1 : 0);
@@ -525,12 +598,6 @@ void PluginDeviceContents::defineIo(PluginIOState* layout) {
     for (auto const& bus : layout->getOutputBuses())
         defineAudioOutputBus(bus->getName(), bus->getChannelIndices());
     endDefineIo();
-    if (layout->getInputBuses().size() >= 2 && mHostProxy != nullptr && mInstanceId >= 0) {
-        auto* routing = getAudioSidechainRoutingComponent();
-        mHostProxy->setAudioInputActiveState(mInstanceId, 1, routing != nullptr && routing->getHasSource());
-    }
-    sendIoStateToNode(layout);
-    setPluginLatency(layout->getLatency());
 }
 
 void PluginDeviceContents::sendIoStateToNode(PluginIOState* layout) {
@@ -604,6 +671,7 @@ PluginDeviceParameterAtom* PluginDeviceContents::parameterWithPluginIndex(int32_
 
 void PluginDeviceContents::endInstance() {
     mInstanceId = -1;
+    mIoState = nullptr;
     mParameterIds.clear();
 }
 

@@ -24,6 +24,8 @@ public:
     static constexpr char const* NO_HOST_PROXY = "Host provider did not create a plugin host proxy";
     static constexpr char const* RESTARTING = "Restarting processing after parameters updated";
     static constexpr char const* NO_HOST_PROXY_BECAUSE = "Error obtaining plugin host proxy: ";
+    // The answer to a preset or conversion request while no instance runs.
+    static constexpr char const* NO_PLUGIN_INSTANCE = "No plugin instance";
 
     // Messages to the contents' node.
     enum Message : unsigned int {
@@ -35,12 +37,19 @@ public:
         SET_TRANSPORT_TIME_ALIGNMENT_DELAY = 4, // int32
         SET_MIDI_NOTE_DESTINATION = 5,          // node pointer
         SET_SUPPORTS_MPE = 6,                   // bool
+        SET_SUPPORTS_NOTE_EXPRESSIONS = 7,      // bool
         SET_FORCE_MPE = 8,                      // bool
         SET_MPE_PITCH_BEND_RANGE = 9,           // int32
         SET_AUTO_SUSPEND = 10,                  // int32: the mode's id
+        RESTART_PROCESSING = 11,                // none: stop (after a fade) and answer 12
         UNLOAD_PLUGIN = 13,                     // int32: the request id
         SET_NOT_AUTOMATABLE_VALUES = 15,        // owned pointer to a NotAutomatableValues list
+        SET_WINDOW_OPEN = 17,                   // bool: an open window keeps the plug-in awake
     };
+    // From the node: the plug-in stopped for a restart (none).
+    static constexpr unsigned int READY_TO_RESTART_PROCESSING = 12;
+    // From the node: the plug-in was stopped and let go of for an unload (int32 request id).
+    static constexpr unsigned int PLUGIN_RELEASED = 14;
     // From the node: a list it no longer needs, to be freed here (pointer).
     static constexpr unsigned int RETURN_NOT_AUTOMATABLE_VALUES = 16;
     // {plug-in parameter index, normalized value}, one entry per index.
@@ -143,6 +152,12 @@ public:
     void onInvokeContextMenuItem(int32_t parameterIndex, int32_t actionId) override;
     void onProcessingRestarted(PluginParameterStates const& parameters, PluginIOState* layout) override;
     void onNotAutomatableParameterValue(int32_t parameterIndex, float value) override;
+    void onRequestRestartProcessing() override;
+    // Every index from 0 to the bus count - 1 is renamed; then the buses go to the application again.
+    void onBusNamesChanged(std::vector<std::pair<int32_t, base::core::String>> const& inputs,
+                           std::vector<std::pair<int32_t, base::core::String>> const& outputs) override;
+    // Asks the document's transport to start; nothing outside a document.
+    void onTransportPlayRequest() override;
     // The values collected since the last batch go to the node (message 15).
     void onEndNotifications() override;
     void onMessage(unsigned int message, engine::Arguments const* arguments) override;
@@ -154,6 +169,8 @@ public:
 
 private:
     void defineIo(PluginIOState* layout);
+    // The buses for the application (begin_define_io ... end_define_io).
+    void reportIo(PluginIOState const* layout);
     // The buses' channels, the audio context and the host proxy for the node.
     void sendIoStateToNode(PluginIOState* layout);
     void defineParameters(int32_t requestId, PluginParameterStates const& parameters, bool isRestartingAudio);
@@ -178,6 +195,8 @@ private:
     base::core::SmartPtr<RemoteControls> mEarlyRemoteControls;
     // The layout of a restart, held until the application says the parameters are updated.
     base::core::SmartPtr<PluginIOState> mKeptBackLayout;
+    // The layout last applied, whose bus names a rename changes.
+    base::core::SmartPtr<PluginIOState> mIoState;
     std::unique_ptr<NotAutomatableValues> mNotAutomatable;
     // The engine-side audio context of the instance, made for the buses last applied.
     base::core::SmartPtr<PluginAudioContext> mAudioContext;

@@ -1,31 +1,242 @@
 #include "src/main/model-cpp/device/PluginDeviceContentsNode.h"
 
-#include "src/main/model-cpp/routing/EngineDeviceMidiNoteDestination.h"
-
+#include "base/core/Exception.h"
+#include "base/core/OutputStream.h"
+#include "base/core/StandardStreams.h"
 #include "src/main/cpp/core/Arguments.h"
+#include "src/main/cpp/core/Context.h"
+#include "src/main/cpp/core/Engine.h"
+#include "src/main/cpp/dsp/AudioBuffer.h"
 #include "src/main/model-cpp/device/PluginDeviceContents.h"
+#include "src/main/model-cpp/device/PluginDeviceParameterAtomNode.h"
+#include "src/main/model-cpp/device/PluginRootGenericModule.h"
+#include "src/main/model-cpp/device/PluginRootGenericModuleNode.h"
+#include "src/main/model-cpp/routing/EngineDeviceMidiNoteDestination.h"
+#include "src/main/model-cpp/routing/NoteRoutingNodes.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <cstring>
 
 namespace mvr::core {
 
+namespace {
+
+float sampleRateOfEngine() {
+    engine::Engine* engine = engine::Engine::getInstance();
+    engine::Context const* context = engine != nullptr ? engine->getContext() : nullptr;
+    double const rate = context != nullptr && context->getSampleRate() > 0 ? context->getSampleRate() : 48000.0;
+    return float(std::lround(rate));
+}
+
+void printLine(char const* text) {
+    base::core::getOut()->writeLine(base::core::String(text));
+}
+
+} // namespace
+
 PluginDeviceContentsNode::PluginDeviceContentsNode(PluginDeviceContents const* contents)
     : ComponentNodeWithChildren(contents), mSupportsMpe(contents->getSupportsMpe()), mForceMpe(contents->getForceMpe()),
+      mSupportsNoteExpressions(contents->getSupportsVst3NoteExpressions()),
       mMpePitchBendRange(contents->getMpePitchBendRange()),
       mTransportTimeAlignmentDelay(contents->getTransportTimeAlignmentDelay()),
-      mAutoSuspend(contents->getAutoSuspend() != nullptr ? contents->getAutoSuspend()->getId() : 2) {}
+      mAutoSuspend(contents->getAutoSuspend() != nullptr ? contents->getAutoSuspend()->getId() : 2),
+      mFade(sampleRateOfEngine(), 1.0f, 1.0f), mAudioOut(uint32_t(engine::core::MAX_INTERNAL_BLOCK_SIZE), 2) {
+    mChildFunctions.reserve(RESERVED_CHILD_FUNCTIONS);
+    mNoteToMidi.setPitchBendRange(mMpePitchBendRange);
+    updateMpeAndNoteExpressionsSupportState();
+}
 
 void PluginDeviceContentsNode::init() {
     ComponentNodeWithChildren::init();
     auto* contents = const_cast<PluginDeviceContents*>(static_cast<PluginDeviceContents const*>(getModelObject()));
     initChildType(PluginDeviceContents::PARAMETERS, contents->getParametersRelationship());
+    mChildFunctions.reserve(std::max(RESERVED_CHILD_FUNCTIONS, mParameters.getChildCount()));
     if (auto* destination = dynamic_cast<EngineObject*>(contents->getMidiNoteDestination()))
         mMidiNoteDestination = destination->createEngineObjectNodeHierarchy();
+    if (auto* root = dynamic_cast<EngineObject*>(contents->getPluginRootGenericModule())) {
+        mRootModule = dynamic_cast<PluginRootGenericModuleNode*>(EngineObject::partNodeFor(root, mOwnsRootModule));
+        if (mRootModule != nullptr) {
+            mRootModule->setDeviceType(contents->getDeviceType() != nullptr ? contents->getDeviceType()->getId() : 0);
+            mRootModule->setParentProcessable(this);
+        }
+    }
+}
+
+void PluginDeviceContentsNode::afterInit() {
+    ComponentNodeWithChildren::afterInit();
+    for (EngineObjectNode* child : mParameters.getChildren())
+        child->afterInit();
+    if (mMidiNoteDestination != nullptr)
+        mMidiNoteDestination->setParentProcessable(this);
+    mNoteToMidi.setMidiNoteDestination(dynamic_cast<EngineDeviceMidiNoteDestinationNode*>(mMidiNoteDestination));
+    if (mRootModule != nullptr) {
+        mRootModule->afterInit();
+        mRootModule->prepareComponentFuncs();
+        mRootModule->setParentProcessable(this);
+    }
 }
 
 PluginDeviceContentsNode::~PluginDeviceContentsNode() {
-    delete mNotAutomatable;
+    if (mOwnsRootModule)
+        delete mRootModule;
+    for (size_t i = 0; i < mPendingCount; ++i)
+        delete mPending[(mPendingFirst + i) % PENDING_LIST_ROOM];
 }
 
-// Audio thread.
+int PluginDeviceContentsNode::getEngineThreadId() {
+    engine::Engine* engine = engine::Engine::getInstance();
+    if (engine == nullptr || !engine->useMulticoreProcessing())
+        return 0;
+    return std::max(0, engine->getCurrentWorkerThreadId());
+}
+
+engine::Outport* PluginDeviceContentsNode::getOutport(unsigned int index) {
+    if (index == 0)
+        return &mAudioOut;
+    if (index == 1)
+        return &mNoteOut;
+    return nullptr;
+}
+
+void PluginDeviceContentsNode::connectInport(unsigned int index, engine::Outport const* outport) {
+    if (index == 0) {
+        mAudioInput = static_cast<engine::AudioOutport const*>(outport);
+        if (mRootModule != nullptr)
+            mRootModule->connectInport(0, outport);
+    } else if (index == 1) {
+        mNoteInput = static_cast<engine::EventOutport const*>(outport);
+        mNoteToMidi.setNoteInput(mNoteInput);
+        if (mRootModule != nullptr)
+            mRootModule->connectInport(1, outport);
+    } else {
+        assert(!"Not implemented");
+    }
+}
+
+// Audio thread from here on.
+
+engine::ProcessableAndProcessFunc PluginDeviceContentsNode::chooseProcessFunc(engine::ProcessableOptions*) {
+    return engine::ProcessableAndProcessFunc::of(this, &PluginDeviceContentsNode::processf);
+}
+
+void PluginDeviceContentsNode::sleep() {
+    if (isDisabled())
+        return;
+    setDisabled(true);
+    reconfigureAndNotifyParent();
+}
+
+void PluginDeviceContentsNode::wakeUp() {
+    if (!isDisabled())
+        return;
+    setDisabled(false);
+    reconfigureAndNotifyParent();
+}
+
+void PluginDeviceContentsNode::childProcessableWasInvalidated(engine::Processable* child) {
+    mChildrenChanged = true;
+    if (child != nullptr && child->getProcessFunc().hasFunction() && isDisabled())
+        wakeUp();
+}
+
+void PluginDeviceContentsNode::setInputHasRelevantData(int input, bool hasData) {
+    bool& flag = input == 0 ? mAudioInputRelevant : mNoteInputRelevant;
+    if (input != 0 && input != 1)
+        return;
+    bool const changed = flag != hasData;
+    flag = hasData;
+    if (changed)
+        checkIfSleepModeShouldBeUpdated();
+}
+
+void PluginDeviceContentsNode::setDeviceInputHasRelevantData(bool audio, bool notes) {
+    bool const changed = audio != mAudioInputRelevant || notes != mNoteInputRelevant;
+    mAudioInputRelevant = audio;
+    mNoteInputRelevant = notes;
+    if (changed)
+        checkIfSleepModeShouldBeUpdated();
+}
+
+void PluginDeviceContentsNode::checkIfSleepModeShouldBeUpdated() {
+    if (isDisabled() && (mAudioInputRelevant || mNoteInputRelevant))
+        wakeUp();
+}
+
+void PluginDeviceContentsNode::startProcessing() {
+    ComponentNodeWithChildren::startProcessing();
+    if (mRootModule != nullptr)
+        mRootModule->setSleepState(SleepState::Awake);
+    mFade.setTarget(1.0f);
+}
+
+void PluginDeviceContentsNode::stopProcessing() {
+    mAudioOut.getBuffer()->clear();
+    if (mRootModule != nullptr)
+        mRootModule->setSleepState(SleepState::Sleeping);
+    stopPlugin();
+}
+
+void PluginDeviceContentsNode::stopPlugin() {
+    ComponentNodeWithChildren::stopProcessing();
+    if (mAudioContext && !mHostDied && mStarted) {
+        mStarted = false;
+        try {
+            mAudioContext->beginCallsFromAudioThread(getEngineThreadId());
+            mAudioContext->doStopProcessing();
+            mAudioContext->endCallsFromAudioThread();
+        } catch (base::core::IOException const&) {
+            mAudioContext->endCallsFromAudioThread();
+            dropAudioContext();
+            mHostDied = true;
+        }
+    }
+    if (mRestartRequested)
+        sendReadyToRestart();
+}
+
+void PluginDeviceContentsNode::dropAudioContext() {
+    mAudioContext = nullptr;
+    mNoteToMidi.setAudioContext(nullptr);
+}
+
+void PluginDeviceContentsNode::sendReadyToRestart() {
+    printLine("Sending ready to restart processing");
+    dropAudioContext();
+    mRestartRequested = false;
+    mFade.jump(0.0f);
+    sendMessage(PluginDeviceContents::READY_TO_RESTART_PROCESSING, nullptr);
+}
+
+void PluginDeviceContentsNode::sendReadyToRestartProcessingIfNeeded() {
+    if (mRestartRequested)
+        sendReadyToRestart();
+}
+
+void PluginDeviceContentsNode::requestRestart() {
+    printLine("PluginDeviceContentsNode request restart processing");
+    if (!mStarted || isDisabled()) {
+        printLine("PluginDeviceContentsNode not processing so sending ready to restart processing message");
+        dropAudioContext();
+        sendMessage(PluginDeviceContents::READY_TO_RESTART_PROCESSING, nullptr);
+        return;
+    }
+    mRestartRequested = true;
+    if (mFade.value() == 0.0f) {
+        stopPlugin();
+    } else {
+        printLine("Starting fade out because request restart processing");
+        mFade.setTarget(0.0f);
+    }
+}
+
+void PluginDeviceContentsNode::updateMpeAndNoteExpressionsSupportState() {
+    mNoteToMidi.clearSetupSent();
+    // The plug-in's own MPE support does not choose the mode: only forcing it does.
+    mNoteToMidi.setModes(!mSupportsNoteExpressions && mForceMpe, mSupportsNoteExpressions);
+}
+
 void PluginDeviceContentsNode::onMessage(unsigned int message, engine::Arguments const* arguments) {
     bool const hasValue = arguments != nullptr && arguments->getCount() >= 1;
     switch (message) {
@@ -35,22 +246,36 @@ void PluginDeviceContentsNode::onMessage(unsigned int message, engine::Arguments
         break;
     case PluginDeviceContents::SET_MIDI_NOTE_DESTINATION:
         mMidiNoteDestination = hasValue ? static_cast<EngineObjectNode*>(arguments->getPointer(0)) : nullptr;
+        if (mMidiNoteDestination != nullptr)
+            mMidiNoteDestination->setParentProcessable(this);
+        mNoteToMidi.setMidiNoteDestination(dynamic_cast<EngineDeviceMidiNoteDestinationNode*>(mMidiNoteDestination));
         break;
     case PluginDeviceContents::SET_SUPPORTS_MPE:
-        if (hasValue)
-            mSupportsMpe = arguments->getBool(0);
-        break;
+    case PluginDeviceContents::SET_SUPPORTS_NOTE_EXPRESSIONS:
     case PluginDeviceContents::SET_FORCE_MPE:
-        if (hasValue)
-            mForceMpe = arguments->getBool(0);
+        if (hasValue) {
+            bool const flag = arguments->getBool(0);
+            if (message == PluginDeviceContents::SET_SUPPORTS_MPE)
+                mSupportsMpe = flag;
+            else if (message == PluginDeviceContents::SET_FORCE_MPE)
+                mForceMpe = flag;
+            else
+                mSupportsNoteExpressions = flag;
+            updateMpeAndNoteExpressionsSupportState();
+        }
         break;
     case PluginDeviceContents::SET_MPE_PITCH_BEND_RANGE:
-        if (hasValue)
+        if (hasValue) {
             mMpePitchBendRange = arguments->getInt(0);
+            mNoteToMidi.setPitchBendRange(mMpePitchBendRange);
+        }
         break;
     case PluginDeviceContents::SET_AUTO_SUSPEND:
-        if (hasValue)
+        if (hasValue) {
             mAutoSuspend = arguments->getInt(0);
+            if (mAutoSuspend == 0)
+                wakeUp();
+        }
         break;
     case PluginDeviceContents::SET_HOST_PROXY:
         if (arguments != nullptr && arguments->getCount() >= 3) {
@@ -64,6 +289,10 @@ void PluginDeviceContentsNode::onMessage(unsigned int message, engine::Arguments
             if (context != nullptr)
                 context->decrementRefCount();
             mHasNoteOutput = arguments->getBool(2);
+            mNoteToMidi.setAudioContext(mAudioContext.get());
+            mHostDied = false;
+            mStarted = false;
+            wakeUp();
         }
         break;
     case PluginDeviceContents::SET_MAIN_INPUT_CHANNELS:
@@ -81,21 +310,54 @@ void PluginDeviceContentsNode::onMessage(unsigned int message, engine::Arguments
     case PluginDeviceContents::SET_NOT_AUTOMATABLE_VALUES:
         if (hasValue) {
             auto* list = static_cast<std::vector<std::pair<int32_t, float>>*>(arguments->getPointer(0));
-            if (mNotAutomatable != nullptr)
+            if (list == nullptr)
+                break;
+            if (mPendingCount == PENDING_LIST_ROOM) {
+                // No room left: the list goes back unapplied rather than being freed here.
                 sendMessage(PluginDeviceContents::RETURN_NOT_AUTOMATABLE_VALUES,
-                            engine::Arguments::createWithPointer(mNotAutomatable));
-            mNotAutomatable = list;
+                            engine::Arguments::createWithPointer(list));
+                break;
+            }
+            mPending[(mPendingFirst + mPendingCount) % PENDING_LIST_ROOM] = list;
+            ++mPendingCount;
         }
         break;
     case PluginDeviceContents::HOST_PROXY_DIED:
-        if (hasValue && arguments->getPointer(0) == mHostProxy.get()) {
+        if (hasValue && arguments->getPointer(0) == mHostProxy.get() && mHostProxy) {
             mHostProxy = nullptr;
-            mAudioContext = nullptr;
+            dropAudioContext();
+            mHostDied = true;
+            mStarted = false;
         }
         break;
+    case PluginDeviceContents::RESTART_PROCESSING:
+        requestRestart();
+        break;
     case PluginDeviceContents::UNLOAD_PLUGIN:
-        if (hasValue)
+        if (hasValue) {
             mUnloadRequestId = arguments->getInt(0);
+            if (mStarted && mAudioContext && !mHostDied) {
+                mStarted = false;
+                try {
+                    mAudioContext->beginCallsFromAudioThread(getEngineThreadId());
+                    mAudioContext->doStopProcessing();
+                    mAudioContext->endCallsFromAudioThread();
+                } catch (base::core::IOException const&) {
+                    mAudioContext->endCallsFromAudioThread();
+                }
+            }
+            mStarted = false;
+            dropAudioContext();
+            mHostProxy = nullptr;
+            sendMessage(PluginDeviceContents::PLUGIN_RELEASED, engine::Arguments::createWithInt(mUnloadRequestId));
+        }
+        break;
+    case PluginDeviceContents::SET_WINDOW_OPEN:
+        if (hasValue) {
+            mWindowOpen = arguments->getBool(0);
+            if (mWindowOpen)
+                wakeUp();
+        }
         break;
     default:
         ComponentNodeWithChildren::onMessage(message, arguments);
@@ -110,18 +372,341 @@ NodeChildContainerBase* PluginDeviceContentsNode::getChildContainer(unsigned int
 }
 
 void PluginDeviceContentsNode::doAddChildNode(unsigned int childType, EngineObjectNode* child, size_t index) {
-    if (childType == PluginDeviceContents::PARAMETERS)
-        mParameters.addChild(child, index);
+    if (childType != PluginDeviceContents::PARAMETERS)
+        return;
+    mParameters.addChild(child, index);
+    child->setParentProcessable(this);
+    if (auto* parameter = dynamic_cast<PluginDeviceParameterAtomNode*>(child))
+        parameter->setParentAndIndex(this, index);
+    mChildrenChanged = true;
 }
 
 void PluginDeviceContentsNode::doRemoveChildNode(unsigned int childType, EngineObjectNode* child, size_t index) {
-    if (childType == PluginDeviceContents::PARAMETERS)
-        mParameters.removeChild(child, index);
+    if (childType != PluginDeviceContents::PARAMETERS)
+        return;
+    mParameters.removeChild(child, index);
+    mChildrenChanged = true;
 }
 
 void PluginDeviceContentsNode::doClearChildNodes(unsigned int childType) {
-    if (childType == PluginDeviceContents::PARAMETERS)
-        mParameters.clearChildren();
+    if (childType != PluginDeviceContents::PARAMETERS)
+        return;
+    mParameters.clearChildren();
+    mChildrenChanged = true;
+}
+
+void PluginDeviceContentsNode::rebuildChildFunctions() {
+    mChildrenChanged = false;
+    mChildFunctions.clear();
+    for (EngineObjectNode* child : mParameters.getChildren())
+        if (child != nullptr && !child->isDisabled() && child->getProcessFunc().hasFunction())
+            mChildFunctions.push_back(child->getProcessFunc());
+}
+
+void PluginDeviceContentsNode::sendParameterValueToPlugin(unsigned offset, int parameterIndex, float value,
+                                                          bool knownToPlugin) {
+    value = std::clamp(value, 0.0f, 1.0f);
+    if (!mAudioContext)
+        return;
+    auto const index = uint16_t(parameterIndex);
+    auto const word = uint16_t((offset & PluginAutomationEvent::SAMPLE_OFFSET_MASK) |
+                               (knownToPlugin ? PluginAutomationEvent::NOT_FOR_EDITOR : 0));
+    if (PluginAutomationEvent* last = mAudioContext->getLastAutomationInputEvent();
+        last && last->parameterIndex == index) {
+        unsigned const lastOffset = last->sampleOffsetAndFlags & PluginAutomationEvent::SAMPLE_OFFSET_MASK;
+        if (lastOffset == (offset & PluginAutomationEvent::SAMPLE_OFFSET_MASK)) {
+            last->value = value;
+            last->sampleOffsetAndFlags = word;
+            return;
+        }
+        if (lastOffset > offset || std::fabs(last->value - value) < AUTOMATION_EPSILON)
+            return;
+    }
+    if (PluginAutomationEvent* event = mAudioContext->addAutomationInputEvent()) {
+        event->value = value;
+        event->parameterIndex = index;
+        event->sampleOffsetAndFlags = word;
+    }
+}
+
+void PluginDeviceContentsNode::sendNotAutomatableParameterValues() {
+    size_t const count = std::min(mPendingCount, PENDING_LISTS_PER_CHUNK);
+    for (size_t i = 0; i < count; ++i) {
+        auto* list = mPending[(mPendingFirst + i) % PENDING_LIST_ROOM];
+        for (auto const& [index, value] : *list) {
+            bool laterHasIt = false;
+            for (size_t j = i + 1; j < count && !laterHasIt; ++j)
+                for (auto const& entry : *mPending[(mPendingFirst + j) % PENDING_LIST_ROOM])
+                    if (entry.first == index) {
+                        laterHasIt = true;
+                        break;
+                    }
+            if (!laterHasIt)
+                sendParameterValueToPlugin(0, index, value, true);
+        }
+        sendMessage(PluginDeviceContents::RETURN_NOT_AUTOMATABLE_VALUES, engine::Arguments::createWithPointer(list));
+    }
+    mPendingFirst = (mPendingFirst + count) % PENDING_LIST_ROOM;
+    mPendingCount -= count;
+}
+
+void PluginDeviceContentsNode::copyInputs(engine::Context const* context) {
+    unsigned const frames = std::min<unsigned>(context->getLen(), unsigned(mAudioContext->getBufferLength()));
+    int const channels = mAudioContext->getNumInputChannels();
+    float** inputs = mAudioContext->getInputChannels();
+    engine::AudioBuffer const* input = mAudioInput != nullptr ? mAudioInput->getBuffer() : nullptr;
+    if (input == nullptr)
+        input = engine::NULLPORT_STEREO.getBuffer();
+    if (mMainInput[0] >= 0 && mMainInput[0] < channels) {
+        if (mMainInput[1] >= 0 && mMainInput[1] < channels && channels > 1) {
+            float* pair[2] = {inputs[mMainInput[0]], inputs[mMainInput[1]]};
+            input->toChannelArray(pair, frames);
+        } else {
+            input->toChannelArrayMono(inputs[mMainInput[0]], frames);
+        }
+    }
+    // Without a sidechain source its channels stay silent.
+    for (int i = 0; i < 2; ++i)
+        if (mSidechainInput[0] >= 0 && mSidechainInput[i] >= 0 && mSidechainInput[i] < channels)
+            std::memset(inputs[mSidechainInput[i]], 0, frames * sizeof(float));
+}
+
+void PluginDeviceContentsNode::preparePluginContext(engine::Context const* context) {
+    PluginTransportInfo* info = mAudioContext->getTransportInfo();
+    if (info == nullptr)
+        return;
+    int const d = std::max(0, mTransportTimeAlignmentDelay);
+    int const n = int(context->getLen());
+    int64_t const oldest = std::max<int64_t>(0, int64_t(d) + n - 1);
+    int64_t const newest = d;
+    engine::TypedDelay<engine::BeatTime> const* beats = context->getDelayedBeatTimesA();
+    engine::TypedDelay<char> const* flags = context->getDelayedPlaying();
+    engine::TypedDelay<double> const* tempos = context->getDelayedDoubles();
+
+    std::memset(info, 0, sizeof *info);
+    info->sampleRate = context->getSampleRate();
+    info->tempo = tempos != nullptr ? tempos->getDelayed(oldest) : context->getTempoAt(0);
+    bool playing = false;
+    int32_t bits = 0;
+    if (flags != nullptr) {
+        playing = (flags->getDelayed(oldest) & 1) != 0 || (flags->getDelayed(newest) & 1) != 0;
+        for (int s = 0; s < n; ++s) {
+            char const f = flags->getDelayed(int64_t(d) + n - 1 - s);
+            if ((f & 2) != 0)
+                bits |= PluginTransportInfo::TRANSPORT_FLAG_2;
+            if ((f & 4) != 0)
+                bits |= PluginTransportInfo::TRANSPORT_FLAG_4;
+        }
+    } else {
+        playing = context->isPlaying();
+    }
+    if (playing) {
+        mHeldBeatPosition = beats != nullptr ? double(beats->getDelayed(oldest)) * 0x1p-32
+                                             : double(context->getBeatTimeAt(0)) * 0x1p-32;
+        mHeldSeconds = std::max(0.0, context->getTimeInSeconds() - double(d) / context->getSampleRate());
+        mHeldSamplePosition = std::max<int64_t>(0, int64_t(context->getSampleTime()) - d);
+        bits |= PluginTransportInfo::PLAYING;
+    }
+    info->songPositionInQuarterNotes = mHeldBeatPosition;
+    info->songPositionInSeconds = mHeldSeconds;
+    info->songPositionInSamples = mHeldSamplePosition;
+    info->systemTimeInNanoseconds = double(context->getWallClockNanos());
+    info->barStartInQuarterNotes = 0;
+    info->loopStartInQuarterNotes = double(context->getLoopStart()) * 0x1p-32;
+    info->loopEndInQuarterNotes = double(context->getLoopEnd()) * 0x1p-32;
+    info->inputLatency = d;
+    info->outputLatency =
+        std::max(0, context->getTotalProcessingDelay() - d) + std::max(0, context->getAudioIoLatency() - n);
+    if (context->isLoopEnabled())
+        bits |= PluginTransportInfo::LOOP_ACTIVE;
+    if (context->isRecording())
+        bits |= PluginTransportInfo::RECORDING;
+    if (context->getWriteArrangerAutomation())
+        bits |= PluginTransportInfo::WRITING_ARRANGER_AUTOMATION;
+    info->flags = bits;
+    engine::TimeSignature const signature = context->getTimeSignature();
+    info->timeSignatureNumerator = uint16_t(signature.getNumerator());
+    info->timeSignatureDenominator = uint16_t(1u << signature.getDenominatorExponent());
+    info->tickRate = int16_t(signature.getTickRate());
+    info->recordingStartSample = int16_t(context->getRecordingWasStartedAt());
+    info->recordingStopSample = int16_t(context->getRecordingWasStoppedAt());
+}
+
+void PluginDeviceContentsNode::applyFade(unsigned frames) {
+    if (!mFade.isFading())
+        return;
+    int const channels = mAudioContext->getNumOutputChannels();
+    float** outputs = mAudioContext->getOutputChannels();
+    engine::FadeComputer const start = mFade;
+    for (int c = 0; c < channels; ++c) {
+        mFade = start;
+        mFade.process(outputs[c], 1, outputs[c], frames, 1);
+    }
+    if (channels == 0)
+        mFade.skip(int(frames));
+}
+
+void PluginDeviceContentsNode::takeOutput(unsigned frames) {
+    engine::AudioBuffer* out = mAudioOut.getBuffer();
+    int const channels = mAudioContext->getNumOutputChannels();
+    if (channels == 0) {
+        if (mAudioInput != nullptr && mAudioInput->getBuffer() != nullptr)
+            out->copyTo(*mAudioInput->getBuffer(), frames);
+        else
+            out->clear();
+        return;
+    }
+    float** outputs = mAudioContext->getOutputChannels();
+    float const* pair[2] = {outputs[0], outputs[channels > 1 ? 1 : 0]};
+    float const peak = out->fromChannelArrayWithMaxAsOutput(pair, frames);
+    if (peak < SILENCE_PEAK) {
+        mSilenceCounter += frames;
+        out->clear();
+    } else {
+        mSilenceCounter = 0;
+    }
+}
+
+void PluginDeviceContentsNode::takeNoteOutput(engine::Context const* context) {
+    auto* buffer = mNoteOut.getEventBuffer();
+    buffer->clear();
+    mNoteOutputConverter.beforeProcess(context, mNoteOut);
+    int const count = mAudioContext->getNumOutputEvents();
+    PluginHostEvent const* events = mAudioContext->getOutputEvents();
+    int const last = std::max(0, int(context->getLen()) - 1);
+    int previous = 0;
+    for (int i = 0; i < count && events != nullptr; ++i) {
+        PluginHostEvent const& event = events[i];
+        int const offset = std::max(previous, std::min(int(event.sampleOffset), last));
+        previous = offset;
+        engine::time_fx1616 const time = offset << 8;
+        int const channel = event.data.note.channel;
+        int const key = event.data.note.key;
+        // Channels and keys outside MIDI's are the plug-in's fault: skipped, never thrown for.
+        bool const noteFits = channel >= 0 && channel < 16 && key >= 0 && key < 128;
+        switch (event.kind) {
+        case PluginHostEvent::MIDI: {
+            engine::MidiEvent midi;
+            midi.time = time;
+            midi.midi = event.data.midi[0] | (event.data.midi[1] << 8) | (event.data.midi[2] << 16);
+            mNoteOutputConverter.processMidiEvent(mNoteOut, midi);
+            break;
+        }
+        case PluginHostEvent::NOTE_ON:
+            if (noteFits)
+                mNoteOutputConverter.processNoteOn(mNoteOut, time, unsigned(channel), unsigned(key),
+                                                   event.data.note.value);
+            break;
+        case PluginHostEvent::NOTE_OFF:
+            if (noteFits)
+                mNoteOutputConverter.processNoteOff(mNoteOut, time, unsigned(channel), unsigned(key),
+                                                    event.data.note.value);
+            break;
+        case PluginHostEvent::NOTE_EXPRESSION:
+            if (noteFits && event.data.note.expressionType == PluginHostEvent::PRESSURE)
+                mNoteOutputConverter.processNotePressure(mNoteOut, time, unsigned(channel), unsigned(key),
+                                                         event.data.note.value);
+            break;
+        default:
+            break;
+        }
+    }
+    mNoteOutputConverter.afterProcess(context, mNoteOut);
+}
+
+bool PluginDeviceContentsNode::shouldSuspend(int result) const {
+    if (result == 1 || mWindowOpen || mAutoSuspend == 0 || mHasNoteOutput)
+        return false;
+    if (!mChildFunctions.empty())
+        for (EngineObjectNode* child : mParameters.getChildren())
+            if (auto* node = child != nullptr ? child->asComponentNode() : nullptr; node && node->preventsSleeping())
+                return false;
+    engine::Engine* engine = engine::Engine::getInstance();
+    double const rate = engine != nullptr && engine->getContext() != nullptr
+                            ? engine->getContext()->getSampleRate()
+                            : double(mFade.speed() > 0 ? 49.999996f / mFade.speed() : 48000.0f);
+    return mSilenceCounter > int64_t(2.0 * rate);
+}
+
+void PluginDeviceContentsNode::silenceAndSleep() {
+    mAudioOut.getBuffer()->clear();
+    mNoteOut.getEventBuffer()->clear();
+    sleep();
+}
+
+void PluginDeviceContentsNode::processf(engine::Context const* context) {
+    if (mRootModule != nullptr)
+        mRootModule->process(context);
+    if (!mAudioContext || mHostDied) {
+        silenceAndSleep();
+        return;
+    }
+    unsigned const frames = std::min<unsigned>(context->getLen(), unsigned(mAudioContext->getBufferLength()));
+    bool wentToSleep = false;
+    try {
+        mAudioContext->beginCallsFromAudioThread(getEngineThreadId());
+        if (mDeviceActive != mStarted) {
+            mStarted = mDeviceActive;
+            if (mStarted) {
+                mAudioContext->doStartProcessing();
+                mSilenceCounter = 0;
+            }
+        }
+        mAudioContext->clearAutomationEvents();
+        mAudioContext->clearInputEvents();
+        mAudioContext->clearOutputEvents();
+
+        if (mChildrenChanged)
+            rebuildChildFunctions();
+        for (engine::ProcessableAndProcessFunc const& function : mChildFunctions)
+            function.call(context);
+        sendNotAutomatableParameterValues();
+
+        copyInputs(context);
+        if (mNoteInput != nullptr || mMidiNoteDestination != nullptr)
+            mNoteToMidi.convert(context);
+        preparePluginContext(context);
+
+        bool const relevant = mAudioInputRelevant || mNoteInputRelevant;
+        if (relevant)
+            mSilenceCounter = 0;
+        engine::Engine* engine = engine::Engine::getInstance();
+        bool const realtime = engine == nullptr || !engine->isRenderingOffline();
+        int const result = mAudioContext->doProcessAudio(frames, relevant, realtime);
+
+        applyFade(frames);
+        if (result == 1)
+            mSilenceCounter = 0;
+        takeOutput(frames);
+        if (mHasNoteOutput && mAudioContext->getMaxOutputEvents() > 0)
+            takeNoteOutput(context);
+
+        if (shouldSuspend(result)) {
+            if (mStarted) {
+                mStarted = false;
+                mAudioContext->doStopProcessing();
+            }
+            if (!isDisabled()) {
+                sleep();
+                wentToSleep = true;
+            }
+        }
+        mAudioContext->endCallsFromAudioThread();
+    } catch (base::core::IOException const&) {
+        // The host is gone for this node until a new IO state comes; the calls are ended on this path too.
+        if (mAudioContext)
+            mAudioContext->endCallsFromAudioThread();
+        dropAudioContext();
+        mStarted = false;
+        mHostDied = true;
+        silenceAndSleep();
+        return;
+    }
+    // The chunk that ended the fade keeps its output: it already falls to silence.
+    if (!mFade.isFading() && mFade.target() == 0.0f && isProcessing())
+        stopPlugin();
+    if (wentToSleep)
+        sendReadyToRestartProcessingIfNeeded();
 }
 
 } // namespace mvr::core

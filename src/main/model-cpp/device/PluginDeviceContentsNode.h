@@ -1,14 +1,27 @@
-// The node of a plug-in device's contents: the settings the plug-in's processing reads (MPE, pitch-bend
-// range, transport alignment, suspension, the MIDI note destination's node) and the parameter atoms'
-// nodes as children of type 0 in list order. Built on the object-manager thread; audio thread afterwards.
+// The node of a plug-in device's contents: once per chunk it feeds the hosted plug-in through its audio
+// context (the parameters' automation events, the device's audio input and sidechain, the incoming notes
+// as MIDI, the transport record), runs it, fades its output in and out over 20 ms, turns its note output
+// back into note events and lets it sleep after two seconds of silence. It also carries the node half of
+// the restart (message 11, answered with 12) and unload (13, answered with 14) handshakes.
+//
+// Built on the object-manager thread; audio thread afterwards (or a worker of the "audio" pool, whose
+// slot of the shared audio memory getEngineThreadId names). Sleeping is the disabled flag: a sleeping
+// node has no process function, and the device node reads silence from it. Nothing here allocates while
+// processing: the child process functions and the pending value lists have fixed room.
 #pragma once
 
+#include "src/main/cpp/core/MidiToNoteConverter.h"
+#include "src/main/cpp/dsp/FadeComputer.h"
+#include "src/main/cpp/port/AudioOutport.h"
+#include "src/main/cpp/port/EventOutport.h"
 #include "src/main/model-cpp/component/ComponentNodeWithChildren.h"
 #include "src/main/model-cpp/component/NodeChildContainer.h"
+#include "src/main/model-cpp/device/PluginNoteToMidiConverter.h"
 
 #include "src/main/cpp/plugin/PluginAudioContext.h"
 #include "src/main/cpp/plugin/PluginHostProxy.h"
 
+#include <array>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -16,26 +29,58 @@
 namespace mvr::core {
 
 class PluginDeviceContents;
+class PluginRootGenericModuleNode;
 
 class alignas(64) PluginDeviceContentsNode : public ComponentNodeWithChildren {
 public:
+    // Room reserved for the process functions of the awake parameter nodes; a plug-in with more
+    // parameters grows the list once, when they are first awake together.
+    static constexpr size_t RESERVED_CHILD_FUNCTIONS = 256;
+    // Value lists worked off per chunk; further ones wait for the next chunk.
+    static constexpr size_t PENDING_LISTS_PER_CHUNK = 10;
+    static constexpr size_t PENDING_LIST_ROOM = 32;
+    static constexpr unsigned int NOTE_OUTPORT_CAPACITY = 64;
+    // A peak below this (2^-23) counts as silence.
+    static constexpr float SILENCE_PEAK = 1.1920929e-7f;
+    // Values of one parameter closer than this to its last queued value are not queued again.
+    static constexpr float AUTOMATION_EPSILON = 1e-6f;
+
     explicit PluginDeviceContentsNode(PluginDeviceContents const* contents);
     // Object-manager thread.
     ~PluginDeviceContentsNode() override;
 
     void init() override;
+    void afterInit() override;
     void onMessage(unsigned int message, engine::Arguments const* arguments) override;
     NodeChildContainerBase* getChildContainer(unsigned int childType) const override;
     void doAddChildNode(unsigned int childType, EngineObjectNode* child, size_t index) override;
     void doRemoveChildNode(unsigned int childType, EngineObjectNode* child, size_t index) override;
     void doClearChildNodes(unsigned int childType) override;
-    // The device node wires its contents: until the plug-in's audio and notes flow here, the contents
-    // give nothing and take their inputs without reading them.
-    engine::Outport* getOutport(unsigned int) override { return nullptr; }
-    void connectInport(unsigned int, engine::Outport const*) override {}
+    // 0 the plug-in's audio, 1 its notes as note events.
+    engine::Outport* getOutport(unsigned int index) override;
+    // 0 the device's audio input, 1 its note input; other indices are a programming error.
+    void connectInport(unsigned int index, engine::Outport const* outport) override;
+    unsigned int getNumInPorts() const override { return 2; }
+    unsigned int getNumOutPorts() const override { return 2; }
+
+    engine::ProcessableAndProcessFunc chooseProcessFunc(engine::ProcessableOptions* options) override;
+    void childProcessableWasInvalidated(engine::Processable* child) override;
+    void setInputHasRelevantData(int input, bool hasData) override;
+    void setDeviceInputHasRelevantData(bool audio, bool notes);
+    void checkIfSleepModeShouldBeUpdated();
+    void startProcessing() override;
+    void stopProcessing() override;
+
+    // Appends one automation event for the plug-in: coalesced per parameter and offset (Audio thread).
+    void sendParameterValueToPlugin(unsigned offset, int parameterIndex, float value, bool knownToPlugin);
+    void processf(engine::Context const* context);
+
+    // 0 on the engine's main audio thread or without a worker pool, else the calling worker's index.
+    static int getEngineThreadId();
 
     bool getSupportsMpe() const { return mSupportsMpe; }
     bool getForceMpe() const { return mForceMpe; }
+    bool getSupportsNoteExpressions() const { return mSupportsNoteExpressions; }
     int32_t getMpePitchBendRange() const { return mMpePitchBendRange; }
     int32_t getTransportTimeAlignmentDelay() const { return mTransportTimeAlignmentDelay; }
     int32_t getAutoSuspend() const { return mAutoSuspend; }
@@ -47,18 +92,54 @@ public:
     // The first two channels of the first and the second (sidechain) audio input bus; -1 where missing.
     int32_t getMainInputChannel(int i) const { return mMainInput[i]; }
     int32_t getSidechainInputChannel(int i) const { return mSidechainInput[i]; }
-    // The latest values of the parameters that cannot be automated (message 15); null when none came.
-    std::vector<std::pair<int32_t, float>> const* getNotAutomatableValues() const { return mNotAutomatable; }
+    // The newest value list waiting for a chunk (message 15); null when none waits.
+    std::vector<std::pair<int32_t, float>> const* getNotAutomatableValues() const {
+        return mPendingCount > 0 ? mPending[(mPendingFirst + mPendingCount - 1) % PENDING_LIST_ROOM] : nullptr;
+    }
+    size_t getPendingValueListCount() const { return mPendingCount; }
     // The request id of the last unload; -1 when none came.
     int32_t getUnloadRequestId() const { return mUnloadRequestId; }
     NodeChildContainer<EngineObjectNode> const& getParameters() const { return mParameters; }
     // Whether the plug-in device is active, handed over by the device's node when its activity changes.
     bool isDeviceActive() const { return mDeviceActive; }
     void setDeviceActive(bool active) { mDeviceActive = active; }
+    bool isPluginStarted() const { return mStarted; }
+    bool hasHostDied() const { return mHostDied; }
+    bool isAsleep() const { return isDisabled(); }
+    bool isRestartRequested() const { return mRestartRequested; }
+    bool isWindowOpen() const { return mWindowOpen; }
+    int64_t getSilenceCounter() const { return mSilenceCounter; }
+    engine::FadeComputer const& getFade() const { return mFade; }
+    PluginNoteToMidiConverter& getNoteToMidiConverter() { return mNoteToMidi; }
+    // The node of the contents' root module (their patch), processed first in every chunk; null without one.
+    PluginRootGenericModuleNode* getRootModuleNode() const { return mRootModule; }
+
+    // Clears the sleep flag and chooses the process function again, telling the parent.
+    void wakeUp() override;
 
 private:
+    void sleep();
+    // Tells a started plug-in to stop and answers a pending restart; the output stays as it is.
+    void stopPlugin();
+    void dropAudioContext();
+    // Ends the chunk silent and asleep: no plug-in, a dead host, or a failed call into the context.
+    void silenceAndSleep();
+    void rebuildChildFunctions();
+    void sendNotAutomatableParameterValues();
+    void copyInputs(engine::Context const* context);
+    void preparePluginContext(engine::Context const* context);
+    void applyFade(unsigned frames);
+    void takeOutput(unsigned frames);
+    void takeNoteOutput(engine::Context const* context);
+    bool shouldSuspend(int result) const;
+    void requestRestart();
+    void sendReadyToRestartProcessingIfNeeded();
+    void sendReadyToRestart();
+    void updateMpeAndNoteExpressionsSupportState();
+
     bool mSupportsMpe = false;
     bool mForceMpe = false;
+    bool mSupportsNoteExpressions = false;
     int32_t mMpePitchBendRange = 48;
     int32_t mTransportTimeAlignmentDelay = 0;
     int32_t mAutoSuspend = 2;
@@ -69,10 +150,34 @@ private:
     bool mHasNoteOutput = false;
     int32_t mMainInput[2] = {-1, -1};
     int32_t mSidechainInput[2] = {-1, -1};
-    // Owned: a replaced list goes back to the contents (message 16), never freed on the audio thread.
-    std::vector<std::pair<int32_t, float>>* mNotAutomatable = nullptr;
+    // Owned until they go back to the contents (message 16); never freed on the audio thread.
+    std::array<std::vector<std::pair<int32_t, float>>*, PENDING_LIST_ROOM> mPending{};
+    size_t mPendingFirst = 0;
+    size_t mPendingCount = 0;
     bool mDeviceActive = false;
+    bool mStarted = false;
+    bool mHostDied = false;
+    bool mAudioInputRelevant = false;
+    bool mNoteInputRelevant = false;
+    bool mRestartRequested = false;
+    bool mWindowOpen = false;
+    bool mChildrenChanged = true;
+    int64_t mSilenceCounter = 0;
+    double mHeldBeatPosition = 0;
+    double mHeldSeconds = 0;
+    int64_t mHeldSamplePosition = 0;
+    engine::FadeComputer mFade;
+    engine::AudioOutport const* mAudioInput = nullptr;
+    engine::EventOutport const* mNoteInput = nullptr;
+    engine::AudioOutport mAudioOut;
+    engine::EventOutport mNoteOut{12, NOTE_OUTPORT_CAPACITY};
+    engine::MidiToNoteConverter mNoteOutputConverter;
+    PluginNoteToMidiConverter mNoteToMidi;
+    std::vector<engine::ProcessableAndProcessFunc> mChildFunctions;
     NodeChildContainer<EngineObjectNode> mParameters;
+    PluginRootGenericModuleNode* mRootModule = nullptr;
+    // Built here (and destroyed with this node) when the root module had no node of its own.
+    bool mOwnsRootModule = false;
 };
 
 } // namespace mvr::core

@@ -127,15 +127,26 @@ public:
     }
     void onPluginWindowClosed(PluginWindowClosedNotification*) override { mListener->onPluginWindowClosed(); }
     void onPluginModified(PluginModifiedNotification*) override { mListener->onPluginStateModified(); }
-    void onRequestRestartProcessing(RequestRestartProcessingNotification*) override {}
+    void onRequestRestartProcessing(RequestRestartProcessingNotification*) override {
+        mListener->onRequestRestartProcessing();
+    }
     void onPluginMisbehaving(PluginMisbehavingNotification* n) override {
         mListener->onPluginMisbehaving(n->getReason());
     }
-    void onBusNamesChanged(BusNamesChangedNotification*) override {}
+    void onBusNamesChanged(BusNamesChangedNotification* n) override {
+        auto names = [](BusNamesChangedNotification::RenamedBuses const& buses) {
+            std::vector<std::pair<int32_t, base::core::String>> list;
+            for (auto const& bus : buses)
+                if (bus)
+                    list.emplace_back(bus->getBusIndex(), bus->getName());
+            return list;
+        };
+        mListener->onBusNamesChanged(names(n->getInputs()), names(n->getOutputs()));
+    }
     void onUpdateNotAutomatableParameter(UpdateNotAutomatableParameterValueNotification* n) override {
         mListener->onNotAutomatableParameterValue(n->getParameterIndex(), n->getValue());
     }
-    void onTransportPlayRequest(TransportPlayRequest*) override {}
+    void onTransportPlayRequest(TransportPlayRequest*) override { mListener->onTransportPlayRequest(); }
     void onCreateParameterContextMenu(CreateParameterContextMenuNotification* n) override {
         mListener->onCreateContextMenu(n->getListPosition());
     }

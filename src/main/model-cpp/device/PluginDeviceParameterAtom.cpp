@@ -5,6 +5,7 @@
 #include "base/core/StandardStreams.h"
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/model-cpp/device/PluginDeviceContents.h"
+#include "src/main/model-cpp/document/MavroDocument.h"
 #include "src/main/model-cpp/hardware/HardwareControl.h"
 
 namespace mvr::core {
@@ -31,7 +32,20 @@ void PluginDeviceParameterAtom::applyGuiValue(double value, bool fromPlugin) {
         return;
     // Stores and sends the member message (GUI_VALUE_CHANGED); the plug-in's own message follows.
     PluginDeviceParameterAtomBase::doSetGuiValue(value);
-    sendMessage(SET_GUI_VALUE, engine::Arguments::createWithDouble(value)->addBool(fromPlugin));
+    // The plug-in's own value outside an edit in its editor is taken like a preset's: never recorded.
+    bool const preset = fromPlugin && !mEditingInPluginGUI ? true : MavroDocument::isAssigningPresetToAPluginDevice();
+    sendMessage(SET_GUI_VALUE,
+                engine::Arguments::createWithDouble(value)->addBool(preset)->addBool(preset || fromPlugin));
+}
+
+void PluginDeviceParameterAtom::beginEditInPluginGUI() {
+    mEditingInPluginGUI = true;
+    sendMessage(SET_EDITING_IN_PLUGIN_EDITOR, engine::Arguments::createWithBool(true));
+}
+
+void PluginDeviceParameterAtom::endEditInPluginGUI() {
+    mEditingInPluginGUI = false;
+    sendMessage(SET_EDITING_IN_PLUGIN_EDITOR, engine::Arguments::createWithBool(false));
 }
 
 void PluginDeviceParameterAtom::updateValueFromPlugin(double value) {

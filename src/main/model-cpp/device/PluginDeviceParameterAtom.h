@@ -18,9 +18,10 @@ class PluginDeviceParameterAtom : public PluginDeviceParameterAtomBase {
 public:
     // Model to node.
     enum Message : unsigned int {
-        SET_GUI_VALUE = 2,                     // double, bool: the change came from the plug-in
+        SET_GUI_VALUE = 2,                     // double, bool preset assignment, bool from the plug-in
         SET_IS_OBSOLETE = 25,                  // bool
         SET_PLUGIN_PARAM_INDEX = 26,           // int32
+        SET_EDITING_IN_PLUGIN_EDITOR = 27,     // bool
         GUI_VALUE_CHANGED = GUI_VALUE_MESSAGE, // double; the generated member message of "gui_value"
     };
     // Node to model.
@@ -40,6 +41,10 @@ public:
     // An equal value or NaN changes nothing and sends nothing.
     void doSetGuiValue(double guiValue) override;
     void updateValueFromPlugin(double value) override;
+    // The plug-in's editor began or ended an edit of this parameter (message 27 with the flag).
+    void beginEditInPluginGUI();
+    void endEditInPluginGUI();
+    bool isEditingInPluginGUI() const { return mEditingInPluginGUI; }
     void askEngineToComputeTextFromNormalizedValue(int32_t requestId, double normalizeValue) override;
     void askEngineToComputeNormalizedValueFromText(int32_t requestId, base::core::String const& value) override;
     // Malformed menu data is dropped with a line on standard error.
@@ -55,6 +60,8 @@ protected:
 
 private:
     void applyGuiValue(double value, bool fromPlugin);
+
+    bool mEditingInPluginGUI = false;
 };
 
 } // namespace mvr::core

@@ -11,6 +11,7 @@
 #include "src/main/cpp/plugin/PluginNotifications.h"
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace mvr::core {
@@ -42,6 +43,13 @@ public:
     virtual void onProcessingRestarted(PluginParameterStates const& /*parameters*/, PluginIOState* /*layout*/) {}
     // The value of a parameter that cannot be automated.
     virtual void onNotAutomatableParameterValue(int32_t /*parameterIndex*/, float /*value*/) {}
+    // The plug-in's buses or latency changed: its processing is to be restarted.
+    virtual void onRequestRestartProcessing() {}
+    // {bus index, new name} of renamed input and output buses.
+    virtual void onBusNamesChanged(std::vector<std::pair<int32_t, base::core::String>> const& /*inputs*/,
+                                   std::vector<std::pair<int32_t, base::core::String>> const& /*outputs*/) {}
+    // The plug-in asks the transport to play.
+    virtual void onTransportPlayRequest() {}
     // Every notification of one batch has been handled.
     virtual void onEndNotifications() {}
 };

@@ -1,0 +1,295 @@
+// Plug-ins in our plug-in host process behind the plug-in device contents' node, over its worker pipe and
+// the shared audio memory: dpf-plugins-vst's Kars gets a note through the node's note-to-MIDI conversion,
+// sounds, rings out after the note-off and is suspended after two seconds of silence; our echo plug-in
+// writes down the events and parameter changes it receives, which must be the node's, byte for byte.
+// Skipped when a plug-in or the host program is not there.
+#include "model-gen/mavro_core/Vst2PluginDeviceContentsClass.h"
+#include "model-gen/test/ComponentTestSupport.h"
+#include "src/main/cpp/core/Context.h"
+#include "src/main/cpp/dsp/AudioBuffer.h"
+#include "src/main/cpp/plugin/PluginHostReplies.h"
+#include "src/main/cpp/plugin/RemotePluginHostProxy.h"
+#include "src/main/cpp/plugin/test/PluginHostTestSupport.h"
+#include "src/main/cpp/port/EventOutport.h"
+#include "src/main/model-cpp/device/PluginDeviceContentsNode.h"
+#include "src/main/model-cpp/device/Vst2PluginDeviceContents.h"
+
+#include "base/core/NamedPipe.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using base::core::SmartPtr;
+using base::core::String;
+namespace core = mvr::core;
+
+constexpr char const* KARS = "/usr/lib/vst/Kars-vst.so";
+constexpr unsigned N = 256;
+
+std::string hostProgram() {
+    char const* dir = std::getenv("QUENDA_TEST_BINARY_DIR");
+    return dir != nullptr ? std::string(dir) + "/app/plugin-host/plugin-host64" : std::string();
+}
+
+class NoDeaths : public RemotePluginHostProxyManager {
+public:
+    void pluginHostProxyDied(RemotePluginHostProxy*, String const& message, bool) override {
+        std::lock_guard<std::mutex> guard(lock);
+        deaths.push_back(message.getStdString());
+    }
+    std::mutex lock;
+    std::vector<std::string> deaths;
+};
+
+class CreationReply : public PluginHostAsyncReplyHandler {
+public:
+    void replyCanceled() override { done = true; }
+    void handleReply(PluginHostReply* reply) override {
+        std::lock_guard<std::mutex> guard(lock);
+        if (auto* created = dynamic_cast<CreatePluginInstanceReply*>(reply))
+            io = created->getIOState();
+        done = true;
+    }
+    void handleError(String const& message) override {
+        std::lock_guard<std::mutex> guard(lock);
+        error = message.getStdString();
+        done = true;
+    }
+    std::atomic<bool> done{false};
+    std::mutex lock;
+    SmartPtr<PluginIOState> io;
+    std::string error;
+};
+
+std::string echoPlugin() {
+    char const* dir = std::getenv("QUENDA_TEST_BINARY_DIR");
+    return dir != nullptr ? std::string(dir) + "/test-plugins/vst2_echo.so" : std::string();
+}
+
+// A parameter node that asks for one value in every chunk.
+class FixedParameter : public core::EngineObjectNode {
+public:
+    FixedParameter(core::PluginDeviceContentsNode* contents, int index, float value)
+        : EngineObjectNode(nullptr), mContents(contents), mIndex(index), mValue(value) {}
+    engine::Outport* getOutport(unsigned int) override { return nullptr; }
+    void connectInport(unsigned int, engine::Outport const*) override {}
+    void onMessage(unsigned int, engine::Arguments const*) override {}
+    engine::ProcessableAndProcessFunc chooseProcessFunc(engine::ProcessableOptions*) override {
+        return engine::ProcessableAndProcessFunc::of(this, &FixedParameter::processf);
+    }
+    void processf(engine::Context const*) { mContents->sendParameterValueToPlugin(2, mIndex, mValue, false); }
+
+private:
+    core::PluginDeviceContentsNode* mContents;
+    int mIndex;
+    float mValue;
+};
+
+class PluginDeviceHostProcessTest : public plugin_host_test::XServerTest {
+protected:
+    void SetUp() override {
+        if (!std::filesystem::exists(KARS) &&
+            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()).find("Kars") !=
+                std::string::npos)
+            GTEST_SKIP() << "dpf-plugins-vst is not installed";
+        if (hostProgram().empty() || !std::filesystem::exists(hostProgram()))
+            GTEST_SKIP() << "the plug-in host program is not built";
+        if (!serverStarted)
+            GTEST_SKIP() << "no X server for the host program";
+        modeltest::registeredModel();
+        mName = std::make_unique<plugin_host_test::PrivateAudioMemoryName>("kars");
+        PluginAudioThreadContextManager::init(2, true);
+    }
+    void TearDown() override {
+        node.reset();
+        if (proxy)
+            proxy->shutdown();
+        proxy = nullptr;
+        if (mName) {
+            PluginAudioThreadContextManager::shutdown();
+            std::error_code ignored;
+            std::filesystem::remove(base::core::NamedPipe::getPipeDirectory().getStdString(), ignored);
+        }
+        mName.reset();
+    }
+
+    // Peak of the node's audio output in this chunk.
+    float chunk(engine::Context& context) {
+        node->processf(&context);
+        context.incrementIteration();
+        static_cast<engine::EventBuffer<engine::NoteEvent>*>(notes.getEventBuffer())->clear();
+        float left[N], right[N];
+        float* pair[2] = {left, right};
+        static_cast<engine::AudioOutport*>(node->getOutport(0))->getBuffer()->toChannelArray(pair, N);
+        float peak = 0;
+        for (unsigned i = 0; i < N; ++i)
+            peak = std::max({peak, std::fabs(left[i]), std::fabs(right[i])});
+        return peak;
+    }
+    void note(int32_t type, int key, float velocity) {
+        engine::NoteEvent event;
+        event.type = type;
+        event.key = key;
+        event.transition.value = velocity;
+        static_cast<engine::EventBuffer<engine::NoteEvent>*>(notes.getEventBuffer())->addEvent(event);
+    }
+
+    std::unique_ptr<plugin_host_test::PrivateAudioMemoryName> mName;
+    NoDeaths manager;
+    SmartPtr<RemotePluginHostProxy> proxy;
+    SmartPtr<core::Vst2PluginDeviceContents> contents;
+    std::unique_ptr<core::PluginDeviceContentsNode> node;
+    engine::EventOutport notes{12, 64};
+};
+
+TEST_F(PluginDeviceHostProcessTest, KarsInTheHostProcessSoundsForANoteRingsOutAndIsSuspended) {
+    proxy =
+        RemotePluginHostProxy::create(&manager, String(hostProgram().c_str()), String("kars"), 48000, int(N), true,
+                                      static_cast<engine::IoDevice::IoDeviceType>(0), String("Dummy"), String("Dummy"));
+    ASSERT_TRUE(proxy);
+    SmartPtr<CreationReply> reply(new CreationReply);
+    int32_t const id =
+        proxy->createPluginInstance(PluginApiType::Vst2, String(KARS), String(), String(), reply.get(), nullptr);
+    for (int i = 0; i < 1000 && !reply->done; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(reply->done) << "no answer to the create request";
+    ASSERT_TRUE(reply->error.empty()) << reply->error;
+    ASSERT_TRUE(reply->io);
+    SmartPtr<PluginAudioContext> audio = proxy->createClientAudioContext(id, reply->io.get());
+    ASSERT_TRUE(audio);
+    ASSERT_GE(audio->getNumOutputChannels(), 1);
+
+    contents =
+        modeltest::withDefaults<core::Vst2PluginDeviceContents>(core::Vst2PluginDeviceContentsClass::getInstance(), 20);
+    node.reset(new core::PluginDeviceContentsNode(contents.get()));
+    auto send = [&](unsigned int message, engine::Arguments* arguments) {
+        node->onMessage(message, arguments);
+        delete arguments;
+    };
+    send(core::PluginDeviceContents::SET_AUTO_SUSPEND, engine::Arguments::createWithInt(1));
+    proxy->incrementRefCount();
+    audio->incrementRefCount();
+    send(core::PluginDeviceContents::SET_HOST_PROXY, engine::Arguments::createWithPointer(proxy.get())
+                                                         ->addPointer(audio.get())
+                                                         ->addBool(reply->io->hasNoteOutput()));
+    node->connectInport(1, &notes);
+    node->setDeviceActive(true);
+    node->startProcessing();
+
+    engine::Context context;
+    context.setSampleRate(48000.0);
+    context.setLen(N);
+    EXPECT_LT(chunk(context), 1e-6f) << "silent without notes";
+    note(engine::NoteEvent::NOTE_ON, 60, 0.8f);
+    float loudest = 0;
+    for (int i = 0; i < 40; ++i) // about 200 ms
+        loudest = std::max(loudest, chunk(context));
+    EXPECT_GT(loudest, 0.01f) << "the note sounds";
+    EXPECT_TRUE(node->isPluginStarted());
+    note(engine::NoteEvent::NOTE_OFF, 60, 0.0f);
+    // It rings out, falls silent and, two seconds later, is suspended: at most 30 s of audio.
+    int chunks = 0;
+    int sounding = 0;
+    float last = 1;
+    while (!node->isAsleep() && chunks < 30 * 48000 / int(N)) {
+        last = chunk(context);
+        sounding += last >= 0x1p-23f ? 1 : 0;
+        ++chunks;
+    }
+    EXPECT_GE(sounding, 1) << "the note rings on after its note-off";
+    EXPECT_TRUE(node->isAsleep()) << "still awake after " << chunks << " chunks, last peak " << last;
+    EXPECT_FALSE(node->isPluginStarted());
+    EXPECT_GT(chunks, 2 * 48000 / int(N)) << "more than two seconds of silence came first";
+    EXPECT_FALSE(node->hasHostDied());
+    std::lock_guard<std::mutex> guard(manager.lock);
+    EXPECT_TRUE(manager.deaths.empty());
+}
+
+TEST_F(PluginDeviceHostProcessTest, TheEchoPluginInTheHostProcessGetsTheNodesEventsAndAutomationByteForByte) {
+    if (echoPlugin().empty() || !std::filesystem::exists(echoPlugin()))
+        GTEST_SKIP() << "the echo test plug-in is not built";
+    std::string const log = std::filesystem::temp_directory_path() / ("quenda-echo-" + std::to_string(getpid()));
+    std::filesystem::remove(log);
+    setenv("QUENDA_VST2_ECHO_LOG", log.c_str(), 1); // the host process inherits it
+    proxy =
+        RemotePluginHostProxy::create(&manager, String(hostProgram().c_str()), String("echo"), 48000, int(N), true,
+                                      static_cast<engine::IoDevice::IoDeviceType>(0), String("Dummy"), String("Dummy"));
+    unsetenv("QUENDA_VST2_ECHO_LOG");
+    ASSERT_TRUE(proxy);
+    SmartPtr<CreationReply> reply(new CreationReply);
+    int32_t const id = proxy->createPluginInstance(PluginApiType::Vst2, String(echoPlugin().c_str()), String(),
+                                                   String(), reply.get(), nullptr);
+    for (int i = 0; i < 1000 && !reply->done; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(reply->done && reply->error.empty() && reply->io) << reply->error;
+    SmartPtr<PluginAudioContext> audio = proxy->createClientAudioContext(id, reply->io.get());
+    contents =
+        modeltest::withDefaults<core::Vst2PluginDeviceContents>(core::Vst2PluginDeviceContentsClass::getInstance(), 21);
+    node.reset(new core::PluginDeviceContentsNode(contents.get()));
+    proxy->incrementRefCount();
+    audio->incrementRefCount();
+    std::unique_ptr<engine::Arguments> connect(
+        engine::Arguments::createWithPointer(proxy.get())->addPointer(audio.get())->addBool(false));
+    node->onMessage(core::PluginDeviceContents::SET_HOST_PROXY, connect.get());
+    FixedParameter parameter(node.get(), 3, 0.25f);
+    parameter.configureProcessFunc();
+    node->doAddChildNode(core::PluginDeviceContents::PARAMETERS, &parameter, 0);
+    node->connectInport(1, &notes);
+    node->setDeviceActive(true);
+    node->startProcessing();
+
+    auto* buffer = static_cast<engine::EventBuffer<engine::NoteEvent>*>(notes.getEventBuffer());
+    engine::NoteEvent on;
+    on.time = 4 << 8;
+    on.key = 60;
+    on.transition.value = 1.0f;
+    buffer->addEvent(on);
+    engine::NoteEvent cc;
+    cc.time = 8 << 8;
+    cc.type = engine::NoteEvent::WRAPPED_MIDI;
+    cc.midi = 0xB0 | (7 << 8) | (100 << 16);
+    buffer->addEvent(cc);
+    for (int length : {15, 16}) {
+        engine::NoteEvent sysex;
+        sysex.time = 9 << 8;
+        sysex.type = engine::NoteEvent::SYSEX;
+        sysex.midi = length;
+        for (int i = 0; i < length; ++i)
+            sysex.reserved[i] = static_cast<unsigned char>(i == 0 ? 0xF0 : i == length - 1 ? 0xF7 : i);
+        buffer->addEvent(sysex);
+    }
+    engine::Context context;
+    context.setSampleRate(48000.0);
+    context.setLen(N);
+    chunk(context);
+    node->doClearChildNodes(core::PluginDeviceContents::PARAMETERS);
+
+    std::ifstream in(log);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("block", 0) != 0 || lines.empty() || lines.back().rfind("block", 0) != 0)
+            lines.push_back(line);
+    std::filesystem::remove(log);
+    std::vector<std::string> const expected{"param 3 0.250000", "midi 4 90 3c 7f", "midi 8 b0 07 64",
+                                            "sysex 9 f0 01 02 03 04 05 06 07 08 09 0a 0b 0c 0d f7", "block 256"};
+    ASSERT_GE(lines.size(), expected.size());
+    EXPECT_EQ(std::vector<std::string>(lines.end() - long(expected.size()), lines.end()), expected)
+        << "the automation first, then the block's events in order; a sysex of 16 bytes does not pass";
+    std::lock_guard<std::mutex> guard(manager.lock);
+    EXPECT_TRUE(manager.deaths.empty());
+}
+
+} // namespace
