@@ -4,7 +4,6 @@
 #include "base/core/StringBuilder.h"
 #include "base/core/Value.h"
 #include "model-gen/mavro_common_atoms/MavroCommonAtomsModule.h"
-#include "model-gen/mavro_common_atoms/VortaAtomBase.h"
 #include "model-gen/mavro_common_atoms/VortaAtomClass.h"
 #include "model-gen/mavro_core/MavroCoreModule.h"
 #include "pindra/core/BoolAttribute.h"
@@ -12,6 +11,7 @@
 #include "pindra/core/StringAttribute.h"
 #include "pindra/core/StringType.h"
 #include "pindra/core/VoidType.h"
+#include "src/main/model-cpp/atoms/vorta-tables/VortaAtom.h"
 
 #include <utility>
 
@@ -34,7 +34,7 @@ VortaAtomClass* VortaAtomClass::getInstance() {
 }
 
 pindra::core::ModelObject* VortaAtomClass::allocate() const {
-    return new VortaAtomBase;
+    return new VortaAtom;
 }
 
 void VortaAtomClass::initParentClass() {
