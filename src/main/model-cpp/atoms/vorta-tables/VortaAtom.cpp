@@ -1,12 +1,12 @@
 #include "src/main/model-cpp/atoms/vorta-tables/VortaAtom.h"
 
+#include "app/vorta/src/main/cpp/VortaProject.h"
 #include "base/core/Assert.h"
 #include "base/core/StandardStreams.h"
 #include "base/core/StringBuilder.h"
 #include "model-gen/mavro_common_atoms/VortaAtomClass.h"
 #include "pindra/client/Client.h"
 #include "pindra/core/Model.h"
-#include "pindra/core/ModuleDefinition.h"
 #include "pindra/core/ReadOptions.h"
 #include "src/main/cpp/NodeManager.h"
 #include "src/main/cpp/core/Arguments.h"
@@ -137,10 +137,12 @@ base::core::SmartPtr<vorta_cache::VortaCompilerCacheEntry> VortaAtom::readCacheE
         // No file named yet: nothing to compile, nothing to report.
     } else if (readOwnFile(path, bytes, reason)) {
         try {
-            pindra::core::Model* model = getDefinition()->getModuleDefinition()->getModel();
-            base::core::SmartPtr<pindra::core::ModelObject> object =
-                model->readObject(bytes, pindra::core::ReadOptions::NON_TRANSIENT_PROPERTIES);
-            entry = dynamic_cast<vorta_cache::VortaCompilerCacheEntry*>(object.get());
+            // The language's own model knows the cache entry's classes.
+            if (pindra::core::Model* model = vorta::VortaProject::getModel()) {
+                base::core::SmartPtr<pindra::core::ModelObject> object =
+                    model->readObject(bytes, pindra::core::ReadOptions::NON_TRANSIENT_PROPERTIES);
+                entry = dynamic_cast<vorta_cache::VortaCompilerCacheEntry*>(object.get());
+            }
         } catch (base::core::Exception const&) {
             // Not one compact-binary object: no entry.
         }
