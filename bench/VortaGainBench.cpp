@@ -69,14 +69,38 @@ void BM_VortaGainProcessor(benchmark::State& state) {
     engine::AudioOutport source(FRAMES, 2);
     fill(source);
     p->connectInport(0, &source);
-    engine::Context context = engine::test::makeContext(FRAMES, 48000);
+    engine::Context const* context = engine.context();
     for (auto _ : state) {
-        p->processf(&context);
+        p->processf(context);
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * FRAMES);
 }
 BENCHMARK(BM_VortaGainProcessor);
+
+// The compiled component called directly, without the processor around it.
+void BM_VortaGainComponentDirect(benchmark::State& state) {
+    prepare();
+    vorta::Jit jit(0);
+    auto entry = gainEntry();
+    auto task = compileOn(jit, *entry);
+    if (task->getState() != vorta::JitTask::COMPILED) {
+        state.SkipWithError(task->getErrorText().c_str());
+        return;
+    }
+    SmartPtr<vorta::ComponentInterface> copy = task->getInterface()->clone();
+    engine::AudioOutport source(FRAMES, 2), sink(FRAMES, 2);
+    fill(source);
+    void* in[1] = {source.getBuffer()->data()};
+    void* out[1] = {sink.getBuffer()->data()};
+    for (auto _ : state) {
+        vorta::ComponentInterface::ProcessContext call{in, 0, out, 0, nullptr, nullptr};
+        benchmark::DoNotOptimize(copy->process(call));
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * FRAMES);
+}
+BENCHMARK(BM_VortaGainComponentDirect);
 
 void BM_GainAheadOfTime(benchmark::State& state) {
     alignas(32) unsigned char gainState[64] = {};

@@ -69,6 +69,7 @@ void VortaAtomProcessor::stopProcessing() {
 void VortaAtomProcessor::swapComponentInterface(base::core::SmartPtr<vorta::ComponentInterface>& component) {
     if (component.get() != mInterface.get())
         std::swap(component, mInterface);
+    mapPorts();
     if (mInterface != nullptr && mInterface->getDescriptor() != nullptr) {
         EventPort records[MAX_EVENT_PORTS];
         prepareOutEvents(records);
@@ -111,6 +112,19 @@ long VortaAtomProcessor::getEventBufferGrowthCount() {
     return sGrowthCount.load(std::memory_order_relaxed);
 }
 
+void VortaAtomProcessor::mapPorts() {
+    mAudioOutputCount = mEventInputCount = 0;
+    auto const* d = mInterface != nullptr ? mInterface->getDescriptor() : nullptr;
+    if (d == nullptr)
+        return;
+    mAudioOutputCount = std::min(d->audioOutputIndices.size(), MAX_AUDIO_PORTS);
+    for (size_t j = 0; j < mAudioOutputCount; ++j)
+        mAudioOutputs[j] = dynamic_cast<engine::AudioOutport*>(getOutport(unsigned(d->audioOutputIndices[j])));
+    mEventInputCount = std::min(d->eventInputIndices.size(), MAX_EVENT_PORTS);
+    for (size_t k = 0; k < mEventInputCount; ++k)
+        mEventInputs[k] = dynamic_cast<engine::EventInport const*>(getInport(unsigned(d->eventInputIndices[k])));
+}
+
 bool VortaAtomProcessor::matches(engine::Context const* context) const {
     auto const* d = mInterface->getDescriptor();
     return d->blockSize == int32_t(context->getLen()) &&
@@ -121,13 +135,13 @@ bool VortaAtomProcessor::matches(engine::Context const* context) const {
 void VortaAtomProcessor::processf(engine::Context const* context) {
     vorta::ComponentInterface::Descriptor const* d = mInterface->getDescriptor();
     size_t const audioIn = std::min(d->audioInputIndices.size(), MAX_AUDIO_PORTS);
-    size_t const audioOut = std::min(d->audioOutputIndices.size(), MAX_AUDIO_PORTS);
-    size_t const eventIn = std::min(d->eventInputIndices.size(), MAX_EVENT_PORTS);
+    size_t const audioOut = mAudioOutputCount;
+    size_t const eventIn = mEventInputCount;
     if (!matches(context)) {
         // Never run: the outputs stay silent.
         for (size_t j = 0; j < audioOut; ++j)
-            if (auto* outport = dynamic_cast<engine::AudioOutport*>(getOutport(unsigned(d->audioOutputIndices[j]))))
-                outport->getBuffer()->clear();
+            if (mAudioOutputs[j] != nullptr)
+                mAudioOutputs[j]->getBuffer()->clear();
         return;
     }
     void* inputs[MAX_AUDIO_PORTS];
@@ -148,8 +162,7 @@ void VortaAtomProcessor::processf(engine::Context const* context) {
         }
     }
     for (size_t j = 0; j < audioOut; ++j) {
-        auto* outport = dynamic_cast<engine::AudioOutport*>(getOutport(unsigned(d->audioOutputIndices[j])));
-        engine::AudioBuffer* buffer = outport ? outport->getBuffer() : nullptr;
+        engine::AudioBuffer* buffer = mAudioOutputs[j] ? mAudioOutputs[j]->getBuffer() : nullptr;
         if (buffer == nullptr) {
             outputs[j] = const_cast<float*>(ZEROS); // never written by a sound component; a port it lacks
             continue;
@@ -158,7 +171,7 @@ void VortaAtomProcessor::processf(engine::Context const* context) {
         outputs[j] = buffer->data();
     }
     for (size_t k = 0; k < eventIn; ++k) {
-        auto const* inport = dynamic_cast<engine::EventInport const*>(getInport(unsigned(d->eventInputIndices[k])));
+        engine::EventInport const* inport = mEventInputs[k];
         engine::EventBufferBase const* buffer = inport && inport->isConnected() ? inport->getEventBuffer() : nullptr;
         eventInputs[k] = buffer ? EventPort{const_cast<void*>(buffer->getRecord(0)),
                                             nullptr,
@@ -168,15 +181,15 @@ void VortaAtomProcessor::processf(engine::Context const* context) {
                                             buffer->getRecordSize()}
                                 : EventPort{nullptr, nullptr, nullptr, 0, 0, 0};
     }
-    prepareOutEvents(eventOutputs);
+    if (!d->eventOutputIndices.empty())
+        prepareOutEvents(eventOutputs);
 
     int32_t result = mInterface->process(call);
 
-    for (size_t j = 0; j < audioOut; ++j) {
+    for (size_t j = 0; call.compressedOutputMask != 0 && j < audioOut; ++j) {
         if ((call.compressedOutputMask & (uint64_t(1) << j)) == 0)
             continue;
-        auto* outport = dynamic_cast<engine::AudioOutport*>(getOutport(unsigned(d->audioOutputIndices[j])));
-        engine::AudioBuffer* buffer = outport ? outport->getBuffer() : nullptr;
+        engine::AudioBuffer* buffer = mAudioOutputs[j] ? mAudioOutputs[j]->getBuffer() : nullptr;
         if (buffer == nullptr)
             continue;
         // The first frame becomes the pattern; wider outputs are left full.
@@ -185,7 +198,8 @@ void VortaAtomProcessor::processf(engine::Context const* context) {
         else if (buffer->channels == 2)
             buffer->afterCompressedWrite<2>(buffer->data());
     }
-    commitOutEvents(eventOutputs);
+    if (!d->eventOutputIndices.empty())
+        commitOutEvents(eventOutputs);
     if (mNode != nullptr && (result == 0 || result == 1))
         mNode->setStayAwake(result == 0);
 }

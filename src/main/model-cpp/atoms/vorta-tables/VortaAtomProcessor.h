@@ -17,6 +17,11 @@
 #include <atomic>
 #include <cstdint>
 
+namespace engine {
+class AudioOutport;
+class EventInport;
+} // namespace engine
+
 namespace mvr::common_atoms {
 
 class VortaAtomNode;
@@ -55,6 +60,13 @@ public:
 private:
     // Whether the component's rate and block size are this chunk's.
     bool matches(engine::Context const* context) const;
+    // The ports the component's lists name, looked up once per component (the processor's ports stay).
+    void mapPorts();
+
+    engine::AudioOutport* mAudioOutputs[MAX_AUDIO_PORTS] = {};
+    engine::EventInport const* mEventInputs[MAX_EVENT_PORTS] = {};
+    size_t mAudioOutputCount = 0;
+    size_t mEventInputCount = 0;
 
     base::core::SmartPtr<vorta::ComponentInterface> mInterface;
     VortaAtomNode* mNode = nullptr;
