@@ -238,4 +238,3 @@ TEST(VortaVoiceCopies, FourVoicesMakeOneCloneAndThreeVoiceClonesSharingOneMonoCo
     EXPECT_EQ(none->voices.size(), 3u);
     EXPECT_EQ(none->voices[2], nullptr);
 }
-

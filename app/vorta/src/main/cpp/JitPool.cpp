@@ -38,8 +38,7 @@ void JitTask::notifyWaiters() {
     mDone.notify_all();
 }
 
-JitWorker::JitWorker(JitPool& pool, uint64_t index)
-    : mPool(pool), mJit(std::make_unique<Jit>(index)), mIndex(index) {}
+JitWorker::JitWorker(JitPool& pool, uint64_t index) : mPool(pool), mJit(std::make_unique<Jit>(index)), mIndex(index) {}
 
 JitWorker::~JitWorker() = default;
 
