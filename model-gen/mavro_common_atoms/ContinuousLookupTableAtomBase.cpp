@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* ContinuousLookupTableAtomBase::getDefinition() co
 }
 
 void ContinuousLookupTableAtomBase::afterAllocation() {
-    LookupTableAtomBase::afterAllocation();
+    LookupTableAtom::afterAllocation();
 }
 
 } // namespace mvr::common_atoms

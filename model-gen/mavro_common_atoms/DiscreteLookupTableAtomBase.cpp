@@ -13,7 +13,7 @@ pindra::core::ClassDefinition* DiscreteLookupTableAtomBase::getDefinition() cons
 }
 
 void DiscreteLookupTableAtomBase::afterAllocation() {
-    LookupTableAtomBase::afterAllocation();
+    LookupTableAtom::afterAllocation();
 }
 
 } // namespace mvr::common_atoms

@@ -2,6 +2,13 @@
 #pragma once
 
 #include "model-gen/mavro_core/AtomClass.h"
+#include "pindra/core/DoubleAttributeDefinition.h"
+#include "pindra/core/EnumAttributeDefinition.h"
+#include "pindra/core/Int32AttributeDefinition.h"
+#include "pindra/core/OneToManyRelationshipDefinition.h"
+#include "pindra/core/OperationDefinition.h"
+#include "pindra/core/Ownership.h"
+#include "pindra/core/ParameterDefinition.h"
 
 #include <cstdint>
 
@@ -9,6 +16,14 @@ namespace mvr::common_atoms {
 
 class LookupTableAtomClass : public mvr::core::AtomClass {
 public:
+    class ColumnCountAttributeDefinition;
+    class RowCountAttributeDefinition;
+    class RowDataRelationshipDefinition;
+    class MinValueAttributeDefinition;
+    class MaxValueAttributeDefinition;
+    class WrapModeAttributeDefinition;
+    class UpdateTableOnEngineOperationDefinition;
+
     LookupTableAtomClass();
     ~LookupTableAtomClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -17,9 +32,127 @@ public:
     bool isAbstract() const override { return true; }
     bool hasDefaultConstructor() const override { return false; }
     void initParentClass() override;
+    void addMembers() override;
+
+    virtual ColumnCountAttributeDefinition* createColumnCountDefinition() const;
+    virtual RowCountAttributeDefinition* createRowCountDefinition() const;
+    virtual RowDataRelationshipDefinition* createRowDataDefinition() const;
+    virtual MinValueAttributeDefinition* createMinValueDefinition() const;
+    virtual MaxValueAttributeDefinition* createMaxValueDefinition() const;
+    virtual WrapModeAttributeDefinition* createWrapModeDefinition() const;
+    virtual UpdateTableOnEngineOperationDefinition* createUpdateTableOnEngineDefinition() const;
+
+    ColumnCountAttributeDefinition* getColumnCountAttributeDefinition() const { return mColumnCount.get(); }
+    RowCountAttributeDefinition* getRowCountAttributeDefinition() const { return mRowCount.get(); }
+    RowDataRelationshipDefinition* getRowDataRelationshipDefinition() const { return mRowData.get(); }
+    MinValueAttributeDefinition* getMinValueAttributeDefinition() const { return mMinValue.get(); }
+    MaxValueAttributeDefinition* getMaxValueAttributeDefinition() const { return mMaxValue.get(); }
+    WrapModeAttributeDefinition* getWrapModeAttributeDefinition() const { return mWrapMode.get(); }
+    UpdateTableOnEngineOperationDefinition* getUpdateTableOnEngineOperationDefinition() const {
+        return mUpdateTableOnEngine.get();
+    }
 
 protected:
     LookupTableAtomClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<ColumnCountAttributeDefinition> mColumnCount;
+    base::core::SmartPtr<RowCountAttributeDefinition> mRowCount;
+    base::core::SmartPtr<RowDataRelationshipDefinition> mRowData;
+    base::core::SmartPtr<MinValueAttributeDefinition> mMinValue;
+    base::core::SmartPtr<MaxValueAttributeDefinition> mMaxValue;
+    base::core::SmartPtr<WrapModeAttributeDefinition> mWrapMode;
+    base::core::SmartPtr<UpdateTableOnEngineOperationDefinition> mUpdateTableOnEngine;
+};
+
+class LookupTableAtomClass::ColumnCountAttributeDefinition : public pindra::core::Int32AttributeDefinition {
+public:
+    ColumnCountAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    int32_t getInt32Value(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, int32_t value) const override;
+    void setInt32Value(pindra::core::ModelObject* object, int32_t value) const override;
+    void doSetValue(pindra::core::ModelObject* object, int32_t value) const override;
+};
+
+class LookupTableAtomClass::RowCountAttributeDefinition : public pindra::core::Int32AttributeDefinition {
+public:
+    RowCountAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    int32_t getInt32Value(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, int32_t value) const override;
+    void setInt32Value(pindra::core::ModelObject* object, int32_t value) const override;
+    void doSetValue(pindra::core::ModelObject* object, int32_t value) const override;
+};
+
+class LookupTableAtomClass::RowDataRelationshipDefinition : public pindra::core::OneToManyRelationshipDefinition {
+public:
+    RowDataRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    uint64_t getCount(pindra::core::ModelObject const* object) const override;
+    pindra::core::ModelObject* getValueAt(pindra::core::ModelObject const* object, uint64_t index) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    int64_t indexOf(pindra::core::ModelObject const* object, pindra::core::ModelObject const* item) const override;
+    void doAddItem(pindra::core::ModelObject* object, pindra::core::ModelObject* item,
+                   unsigned long index) const override;
+    void doRemoveItem(pindra::core::ModelObject* object, pindra::core::ModelObject* item, unsigned long index,
+                      bool deleted) const override;
+    void doRemoveAllItems(pindra::core::ModelObject* object) const override;
+};
+
+class LookupTableAtomClass::MinValueAttributeDefinition : public pindra::core::DoubleAttributeDefinition {
+public:
+    MinValueAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    double getDoubleValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, double value) const override;
+    void setDoubleValue(pindra::core::ModelObject* object, double value) const override;
+    void doSetValue(pindra::core::ModelObject* object, double value) const override;
+};
+
+class LookupTableAtomClass::MaxValueAttributeDefinition : public pindra::core::DoubleAttributeDefinition {
+public:
+    MaxValueAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    double getDoubleValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, double value) const override;
+    void setDoubleValue(pindra::core::ModelObject* object, double value) const override;
+    void doSetValue(pindra::core::ModelObject* object, double value) const override;
+};
+
+class LookupTableAtomClass::WrapModeAttributeDefinition : public pindra::core::EnumAttributeDefinition {
+public:
+    WrapModeAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::EnumDefinition* getEnumDefinition() const override;
+    pindra::core::EnumValueDefinition* getDefaultValue() const override;
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, pindra::core::EnumValue* value) const override;
+    void setValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+    void doSetValue(pindra::core::ModelObject* object, pindra::core::EnumValue* value) const override;
+};
+
+class LookupTableAtomClass::UpdateTableOnEngineOperationDefinition : public pindra::core::OperationDefinition {
+public:
+    UpdateTableOnEngineOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
 };
 
 } // namespace mvr::common_atoms

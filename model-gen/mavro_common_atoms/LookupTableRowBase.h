@@ -2,11 +2,14 @@
 #pragma once
 
 #include "pindra/core/ModelObject.h"
+#include "pindra/core/OneToManyRelationship.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace mvr::common_atoms {
 
+class LookupTableCell;
 class LookupTableRowClass;
 
 class LookupTableRowBase : public pindra::core::ModelObject {
@@ -16,6 +19,24 @@ public:
 
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
+
+    pindra::core::OneToManyRelationship* getCellsRelationship() const;
+    virtual uint64_t getCellCount() const;
+    // Null past the end.
+    virtual LookupTableCell* getCellAt(uint64_t index) const;
+    // The position of the first entry that is this object, or the count when there is none.
+    virtual uint64_t getCellIndex(LookupTableCell const* cell) const;
+    // An index beyond the count stops the process.
+    virtual void doAddCell(LookupTableCell* cell, uint64_t index);
+    // Takes the item out where it is; an item that is not in the list is left alone.
+    virtual void doRemoveCell(LookupTableCell* cell, uint64_t index, bool deleted);
+    virtual void doClearCells();
+
+private:
+    friend class LookupTableRowClass;
+
+    std::vector<base::core::SmartPtr<pindra::core::ModelObject>> mCells;
+    pindra::core::OneToManyRelationship mCellsRelationship;
 };
 
 } // namespace mvr::common_atoms

@@ -2,6 +2,8 @@
 #pragma once
 
 #include "pindra/core/ObjectClassDefinition.h"
+#include "pindra/core/OneToManyRelationshipDefinition.h"
+#include "pindra/core/Ownership.h"
 
 #include <cstdint>
 
@@ -9,6 +11,8 @@ namespace mvr::common_atoms {
 
 class LookupTableRowClass : public pindra::core::ObjectClassDefinition {
 public:
+    class CellsRelationshipDefinition;
+
     LookupTableRowClass();
     ~LookupTableRowClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -18,9 +22,35 @@ public:
     bool hasDefaultConstructor() const override { return false; }
     pindra::core::ModelObject* allocate() const override;
     void initParentClass() override;
+    void addMembers() override;
+
+    virtual CellsRelationshipDefinition* createCellsDefinition() const;
+
+    CellsRelationshipDefinition* getCellsRelationshipDefinition() const { return mCells.get(); }
 
 protected:
     LookupTableRowClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<CellsRelationshipDefinition> mCells;
+};
+
+class LookupTableRowClass::CellsRelationshipDefinition : public pindra::core::OneToManyRelationshipDefinition {
+public:
+    CellsRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    uint64_t getCount(pindra::core::ModelObject const* object) const override;
+    pindra::core::ModelObject* getValueAt(pindra::core::ModelObject const* object, uint64_t index) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    int64_t indexOf(pindra::core::ModelObject const* object, pindra::core::ModelObject const* item) const override;
+    void doAddItem(pindra::core::ModelObject* object, pindra::core::ModelObject* item,
+                   unsigned long index) const override;
+    void doRemoveItem(pindra::core::ModelObject* object, pindra::core::ModelObject* item, unsigned long index,
+                      bool deleted) const override;
+    void doRemoveAllItems(pindra::core::ModelObject* object) const override;
 };
 
 } // namespace mvr::common_atoms

@@ -2,6 +2,10 @@
 #pragma once
 
 #include "model-gen/mavro_core/AtomClass.h"
+#include "pindra/core/BoolAttributeDefinition.h"
+#include "pindra/core/OperationDefinition.h"
+#include "pindra/core/ParameterDefinition.h"
+#include "pindra/core/StringAttributeDefinition.h"
 
 #include <cstdint>
 
@@ -9,6 +13,12 @@ namespace mvr::common_atoms {
 
 class VortaAtomClass : public mvr::core::AtomClass {
 public:
+    class CompilerCacheEntryPathAttributeDefinition;
+    class ReadyForEngineAttributeDefinition;
+    class IsCompilingOnEngineAttributeDefinition;
+    class StartedCompilingOnEngineOperationDefinition;
+    class FinishedCompilingOnEngineOperationDefinition;
+
     VortaAtomClass();
     ~VortaAtomClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -18,9 +28,110 @@ public:
     bool hasDefaultConstructor() const override { return false; }
     pindra::core::ModelObject* allocate() const override;
     void initParentClass() override;
+    void addMembers() override;
+
+    virtual CompilerCacheEntryPathAttributeDefinition* createCompilerCacheEntryPathDefinition() const;
+    virtual ReadyForEngineAttributeDefinition* createReadyForEngineDefinition() const;
+    virtual IsCompilingOnEngineAttributeDefinition* createIsCompilingOnEngineDefinition() const;
+    virtual StartedCompilingOnEngineOperationDefinition* createStartedCompilingOnEngineDefinition() const;
+    virtual FinishedCompilingOnEngineOperationDefinition* createFinishedCompilingOnEngineDefinition() const;
+
+    CompilerCacheEntryPathAttributeDefinition* getCompilerCacheEntryPathAttributeDefinition() const {
+        return mCompilerCacheEntryPath.get();
+    }
+    ReadyForEngineAttributeDefinition* getReadyForEngineAttributeDefinition() const { return mReadyForEngine.get(); }
+    IsCompilingOnEngineAttributeDefinition* getIsCompilingOnEngineAttributeDefinition() const {
+        return mIsCompilingOnEngine.get();
+    }
+    StartedCompilingOnEngineOperationDefinition* getStartedCompilingOnEngineOperationDefinition() const {
+        return mStartedCompilingOnEngine.get();
+    }
+    FinishedCompilingOnEngineOperationDefinition* getFinishedCompilingOnEngineOperationDefinition() const {
+        return mFinishedCompilingOnEngine.get();
+    }
 
 protected:
     VortaAtomClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<CompilerCacheEntryPathAttributeDefinition> mCompilerCacheEntryPath;
+    base::core::SmartPtr<ReadyForEngineAttributeDefinition> mReadyForEngine;
+    base::core::SmartPtr<IsCompilingOnEngineAttributeDefinition> mIsCompilingOnEngine;
+    base::core::SmartPtr<StartedCompilingOnEngineOperationDefinition> mStartedCompilingOnEngine;
+    base::core::SmartPtr<FinishedCompilingOnEngineOperationDefinition> mFinishedCompilingOnEngine;
+};
+
+class VortaAtomClass::CompilerCacheEntryPathAttributeDefinition : public pindra::core::StringAttributeDefinition {
+public:
+    CompilerCacheEntryPathAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool canChangesBeReduced() const override { return false; }
+    base::core::String getStringValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+    void moveInitValue(pindra::core::ModelObject* object, base::core::String&& value) const override;
+    void setStringValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+};
+
+class VortaAtomClass::ReadyForEngineAttributeDefinition : public pindra::core::BoolAttributeDefinition {
+public:
+    ReadyForEngineAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool canChangesBeReduced() const override { return false; }
+    bool getBoolValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, bool value) const override;
+    void setBoolValue(pindra::core::ModelObject* object, bool value) const override;
+    void doSetValue(pindra::core::ModelObject* object, bool value) const override;
+};
+
+class VortaAtomClass::IsCompilingOnEngineAttributeDefinition : public pindra::core::BoolAttributeDefinition {
+public:
+    IsCompilingOnEngineAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool getBoolValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, bool value) const override;
+    void setBoolValue(pindra::core::ModelObject* object, bool value) const override;
+    void doSetValue(pindra::core::ModelObject* object, bool value) const override;
+};
+
+class VortaAtomClass::StartedCompilingOnEngineOperationDefinition : public pindra::core::OperationDefinition {
+public:
+    StartedCompilingOnEngineOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    bool canBeReduced() const override { return true; }
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
+};
+
+class VortaAtomClass::FinishedCompilingOnEngineOperationDefinition : public pindra::core::OperationDefinition {
+public:
+    class ResultParam : public pindra::core::ParameterDefinition {
+    public:
+        ResultParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    class ReasonParam : public pindra::core::ParameterDefinition {
+    public:
+        ReasonParam();
+        pindra::core::Type* getType() const override;
+    };
+
+    FinishedCompilingOnEngineOperationDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    bool isAbstract() const override { return false; }
+    pindra::core::Type* getReturnType() const override;
+    bool canBeReduced() const override { return true; }
+    base::core::SmartPtr<base::core::Object> invoke(pindra::core::ModelObject* target,
+        std::vector<base::core::SmartPtr<base::core::Object>> const& arguments) const override;
 };
 
 } // namespace mvr::common_atoms

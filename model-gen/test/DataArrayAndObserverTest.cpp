@@ -11,7 +11,11 @@
 #include "model-gen/mavro_core/PortObserverClass.h"
 #include "model-gen/test/ComponentTestSupport.h"
 #include "model-gen/test/DocumentRootNodeTestSupport.h"
+#include "model-gen/test/DocumentTestSupport.h"
+#include "model-gen/test/ModelTestSupport.h"
 #include "model-gen/test/SharedMemoryApplication.h"
+#include "pindra/core/WriteOptions.h"
+#include "src/main/cpp/core/Arguments.h"
 #include "src/main/cpp/core/Context.h"
 #include "src/main/cpp/test/ProcessorTestSupport.h"
 #include "src/main/model-cpp/atoms/DataArrayComponent.h"
@@ -28,6 +32,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -122,6 +127,51 @@ TEST_F(DataArrays, ArraysFromTheGraphReturnToTheModelInOrder) {
     node->process(&context);
     ASSERT_EQ(published()->getCount(), 1u);
     EXPECT_EQ(payloadOf(published(), 0, 2), (std::vector<float>{20, 21}));
+}
+
+// The node hears of every set from the application, also of one that changes nothing stored.
+TEST_F(DataArrays, AnElementEqualArrayIsStillSentToTheNode) {
+    build(2);
+    change([&] { component->doSetData({3, 4}); });
+    node->process(&context);
+    node->process(&context);
+    EXPECT_EQ(published()->getCount(), 0u);
+    change([&] { component->doSetData({3, 4}); });
+    node->process(&context);
+    ASSERT_EQ(published()->getCount(), 1u);
+    EXPECT_EQ(payloadOf(published(), 0, 2), (std::vector<float>{3, 4}));
+}
+
+// The node's message 0 counts bytes: 10 of them are two whole floats, which the component stores and asks
+// the application to store too ("data", member 6609).
+TEST_F(DataArrays, ANodeMessageOfTenBytesStoresTwoFloatsAndAsksTheApplication) {
+    build(4);
+    float buffer[3] = {1.5f, -2.0f, 9.0f};
+    std::unique_ptr<engine::Arguments> message(engine::Arguments::createWithInt(10));
+    message->addPointer(buffer);
+    std::vector<std::string> sent =
+        documenttest::sentBy(component.get(), [&](pindra::client::Client*) { component->onMessage(0, message.get()); });
+    EXPECT_EQ(component->getData(), (std::vector<float>{1.5f, -2.0f}));
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_NE(sent[0].find("float_array_value_change_request"), std::string::npos) << sent[0];
+    EXPECT_NE(sent[0].find("6609"), std::string::npos) << sent[0];
+}
+
+// The compact binary carries the component's members, then "data" and then "data_size".
+TEST(DataArrayComponentClass, DataComesBeforeDataSizeOnTheWire) {
+    std::vector<int32_t> ids = modeltest::memberIds(DataArrayComponentClass::getInstance());
+    ASSERT_GE(ids.size(), 2u);
+    EXPECT_EQ(std::vector<int32_t>(ids.end() - 2, ids.end()), (std::vector<int32_t>{6609, 6613}));
+    auto made = modeltest::withDefaults<DataArrayComponent>(DataArrayComponentClass::getInstance());
+    made->doSetData({0.25f});
+    std::vector<unsigned char> bytes;
+    made->asByteArray(bytes, pindra::core::WriteOptions::DEFAULT);
+    // The float 0.25 (big-endian 3E 80 00 00) comes before the size 256 (00 00 01 00).
+    std::vector<unsigned char> const quarter{0x3E, 0x80, 0x00, 0x00}, size{0x00, 0x00, 0x01, 0x00};
+    auto at = std::search(bytes.begin(), bytes.end(), quarter.begin(), quarter.end());
+    ASSERT_NE(at, bytes.end());
+    EXPECT_NE(std::search(at + 4, bytes.end(), size.begin(), size.end()), bytes.end());
+    EXPECT_EQ(std::search(bytes.begin(), at, size.begin(), size.end()), at);
 }
 
 namespace {

@@ -73,8 +73,7 @@ public:
 
     // ---- children with nodes: stored, then mirrored into the root node ----
     void doAddEngineHardwareAudioSource(EngineHardwareAudioSource* source, uint64_t index) override;
-    void doRemoveEngineHardwareAudioSource(EngineHardwareAudioSource* source, uint64_t index,
-                                           bool deleted) override;
+    void doRemoveEngineHardwareAudioSource(EngineHardwareAudioSource* source, uint64_t index, bool deleted) override;
     void doAddEngineHardwareAudioDestination(EngineHardwareAudioDestination* destination, uint64_t index) override;
     void doRemoveEngineHardwareAudioDestination(EngineHardwareAudioDestination* destination, uint64_t index,
                                                 bool deleted) override;
@@ -93,11 +92,9 @@ public:
     // One queued removal per observer, last first, so that no cleared observer stays in the root node.
     void doClearPortObservers() override;
     void doAddMidiClockMasterComponent(MidiClockMasterComponent* component, uint64_t index) override;
-    void doRemoveMidiClockMasterComponent(MidiClockMasterComponent* component, uint64_t index,
-                                          bool deleted) override;
+    void doRemoveMidiClockMasterComponent(MidiClockMasterComponent* component, uint64_t index, bool deleted) override;
     void doAddDirectMidiInputMappings(DirectMidiInputMappings* mappings, uint64_t index) override;
-    void doRemoveDirectMidiInputMappings(DirectMidiInputMappings* mappings, uint64_t index,
-                                         bool deleted) override;
+    void doRemoveDirectMidiInputMappings(DirectMidiInputMappings* mappings, uint64_t index, bool deleted) override;
     void doAddHardwareController(HardwareController* controller, uint64_t index) override;
     // The controller's pending adjustments are dropped first.
     void doRemoveHardwareController(HardwareController* controller, uint64_t index, bool deleted) override;
@@ -124,6 +121,10 @@ public:
 
     // Writes the count into the performance record (when there is one) and keeps it for the root node.
     void updateCompilingVortaAtomsCount(int32_t count);
+    // The root node's performance record in the application's shared memory, located through the
+    // document's engine shared-memory helper (which caches it), or null: no helper, no shared-memory
+    // client, an id that does not resolve, or fewer than its 52 bytes behind the address.
+    void* locatePerformanceRecord();
 
     // The data of a block of the document's shared memory (engineSharedMemoryClient), or null when there
     // is none, the id is -1 or does not resolve, or `bytes` from the block's data do not fit inside both

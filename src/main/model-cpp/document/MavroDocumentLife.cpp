@@ -3,12 +3,12 @@
 
 #include "base/core/SharedMemory.h"
 #include "base/core/StandardStreams.h"
+#include "src/main/model-cpp/atoms/EngineSharedMemoryHelper.h"
 #include "src/main/model-cpp/component/EngineObjectNode.h"
 #include "src/main/model-cpp/document/MavroDocumentNode.h"
 #include "stretch/ElastiqueInstanceCache.h"
 
 #include <vector>
-
 
 namespace mvr::core {
 
@@ -61,7 +61,20 @@ void MavroDocument::doSetElastiqueSoloTrackCount(int32_t count) {
         mElastiqueCache->setReservedElastiqueSoloInstances(count);
 }
 
-void MavroDocument::afterCreateNode(EngineObjectNode* /*node*/) {
+void* MavroDocument::locatePerformanceRecord() {
+    EngineSharedMemoryHelper* helper = getEngineSharedMemoryHelper();
+    if (helper == nullptr)
+        return nullptr;
+    // The helper caches the address; the whole record must fit behind it, or nothing is written.
+    void* address = helper->getAddress();
+    return address != nullptr && helper->getAvailableBytes() >= MavroDocumentNode::PerformanceRecord::SIZE ? address
+                                                                                                           : nullptr;
+}
+
+void MavroDocument::afterCreateNode(EngineObjectNode* node) {
+    // Bound before the node runs: from its first chunk the record reaches the application.
+    if (auto* root = dynamic_cast<MavroDocumentNode*>(node))
+        root->setPerformanceRecord(locatePerformanceRecord());
     std::vector<pindra::core::ModelObject*> descendants;
     getDescendants(descendants, false);
     for (pindra::core::ModelObject* descendant : descendants) {

@@ -1,5 +1,6 @@
 #include "app/vorta/src/main/cpp/JitPool.h"
 
+#include "app/vorta/src/main/cpp/Jit.h"
 #include "base/core/Assert.h"
 
 #include <llvm/Support/ErrorHandling.h>
@@ -37,7 +38,9 @@ void JitTask::notifyWaiters() {
     mDone.notify_all();
 }
 
-JitWorker::JitWorker(JitPool& pool, uint64_t index) : mPool(pool), mJit(index), mIndex(index) {}
+JitWorker::JitWorker(JitPool& pool, uint64_t index) : mPool(pool), mJit(std::make_unique<Jit>(index)), mIndex(index) {}
+
+JitWorker::~JitWorker() = default;
 
 void JitWorker::start() {
     if (mThread)
@@ -49,7 +52,7 @@ void JitWorker::start() {
 
 void JitWorker::work() {
     while (base::core::SmartPtr<JitTask> task = mPool.getTask()) {
-        mJit.compile(*task);
+        mJit->compile(*task);
         mPool.compiled(*task);
         task->notifyWaiters();
     }

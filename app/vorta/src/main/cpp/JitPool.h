@@ -9,7 +9,6 @@
 #pragma once
 
 #include "app/vorta/src/main/cpp/ComponentInterface.h"
-#include "app/vorta/src/main/cpp/Jit.h"
 #include "app/vorta/src/main/cpp/model/VortaCompilerCacheEntry.h"
 #include "base/core/Object.h"
 #include "base/core/Thread.h"
@@ -25,6 +24,7 @@
 
 namespace vorta {
 
+class Jit;
 class JitPool;
 
 // One compile request, shared by the pool, its worker and every waiter.
@@ -71,6 +71,7 @@ class JitWorker {
 public:
     // Builds the worker's Jit on the calling thread (index 0 prints the processor line).
     JitWorker(JitPool& pool, uint64_t index);
+    ~JitWorker();
     JitWorker(JitWorker const&) = delete;
     JitWorker& operator=(JitWorker const&) = delete;
 
@@ -81,7 +82,8 @@ public:
 
 private:
     JitPool& mPool;
-    Jit mJit;
+    // Held apart so that this header does not bring LLVM's headers to its users.
+    std::unique_ptr<Jit> mJit;
     base::core::SmartPtr<base::core::LambdaThread> mThread;
     uint64_t mIndex;
 };

@@ -1,0 +1,76 @@
+// The per-voice processor of the vorta atom: it owns one copy of the compiled component and calls its
+// process function once per chunk with pointers to its audio buffers and records of its event ports (the
+// calling convention of vorta::ComponentInterface). Unconnected audio inputs read a shared block of zeros
+// and are flagged constant; outputs the code reports constant become compressed buffers; the result keeps
+// the node awake (0), lets it sleep (1) or leaves it (2). Without a component, or with one built for
+// another sample rate or block size, it has no process function.
+//
+// Built on the object-manager thread (event outputs reserved there, so that growing them on the audio
+// thread is rare); the swap of its component, start, stop and processing run on the audio thread and
+// allocate nothing except when compiled code grows an event output. The copy it gives up goes back to the
+// object-manager thread in the block that brought the new one.
+#pragma once
+
+#include "app/vorta/src/main/cpp/ComponentInterface.h"
+#include "src/main/cpp/core/Processor.h"
+
+#include <atomic>
+#include <cstdint>
+
+namespace engine {
+class AudioOutport;
+class EventInport;
+} // namespace engine
+
+namespace mvr::common_atoms {
+
+class VortaAtomNode;
+
+class VortaAtomProcessor : public engine::DynamicPortsProcessor {
+public:
+    // The most ports of each kind a component may have here (the constant masks are 64 bits wide).
+    static constexpr size_t MAX_AUDIO_PORTS = 64;
+    static constexpr size_t MAX_EVENT_PORTS = 64;
+    // Room every event output has before the first chunk.
+    static constexpr uint32_t RESERVED_OUTPUT_EVENTS = 256;
+
+    VortaAtomProcessor(engine::ProcessorSpecification const& spec, engine::ProcessorEnvironment const& env);
+    ~VortaAtomProcessor() override;
+
+    void onMessage(unsigned int id, engine::Arguments const* arguments) override;
+    engine::ProcessableAndProcessFunc chooseProcessFunc(engine::ProcessableOptions* options) override;
+    void startProcessing() override;
+    void stopProcessing() override;
+
+    // Exchanges the processor's copy with `component` (which then holds the old one), gives value outputs
+    // their first values and re-chooses the process function.
+    void swapComponentInterface(base::core::SmartPtr<vorta::ComponentInterface>& component);
+    vorta::ComponentInterface* getComponentInterface() const { return mInterface.get(); }
+    void setNode(VortaAtomNode* node) { mNode = node; }
+
+    void prepareOutEvents(vorta::ComponentInterface::EventPort* records);
+    void commitOutEvents(vorta::ComponentInterface::EventPort const* records);
+    // Called by compiled code: doubles the output's room (the one allocation on the audio thread).
+    static void* growEventBuffer(vorta::ComponentInterface::EventPort* record);
+    static long getEventBufferGrowthCount();
+
+    // Audio thread.
+    void processf(engine::Context const* context);
+
+private:
+    // Whether the component's rate and block size are this chunk's.
+    bool matches(engine::Context const* context) const;
+    // The ports the component's lists name, looked up once per component (the processor's ports stay).
+    void mapPorts();
+
+    engine::AudioOutport* mAudioOutputs[MAX_AUDIO_PORTS] = {};
+    engine::EventInport const* mEventInputs[MAX_EVENT_PORTS] = {};
+    size_t mAudioOutputCount = 0;
+    size_t mEventInputCount = 0;
+
+    base::core::SmartPtr<vorta::ComponentInterface> mInterface;
+    VortaAtomNode* mNode = nullptr;
+    static std::atomic<long> sGrowthCount;
+};
+
+} // namespace mvr::common_atoms
