@@ -8,7 +8,7 @@
 namespace mvr::core {
 
 MultiSampleResourceNode::MultiSampleResourceNode(MultisampleResource const* resource)
-    : EngineObjectNode(resource), mModel(resource), mData(new MultisampleResourceData(this)) {}
+    : SamplerResourceNode(resource), mModel(resource), mData(new MultisampleResourceData(this)) {}
 
 MultiSampleResourceNode::~MultiSampleResourceNode() {
     mData->onDeleteNode();

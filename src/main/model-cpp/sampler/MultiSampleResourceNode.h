@@ -9,6 +9,7 @@
 
 #include "base/core/Object.h"
 #include "src/main/model-cpp/sampler/SamplerResourceData.h"
+#include "src/main/model-cpp/sampler/SamplerResourceNode.h"
 
 #include <atomic>
 #include <cstddef>
@@ -19,7 +20,7 @@ namespace mvr::core {
 class MultisampleResource;
 class MultisampleZoneNode;
 
-class alignas(64) MultiSampleResourceNode : public EngineObjectNode {
+class alignas(64) MultiSampleResourceNode : public SamplerResourceNode {
 public:
     explicit MultiSampleResourceNode(MultisampleResource const* resource);
     ~MultiSampleResourceNode() override;
@@ -35,6 +36,7 @@ public:
     size_t getZoneNodeCount() const { return mZones.getChildCount(); }
     MultisampleZoneNode* getZoneNodeAt(size_t index) const;
     MultisampleResourceData* getData() const { return mData.get(); }
+    SamplerResourceData* getResourceData() const override { return mData.get(); }
 
     // Audio thread. Every in-range "always_play" zone, then per round-robin group the least recently
     // chosen in-range "round_robin" zone (ties to the first); zones without a resource are skipped. The

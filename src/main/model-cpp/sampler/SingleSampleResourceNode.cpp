@@ -12,7 +12,7 @@
 namespace mvr::core {
 
 SingleSampleResourceNode::SingleSampleResourceNode(SingleSampleResource const* resource)
-    : EngineObjectNode(resource), mData(new SingleSampleResourceData) {
+    : SamplerResourceNode(resource), mData(new SingleSampleResourceData) {
     SingleSampleResourceData& data = *mData;
     data.sampleStart = resource->getSampleStart();
     data.sampleEnd = resource->getSampleEnd();

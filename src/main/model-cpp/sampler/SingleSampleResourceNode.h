@@ -7,6 +7,7 @@
 #include "base/core/Object.h"
 #include "src/main/model-cpp/component/EngineObjectNode.h"
 #include "src/main/model-cpp/sampler/SamplerResourceData.h"
+#include "src/main/model-cpp/sampler/SamplerResourceNode.h"
 
 #include <cstdint>
 #include <memory>
@@ -20,7 +21,7 @@ namespace mvr::core {
 class EngineSharedMemoryHelperNode;
 class SingleSampleResource;
 
-class alignas(64) SingleSampleResourceNode : public EngineObjectNode {
+class alignas(64) SingleSampleResourceNode : public SamplerResourceNode {
 public:
     enum Message : unsigned int {
         MEDIA_REF = 0,
@@ -59,6 +60,7 @@ public:
     bool isReverse() const { return mData->reverse; }
     EngineSharedMemoryHelperNode* getSharedMemoryNode() const { return mSharedMemoryNode.get(); }
     SingleSampleResourceData* getData() const { return mData.get(); }
+    SamplerResourceData* getResourceData() const override { return mData.get(); }
     // The sample rate of the file's stream; 0 without one.
     double getSampleRate() const;
     int32_t increasePlaybackReferenceCount() { return mData->increasePlaybackReferenceCount(); }

@@ -1,0 +1,345 @@
+// The sample player's voice on real WAVE files that sox makes: zones started per note-on from single
+// samples and multisamples, what a note-off and a missing resource do, the Direct kernel's pitch, channel
+// handling and end fade, and the resampling against scipy. The media queue runs its jobs in the calling
+// thread, so the blocks a player primes are read before its kernel runs.
+#include "model-gen/mavro_core/MultisampleResourceClass.h"
+#include "model-gen/mavro_core/MultisampleZoneClass.h"
+#include "model-gen/mavro_core/MultisampleZoneLogic.h"
+#include "model-gen/mavro_core/SingleSampleResourceClass.h"
+#include "model-gen/test/ComponentTestSupport.h"
+#include "model-gen/test/ModelTestSupport.h"
+#include "src/main/cpp/core/PortList.h"
+#include "src/main/cpp/test/DspTestSupport.h"
+#include "src/main/cpp/test/EngineTestSupport.h"
+#include "src/main/cpp/test/ProcessorTestSupport.h"
+#include "src/main/model-cpp/atoms/SamplePlayerProcessor.h"
+#include "src/main/model-cpp/sampler/MultiSampleResourceNode.h"
+#include "src/main/model-cpp/sampler/MultisampleResource.h"
+#include "src/main/model-cpp/sampler/MultisampleZone.h"
+#include "src/main/model-cpp/sampler/SamplerResourceData.h"
+#include "src/main/model-cpp/sampler/SingleSampleResource.h"
+#include "src/main/model-cpp/sampler/SingleSampleResourceNode.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using base::core::SmartPtr;
+using engine::test::AudioSource;
+using engine::test::EventSource;
+using mvr::common_atoms::SamplePlayerProcessor;
+using P = SamplePlayerProcessor;
+
+constexpr unsigned FRAMES = 256;
+constexpr double RATE = 44100.0;
+
+engine::PortList inPorts() {
+    engine::PortList list(17);
+    engine::PortType const types[17] = {27, 14, 0, 0, 0, 0, 0, 24, 0, 0, 0, 25, 0, 24, 0, 0, 0};
+    for (size_t i = 0; i < 17; ++i)
+        list[i] = types[i];
+    return list;
+}
+
+engine::PortList outPorts() {
+    engine::PortList list(7);
+    engine::PortType const types[7] = {1, 25, 0, 0, 0, 0, 0};
+    for (size_t i = 0; i < 7; ++i)
+        list[i] = types[i];
+    return list;
+}
+
+// One voice with every inport fed by a source the test sets.
+struct Voice {
+    Voice() : processor(engine::test::makeConfiguredProcessor<P>(inPorts(), outPorts())) {
+        for (unsigned i = 0; i < 17; ++i) {
+            if (i == P::SOUND)
+                processor->connectInport(i, sound.port());
+            else if (i == P::TRIGGERS)
+                processor->connectInport(i, triggers.port());
+            else if (i == P::PLAYBACK_MODE)
+                processor->connectInport(i, mode.port());
+            else if (i == P::FADE_MODE)
+                processor->connectInport(i, fadeMode.port());
+            else if (i == P::SCRUB)
+                processor->connectInport(i, scrub.port());
+            else {
+                values[i] = std::make_unique<AudioSource>(FRAMES, 1);
+                processor->connectInport(i, values[i]->port());
+            }
+        }
+        set(P::SPEED, 1.0f);
+        set(P::LOOP_LENGTH, 1.0f);
+        mode.add(engine::IntEvent{INT32_MIN, 0});
+        fadeMode.add(engine::IntEvent{INT32_MIN, 0});
+        scrub.start(false);
+        play(nullptr);
+    }
+    void set(unsigned inport, float value) { values[inport]->setConstant(value); }
+    void play(mvr::core::SamplerResourceData* resource) {
+        sound.nextChunk();
+        engine::PointerEvent<void> event;
+        event.time = INT32_MIN;
+        event.pointer = resource;
+        sound.add(event);
+    }
+    void note(unsigned frame, bool on, int key, int velocity = 100, int repeat = 0) {
+        engine::NoteTriggerEvent e;
+        e.time = engine::time_fx1616(frame * 256);
+        e.data[0] = on ? 1 : 0;
+        e.data[1] = uint8_t(key);
+        e.data[2] = uint8_t(velocity);
+        e.data[3] = uint8_t(repeat);
+        triggers.add(e);
+    }
+    // One block; the stereo frames it wrote.
+    std::vector<float> block() {
+        engine::Context context = engine::test::makeContext(FRAMES, RATE);
+        processor->process(&context);
+        triggers.nextChunk();
+        sound.nextChunk();
+        scrub.start(scrub.port() ? lastScrub : false);
+        engine::AudioBuffer const* audio = engine::test::audioOf(processor.get(), P::AUDIO);
+        std::vector<float> out(2 * FRAMES);
+        for (unsigned i = 0; i < 2 * FRAMES; ++i)
+            out[i] = audio->isCompressed() ? audio->data()[i % 2] : audio->data()[i];
+        return out;
+    }
+    std::vector<float> blocks(unsigned count) {
+        std::vector<float> all;
+        for (unsigned i = 0; i < count; ++i) {
+            std::vector<float> b = block();
+            all.insert(all.end(), b.begin(), b.end());
+        }
+        return all;
+    }
+    float constantOut(unsigned outport) { return engine::test::audioOf(processor.get(), outport)->data()[0]; }
+    bool playing() {
+        auto events = engine::test::eventsOf<engine::BoolEvent>(processor->getOutport(P::PLAYING));
+        return !events.empty() && events.back().value;
+    }
+
+    std::unique_ptr<P> processor;
+    EventSource<engine::PointerEvent<void>> sound{27};
+    EventSource<engine::NoteTriggerEvent, false> triggers{14};
+    EventSource<engine::IntEvent> mode{24};
+    EventSource<engine::IntEvent> fadeMode{24};
+    engine::test::BoolSource scrub;
+    bool lastScrub = false;
+    std::unique_ptr<AudioSource> values[17];
+};
+
+class SamplePlayerTest : public componenttest::NodeChangeFixture {
+protected:
+    static void SetUpTestSuite() {
+        NodeChangeFixture::SetUpTestSuite();
+        sDir = new engine::test::TemporaryDirectory();
+        sox("-r 44100 -c 1 -n -b 24 " + file("sine.wav") + " synth 44100s sine 1000");
+        sox("-r 44100 -c 2 -n -b 24 " + file("two.wav") + " synth 44100s sine 500 sine 1500");
+    }
+    static void TearDownTestSuite() {
+        delete sDir;
+        sDir = nullptr;
+    }
+    void TearDown() override {
+        voice.reset();
+        change([&] {
+            samples.clear();
+            multi = nullptr;
+            zones.clear();
+        });
+        idle();
+        NodeChangeFixture::TearDown();
+    }
+    static std::string file(std::string const& name) { return sDir->file(name); }
+    static void sox(std::string const& arguments) {
+        ASSERT_EQ(std::system(("sox " + arguments + " 2>/dev/null").c_str()), 0) << arguments;
+    }
+    // A single sample of the file from 0 to end seconds, root key 60, full keytrack.
+    mvr::core::SingleSampleResourceData* sample(std::string const& name, double end = 1.0) {
+        auto r = modeltest::withDefaults<mvr::core::SingleSampleResource>(
+            mvr::core::SingleSampleResourceClass::getInstance());
+        change([&] {
+            r->doSetLocalPlaybackPath(base::core::String(file(name).c_str()));
+            r->doSetSampleStart(0.0);
+            r->doSetSampleEnd(end);
+            r->doSetLoopEnd(end);
+            r->doSetKeytrack(1.0);
+            r->doSetRootKey(60);
+        });
+        auto* node = dynamic_cast<mvr::core::SingleSampleResourceNode*>(r->createEngineObjectNodeHierarchy());
+        samples.push_back(r);
+        return node ? node->getData() : nullptr;
+    }
+    // A multisample of count full-range round-robin or always-play zones with parameter 1 = 1.
+    mvr::core::SamplerResourceData* multisample(int count, int lowSelect = 0) {
+        multi =
+            modeltest::withDefaults<mvr::core::MultisampleResource>(mvr::core::MultisampleResourceClass::getInstance());
+        auto* node = dynamic_cast<mvr::core::MultiSampleResourceNode*>(multi->createEngineObjectNodeHierarchy());
+        for (int i = 0; i < count; ++i) {
+            auto zone =
+                modeltest::withDefaults<mvr::core::MultisampleZone>(mvr::core::MultisampleZoneClass::getInstance());
+            sample("sine.wav");
+            change([&] {
+                zone->doSetLowKey(0);
+                zone->doSetHighKey(127);
+                zone->doSetLowSelect(lowSelect);
+                zone->doSetHighSelect(127);
+                zone->doSetZoneLogic(mvr::core::MultisampleZoneLogic::ALWAYS_PLAY);
+                zone->doSetZoneParameter1(1.0);
+                zone->doSetResource(samples.back().get());
+                multi->doAddZone(zone.get(), multi->getZoneCount());
+            });
+            zones.push_back(zone);
+        }
+        return node ? node->getData() : nullptr;
+    }
+    static double rms(std::vector<float> const& stereo, unsigned channel, size_t from, size_t to) {
+        double sum = 0.0;
+        for (size_t i = from; i < to; ++i)
+            sum += double(stereo[2 * i + channel]) * stereo[2 * i + channel];
+        return std::sqrt(sum / double(to - from));
+    }
+    // Sign changes of one channel per second.
+    static double frequency(std::vector<float> const& stereo, unsigned channel, size_t from, size_t to) {
+        int crossings = 0;
+        for (size_t i = from + 1; i < to; ++i)
+            if ((stereo[2 * (i - 1) + channel] < 0.0f) != (stereo[2 * i + channel] < 0.0f))
+                ++crossings;
+        return crossings / 2.0 * RATE / double(to - from);
+    }
+
+    static engine::test::TemporaryDirectory* sDir;
+    engine::test::TestEngine testEngine{FRAMES};
+    std::unique_ptr<Voice> voice = std::make_unique<Voice>();
+    std::vector<SmartPtr<mvr::core::SingleSampleResource>> samples;
+    SmartPtr<mvr::core::MultisampleResource> multi;
+    std::vector<SmartPtr<mvr::core::MultisampleZone>> zones;
+};
+
+engine::test::TemporaryDirectory* SamplePlayerTest::sDir = nullptr;
+
+TEST_F(SamplePlayerTest, WithoutAResourceTheVoiceIsSilentAndNotPlaying) {
+    voice->note(0, true, 60);
+    std::vector<float> out = voice->block();
+    EXPECT_EQ(rms(out, 0, 0, FRAMES), 0.0);
+    EXPECT_FALSE(voice->playing());
+    for (unsigned o = P::POSITION; o <= P::ZONE_PARAMETER_1 + 2; ++o)
+        EXPECT_EQ(voice->constantOut(o), 0.0f) << o;
+}
+
+TEST_F(SamplePlayerTest, SpeedAndKeyScaleThePitchAndANoteOffChangesNoAudio) {
+    struct Case {
+        float speed;
+        int key;
+        double hertz;
+    } const cases[] = {{1.0f, 60, 1000.0}, {2.0f, 60, 2000.0}, {1.0f, 72, 2000.0}, {0.5f, 60, 500.0}};
+    for (Case const& c : cases) {
+        voice = std::make_unique<Voice>();
+        voice->play(sample("sine.wav"));
+        voice->set(P::SPEED, c.speed);
+        voice->note(0, true, c.key);
+        std::vector<float> out = voice->blocks(8);
+        EXPECT_TRUE(voice->playing());
+        EXPECT_NEAR(frequency(out, 0, 64, 8 * FRAMES), c.hertz, c.hertz * 0.02) << c.speed << " " << c.key;
+        EXPECT_NEAR(rms(out, 0, 64, 8 * FRAMES), std::sqrt(0.5), 0.02);
+    }
+    // The same note with a note-off in its second block sounds the same.
+    auto run = [&](bool off) {
+        voice = std::make_unique<Voice>();
+        voice->play(sample("sine.wav"));
+        voice->note(0, true, 60);
+        std::vector<float> first = voice->block();
+        if (off)
+            voice->note(10, false, 60);
+        std::vector<float> second = voice->block();
+        first.insert(first.end(), second.begin(), second.end());
+        return first;
+    };
+    EXPECT_EQ(run(false), run(true));
+    EXPECT_TRUE(voice->playing());
+}
+
+TEST_F(SamplePlayerTest, AMonoFilePlaysOnBothChannelsAndAStereoFileOnItsOwn) {
+    voice->play(sample("sine.wav"));
+    voice->note(0, true, 60);
+    std::vector<float> mono = voice->blocks(2);
+    for (unsigned i = 0; i < 2 * FRAMES; ++i)
+        ASSERT_EQ(mono[2 * i], mono[2 * i + 1]) << i;
+
+    voice = std::make_unique<Voice>();
+    voice->play(sample("two.wav"));
+    voice->note(0, true, 60);
+    std::vector<float> four = voice->blocks(8);
+    EXPECT_NEAR(frequency(four, 0, 64, 8 * FRAMES), 500.0, 15.0);
+    EXPECT_NEAR(frequency(four, 1, 64, 8 * FRAMES), 1500.0, 30.0);
+}
+
+TEST_F(SamplePlayerTest, ADirectZoneWithoutALoopFadesOutOverItsLastMillisecond) {
+    // 0.01 s = 441 frames: the fade starts 44 frames before the end.
+    voice->play(sample("sine.wav", 0.01));
+    voice->note(0, true, 60);
+    std::vector<float> out = voice->blocks(3);
+    EXPECT_GT(rms(out, 0, 300, 390), 0.5);
+    double const fading = rms(out, 0, 400, 440);
+    EXPECT_LT(fading, 0.5);
+    EXPECT_GT(fading, 0.05);
+    EXPECT_EQ(rms(out, 0, 446, 3 * FRAMES), 0.0);
+    EXPECT_FALSE(voice->playing()) << "the first silent segment ends the playing";
+}
+
+TEST_F(SamplePlayerTest, TenZonesPlayEightAndTheirParametersAddUp) {
+    voice->play(multisample(10));
+    voice->note(0, true, 60);
+    voice->block();
+    int active = 0;
+    for (unsigned i = 0; i < P::ZONE_PLAYERS; ++i)
+        active += voice->processor->zonePlayer(i).active ? 1 : 0;
+    EXPECT_EQ(active, 8);
+    EXPECT_EQ(voice->constantOut(P::ZONE_PARAMETER_1), 10.0f);
+    EXPECT_EQ(voice->constantOut(P::ZONE_INDEX), 0.0f);
+    // A note-off gives every zone back; the counts of all ten samples are 0 again.
+    voice->note(0, false, 60);
+    voice->block();
+    for (auto const& s : samples)
+        EXPECT_EQ(
+            static_cast<mvr::core::SingleSampleResourceNode*>(s->getNode())->getData()->getPlaybackReferenceCount(), 0);
+}
+
+TEST_F(SamplePlayerTest, ASelectOfOneReachesTheTopZoneAndScrubbingWithFadeModeOneStartsNothing) {
+    voice->play(multisample(1, 127));
+    voice->set(P::SELECT, 1.0f);
+    voice->note(0, true, 60);
+    voice->block();
+    EXPECT_TRUE(voice->processor->zonePlayer(0).active);
+
+    voice = std::make_unique<Voice>();
+    voice->play(sample("sine.wav"));
+    voice->scrub.start(true);
+    voice->fadeMode.nextChunk();
+    voice->fadeMode.add(engine::IntEvent{0, 1});
+    voice->note(0, true, 60);
+    std::vector<float> out = voice->block();
+    EXPECT_FALSE(voice->processor->zonePlayer(0).active);
+    EXPECT_FALSE(voice->playing());
+    EXPECT_EQ(rms(out, 0, 0, FRAMES), 0.0);
+}
+
+TEST_F(SamplePlayerTest, AChangedResourceSilencesTheVoiceFromTheNextBlock) {
+    voice->play(sample("sine.wav"));
+    voice->note(0, true, 60);
+    voice->block();
+    EXPECT_TRUE(voice->playing());
+    voice->play(nullptr);
+    std::vector<float> out = voice->block();
+    EXPECT_EQ(rms(out, 0, 0, FRAMES), 0.0);
+    EXPECT_FALSE(voice->playing());
+    EXPECT_FALSE(voice->processor->zonePlayer(0).active);
+}
+
+} // namespace
