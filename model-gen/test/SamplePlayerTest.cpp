@@ -5,14 +5,17 @@
 #include "model-gen/mavro_core/MultisampleResourceClass.h"
 #include "model-gen/mavro_core/MultisampleZoneClass.h"
 #include "model-gen/mavro_core/MultisampleZoneLogic.h"
+#include "model-gen/mavro_core/SampleReferencePrimeLocationClass.h"
 #include "model-gen/mavro_core/SingleSampleResourceClass.h"
 #include "model-gen/test/ComponentTestSupport.h"
 #include "model-gen/test/ModelTestSupport.h"
 #include "src/main/cpp/core/PortList.h"
+#include "src/main/cpp/io/MediaItem.h"
 #include "src/main/cpp/test/DspTestSupport.h"
 #include "src/main/cpp/test/EngineTestSupport.h"
 #include "src/main/cpp/test/ProcessorTestSupport.h"
 #include "src/main/model-cpp/atoms/SamplePlayerProcessor.h"
+#include "src/main/model-cpp/media/SampleReferencePrimeLocation.h"
 #include "src/main/model-cpp/sampler/MultiSampleResourceNode.h"
 #include "src/main/model-cpp/sampler/MultisampleResource.h"
 #include "src/main/model-cpp/sampler/MultisampleZone.h"
@@ -340,6 +343,41 @@ TEST_F(SamplePlayerTest, AChangedResourceSilencesTheVoiceFromTheNextBlock) {
     EXPECT_EQ(rms(out, 0, 0, FRAMES), 0.0);
     EXPECT_FALSE(voice->playing());
     EXPECT_FALSE(voice->processor->zonePlayer(0).active);
+}
+
+} // namespace
+
+namespace {
+
+// The prime location of a sample reference: after a read it holds the file's media reference and its
+// stream, with the blocks of its ranges wanted; a path with a broken offset or no file refers to nothing.
+TEST_F(SamplePlayerTest, APrimeLocationReadBindsTheStreamOfItsFile) {
+    struct Case {
+        std::string path;
+        bool bound;
+    } const cases[] = {{file("sine.wav"), true},
+                       {file("sine.wav") + "?0", true},
+                       {file("sine.wav") + "?x", false},
+                       {file("missing.wav"), false}};
+    for (Case const& c : cases) {
+        auto location = modeltest::withDefaults<mvr::core::SampleReferencePrimeLocation>(
+            mvr::core::SampleReferencePrimeLocationClass::getInstance());
+        mvr::core::SampleReferencePrimeLocationClass::getInstance()
+            ->getLocalPlaybackPathAttributeDefinition()
+            ->initValue(location.get(), base::core::String(c.path.c_str()));
+        location->doSetInterleavedBlockRanges({0, 0});
+        location->afterRead(nullptr);
+        auto& engineLocation = const_cast<mvr::core::SampleReferencePrimeLocationLocation&>(location->getLocation());
+        EXPECT_TRUE(engineLocation.wantsBlockPrimed(0)) << c.path;
+        if (!c.bound) {
+            EXPECT_EQ(location->getMediaRef(), nullptr) << c.path;
+            EXPECT_EQ(engineLocation.getSampleStream(), nullptr) << c.path;
+            continue;
+        }
+        ASSERT_NE(location->getMediaRef(), nullptr) << c.path;
+        ASSERT_NE(location->getMediaRef()->getItem(), nullptr);
+        EXPECT_EQ(engineLocation.getSampleStream(), location->getMediaRef()->getItem()->getSampleStream());
+    }
 }
 
 } // namespace
