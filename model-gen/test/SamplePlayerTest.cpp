@@ -2,6 +2,7 @@
 // samples and multisamples, what a note-off and a missing resource do, the Direct kernel's pitch, channel
 // handling and end fade, and the resampling against scipy. The media queue runs its jobs in the calling
 // thread, so the blocks a player primes are read before its kernel runs.
+#include "model-gen/mavro_core/LoopMode.h"
 #include "model-gen/mavro_core/MultisampleResourceClass.h"
 #include "model-gen/mavro_core/MultisampleZoneClass.h"
 #include "model-gen/mavro_core/MultisampleZoneLogic.h"
@@ -26,6 +27,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -102,7 +105,7 @@ struct Voice {
     }
     // One block; the stereo frames it wrote.
     std::vector<float> block() {
-        engine::Context context = engine::test::makeContext(FRAMES, RATE);
+        engine::Context context = engine::test::makeContext(FRAMES, rate);
         processor->process(&context);
         triggers.nextChunk();
         sound.nextChunk();
@@ -134,6 +137,7 @@ struct Voice {
     EventSource<engine::IntEvent> fadeMode{24};
     engine::test::BoolSource scrub;
     bool lastScrub = false;
+    double rate = RATE;
     std::unique_ptr<AudioSource> values[17];
 };
 
@@ -164,7 +168,9 @@ protected:
         ASSERT_EQ(std::system(("sox " + arguments + " 2>/dev/null").c_str()), 0) << arguments;
     }
     // A single sample of the file from 0 to end seconds, root key 60, full keytrack.
-    mvr::core::SingleSampleResourceData* sample(std::string const& name, double end = 1.0) {
+    mvr::core::SingleSampleResourceData* sample(
+        std::string const& name, double end = 1.0,
+        std::function<void(mvr::core::SingleSampleResource*)> const& more = [](mvr::core::SingleSampleResource*) {}) {
         auto r = modeltest::withDefaults<mvr::core::SingleSampleResource>(
             mvr::core::SingleSampleResourceClass::getInstance());
         change([&] {
@@ -174,6 +180,7 @@ protected:
             r->doSetLoopEnd(end);
             r->doSetKeytrack(1.0);
             r->doSetRootKey(60);
+            more(r.get());
         });
         auto* node = dynamic_cast<mvr::core::SingleSampleResourceNode*>(r->createEngineObjectNodeHierarchy());
         samples.push_back(r);
@@ -377,6 +384,82 @@ TEST_F(SamplePlayerTest, APrimeLocationReadBindsTheStreamOfItsFile) {
         ASSERT_NE(location->getMediaRef(), nullptr) << c.path;
         ASSERT_NE(location->getMediaRef()->getItem(), nullptr);
         EXPECT_EQ(engineLocation.getSampleStream(), location->getMediaRef()->getItem()->getSampleStream());
+    }
+}
+
+} // namespace
+
+namespace {
+
+// 1 kHz at 44.1 kHz played at 48 kHz: the sinc reader against scipy's polyphase resampler.
+TEST_F(SamplePlayerTest, ResamplingMatchesScipysPolyphaseResampler) {
+    voice->rate = 48000.0;
+    voice->play(sample("sine.wav"));
+    voice->note(0, true, 60);
+    std::vector<float> out = voice->blocks(8);
+    std::string const reference = sDir->file("reference.f32");
+    std::string const script = "import numpy, scipy.io.wavfile, scipy.signal\n"
+                               "rate, x = scipy.io.wavfile.read('" +
+                               file("sine.wav") +
+                               "')\n"
+                               "x = x.astype(numpy.float64) / 2147483648.0\n"
+                               "y = scipy.signal.resample_poly(x, 160, 147)[:2048]\n"
+                               "y.astype(numpy.float32).tofile('" +
+                               reference + "')\n";
+    std::string const scriptFile = sDir->file("resample.py");
+    std::ofstream(scriptFile) << script;
+    ASSERT_EQ(engine::test::run(std::string(engine::test::debianPython()) + " " + scriptFile), 0);
+    std::vector<float> const expected = engine::test::readRaw<float>(reference);
+    ASSERT_EQ(expected.size(), 2048u);
+    double signal = 0.0, noise = 0.0;
+    for (size_t i = 100; i < 1900; ++i) {
+        signal += double(expected[i]) * expected[i];
+        noise += (double(out[2 * i]) - expected[i]) * (double(out[2 * i]) - expected[i]);
+    }
+    EXPECT_GT(10.0 * std::log10(signal / noise), 60.0);
+}
+
+// What the kernels keep in the zone player: the loop crossfade limited to the loop start, one-frame
+// grains for a grain length of 0, and Cycles periods within 2 to 8000 file frames.
+TEST_F(SamplePlayerTest, KernelStateStaysWithinItsLimits) {
+    voice->play(sample("sine.wav", 1.0, [](mvr::core::SingleSampleResource* r) {
+        r->doSetLoopStart(0.01);
+        r->doSetLoopEnd(0.5);
+        r->doSetLoopCrossfadeLength(1.0);
+        r->doSetLoopMode(mvr::core::LoopMode::LOOP);
+    }));
+    voice->note(0, true, 60);
+    voice->blocks(2);
+    auto const& looped = voice->processor->zonePlayer(0);
+    EXPECT_EQ(looped.crossfadeLength, looped.loopStart);
+    EXPECT_GT(looped.loopStart, 0);
+
+    voice = std::make_unique<Voice>();
+    voice->play(sample("sine.wav"));
+    voice->mode.nextChunk();
+    voice->mode.add(engine::IntEvent{INT32_MIN, 1});
+    voice->set(P::GRAIN_LENGTH, 0.0f);
+    voice->note(0, true, 60);
+    std::vector<float> grains = voice->blocks(2);
+    EXPECT_EQ(voice->processor->zonePlayer(0).phaseIncrement, 1.0f);
+    EXPECT_GT(rms(grains, 0, 16, 2 * FRAMES), 0.1);
+
+    struct Case {
+        int key;
+        float transpose, period;
+    } const cases[] = {{0, -60.0f, 8000.0f}, {127, 60.0f, 2.0f}, {69, 0.0f, 44100.0f / 440.0f}};
+    for (Case const& c : cases) {
+        voice = std::make_unique<Voice>();
+        voice->play(sample("sine.wav"));
+        voice->mode.nextChunk();
+        voice->mode.add(engine::IntEvent{INT32_MIN, 2});
+        voice->set(P::GRAIN_RATE, 1.0f);
+        voice->set(P::TRANSPOSE, c.transpose);
+        voice->note(0, true, c.key);
+        voice->blocks(2);
+        auto const& z = voice->processor->zonePlayer(0);
+        ASSERT_GT(z.phaseIncrement, 0.0f) << c.key;
+        EXPECT_NEAR(z.rateRatio / z.phaseIncrement, c.period, c.period * 1e-3) << c.key;
     }
 }
 
