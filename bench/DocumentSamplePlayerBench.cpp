@@ -1,12 +1,22 @@
 // The sample player's playback kernels against three resamplers at the same ratio (44.1 kHz played at
 // 48 kHz): libsamplerate, libsoxr and zita-resampler, 512 output frames per iteration from a mono file
 // that sox makes, read through the media layer with every block primed.
+#include "bench/DocumentBenchSupport.h"
+#include "model-gen/mavro_core/MultisampleResourceClass.h"
+#include "model-gen/mavro_core/MultisampleZoneClass.h"
+#include "model-gen/mavro_core/MultisampleZoneLogic.h"
+#include "model-gen/mavro_core/SingleSampleResourceClass.h"
 #include "src/main/cpp/io/Filename.h"
 #include "src/main/cpp/io/MediaItem.h"
 #include "src/main/cpp/io/MediaManager.h"
 #include "src/main/cpp/io/SampleStream.h"
 #include "src/main/cpp/io/SimpleSamplePrimeLocation.h"
 #include "src/main/model-cpp/atoms/SamplePlaybackKernels.h"
+#include "src/main/model-cpp/sampler/MultiSampleResourceNode.h"
+#include "src/main/model-cpp/sampler/MultisampleResource.h"
+#include "src/main/model-cpp/sampler/MultisampleZone.h"
+#include "src/main/model-cpp/sampler/MultisampleZoneNode.h"
+#include "src/main/model-cpp/sampler/SingleSampleResource.h"
 
 #include <benchmark/benchmark.h>
 #include <samplerate.h>
@@ -155,8 +165,45 @@ void zita(benchmark::State& state) {
     state.SetItemsProcessed(int64_t(state.iterations()) * FRAMES);
 }
 
+// One note against a multisample of 128 zones: each over 8 keys, round robin in groups of four, with edge
+// crossfades, so that a visit tests every zone's range, level and groups.
+void visitZones(benchmark::State& state) {
+    documentbench::model();
+    using namespace mvr::core;
+    auto multi = base::core::SmartPtr<MultisampleResource>(
+        static_cast<MultisampleResource*>(documentbench::withDefaults(MultisampleResourceClass::getInstance()).get()));
+    auto* node = static_cast<MultiSampleResourceNode*>(multi->createEngineObjectNode());
+    std::vector<base::core::SmartPtr<pindra::core::ModelObject>> kept;
+    for (int i = 0; i < 128; ++i) {
+        auto zoneObject = documentbench::withDefaults(MultisampleZoneClass::getInstance());
+        auto sampleObject = documentbench::withDefaults(SingleSampleResourceClass::getInstance());
+        auto* zone = static_cast<MultisampleZone*>(zoneObject.get());
+        zone->doSetLowKey((i / 4) * 4 % 128);
+        zone->doSetHighKey(std::min(127, (i / 4) * 4 % 128 + 7));
+        zone->doSetLowKeyCf(2);
+        zone->doSetZoneLogic(MultisampleZoneLogic::ROUND_ROBIN);
+        zone->doSetResource(static_cast<SingleSampleResource*>(sampleObject.get()));
+        node->addChildNode(0, zone->createEngineObjectNode(), size_t(i));
+        kept.push_back(zoneObject);
+        kept.push_back(sampleObject);
+    }
+    int reported = 0;
+    mvr::core::ZoneVisitor const visitor = [&reported](SingleSampleResourceData*, float, double, double, double, int) {
+        ++reported;
+    };
+    int key = 0;
+    for (auto _ : state) {
+        node->getData()->visitZones(key, 100, 0, 0, visitor);
+        key = (key + 5) & 127;
+    }
+    benchmark::DoNotOptimize(reported);
+    state.SetItemsProcessed(int64_t(state.iterations()) * 128);
+    node->clearChildNodes(0);
+}
+
 } // namespace
 
+BENCHMARK(visitZones);
 BENCHMARK_TEMPLATE(renderZone, k::DIRECT, 0);
 BENCHMARK_TEMPLATE(renderZone, k::DIRECT, 1);
 BENCHMARK_TEMPLATE(renderZone, k::DIRECT, 4);
