@@ -464,3 +464,56 @@ TEST_F(SamplePlayerTest, KernelStateStaysWithinItsLimits) {
 }
 
 } // namespace
+
+#include "src/main/cpp/test/RealtimeAllocationHook.h"
+
+namespace {
+
+// Blocks with note-ons and note-offs in every mode allocate nothing on the audio thread while the primed
+// blocks stay the same (the media layer's own posts, when a range moves to other blocks, are its
+// business); a looped zone plays on past its file's end.
+TEST_F(SamplePlayerTest, PlayingAllocatesNothingAndALoopPlaysOn) {
+    for (int mode : {0, 1, 2}) {
+        voice = std::make_unique<Voice>();
+        voice->play(multisample(3));
+        for (auto const& s : samples)
+            static_cast<mvr::core::SingleSampleResourceNode*>(s->getNode())
+                ->onMessage(mvr::core::SingleSampleResourceNode::LOOP_MODE, engine::Arguments::createWithInt(1));
+        voice->mode.nextChunk();
+        voice->mode.add(engine::IntEvent{INT32_MIN, mode});
+        voice->set(P::GRAIN_LENGTH, 0.01f);
+        voice->set(P::GRAIN_RATE, 1.0f);
+        voice->note(0, true, 60);
+        voice->block();
+        auto run = [&](int blocks) {
+            for (int b = 0; b < blocks; ++b) {
+                if (b % 20 == 5)
+                    voice->note(3, true, 60 + b % 7);
+                if (b % 20 == 15)
+                    voice->note(5, false, 60);
+                engine::Context context = engine::test::makeContext(FRAMES, RATE);
+                voice->processor->process(&context);
+                voice->triggers.nextChunk();
+                voice->sound.nextChunk();
+            }
+        };
+        enginetest::startCountingAllocationsOnThisThread();
+        run(60);
+        EXPECT_EQ(enginetest::stopCountingAllocations(), 0) << "mode " << mode;
+        // At speed 4, 300 blocks run far past the one-second file: the loop keeps it sounding.
+        voice->set(P::SPEED, 4.0f);
+        for (int b = 0; b < 300; ++b)
+            voice->block();
+        EXPECT_TRUE(voice->playing()) << "mode " << mode;
+        EXPECT_GT(rms(voice->block(), 0, 0, FRAMES), 0.05) << "mode " << mode;
+        voice.reset();
+        change([&] {
+            samples.clear();
+            multi = nullptr;
+            zones.clear();
+        });
+        idle();
+    }
+}
+
+} // namespace
