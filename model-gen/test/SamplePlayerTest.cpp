@@ -517,3 +517,30 @@ TEST_F(SamplePlayerTest, PlayingAllocatesNothingAndALoopPlaysOn) {
 }
 
 } // namespace
+
+namespace {
+
+// Message 0 switches every zone player to four output frames per block frame: a sounding block then
+// fills 8 floats per frame, at a quarter of the step per output frame.
+TEST_F(SamplePlayerTest, ModuleOversamplingWritesFourFramesPerBlockFrame) {
+    voice->processor->onMessage(0, engine::Arguments::createWithBool(true));
+    EXPECT_TRUE(voice->processor->isOversampled());
+    for (unsigned i = 0; i < P::ZONE_PLAYERS; ++i)
+        EXPECT_TRUE(voice->processor->zonePlayer(i).oversampled);
+    voice->play(sample("sine.wav"));
+    voice->note(0, true, 60);
+    std::vector<float> stereo;
+    for (int b = 0; b < 4; ++b) {
+        engine::Context context = engine::test::makeContext(FRAMES, RATE);
+        voice->processor->process(&context);
+        voice->triggers.nextChunk();
+        voice->sound.nextChunk();
+        float const* out = engine::test::audioOf(voice->processor.get(), P::AUDIO)->data();
+        stereo.insert(stereo.end(), out, out + 8 * FRAMES);
+    }
+    // 1 kHz at four times the rate: a quarter of the sign changes per output frame.
+    EXPECT_NEAR(frequency(stereo, 0, 64, 16 * FRAMES) * 4.0, 1000.0, 20.0);
+    EXPECT_NEAR(voice->processor->zonePlayer(0).rateRatio, 0.25f, 1e-6f);
+}
+
+} // namespace
