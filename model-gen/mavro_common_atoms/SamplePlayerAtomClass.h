@@ -2,6 +2,7 @@
 #pragma once
 
 #include "model-gen/mavro_core/AtomClass.h"
+#include "pindra/core/BoolAttributeDefinition.h"
 
 #include <cstdint>
 
@@ -9,6 +10,8 @@ namespace mvr::common_atoms {
 
 class SamplePlayerAtomClass : public mvr::core::AtomClass {
 public:
+    class ModuleOversamplingAttributeDefinition;
+
     SamplePlayerAtomClass();
     ~SamplePlayerAtomClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -18,9 +21,31 @@ public:
     bool hasDefaultConstructor() const override { return false; }
     pindra::core::ModelObject* allocate() const override;
     void initParentClass() override;
+    void addMembers() override;
+
+    virtual ModuleOversamplingAttributeDefinition* createModuleOversamplingDefinition() const;
+
+    ModuleOversamplingAttributeDefinition* getModuleOversamplingAttributeDefinition() const {
+        return mModuleOversampling.get();
+    }
 
 protected:
     SamplePlayerAtomClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<ModuleOversamplingAttributeDefinition> mModuleOversampling;
+};
+
+class SamplePlayerAtomClass::ModuleOversamplingAttributeDefinition : public pindra::core::BoolAttributeDefinition {
+public:
+    ModuleOversamplingAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool getBoolValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, bool value) const override;
+    void setBoolValue(pindra::core::ModelObject* object, bool value) const override;
+    void doSetValue(pindra::core::ModelObject* object, bool value) const override;
 };
 
 } // namespace mvr::common_atoms

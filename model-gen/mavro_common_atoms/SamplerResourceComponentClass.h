@@ -2,6 +2,10 @@
 #pragma once
 
 #include "model-gen/mavro_core/ComponentClass.h"
+#include "pindra/core/BoolAttributeDefinition.h"
+#include "pindra/core/OneToOneRelationshipDefinition.h"
+#include "pindra/core/Ownership.h"
+#include "pindra/core/StringAttributeDefinition.h"
 
 #include <cstdint>
 
@@ -9,6 +13,13 @@ namespace mvr::common_atoms {
 
 class SamplerResourceComponentClass : public mvr::core::ComponentClass {
 public:
+    class ResourceRelationshipDefinition;
+    class PreviewSessionRelationshipDefinition;
+    class PlaybackResourceRelationshipDefinition;
+    class ResourceCategoryFilterAttributeDefinition;
+    class ResourceCreatorFilterAttributeDefinition;
+    class KeepInMemoryAttributeDefinition;
+
     SamplerResourceComponentClass();
     ~SamplerResourceComponentClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -18,9 +29,122 @@ public:
     bool hasDefaultConstructor() const override { return false; }
     pindra::core::ModelObject* allocate() const override;
     void initParentClass() override;
+    void addMembers() override;
+
+    virtual ResourceRelationshipDefinition* createResourceDefinition() const;
+    virtual PreviewSessionRelationshipDefinition* createPreviewSessionDefinition() const;
+    virtual PlaybackResourceRelationshipDefinition* createPlaybackResourceDefinition() const;
+    virtual ResourceCategoryFilterAttributeDefinition* createResourceCategoryFilterDefinition() const;
+    virtual ResourceCreatorFilterAttributeDefinition* createResourceCreatorFilterDefinition() const;
+    virtual KeepInMemoryAttributeDefinition* createKeepInMemoryDefinition() const;
+
+    ResourceRelationshipDefinition* getResourceRelationshipDefinition() const { return mResource.get(); }
+    PreviewSessionRelationshipDefinition* getPreviewSessionRelationshipDefinition() const {
+        return mPreviewSession.get();
+    }
+    PlaybackResourceRelationshipDefinition* getPlaybackResourceRelationshipDefinition() const {
+        return mPlaybackResource.get();
+    }
+    ResourceCategoryFilterAttributeDefinition* getResourceCategoryFilterAttributeDefinition() const {
+        return mResourceCategoryFilter.get();
+    }
+    ResourceCreatorFilterAttributeDefinition* getResourceCreatorFilterAttributeDefinition() const {
+        return mResourceCreatorFilter.get();
+    }
+    KeepInMemoryAttributeDefinition* getKeepInMemoryAttributeDefinition() const { return mKeepInMemory.get(); }
 
 protected:
     SamplerResourceComponentClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<ResourceRelationshipDefinition> mResource;
+    base::core::SmartPtr<PreviewSessionRelationshipDefinition> mPreviewSession;
+    base::core::SmartPtr<PlaybackResourceRelationshipDefinition> mPlaybackResource;
+    base::core::SmartPtr<ResourceCategoryFilterAttributeDefinition> mResourceCategoryFilter;
+    base::core::SmartPtr<ResourceCreatorFilterAttributeDefinition> mResourceCreatorFilter;
+    base::core::SmartPtr<KeepInMemoryAttributeDefinition> mKeepInMemory;
+};
+
+class SamplerResourceComponentClass::ResourceRelationshipDefinition
+    : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    ResourceRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void setValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class SamplerResourceComponentClass::PreviewSessionRelationshipDefinition
+    : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    PreviewSessionRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void setValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class SamplerResourceComponentClass::PlaybackResourceRelationshipDefinition
+    : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    PlaybackResourceRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void setValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+};
+
+class SamplerResourceComponentClass::ResourceCategoryFilterAttributeDefinition
+    : public pindra::core::StringAttributeDefinition {
+public:
+    ResourceCategoryFilterAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    base::core::String getStringValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+    void moveInitValue(pindra::core::ModelObject* object, base::core::String&& value) const override;
+    void setStringValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+};
+
+class SamplerResourceComponentClass::ResourceCreatorFilterAttributeDefinition
+    : public pindra::core::StringAttributeDefinition {
+public:
+    ResourceCreatorFilterAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    base::core::String getStringValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+    void moveInitValue(pindra::core::ModelObject* object, base::core::String&& value) const override;
+    void setStringValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::String const& value) const override;
+};
+
+class SamplerResourceComponentClass::KeepInMemoryAttributeDefinition : public pindra::core::BoolAttributeDefinition {
+public:
+    KeepInMemoryAttributeDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    bool getBoolValue(pindra::core::ModelObject const* object) const override;
+    void initValue(pindra::core::ModelObject* object, bool value) const override;
+    void setBoolValue(pindra::core::ModelObject* object, bool value) const override;
+    void doSetValue(pindra::core::ModelObject* object, bool value) const override;
 };
 
 } // namespace mvr::common_atoms

@@ -2,8 +2,13 @@
 #pragma once
 
 #include "model-gen/mavro_core/PreviewSessionBase.h"
+#include "pindra/core/OneToOneRelationship.h"
 
 #include <cstdint>
+
+namespace mvr::core {
+class SamplerResourceBase;
+} // namespace mvr::core
 
 namespace mvr::common_atoms {
 
@@ -16,6 +21,18 @@ public:
 
     pindra::core::ClassDefinition* getDefinition() const override;
     void afterAllocation() override;
+
+    mvr::core::SamplerResourceBase* getPreviewResource() const;
+    pindra::core::OneToOneRelationship* getPreviewResourceRelationship() const;
+    // Asks the application for the change; the stored target changes when it answers.
+    void setPreviewResource(mvr::core::SamplerResourceBase* previewResource);
+    virtual void doSetPreviewResource(mvr::core::SamplerResourceBase* previewResource);
+
+private:
+    friend class SamplerResourcePreviewSessionClass;
+
+    base::core::SmartPtr<pindra::core::ModelObject> mPreviewResource;
+    pindra::core::OneToOneRelationship mPreviewResourceRelationship;
 };
 
 } // namespace mvr::common_atoms

@@ -3,6 +3,8 @@
 #include "model-gen/mavro_common_atoms/SamplerResourcePreviewSessionBase.h"
 #include "model-gen/mavro_common_atoms/SamplerResourcePreviewSessionClass.h"
 #include "model-gen/mavro_core/MavroCoreModule.h"
+#include "model-gen/mavro_core/SamplerResourceBase.h"
+#include "model-gen/mavro_core/SamplerResourceClass.h"
 
 namespace mvr::common_atoms {
 
@@ -13,6 +15,7 @@ SamplerResourcePreviewSessionClass::SamplerResourcePreviewSessionClass(base::cor
     : mvr::core::PreviewSessionClass(name, id) {}
 
 SamplerResourcePreviewSessionClass::~SamplerResourcePreviewSessionClass() {
+    mPreviewResource = nullptr;
 }
 
 SamplerResourcePreviewSessionClass* SamplerResourcePreviewSessionClass::getInstance() {
@@ -25,6 +28,64 @@ pindra::core::ModelObject* SamplerResourcePreviewSessionClass::allocate() const 
 
 void SamplerResourcePreviewSessionClass::initParentClass() {
     setParentClass(mvr::core::MavroCoreModule::getInstance()->getPreviewSessionClass());
+}
+
+void SamplerResourcePreviewSessionClass::addMembers() {
+    mvr::core::PreviewSessionClass::addMembers();
+    mPreviewResource = createPreviewResourceDefinition();
+    addMember(mPreviewResource.get());
+}
+
+SamplerResourcePreviewSessionClass::PreviewResourceRelationshipDefinition*
+SamplerResourcePreviewSessionClass::createPreviewResourceDefinition() const {
+    return new PreviewResourceRelationshipDefinition;
+}
+
+SamplerResourcePreviewSessionClass::PreviewResourceRelationshipDefinition::PreviewResourceRelationshipDefinition()
+    : OneToOneRelationshipDefinition("preview_resource", 5441, pindra::core::Ownership::STRONG, "preview_resource",
+                                     true, true) {}
+
+pindra::core::ClassDefinition*
+SamplerResourcePreviewSessionClass::PreviewResourceRelationshipDefinition::getDeclaringClass() const {
+    return SamplerResourcePreviewSessionClass::getInstance();
+}
+
+pindra::core::ClassDefinition*
+SamplerResourcePreviewSessionClass::PreviewResourceRelationshipDefinition::getToClass() const {
+    return mvr::core::SamplerResourceClass::getInstance();
+}
+
+base::core::SmartPtr<pindra::core::Member>
+SamplerResourcePreviewSessionClass::PreviewResourceRelationshipDefinition::getMember(
+        pindra::core::ModelObject const* object) const {
+    return base::core::SmartPtr<pindra::core::Member>(
+            &const_cast<SamplerResourcePreviewSessionBase*>(
+                    static_cast<SamplerResourcePreviewSessionBase const*>(object))->mPreviewResourceRelationship);
+}
+
+base::core::Object*
+SamplerResourcePreviewSessionClass::PreviewResourceRelationshipDefinition::getValue(
+        pindra::core::ModelObject const* object) const {
+    return static_cast<SamplerResourcePreviewSessionBase const*>(object)->mPreviewResource.get();
+}
+
+void*
+SamplerResourcePreviewSessionClass::PreviewResourceRelationshipDefinition::getFieldPointer(
+        pindra::core::ModelObject const* object) const {
+    return &const_cast<SamplerResourcePreviewSessionBase*>(
+            static_cast<SamplerResourcePreviewSessionBase const*>(object))->mPreviewResource;
+}
+
+void SamplerResourcePreviewSessionClass::PreviewResourceRelationshipDefinition::setValue(
+        pindra::core::ModelObject* object, base::core::Object* value) const {
+    static_cast<SamplerResourcePreviewSessionBase*>(
+            object)->setPreviewResource(dynamic_cast<mvr::core::SamplerResourceBase*>(value));
+}
+
+void SamplerResourcePreviewSessionClass::PreviewResourceRelationshipDefinition::doSetValue(
+        pindra::core::ModelObject* object, base::core::Object* value) const {
+    static_cast<SamplerResourcePreviewSessionBase*>(
+            object)->doSetPreviewResource(dynamic_cast<mvr::core::SamplerResourceBase*>(value));
 }
 
 } // namespace mvr::common_atoms

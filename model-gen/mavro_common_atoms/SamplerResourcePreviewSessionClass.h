@@ -2,6 +2,8 @@
 #pragma once
 
 #include "model-gen/mavro_core/PreviewSessionClass.h"
+#include "pindra/core/OneToOneRelationshipDefinition.h"
+#include "pindra/core/Ownership.h"
 
 #include <cstdint>
 
@@ -9,6 +11,8 @@ namespace mvr::common_atoms {
 
 class SamplerResourcePreviewSessionClass : public mvr::core::PreviewSessionClass {
 public:
+    class PreviewResourceRelationshipDefinition;
+
     SamplerResourcePreviewSessionClass();
     ~SamplerResourcePreviewSessionClass() override;
     // The instance of the registering module; valid once that module is registered.
@@ -18,9 +22,33 @@ public:
     bool hasDefaultConstructor() const override { return false; }
     pindra::core::ModelObject* allocate() const override;
     void initParentClass() override;
+    void addMembers() override;
+
+    virtual PreviewResourceRelationshipDefinition* createPreviewResourceDefinition() const;
+
+    PreviewResourceRelationshipDefinition* getPreviewResourceRelationshipDefinition() const {
+        return mPreviewResource.get();
+    }
 
 protected:
     SamplerResourcePreviewSessionClass(base::core::String const& name, int32_t id);
+
+private:
+    base::core::SmartPtr<PreviewResourceRelationshipDefinition> mPreviewResource;
+};
+
+class SamplerResourcePreviewSessionClass::PreviewResourceRelationshipDefinition
+    : public pindra::core::OneToOneRelationshipDefinition {
+public:
+    PreviewResourceRelationshipDefinition();
+    pindra::core::ClassDefinition* getDeclaringClass() const override;
+    base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
+    bool isObservable() const override { return false; }
+    pindra::core::ClassDefinition* getToClass() const override;
+    base::core::Object* getValue(pindra::core::ModelObject const* object) const override;
+    void* getFieldPointer(pindra::core::ModelObject const* object) const override;
+    void setValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
+    void doSetValue(pindra::core::ModelObject* object, base::core::Object* value) const override;
 };
 
 } // namespace mvr::common_atoms

@@ -434,28 +434,45 @@ TEST(DocumentReferencesTest, TheMediaManagerListsFileReferencesThenPrimeLocation
 }
 
 // A change of the block ranges from the application is stored when it differs and told to the prime
-// location's engine location in every case, with what is stored then.
+// location's engine location in every case, which rewrites its bitmap of blocks and tells the media
+// layer only when a bit changed. The bitmap grows to the last block and never shrinks.
 TEST(DocumentReferencesTest, BlockRangesFromTheApplicationReachTheEngineLocation) {
     modeltest::registeredModel();
     SmartPtr<core::SampleReferencePrimeLocation> location =
         allocate<core::SampleReferencePrimeLocation>(core::SampleReferencePrimeLocationClass::getInstance(), 5);
     ASSERT_NE(location, nullptr);
     EXPECT_EQ(location->getLocation().getOwner(), location.get());
-    EXPECT_EQ(location->getLocation().getChangeCount(), 0);
+    EXPECT_EQ(location->getLocation().getInvalidationCount(), 0);
+    EXPECT_EQ(location->getLocation().getSize(), 0);
     auto* definition = core::SampleReferencePrimeLocationClass::getInstance()->getInterleavedBlockRangesAttributeDefinition();
     struct Step {
         std::vector<int32_t> ranges;
-        int changes;
+        std::string bits; // blocks 0 to size - 1
+        int invalidations;
     };
-    for (Step const& step : std::vector<Step>{{{0, 3, 10, 10}, 1}, {{0, 3, 10, 10}, 2}, {{5, 7}, 3}, {{}, 4}}) {
+    for (Step const& step : std::vector<Step>{{{}, "", 0},
+                                              {{0, 3, 10, 10}, "11110000001", 1},
+                                              {{0, 3, 10, 10}, "11110000001", 1},
+                                              {{5, 7}, "00000111000", 2},
+                                              {{2, 12}, "0011111111111", 3},
+                                              {{}, "0000000000000", 4},
+                                              {{}, "0000000000000", 4}}) {
         definition->doSetInt32ArrayValue(location.get(), step.ranges);
         EXPECT_EQ(location->getInterleavedBlockRanges(), step.ranges);
-        EXPECT_EQ(location->getLocation().getBlockRanges(), step.ranges);
-        EXPECT_EQ(location->getLocation().getChangeCount(), step.changes);
+        auto& engineLocation = const_cast<core::SampleReferencePrimeLocationLocation&>(location->getLocation());
+        std::string bits;
+        for (int b = 0; b < engineLocation.getSize(); ++b) {
+            bits += engineLocation.wantsBlockPrimed(b) ? '1' : '0';
+            EXPECT_EQ(engineLocation.getBlockBit(b), engineLocation.wantsBlockPrimed(b));
+        }
+        EXPECT_EQ(bits, step.bits);
+        EXPECT_FALSE(engineLocation.wantsBlockPrimed(-1));
+        EXPECT_FALSE(engineLocation.wantsBlockPrimed(engineLocation.getSize()));
+        EXPECT_EQ(engineLocation.getInvalidationCount(), step.invalidations);
     }
     // The engine's own change only asks the application; the location hears of it when the answer comes.
     location->setInterleavedBlockRanges({1, 2});
-    EXPECT_EQ(location->getLocation().getChangeCount(), 4);
+    EXPECT_EQ(location->getLocation().getInvalidationCount(), 4);
 }
 
 // Members that the same generated code carries for further classes: ids, types, defaults and flags.

@@ -1,10 +1,75 @@
 #include "src/main/model-cpp/media/SampleReferencePrimeLocationLocation.h"
 
+#include "src/main/cpp/io/MediaManager.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
 namespace mvr::core {
 
+SampleReferencePrimeLocationLocation::~SampleReferencePrimeLocationLocation() {
+    freeBitmap(mBitmap.load(std::memory_order_acquire));
+}
+
+SampleReferencePrimeLocationLocation::Bitmap* SampleReferencePrimeLocationLocation::makeBitmap(int32_t blocks) {
+    size_t const bytes = offsetof(Bitmap, bits) + size_t(blocks) / 8 + 1;
+    auto* bitmap = static_cast<Bitmap*>(std::calloc(1, bytes));
+    if (bitmap == nullptr)
+        throw std::bad_alloc();
+    bitmap->size = blocks;
+    return bitmap;
+}
+
+void SampleReferencePrimeLocationLocation::freeBitmap(void* bitmap) {
+    std::free(bitmap);
+}
+
+bool SampleReferencePrimeLocationLocation::bit(Bitmap const* bitmap, int block) {
+    return bitmap != nullptr && block >= 0 && block < bitmap->size &&
+           (bitmap->bits[block / 8] & (0x80u >> (block % 8))) != 0;
+}
+
+bool SampleReferencePrimeLocationLocation::wantsBlockPrimed(int block) {
+    return bit(mBitmap.load(std::memory_order_acquire), block);
+}
+
+bool SampleReferencePrimeLocationLocation::getBlockBit(int block) const {
+    return bit(mBitmap.load(std::memory_order_acquire), block);
+}
+
+int32_t SampleReferencePrimeLocationLocation::getSize() const {
+    Bitmap const* bitmap = mBitmap.load(std::memory_order_acquire);
+    return bitmap ? bitmap->size : 0;
+}
+
 void SampleReferencePrimeLocationLocation::onInterleavedBlockRangesChanged(std::vector<int32_t> const& ranges) {
-    mRanges = ranges;
-    ++mChanges;
+    Bitmap* old = mBitmap.load(std::memory_order_acquire);
+    int32_t size = old ? old->size : 0;
+    if (ranges.size() >= 2 && ranges[ranges.size() - 1] >= size && ranges[ranges.size() - 1] < INT32_MAX)
+        size = ranges[ranges.size() - 1] + 1;
+    if (old == nullptr && size == 0)
+        return;
+    Bitmap* next = makeBitmap(size);
+    for (size_t i = 0; i + 1 < ranges.size(); i += 2)
+        for (int32_t b = std::max(ranges[i], 0); b <= ranges[i + 1] && b < size; ++b)
+            next->bits[b / 8] = uint8_t(next->bits[b / 8] | (0x80u >> (b % 8)));
+    bool changed = old == nullptr || old->size != size;
+    for (int32_t b = 0; b < size && !changed; ++b)
+        changed = bit(old, b) != bit(next, b);
+    if (!changed) {
+        freeBitmap(next);
+        return;
+    }
+    mBitmap.store(next, std::memory_order_release);
+    // The media thread may be reading the old bitmap: it goes after the jobs posted before.
+    if (old != nullptr)
+        engine::MediaManager::deleteObjectOnQueue(old, &freeBitmap);
+    ++mInvalidations;
+    invalidateRange();
 }
 
 } // namespace mvr::core

@@ -1,8 +1,15 @@
-// The engine's prime location of a sample file: which blocks of the file the media layer keeps loaded.
-// Until the media layer primes blocks, this object only keeps the block ranges it was last told and how
-// often it was told, for the prime location's model object that owns it. Object-manager thread.
+// The engine's prime location of a sample file: a bitmap of the blocks the media layer keeps loaded, set
+// from the block ranges of its model object and asked block by block by the media thread. A rewrite builds
+// a new bitmap and swaps it in atomically; the old one is freed on the media queue, after every job that
+// may still read it, so the media thread never reads a bitmap that is being written or freed. Rewrites
+// on the object-manager thread; wantsBlockPrimed on the media thread. Deleted on the media queue
+// (deletePrimeLocation).
 #pragma once
 
+#include "src/main/cpp/io/SamplePrimeLocation.h"
+#include "src/main/cpp/io/SampleStream.h"
+
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -10,21 +17,35 @@ namespace mvr::core {
 
 class SampleReferencePrimeLocation;
 
-class SampleReferencePrimeLocationLocation {
+class SampleReferencePrimeLocationLocation : public engine::SamplePrimeLocation {
 public:
     explicit SampleReferencePrimeLocationLocation(SampleReferencePrimeLocation* owner) : mOwner(owner) {}
+    ~SampleReferencePrimeLocationLocation() override;
 
-    // The ranges are pairs of first and last block, inclusive.
+    bool wantsBlockPrimed(int block) override;
+    // The same test: the bitmap exists, 0 <= block < size and the block's bit is set.
+    bool getBlockBit(int block) const;
+    int32_t getSize() const;
+
+    // The ranges are pairs of first and last block, inclusive, ascending. The bitmap grows to the last
+    // block (it never shrinks); when a bit changed, the media layer is told to read the wishes again.
     void onInterleavedBlockRangesChanged(std::vector<int32_t> const& ranges);
 
     SampleReferencePrimeLocation* getOwner() const { return mOwner; }
-    std::vector<int32_t> const& getBlockRanges() const { return mRanges; }
-    int getChangeCount() const { return mChanges; }
+    int getInvalidationCount() const { return mInvalidations; }
 
 private:
+    struct Bitmap {
+        int32_t size;
+        uint8_t bits[1];
+    };
+    static Bitmap* makeBitmap(int32_t blocks);
+    static void freeBitmap(void* bitmap);
+    static bool bit(Bitmap const* bitmap, int block);
+
     SampleReferencePrimeLocation* const mOwner;
-    std::vector<int32_t> mRanges;
-    int mChanges = 0;
+    std::atomic<Bitmap*> mBitmap{nullptr};
+    int mInvalidations = 0;
 };
 
 } // namespace mvr::core

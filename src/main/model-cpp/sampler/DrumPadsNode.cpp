@@ -2,7 +2,12 @@
 
 #include "src/main/cpp/NodeManager.h"
 #include "src/main/cpp/core/Arguments.h"
+#include "src/main/include/engine/event/EventBuffer.h"
+#include "src/main/include/engine/event/Events.h"
+#include "src/main/model-cpp/device/NestedDeviceChainNode.h"
 #include "src/main/model-cpp/sampler/DrumPads.h"
+
+#include <algorithm>
 
 namespace mvr::core {
 
@@ -25,6 +30,123 @@ void DrumPadsNode::onMessage(unsigned int message, engine::Arguments const* argu
         return;
     NodeManager::retire(mChokes);
     mChokes = chokes;
+}
+
+namespace {
+
+// Bit index opens a place holding value; the bits above move up by one (the last one drops).
+void insertBit(DrumPadsNode::PadSet& set, size_t index, bool value) {
+    DrumPadsNode::PadSet const low =
+        index == 0 ? DrumPadsNode::PadSet()
+                   : (set << (DrumPadsNode::MAX_PADS - index)) >> (DrumPadsNode::MAX_PADS - index);
+    set = ((set >> index) << (index + 1)) | low;
+    set.set(index, value);
+}
+
+void eraseBit(DrumPadsNode::PadSet& set, size_t index) {
+    DrumPadsNode::PadSet const low =
+        index == 0 ? DrumPadsNode::PadSet()
+                   : (set << (DrumPadsNode::MAX_PADS - index)) >> (DrumPadsNode::MAX_PADS - index);
+    set = ((set >> (index + 1)) << index) | low;
+}
+
+} // namespace
+
+void DrumPadsNode::onAddChain(size_t index) {
+    if (index >= MAX_PADS)
+        return;
+    NestedDeviceChainNode* chain = getChainAt(index);
+    insertBit(mActive, index, chain != nullptr && chain->isProcessing());
+    insertBit(mWritten, index, false);
+}
+
+void DrumPadsNode::onRemoveChain(size_t index) {
+    if (index >= MAX_PADS)
+        return;
+    eraseBit(mActive, index);
+    eraseBit(mWritten, index);
+}
+
+void DrumPadsNode::onRemoveAllChains() {
+    mActive.reset();
+    mWritten.reset();
+}
+
+NestedDeviceChainNode* DrumPadsNode::getChainByKey(int key, size_t& index) const {
+    size_t const count = getChainCount();
+    for (index = 0; index < count; ++index)
+        if (getChainAt(index)->getPlayNote() == key)
+            return getChainAt(index);
+    return nullptr;
+}
+
+void DrumPadsNode::deliver(size_t index, NestedDeviceChainNode* chain, void const* event) {
+    if (engine::EventBuffer<engine::NoteEvent>* input = chain->filteredNotes())
+        input->appendRecord(event);
+    mWritten.set(index);
+    mActive.set(index);
+    if (!chain->isProcessing())
+        chain->startProcessing();
+}
+
+void DrumPadsNode::processNotes(engine::EventBufferBase const* notes) {
+    size_t const pads = std::min(getChainCount(), MAX_PADS);
+    for (size_t i = 0; i < pads; ++i)
+        if (mWritten.test(i))
+            if (engine::EventBuffer<engine::NoteEvent>* input = getChainAt(i)->filteredNotes())
+                input->clear();
+    mWritten.reset();
+    std::bitset<128> seen;
+    unsigned const count =
+        notes != nullptr && notes->getRecordSize() == sizeof(engine::NoteEvent) ? notes->getCount() : 0;
+    for (unsigned n = 0; n < count; ++n) {
+        auto const* event = static_cast<engine::NoteEvent const*>(notes->getRecord(n));
+        if (event->type == engine::NoteEvent::WRAPPED_MIDI || event->key < 0 || event->key > 127)
+            continue;
+        seen.set(size_t(event->key));
+        int32_t const channel = event->channel & 0xF;
+        size_t index = 0;
+        NestedDeviceChainNode* chain = nullptr;
+        for (; index < pads; ++index) {
+            NestedDeviceChainNode* candidate = getChainAt(index);
+            if (candidate->getPlayNote() == event->key && candidate->shouldPlayForChannel(channel)) {
+                chain = candidate;
+                break;
+            }
+        }
+        if (chain == nullptr)
+            continue;
+        engine::NoteEvent copy = *event;
+        if (chain->getOverrideNoteChannel() != -1)
+            copy.channel = chain->getOverrideNoteChannel() & 0xF;
+        deliver(index, chain, &copy);
+        if (event->type != engine::NoteEvent::NOTE_ON || mChokes == nullptr)
+            continue;
+        for (auto const& pair : mChokes->pairs) {
+            if (pair.first < event->key)
+                continue;
+            if (pair.first > event->key)
+                break;
+            size_t target = 0;
+            NestedDeviceChainNode* choked = getChainByKey(pair.second, target);
+            if (choked == nullptr || target >= pads)
+                continue;
+            engine::NoteEvent choke;
+            choke.time = event->time;
+            choke.type = engine::NoteEvent::NOTE_CHOKE;
+            choke.channel = channel;
+            choke.key = pair.second;
+            choke.flagA = 1;
+            choke.flagB = 0;
+            deliver(target, choked, &choke);
+            seen.set(pair.second);
+        }
+    }
+    for (size_t i = 0; i < pads; ++i)
+        if (mActive.test(i)) {
+            int32_t const key = getChainAt(i)->getPlayNote();
+            getChainAt(i)->setDeviceInputHasRelevantData(false, key >= 0 && key <= 127 && seen.test(size_t(key)));
+        }
 }
 
 } // namespace mvr::core

@@ -13,6 +13,7 @@
 namespace mvr::core {
 
 class MultisampleZone;
+class SingleSampleResourceData;
 class SingleSampleResourceNode;
 
 class alignas(64) MultisampleZoneNode : public EngineObjectNode {
@@ -50,12 +51,26 @@ public:
     double getZoneParameter(int index) const { return mParameters[index]; }
     int32_t getZoneLogic() const { return mZoneLogic; }
     SingleSampleResourceNode* getResourceNode() const { return mResource; }
+    // The data of the zone's resource; null without a resource.
+    SingleSampleResourceData* getResource() const;
+
+    // Low <= value <= high on the key, velocity and select axes.
+    bool isWithinRange(int key, int velocity, int select) const;
+    // Product of the three axes' edge fades: ((v + 1) - lo) / (cl + 1) in the low band, times
+    // ((hi + 1) - v) / (ch + 1) in the high band; 0 outside the ranges.
+    float getCrossfadedLevel(int key, int velocity, int select) const;
+    // The round-robin groups (bit k + 2 v + 4 s) the note falls in: per axis the low band, the inside or
+    // the high band decide which halves of the groups the zone belongs to; 0 outside the ranges.
+    uint8_t getRoundRobinMap(int key, int velocity, int select) const;
+    int32_t getAge() const { return mAge; }
+    void setAge(int32_t age) { mAge = age; }
 
 private:
     SingleSampleResourceNode* mResource = nullptr;
     int32_t mBounds[BOUND_COUNT] = {};
     double mParameters[3] = {};
     int32_t mZoneLogic = 0;
+    int32_t mAge = 0;
 };
 
 } // namespace mvr::core

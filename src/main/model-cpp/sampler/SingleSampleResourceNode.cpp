@@ -2,6 +2,8 @@
 
 #include "src/main/cpp/NodeManager.h"
 #include "src/main/cpp/core/Arguments.h"
+#include "src/main/cpp/io/MediaItem.h"
+#include "src/main/cpp/io/SampleStream.h"
 #include "src/main/model-cpp/atoms/EngineSharedMemoryHelper.h"
 #include "src/main/model-cpp/atoms/EngineSharedMemoryHelperNode.h"
 #include "src/main/model-cpp/sampler/SamplerSupport.h"
@@ -10,33 +12,38 @@
 namespace mvr::core {
 
 SingleSampleResourceNode::SingleSampleResourceNode(SingleSampleResource const* resource)
-    : EngineObjectNode(resource), mSampleStart(resource->getSampleStart()), mSampleEnd(resource->getSampleEnd()),
-      mLoopStart(resource->getLoopStart()), mLoopEnd(resource->getLoopEnd()),
-      mLoopCrossfadeLength(resource->getLoopCrossfadeLength()), mKeytrack(resource->getKeytrack()),
-      mRootKey(resource->getRootKey()), mFineTune(float(resource->getFineTune())), mGain(float(resource->getGainDb())),
-      mLoopMode(resource->getLoopMode() ? resource->getLoopMode()->getId() : 0), mReverse(resource->getReverse()) {
+    : SamplerResourceNode(resource), mData(new SingleSampleResourceData) {
+    SingleSampleResourceData& data = *mData;
+    data.sampleStart = resource->getSampleStart();
+    data.sampleEnd = resource->getSampleEnd();
+    data.loopStart = resource->getLoopStart();
+    data.loopEnd = resource->getLoopEnd();
+    data.loopCrossfadeLength = resource->getLoopCrossfadeLength();
+    data.keytrack = resource->getKeytrack();
+    data.rootKey = resource->getRootKey();
+    data.fineTune = float(resource->getFineTune());
+    data.gain = float(resource->getGainDb());
+    data.loopMode = resource->getLoopMode() ? resource->getLoopMode()->getId() : 0;
+    data.reverse = resource->getReverse();
     engine::MediaRef* ref = nullptr;
     if (resolvePlaybackPath(resource->getLocalPlaybackPath(), ref) && ref != nullptr)
-        mMediaRef = new HeldMediaRef(ref);
+        data.replaceMediaRef(new HeldMediaRef(ref));
     mSharedMemoryNode = EngineSharedMemoryHelperNode::createEmbedded(resource->getEngineSharedMemoryHelper(), this, -1);
+    if (mSharedMemoryNode)
+        data.setSharedMemorySlot(static_cast<int32_t*>(mSharedMemoryNode->getAddress(sizeof(int32_t))));
 }
 
-// Object-manager thread: the node came back on the deletion ring.
+// Object-manager thread: the node came back on the deletion ring. Players that still hold the data keep
+// it (and its media reference) and report nothing any more.
 SingleSampleResourceNode::~SingleSampleResourceNode() {
-    delete mMediaRef;
+    mData->onDeleteNode();
 }
 
-engine::MediaRef* SingleSampleResourceNode::getMediaRef() const {
-    return mMediaRef ? mMediaRef->ref : nullptr;
-}
-
-// Audio thread.
-void SingleSampleResourceNode::replaceMediaRef(HeldMediaRef* held) {
-    if (held == mMediaRef)
-        return;
-    if (mMediaRef != nullptr)
-        NodeManager::retire(mMediaRef);
-    mMediaRef = held;
+double SingleSampleResourceNode::getSampleRate() const {
+    engine::MediaRef* ref = mData->getMediaRef();
+    engine::MediaItem* item = ref ? ref->getItem() : nullptr;
+    engine::SampleStream* stream = item ? item->getSampleStream() : nullptr;
+    return stream ? double(stream->getSampleRate()) : 0.0;
 }
 
 void SingleSampleResourceNode::onMessage(unsigned int message, engine::Arguments const* arguments) {
@@ -44,40 +51,40 @@ void SingleSampleResourceNode::onMessage(unsigned int message, engine::Arguments
         return;
     switch (message) {
     case MEDIA_REF:
-        replaceMediaRef(static_cast<HeldMediaRef*>(arguments->getPointer(0)));
+        mData->replaceMediaRef(static_cast<HeldMediaRef*>(arguments->getPointer(0)));
         break;
     case LOOP_MODE:
-        mLoopMode = arguments->getInt(0);
+        mData->loopMode = arguments->getInt(0);
         break;
     case REVERSE:
-        mReverse = arguments->getBool(0);
+        mData->reverse = arguments->getBool(0);
         break;
     case KEYTRACK:
-        mKeytrack = arguments->getDouble(0);
+        mData->keytrack = arguments->getDouble(0);
         break;
     case ROOT_KEY:
-        mRootKey = arguments->getInt(0);
+        mData->rootKey = arguments->getInt(0);
         break;
     case FINE_TUNE:
-        mFineTune = float(arguments->getDouble(0));
+        mData->fineTune = float(arguments->getDouble(0));
         break;
     case GAIN_DB:
-        mGain = float(arguments->getDouble(0));
+        mData->gain = float(arguments->getDouble(0));
         break;
     case SAMPLE_START:
-        mSampleStart = arguments->getDouble(0);
+        mData->sampleStart = arguments->getDouble(0);
         break;
     case SAMPLE_END:
-        mSampleEnd = arguments->getDouble(0);
+        mData->sampleEnd = arguments->getDouble(0);
         break;
     case LOOP_START:
-        mLoopStart = arguments->getDouble(0);
+        mData->loopStart = arguments->getDouble(0);
         break;
     case LOOP_END:
-        mLoopEnd = arguments->getDouble(0);
+        mData->loopEnd = arguments->getDouble(0);
         break;
     case LOOP_CROSSFADE_LENGTH:
-        mLoopCrossfadeLength = arguments->getDouble(0);
+        mData->loopCrossfadeLength = arguments->getDouble(0);
         break;
     default:
         break;

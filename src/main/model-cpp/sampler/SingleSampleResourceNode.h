@@ -1,10 +1,13 @@
-// The node of a single-sample resource: the settings the sample player reads and the media reference of
-// the file. Built on the object-manager thread from the resource's current values; messages on the audio
-// thread afterwards. A replaced media reference goes back to the object-manager thread on the node
-// manager's deletion ring, so its release (and the item's unload) never runs on the audio thread.
+// The node of a single-sample resource: the data the sample players hold (the settings they read and the
+// media reference of the file). Built on the object-manager thread from the resource's current values;
+// messages on the audio thread afterwards. A replaced media reference goes back to the object-manager thread on the
+// node manager's deletion ring, so its release (and the item's unload) never runs on the audio thread.
 #pragma once
 
+#include "base/core/Object.h"
 #include "src/main/model-cpp/component/EngineObjectNode.h"
+#include "src/main/model-cpp/sampler/SamplerResourceData.h"
+#include "src/main/model-cpp/sampler/SamplerResourceNode.h"
 
 #include <cstdint>
 #include <memory>
@@ -17,9 +20,8 @@ namespace mvr::core {
 
 class EngineSharedMemoryHelperNode;
 class SingleSampleResource;
-struct HeldMediaRef;
 
-class alignas(64) SingleSampleResourceNode : public EngineObjectNode {
+class alignas(64) SingleSampleResourceNode : public SamplerResourceNode {
 public:
     enum Message : unsigned int {
         MEDIA_REF = 0,
@@ -43,36 +45,29 @@ public:
 
     void onMessage(unsigned int message, engine::Arguments const* arguments) override;
 
-    engine::MediaRef* getMediaRef() const;
-    double getSampleStart() const { return mSampleStart; }
-    double getSampleEnd() const { return mSampleEnd; }
-    double getLoopStart() const { return mLoopStart; }
-    double getLoopEnd() const { return mLoopEnd; }
-    double getLoopCrossfadeLength() const { return mLoopCrossfadeLength; }
-    double getKeytrack() const { return mKeytrack; }
-    int32_t getRootKey() const { return mRootKey; }
-    float getFineTune() const { return mFineTune; }
+    engine::MediaRef* getMediaRef() const { return mData->getMediaRef(); }
+    double getSampleStart() const { return mData->sampleStart; }
+    double getSampleEnd() const { return mData->sampleEnd; }
+    double getLoopStart() const { return mData->loopStart; }
+    double getLoopEnd() const { return mData->loopEnd; }
+    double getLoopCrossfadeLength() const { return mData->loopCrossfadeLength; }
+    double getKeytrack() const { return mData->keytrack; }
+    int32_t getRootKey() const { return mData->rootKey; }
+    float getFineTune() const { return mData->fineTune; }
     // In decibels.
-    float getGain() const { return mGain; }
-    int32_t getLoopMode() const { return mLoopMode; }
-    bool isReverse() const { return mReverse; }
+    float getGain() const { return mData->gain; }
+    int32_t getLoopMode() const { return mData->loopMode; }
+    bool isReverse() const { return mData->reverse; }
     EngineSharedMemoryHelperNode* getSharedMemoryNode() const { return mSharedMemoryNode.get(); }
+    SingleSampleResourceData* getData() const { return mData.get(); }
+    SamplerResourceData* getResourceData() const override { return mData.get(); }
+    // The sample rate of the file's stream; 0 without one.
+    double getSampleRate() const;
+    int32_t increasePlaybackReferenceCount() { return mData->increasePlaybackReferenceCount(); }
+    int32_t decreasePlaybackReferenceCount() { return mData->decreasePlaybackReferenceCount(); }
 
 private:
-    void replaceMediaRef(HeldMediaRef* held);
-
-    double mSampleStart = 0.0;
-    double mSampleEnd = 0.0;
-    double mLoopStart = 0.0;
-    double mLoopEnd = 0.0;
-    double mLoopCrossfadeLength = 0.0;
-    double mKeytrack = 0.0;
-    int32_t mRootKey = 0;
-    float mFineTune = 0.0f;
-    float mGain = 0.0f;
-    int32_t mLoopMode = 0;
-    bool mReverse = false;
-    HeldMediaRef* mMediaRef = nullptr;
+    base::core::SmartPtr<SingleSampleResourceData> mData;
     std::unique_ptr<EngineSharedMemoryHelperNode> mSharedMemoryNode;
 };
 
