@@ -174,6 +174,8 @@ Vst3PluginInstance::Vst3PluginInstance(PluginHost* host, Vst3Plugin const* plugi
       mInputParameterChanges(new Vst3ParameterChanges), mOutputParameterChanges(new Vst3ParameterChanges) {
     mClassId.fromString(classId.getStdString().c_str());
     mClassIdText = String(mClassId.toString());
+    mInputEvents.reserve(RESERVED_INPUT_EVENTS);
+    mOutputEvents.reserve(RESERVED_OUTPUT_EVENTS);
 }
 
 PluginInstance* Vst3PluginInstance::create(PluginHost* host, Vst3Plugin& plugin, int instanceId,
@@ -639,19 +641,6 @@ void Vst3PluginInstance::setHardwareChannelMapping(int first, int second) {
 int Vst3PluginInstance::getParameterIndexForId(Vst::ParamID id) const {
     PluginParameterInfo* parameter = getParameterWithId(id);
     return parameter != nullptr ? parameter->getIndex() : -1;
-}
-
-double Vst3PluginInstance::getParameterNormalizedValue(int, unsigned id) {
-    return mController != nullptr ? mController->getParamNormalized(id) : 0.0;
-}
-
-void Vst3PluginInstance::setCurrentProgramOnAudioThread(int program, int) {
-    mPendingProgram = program;
-    mHasPendingProgram = true;
-}
-
-int Vst3PluginInstance::doProcess(unsigned, bool, bool) {
-    return 0;
 }
 
 Vst::IContextMenu* Vst3PluginInstance::createParameterContextMenu(Vst::ParamID) {

@@ -13,10 +13,53 @@ struct Vst3TestBus {
     char name[32];
 };
 
+// A parameter the controller lists.
+struct Vst3TestParameter {
+    uint32_t id;
+    int32_t flags;
+    int32_t stepCount;
+    int32_t unitId;
+    double defaultValue;
+    char title[32];
+};
+
+// A MIDI controller (128 channel pressure, 129 pitch bend) the controller maps to a parameter.
+struct Vst3TestMapping {
+    int32_t bus;
+    int32_t channel;
+    int32_t controller;
+    uint32_t id;
+};
+
+// An event as the processor saw it or is to send: type as published; channel, pitch and noteId of the
+// note events; typeId of a note expression; value: velocity, pressure or the expression's value.
+struct Vst3TestEvent {
+    int32_t type;
+    int32_t sampleOffset;
+    int32_t channel;
+    int32_t pitch;
+    int32_t noteId;
+    uint32_t typeId;
+    double value;
+    int32_t dataSize;
+};
+
+// One parameter's queue in a process call: its points' count and the last point.
+struct Vst3TestQueue {
+    uint32_t id;
+    int32_t pointCount;
+    int32_t lastOffset;
+    double lastValue;
+};
+
 struct Vst3TestState {
     static constexpr int MAX_LINES = 1024;
     static constexpr int LINE_BYTES = 240;
     static constexpr int MAX_BUSES = 8;
+    static constexpr int MAX_PARAMETERS = 16;
+    static constexpr int MAX_MAPPINGS = 8;
+    static constexpr int MAX_EVENTS = 64;
+    static constexpr int MAX_QUEUES = 16;
 
     // ---- set by the test (testReset gives the defaults)
     char vendor[64];
@@ -46,6 +89,57 @@ struct Vst3TestState {
     void* componentHandler;
     // The frame the last view was given.
     void* plugFrame;
+
+    // ---- parameters, set by the test: the controller lists parameterCount parameters, the first
+    // MAX_PARAMETERS from the table, the rest automatable with ids 1000 + index.
+    int32_t parameterCount;
+    Vst3TestParameter parameters[MAX_PARAMETERS];
+    // What getParamNormalized answers for every id.
+    double normalizedValue;
+    int32_t stringByValueResult;
+    char stringByValue[32];
+    int32_t valueByStringResult;
+    double valueByString;
+    int32_t mappingCount;
+    Vst3TestMapping mappings[MAX_MAPPINGS];
+    // IUnitInfo: one root unit with this program list; programs named "Preset <i>" when programsNamed.
+    int32_t offersUnitInfo;
+    int32_t programListId;
+    int32_t programsNamed;
+    // INoteExpressionController on bus 0, channel 0: these types with this description.
+    int32_t noteExpressionCount;
+    uint32_t noteExpressionTypes[4];
+    double noteExpressionDefault;
+    double noteExpressionMinimum;
+    double noteExpressionMaximum;
+    // ---- processing, set by the test
+    int32_t refuseSample32;
+    uint32_t tailSamples;
+    int32_t outputEventCount;
+    Vst3TestEvent outputEvents[MAX_EVENTS];
+    int32_t outputChangeCount;
+    Vst3TestQueue outputChanges[MAX_QUEUES];
+    // ---- the last process call, recorded by the module
+    int32_t processCount;
+    int32_t processMode;
+    int32_t numSamples;
+    uint64_t inputSilenceFlags;
+    uint32_t contextState;
+    double sampleRate;
+    double tempo;
+    int32_t timeSigNumerator;
+    int32_t timeSigDenominator;
+    double cycleStart;
+    double cycleEnd;
+    int64_t systemTime;
+    double projectTimeMusic;
+    int64_t projectTimeSamples;
+    int32_t hadInputEvents;
+    int32_t hadOutputEvents;
+    int32_t inputEventCount;
+    Vst3TestEvent inputEvents[MAX_EVENTS];
+    int32_t inputQueueCount;
+    Vst3TestQueue inputQueues[MAX_QUEUES];
 };
 
 using Vst3TestStateProc = Vst3TestState* (*)();

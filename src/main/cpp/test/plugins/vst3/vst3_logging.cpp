@@ -147,6 +147,8 @@ enum FaceIndex {
     HOST_EDITING_FACE,
     MIDI_MAPPING_FACE,
     INFO_LISTENER_FACE,
+    UNIT_INFO_FACE,
+    NOTE_EXPRESSION_FACE,
     FACE_COUNT
 };
 
@@ -176,6 +178,8 @@ FUID const* faceIds[FACE_COUNT] = {
     &Steinberg::Vst::IEditControllerHostEditing_iid,
     &Steinberg::Vst::IMidiMapping_iid,
     &Steinberg::Vst::ChannelContext::IInfoListener_iid,
+    &Steinberg::Vst::IUnitInfo_iid,
+    &Steinberg::Vst::INoteExpressionController_iid,
 };
 
 bool answers(Object* object, int face) {
@@ -189,6 +193,10 @@ bool answers(Object* object, int face) {
         return object->isComponent && state.offersAudioInterfaceListener != 0;
     case INFO_LISTENER_FACE:
         return object->isController && state.offersChannelInfoListener != 0;
+    case UNIT_INFO_FACE:
+        return object->isController && state.offersUnitInfo != 0;
+    case NOTE_EXPRESSION_FACE:
+        return object->isController && state.noteExpressionCount > 0;
     default:
         return object->isController;
     }
@@ -364,7 +372,7 @@ int32_t getBusArrangement(void*, int32_t dir, int32_t index, uint64_t* arrangeme
 }
 int32_t canProcessSampleSize(void*, int32_t size) {
     log("processor.canProcessSampleSize(%d)", size);
-    return size == 0 ? kOk : kFalse;
+    return size == 0 && state.refuseSample32 == 0 ? kOk : kFalse;
 }
 uint32_t getLatencySamples(void*) {
     log("processor.getLatencySamples");
@@ -379,13 +387,194 @@ int32_t setProcessing(void*, uint8_t processing) {
     log("processor.setProcessing(%d)", processing);
     return kOk;
 }
-int32_t process(void*, void*) {
+// ProcessData, AudioBusBuffers, ProcessContext and Event as published (64-bit layout).
+struct AudioBusRecord {
+    int32_t numChannels;
+    uint64_t silenceFlags;
+    float** channels;
+};
+struct ProcessDataRecord {
+    int32_t processMode;
+    int32_t symbolicSampleSize;
+    int32_t numSamples;
+    int32_t numInputs;
+    int32_t numOutputs;
+    AudioBusRecord* inputs;
+    AudioBusRecord* outputs;
+    void* inputParameterChanges;
+    void* outputParameterChanges;
+    void* inputEvents;
+    void* outputEvents;
+    struct ContextRecord* processContext;
+};
+struct ContextRecord {
+    uint32_t state;
+    double sampleRate;
+    int64_t projectTimeSamples;
+    int64_t systemTime;
+    int64_t continuousTimeSamples;
+    double projectTimeMusic;
+    double barPositionMusic;
+    double cycleStartMusic;
+    double cycleEndMusic;
+    double tempo;
+    int32_t timeSigNumerator;
+    int32_t timeSigDenominator;
+};
+struct EventRecord {
+    int32_t busIndex;
+    int32_t sampleOffset;
+    double ppqPosition;
+    uint16_t flags;
+    uint16_t type;
+    union {
+        struct {
+            int16_t channel;
+            int16_t pitch;
+            float tuning;
+            float velocity;
+            int32_t length;
+            int32_t noteId;
+        } noteOn;
+        struct {
+            int16_t channel;
+            int16_t pitch;
+            float velocity;
+            int32_t noteId;
+            float tuning;
+        } noteOff;
+        struct {
+            uint32_t size;
+            uint32_t type;
+            uint8_t const* bytes;
+        } data;
+        struct {
+            int16_t channel;
+            int16_t pitch;
+            float pressure;
+            int32_t noteId;
+        } polyPressure;
+        struct {
+            uint32_t typeId;
+            int32_t noteId;
+            double value;
+        } expression;
+    };
+};
+static_assert(sizeof(EventRecord) == 48 && sizeof(ProcessDataRecord) == 80);
+
+Vst3TestEvent fromRecord(EventRecord const& e) {
+    Vst3TestEvent t{};
+    t.type = e.type;
+    t.sampleOffset = e.sampleOffset;
+    switch (e.type) {
+    case 0:
+        t = {e.type, e.sampleOffset, e.noteOn.channel, e.noteOn.pitch, e.noteOn.noteId, 0, e.noteOn.velocity, 0};
+        break;
+    case 1:
+        t = {e.type, e.sampleOffset, e.noteOff.channel, e.noteOff.pitch, e.noteOff.noteId, 0, e.noteOff.velocity, 0};
+        break;
+    case 2:
+        t.dataSize = static_cast<int32_t>(e.data.size);
+        t.value = e.data.bytes != nullptr ? e.data.bytes[0] : -1;
+        break;
+    case 3:
+        t = {e.type,           e.sampleOffset, e.polyPressure.channel, e.polyPressure.pitch, e.polyPressure.noteId, 0,
+             e.polyPressure.pressure, 0};
+        break;
+    case 4:
+        t.noteId = e.expression.noteId;
+        t.typeId = e.expression.typeId;
+        t.value = e.expression.value;
+        break;
+    default:
+        break;
+    }
+    return t;
+}
+
+EventRecord toRecord(Vst3TestEvent const& t) {
+    EventRecord e{};
+    e.type = static_cast<uint16_t>(t.type);
+    e.sampleOffset = t.sampleOffset;
+    if (t.type == 0)
+        e.noteOn = {static_cast<int16_t>(t.channel), static_cast<int16_t>(t.pitch), 0.0f, static_cast<float>(t.value),
+                    -1, t.noteId};
+    else if (t.type == 1)
+        e.noteOff = {static_cast<int16_t>(t.channel), static_cast<int16_t>(t.pitch), static_cast<float>(t.value),
+                     t.noteId, 0.0f};
+    else if (t.type == 3)
+        e.polyPressure = {static_cast<int16_t>(t.channel), static_cast<int16_t>(t.pitch), static_cast<float>(t.value),
+                          t.noteId};
+    return e;
+}
+
+// Reads the host's lists through their tables: IEventList getEventCount 3, getEvent 4, addEvent 5;
+// IParameterChanges getParameterCount 3, getParameterData 4, addParameterData 5; IParamValueQueue
+// getParameterId 3, getPointCount 4, getPoint 5, addPoint 6.
+int32_t process(void*, ProcessDataRecord* data) {
     log("processor.process");
+    ++state.processCount;
+    state.processMode = data->processMode;
+    state.numSamples = data->numSamples;
+    state.inputSilenceFlags = data->numInputs > 0 ? data->inputs[0].silenceFlags : ~0ull;
+    if (ContextRecord const* c = data->processContext) {
+        state.contextState = c->state;
+        state.sampleRate = c->sampleRate;
+        state.tempo = c->tempo;
+        state.timeSigNumerator = c->timeSigNumerator;
+        state.timeSigDenominator = c->timeSigDenominator;
+        state.cycleStart = c->cycleStartMusic;
+        state.cycleEnd = c->cycleEndMusic;
+        state.systemTime = c->systemTime;
+        state.projectTimeMusic = c->projectTimeMusic;
+        state.projectTimeSamples = c->projectTimeSamples;
+    }
+    state.hadInputEvents = data->inputEvents != nullptr;
+    state.hadOutputEvents = data->outputEvents != nullptr;
+    state.inputEventCount = 0;
+    if (data->inputEvents != nullptr) {
+        int32_t count = callSlot<int32_t>(data->inputEvents, 3);
+        for (int32_t i = 0; i < count && i < Vst3TestState::MAX_EVENTS; ++i) {
+            EventRecord e{};
+            callSlot<int32_t>(data->inputEvents, 4, i, &e);
+            state.inputEvents[state.inputEventCount++] = fromRecord(e);
+        }
+    }
+    state.inputQueueCount = 0;
+    if (data->inputParameterChanges != nullptr) {
+        int32_t count = callSlot<int32_t>(data->inputParameterChanges, 3);
+        for (int32_t i = 0; i < count && i < Vst3TestState::MAX_QUEUES; ++i) {
+            void* queue = callSlot<void*>(data->inputParameterChanges, 4, i);
+            Vst3TestQueue& q = state.inputQueues[state.inputQueueCount++];
+            q.id = callSlot<uint32_t>(queue, 3);
+            q.pointCount = callSlot<int32_t>(queue, 4);
+            q.lastOffset = -1;
+            q.lastValue = -1;
+            if (q.pointCount > 0)
+                callSlot<int32_t>(queue, 5, q.pointCount - 1, &q.lastOffset, &q.lastValue);
+        }
+    }
+    if (data->outputEvents != nullptr) {
+        for (int32_t i = 0; i < state.outputEventCount; ++i) {
+            EventRecord e = toRecord(state.outputEvents[i]);
+            callSlot<int32_t>(data->outputEvents, 5, &e);
+        }
+    }
+    if (data->outputParameterChanges != nullptr) {
+        for (int32_t i = 0; i < state.outputChangeCount; ++i) {
+            int32_t index = 0;
+            uint32_t id = state.outputChanges[i].id;
+            void* queue = callSlot<void*>(data->outputParameterChanges, 5, &id, &index);
+            if (queue != nullptr)
+                callSlot<int32_t>(queue, 6, int32_t{0}, state.outputChanges[i].lastValue, &index);
+        }
+    }
     return kOk;
 }
 uint32_t getTailSamples(void*) {
     log("processor.getTailSamples");
-    return 0;
+    return state.tailSamples;
 }
 
 void const* const PROCESSOR_TABLE[] = {
@@ -556,21 +745,54 @@ int32_t controllerGetState(void* face, void*) {
     log("%s.getState(controller)", self(face)->name);
     return kOk;
 }
+struct ParameterInfoRecord {
+    uint32_t id;
+    char16_t title[128];
+    char16_t shortTitle[128];
+    char16_t units[128];
+    int32_t stepCount;
+    double defaultNormalizedValue;
+    int32_t unitId;
+    int32_t flags;
+};
+static_assert(sizeof(ParameterInfoRecord) == 792);
+
 int32_t getParameterCount(void* face) {
     log("%s.getParameterCount", self(face)->name);
-    return 0;
+    return state.parameterCount;
 }
-int32_t getParameterInfo(void* face, int32_t index, void*) {
+int32_t getParameterInfo(void* face, int32_t index, ParameterInfoRecord* info) {
     log("%s.getParameterInfo(%d)", self(face)->name, index);
-    return kInvalid;
+    if (index < 0 || index >= state.parameterCount)
+        return kInvalid;
+    std::memset(info, 0, sizeof *info);
+    if (index < Vst3TestState::MAX_PARAMETERS) {
+        Vst3TestParameter const& p = state.parameters[index];
+        info->id = p.id;
+        info->flags = p.flags;
+        info->stepCount = p.stepCount;
+        info->unitId = p.unitId;
+        info->defaultNormalizedValue = p.defaultValue;
+        setName(info->title, p.title);
+        setName(info->shortTitle, p.title);
+        setName(info->units, "dB");
+    } else {
+        info->id = 1000 + static_cast<uint32_t>(index);
+        info->flags = 1;
+    }
+    return kOk;
 }
-int32_t getParamStringByValue(void* face, uint32_t id, double, char16_t*) {
-    log("%s.getParamStringByValue(%u)", self(face)->name, id);
-    return kFalse;
+int32_t getParamStringByValue(void* face, uint32_t id, double value, char16_t* text) {
+    log("%s.getParamStringByValue(%u, %g)", self(face)->name, id, value);
+    if (state.stringByValueResult == kOk)
+        setName(text, state.stringByValue);
+    return state.stringByValueResult;
 }
-int32_t getParamValueByString(void* face, uint32_t id, char16_t*, double*) {
-    log("%s.getParamValueByString(%u)", self(face)->name, id);
-    return kFalse;
+int32_t getParamValueByString(void* face, uint32_t id, char16_t* text, double* value) {
+    log("%s.getParamValueByString(%u, %s)", self(face)->name, id, ascii(text, 128).c_str());
+    if (state.valueByStringResult == kOk)
+        *value = state.valueByString;
+    return state.valueByStringResult;
 }
 double normalizedParamToPlain(void*, uint32_t, double value) {
     return value;
@@ -580,7 +802,7 @@ double plainParamToNormalized(void*, uint32_t, double value) {
 }
 double getParamNormalized(void* face, uint32_t id) {
     log("%s.getParamNormalized(%u)", self(face)->name, id);
-    return 0.0;
+    return state.normalizedValue;
 }
 int32_t setParamNormalized(void* face, uint32_t id, double value) {
     log("%s.setParamNormalized(%u, %g)", self(face)->name, id, value);
@@ -664,8 +886,16 @@ void const* const HOST_EDITING_TABLE[] = {
 };
 
 // ---- IMidiMapping
-int32_t getMidiControllerAssignment(void* face, int32_t bus, int16_t channel, int16_t controller, uint32_t*) {
-    log("%s.getMidiControllerAssignment(%d, %d, %d)", self(face)->name, bus, channel, controller);
+// Only the assignments found are logged (the host asks for 130 controllers of 16 channels).
+int32_t getMidiControllerAssignment(void* face, int32_t bus, int16_t channel, int16_t controller, uint32_t* id) {
+    for (int32_t i = 0; i < state.mappingCount && i < Vst3TestState::MAX_MAPPINGS; ++i) {
+        Vst3TestMapping const& m = state.mappings[i];
+        if (m.bus == bus && m.channel == channel && m.controller == controller) {
+            log("%s.getMidiControllerAssignment(%d, %d, %d) -> %u", self(face)->name, bus, channel, controller, m.id);
+            *id = m.id;
+            return kOk;
+        }
+    }
     return kFalse;
 }
 
@@ -704,9 +934,95 @@ void const* const INFO_LISTENER_TABLE[] = {
     reinterpret_cast<void const*>(&setChannelContextInfos),
 };
 
+// ---- IUnitInfo: the root unit with the test's program list.
+struct UnitInfoRecord {
+    int32_t id;
+    int32_t parentUnitId;
+    char16_t name[128];
+    int32_t programListId;
+};
+int32_t getUnitCount(void* face) {
+    log("%s.getUnitCount", self(face)->name);
+    return 1;
+}
+int32_t getUnitInfo(void* face, int32_t index, UnitInfoRecord* info) {
+    log("%s.getUnitInfo(%d)", self(face)->name, index);
+    if (index != 0)
+        return kInvalid;
+    std::memset(info, 0, sizeof *info);
+    info->parentUnitId = -1;
+    setName(info->name, "Root");
+    info->programListId = state.programListId;
+    return kOk;
+}
+int32_t unitOther(void* face) {
+    log("%s.unitInfo.other", self(face)->name);
+    return kFalse;
+}
+int32_t getProgramName(void* face, int32_t list, int32_t program, char16_t* name) {
+    log("%s.getProgramName(%d, %d)", self(face)->name, list, program);
+    if (state.programsNamed == 0)
+        return kFalse;
+    char text[32];
+    std::snprintf(text, sizeof text, "Preset %d", program);
+    setName(name, text);
+    return kOk;
+}
+
+void const* const UNIT_INFO_TABLE[] = {
+    reinterpret_cast<void const*>(&queryInterface), reinterpret_cast<void const*>(&addRef),
+    reinterpret_cast<void const*>(&release),        reinterpret_cast<void const*>(&getUnitCount),
+    reinterpret_cast<void const*>(&getUnitInfo),    reinterpret_cast<void const*>(&unitOther),
+    reinterpret_cast<void const*>(&unitOther),      reinterpret_cast<void const*>(&getProgramName),
+    reinterpret_cast<void const*>(&unitOther),      reinterpret_cast<void const*>(&unitOther),
+    reinterpret_cast<void const*>(&unitOther),      reinterpret_cast<void const*>(&unitOther),
+    reinterpret_cast<void const*>(&unitOther),      reinterpret_cast<void const*>(&unitOther),
+    reinterpret_cast<void const*>(&unitOther),
+};
+
+// ---- INoteExpressionController: the test's types on bus 0, channel 0.
+struct NoteExpressionInfoRecord {
+    uint32_t typeId;
+    char16_t title[128];
+    char16_t shortTitle[128];
+    char16_t units[128];
+    int32_t unitId;
+    double defaultValue;
+    double minimum;
+    double maximum;
+    int32_t stepCount;
+    uint32_t associatedParameterId;
+    int32_t flags;
+};
+static_assert(sizeof(NoteExpressionInfoRecord) == 816);
+int32_t getNoteExpressionCount(void* face, int32_t bus, int16_t channel) {
+    log("%s.getNoteExpressionCount(%d, %d)", self(face)->name, bus, channel);
+    return bus == 0 && channel == 0 ? state.noteExpressionCount : 0;
+}
+int32_t getNoteExpressionInfo(void* face, int32_t bus, int16_t channel, int32_t index,
+                              NoteExpressionInfoRecord* info) {
+    log("%s.getNoteExpressionInfo(%d, %d, %d)", self(face)->name, bus, channel, index);
+    if (bus != 0 || channel != 0 || index < 0 || index >= state.noteExpressionCount || index >= 4)
+        return kInvalid;
+    std::memset(info, 0, sizeof *info);
+    info->typeId = state.noteExpressionTypes[index];
+    info->defaultValue = state.noteExpressionDefault;
+    info->minimum = state.noteExpressionMinimum;
+    info->maximum = state.noteExpressionMaximum;
+    return kOk;
+}
+
+void const* const NOTE_EXPRESSION_TABLE[] = {
+    reinterpret_cast<void const*>(&queryInterface),         reinterpret_cast<void const*>(&addRef),
+    reinterpret_cast<void const*>(&release),                reinterpret_cast<void const*>(&getNoteExpressionCount),
+    reinterpret_cast<void const*>(&getNoteExpressionInfo),  reinterpret_cast<void const*>(&unitOther),
+    reinterpret_cast<void const*>(&unitOther),
+};
+
 void const* const* const TABLES[FACE_COUNT] = {
     COMPONENT_TABLE,   PROCESSOR_TABLE,    CONNECTION_TABLE,   AUDIO_LISTENER_TABLE, CONTROLLER_TABLE,
-    CONTROLLER2_TABLE, HOST_EDITING_TABLE, MIDI_MAPPING_TABLE, INFO_LISTENER_TABLE,
+    CONTROLLER2_TABLE, HOST_EDITING_TABLE, MIDI_MAPPING_TABLE, INFO_LISTENER_TABLE,  UNIT_INFO_TABLE,
+    NOTE_EXPRESSION_TABLE,
 };
 
 Object* makeObject(char const* name, bool component, bool controller, bool connection) {
