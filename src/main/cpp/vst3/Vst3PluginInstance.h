@@ -117,8 +117,7 @@ public:
     base::core::String getParameterTextFromNormalizedValue(PluginParameterInfo* parameter, double value) override;
     double getParameterNormalizedValue(int index, unsigned id) override;
     // Throws PluginException when the controller cannot convert the text or answers outside 0..1.
-    double getParameterNormalizedValueFromText(PluginParameterInfo* parameter,
-                                               base::core::String const& text) override;
+    double getParameterNormalizedValueFromText(PluginParameterInfo* parameter, base::core::String const& text) override;
     NotAutomatableParameterValues* getNotAutomatableParameterValues() override;
     void pluginChangedNormalizedValueOnMainThread(int index, unsigned id, double value) override;
     void idle() override;

@@ -156,10 +156,9 @@ void Vst3PluginInstance::listParameters() {
                                                  " reported invalid parameter count: " + String::fromInt(count)));
         count = 0;
     } else if (count > MAX_PARAMETER_COUNT) {
-        base::core::getError()->writeLine(String(StringBuilder("Plugin ") + getProductName() +
-                                                 " reports more parameter than Quenda can manage: " +
-                                                 String::fromInt(count) + ". Shrinking the parameter count to: " +
-                                                 String::fromInt(MAX_PARAMETER_COUNT)));
+        base::core::getError()->writeLine(String(
+            StringBuilder("Plugin ") + getProductName() + " reports more parameter than Quenda can manage: " +
+            String::fromInt(count) + ". Shrinking the parameter count to: " + String::fromInt(MAX_PARAMETER_COUNT)));
         count = MAX_PARAMETER_COUNT;
     }
     mParameterIds.assign(static_cast<size_t>(count), 0);
@@ -201,8 +200,9 @@ void Vst3PluginInstance::listParameters() {
                 continue;
             if (!mReportedAutomatableAsMidi) {
                 mReportedAutomatableAsMidi = true;
-                pluginMisbehaving(String(StringBuilder("Listed an automatable parameter as a MIDI parameter: ParamID = ") +
-                                         String::fromInt(static_cast<int>(id)) + " index = " + String::fromInt(i)));
+                pluginMisbehaving(
+                    String(StringBuilder("Listed an automatable parameter as a MIDI parameter: ParamID = ") +
+                           String::fromInt(static_cast<int>(id)) + " index = " + String::fromInt(i)));
             }
             midiMapped.erase(id);
             removeMidiParameter(id);
@@ -227,7 +227,8 @@ void Vst3PluginInstance::listParameters() {
     ProcessorToEditorParamUpdateQueueFactory::reset(mProcessorToEditorQueue, static_cast<int>(mParameterIds.size()));
     PluginHost* host = getPluginHost();
     if (host != nullptr && host->isTracing())
-        base::core::getOut()->writeLine(String(StringBuilder("Parameter count: ") + String::fromInt(getParameterCount()) +
+        base::core::getOut()->writeLine(String(StringBuilder("Parameter count: ") +
+                                               String::fromInt(getParameterCount()) +
                                                " Plugin parameter count: " + String::fromInt(count)));
     reportParamIdMultipleDefinitions(duplicates);
 }
@@ -369,8 +370,7 @@ void Vst3PluginInstance::updateParameterValuesFromProcessor() {
 
 // ---- note expressions
 
-bool Vst3PluginInstance::getNoteExpressionInfo(int bus, int channel, uint32 typeId,
-                                               Vst::NoteExpressionTypeInfo& info) {
+bool Vst3PluginInstance::getNoteExpressionInfo(int bus, int channel, uint32 typeId, Vst::NoteExpressionTypeInfo& info) {
     if (mNoteExpressionController == nullptr)
         return false;
     int32 count = mNoteExpressionController->getNoteExpressionCount(bus, static_cast<int16>(channel));

@@ -479,8 +479,14 @@ Vst3TestEvent fromRecord(EventRecord const& e) {
         t.value = e.data.bytes != nullptr ? e.data.bytes[0] : -1;
         break;
     case 3:
-        t = {e.type,           e.sampleOffset, e.polyPressure.channel, e.polyPressure.pitch, e.polyPressure.noteId, 0,
-             e.polyPressure.pressure, 0};
+        t = {e.type,
+             e.sampleOffset,
+             e.polyPressure.channel,
+             e.polyPressure.pitch,
+             e.polyPressure.noteId,
+             0,
+             e.polyPressure.pressure,
+             0};
         break;
     case 4:
         t.noteId = e.expression.noteId;
@@ -498,8 +504,12 @@ EventRecord toRecord(Vst3TestEvent const& t) {
     e.type = static_cast<uint16_t>(t.type);
     e.sampleOffset = t.sampleOffset;
     if (t.type == 0)
-        e.noteOn = {static_cast<int16_t>(t.channel), static_cast<int16_t>(t.pitch), 0.0f, static_cast<float>(t.value),
-                    -1, t.noteId};
+        e.noteOn = {static_cast<int16_t>(t.channel),
+                    static_cast<int16_t>(t.pitch),
+                    0.0f,
+                    static_cast<float>(t.value),
+                    -1,
+                    t.noteId};
     else if (t.type == 1)
         e.noteOff = {static_cast<int16_t>(t.channel), static_cast<int16_t>(t.pitch), static_cast<float>(t.value),
                      t.noteId, 0.0f};
@@ -999,8 +1009,7 @@ int32_t getNoteExpressionCount(void* face, int32_t bus, int16_t channel) {
     log("%s.getNoteExpressionCount(%d, %d)", self(face)->name, bus, channel);
     return bus == 0 && channel == 0 ? state.noteExpressionCount : 0;
 }
-int32_t getNoteExpressionInfo(void* face, int32_t bus, int16_t channel, int32_t index,
-                              NoteExpressionInfoRecord* info) {
+int32_t getNoteExpressionInfo(void* face, int32_t bus, int16_t channel, int32_t index, NoteExpressionInfoRecord* info) {
     log("%s.getNoteExpressionInfo(%d, %d, %d)", self(face)->name, bus, channel, index);
     if (bus != 0 || channel != 0 || index < 0 || index >= state.noteExpressionCount || index >= 4)
         return kInvalid;
@@ -1013,16 +1022,19 @@ int32_t getNoteExpressionInfo(void* face, int32_t bus, int16_t channel, int32_t 
 }
 
 void const* const NOTE_EXPRESSION_TABLE[] = {
-    reinterpret_cast<void const*>(&queryInterface),         reinterpret_cast<void const*>(&addRef),
-    reinterpret_cast<void const*>(&release),                reinterpret_cast<void const*>(&getNoteExpressionCount),
-    reinterpret_cast<void const*>(&getNoteExpressionInfo),  reinterpret_cast<void const*>(&unitOther),
+    reinterpret_cast<void const*>(&queryInterface),
+    reinterpret_cast<void const*>(&addRef),
+    reinterpret_cast<void const*>(&release),
+    reinterpret_cast<void const*>(&getNoteExpressionCount),
+    reinterpret_cast<void const*>(&getNoteExpressionInfo),
+    reinterpret_cast<void const*>(&unitOther),
     reinterpret_cast<void const*>(&unitOther),
 };
 
 void const* const* const TABLES[FACE_COUNT] = {
-    COMPONENT_TABLE,   PROCESSOR_TABLE,    CONNECTION_TABLE,   AUDIO_LISTENER_TABLE, CONTROLLER_TABLE,
-    CONTROLLER2_TABLE, HOST_EDITING_TABLE, MIDI_MAPPING_TABLE, INFO_LISTENER_TABLE,  UNIT_INFO_TABLE,
-    NOTE_EXPRESSION_TABLE,
+    COMPONENT_TABLE,     PROCESSOR_TABLE,   CONNECTION_TABLE,      AUDIO_LISTENER_TABLE,
+    CONTROLLER_TABLE,    CONTROLLER2_TABLE, HOST_EDITING_TABLE,    MIDI_MAPPING_TABLE,
+    INFO_LISTENER_TABLE, UNIT_INFO_TABLE,   NOTE_EXPRESSION_TABLE,
 };
 
 Object* makeObject(char const* name, bool component, bool controller, bool connection) {
