@@ -135,8 +135,13 @@ public:
     void onFocus(bool focused) override;
     bool validateViewSize(PluginSize*) override { return false; }
     bool needsGuiIdle() override { return false; }
-    void loadPreset(base::core::String) override {}
-    void savePreset(base::core::String) override {}
+    // Throws IOException with the failure's text.
+    void loadPreset(base::core::String path) override;
+    // Writes "<path>.tmp" and renames it over the path after a successful close; a failure keeps the
+    // old preset and removes the temporary file.
+    void savePreset(base::core::String path) override;
+    // `name` with each of \ * ? / : < > | replaced by "_", for file names made of plug-in texts.
+    static base::core::String getValidPathComponent(base::core::String const& name);
     bool identifiesParametersByIndex() const override { return false; }
     void listAudioInputBuses(std::vector<base::core::SmartPtr<PluginAudioBus>>& buses) override;
     void listAudioOutputBuses(std::vector<base::core::SmartPtr<PluginAudioBus>>& buses) override;

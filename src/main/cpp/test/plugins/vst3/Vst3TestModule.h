@@ -112,6 +112,13 @@ struct Vst3TestState {
     double noteExpressionDefault;
     double noteExpressionMinimum;
     double noteExpressionMaximum;
+    // ---- presets, set by the test: the component's preset-loading extensions and their answer; what
+    // the controller's setState answers (0 kResultOk).
+    int32_t offersPresetFileLoading;
+    int32_t offersPresetContainerLoading;
+    int32_t presetLoadingAccepts;
+    int32_t controllerSetStateResult;
+    int32_t failComponentGetState;
     // ---- processing, set by the test
     int32_t refuseSample32;
     uint32_t tailSamples;

@@ -149,6 +149,8 @@ enum FaceIndex {
     INFO_LISTENER_FACE,
     UNIT_INFO_FACE,
     NOTE_EXPRESSION_FACE,
+    PRESET_FILE_FACE,
+    PRESET_CONTAINER_FACE,
     FACE_COUNT
 };
 
@@ -180,6 +182,8 @@ FUID const* faceIds[FACE_COUNT] = {
     &Steinberg::Vst::ChannelContext::IInfoListener_iid,
     &Steinberg::Vst::IUnitInfo_iid,
     &Steinberg::Vst::INoteExpressionController_iid,
+    &Quenda::Vst3::IPresetFileLoading_iid,
+    &Quenda::Vst3::IPresetContainerFileLoading_iid,
 };
 
 bool answers(Object* object, int face) {
@@ -197,6 +201,10 @@ bool answers(Object* object, int face) {
         return object->isController && state.offersUnitInfo != 0;
     case NOTE_EXPRESSION_FACE:
         return object->isController && state.noteExpressionCount > 0;
+    case PRESET_FILE_FACE:
+        return object->isComponent && state.offersPresetFileLoading != 0;
+    case PRESET_CONTAINER_FACE:
+        return object->isComponent && state.offersPresetContainerLoading != 0;
     default:
         return object->isController;
     }
@@ -323,13 +331,28 @@ int32_t setActive(void* face, uint8_t active) {
     log("%s.setActive(%d)", self(face)->name, active);
     return active != 0 ? state.setActiveTrueResult : kOk;
 }
-int32_t setState(void* face, void*) {
-    log("%s.setState", self(face)->name);
+// Reads what the host hands over (IBStream::read is slot 3) and logs it as text.
+std::string readAll(void* stream) {
+    std::string text;
+    char bytes[64];
+    for (;;) {
+        int32_t read = 0;
+        callSlot<int32_t>(stream, 3, static_cast<void*>(bytes), int32_t{sizeof bytes}, &read);
+        if (read <= 0)
+            break;
+        text.append(bytes, static_cast<size_t>(read));
+    }
+    return text;
+}
+int32_t setState(void* face, void* stream) {
+    log("%s.setState(%s)", self(face)->name, readAll(stream).c_str());
     return kOk;
 }
 // Writes "STATE" into the host's stream (IBStream::write is slot 4).
 int32_t getState(void* face, void* stream) {
     log("%s.getState", self(face)->name);
+    if (state.failComponentGetState != 0)
+        return kFalse;
     char bytes[] = "STATE";
     int32_t written = 0;
     return callSlot<int32_t>(stream, 4, static_cast<void*>(bytes), int32_t{5}, &written);
@@ -747,13 +770,16 @@ int32_t setComponentState(void* face, void* stream) {
     log("%s.setComponentState(%s)", self(face)->name, bytes);
     return kOk;
 }
-int32_t controllerSetState(void* face, void*) {
-    log("%s.setState(controller)", self(face)->name);
-    return kOk;
+int32_t controllerSetState(void* face, void* stream) {
+    log("%s.setState(controller, %s)", self(face)->name, readAll(stream).c_str());
+    return state.controllerSetStateResult;
 }
-int32_t controllerGetState(void* face, void*) {
+// Writes "CONTROLLER STATE" (IBStream::write is slot 4).
+int32_t controllerGetState(void* face, void* stream) {
     log("%s.getState(controller)", self(face)->name);
-    return kOk;
+    char bytes[] = "CONTROLLER STATE";
+    int32_t written = 0;
+    return callSlot<int32_t>(stream, 4, static_cast<void*>(bytes), int32_t{16}, &written);
 }
 struct ParameterInfoRecord {
     uint32_t id;
@@ -1031,10 +1057,38 @@ void const* const NOTE_EXPRESSION_TABLE[] = {
     reinterpret_cast<void const*>(&unitOther),
 };
 
+// ---- the preset-loading extensions: false answers fill the error text with "refused".
+int32_t loadPresetFile(void* face, char16_t const* path, char16_t* error) {
+    log("%s.loadPresetFile(%s)", self(face)->name, ascii(path, 256).c_str());
+    if (state.presetLoadingAccepts == 0)
+        setName(error, "refused");
+    return state.presetLoadingAccepts != 0 ? 1 : 0;
+}
+int32_t loadPresetFromContainer(void* face, char16_t const* container, char16_t const* name, char16_t* error) {
+    log("%s.loadPresetFromContainerFile(%s, %s)", self(face)->name, ascii(container, 256).c_str(),
+        ascii(name, 256).c_str());
+    if (state.presetLoadingAccepts == 0)
+        setName(error, "refused");
+    return state.presetLoadingAccepts != 0 ? 1 : 0;
+}
+
+void const* const PRESET_FILE_TABLE[] = {
+    reinterpret_cast<void const*>(&queryInterface),
+    reinterpret_cast<void const*>(&addRef),
+    reinterpret_cast<void const*>(&release),
+    reinterpret_cast<void const*>(&loadPresetFile),
+};
+void const* const PRESET_CONTAINER_TABLE[] = {
+    reinterpret_cast<void const*>(&queryInterface),
+    reinterpret_cast<void const*>(&addRef),
+    reinterpret_cast<void const*>(&release),
+    reinterpret_cast<void const*>(&loadPresetFromContainer),
+};
+
 void const* const* const TABLES[FACE_COUNT] = {
-    COMPONENT_TABLE,     PROCESSOR_TABLE,   CONNECTION_TABLE,      AUDIO_LISTENER_TABLE,
-    CONTROLLER_TABLE,    CONTROLLER2_TABLE, HOST_EDITING_TABLE,    MIDI_MAPPING_TABLE,
-    INFO_LISTENER_TABLE, UNIT_INFO_TABLE,   NOTE_EXPRESSION_TABLE,
+    COMPONENT_TABLE,       PROCESSOR_TABLE,    CONNECTION_TABLE,       AUDIO_LISTENER_TABLE, CONTROLLER_TABLE,
+    CONTROLLER2_TABLE,     HOST_EDITING_TABLE, MIDI_MAPPING_TABLE,     INFO_LISTENER_TABLE,  UNIT_INFO_TABLE,
+    NOTE_EXPRESSION_TABLE, PRESET_FILE_TABLE,  PRESET_CONTAINER_TABLE,
 };
 
 Object* makeObject(char const* name, bool component, bool controller, bool connection) {
