@@ -722,6 +722,11 @@ tresult Vst3PluginInstance::registerEventHandler(Linux::IEventHandler* handler, 
             String("warning: IRunLoop::registerEventHandler() was called with a null event handler"));
         return kInvalidArgument;
     }
+    if (fd < 0) {
+        base::core::getError()->writeLine(
+            String("error: IRunLoop::registerEventHandler() was called with an invalid file descriptor"));
+        return kInvalidArgument;
+    }
     LockGuard guard(mRunLoopLock);
     if (mEventHandlers.count(handler) != 0) {
         base::core::getError()->writeLine(

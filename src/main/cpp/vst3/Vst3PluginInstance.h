@@ -125,15 +125,23 @@ public:
     int doProcess(unsigned frames, bool inputHasData, bool realtime) override;
     base::core::String getKeyName(int, int) override { return base::core::String(""); }
     bool hasGUI() override;
-    bool checkGUISizeConstraints(int&, int&) override { return false; }
+    bool canResizeGUI() override;
+    bool checkGUISizeConstraints(int& width, int& height) override;
     void setTrackInfo(base::core::String const& name, int color, int index, base::core::String const& uid) override;
     void setHardwareChannelMapping(int first, int second) override;
     void closeGUI() override;
-    void onScrollWheel(float) override {}
-    void onKeyDown(base::core::Char, short, short) override {}
-    void onKeyUp(base::core::Char, short, short) override {}
+    void onScrollWheel(float distance) override;
+    void onKeyDown(base::core::Char key, short keyCode, short modifiers) override;
+    void onKeyUp(base::core::Char key, short keyCode, short modifiers) override;
+    // True when the view took the key.
+    bool sendKeyDown(base::core::Char key, short keyCode, short modifiers);
+    bool sendKeyUp(base::core::Char key, short keyCode, short modifiers);
+    // The editor's modifier bits (0 shift, 1 command, 3 alternate) as the view's key modifiers.
+    static Steinberg::int16 toKeyModifiers(short modifiers) noexcept;
     void onFocus(bool focused) override;
-    bool validateViewSize(PluginSize*) override { return false; }
+    bool validateViewSize(PluginSize* size) override;
+    void beforeOpeningGui() override;
+    void userResizedWindow(int width, int height) override;
     bool needsGuiIdle() override { return false; }
     // Throws IOException with the failure's text.
     void loadPreset(base::core::String path) override;
@@ -148,10 +156,12 @@ public:
     void listParameters() override;
     void updateParameterMetadata(PluginParameterInfo* parameter) override;
     void aboutToRestartProcessing() override;
-    void setScalingFactor(double) override {}
-    bool getPluginSize(PluginSize&) override { return false; }
-    void attachPluginWindow() override {}
-    bool resizePlugin(int, int) override { return false; }
+    void setScalingFactor(double factor) override;
+    bool getPluginSize(PluginSize& size) override;
+    void attachPluginWindow() override;
+    bool resizePlugin(int width, int height) override;
+    // The result of the view's attached, kResultFalse without a view or a window.
+    Steinberg::tresult attachView();
 
     // Own virtual operations.
     virtual void initNativePlugin();

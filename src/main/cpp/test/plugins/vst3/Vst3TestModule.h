@@ -112,6 +112,19 @@ struct Vst3TestState {
     double noteExpressionDefault;
     double noteExpressionMinimum;
     double noteExpressionMaximum;
+    // ---- the view, set by the test: its size and getSize's answer, whether it resizes, its size bounds
+    // (none while the maximum width is 0), whether it answers the content-scale interface.
+    int32_t viewWidth;
+    int32_t viewHeight;
+    int32_t viewGetSizeResult;
+    int32_t viewResizable;
+    int32_t viewMinimumWidth;
+    int32_t viewMinimumHeight;
+    int32_t viewMaximumWidth;
+    int32_t viewMaximumHeight;
+    int32_t viewScales;
+    // Recorded: the parent the view was attached to.
+    uint64_t attachedParent;
     // ---- presets, set by the test: the component's preset-loading extensions and their answer; what
     // the controller's setState answers (0 kResultOk).
     int32_t offersPresetFileLoading;

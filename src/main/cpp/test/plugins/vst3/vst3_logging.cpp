@@ -10,6 +10,8 @@
 #include "src/main/cpp/test/plugins/vst3/Vst3TestModule.h"
 #include "src/main/cpp/vst3/Vst3InterfaceIds.h"
 
+#include <xcb/xcb.h>
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -678,18 +680,33 @@ struct ViewRecord {
     int32_t bottom;
 };
 
+struct View;
+// The view's content-scale face (the same identifier serves both scaling interfaces).
+struct ScaleFace {
+    void const* const* table;
+    View* owner;
+};
+
 struct View {
     void const* const* table;
     int32_t references = 1;
     void* frame = nullptr;
     int depth = 0;
+    ScaleFace scale;
 };
 
 int32_t viewQuery(void* self, char const* iid, void** object) {
+    auto* view = static_cast<View*>(self);
+    bool const scale = state.viewScales != 0 && Steinberg::IPlugViewContentScaleSupport_iid.equals(iid);
     log("view.queryInterface(%s)%s", iidName(iid).c_str(),
-        Steinberg::FUnknown_iid.equals(iid) || Steinberg::IPlugView_iid.equals(iid) ? "" : " -> none");
+        Steinberg::FUnknown_iid.equals(iid) || Steinberg::IPlugView_iid.equals(iid) || scale ? "" : " -> none");
+    if (scale) {
+        ++view->references;
+        *object = &view->scale;
+        return kOk;
+    }
     if (Steinberg::FUnknown_iid.equals(iid) || Steinberg::IPlugView_iid.equals(iid)) {
-        ++static_cast<View*>(self)->references;
+        ++view->references;
         *object = self;
         return kOk;
     }
@@ -739,26 +756,124 @@ int32_t viewSetFrame(void* self, void* frame) {
     state.plugFrame = frame;
     return kOk;
 }
+// The editor: a child window of the host's window on a connection of its own.
+xcb_connection_t* editorConnection = nullptr;
+xcb_window_t editorWindow = 0;
+
+void closeEditor() {
+    if (editorConnection == nullptr)
+        return;
+    xcb_destroy_window(editorConnection, editorWindow);
+    xcb_flush(editorConnection);
+    xcb_disconnect(editorConnection);
+    editorConnection = nullptr;
+}
+
+void openEditor(void* parent) {
+    closeEditor();
+    editorConnection = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(editorConnection) != 0) {
+        xcb_disconnect(editorConnection);
+        editorConnection = nullptr;
+        return;
+    }
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(editorConnection)).data;
+    editorWindow = xcb_generate_id(editorConnection);
+    auto const width = static_cast<uint16_t>(state.viewWidth > 0 ? state.viewWidth : 10);
+    auto const height = static_cast<uint16_t>(state.viewHeight > 0 ? state.viewHeight : 10);
+    xcb_create_window(editorConnection, XCB_COPY_FROM_PARENT, editorWindow,
+                      static_cast<xcb_window_t>(reinterpret_cast<uintptr_t>(parent)), 0, 0, width, height, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+    xcb_map_window(editorConnection, editorWindow);
+    free(xcb_get_input_focus_reply(editorConnection, xcb_get_input_focus(editorConnection), nullptr));
+}
+
 int32_t viewRemoved(void*) {
     log("view.removed");
+    closeEditor();
     return kOk;
 }
 int32_t viewOnFocus(void*, uint8_t focused) {
     log("view.onFocus(%d)", focused);
     return kOk;
 }
+int32_t viewAttached(void*, void* parent, char const* type) {
+    log("view.attached(%s)", type != nullptr ? type : "null");
+    state.attachedParent = reinterpret_cast<uint64_t>(parent);
+    if (type != nullptr && std::strcmp(type, "X11EmbedWindowID") == 0)
+        openEditor(parent);
+    return kOk;
+}
+int32_t viewOnWheel(void*, float distance) {
+    log("view.onWheel(%g)", static_cast<double>(distance));
+    return kOk;
+}
+int32_t viewOnKeyDown(void*, char16_t key, int16_t code, int16_t modifiers) {
+    log("view.onKeyDown(%d, %d, %d)", static_cast<int>(key), code, modifiers);
+    return kOk;
+}
+int32_t viewOnKeyUp(void*, char16_t key, int16_t code, int16_t modifiers) {
+    log("view.onKeyUp(%d, %d, %d)", static_cast<int>(key), code, modifiers);
+    return kFalse;
+}
+int32_t viewGetSize(void*, ViewRecord* size) {
+    log("view.getSize");
+    *size = ViewRecord{0, 0, state.viewWidth, state.viewHeight};
+    return state.viewGetSizeResult;
+}
+int32_t viewCanResize(void*) {
+    log("view.canResize");
+    return state.viewResizable != 0 ? kOk : kFalse;
+}
+// Clamps to the test's bounds.
+int32_t viewCheckSizeConstraint(void*, ViewRecord* rect) {
+    log("view.checkSizeConstraint(%d, %d)", rect->right - rect->left, rect->bottom - rect->top);
+    if (state.viewMaximumWidth <= 0)
+        return kFalse;
+    auto clamp = [](int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : v; };
+    rect->right = rect->left + clamp(rect->right - rect->left, state.viewMinimumWidth, state.viewMaximumWidth);
+    rect->bottom = rect->top + clamp(rect->bottom - rect->top, state.viewMinimumHeight, state.viewMaximumHeight);
+    return kOk;
+}
+// ---- the content-scale face
+int32_t scaleQuery(void* face, char const* iid, void** object) {
+    return viewQuery(static_cast<ScaleFace*>(face)->owner, iid, object);
+}
+uint32_t scaleAddRef(void* face) {
+    return viewAddRef(static_cast<ScaleFace*>(face)->owner);
+}
+uint32_t scaleRelease(void* face) {
+    return viewRelease(static_cast<ScaleFace*>(face)->owner);
+}
+int32_t setContentScaleFactor(void*, float factor) {
+    log("view.setContentScaleFactor(%g)", static_cast<double>(factor));
+    return kOk;
+}
+void const* const SCALE_TABLE[] = {
+    reinterpret_cast<void const*>(&scaleQuery),
+    reinterpret_cast<void const*>(&scaleAddRef),
+    reinterpret_cast<void const*>(&scaleRelease),
+    reinterpret_cast<void const*>(&setContentScaleFactor),
+};
 
 // isPlatformTypeSupported, attached, removed, onWheel, onKeyDown, onKeyUp, getSize, onSize, onFocus,
 // setFrame, canResize, checkSizeConstraint.
 void const* const VIEW_TABLE[] = {
-    reinterpret_cast<void const*>(&viewQuery),    reinterpret_cast<void const*>(&viewAddRef),
-    reinterpret_cast<void const*>(&viewRelease),  reinterpret_cast<void const*>(&viewUnused),
-    reinterpret_cast<void const*>(&viewUnused),   reinterpret_cast<void const*>(&viewRemoved),
-    reinterpret_cast<void const*>(&viewUnused),   reinterpret_cast<void const*>(&viewUnused),
-    reinterpret_cast<void const*>(&viewUnused),   reinterpret_cast<void const*>(&viewUnused),
-    reinterpret_cast<void const*>(&viewOnSize),   reinterpret_cast<void const*>(&viewOnFocus),
-    reinterpret_cast<void const*>(&viewSetFrame), reinterpret_cast<void const*>(&viewUnused),
+    reinterpret_cast<void const*>(&viewQuery),
+    reinterpret_cast<void const*>(&viewAddRef),
+    reinterpret_cast<void const*>(&viewRelease),
     reinterpret_cast<void const*>(&viewUnused),
+    reinterpret_cast<void const*>(&viewAttached),
+    reinterpret_cast<void const*>(&viewRemoved),
+    reinterpret_cast<void const*>(&viewOnWheel),
+    reinterpret_cast<void const*>(&viewOnKeyDown),
+    reinterpret_cast<void const*>(&viewOnKeyUp),
+    reinterpret_cast<void const*>(&viewGetSize),
+    reinterpret_cast<void const*>(&viewOnSize),
+    reinterpret_cast<void const*>(&viewOnFocus),
+    reinterpret_cast<void const*>(&viewSetFrame),
+    reinterpret_cast<void const*>(&viewCanResize),
+    reinterpret_cast<void const*>(&viewCheckSizeConstraint),
 };
 
 // ---- IEditController (after IPluginBase)
@@ -859,7 +974,8 @@ void* createView(void* face, char const* name) {
     log("%s.createView(%s)", self(face)->name, name != nullptr ? name : "null");
     if (state.offersView == 0 || name == nullptr || std::strcmp(name, "editor") != 0)
         return nullptr;
-    auto* view = new View{VIEW_TABLE};
+    auto* view = new View{VIEW_TABLE, 1, nullptr, 0, ScaleFace{}};
+    view->scale = ScaleFace{SCALE_TABLE, view};
     ++state.liveObjects;
     return view;
 }
