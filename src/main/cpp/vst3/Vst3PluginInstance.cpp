@@ -643,10 +643,6 @@ int Vst3PluginInstance::getParameterIndexForId(Vst::ParamID id) const {
     return parameter != nullptr ? parameter->getIndex() : -1;
 }
 
-Vst::IContextMenu* Vst3PluginInstance::createParameterContextMenu(Vst::ParamID) {
-    return nullptr;
-}
-
 // ---- the editor view
 
 void Vst3PluginInstance::createView() {

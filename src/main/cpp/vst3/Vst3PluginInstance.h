@@ -248,8 +248,19 @@ public:
     base::core::String getDeviceType();
     // The instance's index of a parameter id, -1 when the id is unknown.
     int getParameterIndexForId(Steinberg::Vst::ParamID id) const;
-    // The parameter context menus' entry (none yet).
+    // The parameter context menus (Vst3ParameterContextMenu.cpp). Creation from another thread blocks
+    // until the main thread has built the menu; the main thread waits for the engine's items at most
+    // CONTEXT_MENU_TIMEOUT_SECONDS, then the menu stays empty. Show and invoke never block.
+    static constexpr double CONTEXT_MENU_TIMEOUT_SECONDS = 5.0;
     Steinberg::Vst::IContextMenu* createParameterContextMenu(Steinberg::Vst::ParamID id);
+    Steinberg::Vst::IContextMenu* createParameterContextMenuOnMainThread(Steinberg::Vst::ParamID id);
+    void showParameterContextMenu(Steinberg::Vst::ParamID id, int x, int y);
+    void showParameterContextMenuOnMainThread(Steinberg::Vst::ParamID id, int x, int y);
+    void invokeClientParameterAction(Steinberg::Vst::ParamID id, int32_t actionId);
+    void invokeClientParameterActionOnMainThread(Steinberg::Vst::ParamID id, int32_t actionId);
+    // "show-first-param-context-menu" and "invoke-first-item-in-first-param-context-menu"; any other
+    // name goes to the base.
+    void invokeDebugAction(base::core::String const& name) override;
 
     // The editor view: getPluginView makes one when none is held; getHeldPluginView does not.
     Steinberg::IPlugView* getPluginView();
