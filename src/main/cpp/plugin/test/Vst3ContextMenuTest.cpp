@@ -4,6 +4,7 @@
 #include "src/main/cpp/plugin/test/Vst3TestSupport.h"
 
 #include "src/main/cpp/plugin/ContextMenuItemInfo.h"
+#include "src/main/cpp/plugin/LocalPluginHostProxy.h"
 #include "src/main/cpp/plugin/PluginHostRequests.h"
 #include "src/main/cpp/plugin/PluginNotifications.h"
 #include "src/main/cpp/plugin/PluginParameterInfo.h"
@@ -14,6 +15,7 @@
 
 #include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 using base::core::SmartPtr;
@@ -24,8 +26,8 @@ using Item = Vst::IContextMenuItem;
 
 namespace {
 
-// Answers every menu the instance asks for as the application would: a CreatedContextMenuRequest with
-// the items set, posted to the host.
+// Answers every menu the instance asks for as the application would: the items sent back through the
+// in-process proxy (a CreatedContextMenuRequest).
 class AnsweringHandler : public plugin_host_test::RecordingProxyHandler {
 public:
     void sendNotifications(PluginNotifications* notifications) override {
@@ -34,11 +36,11 @@ public:
             if (notification->asString().getStdString().rfind("CreateParameterContextMenuNotification", 0) == 0 &&
                 answer != nullptr) {
                 ++asked;
-                host->postToHost(SmartPtr<PluginHostRequest>(new CreatedContextMenuRequest(1, answer.get())));
+                proxy->createdContextMenu(1, answer.get());
             }
         }
     }
-    PluginHost* host = nullptr;
+    SmartPtr<LocalPluginHostProxy> proxy;
     SmartPtr<ContextMenuInfo> answer;
     int asked = 0;
 };
@@ -73,7 +75,7 @@ protected:
         module.state->parameterCount = 2;
         module.state->parameters[0] = Vst3TestParameter{5, 1, 0, 0, 0.0, "A"};
         module.state->parameters[1] = Vst3TestParameter{6, 1, 0, 0, 0.0, "B"};
-        answering->host = host.get();
+        answering->proxy = new LocalPluginHostProxy(host.get());
         instance = create(SEPARATE_CLASS, 1, false);
         ASSERT_NE(instance, nullptr);
         instance->setPluginHostProxyHandler(answering.get());
@@ -206,11 +208,25 @@ TEST_F(Vst3ContextMenuTest, AnEngineThatDoesNotAnswerGivesAnEmptyMenuAndItsLateA
     // The late answer arrives; the next menu has the engine's new answer, not the late one.
     SmartPtr<ContextMenuInfo> late(new ContextMenuInfo);
     late->addItem(new SeparatorContextMenuItemInfo());
-    host->postToHost(SmartPtr<PluginHostRequest>(new CreatedContextMenuRequest(1, late.get())));
+    answering->proxy->createdContextMenu(1, late.get());
     answering->answer = items;
     menu = instance->createParameterContextMenu(5);
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menu->getItemCount(), 6);
+    menu->release();
+}
+
+TEST_F(Vst3ContextMenuTest, AMenuAskedForOnAnotherThreadIsBuiltOnTheMainThread) {
+    Vst::IContextMenu* menu = nullptr;
+    std::thread editor([&] {
+        menu = instance->createParameterContextMenu(5);
+        host->asyncExec([this] { host->shutdown(); });
+    });
+    host->run();
+    editor.join();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->getItemCount(), 6);
+    EXPECT_EQ(answering->asked, 1);
     menu->release();
 }
 

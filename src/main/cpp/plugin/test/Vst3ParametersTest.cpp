@@ -399,4 +399,18 @@ TEST_F(Vst3ParametersTest, ProcessorValuesReachTheControllerUnlessMarkedKnown) {
                                              "controller.setParamNormalized(12, 0.75)"}));
 }
 
+TEST_F(Vst3ParametersTest, EditsOfParametersThatAreNotExposedReachTheEngineAsNotAutomatableValues) {
+    parameter(0, 1, AUTOMATE);
+    parameter(1, 2, READ_ONLY);
+    Vst3PluginInstance* instance = create(SEPARATE_CLASS);
+    ASSERT_NE(instance, nullptr);
+    instance->afterSendingCreatePluginInstanceReply();
+    instance->flushNotifications();
+    handler->batches.clear();
+    instance->pluginChangedNormalizedValueOnMainThread(1, 2, 0.75);
+    instance->flushNotifications();
+    std::vector<std::string> const texts = handler->texts();
+    EXPECT_EQ(texts, std::vector<std::string>{"UpdateNotAutomatableParameterValueNotification(1, 0.75)"});
+}
+
 } // namespace
