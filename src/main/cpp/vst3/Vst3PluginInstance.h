@@ -6,7 +6,7 @@
 //
 // Threads: creation, open, the listings, doDestroy and destruction run on the plug-in host's main
 // thread; startProcess, stopProcess and doProcess on the audio thread the audio context binds. The
-// run-loop registrations may change from any thread, under the instance's recursive run-loop lock.
+// run-loop registrations may change from any thread, under the plug-in host's recursive lock.
 // Life: constructed -> initNativePlugin (component, controller, connections, state) -> open
 // (setupProcessing, arrangements, bus activation, setActive(true)) <-> processing -> doDestroy
 // (terminate) -> beforeDestruction (the host forgets the instance) -> destructor (every interface
@@ -372,7 +372,6 @@ private:
     Vst3EventList mInputEvents;
     Vst3EventList mOutputEvents;
 
-    mutable base::core::RecursiveMutex mRunLoopLock;
     std::map<Steinberg::Linux::IEventHandler*, int> mEventHandlers;
     std::map<Steinberg::Linux::ITimerHandler*, Timer> mTimers;
 };

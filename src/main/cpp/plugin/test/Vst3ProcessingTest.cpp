@@ -162,6 +162,15 @@ TEST_F(Vst3ProcessingTest, InputEventsBecomeNotesExpressionsAndMappedParameterPo
         expression(context, PluginHostEvent::TIMBRE, 1, 60, 0.3f);
         expression(context, PluginHostEvent::PRESSURE, 1, 60, 0.5f);
         expression(context, 9, 1, 60, 0.5f);
+        PluginHostEvent* sysex = context.addInputEvent();
+        ASSERT_NE(sysex, nullptr);
+        *sysex = PluginHostEvent{};
+        sysex->kind = PluginHostEvent::SYSEX;
+        sysex->sampleOffset = 30;
+        sysex->data.sysex[0] = 0xF0;
+        sysex->data.sysex[1] = 0x7E;
+        sysex->data.sysex[2] = 0xF7;
+        sysex->sysexSize = 3;
         // Mapped: pitch bend on channel 0, controller 7 on channel 1, pressure on channel 2.
         midi(context, 0xE0, 0x7F, 0x7F);
         midi(context, 0xB1, 7, 64, 9);
@@ -188,6 +197,8 @@ TEST_F(Vst3ProcessingTest, InputEventsBecomeNotesExpressionsAndMappedParameterPo
         {Event::kNoteExpressionValueEvent, 0, 0, 0, 316, Steinberg::Vst::kVolumeTypeID, 1.0},
         {Event::kNoteExpressionValueEvent, 0, 0, 0, 316, Steinberg::Vst::kBrightnessTypeID, 0.3f},
         {Event::kPolyPressureEvent, 0, 1, 60, 316, 0, 0.5},
+        // The system-exclusive bytes in place: the module notes the first byte.
+        {Event::kDataEvent, 30, 0, 0, 0, 0, 240.0},
     };
     ASSERT_EQ(module.state->inputEventCount, static_cast<int32_t>(std::size(expected)));
     for (int i = 0; i < module.state->inputEventCount; ++i) {
@@ -197,7 +208,9 @@ TEST_F(Vst3ProcessingTest, InputEventsBecomeNotesExpressionsAndMappedParameterPo
         EXPECT_EQ(e.sampleOffset, expected[i].offset);
         EXPECT_EQ(e.noteId, expected[i].noteId);
         EXPECT_DOUBLE_EQ(e.value, expected[i].value);
-        if (e.type != Event::kNoteExpressionValueEvent) {
+        if (e.type == Event::kDataEvent) {
+            EXPECT_EQ(e.dataSize, 3);
+        } else if (e.type != Event::kNoteExpressionValueEvent) {
             EXPECT_EQ(e.channel, expected[i].channel);
             EXPECT_EQ(e.pitch, expected[i].pitch);
         } else {
