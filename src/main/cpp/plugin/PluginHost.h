@@ -7,7 +7,8 @@
 // Threads: the constructing thread is the main thread and the only one that runs actions, X handling,
 // idle work and end-of-event runnables and touches the instance list and the windows; asyncExec,
 // shutdown, the tracing flag, the lock and instance lookups by id are safe from any thread (asyncExec
-// also from an audio thread). It owns the X connection, the action queue and the registry of plug-in instances.
+// also from an audio thread). It owns the X connection, the action queue and the registry of plug-in
+// instances.
 // Life: PluginHost(dpiAware) opens the display (a process without one ends with status 1 or 2) and
 // becomes the process's instance -> run() until shutdown() -> destroy. Actions still queued when the
 // loop stops are not run.
