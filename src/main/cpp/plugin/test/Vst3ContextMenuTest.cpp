@@ -230,4 +230,12 @@ TEST_F(Vst3ContextMenuTest, AMenuAskedForOnAnotherThreadIsBuiltOnTheMainThread) 
     menu->release();
 }
 
+TEST_F(Vst3ContextMenuTest, ThePluginsOwnItemRunsItsTargetAndAnEngineItemGoesToTheEngine) {
+    int const from = module.state->lineCount;
+    EXPECT_EQ(module.contextMenu(6), 7);
+    EXPECT_EQ(module.lines(from), std::vector<std::string>{"menuTarget.executeMenuItem(7)"});
+    EXPECT_EQ(texts(), (std::vector<std::string>{"CreateParameterContextMenuNotification(1)",
+                                                 "InvokeParameterMenuItemActionNotification(1,11)"}));
+}
+
 } // namespace

@@ -235,4 +235,32 @@ TEST_F(Vst3EditorTest, ClosingTheEditorEndsEveryRunLoopRegistration) {
     ::close(pipe[1]);
 }
 
+TEST_F(Vst3EditorTest, TheEditorsOwnRunLoopRegistrationsEndWithTheEditor) {
+    Vst3PluginInstance* instance = create(SEPARATE_CLASS);
+    ASSERT_NE(instance, nullptr);
+    size_t const registered = host->epoll().getFdCount();
+    open(instance);
+    ASSERT_NE(instance->getWindow(), nullptr);
+    size_t const withWindow = host->epoll().getFdCount();
+    ASSERT_EQ(module.runLoopRegister(), 0);
+    EXPECT_EQ(instance->getRegisteredTimerCount(), 2u);
+    EXPECT_EQ(instance->getRegisteredEventHandlerCount(), 1u);
+    EXPECT_EQ(host->epoll().getFdCount(), withWindow + 3);
+    EXPECT_EQ(module.state->runLoopReferences[0], 1);
+    module.runLoopPoke();
+    int32_t* calls = module.state->runLoopCalls;
+    for (int i = 0; i < 100 && (calls[0] == 0 || calls[1] == 0 || calls[2] == 0); ++i)
+        host->epoll().wait(10);
+    EXPECT_GT(calls[0], 0);
+    EXPECT_GT(calls[1], 0);
+    EXPECT_GT(calls[2], 0);
+    instance->closeGUI();
+    EXPECT_EQ(instance->getRegisteredTimerCount(), 0u);
+    EXPECT_EQ(instance->getRegisteredEventHandlerCount(), 0u);
+    EXPECT_EQ(host->epoll().getFdCount(), registered);
+    EXPECT_EQ(module.state->runLoopReferences[0], 0);
+    EXPECT_EQ(module.state->runLoopReferences[1], 0);
+    EXPECT_EQ(module.state->runLoopReferences[2], 0);
+}
+
 } // namespace

@@ -125,6 +125,10 @@ struct Vst3TestState {
     int32_t viewScales;
     // Recorded: the parent the view was attached to.
     uint64_t attachedParent;
+    // ---- the editor's run-loop handlers (the pipe's, the 5 ms and the 7 ms timer's), recorded: their
+    // references beyond the module's own and their calls
+    int32_t runLoopReferences[3];
+    int32_t runLoopCalls[3];
     // ---- presets, set by the test: the component's preset-loading extensions and their answer; what
     // the controller's setState answers (0 kResultOk).
     int32_t offersPresetFileLoading;
@@ -174,3 +178,6 @@ using Vst3TestCallProc = int32_t (*)(void* object, int slot);
 using Vst3TestCallU32Proc = int32_t (*)(void* object, int slot, uint32_t value);
 using Vst3TestCallPointersProc = int32_t (*)(void* object, int slot, void* first, void* second);
 using Vst3TestCallU32DoubleProc = int32_t (*)(void* object, int slot, uint32_t value, double number);
+using Vst3TestRunLoopRegisterProc = int32_t (*)();
+using Vst3TestRunLoopPokeProc = void (*)();
+using Vst3TestContextMenuProc = int32_t (*)(uint32_t id);

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 
 #define TEST_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -1305,6 +1306,72 @@ void const* const FACTORY_TABLE[] = {
 
 Factory factory{FACTORY_TABLE};
 
+// ---- the editor's run-loop registrations (through the frame's IRunLoop: registerEventHandler 3,
+// unregisterEventHandler 4, registerTimer 5, unregisterTimer 6): a pipe and two timers
+struct LoopHandler {
+    void const* const* table;
+    int index;
+};
+int32_t loopQuery(void*, char const*, void** object) {
+    *object = nullptr;
+    return kNoIface;
+}
+uint32_t loopAddRef(void* self) {
+    return static_cast<uint32_t>(++state.runLoopReferences[static_cast<LoopHandler*>(self)->index]);
+}
+uint32_t loopRelease(void* self) {
+    return static_cast<uint32_t>(--state.runLoopReferences[static_cast<LoopHandler*>(self)->index]);
+}
+void loopOnFDIsSet(void* self, int fd) {
+    char byte;
+    (void)!read(fd, &byte, 1);
+    ++state.runLoopCalls[static_cast<LoopHandler*>(self)->index];
+}
+void loopOnTimer(void* self) {
+    ++state.runLoopCalls[static_cast<LoopHandler*>(self)->index];
+}
+void const* const EVENT_HANDLER_TABLE[] = {
+    reinterpret_cast<void const*>(&loopQuery),
+    reinterpret_cast<void const*>(&loopAddRef),
+    reinterpret_cast<void const*>(&loopRelease),
+    reinterpret_cast<void const*>(&loopOnFDIsSet),
+};
+void const* const TIMER_HANDLER_TABLE[] = {
+    reinterpret_cast<void const*>(&loopQuery),
+    reinterpret_cast<void const*>(&loopAddRef),
+    reinterpret_cast<void const*>(&loopRelease),
+    reinterpret_cast<void const*>(&loopOnTimer),
+};
+LoopHandler loopHandlers[3] = {{EVENT_HANDLER_TABLE, 0}, {TIMER_HANDLER_TABLE, 1}, {TIMER_HANDLER_TABLE, 2}};
+int loopPipe[2] = {-1, -1};
+
+// ---- a context menu item of the plug-in's own
+int32_t menuTargetQuery(void*, char const*, void** object) {
+    *object = nullptr;
+    return kNoIface;
+}
+uint32_t menuTargetRefCount(void*) {
+    return 1;
+}
+int32_t menuTargetExecute(void*, int32_t tag) {
+    log("menuTarget.executeMenuItem(%d)", tag);
+    return kOk;
+}
+void const* const MENU_TARGET_TABLE[] = {
+    reinterpret_cast<void const*>(&menuTargetQuery),
+    reinterpret_cast<void const*>(&menuTargetRefCount),
+    reinterpret_cast<void const*>(&menuTargetRefCount),
+    reinterpret_cast<void const*>(&menuTargetExecute),
+};
+struct MenuTarget {
+    void const* const* table;
+} menuTarget{MENU_TARGET_TABLE};
+struct MenuItemRecord {
+    char16_t name[128];
+    int32_t tag;
+    int32_t flags;
+};
+
 void resetState() {
     std::memset(&state, 0, sizeof state);
     std::snprintf(state.vendor, sizeof state.vendor, "Logging Vendor");
@@ -1364,4 +1431,51 @@ TEST_EXPORT int32_t testCallPointers(void* object, int slot, void* first, void* 
 
 TEST_EXPORT int32_t testCallU32Double(void* object, int slot, uint32_t value, double number) {
     return callSlot<int32_t>(object, slot, value, number);
+}
+
+// Registers the pipe's read end and timers of 5 and 7 ms with the frame's run loop; 0 when all three
+// are accepted.
+TEST_EXPORT int32_t testRunLoopRegister() {
+    void* runLoop = nullptr;
+    if (state.plugFrame == nullptr ||
+        callSlot<int32_t>(state.plugFrame, 0, Steinberg::Linux::IRunLoop_iid.data(), &runLoop) != kOk)
+        return -1;
+    if (loopPipe[0] < 0 && pipe(loopPipe) != 0)
+        return -2;
+    int32_t result = callSlot<int32_t>(runLoop, 3, static_cast<void*>(&loopHandlers[0]), loopPipe[0]);
+    result |= callSlot<int32_t>(runLoop, 5, static_cast<void*>(&loopHandlers[1]), uint64_t{5});
+    result |= callSlot<int32_t>(runLoop, 5, static_cast<void*>(&loopHandlers[2]), uint64_t{7});
+    callSlot<uint32_t>(runLoop, 2);
+    return result;
+}
+
+TEST_EXPORT void testRunLoopPoke() {
+    (void)!write(loopPipe[1], "x", 1);
+}
+
+// Asks the host for the menu of parameter `id` (IComponentHandler3::createContextMenu), adds an item of
+// its own (tag 7), chooses it and then the first item with tag 99; answers the item count, -1 without a
+// menu.
+TEST_EXPORT int32_t testContextMenu(uint32_t id) {
+    void* handler3 = nullptr;
+    if (state.componentHandler == nullptr ||
+        callSlot<int32_t>(state.componentHandler, 0, Steinberg::Vst::IComponentHandler3_iid.data(), &handler3) != kOk)
+        return -1;
+    void* menu = callSlot<void*>(handler3, 3, static_cast<void*>(nullptr), static_cast<uint32_t const*>(&id));
+    callSlot<uint32_t>(handler3, 2);
+    if (menu == nullptr)
+        return -1;
+    MenuItemRecord own{};
+    setName(own.name, "Plug-in item");
+    own.tag = 7;
+    callSlot<int32_t>(menu, 5, static_cast<MenuItemRecord const*>(&own), static_cast<void*>(&menuTarget));
+    int32_t const count = callSlot<int32_t>(menu, 3);
+    for (int32_t index : {count - 1, 0}) {
+        MenuItemRecord item{};
+        void* target = nullptr;
+        if (callSlot<int32_t>(menu, 4, index, &item, &target) == kOk && target != nullptr)
+            callSlot<int32_t>(target, 3, index == 0 ? int32_t{99} : item.tag);
+    }
+    callSlot<uint32_t>(menu, 2);
+    return count;
 }
