@@ -22,6 +22,8 @@ public:
     void wait(int timeoutMilliseconds);
 
     int getFd() const noexcept { return mFd; }
+    // The descriptors registered now.
+    size_t getFdCount() const noexcept { return mCallbacks.size(); }
 
 private:
     int mFd;

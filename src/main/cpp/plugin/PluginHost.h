@@ -6,8 +6,9 @@
 // idle work. Every callback is one event; runnables queued for the end of an event run when it ends.
 // Threads: the constructing thread is the main thread and the only one that runs actions, X handling,
 // idle work and end-of-event runnables and touches the instance list and the windows; asyncExec,
-// shutdown, the tracing flag and instance lookups by id are safe from any thread (asyncExec also from an
-// audio thread). It owns the X connection, the action queue and the registry of plug-in instances.
+// shutdown, the tracing flag, the lock and instance lookups by id are safe from any thread (asyncExec
+// also from an audio thread). It owns the X connection, the action queue and the registry of plug-in
+// instances.
 // Life: PluginHost(dpiAware) opens the display (a process without one ends with status 1 or 2) and
 // becomes the process's instance -> run() until shutdown() -> destroy. Actions still queued when the
 // loop stops are not run.
@@ -101,6 +102,8 @@ public:
     // request is not queued (the main thread is waiting for it): its menu goes into the pending-menu slot
     // and the context-menu semaphore is posted, on the calling thread.
     void postToHost(base::core::SmartPtr<PluginHostRequest> const& request);
+    // The host's lock (recursive; any thread): guards the plug-ins' run-loop registrations.
+    base::core::RecursiveMutex& getLock() const noexcept { return mLock; }
     // The pending-menu slot: filled by postToHost, taken (and emptied) by the main thread once the
     // semaphore has been posted.
     void setPendingContextMenu(ContextMenuInfo* menu);
@@ -207,6 +210,9 @@ private:
 
     base::core::SmartPtr<PluginHostProxyHandler> mProxyHandler;
     base::core::Semaphore mContextMenuSemaphore{0};
+    // Recursive: the VST 3 run loop's registrations change under it from any thread, and closing an
+    // editor ends them all while holding it.
+    mutable base::core::RecursiveMutex mLock;
     base::core::Mutex mPendingContextMenuLock;
     base::core::SmartPtr<ContextMenuInfo> mPendingContextMenu;
     std::atomic<int32_t> mContextMenuResult{0};

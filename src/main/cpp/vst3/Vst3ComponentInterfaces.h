@@ -110,6 +110,13 @@ using SampleRate = double;
 using TSamples = int64;
 using CString = char8 const*;
 
+inline constexpr UnitID kRootUnitId = 0;
+enum ControllerNumbers : CtrlNumber {
+    kCtrlBankSelectMSB = 0,
+    kAfterTouch = 128,
+    kPitchBend = 129,
+};
+
 enum MediaTypes : MediaType { kAudio = 0, kEvent = 1 };
 enum BusDirections : BusDirection { kInput = 0, kOutput = 1 };
 enum BusTypes : BusType { kMain = 0, kAux = 1 };

@@ -22,6 +22,10 @@ public:
     Steinberg::tresult getEvent(Steinberg::int32 index, Steinberg::Vst::Event& e) override;
     // Keeps a copy; the list grows without limit.
     Steinberg::tresult addEvent(Steinberg::Vst::Event& e) override;
+    // Keeps the room: the process call clears its lists every block.
+    void clear() noexcept { mEvents.clear(); }
+    void reserve(size_t count) { mEvents.reserve(count); }
+    Steinberg::Vst::Event const* data() const noexcept { return mEvents.data(); }
 
 private:
     std::atomic<Steinberg::uint32> mReferences{1};

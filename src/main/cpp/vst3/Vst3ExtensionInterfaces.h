@@ -60,7 +60,8 @@ namespace Waves::Vst3 {
 // Told of recording starts and stops.
 class IRecordListener : public Steinberg::FUnknown {
 public:
-    virtual Steinberg::tresult recordingStateChanged(Steinberg::TBool recording) = 0;
+    // The sample of the block at which recording starts or stops.
+    virtual Steinberg::tresult recordingStateChanged(Steinberg::TBool recording, Steinberg::int32 sampleOffset) = 0;
 };
 
 class IAudioInterfaceListener : public Steinberg::FUnknown {

@@ -5,11 +5,14 @@
 #include "src/main/cpp/vst3/Vst3ComponentInterfaces.h"
 
 #include <atomic>
+#include <utility>
 #include <vector>
 
 class Vst3MemoryStream : public Steinberg::IBStream {
 public:
     Vst3MemoryStream() = default;
+    // A stream over `data`, positioned at its start.
+    explicit Vst3MemoryStream(std::vector<Steinberg::uint8> data) : mData(std::move(data)) {}
     virtual ~Vst3MemoryStream() = default;
 
     Steinberg::tresult queryInterface(Steinberg::TUID const iid, void** object) override;

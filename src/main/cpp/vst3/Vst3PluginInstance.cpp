@@ -174,6 +174,8 @@ Vst3PluginInstance::Vst3PluginInstance(PluginHost* host, Vst3Plugin const* plugi
       mInputParameterChanges(new Vst3ParameterChanges), mOutputParameterChanges(new Vst3ParameterChanges) {
     mClassId.fromString(classId.getStdString().c_str());
     mClassIdText = String(mClassId.toString());
+    mInputEvents.reserve(RESERVED_INPUT_EVENTS);
+    mOutputEvents.reserve(RESERVED_OUTPUT_EVENTS);
 }
 
 PluginInstance* Vst3PluginInstance::create(PluginHost* host, Vst3Plugin& plugin, int instanceId,
@@ -641,23 +643,6 @@ int Vst3PluginInstance::getParameterIndexForId(Vst::ParamID id) const {
     return parameter != nullptr ? parameter->getIndex() : -1;
 }
 
-double Vst3PluginInstance::getParameterNormalizedValue(int, unsigned id) {
-    return mController != nullptr ? mController->getParamNormalized(id) : 0.0;
-}
-
-void Vst3PluginInstance::setCurrentProgramOnAudioThread(int program, int) {
-    mPendingProgram = program;
-    mHasPendingProgram = true;
-}
-
-int Vst3PluginInstance::doProcess(unsigned, bool, bool) {
-    return 0;
-}
-
-Vst::IContextMenu* Vst3PluginInstance::createParameterContextMenu(Vst::ParamID) {
-    return nullptr;
-}
-
 // ---- the editor view
 
 void Vst3PluginInstance::createView() {
@@ -733,7 +718,12 @@ tresult Vst3PluginInstance::registerEventHandler(Linux::IEventHandler* handler, 
             String("warning: IRunLoop::registerEventHandler() was called with a null event handler"));
         return kInvalidArgument;
     }
-    LockGuard guard(mRunLoopLock);
+    if (fd < 0) {
+        base::core::getError()->writeLine(
+            String("error: IRunLoop::registerEventHandler() was called with an invalid file descriptor"));
+        return kInvalidArgument;
+    }
+    LockGuard guard(getPluginHost()->getLock());
     if (mEventHandlers.count(handler) != 0) {
         base::core::getError()->writeLine(
             String("warning: IRunLoop::registerEventHandler() was called twice for the same event handler object"));
@@ -758,7 +748,7 @@ tresult Vst3PluginInstance::unregisterEventHandler(Linux::IEventHandler* handler
             String("warning: IRunLoop::unregisterEventHandler() was called with a *null* event handler"));
         return kInvalidArgument;
     }
-    LockGuard guard(mRunLoopLock);
+    LockGuard guard(getPluginHost()->getLock());
     auto found = mEventHandlers.find(handler);
     if (found == mEventHandlers.end()) {
         // "an an" as the message has always read.
@@ -780,7 +770,7 @@ tresult Vst3PluginInstance::registerTimer(Linux::ITimerHandler* handler, Linux::
         return kInvalidArgument;
     }
     {
-        LockGuard guard(mRunLoopLock);
+        LockGuard guard(getPluginHost()->getLock());
         if (mTimers.count(handler) != 0) {
             base::core::getError()->writeLine(
                 String("warning: IRunLoop::registerTimer() was called twice for the same timer handler object"));
@@ -802,7 +792,7 @@ tresult Vst3PluginInstance::registerTimer(Linux::ITimerHandler* handler, Linux::
         base::core::getError()->writeLine(String("error: IRunLoop::registerTimer(): timerfd_settime() failed"));
         return kInternalError;
     }
-    LockGuard guard(mRunLoopLock);
+    LockGuard guard(getPluginHost()->getLock());
     handler->addRef();
     mTimers[handler] = Timer{fd, milliseconds};
     PluginHost* host = getPluginHost();
@@ -824,7 +814,7 @@ tresult Vst3PluginInstance::unregisterTimer(Linux::ITimerHandler* handler) {
             String("warning: IRunLoop::unregisterTimer() was called with a null timer handler"));
         return kInvalidArgument;
     }
-    LockGuard guard(mRunLoopLock);
+    LockGuard guard(getPluginHost()->getLock());
     auto found = mTimers.find(handler);
     if (found == mTimers.end()) {
         base::core::getError()->writeLine(
@@ -840,7 +830,7 @@ tresult Vst3PluginInstance::unregisterTimer(Linux::ITimerHandler* handler) {
 }
 
 void Vst3PluginInstance::clearEventHandlers() {
-    LockGuard guard(mRunLoopLock);
+    LockGuard guard(getPluginHost()->getLock());
     while (!mEventHandlers.empty())
         unregisterEventHandler(mEventHandlers.begin()->first);
     while (!mTimers.empty())
@@ -848,11 +838,11 @@ void Vst3PluginInstance::clearEventHandlers() {
 }
 
 size_t Vst3PluginInstance::getRegisteredTimerCount() const {
-    LockGuard guard(mRunLoopLock);
+    LockGuard guard(getPluginHost()->getLock());
     return mTimers.size();
 }
 
 size_t Vst3PluginInstance::getRegisteredEventHandlerCount() const {
-    LockGuard guard(mRunLoopLock);
+    LockGuard guard(getPluginHost()->getLock());
     return mEventHandlers.size();
 }

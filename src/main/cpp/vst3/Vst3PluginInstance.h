@@ -6,7 +6,7 @@
 //
 // Threads: creation, open, the listings, doDestroy and destruction run on the plug-in host's main
 // thread; startProcess, stopProcess and doProcess on the audio thread the audio context binds. The
-// run-loop registrations may change from any thread, under the instance's recursive run-loop lock.
+// run-loop registrations may change from any thread, under the plug-in host's recursive lock.
 // Life: constructed -> initNativePlugin (component, controller, connections, state) -> open
 // (setupProcessing, arrangements, bus activation, setActive(true)) <-> processing -> doDestroy
 // (terminate) -> beforeDestruction (the host forgets the instance) -> destructor (every interface
@@ -17,10 +17,13 @@
 #include "src/main/cpp/plugin/PluginAudioContext.h"
 #include "src/main/cpp/plugin/PluginInstance.h"
 #include "src/main/cpp/vst3/ProcessorToEditorParamUpdateQueue.h"
+#include "src/main/cpp/vst3/Vst3EventList.h"
 #include "src/main/cpp/vst3/Vst3ExtensionInterfaces.h"
 
 #include <map>
 #include <memory>
+#include <set>
+#include <unordered_map>
 #include <vector>
 
 class Vst3Host;
@@ -55,6 +58,11 @@ public:
     static constexpr char const* SOURCE_PATH = "src/main/cpp/vst3/Vst3PluginInstance";
     static constexpr char const* CONTROLLER_CATEGORY = "Component Controller Class";
     static constexpr char const* NO_MIDI_MAPPING_VENDOR = "acqua";
+    // The most parameters the engine manages per plug-in.
+    static constexpr int MAX_PARAMETER_COUNT = 65535;
+    // Events the process call's lists hold without growing.
+    static constexpr int RESERVED_INPUT_EVENTS = 256;
+    static constexpr int RESERVED_OUTPUT_EVENTS = 256;
 
     Vst3PluginInstance(PluginHost* host, Vst3Plugin const* plugin, int instanceId, base::core::String classId);
     ~Vst3PluginInstance() override;
@@ -85,6 +93,7 @@ public:
     bool hasNoteOutput() override { return getBusCount(Steinberg::Vst::kEvent, Steinberg::Vst::kOutput) > 0; }
     bool wantSysexEvents() override { return false; }
     bool supportsMPE() override { return false; }
+    bool supportsVST3NoteExpressions() override;
     bool supportsDPIScaling() override;
     void setAudioInputBusActiveState(int bus, bool active) override;
     base::core::String getProductName() override;
@@ -98,47 +107,100 @@ public:
     void doDestroy() override;
     void startProcess() override;
     void stopProcess() override;
-    int getProgramCount() override { return 0; }
-    base::core::String getProgramName(int) override { return base::core::String(); }
-    int getCurrentProgram() override { return 0; }
+    int getProgramCount() override;
+    base::core::String getProgramName(int program) override;
+    // The instance does not follow the plug-in's current program.
+    int getCurrentProgram() override { return -1; }
     void setCurrentProgramOnAudioThread(int program, int sampleOffset) override;
-    void setCurrentProgramOnMainThread(int) override {}
-    base::core::String getParameterDisplay(PluginParameterInfo*) override { return base::core::String(); }
-    base::core::String getParameterTextFromNormalizedValue(PluginParameterInfo*, double) override {
-        return base::core::String();
-    }
-    double getParameterNormalizedValue(int, unsigned id) override;
-    double getParameterNormalizedValueFromText(PluginParameterInfo*, base::core::String const&) override { return 0.0; }
-    int doProcess(unsigned frames, bool reset, bool realtime) override;
+    void setCurrentProgramOnMainThread(int program) override;
+    base::core::String getParameterDisplay(PluginParameterInfo* parameter) override;
+    base::core::String getParameterTextFromNormalizedValue(PluginParameterInfo* parameter, double value) override;
+    double getParameterNormalizedValue(int index, unsigned id) override;
+    // Throws PluginException when the controller cannot convert the text or answers outside 0..1.
+    double getParameterNormalizedValueFromText(PluginParameterInfo* parameter, base::core::String const& text) override;
+    NotAutomatableParameterValues* getNotAutomatableParameterValues() override;
+    void pluginChangedNormalizedValueOnMainThread(int index, unsigned id, double value) override;
+    void idle() override;
+    // 1 the plug-in must run on, 2 its input is silent but its tail goes on, 0 it may be suspended.
+    int doProcess(unsigned frames, bool inputHasData, bool realtime) override;
     base::core::String getKeyName(int, int) override { return base::core::String(""); }
     bool hasGUI() override;
-    bool checkGUISizeConstraints(int&, int&) override { return false; }
+    bool canResizeGUI() override;
+    bool checkGUISizeConstraints(int& width, int& height) override;
     void setTrackInfo(base::core::String const& name, int color, int index, base::core::String const& uid) override;
     void setHardwareChannelMapping(int first, int second) override;
     void closeGUI() override;
-    void onScrollWheel(float) override {}
-    void onKeyDown(base::core::Char, short, short) override {}
-    void onKeyUp(base::core::Char, short, short) override {}
+    void onScrollWheel(float distance) override;
+    void onKeyDown(base::core::Char key, short keyCode, short modifiers) override;
+    void onKeyUp(base::core::Char key, short keyCode, short modifiers) override;
+    // True when the view took the key.
+    bool sendKeyDown(base::core::Char key, short keyCode, short modifiers);
+    bool sendKeyUp(base::core::Char key, short keyCode, short modifiers);
+    // The editor's modifier bits (0 shift, 1 command, 3 alternate) as the view's key modifiers.
+    static Steinberg::int16 toKeyModifiers(short modifiers) noexcept;
     void onFocus(bool focused) override;
-    bool validateViewSize(PluginSize*) override { return false; }
+    bool validateViewSize(PluginSize* size) override;
+    void beforeOpeningGui() override;
+    void userResizedWindow(int width, int height) override;
     bool needsGuiIdle() override { return false; }
-    void loadPreset(base::core::String) override {}
-    void savePreset(base::core::String) override {}
+    // Throws IOException with the failure's text.
+    void loadPreset(base::core::String path) override;
+    // Writes "<path>.tmp" and renames it over the path after a successful close; a failure keeps the
+    // old preset and removes the temporary file.
+    void savePreset(base::core::String path) override;
+    // `name` with each of \ * ? / : < > | replaced by "_", for file names made of plug-in texts.
+    static base::core::String getValidPathComponent(base::core::String const& name);
     bool identifiesParametersByIndex() const override { return false; }
     void listAudioInputBuses(std::vector<base::core::SmartPtr<PluginAudioBus>>& buses) override;
     void listAudioOutputBuses(std::vector<base::core::SmartPtr<PluginAudioBus>>& buses) override;
-    void listParameters() override {}
-    void updateParameterMetadata(PluginParameterInfo*) override {}
+    void listParameters() override;
+    void updateParameterMetadata(PluginParameterInfo* parameter) override;
     void aboutToRestartProcessing() override;
-    void setScalingFactor(double) override {}
-    bool getPluginSize(PluginSize&) override { return false; }
-    void attachPluginWindow() override {}
-    bool resizePlugin(int, int) override { return false; }
+    void setScalingFactor(double factor) override;
+    bool getPluginSize(PluginSize& size) override;
+    void attachPluginWindow() override;
+    bool resizePlugin(int width, int height) override;
+    // The result of the view's attached, kResultFalse without a view or a window.
+    Steinberg::tresult attachView();
 
     // Own virtual operations.
     virtual void initNativePlugin();
     virtual char const* getApiVersion() const { return "3"; }
-    virtual bool isNoteExpressionSupported(int, int, Steinberg::uint32) { return false; }
+    virtual bool isNoteExpressionSupported(int bus, int channel, Steinberg::uint32 typeId);
+
+    // Parameters and programs (main thread unless said otherwise).
+    // The controller's description of a parameter; a failure is reported as misbehaviour.
+    bool getParameterInfo(int index, Steinberg::Vst::ParameterInfo& info);
+    // Any thread between listings: the plug-in index of an id, -1 when unknown.
+    int getPluginParamIndex(Steinberg::Vst::ParamID id) const;
+    bool getMidiCCParamId(int channel, int controller, Steinberg::Vst::ParamID& id) const;
+    bool getMidiChannelPressureParamId(int channel, Steinberg::Vst::ParamID& id) const;
+    bool getMidiPitchBendParamId(int channel, Steinberg::Vst::ParamID& id) const;
+    bool getMidiControllerAssignment(int bus, int channel, int controller, Steinberg::Vst::ParamID& id);
+    bool isMidiPitchBend(Steinberg::Vst::ParamID id) const;
+    void removeMidiParameter(Steinberg::Vst::ParamID id);
+    // Audio thread.
+    void sendValueFromProcessorToEditController(int index, double value);
+    // Main thread: hands the values the processor committed to the controller.
+    void updateParameterValuesFromProcessor();
+    bool getNoteExpressionInfo(int bus, int channel, Steinberg::uint32 typeId,
+                               Steinberg::Vst::NoteExpressionTypeInfo& info);
+    std::vector<Steinberg::Vst::ParamID> const& getParameterIds() const noexcept { return mParameterIds; }
+    std::vector<std::pair<int, Steinberg::Vst::ParamID>> const& getNotAutomatableParameters() const noexcept {
+        return mNotAutomatable;
+    }
+    PluginParameterInfo* getProgramParameter() const noexcept { return mProgramParameter.get(); }
+    int32_t getProgramListId() const noexcept { return mProgramListId; }
+    bool hasPendingProgram() const noexcept { return mHasPendingProgram; }
+
+    // Processing (audio thread).
+    void preProcessAutomation(unsigned frames);
+    void postProcessAutomation();
+    void notifyRecordListener();
+    // One input record of the audio context as at most one event of `list`.
+    void addHostEvent(Vst3EventList& list, PluginHostEvent const& event);
+    Vst3EventList& getInputEventList() noexcept { return mInputEvents; }
+    Vst3EventList& getOutputEventList() noexcept { return mOutputEvents; }
 
     // Operations of the other VST 3 parts and of Vst3Host.
     Steinberg::Vst::IEditController* getVstEditController() const noexcept { return mController; }
@@ -186,8 +248,19 @@ public:
     base::core::String getDeviceType();
     // The instance's index of a parameter id, -1 when the id is unknown.
     int getParameterIndexForId(Steinberg::Vst::ParamID id) const;
-    // The parameter context menus' entry (none yet).
+    // The parameter context menus (Vst3ParameterContextMenu.cpp). Creation from another thread blocks
+    // until the main thread has built the menu; the main thread waits for the engine's items at most
+    // CONTEXT_MENU_TIMEOUT_SECONDS, then the menu stays empty. Show and invoke never block.
+    static constexpr double CONTEXT_MENU_TIMEOUT_SECONDS = 5.0;
     Steinberg::Vst::IContextMenu* createParameterContextMenu(Steinberg::Vst::ParamID id);
+    Steinberg::Vst::IContextMenu* createParameterContextMenuOnMainThread(Steinberg::Vst::ParamID id);
+    void showParameterContextMenu(Steinberg::Vst::ParamID id, int x, int y);
+    void showParameterContextMenuOnMainThread(Steinberg::Vst::ParamID id, int x, int y);
+    void invokeClientParameterAction(Steinberg::Vst::ParamID id, int32_t actionId);
+    void invokeClientParameterActionOnMainThread(Steinberg::Vst::ParamID id, int32_t actionId);
+    // "show-first-param-context-menu" and "invoke-first-item-in-first-param-context-menu"; any other
+    // name goes to the base.
+    void invokeDebugAction(base::core::String const& name) override;
 
     // The editor view: getPluginView makes one when none is held; getHeldPluginView does not.
     Steinberg::IPlugView* getPluginView();
@@ -232,6 +305,13 @@ private:
     void listBuses(Steinberg::Vst::BusDirection direction, std::vector<base::core::SmartPtr<PluginAudioBus>>& buses);
     void createView();
     void releaseInterfaces() noexcept;
+    void initProgramData();
+    void initMidiParameters(std::set<Steinberg::Vst::ParamID>& midiMapped);
+    void reportParamIdMultipleDefinitions(std::set<Steinberg::Vst::ParamID> const& duplicates);
+    // A point at `offset` for `id` in the input parameter changes, and the editor's copy unless the id
+    // has no listed index.
+    void addMidiParameterPoint(Steinberg::Vst::ParamID id, int offset, double value);
+    void writeOutputEvents();
     // The controller's (when separate) and the component's terminate, once for each initialize.
     void terminateParts();
     // Queries `from` for `iid`; null when it does not answer.
@@ -274,7 +354,24 @@ private:
     bool mHasPendingProgram = false;
     std::unique_ptr<ProcessorToEditorParamUpdateQueue> mProcessorToEditorQueue;
 
-    mutable base::core::RecursiveMutex mRunLoopLock;
+    // The parameter tables, rebuilt by every listing.
+    std::vector<Steinberg::Vst::ParamID> mParameterIds;
+    std::unordered_map<Steinberg::Vst::ParamID, int32_t> mIndexById;
+    std::vector<std::pair<int, Steinberg::Vst::ParamID>> mNotAutomatable;
+    std::vector<float> mLastNotAutomatableValues;
+    std::unordered_map<uint16_t, Steinberg::Vst::ParamID> mCcMap;
+    std::unordered_map<uint8_t, Steinberg::Vst::ParamID> mChannelPressureMap;
+    std::unordered_map<uint8_t, Steinberg::Vst::ParamID> mPitchBendMap;
+    bool mHideMappedAutomatable = false;
+    bool mReportedAutomatableAsMidi = false;
+    bool mReportedDuplicateIds = false;
+    int32_t mProgramListId = -1;
+    base::core::SmartPtr<PluginParameterInfo> mProgramParameter;
+
+    // The process call's lists, their room reserved once.
+    Vst3EventList mInputEvents;
+    Vst3EventList mOutputEvents;
+
     std::map<Steinberg::Linux::IEventHandler*, int> mEventHandlers;
     std::map<Steinberg::Linux::ITimerHandler*, Timer> mTimers;
 };

@@ -16,6 +16,15 @@ using TChar = char16;
 using NoteExpressionTypeID = uint32;
 using NoteExpressionValue = double;
 
+enum NoteExpressionTypeIDs : NoteExpressionTypeID {
+    kVolumeTypeID = 0,
+    kPanTypeID = 1,
+    kTuningTypeID = 2,
+    kVibratoTypeID = 3,
+    kExpressionTypeID = 4,
+    kBrightnessTypeID = 5,
+};
+
 struct NoteOnEvent {
     int16 channel;
     int16 pitch;

@@ -99,6 +99,8 @@ TEST_F(Vst3PluginInstanceTest, ASeparateControllerGoesThroughTheLifeCycleInOrder
         "component.activateBus(event, in, 0, 1)",
         "component.activateBus(audio, out, 0, 1)",
         "component.setActive(1)",
+        // The parameter listing (the module lists none and maps no controller).
+        "controller.getParameterCount",
         "processor.getLatencySamples",
         "processor.setProcessing(1)",
         "processor.setProcessing(0)",

@@ -39,6 +39,9 @@ struct LoggingModule {
         callU32 = reinterpret_cast<Vst3TestCallU32Proc>(dlsym(module, "testCallU32"));
         callPointers = reinterpret_cast<Vst3TestCallPointersProc>(dlsym(module, "testCallPointers"));
         callU32Double = reinterpret_cast<Vst3TestCallU32DoubleProc>(dlsym(module, "testCallU32Double"));
+        runLoopRegister = reinterpret_cast<Vst3TestRunLoopRegisterProc>(dlsym(module, "testRunLoopRegister"));
+        runLoopPoke = reinterpret_cast<Vst3TestRunLoopPokeProc>(dlsym(module, "testRunLoopPoke"));
+        contextMenu = reinterpret_cast<Vst3TestContextMenuProc>(dlsym(module, "testContextMenu"));
     }
 
     static std::string bundle() { return std::string(QUENDA_TEST_PLUGIN_DIR) + "LoggingTest.vst3"; }
@@ -77,6 +80,9 @@ struct LoggingModule {
     Vst3TestCallU32Proc callU32 = nullptr;
     Vst3TestCallU32DoubleProc callU32Double = nullptr;
     Vst3TestCallPointersProc callPointers = nullptr;
+    Vst3TestRunLoopRegisterProc runLoopRegister = nullptr;
+    Vst3TestRunLoopPokeProc runLoopPoke = nullptr;
+    Vst3TestContextMenuProc contextMenu = nullptr;
 };
 
 class Vst3HostTest : public XServerTest {

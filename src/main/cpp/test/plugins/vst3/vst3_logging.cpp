@@ -10,10 +10,13 @@
 #include "src/main/cpp/test/plugins/vst3/Vst3TestModule.h"
 #include "src/main/cpp/vst3/Vst3InterfaceIds.h"
 
+#include <xcb/xcb.h>
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 
 #define TEST_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -147,6 +150,10 @@ enum FaceIndex {
     HOST_EDITING_FACE,
     MIDI_MAPPING_FACE,
     INFO_LISTENER_FACE,
+    UNIT_INFO_FACE,
+    NOTE_EXPRESSION_FACE,
+    PRESET_FILE_FACE,
+    PRESET_CONTAINER_FACE,
     FACE_COUNT
 };
 
@@ -176,6 +183,10 @@ FUID const* faceIds[FACE_COUNT] = {
     &Steinberg::Vst::IEditControllerHostEditing_iid,
     &Steinberg::Vst::IMidiMapping_iid,
     &Steinberg::Vst::ChannelContext::IInfoListener_iid,
+    &Steinberg::Vst::IUnitInfo_iid,
+    &Steinberg::Vst::INoteExpressionController_iid,
+    &Quenda::Vst3::IPresetFileLoading_iid,
+    &Quenda::Vst3::IPresetContainerFileLoading_iid,
 };
 
 bool answers(Object* object, int face) {
@@ -189,6 +200,14 @@ bool answers(Object* object, int face) {
         return object->isComponent && state.offersAudioInterfaceListener != 0;
     case INFO_LISTENER_FACE:
         return object->isController && state.offersChannelInfoListener != 0;
+    case UNIT_INFO_FACE:
+        return object->isController && state.offersUnitInfo != 0;
+    case NOTE_EXPRESSION_FACE:
+        return object->isController && state.noteExpressionCount > 0;
+    case PRESET_FILE_FACE:
+        return object->isComponent && state.offersPresetFileLoading != 0;
+    case PRESET_CONTAINER_FACE:
+        return object->isComponent && state.offersPresetContainerLoading != 0;
     default:
         return object->isController;
     }
@@ -315,13 +334,28 @@ int32_t setActive(void* face, uint8_t active) {
     log("%s.setActive(%d)", self(face)->name, active);
     return active != 0 ? state.setActiveTrueResult : kOk;
 }
-int32_t setState(void* face, void*) {
-    log("%s.setState", self(face)->name);
+// Reads what the host hands over (IBStream::read is slot 3) and logs it as text.
+std::string readAll(void* stream) {
+    std::string text;
+    char bytes[64];
+    for (;;) {
+        int32_t read = 0;
+        callSlot<int32_t>(stream, 3, static_cast<void*>(bytes), int32_t{sizeof bytes}, &read);
+        if (read <= 0)
+            break;
+        text.append(bytes, static_cast<size_t>(read));
+    }
+    return text;
+}
+int32_t setState(void* face, void* stream) {
+    log("%s.setState(%s)", self(face)->name, readAll(stream).c_str());
     return kOk;
 }
 // Writes "STATE" into the host's stream (IBStream::write is slot 4).
 int32_t getState(void* face, void* stream) {
     log("%s.getState", self(face)->name);
+    if (state.failComponentGetState != 0)
+        return kFalse;
     char bytes[] = "STATE";
     int32_t written = 0;
     return callSlot<int32_t>(stream, 4, static_cast<void*>(bytes), int32_t{5}, &written);
@@ -364,7 +398,7 @@ int32_t getBusArrangement(void*, int32_t dir, int32_t index, uint64_t* arrangeme
 }
 int32_t canProcessSampleSize(void*, int32_t size) {
     log("processor.canProcessSampleSize(%d)", size);
-    return size == 0 ? kOk : kFalse;
+    return size == 0 && state.refuseSample32 == 0 ? kOk : kFalse;
 }
 uint32_t getLatencySamples(void*) {
     log("processor.getLatencySamples");
@@ -379,13 +413,204 @@ int32_t setProcessing(void*, uint8_t processing) {
     log("processor.setProcessing(%d)", processing);
     return kOk;
 }
-int32_t process(void*, void*) {
+// ProcessData, AudioBusBuffers, ProcessContext and Event as published (64-bit layout).
+struct AudioBusRecord {
+    int32_t numChannels;
+    uint64_t silenceFlags;
+    float** channels;
+};
+struct ProcessDataRecord {
+    int32_t processMode;
+    int32_t symbolicSampleSize;
+    int32_t numSamples;
+    int32_t numInputs;
+    int32_t numOutputs;
+    AudioBusRecord* inputs;
+    AudioBusRecord* outputs;
+    void* inputParameterChanges;
+    void* outputParameterChanges;
+    void* inputEvents;
+    void* outputEvents;
+    struct ContextRecord* processContext;
+};
+struct ContextRecord {
+    uint32_t state;
+    double sampleRate;
+    int64_t projectTimeSamples;
+    int64_t systemTime;
+    int64_t continuousTimeSamples;
+    double projectTimeMusic;
+    double barPositionMusic;
+    double cycleStartMusic;
+    double cycleEndMusic;
+    double tempo;
+    int32_t timeSigNumerator;
+    int32_t timeSigDenominator;
+};
+struct EventRecord {
+    int32_t busIndex;
+    int32_t sampleOffset;
+    double ppqPosition;
+    uint16_t flags;
+    uint16_t type;
+    union {
+        struct {
+            int16_t channel;
+            int16_t pitch;
+            float tuning;
+            float velocity;
+            int32_t length;
+            int32_t noteId;
+        } noteOn;
+        struct {
+            int16_t channel;
+            int16_t pitch;
+            float velocity;
+            int32_t noteId;
+            float tuning;
+        } noteOff;
+        struct {
+            uint32_t size;
+            uint32_t type;
+            uint8_t const* bytes;
+        } data;
+        struct {
+            int16_t channel;
+            int16_t pitch;
+            float pressure;
+            int32_t noteId;
+        } polyPressure;
+        struct {
+            uint32_t typeId;
+            int32_t noteId;
+            double value;
+        } expression;
+    };
+};
+static_assert(sizeof(EventRecord) == 48 && sizeof(ProcessDataRecord) == 80);
+
+Vst3TestEvent fromRecord(EventRecord const& e) {
+    Vst3TestEvent t{};
+    t.type = e.type;
+    t.sampleOffset = e.sampleOffset;
+    switch (e.type) {
+    case 0:
+        t = {e.type, e.sampleOffset, e.noteOn.channel, e.noteOn.pitch, e.noteOn.noteId, 0, e.noteOn.velocity, 0};
+        break;
+    case 1:
+        t = {e.type, e.sampleOffset, e.noteOff.channel, e.noteOff.pitch, e.noteOff.noteId, 0, e.noteOff.velocity, 0};
+        break;
+    case 2:
+        t.dataSize = static_cast<int32_t>(e.data.size);
+        t.value = e.data.bytes != nullptr ? e.data.bytes[0] : -1;
+        break;
+    case 3:
+        t = {e.type,
+             e.sampleOffset,
+             e.polyPressure.channel,
+             e.polyPressure.pitch,
+             e.polyPressure.noteId,
+             0,
+             e.polyPressure.pressure,
+             0};
+        break;
+    case 4:
+        t.noteId = e.expression.noteId;
+        t.typeId = e.expression.typeId;
+        t.value = e.expression.value;
+        break;
+    default:
+        break;
+    }
+    return t;
+}
+
+EventRecord toRecord(Vst3TestEvent const& t) {
+    EventRecord e{};
+    e.type = static_cast<uint16_t>(t.type);
+    e.sampleOffset = t.sampleOffset;
+    if (t.type == 0)
+        e.noteOn = {static_cast<int16_t>(t.channel),
+                    static_cast<int16_t>(t.pitch),
+                    0.0f,
+                    static_cast<float>(t.value),
+                    -1,
+                    t.noteId};
+    else if (t.type == 1)
+        e.noteOff = {static_cast<int16_t>(t.channel), static_cast<int16_t>(t.pitch), static_cast<float>(t.value),
+                     t.noteId, 0.0f};
+    else if (t.type == 3)
+        e.polyPressure = {static_cast<int16_t>(t.channel), static_cast<int16_t>(t.pitch), static_cast<float>(t.value),
+                          t.noteId};
+    return e;
+}
+
+// Reads the host's lists through their tables: IEventList getEventCount 3, getEvent 4, addEvent 5;
+// IParameterChanges getParameterCount 3, getParameterData 4, addParameterData 5; IParamValueQueue
+// getParameterId 3, getPointCount 4, getPoint 5, addPoint 6.
+int32_t process(void*, ProcessDataRecord* data) {
     log("processor.process");
+    ++state.processCount;
+    state.processMode = data->processMode;
+    state.numSamples = data->numSamples;
+    state.inputSilenceFlags = data->numInputs > 0 ? data->inputs[0].silenceFlags : ~0ull;
+    if (ContextRecord const* c = data->processContext) {
+        state.contextState = c->state;
+        state.sampleRate = c->sampleRate;
+        state.tempo = c->tempo;
+        state.timeSigNumerator = c->timeSigNumerator;
+        state.timeSigDenominator = c->timeSigDenominator;
+        state.cycleStart = c->cycleStartMusic;
+        state.cycleEnd = c->cycleEndMusic;
+        state.systemTime = c->systemTime;
+        state.projectTimeMusic = c->projectTimeMusic;
+        state.projectTimeSamples = c->projectTimeSamples;
+    }
+    state.hadInputEvents = data->inputEvents != nullptr;
+    state.hadOutputEvents = data->outputEvents != nullptr;
+    state.inputEventCount = 0;
+    if (data->inputEvents != nullptr) {
+        int32_t count = callSlot<int32_t>(data->inputEvents, 3);
+        for (int32_t i = 0; i < count && i < Vst3TestState::MAX_EVENTS; ++i) {
+            EventRecord e{};
+            callSlot<int32_t>(data->inputEvents, 4, i, &e);
+            state.inputEvents[state.inputEventCount++] = fromRecord(e);
+        }
+    }
+    state.inputQueueCount = 0;
+    if (data->inputParameterChanges != nullptr) {
+        int32_t count = callSlot<int32_t>(data->inputParameterChanges, 3);
+        for (int32_t i = 0; i < count && i < Vst3TestState::MAX_QUEUES; ++i) {
+            void* queue = callSlot<void*>(data->inputParameterChanges, 4, i);
+            Vst3TestQueue& q = state.inputQueues[state.inputQueueCount++];
+            q.id = callSlot<uint32_t>(queue, 3);
+            q.pointCount = callSlot<int32_t>(queue, 4);
+            q.lastOffset = -1;
+            q.lastValue = -1;
+            if (q.pointCount > 0)
+                callSlot<int32_t>(queue, 5, q.pointCount - 1, &q.lastOffset, &q.lastValue);
+        }
+    }
+    if (data->outputEvents != nullptr) {
+        for (int32_t i = 0; i < state.outputEventCount; ++i) {
+            EventRecord e = toRecord(state.outputEvents[i]);
+            callSlot<int32_t>(data->outputEvents, 5, &e);
+        }
+    }
+    if (data->outputParameterChanges != nullptr) {
+        for (int32_t i = 0; i < state.outputChangeCount; ++i) {
+            int32_t index = 0;
+            uint32_t id = state.outputChanges[i].id;
+            void* queue = callSlot<void*>(data->outputParameterChanges, 5, &id, &index);
+            if (queue != nullptr)
+                callSlot<int32_t>(queue, 6, int32_t{0}, state.outputChanges[i].lastValue, &index);
+        }
+    }
     return kOk;
 }
 uint32_t getTailSamples(void*) {
     log("processor.getTailSamples");
-    return 0;
+    return state.tailSamples;
 }
 
 void const* const PROCESSOR_TABLE[] = {
@@ -456,18 +681,33 @@ struct ViewRecord {
     int32_t bottom;
 };
 
+struct View;
+// The view's content-scale face (the same identifier serves both scaling interfaces).
+struct ScaleFace {
+    void const* const* table;
+    View* owner;
+};
+
 struct View {
     void const* const* table;
     int32_t references = 1;
     void* frame = nullptr;
     int depth = 0;
+    ScaleFace scale;
 };
 
 int32_t viewQuery(void* self, char const* iid, void** object) {
+    auto* view = static_cast<View*>(self);
+    bool const scale = state.viewScales != 0 && Steinberg::IPlugViewContentScaleSupport_iid.equals(iid);
     log("view.queryInterface(%s)%s", iidName(iid).c_str(),
-        Steinberg::FUnknown_iid.equals(iid) || Steinberg::IPlugView_iid.equals(iid) ? "" : " -> none");
+        Steinberg::FUnknown_iid.equals(iid) || Steinberg::IPlugView_iid.equals(iid) || scale ? "" : " -> none");
+    if (scale) {
+        ++view->references;
+        *object = &view->scale;
+        return kOk;
+    }
     if (Steinberg::FUnknown_iid.equals(iid) || Steinberg::IPlugView_iid.equals(iid)) {
-        ++static_cast<View*>(self)->references;
+        ++view->references;
         *object = self;
         return kOk;
     }
@@ -517,26 +757,124 @@ int32_t viewSetFrame(void* self, void* frame) {
     state.plugFrame = frame;
     return kOk;
 }
+// The editor: a child window of the host's window on a connection of its own.
+xcb_connection_t* editorConnection = nullptr;
+xcb_window_t editorWindow = 0;
+
+void closeEditor() {
+    if (editorConnection == nullptr)
+        return;
+    xcb_destroy_window(editorConnection, editorWindow);
+    xcb_flush(editorConnection);
+    xcb_disconnect(editorConnection);
+    editorConnection = nullptr;
+}
+
+void openEditor(void* parent) {
+    closeEditor();
+    editorConnection = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(editorConnection) != 0) {
+        xcb_disconnect(editorConnection);
+        editorConnection = nullptr;
+        return;
+    }
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(editorConnection)).data;
+    editorWindow = xcb_generate_id(editorConnection);
+    auto const width = static_cast<uint16_t>(state.viewWidth > 0 ? state.viewWidth : 10);
+    auto const height = static_cast<uint16_t>(state.viewHeight > 0 ? state.viewHeight : 10);
+    xcb_create_window(editorConnection, XCB_COPY_FROM_PARENT, editorWindow,
+                      static_cast<xcb_window_t>(reinterpret_cast<uintptr_t>(parent)), 0, 0, width, height, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+    xcb_map_window(editorConnection, editorWindow);
+    free(xcb_get_input_focus_reply(editorConnection, xcb_get_input_focus(editorConnection), nullptr));
+}
+
 int32_t viewRemoved(void*) {
     log("view.removed");
+    closeEditor();
     return kOk;
 }
 int32_t viewOnFocus(void*, uint8_t focused) {
     log("view.onFocus(%d)", focused);
     return kOk;
 }
+int32_t viewAttached(void*, void* parent, char const* type) {
+    log("view.attached(%s)", type != nullptr ? type : "null");
+    state.attachedParent = reinterpret_cast<uint64_t>(parent);
+    if (type != nullptr && std::strcmp(type, "X11EmbedWindowID") == 0)
+        openEditor(parent);
+    return kOk;
+}
+int32_t viewOnWheel(void*, float distance) {
+    log("view.onWheel(%g)", static_cast<double>(distance));
+    return kOk;
+}
+int32_t viewOnKeyDown(void*, char16_t key, int16_t code, int16_t modifiers) {
+    log("view.onKeyDown(%d, %d, %d)", static_cast<int>(key), code, modifiers);
+    return kOk;
+}
+int32_t viewOnKeyUp(void*, char16_t key, int16_t code, int16_t modifiers) {
+    log("view.onKeyUp(%d, %d, %d)", static_cast<int>(key), code, modifiers);
+    return kFalse;
+}
+int32_t viewGetSize(void*, ViewRecord* size) {
+    log("view.getSize");
+    *size = ViewRecord{0, 0, state.viewWidth, state.viewHeight};
+    return state.viewGetSizeResult;
+}
+int32_t viewCanResize(void*) {
+    log("view.canResize");
+    return state.viewResizable != 0 ? kOk : kFalse;
+}
+// Clamps to the test's bounds.
+int32_t viewCheckSizeConstraint(void*, ViewRecord* rect) {
+    log("view.checkSizeConstraint(%d, %d)", rect->right - rect->left, rect->bottom - rect->top);
+    if (state.viewMaximumWidth <= 0)
+        return kFalse;
+    auto clamp = [](int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : v; };
+    rect->right = rect->left + clamp(rect->right - rect->left, state.viewMinimumWidth, state.viewMaximumWidth);
+    rect->bottom = rect->top + clamp(rect->bottom - rect->top, state.viewMinimumHeight, state.viewMaximumHeight);
+    return kOk;
+}
+// ---- the content-scale face
+int32_t scaleQuery(void* face, char const* iid, void** object) {
+    return viewQuery(static_cast<ScaleFace*>(face)->owner, iid, object);
+}
+uint32_t scaleAddRef(void* face) {
+    return viewAddRef(static_cast<ScaleFace*>(face)->owner);
+}
+uint32_t scaleRelease(void* face) {
+    return viewRelease(static_cast<ScaleFace*>(face)->owner);
+}
+int32_t setContentScaleFactor(void*, float factor) {
+    log("view.setContentScaleFactor(%g)", static_cast<double>(factor));
+    return kOk;
+}
+void const* const SCALE_TABLE[] = {
+    reinterpret_cast<void const*>(&scaleQuery),
+    reinterpret_cast<void const*>(&scaleAddRef),
+    reinterpret_cast<void const*>(&scaleRelease),
+    reinterpret_cast<void const*>(&setContentScaleFactor),
+};
 
 // isPlatformTypeSupported, attached, removed, onWheel, onKeyDown, onKeyUp, getSize, onSize, onFocus,
 // setFrame, canResize, checkSizeConstraint.
 void const* const VIEW_TABLE[] = {
-    reinterpret_cast<void const*>(&viewQuery),    reinterpret_cast<void const*>(&viewAddRef),
-    reinterpret_cast<void const*>(&viewRelease),  reinterpret_cast<void const*>(&viewUnused),
-    reinterpret_cast<void const*>(&viewUnused),   reinterpret_cast<void const*>(&viewRemoved),
-    reinterpret_cast<void const*>(&viewUnused),   reinterpret_cast<void const*>(&viewUnused),
-    reinterpret_cast<void const*>(&viewUnused),   reinterpret_cast<void const*>(&viewUnused),
-    reinterpret_cast<void const*>(&viewOnSize),   reinterpret_cast<void const*>(&viewOnFocus),
-    reinterpret_cast<void const*>(&viewSetFrame), reinterpret_cast<void const*>(&viewUnused),
+    reinterpret_cast<void const*>(&viewQuery),
+    reinterpret_cast<void const*>(&viewAddRef),
+    reinterpret_cast<void const*>(&viewRelease),
     reinterpret_cast<void const*>(&viewUnused),
+    reinterpret_cast<void const*>(&viewAttached),
+    reinterpret_cast<void const*>(&viewRemoved),
+    reinterpret_cast<void const*>(&viewOnWheel),
+    reinterpret_cast<void const*>(&viewOnKeyDown),
+    reinterpret_cast<void const*>(&viewOnKeyUp),
+    reinterpret_cast<void const*>(&viewGetSize),
+    reinterpret_cast<void const*>(&viewOnSize),
+    reinterpret_cast<void const*>(&viewOnFocus),
+    reinterpret_cast<void const*>(&viewSetFrame),
+    reinterpret_cast<void const*>(&viewCanResize),
+    reinterpret_cast<void const*>(&viewCheckSizeConstraint),
 };
 
 // ---- IEditController (after IPluginBase)
@@ -548,29 +886,65 @@ int32_t setComponentState(void* face, void* stream) {
     log("%s.setComponentState(%s)", self(face)->name, bytes);
     return kOk;
 }
-int32_t controllerSetState(void* face, void*) {
-    log("%s.setState(controller)", self(face)->name);
-    return kOk;
+int32_t controllerSetState(void* face, void* stream) {
+    log("%s.setState(controller, %s)", self(face)->name, readAll(stream).c_str());
+    return state.controllerSetStateResult;
 }
-int32_t controllerGetState(void* face, void*) {
+// Writes "CONTROLLER STATE" (IBStream::write is slot 4).
+int32_t controllerGetState(void* face, void* stream) {
     log("%s.getState(controller)", self(face)->name);
-    return kOk;
+    char bytes[] = "CONTROLLER STATE";
+    int32_t written = 0;
+    return callSlot<int32_t>(stream, 4, static_cast<void*>(bytes), int32_t{16}, &written);
 }
+struct ParameterInfoRecord {
+    uint32_t id;
+    char16_t title[128];
+    char16_t shortTitle[128];
+    char16_t units[128];
+    int32_t stepCount;
+    double defaultNormalizedValue;
+    int32_t unitId;
+    int32_t flags;
+};
+static_assert(sizeof(ParameterInfoRecord) == 792);
+
 int32_t getParameterCount(void* face) {
     log("%s.getParameterCount", self(face)->name);
-    return 0;
+    return state.parameterCount;
 }
-int32_t getParameterInfo(void* face, int32_t index, void*) {
+int32_t getParameterInfo(void* face, int32_t index, ParameterInfoRecord* info) {
     log("%s.getParameterInfo(%d)", self(face)->name, index);
-    return kInvalid;
+    if (index < 0 || index >= state.parameterCount)
+        return kInvalid;
+    std::memset(info, 0, sizeof *info);
+    if (index < Vst3TestState::MAX_PARAMETERS) {
+        Vst3TestParameter const& p = state.parameters[index];
+        info->id = p.id;
+        info->flags = p.flags;
+        info->stepCount = p.stepCount;
+        info->unitId = p.unitId;
+        info->defaultNormalizedValue = p.defaultValue;
+        setName(info->title, p.title);
+        setName(info->shortTitle, p.title);
+        setName(info->units, "dB");
+    } else {
+        info->id = 1000 + static_cast<uint32_t>(index);
+        info->flags = 1;
+    }
+    return kOk;
 }
-int32_t getParamStringByValue(void* face, uint32_t id, double, char16_t*) {
-    log("%s.getParamStringByValue(%u)", self(face)->name, id);
-    return kFalse;
+int32_t getParamStringByValue(void* face, uint32_t id, double value, char16_t* text) {
+    log("%s.getParamStringByValue(%u, %g)", self(face)->name, id, value);
+    if (state.stringByValueResult == kOk)
+        setName(text, state.stringByValue);
+    return state.stringByValueResult;
 }
-int32_t getParamValueByString(void* face, uint32_t id, char16_t*, double*) {
-    log("%s.getParamValueByString(%u)", self(face)->name, id);
-    return kFalse;
+int32_t getParamValueByString(void* face, uint32_t id, char16_t* text, double* value) {
+    log("%s.getParamValueByString(%u, %s)", self(face)->name, id, ascii(text, 128).c_str());
+    if (state.valueByStringResult == kOk)
+        *value = state.valueByString;
+    return state.valueByStringResult;
 }
 double normalizedParamToPlain(void*, uint32_t, double value) {
     return value;
@@ -580,7 +954,7 @@ double plainParamToNormalized(void*, uint32_t, double value) {
 }
 double getParamNormalized(void* face, uint32_t id) {
     log("%s.getParamNormalized(%u)", self(face)->name, id);
-    return 0.0;
+    return state.normalizedValue;
 }
 int32_t setParamNormalized(void* face, uint32_t id, double value) {
     log("%s.setParamNormalized(%u, %g)", self(face)->name, id, value);
@@ -601,7 +975,8 @@ void* createView(void* face, char const* name) {
     log("%s.createView(%s)", self(face)->name, name != nullptr ? name : "null");
     if (state.offersView == 0 || name == nullptr || std::strcmp(name, "editor") != 0)
         return nullptr;
-    auto* view = new View{VIEW_TABLE};
+    auto* view = new View{VIEW_TABLE, 1, nullptr, 0, ScaleFace{}};
+    view->scale = ScaleFace{SCALE_TABLE, view};
     ++state.liveObjects;
     return view;
 }
@@ -664,8 +1039,16 @@ void const* const HOST_EDITING_TABLE[] = {
 };
 
 // ---- IMidiMapping
-int32_t getMidiControllerAssignment(void* face, int32_t bus, int16_t channel, int16_t controller, uint32_t*) {
-    log("%s.getMidiControllerAssignment(%d, %d, %d)", self(face)->name, bus, channel, controller);
+// Only the assignments found are logged (the host asks for 130 controllers of 16 channels).
+int32_t getMidiControllerAssignment(void* face, int32_t bus, int16_t channel, int16_t controller, uint32_t* id) {
+    for (int32_t i = 0; i < state.mappingCount && i < Vst3TestState::MAX_MAPPINGS; ++i) {
+        Vst3TestMapping const& m = state.mappings[i];
+        if (m.bus == bus && m.channel == channel && m.controller == controller) {
+            log("%s.getMidiControllerAssignment(%d, %d, %d) -> %u", self(face)->name, bus, channel, controller, m.id);
+            *id = m.id;
+            return kOk;
+        }
+    }
     return kFalse;
 }
 
@@ -704,9 +1087,125 @@ void const* const INFO_LISTENER_TABLE[] = {
     reinterpret_cast<void const*>(&setChannelContextInfos),
 };
 
+// ---- IUnitInfo: the root unit with the test's program list.
+struct UnitInfoRecord {
+    int32_t id;
+    int32_t parentUnitId;
+    char16_t name[128];
+    int32_t programListId;
+};
+int32_t getUnitCount(void* face) {
+    log("%s.getUnitCount", self(face)->name);
+    return 1;
+}
+int32_t getUnitInfo(void* face, int32_t index, UnitInfoRecord* info) {
+    log("%s.getUnitInfo(%d)", self(face)->name, index);
+    if (index != 0)
+        return kInvalid;
+    std::memset(info, 0, sizeof *info);
+    info->parentUnitId = -1;
+    setName(info->name, "Root");
+    info->programListId = state.programListId;
+    return kOk;
+}
+int32_t unitOther(void* face) {
+    log("%s.unitInfo.other", self(face)->name);
+    return kFalse;
+}
+int32_t getProgramName(void* face, int32_t list, int32_t program, char16_t* name) {
+    log("%s.getProgramName(%d, %d)", self(face)->name, list, program);
+    if (state.programsNamed == 0)
+        return kFalse;
+    char text[32];
+    std::snprintf(text, sizeof text, "Preset %d", program);
+    setName(name, text);
+    return kOk;
+}
+
+void const* const UNIT_INFO_TABLE[] = {
+    reinterpret_cast<void const*>(&queryInterface), reinterpret_cast<void const*>(&addRef),
+    reinterpret_cast<void const*>(&release),        reinterpret_cast<void const*>(&getUnitCount),
+    reinterpret_cast<void const*>(&getUnitInfo),    reinterpret_cast<void const*>(&unitOther),
+    reinterpret_cast<void const*>(&unitOther),      reinterpret_cast<void const*>(&getProgramName),
+    reinterpret_cast<void const*>(&unitOther),      reinterpret_cast<void const*>(&unitOther),
+    reinterpret_cast<void const*>(&unitOther),      reinterpret_cast<void const*>(&unitOther),
+    reinterpret_cast<void const*>(&unitOther),      reinterpret_cast<void const*>(&unitOther),
+    reinterpret_cast<void const*>(&unitOther),
+};
+
+// ---- INoteExpressionController: the test's types on bus 0, channel 0.
+struct NoteExpressionInfoRecord {
+    uint32_t typeId;
+    char16_t title[128];
+    char16_t shortTitle[128];
+    char16_t units[128];
+    int32_t unitId;
+    double defaultValue;
+    double minimum;
+    double maximum;
+    int32_t stepCount;
+    uint32_t associatedParameterId;
+    int32_t flags;
+};
+static_assert(sizeof(NoteExpressionInfoRecord) == 816);
+int32_t getNoteExpressionCount(void* face, int32_t bus, int16_t channel) {
+    log("%s.getNoteExpressionCount(%d, %d)", self(face)->name, bus, channel);
+    return bus == 0 && channel == 0 ? state.noteExpressionCount : 0;
+}
+int32_t getNoteExpressionInfo(void* face, int32_t bus, int16_t channel, int32_t index, NoteExpressionInfoRecord* info) {
+    log("%s.getNoteExpressionInfo(%d, %d, %d)", self(face)->name, bus, channel, index);
+    if (bus != 0 || channel != 0 || index < 0 || index >= state.noteExpressionCount || index >= 4)
+        return kInvalid;
+    std::memset(info, 0, sizeof *info);
+    info->typeId = state.noteExpressionTypes[index];
+    info->defaultValue = state.noteExpressionDefault;
+    info->minimum = state.noteExpressionMinimum;
+    info->maximum = state.noteExpressionMaximum;
+    return kOk;
+}
+
+void const* const NOTE_EXPRESSION_TABLE[] = {
+    reinterpret_cast<void const*>(&queryInterface),
+    reinterpret_cast<void const*>(&addRef),
+    reinterpret_cast<void const*>(&release),
+    reinterpret_cast<void const*>(&getNoteExpressionCount),
+    reinterpret_cast<void const*>(&getNoteExpressionInfo),
+    reinterpret_cast<void const*>(&unitOther),
+    reinterpret_cast<void const*>(&unitOther),
+};
+
+// ---- the preset-loading extensions: false answers fill the error text with "refused".
+int32_t loadPresetFile(void* face, char16_t const* path, char16_t* error) {
+    log("%s.loadPresetFile(%s)", self(face)->name, ascii(path, 256).c_str());
+    if (state.presetLoadingAccepts == 0)
+        setName(error, "refused");
+    return state.presetLoadingAccepts != 0 ? 1 : 0;
+}
+int32_t loadPresetFromContainer(void* face, char16_t const* container, char16_t const* name, char16_t* error) {
+    log("%s.loadPresetFromContainerFile(%s, %s)", self(face)->name, ascii(container, 256).c_str(),
+        ascii(name, 256).c_str());
+    if (state.presetLoadingAccepts == 0)
+        setName(error, "refused");
+    return state.presetLoadingAccepts != 0 ? 1 : 0;
+}
+
+void const* const PRESET_FILE_TABLE[] = {
+    reinterpret_cast<void const*>(&queryInterface),
+    reinterpret_cast<void const*>(&addRef),
+    reinterpret_cast<void const*>(&release),
+    reinterpret_cast<void const*>(&loadPresetFile),
+};
+void const* const PRESET_CONTAINER_TABLE[] = {
+    reinterpret_cast<void const*>(&queryInterface),
+    reinterpret_cast<void const*>(&addRef),
+    reinterpret_cast<void const*>(&release),
+    reinterpret_cast<void const*>(&loadPresetFromContainer),
+};
+
 void const* const* const TABLES[FACE_COUNT] = {
-    COMPONENT_TABLE,   PROCESSOR_TABLE,    CONNECTION_TABLE,   AUDIO_LISTENER_TABLE, CONTROLLER_TABLE,
-    CONTROLLER2_TABLE, HOST_EDITING_TABLE, MIDI_MAPPING_TABLE, INFO_LISTENER_TABLE,
+    COMPONENT_TABLE,       PROCESSOR_TABLE,    CONNECTION_TABLE,       AUDIO_LISTENER_TABLE, CONTROLLER_TABLE,
+    CONTROLLER2_TABLE,     HOST_EDITING_TABLE, MIDI_MAPPING_TABLE,     INFO_LISTENER_TABLE,  UNIT_INFO_TABLE,
+    NOTE_EXPRESSION_TABLE, PRESET_FILE_TABLE,  PRESET_CONTAINER_TABLE,
 };
 
 Object* makeObject(char const* name, bool component, bool controller, bool connection) {
@@ -807,6 +1306,72 @@ void const* const FACTORY_TABLE[] = {
 
 Factory factory{FACTORY_TABLE};
 
+// ---- the editor's run-loop registrations (through the frame's IRunLoop: registerEventHandler 3,
+// unregisterEventHandler 4, registerTimer 5, unregisterTimer 6): a pipe and two timers
+struct LoopHandler {
+    void const* const* table;
+    int index;
+};
+int32_t loopQuery(void*, char const*, void** object) {
+    *object = nullptr;
+    return kNoIface;
+}
+uint32_t loopAddRef(void* self) {
+    return static_cast<uint32_t>(++state.runLoopReferences[static_cast<LoopHandler*>(self)->index]);
+}
+uint32_t loopRelease(void* self) {
+    return static_cast<uint32_t>(--state.runLoopReferences[static_cast<LoopHandler*>(self)->index]);
+}
+void loopOnFDIsSet(void* self, int fd) {
+    char byte;
+    (void)!read(fd, &byte, 1);
+    ++state.runLoopCalls[static_cast<LoopHandler*>(self)->index];
+}
+void loopOnTimer(void* self) {
+    ++state.runLoopCalls[static_cast<LoopHandler*>(self)->index];
+}
+void const* const EVENT_HANDLER_TABLE[] = {
+    reinterpret_cast<void const*>(&loopQuery),
+    reinterpret_cast<void const*>(&loopAddRef),
+    reinterpret_cast<void const*>(&loopRelease),
+    reinterpret_cast<void const*>(&loopOnFDIsSet),
+};
+void const* const TIMER_HANDLER_TABLE[] = {
+    reinterpret_cast<void const*>(&loopQuery),
+    reinterpret_cast<void const*>(&loopAddRef),
+    reinterpret_cast<void const*>(&loopRelease),
+    reinterpret_cast<void const*>(&loopOnTimer),
+};
+LoopHandler loopHandlers[3] = {{EVENT_HANDLER_TABLE, 0}, {TIMER_HANDLER_TABLE, 1}, {TIMER_HANDLER_TABLE, 2}};
+int loopPipe[2] = {-1, -1};
+
+// ---- a context menu item of the plug-in's own
+int32_t menuTargetQuery(void*, char const*, void** object) {
+    *object = nullptr;
+    return kNoIface;
+}
+uint32_t menuTargetRefCount(void*) {
+    return 1;
+}
+int32_t menuTargetExecute(void*, int32_t tag) {
+    log("menuTarget.executeMenuItem(%d)", tag);
+    return kOk;
+}
+void const* const MENU_TARGET_TABLE[] = {
+    reinterpret_cast<void const*>(&menuTargetQuery),
+    reinterpret_cast<void const*>(&menuTargetRefCount),
+    reinterpret_cast<void const*>(&menuTargetRefCount),
+    reinterpret_cast<void const*>(&menuTargetExecute),
+};
+struct MenuTarget {
+    void const* const* table;
+} menuTarget{MENU_TARGET_TABLE};
+struct MenuItemRecord {
+    char16_t name[128];
+    int32_t tag;
+    int32_t flags;
+};
+
 void resetState() {
     std::memset(&state, 0, sizeof state);
     std::snprintf(state.vendor, sizeof state.vendor, "Logging Vendor");
@@ -866,4 +1431,51 @@ TEST_EXPORT int32_t testCallPointers(void* object, int slot, void* first, void* 
 
 TEST_EXPORT int32_t testCallU32Double(void* object, int slot, uint32_t value, double number) {
     return callSlot<int32_t>(object, slot, value, number);
+}
+
+// Registers the pipe's read end and timers of 5 and 7 ms with the frame's run loop; 0 when all three
+// are accepted.
+TEST_EXPORT int32_t testRunLoopRegister() {
+    void* runLoop = nullptr;
+    if (state.plugFrame == nullptr ||
+        callSlot<int32_t>(state.plugFrame, 0, Steinberg::Linux::IRunLoop_iid.data(), &runLoop) != kOk)
+        return -1;
+    if (loopPipe[0] < 0 && pipe(loopPipe) != 0)
+        return -2;
+    int32_t result = callSlot<int32_t>(runLoop, 3, static_cast<void*>(&loopHandlers[0]), loopPipe[0]);
+    result |= callSlot<int32_t>(runLoop, 5, static_cast<void*>(&loopHandlers[1]), uint64_t{5});
+    result |= callSlot<int32_t>(runLoop, 5, static_cast<void*>(&loopHandlers[2]), uint64_t{7});
+    callSlot<uint32_t>(runLoop, 2);
+    return result;
+}
+
+TEST_EXPORT void testRunLoopPoke() {
+    (void)!write(loopPipe[1], "x", 1);
+}
+
+// Asks the host for the menu of parameter `id` (IComponentHandler3::createContextMenu), adds an item of
+// its own (tag 7), chooses it and then the first item with tag 99; answers the item count, -1 without a
+// menu.
+TEST_EXPORT int32_t testContextMenu(uint32_t id) {
+    void* handler3 = nullptr;
+    if (state.componentHandler == nullptr ||
+        callSlot<int32_t>(state.componentHandler, 0, Steinberg::Vst::IComponentHandler3_iid.data(), &handler3) != kOk)
+        return -1;
+    void* menu = callSlot<void*>(handler3, 3, static_cast<void*>(nullptr), static_cast<uint32_t const*>(&id));
+    callSlot<uint32_t>(handler3, 2);
+    if (menu == nullptr)
+        return -1;
+    MenuItemRecord own{};
+    setName(own.name, "Plug-in item");
+    own.tag = 7;
+    callSlot<int32_t>(menu, 5, static_cast<MenuItemRecord const*>(&own), static_cast<void*>(&menuTarget));
+    int32_t const count = callSlot<int32_t>(menu, 3);
+    for (int32_t index : {count - 1, 0}) {
+        MenuItemRecord item{};
+        void* target = nullptr;
+        if (callSlot<int32_t>(menu, 4, index, &item, &target) == kOk && target != nullptr)
+            callSlot<int32_t>(target, 3, index == 0 ? int32_t{99} : item.tag);
+    }
+    callSlot<uint32_t>(menu, 2);
+    return count;
 }
