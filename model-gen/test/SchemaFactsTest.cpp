@@ -355,6 +355,20 @@ TEST(SchemaFactsTest, MembersCarryTheirIdsKindsFlagsAndDefaults) {
         {"mavro_common_atoms.domain_converter_atom", "727 source_domain enum type=mavro_core.numeric_domain default=0"},
         {"mavro_common_atoms.domain_converter_atom",
          "728 destination_domain enum type=mavro_core.numeric_domain default=0"},
+        {"mavro_common_atoms.sampler_resource_component", "9895 keep_in_memory bool default=true"},
+        {"mavro_common_atoms.sampler_resource_component",
+         "1865 resource one_to_one transient target=mavro_core.sampler_resource ownership=strong role=resource "
+         "nullable"},
+        {"mavro_common_atoms.sampler_resource_component",
+         "5460 playback_resource one_to_one target=mavro_core.sampler_resource ownership=shared role=playback_resource "
+         "nullable"},
+        {"mavro_common_atoms.sampler_resource_component",
+         "5588 preview_session one_to_one target=mavro_common_atoms.sampler_resource_preview_session ownership=strong "
+         "role=preview_session nullable"},
+        {"mavro_common_atoms.sampler_resource_component",
+         "4017 resource_category_filter string default=\"\" length=0..2147483647"},
+        {"mavro_common_atoms.sampler_resource_component",
+         "4018 resource_creator_filter string default=\"\" length=0..2147483647"},
         {"mavro_common_atoms.transport_component", "10070 use_double_precision_beattime bool default=false"},
         {"mavro_common_atoms.transport_component",
          "6550 absolute_delay int32 transient default=0 min=-2147483648 max=2147483647"},
