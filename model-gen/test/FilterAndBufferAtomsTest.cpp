@@ -174,6 +174,41 @@ TEST_F(BufferRoundTrip, TheFirReaderWaitsForTheWholeDelayAndReadsEightSamplesLat
         }
 }
 
+// A constant input fills the ring with its pattern; a restart of the writer silences the reader again
+// until the ring is filled anew.
+TEST_F(FilterAndBufferAtoms, ACompressedInputIsRecordedAndARestartStartsTheFillingAgain) {
+    auto writer = writerWith(ChannelCount::MONO, 0.1);
+    auto reader = readerOf(writer.get(), InterpolationMode::NEAREST);
+    auto w = madeFor<BufferWriterAtomProcessor>(writer.get(), engine::portList(MONO), engine::portList());
+    auto r = madeFor<BufferReaderAtomProcessor>(reader.get(), engine::portList(MONO), engine::portList(MONO));
+    AudioSource signal(BLOCK, 1), time(BLOCK, 1);
+    signal.setConstant(0.5f);
+    time.setConstant(0.0f);
+    w->connectInport(0, signal.port());
+    r->connectInport(0, time.port());
+    w->startProcessing();
+    auto step = [&] {
+        r->process(&context);
+        w->process(&context);
+        return audioOf(r.get());
+    };
+    for (int b = 0; b < 3; ++b)
+        step();
+    engine::AudioBuffer const* o = step();
+    ASSERT_FALSE(o->isCompressed());
+    for (unsigned i = 0; i < BLOCK; ++i)
+        EXPECT_EQ(o->data()[i], 0.5f);
+    SharedAudioBuffer const* ring = writer->findBuffer(0);
+    EXPECT_EQ(ring->getFilled(), int32_t(4 * BLOCK));
+    w->startProcessing();
+    EXPECT_EQ(ring->getFilled(), 0);
+    EXPECT_TRUE(step()->isCompressed()) << "silent until filled reaches D - n again";
+    o = step();
+    ASSERT_FALSE(o->isCompressed());
+    for (unsigned i = 0; i < BLOCK; ++i)
+        EXPECT_EQ(o->data()[i], i < 16 ? 0.0f : 0.5f) << "the block before the restart point was silenced";
+}
+
 TEST_F(FilterAndBufferAtoms, MessagesReChooseTheFunctionAndAClearedBufferStopsTheReader) {
     auto writer = writerWith(ChannelCount::MONO, 1.0);
     auto reader = readerOf(writer.get(), InterpolationMode::FIR);
