@@ -15,6 +15,7 @@
 #include "src/main/cpp/port/EventInport.h"
 #include "src/main/cpp/test/EngineTestSupport.h"
 #include "src/main/cpp/test/ProcessorTestSupport.h"
+#include "src/main/cpp/test/RealtimeAllocationHook.h"
 #include "src/main/model-cpp/atoms/frames-delays/BufferAtomProcessors.h"
 #include "src/main/model-cpp/atoms/frames-delays/BufferReaderAtom.h"
 #include "src/main/model-cpp/atoms/frames-delays/BufferWriterAtom.h"
@@ -207,6 +208,51 @@ TEST_F(FilterAndBufferAtoms, ACompressedInputIsRecordedAndARestartStartsTheFilli
     ASSERT_FALSE(o->isCompressed());
     for (unsigned i = 0; i < BLOCK; ++i)
         EXPECT_EQ(o->data()[i], i < 16 ? 0.0f : 0.5f) << "the block before the restart point was silenced";
+}
+
+// Every reader function, the writer and a change of the link between two writers whose rings exist.
+TEST_F(FilterAndBufferAtoms, ProcessingAndSwappingRingsAllocateNothing) {
+    auto mono = writerWith(ChannelCount::MONO, 0.1);
+    auto stereo = writerWith(ChannelCount::STEREO, 0.1);
+    auto other = writerWith(ChannelCount::MONO, 0.1);
+    other->createBuffersUpTo(1);
+    struct Case {
+        BufferWriterAtom* writer;
+        InterpolationMode* mode;
+        bool timeIsScalar;
+        engine::PortType type;
+    } const cases[] = {
+        {mono.get(), InterpolationMode::NEAREST, true, MONO},     {mono.get(), InterpolationMode::FIR, true, MONO},
+        {stereo.get(), InterpolationMode::NEAREST, true, STEREO}, {stereo.get(), InterpolationMode::FIR, true, STEREO},
+        {stereo.get(), InterpolationMode::FIR, false, STEREO},
+    };
+    std::vector<SmartPtr<BufferReaderAtom>> readers;
+    std::vector<std::unique_ptr<BufferReaderAtomProcessor>> processors;
+    std::vector<std::unique_ptr<AudioSource>> times;
+    for (Case const& c : cases) {
+        readers.push_back(readerOf(c.writer, c.mode, c.timeIsScalar));
+        processors.push_back(madeFor<BufferReaderAtomProcessor>(readers.back().get(), engine::portList(c.type),
+                                                                engine::portList(c.type)));
+        times.push_back(std::make_unique<AudioSource>(BLOCK, 2));
+        times.back()->setSamples(std::vector<float>(2 * BLOCK, 0.002f));
+        processors.back()->connectInport(0, times.back()->port());
+    }
+    auto w = madeFor<BufferWriterAtomProcessor>(stereo.get(), engine::portList(STEREO), engine::portList());
+    AudioSource signal(BLOCK, 2);
+    signal.setSamples(std::vector<float>(2 * BLOCK, 0.25f));
+    w->connectInport(0, signal.port());
+    std::unique_ptr<engine::Arguments> toOther(engine::Arguments::createWithPointer(other.get()));
+    std::unique_ptr<engine::Arguments> back(engine::Arguments::createWithPointer(mono.get()));
+    enginetest::startCountingAllocationsOnThisThread();
+    for (int b = 0; b < 8; ++b) {
+        w->process(&context);
+        for (auto& p : processors)
+            p->process(&context);
+    }
+    processors[0]->onMessage(BufferReaderAtomProcessor::SET_BUFFER_MESSAGE, toOther.get());
+    processors[0]->onMessage(BufferReaderAtomProcessor::SET_BUFFER_MESSAGE, back.get());
+    EXPECT_EQ(enginetest::stopCountingAllocations(), 0);
+    EXPECT_EQ(processors[0]->getSharedBuffer(), mono->findBuffer(0));
 }
 
 TEST_F(FilterAndBufferAtoms, MessagesReChooseTheFunctionAndAClearedBufferStopsTheReader) {
