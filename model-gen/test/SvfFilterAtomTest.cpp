@@ -15,13 +15,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <random>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -578,5 +581,61 @@ TEST_F(SvfFilter, MagnitudeResponsesFollowTheAnalyticCurves) {
         EXPECT_EQ(std::fscanf(e, "%lf", &err), 1);
         std::fclose(e);
         EXPECT_LT(err, 0.1) << c.name << " " << c.cutoff << " " << c.steps;
+    }
+}
+
+namespace {
+
+// The same samples through sox's effect, as 32-bit floats; empty when sox could not run.
+std::vector<float> throughSox(std::vector<float> const& x, std::string const& effect) {
+    char dir[] = "/tmp/svf-sox-XXXXXX";
+    if (mkdtemp(dir) == nullptr)
+        return {};
+    std::string const in = std::string(dir) + "/in.f32", out = std::string(dir) + "/out.f32";
+    if (FILE* f = std::fopen(in.c_str(), "wb")) {
+        std::fwrite(x.data(), sizeof(float), x.size(), f);
+        std::fclose(f);
+    }
+    std::string const command = "sox -D -t f32 -r 48000 -c 1 " + in + " -t f32 " + out + " " + effect + " 2>/dev/null";
+    std::vector<float> y;
+    if (std::system(command.c_str()) == 0)
+        if (FILE* f = std::fopen(out.c_str(), "rb")) {
+            y.resize(x.size());
+            y.resize(std::fread(y.data(), sizeof(float), y.size(), f));
+            std::fclose(f);
+        }
+    std::remove(in.c_str());
+    std::remove(out.c_str());
+    rmdir(dir);
+    return y;
+}
+
+} // namespace
+
+// At one sub-step, linear and with constant settings the modes are the prewarped bilinear prototypes that
+// sox's biquads also are.
+TEST_F(SvfFilter, ModesMatchSoxsBiquadsOfTheSamePrototypes) {
+    struct Case {
+        int32_t mode;
+        float gain;
+        char const* effect;
+    } const cases[] = {
+        {P::LOWPASS12, 1.0f, "lowpass -2 1000 0.7q"},
+        {P::HIGHPASS12, 1.0f, "highpass -2 1000 0.7q"},
+        {P::NOTCH, 1.0f, "bandreject 1000 0.7q"},
+        {P::BANDPASS, 1.0f, "bandpass -c 1000 0.7q"},
+        {P::BELL, 2.0f, "equalizer 1000 0.7q 6.0206"},
+        {P::BELL, 0.5f, "equalizer 1000 0.7q -6.0206"},
+    };
+    std::vector<float> const x = noise(BLOCK * 64);
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.effect);
+        std::vector<float> const peer = throughSox(x, c.effect);
+        ASSERT_EQ(peer.size(), x.size()) << "sox did not run";
+        std::vector<float> const y = outputOf(Settings{}, c.mode, x, 1000.0f, 0.7f, c.gain);
+        float worst = 0;
+        for (size_t i = 0; i < x.size(); ++i)
+            worst = std::max(worst, std::abs(y[i] - peer[i]));
+        EXPECT_LT(worst, 2e-3f);
     }
 }

@@ -13,8 +13,8 @@ public:
     ~BufferReaderAtom() override;
 
     engine::ProcessorCreator getProcessorCreator() const override;
-    // Stores a different writer (not counted: the link is weak), then sends the writer, or null, on
-    // every call.
+    // Stores a different writer (not counted: the link is weak), makes the writer's ring of every voice
+    // that is missing, then sends the writer, or null, on every call.
     void doSetBuffer(BufferWriterAtom* writer) override;
 };
 

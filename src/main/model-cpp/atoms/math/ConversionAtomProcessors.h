@@ -1,8 +1,9 @@
-// The processors of the key-to-frequency and int-to-audio atoms as far as their making goes: their ports
-// come from the port lists they are made with, int-to-audio takes its factors and messages. Their
-// processing is not built yet: each leaves its outputs silent (as they are born). Made on the
-// object-manager thread; messages arrive on the audio thread. (The bend curve's and the multiplexer's
-// processors are with the audio utility atoms.)
+// The processors of the key-to-frequency and int-to-audio atoms: their ports come from the port lists they
+// are made with. Key-to-frequency turns keys into 440 x 2^((key - 69) / 12) Hz by the fast power of two,
+// a constant input giving a constant output; int-to-audio turns its last integer into value x multiplier
+// + offset, jumping on its first block and gliding afterwards when smoothing is on. Made on the
+// object-manager thread; processf and messages on the audio thread or an audio pool thread, without
+// allocation. (The bend curve's and the multiplexer's processors are with the audio utility atoms.)
 #pragma once
 
 #include "src/main/cpp/core/Processor.h"
@@ -18,7 +19,7 @@ public:
     engine::ProcessableAndProcessFunc chooseProcessFunc(engine::ProcessableOptions*) override {
         return engine::ProcessableAndProcessFunc::of(this, &KeyToFrequencyProcessor::processf);
     }
-    void processf(engine::Context const*) {}
+    void processf(engine::Context const* context);
 };
 
 // Input 0: integer value events; output 0: a mono signal, value x multiplier + offset. The factors are the
@@ -36,7 +37,7 @@ public:
     engine::ProcessableAndProcessFunc chooseProcessFunc(engine::ProcessableOptions*) override {
         return engine::ProcessableAndProcessFunc::of(this, &IntToAudioAtomProcessor::processf);
     }
-    void processf(engine::Context const*) {}
+    void processf(engine::Context const* context);
 
     float getMultiplier() const { return mMultiplier; }
     float getOffset() const { return mOffset; }
@@ -47,6 +48,7 @@ private:
     float mMultiplier = 1.0f;
     float mOffset = 0.0f;
     bool mSmoothing = true;
+    bool mFirstBlock = true;
 };
 
 } // namespace mvr::common_atoms

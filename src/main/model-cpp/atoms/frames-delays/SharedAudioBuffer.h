@@ -1,0 +1,51 @@
+// The ring a buffer writer atom records one voice into and its readers read back: capacity floats (a
+// power of two, interleaved when stereo) followed by 4 floats that mirror the first 4, so that any 4
+// consecutive floats are one access. Made on the object-manager thread with its writer atom; the writer
+// processor writes it and reader processors read it on audio threads without synchronisation (the
+// readers' minimum delay keeps them away from the floats being written). Counted: the writer atom and
+// each reader processor hold a reference; a reference dropped on the audio thread that would free the
+// ring goes back to the object-manager thread (see releaseFromAudioThread).
+#pragma once
+
+#include "base/core/Object.h"
+#include "src/main/cpp/NodeManager.h"
+#include "src/main/include/engine/vector/AlignedArrays.h"
+
+#include <atomic>
+#include <cstdint>
+
+namespace mvr::common_atoms {
+
+class SharedAudioBuffer final : public base::core::RefCountable, public mvr::core::RetiredBlock {
+public:
+    // Throws std::bad_alloc.
+    SharedAudioBuffer(int32_t channels, int32_t capacity);
+
+    // The smallest power of two, from 1, not below int(rate × length) + 32.
+    static int32_t capacityFor(int rate, double lengthInSeconds);
+
+    int32_t getChannels() const { return mChannels; }
+    int32_t getCapacity() const { return mCapacity; }
+    int32_t getMask() const { return mCapacity - 1; }
+    float* samples() { return mSamples.data; }
+    float const* samples() const { return mSamples.data; }
+    int32_t getWritePosition() const { return mWritePosition.load(std::memory_order_relaxed); }
+    int32_t getFilled() const { return mFilled.load(std::memory_order_relaxed); }
+    void setWritePosition(int32_t position) { mWritePosition.store(position, std::memory_order_relaxed); }
+    void setFilled(int32_t filled) { mFilled.store(filled, std::memory_order_relaxed); }
+
+    // Stores v[0..3] at position w (0 to capacity - 1) and keeps the mirror equal to the first 4 floats.
+    void store4(int32_t w, float const* v);
+
+    // Audio thread: drops a reference; the last one is destroyed on the object-manager thread.
+    void releaseFromAudioThread() const;
+
+private:
+    engine::float_array mSamples;
+    int32_t mChannels;
+    int32_t mCapacity;
+    std::atomic<int32_t> mWritePosition{0};
+    std::atomic<int32_t> mFilled{0};
+};
+
+} // namespace mvr::common_atoms
