@@ -1,5 +1,5 @@
-// The base of the low-cut and high-cut processors: ports made from the specification, and the pole count,
-// copied from the atom when made (object-manager thread) and set by message 0 (audio thread).
+// The base of the low-cut and high-cut processors: ports made from the port lists it is made with, and the
+// pole count, copied from the atom when made (object-manager thread) and set by message 0 (audio thread).
 #pragma once
 
 #include "src/main/cpp/core/Processor.h"

@@ -1,6 +1,6 @@
 // The processors of the small event atoms: the clock, the held impulse, the event repeater, the integer
 // counter, the integer event source, the decimal event filter and the note-trigger-to-decimal converter.
-// Their ports come from the processor specification, in the order the atoms list them. Made on the
+// Their ports are the ones they are made with, in the order the atoms list them. Made on the
 // object-manager thread (where the atom's members are read); processing and messages run on the audio
 // thread, which allocates nothing here but the doubling of a full output event buffer.
 #pragma once
