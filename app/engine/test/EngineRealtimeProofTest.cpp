@@ -244,10 +244,11 @@ std::string movingParts(std::string const& memory) {
 // contents' root module a stereo ladder filter, `source`, feeding the mono audio input of a second,
 // `target`, through a converter the module made when it was built. The contents process the module in
 // every chunk (auto-suspend off, so they never sleep). The script adds a second connection of `target` (its
-// pitch input from `source`'s stereo output) and removes it again: the settings' table and the module's
-// message 0 with the converters planned for it are applied on the audio thread inside the counted blocks,
-// and the module rewires at its next chunk, taking its converters from that stock (a shape missing from
-// it would be made there, which the probe counts as an allocation).
+// pitch input from `source`'s stereo output, in high quality: a converter shape the first connection does
+// not have) and removes it again: the settings' table and the module's message 0 with the converters
+// planned for it are applied on the audio thread inside the counted blocks, and the module rewires at its
+// next chunk, taking the new converter from that stock (a shape missing from it would be made there, which
+// the probe counts as an allocation).
 std::string pluginDevice() {
     std::string const t4 = "document:5.track_group.owned_main_tracks[3]";
     auto ports = [](std::string const& atom, std::string const& kind, std::vector<std::string> const& counts) {
@@ -424,7 +425,7 @@ TEST_P(EngineRealtimeProofTest, AfterWarmUpTheAudioThreadAllocatesFreesAndLocksN
         " value 0.7\n"
         // A connection change inside the plug-in device's running patch, and back.
         "create @targetSettings inport_connections inport_connection pitchFromSource "
-        "processable_source_component=@source high_quality=false\n"
+        "processable_source_component=@source high_quality=true\n"
         "sleep " +
         millis(step) +
         "\n"
