@@ -1,23 +1,32 @@
 #include "test/standin/ModelTree.h"
 
+#include "base/core/BoxedValues.h"
+#include "base/core/Value.h"
 #include "model-gen/mavro_common_atoms/MavroCommonAtomsModule.h"
 #include "model-gen/mavro_core/MavroCoreModule.h"
 #include "model-gen/mavro_engine_configuration/MavroEngineConfigurationModule.h"
 #include "pindra/core/BoolAttributeDefinition.h"
+#include "pindra/core/BoolType.h"
 #include "pindra/core/ByteArrayAttributeDefinition.h"
 #include "pindra/core/DoubleAttributeDefinition.h"
+#include "pindra/core/DoubleType.h"
 #include "pindra/core/EnumAttributeDefinition.h"
 #include "pindra/core/EnumDefinition.h"
 #include "pindra/core/EnumValueDefinition.h"
 #include "pindra/core/FloatAttributeDefinition.h"
+#include "pindra/core/FloatType.h"
 #include "pindra/core/Int32AttributeDefinition.h"
+#include "pindra/core/Int32Type.h"
 #include "pindra/core/Int64AttributeDefinition.h"
+#include "pindra/core/Int64Type.h"
 #include "pindra/core/OneToManyRelationshipDefinition.h"
 #include "pindra/core/OneToOneRelationshipDefinition.h"
 #include "pindra/core/OperationDefinition.h"
 #include "pindra/core/Ownership.h"
+#include "pindra/core/ParameterDefinition.h"
 #include "pindra/core/PropertyDefinition.h"
 #include "pindra/core/StringAttributeDefinition.h"
+#include "pindra/core/StringType.h"
 #include "pindra/core/WriteOptions.h"
 #include "pindra/protocol/ProtocolModel.h"
 #include "src/main/model-cpp/requests/BoolValueChangeRequest.h"
@@ -490,14 +499,40 @@ SmartPtr<ModelObject> ModelTree::makeDeleteRequest(ModelObject* object, std::str
         .get();
 }
 
-SmartPtr<ModelObject> ModelTree::makeInvocation(ModelObject* object, std::string const& operation) {
+SmartPtr<ModelObject> ModelTree::makeInvocation(ModelObject* object, std::string const& operation,
+                                                std::vector<std::string> const& arguments) {
     auto* definition = dynamic_cast<pindra::core::OperationDefinition*>(findMember(object, operation));
     if (!definition)
         throw ScriptError(operation + " is no operation");
-    if (definition->getParameterDefinitionCount() != 0)
-        throw ScriptError(operation + " takes arguments, which the script cannot give");
-    return SmartPtr<ModelObject>(
-        pindra::protocol::InvokeOperationRequest::create(object, definition, nullptr, 0, nullptr).get());
+    uint64_t const count = definition->getParameterDefinitionCount();
+    if (arguments.size() != count)
+        throw ScriptError(operation + " takes " + std::to_string(count) + " arguments, not " +
+                          std::to_string(arguments.size()));
+    std::vector<SmartPtr<base::core::Object>> values;
+    for (uint64_t i = 0; i < count; ++i) {
+        pindra::core::ParameterDefinition* parameter = definition->getParameterDefinitionAt(i);
+        pindra::core::Type* type = parameter->getType();
+        std::string const& value = arguments[i];
+        if (dynamic_cast<pindra::core::BoolType*>(type))
+            values.emplace_back(parseBool(value) ? base::core::BoolObject::VALUE_TRUE
+                                                 : base::core::BoolObject::VALUE_FALSE);
+        else if (dynamic_cast<pindra::core::Int32Type*>(type))
+            values.emplace_back(new base::core::Int32(static_cast<int32_t>(parseInteger(value, INT32_MIN, INT32_MAX))));
+        else if (dynamic_cast<pindra::core::Int64Type*>(type))
+            values.emplace_back(new base::core::Int64(parseInteger(value, INT64_MIN, INT64_MAX)));
+        else if (dynamic_cast<pindra::core::FloatType*>(type))
+            values.emplace_back(new base::core::Float(static_cast<float>(parseReal(value))));
+        else if (dynamic_cast<pindra::core::DoubleType*>(type))
+            values.emplace_back(new base::core::Double(parseReal(value)));
+        else if (dynamic_cast<pindra::core::StringType*>(type))
+            values.emplace_back(new base::core::Value<String>(String(parseText(value))));
+        else
+            throw ScriptError(operation + ": the script cannot give parameter " + text(parameter->getName()) +
+                              " its value");
+    }
+    return SmartPtr<ModelObject>(pindra::protocol::InvokeOperationRequest::create(
+                                     object, definition, values.data(), static_cast<int>(values.size()), nullptr)
+                                     .get());
 }
 
 std::vector<unsigned char> ModelTree::encode() const {

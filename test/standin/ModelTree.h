@@ -98,9 +98,12 @@ public:
     base::core::SmartPtr<pindra::core::ModelObject>
     makePutRequest(pindra::core::ModelObject* object, std::string const& member, std::string const& className,
                    std::string const& name, std::vector<std::string> const& settings);
-    // A call of an operation without arguments.
+    // A call of an operation with one argument per parameter, each written as `set` takes a value of that
+    // type (booleans, integers, decimals, texts); an operation with parameters of other types, or a
+    // number of arguments that does not fit, is refused.
     base::core::SmartPtr<pindra::core::ModelObject> makeInvocation(pindra::core::ModelObject* object,
-                                                                   std::string const& operation);
+                                                                   std::string const& operation,
+                                                                   std::vector<std::string> const& arguments = {});
 
     // The root in compact binary with all properties, as the login reply's document data.
     std::vector<unsigned char> encode() const;

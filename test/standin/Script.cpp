@@ -181,7 +181,9 @@ int Script::run(StandInServer& server) const {
                         request = found.tree->makePutRequest(found.object, step.words[1], step.words[2], nameOf(step),
                                                              settingsOf(step));
                     else
-                        request = found.tree->makeInvocation(found.object, step.words[1]);
+                        request = found.tree->makeInvocation(
+                            found.object, step.words[1],
+                            std::vector<std::string>(step.words.begin() + 2, step.words.end()));
                     label = found.label;
                     text = describeMessage(request.get(), [&trees](int32_t id) { return trees.findById(id); });
                 });

@@ -1,15 +1,16 @@
 // The whole document in real time: the engine program plays the main job's document (four main tracks and
 // an effect track, a send into it, the metronome into the master, an armed first track recording the click,
-// an arrangement audio clip on the second track, plug-in-free device chains) on the dummy device and on a
-// JACK server (jackd with its dummy driver, started here), with the probe library (test/realtime-probe)
-// preloaded. Once the transport plays and 200 device blocks have passed, the device's audio thread must
-// call no allocator function (malloc, calloc, realloc, free, the aligned forms, operator new and delete)
-// and lock no pthread mutex for at least 2,000 blocks, while the second track's volume and a MIDI
-// controller of it move under automation (the fourth track, armed, records the second's notes and with
-// them the controller), the application launches a launcher clip on the third track and
-// stops it, changes the send's gain and the master's volume, adds a connection inside a modular device and
-// removes it, adds a main track and deletes it again, and stops and restarts the transport, which restarts
-// the recording. A failure prints the first offending call's stack.
+// an arrangement audio clip on the second track, a plug-in device on the fourth hosting a test plug-in in
+// the engine's process) on the dummy device and on a JACK server (jackd with its dummy driver, started
+// here), with the probe library (test/realtime-probe) preloaded. Once the transport plays and 200 device
+// blocks have passed, the device's audio thread must call no allocator function (malloc, calloc, realloc,
+// free, the aligned forms, operator new and delete) and lock no pthread mutex for at least 2,000 blocks,
+// while the second track's volume and a MIDI controller of it move under automation (the fourth track,
+// armed, records the second's notes and with them the controller), the application launches a launcher
+// clip on the third track and stops it, changes the send's gain and the master's volume, adds a connection
+// inside the plug-in device's running patch and removes it, adds a main track and deletes it again, and
+// stops and restarts the transport, which restarts the recording. A failure prints the first offending
+// call's stack.
 #include "app/engine/test/EngineRunner.h"
 #include "base/core/SharedMemory.h"
 #include "src/main/model-cpp/preferences/test/JackServerTestSupport.h"
@@ -238,13 +239,17 @@ std::string movingParts(std::string const& memory) {
            t3 + ".input_summation_point audio_bus_type stereo\n";
 }
 
-// A modular device on the fourth track: in its patch a stereo ladder filter, `source`, feeds the mono
-// audio input of a second, `target`, through a converter the module made when it was built. The script
-// adds a second connection of `target` (its pitch input from `source`'s stereo output) and removes it
-// again: the settings' table and the module's message 0 with the converters planned for it are applied on
-// the audio thread inside the counted blocks. (A native device's node runs nothing of its patch, so the
-// module rewires at its next block only where a device runs its patch.)
-std::string modularDevice() {
+// A plug-in device on the fourth track that runs its patch: the test's VST 2 synthesizer (it writes
+// silence, and logs nothing without its log variable) hosted in the engine's process, and in the
+// contents' root module a stereo ladder filter, `source`, feeding the mono audio input of a second,
+// `target`, through a converter the module made when it was built. The contents process the module in
+// every chunk (auto-suspend off, so they never sleep). The script adds a second connection of `target` (its
+// pitch input from `source`'s stereo output, in high quality: a converter shape the first connection does
+// not have) and removes it again: the settings' table and the module's message 0 with the converters
+// planned for it are applied on the audio thread inside the counted blocks, and the module rewires at its
+// next chunk, taking the new converter from that stock (a shape missing from it would be made there, which
+// the probe counts as an allocation).
+std::string pluginDevice() {
     std::string const t4 = "document:5.track_group.owned_main_tracks[3]";
     auto ports = [](std::string const& atom, std::string const& kind, std::vector<std::string> const& counts) {
         std::string lines;
@@ -256,11 +261,17 @@ std::string modularDevice() {
         return lines;
     };
     return "add " + t4 +
-           ".device_chain devices native_device modular\n"
+           ".device_chain devices vst2_plugin_device plugin\n"
            "init " +
            t4 +
-           ".device_chain playback_devices @modular\n"
-           "add @modular device_contents device_contents patch\n"
+           ".device_chain playback_devices @plugin\n"
+           "init @plugin has_audio_output true\n"
+           "init " +
+           t4 +
+           ".device_chain.devices[0].enabled value true\n"
+           "add @plugin device_contents vst2_plugin_device_contents pluginContents\n"
+           "init @pluginContents auto_suspend off\n"
+           "add @pluginContents plugin_root_generic_module plugin_root_generic_module patch\n"
            "add @patch child_components moog_lpf_atom source\n"
            "init @source channel_count stereo\n" +
            ports("source", "in", {"stereo", "mono", "mono"}) + ports("source", "out", {"stereo"}) +
@@ -339,16 +350,19 @@ TEST_P(EngineRealtimeProofTest, AfterWarmUpTheAudioThreadAllocatesFreesAndLocksN
     // The application's header of the readout's block: its size, which must hold the header and the record.
     uint64_t const header = 64;
     std::memcpy(static_cast<unsigned char*>(segment->getAddress()) + READOUT, &header, sizeof header);
-    std::string const document = mainJobDocument(mDirectory + "/project", sine) + movingParts(memory) + modularDevice();
+    std::string const document = mainJobDocument(mDirectory + "/project", sine) + movingParts(memory) + pluginDevice();
     // The ids of the transport and of the launcher clip's track in the tree the stand-in serves.
     std::string transportId;
     std::string launcherTrack;
+    std::string pluginContents;
     {
         StandIn listing({"--document-id", "5"}, "exit 0\n" + document);
         listing.waitForExit();
         transportId = enginetest::servedObjectId(listing.getLines(), " transport transport");
         launcherTrack = enginetest::servedObjectId(listing.getLines(), " track track_group.owned_main_tracks[2]");
+        pluginContents = enginetest::servedObjectId(listing.getLines(), " vst2_plugin_device_contents ");
     }
+    ASSERT_FALSE(pluginContents.empty());
     ASSERT_FALSE(transportId.empty());
     ASSERT_FALSE(launcherTrack.empty());
     std::string const launcher = "REQUEST document:5 invoke_operation_request object=" + launcherTrack + " member=";
@@ -370,6 +384,12 @@ TEST_P(EngineRealtimeProofTest, AfterWarmUpTheAudioThreadAllocatesFreesAndLocksN
         "wait " +
         CONNECTED +
         "\n"
+        // The plug-in is loaded into the engine's process before the transport starts.
+        "invoke @pluginContents ask_engine_to_load_plugin 1 " QUENDA_TEST_PLUGINS "/vst2_echo.so true false \"\" "
+        "\"\" true\n"
+        "wait REQUEST document:5 invoke_operation_request object=" +
+        pluginContents +
+        " member=engine_loaded_plugin\n"
         "insert @bus sources document:5.track_group.master_track.post_fader_source\n"
         "insert document:5.track_group.master_track.input_summation_point sources document:5.metronome.output\n"
         "insert document:5.track_group.master_track.input_summation_point sources "
@@ -403,9 +423,9 @@ TEST_P(EngineRealtimeProofTest, AfterWarmUpTheAudioThreadAllocatesFreesAndLocksN
         "set " +
         masterVolume +
         " value 0.7\n"
-        // A connection change inside the modular device, and back.
+        // A connection change inside the plug-in device's running patch, and back.
         "create @targetSettings inport_connections inport_connection pitchFromSource "
-        "processable_source_component=@source high_quality=false\n"
+        "processable_source_component=@source high_quality=true\n"
         "sleep " +
         millis(step) +
         "\n"

@@ -136,7 +136,16 @@ TEST(ScriptTest, ChangeRequestsTakeTheMembersType) {
     EXPECT_EQ(static_cast<EngineConfiguration*>(tree.getRoot())->getActiveDocumentServiceId(), 5);
     EXPECT_EQ(standin::describeMessage(tree.makeInvocation(tree.find("root"), "crash_engine").get(), lookup),
               "invoke_operation_request object=1 member=crash_engine arguments=[]");
-    EXPECT_THROW(tree.makeInvocation(tree.find("root"), "engine_opened_audio_device"), standin::ScriptError);
+    // Arguments are typed by the operation's parameters; a wrong number or an unreadable value is refused.
+    EXPECT_EQ(standin::describeMessage(
+                  tree.makeInvocation(tree.find("root"), "engine_opened_audio_device", {"48000", "512"}).get(), lookup),
+              "invoke_operation_request object=1 member=engine_opened_audio_device "
+              "arguments=[int32:48000,int32:512]");
+    std::vector<std::vector<std::string>> const refused = {{}, {"48000"}, {"48000", "512", "1"}, {"48000", "many"}};
+    for (auto const& arguments : refused)
+        EXPECT_THROW(tree.makeInvocation(tree.find("root"), "engine_opened_audio_device", arguments),
+                     standin::ScriptError)
+            << arguments.size();
 }
 
 TEST(ScriptTest, ReferencesJoinListsAndByteArraysTakeHexDigits) {
