@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -106,7 +107,7 @@ TEST_F(Vst2RealPluginTest, ThreeBandEqThroughOurHostSoundsLikeTheEffectDrivenDir
         call(direct, effGetParamName, info->getIndex(), 0, name);
         VstParameterProperties properties{};
         if (call(direct, effGetParameterProperties, info->getIndex(), 0, &properties) == 1 && properties.label[0] != 0)
-            std::strncpy(name, properties.label, 63);
+            std::snprintf(name, sizeof name, "%.63s", properties.label);
         EXPECT_EQ(info->getName().getStdString(), name) << info->getIndex();
         char display[256] = {};
         call(direct, effGetParamDisplay, info->getIndex(), 0, display);

@@ -106,8 +106,9 @@ void record(int32_t opcode, int32_t index, VstIntPtr value, char const* text, fl
 
 void copyText(void* ptr, char const* text, size_t size) {
     if (ptr != nullptr) {
-        std::strncpy(static_cast<char*>(ptr), text, size - 1);
-        static_cast<char*>(ptr)[size - 1] = 0;
+        size_t const length = strnlen(text, size - 1);
+        std::memcpy(ptr, text, length);
+        static_cast<char*>(ptr)[length] = 0;
     }
 }
 
