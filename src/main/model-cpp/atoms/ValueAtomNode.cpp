@@ -133,9 +133,15 @@ void ValueAtomNode::reportToRecorder(uint8_t type, double newValue, double previ
 }
 
 bool ValueAtomNode::addModulationTo(engine::AudioBuffer& sum, unsigned frames) const {
+    return addModulationTo(sum, frames, false);
+}
+
+bool ValueAtomNode::addModulationTo(engine::AudioBuffer& sum, unsigned frames, bool skipPolyphonic) const {
     bool added = false;
     for (size_t i = 0; i < mModulations.getChildCount(); ++i) {
         DeviceModulationMappingNode const* mapping = mModulations.getTypedChildAt(i);
+        if (skipPolyphonic && mapping != nullptr && mapping->isPolyphonic())
+            continue;
         engine::AudioBuffer const* source = mapping != nullptr ? mapping->getSourceBuffer() : nullptr;
         if (source == nullptr || source->getChannels() != 1)
             continue;

@@ -105,6 +105,9 @@ public:
     // Adds amount × source signal of every mapping to the mono buffer `sum` over `frames`; false when no
     // mapping had a mono source to add. Audio thread.
     bool addModulationTo(engine::AudioBuffer& sum, unsigned frames) const;
+    // The same, leaving out the polyphonic mappings when `skipPolyphonic` (the voice processors add
+    // those).
+    bool addModulationTo(engine::AudioBuffer& sum, unsigned frames, bool skipPolyphonic) const;
     // A stepped value's modulation of the chunk, summed into `sum`: `emit(time, m)` once at time 0 when
     // the sum is constant, else once per sample at its time. Audio thread.
     template <typename Emit>

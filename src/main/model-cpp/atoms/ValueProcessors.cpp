@@ -1,0 +1,80 @@
+#include "src/main/model-cpp/atoms/ValueProcessors.h"
+
+#include "src/main/cpp/core/Context.h"
+#include "src/main/cpp/core/Engine.h"
+#include "src/main/cpp/core/ProcessorEnvironment.h"
+#include "src/main/cpp/core/ProcessorSpecification.h"
+#include "src/main/cpp/dsp/AudioBuffer.h"
+#include "src/main/model-cpp/atoms/DecimalValueAtomNode.h"
+#include "src/main/model-cpp/atoms/NumericDomainConversion.h"
+#include "src/main/model-cpp/component/ComponentNode.h"
+#include "src/main/model-cpp/device/DeviceModulationMappingNode.h"
+
+#include <algorithm>
+
+namespace mvr::core {
+
+ControlProcessor::ControlProcessor(engine::ProcessorSpecification const& spec)
+    : engine::Processor(spec), mAtom(spec.getComponent()) {}
+
+namespace {
+
+// The chunk at the processor's rate; the largest chunk a value node renders when no engine runs yet.
+unsigned voiceBufferFrames(engine::ProcessorSpecification const& spec, engine::ProcessorEnvironment const& env) {
+    unsigned const least = DecimalValueAtomNode::MAX_CHUNK_FRAMES << unsigned(std::max(0, spec.getOversampling()));
+    return engine::Engine::getInstance() != nullptr ? std::max(spec.actualBufferSize(env), least) : least;
+}
+
+} // namespace
+
+engine::AudioBuffer const* voiceModulationSource(DeviceModulationMappingNode const* mapping, unsigned voice) {
+    if (mapping == nullptr)
+        return nullptr;
+    auto* source = dynamic_cast<ComponentNode*>(mapping->getParentProcessable());
+    if (source == nullptr)
+        return mapping->getSourceBuffer();
+    auto const* out = dynamic_cast<engine::AudioOutport const*>(source->getVoiceOutport(0, voice));
+    engine::AudioBuffer const* buffer = out != nullptr ? out->getBuffer() : nullptr;
+    return buffer != nullptr && buffer->getChannels() == 1 ? buffer : nullptr;
+}
+
+DecimalValueProcessor::DecimalValueProcessor(engine::ProcessorSpecification const& spec,
+                                             engine::ProcessorEnvironment const& env)
+    : ValueProcessor(spec), mOwnOutport(voiceBufferFrames(spec, env), 1), mVoice(env.getSecond()) {}
+
+// Audio thread.
+void DecimalValueProcessor::processf(engine::Context const* context) {
+    if (mNode == nullptr)
+        return;
+    engine::AudioBuffer const* base = mNode->getOutput();
+    engine::AudioBuffer* own = mOwnOutport.getBuffer();
+    auto const frames = std::min<uint32_t>({context->getLen(), own->getFrames(), base->getFrames()});
+    bool any = false;
+    auto const& children = mNode->getModulationChildren();
+    for (size_t i = 0; i < children.getChildCount(); ++i) {
+        DeviceModulationMappingNode const* mapping = children.getTypedChildAt(i);
+        if (mapping == nullptr || !mapping->isPolyphonic())
+            continue;
+        engine::AudioBuffer const* source = voiceModulationSource(mapping, mVoice);
+        if (source == nullptr)
+            continue;
+        if (!any)
+            own->copyTo(*base, frames);
+        own->madd(*source, float(mapping->getAmount()), frames);
+        any = true;
+    }
+    if (!any) {
+        mDisplayValue = 0.0f;
+        mVirtualOutput = mMonophonicResult;
+        return;
+    }
+    if (mNode->getMin() < mNode->getMax())
+        own->limitRange(float(mNode->getMin()), float(mNode->getMax()), frames);
+    mDisplayValue = own->data()[0];
+    if (mNode->getDomain() != mNode->getEngineDomain())
+        convertNumericDomain(NumericDomainEnum(mNode->getDomain()), NumericDomainEnum(mNode->getEngineDomain()), *own,
+                             *own, int(frames), float(context->getSampleRate()));
+    mVirtualOutput = &mOwnOutport;
+}
+
+} // namespace mvr::core
