@@ -41,12 +41,14 @@
 #include "src/main/model-cpp/atoms/IntegerValueAtom.h"
 #include "src/main/model-cpp/atoms/IntegerValueAtomNode.h"
 #include "src/main/model-cpp/atoms/MidiParameterAtomNode.h"
+#include "src/main/model-cpp/atoms/ValueProcessors.h"
 #include "src/main/model-cpp/device/DeviceModulationMapping.h"
 #include "src/main/model-cpp/device/DeviceModulationMappingNode.h"
 #include "src/main/model-cpp/recording/TrackRecorder.h"
 #include "src/main/model-cpp/recording/TrackRecorderNode.h"
 #include "src/main/model-cpp/sequencer/AutomationLaneSequencerChainBase.h"
 
+#include <array>
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -92,6 +94,21 @@ public:
         out.getBuffer()->afterWrite(false);
     }
     engine::AudioOutport out{1024, 1};
+};
+
+// A polyphonic modulation source: one constant outport per voice.
+class VoicedSourceNode : public ComponentNode {
+public:
+    VoicedSourceNode() : ComponentNode(nullptr) {}
+    engine::Outport* getOutport(unsigned int) override { return &outs[0]; }
+    engine::Outport* getVoiceOutport(unsigned int, unsigned int voice) override { return &outs[voice % 3]; }
+    void connectInport(unsigned int, engine::Outport const*) override {}
+    void onMessage(unsigned int, engine::Arguments const*) override {}
+    void constants(std::array<float, 3> const& values) {
+        for (size_t v = 0; v < 3; ++v)
+            outs[v].getBuffer()->afterCompressedWrite<1>(&values[v]);
+    }
+    engine::AudioOutport outs[3] = {{1024, 1}, {1024, 1}, {1024, 1}};
 };
 
 // A chain whose interpolators play as the test says.
@@ -170,7 +187,7 @@ protected:
         node->setParentProcessable(&parent);
         return node;
     }
-    DeviceModulationMappingNode* mappingFrom(SourceNode& source, double amount, bool polyphonic = false) {
+    DeviceModulationMappingNode* mappingFrom(engine::Processable& source, double amount, bool polyphonic = false) {
         auto mapping = modeltest::withDefaults<DeviceModulationMapping>(DeviceModulationMappingClass::getInstance());
         mapping->DeviceModulationMappingBase::doSetAmount(amount);
         mapping->DeviceModulationMappingBase::doSetIsPolyphonic(polyphonic);
@@ -352,6 +369,57 @@ TEST_F(ValueAtomNodeProcessing, ModulationIsAddedScaledClampedAndConverted) {
     source.constant(0.0f);
     node->processf(&context);
     EXPECT_NEAR(out(node), 0.501187f, 1e-5f);
+}
+
+TEST_F(ValueAtomNodeProcessing, PolyphonicMappingsModulateEachVoiceWhichIsClampedAndConverted) {
+    struct Case {
+        int domain, engineDomain;
+        std::array<float, 3> voices; // each voice's output at sample 0
+        float output;                // the node's own output
+    };
+    auto const db = [](float x) { return std::pow(10.0f, x / 20.0f); };
+    // Range 0..10, value 4, a mono mapping (x1 of 1) and a polyphonic one (x2 of 0.5, 1, 5 by voice): the
+    // node's output 5 carries only the mono one; the third voice is clamped to 10.
+    Case const cases[] = {
+        {0, 0, {6.0f, 7.0f, 10.0f}, 5.0f},
+        {1, 0, {db(6.0f), db(7.0f), db(10.0f)}, db(5.0f)},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.domain);
+        SourceNode mono;
+        VoicedSourceNode poly;
+        mono.constant(1.0f);
+        poly.constants({0.5f, 1.0f, 5.0f});
+        auto atom = decimalAtom(0.0, 10.0, 4.0, false);
+        auto* node = adopt<DecimalValueAtomNode>(atom.get());
+        send(node, DecimalValueType::SET_ENGINE_DOMAIN, engine::Arguments::createWithInt(c.engineDomain));
+        send(node, DecimalValueType::SET_DOMAIN, engine::Arguments::createWithInt(c.domain));
+        node->setNumVoices(3);
+        std::unique_ptr<engine::ProcessorSpecification> spec(atom->createProcessorSpecification(nullptr));
+        auto* array = new AtomProcessorArray;
+        for (unsigned v = 0; v < 3; ++v)
+            array->processors.push_back(atom->createProcessor(*spec, v, 3));
+        node->replaceProcessors(array);
+        ASSERT_NE(dynamic_cast<DecimalValueProcessor*>(node->getProcessors().at(2)), nullptr);
+        node->addChildNode(0, mappingFrom(mono, 1.0), 0);
+        node->addChildNode(0, mappingFrom(poly, 2.0, true), 1);
+        ASSERT_TRUE(node->runsVoiceProcessors());
+        node->processf(&context);
+        for (unsigned v = 0; v < 3; ++v) {
+            auto const* port = dynamic_cast<engine::AudioOutport*>(node->getVoiceOutport(0, v));
+            ASSERT_NE(port, nullptr);
+            EXPECT_NE(port, node->getOutport(0)) << "voice " << v << " hands out its own buffer";
+            EXPECT_NEAR(port->getBuffer()->data()[0], c.voices[v], 1e-4f) << "voice " << v;
+        }
+        EXPECT_NEAR(out(node), c.output, 1e-4f);
+        EXPECT_NEAR(node->getDisplayedValue(), (6.0f + 7.0f + 10.0f) / 3.0f, 1e-5f) << "the voices' mean, unconverted";
+        // Without the polyphonic mapping every voice reads the node's output again.
+        node->removeChildNode(0, mappingNodes.back().get(), 1);
+        node->processf(&context);
+        for (unsigned v = 0; v < 3; ++v)
+            EXPECT_EQ(node->getVoiceOutport(0, v), node->getOutport(0)) << "voice " << v;
+        EXPECT_NEAR(out(node, 0), c.output, 1e-4f);
+    }
 }
 
 TEST_F(ValueAtomNodeProcessing, AThousandUntouchedDecimalNodesSleepUntilSomethingMovesThem) {
