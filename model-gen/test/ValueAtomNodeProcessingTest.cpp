@@ -108,6 +108,12 @@ public:
         for (size_t v = 0; v < 3; ++v)
             outs[v].getBuffer()->afterCompressedWrite<1>(&values[v]);
     }
+    void ramp(size_t voice, float from, float step, unsigned frames) {
+        float* data = outs[voice].getBuffer()->data();
+        for (unsigned i = 0; i < frames; ++i)
+            data[i] = from + step * float(i);
+        outs[voice].getBuffer()->afterWrite(false);
+    }
     engine::AudioOutport outs[3] = {{1024, 1}, {1024, 1}, {1024, 1}};
 };
 
@@ -511,6 +517,53 @@ TEST_F(ValueAtomNodeProcessing, SteppedOutputsStartAtIntMinAndCarryOneEventPerCh
     node->processf(&context);
     EXPECT_EQ(eventsOf<engine::IntEvent>(node->getOutport(0)), (Events{{INT32_MIN, 3}}));
     node->clearChildNodes(0);
+}
+
+TEST_F(ValueAtomNodeProcessing, PolyphonicMappingsGiveEachIntegerVoiceItsOwnEvents) {
+    auto atom = modeltest::withDefaults<IntegerValueAtom>(IntegerValueAtomClass::getInstance());
+    auto type = modeltest::withDefaults<IntegerValueTypeBase>(IntegerValueTypeClass::getInstance());
+    type->doSetMin(0);
+    type->doSetMax(9);
+    IntegerValueAtomClass::getInstance()->getValueTypeRelationshipDefinition()->initValue(atom.get(), type.get());
+    atom->IntegerValueAtomBase::doSetValue(4);
+    auto* node = adopt<IntegerValueAtomNode>(atom.get());
+    node->setNumVoices(3);
+    std::unique_ptr<engine::ProcessorSpecification> spec(atom->createProcessorSpecification(nullptr));
+    auto* array = new AtomProcessorArray;
+    for (unsigned v = 0; v < 3; ++v)
+        array->processors.push_back(atom->createProcessor(*spec, v, 3));
+    node->replaceProcessors(array);
+    ASSERT_NE(dynamic_cast<AbstractIntegerValueAtomProcessor*>(node->getProcessors().at(2)), nullptr);
+    SourceNode mono;
+    VoicedSourceNode poly;
+    mono.constant(1.0f);
+    poly.constants({0.0f, 2.4f, 0.0f});
+    poly.ramp(2, 0.0f, 0.25f, 64);
+    node->addChildNode(0, mappingFrom(mono, 1.0), 0);
+    node->addChildNode(0, mappingFrom(poly, 1.0, true), 1);
+    ASSERT_TRUE(node->runsVoiceProcessors());
+    node->processf(&context);
+    using Events = std::vector<std::pair<int, int>>;
+    // The node carries the mono mapping only (4 + 1); each voice adds its own signal to that.
+    struct Case {
+        unsigned voice;
+        Events events;
+    };
+    Case const cases[] = {
+        {0, {{INT32_MIN, 4}, {0, 5}}},                   // no modulation of its own: the node's events
+        {1, {{0, 7}}},                                   // floor(5 + 2.4 + 0.5)
+        {2, {{0, 5}, {2, 6}, {6, 7}, {10, 8}, {14, 9}}}, // a step every four samples, held at the maximum
+    };
+    EXPECT_EQ(eventsOf<engine::IntEvent>(node->getOutport(0)), (Events{{INT32_MIN, 4}, {0, 5}}));
+    for (Case const& c : cases)
+        EXPECT_EQ(eventsOf<engine::IntEvent>(node->getVoiceOutport(0, c.voice)), c.events) << "voice " << c.voice;
+    EXPECT_EQ(node->getVoiceOutport(0, 0), node->getOutport(0));
+    // A steady next chunk: the voice keeps its value and writes nothing new.
+    node->processf(&context);
+    EXPECT_EQ(eventsOf<engine::IntEvent>(node->getVoiceOutport(0, 1)), (Events{{INT32_MIN, 7}}));
+    node->clearChildNodes(0);
+    for (unsigned v = 0; v < 3; ++v)
+        EXPECT_EQ(node->getVoiceOutport(0, v), node->getOutport(0)) << "voice " << v;
 }
 
 TEST_F(ValueAtomNodeProcessing, TheBooleansThresholdsHoldUnderRealModulation) {

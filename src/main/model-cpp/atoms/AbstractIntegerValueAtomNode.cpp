@@ -4,6 +4,8 @@
 #include "src/main/cpp/core/Context.h"
 #include "src/main/cpp/dsp/AudioBuffer.h"
 #include "src/main/model-cpp/atoms/ValueAtom.h"
+#include "src/main/model-cpp/atoms/ValueProcessors.h"
+#include "src/main/model-cpp/component/GenericModuleNodeVoiceMask.h"
 #include "src/main/model-cpp/recording/TrackRecorderNode.h"
 #include "src/main/model-cpp/sequencer/DiscreteAutomationLaneSequencerChain.h"
 #include "src/main/model-cpp/sequencer/EnumAutomationEventSequencerProcessor.h"
@@ -130,14 +132,42 @@ void AbstractIntegerValueAtomNode::processf(engine::Context const* context) {
     int32_t const before = mEvents.getEventBuffer()->getCount();
     unsigned const frames = std::min<unsigned>(context->getLen(), MAX_CHUNK_FRAMES);
     bool const modulated = hasModulation();
+    bool const voices = runsVoiceProcessors();
     if (modulated) {
-        forEachModulationStep(*mModulation, frames, [this](engine::time_fx1616 time, float modulation) {
+        forEachModulationStep(*mModulation, frames, voices, [this](engine::time_fx1616 time, float modulation) {
             addEventToOutput(time, getResultWithModulation(mFinalAbsoluteValue, modulation));
         });
     } else {
         addEventToOutput(0, mFinalAbsoluteValue);
     }
+    if (voices) {
+        GenericModuleNodeVoiceMask const* mask = getVoiceMask();
+        std::vector<engine::Processor*> const& processors = getProcessors();
+        for (size_t voice = 0; voice < processors.size(); ++voice) {
+            if (mask != nullptr &&
+                (voice >= size_t(mask->getNumVoices()) || mask->getSleepState(int(voice)) == SleepState::Sleeping))
+                continue;
+            static_cast<AbstractIntegerValueAtomProcessor*>(processors[voice])->processf(context);
+        }
+    }
     endSteppedChunk(mLastOutput, modulated, mEvents.getEventBuffer()->getCount() > before);
+}
+
+bool AbstractIntegerValueAtomNode::runsVoiceProcessors() const {
+    return hasPolyphonicModulation() && getNumVoices() > 1 && !getProcessors().empty();
+}
+
+void AbstractIntegerValueAtomNode::onAddProcessor(engine::Processor* processor) {
+    if (auto* voice = dynamic_cast<AbstractIntegerValueAtomProcessor*>(processor))
+        voice->setNode(this, &mEvents);
+}
+
+void AbstractIntegerValueAtomNode::onSetIsPolyphonic(bool polyphonic) {
+    wakeFromSleep();
+    if (polyphonic && !hasPolyphonicModulation())
+        for (engine::Processor* processor : getProcessors())
+            if (auto* voice = dynamic_cast<AbstractIntegerValueAtomProcessor*>(processor))
+                voice->updateVirtualOutputForMonophonicOperation();
 }
 
 } // namespace mvr::core

@@ -1,5 +1,8 @@
 #include "src/main/model-cpp/atoms/IndexedValueAtom.h"
 
+#include "src/main/cpp/core/ProcessorCreator.h"
+#include "src/main/model-cpp/atoms/ValueProcessors.h"
+
 #include "base/core/OutputStream.h"
 #include "base/core/StandardStreams.h"
 #include "base/core/StringBuilder.h"
@@ -78,6 +81,10 @@ void IndexedValueAtom::doSetValue(int32_t id) {
     IndexedValueAtomBase::doSetValue(id);
     sendMessage(ValueAtom::SET_VALUE,
                 engine::Arguments::createWithIntBool(getItemIndexWithId(id), isAssigningPreset()));
+}
+
+engine::ProcessorCreator IndexedValueAtom::getProcessorCreator() const {
+    return engine::processorCreator<AbstractIntegerValueAtomProcessor>();
 }
 
 EngineObjectNode* IndexedValueAtom::doCreateNode() {

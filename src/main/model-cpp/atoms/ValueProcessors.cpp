@@ -5,12 +5,14 @@
 #include "src/main/cpp/core/ProcessorEnvironment.h"
 #include "src/main/cpp/core/ProcessorSpecification.h"
 #include "src/main/cpp/dsp/AudioBuffer.h"
+#include "src/main/model-cpp/atoms/AbstractIntegerValueAtomNode.h"
 #include "src/main/model-cpp/atoms/DecimalValueAtomNode.h"
 #include "src/main/model-cpp/atoms/NumericDomainConversion.h"
 #include "src/main/model-cpp/component/ComponentNode.h"
 #include "src/main/model-cpp/device/DeviceModulationMappingNode.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace mvr::core {
 
@@ -74,6 +76,71 @@ void DecimalValueProcessor::processf(engine::Context const* context) {
     if (mNode->getDomain() != mNode->getEngineDomain())
         convertNumericDomain(NumericDomainEnum(mNode->getDomain()), NumericDomainEnum(mNode->getEngineDomain()), *own,
                              *own, int(frames), float(context->getSampleRate()));
+    mVirtualOutput = &mOwnOutport;
+}
+
+AbstractIntegerValueAtomProcessor::AbstractIntegerValueAtomProcessor(engine::ProcessorSpecification const& spec,
+                                                                     engine::ProcessorEnvironment const& env)
+    : ValueProcessor(spec), mOwnOutport(AbstractIntegerValueAtomNode::INT_EVENTS, OUTPORT_CAPACITY),
+      mSum(engine::AudioBuffer::create(AbstractIntegerValueAtomNode::MAX_CHUNK_FRAMES, 1)), mVoice(env.getSecond()) {}
+
+AbstractIntegerValueAtomProcessor::~AbstractIntegerValueAtomProcessor() {
+    std::free(mSum);
+}
+
+// Audio thread.
+void AbstractIntegerValueAtomProcessor::processf(engine::Context const* context) {
+    if (mNode == nullptr || mMonophonicResult == nullptr)
+        return;
+    auto const frames = std::min<unsigned>(context->getLen(), AbstractIntegerValueAtomNode::MAX_CHUNK_FRAMES);
+    mSum->clear();
+    bool any = false;
+    auto const& children = mNode->getModulationChildren();
+    for (size_t i = 0; i < children.getChildCount(); ++i) {
+        DeviceModulationMappingNode const* mapping = children.getTypedChildAt(i);
+        if (mapping == nullptr || !mapping->isPolyphonic())
+            continue;
+        if (engine::AudioBuffer const* source = voiceModulationSource(mapping, mVoice)) {
+            mSum->madd(*source, float(mapping->getAmount()), frames);
+            any = true;
+        }
+    }
+    float const* sum = mSum->data();
+    unsigned const sampleCount = mSum->isCompressed() ? 1 : frames;
+    bool zero = true;
+    for (unsigned i = 0; i < sampleCount && zero; ++i)
+        zero = sum[i] == 0.0f;
+    if (!any || zero) {
+        mVirtualOutput = mMonophonicResult;
+        mLastValue = mNode->getLastOutputValue();
+        return;
+    }
+    mOwnOutport.clear();
+    engine::EventBufferBase* own = mOwnOutport.getEventBuffer();
+    engine::EventBufferBase const* base = mMonophonicResult->getEventBuffer();
+    unsigned next = 0;
+    int32_t value = base->getCount() > 0 ? static_cast<engine::IntEvent const*>(base->getRecord(0))->value
+                                         : mNode->getLastOutputValue();
+    for (unsigned i = 0; i < frames; ++i) {
+        auto const time = engine::time_fx1616(i << 8);
+        // The node's events up to this sample give the value the modulation moves.
+        while (next < base->getCount()) {
+            auto const* event = static_cast<engine::IntEvent const*>(base->getRecord(next));
+            if (event->time != INT32_MIN && event->time > time)
+                break;
+            value = event->value;
+            ++next;
+        }
+        int32_t const modulated = mNode->getResultWithModulation(value, sum[mSum->isCompressed() ? 0 : i]);
+        bool const hasEvent = own->getCount() > 0;
+        if (modulated == mLastValue && hasEvent)
+            continue;
+        engine::IntEvent event;
+        event.time = time;
+        event.value = mNode->calcOutputValue(modulated);
+        own->appendRecord(&event);
+        mLastValue = modulated;
+    }
     mVirtualOutput = &mOwnOutport;
 }
 

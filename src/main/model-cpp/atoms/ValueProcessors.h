@@ -8,10 +8,14 @@
 
 #include "src/main/cpp/core/Processor.h"
 #include "src/main/cpp/port/AudioOutport.h"
+#include "src/main/cpp/port/EventOutport.h"
+
+#include <climits>
 
 namespace mvr::core {
 
 class Component;
+class AbstractIntegerValueAtomNode;
 class DecimalValueAtomNode;
 class DeviceModulationMappingNode;
 
@@ -71,6 +75,45 @@ private:
     engine::AudioOutport mOwnOutport;
     unsigned mVoice;
     float mDisplayValue = 0.0f;
+};
+
+// One voice of an integer or indexed value: the node's output events with the polyphonic mappings'
+// voice signal added per sample, rounded and brought into the node's range, one event per changed value.
+class AbstractIntegerValueAtomProcessor : public ValueProcessor {
+public:
+    static constexpr unsigned int OUTPORT_CAPACITY = 32;
+
+    AbstractIntegerValueAtomProcessor(engine::ProcessorSpecification const& spec,
+                                      engine::ProcessorEnvironment const& env);
+    ~AbstractIntegerValueAtomProcessor() override;
+
+    // Port 0: the voice's events (the node's while the voice has no polyphonic modulation).
+    engine::Outport* getOutport(unsigned int index) override { return index == 0 ? mVirtualOutput : nullptr; }
+    engine::ProcessableAndProcessFunc chooseProcessFunc(engine::ProcessableOptions*) override {
+        return engine::ProcessableAndProcessFunc::of(this, &AbstractIntegerValueAtomProcessor::processf);
+    }
+    // From the node when it adopts the processor: the node's outport is the monophonic result.
+    void setNode(AbstractIntegerValueAtomNode* node, engine::EventOutport* monophonicResult) {
+        mNode = node;
+        mMonophonicResult = monophonicResult;
+        mVirtualOutput = monophonicResult;
+    }
+    void updateVirtualOutputForMonophonicOperation() { mVirtualOutput = mMonophonicResult; }
+    // Called by the node after its own chunk.
+    void processf(engine::Context const* context);
+
+    unsigned getVoiceIndex() const { return mVoice; }
+    int32_t getLastValue() const { return mLastValue; }
+    engine::DiscreteParameterOutport const& getOwnOutport() const { return mOwnOutport; }
+
+private:
+    engine::Outport* mVirtualOutput = nullptr;
+    engine::EventOutport* mMonophonicResult = nullptr;
+    AbstractIntegerValueAtomNode* mNode = nullptr;
+    engine::DiscreteParameterOutport mOwnOutport;
+    engine::AudioBuffer* mSum;
+    unsigned mVoice;
+    int32_t mLastValue = INT32_MIN;
 };
 
 } // namespace mvr::core
