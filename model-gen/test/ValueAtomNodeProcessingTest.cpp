@@ -13,6 +13,7 @@
 #include "model-gen/mavro_core/IntegerValueTypeBase.h"
 #include "model-gen/mavro_core/IntegerValueTypeClass.h"
 #include "model-gen/mavro_core/MidiParameterAtomClass.h"
+#include "model-gen/mavro_core/MuteValueAtomClass.h"
 #include "model-gen/mavro_core/NumericDomain.h"
 #include "model-gen/mavro_core/TrackRecorderClass.h"
 #include "model-gen/mavro_core/ValueAtomClass.h"
@@ -587,6 +588,45 @@ TEST_F(ValueAtomNodeProcessing, TheBooleansThresholdsHoldUnderRealModulation) {
 }
 
 // --- the domain converter ---
+
+TEST_F(ValueAtomNodeProcessing, PolyphonicMappingsSwitchEachBooleanVoiceByTheThresholds) {
+    auto atom = modeltest::withDefaults<BooleanValueAtom>(BooleanValueAtomClass::getInstance());
+    atom->BooleanValueAtomBase::doSetValue(true);
+    ASSERT_TRUE(atom->shouldCreateProcessors());
+    auto* node = adopt<BooleanValueAtomNode>(atom.get());
+    node->setNumVoices(3);
+    std::unique_ptr<engine::ProcessorSpecification> spec(atom->createProcessorSpecification(nullptr));
+    auto* array = new AtomProcessorArray;
+    for (unsigned v = 0; v < 3; ++v)
+        array->processors.push_back(atom->createProcessor(*spec, v, 3));
+    node->replaceProcessors(array);
+    VoicedSourceNode poly;
+    // On stays on above -0.5; the third voice falls below it at sample 4 of its ramp.
+    poly.constants({0.0f, -0.49f, 0.0f});
+    poly.ramp(2, 0.0f, -0.125f, 64);
+    node->addChildNode(0, mappingFrom(poly, 1.0, true), 0);
+    node->processf(&context);
+    using Events = std::vector<std::pair<int, int>>;
+    struct Case {
+        unsigned voice;
+        Events events;
+    } const cases[] = {
+        {0, {{INT32_MIN, 1}, {0, 1}}}, // the node's own events (its first output is forced)
+        {1, {{0, 1}}},
+        {2, {{0, 1}, {4, 0}}},
+    };
+    for (Case const& c : cases)
+        EXPECT_EQ(eventsOf<engine::BoolEvent>(node->getVoiceOutport(0, c.voice)), c.events) << "voice " << c.voice;
+    EXPECT_EQ(node->getVoiceOutport(0, 0), node->getOutport(0));
+    EXPECT_NE(node->getVoiceOutport(0, 2), node->getOutport(0));
+    node->clearChildNodes(0);
+}
+
+TEST_F(ValueAtomNodeProcessing, SpecialSwitchesMakeNoProcessors) {
+    auto mute = modeltest::withDefaults<BooleanValueAtom>(MuteValueAtomClass::getInstance());
+    EXPECT_FALSE(mute->shouldCreateProcessors());
+    EXPECT_EQ(mute->getProcessorCreator().getSingleton(), nullptr);
+}
 
 TEST_F(ValueAtomNodeProcessing, TheDomainConverterSendsItsDomainsOnEveryCallAndConverts) {
     std::vector<std::string> sent;

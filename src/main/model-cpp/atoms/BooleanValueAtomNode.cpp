@@ -1,4 +1,6 @@
 #include "src/main/model-cpp/atoms/BooleanValueAtomNode.h"
+#include "src/main/model-cpp/atoms/ValueProcessors.h"
+#include "src/main/model-cpp/component/GenericModuleNodeVoiceMask.h"
 
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/cpp/core/Context.h"
@@ -112,14 +114,42 @@ void BooleanValueAtomNode::processf(engine::Context const* context) {
     int32_t const before = mEvents.getEventBuffer()->getCount();
     unsigned const frames = std::min<unsigned>(context->getLen(), MAX_CHUNK_FRAMES);
     bool const modulated = hasModulation();
+    bool const voices = runsVoiceProcessors();
     if (modulated) {
-        forEachModulationStep(*mModulation, frames, [this](engine::time_fx1616 time, float modulation) {
+        forEachModulationStep(*mModulation, frames, voices, [this](engine::time_fx1616 time, float modulation) {
             addEventToOutput(time, getResultWithModulation(mDocumentValue, modulation));
         });
     } else {
         addEventToOutput(0, mDocumentValue);
     }
+    if (voices) {
+        GenericModuleNodeVoiceMask const* mask = getVoiceMask();
+        std::vector<engine::Processor*> const& processors = getProcessors();
+        for (size_t voice = 0; voice < processors.size(); ++voice) {
+            if (mask != nullptr &&
+                (voice >= size_t(mask->getNumVoices()) || mask->getSleepState(int(voice)) == SleepState::Sleeping))
+                continue;
+            static_cast<BooleanValueAtomProcessor*>(processors[voice])->processf(context);
+        }
+    }
     endSteppedChunk(mLastOutput ? 1 : 0, modulated, mEvents.getEventBuffer()->getCount() > before);
+}
+
+bool BooleanValueAtomNode::runsVoiceProcessors() const {
+    return hasPolyphonicModulation() && getNumVoices() > 1 && !getProcessors().empty();
+}
+
+void BooleanValueAtomNode::onAddProcessor(engine::Processor* processor) {
+    if (auto* voice = dynamic_cast<BooleanValueAtomProcessor*>(processor))
+        voice->setNode(this, &mEvents);
+}
+
+void BooleanValueAtomNode::onSetIsPolyphonic(bool polyphonic) {
+    wakeFromSleep();
+    if (polyphonic && !hasPolyphonicModulation())
+        for (engine::Processor* processor : getProcessors())
+            if (auto* voice = dynamic_cast<BooleanValueAtomProcessor*>(processor))
+                voice->updateVirtualOutputForMonophonicOperation();
 }
 
 } // namespace mvr::core

@@ -29,6 +29,14 @@ public:
     unsigned int getNumOutPorts() const override { return 1; }
 
     void processf(engine::Context const* context);
+    // A voice processor reads the node's events and modulation children, and hands the node's outport out
+    // as its voice's while it has no polyphonic modulation.
+    void onAddProcessor(engine::Processor* processor) override;
+    void onSetIsPolyphonic(bool polyphonic) override;
+    // Whether the voice processors run in this node's chunk: a polyphonic mapping and more than one voice.
+    bool runsVoiceProcessors() const;
+    // The last value written to the outport.
+    bool getLastOutputValue() const { return mLastOutput; }
     bool getValue() const { return mValue; }
     // The value the output shows when modulation does not move it.
     bool getDocumentValue() const { return mDocumentValue; }

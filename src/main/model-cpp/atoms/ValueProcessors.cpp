@@ -6,6 +6,7 @@
 #include "src/main/cpp/core/ProcessorSpecification.h"
 #include "src/main/cpp/dsp/AudioBuffer.h"
 #include "src/main/model-cpp/atoms/AbstractIntegerValueAtomNode.h"
+#include "src/main/model-cpp/atoms/BooleanValueAtomNode.h"
 #include "src/main/model-cpp/atoms/DecimalValueAtomNode.h"
 #include "src/main/model-cpp/atoms/NumericDomainConversion.h"
 #include "src/main/model-cpp/component/ComponentNode.h"
@@ -39,6 +40,33 @@ engine::AudioBuffer const* voiceModulationSource(DeviceModulationMappingNode con
     engine::AudioBuffer const* buffer = out != nullptr ? out->getBuffer() : nullptr;
     return buffer != nullptr && buffer->getChannels() == 1 ? buffer : nullptr;
 }
+
+namespace {
+
+// The polyphonic mappings' signal of one voice, summed into `sum` (cleared first); false when it is zero
+// throughout or no mapping had a source.
+bool sumVoiceModulation(ValueAtomNode const& node, unsigned voice, engine::AudioBuffer& sum, unsigned frames) {
+    sum.clear();
+    bool any = false;
+    auto const& children = node.getModulationChildren();
+    for (size_t i = 0; i < children.getChildCount(); ++i) {
+        DeviceModulationMappingNode const* mapping = children.getTypedChildAt(i);
+        if (mapping == nullptr || !mapping->isPolyphonic())
+            continue;
+        if (engine::AudioBuffer const* source = voiceModulationSource(mapping, voice)) {
+            sum.madd(*source, float(mapping->getAmount()), frames);
+            any = true;
+        }
+    }
+    float const* values = sum.data();
+    unsigned const count = sum.isCompressed() ? 1 : frames;
+    for (unsigned i = 0; i < count && any; ++i)
+        if (values[i] != 0.0f)
+            return true;
+    return false;
+}
+
+} // namespace
 
 DecimalValueProcessor::DecimalValueProcessor(engine::ProcessorSpecification const& spec,
                                              engine::ProcessorEnvironment const& env)
@@ -93,28 +121,12 @@ void AbstractIntegerValueAtomProcessor::processf(engine::Context const* context)
     if (mNode == nullptr || mMonophonicResult == nullptr)
         return;
     auto const frames = std::min<unsigned>(context->getLen(), AbstractIntegerValueAtomNode::MAX_CHUNK_FRAMES);
-    mSum->clear();
-    bool any = false;
-    auto const& children = mNode->getModulationChildren();
-    for (size_t i = 0; i < children.getChildCount(); ++i) {
-        DeviceModulationMappingNode const* mapping = children.getTypedChildAt(i);
-        if (mapping == nullptr || !mapping->isPolyphonic())
-            continue;
-        if (engine::AudioBuffer const* source = voiceModulationSource(mapping, mVoice)) {
-            mSum->madd(*source, float(mapping->getAmount()), frames);
-            any = true;
-        }
-    }
-    float const* sum = mSum->data();
-    unsigned const sampleCount = mSum->isCompressed() ? 1 : frames;
-    bool zero = true;
-    for (unsigned i = 0; i < sampleCount && zero; ++i)
-        zero = sum[i] == 0.0f;
-    if (!any || zero) {
+    if (!sumVoiceModulation(*mNode, mVoice, *mSum, frames)) {
         mVirtualOutput = mMonophonicResult;
         mLastValue = mNode->getLastOutputValue();
         return;
     }
+    float const* sum = mSum->data();
     mOwnOutport.clear();
     engine::EventBufferBase* own = mOwnOutport.getEventBuffer();
     engine::EventBufferBase const* base = mMonophonicResult->getEventBuffer();
@@ -138,6 +150,54 @@ void AbstractIntegerValueAtomProcessor::processf(engine::Context const* context)
         engine::IntEvent event;
         event.time = time;
         event.value = mNode->calcOutputValue(modulated);
+        own->appendRecord(&event);
+        mLastValue = modulated;
+    }
+    mVirtualOutput = &mOwnOutport;
+}
+
+BooleanValueAtomProcessor::BooleanValueAtomProcessor(engine::ProcessorSpecification const& spec,
+                                                     engine::ProcessorEnvironment const& env)
+    : ValueProcessor(spec), mOwnOutport(BooleanValueAtomNode::BOOL_EVENTS, OUTPORT_CAPACITY),
+      mSum(engine::AudioBuffer::create(BooleanValueAtomNode::MAX_CHUNK_FRAMES, 1)), mVoice(env.getSecond()) {}
+
+BooleanValueAtomProcessor::~BooleanValueAtomProcessor() {
+    std::free(mSum);
+}
+
+// Audio thread.
+void BooleanValueAtomProcessor::processf(engine::Context const* context) {
+    if (mNode == nullptr || mMonophonicResult == nullptr)
+        return;
+    auto const frames = std::min<unsigned>(context->getLen(), BooleanValueAtomNode::MAX_CHUNK_FRAMES);
+    if (!sumVoiceModulation(*mNode, mVoice, *mSum, frames)) {
+        mVirtualOutput = mMonophonicResult;
+        mLastValue = mNode->getLastOutputValue();
+        return;
+    }
+    mOwnOutport.clear();
+    engine::EventBufferBase* own = mOwnOutport.getEventBuffer();
+    engine::EventBufferBase const* base = mMonophonicResult->getEventBuffer();
+    float const* sum = mSum->data();
+    bool const constant = mSum->isCompressed();
+    unsigned next = 0;
+    bool value = base->getCount() > 0 ? static_cast<engine::BoolEvent const*>(base->getRecord(0))->value != 0
+                                      : mNode->getLastOutputValue();
+    for (unsigned i = 0; i < frames; ++i) {
+        auto const time = engine::time_fx1616(i << 8);
+        while (next < base->getCount()) {
+            auto const* event = static_cast<engine::BoolEvent const*>(base->getRecord(next));
+            if (event->time != INT32_MIN && event->time > time)
+                break;
+            value = event->value != 0;
+            ++next;
+        }
+        bool const modulated = mNode->getResultWithModulation(value, sum[constant ? 0 : i]);
+        if (modulated == mLastValue && own->getCount() > 0)
+            continue;
+        engine::BoolEvent event;
+        event.time = time;
+        event.value = modulated;
         own->appendRecord(&event);
         mLastValue = modulated;
     }

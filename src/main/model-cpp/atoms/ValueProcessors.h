@@ -16,6 +16,7 @@ namespace mvr::core {
 
 class Component;
 class AbstractIntegerValueAtomNode;
+class BooleanValueAtomNode;
 class DecimalValueAtomNode;
 class DeviceModulationMappingNode;
 
@@ -114,6 +115,42 @@ private:
     engine::AudioBuffer* mSum;
     unsigned mVoice;
     int32_t mLastValue = INT32_MIN;
+};
+
+// One voice of a switch: the node's output events under the polyphonic mappings' voice signal, by the
+// node's thresholds, one event per change.
+class BooleanValueAtomProcessor : public ValueProcessor {
+public:
+    static constexpr unsigned int OUTPORT_CAPACITY = 32;
+
+    BooleanValueAtomProcessor(engine::ProcessorSpecification const& spec, engine::ProcessorEnvironment const& env);
+    ~BooleanValueAtomProcessor() override;
+
+    // Port 0: the voice's events (the node's while the voice has no polyphonic modulation).
+    engine::Outport* getOutport(unsigned int index) override { return index == 0 ? mVirtualOutput : nullptr; }
+    engine::ProcessableAndProcessFunc chooseProcessFunc(engine::ProcessableOptions*) override {
+        return engine::ProcessableAndProcessFunc::of(this, &BooleanValueAtomProcessor::processf);
+    }
+    void setNode(BooleanValueAtomNode* node, engine::EventOutport* monophonicResult) {
+        mNode = node;
+        mMonophonicResult = monophonicResult;
+        mVirtualOutput = monophonicResult;
+    }
+    void updateVirtualOutputForMonophonicOperation() { mVirtualOutput = mMonophonicResult; }
+    // Called by the node after its own chunk.
+    void processf(engine::Context const* context);
+
+    unsigned getVoiceIndex() const { return mVoice; }
+    bool getLastValue() const { return mLastValue; }
+
+private:
+    engine::Outport* mVirtualOutput = nullptr;
+    engine::EventOutport* mMonophonicResult = nullptr;
+    BooleanValueAtomNode* mNode = nullptr;
+    engine::DiscreteParameterOutport mOwnOutport;
+    engine::AudioBuffer* mSum;
+    unsigned mVoice;
+    bool mLastValue = false;
 };
 
 } // namespace mvr::core
