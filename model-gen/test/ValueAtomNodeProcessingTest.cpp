@@ -622,6 +622,53 @@ TEST_F(ValueAtomNodeProcessing, PolyphonicMappingsSwitchEachBooleanVoiceByTheThr
     node->clearChildNodes(0);
 }
 
+TEST_F(ValueAtomNodeProcessing, SteppedInportsTakeOverTheValueAndReportIt) {
+    auto intAtom = modeltest::withDefaults<IntegerValueAtom>(IntegerValueAtomClass::getInstance());
+    auto type = modeltest::withDefaults<IntegerValueTypeBase>(IntegerValueTypeClass::getInstance());
+    type->doSetMin(0);
+    type->doSetMax(9);
+    IntegerValueAtomClass::getInstance()->getValueTypeRelationshipDefinition()->initValue(intAtom.get(), type.get());
+    intAtom->IntegerValueAtomBase::doSetValue(4);
+    auto boolAtom = modeltest::withDefaults<BooleanValueAtom>(BooleanValueAtomClass::getInstance());
+    auto* intNode = adopt<IntegerValueAtomNode>(intAtom.get());
+    auto* boolNode = adopt<BooleanValueAtomNode>(boolAtom.get());
+    EXPECT_EQ(intNode->getInPortType(0), 13);
+    EXPECT_EQ(boolNode->getInPortType(0), 8);
+    engine::EventOutport intSource(13, 8);
+    engine::EventOutport boolSource(8, 8);
+    engine::IntEvent intEvents[] = {{0, 2}, {256 * 10, 7}};
+    for (auto const& event : intEvents)
+        intSource.getEventBuffer()->appendRecord(&event);
+    engine::BoolEvent boolEvent;
+    boolEvent.time = 256 * 3;
+    boolEvent.value = true;
+    boolSource.getEventBuffer()->appendRecord(&boolEvent);
+    intNode->processf(&context);
+    boolNode->processf(&context);
+    ASSERT_TRUE(intNode->isSleeping());
+    intNode->connectInport(0, &intSource);
+    boolNode->connectInport(0, &boolSource);
+    EXPECT_FALSE(intNode->isSleeping()) << "a connected inport wakes the node";
+    intNode->processf(&context);
+    boolNode->processf(&context);
+    using Events = std::vector<std::pair<int, int>>;
+    EXPECT_EQ(intNode->getValue(), 7) << "the chunk's last event";
+    EXPECT_EQ(eventsOf<engine::IntEvent>(intNode->getOutport(0)), (Events{{INT32_MIN, 4}, {0, 7}}));
+    EXPECT_TRUE(boolNode->getValue());
+    EXPECT_EQ(eventsOf<engine::BoolEvent>(boolNode->getOutport(0)).back(), (std::pair<int, int>{0, 1}));
+    EXPECT_FALSE(intNode->isSleeping()) << "a connected inport keeps the node awake";
+    EXPECT_FALSE(boolNode->isSleeping());
+    idle();
+    EXPECT_EQ(intAtom->getValue(), 7) << "reported to the model as message 1";
+    EXPECT_TRUE(boolAtom->getValue());
+    // The same value again reports nothing new; a disconnected inport lets the node sleep again.
+    intNode->processf(&context);
+    EXPECT_EQ(eventsOf<engine::IntEvent>(intNode->getOutport(0)), (Events{{INT32_MIN, 7}}));
+    intNode->connectInport(0, nullptr);
+    intNode->processf(&context);
+    EXPECT_TRUE(intNode->isSleeping());
+}
+
 TEST_F(ValueAtomNodeProcessing, SpecialSwitchesMakeNoProcessors) {
     auto mute = modeltest::withDefaults<BooleanValueAtom>(MuteValueAtomClass::getInstance());
     EXPECT_FALSE(mute->shouldCreateProcessors());

@@ -1,11 +1,10 @@
 #include "src/main/model-cpp/atoms/BooleanValueAtom.h"
 
 #include "model-gen/mavro_core/SpecialBooleanValueAtomBase.h"
-#include "src/main/cpp/core/ProcessorCreator.h"
-#include "src/main/model-cpp/atoms/ValueProcessors.h"
-
 #include "src/main/cpp/core/Arguments.h"
+#include "src/main/cpp/core/ProcessorCreator.h"
 #include "src/main/model-cpp/atoms/BooleanValueAtomNode.h"
+#include "src/main/model-cpp/atoms/ValueProcessors.h"
 
 namespace mvr::core {
 

@@ -1,17 +1,16 @@
 #include "src/main/model-cpp/atoms/IndexedValueAtom.h"
 
-#include "src/main/cpp/core/ProcessorCreator.h"
-#include "src/main/model-cpp/atoms/ValueProcessors.h"
-
 #include "base/core/OutputStream.h"
 #include "base/core/StandardStreams.h"
 #include "base/core/StringBuilder.h"
 #include "model-gen/mavro_core/IndexedValueItemBase.h"
 #include "model-gen/mavro_core/IndexedValueTypeBase.h"
 #include "src/main/cpp/core/Arguments.h"
+#include "src/main/cpp/core/ProcessorCreator.h"
 #include "src/main/model-cpp/atoms/IndexedValueAtomNode.h"
 #include "src/main/model-cpp/atoms/IndexedValueType.h"
 #include "src/main/model-cpp/atoms/ValueAtom.h"
+#include "src/main/model-cpp/atoms/ValueProcessors.h"
 
 #include <string>
 
