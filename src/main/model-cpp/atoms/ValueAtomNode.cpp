@@ -10,6 +10,7 @@
 #include "src/main/model-cpp/hardware/HardwareControlNode.h"
 #include "src/main/model-cpp/recording/TrackRecorderNode.h"
 #include "src/main/model-cpp/sequencer/AutomationLaneSequencerChainBase.h"
+#include "src/main/model-cpp/track/Track.h"
 #include "src/main/model-cpp/track/TrackNodes.h"
 
 #include <cstring>
@@ -43,6 +44,9 @@ ValueAtomNode::ValueAtomNode(ValueAtom const* atom) : AbstractAtomNode(atom) {
             if (auto* node =
                     track != nullptr && track->hasNode() ? dynamic_cast<TrackNode*>(track->getNode()) : nullptr)
                 mTrackRecorder = node->getTrackRecorder();
+            else if (auto* later = dynamic_cast<Track*>(ancestor))
+                // The track's node comes later (a hierarchy is built from its leaves): it tells this node.
+                later->addTrackRecorderCreationListener(const_cast<ValueAtom*>(atom));
             break;
         }
     }
