@@ -13,6 +13,7 @@
 #include "model-gen/mavro_core/IntegerValueTypeBase.h"
 #include "model-gen/mavro_core/IntegerValueTypeClass.h"
 #include "model-gen/mavro_core/MidiParameterAtomClass.h"
+#include "model-gen/mavro_core/MuteValueAtomClass.h"
 #include "model-gen/mavro_core/NumericDomain.h"
 #include "model-gen/mavro_core/TrackRecorderClass.h"
 #include "model-gen/mavro_core/ValueAtomClass.h"
@@ -41,12 +42,14 @@
 #include "src/main/model-cpp/atoms/IntegerValueAtom.h"
 #include "src/main/model-cpp/atoms/IntegerValueAtomNode.h"
 #include "src/main/model-cpp/atoms/MidiParameterAtomNode.h"
+#include "src/main/model-cpp/atoms/ValueProcessors.h"
 #include "src/main/model-cpp/device/DeviceModulationMapping.h"
 #include "src/main/model-cpp/device/DeviceModulationMappingNode.h"
 #include "src/main/model-cpp/recording/TrackRecorder.h"
 #include "src/main/model-cpp/recording/TrackRecorderNode.h"
 #include "src/main/model-cpp/sequencer/AutomationLaneSequencerChainBase.h"
 
+#include <array>
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -92,6 +95,27 @@ public:
         out.getBuffer()->afterWrite(false);
     }
     engine::AudioOutport out{1024, 1};
+};
+
+// A polyphonic modulation source: one constant outport per voice.
+class VoicedSourceNode : public ComponentNode {
+public:
+    VoicedSourceNode() : ComponentNode(nullptr) {}
+    engine::Outport* getOutport(unsigned int) override { return &outs[0]; }
+    engine::Outport* getVoiceOutport(unsigned int, unsigned int voice) override { return &outs[voice % 3]; }
+    void connectInport(unsigned int, engine::Outport const*) override {}
+    void onMessage(unsigned int, engine::Arguments const*) override {}
+    void constants(std::array<float, 3> const& values) {
+        for (size_t v = 0; v < 3; ++v)
+            outs[v].getBuffer()->afterCompressedWrite<1>(&values[v]);
+    }
+    void ramp(size_t voice, float from, float step, unsigned frames) {
+        float* data = outs[voice].getBuffer()->data();
+        for (unsigned i = 0; i < frames; ++i)
+            data[i] = from + step * float(i);
+        outs[voice].getBuffer()->afterWrite(false);
+    }
+    engine::AudioOutport outs[3] = {{1024, 1}, {1024, 1}, {1024, 1}};
 };
 
 // A chain whose interpolators play as the test says.
@@ -170,7 +194,7 @@ protected:
         node->setParentProcessable(&parent);
         return node;
     }
-    DeviceModulationMappingNode* mappingFrom(SourceNode& source, double amount, bool polyphonic = false) {
+    DeviceModulationMappingNode* mappingFrom(engine::Processable& source, double amount, bool polyphonic = false) {
         auto mapping = modeltest::withDefaults<DeviceModulationMapping>(DeviceModulationMappingClass::getInstance());
         mapping->DeviceModulationMappingBase::doSetAmount(amount);
         mapping->DeviceModulationMappingBase::doSetIsPolyphonic(polyphonic);
@@ -354,6 +378,57 @@ TEST_F(ValueAtomNodeProcessing, ModulationIsAddedScaledClampedAndConverted) {
     EXPECT_NEAR(out(node), 0.501187f, 1e-5f);
 }
 
+TEST_F(ValueAtomNodeProcessing, PolyphonicMappingsModulateEachVoiceWhichIsClampedAndConverted) {
+    struct Case {
+        int domain, engineDomain;
+        std::array<float, 3> voices; // each voice's output at sample 0
+        float output;                // the node's own output
+    };
+    auto const db = [](float x) { return std::pow(10.0f, x / 20.0f); };
+    // Range 0..10, value 4, a mono mapping (x1 of 1) and a polyphonic one (x2 of 0.5, 1, 5 by voice): the
+    // node's output 5 carries only the mono one; the third voice is clamped to 10.
+    Case const cases[] = {
+        {0, 0, {6.0f, 7.0f, 10.0f}, 5.0f},
+        {1, 0, {db(6.0f), db(7.0f), db(10.0f)}, db(5.0f)},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.domain);
+        SourceNode mono;
+        VoicedSourceNode poly;
+        mono.constant(1.0f);
+        poly.constants({0.5f, 1.0f, 5.0f});
+        auto atom = decimalAtom(0.0, 10.0, 4.0, false);
+        auto* node = adopt<DecimalValueAtomNode>(atom.get());
+        send(node, DecimalValueType::SET_ENGINE_DOMAIN, engine::Arguments::createWithInt(c.engineDomain));
+        send(node, DecimalValueType::SET_DOMAIN, engine::Arguments::createWithInt(c.domain));
+        node->setNumVoices(3);
+        std::unique_ptr<engine::ProcessorSpecification> spec(atom->createProcessorSpecification(nullptr));
+        auto* array = new AtomProcessorArray;
+        for (unsigned v = 0; v < 3; ++v)
+            array->processors.push_back(atom->createProcessor(*spec, v, 3));
+        node->replaceProcessors(array);
+        ASSERT_NE(dynamic_cast<DecimalValueProcessor*>(node->getProcessors().at(2)), nullptr);
+        node->addChildNode(0, mappingFrom(mono, 1.0), 0);
+        node->addChildNode(0, mappingFrom(poly, 2.0, true), 1);
+        ASSERT_TRUE(node->runsVoiceProcessors());
+        node->processf(&context);
+        for (unsigned v = 0; v < 3; ++v) {
+            auto const* port = dynamic_cast<engine::AudioOutport*>(node->getVoiceOutport(0, v));
+            ASSERT_NE(port, nullptr);
+            EXPECT_NE(port, node->getOutport(0)) << "voice " << v << " hands out its own buffer";
+            EXPECT_NEAR(port->getBuffer()->data()[0], c.voices[v], 1e-4f) << "voice " << v;
+        }
+        EXPECT_NEAR(out(node), c.output, 1e-4f);
+        EXPECT_NEAR(node->getDisplayedValue(), (6.0f + 7.0f + 10.0f) / 3.0f, 1e-5f) << "the voices' mean, unconverted";
+        // Without the polyphonic mapping every voice reads the node's output again.
+        node->removeChildNode(0, mappingNodes.back().get(), 1);
+        node->processf(&context);
+        for (unsigned v = 0; v < 3; ++v)
+            EXPECT_EQ(node->getVoiceOutport(0, v), node->getOutport(0)) << "voice " << v;
+        EXPECT_NEAR(out(node, 0), c.output, 1e-4f);
+    }
+}
+
 TEST_F(ValueAtomNodeProcessing, AThousandUntouchedDecimalNodesSleepUntilSomethingMovesThem) {
     std::vector<DecimalValueAtomNode*> all;
     for (int i = 0; i < 1000; ++i) {
@@ -445,6 +520,53 @@ TEST_F(ValueAtomNodeProcessing, SteppedOutputsStartAtIntMinAndCarryOneEventPerCh
     node->clearChildNodes(0);
 }
 
+TEST_F(ValueAtomNodeProcessing, PolyphonicMappingsGiveEachIntegerVoiceItsOwnEvents) {
+    auto atom = modeltest::withDefaults<IntegerValueAtom>(IntegerValueAtomClass::getInstance());
+    auto type = modeltest::withDefaults<IntegerValueTypeBase>(IntegerValueTypeClass::getInstance());
+    type->doSetMin(0);
+    type->doSetMax(9);
+    IntegerValueAtomClass::getInstance()->getValueTypeRelationshipDefinition()->initValue(atom.get(), type.get());
+    atom->IntegerValueAtomBase::doSetValue(4);
+    auto* node = adopt<IntegerValueAtomNode>(atom.get());
+    node->setNumVoices(3);
+    std::unique_ptr<engine::ProcessorSpecification> spec(atom->createProcessorSpecification(nullptr));
+    auto* array = new AtomProcessorArray;
+    for (unsigned v = 0; v < 3; ++v)
+        array->processors.push_back(atom->createProcessor(*spec, v, 3));
+    node->replaceProcessors(array);
+    ASSERT_NE(dynamic_cast<AbstractIntegerValueAtomProcessor*>(node->getProcessors().at(2)), nullptr);
+    SourceNode mono;
+    VoicedSourceNode poly;
+    mono.constant(1.0f);
+    poly.constants({0.0f, 2.4f, 0.0f});
+    poly.ramp(2, 0.0f, 0.25f, 64);
+    node->addChildNode(0, mappingFrom(mono, 1.0), 0);
+    node->addChildNode(0, mappingFrom(poly, 1.0, true), 1);
+    ASSERT_TRUE(node->runsVoiceProcessors());
+    node->processf(&context);
+    using Events = std::vector<std::pair<int, int>>;
+    // The node carries the mono mapping only (4 + 1); each voice adds its own signal to that.
+    struct Case {
+        unsigned voice;
+        Events events;
+    };
+    Case const cases[] = {
+        {0, {{INT32_MIN, 4}, {0, 5}}},                   // no modulation of its own: the node's events
+        {1, {{0, 7}}},                                   // floor(5 + 2.4 + 0.5)
+        {2, {{0, 5}, {2, 6}, {6, 7}, {10, 8}, {14, 9}}}, // a step every four samples, held at the maximum
+    };
+    EXPECT_EQ(eventsOf<engine::IntEvent>(node->getOutport(0)), (Events{{INT32_MIN, 4}, {0, 5}}));
+    for (Case const& c : cases)
+        EXPECT_EQ(eventsOf<engine::IntEvent>(node->getVoiceOutport(0, c.voice)), c.events) << "voice " << c.voice;
+    EXPECT_EQ(node->getVoiceOutport(0, 0), node->getOutport(0));
+    // A steady next chunk: the voice keeps its value and writes nothing new.
+    node->processf(&context);
+    EXPECT_EQ(eventsOf<engine::IntEvent>(node->getVoiceOutport(0, 1)), (Events{{INT32_MIN, 7}}));
+    node->clearChildNodes(0);
+    for (unsigned v = 0; v < 3; ++v)
+        EXPECT_EQ(node->getVoiceOutport(0, v), node->getOutport(0)) << "voice " << v;
+}
+
 TEST_F(ValueAtomNodeProcessing, TheBooleansThresholdsHoldUnderRealModulation) {
     auto atom = modeltest::withDefaults<BooleanValueAtom>(BooleanValueAtomClass::getInstance());
     atom->BooleanValueAtomBase::doSetValue(true);
@@ -466,6 +588,92 @@ TEST_F(ValueAtomNodeProcessing, TheBooleansThresholdsHoldUnderRealModulation) {
 }
 
 // --- the domain converter ---
+
+TEST_F(ValueAtomNodeProcessing, PolyphonicMappingsSwitchEachBooleanVoiceByTheThresholds) {
+    auto atom = modeltest::withDefaults<BooleanValueAtom>(BooleanValueAtomClass::getInstance());
+    atom->BooleanValueAtomBase::doSetValue(true);
+    ASSERT_TRUE(atom->shouldCreateProcessors());
+    auto* node = adopt<BooleanValueAtomNode>(atom.get());
+    node->setNumVoices(3);
+    std::unique_ptr<engine::ProcessorSpecification> spec(atom->createProcessorSpecification(nullptr));
+    auto* array = new AtomProcessorArray;
+    for (unsigned v = 0; v < 3; ++v)
+        array->processors.push_back(atom->createProcessor(*spec, v, 3));
+    node->replaceProcessors(array);
+    VoicedSourceNode poly;
+    // On stays on above -0.5; the third voice falls below it at sample 4 of its ramp.
+    poly.constants({0.0f, -0.49f, 0.0f});
+    poly.ramp(2, 0.0f, -0.125f, 64);
+    node->addChildNode(0, mappingFrom(poly, 1.0, true), 0);
+    node->processf(&context);
+    using Events = std::vector<std::pair<int, int>>;
+    struct Case {
+        unsigned voice;
+        Events events;
+    } const cases[] = {
+        {0, {{INT32_MIN, 1}, {0, 1}}}, // the node's own events (its first output is forced)
+        {1, {{0, 1}}},
+        {2, {{0, 1}, {4, 0}}},
+    };
+    for (Case const& c : cases)
+        EXPECT_EQ(eventsOf<engine::BoolEvent>(node->getVoiceOutport(0, c.voice)), c.events) << "voice " << c.voice;
+    EXPECT_EQ(node->getVoiceOutport(0, 0), node->getOutport(0));
+    EXPECT_NE(node->getVoiceOutport(0, 2), node->getOutport(0));
+    node->clearChildNodes(0);
+}
+
+TEST_F(ValueAtomNodeProcessing, SteppedInportsTakeOverTheValueAndReportIt) {
+    auto intAtom = modeltest::withDefaults<IntegerValueAtom>(IntegerValueAtomClass::getInstance());
+    auto type = modeltest::withDefaults<IntegerValueTypeBase>(IntegerValueTypeClass::getInstance());
+    type->doSetMin(0);
+    type->doSetMax(9);
+    IntegerValueAtomClass::getInstance()->getValueTypeRelationshipDefinition()->initValue(intAtom.get(), type.get());
+    intAtom->IntegerValueAtomBase::doSetValue(4);
+    auto boolAtom = modeltest::withDefaults<BooleanValueAtom>(BooleanValueAtomClass::getInstance());
+    auto* intNode = adopt<IntegerValueAtomNode>(intAtom.get());
+    auto* boolNode = adopt<BooleanValueAtomNode>(boolAtom.get());
+    EXPECT_EQ(intNode->getInPortType(0), 13);
+    EXPECT_EQ(boolNode->getInPortType(0), 8);
+    engine::EventOutport intSource(13, 8);
+    engine::EventOutport boolSource(8, 8);
+    engine::IntEvent intEvents[] = {{0, 2}, {256 * 10, 7}};
+    for (auto const& event : intEvents)
+        intSource.getEventBuffer()->appendRecord(&event);
+    engine::BoolEvent boolEvent;
+    boolEvent.time = 256 * 3;
+    boolEvent.value = true;
+    boolSource.getEventBuffer()->appendRecord(&boolEvent);
+    intNode->processf(&context);
+    boolNode->processf(&context);
+    ASSERT_TRUE(intNode->isSleeping());
+    intNode->connectInport(0, &intSource);
+    boolNode->connectInport(0, &boolSource);
+    EXPECT_FALSE(intNode->isSleeping()) << "a connected inport wakes the node";
+    intNode->processf(&context);
+    boolNode->processf(&context);
+    using Events = std::vector<std::pair<int, int>>;
+    EXPECT_EQ(intNode->getValue(), 7) << "the chunk's last event";
+    EXPECT_EQ(eventsOf<engine::IntEvent>(intNode->getOutport(0)), (Events{{INT32_MIN, 4}, {0, 7}}));
+    EXPECT_TRUE(boolNode->getValue());
+    EXPECT_EQ(eventsOf<engine::BoolEvent>(boolNode->getOutport(0)).back(), (std::pair<int, int>{0, 1}));
+    EXPECT_FALSE(intNode->isSleeping()) << "a connected inport keeps the node awake";
+    EXPECT_FALSE(boolNode->isSleeping());
+    idle();
+    EXPECT_EQ(intAtom->getValue(), 7) << "reported to the model as message 1";
+    EXPECT_TRUE(boolAtom->getValue());
+    // The same value again reports nothing new; a disconnected inport lets the node sleep again.
+    intNode->processf(&context);
+    EXPECT_EQ(eventsOf<engine::IntEvent>(intNode->getOutport(0)), (Events{{INT32_MIN, 7}}));
+    intNode->connectInport(0, nullptr);
+    intNode->processf(&context);
+    EXPECT_TRUE(intNode->isSleeping());
+}
+
+TEST_F(ValueAtomNodeProcessing, SpecialSwitchesMakeNoProcessors) {
+    auto mute = modeltest::withDefaults<BooleanValueAtom>(MuteValueAtomClass::getInstance());
+    EXPECT_FALSE(mute->shouldCreateProcessors());
+    EXPECT_EQ(mute->getProcessorCreator().getSingleton(), nullptr);
+}
 
 TEST_F(ValueAtomNodeProcessing, TheDomainConverterSendsItsDomainsOnEveryCallAndConverts) {
     std::vector<std::string> sent;

@@ -576,6 +576,29 @@ TEST_F(ValueAtomParameters, NodeReportsBecomeAttributeChangesAndTouchInvocations
     expectPoolsBack();
 }
 
+TEST_F(ValueAtomParameters, ATrackWhoseNodeComesLaterTellsItsListenersOnceOutsideAPreview) {
+    auto track = componenttest::make<Track>(TrackClass::getInstance());
+    auto session = componenttest::make<DeviceChainPreviewSession>(DeviceChainInsertPreviewSessionClass::getInstance());
+    engine::test::TestEngine engine{64};
+    std::unique_ptr<TrackNode> trackNode(new TrackNode(nullptr, true, true));
+    withNode();
+    take();
+    track->addTrackRecorderCreationListener(atom.get());
+    track->addTrackRecorderCreationListener(atom.get());
+    EXPECT_EQ(track->getTrackRecorderCreationListenerCount(), 1u) << "an atom listens once";
+    change([&] { track->notifyTrackRecorderCreated(trackNode.get()); });
+    EXPECT_EQ(take(), std::vector<std::string>{"message 19 node"});
+    EXPECT_EQ(node->getTrackRecorderNode(), trackNode->getTrackRecorder());
+    EXPECT_EQ(track->getTrackRecorderCreationListenerCount(), 0u);
+    change([&] { track->notifyTrackRecorderCreated(trackNode.get()); });
+    EXPECT_TRUE(take().empty()) << "told once";
+    change([&] { atom->addedToAncestor(session.get()); });
+    track->addTrackRecorderCreationListener(atom.get());
+    change([&] { track->notifyTrackRecorderCreated(trackNode.get()); });
+    EXPECT_TRUE(take().empty()) << "inside a preview";
+    change([&] { atom->aboutToRemoveFromAncestor(session.get(), false); });
+}
+
 TEST_F(ValueAtomParameters, UnderATrackTheNodeIsToldOfTheTrackButNotInsideAPreview) {
     auto track = componenttest::make<Track>(TrackClass::getInstance());
     auto session = componenttest::make<DeviceChainPreviewSession>(DeviceChainInsertPreviewSessionClass::getInstance());

@@ -3,7 +3,11 @@
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/cpp/core/Context.h"
 #include "src/main/cpp/dsp/AudioBuffer.h"
+#include "src/main/cpp/port/Ports.h"
+#include "src/main/include/engine/event/Events.h"
 #include "src/main/model-cpp/atoms/ValueAtom.h"
+#include "src/main/model-cpp/atoms/ValueProcessors.h"
+#include "src/main/model-cpp/component/GenericModuleNodeVoiceMask.h"
 #include "src/main/model-cpp/recording/TrackRecorderNode.h"
 #include "src/main/model-cpp/sequencer/DiscreteAutomationLaneSequencerChain.h"
 #include "src/main/model-cpp/sequencer/EnumAutomationEventSequencerProcessor.h"
@@ -15,10 +19,23 @@
 namespace mvr::core {
 
 AbstractIntegerValueAtomNode::AbstractIntegerValueAtomNode(ValueAtom const* atom)
-    : ControlledValueAtomNode(atom), mModulation(engine::AudioBuffer::create(MAX_CHUNK_FRAMES, 1)) {}
+    : ControlledValueAtomNode(atom), mModulation(engine::AudioBuffer::create(MAX_CHUNK_FRAMES, 1)),
+      mValueInport(static_cast<engine::EventInport*>(engine::createInport(INT_INPORT))) {}
 
 AbstractIntegerValueAtomNode::~AbstractIntegerValueAtomNode() {
     std::free(mModulation);
+    delete mValueInport;
+}
+
+void AbstractIntegerValueAtomNode::connectInport(unsigned int index, engine::Outport const* outport) {
+    if (index != 0)
+        return;
+    if (outport == nullptr) {
+        mValueInport->disconnect();
+        return;
+    }
+    mValueInport->connect(outport);
+    wakeFromSleep();
 }
 
 AutomationLaneSequencerChainBase* AbstractIntegerValueAtomNode::createCompatibleSequencerChain() const {
@@ -129,15 +146,56 @@ void AbstractIntegerValueAtomNode::processf(engine::Context const* context) {
     mEvents.clear();
     int32_t const before = mEvents.getEventBuffer()->getCount();
     unsigned const frames = std::min<unsigned>(context->getLen(), MAX_CHUNK_FRAMES);
+    bool const connected = mValueInport->isConnected();
+    if (connected) {
+        engine::EventBufferBase const* events = mValueInport->getEventBuffer();
+        if (events != nullptr && events->getCount() > 0) {
+            int32_t const value = mValueInport->getEventAt<engine::IntEvent>(events->getCount() - 1, events)->value;
+            if (value != mValue) {
+                setIntegerValue(value, PRESET_OR_INPORT_VALUE);
+                reportControllerValue(engine::Arguments::createWithInt(value), nullptr);
+                addEventToOutput(0, mFinalAbsoluteValue);
+            }
+        }
+    }
     bool const modulated = hasModulation();
+    bool const voices = runsVoiceProcessors();
     if (modulated) {
-        forEachModulationStep(*mModulation, frames, [this](engine::time_fx1616 time, float modulation) {
+        forEachModulationStep(*mModulation, frames, voices, [this](engine::time_fx1616 time, float modulation) {
             addEventToOutput(time, getResultWithModulation(mFinalAbsoluteValue, modulation));
         });
     } else {
         addEventToOutput(0, mFinalAbsoluteValue);
     }
-    endSteppedChunk(mLastOutput, modulated, mEvents.getEventBuffer()->getCount() > before);
+    if (voices) {
+        GenericModuleNodeVoiceMask const* mask = getVoiceMask();
+        std::vector<engine::Processor*> const& processors = getProcessors();
+        for (size_t voice = 0; voice < processors.size(); ++voice) {
+            if (mask != nullptr &&
+                (voice >= size_t(mask->getNumVoices()) || mask->getSleepState(int(voice)) == SleepState::Sleeping))
+                continue;
+            static_cast<AbstractIntegerValueAtomProcessor*>(processors[voice])->processf(context);
+        }
+    }
+    // A connected inport can bring a value in any chunk.
+    endSteppedChunk(mLastOutput, modulated || connected, mEvents.getEventBuffer()->getCount() > before);
+}
+
+bool AbstractIntegerValueAtomNode::runsVoiceProcessors() const {
+    return hasPolyphonicModulation() && getNumVoices() > 1 && !getProcessors().empty();
+}
+
+void AbstractIntegerValueAtomNode::onAddProcessor(engine::Processor* processor) {
+    if (auto* voice = dynamic_cast<AbstractIntegerValueAtomProcessor*>(processor))
+        voice->setNode(this, &mEvents);
+}
+
+void AbstractIntegerValueAtomNode::onSetIsPolyphonic(bool polyphonic) {
+    wakeFromSleep();
+    if (polyphonic && !hasPolyphonicModulation())
+        for (engine::Processor* processor : getProcessors())
+            if (auto* voice = dynamic_cast<AbstractIntegerValueAtomProcessor*>(processor))
+                voice->updateVirtualOutputForMonophonicOperation();
 }
 
 } // namespace mvr::core

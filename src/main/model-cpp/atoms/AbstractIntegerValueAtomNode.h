@@ -5,6 +5,7 @@
 // nothing new the node sleeps. Built on the object-manager thread; audio thread afterwards.
 #pragma once
 
+#include "src/main/cpp/port/EventInport.h"
 #include "src/main/cpp/port/EventOutport.h"
 #include "src/main/model-cpp/atoms/ValueAtomNode.h"
 
@@ -17,6 +18,7 @@ public:
     // Where a value comes from (setIntegerValue).
     enum Source : int { INITIAL_VALUE = 0, MODEL_VALUE = 1, PRESET_OR_INPORT_VALUE = 2 };
     static constexpr engine::PortType INT_EVENTS = 24;
+    static constexpr engine::PortType INT_INPORT = 13;
     static constexpr unsigned int OUTPORT_CAPACITY = 1024;
     static constexpr uint32_t MAX_CHUNK_FRAMES = 1024;
 
@@ -27,11 +29,24 @@ public:
     // 0: the value as discrete-parameter events (what chain selectors read their selection from).
     engine::Outport* getOutport(unsigned int index) override { return index == 0 ? &mEvents : nullptr; }
     unsigned int getNumOutPorts() const override { return 1; }
+    // 0: the value inport of int events (port type 13): an upstream atom's value takes over the parameter
+    // and is reported to the model as message 1 (no controller). Null disconnects.
+    void connectInport(unsigned int index, engine::Outport const* outport) override;
+    unsigned int getNumInPorts() const override { return 1; }
+    engine::PortType getInPortType(unsigned int index) const override { return index == 0 ? INT_INPORT : NO_PORT_TYPE; }
+    engine::EventInport const* getValueInport() const { return mValueInport; }
     // The same step chain for integers and item positions.
     AutomationLaneSequencerChainBase* createCompatibleSequencerChain() const override;
     engine::ProcessableAndProcessFunc chooseProcessFunc(engine::ProcessableOptions* options) override;
 
     void processf(engine::Context const* context);
+    // A voice processor reads the node's events and modulation children, and hands the node's outport out
+    // as its voice's while it has no polyphonic modulation.
+    void onAddProcessor(engine::Processor* processor) override;
+    void onSetIsPolyphonic(bool polyphonic) override;
+    // Whether the voice processors run in this node's chunk: a polyphonic mapping and more than one voice
+    // (with one voice the polyphonic mappings are added like the others).
+    bool runsVoiceProcessors() const;
     int32_t getValue() const { return mValue; }
     // The value the output shows when modulation does not move it.
     int32_t getFinalAbsoluteValue() const { return mFinalAbsoluteValue; }
@@ -87,6 +102,7 @@ private:
     engine::DiscreteParameterOutport mEvents{INT_EVENTS, OUTPORT_CAPACITY};
     // The modulation's sum of a chunk (mono).
     engine::AudioBuffer* mModulation;
+    engine::EventInport* mValueInport;
 };
 
 } // namespace mvr::core

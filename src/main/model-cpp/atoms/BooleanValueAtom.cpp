@@ -1,7 +1,10 @@
 #include "src/main/model-cpp/atoms/BooleanValueAtom.h"
 
+#include "model-gen/mavro_core/SpecialBooleanValueAtomBase.h"
 #include "src/main/cpp/core/Arguments.h"
+#include "src/main/cpp/core/ProcessorCreator.h"
 #include "src/main/model-cpp/atoms/BooleanValueAtomNode.h"
+#include "src/main/model-cpp/atoms/ValueProcessors.h"
 
 namespace mvr::core {
 
@@ -13,6 +16,16 @@ void BooleanValueAtom::doSetValue(bool value) {
 void BooleanValueAtom::onMessage(unsigned int message, engine::Arguments const* arguments) {
     takeValueReport<bool>(*this, message, arguments, [this](bool value) { BooleanValueAtomBase::doSetValue(value); });
     BooleanValueAtomBase::onMessage(message, arguments);
+}
+
+bool BooleanValueAtom::shouldCreateProcessors() const {
+    return dynamic_cast<SpecialBooleanValueAtomBase const*>(this) == nullptr;
+}
+
+engine::ProcessorCreator BooleanValueAtom::getProcessorCreator() const {
+    if (!shouldCreateProcessors())
+        return engine::ProcessorCreator();
+    return engine::processorCreator<BooleanValueAtomProcessor>();
 }
 
 EngineObjectNode* BooleanValueAtom::doCreateNode() {

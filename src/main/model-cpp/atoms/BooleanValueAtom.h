@@ -17,6 +17,10 @@ public:
     // null), then stored without a report. Then, as every other number, the value atom's handling.
     void onMessage(unsigned int message, engine::Arguments const* arguments) override;
     EngineObjectNode* doCreateNode() override;
+    // One BooleanValueAtomProcessor per voice, which its node runs while a mapping is polyphonic; none for
+    // the special switches (device enabled, mute, groove enabled, retrigger on submeasure).
+    bool shouldCreateProcessors() const override;
+    engine::ProcessorCreator getProcessorCreator() const override;
     // Whether the value switches as soon as the modulation leaves zero (a threshold of 0.0001 in place of
     // 0.5): asked once, when the node is built. False here.
     virtual bool shouldSwitchDirectlyOnModulation() const { return false; }

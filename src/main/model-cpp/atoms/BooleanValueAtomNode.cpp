@@ -3,7 +3,10 @@
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/cpp/core/Context.h"
 #include "src/main/cpp/dsp/AudioBuffer.h"
+#include "src/main/cpp/port/Ports.h"
 #include "src/main/model-cpp/atoms/BooleanValueAtom.h"
+#include "src/main/model-cpp/atoms/ValueProcessors.h"
+#include "src/main/model-cpp/component/GenericModuleNodeVoiceMask.h"
 #include "src/main/model-cpp/recording/TrackRecorderNode.h"
 #include "src/main/model-cpp/sequencer/BoolAutomationEventSequencerProcessor.h"
 #include "src/main/model-cpp/sequencer/DiscreteAutomationLaneSequencerChain.h"
@@ -16,7 +19,8 @@ namespace mvr::core {
 BooleanValueAtomNode::BooleanValueAtomNode(BooleanValueAtom const* atom)
     : ControlledValueAtomNode(atom),
       mModulationThreshold(atom != nullptr && atom->shouldSwitchDirectlyOnModulation() ? 0.0001f : 0.5f),
-      mModulation(engine::AudioBuffer::create(MAX_CHUNK_FRAMES, 1)) {
+      mModulation(engine::AudioBuffer::create(MAX_CHUNK_FRAMES, 1)),
+      mValueInport(static_cast<engine::EventInport*>(engine::createInport(BOOL_INPORT))) {
     bool const value = atom != nullptr && atom->getValue();
     mDocumentValue = value;
     engine::BoolEvent event;
@@ -27,6 +31,18 @@ BooleanValueAtomNode::BooleanValueAtomNode(BooleanValueAtom const* atom)
 
 BooleanValueAtomNode::~BooleanValueAtomNode() {
     std::free(mModulation);
+    delete mValueInport;
+}
+
+void BooleanValueAtomNode::connectInport(unsigned int index, engine::Outport const* outport) {
+    if (index != 0)
+        return;
+    if (outport == nullptr) {
+        mValueInport->disconnect();
+        return;
+    }
+    mValueInport->connect(outport);
+    wakeFromSleep();
 }
 
 bool BooleanValueAtomNode::getResultWithModulation(bool value, float modulation) const {
@@ -111,15 +127,55 @@ void BooleanValueAtomNode::processf(engine::Context const* context) {
     mEvents.clear();
     int32_t const before = mEvents.getEventBuffer()->getCount();
     unsigned const frames = std::min<unsigned>(context->getLen(), MAX_CHUNK_FRAMES);
+    bool const connected = mValueInport->isConnected();
+    if (connected) {
+        engine::EventBufferBase const* events = mValueInport->getEventBuffer();
+        if (events != nullptr && events->getCount() > 0) {
+            bool const value = mValueInport->getEventAt<engine::BoolEvent>(events->getCount() - 1, events)->value;
+            if (value != mValue) {
+                setBooleanValue(value, PRESET_OR_INPORT_VALUE);
+                reportControllerValue(engine::Arguments::createWithBool(value), nullptr);
+            }
+        }
+    }
     bool const modulated = hasModulation();
+    bool const voices = runsVoiceProcessors();
     if (modulated) {
-        forEachModulationStep(*mModulation, frames, [this](engine::time_fx1616 time, float modulation) {
+        forEachModulationStep(*mModulation, frames, voices, [this](engine::time_fx1616 time, float modulation) {
             addEventToOutput(time, getResultWithModulation(mDocumentValue, modulation));
         });
     } else {
         addEventToOutput(0, mDocumentValue);
     }
-    endSteppedChunk(mLastOutput ? 1 : 0, modulated, mEvents.getEventBuffer()->getCount() > before);
+    if (voices) {
+        GenericModuleNodeVoiceMask const* mask = getVoiceMask();
+        std::vector<engine::Processor*> const& processors = getProcessors();
+        for (size_t voice = 0; voice < processors.size(); ++voice) {
+            if (mask != nullptr &&
+                (voice >= size_t(mask->getNumVoices()) || mask->getSleepState(int(voice)) == SleepState::Sleeping))
+                continue;
+            static_cast<BooleanValueAtomProcessor*>(processors[voice])->processf(context);
+        }
+    }
+    // A connected inport can bring a value in any chunk.
+    endSteppedChunk(mLastOutput ? 1 : 0, modulated || connected, mEvents.getEventBuffer()->getCount() > before);
+}
+
+bool BooleanValueAtomNode::runsVoiceProcessors() const {
+    return hasPolyphonicModulation() && getNumVoices() > 1 && !getProcessors().empty();
+}
+
+void BooleanValueAtomNode::onAddProcessor(engine::Processor* processor) {
+    if (auto* voice = dynamic_cast<BooleanValueAtomProcessor*>(processor))
+        voice->setNode(this, &mEvents);
+}
+
+void BooleanValueAtomNode::onSetIsPolyphonic(bool polyphonic) {
+    wakeFromSleep();
+    if (polyphonic && !hasPolyphonicModulation())
+        for (engine::Processor* processor : getProcessors())
+            if (auto* voice = dynamic_cast<BooleanValueAtomProcessor*>(processor))
+                voice->updateVirtualOutputForMonophonicOperation();
 }
 
 } // namespace mvr::core

@@ -3,6 +3,7 @@
 // and nothing new the node sleeps. Built on the object-manager thread; audio thread afterwards.
 #pragma once
 
+#include "src/main/cpp/port/EventInport.h"
 #include "src/main/cpp/port/EventOutport.h"
 #include "src/main/model-cpp/atoms/ValueAtomNode.h"
 
@@ -14,6 +15,7 @@ class alignas(64) BooleanValueAtomNode : public ControlledValueAtomNode {
 public:
     enum Source : int { INITIAL_VALUE = 0, MODEL_VALUE = 1, PRESET_OR_INPORT_VALUE = 2 };
     static constexpr engine::PortType BOOL_EVENTS = 25;
+    static constexpr engine::PortType BOOL_INPORT = 8;
     static constexpr unsigned int OUTPORT_CAPACITY = 1024;
     static constexpr uint32_t MAX_CHUNK_FRAMES = 1024;
 
@@ -27,8 +29,24 @@ public:
     // Outport 0: the value as bool events (port type 25).
     engine::Outport* getOutport(unsigned int index) override { return index == 0 ? &mEvents : nullptr; }
     unsigned int getNumOutPorts() const override { return 1; }
+    // 0: the value inport of bool events (port type 8): an upstream atom's value takes over the switch and
+    // is reported to the model as message 1 (no controller). Null disconnects.
+    void connectInport(unsigned int index, engine::Outport const* outport) override;
+    unsigned int getNumInPorts() const override { return 1; }
+    engine::PortType getInPortType(unsigned int index) const override {
+        return index == 0 ? BOOL_INPORT : NO_PORT_TYPE;
+    }
+    engine::EventInport const* getValueInport() const { return mValueInport; }
 
     void processf(engine::Context const* context);
+    // A voice processor reads the node's events and modulation children, and hands the node's outport out
+    // as its voice's while it has no polyphonic modulation.
+    void onAddProcessor(engine::Processor* processor) override;
+    void onSetIsPolyphonic(bool polyphonic) override;
+    // Whether the voice processors run in this node's chunk: a polyphonic mapping and more than one voice.
+    bool runsVoiceProcessors() const;
+    // The last value written to the outport.
+    bool getLastOutputValue() const { return mLastOutput; }
     bool getValue() const { return mValue; }
     // The value the output shows when modulation does not move it.
     bool getDocumentValue() const { return mDocumentValue; }
@@ -61,6 +79,7 @@ private:
     float mModulationThreshold;
     // The modulation's sum of a chunk (mono).
     engine::AudioBuffer* mModulation;
+    engine::EventInport* mValueInport;
 };
 
 } // namespace mvr::core

@@ -1,7 +1,9 @@
 #include "src/main/model-cpp/atoms/DecimalValueAtom.h"
 
 #include "src/main/cpp/core/Arguments.h"
+#include "src/main/cpp/core/ProcessorCreator.h"
 #include "src/main/model-cpp/atoms/DecimalValueAtomNode.h"
+#include "src/main/model-cpp/atoms/ValueProcessors.h"
 
 #include <cmath>
 
@@ -17,6 +19,10 @@ void DecimalValueAtom::onMessage(unsigned int message, engine::Arguments const* 
     takeValueReport<double>(*this, message, arguments,
                             [this](double value) { DecimalValueAtomBase::doSetValue(value); });
     DecimalValueAtomBase::onMessage(message, arguments);
+}
+
+engine::ProcessorCreator DecimalValueAtom::getProcessorCreator() const {
+    return engine::processorCreator<DecimalValueProcessor>();
 }
 
 EngineObjectNode* DecimalValueAtom::doCreateNode() {

@@ -18,6 +18,9 @@ public:
     // null), then stored without a report. Then, as every other number, the value atom's handling.
     void onMessage(unsigned int message, engine::Arguments const* arguments) override;
     EngineObjectNode* doCreateNode() override;
+    // One DecimalValueProcessor per voice, which its node runs while a mapping is polyphonic.
+    bool shouldCreateProcessors() const override { return true; }
+    engine::ProcessorCreator getProcessorCreator() const override;
 };
 
 } // namespace mvr::core

@@ -11,6 +11,8 @@
 #include "src/main/model-cpp/atoms/DecimalValueType.h"
 #include "src/main/model-cpp/atoms/NumericDomainConversion.h"
 #include "src/main/model-cpp/atoms/TransportAlignment.h"
+#include "src/main/model-cpp/atoms/ValueProcessors.h"
+#include "src/main/model-cpp/component/GenericModuleNodeVoiceMask.h"
 #include "src/main/model-cpp/recording/TrackRecorderNode.h"
 #include "src/main/model-cpp/sequencer/FloatAutomationLaneSequencerChain.h"
 
@@ -225,12 +227,23 @@ void DecimalValueAtomNode::processf(engine::Context const* context) {
     else
         settled = renderPublishedValue(buffer, frames);
     bool const modulated = hasModulation();
-    if (modulated)
+    bool const voices = runsVoiceProcessors();
+    if (modulated && !voices)
         addModulation(buffer, frames, context);
+    float displayed = buffer->data()[0];
+    if (voices) {
+        // The polyphonic mappings are the voices' own: the output takes the others, and every voice reads
+        // it before it is clamped and converted.
+        addModulationTo(*buffer, frames, context, true);
+        displayed = runVoiceProcessors(context);
+        if (mMin < mMax)
+            buffer->limitRange(float(mMin), float(mMax), frames);
+    }
     // Nothing but a new value, a mapping, the inport or automation can move a settled output.
     bool const sleeps = settled && !modulated && events == nullptr &&
                         (mValueInport == nullptr || !mValueInport->isConnected()) && getParentProcessable() != nullptr;
-    writeSharedMemoryValue(clampToRange(buffer->data()[0]));
+    mDisplayedValue = clampToRange(displayed);
+    writeSharedMemoryValue(mDisplayedValue);
     if (mDomain != mEngineDomain)
         convertOutput(context);
     setFlag(FIRST_BLOCK_PENDING, false);
@@ -239,6 +252,42 @@ void DecimalValueAtomNode::processf(engine::Context const* context) {
     mLastIteration = context->getIteration();
     if (sleeps)
         goToSleep();
+}
+
+bool DecimalValueAtomNode::runsVoiceProcessors() const {
+    return hasPolyphonicModulation() && getNumVoices() > 1 && !getProcessors().empty();
+}
+
+float DecimalValueAtomNode::runVoiceProcessors(engine::Context const* context) {
+    GenericModuleNodeVoiceMask const* mask = getVoiceMask();
+    float sum = 0.0f;
+    unsigned count = 0;
+    std::vector<engine::Processor*> const& processors = getProcessors();
+    for (size_t voice = 0; voice < processors.size(); ++voice) {
+        auto* processor = static_cast<DecimalValueProcessor*>(processors[voice]);
+        if (mask != nullptr &&
+            (voice >= size_t(mask->getNumVoices()) || mask->getSleepState(int(voice)) == SleepState::Sleeping))
+            continue;
+        processor->processf(context);
+        sum += processor->getDisplayValue();
+        ++count;
+    }
+    return count > 0 ? sum / float(count) : mOutput.getBuffer()->data()[0];
+}
+
+void DecimalValueAtomNode::onAddProcessor(engine::Processor* processor) {
+    if (auto* voice = dynamic_cast<DecimalValueProcessor*>(processor)) {
+        voice->setNode(this);
+        voice->setMonophonicResultPort(&mOutput);
+    }
+}
+
+void DecimalValueAtomNode::onSetIsPolyphonic(bool polyphonic) {
+    wakeFromSleep();
+    if (polyphonic && !hasPolyphonicModulation())
+        for (engine::Processor* processor : getProcessors())
+            if (auto* voice = dynamic_cast<DecimalValueProcessor*>(processor))
+                voice->updateVirtualOutputForMonophonicOperation();
 }
 
 bool DecimalValueAtomNode::renderPublishedValue(engine::AudioBuffer* buffer, unsigned frames) {

@@ -41,6 +41,17 @@ public:
     engine::ProcessableAndProcessFunc chooseProcessFunc(engine::ProcessableOptions* options) override;
     engine::Outport* getOutport(unsigned int index) override;
     unsigned int getNumOutPorts() const override { return 1; }
+    // A voice processor reads the node's output and modulation children, and hands the output out as its
+    // voice's while it has no polyphonic modulation.
+    void onAddProcessor(engine::Processor* processor) override;
+    // Wakes the node; with more than one voice and no polyphonic mapping every voice reads the output.
+    void onSetIsPolyphonic(bool polyphonic) override;
+    // Whether the voice processors run in this node's chunk: a polyphonic mapping and more than one voice.
+    // With one voice the polyphonic mappings are added to the output like the others.
+    bool runsVoiceProcessors() const;
+    // The displayed value of the last chunk (before conversion; the mean of the voices with polyphonic
+    // modulation).
+    float getDisplayedValue() const { return mDisplayedValue; }
 
     // Where a value comes from (setCurrentValue).
     enum Source : int { INITIAL_VALUE = 0, MODEL_VALUE = 1, PRESET_OR_INPORT_VALUE = 2 };
@@ -137,6 +148,9 @@ private:
     bool renderPublishedValue(engine::AudioBuffer* buffer, unsigned frames);
     // Audio thread: the modulation of every mapping added to the output.
     void addModulation(engine::AudioBuffer* buffer, unsigned frames, engine::Context const* context);
+    // Audio thread: the voice processors the voice mask enables (all without a mask); the mean of their
+    // display values, or the output's first sample when none is enabled.
+    float runVoiceProcessors(engine::Context const* context);
     // The value inside the range (itself without one).
     float clampToRange(float value) const;
 
@@ -167,6 +181,7 @@ private:
     bool mModulated = false;
     bool mChainFlag = false;
     float mReportedValue = NO_CACHED_VALUE;
+    float mDisplayedValue = 0.0f;
     engine::EventBufferBase const* mAutomationInput = nullptr;
     engine::AudioOutport mOutput;
     engine::ParameterSmoother mSmoother;

@@ -6,9 +6,11 @@
 #include "model-gen/mavro_core/IndexedValueItemBase.h"
 #include "model-gen/mavro_core/IndexedValueTypeBase.h"
 #include "src/main/cpp/core/Arguments.h"
+#include "src/main/cpp/core/ProcessorCreator.h"
 #include "src/main/model-cpp/atoms/IndexedValueAtomNode.h"
 #include "src/main/model-cpp/atoms/IndexedValueType.h"
 #include "src/main/model-cpp/atoms/ValueAtom.h"
+#include "src/main/model-cpp/atoms/ValueProcessors.h"
 
 #include <string>
 
@@ -78,6 +80,10 @@ void IndexedValueAtom::doSetValue(int32_t id) {
     IndexedValueAtomBase::doSetValue(id);
     sendMessage(ValueAtom::SET_VALUE,
                 engine::Arguments::createWithIntBool(getItemIndexWithId(id), isAssigningPreset()));
+}
+
+engine::ProcessorCreator IndexedValueAtom::getProcessorCreator() const {
+    return engine::processorCreator<AbstractIntegerValueAtomProcessor>();
 }
 
 EngineObjectNode* IndexedValueAtom::doCreateNode() {

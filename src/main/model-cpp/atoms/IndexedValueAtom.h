@@ -27,6 +27,9 @@ public:
     // Then, as every other number, the value atom's handling.
     void onMessage(unsigned int message, engine::Arguments const* arguments) override;
     EngineObjectNode* doCreateNode() override;
+    // One AbstractIntegerValueAtomProcessor per voice, which its node runs while a mapping is polyphonic.
+    bool shouldCreateProcessors() const override { return true; }
+    engine::ProcessorCreator getProcessorCreator() const override;
 
     // The index of the item with this id in the value type; -1 when absent.
     int32_t getItemIndexWithId(int32_t id) const;

@@ -1,7 +1,9 @@
 #include "src/main/model-cpp/atoms/IntegerValueAtom.h"
 
 #include "src/main/cpp/core/Arguments.h"
+#include "src/main/cpp/core/ProcessorCreator.h"
 #include "src/main/model-cpp/atoms/IntegerValueAtomNode.h"
+#include "src/main/model-cpp/atoms/ValueProcessors.h"
 
 namespace mvr::core {
 
@@ -14,6 +16,10 @@ void IntegerValueAtom::onMessage(unsigned int message, engine::Arguments const* 
     takeValueReport<int32_t>(*this, message, arguments,
                              [this](int32_t value) { IntegerValueAtomBase::doSetValue(value); });
     IntegerValueAtomBase::onMessage(message, arguments);
+}
+
+engine::ProcessorCreator IntegerValueAtom::getProcessorCreator() const {
+    return engine::processorCreator<AbstractIntegerValueAtomProcessor>();
 }
 
 EngineObjectNode* IntegerValueAtom::doCreateNode() {

@@ -10,6 +10,7 @@
 #include "src/main/model-cpp/hardware/HardwareControlNode.h"
 #include "src/main/model-cpp/recording/TrackRecorderNode.h"
 #include "src/main/model-cpp/sequencer/AutomationLaneSequencerChainBase.h"
+#include "src/main/model-cpp/track/Track.h"
 #include "src/main/model-cpp/track/TrackNodes.h"
 
 #include <cstring>
@@ -43,6 +44,9 @@ ValueAtomNode::ValueAtomNode(ValueAtom const* atom) : AbstractAtomNode(atom) {
             if (auto* node =
                     track != nullptr && track->hasNode() ? dynamic_cast<TrackNode*>(track->getNode()) : nullptr)
                 mTrackRecorder = node->getTrackRecorder();
+            else if (auto* later = dynamic_cast<Track*>(ancestor))
+                // The track's node comes later (a hierarchy is built from its leaves): it tells this node.
+                later->addTrackRecorderCreationListener(const_cast<ValueAtom*>(atom));
             break;
         }
     }
@@ -132,10 +136,13 @@ void ValueAtomNode::reportToRecorder(uint8_t type, double newValue, double previ
                                                       TrackRecorderNode::PendingAutomationValueChangeType(type));
 }
 
-bool ValueAtomNode::addModulationTo(engine::AudioBuffer& sum, unsigned frames, engine::Context const* context) const {
+bool ValueAtomNode::addModulationTo(engine::AudioBuffer& sum, unsigned frames, engine::Context const* context,
+                                    bool skipPolyphonic) const {
     bool added = false;
     for (size_t i = 0; i < mModulations.getChildCount(); ++i) {
         DeviceModulationMappingNode const* mapping = mModulations.getTypedChildAt(i);
+        if (skipPolyphonic && mapping != nullptr && mapping->isPolyphonic())
+            continue;
         engine::AudioBuffer const* source = mapping != nullptr ? mapping->getSourceBuffer(context) : nullptr;
         if (source == nullptr || source->getChannels() != 1)
             continue;

@@ -104,12 +104,17 @@ public:
     virtual bool isValueRecordingSuppressed() const { return false; }
     // Adds amount × source signal of every mapping to the mono buffer `sum` over `frames`; false when no
     // mapping had a mono source to add. Audio thread.
-    // With a context the mappings' relative delays apply.
-    bool addModulationTo(engine::AudioBuffer& sum, unsigned frames, engine::Context const* context = nullptr) const;
+    // With a context the mappings' relative delays apply; with `skipPolyphonic` the polyphonic mappings are
+    // left out (the voice processors add those).
+    bool addModulationTo(engine::AudioBuffer& sum, unsigned frames, engine::Context const* context = nullptr,
+                         bool skipPolyphonic = false) const;
     // A stepped value's modulation of the chunk, summed into `sum`: `emit(time, m)` once at time 0 when
     // the sum is constant, else once per sample at its time. Audio thread.
     template <typename Emit>
     void forEachModulationStep(engine::AudioBuffer& sum, unsigned frames, Emit const& emit) const;
+    // The same, leaving out the polyphonic mappings when `skipPolyphonic` (the voice processors add those).
+    template <typename Emit>
+    void forEachModulationStep(engine::AudioBuffer& sum, unsigned frames, bool skipPolyphonic, Emit const& emit) const;
     // A stepped value's readout: the output as an int32 in the helper's record (nothing without a helper).
     void writeReadoutWord(int32_t word) const;
     // The end of a stepped value node's chunk: the output as an int32 into the readout, the first block
@@ -145,8 +150,14 @@ private:
 
 template <typename Emit>
 void ValueAtomNode::forEachModulationStep(engine::AudioBuffer& sum, unsigned frames, Emit const& emit) const {
+    forEachModulationStep(sum, frames, false, emit);
+}
+
+template <typename Emit>
+void ValueAtomNode::forEachModulationStep(engine::AudioBuffer& sum, unsigned frames, bool skipPolyphonic,
+                                          Emit const& emit) const {
     sum.clear();
-    addModulationTo(sum, frames);
+    addModulationTo(sum, frames, nullptr, skipPolyphonic);
     if (sum.isCompressed()) {
         emit(0, sum.data()[0]);
         return;

@@ -1,12 +1,13 @@
 #include "src/main/model-cpp/track/Track.h"
 
-#include "src/main/model-cpp/track/PermanentAutomationLane.h"
-#include "src/main/model-cpp/matrix/QueuedMatrixAction.h"
 #include "src/main/cpp/NodeManager.h"
 #include "src/main/cpp/core/Arguments.h"
+#include "src/main/model-cpp/atoms/ValueAtom.h"
 #include "src/main/model-cpp/component/EngineObjectNode.h"
+#include "src/main/model-cpp/matrix/QueuedMatrixAction.h"
 #include "src/main/model-cpp/timeline/ClipEvent.h"
 #include "src/main/model-cpp/timeline/NoteClipEvent.h"
+#include "src/main/model-cpp/track/PermanentAutomationLane.h"
 #include "src/main/model-cpp/track/TrackNodes.h"
 
 namespace mvr::core {
@@ -43,8 +44,7 @@ void Track::sendSequencerDelays() const {
     int const inputDelay = getDelayAtInputRelativeToSequencer();
     int const sequencerDelay = getTrackSequencerDelay();
     sendDelayMessage(SET_SEQUENCER_DELAYS, engine::Arguments::createWithInt(inputDelay, sequencerDelay),
-                     nodeTakesDelayLines() ? TrackDelayLines::forSequencerDelays(inputDelay, sequencerDelay)
-                                           : nullptr);
+                     nodeTakesDelayLines() ? TrackDelayLines::forSequencerDelays(inputDelay, sequencerDelay) : nullptr);
 }
 
 bool Track::nodeTakesDelayLines() const {
@@ -63,8 +63,8 @@ void Track::onMessage(unsigned int message, engine::Arguments const* arguments) 
     case CLIP_LAUNCHED: {
         // The node hands over the launched clip's model object, or nothing when the launcher stopped.
         auto* clip = arguments != nullptr && arguments->getCount() > 0
-                             ? dynamic_cast<ClipEvent*>(static_cast<EngineObject*>(arguments->getPointer(0)))
-                             : nullptr;
+                         ? dynamic_cast<ClipEvent*>(static_cast<EngineObject*>(arguments->getPointer(0)))
+                         : nullptr;
         if (clip != nullptr)
             launchedOnEngine(clip);
         else
@@ -223,6 +223,26 @@ void Track::doClearPrerequisiteTracks() {
     if (NodeManager* manager = hasNode() ? nodeManager() : nullptr)
         manager->queueClearChildNodes(getNode(), PREREQUISITE_TRACKS);
     TrackBase::doClearPrerequisiteTracks();
+}
+
+Track::~Track() = default;
+
+void Track::addTrackRecorderCreationListener(ValueAtom* atom) {
+    if (atom == nullptr)
+        return;
+    for (auto const& listener : mRecorderListeners)
+        if (listener.get() == atom)
+            return;
+    mRecorderListeners.emplace_back(atom);
+}
+
+void Track::notifyTrackRecorderCreated(EngineObjectNode* trackNode) {
+    std::vector<base::core::SmartPtr<EngineObject>> listeners;
+    listeners.swap(mRecorderListeners);
+    for (auto const& listener : listeners)
+        if (auto* atom = dynamic_cast<ValueAtom*>(listener.get());
+            atom != nullptr && atom->hasNode() && !atom->isInDeviceChainPreview())
+            atom->sendMessage(ValueAtom::SET_TRACK_NODE, engine::Arguments::createWithNodePointer(trackNode));
 }
 
 } // namespace mvr::core

@@ -8,8 +8,11 @@
 #include "src/main/model-cpp/track/TrackDelayLines.h"
 
 #include <memory>
+#include <vector>
 
 namespace mvr::core {
+
+class ValueAtom;
 
 class Track : public TrackBase {
 public:
@@ -50,7 +53,7 @@ public:
     enum ChildType : unsigned int { AUTOMATION_LANES = 0, PREREQUISITE_TRACKS = 1 };
 
     Track() = default;
-    ~Track() override = default;
+    ~Track() override;
 
     EngineObjectNode* doCreateNode() override;
     void onMessage(unsigned int message, engine::Arguments const* arguments) override;
@@ -79,6 +82,14 @@ public:
     void doRemovePrerequisiteTrack(Track* track, uint64_t index, bool deleted) override;
     void doClearPrerequisiteTracks() override;
 
+    // A value atom whose node was built before this track's node: once the track node has its recorder, the
+    // atom's node is told of it (message 19, as when the atom is added to the track). Object-manager
+    // thread; the atom is held until then.
+    void addTrackRecorderCreationListener(ValueAtom* atom);
+    // Called by the track node once it has taken its recorder node.
+    void notifyTrackRecorderCreated(EngineObjectNode* trackNode);
+    size_t getTrackRecorderCreationListenerCount() const { return mRecorderListeners.size(); }
+
 private:
     void sendBool(unsigned int message, bool value) const;
     void sendInt(unsigned int message, int32_t value) const;
@@ -89,6 +100,8 @@ private:
     template <typename Lines>
     void sendDelayMessage(unsigned int message, engine::Arguments* arguments, std::unique_ptr<Lines> lines) const;
     void queueChild(unsigned int childType, EngineObjectNode* node, uint64_t index) const;
+
+    std::vector<base::core::SmartPtr<EngineObject>> mRecorderListeners;
 };
 
 } // namespace mvr::core

@@ -188,6 +188,9 @@ void TrackNode::init() {
         mTrackRecorder->setTrackNode(this);
         mTrackRecorder->setArmed(mTrack->getArm());
     }
+    // Value nodes built before this one hear of the recorder now.
+    if (mTrackRecorder != nullptr)
+        mTrack->notifyTrackRecorderCreated(this);
     // The sequencer side: the clip sequencer plays the track timeline's clips into the note-lane chain,
     // whose audio goes through the clip audio delay.
     mTimeline = nodeOf<TrackTimelineNode>(mTrack->getTimeline());
