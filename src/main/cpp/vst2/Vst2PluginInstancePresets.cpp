@@ -1,6 +1,7 @@
 // The VST 2 adapter's preset files: .fxp programs and .fxb banks read and written by the host, other
 // formats handed to plug-ins through the host's preset extensions, and the ".h2p" text passed as a chunk.
 // Main thread of the plug-in host.
+#include "src/main/cpp/plugin/PresetFileBytes.h"
 #include "src/main/cpp/vst2/Vst2PluginInstance.h"
 
 #include "base/core/Exception.h"
@@ -44,21 +45,6 @@ constexpr size_t MESSAGE_BYTES = 128;
 
 int32_t swapped(int32_t value) {
     return static_cast<int32_t>(__builtin_bswap32(static_cast<uint32_t>(value)));
-}
-
-std::vector<uint8_t> readWholeFile(String const& path) {
-    SmartPtr<base::core::FileInputStream> in =
-        base::core::FileInputStream::create(path, base::core::TextEncoding::getLatin1());
-    std::vector<uint8_t> bytes;
-    uint8_t block[4096];
-    for (;;) {
-        size_t n = in->readBytes(block, sizeof block);
-        if (n == 0)
-            break;
-        bytes.insert(bytes.end(), block, block + n);
-    }
-    in->close();
-    return bytes;
 }
 
 String systemError(int error) {
@@ -133,7 +119,7 @@ private:
 class Vst2PluginInstance::PresetReader {
 public:
     explicit PresetReader(String const& path)
-        : mBytes(readWholeFile(path)), mIn(new base::core::VectorInputStream(&mBytes, base::core::BIG)) {}
+        : mBytes(readPresetFileBytes(path)), mIn(new base::core::VectorInputStream(&mBytes, base::core::BIG)) {}
 
     int32_t int32BE() { return mIn->readInt32(base::core::BIG); }
     int32_t int32() { return mIn->readInt32(mMode); }
@@ -190,7 +176,7 @@ void Vst2PluginInstance::loadPresetThroughExtension(int32_t index, void* value) 
 }
 
 void Vst2PluginInstance::loadH2pPreset(String const& path) {
-    std::vector<uint8_t> text = readWholeFile(path);
+    std::vector<uint8_t> text = readPresetFileBytes(path);
     size_t const length = text.size();
     text.push_back(0);
     // The global scale line names a file of the machine that wrote the preset: blanked, length kept.

@@ -7,6 +7,7 @@
 #include "base/core/StandardStreams.h"
 #include "base/core/StringBuilder.h"
 #include "base/core/TextEncoding.h"
+#include "src/main/cpp/plugin/PresetFileBytes.h"
 #include "src/main/cpp/vst3/Vst3MemoryStream.h"
 #include "src/main/cpp/vst3/Vst3Plugin.h"
 #include "src/main/cpp/vst3/Vst3PluginInstance.h"
@@ -31,21 +32,6 @@ struct StreamHolder {
     FileStreamWithCloseMethod* stream;
     ~StreamHolder() { stream->release(); }
 };
-
-std::vector<uint8> readWholeFile(String const& path) {
-    SmartPtr<base::core::FileInputStream> in =
-        base::core::FileInputStream::create(path, base::core::TextEncoding::getLatin1());
-    std::vector<uint8> bytes;
-    uint8 block[4096];
-    for (;;) {
-        size_t n = in->readBytes(block, sizeof block);
-        if (n == 0)
-            break;
-        bytes.insert(bytes.end(), block, block + n);
-    }
-    in->close();
-    return bytes;
-}
 
 String errorText(Vst::String128 const& error) {
     Vst::TChar terminated[129];
@@ -151,7 +137,7 @@ void Vst3PluginInstance::loadPreset(String path) {
             throw IOException(errorText(error));
         return;
     }
-    auto* memory = new Vst3MemoryStream(readWholeFile(path));
+    auto* memory = new Vst3MemoryStream(readPresetFileBytes(path));
     tresult const result = mController != nullptr ? mController->setState(memory) : kResultFalse;
     memory->release();
     if (result != kResultOk)
