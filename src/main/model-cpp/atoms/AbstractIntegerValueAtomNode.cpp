@@ -181,10 +181,6 @@ void AbstractIntegerValueAtomNode::processf(engine::Context const* context) {
     endSteppedChunk(mLastOutput, modulated || connected, mEvents.getEventBuffer()->getCount() > before);
 }
 
-bool AbstractIntegerValueAtomNode::runsVoiceProcessors() const {
-    return hasPolyphonicModulation() && getNumVoices() > 1 && !getProcessors().empty();
-}
-
 void AbstractIntegerValueAtomNode::onAddProcessor(engine::Processor* processor) {
     if (auto* voice = dynamic_cast<AbstractIntegerValueAtomProcessor*>(processor))
         voice->setNode(this, &mEvents);

@@ -44,9 +44,6 @@ public:
     // as its voice's while it has no polyphonic modulation.
     void onAddProcessor(engine::Processor* processor) override;
     void onSetIsPolyphonic(bool polyphonic) override;
-    // Whether the voice processors run in this node's chunk: a polyphonic mapping and more than one voice
-    // (with one voice the polyphonic mappings are added like the others).
-    bool runsVoiceProcessors() const;
     int32_t getValue() const { return mValue; }
     // The value the output shows when modulation does not move it.
     int32_t getFinalAbsoluteValue() const { return mFinalAbsoluteValue; }

@@ -161,10 +161,6 @@ void BooleanValueAtomNode::processf(engine::Context const* context) {
     endSteppedChunk(mLastOutput ? 1 : 0, modulated || connected, mEvents.getEventBuffer()->getCount() > before);
 }
 
-bool BooleanValueAtomNode::runsVoiceProcessors() const {
-    return hasPolyphonicModulation() && getNumVoices() > 1 && !getProcessors().empty();
-}
-
 void BooleanValueAtomNode::onAddProcessor(engine::Processor* processor) {
     if (auto* voice = dynamic_cast<BooleanValueAtomProcessor*>(processor))
         voice->setNode(this, &mEvents);

@@ -43,8 +43,6 @@ public:
     // as its voice's while it has no polyphonic modulation.
     void onAddProcessor(engine::Processor* processor) override;
     void onSetIsPolyphonic(bool polyphonic) override;
-    // Whether the voice processors run in this node's chunk: a polyphonic mapping and more than one voice.
-    bool runsVoiceProcessors() const;
     // The last value written to the outport.
     bool getLastOutputValue() const { return mLastOutput; }
     bool getValue() const { return mValue; }

@@ -254,10 +254,6 @@ void DecimalValueAtomNode::processf(engine::Context const* context) {
         goToSleep();
 }
 
-bool DecimalValueAtomNode::runsVoiceProcessors() const {
-    return hasPolyphonicModulation() && getNumVoices() > 1 && !getProcessors().empty();
-}
-
 float DecimalValueAtomNode::runVoiceProcessors(engine::Context const* context) {
     GenericModuleNodeVoiceMask const* mask = getVoiceMask();
     float sum = 0.0f;

@@ -46,9 +46,6 @@ public:
     void onAddProcessor(engine::Processor* processor) override;
     // Wakes the node; with more than one voice and no polyphonic mapping every voice reads the output.
     void onSetIsPolyphonic(bool polyphonic) override;
-    // Whether the voice processors run in this node's chunk: a polyphonic mapping and more than one voice.
-    // With one voice the polyphonic mappings are added to the output like the others.
-    bool runsVoiceProcessors() const;
     // The displayed value of the last chunk (before conversion; the mean of the voices with polyphonic
     // modulation).
     float getDisplayedValue() const { return mDisplayedValue; }

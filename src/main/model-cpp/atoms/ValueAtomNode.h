@@ -55,6 +55,11 @@ public:
     SharedNodeChildContainer<DeviceModulationMappingNode> const& getModulationChildren() const { return mModulations; }
     bool hasModulation() const { return (mFlags & HAS_MODULATION) != 0; }
     bool hasPolyphonicModulation() const { return (mFlags & HAS_POLYPHONIC_MODULATION) != 0; }
+    // Whether the voice processors run in this node's chunk: a polyphonic mapping and more than one voice.
+    // With one voice the polyphonic mappings are added to the output like the others.
+    bool runsVoiceProcessors() const {
+        return hasPolyphonicModulation() && getNumVoices() > 1 && !getProcessors().empty();
+    }
 
     bool getManualOverride() const { return (mFlags & MANUAL_OVERRIDE) != 0; }
     // Only when automation is allowed: stores the state, reports it and forgets the cached value.
