@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -61,16 +62,21 @@ protected:
 
     void SetUp() override {
         ASSERT_TRUE(serverStarted) << "Xvfb did not come up";
+        // A name of this process's own for the audio memory, which tests running at once would share.
+        audioName = std::make_unique<PrivateAudioMemoryName>("vst2-");
         PluginAudioThreadContextManager::init(2, true);
         host = new PluginHost(false);
         host->setSampleRateAndBlockSize(48000, BLOCK);
     }
     void TearDown() override {
-        std::vector<PluginInstance*> const instances = host->getPluginInstanceRegistry().getAllObjects();
-        for (PluginInstance* instance : instances)
-            host->destroyPluginInstance(instance);
+        if (host != nullptr) {
+            std::vector<PluginInstance*> const instances = host->getPluginInstanceRegistry().getAllObjects();
+            for (PluginInstance* instance : instances)
+                host->destroyPluginInstance(instance);
+        }
         host = nullptr;
         PluginAudioThreadContextManager::shutdown();
+        audioName.reset();
     }
 
     // An open instance of the module with its IO state and audio context (its handler keeps the batches).
@@ -103,6 +109,7 @@ protected:
 
     PrivateAudioMemoryName name{"vst2-"};
     base::core::SmartPtr<PluginHost> host;
+    std::unique_ptr<PrivateAudioMemoryName> audioName;
     base::core::SmartPtr<RecordingProxyHandler> handler{new RecordingProxyHandler};
 };
 

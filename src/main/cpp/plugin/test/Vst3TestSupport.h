@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -92,16 +93,21 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(serverStarted) << "Xvfb did not come up";
         ASSERT_NE(module.state, nullptr);
+        // A name of this process's own for the audio memory, which tests running at once would share.
+        audioName = std::make_unique<PrivateAudioMemoryName>("vst3-");
         PluginAudioThreadContextManager::init(2, true);
         host = new PluginHost(false);
         host->setSampleRateAndBlockSize(48000, BLOCK);
     }
     void TearDown() override {
-        std::vector<PluginInstance*> const instances = host->getPluginInstanceRegistry().getAllObjects();
-        for (PluginInstance* instance : instances)
-            host->destroyPluginInstance(instance);
+        if (host != nullptr) {
+            std::vector<PluginInstance*> const instances = host->getPluginInstanceRegistry().getAllObjects();
+            for (PluginInstance* instance : instances)
+                host->destroyPluginInstance(instance);
+        }
         host = nullptr;
         PluginAudioThreadContextManager::shutdown();
+        audioName.reset();
     }
 
     // An open instance of a class of the logging module (its handler keeps the batches).
@@ -116,6 +122,7 @@ protected:
 
     LoggingModule module;
     base::core::SmartPtr<PluginHost> host;
+    std::unique_ptr<PrivateAudioMemoryName> audioName;
     base::core::SmartPtr<RecordingProxyHandler> handler{new RecordingProxyHandler};
 };
 
