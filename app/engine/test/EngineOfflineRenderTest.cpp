@@ -477,8 +477,12 @@ std::vector<Click> clicksOf(std::string const& path, int& rate) {
             continue;
         if (!clicks.empty() && f < clicks.back().frame + CLICK)
             continue;
+        // A click the recording's end cuts off has no pitch to measure (the recording stops whenever the
+        // transport does, also in the middle of a click).
+        if (f + CLICK > size_t(info.frames))
+            break;
         size_t first = 0, last = 0, changes = 0;
-        size_t const end = std::min<size_t>(f + CLICK, size_t(info.frames));
+        size_t const end = f + CLICK;
         for (size_t g = f + 1; g < end; ++g) {
             if ((left(g) > 0.0f) != (left(g - 1) > 0.0f) && left(g) != 0.0f) {
                 if (changes++ == 0)
