@@ -202,13 +202,11 @@ TEST(ProcessorToEditorParamUpdateQueueStressTest, OneProducerOneConsumer) {
                 queue->update((block * 8 + i) % count, block);
             queue->tryCommit();
         }
-        // The last changes go out once the consumer has taken what it was handed.
-        while (true) {
-            queue->tryCommit();
-            if (!queue->isCommitted())
-                break;
+        // The last changes go out once the consumer has taken what it was handed: a commit tried while
+        // the previous set still waits publishes nothing.
+        while (queue->isCommitted())
             std::this_thread::yield();
-        }
+        queue->tryCommit();
         done.store(true);
         consumer.join();
         EXPECT_TRUE(ordered) << count;
