@@ -9,6 +9,8 @@
 #include "base/core/StringBuilder.h"
 #include "src/main/cpp/plugin/PluginHost.h"
 
+#include <csignal>
+
 using base::core::SmartPtr;
 using base::core::String;
 using base::core::StringBuilder;
@@ -45,6 +47,8 @@ int runMetadataAction(int argc, char** argv) {
     out->writeLine(String(StringBuilder("PluginHost: Connecting to metadata service with id ") + serviceId +
                           " on port " + port + " using id " + connectionId));
 
+    // The application going away must end the service through a failed write (status 1), not a signal.
+    std::signal(SIGPIPE, SIG_IGN);
     SmartPtr<base::core::Socket> socket;
     try {
         socket = base::core::Socket::createLocal(static_cast<unsigned int>(port));

@@ -53,13 +53,17 @@ public:
 
     int port() const { return mPort; }
 
-    // Takes the connection and checks the handshake by id and the connection id.
-    bool acceptService() {
+    bool acceptRaw() {
         pollfd wait{mListenFd, POLLIN, 0};
         if (poll(&wait, 1, TIMEOUT_MS) != 1)
             return false;
         mFd = accept(mListenFd, nullptr, nullptr);
-        if (mFd < 0)
+        return mFd >= 0;
+    }
+
+    // Takes the connection and checks the handshake by id and the connection id.
+    bool acceptService() {
+        if (!acceptRaw())
             return false;
         EXPECT_EQ(read(9), Bytes().int32(0x6962E344).byte(3).int32(SERVICE_ID).get());
         send(Bytes().byte(0));
@@ -262,6 +266,41 @@ INSTANTIATE_TEST_SUITE_P(
                       EndingCase{"TruncatedCommand", Bytes().byte(2).int32(10).byte('a'), 1,
                                  "Plugin host metadata command reader error: "}),
     [](auto const& info) { return std::string(info.param.name); });
+
+TEST(MetadataActionTest, WrongArgumentCountEndsWithStatus255) {
+    ForkedAction child(plugin_host::runMetadataAction, {"plugin-host32", "metadata", "1", "2"});
+    ChildResult const& result = child.wait();
+    EXPECT_TRUE(result.exitedWith(255)) << result.status;
+    EXPECT_EQ(result.err, "PluginHost: Expecting 3 arguments to the metadata action but got 4\n");
+    EXPECT_EQ(result.out, "");
+}
+
+TEST_F(MetadataServiceTest, PortWithoutServiceEndsWithStatus1) {
+    int port = 0;
+    {
+        Listener closed; // bound, then closed: nobody listens there any more
+        port = closed.port();
+    }
+    ForkedAction child(plugin_host::runMetadataAction, {"plugin-host32", "metadata", std::to_string(port), "1", "2"});
+    ChildResult const& result = child.wait();
+    EXPECT_TRUE(result.exitedWith(1)) << result.status;
+    EXPECT_EQ(
+        result.err.rfind("PluginHost: Could not open port " + std::to_string(port) + " to medatadata service: ", 0), 0u)
+        << result.err;
+}
+
+TEST_F(MetadataServiceTest, RefusedServiceEndsWithStatus1) {
+    mChild = std::make_unique<ForkedAction>(
+        plugin_host::runMetadataAction,
+        std::vector<std::string>{"plugin-host32", "metadata", std::to_string(mListener.port()), "5", "6"});
+    ASSERT_TRUE(mListener.acceptRaw());
+    mListener.read(9);
+    mListener.send(Bytes().byte(1).text("No such service"));
+    EXPECT_TRUE(mListener.readToEnd().empty());
+    ChildResult const& result = finish();
+    EXPECT_TRUE(result.exitedWith(1)) << result.status;
+    EXPECT_EQ(result.err, "PluginHost: Could not connect to metadata service: No such service\n");
+}
 
 TEST_F(MetadataServiceTest, ClosedSocketEndsWithStatus1) {
     start();
