@@ -421,12 +421,4 @@ void APPDDynamicLibrary::sendLibraryInfo(OutputStream* out) const {
         type->writeReference(out, written);
 }
 
-appd_preset_file_metadata_receiver const* APPDDynamicLibrary::getReceiverTable() noexcept {
-    return &receiverTable;
-}
-
-appd_host const* APPDDynamicLibrary::getHostTable() noexcept {
-    return &hostTable;
-}
-
 } // namespace plugin_host

@@ -200,10 +200,6 @@ public:
     std::vector<base::core::SmartPtr<FileType>> const& getFileTypes() const noexcept { return mFileTypes; }
     std::vector<base::core::SmartPtr<PresetLocation>> const& getPresetLocations() const noexcept { return mLocations; }
 
-    // The constant receiver table handed to parse functions.
-    static appd_preset_file_metadata_receiver const* getReceiverTable() noexcept;
-    static appd_host const* getHostTable() noexcept;
-
 private:
     std::vector<base::core::SmartPtr<PluginIdSet>> mIdSets;
     std::vector<base::core::SmartPtr<FileType>> mFileTypes;
