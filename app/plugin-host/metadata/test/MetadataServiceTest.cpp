@@ -168,6 +168,8 @@ struct PluginAnswer {
     bool listedFlag = false;
     std::vector<std::string> deviceNames;
     std::vector<int32_t> inputs;
+    // Devices whose metadata could not be read: id and message.
+    std::vector<std::pair<std::string, std::string>> failures;
     uint8_t endByte = 0;
     uint8_t appdFlag = 0xEE;
     std::vector<uint8_t> bytes;
@@ -179,7 +181,12 @@ PluginAnswer readVst2PluginAnswer(Listener& listener) {
     EXPECT_EQ(reader.byte(), 0);
     answer.listedFlag = reader.byte() == 1;
     uint8_t tag = reader.byte();
-    for (; tag == 2; tag = reader.byte()) {
+    for (; tag == 2 || tag == 4; tag = reader.byte()) {
+        if (tag == 4) {
+            std::string id = reader.text();
+            answer.failures.emplace_back(id, reader.text());
+            continue;
+        }
         reader.text(); // vendor
         answer.deviceNames.push_back(reader.text());
         reader.text(); // identifier
@@ -410,6 +417,37 @@ TEST_F(MetadataServiceTest, PluginModuleWithoutAPPD) {
     ChildResult const& result = finish();
     EXPECT_TRUE(result.exitedWith(0));
     EXPECT_NE(result.out.find("PluginHost: Reading VST 2.4 plugin metadata for " + EFFECT + "\n"), std::string::npos);
+}
+
+TEST_F(MetadataServiceTest, ShellModuleListsItsDevices) {
+    std::string const shell = QUENDA_TEST_PLUGIN_DIR "vst2_shell.so";
+    start();
+    mListener.send(command1(0, shell));
+    PluginAnswer const answer = readVst2PluginAnswer(mListener);
+    EXPECT_TRUE(answer.listedFlag);
+    EXPECT_EQ(answer.deviceNames.size() + answer.failures.size(), 2u);
+    EXPECT_EQ(answer.endByte, 3);
+    EXPECT_EQ(answer.appdFlag, 0);
+    // The effect module lists one device and says so with the flag false.
+    mListener.send(command1(0, EFFECT));
+    PluginAnswer const single = readVst2PluginAnswer(mListener);
+    EXPECT_FALSE(single.listedFlag);
+    EXPECT_EQ(single.deviceNames.size(), 1u);
+    stop();
+    ChildResult const& result = finish();
+    EXPECT_TRUE(result.exitedWith(0)) << result.err;
+    EXPECT_EQ(result.err, "");
+}
+
+TEST_F(MetadataServiceTest, EmptyShellGivesThePluginErrorAnswer) {
+    start();
+    mListener.send(command1(0, QUENDA_TEST_PLUGIN_DIR "vst2_empty_shell.so"));
+    Bytes const expected = errorAnswer("Shell plug-in is empty");
+    EXPECT_EQ(mListener.read(expected.get().size()), expected.get());
+    stop();
+    ChildResult const& result = finish();
+    EXPECT_TRUE(result.exitedWith(0));
+    EXPECT_NE(result.err.find("Shell plug-in is empty\n"), std::string::npos) << result.err;
 }
 
 TEST_F(MetadataServiceTest, PluginModuleThatIsItsOwnAPPDLibrary) {
