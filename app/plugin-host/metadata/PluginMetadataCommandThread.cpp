@@ -40,7 +40,10 @@ void PluginMetadataCommandThread::run() {
         readerFailed(e);
     }
     base::core::getOut()->writeLine("PluginHost: Finished processing metadata commands");
-    stopHost();
+    // After the stop command the host's loop may already have ended and closed its queue: one stop task
+    // is enough, and it runs after every answer queued before it.
+    if (!mStopPosted)
+        stopHost();
 }
 
 void PluginMetadataCommandThread::stopHost() {
@@ -91,6 +94,7 @@ bool PluginMetadataCommandThread::processCommand() {
     }
     case COMMAND_STOP:
         stopHost();
+        mStopPosted = true;
         return false;
     default:
         base::core::getError()->writeLine(

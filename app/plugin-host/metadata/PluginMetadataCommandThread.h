@@ -64,6 +64,7 @@ private:
     base::core::SmartPtr<base::core::OutputStream> mOut;
     std::vector<LoadedAPPDLibrary> mLibraries;
     base::core::Mutex mAnswerLock;
+    bool mStopPosted = false;
 };
 
 } // namespace plugin_host
