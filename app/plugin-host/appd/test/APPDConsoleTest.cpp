@@ -102,6 +102,14 @@ TEST(APPDConsoleTest, ScanParsesThePresetFilesOfItsTypesOnly) {
     EXPECT_EQ(result.out.substr(result.out.size() - scanned.size()), scanned) << result.out;
 }
 
+TEST(APPDConsoleTest, ScanOfAMissingLocationSaysSoAndFindsNothing) {
+    ScriptedLibrary script(appd_test::joinLines({"type t One preset parse", "location $DIR/missing", "link 0 0"}));
+    ChildResult const result = runAppd("appd-scan");
+    EXPECT_TRUE(result.exitedWith(0)) << result.status;
+    EXPECT_EQ(result.err, script.file("missing") + " is not a file or directory\n");
+    EXPECT_NE(result.out.find("\n0 preset files succussfully parsed\n0 preset files had errors\n"), std::string::npos);
+}
+
 TEST(APPDConsoleTest, ScanStatusIsTheNumberOfErrorRecords) {
     // The early tag is an error that every later preset of the file carries too: two error records. The
     // tag itself is still recorded, for the first preset.
