@@ -1,125 +1,18 @@
 // The vorta atom with real compiled components (the clang-made gain fixture): the call contract its
 // processor keeps with compiled code, the per-voice copies, and the compile through the JIT pool as the
 // application drives it with "compiler_cache_entry_path" and "ready_for_engine", safe file reading included.
-#include "src/main/model-cpp/atoms/vorta-tables/VortaAtom.h"
-#include "app/vorta/src/main/cpp/VortaProject.h"
-#include "app/vorta/test/JitTestSupport.h"
-#include "base/core/StandardStreams.h"
-#include "model-gen/mavro_common_atoms/VortaAtomClass.h"
-#include "model-gen/mavro_core/AudioPortClass.h"
-#include "model-gen/test/ComponentTestSupport.h"
-#include "model-gen/test/ModelTestSupport.h"
-#include "pindra/core/ReadOptions.h"
-#include "pindra/core/WriteOptions.h"
-#include "src/main/cpp/core/Context.h"
-#include "src/main/cpp/dsp/AudioBuffer.h"
-#include "src/main/cpp/port/AudioOutport.h"
-#include "src/main/cpp/test/EngineTestSupport.h"
-#include "src/main/cpp/test/ProcessorTestSupport.h"
-#include "src/main/model-cpp/atoms/vorta-tables/VortaAtomNode.h"
-#include "src/main/model-cpp/atoms/vorta-tables/VortaAtomProcessor.h"
-#include "src/main/model-cpp/port/Port.h"
+#include "app/vorta/test/atom/VortaAtomFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
-namespace {
-
-using base::core::SmartPtr;
-using mvr::common_atoms::VortaAtom;
-using mvr::common_atoms::VortaAtomClass;
-using mvr::common_atoms::VortaAtomNode;
-using mvr::common_atoms::VortaAtomProcessor;
-using mvr::common_atoms::VortaVoiceInterfaces;
-using namespace vorta_test_support;
-
-// The gain fixture for 64-frame chunks at `rate`; `variant` makes its IR text (the pool's key) distinct.
-SmartPtr<vorta_cache::VortaCompilerCacheEntry> gainEntry(std::string const& variant, int32_t rate = 48000) {
-    auto entry = vorta_cache::VortaCompilerCacheEntry::create();
-    entry->setLlvmIr(base::core::String((fixtureIr("gain.ll") + "; " + variant + "\n").c_str()));
-    entry->setName(base::core::String(variant.c_str()));
-    entry->setConstructorSymbol(base::core::String("gain_ctor"));
-    entry->setDestructorSymbol(base::core::String("gain_dtor"));
-    entry->setSizeofSymbol(base::core::String("gain_sizeof"));
-    entry->setProcessSymbol(base::core::String("gain_process"));
-    entry->setIsPolyphonic(false);
-    entry->setSampleRate(rate);
-    entry->setBlockSize(64);
-    entry->addAudioInput(port(0, 2, false, 0).get());
-    entry->addAudioOutput(port(0, 2, false, 0).get());
-    return entry;
-}
-
-class VortaAtoms : public componenttest::NodeChangeFixture {
-protected:
-    engine::test::TestEngine engine{64, 48000};
-    SmartPtr<VortaAtom> atom;
-    std::unique_ptr<mvr::core::EngineObjectNode> node;
-    std::vector<SmartPtr<pindra::core::ModelObject>> ports;
-    engine::test::AudioSource source{64, 2};
-    engine::Context context = engine::test::makeContext(64, 48000);
-    std::vector<std::string> files;
-
-    void SetUp() override {
-        NodeChangeFixture::SetUp();
-        // The language's modules join the document model, as at the engine's start-up.
-        if (vorta::VortaProject::getModel() == nullptr)
-            vorta::VortaProject::init(modeltest::registeredModel());
-        prepare();
-        atom = modeltest::withDefaults<VortaAtom>(VortaAtomClass::getInstance());
-        for (bool in : {true, false}) {
-            ports.push_back(componenttest::make<pindra::core::ModelObject>(mvr::core::AudioPortClass::getInstance()));
-            auto* p = dynamic_cast<mvr::core::Port*>(ports.back().get());
-            in ? atom->doAddInPort(p, 0) : atom->doAddOutPort(p, 0);
-        }
-        change([&] { node.reset(atom->createEngineObjectNodeHierarchy()); });
-    }
-    void TearDown() override {
-        node.reset();
-        idle();
-        atom = nullptr;
-        for (auto const& file : files)
-            std::remove(file.c_str());
-        NodeChangeFixture::TearDown();
-    }
-    std::string writeEntry(vorta_cache::VortaCompilerCacheEntry const& entry, std::string const& name) {
-        std::vector<unsigned char> bytes;
-        entry.asByteArray(bytes, pindra::core::WriteOptions::DEFAULT);
-        return writeBytes(bytes, name);
-    }
-    std::string writeBytes(std::vector<unsigned char> const& bytes, std::string const& name) {
-        std::string path = ::testing::TempDir() + "vorta-atom-" + std::to_string(::getpid()) + "-" + name;
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<char const*>(bytes.data()), bytes.size());
-        files.push_back(path);
-        return path;
-    }
-    VortaAtomNode* vortaNode() { return static_cast<VortaAtomNode*>(node.get()); }
-    VortaAtomProcessor* voice(size_t v = 0) {
-        return static_cast<VortaAtomProcessor*>(vortaNode()->getProcessors().at(v));
-    }
-    // The application's two changes in one action; returns what standard error got.
-    std::string compile(std::string const& path, std::vector<int32_t>* countsAtTheEnd = nullptr) {
-        ::testing::internal::CaptureStderr();
-        change([&] {
-            if (countsAtTheEnd)
-                manager.runBeforeEndChange(
-                    [countsAtTheEnd] { countsAtTheEnd->push_back(VortaAtom::getCompilingAtomsCount()); });
-            atom->doSetCompilerCacheEntryPath(base::core::String(path.c_str()));
-            atom->doSetReadyForEngine(true);
-        });
-        base::core::getError()->flush();
-        return ::testing::internal::GetCapturedStderr();
-    }
-};
-
-} // namespace
+using namespace vortaatomtest;
 
 TEST_F(VortaAtoms, APendingCompileIsCountedWaitedForAndReachesTheVoices) {
     std::vector<int32_t> counts;

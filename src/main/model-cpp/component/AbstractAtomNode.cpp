@@ -7,6 +7,7 @@
 #include "src/main/cpp/port/AudioInport.h"
 #include "src/main/model-cpp/component/Atom.h"
 #include "src/main/model-cpp/component/GenericModuleNodeVoiceMask.h"
+#include "src/main/model-cpp/component/RootGenericModuleNode.h"
 
 namespace mvr::core {
 
@@ -66,6 +67,16 @@ void AbstractAtomNode::replaceProcessors(AtomProcessorArray* array) {
     updateConnections(true);
     // The old processors die on the object-manager thread.
     NodeManager::retire(array);
+}
+
+void AbstractAtomNode::updateConnections(bool freeConverters) {
+    auto* root = dynamic_cast<RootGenericModuleNode*>(getParentProcessable());
+    if (root == nullptr)
+        return;
+    // The converters wait as the module's spares; the next block's update takes them again.
+    if (freeConverters)
+        root->freeOutportConvertersFor(this);
+    root->queueUpdateConnections();
 }
 
 void AbstractAtomNode::trimProcessors(size_t count, AtomProcessorArray* block) {

@@ -88,8 +88,10 @@ public:
     void processVoice(engine::Context const* context, unsigned int voice);
     // Takes the array's processors (and deletes the array's old ones on the object-manager thread).
     void replaceProcessors(AtomProcessorArray* array);
-    // A root module parent would rebuild its connections here; no other parent does anything.
-    void updateConnections(bool /*freeConverters*/) {}
+    // Inside a modular root module: the module lets go of the converters it made for this node's outputs
+    // (with freeConverters) and rewires its components with the next block. Any other parent, or none:
+    // nothing. Audio thread, or before the node is reachable.
+    void updateConnections(bool freeConverters);
 
     // Every processor in voice order; with MaskedVoices only those of voices the voice mask holds awake.
     template <bool Oversampled, bool MaskedVoices>

@@ -81,6 +81,8 @@ void VortaAtomNode::onMessage(unsigned int message, engine::Arguments const* arg
         installVoiceInterfaces(block);
         // The replaced copies are destroyed on the object-manager thread.
         mvr::core::NodeManager::retire(block);
+        // The module rewires what reads this node with its next block.
+        updateConnections(true);
         return;
     }
     AbstractAtomNode::onMessage(message, arguments);

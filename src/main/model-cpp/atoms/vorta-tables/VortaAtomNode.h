@@ -33,7 +33,8 @@ public:
     ~VortaAtomNode() override;
 
     void init() override;
-    // 0: a VortaVoiceInterfaces block; 1 and 2: to every voice; others: the atom node's.
+    // 0: a VortaVoiceInterfaces block, after which a modular root module parent rewires this node; 1 and 2
+    // (begin and end recording): to every voice; others: the atom node's.
     void onMessage(unsigned int message, engine::Arguments const* arguments) override;
     bool canProcessVoicesInParallel() override { return !mSharedVoiceState; }
     void onAddProcessor(engine::Processor* processor) override;

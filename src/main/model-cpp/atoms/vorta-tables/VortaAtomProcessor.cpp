@@ -1,5 +1,7 @@
 #include "src/main/model-cpp/atoms/vorta-tables/VortaAtomProcessor.h"
 
+#include "app/vorta/src/main/cpp/model/ExecutionTestAudio.h"
+#include "app/vorta/src/main/cpp/model/ExecutionTestEvent.h"
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/cpp/core/Context.h"
 #include "src/main/cpp/dsp/AudioBuffer.h"
@@ -25,6 +27,19 @@ engine::EventBufferBase* outputBufferOf(engine::Processor& processor, int32_t in
     return outport ? outport->getEventBuffer() : nullptr;
 }
 
+// The channel count the component declares for a port, or the buffer's.
+int32_t channelsOf(std::vector<int32_t> const& declared, size_t index, int32_t fallback) {
+    return index < declared.size() && declared[index] > 0 ? declared[index] : fallback;
+}
+
+// One block of one audio port: a constant port (compressed, or unconnected) holds one frame, a full one
+// every frame of the block.
+std::vector<float> samplesOf(void const* data, bool constant, int32_t channels, int32_t frames) {
+    auto const* first = static_cast<float const*>(data);
+    size_t const count = size_t(channels) * size_t(constant ? 1 : frames);
+    return first != nullptr ? std::vector<float>(first, first + count) : std::vector<float>(count, 0.0f);
+}
+
 } // namespace
 
 std::atomic<long> VortaAtomProcessor::sGrowthCount{0};
@@ -39,12 +54,85 @@ VortaAtomProcessor::VortaAtomProcessor(engine::ProcessorSpecification const& spe
                 outport->getEventBuffer()->reserve(RESERVED_OUTPUT_EVENTS);
 }
 
-VortaAtomProcessor::~VortaAtomProcessor() = default;
+VortaAtomProcessor::~VortaAtomProcessor() {
+    // Destroyed on the object-manager thread: the case goes with it.
+    delete mRecording;
+}
 
-void VortaAtomProcessor::onMessage(unsigned int id, engine::Arguments const* arguments) {
-    // The execution test recording (messages 1 and 2) is not kept by this engine: nothing reads it.
-    (void)id;
-    (void)arguments;
+void VortaAtomProcessor::onMessage(unsigned int id, engine::Arguments const*) {
+    // The component itself arrives through the node (swapComponentInterface).
+    if (id == BEGIN_RECORD_MESSAGE)
+        beginRecord();
+    else if (id == END_RECORD_MESSAGE)
+        endRecord();
+}
+
+void VortaAtomProcessor::dropRecording() {
+    if (mRecording != nullptr)
+        mvr::core::NodeManager::retire(mRecording);
+    mRecording = nullptr;
+}
+
+void VortaAtomProcessor::beginRecord() {
+    dropRecording();
+    mRecording = new RecordedTestCase;
+    mRecording->testCase = vorta_test::ExecutionTestCase::create();
+    mRecordedBlock = 0;
+}
+
+void VortaAtomProcessor::endRecord() {
+    dropRecording();
+    mRecordedBlock = -1;
+}
+
+vorta_test::ExecutionTestCase* VortaAtomProcessor::getRecordedTestCase() const {
+    return mRecording != nullptr ? mRecording->testCase.get() : nullptr;
+}
+
+void VortaAtomProcessor::recordInputs(vorta::ComponentInterface::ProcessContext const& call, size_t audioIn,
+                                      size_t eventIn) {
+    vorta::ComponentInterface::Descriptor const* d = mInterface->getDescriptor();
+    vorta_test::ExecutionTestCase* testCase = mRecording->testCase.get();
+    // The case starts from the component's first state; later blocks go on from where the last one left.
+    if (mRecordedBlock == 0)
+        mInterface->reset();
+    for (size_t i = 0; i < audioIn; ++i) {
+        bool const constant = (call.compressedInputMask & (uint64_t(1) << i)) != 0;
+        int32_t const channels = channelsOf(d->audioInputChannelCounts, i, 1);
+        testCase->addAudioIn(
+            vorta_test::ExecutionTestAudio::create(int32_t(i), mRecordedBlock, constant, channels,
+                                                   samplesOf(call.audioInputs[i], constant, channels, d->blockSize))
+                .get());
+    }
+    for (size_t k = 0; k < eventIn; ++k) {
+        EventPort const& port = call.eventInputs[k];
+        std::vector<unsigned char> payload(size_t(port.count) * (size_t(port.eventSize) + 4), 0);
+        testCase->addEventIn(vorta_test::ExecutionTestEvent::create(int32_t(k), mRecordedBlock, payload,
+                                                                    int32_t(port.eventSize), int32_t(port.count))
+                                 .get());
+    }
+}
+
+void VortaAtomProcessor::recordOutputs(vorta::ComponentInterface::ProcessContext const& call, size_t audioOut) {
+    vorta::ComponentInterface::Descriptor const* d = mInterface->getDescriptor();
+    vorta_test::ExecutionTestCase* testCase = mRecording->testCase.get();
+    for (size_t j = 0; j < audioOut; ++j) {
+        bool const constant = (call.compressedOutputMask & (uint64_t(1) << j)) != 0;
+        int32_t const channels = channelsOf(d->audioOutputChannelCounts, j, 1);
+        testCase->addAudioOut(
+            vorta_test::ExecutionTestAudio::create(int32_t(j), mRecordedBlock, constant, channels,
+                                                   samplesOf(call.audioOutputs[j], constant, channels, d->blockSize))
+                .get());
+    }
+    size_t const eventOut = std::min(d->eventOutputIndices.size(), MAX_EVENT_PORTS);
+    for (size_t k = 0; k < eventOut; ++k) {
+        EventPort const& port = call.eventOutputs[k];
+        std::vector<unsigned char> payload(size_t(port.count) * (size_t(port.eventSize) + 4), 0);
+        testCase->addEventOut(vorta_test::ExecutionTestEvent::create(int32_t(k), mRecordedBlock, payload,
+                                                                     int32_t(port.eventSize), int32_t(port.count))
+                                  .get());
+    }
+    ++mRecordedBlock;
 }
 
 engine::ProcessableAndProcessFunc VortaAtomProcessor::chooseProcessFunc(engine::ProcessableOptions*) {
@@ -184,7 +272,11 @@ void VortaAtomProcessor::processf(engine::Context const* context) {
     if (!d->eventOutputIndices.empty())
         prepareOutEvents(eventOutputs);
 
+    if (mRecording != nullptr)
+        recordInputs(call, audioIn, eventIn);
     int32_t result = mInterface->process(call);
+    if (mRecording != nullptr)
+        recordOutputs(call, audioOut);
 
     for (size_t j = 0; call.compressedOutputMask != 0 && j < audioOut; ++j) {
         if ((call.compressedOutputMask & (uint64_t(1) << j)) == 0)

@@ -5,13 +5,19 @@
 // the node awake (0), lets it sleep (1) or leaves it (2). Without a component, or with one built for
 // another sample rate or block size, it has no process function.
 //
+// Messages 1 and 2 begin and end recording an execution test case: every processed block's inputs and
+// outputs, port by port, the component reset to its first state when the recording starts.
+//
 // Built on the object-manager thread (event outputs reserved there, so that growing them on the audio
 // thread is rare); the swap of its component, start, stop and processing run on the audio thread and
-// allocate nothing except when compiled code grows an event output. The copy it gives up goes back to the
-// object-manager thread in the block that brought the new one.
+// allocate nothing except when compiled code grows an event output or a test case is being recorded (the
+// records are model objects made there). The copy it gives up goes back to the object-manager thread in
+// the block that brought the new one; a dropped test case goes back through the node manager's ring.
 #pragma once
 
 #include "app/vorta/src/main/cpp/ComponentInterface.h"
+#include "app/vorta/src/main/cpp/model/ExecutionTestCase.h"
+#include "src/main/cpp/NodeManager.h"
 #include "src/main/cpp/core/Processor.h"
 
 #include <atomic>
@@ -28,6 +34,10 @@ class VortaAtomNode;
 
 class VortaAtomProcessor : public engine::DynamicPortsProcessor {
 public:
+    static constexpr unsigned int SET_COMPONENT_MESSAGE = 0;
+    static constexpr unsigned int BEGIN_RECORD_MESSAGE = 1;
+    static constexpr unsigned int END_RECORD_MESSAGE = 2;
+
     // The most ports of each kind a component may have here (the constant masks are 64 bits wide).
     static constexpr size_t MAX_AUDIO_PORTS = 64;
     static constexpr size_t MAX_EVENT_PORTS = 64;
@@ -57,7 +67,23 @@ public:
     // Audio thread.
     void processf(engine::Context const* context);
 
+    // Recording (audio thread): begin drops any case being recorded and starts a new one at block 0; end
+    // drops it.
+    void beginRecord();
+    void endRecord();
+    // The case being recorded (null when not recording) and the index of the block it records next (-1).
+    vorta_test::ExecutionTestCase* getRecordedTestCase() const;
+    int32_t getRecordedBlock() const { return mRecordedBlock; }
+
 private:
+    // A case on its way back to the object-manager thread, where it is released.
+    struct RecordedTestCase final : mvr::core::RetiredBlock {
+        base::core::SmartPtr<vorta_test::ExecutionTestCase> testCase;
+    };
+
+    void dropRecording();
+    void recordInputs(vorta::ComponentInterface::ProcessContext const& call, size_t audioIn, size_t eventIn);
+    void recordOutputs(vorta::ComponentInterface::ProcessContext const& call, size_t audioOut);
     // Whether the component's rate and block size are this chunk's.
     bool matches(engine::Context const* context) const;
     // The ports the component's lists name, looked up once per component (the processor's ports stay).
@@ -70,6 +96,8 @@ private:
 
     base::core::SmartPtr<vorta::ComponentInterface> mInterface;
     VortaAtomNode* mNode = nullptr;
+    RecordedTestCase* mRecording = nullptr;
+    int32_t mRecordedBlock = -1;
     static std::atomic<long> sGrowthCount;
 };
 
