@@ -22,6 +22,7 @@
 #include "src/main/cpp/io/MediaManager.h"
 #include "src/main/cpp/io/SampleStream.h"
 #include "src/main/cpp/io/WaveSampleFile.h"
+#include "src/main/cpp/test/EngineTestSupport.h"
 #include "src/main/model-cpp/device/NestedDeviceChain.h"
 #include "src/main/model-cpp/sampler/DrumChoke.h"
 #include "src/main/model-cpp/sampler/DrumPads.h"
@@ -779,6 +780,8 @@ protected:
     }
     Pairs atNode() const { return static_cast<mvr::core::DrumPadsNode*>(pads->getNode())->getChokeTargets()->pairs; }
 
+    // The node builds its note merge for the engine.
+    engine::test::TestEngine engine{256};
     SmartPtr<RecordingPads> pads;
 };
 
