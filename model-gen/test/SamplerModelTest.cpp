@@ -714,6 +714,11 @@ TEST(DrumPadModelTest, ANewPadHoldsNothingAndItsNoteIsFixed) {
     EXPECT_NE(testing::internal::GetCapturedStderr().find("The value of the play_note attribute cannot be changed"),
               std::string::npos);
     EXPECT_EQ(pad->getPlayNote(), 0);
+
+    // The pad shares its chain: its reference goes with the pad, the chain stays.
+    int32_t const held = chain->getRefCount();
+    pad = nullptr;
+    EXPECT_EQ(chain->getRefCount(), held - 1);
 }
 
 TEST(DrumPadModelTest, OnlyTheChainTheNoteAndTheChokeKeysAreWritten) {
