@@ -475,6 +475,51 @@ TEST(DocumentReferencesTest, BlockRangesFromTheApplicationReachTheEngineLocation
     EXPECT_EQ(location->getLocation().getInvalidationCount(), 4);
 }
 
+// The single-bit and sizing helpers of the engine location: bits change only within the size, a new size
+// keeps the bits of the blocks both sizes have and clears the others, and neither tells the media layer.
+TEST(DocumentReferencesTest, BlockBitsChangeOnlyWithinTheBitmap) {
+    SmartPtr<core::SampleReferencePrimeLocationLocation> location(new core::SampleReferencePrimeLocationLocation(nullptr));
+    auto bits = [&] {
+        std::string out;
+        for (int b = 0; b < location->getSize(); ++b)
+            out += location->getBlockBit(b) ? '1' : '0';
+        return out;
+    };
+    location->setBlockBit(0, true);
+    EXPECT_EQ(location->getSize(), 0) << "no bitmap: nothing happens";
+    struct Step {
+        char op; // 'a' allocateBuffer(n), '+' / '-' setBlockBit(n, on / off)
+        int n;
+        std::string bits;
+    };
+    for (Step const& step : std::vector<Step>{{'a', 10, "0000000000"},
+                                              {'+', 3, "0001000000"},
+                                              {'+', 9, "0001000001"},
+                                              {'+', 10, "0001000001"},
+                                              {'+', -1, "0001000001"},
+                                              {'a', 12, "000100000100"},
+                                              {'-', 3, "000000000100"},
+                                              {'+', 0, "100000000100"},
+                                              {'a', 4, "1000"},
+                                              {'a', -1, "1000"},
+                                              {'a', 9, "100000000"}}) {
+        if (step.op == 'a')
+            location->allocateBuffer(step.n);
+        else
+            location->setBlockBit(step.n, step.op == '+');
+        EXPECT_EQ(bits(), step.bits) << step.op << step.n;
+        EXPECT_FALSE(location->wantsBlockPrimed(location->getSize()));
+    }
+    EXPECT_EQ(location->getInvalidationCount(), 0);
+    // A rewrite from ranges still compares against the bits the helpers left.
+    location->onInterleavedBlockRangesChanged({0, 0});
+    EXPECT_EQ(bits(), "100000000");
+    EXPECT_EQ(location->getInvalidationCount(), 0);
+    location->onInterleavedBlockRangesChanged({1, 1});
+    EXPECT_EQ(bits(), "010000000");
+    EXPECT_EQ(location->getInvalidationCount(), 1);
+}
+
 // Members that the same generated code carries for further classes: ids, types, defaults and flags.
 TEST(DocumentReferencesTest, FurtherClassesCarryTheirMembers) {
     modeltest::registeredModel();

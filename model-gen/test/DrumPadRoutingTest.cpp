@@ -6,6 +6,7 @@
 #include "model-gen/mavro_core/NestedDeviceChainClass.h"
 #include "model-gen/test/ComponentTestSupport.h"
 #include "model-gen/test/ModelTestSupport.h"
+#include "src/main/cpp/test/EngineTestSupport.h"
 #include "src/main/include/engine/event/EventBuffer.h"
 #include "src/main/include/engine/event/Events.h"
 #include "src/main/model-cpp/device/NestedDeviceChain.h"
@@ -89,6 +90,8 @@ protected:
     }
 
     using Events = std::vector<std::string>;
+    // The node builds its note merge for the engine.
+    engine::test::TestEngine engine{256};
     SmartPtr<mvr::core::DrumPads> pads;
     std::vector<SmartPtr<mvr::core::NestedDeviceChain>> chains;
     std::vector<SmartPtr<mvr::core::DrumChoke>> kept;

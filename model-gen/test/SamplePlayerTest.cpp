@@ -544,3 +544,78 @@ TEST_F(SamplePlayerTest, ModuleOversamplingWritesFourFramesPerBlockFrame) {
 }
 
 } // namespace
+
+namespace {
+
+// Direct playback at the file's own rate reads whole frames, so the output is the file's frames in the
+// order the kernel visits them. A reverse zone runs from its end down to the fade before its start; a
+// ping-pong loop without crossfade turns at the loop end and at the loop start, visiting each turning
+// frame once. The frame orders come from numpy's reading of the same file.
+TEST_F(SamplePlayerTest, ReverseAndPingPongPlayTheFileFramesInTheirOrder) {
+    // Loop 0.25 s to 0.5 s: frames 11025 to 22050. The reverse zone ends at 0.5 s, frame 22050.
+    constexpr int LOOP_START = 11025, LOOP_END = 22050;
+    constexpr unsigned BLOCKS = 180;
+    std::string const reverse = sDir->file("reverse.f32");
+    std::string const pingPong = sDir->file("pingpong.f32");
+    std::string const script = "import numpy, scipy.io.wavfile\n"
+                               "rate, x = scipy.io.wavfile.read('" +
+                               file("sine.wav") +
+                               "')\n"
+                               "x = (x.astype(numpy.float64) / 2147483648.0).astype(numpy.float32)\n"
+                               "n = " + std::to_string(BLOCKS * FRAMES) +
+                               "\n"
+                               "x[" + std::to_string(LOOP_END) + " - numpy.arange(" + std::to_string(LOOP_END - 64) +
+                               ")].tofile('" + reverse +
+                               "')\n"
+                               "p, d, order = 0, 1, []\n"
+                               "for i in range(n):\n"
+                               "    order.append(p)\n"
+                               "    if d > 0 and p == " + std::to_string(LOOP_END) +
+                               ": d = -1\n"
+                               "    elif d < 0 and p == " + std::to_string(LOOP_START) +
+                               ": d = 1\n"
+                               "    p += d\n"
+                               "x[numpy.array(order)].tofile('" + pingPong + "')\n";
+    std::string const scriptFile = sDir->file("order.py");
+    std::ofstream(scriptFile) << script;
+    ASSERT_EQ(engine::test::run(std::string(engine::test::debianPython()) + " " + scriptFile), 0);
+
+    struct Case {
+        char const* name;
+        std::string reference;
+        bool playsOn; // at the end of the blocks
+        std::function<void(mvr::core::SingleSampleResource*)> settings;
+    } const cases[] = {
+        {"reverse", reverse, false,
+         [](mvr::core::SingleSampleResource* r) {
+             r->doSetSampleEnd(0.5);
+             r->doSetReverse(true);
+         }},
+        {"ping-pong", pingPong, true,
+         [](mvr::core::SingleSampleResource* r) {
+             r->doSetLoopStart(0.25);
+             r->doSetLoopEnd(0.5);
+             r->doSetLoopCrossfadeLength(0.0);
+             r->doSetLoopMode(mvr::core::LoopMode::PING_PONG);
+         }},
+    };
+    for (Case const& c : cases) {
+        voice = std::make_unique<Voice>();
+        voice->play(sample("sine.wav", 1.0, c.settings));
+        voice->note(0, true, 60);
+        std::vector<float> const out = voice->blocks(BLOCKS);
+        std::vector<float> const expected = engine::test::readRaw<float>(c.reference);
+        ASSERT_FALSE(expected.empty()) << c.name;
+        ASSERT_LE(expected.size(), out.size() / 2) << c.name;
+        size_t wrong = 0, first = expected.size();
+        for (size_t i = 0; i < expected.size(); ++i)
+            if (std::abs(out[2 * i] - expected[i]) > 1e-5f || out[2 * i + 1] != out[2 * i]) {
+                first = std::min(first, i);
+                ++wrong;
+            }
+        EXPECT_EQ(wrong, 0u) << c.name << ": first at frame " << first;
+        EXPECT_EQ(voice->playing(), c.playsOn) << c.name;
+    }
+}
+
+} // namespace

@@ -22,6 +22,7 @@
 #include "src/main/cpp/io/MediaManager.h"
 #include "src/main/cpp/io/SampleStream.h"
 #include "src/main/cpp/io/WaveSampleFile.h"
+#include "src/main/cpp/test/EngineTestSupport.h"
 #include "src/main/model-cpp/device/NestedDeviceChain.h"
 #include "src/main/model-cpp/sampler/DrumChoke.h"
 #include "src/main/model-cpp/sampler/DrumPads.h"
@@ -713,6 +714,11 @@ TEST(DrumPadModelTest, ANewPadHoldsNothingAndItsNoteIsFixed) {
     EXPECT_NE(testing::internal::GetCapturedStderr().find("The value of the play_note attribute cannot be changed"),
               std::string::npos);
     EXPECT_EQ(pad->getPlayNote(), 0);
+
+    // The pad shares its chain: its reference goes with the pad, the chain stays.
+    int32_t const held = chain->getRefCount();
+    pad = nullptr;
+    EXPECT_EQ(chain->getRefCount(), held - 1);
 }
 
 TEST(DrumPadModelTest, OnlyTheChainTheNoteAndTheChokeKeysAreWritten) {
@@ -779,6 +785,8 @@ protected:
     }
     Pairs atNode() const { return static_cast<mvr::core::DrumPadsNode*>(pads->getNode())->getChokeTargets()->pairs; }
 
+    // The node builds its note merge for the engine.
+    engine::test::TestEngine engine{256};
     SmartPtr<RecordingPads> pads;
 };
 

@@ -2,21 +2,157 @@
 
 #include "src/main/cpp/NodeManager.h"
 #include "src/main/cpp/core/Arguments.h"
+#include "src/main/cpp/core/Context.h"
+#include "src/main/cpp/dsp/AudioBuffer.h"
+#include "src/main/cpp/port/AudioOutport.h"
+#include "src/main/cpp/port/EventOutport.h"
 #include "src/main/include/engine/event/EventBuffer.h"
 #include "src/main/include/engine/event/Events.h"
+#include "src/main/model-cpp/analysis/NoteObserverAtom.h"
+#include "src/main/model-cpp/atoms/NoteObserverAtomNode.h"
 #include "src/main/model-cpp/device/NestedDeviceChainNode.h"
+#include "src/main/model-cpp/preview/PreviewNotePlayer.h"
+#include "src/main/model-cpp/preview/PreviewNotePlayerNode.h"
 #include "src/main/model-cpp/sampler/DrumPads.h"
 
 #include <algorithm>
 
 namespace mvr::core {
 
+namespace {
+
+constexpr engine::PortType NOTES = 12;
+
+} // namespace
+
 DrumPadsNode::DrumPadsNode(DrumPads const* pads, ChokeTargets* chokes)
     : MultiNestedDeviceChainContainerNode(pads), mChokes(chokes) {}
 
 // Object-manager thread: the node came back on the deletion ring.
 DrumPadsNode::~DrumPadsNode() {
+    if (mOwnsNoteObserver)
+        delete mNoteObserver;
+    if (mOwnsPreviewNotePlayer)
+        delete mPreviewNotePlayer;
     delete mChokes;
+}
+
+void DrumPadsNode::init() {
+    auto* pads = const_cast<DrumPads*>(static_cast<DrumPads const*>(getModelObject()));
+    if (pads != nullptr) {
+        mNoteObserver =
+            dynamic_cast<NoteObserverAtomNode*>(EngineObject::partNodeFor(pads->getNoteObserver(), mOwnsNoteObserver));
+        mPreviewNotePlayer = dynamic_cast<PreviewNotePlayerNode*>(
+            EngineObject::partNodeFor(pads->getPreviewNotePlayer(), mOwnsPreviewNotePlayer));
+    }
+    mNoteMerge = engine::createProcessor<engine::NoteMergeProcessor<engine::NoteEvent>>(engine::portList(NOTES, NOTES),
+                                                                                        engine::portList(NOTES));
+    MultiNestedDeviceChainContainerNode::init();
+    if (mNoteInput != nullptr)
+        mNoteMerge->connectInport(0, mNoteInput);
+    if (mPreviewNotePlayer != nullptr)
+        mNoteMerge->connectInportAllowNull(1, mPreviewNotePlayer->getOutport(0));
+    if (mNoteObserver != nullptr) {
+        mNoteObserver->connectInport(0, mNoteMerge->getOutport(0));
+        mNoteObserver->setParentProcessable(this);
+    }
+    if (mPreviewNotePlayer != nullptr) {
+        mPreviewNotePlayer->setParentProcessable(this);
+        // The player sleeps until its first note, whose wake-up reaches the device.
+        if (mPreviewNotePlayer->isProcessing() && mPreviewNotePlayer->getNotes().getNumEvents() == 0)
+            mPreviewNotePlayer->stopProcessing();
+    }
+    mNoteMerge->setParentProcessable(this);
+}
+
+void DrumPadsNode::afterInit() {
+    MultiNestedDeviceChainContainerNode::afterInit();
+    if (mOwnsNoteObserver)
+        mNoteObserver->afterInit();
+    if (mOwnsPreviewNotePlayer)
+        mPreviewNotePlayer->afterInit();
+}
+
+void DrumPadsNode::connectInport(unsigned int port, engine::Outport const* outport) {
+    MultiNestedDeviceChainContainerNode::connectInport(port, outport);
+    if (port == 1 && mNoteMerge)
+        mNoteMerge->connectInportAllowNull(0, outport);
+}
+
+engine::Outport const* DrumPadsNode::getPortToConnectChildTo(unsigned int port) const {
+    if (port == 0)
+        return mAudioInput;
+    return port == 1 && mNoteMerge ? mNoteMerge->getOutport(0) : nullptr;
+}
+
+engine::ProcessableAndProcessFunc DrumPadsNode::chooseProcessFunc(engine::ProcessableOptions*) {
+    return engine::ProcessableAndProcessFunc::of(this, &DrumPadsNode::processf);
+}
+
+void DrumPadsNode::childProcessableWasInvalidated(engine::Processable* child) {
+    MultiNestedDeviceChainContainerNode::childProcessableWasInvalidated(child);
+    // A preview that sounds must be heard while the device sleeps.
+    if (mPreviewNotePlayer != nullptr && mPreviewNotePlayer->getProcessFunc().hasFunction() &&
+        mPreviewNotePlayer->isProcessing())
+        wakeUpParentDevice();
+}
+
+void DrumPadsNode::startProcessing() {
+    MultiNestedDeviceChainContainerNode::startProcessing();
+    if (mNoteObserver != nullptr)
+        mNoteObserver->startProcessing();
+    if (mPreviewNotePlayer != nullptr)
+        mPreviewNotePlayer->startProcessing();
+    mNoteMerge->startProcessing();
+    size_t const pads = std::min(getChainCount(), MAX_PADS);
+    for (size_t i = 0; i < pads; ++i)
+        if (mActive.test(i))
+            getChainAt(i)->startProcessing();
+}
+
+void DrumPadsNode::stopProcessing() {
+    if (mNoteObserver != nullptr)
+        mNoteObserver->stopProcessing();
+    if (mPreviewNotePlayer != nullptr)
+        mPreviewNotePlayer->stopProcessing();
+    mNoteMerge->stopProcessing();
+    for (EngineObjectNode* chain : mChains.getChildren())
+        if (chain->isProcessing())
+            chain->stopProcessing();
+    MultiNestedDeviceChainContainerNode::stopProcessing();
+}
+
+// Audio thread.
+void DrumPadsNode::processf(engine::Context const* context) {
+    engine::AudioBuffer* mix = mMix->getBuffer();
+    mix->clear();
+    if (mPreviewNotePlayer != nullptr && mPreviewNotePlayer->getProcessFunc().hasFunction())
+        mPreviewNotePlayer->process(context);
+    mNoteMerge->process(context);
+    if (mNoteObserver != nullptr && mNoteObserver->getProcessFunc().hasFunction())
+        mNoteObserver->process(context);
+    processNotes(static_cast<engine::EventOutport const*>(mNoteMerge->getOutport(0))->getEventBuffer());
+
+    unsigned const frames = context->getLen();
+    bool ran = false;
+    size_t const pads = std::min(getChainCount(), MAX_PADS);
+    for (size_t i = 0; i < pads; ++i) {
+        if (!mActive.test(i))
+            continue;
+        NestedDeviceChainNode* chain = getChainAt(i);
+        if (!chain->getProcessFunc().hasFunction()) {
+            // Gone to sleep: it runs again with its next note.
+            mActive.reset(i);
+            chain->stopProcessing();
+            continue;
+        }
+        chain->process(context);
+        ran = true;
+        engine::AudioBuffer const* out = static_cast<engine::AudioOutport*>(chain->getOutport(0))->getBuffer();
+        if (out != nullptr && !(out->isCompressed() && out->isSilent()))
+            mix->add(*out, frames);
+    }
+    setPreventsSleeping(ran);
 }
 
 // Audio thread.
