@@ -682,6 +682,13 @@ TEST_F(PluginDevicePartsTest, TheNodeBuildsItsPartsAndReadsThroughTheOutputEffec
     EXPECT_FLOAT_EQ(out(1, 5), 0.25f);
     engine::AudioBuffer const* own = node->getPluginAudioOutport()->getBuffer();
     EXPECT_FLOAT_EQ(sampleOf(own, 5, 0), 0.5f) << "the plug-in's own output before the chain";
+
+    // A chunk that ends silent and asleep shows silence, not what the chain held from the chunk before.
+    plugin->failNext = true;
+    chunk();
+    EXPECT_TRUE(node->isAsleep());
+    EXPECT_EQ(chain()->chunks, 1);
+    EXPECT_FLOAT_EQ(out(0, 5), 0.0f);
 }
 
 TEST_F(PluginDevicePartsTest, TheSlotTakesThePluginsNotesOnlyWhenItHasNoteOutput) {

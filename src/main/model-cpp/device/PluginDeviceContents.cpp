@@ -613,7 +613,7 @@ void PluginDeviceContents::onMessage(unsigned int message, engine::Arguments con
     }
     if (message == READY_TO_RESTART_PROCESSING) {
         base::core::getOut()->writeLine(base::core::String("PluginDeviceContents ready to restart processing"));
-        if (isPluginLoaded())
+        if (isPluginLoaded() && mHostProxy != nullptr)
             mHostProxy->readyToRestartProcessing(mInstanceId);
         return;
     }

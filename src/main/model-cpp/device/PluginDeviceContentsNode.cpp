@@ -750,6 +750,9 @@ void PluginDeviceContentsNode::processOutputEffectChain(engine::Context const* c
 void PluginDeviceContentsNode::silenceAndSleep() {
     mAudioOut.getBuffer()->clear();
     mNoteOut.getEventBuffer()->clear();
+    // The output effect chain did not run: what it still holds is not this chunk's.
+    mAudioResult.setTarget(&mAudioOut);
+    mNotesResult.setTarget(&mNoteOut);
     sleep();
 }
 
