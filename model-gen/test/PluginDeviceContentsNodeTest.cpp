@@ -4,6 +4,12 @@
 // three modes, byte for byte.
 #include "src/main/model-cpp/device/PluginDeviceContentsNode.h"
 #include "model-gen/mavro_core/DeviceModulationMappingClass.h"
+#include "model-gen/mavro_core/NestedDeviceChainClass.h"
+#include "model-gen/mavro_core/NestedDeviceChainSlotClass.h"
+#include "model-gen/mavro_core/PluginAudioSidechainRoutingComponentClass.h"
+#include "model-gen/mavro_core/PluginDeviceContentsClass.h"
+#include "model-gen/mavro_core/PluginMultioutDeviceChainContainerClass.h"
+#include "model-gen/mavro_core/PluginOutputNestedDeviceChainClass.h"
 #include "model-gen/mavro_core/TrackRecorderClass.h"
 #include "model-gen/mavro_core/Vst2PluginDeviceContentsClass.h"
 #include "model-gen/mavro_core/Vst2PluginDeviceParameterAtomClass.h"
@@ -21,13 +27,22 @@
 #include "src/main/model-cpp/atoms/ValueAtom.h"
 #include "src/main/model-cpp/device/DeviceModulationMapping.h"
 #include "src/main/model-cpp/device/DeviceModulationMappingNode.h"
+#include "src/main/model-cpp/device/NestedDeviceChain.h"
+#include "src/main/model-cpp/device/NestedDeviceChainNode.h"
+#include "src/main/model-cpp/device/NestedDeviceChainSlot.h"
+#include "src/main/model-cpp/device/NestedDeviceChainSlotNode.h"
 #include "src/main/model-cpp/device/PluginDeviceParameterAtomNode.h"
+#include "src/main/model-cpp/device/PluginMultioutDeviceChainContainer.h"
+#include "src/main/model-cpp/device/PluginMultioutDeviceChainContainerNode.h"
+#include "src/main/model-cpp/device/PluginOutputNestedDeviceChain.h"
+#include "src/main/model-cpp/device/PluginOutputNestedDeviceChainNode.h"
 #include "src/main/model-cpp/device/Vst2PluginDeviceContents.h"
 #include "src/main/model-cpp/device/Vst2PluginDeviceParameterAtom.h"
 #include "src/main/model-cpp/device/Vst3PluginDeviceParameterAtom.h"
 #include "src/main/model-cpp/recording/TrackRecorder.h"
 #include "src/main/model-cpp/recording/TrackRecorderNode.h"
 #include "src/main/model-cpp/routing/NoteRoutingNodes.h"
+#include "src/main/model-cpp/routing/PluginAudioSidechainRoutingComponent.h"
 
 #include "base/core/Exception.h"
 #include "base/core/SharedResourceName.h"
@@ -72,6 +87,10 @@ private:
     std::string mUser;
 };
 
+float sampleOf(engine::AudioBuffer const* buffer, unsigned frame, unsigned channel) {
+    return buffer->isCompressed() ? buffer->data()[channel] : buffer->data()[frame * buffer->getChannels() + channel];
+}
+
 SmartPtr<PluginIOState> layout(int inputs, int outputs, bool noteOutput) {
     SmartPtr<PluginIOState> state(new PluginIOState);
     if (inputs > 0)
@@ -103,9 +122,13 @@ public:
         transport = *getTransportInfo();
         if (getNumInputChannels() > 0)
             firstInput.assign(getInputChannels()[0], getInputChannels()[0] + frames);
+        // Filled in place, so that chunks after the first allocate nothing here.
+        inputs.resize(size_t(getNumInputChannels()));
+        for (int c = 0; c < getNumInputChannels(); ++c)
+            inputs[size_t(c)].assign(getInputChannels()[c], getInputChannels()[c] + frames);
         for (int c = 0; c < getNumOutputChannels(); ++c)
             for (unsigned i = 0; i < frames; ++i)
-                getOutputChannels()[c][i] = level;
+                getOutputChannels()[c][i] = level * (size_t(c) < channelLevels.size() ? channelLevels[c] : 1.0f);
         for (PluginHostEvent const& e : outputEvents)
             if (PluginHostEvent* out = addOutputEvent())
                 *out = e;
@@ -121,6 +144,9 @@ public:
     std::vector<PluginHostEvent> inputEvents;
     std::vector<PluginHostEvent> outputEvents;
     std::vector<float> firstInput;
+    std::vector<std::vector<float>> inputs;
+    // Output channel c carries level times channelLevels[c] (1 where missing).
+    std::vector<float> channelLevels;
     PluginTransportInfo transport{};
 
 private:
@@ -558,6 +584,195 @@ TEST_F(PluginDeviceContentsNodeTest, TheMainInputReachesThePairOrTheOneChannel) 
     chunk();
     ASSERT_EQ(plugin->firstInput.size(), N);
     EXPECT_FLOAT_EQ(plugin->firstInput[7], (0.25f - 0.5f) / 2) << "the mono mix of the two channels";
+}
+
+// A nested chain that scales its audio input, so that its output shows the audio went through it.
+class ScalingChain : public core::NestedDeviceChainNode {
+public:
+    ScalingChain(core::NestedDeviceChain const* chain, float gain) : NestedDeviceChainNode(chain), mGain(gain) {}
+    engine::Outport* getOutport(unsigned int index) override {
+        return index == 0 ? &mOut : NestedDeviceChainNode::getOutport(index);
+    }
+    void connectInport(unsigned int index, engine::Outport const* outport) override {
+        if (index == 0)
+            audioIn = static_cast<engine::AudioOutport const*>(outport);
+        else if (index == 1)
+            notesIn = static_cast<engine::EventOutport const*>(outport);
+        NestedDeviceChainNode::connectInport(index, outport);
+    }
+    engine::ProcessableAndProcessFunc chooseProcessFunc(engine::ProcessableOptions*) override {
+        return engine::ProcessableAndProcessFunc::of(this, &ScalingChain::scale);
+    }
+    void scale(engine::Context const*) {
+        ++chunks;
+        mOut.getBuffer()->mulTo(*audioIn->getBuffer(), mGain, N);
+    }
+
+    engine::AudioOutport const* audioIn = nullptr;
+    engine::EventOutport const* notesIn = nullptr;
+    int chunks = 0;
+
+private:
+    float mGain;
+    engine::AudioOutport mOut{1024, 2};
+};
+
+class ScalingChainModel : public core::NestedDeviceChain {
+public:
+    core::EngineObjectNode* doCreateNode() override { return new ScalingChain(this, 0.5f); }
+};
+
+// Contents with the parts a loaded plug-in device has: the sidechain component, the output chains and
+// the output effect chain slot holding a chain that halves the audio.
+class PluginDevicePartsTest : public PluginDeviceContentsNodeTest {
+protected:
+    void SetUp() override {
+        PluginDeviceContentsNodeTest::SetUp();
+        auto* definition = core::PluginDeviceContentsClass::getInstance();
+        sidechain = modeltest::withDefaults<core::PluginAudioSidechainRoutingComponent>(
+            core::PluginAudioSidechainRoutingComponentClass::getInstance(), 31);
+        outputChains = modeltest::withDefaults<core::PluginMultioutDeviceChainContainer>(
+            core::PluginMultioutDeviceChainContainerClass::getInstance(), 32);
+        slot =
+            modeltest::withDefaults<core::NestedDeviceChainSlot>(core::NestedDeviceChainSlotClass::getInstance(), 33);
+        chainModel = modeltest::withDefaults(new ScalingChainModel, core::NestedDeviceChainClass::getInstance(), 34);
+        slot->doSetNestedDeviceChain(chainModel.get());
+        definition->getAudioSidechainRoutingComponentRelationshipDefinition()->initValue(contents.get(),
+                                                                                         sidechain.get());
+        definition->getOutputChainsRelationshipDefinition()->initValue(contents.get(), outputChains.get());
+        definition->getOutputFxChainRelationshipDefinition()->initValue(contents.get(), slot.get());
+        node.reset(new core::PluginDeviceContentsNode(contents.get()));
+        node->init();
+        node->afterInit();
+        node->configureProcessFunc();
+    }
+    // A pass-through output chain on the plug-in's outputs left and right.
+    void addOutputChain(int32_t left, int32_t right) {
+        outputModels.push_back(modeltest::withDefaults<core::PluginOutputNestedDeviceChain>(
+            core::PluginOutputNestedDeviceChainClass::getInstance()));
+        outputModels.back()->doSetOutputIndices({left, right});
+        auto* chain = new core::PluginOutputNestedDeviceChainNode(outputModels.back().get());
+        chain->init();
+        node->getOutputChainsNode()->addChildNode(core::MultiNestedDeviceChainContainerNode::CHAINS, chain,
+                                                  node->getOutputChainsNode()->getChainCount());
+        chain->configureProcessFunc();
+    }
+    ScalingChain* chain() const { return dynamic_cast<ScalingChain*>(node->getOutputEffectChainSlot()->getChain()); }
+
+    SmartPtr<core::PluginAudioSidechainRoutingComponent> sidechain;
+    SmartPtr<core::PluginMultioutDeviceChainContainer> outputChains;
+    SmartPtr<core::NestedDeviceChainSlot> slot;
+    SmartPtr<ScalingChainModel> chainModel;
+    std::vector<SmartPtr<core::PluginOutputNestedDeviceChain>> outputModels;
+};
+
+TEST_F(PluginDevicePartsTest, TheNodeBuildsItsPartsAndReadsThroughTheOutputEffectChain) {
+    ASSERT_NE(node->getSidechainNode(), nullptr);
+    ASSERT_NE(node->getOutputChainsNode(), nullptr);
+    ASSERT_NE(node->getOutputEffectChainSlot(), nullptr);
+    ASSERT_NE(chain(), nullptr);
+    EXPECT_EQ(chain()->audioIn, node->getPluginAudioOutport()) << "the slot plays the plug-in's output";
+
+    ScriptedContext* plugin = plugIn(2, 2);
+    plugin->level = 0.5f;
+    activate();
+    chunk();
+    EXPECT_EQ(chain()->chunks, 1);
+    EXPECT_FLOAT_EQ(out(0, 5), 0.25f) << "the device reads the chain's output";
+    EXPECT_FLOAT_EQ(out(1, 5), 0.25f);
+    engine::AudioBuffer const* own = node->getPluginAudioOutport()->getBuffer();
+    EXPECT_FLOAT_EQ(sampleOf(own, 5, 0), 0.5f) << "the plug-in's own output before the chain";
+
+    // A chunk that ends silent and asleep shows silence, not what the chain held from the chunk before.
+    plugin->failNext = true;
+    chunk();
+    EXPECT_TRUE(node->isAsleep());
+    EXPECT_EQ(chain()->chunks, 1);
+    EXPECT_FLOAT_EQ(out(0, 5), 0.0f);
+}
+
+TEST_F(PluginDevicePartsTest, TheSlotTakesThePluginsNotesOnlyWhenItHasNoteOutput) {
+    engine::EventOutport deviceNotes(12, 8);
+    node->connectInport(1, &deviceNotes);
+    struct Case {
+        bool noteOutput;
+        bool pluginNotes;
+    };
+    for (Case const c : {Case{false, false}, Case{true, true}, Case{false, false}}) {
+        plugIn(2, 2, c.noteOutput);
+        EXPECT_EQ(chain()->notesIn,
+                  c.pluginNotes ? static_cast<engine::EventOutport const*>(node->getPluginNoteOutport()) : &deviceNotes)
+            << c.noteOutput;
+    }
+}
+
+TEST_F(PluginDevicePartsTest, TheSidechainChannelsCarryTheRoutedAudio) {
+    engine::AudioOutport routed(N, 2);
+    float left[N], right[N];
+    for (unsigned i = 0; i < N; ++i) {
+        left[i] = 0.75f;
+        right[i] = -0.25f;
+    }
+    float const* pair[2] = {left, right};
+    routed.getBuffer()->fromChannelArray(pair, N);
+    // Without a selected source the component forwards what reaches its inport.
+    node->getSidechainNode()->connectInport(0, &routed);
+    ScriptedContext* plugin = plugIn(4, 2);
+    struct Case {
+        int32_t first, second;
+        float left, right; // what reaches the pair's channels
+    };
+    Case const cases[] = {
+        {2, 3, 0.75f, -0.25f}, {3, 2, 0.75f, -0.25f}, {2, -1, (0.75f - 0.25f) / 2, 0.0f}, // one channel: the mono mix
+    };
+    activate();
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.first);
+        message(core::PluginDeviceContents::SET_SIDECHAIN_INPUT_CHANNELS,
+                engine::Arguments::createWithInt(c.first, c.second));
+        chunk();
+        ASSERT_EQ(plugin->inputs.size(), 4u);
+        EXPECT_FLOAT_EQ(plugin->inputs[size_t(c.first)][9], c.left);
+        if (c.second >= 0) {
+            EXPECT_FLOAT_EQ(plugin->inputs[size_t(c.second)][9], c.right);
+        }
+    }
+}
+
+TEST_F(PluginDevicePartsTest, WithOutputChainsTheirSumIsThePluginsOutput) {
+    ScriptedContext* plugin = plugIn(2, 4);
+    plugin->channelLevels = {1.0f, 1.0f, 0.25f, 0.5f};
+    activate();
+    addOutputChain(2, 3);
+    chunk();
+    engine::AudioBuffer const* own = node->getPluginAudioOutport()->getBuffer();
+    EXPECT_FLOAT_EQ(sampleOf(own, 3, 0), 0.25f) << "outputs 2 and 3, not 0 and 1";
+    EXPECT_FLOAT_EQ(sampleOf(own, 3, 1), 0.5f);
+    EXPECT_FLOAT_EQ(out(1, 3), 0.25f) << "then through the output effect chain";
+    EXPECT_EQ(node->getSilenceCounter(), 0);
+
+    // Silent chains count as silence, whatever outputs 0 and 1 carry.
+    plugin->channelLevels = {1.0f, 1.0f, 0.0f, 0.0f};
+    chunk();
+    chunk();
+    EXPECT_EQ(node->getSilenceCounter(), int64_t(2 * N));
+    EXPECT_TRUE(node->getPluginAudioOutport()->getBuffer()->isSilent());
+}
+
+TEST_F(PluginDeviceContentsNodeTest, WithoutPartsTheDeviceReadsThePluginsOwnOutports) {
+    node->init();
+    node->afterInit();
+    EXPECT_EQ(node->getOutputEffectChainSlot(), nullptr);
+    EXPECT_EQ(node->getSidechainNode(), nullptr);
+    ScriptedContext* plugin = plugIn(4, 2);
+    message(core::PluginDeviceContents::SET_SIDECHAIN_INPUT_CHANNELS, engine::Arguments::createWithInt(2, 3));
+    activate();
+    chunk();
+    EXPECT_FLOAT_EQ(out(0, 0), 1.0f);
+    EXPECT_EQ(static_cast<engine::AudioOutport*>(node->getOutport(0))->getBuffer(),
+              node->getPluginAudioOutport()->getBuffer());
+    EXPECT_FLOAT_EQ(plugin->inputs[2][0], 0.0f) << "no sidechain component: its channels are silent";
+    EXPECT_FLOAT_EQ(plugin->inputs[3][0], 0.0f);
 }
 
 TEST_F(PluginDeviceContentsNodeTest, ThePluginsNoteOutputBecomesNoteEvents) {

@@ -6,6 +6,8 @@
 #include "base/core/Vector.h"
 #include "model-gen/mavro_core/AbsoluteHardwareControlClass.h"
 #include "model-gen/mavro_core/AutoSuspendMode.h"
+#include "model-gen/mavro_core/DeviceChainClass.h"
+#include "model-gen/mavro_core/MavroDocumentClass.h"
 #include "model-gen/mavro_core/NestedDeviceChainSlotBase.h"
 #include "model-gen/mavro_core/NestedDeviceChainSlotClass.h"
 #include "model-gen/mavro_core/PluginAudioSidechainRoutingComponentBase.h"
@@ -16,6 +18,9 @@
 #include "model-gen/mavro_core/PluginMultioutDeviceChainContainerClass.h"
 #include "model-gen/mavro_core/PluginRootGenericModuleClass.h"
 #include "model-gen/mavro_core/RootGenericModuleClass.h"
+#include "model-gen/mavro_core/TrackClass.h"
+#include "model-gen/mavro_core/TrackGroupClass.h"
+#include "model-gen/mavro_core/TransportClass.h"
 #include "model-gen/mavro_core/Vst2PluginDeviceClass.h"
 #include "model-gen/mavro_core/Vst2PluginDeviceContentsClass.h"
 #include "model-gen/mavro_core/Vst2PluginDeviceParameterAtomClass.h"
@@ -40,6 +45,7 @@
 #include "src/main/cpp/plugin/test/QueueingObjectManager.h"
 #include "src/main/model-cpp/component/RootGenericModule.h"
 #include "src/main/model-cpp/device/Device.h"
+#include "src/main/model-cpp/device/DeviceChain.h"
 #include "src/main/model-cpp/device/PluginDeviceContentsNode.h"
 #include "src/main/model-cpp/device/PluginDeviceHostProxies.h"
 #include "src/main/model-cpp/device/PluginDeviceParameterAtomNode.h"
@@ -55,6 +61,9 @@
 #include "src/main/model-cpp/requests/CompositeRequest.h"
 #include "src/main/model-cpp/requests/InvokeOperationRequest.h"
 #include "src/main/model-cpp/routing/PluginAudioSidechainRoutingComponent.h"
+#include "src/main/model-cpp/track/Track.h"
+#include "src/main/model-cpp/track/TrackGroup.h"
+#include "src/main/model-cpp/transport/Transport.h"
 #include "src/main/model-cpp/values/ProtocolValue.h"
 
 #include <gtest/gtest.h>
@@ -500,12 +509,9 @@ TEST_F(PluginDeviceContentsTest, FailuresAndTheEndOfAnInstanceAnswerWithTheReque
     auto* contentsNode = dynamic_cast<core::PluginDeviceContentsNode*>(node.get());
     ASSERT_NE(nullptr, contentsNode);
     Lines unloaded;
-    change([&] {
-        unloaded = sent([&] {
-            contents->askEngineToUnloadPlugin(12);
-            proxy.listener->pluginInstanceDestroyed(12);
-        });
-    });
+    change([&] { contents->askEngineToUnloadPlugin(12); });
+    idle(); // the node has let go of the instance
+    unloaded = sent([&] { proxy.listener->pluginInstanceDestroyed(12); });
     EXPECT_EQ(unloaded, (Lines{"engine_unloaded_plugin 12"}));
     EXPECT_EQ(proxy.calls.back(), "destroy 7 12");
     EXPECT_EQ(12, contentsNode->getUnloadRequestId());
@@ -731,6 +737,138 @@ TEST_F(PluginDeviceContentsTest, NotificationsOfEditsRenamesRestartsAndValues) {
               Lines{})
         << "no buses without an instance";
     contents->doClearParameters();
+}
+
+TEST_F(PluginDeviceContentsTest, TheHostUnloadsAnInstanceOnlyOnceTheNodeHasLetGoOfIt) {
+    load();
+    std::unique_ptr<core::EngineObjectNode> node;
+    change([&] { node.reset(contents->createEngineObjectNode()); });
+    auto* contentsNode = dynamic_cast<core::PluginDeviceContentsNode*>(node.get());
+    ASSERT_NE(nullptr, contentsNode);
+    auto destroys = [&] {
+        Lines lines;
+        for (auto const& call : proxy.calls)
+            if (call.rfind("destroy", 0) == 0)
+                lines.push_back(call);
+        return lines;
+    };
+    change([&] { contents->askEngineToUnloadPlugin(12); });
+    EXPECT_EQ(12, contentsNode->getUnloadRequestId()) << "the node has stopped and let go";
+    EXPECT_EQ(destroys(), Lines{}) << "not while the node may still call the plug-in";
+    EXPECT_FALSE(contents->isPluginLoaded());
+    // A release of an unload that is not waiting changes nothing.
+    std::unique_ptr<engine::Arguments> stale(engine::Arguments::createWithInt(99));
+    contents->onMessage(core::PluginDeviceContents::PLUGIN_RELEASED, stale.get());
+    EXPECT_EQ(destroys(), Lines{});
+    idle();
+    EXPECT_EQ(destroys(), Lines{"destroy 7 12"});
+    EXPECT_EQ(sent([&] { proxy.listener->pluginInstanceDestroyed(12); }), Lines{"engine_unloaded_plugin 12"});
+    idle();
+    EXPECT_EQ(destroys(), Lines{"destroy 7 12"}) << "once";
+
+    // An unload still waiting for its node when the device leaves the document is not left behind in
+    // the host, and the late release finds nothing to unload.
+    load();
+    change([&] { contents->askEngineToUnloadPlugin(13); });
+    auto document = modeltest::withDefaults<core::MavroDocument>(core::MavroDocumentClass::getInstance(), 1);
+    contents->aboutToRemoveFromAncestor(document.get(), true);
+    EXPECT_EQ(destroys(), (Lines{"destroy 7 12", "destroy 7 -1"}));
+    idle();
+    EXPECT_EQ(destroys(), (Lines{"destroy 7 12", "destroy 7 -1"}));
+    node.reset();
+}
+
+TEST_F(PluginDeviceContentsTest, AStoppedNodeTellsTheHostAndItsAnswerRestartsTheBuses) {
+    std::unique_ptr<core::EngineObjectNode> node;
+    change([&] { node.reset(contents->createEngineObjectNode()); });
+    SmartPtr<PluginIOState> layout(new PluginIOState);
+    layout->addOutputBus(new PluginAudioBus(String("Main"), 1, 2));
+    layout->setLatency(32);
+    core::PluginInstanceInfo redefined = instance();
+    redefined.parameters = {parameter(7, 0, "Mix")};
+    redefined.programs = {String("One")};
+    redefined.hasKeyNames = false;
+    struct Case {
+        char const* what;
+        core::PluginInstanceInfo const* state;
+        Lines answer;
+        Lines afterParametersUpdated;
+    };
+    Lines const buses{"begin_define_io 0 1 0 0", "define_audio_output_bus Main [1,2]", "end_define_io",
+                      "set_plugin_latency 32"};
+    Case const cases[] = {
+        {"no new state: the buses at once", nullptr, buses, {}},
+        {"a new state: the parameters again, the buses once the application has them",
+         &redefined,
+         {"begin_define_parameters 11 1",
+          "define_parameter 7 0 Mix 0.5 1 kHz Hz true Filter Cut false false 0 127 0.25",
+          "end_define_parameters 11 true", "begin_define_programs 1", "set_program_name 0 One", "end_define_programs",
+          "set_key_names false "},
+         buses},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        change([&] { load(); });
+        proxy.calls.clear();
+        // The plug-in was never started: the node answers the restart request at once.
+        testing::internal::CaptureStdout();
+        change([&] { proxy.listener->onRequestRestartProcessing(); });
+        idle();
+        std::string const out = testing::internal::GetCapturedStdout();
+        EXPECT_NE(out.find("PluginDeviceContents ready to restart processing\n"), std::string::npos) << out;
+        EXPECT_EQ(proxy.calls, Lines{"ready to restart 7"});
+        testing::internal::CaptureStdout();
+        Lines answered;
+        change(
+            [&] { answered = sent([&] { proxy.listener->readyToRestartProcessingAnswered(layout.get(), c.state); }); });
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "Ready to restart processing\n");
+        // The MPE flag change request comes last with a new state; only the reports are compared.
+        answered.resize(std::min(answered.size(), c.answer.size()));
+        EXPECT_EQ(answered, c.answer);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(sent([&] { contents->askEngineToRestartProcessingAfterParametersUpdated(); }),
+                  c.afterParametersUpdated);
+        testing::internal::GetCapturedStdout();
+    }
+    // An answer that arrives while the instance is being unloaded changes nothing.
+    change([&] { contents->askEngineToUnloadPlugin(12); });
+    idle();
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(sent([&] { proxy.listener->readyToRestartProcessingAnswered(layout.get(), nullptr); }), Lines{});
+    testing::internal::GetCapturedStdout();
+    node.reset();
+}
+
+// A transport that notes its start requests instead of asking the audio device.
+class StartNotingTransport : public core::Transport {
+public:
+    void requestTransportStart() override { ++starts; }
+    int starts = 0;
+};
+
+TEST_F(PluginDeviceContentsTest, APluginsTransportPlayRequestStartsTheDocumentsTransport) {
+    auto document = modeltest::withDefaults<core::MavroDocument>(core::MavroDocumentClass::getInstance(), 1);
+    auto transport = modeltest::withDefaults(new StartNotingTransport, core::TransportClass::getInstance(), 2);
+    auto group = modeltest::withDefaults<core::TrackGroup>(core::TrackGroupClass::getInstance(), 3);
+    auto track = modeltest::withDefaults<core::Track>(core::TrackClass::getInstance(), 4);
+    auto chain = modeltest::withDefaults<core::DeviceChain>(core::DeviceChainClass::getInstance(), 5);
+    auto device = modeltest::withDefaults<core::Device>(core::Vst2PluginDeviceClass::getInstance(), 6);
+    load();
+    proxy.listener->onTransportPlayRequest();
+    EXPECT_EQ(transport->starts, 0) << "outside a document nothing happens";
+
+    core::MavroDocumentClass::getInstance()->getTransportRelationshipDefinition()->initValue(document.get(),
+                                                                                             transport.get());
+    core::MavroDocumentClass::getInstance()->getTrackGroupRelationshipDefinition()->initValue(document.get(),
+                                                                                              group.get());
+    core::TrackGroupClass::getInstance()->getMasterTrackRelationshipDefinition()->initValue(group.get(), track.get());
+    core::TrackClass::getInstance()->getDeviceChainRelationshipDefinition()->initValue(track.get(), chain.get());
+    auto* devices = core::DeviceChainClass::getInstance()->getDevicesRelationshipDefinition();
+    devices->addInitItem(chain.get(), devices->getFieldPointer(chain.get()), device.get());
+    device->doSetDeviceContents(contents.get());
+    ASSERT_EQ(document.get(), contents->getAncestorOfType(core::MavroDocumentClass::getInstance()));
+    proxy.listener->onTransportPlayRequest();
+    EXPECT_EQ(transport->starts, 1);
 }
 
 TEST_F(PluginDeviceContentsTest, TheWindowCountsAsOpenFromShowingUntilThePluginReportsItClosed) {
@@ -1113,6 +1251,31 @@ TEST_F(ManagedPluginDeviceContentsTest, AValueChangeByListPlaceReachesTheParamet
     Lines const lines =
         invocationsBy(contents.get(), core::PluginDeviceParameterAtomClass::getInstance(), [&] { mQueue.runAll(); });
     EXPECT_EQ(lines, Lines{"update_value_from_plugin 0.25"});
+}
+
+TEST_F(ManagedPluginDeviceContentsTest, TheReadyToRestartAnswerOfTheHostReachesTheContents) {
+    askInEngine();
+    mShared->handlerOf(PluginHostRequest::CREATE_PLUGIN_INSTANCE)->handleReply(created().get());
+    mQueue.runAll();
+    ASSERT_TRUE(contents->isPluginLoaded());
+    testing::internal::CaptureStdout();
+    contents->onMessage(core::PluginDeviceContents::READY_TO_RESTART_PROCESSING, nullptr);
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(PluginHostRequest::READY_TO_RESTART_PROCESSING, mShared->requests.back()->getType());
+    SmartPtr<PluginIOState> io(new PluginIOState);
+    io->addOutputBus(new PluginAudioBus(String("Wide"), 0, 4));
+    mShared->handlerOf(PluginHostRequest::READY_TO_RESTART_PROCESSING)
+        ->handleReply(SmartPtr<PluginHostReply>(new ReadyToRestartProcessingReply(1, nullptr, io.get())).get());
+    testing::internal::CaptureStdout();
+    Lines const lines = sent([&] { mQueue.runAll(); });
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Ready to restart processing\n");
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "begin_define_io 0 1 0 0");
+    EXPECT_EQ(lines[1], "define_audio_output_bus Wide [0,1,2,3]");
+    // An error answer is ignored.
+    contents->onMessage(core::PluginDeviceContents::READY_TO_RESTART_PROCESSING, nullptr);
+    mShared->handlerOf(PluginHostRequest::READY_TO_RESTART_PROCESSING)->handleError(String("busy"));
+    EXPECT_EQ(sent([&] { mQueue.runAll(); }), Lines{});
 }
 
 TEST_F(ManagedPluginDeviceContentsTest, TheHostsDeathReachesTheContentsOnceAndForgetsThem) {

@@ -1,15 +1,19 @@
 // Plug-ins in our plug-in host process behind the plug-in device contents' node, over its worker pipe and
 // the shared audio memory: dpf-plugins-vst's Kars gets a note through the node's note-to-MIDI conversion,
 // sounds, rings out after the note-off and is suspended after two seconds of silence; our echo plug-in
-// writes down the events and parameter changes it receives, which must be the node's, byte for byte.
-// Skipped when a plug-in or the host program is not there.
+// writes down the events and parameter changes it receives, which must be the node's, byte for byte, in
+// the host process and in the engine's own host. Skipped when a plug-in or the host program is not there.
 #include "model-gen/mavro_core/Vst2PluginDeviceContentsClass.h"
 #include "model-gen/test/ComponentTestSupport.h"
 #include "src/main/cpp/core/Context.h"
 #include "src/main/cpp/dsp/AudioBuffer.h"
+#include "src/main/cpp/plugin/PluginAudioThreadContextManager.h"
+#include "src/main/cpp/plugin/PluginHost.h"
 #include "src/main/cpp/plugin/PluginHostReplies.h"
+#include "src/main/cpp/plugin/PluginInstance.h"
 #include "src/main/cpp/plugin/RemotePluginHostProxy.h"
 #include "src/main/cpp/plugin/test/PluginHostTestSupport.h"
+#include "src/main/cpp/plugin/test/TestPluginInstance.h"
 #include "src/main/cpp/port/EventOutport.h"
 #include "src/main/model-cpp/device/PluginDeviceContentsNode.h"
 #include "src/main/model-cpp/device/Vst2PluginDeviceContents.h"
@@ -97,6 +101,45 @@ private:
     int mIndex;
     float mValue;
 };
+
+// A note-on, a wrapped controller and system-exclusive messages of 15 and 16 bytes.
+void addEchoEvents(engine::EventOutport& notes) {
+    auto* buffer = static_cast<engine::EventBuffer<engine::NoteEvent>*>(notes.getEventBuffer());
+    engine::NoteEvent on;
+    on.time = 4 << 8;
+    on.key = 60;
+    on.transition.value = 1.0f;
+    buffer->addEvent(on);
+    engine::NoteEvent cc;
+    cc.time = 8 << 8;
+    cc.type = engine::NoteEvent::WRAPPED_MIDI;
+    cc.midi = 0xB0 | (7 << 8) | (100 << 16);
+    buffer->addEvent(cc);
+    for (int length : {15, 16}) {
+        engine::NoteEvent sysex;
+        sysex.time = 9 << 8;
+        sysex.type = engine::NoteEvent::SYSEX;
+        sysex.midi = length;
+        for (int i = 0; i < length; ++i)
+            sysex.reserved[i] = static_cast<unsigned char>(i == 0 ? 0xF0 : i == length - 1 ? 0xF7 : i);
+        buffer->addEvent(sysex);
+    }
+}
+
+// What the echo plug-in wrote for one chunk of those events and parameter 3 at 0.25; the log goes.
+void expectEchoLog(std::string const& log) {
+    std::ifstream in(log);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("block", 0) != 0 || lines.empty() || lines.back().rfind("block", 0) != 0)
+            lines.push_back(line);
+    std::filesystem::remove(log);
+    std::vector<std::string> const expected{"param 3 0.250000", "midi 4 90 3c 7f", "midi 8 b0 07 64",
+                                            "sysex 9 f0 01 02 03 04 05 06 07 08 09 0a 0b 0c 0d f7", "block 256"};
+    ASSERT_GE(lines.size(), expected.size());
+    EXPECT_EQ(std::vector<std::string>(lines.end() - long(expected.size()), lines.end()), expected)
+        << "the automation first, then the block's events in order; a sysex of 16 bytes does not pass";
+}
 
 class PluginDeviceHostProcessTest : public plugin_host_test::XServerTest {
 protected:
@@ -251,45 +294,85 @@ TEST_F(PluginDeviceHostProcessTest, TheEchoPluginInTheHostProcessGetsTheNodesEve
     node->setDeviceActive(true);
     node->startProcessing();
 
-    auto* buffer = static_cast<engine::EventBuffer<engine::NoteEvent>*>(notes.getEventBuffer());
-    engine::NoteEvent on;
-    on.time = 4 << 8;
-    on.key = 60;
-    on.transition.value = 1.0f;
-    buffer->addEvent(on);
-    engine::NoteEvent cc;
-    cc.time = 8 << 8;
-    cc.type = engine::NoteEvent::WRAPPED_MIDI;
-    cc.midi = 0xB0 | (7 << 8) | (100 << 16);
-    buffer->addEvent(cc);
-    for (int length : {15, 16}) {
-        engine::NoteEvent sysex;
-        sysex.time = 9 << 8;
-        sysex.type = engine::NoteEvent::SYSEX;
-        sysex.midi = length;
-        for (int i = 0; i < length; ++i)
-            sysex.reserved[i] = static_cast<unsigned char>(i == 0 ? 0xF0 : i == length - 1 ? 0xF7 : i);
-        buffer->addEvent(sysex);
-    }
+    addEchoEvents(notes);
     engine::Context context;
     context.setSampleRate(48000.0);
     context.setLen(N);
     chunk(context);
     node->doClearChildNodes(core::PluginDeviceContents::PARAMETERS);
-
-    std::ifstream in(log);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind("block", 0) != 0 || lines.empty() || lines.back().rfind("block", 0) != 0)
-            lines.push_back(line);
-    std::filesystem::remove(log);
-    std::vector<std::string> const expected{"param 3 0.250000", "midi 4 90 3c 7f", "midi 8 b0 07 64",
-                                            "sysex 9 f0 01 02 03 04 05 06 07 08 09 0a 0b 0c 0d f7", "block 256"};
-    ASSERT_GE(lines.size(), expected.size());
-    EXPECT_EQ(std::vector<std::string>(lines.end() - long(expected.size()), lines.end()), expected)
-        << "the automation first, then the block's events in order; a sysex of 16 bytes does not pass";
+    expectEchoLog(log);
     std::lock_guard<std::mutex> guard(manager.lock);
     EXPECT_TRUE(manager.deaths.empty());
+}
+
+// The same plug-in in the engine's own host, called on the test's thread as on the audio thread.
+class PluginDeviceInProcessTest : public plugin_host_test::XServerTest {
+protected:
+    void SetUp() override {
+        if (echoPlugin().empty() || !std::filesystem::exists(echoPlugin()))
+            GTEST_SKIP() << "the echo test plug-in is not built";
+        if (!serverStarted)
+            GTEST_SKIP() << "no X server for the plug-in host";
+        modeltest::registeredModel();
+        mName = std::make_unique<plugin_host_test::PrivateAudioMemoryName>("echo-");
+        PluginAudioThreadContextManager::init(1, true);
+        host = new PluginHost(false);
+        host->setSampleRateAndBlockSize(48000, int(N));
+    }
+    void TearDown() override {
+        node.reset();
+        if (host) {
+            for (PluginInstance* instance : host->getPluginInstanceRegistry().getAllObjects())
+                host->destroyPluginInstance(instance);
+        }
+        host = nullptr;
+        if (mName)
+            PluginAudioThreadContextManager::shutdown();
+        mName.reset();
+    }
+
+    std::unique_ptr<plugin_host_test::PrivateAudioMemoryName> mName;
+    SmartPtr<PluginHost> host;
+    SmartPtr<plugin_host_test::RecordingProxyHandler> handler{new plugin_host_test::RecordingProxyHandler};
+    SmartPtr<core::Vst2PluginDeviceContents> contents;
+    std::unique_ptr<core::PluginDeviceContentsNode> node;
+    engine::EventOutport notes{12, 64};
+};
+
+TEST_F(PluginDeviceInProcessTest, TheEchoPluginInTheEnginesHostGetsTheNodesEventsAndAutomationByteForByte) {
+    std::string const log = std::filesystem::temp_directory_path() / ("quenda-echo-local-" + std::to_string(getpid()));
+    std::filesystem::remove(log);
+    setenv("QUENDA_VST2_ECHO_LOG", log.c_str(), 1);
+    PluginInstance* instance =
+        host->createPluginInstance(1, PluginApiType::Vst2, String(echoPlugin().c_str()), String());
+    ASSERT_NE(instance, nullptr);
+    instance->prepareBeforeGettingInstanceReply();
+    instance->setPluginHostProxyHandler(handler.get());
+    SmartPtr<PluginAudioContext> audio(instance->getAudioContext());
+    ASSERT_TRUE(audio);
+    contents =
+        modeltest::withDefaults<core::Vst2PluginDeviceContents>(core::Vst2PluginDeviceContentsClass::getInstance(), 22);
+    node.reset(new core::PluginDeviceContentsNode(contents.get()));
+    audio->incrementRefCount();
+    std::unique_ptr<engine::Arguments> connect(
+        engine::Arguments::createWithPointer(nullptr)->addPointer(audio.get())->addBool(false));
+    node->onMessage(core::PluginDeviceContents::SET_HOST_PROXY, connect.get());
+    FixedParameter parameter(node.get(), 3, 0.25f);
+    parameter.configureProcessFunc();
+    node->doAddChildNode(core::PluginDeviceContents::PARAMETERS, &parameter, 0);
+    node->connectInport(1, &notes);
+    node->setDeviceActive(true);
+    node->startProcessing();
+    addEchoEvents(notes);
+    engine::Context context;
+    context.setSampleRate(48000.0);
+    context.setLen(N);
+    node->processf(&context);
+    node->doClearChildNodes(core::PluginDeviceContents::PARAMETERS);
+    EXPECT_TRUE(node->isPluginStarted());
+    EXPECT_FALSE(node->hasHostDied());
+    unsetenv("QUENDA_VST2_ECHO_LOG");
+    expectEchoLog(log);
 }
 
 } // namespace

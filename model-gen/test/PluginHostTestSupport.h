@@ -26,6 +26,9 @@ public:
     void destroyPluginInstance(int32_t instanceId, int32_t requestId) override {
         calls.push_back("destroy " + std::to_string(instanceId) + " " + std::to_string(requestId));
     }
+    void readyToRestartProcessing(int32_t instanceId) override {
+        calls.push_back("ready to restart " + std::to_string(instanceId));
+    }
     void showPluginWindow(int32_t instanceId, mvr::core::PluginWindowRequest const& r) override {
         calls.push_back("show " + std::to_string(instanceId) + " " + std::to_string(r.parentWindowHandle) + " " +
                         str(r.windowTitle) + " " + std::to_string(r.x) + "," + std::to_string(r.y) + " " +

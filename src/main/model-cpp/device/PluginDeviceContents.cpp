@@ -60,6 +60,7 @@ PluginDeviceContents::~PluginDeviceContents() {
     // Its instance must not stay behind in the host, and no answer can reach a contents that is gone.
     if (mHostProxy != nullptr && mInstanceId >= 0)
         mHostProxy->destroyPluginInstance(mInstanceId, -1);
+    dropPendingUnloads();
     forgetHostProxy();
 }
 
@@ -75,6 +76,7 @@ void PluginDeviceContents::aboutToRemoveFromAncestor(pindra::core::ModelObject* 
         mLoadPending = false;
         if (mHostProxy != nullptr && mInstanceId >= 0)
             mHostProxy->destroyPluginInstance(mInstanceId, -1);
+        dropPendingUnloads();
         endInstance();
         forgetHostProxy();
     }
@@ -210,7 +212,33 @@ void PluginDeviceContents::askEngineToUnloadPlugin(int32_t requestId) {
     }
     int32_t const instance = mInstanceId;
     endInstance();
+    if (hasNode() && nodeManager() != nullptr) {
+        // The node may be inside a call of the plug-in: the host unloads it once the node has let go.
+        mPendingUnloads.push_back({requestId, instance, mHostProxy});
+        return;
+    }
     mHostProxy->destroyPluginInstance(instance, requestId);
+}
+
+void PluginDeviceContents::unloadReleasedInstance(int32_t requestId) {
+    auto const pending = std::find_if(mPendingUnloads.begin(), mPendingUnloads.end(),
+                                      [requestId](auto const& unload) { return unload.requestId == requestId; });
+    if (pending == mPendingUnloads.end())
+        return;
+    PendingUnload const unload = *pending;
+    mPendingUnloads.erase(pending);
+    if (mHostProxy != nullptr && mHostProxy == unload.proxy)
+        mHostProxy->destroyPluginInstance(unload.instanceId, requestId);
+    else
+        engineUnloadedPlugin(requestId);
+}
+
+void PluginDeviceContents::dropPendingUnloads() {
+    std::vector<PendingUnload> const pending = std::move(mPendingUnloads);
+    mPendingUnloads.clear();
+    for (PendingUnload const& unload : pending)
+        if (mHostProxy != nullptr && mHostProxy == unload.proxy)
+            mHostProxy->destroyPluginInstance(unload.instanceId, -1);
 }
 
 void PluginDeviceContents::askEngineToShowPluginWindow(int64_t parentWindowHandle, bool shouldActivate,
@@ -403,6 +431,30 @@ void PluginDeviceContents::valueNotComputed(int32_t parameterIndex, int32_t requ
         atom->engineFailedToComputedNormalizedValueFromText(requestId, error);
 }
 
+void PluginDeviceContents::readyToRestartProcessingAnswered(PluginIOState* io, PluginInstanceInfo const* instance) {
+    base::core::getOut()->writeLine(base::core::String("Ready to restart processing"));
+    if (!isPluginLoaded() || io == nullptr)
+        return;
+    if (instance == nullptr) {
+        mKeptBackLayout = nullptr;
+        defineIo(io);
+        return;
+    }
+    defineParameters(mRequestId, instance->parameters, true);
+    beginDefinePrograms(static_cast<int32_t>(instance->programs.size()));
+    for (size_t i = 0; i < instance->programs.size(); ++i)
+        setProgramName(static_cast<int32_t>(i), instance->programs[i]);
+    endDefinePrograms();
+    for (auto const& [index, value] : instance->notAutomatable)
+        onNotAutomatableParameterValue(index, value);
+    setKeyNames(instance->hasKeyNames, instance->hasKeyNames ? instance->keyNames : base::core::String());
+    setSupportsMpe(instance->supportsMpe);
+    sendMessage(SET_SUPPORTS_MPE, engine::Arguments::createWithBool(instance->supportsMpe));
+    setSupportsVst3NoteExpressions(instance->supportsVst3NoteExpressions);
+    // The buses wait until the application has taken the new parameters.
+    mKeptBackLayout = io;
+}
+
 void PluginDeviceContents::hostProxyDied() {
     int32_t const requestId = mRequestId;
     bool const hadInstance = isPluginLoaded() || mLoadPending;
@@ -557,6 +609,17 @@ void PluginDeviceContents::onMessage(unsigned int message, engine::Arguments con
     if (message == RETURN_NOT_AUTOMATABLE_VALUES) {
         if (arguments != nullptr && arguments->getCount() >= 1)
             delete static_cast<NotAutomatableValues*>(arguments->getPointer(0));
+        return;
+    }
+    if (message == READY_TO_RESTART_PROCESSING) {
+        base::core::getOut()->writeLine(base::core::String("PluginDeviceContents ready to restart processing"));
+        if (isPluginLoaded() && mHostProxy != nullptr)
+            mHostProxy->readyToRestartProcessing(mInstanceId);
+        return;
+    }
+    if (message == PLUGIN_RELEASED) {
+        if (arguments != nullptr && arguments->getCount() >= 1)
+            unloadReleasedInstance(arguments->getInt(0));
         return;
     }
     PluginDeviceContentsBase::onMessage(message, arguments);

@@ -134,6 +134,10 @@ public:
     void textNotComputed(int32_t parameterIndex, int32_t requestId, base::core::String const& error) override;
     void valueComputed(int32_t parameterIndex, int32_t requestId, double value) override;
     void valueNotComputed(int32_t parameterIndex, int32_t requestId, base::core::String const& error) override;
+    // Nothing more happens while an unload is under way. Without a new state the buses are applied at
+    // once; with one, the parameters are defined again (as a restart) and the buses wait for
+    // ask_engine_to_restart_processing_after_parameters_updated.
+    void readyToRestartProcessingAnswered(PluginIOState* io, PluginInstanceInfo const* instance) override;
     void hostProxyDied() override;
 
     // The plug-in's notifications.
@@ -160,6 +164,8 @@ public:
     void onTransportPlayRequest() override;
     // The values collected since the last batch go to the node (message 15).
     void onEndNotifications() override;
+    // From the node: 12, the plug-in stopped for a restart (the host is told); 14, the node let go of an
+    // instance being unloaded (the host unloads it now); 16, a value list to free.
     void onMessage(unsigned int message, engine::Arguments const* arguments) override;
     // The values collected and not yet handed to the node; null when none.
     NotAutomatableValues const* getNotAutomatableValues() const { return mNotAutomatable.get(); }
@@ -181,6 +187,10 @@ private:
     // The parameter atom whose plug-in index is this one; null when none.
     PluginDeviceParameterAtom* parameterWithPluginIndex(int32_t pluginParamIndex) const;
     void endInstance();
+    // The instance of an unload whose node has let it go (message 14) is unloaded in the host.
+    void unloadReleasedInstance(int32_t requestId);
+    // Unloads every instance still waiting for its node, without an answer to the application.
+    void dropPendingUnloads();
     // Lets the proxy go: no answer reaches this contents afterwards.
     void forgetHostProxy();
 
@@ -198,6 +208,14 @@ private:
     // The layout last applied, whose bus names a rename changes.
     base::core::SmartPtr<PluginIOState> mIoState;
     std::unique_ptr<NotAutomatableValues> mNotAutomatable;
+    // The unloads waiting for the node to let go of their instance.
+    struct PendingUnload {
+        int32_t requestId;
+        int32_t instanceId;
+        // Compared only: a proxy forgotten meanwhile has let go of the instance itself.
+        PluginHostProxy const* proxy;
+    };
+    std::vector<PendingUnload> mPendingUnloads;
     // The engine-side audio context of the instance, made for the buses last applied.
     base::core::SmartPtr<PluginAudioContext> mAudioContext;
 };

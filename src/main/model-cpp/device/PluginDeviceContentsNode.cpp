@@ -7,12 +7,17 @@
 #include "src/main/cpp/core/Context.h"
 #include "src/main/cpp/core/Engine.h"
 #include "src/main/cpp/dsp/AudioBuffer.h"
+#include "src/main/model-cpp/device/NestedDeviceChainSlot.h"
+#include "src/main/model-cpp/device/NestedDeviceChainSlotNode.h"
 #include "src/main/model-cpp/device/PluginDeviceContents.h"
 #include "src/main/model-cpp/device/PluginDeviceParameterAtomNode.h"
+#include "src/main/model-cpp/device/PluginMultioutDeviceChainContainer.h"
+#include "src/main/model-cpp/device/PluginMultioutDeviceChainContainerNode.h"
 #include "src/main/model-cpp/device/PluginRootGenericModule.h"
 #include "src/main/model-cpp/device/PluginRootGenericModuleNode.h"
 #include "src/main/model-cpp/routing/EngineDeviceMidiNoteDestination.h"
 #include "src/main/model-cpp/routing/NoteRoutingNodes.h"
+#include "src/main/model-cpp/routing/PluginAudioSidechainRoutingComponent.h"
 
 #include <algorithm>
 #include <cassert>
@@ -32,6 +37,22 @@ float sampleRateOfEngine() {
 
 void printLine(char const* text) {
     base::core::getOut()->writeLine(base::core::String(text));
+}
+
+// The node of one of the contents' parts, built here when the part had none; null without the part.
+template <typename Node>
+Node* partNode(pindra::core::ModelObject* part, bool& owned) {
+    owned = false;
+    auto* object = dynamic_cast<EngineObject*>(part);
+    EngineObjectNode* node = object != nullptr ? EngineObject::partNodeFor(object, owned) : nullptr;
+    auto* typed = dynamic_cast<Node*>(node);
+    if (typed == nullptr && owned) {
+        // Not a node this node can drive: it goes again at once.
+        EngineObject::releaseNodeFromParent(object);
+        delete node;
+        owned = false;
+    }
+    return typed;
 }
 
 } // namespace
@@ -62,6 +83,18 @@ void PluginDeviceContentsNode::init() {
             mRootModule->setParentProcessable(this);
         }
     }
+    if ((mSidechain = partNode<EngineObjectNode>(contents->getAudioSidechainRoutingComponent(), mOwnsSidechain)))
+        mSidechain->setParentProcessable(this);
+    if ((mOutputChains =
+             partNode<PluginMultioutDeviceChainContainerNode>(contents->getOutputChains(), mOwnsOutputChains)))
+        mOutputChains->setParentProcessable(this);
+    if ((mOutputFxSlot = partNode<NestedDeviceChainSlotNode>(contents->getOutputFxChain(), mOwnsOutputFxSlot))) {
+        mOutputFxSlot->connectInport(0, &mAudioOut);
+        connectOutputEffectChainNotes();
+        mOutputFxSlot->setParentProcessable(this);
+        mOutputFxSlot->configureProcessFunc();
+    }
+    updateResultOutports();
 }
 
 void PluginDeviceContentsNode::afterInit() {
@@ -76,9 +109,28 @@ void PluginDeviceContentsNode::afterInit() {
         mRootModule->prepareComponentFuncs();
         mRootModule->setParentProcessable(this);
     }
+    if (mSidechain != nullptr) {
+        mSidechain->afterInit();
+        mSidechain->configureProcessFunc();
+    }
+    if (mOutputChains != nullptr) {
+        mOutputChains->afterInit();
+        mOutputChains->configureProcessFunc();
+    }
+    if (mOutputFxSlot != nullptr) {
+        mOutputFxSlot->afterInit();
+        mOutputFxSlot->configureProcessFunc();
+    }
+    updateResultOutports();
 }
 
 PluginDeviceContentsNode::~PluginDeviceContentsNode() {
+    if (mOwnsOutputFxSlot)
+        delete mOutputFxSlot;
+    if (mOwnsOutputChains)
+        delete mOutputChains;
+    if (mOwnsSidechain)
+        delete mSidechain;
     if (mOwnsRootModule)
         delete mRootModule;
     for (size_t i = 0; i < mPendingCount; ++i)
@@ -94,10 +146,23 @@ int PluginDeviceContentsNode::getEngineThreadId() {
 
 engine::Outport* PluginDeviceContentsNode::getOutport(unsigned int index) {
     if (index == 0)
-        return &mAudioOut;
+        return &mAudioResult;
     if (index == 1)
-        return &mNoteOut;
+        return &mNotesResult;
     return nullptr;
+}
+
+void PluginDeviceContentsNode::connectOutputEffectChainNotes() {
+    if (mOutputFxSlot != nullptr)
+        mOutputFxSlot->connectInport(1, mHasNoteOutput ? &mNoteOut : mNoteInput);
+}
+
+void PluginDeviceContentsNode::updateResultOutports() {
+    bool const throughChain = mOutputFxSlot != nullptr && mOutputFxSlot->getChain() != nullptr;
+    mAudioResult.setTarget(throughChain ? static_cast<engine::AudioOutport const*>(mOutputFxSlot->getOutport(0))
+                                        : &mAudioOut);
+    mNotesResult.setTarget(throughChain ? static_cast<engine::EventOutport const*>(mOutputFxSlot->getOutport(1))
+                                        : &mNoteOut);
 }
 
 void PluginDeviceContentsNode::connectInport(unsigned int index, engine::Outport const* outport) {
@@ -110,6 +175,8 @@ void PluginDeviceContentsNode::connectInport(unsigned int index, engine::Outport
         mNoteToMidi.setNoteInput(mNoteInput);
         if (mRootModule != nullptr)
             mRootModule->connectInport(1, outport);
+        if (!mHasNoteOutput)
+            connectOutputEffectChainNotes();
     } else {
         assert(!"Not implemented");
     }
@@ -168,6 +235,10 @@ void PluginDeviceContentsNode::startProcessing() {
     ComponentNodeWithChildren::startProcessing();
     if (mRootModule != nullptr)
         mRootModule->setSleepState(SleepState::Awake);
+    if (mOutputChains != nullptr)
+        mOutputChains->startProcessing();
+    if (mOutputFxSlot != nullptr)
+        mOutputFxSlot->startProcessing();
     mFade.setTarget(1.0f);
 }
 
@@ -175,6 +246,10 @@ void PluginDeviceContentsNode::stopProcessing() {
     mAudioOut.getBuffer()->clear();
     if (mRootModule != nullptr)
         mRootModule->setSleepState(SleepState::Sleeping);
+    if (mOutputChains != nullptr)
+        mOutputChains->stopProcessing();
+    if (mOutputFxSlot != nullptr)
+        mOutputFxSlot->stopProcessing();
     stopPlugin();
 }
 
@@ -289,6 +364,7 @@ void PluginDeviceContentsNode::onMessage(unsigned int message, engine::Arguments
             if (context != nullptr)
                 context->decrementRefCount();
             mHasNoteOutput = arguments->getBool(2);
+            connectOutputEffectChainNotes();
             mNoteToMidi.setAudioContext(mAudioContext.get());
             mHostDied = false;
             mStarted = false;
@@ -465,10 +541,36 @@ void PluginDeviceContentsNode::copyInputs(engine::Context const* context) {
             input->toChannelArrayMono(inputs[mMainInput[0]], frames);
         }
     }
-    // Without a sidechain source its channels stay silent.
-    for (int i = 0; i < 2; ++i)
-        if (mSidechainInput[0] >= 0 && mSidechainInput[i] >= 0 && mSidechainInput[i] < channels)
-            std::memset(inputs[mSidechainInput[i]], 0, frames * sizeof(float));
+    copySidechain(context, frames);
+}
+
+void PluginDeviceContentsNode::copySidechain(engine::Context const* context, unsigned frames) {
+    int const channels = mAudioContext->getNumInputChannels();
+    float** inputs = mAudioContext->getInputChannels();
+    int32_t const left = mSidechainInput[0];
+    int32_t const right = mSidechainInput[1];
+    if (left < 0 || left >= channels)
+        return;
+    bool const stereo = right >= 0 && right < channels;
+    engine::AudioBuffer const* routed = nullptr;
+    if (mSidechain != nullptr) {
+        mSidechain->process(context);
+        // The component's outport forwards to the one that holds the routed audio.
+        auto const* port = static_cast<engine::AudioOutport const*>(mSidechain->getOutport(0));
+        routed = port != nullptr ? port->getBuffer() : nullptr;
+    }
+    if (routed == nullptr) {
+        std::memset(inputs[left], 0, frames * sizeof(float));
+        if (stereo)
+            std::memset(inputs[right], 0, frames * sizeof(float));
+        return;
+    }
+    if (stereo) {
+        float* pair[2] = {inputs[left], inputs[right]};
+        routed->toChannelArray(pair, frames);
+    } else {
+        routed->toChannelArrayMono(inputs[left], frames);
+    }
 }
 
 void PluginDeviceContentsNode::preparePluginContext(engine::Context const* context) {
@@ -546,9 +648,20 @@ void PluginDeviceContentsNode::applyFade(unsigned frames) {
         mFade.skip(int(frames));
 }
 
-void PluginDeviceContentsNode::takeOutput(unsigned frames) {
+void PluginDeviceContentsNode::takeOutput(engine::Context const* context, unsigned frames) {
     engine::AudioBuffer* out = mAudioOut.getBuffer();
     int const channels = mAudioContext->getNumOutputChannels();
+    if (mOutputChains != nullptr && mOutputChains->hasChains()) {
+        mOutputChains->setPluginOutputs(mAudioContext->getOutputChannels(), channels, out);
+        mOutputChains->processf(context);
+        if (mOutputChains->outputsWereSilent()) {
+            mSilenceCounter += frames;
+            out->clear();
+        } else {
+            mSilenceCounter = 0;
+        }
+        return;
+    }
     if (channels == 0) {
         if (mAudioInput != nullptr && mAudioInput->getBuffer() != nullptr)
             out->copyTo(*mAudioInput->getBuffer(), frames);
@@ -628,9 +741,18 @@ bool PluginDeviceContentsNode::shouldSuspend(int result) const {
     return mSilenceCounter > int64_t(2.0 * rate);
 }
 
+void PluginDeviceContentsNode::processOutputEffectChain(engine::Context const* context) {
+    updateResultOutports();
+    if (mOutputFxSlot != nullptr && mOutputFxSlot->getProcessFunc().hasFunction())
+        mOutputFxSlot->process(context);
+}
+
 void PluginDeviceContentsNode::silenceAndSleep() {
     mAudioOut.getBuffer()->clear();
     mNoteOut.getEventBuffer()->clear();
+    // The output effect chain did not run: what it still holds is not this chunk's.
+    mAudioResult.setTarget(&mAudioOut);
+    mNotesResult.setTarget(&mNoteOut);
     sleep();
 }
 
@@ -677,9 +799,10 @@ void PluginDeviceContentsNode::processf(engine::Context const* context) {
         applyFade(frames);
         if (result == 1)
             mSilenceCounter = 0;
-        takeOutput(frames);
+        takeOutput(context, frames);
         if (mHasNoteOutput && mAudioContext->getMaxOutputEvents() > 0)
             takeNoteOutput(context);
+        processOutputEffectChain(context);
 
         if (shouldSuspend(result)) {
             if (mStarted) {

@@ -1,8 +1,11 @@
 // The node of a plug-in device's contents: once per chunk it feeds the hosted plug-in through its audio
 // context (the parameters' automation events, the device's audio input and sidechain, the incoming notes
 // as MIDI, the transport record), runs it, fades its output in and out over 20 ms, turns its note output
-// back into note events and lets it sleep after two seconds of silence. It also carries the node half of
-// the restart (message 11, answered with 12) and unload (13, answered with 14) handshakes.
+// back into note events, sends its output through the output effect chain and lets it sleep after two
+// seconds of silence. A plug-in with extra output pairs plays them through the output chains, whose sum
+// is then its output; the sidechain channels carry what the sidechain component routes in. It also
+// carries the node half of the restart (message 11, answered with 12) and unload (13, answered with 14)
+// handshakes.
 //
 // Built on the object-manager thread; audio thread afterwards (or a worker of the "audio" pool, whose
 // slot of the shared audio memory getEngineThreadId names). Sleeping is the disabled flag: a sleeping
@@ -28,7 +31,9 @@
 
 namespace mvr::core {
 
+class NestedDeviceChainSlotNode;
 class PluginDeviceContents;
+class PluginMultioutDeviceChainContainerNode;
 class PluginRootGenericModuleNode;
 
 class alignas(64) PluginDeviceContentsNode : public ComponentNodeWithChildren {
@@ -56,7 +61,8 @@ public:
     void doAddChildNode(unsigned int childType, EngineObjectNode* child, size_t index) override;
     void doRemoveChildNode(unsigned int childType, EngineObjectNode* child, size_t index) override;
     void doClearChildNodes(unsigned int childType) override;
-    // 0 the plug-in's audio, 1 its notes as note events.
+    // 0 the plug-in's audio, 1 its notes as note events, both after the output effect chain (or as the
+    // plug-in gave them while the contents have no output effect chain or it holds no chain).
     engine::Outport* getOutport(unsigned int index) override;
     // 0 the device's audio input, 1 its note input; other indices are a programming error.
     void connectInport(unsigned int index, engine::Outport const* outport) override;
@@ -113,6 +119,14 @@ public:
     PluginNoteToMidiConverter& getNoteToMidiConverter() { return mNoteToMidi; }
     // The node of the contents' root module (their patch), processed first in every chunk; null without one.
     PluginRootGenericModuleNode* getRootModuleNode() const { return mRootModule; }
+    // The nodes of the output effect chain slot, the output chains and the sidechain component; null
+    // where the contents have none.
+    NestedDeviceChainSlotNode* getOutputEffectChainSlot() const { return mOutputFxSlot; }
+    PluginMultioutDeviceChainContainerNode* getOutputChainsNode() const { return mOutputChains; }
+    EngineObjectNode* getSidechainNode() const { return mSidechain; }
+    // The plug-in's own outports, before the output effect chain.
+    engine::AudioOutport* getPluginAudioOutport() { return &mAudioOut; }
+    engine::EventOutport* getPluginNoteOutport() { return &mNoteOut; }
 
     // Clears the sleep flag and chooses the process function again, telling the parent.
     void wakeUp() override;
@@ -127,9 +141,16 @@ private:
     void rebuildChildFunctions();
     void sendNotAutomatableParameterValues();
     void copyInputs(engine::Context const* context);
+    void copySidechain(engine::Context const* context, unsigned frames);
+    // The output effect chain slot's note input: the plug-in's notes when it has note output, else the
+    // device's note input.
+    void connectOutputEffectChainNotes();
+    // Points this node's outports at the slot's while it holds a chain, else at the plug-in's own.
+    void updateResultOutports();
+    void processOutputEffectChain(engine::Context const* context);
     void preparePluginContext(engine::Context const* context);
     void applyFade(unsigned frames);
-    void takeOutput(unsigned frames);
+    void takeOutput(engine::Context const* context, unsigned frames);
     void takeNoteOutput(engine::Context const* context);
     bool shouldSuspend(int result) const;
     void requestRestart();
@@ -178,6 +199,16 @@ private:
     PluginRootGenericModuleNode* mRootModule = nullptr;
     // Built here (and destroyed with this node) when the root module had no node of its own.
     bool mOwnsRootModule = false;
+    // The same for the output effect chain slot, the output chains and the sidechain component.
+    NestedDeviceChainSlotNode* mOutputFxSlot = nullptr;
+    bool mOwnsOutputFxSlot = false;
+    PluginMultioutDeviceChainContainerNode* mOutputChains = nullptr;
+    bool mOwnsOutputChains = false;
+    EngineObjectNode* mSidechain = nullptr;
+    bool mOwnsSidechain = false;
+    // What the device reads: the slot's outports or the plug-in's own.
+    engine::ProxyAudioOutport mAudioResult{&mAudioOut};
+    engine::ProxyEventOutport mNotesResult{&mNoteOut};
 };
 
 } // namespace mvr::core

@@ -186,13 +186,8 @@ private:
     SmartPtr<HostedPluginHostProxy> mProxy;
 };
 
-PluginInstanceInfo describe(::CreatePluginInstanceReply const& reply) {
-    PluginInstanceInfo info;
-    info.instanceId = reply.getInstanceId();
-    info.hasEditor = reply.hasGUI();
-    if (reply.getIOState() != nullptr)
-        info.io = reply.getIOState();
-    if (::PluginInstanceState const* state = reply.getState()) {
+void describeState(::PluginInstanceState const* state, PluginInstanceInfo& info) {
+    if (state != nullptr) {
         info.parameters = state->getParameterStates();
         for (auto const& program : state->getPrograms())
             info.programs.push_back(program->getName());
@@ -204,6 +199,15 @@ PluginInstanceInfo describe(::CreatePluginInstanceReply const& reply) {
         if (NotAutomatableParameterValues const* values = state->getNotAutomatableParameterValues())
             info.notAutomatable = values->getValues();
     }
+}
+
+PluginInstanceInfo describe(::CreatePluginInstanceReply const& reply) {
+    PluginInstanceInfo info;
+    info.instanceId = reply.getInstanceId();
+    info.hasEditor = reply.hasGUI();
+    if (reply.getIOState() != nullptr)
+        info.io = reply.getIOState();
+    describeState(reply.getState(), info);
     return info;
 }
 
@@ -305,6 +309,30 @@ void HostedPluginHostProxy::destroyPluginInstance(int32_t instanceId, int32_t re
             l->pluginInstanceNotDestroyed(requestId, message);
         }));
     mShared->unloadPlugin(instanceId, replies.get());
+}
+
+void HostedPluginHostProxy::readyToRestartProcessing(int32_t instanceId) {
+    if (!mShared)
+        return;
+    SmartPtr<::PluginHostAsyncReplyHandler> replies(handler(
+        [this, instanceId](PluginHostProxyListener* l, ::PluginHostReply* reply) {
+            auto const* ready = dynamic_cast<::ReadyToRestartProcessingReply*>(reply);
+            if (ready == nullptr)
+                return;
+            SmartPtr<PluginIOState> const io(ready->getIOState() != nullptr ? ready->getIOState() : new PluginIOState);
+            if (ready->getState() == nullptr) {
+                l->readyToRestartProcessingAnswered(io.get(), nullptr);
+                return;
+            }
+            keepParameterIndices(ready->getState());
+            PluginInstanceInfo info;
+            info.instanceId = instanceId;
+            info.io = io;
+            describeState(ready->getState(), info);
+            l->readyToRestartProcessingAnswered(io.get(), &info);
+        },
+        [](PluginHostProxyListener*, String) {}));
+    mShared->readyToRestartProcessing(instanceId, replies.get());
 }
 
 void HostedPluginHostProxy::showPluginWindow(int32_t instanceId, PluginWindowRequest const& w) {

@@ -39,6 +39,7 @@ public:
 
     void createPluginInstance(PluginLoadRequest const& request, PluginHostProxyListener* listener) override;
     void destroyPluginInstance(int32_t instanceId, int32_t requestId) override;
+    void readyToRestartProcessing(int32_t instanceId) override;
     void showPluginWindow(int32_t instanceId, PluginWindowRequest const& request) override;
     void hidePluginWindow(int32_t instanceId) override;
     void loadPreset(int32_t instanceId, int32_t requestId, base::core::String const& path) override;

@@ -73,6 +73,9 @@ public:
     virtual void textNotComputed(int32_t parameterIndex, int32_t requestId, base::core::String const& error) = 0;
     virtual void valueComputed(int32_t parameterIndex, int32_t requestId, double value) = 0;
     virtual void valueNotComputed(int32_t parameterIndex, int32_t requestId, base::core::String const& error) = 0;
+    // The host's answer once the node stopped the plug-in for a restart: the buses to apply, and the
+    // instance's new state when its parameters changed (null when they did not).
+    virtual void readyToRestartProcessingAnswered(PluginIOState* io, PluginInstanceInfo const* instance) = 0;
     // The host process died with every instance in it.
     virtual void hostProxyDied() = 0;
 };
@@ -82,6 +85,8 @@ public:
     virtual ~PluginHostProxy() = default;
     virtual void createPluginInstance(PluginLoadRequest const& request, PluginHostProxyListener* listener) = 0;
     virtual void destroyPluginInstance(int32_t instanceId, int32_t requestId) = 0;
+    // The node has stopped the instance for a restart; an error answer is ignored.
+    virtual void readyToRestartProcessing(int32_t instanceId) = 0;
     virtual void showPluginWindow(int32_t instanceId, PluginWindowRequest const& request) = 0;
     virtual void hidePluginWindow(int32_t instanceId) = 0;
     virtual void loadPreset(int32_t instanceId, int32_t requestId, base::core::String const& path) = 0;
