@@ -257,9 +257,9 @@ class SandboxedTestProxyProvider : public TestProxyProvider {
 public:
     explicit SandboxedTestProxyProvider(String programPath) : mProgramPath(std::move(programPath)) {}
     PluginHostProxy* getProxy() override {
-        mProxy = RemotePluginHostProxy::create(&mManager, mProgramPath, String("PluginTest"), SAMPLE_RATE, BLOCK_SIZE,
-                                               true, static_cast<engine::IoDevice::IoDeviceType>(0), String("Dummy"),
-                                               String("Dummy"));
+        mProxy = RemotePluginHostProxy::create(mManager.get(), mProgramPath, String("PluginTest"), SAMPLE_RATE,
+                                               BLOCK_SIZE, true, static_cast<engine::IoDevice::IoDeviceType>(0),
+                                               String("Dummy"), String("Dummy"));
         return mProxy.get();
     }
     SmartPtr<PluginAudioContext> createClientAudioContext(PluginHostProxy*, int32_t instanceId,
@@ -274,7 +274,7 @@ public:
 
 private:
     String mProgramPath;
-    TestRemotePluginHostProxyManager mManager;
+    SmartPtr<TestRemotePluginHostProxyManager> mManager{new TestRemotePluginHostProxyManager};
     SmartPtr<RemotePluginHostProxy> mProxy;
 };
 
@@ -349,7 +349,11 @@ public:
     void collectTests(FilePath const& path) {
         base::core::LocalFileSystem files;
         String const native = base::core::LocalFileSystem::filePathToNative(path);
-        if (PluginApi* api = PluginApi::getForFileName(path.getName())) {
+        PluginApi* api = PluginApi::getForFileName(path.getName());
+        // A VST 2 module is a file: a folder named like one (a bundle such as "Synth.vst") is searched.
+        if (api != nullptr && api->getApiType() == PluginApiType::Vst2 && files.isDirectory(path))
+            api = nullptr;
+        if (api != nullptr) {
             try {
                 SmartPtr<Plugin> plugin(api->loadPlugin(mHost, native));
                 std::vector<String> ids;
@@ -388,8 +392,8 @@ private:
             out(String("Creating plug-in instance"));
             SmartPtr<TestingNotificationListener> listener(new TestingNotificationListener(entry, &mResults));
             int32_t const id = proxy->createPluginInstance(entry.api->getApiType(), entry.path, String(""), String(""),
-                                                           &mReplies, listener.get());
-            SmartPtr<PluginHostReply> reply = mReplies.waitForReply();
+                                                           mReplies.get(), listener.get());
+            SmartPtr<PluginHostReply> reply = mReplies->waitForReply();
             auto* created = dynamic_cast<CreatePluginInstanceReply*>(reply.get());
             if (created == nullptr)
                 throw PluginException(String("Unexpected reply to the creation of a plug-in instance"));
@@ -414,8 +418,8 @@ private:
                 String(StringBuilder("test-preset.") + entry.api->getPresetFileExtension())));
             sleepMilliseconds(100);
             out(String("Saving preset"));
-            proxy->savePreset(id, preset, &mReplies);
-            mReplies.waitForReply();
+            proxy->savePreset(id, preset, mReplies.get());
+            mReplies->waitForReply();
             int const programs =
                 created->getState() != nullptr ? static_cast<int>(created->getState()->getPrograms().size()) : 0;
             for (int program = 0; program < programs; ++program) {
@@ -457,7 +461,8 @@ private:
     FilePath mOutputDirectory;
     std::vector<TestEntry> mEntries;
     TestResults mResults;
-    TestReplyHandler mReplies;
+    // Reference counted: the requests hold it while they wait.
+    SmartPtr<TestReplyHandler> mReplies{new TestReplyHandler};
 };
 
 int runTests(PluginHost* host, TestProxyProvider* provider, FilePath const& directory) {

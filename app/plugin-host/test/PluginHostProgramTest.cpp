@@ -600,3 +600,98 @@ TEST_F(PluginHostProgramTest, WorkerCommandsDriveThePluginThroughTheSharedSlot) 
 }
 
 } // namespace
+
+// ---- self-tests ---------------------------------------------------------------------------------------
+
+std::string const DPF_PLUGINS32 = QUENDA_DPF_PLUGINS32_DIR;
+
+class PluginHostSelfTestTest : public plugin_host_test::XServerTest {
+protected:
+    void SetUp() override {
+        if (!serverStarted)
+            GTEST_SKIP() << "no X server for the host program";
+        // The self-test creates the plug-in audio memory and (sandboxed) pipes: under a user of its own.
+        mName = std::make_unique<plugin_host_test::PrivateAudioMemoryName>("selftest");
+        char pattern[] = "/tmp/quenda-selftest-plugins-XXXXXX";
+        mPlugins = ::mkdtemp(pattern);
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        std::filesystem::remove_all(mPlugins, ignored);
+        if (mName)
+            std::filesystem::remove_all(NamedPipe::getPipeDirectory().getStdString(), ignored);
+        mName.reset();
+    }
+
+    void addModule(std::string const& module, std::string const& folder = "") {
+        std::filesystem::create_directories(mPlugins + "/" + folder);
+        std::filesystem::copy_file(PLUGINS32 + module, mPlugins + "/" + folder + "/" + module);
+    }
+
+    std::unique_ptr<plugin_host_test::PrivateAudioMemoryName> mName;
+    std::string mPlugins;
+};
+
+TEST_F(PluginHostSelfTestTest, AnEmptyFolderPassesWithNothingInBothActions) {
+    std::string const results = "Passed plugins:\n\n\nPassed : 0 Failed: 0 Misbehaving: 0\n";
+    for (char const* action : {"test-local", "test"}) {
+        Child child({HOST32, action, mPlugins});
+        EXPECT_EQ(0, child.run(60)) << action << ":\n" << child.out() << child.err();
+        EXPECT_EQ(results, readFile(child.directory() + "/test-results.txt")) << action;
+        EXPECT_NE(std::string::npos, child.out().find(results)) << action << ":\n" << child.out();
+    }
+}
+
+TEST_F(PluginHostSelfTestTest, EachDeviceOfAModuleIsTestedAndBothActionsAgree) {
+    addModule("vst2_shell.so");
+    addModule("vst2_recorder_parameters.so", "sub");
+    std::vector<std::string> const lines = {"    " + mPlugins + "/vst2_shell.so:1000\n",
+                                            "    " + mPlugins + "/vst2_shell.so:2000\n",
+                                            "    " + mPlugins + "/sub/vst2_recorder_parameters.so:1364349745\n"};
+    for (char const* action : {"test-local", "test"}) {
+        Child child({HOST32, action, mPlugins});
+        EXPECT_EQ(0, child.run(120)) << action << ":\n" << child.out() << child.err();
+        std::string const results = readFile(child.directory() + "/test-results.txt");
+        for (std::string const& line : lines)
+            EXPECT_NE(std::string::npos, results.find(line)) << action << ": " << line << " in\n" << results;
+        EXPECT_NE(std::string::npos, results.find("\n\nPassed : 3 Failed: 0 Misbehaving: 0\n")) << action;
+        std::string const out = child.out();
+        EXPECT_EQ(2, countOf(out, "Testing plugin " + mPlugins + "/vst2_shell.so\n")) << action;
+        // The recorder has an editor, three programs and plays its half second of audio.
+        for (std::string const line : {"Opening plug-in GUI\n", "Plugin GUI is closed\n", "Running test audio engine\n",
+                                       "Setting current program number 2\n", "Got reply of type "})
+            EXPECT_NE(std::string::npos, out.find(line)) << action << ": " << line;
+        EXPECT_TRUE(std::filesystem::exists(child.directory() + "/test-preset.fxb")) << action;
+    }
+}
+
+TEST_F(PluginHostSelfTestTest, FailuresAreCountedAndTheOtherPluginsStillRun) {
+    addModule("vst2_once.so", "a");
+    addModule("vst2_recorder_parameters.so", "b");
+    std::filesystem::create_directories(mPlugins + "/c");
+    std::ofstream(mPlugins + "/c/junk.so") << "not a module";
+    Child child({HOST32, "test-local", mPlugins});
+    EXPECT_EQ(2, child.run(120)) << "the exit status counts the failed plug-ins:\n" << child.out() << child.err();
+    std::string const results = readFile(child.directory() + "/test-results.txt");
+    EXPECT_NE(std::string::npos, results.find("Passed plugins:\n    " + mPlugins + "/b/vst2_recorder_parameters.so:"))
+        << results;
+    EXPECT_NE(std::string::npos, results.find("\n\nFailed plugins:\n")) << results;
+    EXPECT_NE(std::string::npos, results.find("    " + mPlugins + "/a/vst2_once.so:1366642481\n        "))
+        << "a failed creation, under the module's device id:\n"
+        << results;
+    EXPECT_NE(std::string::npos, results.find("    " + mPlugins + "/c/junk.so:\n        ")) << results;
+    EXPECT_NE(std::string::npos, results.find("\n\nPassed : 1 Failed: 2 Misbehaving: 0\n")) << results;
+    EXPECT_NE(std::string::npos, child.err().find("Could not test plug-in: ")) << child.err();
+}
+
+TEST_F(PluginHostSelfTestTest, TheI386DpfPluginsPassInBothActions) {
+    if (!std::filesystem::exists(DPF_PLUGINS32))
+        GTEST_SKIP() << "dpf-plugins-vst:i386 could not be fetched into the build tree";
+    for (char const* action : {"test-local", "test"}) {
+        Child child({HOST32, action, DPF_PLUGINS32});
+        EXPECT_EQ(0, child.run(240)) << action << ":\n" << child.err();
+        std::string const results = readFile(child.directory() + "/test-results.txt");
+        EXPECT_NE(std::string::npos, results.find(" Failed: 0 Misbehaving: 0\n")) << action << ":\n" << results;
+        EXPECT_EQ(std::string::npos, results.find("Passed : 0 ")) << action << ":\n" << results;
+    }
+}
