@@ -601,6 +601,35 @@ TEST_F(PluginHostProgramTest, WorkerCommandsDriveThePluginThroughTheSharedSlot) 
 
 } // namespace
 
+TEST_F(PluginHostProgramTest, CheckDpiAwareAnswersThroughItsStatusAndReportsFailures) {
+    char pattern[] = "/tmp/quenda-dpi-check-XXXXXX";
+    std::string const folder = ::mkdtemp(pattern);
+    // The standard comes from the path's ending: "vst3", with or without a dot, is VST 3.
+    std::ofstream(folder + "/junk.so") << "not a module";
+    std::ofstream(folder + "/junkvst3") << "not a module";
+    struct Case {
+        std::string path;
+        std::string deviceId;
+        int status;
+        std::string line;
+    };
+    Case const cases[] = {
+        {RECORDER32, "1364349745", 0, ""},
+        {folder + "/junk.so", "1", 255, "Exception Thrown:Failed to load VST 2 plug-in " + folder + "/junk.so"},
+        {folder + "/junkvst3", "1", 255, "Exception Thrown:Failed to load VST 3 plug-in " + folder + "/junkvst3"},
+    };
+    for (Case const& c : cases) {
+        Child child({HOST32, "check-dpi-aware", c.deviceId, c.path});
+        EXPECT_EQ(c.status, child.run()) << c.path << ":\n" << child.out() << child.err();
+        std::string const out = child.out();
+        EXPECT_EQ(0u, out.find("Checking if " + c.path + " is DPI aware for device with id " + c.deviceId + "...\n"))
+            << out;
+        EXPECT_NE(std::string::npos, out.find(c.line)) << out;
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+}
+
 // ---- self-tests ---------------------------------------------------------------------------------------
 
 std::string const DPF_PLUGINS32 = QUENDA_DPF_PLUGINS32_DIR;
