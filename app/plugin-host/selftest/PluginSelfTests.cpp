@@ -391,8 +391,10 @@ private:
             proxy = mProvider->getProxy();
             out(String("Creating plug-in instance"));
             SmartPtr<TestingNotificationListener> listener(new TestingNotificationListener(entry, &mResults));
-            int32_t const id = proxy->createPluginInstance(entry.api->getApiType(), entry.path, String(""), String(""),
-                                                           mReplies.get(), listener.get());
+            // The entry's device: without it a module of several devices would be tried as its default one
+            // each time, and a VST 3 module could not be made at all (no class has the empty id).
+            int32_t const id = proxy->createPluginInstance(entry.api->getApiType(), entry.path, entry.deviceId,
+                                                           String(""), mReplies.get(), listener.get());
             SmartPtr<PluginHostReply> reply = mReplies->waitForReply();
             auto* created = dynamic_cast<CreatePluginInstanceReply*>(reply.get());
             if (created == nullptr)

@@ -654,7 +654,8 @@ protected:
 
     void addModule(std::string const& module, std::string const& folder = "") {
         std::filesystem::create_directories(mPlugins + "/" + folder);
-        std::filesystem::copy_file(PLUGINS32 + module, mPlugins + "/" + folder + "/" + module);
+        std::filesystem::copy(PLUGINS32 + module, mPlugins + "/" + folder + "/" + module,
+                              std::filesystem::copy_options::recursive);
     }
 
     std::unique_ptr<plugin_host_test::PrivateAudioMemoryName> mName;
@@ -672,9 +673,12 @@ TEST_F(PluginHostSelfTestTest, AnEmptyFolderPassesWithNothingInBothActions) {
 }
 
 TEST_F(PluginHostSelfTestTest, EachDeviceOfAModuleIsTestedAndBothActionsAgree) {
+    addModule("GainTest.vst3");
     addModule("vst2_shell.so");
     addModule("vst2_recorder_parameters.so", "sub");
-    std::vector<std::string> const lines = {"    " + mPlugins + "/vst2_shell.so:1000\n",
+    std::vector<std::string> const lines = {"    " + mPlugins + "/GainTest.vst3:7E5700010A0B0C0D0102030405060708\n",
+                                            "    " + mPlugins + "/GainTest.vst3:7E5700020A0B0C0D0102030405060708\n",
+                                            "    " + mPlugins + "/vst2_shell.so:1000\n",
                                             "    " + mPlugins + "/vst2_shell.so:2000\n",
                                             "    " + mPlugins + "/sub/vst2_recorder_parameters.so:1364349745\n"};
     for (char const* action : {"test-local", "test"}) {
@@ -683,14 +687,16 @@ TEST_F(PluginHostSelfTestTest, EachDeviceOfAModuleIsTestedAndBothActionsAgree) {
         std::string const results = readFile(child.directory() + "/test-results.txt");
         for (std::string const& line : lines)
             EXPECT_NE(std::string::npos, results.find(line)) << action << ": " << line << " in\n" << results;
-        EXPECT_NE(std::string::npos, results.find("\n\nPassed : 3 Failed: 0 Misbehaving: 0\n")) << action;
+        EXPECT_NE(std::string::npos, results.find("\n\nPassed : 5 Failed: 0 Misbehaving: 0\n")) << action;
         std::string const out = child.out();
+        EXPECT_EQ(2, countOf(out, "Testing plugin " + mPlugins + "/GainTest.vst3\n")) << action;
         EXPECT_EQ(2, countOf(out, "Testing plugin " + mPlugins + "/vst2_shell.so\n")) << action;
         // The recorder has an editor, three programs and plays its half second of audio.
         for (std::string const line : {"Opening plug-in GUI\n", "Plugin GUI is closed\n", "Running test audio engine\n",
                                        "Setting current program number 2\n", "Got reply of type "})
             EXPECT_NE(std::string::npos, out.find(line)) << action << ": " << line;
         EXPECT_TRUE(std::filesystem::exists(child.directory() + "/test-preset.fxb")) << action;
+        EXPECT_TRUE(std::filesystem::exists(child.directory() + "/test-preset.vstpreset")) << action;
     }
 }
 
