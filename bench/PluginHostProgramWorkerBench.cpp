@@ -4,6 +4,7 @@
 // frames and once naming no instance (the pipe and the worker thread alone); the baseline is a bare
 // ping-pong of the same 15 and 4 bytes over two raw FIFOs between two processes, no streams.
 #include "app/plugin-host/RemotePluginHostProxyHandler.h"
+#include "base/core/Exception.h"
 #include "base/core/NamedPipe.h"
 #include "base/core/TextEncoding.h"
 #include "base/test/XvfbTestSupport.h"
@@ -59,9 +60,10 @@ public:
         auto const name = [this](char const* leaf) {
             return plugin_host_program::RemotePluginHostProxyHandler::getPipeName(String(mBase.c_str()), String(leaf));
         };
-        SmartPtr<NamedServerPipe> main = NamedServerPipe::create(name("main"), true, true);
-        SmartPtr<NamedServerPipe> async = NamedServerPipe::create(name("async-replies"), true, false);
-        SmartPtr<NamedServerPipe> worker = NamedServerPipe::create(name("worker0"), true, true);
+        // The servers own their connections: they live as long as the session.
+        mServers[0] = NamedServerPipe::create(name("main"), true, true);
+        mServers[1] = NamedServerPipe::create(name("async-replies"), true, false);
+        mServers[2] = NamedServerPipe::create(name("worker0"), true, true);
         std::vector<std::string> arguments = {program, "host",          "bench", "48000", "256",  mBase,
                                               "1",     "not-dpi-aware", "0",     "Dummy", "Dummy"};
         mPid = fork();
@@ -71,14 +73,16 @@ public:
                 argv.push_back(argument.data());
             argv.push_back(nullptr);
             int const quiet = open("/dev/null", O_WRONLY);
-            dup2(quiet, 1);
-            dup2(quiet, 2);
+            if (getenv("QUENDA_BENCH_HOST_OUTPUT") == nullptr) {
+                dup2(quiet, 1);
+                dup2(quiet, 2);
+            }
             execv(argv[0], argv.data());
             _exit(121);
         }
         auto const* utf8 = base::core::TextEncoding::getUTF8();
-        mMain = main->waitForClientToConnect(utf8);
-        mAsync = async->waitForClientToConnect(utf8);
+        mMain = mServers[0]->waitForClientToConnect(utf8);
+        mAsync = mServers[1]->waitForClientToConnect(utf8);
         SmartPtr<CreatePluginInstanceRequest> create(new CreatePluginInstanceRequest(
             INSTANCE, PluginApiType::Vst2, String(recorder.c_str()), String(""), String(""), nullptr));
         create->setRequestId(1);
@@ -87,7 +91,7 @@ public:
         while (in->readInt32() == 0)
             SmartPtr<PluginNotifications>(new PluginNotifications(in));
         mCreated = in->readByte() == 1;
-        mWorker = worker->waitForClientToConnect(utf8);
+        mWorker = mServers[2]->waitForClientToConnect(utf8);
     }
     ~HostSession() {
         mWorker->getOutputStream()->writeByte(3);
@@ -115,6 +119,7 @@ public:
 private:
     std::string mBase;
     pid_t mPid = -1;
+    SmartPtr<NamedServerPipe> mServers[3];
     SmartPtr<NamedPipe> mMain;
     SmartPtr<NamedPipe> mAsync;
     SmartPtr<NamedPipe> mWorker;
@@ -129,7 +134,14 @@ void BM_HostProgramWorkerRoundTrip(benchmark::State& state) {
         return;
     }
     auto const which = static_cast<size_t>(state.range(0));
-    HostSession session(PROGRAMS[which], RECORDERS[which]);
+    std::unique_ptr<HostSession> started;
+    try {
+        started = std::make_unique<HostSession>(PROGRAMS[which], RECORDERS[which]);
+    } catch (base::core::Exception const& e) {
+        state.SkipWithError(e.getMessage().getStdString().c_str());
+        return;
+    }
+    HostSession& session = *started;
     if (!session.isReady()) {
         state.SkipWithError("the host could not create the recorder");
         return;
