@@ -18,10 +18,12 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -628,6 +630,74 @@ TEST_F(PluginHostProgramTest, CheckDpiAwareAnswersThroughItsStatusAndReportsFail
     }
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
+}
+
+// The engine's own proxy (x86-64) with the i386 program: the replies, the IO state and the audio slot
+// cross the two architectures unchanged.
+TEST_F(PluginHostProgramTest, TheEnginesProxyRunsAnI386PluginThroughTheSlot) {
+    class WaitingHandler : public PluginHostAsyncReplyHandler {
+    public:
+        void replyCanceled() override { handleError(String("cancelled")); }
+        void handleReply(PluginHostReply* reply) override {
+            std::lock_guard<std::mutex> guard(lock);
+            mReply = reply;
+            done.notify_all();
+        }
+        void handleError(String const& message) override {
+            std::lock_guard<std::mutex> guard(lock);
+            error = message.getStdString();
+            done.notify_all();
+        }
+        SmartPtr<PluginHostReply> wait() {
+            std::unique_lock<std::mutex> guard(lock);
+            done.wait_for(guard, std::chrono::seconds(20), [this] { return mReply || !error.empty(); });
+            return mReply;
+        }
+        std::mutex lock;
+        std::condition_variable done;
+        SmartPtr<PluginHostReply> mReply;
+        std::string error;
+    };
+    PluginAudioThreadContextManager::init(2, true);
+    SmartPtr<host_process_test::RecordingManager> manager(new host_process_test::RecordingManager);
+    SmartPtr<RemotePluginHostProxy> proxy =
+        RemotePluginHostProxy::create(manager.get(), String(HOST32.c_str()), String("g32"), 48000, 256, false,
+                                      static_cast<engine::IoDevice::IoDeviceType>(0), String("Dummy"), String("Dummy"));
+    SmartPtr<WaitingHandler> handler(new WaitingHandler);
+    int32_t const id = proxy->createPluginInstance(PluginApiType::Vst2, String(RECORDER32.c_str()), String(""),
+                                                   String(""), handler.get(), nullptr);
+    SmartPtr<PluginHostReply> reply = handler->wait();
+    auto* created = dynamic_cast<CreatePluginInstanceReply*>(reply.get());
+    ASSERT_NE(nullptr, created) << handler->error;
+    ASSERT_NE(nullptr, created->getIOState());
+    SmartPtr<PluginAudioContext> context = proxy->createClientAudioContext(id, created->getIOState());
+    ASSERT_TRUE(context);
+    ASSERT_EQ(2, context->getNumInputChannels());
+    ASSERT_EQ(2, context->getNumOutputChannels());
+    std::vector<float> got;
+    std::thread audio([&] {
+        context->beginCallsFromAudioThread(1);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 64; ++i)
+                context->getInputChannels()[c][i] = static_cast<float>(c + 1) * 0.125f + static_cast<float>(i) / 256.0f;
+        context->doStartProcessing();
+        context->doProcessAudio(64, false, true);
+        for (int c = 0; c < 2; ++c)
+            got.insert(got.end(), context->getOutputChannels()[c], context->getOutputChannels()[c] + 64);
+        context->doStopProcessing();
+        context->endCallsFromAudioThread();
+    });
+    audio.join();
+    ASSERT_EQ(128u, got.size());
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 64; ++i)
+            ASSERT_FLOAT_EQ(static_cast<float>(c + 1) * 0.125f + static_cast<float>(i) / 256.0f,
+                            got[static_cast<size_t>(c * 64 + i)])
+                << c << " " << i;
+    proxy->destroyPluginInstance(id);
+    proxy->ping();
+    proxy->shutdown();
+    EXPECT_EQ(0u, manager->count()) << "no death on the way";
 }
 
 // ---- self-tests ---------------------------------------------------------------------------------------
