@@ -1,89 +1,104 @@
-// The host program's side of one engine connection: it reads the engine's requests from the "main" pipe
-// and queues them for the plug-in host's main thread, writes replies, errors and notification batches
-// back (synchronous replies on "main", the rest on "async-replies"), and starts one audio worker thread
-// per worker pipe as instances are created, by the same count as the engine, so that both ends make
-// worker k for the same create request.
+// The host program's side of one engine connection (action "host"): it opens the pipes the engine
+// created ("main" both ways, "async-replies" towards the engine) and the engine's plug-in audio memory,
+// reads the engine's requests on the "request-reader" thread and posts them to the plug-in host's main
+// thread, writes replies (the ping's on "main", the others after their request id on "async-replies"),
+// error messages and notification batches (id 0, instance id, count, the notifications), starts one
+// audio thread per worker pipe as instances are created, and ends the process on the shutdown request
+// (status 0) or as soon as the engine goes away (status 1).
 //
-// Threads: the "request-reader" thread reads "main"; replies and batches are written on the host's main
-// thread; each "audio-<k+1>" thread serves worker pipe k. Life: one per host program run.
+// Threads: the main thread runs every request, writes every answer and batch (so the two output streams
+// need no lock) and keeps the instance and thread counts; the reader reads "main" only; each audio thread
+// its own worker pipe (RemotePluginAudioThread). The reader and shutdown meet through the reader's stop
+// flag and its semaphore.
+// Life: constructed by the action "host" (blocking until the engine has opened its pipe ends) -> serving
+// -> shutting down -> the process ends (exitAtOnce). Never destroyed in normal operation.
 #pragma once
 
+#include "app/plugin-host/RemotePluginAudioThread.h"
 #include "base/core/NamedPipe.h"
 #include "base/core/Object.h"
+#include "base/core/Semaphore.h"
 #include "base/core/String.h"
 #include "base/core/Thread.h"
-#include "src/main/cpp/plugin/PluginAudioContext.h"
 #include "src/main/cpp/plugin/PluginHost.h"
 #include "src/main/cpp/plugin/PluginHostRequests.h"
 
 #include <atomic>
+#include <memory>
 #include <vector>
 
 namespace plugin_host_program {
 
-// The host-side audio context of one instance: calls the instance as the in-process context does.
-class RemotePluginAudioContext : public LocalPluginAudioContext {
-public:
-    using LocalPluginAudioContext::LocalPluginAudioContext;
-};
+class RemotePluginHostProxyHandler;
 
-// Serves worker pipe k: one command at a time (0 start, 1 stop, 2 process, 3 end; others skipped).
-class RemotePluginAudioThread : public base::core::Thread {
+// Reads requests from "main" and posts them to the host's main thread until the shutdown request.
+class RemotePluginHostProxyHandlerThread : public base::core::Thread {
 public:
-    RemotePluginAudioThread(PluginHost* host, base::core::String const& pipeBase, int index);
+    RemotePluginHostProxyHandlerThread(RemotePluginHostProxyHandler* handler, PluginHost* host,
+                                       base::core::InputStream* input);
     void run() override;
 
-private:
-    void serve(base::core::InputStream* in, base::core::OutputStream* out);
+    // Main thread, in the shutdown: the reader leaves its loop (and its wait for the shutdown).
+    void stop();
 
+private:
+    friend class RemotePluginHostProxyHandler;
+
+    // Not owned: both live to the end of the process.
+    RemotePluginHostProxyHandler* mHandler;
     PluginHost* mHost;
-    base::core::String mPipeName;
-    int mIndex;
+    base::core::InputStream* mInput;
+    std::atomic<bool> mStop{false};
+    base::core::SemaphoreTemplate<sem_t*> mShutdownDone{0};
 };
 
 class RemotePluginHostProxyHandler : public PluginHostProxyHandler {
 public:
-    // pipeBase: "quenda/engine/plugin" + the base name of the command line.
-    RemotePluginHostProxyHandler(PluginHost* host, base::core::String const& pipeBase, int audioWorkers);
+    // The seconds the main thread has to run the shutdown request before the reader ends the process.
+    static constexpr double SHUTDOWN_TIMEOUT_SECONDS = 2.0;
+
+    // pipeBase: the command line's base name (the engine's process id, "-" and a counter). Registers this
+    // handler with the host, opens the audio memory of `workers` slots and the pipes (blocking until the
+    // engine has opened its ends) and starts the request reader. Throws IOException.
+    RemotePluginHostProxyHandler(PluginHost* host, base::core::String const& pipeBase, int workers);
     ~RemotePluginHostProxyHandler() override;
 
-    // Opens "main" (both directions), then "async-replies" (to the engine), as the engine waits for them.
-    void connect();
-    // Starts the "request-reader" thread.
-    void startReading();
-    void joinReader();
+    // The resource name of one of this connection's pipes ("main", "async-replies", "worker<k>").
+    static base::core::String getPipeName(base::core::String const& pipeBase, base::core::String const& leaf);
 
     void sendReply(PluginHostRequest* request, PluginHostReply* reply) override;
     void sendVoidReply(PluginHostRequest* request) override;
     void sendErrorMessage(PluginHostRequest* request, base::core::String const& message) override;
     void sendNotifications(PluginNotifications* notifications) override;
-    void shutdown() override;
+    // The orderly shutdown; ends the process with status 0.
+    [[noreturn]] void shutdown() override;
     void aboutToCreatePluginInstance() override;
     void aboutToDestroyPluginInstance() override;
     PluginAudioContext* createAudioContext(PluginInstance* instance, PluginIOState* ioState) override;
 
-    // The reader's step: false once it must stop (shutdown read, or the pipe failed).
-    bool readRequest();
-    bool isClientDead() const noexcept { return mClientDead.load(); }
+    // Writes "PluginHost: exiting with code " and the status, then ends the process at once.
+    [[noreturn]] static void exit(int status);
+    // "PluginHost: Client died: " and the reason, then exit(1).
+    [[noreturn]] static void clientDied(base::core::String const& reason);
+
+    int getStartedThreadCount() const noexcept { return mThreadsStarted; }
+    int getLiveInstanceCount() const noexcept { return mLiveInstances; }
 
 private:
-    class RequestReaderThread;
-
     // The stream an answer to this request goes on.
     base::core::OutputStream* answerStream(PluginHostRequest const* request) const;
-    void clientDied(base::core::String const& message);
 
-    PluginHost* mHost;
+    base::core::SmartPtr<PluginHost> mHost;
     base::core::String mPipeBase;
-    int mAudioWorkers;
-    base::core::SmartPtr<base::core::NamedPipe> mMain;
-    base::core::SmartPtr<base::core::NamedPipe> mAsync;
-    int mLiveInstances = 0;
+    base::core::SmartPtr<base::core::NamedPipe> mMainPipe;
+    base::core::SmartPtr<base::core::NamedPipe> mAsyncPipe;
+    base::core::OutputStream* mMainOutput = nullptr;
+    base::core::OutputStream* mAsyncOutput = nullptr;
     std::vector<base::core::SmartPtr<RemotePluginAudioThread>> mAudioThreads;
-    std::atomic<bool> mClientDead{false};
-    // Set when the shutdown request has run.
-    std::atomic<bool> mHostStopped{false};
-    base::core::SmartPtr<RequestReaderThread> mReader;
+    int mThreadsStarted = 0;
+    std::unique_ptr<RemotePluginHostProxyHandlerThread> mReader;
+    int mWorkers;
+    int mLiveInstances = 0;
 };
 
 } // namespace plugin_host_program

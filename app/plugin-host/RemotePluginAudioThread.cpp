@@ -1,0 +1,124 @@
+#include "app/plugin-host/RemotePluginAudioThread.h"
+
+#include "app/plugin-host/RemotePluginHostProxyHandler.h"
+#include "base/core/Exception.h"
+#include "base/core/StandardStreams.h"
+#include "base/core/StringBuilder.h"
+#include "base/core/TextEncoding.h"
+#include "src/main/cpp/plugin/PluginAudioThreadContextManager.h"
+#include "src/main/cpp/plugin/PluginInstance.h"
+
+using base::core::IOException;
+using base::core::String;
+using base::core::StringBuilder;
+
+namespace plugin_host_program {
+
+RemotePluginAudioThread::RemotePluginAudioThread(PluginHost* host, String const& pipeBase, int index)
+    : Thread(String(StringBuilder("audio-") + (index + 1)), PRIORITY), mHost(host), mPipeBase(pipeBase), mIndex(index) {
+}
+
+void RemotePluginAudioThread::run() {
+    FpuState fpu;
+    fpu.set();
+    try {
+        mPipe = base::core::NamedPipe::connectToServer(
+            RemotePluginHostProxyHandler::getPipeName(mPipeBase, String(StringBuilder("worker") + mIndex)),
+            base::core::TextEncoding::getUTF8(), true, true);
+        mOutput.store(mPipe->getOutputStream());
+        mInput.store(mPipe->getInputStream());
+        base::core::InputStream* in = mInput.load();
+        while (!mStop.load(std::memory_order_acquire)) {
+            switch (in->readByte()) {
+            case START_PROCESSING:
+                startProcessing();
+                break;
+            case STOP_PROCESSING:
+                stopProcessing();
+                break;
+            case PROCESS:
+                process();
+                break;
+            case END:
+                mStop.store(true, std::memory_order_release);
+                break;
+            default:
+                break;
+            }
+        }
+    } catch (IOException const& e) {
+        base::core::getError()->writeLine(String(StringBuilder("Lost connection on audio thread: ") + e.getMessage()));
+    }
+    fpu.restore();
+}
+
+PluginAudioContext* RemotePluginAudioThread::readAudioContext() {
+    base::core::InputStream* in = mInput.load(std::memory_order_relaxed);
+    int32_t const slot = in->readInt32();
+    int32_t const instanceId = in->readInt32();
+    // The engine's words are not trusted to index anything: an instance that is gone or a slot beyond the
+    // shared memory is a command without effect.
+    PluginAudioThreadContextManager const* memory = PluginAudioThreadContextManager::getInstance();
+    if (slot < 0 || memory == nullptr || slot >= memory->getSlotCount())
+        return nullptr;
+    PluginInstance const* instance = mHost->getPluginInstance(instanceId);
+    PluginAudioContext* context = instance != nullptr ? instance->getAudioContext() : nullptr;
+    if (context != nullptr)
+        context->beginCallsFromAudioThread(slot);
+    return context;
+}
+
+void RemotePluginAudioThread::startProcessing() {
+    if (PluginAudioContext* context = readAudioContext()) {
+        context->doStartProcessing();
+        context->endCallsFromAudioThread();
+    }
+}
+
+void RemotePluginAudioThread::stopProcessing() {
+    if (PluginAudioContext* context = readAudioContext()) {
+        context->doStopProcessing();
+        context->endCallsFromAudioThread();
+    }
+}
+
+void RemotePluginAudioThread::process() {
+    PluginAudioContext* context = readAudioContext();
+    base::core::InputStream* in = mInput.load(std::memory_order_relaxed);
+    int32_t const frames = in->readInt32();
+    bool const reset = in->readByte() != 0;
+    bool const realtime = in->readByte() != 0;
+    int32_t result = 0;
+    // More frames than the context's buffers hold would run the plug-in past the slot's channels.
+    if (context != nullptr && (frames < 0 || frames > context->getBufferLength())) {
+        context->endCallsFromAudioThread();
+        context = nullptr;
+    }
+    if (context != nullptr) {
+        result = context->doProcessAudio(static_cast<unsigned>(frames), reset, realtime);
+        context->endCallsFromAudioThread();
+    }
+    // The engine's audio thread waits for this word, also after a command that named nothing.
+    base::core::OutputStream* out = mOutput.load(std::memory_order_relaxed);
+    out->writeInt32(result);
+    out->flush();
+}
+
+void RemotePluginAudioThread::shutdown() {
+    mStop.store(true, std::memory_order_release);
+    try {
+        if (base::core::OutputStream* out = mOutput.load())
+            out->close();
+    } catch (IOException const&) {
+        // Going anyway.
+    }
+    try {
+        if (base::core::InputStream* in = mInput.load())
+            in->close();
+    } catch (IOException const&) {
+        // Going anyway.
+    }
+    join();
+}
+
+} // namespace plugin_host_program

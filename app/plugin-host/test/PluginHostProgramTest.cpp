@@ -1,0 +1,802 @@
+// The plug-in host program as the engine and the application see it: started as a child process, its
+// command line, exit statuses and output lines, and (the test playing the engine over raw pipes and the
+// shared audio memory) its framing of replies and batches, its shutdown and death, and its worker pipes.
+// Mostly the i386 build plugin-host32 with our i386 test modules; the command line of both builds.
+#include "app/plugin-host/PluginHostEntry.h"
+#include "app/plugin-host/RemotePluginHostProxyHandler.h"
+#include "app/plugin-host/test/HostProcessTestSupport.h"
+#include "base/core/NamedPipe.h"
+#include "base/core/Process.h"
+#include "base/core/TextEncoding.h"
+#include "src/main/cpp/plugin/PluginAudioThreadContextManager.h"
+#include "src/main/cpp/plugin/PluginHostReplies.h"
+#include "src/main/cpp/plugin/PluginHostRequests.h"
+#include "src/main/cpp/plugin/PluginNotifications.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+using base::core::NamedPipe;
+using base::core::NamedServerPipe;
+using base::core::SmartPtr;
+using base::core::String;
+using plugin_host_program::RemotePluginHostProxyHandler;
+
+namespace {
+
+std::string const HOST32 = QUENDA_PLUGIN_HOST32_PROGRAM;
+std::string const HOST64 = QUENDA_PLUGIN_HOST_PROGRAM;
+std::string const PLUGINS32 = QUENDA_TEST_PLUGIN32_DIR;
+std::string const RECORDER32 = PLUGINS32 + "vst2_recorder_parameters.so";
+
+std::string const USAGE = "\n"
+                          "Usage:\n"
+                          "  plugin-host <action> <vstpath>\n"
+                          "\n"
+                          "  <action>  is one of test|test-local|host|metadata|appd-list|appd-scan\n"
+                          "  <vstpath> is either ...\n"
+                          "  ... the path to a VST directory for the action debug and list.\n"
+                          "  ... the path to a VST file for the actions info and host.\n"
+                          "\n"
+                          "Examples:\n"
+                          "  plugin-host debug /path/to/vstdir\n"
+                          "  plugin-host list /path/to/vstdir\n"
+                          "  plugin-host metadata port service-id id\n"
+                          "  plugin-host host sample-rate block-size num-worker-threads inputpipe outputpipe\n"
+                          "\n";
+
+std::string readFile(std::string const& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The program as a child, its standard output and error in files of a directory of its own, which is
+// also its working directory.
+class Child {
+public:
+    explicit Child(std::vector<std::string> arguments, std::vector<std::string> environmentChanges = {})
+        : mArguments(std::move(arguments)), mEnvironmentChanges(std::move(environmentChanges)) {
+        char pattern[] = "/tmp/quenda-host-program-XXXXXX";
+        mDirectory = ::mkdtemp(pattern);
+    }
+    ~Child() {
+        if (mPid > 0 && !mReaped) {
+            ::kill(mPid, SIGKILL);
+            ::waitpid(mPid, nullptr, 0);
+        }
+        std::error_code ignored;
+        std::filesystem::remove_all(mDirectory, ignored);
+    }
+
+    void start() {
+        std::vector<char*> argv;
+        for (std::string& argument : mArguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        std::string const outPath = mDirectory + "/out";
+        std::string const errPath = mDirectory + "/err";
+        mPid = ::fork();
+        if (mPid == 0) {
+            for (std::string const& change : mEnvironmentChanges) {
+                auto const equals = change.find('=');
+                if (equals == std::string::npos)
+                    ::unsetenv(change.c_str());
+                else
+                    ::setenv(change.substr(0, equals).c_str(), change.substr(equals + 1).c_str(), 1);
+            }
+            if (::chdir(mDirectory.c_str()) != 0)
+                ::_exit(120);
+            int const out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            int const err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            ::dup2(out, 1);
+            ::dup2(err, 2);
+            ::execv(argv[0], argv.data());
+            ::_exit(121);
+        }
+    }
+
+    // The exit status; -1 when the child had to be killed after `seconds`, 1000 + signal when a signal
+    // ended it.
+    int wait(int seconds = 30) {
+        auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        int status = 0;
+        while (::waitpid(mPid, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                ::kill(mPid, SIGKILL);
+                ::waitpid(mPid, &status, 0);
+                mReaped = true;
+                return -1;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        mReaped = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+    }
+
+    int run(int seconds = 30) {
+        start();
+        return wait(seconds);
+    }
+
+    std::string out() const { return readFile(mDirectory + "/out"); }
+    std::string err() const { return readFile(mDirectory + "/err"); }
+    std::string const& directory() const noexcept { return mDirectory; }
+    pid_t pid() const noexcept { return mPid; }
+
+    // The kernel names of the child's threads.
+    std::vector<std::string> threadNames() const {
+        std::vector<std::string> names;
+        std::error_code ignored;
+        for (auto const& task :
+             std::filesystem::directory_iterator("/proc/" + std::to_string(mPid) + "/task", ignored)) {
+            std::string name = readFile(task.path().string() + "/comm");
+            if (!name.empty() && name.back() == '\n')
+                name.pop_back();
+            names.push_back(name);
+        }
+        return names;
+    }
+
+    // Waits until the standard output holds `text`.
+    bool waitForOutput(std::string const& text, int seconds = 20) const {
+        auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (out().find(text) == std::string::npos) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
+    }
+
+private:
+    std::vector<std::string> mArguments;
+    std::vector<std::string> mEnvironmentChanges;
+    std::string mDirectory;
+    pid_t mPid = -1;
+    bool mReaped = false;
+};
+
+int countOf(std::string const& text, std::string const& part) {
+    int count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
+// ---- the command line ---------------------------------------------------------------------------------
+
+struct CommandLineCase {
+    char const* what;
+    std::vector<std::string> arguments;
+    std::string out;
+    std::string err;
+    int status;
+};
+
+TEST(PluginHostProgramCommandLineTest, ArgumentErrorsPrintTheirTextAndEndWith255) {
+    std::string const missing = "/nonexistent/quenda-host-program-path";
+    std::string const notFound = "Error: file does not exists.\n" + USAGE;
+    std::vector<std::string> const host12 = {"host",          "g", "48000", "256",   "1-1",   "1",
+                                             "not-dpi-aware", "0", "Dummy", "Dummy", "trace", "extra"};
+    std::vector<std::string> const host9 = {"host", "g", "48000", "256", "1-1", "1", "not-dpi-aware", "0", "Dummy"};
+    CommandLineCase const cases[] = {
+        {"no action", {}, USAGE, "", 255},
+        {"the action alone", {"host"}, USAGE, "", 255},
+        {"host with argc 13", host12, "", "Expecting 10 arguments to the host action\n", 255},
+        {"host with argc 10", host9, "", "Expecting 10 arguments to the host action\n", 255},
+        {"metadata with argc 4",
+         {"metadata", "1", "2"},
+         "",
+         "PluginHost: Expecting 3 arguments to the metadata action but got 4\n",
+         255},
+        {"metadata with argc 6",
+         {"metadata", "1", "2", "3", "4"},
+         "",
+         "PluginHost: Expecting 3 arguments to the metadata action but got 6\n",
+         255},
+        {"test, missing path", {"test", missing}, notFound, "", 255},
+        {"test-local, missing path", {"test-local", missing}, notFound, "", 255},
+        {"check-dpi-aware, missing path", {"check-dpi-aware", "Dummy", missing}, notFound, "", 255},
+        {"appd-list, missing path", {"appd-list", missing}, notFound, "", 255},
+        {"appd-scan, missing path", {"appd-scan", "x", missing}, notFound, "", 255},
+        {"unknown action, missing path", {"frobnicate", missing}, notFound, "", 255},
+        {"unknown action, existing path", {"frobnicate", "/tmp"}, USAGE, "", 255},
+    };
+    for (std::string const& program : {HOST32, HOST64}) {
+        for (CommandLineCase const& c : cases) {
+            std::vector<std::string> arguments = {program};
+            arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+            // No display: an argument error must come before any X connection.
+            Child child(arguments, {"DISPLAY"});
+            EXPECT_EQ(c.status, child.run()) << program << ": " << c.what;
+            EXPECT_EQ(c.out, child.out()) << program << ": " << c.what;
+            EXPECT_EQ(c.err, child.err()) << program << ": " << c.what;
+        }
+    }
+}
+
+TEST(PluginHostProgramCommandLineTest, TheHost32ProgramIsAnI386Executable) {
+    std::string const command = "readelf -h '" + HOST32 + "'";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(nullptr, pipe);
+    std::string header;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
+        header += buffer;
+    ASSERT_EQ(0, ::pclose(pipe));
+    EXPECT_NE(std::string::npos, header.find("ELF32")) << header;
+    EXPECT_NE(std::string::npos, header.find("Intel 80386")) << header;
+}
+
+TEST(PluginHostProgramCommandLineTest, ProcessNamesAreCutAtTheKernelsFifteenBytes) {
+    EXPECT_EQ("QuendaPluginHost64-g7", plugin_host_program::getHostProcessName(String("g7"), false).getStdString());
+    EXPECT_EQ("QuendaPluginHost64-g7-dpi-aware",
+              plugin_host_program::getHostProcessName(String("g7"), true).getStdString());
+}
+
+// ---- the engine's part, over raw pipes ----------------------------------------------------------------
+
+class PluginHostProgramTest : public plugin_host_test::XServerTest {
+protected:
+    void SetUp() override {
+        if (!serverStarted)
+            GTEST_SKIP() << "no X server for the host program";
+        mName = std::make_unique<plugin_host_test::PrivateAudioMemoryName>("program");
+    }
+    void TearDown() override {
+        mWorkerPipes.clear();
+        mWorkers.clear();
+        mMain = nullptr;
+        mAsync = nullptr;
+        mMainServer = nullptr;
+        mAsyncServer = nullptr;
+        mChild.reset();
+        PluginAudioThreadContextManager::shutdown();
+        if (mName) {
+            std::error_code ignored;
+            std::filesystem::remove(NamedPipe::getPipeDirectory().getStdString(), ignored);
+        }
+        mName.reset();
+    }
+
+    // Creates the audio memory and the pipes as the engine does and starts the program on them; returns
+    // once it has opened "main" and "async-replies" (false when it did not within 20 s).
+    bool startHost(int workers, std::string const& trace = "", std::string const& program = HOST32,
+                   std::string const& group = "g") {
+        PluginAudioThreadContextManager::init(workers, true);
+        mBase = "t" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
+        mMainServer = NamedServerPipe::create(pipeName("main"), true, true);
+        mAsyncServer = NamedServerPipe::create(pipeName("async-replies"), true, false);
+        std::vector<std::string> arguments = {
+            program,         "host", group,   "48000", "256", mBase, std::to_string(workers),
+            "not-dpi-aware", "0",    "Dummy", "Dummy"};
+        if (!trace.empty())
+            arguments.push_back(trace);
+        mChild = std::make_unique<Child>(arguments);
+        mChild->start();
+        mMain = connect(mMainServer.get(), "main", true);
+        mAsync = connect(mAsyncServer.get(), "async-replies", false);
+        return mMain && mAsync;
+    }
+
+    String pipeName(std::string const& leaf) const {
+        return RemotePluginHostProxyHandler::getPipeName(String(mBase.c_str()), String(leaf.c_str()));
+    }
+
+    // The server's open, given up (with the child killed) after 20 s.
+    SmartPtr<NamedPipe> connect(NamedServerPipe* server, std::string const& leaf, bool both) {
+        std::atomic<bool> done{false};
+        std::thread watchdog([&] {
+            auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (!done && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            if (!done) {
+                ::kill(mChild->pid(), SIGKILL);
+                // Opens the other ends so that the server's open returns.
+                NamedPipe::connectToServer(pipeName(leaf), base::core::TextEncoding::getUTF8(), both, true);
+            }
+        });
+        SmartPtr<NamedPipe> connection = server->waitForClientToConnect(base::core::TextEncoding::getUTF8());
+        bool const inTime = !done.exchange(true) && ::kill(mChild->pid(), 0) == 0;
+        watchdog.join();
+        return inTime ? connection : SmartPtr<NamedPipe>();
+    }
+
+    // Creates the FIFOs of worker k before the instance whose creation starts its thread.
+    void prepareWorker(int k) {
+        mWorkers.push_back(NamedServerPipe::create(pipeName("worker" + std::to_string(k)), true, true));
+    }
+    SmartPtr<NamedPipe> connectWorker(int k) {
+        SmartPtr<NamedPipe> pipe = connect(mWorkers[static_cast<size_t>(k)].get(), "worker" + std::to_string(k), true);
+        mWorkerPipes.push_back(pipe);
+        return pipe;
+    }
+
+    void send(PluginHostRequest* request) { writePluginHostRequest(mMain->getOutputStream(), request); }
+    void sendByte(uint8_t byte) {
+        mMain->getOutputStream()->writeByte(byte);
+        mMain->getOutputStream()->flush();
+    }
+
+    // Creates an instance of our i386 recorder and reads its reply (batches before it are skipped);
+    // returns the reply's status byte.
+    int createRecorder(int32_t instanceId, int32_t requestId) {
+        SmartPtr<CreatePluginInstanceRequest> request(new CreatePluginInstanceRequest(
+            instanceId, PluginApiType::Vst2, String(RECORDER32.c_str()), String(""), String(""), nullptr));
+        request->setRequestId(requestId);
+        send(request.get());
+        base::core::InputStream* in = mAsync->getInputStream();
+        for (;;) {
+            int32_t const id = in->readInt32();
+            if (id == 0) {
+                SmartPtr<PluginNotifications> batch(new PluginNotifications(in));
+                ++mBatches;
+                continue;
+            }
+            EXPECT_EQ(requestId, id);
+            uint8_t const status = in->readByte();
+            if (status == 1)
+                SmartPtr<PluginHostReply>(CreatePluginInstanceReply::read(in));
+            else
+                in->readBinaryString();
+            return status;
+        }
+    }
+
+    void shutdownHost() {
+        SmartPtr<ShutdownRequest> shutdown(new ShutdownRequest);
+        send(shutdown.get());
+    }
+
+    static inline int counter = 0;
+    std::unique_ptr<plugin_host_test::PrivateAudioMemoryName> mName;
+    std::string mBase;
+    SmartPtr<NamedServerPipe> mMainServer;
+    SmartPtr<NamedServerPipe> mAsyncServer;
+    SmartPtr<NamedPipe> mMain;
+    SmartPtr<NamedPipe> mAsync;
+    std::vector<SmartPtr<NamedServerPipe>> mWorkers;
+    std::vector<SmartPtr<NamedPipe>> mWorkerPipes;
+    std::unique_ptr<Child> mChild;
+    int mBatches = 0;
+};
+
+TEST_F(PluginHostProgramTest, ProcessNameIsThePrefixAndGroupCutAtFifteenBytes) {
+    ASSERT_TRUE(startHost(1, "", HOST32, "grp"));
+    EXPECT_EQ("QuendaPluginHos\n", readFile("/proc/" + std::to_string(mChild->pid()) + "/comm"));
+    shutdownHost();
+    EXPECT_EQ(0, mChild->wait());
+}
+
+TEST_F(PluginHostProgramTest, PingIsAnsweredOnMainAndShutdownEndsWithStatusZeroLeavingLaterBytesUnread) {
+    ASSERT_TRUE(startHost(1));
+    sendByte(PluginHostRequest::PING);
+    EXPECT_EQ(1, mMain->getInputStream()->readByte()) << "the ping's answer: the status byte alone, no id";
+    sendByte(PluginHostRequest::PING);
+    EXPECT_EQ(1, mMain->getInputStream()->readByte());
+    // The shutdown, then a ping that must never be read.
+    mMain->getOutputStream()->writeByte(PluginHostRequest::SHUTDOWN);
+    mMain->getOutputStream()->writeByte(PluginHostRequest::PING);
+    mMain->getOutputStream()->flush();
+    EXPECT_EQ(0, mChild->wait());
+    EXPECT_THROW(mMain->getInputStream()->readByte(), base::core::IOException) << "nothing answered the last ping";
+    std::string const out = mChild->out();
+    std::vector<std::string> const steps = {"PluginHost: Shutting down...\n",
+                                            "PluginHost: Shutting down request reader thread\n",
+                                            "PluginHost: Request reader thread finished\n",
+                                            "PluginHost: Shutting down audio threads\n",
+                                            "PluginHost: Exiting due to shutdown\n",
+                                            "PluginHost: exiting with code 0\n"};
+    size_t at = 0;
+    for (std::string const& step : steps) {
+        size_t const found = out.find(step, at);
+        ASSERT_NE(std::string::npos, found) << step << " in order in:\n" << out;
+        at = found + step.size();
+    }
+    EXPECT_EQ(std::string::npos, out.find(">>>>")) << "no trace without the trace word";
+}
+
+TEST_F(PluginHostProgramTest, TheTraceWordEchoesEachRequestBeforeItRuns) {
+    ASSERT_TRUE(startHost(1, "trace"));
+    sendByte(PluginHostRequest::PING);
+    EXPECT_EQ(1, mMain->getInputStream()->readByte());
+    shutdownHost();
+    EXPECT_EQ(0, mChild->wait());
+    EXPECT_EQ(2, countOf(mChild->out(), "PluginHost: >>>> ")) << mChild->out();
+}
+
+TEST_F(PluginHostProgramTest, TheEngineGoingAwayOrAnUnknownRequestEndsTheHostWithStatusOne) {
+    struct Case {
+        char const* what;
+        bool closePipes;
+        std::string line;
+    };
+    Case const cases[] = {
+        {"request type 23", false, "PluginHost: Client died: Error reading requests: Unknown request type 23\n"},
+        {"pipes closed", true, "PluginHost: Client died: Error reading requests: "},
+    };
+    for (Case const& c : cases) {
+        ASSERT_TRUE(startHost(1)) << c.what;
+        // A loaded plug-in does not keep the host alive.
+        EXPECT_EQ(1, createRecorder(1, 5)) << c.what;
+        if (c.closePipes) {
+            mMain->getOutputStream()->close();
+            mMain->getInputStream()->close();
+            mAsync->getInputStream()->close();
+        } else {
+            sendByte(23);
+        }
+        EXPECT_EQ(1, mChild->wait()) << c.what;
+        std::string const out = mChild->out();
+        EXPECT_NE(std::string::npos, out.find(c.line)) << c.what << ":\n" << out;
+        EXPECT_NE(std::string::npos, out.find("PluginHost: exiting with code 1\n")) << c.what;
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(PluginHostProgramTest, AsyncRepliesCarryTheRequestIdAndErrorsTheirText) {
+    ASSERT_TRUE(startHost(1));
+    std::string const missing = "/nonexistent/quenda-missing.so";
+    SmartPtr<CreatePluginInstanceRequest> request(new CreatePluginInstanceRequest(
+        3, PluginApiType::Vst2, String(missing.c_str()), String(""), String(""), nullptr));
+    request->setRequestId(0x01020304);
+    send(request.get());
+    base::core::InputStream* in = mAsync->getInputStream();
+    uint8_t head[5];
+    in->readReqBytes(head, 5);
+    EXPECT_EQ(0, std::memcmp(head, "\x04\x03\x02\x01\x00", 5)) << "little-endian id, then the failure byte";
+    std::string const message = in->readBinaryString().getStdString();
+    EXPECT_FALSE(message.empty());
+    shutdownHost();
+    EXPECT_EQ(0, mChild->wait());
+    EXPECT_NE(std::string::npos, mChild->out().find("PluginHost: Sending error message: " + message + "\n"))
+        << mChild->out();
+}
+
+TEST_F(PluginHostProgramTest, ANotificationBatchStartsWithIdZeroTheInstanceIdAndTheCount) {
+    ASSERT_TRUE(startHost(1));
+    SmartPtr<CreatePluginInstanceRequest> request(new CreatePluginInstanceRequest(
+        9, PluginApiType::Vst2, String(RECORDER32.c_str()), String(""), String(""), nullptr));
+    request->setRequestId(77);
+    send(request.get());
+    base::core::InputStream* in = mAsync->getInputStream();
+    EXPECT_EQ(77, in->readInt32());
+    ASSERT_EQ(1, in->readByte());
+    SmartPtr<PluginHostReply>(CreatePluginInstanceReply::read(in));
+    // Once answered, a new instance announces its remote controls: one batch of one notification.
+    uint8_t head[12];
+    in->readReqBytes(head, 12);
+    EXPECT_EQ(0, std::memcmp(head, "\x00\x00\x00\x00\x09\x00\x00\x00\x01\x00\x00\x00", 12));
+    EXPECT_EQ(PluginHostNotification::SET_REMOTE_CONTROLS, in->readByte());
+    shutdownHost();
+    EXPECT_EQ(0, mChild->wait());
+}
+
+// ---- worker pipes -------------------------------------------------------------------------------------
+
+TEST_F(PluginHostProgramTest, WorkersStartWithTheLiveInstancesUpToTheWorkerCountAndNeverMore) {
+    ASSERT_TRUE(startHost(2));
+    prepareWorker(0);
+    prepareWorker(1);
+    for (int id = 1; id <= 4; ++id) {
+        EXPECT_EQ(1, createRecorder(id, 100 + id));
+        if (id <= 2) {
+            ASSERT_TRUE(connectWorker(id - 1)) << "worker " << id - 1;
+        }
+    }
+    for (int id = 1; id <= 4; ++id) {
+        SmartPtr<DestroyPluginInstanceRequest> destroy(new DestroyPluginInstanceRequest(id));
+        send(destroy.get());
+    }
+    EXPECT_EQ(1, createRecorder(5, 200));
+    sendByte(PluginHostRequest::PING);
+    EXPECT_EQ(1, mMain->getInputStream()->readByte());
+    std::vector<std::string> names = mChild->threadNames();
+    // The engine ends its workers before it asks the host to shut down.
+    for (SmartPtr<NamedPipe> const& worker : mWorkerPipes) {
+        worker->getOutputStream()->writeByte(3);
+        worker->getOutputStream()->flush();
+    }
+    EXPECT_EQ(1, std::count(names.begin(), names.end(), "audio-1"));
+    EXPECT_EQ(1, std::count(names.begin(), names.end(), "audio-2"));
+    EXPECT_EQ(0, std::count(names.begin(), names.end(), "audio-3"));
+    EXPECT_EQ(1, std::count(names.begin(), names.end(), "request-reader"));
+    shutdownHost();
+    EXPECT_EQ(0, mChild->wait());
+    std::string const out = mChild->out();
+    EXPECT_EQ(1, countOf(out, "PluginHost: Starting new audio thread for processing plugin 0\n")) << out;
+    EXPECT_EQ(1, countOf(out, "PluginHost: Starting new audio thread for processing plugin 1\n")) << out;
+    EXPECT_EQ(2, countOf(out, "PluginHost: Starting new audio thread for processing plugin ")) << out;
+}
+
+TEST_F(PluginHostProgramTest, WorkerCommandsDriveThePluginThroughTheSharedSlot) {
+    ASSERT_TRUE(startHost(2));
+    prepareWorker(0);
+    ASSERT_EQ(1, createRecorder(1, 11));
+    SmartPtr<NamedPipe> worker = connectWorker(0);
+    ASSERT_TRUE(worker);
+    base::core::OutputStream* out = worker->getOutputStream();
+    base::core::InputStream* in = worker->getInputStream();
+    auto command = [out](uint8_t byte, int32_t slot, int32_t instance) {
+        out->writeByte(byte);
+        out->writeInt32(slot);
+        out->writeInt32(instance);
+    };
+    auto process = [&](int32_t slot, int32_t instance, int32_t frames) {
+        command(2, slot, instance);
+        out->writeInt32(frames);
+        out->writeByte(1); // reset: the plug-in's outcome is 1
+        out->writeByte(1);
+        out->flush();
+        return in->readInt32();
+    };
+    // Engine thread 1's slot: a ramp on both inputs; the recorder's outputs are its inputs plus parameter 0.
+    uint8_t* slot = PluginAudioThreadContext::get(1);
+    auto* inputs = reinterpret_cast<float*>(slot + PluginAudioThreadContext::INPUT_AUDIO_OFFSET);
+    auto* outputs = reinterpret_cast<float*>(slot + PluginAudioThreadContext::OUTPUT_AUDIO_OFFSET);
+    size_t const channel = PluginAudioThreadContext::CHANNEL_SAMPLES;
+    for (size_t i = 0; i < 64; ++i) {
+        inputs[i] = 0.25f + static_cast<float>(i) / 128.0f;
+        inputs[channel + i] = -0.5f;
+    }
+    // Start gives no answer, byte 7 is skipped: the first word read is the process command's.
+    command(0, 1, 1);
+    out->writeByte(7);
+    EXPECT_EQ(1, process(1, 1, 64));
+    for (size_t i = 0; i < 64; ++i) {
+        ASSERT_FLOAT_EQ(inputs[i], outputs[i]) << i;
+        ASSERT_FLOAT_EQ(-0.5f, outputs[channel + i]) << i;
+    }
+    EXPECT_FLOAT_EQ(0.0f, outputs[64]) << "no more than the frames asked";
+    // Stop gives no answer either; commands that name nothing are read whole and answered with 0.
+    command(1, 1, 1);
+    EXPECT_EQ(1, process(1, 1, 16));
+    struct Nothing {
+        char const* what;
+        int32_t slot;
+        int32_t instance;
+        int32_t frames;
+    };
+    Nothing const nothing[] = {
+        {"an instance that never was", 1, 42, 16},
+        {"a negative instance id", 1, -3, 16},
+        {"a slot beyond the memory", 2, 1, 16},
+        {"a negative slot", -1, 1, 16},
+        {"more frames than a slot channel holds", 1, 1, 5000},
+    };
+    for (Nothing const& n : nothing)
+        EXPECT_EQ(0, process(n.slot, n.instance, n.frames)) << n.what;
+    // The end command ends the thread alone.
+    out->writeByte(3);
+    out->flush();
+    auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    std::vector<std::string> names;
+    do {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        names = mChild->threadNames();
+    } while (std::count(names.begin(), names.end(), "audio-1") != 0 && std::chrono::steady_clock::now() < deadline);
+    EXPECT_EQ(0, std::count(names.begin(), names.end(), "audio-1"));
+    sendByte(PluginHostRequest::PING);
+    EXPECT_EQ(1, mMain->getInputStream()->readByte()) << "the host goes on";
+    shutdownHost();
+    EXPECT_EQ(0, mChild->wait());
+    EXPECT_EQ(std::string::npos, mChild->err().find("Lost connection on audio thread")) << mChild->err();
+}
+
+} // namespace
+
+TEST_F(PluginHostProgramTest, CheckDpiAwareAnswersThroughItsStatusAndReportsFailures) {
+    char pattern[] = "/tmp/quenda-dpi-check-XXXXXX";
+    std::string const folder = ::mkdtemp(pattern);
+    // The standard comes from the path's ending: "vst3", with or without a dot, is VST 3.
+    std::ofstream(folder + "/junk.so") << "not a module";
+    std::ofstream(folder + "/junkvst3") << "not a module";
+    struct Case {
+        std::string path;
+        std::string deviceId;
+        int status;
+        std::string line;
+    };
+    Case const cases[] = {
+        {RECORDER32, "1364349745", 0, ""},
+        {folder + "/junk.so", "1", 255, "Exception Thrown:Failed to load VST 2 plug-in " + folder + "/junk.so"},
+        {folder + "/junkvst3", "1", 255, "Exception Thrown:Failed to load VST 3 plug-in " + folder + "/junkvst3"},
+    };
+    for (Case const& c : cases) {
+        Child child({HOST32, "check-dpi-aware", c.deviceId, c.path});
+        EXPECT_EQ(c.status, child.run()) << c.path << ":\n" << child.out() << child.err();
+        std::string const out = child.out();
+        EXPECT_EQ(0u, out.find("Checking if " + c.path + " is DPI aware for device with id " + c.deviceId + "...\n"))
+            << out;
+        EXPECT_NE(std::string::npos, out.find(c.line)) << out;
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+}
+
+// The engine's own proxy (x86-64) with the i386 program: the replies, the IO state and the audio slot
+// cross the two architectures unchanged.
+TEST_F(PluginHostProgramTest, TheEnginesProxyRunsAnI386PluginThroughTheSlot) {
+    class WaitingHandler : public PluginHostAsyncReplyHandler {
+    public:
+        void replyCanceled() override { handleError(String("cancelled")); }
+        void handleReply(PluginHostReply* reply) override {
+            std::lock_guard<std::mutex> guard(lock);
+            mReply = reply;
+            done.notify_all();
+        }
+        void handleError(String const& message) override {
+            std::lock_guard<std::mutex> guard(lock);
+            error = message.getStdString();
+            done.notify_all();
+        }
+        SmartPtr<PluginHostReply> wait() {
+            std::unique_lock<std::mutex> guard(lock);
+            done.wait_for(guard, std::chrono::seconds(20), [this] { return mReply || !error.empty(); });
+            return mReply;
+        }
+        std::mutex lock;
+        std::condition_variable done;
+        SmartPtr<PluginHostReply> mReply;
+        std::string error;
+    };
+    PluginAudioThreadContextManager::init(2, true);
+    SmartPtr<host_process_test::RecordingManager> manager(new host_process_test::RecordingManager);
+    SmartPtr<RemotePluginHostProxy> proxy =
+        RemotePluginHostProxy::create(manager.get(), String(HOST32.c_str()), String("g32"), 48000, 256, false,
+                                      static_cast<engine::IoDevice::IoDeviceType>(0), String("Dummy"), String("Dummy"));
+    SmartPtr<WaitingHandler> handler(new WaitingHandler);
+    int32_t const id = proxy->createPluginInstance(PluginApiType::Vst2, String(RECORDER32.c_str()), String(""),
+                                                   String(""), handler.get(), nullptr);
+    SmartPtr<PluginHostReply> reply = handler->wait();
+    auto* created = dynamic_cast<CreatePluginInstanceReply*>(reply.get());
+    ASSERT_NE(nullptr, created) << handler->error;
+    ASSERT_NE(nullptr, created->getIOState());
+    SmartPtr<PluginAudioContext> context = proxy->createClientAudioContext(id, created->getIOState());
+    ASSERT_TRUE(context);
+    ASSERT_EQ(2, context->getNumInputChannels());
+    ASSERT_EQ(2, context->getNumOutputChannels());
+    std::vector<float> got;
+    std::thread audio([&] {
+        context->beginCallsFromAudioThread(1);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 64; ++i)
+                context->getInputChannels()[c][i] = static_cast<float>(c + 1) * 0.125f + static_cast<float>(i) / 256.0f;
+        context->doStartProcessing();
+        context->doProcessAudio(64, false, true);
+        for (int c = 0; c < 2; ++c)
+            got.insert(got.end(), context->getOutputChannels()[c], context->getOutputChannels()[c] + 64);
+        context->doStopProcessing();
+        context->endCallsFromAudioThread();
+    });
+    audio.join();
+    ASSERT_EQ(128u, got.size());
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 64; ++i)
+            ASSERT_FLOAT_EQ(static_cast<float>(c + 1) * 0.125f + static_cast<float>(i) / 256.0f,
+                            got[static_cast<size_t>(c * 64 + i)])
+                << c << " " << i;
+    proxy->destroyPluginInstance(id);
+    proxy->ping();
+    proxy->shutdown();
+    EXPECT_EQ(0u, manager->count()) << "no death on the way";
+}
+
+// ---- self-tests ---------------------------------------------------------------------------------------
+
+std::string const DPF_PLUGINS32 = QUENDA_DPF_PLUGINS32_DIR;
+
+class PluginHostSelfTestTest : public plugin_host_test::XServerTest {
+protected:
+    void SetUp() override {
+        if (!serverStarted)
+            GTEST_SKIP() << "no X server for the host program";
+        // The self-test creates the plug-in audio memory and (sandboxed) pipes: under a user of its own.
+        mName = std::make_unique<plugin_host_test::PrivateAudioMemoryName>("selftest");
+        char pattern[] = "/tmp/quenda-selftest-plugins-XXXXXX";
+        mPlugins = ::mkdtemp(pattern);
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        std::filesystem::remove_all(mPlugins, ignored);
+        if (mName)
+            std::filesystem::remove_all(NamedPipe::getPipeDirectory().getStdString(), ignored);
+        mName.reset();
+    }
+
+    void addModule(std::string const& module, std::string const& folder = "") {
+        std::filesystem::create_directories(mPlugins + "/" + folder);
+        std::filesystem::copy(PLUGINS32 + module, mPlugins + "/" + folder + "/" + module,
+                              std::filesystem::copy_options::recursive);
+    }
+
+    std::unique_ptr<plugin_host_test::PrivateAudioMemoryName> mName;
+    std::string mPlugins;
+};
+
+TEST_F(PluginHostSelfTestTest, AnEmptyFolderPassesWithNothingInBothActions) {
+    std::string const results = "Passed plugins:\n\n\nPassed : 0 Failed: 0 Misbehaving: 0\n";
+    for (char const* action : {"test-local", "test"}) {
+        Child child({HOST32, action, mPlugins});
+        EXPECT_EQ(0, child.run(60)) << action << ":\n" << child.out() << child.err();
+        EXPECT_EQ(results, readFile(child.directory() + "/test-results.txt")) << action;
+        EXPECT_NE(std::string::npos, child.out().find(results)) << action << ":\n" << child.out();
+    }
+}
+
+TEST_F(PluginHostSelfTestTest, EachDeviceOfAModuleIsTestedAndBothActionsAgree) {
+    addModule("GainTest.vst3");
+    addModule("vst2_shell.so");
+    addModule("vst2_recorder_parameters.so", "sub");
+    std::vector<std::string> const lines = {"    " + mPlugins + "/GainTest.vst3:7E5700010A0B0C0D0102030405060708\n",
+                                            "    " + mPlugins + "/GainTest.vst3:7E5700020A0B0C0D0102030405060708\n",
+                                            "    " + mPlugins + "/vst2_shell.so:1000\n",
+                                            "    " + mPlugins + "/vst2_shell.so:2000\n",
+                                            "    " + mPlugins + "/sub/vst2_recorder_parameters.so:1364349745\n"};
+    for (char const* action : {"test-local", "test"}) {
+        Child child({HOST32, action, mPlugins});
+        EXPECT_EQ(0, child.run(120)) << action << ":\n" << child.out() << child.err();
+        std::string const results = readFile(child.directory() + "/test-results.txt");
+        for (std::string const& line : lines)
+            EXPECT_NE(std::string::npos, results.find(line)) << action << ": " << line << " in\n" << results;
+        EXPECT_NE(std::string::npos, results.find("\n\nPassed : 5 Failed: 0 Misbehaving: 0\n")) << action;
+        std::string const out = child.out();
+        EXPECT_EQ(2, countOf(out, "Testing plugin " + mPlugins + "/GainTest.vst3\n")) << action;
+        EXPECT_EQ(2, countOf(out, "Testing plugin " + mPlugins + "/vst2_shell.so\n")) << action;
+        // The recorder has an editor, three programs and plays its half second of audio.
+        for (std::string const line : {"Opening plug-in GUI\n", "Plugin GUI is closed\n", "Running test audio engine\n",
+                                       "Setting current program number 2\n", "Got reply of type "})
+            EXPECT_NE(std::string::npos, out.find(line)) << action << ": " << line;
+        EXPECT_TRUE(std::filesystem::exists(child.directory() + "/test-preset.fxb")) << action;
+        EXPECT_TRUE(std::filesystem::exists(child.directory() + "/test-preset.vstpreset")) << action;
+    }
+}
+
+TEST_F(PluginHostSelfTestTest, FailuresAreCountedAndTheOtherPluginsStillRun) {
+    addModule("vst2_once.so", "a");
+    addModule("vst2_recorder_parameters.so", "b");
+    std::filesystem::create_directories(mPlugins + "/c");
+    std::ofstream(mPlugins + "/c/junk.so") << "not a module";
+    Child child({HOST32, "test-local", mPlugins});
+    EXPECT_EQ(2, child.run(120)) << "the exit status counts the failed plug-ins:\n" << child.out() << child.err();
+    std::string const results = readFile(child.directory() + "/test-results.txt");
+    EXPECT_NE(std::string::npos, results.find("Passed plugins:\n    " + mPlugins + "/b/vst2_recorder_parameters.so:"))
+        << results;
+    EXPECT_NE(std::string::npos, results.find("\n\nFailed plugins:\n")) << results;
+    EXPECT_NE(std::string::npos, results.find("    " + mPlugins + "/a/vst2_once.so:1366642481\n        "))
+        << "a failed creation, under the module's device id:\n"
+        << results;
+    EXPECT_NE(std::string::npos, results.find("    " + mPlugins + "/c/junk.so:\n        ")) << results;
+    EXPECT_NE(std::string::npos, results.find("\n\nPassed : 1 Failed: 2 Misbehaving: 0\n")) << results;
+    EXPECT_NE(std::string::npos, child.err().find("Could not test plug-in: ")) << child.err();
+}
+
+TEST_F(PluginHostSelfTestTest, TheI386DpfPluginsPassInBothActions) {
+    if (!std::filesystem::exists(DPF_PLUGINS32))
+        GTEST_SKIP() << "dpf-plugins-vst:i386 could not be fetched into the build tree";
+    for (char const* action : {"test-local", "test"}) {
+        Child child({HOST32, action, DPF_PLUGINS32});
+        EXPECT_EQ(0, child.run(240)) << action << ":\n" << child.err();
+        std::string const results = readFile(child.directory() + "/test-results.txt");
+        EXPECT_NE(std::string::npos, results.find(" Failed: 0 Misbehaving: 0\n")) << action << ":\n" << results;
+        EXPECT_EQ(std::string::npos, results.find("Passed : 0 ")) << action << ":\n" << results;
+    }
+}
