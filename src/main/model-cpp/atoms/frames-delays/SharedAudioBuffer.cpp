@@ -28,6 +28,13 @@ void SharedAudioBuffer::store4(int32_t w, float const* v) {
         std::memcpy(ring + mCapacity, ring, 4 * sizeof(float));
 }
 
+void SharedAudioBuffer::refreshMirror() {
+    float* ring = mSamples.data;
+    for (int32_t i = 0; i < 4; ++i)
+        if (std::memcmp(ring + mCapacity + i, ring + i, sizeof(float)) != 0)
+            ring[mCapacity + i] = ring[i];
+}
+
 void SharedAudioBuffer::releaseFromAudioThread() const {
     if (getRefCount() == 1)
         mvr::core::NodeManager::retire(const_cast<SharedAudioBuffer*>(this));
