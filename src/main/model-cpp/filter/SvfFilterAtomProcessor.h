@@ -46,8 +46,8 @@ public:
     };
     static constexpr int32_t SOFT_LIMIT = 4;
     static constexpr int32_t STATE_SIZE = 20;
-    // The largest warped cutoff per sub-step count N (index 1 to 4): 0.495 pi / N as a float, just under the
-    // tangent's pole.
+    // The largest warped cutoff per sub-step count N (index 1 to 4), just under the tangent's pole: 0.495 pi / N
+    // as a float, for N = 3 of 1.0471975824055166 (one float step above 0.495 pi / 3).
     static constexpr float CUTOFF_LIMIT[5] = {0.0f, 1.5550884f, 0.7775442f, 0.51836282f, 0.3887721f};
 
     SvfFilterAtomProcessor(engine::ProcessorSpecification const& spec, engine::ProcessorEnvironment const& env);
