@@ -13,6 +13,7 @@
 #include "src/main/cpp/core/PortList.h"
 #include "src/main/cpp/dsp/AudioBuffer.h"
 #include "src/main/cpp/port/EventInport.h"
+#include "src/main/cpp/test/DspTestSupport.h"
 #include "src/main/cpp/test/EngineTestSupport.h"
 #include "src/main/cpp/test/ProcessorTestSupport.h"
 #include "src/main/cpp/test/RealtimeAllocationHook.h"
@@ -31,9 +32,12 @@
 #include <cmath>
 #include <complex>
 #include <cstdint>
+#include <cstdio>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -173,6 +177,94 @@ TEST_F(BufferRoundTrip, TheFirReaderWaitsForTheWholeDelayAndReadsEightSamplesLat
             float const expected = float(b * int(BLOCK) + int(i) - int(BLOCK + 16) + 8 + 1);
             EXPECT_NEAR(fir.blocks[size_t(b)][i], expected, 0.02f * expected) << b << " " << i;
         }
+}
+
+// With "oversample" on both atoms a frame carries 4 sub-samples (8 floats, 4 stereo pairs, from an "octa"
+// writer): the ring runs at four times the rate and a time of 0 delays by four blocks' worth of sub-samples
+// plus 16 x 4. The whole-sample readers play the ramp exactly once filled reaches D - n; the "fir" reader reads
+// a per-frame time for each of the frame's 4 sub-samples and lands 8 sub-samples later.
+TEST_F(FilterAndBufferAtoms, AWholeOversampledRunDelaysBySubSamples) {
+    struct Case {
+        ChannelCount* channels;
+        engine::PortType type;
+        unsigned lanes; // floats per frame
+        InterpolationMode* mode;
+        float seconds; // 0: the minimum; else a time per frame, the frame's index adding 1/48000 s
+    } const cases[] = {
+        {ChannelCount::MONO, 2, 4, InterpolationMode::NEAREST, 0.0f},
+        {ChannelCount::OCTA, 3, 8, InterpolationMode::LINEAR, 0.0f},
+        {ChannelCount::MONO, 2, 4, InterpolationMode::FIR, 0.01f},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.lanes);
+        auto writer = writerWith(c.channels, 1.0);
+        change([&] { writer->doSetOversample(true); });
+        auto reader = readerOf(writer.get(), c.mode);
+        change([&] { reader->doSetOversample(true); });
+        auto w = madeFor<BufferWriterAtomProcessor>(writer.get(), engine::portList(c.type), engine::portList());
+        auto r = madeFor<BufferReaderAtomProcessor>(reader.get(), engine::portList(MONO), engine::portList(c.type));
+        int const step = c.lanes == 8 ? 2 : 1; // floats per sub-sample
+        ASSERT_EQ(writer->findBuffer(0)->getChannels(), step);
+        EXPECT_EQ(writer->findBuffer(0)->getCapacity(), c.lanes == 8 ? 524288 : 262144) << "4 x 48000 per second";
+        AudioSource signal(BLOCK, c.lanes), time(BLOCK, 1);
+        std::vector<float> times(BLOCK);
+        for (unsigned i = 0; i < BLOCK; ++i)
+            times[i] = c.seconds == 0.0f ? 0.0f : c.seconds + float(i) / 48000.0f;
+        if (c.seconds == 0.0f)
+            time.setConstant(0.0f);
+        else
+            time.setSamples(times);
+        w->connectInport(0, signal.port());
+        r->connectInport(0, time.port());
+        w->startProcessing();
+        int const n = int(BLOCK) * 4; // sub-samples per block
+        int const minimum = (int(BLOCK) + 16) * 4;
+        float const rate = float(48000.0 * 4 * 4294967296.0);
+        int firstPlayed = -1;
+        for (int b = 0; b < 40; ++b) {
+            std::vector<float> ramp(BLOCK * c.lanes);
+            for (unsigned k = 0; k < ramp.size(); ++k)
+                ramp[k] = float(b * int(ramp.size()) + int(k) + 1); // sub-sample j, channel ch: j * step + ch + 1
+            signal.setSamples(ramp);
+            r->process(&context);
+            w->process(&context);
+            engine::AudioBuffer const* o = audioOf(r.get());
+            int64_t const filled = int64_t(b) * n * step;
+            if (c.mode != InterpolationMode::FIR) {
+                // Silent (compressed) until filled reaches step (D - n), then the ramp exactly.
+                EXPECT_EQ(o->isCompressed(), filled < int64_t(step) * (minimum - n)) << b;
+                if (o->isCompressed())
+                    continue;
+                if (firstPlayed < 0)
+                    firstPlayed = b;
+                for (int j = 0; j < n; ++j)
+                    for (int ch = 0; ch < step; ++ch) {
+                        int const k = b * n + j - minimum;
+                        ASSERT_EQ(o->data()[j * step + ch], k >= 0 ? float(k * step + ch + 1) : 0.0f)
+                            << b << " " << j << " " << ch;
+                    }
+                continue;
+            }
+            ASSERT_FALSE(o->isCompressed());
+            for (int j = 0; j < n; ++j) {
+                // Sub-sample j takes its frame's time; a ramp is interpolated almost exactly, 8 later.
+                int64_t const d = int64_t(rate * times[unsigned(j) >> 2]);
+                int64_t const D = d >> 32;
+                int64_t const at = int64_t(b) * n + j;
+                float const got = o->data()[j];
+                if (filled < D) {
+                    ASSERT_EQ(got, 0.0f) << b << " " << j;
+                } else if (at - D >= 0) {
+                    double const expected = double(at) - double(d) / 4294967296.0 + 8 + 1;
+                    ASSERT_NEAR(got, expected, 0.01 * expected) << b << " " << j;
+                    if (firstPlayed < 0)
+                        firstPlayed = b;
+                }
+            }
+        }
+        // 0.01 s at four times 48 kHz is 1920 sub-samples: the ring has filled that after 8 blocks of 256.
+        EXPECT_EQ(firstPlayed, c.mode != InterpolationMode::FIR ? 1 : 8);
+    }
 }
 
 // A constant input fills the ring with its pattern; a restart of the writer silences the reader again
@@ -414,6 +506,86 @@ TEST_F(FilterAndBufferAtoms, TheHighCutIsThreeDecibelsDownAtItsCutoffOnEveryChan
         double const gain = std::abs((1.0 - a) / (1.0 - a * std::exp(std::complex<double>(0.0, -omega))));
         EXPECT_NEAR(gain, std::sqrt(0.5), 1e-5);
     }
+}
+
+// The one-pole low-pass against scipy: the coefficient is the float of 2 - c - sqrt((2 - c)^2 - 1) with
+// c = cos(float(2 pi f / fs)), and the output is lfilter([1 - a], [1, -a]) run on the same input in double
+// precision, on every channel count the atom filters.
+TEST_F(FilterAndBufferAtoms, TheHighCutIsScipysOnePoleFilter) {
+    engine::test::TemporaryDirectory dir;
+    ASSERT_TRUE(dir.valid());
+    struct Case {
+        engine::PortType type;
+        unsigned channels;
+        float hz;
+    } const cases[] = {{MONO, 1, 40.0f},
+                       {MONO, 1, 2000.0f},
+                       {MONO, 1, 21000.0f},
+                       {STEREO, 2, 800.0f},
+                       {STEREO, 2, 12000.0f},
+                       {engine::PortType(2), 4, 3000.0f},
+                       {engine::PortType(3), 8, 5000.0f}};
+    constexpr int BLOCKS = 16;
+    std::string list;
+    std::vector<float> coefficients;
+    for (size_t n = 0; n < std::size(cases); ++n) {
+        Case const& c = cases[n];
+        auto atom = componenttest::make<HighCutAtom>(HighCutAtomClass::getInstance());
+        auto p = madeFor<HighCutAtomProcessor>(atom.get(), engine::portList(c.type, MONO), engine::portList(c.type));
+        AudioSource signal(BLOCK, c.channels), cutoff(BLOCK, 1);
+        p->connectInport(0, signal.port());
+        p->connectInport(1, cutoff.port());
+        cutoff.setConstant(c.hz);
+        std::vector<float> x, y;
+        for (int b = 0; b < BLOCKS; ++b) {
+            std::vector<float> block(BLOCK * c.channels);
+            for (unsigned i = 0; i < block.size(); ++i)
+                block[i] = float(std::sin(0.91 * double(b * int(block.size()) + int(i)) * double(1 + i % c.channels)));
+            signal.setSamples(block);
+            p->process(&context);
+            float const* o = audioOf(p.get())->data();
+            x.insert(x.end(), block.begin(), block.end());
+            y.insert(y.end(), o, o + block.size());
+        }
+        coefficients.push_back(p->getCoefficient());
+        writeRaw(dir.file("x" + std::to_string(n) + ".raw"), x);
+        writeRaw(dir.file("y" + std::to_string(n) + ".raw"), y);
+        list += std::to_string(n) + " " + std::to_string(c.channels) + " " + std::to_string(c.hz) + "\n";
+    }
+    char script[1536];
+    std::snprintf(script, sizeof script,
+                  "import numpy as n, scipy.signal as s\n"
+                  "d = '%s'\n"
+                  "out = []\n"
+                  "for line in open(d + '/cases.txt'):\n"
+                  "    i, ch, f = line.split(); ch, f = int(ch), float(f)\n"
+                  "    w = float(n.float32(1 / 48000.0 * 6.283185307179586 * f))\n"
+                  "    c = n.cos(min(w, 6.283185307179586))\n"
+                  "    a = float(n.float32(2 - c - n.sqrt((2 - c) ** 2 - 1)))\n"
+                  "    x = n.fromfile(d + '/x' + i + '.raw', n.float32).astype(n.float64).reshape(-1, ch)\n"
+                  "    y = n.fromfile(d + '/y' + i + '.raw', n.float32).reshape(-1, ch)\n"
+                  "    err = n.max(n.abs(y - s.lfilter([1 - a], [1, -a], x, axis=0)))\n"
+                  "    out.append('%%.9g %%.12g' %% (a, err))\n"
+                  "open(d + '/err.txt', 'w').write(' '.join(out))\n",
+                  dir.file(".").c_str());
+    for (auto const& [name, text] : {std::pair{"cases.txt", list.c_str()}, {"check.py", script}}) {
+        FILE* f = std::fopen(dir.file(name).c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs(text, f);
+        std::fclose(f);
+    }
+    ASSERT_EQ(engine::test::run(std::string(engine::test::debianPython()) + " " + dir.file("check.py")), 0)
+        << "python3-scipy is needed";
+    FILE* e = std::fopen(dir.file("err.txt").c_str(), "r");
+    ASSERT_NE(e, nullptr);
+    for (size_t n = 0; n < std::size(cases); ++n) {
+        float a = -1;
+        double err = 1e9;
+        EXPECT_EQ(std::fscanf(e, "%f %lf", &a, &err), 2);
+        EXPECT_EQ(coefficients[n], a) << cases[n].hz;
+        EXPECT_LT(err, 1e-6) << cases[n].channels << " channels, " << cases[n].hz << " Hz";
+    }
+    std::fclose(e);
 }
 
 TEST_F(FilterAndBufferAtoms, ThePoleCountChangesNothing) {

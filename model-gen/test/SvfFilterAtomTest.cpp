@@ -21,10 +21,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -620,12 +623,9 @@ TEST_F(SvfFilter, ModesMatchSoxsBiquadsOfTheSamePrototypes) {
         float gain;
         char const* effect;
     } const cases[] = {
-        {P::LOWPASS12, 1.0f, "lowpass -2 1000 0.7q"},
-        {P::HIGHPASS12, 1.0f, "highpass -2 1000 0.7q"},
-        {P::NOTCH, 1.0f, "bandreject 1000 0.7q"},
-        {P::BANDPASS, 1.0f, "bandpass -c 1000 0.7q"},
-        {P::BELL, 2.0f, "equalizer 1000 0.7q 6.0206"},
-        {P::BELL, 0.5f, "equalizer 1000 0.7q -6.0206"},
+        {P::LOWPASS12, 1.0f, "lowpass -2 1000 0.7q"},  {P::HIGHPASS12, 1.0f, "highpass -2 1000 0.7q"},
+        {P::NOTCH, 1.0f, "bandreject 1000 0.7q"},      {P::BANDPASS, 1.0f, "bandpass -c 1000 0.7q"},
+        {P::BELL, 2.0f, "equalizer 1000 0.7q 6.0206"}, {P::BELL, 0.5f, "equalizer 1000 0.7q -6.0206"},
     };
     std::vector<float> const x = noise(BLOCK * 64);
     for (Case const& c : cases) {
@@ -638,4 +638,409 @@ TEST_F(SvfFilter, ModesMatchSoxsBiquadsOfTheSamePrototypes) {
             worst = std::max(worst, std::abs(y[i] - peer[i]));
         EXPECT_LT(worst, 2e-3f);
     }
+}
+
+namespace {
+
+// The per-frame float coefficients one chunk's kernel computes from the same sources, through the
+// processor's own coefficient steps.
+struct FrameCoefficients {
+    std::vector<float> g, k, a, d, c;
+};
+
+enum class Kind { SINGLE, BELL, SHELF, CASCADE };
+
+Kind kindOf(int32_t mode) {
+    switch (mode) {
+    case P::BELL:
+        return Kind::BELL;
+    case P::LOSHELF:
+    case P::HISHELF:
+        return Kind::SHELF;
+    case P::LOWPASS24:
+    case P::HIGHPASS24:
+    case P::BANDPASS12:
+        return Kind::CASCADE;
+    default:
+        return Kind::SINGLE;
+    }
+}
+
+template <typename F>
+void withSteps(int steps, F f) {
+    switch (steps) {
+    case 1:
+        return f(std::integral_constant<int, 1>{});
+    case 2:
+        return f(std::integral_constant<int, 2>{});
+    case 3:
+        return f(std::integral_constant<int, 3>{});
+    default:
+        return f(std::integral_constant<int, 4>{});
+    }
+}
+
+FrameCoefficients coefficientsOf(Kind kind, int steps, bool limited, P const& p, engine::AudioBuffer const& cutoff,
+                                 engine::AudioBuffer const& resonance, engine::AudioBuffer const& gain) {
+    std::vector<std::unique_ptr<engine::AudioBuffer, void (*)(void*)>> owned;
+    engine::AudioBuffer* b[5];
+    for (auto*& x : b) {
+        x = engine::AudioBuffer::create(BLOCK, 1);
+        owned.emplace_back(x, std::free);
+    }
+    double const period = 1 / RATE;
+    engine::AudioBuffer const* damping = b[1];
+    withSteps(steps, [&](auto n) {
+        constexpr int N = decltype(n)::value;
+        switch (kind) {
+        case Kind::SINGLE:
+        case Kind::CASCADE:
+            damping = limited ? P::computeCoefficientsWithDrive<N>(*b[0], *b[1], *b[2], *b[3], cutoff, resonance,
+                                                                   p.getResonanceMode(), p.getInverseClipLevel(),
+                                                                   period, BLOCK)
+                              : P::computeCoefficients<N>(*b[0], *b[1], *b[2], cutoff, resonance, p.getResonanceMode(),
+                                                          period, BLOCK);
+            break;
+        case Kind::SHELF:
+            P::computeShelfCoefficients<N>(*b[0], *b[2], cutoff, period, BLOCK);
+            break;
+        case Kind::BELL:
+            P::computeBellCoefficients(*b[0], *b[1], *b[2], *b[4], limited ? b[3] : nullptr, cutoff, resonance, gain,
+                                       p.getInverseClipLevel(), period, BLOCK);
+            break;
+        }
+    });
+    auto frames = [](engine::AudioBuffer const* x) {
+        std::vector<float> v(BLOCK);
+        for (unsigned i = 0; i < BLOCK; ++i)
+            v[i] = x->data()[x->isCompressed() ? 0 : i];
+        return v;
+    };
+    FrameCoefficients out;
+    out.g = frames(b[0]);
+    out.k = kind == Kind::SHELF ? std::vector<float>(BLOCK, 1.0f) : frames(damping);
+    out.a = frames(b[2]);
+    out.d = limited ? frames(b[3]) : std::vector<float>(BLOCK, 0.0f);
+    out.c = kind == Kind::BELL ? frames(b[4]) : std::vector<float>(BLOCK, 0.0f);
+    return out;
+}
+
+// The filter's recurrence in double precision, four lanes, from zero state.
+struct DoubleSvf {
+    double xp[4] = {}, b[4] = {}, l[4] = {}, m[4] = {}, y[4] = {};
+
+    void subStep(int lane, double s, double g, double k, double a, double d, bool limit) {
+        double const v = s - 2 * l[lane];
+        double nb = b[lane] + a * v - 2 * a * (g + k) * b[lane];
+        double nl = l[lane] + g * a * v + 2 * a * b[lane];
+        if (limit) {
+            nb *= m[lane];
+            nl *= m[lane];
+            m[lane] = std::max(1 - nb * nb * d, 0.1);
+        }
+        b[lane] = nb;
+        l[lane] = nl;
+    }
+    void subSteps(int lane, int n, double s, double g, double k, double a, double d, bool limited) {
+        for (int j = 0; j < n; ++j)
+            subStep(lane, s, g, k, a, d, limited && j == 0);
+    }
+
+    // One frame of `channels` interleaved inputs; writes `channels` outputs.
+    void frame(int32_t mode, int steps, bool limited, unsigned channels, float const* x, float gainValue,
+               FrameCoefficients const& c, unsigned i, double* out) {
+        double const g = c.g[i], k = c.k[i], a = c.a[i], d = c.d[i];
+        switch (kindOf(mode)) {
+        case Kind::SINGLE:
+        case Kind::SHELF:
+            for (unsigned ch = 0; ch < channels; ++ch) {
+                int const lane = int(ch);
+                double const xv = x[ch];
+                subSteps(lane, steps, xv + xp[lane], g, k, a, d, limited);
+                xp[lane] = xv;
+                double const lo = l[lane], bp = b[lane];
+                switch (mode) {
+                case P::LOWPASS12:
+                    out[ch] = lo;
+                    break;
+                case P::HIGHPASS12:
+                    out[ch] = xv - lo - k * bp;
+                    break;
+                case P::BANDPASS:
+                    out[ch] = bp;
+                    break;
+                case P::NOTCH:
+                    out[ch] = xv - k * bp;
+                    break;
+                case P::ALLPASS:
+                    out[ch] = xv - 2 * k * bp;
+                    break;
+                case P::LOSHELF:
+                    out[ch] = xv + (double(gainValue) - 1) * (lo + bp);
+                    break;
+                default: // HISHELF
+                    out[ch] = xv + (double(gainValue) - 1) * (xv - lo);
+                    break;
+                }
+            }
+            break;
+        case Kind::BELL:
+            for (unsigned ch = 0; ch < channels; ++ch) {
+                int const lane = int(ch);
+                double const u = double(c.c[i]) * x[ch];
+                subSteps(lane, 1, u + xp[lane], g, k, a, d, limited);
+                xp[lane] = u;
+                out[ch] = x[ch] + b[lane];
+            }
+            break;
+        case Kind::CASCADE: {
+            double const u[4] = {x[0], channels > 1 ? double(x[1]) : 0.0, y[0], y[1]};
+            double const ks = std::sqrt(std::max(k, 0.0));
+            for (int lane = 0; lane < 4; ++lane) {
+                subSteps(lane, steps, u[lane] + xp[lane], g, ks, a, d, true);
+                xp[lane] = u[lane];
+                y[lane] = mode == P::LOWPASS24    ? l[lane]
+                          : mode == P::BANDPASS12 ? b[lane]
+                                                  : u[lane] - l[lane] - ks * b[lane];
+            }
+            for (unsigned ch = 0; ch < channels; ++ch)
+                out[ch] = y[2 + (ch & 1)];
+            break;
+        }
+        }
+    }
+};
+
+} // namespace
+
+// Every mode, sub-step count, processing and lane count against the recurrence run in double precision on
+// the float coefficients the chunk's steps compute: constant settings, per-frame cutoff, resonance and gain,
+// and "R2" damping.
+TEST_F(SvfFilter, EveryKernelFollowsTheRecurrenceInDoublePrecision) {
+    enum Form { CONSTANT, MODULATED, R2 };
+    int32_t const modes[] = {P::LOWPASS12, P::HIGHPASS12, P::BANDPASS,  P::BELL,       P::NOTCH,     P::LOSHELF,
+                             P::HISHELF,   P::ALLPASS,    P::LOWPASS24, P::HIGHPASS24, P::BANDPASS12};
+    constexpr int CHUNKS = 4;
+    for (int32_t mode : modes)
+        for (int32_t a = 1; a <= 4; ++a)
+            for (int32_t nonlinearity : {0, 4})
+                for (unsigned channels : {1u, 2u, 4u})
+                    for (Form form : {CONSTANT, MODULATED, R2}) {
+                        SCOPED_TRACE(::testing::Message() << "mode " << mode << " A " << a << " B " << nonlinearity
+                                                          << " C " << channels << " form " << int(form));
+                        Svf svf(Settings{a, nonlinearity, form == R2 ? 1 : 0, 6.0, channels});
+                        svf.setMode(mode);
+                        svf.processor->startProcessing();
+                        Kind const kind = kindOf(mode);
+                        int const steps = kind == Kind::BELL ? 1 : kind == Kind::CASCADE ? std::max(a, 2) : a;
+                        bool const limited = kind == Kind::CASCADE || (kind != Kind::SHELF && nonlinearity == 4);
+                        std::vector<float> const x = noise(BLOCK * CHUNKS * channels, unsigned(mode * 7 + a));
+                        DoubleSvf reference;
+                        double worst = 0;
+                        for (int chunk = 0; chunk < CHUNKS; ++chunk) {
+                            std::vector<float> cutoff(BLOCK), q(BLOCK), gain(BLOCK);
+                            for (unsigned i = 0; i < BLOCK; ++i) {
+                                double const t = double(chunk * int(BLOCK) + int(i));
+                                cutoff[i] = float(4000 + 3500 * std::sin(0.05 * t));
+                                q[i] = float(1.1 + 0.5 * std::sin(0.031 * t));
+                                gain[i] = float(1.4 + 0.9 * std::sin(0.017 * t));
+                            }
+                            if (form == MODULATED) {
+                                svf.cutoff().setSamples(cutoff);
+                                svf.resonance().setSamples(q);
+                                svf.gain().setSamples(gain);
+                            } else {
+                                svf.cutoff().setConstant(2000.0f);
+                                svf.resonance().setConstant(form == R2 ? 0.6f : 1.2f);
+                                svf.gain().setConstant(2.0f);
+                            }
+                            FrameCoefficients const c =
+                                coefficientsOf(kind, steps, limited, *svf.processor, *svf.cutoff().buffer(),
+                                               *svf.resonance().buffer(), *svf.gain().buffer());
+                            std::vector<float> const in(x.begin() + long(chunk * BLOCK * channels),
+                                                        x.begin() + long((chunk + 1) * BLOCK * channels));
+                            svf.signal->setSamples(in);
+                            svf.chunk();
+                            float const* y = audioOf(svf.processor.get())->data();
+                            for (unsigned i = 0; i < BLOCK; ++i) {
+                                double expected[4];
+                                float const gainValue = form == MODULATED ? gain[i] : 2.0f;
+                                reference.frame(mode, steps, limited, channels, in.data() + i * channels, gainValue, c,
+                                                i, expected);
+                                for (unsigned ch = 0; ch < channels; ++ch)
+                                    worst = std::max(worst, std::fabs(double(y[i * channels + ch]) - expected[ch]));
+                            }
+                        }
+                        EXPECT_LT(worst, 1e-5);
+                    }
+}
+
+// The limiter gain starts at 0: the first frame after startProcessing leaves band and low at 0 in every
+// lane, and the gain is then max(1 - 0, 0.1) = 1.
+TEST_F(SvfFilter, TheFirstLimitedFrameAfterStartLeavesBandAndLowAtZero) {
+    for (int32_t mode : {P::LOWPASS12, P::HIGHPASS12, P::BANDPASS, P::BELL, P::NOTCH, P::ALLPASS})
+        for (unsigned channels : {1u, 2u, 4u}) {
+            SCOPED_TRACE(::testing::Message() << mode << " " << channels);
+            Svf svf(Settings{1, 4, 0, 0.0, channels});
+            svf.setMode(mode);
+            svf.gain().setConstant(2.0f);
+            svf.run(noise(BLOCK * channels, 5)); // a state that is not zero
+            svf.processor->startProcessing();
+            std::vector<float> frame(channels);
+            for (unsigned c = 0; c < channels; ++c)
+                frame[c] = 0.75f + 0.1f * float(c);
+            svf.signal->setSamples(frame);
+            svf.chunk(1);
+            std::vector<float> const s = svf.state();
+            for (int lane = 0; lane < 4; ++lane) {
+                EXPECT_EQ(s[size_t(4 + lane)], 0.0f) << "band, lane " << lane;
+                EXPECT_EQ(s[size_t(8 + lane)], 0.0f) << "low, lane " << lane;
+                EXPECT_EQ(s[size_t(12 + lane)], 1.0f) << "limiter gain, lane " << lane;
+            }
+            float const* y = audioOf(svf.processor.get())->data();
+            if (mode == P::LOWPASS12 || mode == P::BANDPASS) {
+                for (unsigned c = 0; c < channels; ++c)
+                    EXPECT_EQ(y[c], 0.0f) << c;
+            }
+        }
+}
+
+// The cutoff limits are 0.495 P_N rounded to float with the multipliers pi, pi / 2, the value 1.0471975824055166
+// the limit of three sub-steps was taken from, and pi / 4; a cutoff above 0.495 fs gives exactly the limit's g.
+TEST_F(SvfFilter, TheCutoffLimitsAreExactAndBoundTheIntegratorGain) {
+    struct Case {
+        int n;
+        uint32_t bits;
+        double multiplier;
+    } const cases[] = {{1, 0x3FC70D23u, 3.141592653589793},
+                       {2, 0x3F470D23u, 1.5707963267948966},
+                       {3, 0x3F04B36Du, 1.0471975824055166},
+                       {4, 0x3EC70D23u, 0.7853981633974483}};
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.n);
+        uint32_t bits;
+        std::memcpy(&bits, &P::CUTOFF_LIMIT[c.n], sizeof bits);
+        EXPECT_EQ(bits, c.bits);
+        EXPECT_EQ(P::CUTOFF_LIMIT[c.n], float(0.495 * c.multiplier));
+        std::vector<std::unique_ptr<engine::AudioBuffer, void (*)(void*)>> owned;
+        engine::AudioBuffer* b[6];
+        for (auto*& x : b) {
+            x = engine::AudioBuffer::create(BLOCK, 1);
+            owned.emplace_back(x, std::free);
+        }
+        for (unsigned i = 0; i < BLOCK; ++i)
+            b[3]->data()[i] = float(RATE * (0.4951 + 0.01 * i));
+        b[3]->afterWrite(false);
+        b[4]->data()[0] = 1.0f;
+        b[4]->afterWrite(true);
+        withSteps(c.n, [&](auto n) {
+            P::computeCoefficients<decltype(n)::value>(*b[0], *b[1], *b[2], *b[3], *b[4], 0, 1 / RATE, BLOCK);
+        });
+        b[5]->data()[0] = P::CUTOFF_LIMIT[c.n];
+        b[5]->afterWrite(true);
+        engine::AudioBuffer::tanInPlace(*b[5], BLOCK);
+        for (unsigned i = 0; i < BLOCK; ++i)
+            ASSERT_EQ(b[0]->data()[i], b[5]->data()[0]) << i;
+    }
+}
+
+// The integrator gain's tangent keeps 11 correct bits (relative error below 2^-11) over [0, M_1], every
+// 4099th float and the limit itself.
+TEST_F(SvfFilter, TheTangentHasElevenCorrectBitsUpToTheLimit) {
+    uint32_t limitBits;
+    std::memcpy(&limitBits, &P::CUTOFF_LIMIT[1], sizeof limitBits);
+    std::vector<float> values;
+    for (uint32_t bits = 0; bits < limitBits; bits += 4099) {
+        float v;
+        std::memcpy(&v, &bits, sizeof v);
+        values.push_back(v);
+    }
+    for (uint32_t bits = limitBits - 64; bits <= limitBits; ++bits) {
+        float v;
+        std::memcpy(&v, &bits, sizeof v);
+        values.push_back(v);
+    }
+    std::unique_ptr<engine::AudioBuffer, void (*)(void*)> buffer(engine::AudioBuffer::create(256, 1), std::free);
+    double worst = 0;
+    float worstAt = 0;
+    for (size_t at = 0; at < values.size(); at += 256) {
+        size_t const count = std::min<size_t>(256, values.size() - at);
+        for (size_t i = 0; i < 256; ++i)
+            buffer->data()[i] = values[at + std::min(i, count - 1)];
+        buffer->afterWrite(false);
+        engine::AudioBuffer::tanInPlace(*buffer, 256);
+        for (size_t i = 0; i < count; ++i) {
+            double const x = values[at + i];
+            double const exact = std::tan(x);
+            double const error =
+                x == 0 ? std::fabs(double(buffer->data()[i])) : std::fabs(buffer->data()[i] / exact - 1);
+            if (error > worst) {
+                worst = error;
+                worstAt = float(x);
+            }
+        }
+    }
+    EXPECT_LT(worst, 0x1p-11) << "at " << worstAt;
+}
+
+// At one sub-step, linear and with constant settings every single-stage, bell and shelf mode is scipy's
+// bilinear transform of its analog prototype at the prewarped cutoff 2 fs tan(pi fc / fs), run by lfilter.
+TEST_F(SvfFilter, ModesMatchScipysBilinearTransformsOfTheirPrototypes) {
+    TemporaryDirectory dir;
+    ASSERT_TRUE(dir.valid());
+    struct Case {
+        int32_t mode;
+        char const* name;
+        float cutoff, q, gain;
+    } const cases[] = {
+        {P::LOWPASS12, "lp", 1000, 0.7f, 1},  {P::LOWPASS12, "lp", 6000, 2.5f, 1}, {P::HIGHPASS12, "hp", 1000, 0.7f, 1},
+        {P::HIGHPASS12, "hp", 9000, 1.3f, 1}, {P::BANDPASS, "bp", 1000, 0.7f, 1},  {P::BANDPASS, "bp", 4000, 3.0f, 1},
+        {P::NOTCH, "notch", 1000, 0.7f, 1},   {P::NOTCH, "notch", 7000, 1.5f, 1},  {P::BELL, "bell", 1000, 0.7f, 2.0f},
+        {P::BELL, "bell", 3000, 2.0f, 0.3f},  {P::ALLPASS, "ap", 2000, 0.9f, 1},   {P::LOSHELF, "lo", 500, 0.7f, 3.0f},
+        {P::HISHELF, "hi", 5000, 0.7f, 0.5f},
+    };
+    std::vector<float> const x = noise(BLOCK * 32);
+    writeRaw(dir.file("x.raw"), x);
+    std::string list;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        Case const& c = cases[i];
+        writeRaw(dir.file("y" + std::to_string(i) + ".raw"), outputOf(Settings{}, c.mode, x, c.cutoff, c.q, c.gain));
+        char line[128];
+        std::snprintf(line, sizeof line, "%zu %s %.9g %.9g %.9g\n", i, c.name, c.cutoff, c.q, c.gain);
+        list += line;
+    }
+    char script[2048];
+    std::snprintf(script, sizeof script,
+                  "import numpy as n, scipy.signal as s\n"
+                  "d = '%s'; fs = %.17g\n"
+                  "x = n.fromfile(d + '/x.raw', n.float32).astype(n.float64)\n"
+                  "out = []\n"
+                  "for line in open(d + '/cases.txt'):\n"
+                  "    i, mode, fc, Q, G = line.split(); fc, Q, G = float(fc), float(Q), float(G)\n"
+                  "    w = 2 * fs * n.tan(n.pi * fc / fs)\n"
+                  "    k = 1 / (Q * n.sqrt(G)) if mode == 'bell' else (1.0 if mode in ('lo', 'hi') else 1 / Q)\n"
+                  "    a = [1, k * w, w * w]\n"
+                  "    b = {'lp': [0, 0, w * w], 'hp': [1, 0, 0], 'bp': [0, w, 0], 'notch': [1, 0, w * w],\n"
+                  "         'ap': [1, -k * w, w * w], 'bell': [1, G * k * w, w * w],\n"
+                  "         'lo': [1, G * w, G * w * w], 'hi': [G, G * w, w * w]}[mode]\n"
+                  "    bz, az = s.bilinear(b, a, fs)\n"
+                  "    y = n.fromfile(d + '/y' + i + '.raw', n.float32)\n"
+                  "    out.append('%%.9f' %% n.max(n.abs(y - s.lfilter(bz, az, x))))\n"
+                  "open(d + '/err.txt', 'w').write(' '.join(out))\n",
+                  dir.file(".").c_str(), RATE);
+    for (auto const& [name, text] : {std::pair{"cases.txt", list.c_str()}, {"check.py", script}}) {
+        FILE* f = std::fopen(dir.file(name).c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs(text, f);
+        std::fclose(f);
+    }
+    ASSERT_EQ(run(std::string(debianPython()) + " " + dir.file("check.py")), 0) << "python3-scipy is needed";
+    FILE* e = std::fopen(dir.file("err.txt").c_str(), "r");
+    ASSERT_NE(e, nullptr);
+    for (Case const& c : cases) {
+        double err = 1e9;
+        EXPECT_EQ(std::fscanf(e, "%lf", &err), 1);
+        EXPECT_LT(err, 2e-3) << c.name << " " << c.cutoff << " Q " << c.q << " G " << c.gain;
+    }
+    std::fclose(e);
 }

@@ -23,9 +23,6 @@ namespace {
 using engine::AudioBuffer;
 using V = __m128;
 
-// The largest warped cutoff per sub-step count: 0.495 pi / N, just under the tangent's pole.
-constexpr float CUTOFF_LIMIT[5] = {0.0f, 1.5550884f, 0.7775442f, 0.5183628f, 0.3887721f};
-
 uint32_t scratchBytes(uint32_t frames) {
     return std::max(AudioBuffer::getRequiredTotalSize(frames, 1), AudioBuffer::MIN_BLOCK_SIZE) + 31;
 }
@@ -65,7 +62,7 @@ AudioBuffer const* monoSignal(AudioBuffer const* buffer, AudioBuffer* spare, flo
 void warpedCutoff(AudioBuffer& g, AudioBuffer const& cutoff, int n, double samplePeriod, uint32_t frames) {
     float const p = float(std::numbers::pi / n * samplePeriod);
     g.mulTo(cutoff, p, frames);
-    g.min(CUTOFF_LIMIT[n], frames);
+    g.min(SvfFilterAtomProcessor::CUTOFF_LIMIT[n], frames);
     AudioBuffer::tanInPlace(g, frames);
 }
 
@@ -315,12 +312,44 @@ AudioBuffer const* SvfFilterAtomProcessor::computeCoefficientsWithDrive(AudioBuf
     return damping;
 }
 
+template <int N>
+void SvfFilterAtomProcessor::computeShelfCoefficients(AudioBuffer& g, AudioBuffer& a, AudioBuffer const& cutoff,
+                                                      double samplePeriod, uint32_t n) {
+    warpedCutoff(g, cutoff, N, samplePeriod, n);
+    a.addTo(g, 1.0f, n);
+    a.mul(g, n);
+    a.add(1.0f, n);
+    a.rcp(n);
+    a.mul(g, n);
+}
+
+void SvfFilterAtomProcessor::computeBellCoefficients(AudioBuffer& g, AudioBuffer& k, AudioBuffer& a, AudioBuffer& c,
+                                                     AudioBuffer* d, AudioBuffer const& cutoff,
+                                                     AudioBuffer const& resonance, AudioBuffer const& gain,
+                                                     float inverseClipLevel, double samplePeriod, uint32_t n) {
+    // The guard on the gain keeps the damping 1 / (q sqrt(G)) finite.
+    warpedCutoff(g, cutoff, 1, samplePeriod, n);
+    c.maxTo(gain, FLT_MIN, n);
+    k.maxTo(resonance, 0.1f, n);
+    k.powerOf(2, n);
+    k.mul(c, n);
+    k.max(FLT_MIN, n);
+    k.rsqrt(n);
+    integratorGain(a, g, k, n);
+    c.add(-1.0f, n);
+    c.mul(k, n);
+    if (d != nullptr)
+        limiterCoefficient(*d, g, k, inverseClipLevel, n);
+}
+
 #define QUENDA_SVF_COEFFICIENTS(N)                                                                                     \
     template AudioBuffer const* SvfFilterAtomProcessor::computeCoefficients<N>(                                        \
         AudioBuffer&, AudioBuffer&, AudioBuffer&, AudioBuffer const&, AudioBuffer const&, int32_t, double, uint32_t);  \
     template AudioBuffer const* SvfFilterAtomProcessor::computeCoefficientsWithDrive<N>(                               \
         AudioBuffer&, AudioBuffer&, AudioBuffer&, AudioBuffer&, AudioBuffer const&, AudioBuffer const&, int32_t,       \
-        float, double, uint32_t);
+        float, double, uint32_t);                                                                                      \
+    template void SvfFilterAtomProcessor::computeShelfCoefficients<N>(AudioBuffer&, AudioBuffer&, AudioBuffer const&,  \
+                                                                      double, uint32_t);
 QUENDA_SVF_COEFFICIENTS(1)
 QUENDA_SVF_COEFFICIENTS(2)
 QUENDA_SVF_COEFFICIENTS(3)
@@ -484,20 +513,8 @@ void SvfFilterAtomProcessor::bellKernel(engine::Context const* context) {
     AudioBuffer* a = SVF_STACK_BUFFER(n);
     AudioBuffer* h = SVF_STACK_BUFFER(n);
     AudioBuffer* d = LIMITED ? SVF_STACK_BUFFER(n) : nullptr;
-    // One sub-step whatever the oversampling; the resonance is always a Q. A gain at or below 0 counts as
-    // the smallest positive one, so the damping 1 / (q sqrt(G)) stays finite.
-    warpedCutoff(*g, *cutoff, 1, context->getInvSampleRate(), n);
-    h->maxTo(*gain, FLT_MIN, n);
-    k->maxTo(*resonance, 0.1f, n);
-    k->powerOf(2, n);
-    k->mul(*h, n);
-    k->max(FLT_MIN, n);
-    k->rsqrt(n);
-    integratorGain(*a, *g, *k, n);
-    h->add(-1.0f, n);
-    h->mul(*k, n);
-    if (LIMITED)
-        limiterCoefficient(*d, *g, *k, mInverseClipLevel, n);
+    computeBellCoefficients(*g, *k, *a, *h, d, *cutoff, *resonance, *gain, mInverseClipLevel,
+                            context->getInvSampleRate(), n);
     out->afterWrite(false);
     Stepped const sg(g), sk(k), sa(a), sh(h), sd(LIMITED ? d : a);
     uint32_t const inStride = uint32_t(in->state), outStride = out->getChannels();
@@ -535,13 +552,7 @@ void SvfFilterAtomProcessor::shelfKernel(engine::Context const* context) {
     gain = monoSignal(gain, spareG, 1.0f, n);
     AudioBuffer* g = SVF_STACK_BUFFER(n);
     AudioBuffer* a = SVF_STACK_BUFFER(n);
-    // k = 1: the resonance input is not read.
-    warpedCutoff(*g, *cutoff, N, context->getInvSampleRate(), n);
-    a->addTo(*g, 1.0f, n);
-    a->mul(*g, n);
-    a->add(1.0f, n);
-    a->rcp(n);
-    a->mul(*g, n);
+    computeShelfCoefficients<N>(*g, *a, *cutoff, context->getInvSampleRate(), n);
     out->afterWrite(false);
     Stepped const sg(g), sa(a), sG(gain);
     uint32_t const inStride = uint32_t(in->state), outStride = out->getChannels();

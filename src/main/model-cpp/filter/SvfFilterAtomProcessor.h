@@ -46,6 +46,9 @@ public:
     };
     static constexpr int32_t SOFT_LIMIT = 4;
     static constexpr int32_t STATE_SIZE = 20;
+    // The largest warped cutoff per sub-step count N (index 1 to 4), just under the tangent's pole: 0.495 pi / N
+    // as a float, for N = 3 of 1.0471975824055166 (one float step above 0.495 pi / 3).
+    static constexpr float CUTOFF_LIMIT[5] = {0.0f, 1.5550884f, 0.7775442f, 0.51836282f, 0.3887721f};
 
     SvfFilterAtomProcessor(engine::ProcessorSpecification const& spec, engine::ProcessorEnvironment const& env);
     ~SvfFilterAtomProcessor() override;
@@ -80,6 +83,19 @@ public:
                                  engine::AudioBuffer& d, engine::AudioBuffer const& cutoff,
                                  engine::AudioBuffer const& resonance, int32_t resonanceMode, float inverseClipLevel,
                                  double samplePeriod, uint32_t n);
+
+    // The shelves' step: g and a as above with k = 1 (no resonance input).
+    template <int N>
+    static void computeShelfCoefficients(engine::AudioBuffer& g, engine::AudioBuffer& a,
+                                         engine::AudioBuffer const& cutoff, double samplePeriod, uint32_t n);
+    // The bell's step, one sub-step whatever the oversampling: g, the damping k = 1 / (max(q, 0.1) sqrt(G))
+    // of the resonance q read as a Q and the gain G, a with that k, the input scale c = (G - 1) k and, when
+    // `d` is given, the limiter coefficient. A gain at or below 0 counts as the smallest positive float.
+    static void computeBellCoefficients(engine::AudioBuffer& g, engine::AudioBuffer& k, engine::AudioBuffer& a,
+                                        engine::AudioBuffer& c, engine::AudioBuffer* d,
+                                        engine::AudioBuffer const& cutoff, engine::AudioBuffer const& resonance,
+                                        engine::AudioBuffer const& gain, float inverseClipLevel, double samplePeriod,
+                                        uint32_t n);
 
     // Five vectors of four lanes: previous input, band, low, limiter gain, the cascades' previous output.
     float const* getState() const { return mState; }

@@ -79,7 +79,7 @@ void BufferWriterAtomProcessor::processf(engine::Context const* context) {
         ring->store4(w, v);
         w = (w + 4) & mask;
     }
-    std::memcpy(ring->samples() + ring->getCapacity(), ring->samples(), 4 * sizeof(float));
+    ring->refreshMirror();
     ring->setWritePosition((start + n) & mask);
     ring->setFilled(std::min(ring->getFilled() + n, ring->getCapacity()));
 }

@@ -22,10 +22,19 @@ int32_t SharedAudioBuffer::capacityFor(int rate, double lengthInSeconds) {
 void SharedAudioBuffer::store4(int32_t w, float const* v) {
     float* ring = mSamples.data;
     std::memcpy(ring + w, v, 4 * sizeof(float));
+    // Only the floats just stored cross between the mirror and the start: the others are left unwritten,
+    // since a reader may be reading them.
     if (w + 4 > mCapacity)
-        std::memcpy(ring, ring + mCapacity, 4 * sizeof(float));
+        std::memcpy(ring, ring + mCapacity, size_t(w + 4 - mCapacity) * sizeof(float));
     else if (w <= 3)
-        std::memcpy(ring + mCapacity, ring, 4 * sizeof(float));
+        std::memcpy(ring + mCapacity + w, ring + w, size_t(4 - w) * sizeof(float));
+}
+
+void SharedAudioBuffer::refreshMirror() {
+    float* ring = mSamples.data;
+    for (int32_t i = 0; i < 4; ++i)
+        if (std::memcmp(ring + mCapacity + i, ring + i, sizeof(float)) != 0)
+            ring[mCapacity + i] = ring[i];
 }
 
 void SharedAudioBuffer::releaseFromAudioThread() const {

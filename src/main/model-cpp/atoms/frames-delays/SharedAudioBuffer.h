@@ -1,8 +1,10 @@
 // The ring a buffer writer atom records one voice into and its readers read back: capacity floats (a
 // power of two, interleaved when stereo) followed by 4 floats that mirror the first 4, so that any 4
 // consecutive floats are one access. Made on the object-manager thread with its writer atom; the writer
-// processor writes it and reader processors read it on audio threads without synchronisation (the
-// readers' minimum delay keeps them away from the floats being written). Counted: the writer atom and
+// processor writes it and reader processors read it on audio threads, possibly at the same time, without a
+// lock: the readers' minimum delay keeps them away from the floats being written, and the write position
+// is published after the floats before it (release), so a reader that sees the new position (acquire)
+// sees what was written before it. Counted: the writer atom and
 // each reader processor hold a reference; a reference dropped on the audio thread that would free the
 // ring goes back to the object-manager thread (see releaseFromAudioThread).
 #pragma once
@@ -29,13 +31,17 @@ public:
     int32_t getMask() const { return mCapacity - 1; }
     float* samples() { return mSamples.data; }
     float const* samples() const { return mSamples.data; }
-    int32_t getWritePosition() const { return mWritePosition.load(std::memory_order_relaxed); }
+    int32_t getWritePosition() const { return mWritePosition.load(std::memory_order_acquire); }
     int32_t getFilled() const { return mFilled.load(std::memory_order_relaxed); }
-    void setWritePosition(int32_t position) { mWritePosition.store(position, std::memory_order_relaxed); }
+    // Writer: after the floats up to `position` are stored.
+    void setWritePosition(int32_t position) { mWritePosition.store(position, std::memory_order_release); }
     void setFilled(int32_t filled) { mFilled.store(filled, std::memory_order_relaxed); }
 
     // Stores v[0..3] at position w (0 to capacity - 1) and keeps the mirror equal to the first 4 floats.
     void store4(int32_t w, float const* v);
+    // Copies the first 4 floats to the mirror where they differ: a reader may be reading an unchanged
+    // mirror at that moment.
+    void refreshMirror();
 
     // Audio thread: drops a reference; the last one is destroyed on the object-manager thread.
     void releaseFromAudioThread() const;
