@@ -6,6 +6,8 @@
 // chunk, against SLEEF's exp and log (u10, four lanes). Not run by CI.
 #include "bench/DocumentBenchSupport.h"
 #include "model-gen/mavro_core/DecimalValueAtomClass.h"
+#include "model-gen/mavro_core/DecimalValueTypeBase.h"
+#include "model-gen/mavro_core/DecimalValueTypeClass.h"
 #include "model-gen/mavro_core/DeviceModulationMappingClass.h"
 #include "src/main/cpp/core/Context.h"
 #include "src/main/cpp/core/ProcessorSpecification.h"
@@ -76,8 +78,20 @@ BENCHMARK(BM_DecimalNode_Settled);
 void BM_DecimalNode_Smoothing(benchmark::State& state) {
     engine::test::TestEngine engine{FRAMES};
     engine::Context context = chunkContext();
-    mvr::core::DecimalValueAtomNode node(nullptr, 0.0f);
+    // A value type of 0 .. 1 that asks for smoothing (a node without one applies values at once).
+    documentbench::model();
+    auto typeModel = documentbench::withDefaults(mvr::core::DecimalValueTypeClass::getInstance());
+    auto* type = dynamic_cast<mvr::core::DecimalValueTypeBase*>(typeModel.get());
+    type->doSetMin(0.0);
+    type->doSetMax(1.0);
+    type->doSetParameterSmoothing(true);
+    auto atomModel = documentbench::withDefaults(mvr::core::DecimalValueAtomClass::getInstance());
+    auto* atom = dynamic_cast<mvr::core::DecimalValueAtom*>(atomModel.get());
+    mvr::core::DecimalValueAtomClass::getInstance()->getValueTypeRelationshipDefinition()->initValue(atom, type);
+    mvr::core::DecimalValueAtomNode node(atom);
     node.processf(&context);
+    if (!node.isSmoothingEnabled())
+        state.SkipWithError("no smoothing");
     float target = 1.0f;
     for (auto _ : state) {
         // A new value every chunk keeps the smoother moving.
@@ -144,7 +158,6 @@ public:
     void onMessage(unsigned int, engine::Arguments const*) override {}
     engine::AudioOutport outs[VOICES] = {{FRAMES, 1}, {FRAMES, 1}, {FRAMES, 1}, {FRAMES, 1},
                                          {FRAMES, 1}, {FRAMES, 1}, {FRAMES, 1}, {FRAMES, 1}};
-};
 };
 
 void BM_DecimalNode_PolyphonicModulation(benchmark::State& state) {
@@ -237,16 +250,16 @@ void BM_Conversion_LinearToDecibel(benchmark::State& state) {
 void BM_Conversion_PitchToLinear(benchmark::State& state) {
     runConversion(state, Domain::PITCH, Domain::LINEAR, 0.0f, 127.0f);
 }
-void BM_Exp_Sleef_u10(benchmark::State& state) {
+void BM_Conversion_Exp_Sleef_u10(benchmark::State& state) {
     runSleef<Sleef_expf4_u10>(state, -20.0f, 20.0f);
 }
-void BM_Log_Sleef_u10(benchmark::State& state) {
+void BM_Conversion_Log_Sleef_u10(benchmark::State& state) {
     runSleef<Sleef_logf4_u10>(state, 0.001f, 1000.0f);
 }
 BENCHMARK(BM_Conversion_LogToLinear_Exp);
-BENCHMARK(BM_Exp_Sleef_u10);
+BENCHMARK(BM_Conversion_Exp_Sleef_u10);
 BENCHMARK(BM_Conversion_LinearToLog_Log);
-BENCHMARK(BM_Log_Sleef_u10);
+BENCHMARK(BM_Conversion_Log_Sleef_u10);
 BENCHMARK(BM_Conversion_DecibelToLinear);
 BENCHMARK(BM_Conversion_LinearToDecibel);
 BENCHMARK(BM_Conversion_PitchToLinear);
