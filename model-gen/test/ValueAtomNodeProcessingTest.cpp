@@ -9,6 +9,11 @@
 #include "model-gen/mavro_core/DecimalValueTypeClass.h"
 #include "model-gen/mavro_core/DeviceModulationMappingClass.h"
 #include "model-gen/mavro_core/EngineSharedMemoryHelperClass.h"
+#include "model-gen/mavro_core/IndexedValueAtomClass.h"
+#include "model-gen/mavro_core/IndexedValueItemBase.h"
+#include "model-gen/mavro_core/IndexedValueItemClass.h"
+#include "model-gen/mavro_core/IndexedValueTypeBase.h"
+#include "model-gen/mavro_core/IndexedValueTypeClass.h"
 #include "model-gen/mavro_core/IntegerValueAtomClass.h"
 #include "model-gen/mavro_core/IntegerValueTypeBase.h"
 #include "model-gen/mavro_core/IntegerValueTypeClass.h"
@@ -39,10 +44,13 @@
 #include "src/main/model-cpp/atoms/DomainConverterAtom.h"
 #include "src/main/model-cpp/atoms/DomainConverterAtomProcessor.h"
 #include "src/main/model-cpp/atoms/EngineSharedMemoryHelper.h"
+#include "src/main/model-cpp/atoms/IndexedValueAtom.h"
+#include "src/main/model-cpp/atoms/IndexedValueAtomNode.h"
 #include "src/main/model-cpp/atoms/IntegerValueAtom.h"
 #include "src/main/model-cpp/atoms/IntegerValueAtomNode.h"
 #include "src/main/model-cpp/atoms/MidiParameterAtomNode.h"
 #include "src/main/model-cpp/atoms/ValueProcessors.h"
+#include "src/main/model-cpp/component/GenericModuleNodeVoiceMask.h"
 #include "src/main/model-cpp/device/DeviceModulationMapping.h"
 #include "src/main/model-cpp/device/DeviceModulationMappingNode.h"
 #include "src/main/model-cpp/recording/TrackRecorder.h"
@@ -878,4 +886,269 @@ TEST_F(ValueAtomNodeProcessing, AMappingsRelativeDelayHoldsTheSourceBack) {
     EXPECT_EQ(mappingNode->getSourceBuffer(&context), source.out.getBuffer());
     made.reset();
     idle();
+}
+
+// --- a mapping's polyphony, the voice mask and the stepped values' delayed modulation ---
+
+namespace {
+
+enum class Stepped { Integer, Indexed, Boolean };
+
+char const* nameOf(Stepped kind) {
+    switch (kind) {
+    case Stepped::Integer:
+        return "integer";
+    case Stepped::Indexed:
+        return "indexed";
+    case Stepped::Boolean:
+        return "boolean";
+    }
+    return "?";
+}
+
+class ValueNodeVoices : public ValueAtomNodeProcessing {
+protected:
+    void TearDown() override {
+        nodes.clear();
+        kept.clear();
+        ValueAtomNodeProcessing::TearDown();
+    }
+    // An integer of 0..9 at 4, an indexed value over the items 100..109 at item 104 (position 4), or a
+    // boolean that is off.
+    SmartPtr<ValueAtom> steppedAtom(Stepped kind) {
+        if (kind == Stepped::Boolean) {
+            auto atom = modeltest::withDefaults<BooleanValueAtom>(BooleanValueAtomClass::getInstance());
+            return SmartPtr<ValueAtom>(atom.get());
+        }
+        if (kind == Stepped::Integer) {
+            auto atom = modeltest::withDefaults<IntegerValueAtom>(IntegerValueAtomClass::getInstance());
+            auto type = modeltest::withDefaults<IntegerValueTypeBase>(IntegerValueTypeClass::getInstance());
+            type->doSetMin(0);
+            type->doSetMax(9);
+            ValueAtomClass::getInstance()->getValueTypeRelationshipDefinition()->initValue(atom.get(), type.get());
+            atom->IntegerValueAtomBase::doSetValue(4);
+            kept.emplace_back(type.get());
+            return SmartPtr<ValueAtom>(atom.get());
+        }
+        auto type = modeltest::withDefaults<IndexedValueTypeBase>(IndexedValueTypeClass::getInstance());
+        for (int32_t i = 0; i < 10; ++i) {
+            auto item = modeltest::withDefaults<IndexedValueItemBase>(IndexedValueItemClass::getInstance());
+            item->doSetId(100 + i);
+            type->doAddItem(item.get(), type->getItemCount());
+        }
+        auto atom = modeltest::withDefaults<IndexedValueAtom>(IndexedValueAtomClass::getInstance());
+        ValueAtomClass::getInstance()->getValueTypeRelationshipDefinition()->initValue(atom.get(), type.get());
+        atom->IndexedValueAtomBase::doSetValue(104);
+        kept.emplace_back(type.get());
+        return SmartPtr<ValueAtom>(atom.get());
+    }
+    ValueAtomNode* steppedNode(Stepped kind, ValueAtom* atom) {
+        switch (kind) {
+        case Stepped::Integer:
+            return adopt<IntegerValueAtomNode>(static_cast<IntegerValueAtom*>(atom));
+        case Stepped::Indexed:
+            return adopt<IndexedValueAtomNode>(static_cast<IndexedValueAtom*>(atom));
+        case Stepped::Boolean:
+            return adopt<BooleanValueAtomNode>(static_cast<BooleanValueAtom*>(atom));
+        }
+        return nullptr;
+    }
+    // Events of the node's outport of this chunk, without the carried-over one at INT32_MIN.
+    static std::vector<std::pair<int, int>> chunkEvents(Stepped kind, engine::Outport* port) {
+        auto events = kind == Stepped::Boolean ? eventsOf<engine::BoolEvent>(port) : eventsOf<engine::IntEvent>(port);
+        std::erase_if(events, [](auto const& event) { return event.first == INT32_MIN; });
+        return events;
+    }
+    // One processor per voice, as the atom's creator makes them.
+    static void giveVoices(AbstractAtomNode* node, Atom const* atom, unsigned voices) {
+        node->setNumVoices(int(voices));
+        std::unique_ptr<engine::ProcessorSpecification> spec(atom->createProcessorSpecification(nullptr));
+        auto* array = new AtomProcessorArray;
+        for (unsigned v = 0; v < voices; ++v)
+            array->processors.push_back(atom->createProcessor(*spec, v, voices));
+        node->replaceProcessors(array);
+    }
+    void processStepped(Stepped kind, ValueAtomNode* node) {
+        if (kind == Stepped::Boolean)
+            static_cast<BooleanValueAtomNode*>(node)->processf(&context);
+        else
+            static_cast<AbstractIntegerValueAtomNode*>(node)->processf(&context);
+    }
+    static float voiceValue(ValueAtomNode* node, unsigned voice) {
+        return static_cast<engine::AudioOutport*>(node->getVoiceOutport(0, voice))->getBuffer()->data()[0];
+    }
+
+    std::vector<SmartPtr<pindra::core::ModelObject>> kept;
+};
+
+} // namespace
+
+TEST_F(ValueNodeVoices, AMappingsPolyphonyReachesItsValueNodeThroughTheNodeManager) {
+    VoicedSourceNode poly;
+    poly.constants({0.5f, 1.0f, 2.0f});
+    struct Case {
+        char const* what;
+        std::function<SmartPtr<ValueAtom>()> make;
+    } const kinds[] = {
+        {"decimal", [&] { return SmartPtr<ValueAtom>(decimalAtom(0.0, 10.0, 4.0, false).get()); }},
+        {"integer", [&] { return steppedAtom(Stepped::Integer); }},
+        {"boolean", [&] { return steppedAtom(Stepped::Boolean); }},
+    };
+    for (Case const& kind : kinds) {
+        SCOPED_TRACE(kind.what);
+        SmartPtr<ValueAtom> atom = kind.make();
+        std::unique_ptr<EngineObjectNode> made(atom->createEngineObjectNodeHierarchy());
+        auto* node = dynamic_cast<ValueAtomNode*>(made.get());
+        ASSERT_NE(node, nullptr);
+        ASSERT_EQ(node->getNumVoices(), 1);
+        auto mapping = modeltest::withDefaults<DeviceModulationMapping>(DeviceModulationMappingClass::getInstance());
+        change([&] { atom->doAddModulationMapping(mapping.get(), 0); });
+        auto* mappingNode = dynamic_cast<DeviceModulationMappingNode*>(mapping->getNode());
+        ASSERT_NE(mappingNode, nullptr);
+        mappingNode->setParentProcessable(&poly);
+        EXPECT_EQ(mappingNode->getTarget(), node);
+        EXPECT_EQ(node->getFlags() & (ValueAtomNode::HAS_MODULATION | ValueAtomNode::HAS_POLYPHONIC_MODULATION),
+                  ValueAtomNode::HAS_MODULATION);
+        // One voice: the polyphonic mapping sets bit 4 and the node is marked as forced polyphonic; three
+        // voices clear the mark and run the voices while the mapping is polyphonic.
+        struct Step {
+            int voices;
+            bool polyphonic;
+            bool runsVoices;
+        } const steps[] = {{1, true, false}, {1, false, false}, {3, true, true}, {3, false, false}};
+        for (Step const& step : steps) {
+            SCOPED_TRACE(std::to_string(step.voices) + (step.polyphonic ? " polyphonic" : " mono"));
+            if (step.voices != node->getNumVoices())
+                giveVoices(node, static_cast<Atom const*>(atom.get()), unsigned(step.voices));
+            change([&] { mapping->doSetIsPolyphonic(step.polyphonic); });
+            EXPECT_EQ(node->hasPolyphonicModulation(), step.polyphonic);
+            EXPECT_EQ((node->getAtomFlags() & AbstractAtomNode::FORCED_POLYPHONIC) != 0, step.voices == 1);
+            EXPECT_EQ(node->runsVoiceProcessors(), step.runsVoices);
+            EXPECT_TRUE(node->hasModulation());
+        }
+        // A mapping the node gave up tells it nothing more.
+        change([&] { atom->doClearModulationMappings(); });
+        EXPECT_EQ(mappingNode->getTarget(), nullptr);
+        change([&] { mapping->doSetIsPolyphonic(true); });
+        EXPECT_FALSE(node->hasPolyphonicModulation());
+        EXPECT_FALSE(node->hasModulation());
+        change([&] { mapping = nullptr; });
+        idle();
+        made.reset();
+        idle();
+    }
+}
+
+TEST_F(ValueNodeVoices, ADecimalsPolyphonyChangedByItsMappingRunsTheVoices) {
+    VoicedSourceNode poly;
+    poly.constants({0.5f, 1.0f, 2.0f});
+    auto atom = decimalAtom(0.0, 10.0, 4.0, false);
+    std::unique_ptr<EngineObjectNode> made(atom->createEngineObjectNodeHierarchy());
+    auto* node = static_cast<DecimalValueAtomNode*>(made.get());
+    node->setParentProcessable(&parent);
+    giveVoices(node, atom.get(), 3);
+    auto mapping = modeltest::withDefaults<DeviceModulationMapping>(DeviceModulationMappingClass::getInstance());
+    mapping->DeviceModulationMappingBase::doSetAmount(2.0);
+    change([&] { atom->doAddModulationMapping(mapping.get(), 0); });
+    mapping->getNode()->setParentProcessable(&poly);
+    node->processf(&context);
+    // Not polyphonic: the node adds the source's outport 0, and every voice reads the node's output.
+    EXPECT_EQ(out(node), 5.0f);
+    for (unsigned v = 0; v < 3; ++v)
+        EXPECT_EQ(node->getVoiceOutport(0, v), node->getOutport(0)) << v;
+    change([&] { mapping->doSetIsPolyphonic(true); });
+    node->processf(&context);
+    struct Case {
+        unsigned voice;
+        float value;
+    } const cases[] = {{0, 5.0f}, {1, 6.0f}, {2, 8.0f}};
+    for (Case const& c : cases)
+        EXPECT_EQ(voiceValue(node, c.voice), c.value) << c.voice;
+    change([&] { mapping->doSetIsPolyphonic(false); });
+    node->processf(&context);
+    for (unsigned v = 0; v < 3; ++v)
+        EXPECT_EQ(node->getVoiceOutport(0, v), node->getOutport(0)) << v;
+    change([&] {
+        atom->doClearModulationMappings();
+        mapping = nullptr;
+    });
+    idle();
+    made.reset();
+    idle();
+}
+
+TEST_F(ValueNodeVoices, VoicesTheMaskHoldsAsleepAreNotProcessedAndKeepTheirValues) {
+    auto atom = decimalAtom(0.0, 10.0, 4.0, false);
+    auto* node = adopt<DecimalValueAtomNode>(atom.get());
+    giveVoices(node, atom.get(), 3);
+    VoicedSourceNode poly;
+    node->addChildNode(0, mappingFrom(poly, 1.0, true), 0);
+    GenericModuleNodeVoiceMask mask{nullptr, 3};
+    node->setVoiceMaskPointer(&mask);
+    for (int v = 0; v < 3; ++v)
+        mask.setSleepState(v, SleepState::Awake);
+    poly.constants({1.0f, 2.0f, 3.0f});
+    node->processf(&context);
+    // Then the source moves every voice, while the mask lets only some of them run.
+    struct Case {
+        char const* what;
+        std::array<SleepState, 3> states;
+        std::array<float, 3> source;
+        std::array<float, 3> voices;
+        float displayed;
+    } const cases[] = {
+        {"all awake", {SleepState::Awake, SleepState::Awake, SleepState::Awake}, {2, 3, 4}, {6, 7, 8}, 7},
+        {"voice 1 asleep", {SleepState::Awake, SleepState::Sleeping, SleepState::Releasing}, {1, 1, 1}, {5, 7, 5}, 5},
+        {"all asleep", {SleepState::Sleeping, SleepState::Sleeping, SleepState::Sleeping}, {0, 0, 0}, {5, 7, 5}, 4},
+        {"voice 1 again", {SleepState::Sleeping, SleepState::Awake, SleepState::Sleeping}, {0, 2, 0}, {5, 6, 5}, 6},
+    };
+    for (Case const& c : cases) {
+        for (int v = 0; v < 3; ++v)
+            mask.setSleepState(v, c.states[size_t(v)]);
+        poly.constants(c.source);
+        node->processf(&context);
+        for (unsigned v = 0; v < 3; ++v)
+            EXPECT_EQ(voiceValue(node, v), c.voices[v]) << c.what << ", voice " << v;
+        EXPECT_EQ(node->getDisplayedValue(), c.displayed) << c.what;
+    }
+    node->setVoiceMaskPointer(nullptr);
+    node->clearChildNodes(0);
+}
+
+TEST_F(ValueNodeVoices, SteppedValuesReadTheirMappingsWithTheMappingsDelay) {
+    using Events = std::vector<std::pair<int, int>>;
+    struct Case {
+        Stepped kind;
+        int delay;
+        float level;   // the source's step, from 0 at the chunk before
+        Events events; // the output's events of the chunk the step comes in
+    } const cases[] = {
+        {Stepped::Integer, 0, 2.0f, {{0, 6}}}, {Stepped::Integer, 16, 2.0f, {{16, 6}}},
+        {Stepped::Indexed, 0, 2.0f, {{0, 6}}}, {Stepped::Indexed, 16, 2.0f, {{16, 6}}},
+        {Stepped::Boolean, 0, 1.0f, {{0, 1}}}, {Stepped::Boolean, 16, 1.0f, {{16, 1}}},
+        {Stepped::Integer, 70, 2.0f, {}}, // later than the chunk: not yet
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(std::string(nameOf(c.kind)) + " delayed " + std::to_string(c.delay));
+        SmartPtr<ValueAtom> atom = steppedAtom(c.kind);
+        ValueAtomNode* node = steppedNode(c.kind, atom.get());
+        SourceNode source;
+        auto mapping = modeltest::withDefaults<DeviceModulationMapping>(DeviceModulationMappingClass::getInstance());
+        mapping->DeviceModulationMappingBase::doSetAmount(1.0);
+        std::unique_ptr<EngineObjectNode> made;
+        change([&] { made.reset(mapping->createEngineObjectNode()); });
+        if (c.delay > 0)
+            change([&] { mapping->doSetRelativeDelay(c.delay); });
+        made->setParentProcessable(&source);
+        node->addChildNode(0, made.get(), 0);
+        for (float level : {0.0f, c.level}) {
+            source.constant(level);
+            context.incrementIteration();
+            processStepped(c.kind, node);
+        }
+        EXPECT_EQ(chunkEvents(c.kind, node->getOutport(0)), c.events);
+        node->clearChildNodes(0);
+        made.reset();
+        idle();
+    }
 }

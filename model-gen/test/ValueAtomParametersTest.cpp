@@ -18,6 +18,7 @@
 #include "model-gen/mavro_core/IntegerValueTypeClass.h"
 #include "model-gen/mavro_core/MavroDocumentClass.h"
 #include "model-gen/mavro_core/MediaRefValueTypeClass.h"
+#include "model-gen/mavro_core/MixerModuleClass.h"
 #include "model-gen/mavro_core/NumericDomain.h"
 #include "model-gen/mavro_core/NumericDomainDefinition.h"
 #include "model-gen/mavro_core/NumericUnit.h"
@@ -31,6 +32,8 @@
 #include "model-gen/mavro_core/TempoValueTypeClass.h"
 #include "model-gen/mavro_core/TimeSignatureValueTypeClass.h"
 #include "model-gen/mavro_core/TrackClass.h"
+#include "model-gen/mavro_core/TrackMixerModuleClass.h"
+#include "model-gen/mavro_core/TrackRecorderClass.h"
 #include "model-gen/mavro_core/ValueAtomClass.h"
 #include "model-gen/mavro_core/ValueOriginMode.h"
 #include "model-gen/mavro_core/ValueTypeClass.h"
@@ -59,7 +62,9 @@
 #include "src/main/model-cpp/device/DeviceModulationMapping.h"
 #include "src/main/model-cpp/device/DeviceModulationMappingNode.h"
 #include "src/main/model-cpp/document/MavroDocument.h"
+#include "src/main/model-cpp/recording/TrackRecorder.h"
 #include "src/main/model-cpp/track/Track.h"
+#include "src/main/model-cpp/track/TrackMixerModule.h"
 #include "src/main/model-cpp/track/TrackNodes.h"
 #include "src/main/model-cpp/values/TimeSignatureValueType.h"
 
@@ -853,4 +858,79 @@ TEST_F(ValueAtomParameters, ASettableAtomsNodeTakesValuesFromItsFloatEventInport
     built.reset();
     take();
     expectPoolsBack();
+}
+
+TEST_F(ValueAtomParameters, ANodeBuiltUnderATrackTakesItsRecorderOrListensForItOutsideAPreview) {
+    engine::test::TestEngine engine{64};
+    // How the track's node and the parameter's node (the volume of the track's mixer) come about.
+    enum class Order {
+        TrackFirst,                  // the track's node builds the mixer's, after it took its recorder
+        ParameterFirst,              // the mixer's node first, the track's later
+        ParameterFirstInAPreview,    // the same inside a device-chain preview
+        TrackNodeWithoutRecorderYet, // a track node that has no recorder yet when the parameter's is built
+    };
+    struct Case {
+        char const* what;
+        Order order;
+        size_t listeners; // the track's recorder-creation listeners once the parameter's node is built
+        bool recorder;    // whether the parameter's node knows the track's recorder in the end
+    } const cases[] = {
+        {"track first", Order::TrackFirst, 0, true},
+        {"parameter first", Order::ParameterFirst, 1, true},
+        {"inside a preview", Order::ParameterFirstInAPreview, 0, false},
+        {"track node without its recorder yet", Order::TrackNodeWithoutRecorderYet, 1, false},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto track = componenttest::make<Track>(TrackClass::getInstance());
+        auto recorder = modeltest::withDefaults<TrackRecorder>(TrackRecorderClass::getInstance());
+        TrackClass::getInstance()->getTrackRecorderRelationshipDefinition()->initValue(track.get(), recorder.get());
+        auto mixer = modeltest::withDefaults<TrackMixerModule>(TrackMixerModuleClass::getInstance());
+        TrackClass::getInstance()->getMixerRelationshipDefinition()->initValue(track.get(), mixer.get());
+        auto volume = modeltest::withDefaults<DecimalValueAtom>(VolumeValueAtomClass::getInstance());
+        ASSERT_NE(volume, nullptr);
+        MixerModuleClass::getInstance()->getVolumeRelationshipDefinition()->initValue(mixer.get(), volume.get());
+        ASSERT_EQ(volume->getParent(), mixer.get());
+        ASSERT_EQ(mixer->getParent(), track.get());
+        auto session =
+            componenttest::make<DeviceChainPreviewSession>(DeviceChainInsertPreviewSessionClass::getInstance());
+        if (c.order == Order::ParameterFirstInAPreview)
+            volume->addedToAncestor(session.get());
+        std::unique_ptr<TrackNode> trackNode;
+        std::unique_ptr<EngineObjectNode> mixerNode;
+        size_t listeners = 0;
+        switch (c.order) {
+        case Order::TrackFirst:
+            change([&] { trackNode.reset(static_cast<TrackNode*>(track->createEngineObjectNodeHierarchy())); });
+            listeners = track->getTrackRecorderCreationListenerCount();
+            break;
+        case Order::ParameterFirst:
+        case Order::ParameterFirstInAPreview:
+            mixerNode.reset(mixer->createEngineObjectNodeHierarchy());
+            listeners = track->getTrackRecorderCreationListenerCount();
+            // The track's node takes the mixer's (and owns it from then on) and tells its listeners.
+            change([&] { trackNode.reset(static_cast<TrackNode*>(track->createEngineObjectNodeHierarchy())); });
+            mixerNode.release();
+            break;
+        case Order::TrackNodeWithoutRecorderYet:
+            trackNode = std::make_unique<TrackNode>(nullptr, true, true);
+            EngineObject::assignNodeCreatedInPlace(track.get(), trackNode.get());
+            mixerNode.reset(mixer->createEngineObjectNodeHierarchy());
+            listeners = track->getTrackRecorderCreationListenerCount();
+            break;
+        }
+        auto* node = dynamic_cast<DecimalValueAtomNode*>(volume->getNode());
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(listeners, c.listeners);
+        EXPECT_EQ(node->getTrackRecorderNode() != nullptr, c.recorder);
+        if (c.recorder) {
+            EXPECT_EQ(node->getTrackRecorderNode(), trackNode->getTrackRecorder());
+            EXPECT_EQ(track->getTrackRecorderCreationListenerCount(), 0u);
+        }
+        if (c.order == Order::ParameterFirstInAPreview)
+            volume->aboutToRemoveFromAncestor(session.get(), false);
+        mixerNode.reset();
+        trackNode.reset();
+        idle();
+    }
 }

@@ -161,9 +161,10 @@ void AbstractIntegerValueAtomNode::processf(engine::Context const* context) {
     bool const modulated = hasModulation();
     bool const voices = runsVoiceProcessors();
     if (modulated) {
-        forEachModulationStep(*mModulation, frames, voices, [this](engine::time_fx1616 time, float modulation) {
-            addEventToOutput(time, getResultWithModulation(mFinalAbsoluteValue, modulation));
-        });
+        forEachModulationStep(*mModulation, frames, context, voices,
+                              [this](engine::time_fx1616 time, float modulation) {
+                                  addEventToOutput(time, getResultWithModulation(mFinalAbsoluteValue, modulation));
+                              });
     } else {
         addEventToOutput(0, mFinalAbsoluteValue);
     }
@@ -187,7 +188,7 @@ void AbstractIntegerValueAtomNode::onAddProcessor(engine::Processor* processor) 
 }
 
 void AbstractIntegerValueAtomNode::onSetIsPolyphonic(bool polyphonic) {
-    wakeFromSleep();
+    applyPolyphony(polyphonic);
     if (polyphonic && !hasPolyphonicModulation())
         for (engine::Processor* processor : getProcessors())
             if (auto* voice = dynamic_cast<AbstractIntegerValueAtomProcessor*>(processor))

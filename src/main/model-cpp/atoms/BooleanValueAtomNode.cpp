@@ -141,9 +141,10 @@ void BooleanValueAtomNode::processf(engine::Context const* context) {
     bool const modulated = hasModulation();
     bool const voices = runsVoiceProcessors();
     if (modulated) {
-        forEachModulationStep(*mModulation, frames, voices, [this](engine::time_fx1616 time, float modulation) {
-            addEventToOutput(time, getResultWithModulation(mDocumentValue, modulation));
-        });
+        forEachModulationStep(*mModulation, frames, context, voices,
+                              [this](engine::time_fx1616 time, float modulation) {
+                                  addEventToOutput(time, getResultWithModulation(mDocumentValue, modulation));
+                              });
     } else {
         addEventToOutput(0, mDocumentValue);
     }
@@ -167,7 +168,7 @@ void BooleanValueAtomNode::onAddProcessor(engine::Processor* processor) {
 }
 
 void BooleanValueAtomNode::onSetIsPolyphonic(bool polyphonic) {
-    wakeFromSleep();
+    applyPolyphony(polyphonic);
     if (polyphonic && !hasPolyphonicModulation())
         for (engine::Processor* processor : getProcessors())
             if (auto* voice = dynamic_cast<BooleanValueAtomProcessor*>(processor))

@@ -279,7 +279,7 @@ void DecimalValueAtomNode::onAddProcessor(engine::Processor* processor) {
 }
 
 void DecimalValueAtomNode::onSetIsPolyphonic(bool polyphonic) {
-    wakeFromSleep();
+    applyPolyphony(polyphonic);
     if (polyphonic && !hasPolyphonicModulation())
         for (engine::Processor* processor : getProcessors())
             if (auto* voice = dynamic_cast<DecimalValueProcessor*>(processor))

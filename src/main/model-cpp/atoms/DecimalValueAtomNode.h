@@ -44,7 +44,8 @@ public:
     // A voice processor reads the node's output and modulation children, and hands the output out as its
     // voice's while it has no polyphonic modulation.
     void onAddProcessor(engine::Processor* processor) override;
-    // Wakes the node; with more than one voice and no polyphonic mapping every voice reads the output.
+    // Marks a one-voice node as forced polyphonic and wakes it; with more than one voice and no polyphonic
+    // mapping every voice reads the output.
     void onSetIsPolyphonic(bool polyphonic) override;
     // The displayed value of the last chunk (before conversion; the mean of the voices with polyphonic
     // modulation).

@@ -33,19 +33,20 @@ ValueAtomNode::ValueAtomNode(ValueAtom const* atom) : AbstractAtomNode(atom) {
     setFlag(PLAYING_CLIP_AUTOMATION, atom->getIsPlayingClipAutomation());
     setFlag(AUTOMATION_ALLOWED, atom->getAllowAutomation());
     mAlignmentDelay = atom->getAutomationPlaybackTimeAlignmentDelay();
-    // The recorder of the nearest track, when its node exists already (a later one tells the node with
-    // message 19); never inside a device-chain preview.
+    // The recorder of the nearest track, when its node has it already (else the track tells the node with
+    // message 19 once its node has one); never inside a device-chain preview.
     if (!atom->isInDeviceChainPreview()) {
         for (pindra::core::ModelObject* ancestor = atom->getParent(); ancestor != nullptr;
              ancestor = ancestor->getParent()) {
             if (!ancestor->isInstanceOf(TrackClass::getInstance()))
                 continue;
             auto const* track = dynamic_cast<EngineObject const*>(ancestor);
-            if (auto* node =
-                    track != nullptr && track->hasNode() ? dynamic_cast<TrackNode*>(track->getNode()) : nullptr)
+            auto* node = track != nullptr && track->hasNode() ? dynamic_cast<TrackNode*>(track->getNode()) : nullptr;
+            if (node != nullptr && node->getTrackRecorder() != nullptr)
                 mTrackRecorder = node->getTrackRecorder();
             else if (auto* later = dynamic_cast<Track*>(ancestor))
-                // The track's node comes later (a hierarchy is built from its leaves): it tells this node.
+                // The track's node comes later (a hierarchy is built from its leaves), or is being built and
+                // takes its recorder after its device chain: it tells this node.
                 later->addTrackRecorderCreationListener(const_cast<ValueAtom*>(atom));
             break;
         }
@@ -76,6 +77,8 @@ void ValueAtomNode::addChildNode(unsigned int childType, EngineObjectNode* child
     if (childType != ValueAtom::MODULATION_MAPPINGS || child == nullptr)
         return;
     mModulations.addChild(child, index);
+    if (auto* mapping = dynamic_cast<DeviceModulationMappingNode*>(child))
+        mapping->setTarget(this);
     wakeFromSleep();
     invalidateHasPolyphonicModulation();
 }
@@ -83,6 +86,9 @@ void ValueAtomNode::addChildNode(unsigned int childType, EngineObjectNode* child
 void ValueAtomNode::removeChildNode(unsigned int childType, EngineObjectNode* child, size_t index) {
     if (childType != ValueAtom::MODULATION_MAPPINGS)
         return;
+    size_t const found = mModulations.findChild(child, index);
+    if (found < mModulations.getChildCount())
+        forgetTarget(mModulations.getTypedChildAt(found));
     mModulations.removeChild(child, index);
     wakeFromSleep();
     invalidateHasPolyphonicModulation();
@@ -91,9 +97,28 @@ void ValueAtomNode::removeChildNode(unsigned int childType, EngineObjectNode* ch
 void ValueAtomNode::clearChildNodes(unsigned int childType) {
     if (childType != ValueAtom::MODULATION_MAPPINGS)
         return;
+    for (size_t i = 0; i < mModulations.getChildCount(); ++i)
+        forgetTarget(mModulations.getTypedChildAt(i));
     mModulations.clearChildren();
     wakeFromSleep();
     invalidateHasPolyphonicModulation();
+}
+
+void ValueAtomNode::forgetTarget(DeviceModulationMappingNode* mapping) {
+    if (mapping != nullptr && mapping->getTarget() == this)
+        mapping->setTarget(nullptr);
+}
+
+void ValueAtomNode::beforeDeletion() {
+    for (size_t i = 0; i < mModulations.getChildCount(); ++i)
+        forgetTarget(mModulations.getTypedChildAt(i));
+    AbstractAtomNode::beforeDeletion();
+}
+
+void ValueAtomNode::applyPolyphony(bool polyphonic) {
+    setForcedPolyphonic(!polyphonic);
+    wakeFromSleep();
+    reconfigureAndNotifyParent();
 }
 
 NodeChildContainerBase* ValueAtomNode::getChildContainerForChanges(unsigned int childType) const {

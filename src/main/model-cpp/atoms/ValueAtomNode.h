@@ -55,6 +55,11 @@ public:
     SharedNodeChildContainer<DeviceModulationMappingNode> const& getModulationChildren() const { return mModulations; }
     bool hasModulation() const { return (mFlags & HAS_MODULATION) != 0; }
     bool hasPolyphonicModulation() const { return (mFlags & HAS_POLYPHONIC_MODULATION) != 0; }
+    // Bits 3 and 4 from the modulation children; a mapping whose "is_polyphonic" changed calls it too.
+    // Audio thread.
+    void invalidateHasPolyphonicModulation();
+    // A mapping is any one node's child once: it forgets this node when the node leaves the tree.
+    void beforeDeletion() override;
     // Whether the voice processors run in this node's chunk: a polyphonic mapping and more than one voice.
     // With one voice the polyphonic mappings are added to the output like the others.
     bool runsVoiceProcessors() const {
@@ -113,13 +118,12 @@ public:
     // left out (the voice processors add those).
     bool addModulationTo(engine::AudioBuffer& sum, unsigned frames, engine::Context const* context = nullptr,
                          bool skipPolyphonic = false) const;
-    // A stepped value's modulation of the chunk, summed into `sum`: `emit(time, m)` once at time 0 when
-    // the sum is constant, else once per sample at its time. Audio thread.
+    // A stepped value's modulation of the chunk, summed into `sum` with the mappings' relative delays:
+    // `emit(time, m)` once at time 0 when the sum is constant, else once per sample at its time. The
+    // polyphonic mappings are left out when `skipPolyphonic` (the voice processors add those). Audio thread.
     template <typename Emit>
-    void forEachModulationStep(engine::AudioBuffer& sum, unsigned frames, Emit const& emit) const;
-    // The same, leaving out the polyphonic mappings when `skipPolyphonic` (the voice processors add those).
-    template <typename Emit>
-    void forEachModulationStep(engine::AudioBuffer& sum, unsigned frames, bool skipPolyphonic, Emit const& emit) const;
+    void forEachModulationStep(engine::AudioBuffer& sum, unsigned frames, engine::Context const* context,
+                               bool skipPolyphonic, Emit const& emit) const;
     // A stepped value's readout: the output as an int32 in the helper's record (nothing without a helper).
     void writeReadoutWord(int32_t word) const;
     // The end of a stepped value node's chunk: the output as an int32 into the readout, the first block
@@ -138,9 +142,13 @@ protected:
     // Called when the observed flag changed; nothing by default.
     virtual void invalidateSleep() {}
 
+    // A one-voice node with a polyphonic mapping is marked as forced polyphonic (`polyphonic` false); the
+    // process function is chosen again and a sleeping node wakes. The typed nodes' onSetIsPolyphonic.
+    void applyPolyphony(bool polyphonic);
+
 private:
-    // Bits 3 and 4 from the modulation children.
-    void invalidateHasPolyphonicModulation();
+    // A mapping that leaves this node no longer reports its polyphony here.
+    void forgetTarget(DeviceModulationMappingNode* mapping);
 
     uint8_t mFlags = FIRST_BLOCK_PENDING;
     int32_t mAlignmentDelay = 0;
@@ -154,15 +162,10 @@ private:
 };
 
 template <typename Emit>
-void ValueAtomNode::forEachModulationStep(engine::AudioBuffer& sum, unsigned frames, Emit const& emit) const {
-    forEachModulationStep(sum, frames, false, emit);
-}
-
-template <typename Emit>
-void ValueAtomNode::forEachModulationStep(engine::AudioBuffer& sum, unsigned frames, bool skipPolyphonic,
-                                          Emit const& emit) const {
+void ValueAtomNode::forEachModulationStep(engine::AudioBuffer& sum, unsigned frames, engine::Context const* context,
+                                          bool skipPolyphonic, Emit const& emit) const {
     sum.clear();
-    addModulationTo(sum, frames, nullptr, skipPolyphonic);
+    addModulationTo(sum, frames, context, skipPolyphonic);
     if (sum.isCompressed()) {
         emit(0, sum.data()[0]);
         return;

@@ -5,6 +5,7 @@
 #include "src/main/cpp/core/ProcessorSpecification.h"
 #include "src/main/cpp/port/AudioOutport.h"
 #include "src/main/cpp/processor/FixedDelayProcessor.h"
+#include "src/main/model-cpp/atoms/ValueAtomNode.h"
 #include "src/main/model-cpp/component/ComponentNode.h"
 #include "src/main/model-cpp/device/DeviceChainDelayLines.h"
 #include "src/main/model-cpp/device/DeviceModulationMapping.h"
@@ -85,6 +86,9 @@ void DeviceModulationMappingNode::onMessage(unsigned int message, engine::Argume
         mPolyphonic = arguments->getBool(0);
         // The next read connects the source again.
         mLastSource = nullptr;
+        // The modulated value runs its voices (or stops running them) from the next chunk on.
+        if (mTarget != nullptr)
+            mTarget->invalidateHasPolyphonicModulation();
         return;
     default:
         EngineObjectNode::onMessage(message, arguments);

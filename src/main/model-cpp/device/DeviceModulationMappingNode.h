@@ -17,6 +17,7 @@ class FixedDelayProcessor;
 namespace mvr::core {
 
 class DeviceModulationMapping;
+class ValueAtomNode;
 
 // A mapping's delay for a new "relative_delay", made on the object-manager thread and carried in the
 // message that sets it; the node swaps it for the one it replaces, which goes back in the block.
@@ -38,6 +39,10 @@ public:
     double getAmount() const { return mAmount; }
     int32_t getRelativeDelay() const { return mRelativeDelay; }
     bool isPolyphonic() const { return mPolyphonic; }
+    // The value node whose parameter the mapping modulates (it keeps the mapping among its modulation
+    // children), told when the mapping's polyphony changes; null outside one. Audio thread.
+    void setTarget(ValueAtomNode* target) { mTarget = target; }
+    ValueAtomNode* getTarget() const { return mTarget; }
     // The modulation signal of the chunk: outport 0 of the source atom's node, which adopts the mapping's
     // node as its child; null before that or when it offers no audio. Audio thread.
     engine::AudioBuffer const* getSourceBuffer() const;
@@ -50,6 +55,7 @@ private:
     // Mono, the modulation signal; null while no positive delay was set.
     std::unique_ptr<engine::FixedDelayProcessor> mDelay;
     mutable engine::AudioBuffer const* mLastSource = nullptr;
+    ValueAtomNode* mTarget = nullptr;
     mutable uint64_t mDelayedIteration = UINT64_MAX;
     double mAmount;
     int32_t mRelativeDelay;
