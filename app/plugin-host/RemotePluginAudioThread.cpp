@@ -30,16 +30,16 @@ void RemotePluginAudioThread::run() {
         base::core::InputStream* in = mInput.load();
         while (!mStop.load(std::memory_order_acquire)) {
             switch (in->readByte()) {
-            case START_PROCESSING:
+            case PluginAudioThreadProxy::START_PROCESSING:
                 startProcessing();
                 break;
-            case STOP_PROCESSING:
+            case PluginAudioThreadProxy::STOP_PROCESSING:
                 stopProcessing();
                 break;
-            case PROCESS:
+            case PluginAudioThreadProxy::PROCESS:
                 process();
                 break;
-            case END:
+            case PluginAudioThreadProxy::END:
                 mStop.store(true, std::memory_order_release);
                 break;
             default:

@@ -18,6 +18,7 @@
 #include "base/core/Thread.h"
 #include "src/main/cpp/plugin/PluginAudioContext.h"
 #include "src/main/cpp/plugin/PluginHost.h"
+#include "src/main/cpp/plugin/RemotePluginHostProxy.h"
 
 #include <atomic>
 #include <cstdint>
@@ -33,12 +34,8 @@ public:
 
 class RemotePluginAudioThread : public base::core::Thread {
 public:
-    enum Command : uint8_t {
-        START_PROCESSING = 0,
-        STOP_PROCESSING = 1,
-        PROCESS = 2,
-        END = 3,
-    };
+    // The worker pipe's commands, as the engine's end sends them.
+    using Command = PluginAudioThreadProxy::Command;
     static constexpr ThreadPriority PRIORITY = 1;
 
     // pipeBase: the command line's base name; index k serves "worker<k>" as thread "audio-<k+1>".

@@ -79,6 +79,56 @@ struct ChildResult {
     bool killedBy(int signal) const { return WIFSIGNALED(status) && WTERMSIG(status) == signal; }
 };
 
+// Writes `input` to `inputFd` (closed when written, or at once when empty; -1 for none) while it reads
+// `outFd` and `errFd` into the result's out and err, until both end; closes all three.
+inline void pumpChildPipes(int inputFd, std::string const& input, int outFd, int errFd, ChildResult& result) {
+    size_t inputWritten = 0;
+    if (inputFd >= 0 && input.empty()) {
+        close(inputFd);
+        inputFd = -1;
+    }
+    while (outFd >= 0 || errFd >= 0) {
+        pollfd fds[3];
+        int count = 0;
+        if (outFd >= 0)
+            fds[count++] = {outFd, POLLIN, 0};
+        if (errFd >= 0)
+            fds[count++] = {errFd, POLLIN, 0};
+        if (inputFd >= 0)
+            fds[count++] = {inputFd, POLLOUT, 0};
+        if (poll(fds, static_cast<nfds_t>(count), -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        for (int i = 0; i < count; ++i) {
+            if (fds[i].revents == 0)
+                continue;
+            if (fds[i].fd == inputFd) {
+                ssize_t n = write(inputFd, input.data() + inputWritten, input.size() - inputWritten);
+                if (n > 0)
+                    inputWritten += static_cast<size_t>(n);
+                if (n < 0 || inputWritten == input.size()) {
+                    close(inputFd);
+                    inputFd = -1;
+                }
+                continue;
+            }
+            char buffer[65536];
+            ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+            std::string& target = fds[i].fd == outFd ? result.out : result.err;
+            if (n > 0) {
+                target.append(buffer, static_cast<size_t>(n));
+            } else if (n == 0 || errno != EINTR) {
+                close(fds[i].fd);
+                (fds[i].fd == outFd ? outFd : errFd) = -1;
+            }
+        }
+    }
+    if (inputFd >= 0)
+        close(inputFd);
+}
+
 // The name of the environment variable that tells a DISABLED_ child case that it runs for real.
 inline char const* const CHILD_CASE_VARIABLE = "QUENDA_CHILD_CASE";
 
@@ -161,53 +211,7 @@ inline ChildResult runProgram(std::vector<std::string> const& arguments, std::st
 
     // Feed the input and drain both outputs together, so that no pipe fills up and blocks the child.
     signal(SIGPIPE, SIG_IGN);
-    size_t inputWritten = 0;
-    int inputFd = in[1];
-    if (input.empty()) {
-        close(inputFd);
-        inputFd = -1;
-    }
-    int outFd = out[0], errFd = err[0];
-    while (outFd >= 0 || errFd >= 0) {
-        pollfd fds[3];
-        int count = 0;
-        if (outFd >= 0)
-            fds[count++] = {outFd, POLLIN, 0};
-        if (errFd >= 0)
-            fds[count++] = {errFd, POLLIN, 0};
-        if (inputFd >= 0)
-            fds[count++] = {inputFd, POLLOUT, 0};
-        if (poll(fds, static_cast<nfds_t>(count), -1) < 0) {
-            if (errno == EINTR)
-                continue;
-            break;
-        }
-        for (int i = 0; i < count; ++i) {
-            if (fds[i].revents == 0)
-                continue;
-            if (fds[i].fd == inputFd) {
-                ssize_t n = write(inputFd, input.data() + inputWritten, input.size() - inputWritten);
-                if (n > 0)
-                    inputWritten += static_cast<size_t>(n);
-                if (n < 0 || inputWritten == input.size()) {
-                    close(inputFd);
-                    inputFd = -1;
-                }
-                continue;
-            }
-            char buffer[65536];
-            ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
-            std::string& target = fds[i].fd == outFd ? result.out : result.err;
-            if (n > 0) {
-                target.append(buffer, static_cast<size_t>(n));
-            } else if (n == 0 || errno != EINTR) {
-                close(fds[i].fd);
-                (fds[i].fd == outFd ? outFd : errFd) = -1;
-            }
-        }
-    }
-    if (inputFd >= 0)
-        close(inputFd);
+    pumpChildPipes(in[1], input, out[0], err[0], result);
     while (waitpid(pid, &result.status, 0) < 0 && errno == EINTR) {
     }
     return result;

@@ -60,7 +60,9 @@ public:
         }
         close(out[1]);
         close(err[1]);
-        mDrain = std::thread([this, outFd = out[0], errFd = err[0]]() { drain(outFd, errFd); });
+        mDrain = std::thread([this, outFd = out[0], errFd = err[0]]() {
+            quenda_test::pumpChildPipes(-1, std::string(), outFd, errFd, mResult);
+        });
     }
     ~ForkedAction() { wait(); }
     ForkedAction(ForkedAction const&) = delete;
@@ -78,35 +80,6 @@ public:
     }
 
 private:
-    void drain(int outFd, int errFd) {
-        while (outFd >= 0 || errFd >= 0) {
-            pollfd fds[2];
-            int count = 0;
-            if (outFd >= 0)
-                fds[count++] = {outFd, POLLIN, 0};
-            if (errFd >= 0)
-                fds[count++] = {errFd, POLLIN, 0};
-            if (poll(fds, static_cast<nfds_t>(count), -1) < 0) {
-                if (errno == EINTR)
-                    continue;
-                break;
-            }
-            for (int i = 0; i < count; ++i) {
-                if (fds[i].revents == 0)
-                    continue;
-                char buffer[65536];
-                ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
-                bool const isOut = fds[i].fd == outFd;
-                if (n > 0) {
-                    (isOut ? mResult.out : mResult.err).append(buffer, static_cast<size_t>(n));
-                } else if (n == 0 || errno != EINTR) {
-                    close(fds[i].fd);
-                    (isOut ? outFd : errFd) = -1;
-                }
-            }
-        }
-    }
-
     pid_t mPid = -1;
     std::thread mDrain;
     quenda_test::ChildResult mResult;
