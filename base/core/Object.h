@@ -48,6 +48,17 @@ public:
     virtual void deleteObject() const { delete this; }
 
     int32_t incrementRefCount() const noexcept { return mRefCount.fetch_add(1, std::memory_order_seq_cst) + 1; }
+    // Takes a reference only while the object still holds one: false once the count has reached 0 (the
+    // last release is destroying the object) or carries the deletion mark, so that a thread that found
+    // the object through a pointer that another thread is about to clear never revives it.
+    bool incrementRefCountUnlessReleased() const noexcept {
+        int32_t count = mRefCount.load(std::memory_order_seq_cst);
+        while (count > 0) {
+            if (mRefCount.compare_exchange_weak(count, count + 1, std::memory_order_seq_cst))
+                return true;
+        }
+        return false;
+    }
     int32_t decrementRefCount() const;
     int32_t getRefCount() const noexcept { return mRefCount.load(std::memory_order_seq_cst); }
     // Pins an object that lives on the stack or inside another object: its count never returns to 0.

@@ -1,12 +1,14 @@
+#include "base/core/Object.h"
 #include "base/core/Assert.h"
 #include "base/core/Exception.h"
-#include "base/core/Object.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace base::core;
@@ -118,12 +120,93 @@ TEST(SmartPtr, NewReferenceIsTakenBeforeTheOldIsReleased) {
     EXPECT_EQ(child->getRefCount(), 1);
 }
 
+TEST(Object, AReferenceTakenUnlessReleasedNeedsAReferenceThere) {
+    std::vector<std::string> log;
+    SmartPtr<Probe> held(new Probe(&log));
+    EXPECT_TRUE(held->incrementRefCountUnlessReleased());
+    EXPECT_EQ(held->getRefCount(), 2);
+    held->decrementRefCount();
+
+    // Never referenced, and kept with count 0 by a refused destruction: both refuse, counting nothing.
+    auto* fresh = new Probe(&log);
+    auto* kept = new Probe(&log, false);
+    { SmartPtr<Probe> p(kept); }
+    for (Probe* probe : {fresh, kept}) {
+        EXPECT_FALSE(probe->incrementRefCountUnlessReleased());
+        EXPECT_EQ(probe->getRefCount(), 0);
+    }
+    EXPECT_EQ(log, (std::vector<std::string>{"beforeDestruction"}));
+    delete fresh;
+    delete kept;
+}
+
+namespace {
+
+// Found by other threads through a pointer that its last release clears under a lock, as the plug-in
+// hosts' contexts find their instances.
+class Published : public Object {
+public:
+    Published(std::atomic<Published*>* slot, std::atomic_flag* lock, std::atomic<int>* destroyed)
+        : mSlot(slot), mLock(lock), mDestroyed(destroyed) {}
+    ~Published() override { mDestroyed->fetch_add(1); }
+    bool beforeDestruction() override {
+        while (mLock->test_and_set(std::memory_order_acquire)) {
+        }
+        mSlot->store(nullptr, std::memory_order_relaxed);
+        mLock->clear(std::memory_order_release);
+        return true;
+    }
+
+private:
+    std::atomic<Published*>* mSlot;
+    std::atomic_flag* mLock;
+    std::atomic<int>* mDestroyed;
+};
+
+} // namespace
+
+TEST(ObjectStress, ReferencesTakenUnlessReleasedNeverReviveAnObjectWhoseLastReferenceWent) {
+    constexpr int ROUNDS = 500;
+    std::atomic_flag lock = ATOMIC_FLAG_INIT;
+    for (int round = 0; round < ROUNDS; ++round) {
+        std::atomic<Published*> slot{nullptr};
+        std::atomic<int> destroyed{0};
+        auto* object = new Published(&slot, &lock, &destroyed);
+        object->incrementRefCount();
+        slot.store(object);
+        std::atomic<int> started{0};
+        std::vector<std::thread> finders;
+        for (int t = 0; t < 2; ++t)
+            finders.emplace_back([&] {
+                started.fetch_add(1);
+                for (;;) {
+                    while (lock.test_and_set(std::memory_order_acquire)) {
+                    }
+                    Published* found = slot.load(std::memory_order_relaxed);
+                    bool const retained = found != nullptr && found->incrementRefCountUnlessReleased();
+                    lock.clear(std::memory_order_release);
+                    if (found == nullptr)
+                        return;
+                    if (retained)
+                        found->decrementRefCount();
+                }
+            });
+        while (started.load() < 2)
+            std::this_thread::yield();
+        object->decrementRefCount();
+        for (std::thread& finder : finders)
+            finder.join();
+        ASSERT_EQ(destroyed.load(), 1) << "round " << round;
+    }
+}
+
 TEST(Object, AsStringEndsWithAtSignAndLowerCaseHexAddress) {
     std::vector<std::string> log;
     SmartPtr<Probe> p(new Probe(&log));
     std::string text = p->asString().getStdString();
     char expected[40];
-    std::snprintf(expected, sizeof expected, "@%llx", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(p.get())));
+    std::snprintf(expected, sizeof expected, "@%llx",
+                  static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(p.get())));
     ASSERT_GE(text.size(), std::strlen(expected));
     EXPECT_EQ(text.substr(text.size() - std::strlen(expected)), expected);
 }

@@ -24,6 +24,7 @@
 #include "model-gen/mavro_core/SequencedMidiEventValueMatcherClass.h"
 #include "model-gen/mavro_core/SingleMidiEventValueMatcherClass.h"
 #include "model-gen/test/ComponentTestSupport.h"
+#include "model-gen/test/DirectMidiDocumentRig.h"
 #include "model-gen/test/DocumentRootNodeTestSupport.h"
 #include "model-gen/test/MessageRecordingNode.h"
 #include "model-gen/test/ModelTestSupport.h"
@@ -846,6 +847,58 @@ TEST_F(DirectMappingsDrainTest, AFullRingIsDrainedInOneBlockOldestFirst) {
     EXPECT_EQ(journal[size_t(full) - 1], "1 event " + std::to_string(0xB0 | (full - 1) << 8));
     EXPECT_EQ(journal.size(), size_t(full) + 1);
 }
+
+// --- The mapped controls' nodes in a document ----------------------------------------------------------
+
+// The container's node keeps the control's node while the controller is in the document, whichever came
+// first, and lets go of it in the change that removes the controller: before the controller's node (with
+// the control's) can come back and be deleted.
+class DirectMappingsControlNodeTest : public directmiditest::DirectMidiDocumentFixture,
+                                      public ::testing::WithParamInterface<bool> {};
+
+TEST_P(DirectMappingsControlNodeTest, TheContainersNodeKeepsTheControlsNodeOnlyWhileTheControllerIsInTheDocument) {
+    bool const controllerFirst = GetParam();
+    change([&] { controllerFirst ? addController() : addContainer(); });
+    change([&] { controllerFirst ? addContainer() : addController(); });
+    core::DirectMidiInputMappingsNode* node = containerNode();
+    ASSERT_NE(node, nullptr);
+    ASSERT_NE(controlNode(), nullptr);
+    EXPECT_EQ(node->getControlNodeAt(0), controlNode());
+    block(node, 64);
+    EXPECT_DOUBLE_EQ(controlNode()->getValue(), 64.0 / 127.0);
+
+    // The application deletes the controller: its last reference goes in the same change.
+    change([&] {
+        removeController();
+        controller = nullptr;
+    });
+    // Applied, the controller's node not yet back on this thread: the container's node holds nothing.
+    EXPECT_EQ(node->getControlNodeAt(0), nullptr);
+    block(node, 100);
+    idle();
+    EXPECT_EQ(control->getNode(), nullptr) << "the control's node went with the controller's";
+    block(node, 110);
+    EXPECT_EQ(node->getControlNodeAt(0), nullptr);
+
+    // The control in a new controller: linked to its new node.
+    controller = newController(40, control.get());
+    change([&] { addController(); });
+    ASSERT_NE(controlNode(), nullptr);
+    EXPECT_EQ(node->getControlNodeAt(0), controlNode());
+    block(node, 127);
+    EXPECT_DOUBLE_EQ(controlNode()->getValue(), 1.0);
+}
+
+TEST_P(DirectMappingsControlNodeTest, ClearingTheControllersUnlinksTheirControlsToo) {
+    change([&] { GetParam() ? addController() : addContainer(); });
+    change([&] { GetParam() ? addContainer() : addController(); });
+    ASSERT_NE(containerNode()->getControlNodeAt(0), nullptr);
+    change([&] { documentList("hardware_controllers")->doRemoveAllItems(document.get()); });
+    EXPECT_EQ(containerNode()->getControlNodeAt(0), nullptr);
+    idle();
+}
+
+INSTANTIATE_TEST_SUITE_P(EitherOrder, DirectMappingsControlNodeTest, ::testing::Bool());
 
 // --- The model classes -----------------------------------------------------------------------------------
 

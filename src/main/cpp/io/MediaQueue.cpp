@@ -83,7 +83,7 @@ void MediaQueue::runJob(MediaQueueJob* job, bool blocking) {
     } catch (...) {
         base::core::getOut()->writeLine("Unknown MediaQueue exception.");
     }
-    delete job;
+    job->dispose();
 }
 
 bool MediaQueue::enqueue(MediaQueueJob* job) {

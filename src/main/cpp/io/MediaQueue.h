@@ -24,6 +24,8 @@ public:
     virtual void perform() = 0;
     // What the queue runs; a job that must block in a special way overrides it.
     virtual void performBlocking() { perform(); }
+    // The queue is done with the job (it ran): deleted, unless the job goes back to a pool of its own.
+    virtual void dispose() { delete this; }
 };
 
 class MediaQueueThread : public base::core::Thread {
@@ -65,7 +67,7 @@ public:
     bool isInMediaManagerThread() const;
 
 private:
-    // Runs the job under the media mutex, reports what it throws, deletes it.
+    // Runs the job under the media mutex, reports what it throws, disposes of it.
     static void runJob(MediaQueueJob* job, bool blocking);
     void runLeftoverJobs();
 

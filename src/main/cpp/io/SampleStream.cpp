@@ -6,22 +6,92 @@
 #include "base/core/StringBuilder.h"
 #include "src/main/cpp/io/Filename.h"
 #include "src/main/cpp/io/MediaManager.h"
+#include "src/main/cpp/io/MediaQueue.h"
 #include "src/main/cpp/io/PollRecordingSampleJob.h"
 #include "src/main/cpp/io/SamplePrimeLocation.h"
 #include "src/main/cpp/io/SamplePrimeLocationEntry.h"
 #include "src/main/cpp/io/WaveSampleFile.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <xmmintrin.h>
 
 namespace engine {
 
 float const SAMPLE_STREAM_ZERO_BUFFER[65536] = {};
 
-SampleStream::SampleStream(MediaItem* item) : MediaStream(item) {}
+// An update of a prime location's entry posted from a real-time thread: the entry is built in the job's
+// own storage there, and copied into an allocation of its own on the media thread. A job whose storage
+// is too small for the stream's blocks carries no entry and grows the idle jobs instead. While it is in
+// the queue the job holds a reference on its stream; once run it goes back to the stream's pool.
+class SampleStream::PooledUpdateReferrerJob final : public MediaQueueJob {
+public:
+    explicit PooledUpdateReferrerJob(SampleStream* stream) : mStream(stream) { grow(UPDATE_JOB_INITIAL_BLOCKS); }
+    ~PooledUpdateReferrerJob() override { std::free(mStorage); }
+    PooledUpdateReferrerJob(PooledUpdateReferrerJob const&) = delete;
+    PooledUpdateReferrerJob& operator=(PooledUpdateReferrerJob const&) = delete;
+
+    uint32_t capacity() const { return mCapacity; }
+    // Any thread: the entry of the location's wishes over count blocks (at most the capacity), or none.
+    void prepare(SamplePrimeLocation* l, uint32_t count) {
+        mEntry = l != nullptr ? SamplePrimeLocationEntry::createIn(mStorage, l, count) : nullptr;
+    }
+    // Media thread (or a thread that may allocate): room for count blocks.
+    void grow(uint32_t count) {
+        if (count <= mCapacity && mStorage != nullptr)
+            return;
+        void* storage = std::malloc(SamplePrimeLocationEntry::sizeFor(count));
+        if (storage == nullptr)
+            throw std::bad_alloc();
+        std::free(mStorage);
+        mStorage = storage;
+        mCapacity = count;
+    }
+
+    void perform() override {
+        SamplePrimeLocationEntry const* entry = mEntry;
+        mEntry = nullptr;
+        if (entry == nullptr) {
+            mStream->growIdleUpdateJobs();
+            grow(mStream->getBlockCount());
+            return;
+        }
+        SamplePrimeLocationEntry* own = SamplePrimeLocationEntry::copy(*entry);
+        base::core::SpinLockGuard guard(mStream->getMutex());
+        mStream->updateReferrerInMediaManagerThread(own);
+    }
+    // Back to the pool, then the stream's reference goes (which may destroy the stream and the pool with
+    // this job: nothing of the job is touched afterwards).
+    void dispose() override {
+        SampleStream* stream = mStream;
+        mEntry = nullptr;
+        stream->mIdleUpdateJobs.fetch_add(1, std::memory_order_relaxed);
+        stream->mUpdateJobPool.push(this);
+        stream->decrementRefCount();
+    }
+
+private:
+    SampleStream* const mStream;
+    void* mStorage = nullptr;
+    uint32_t mCapacity = 0;
+    SamplePrimeLocationEntry* mEntry = nullptr;
+};
+
+SampleStream::SampleStream(MediaItem* item) : MediaStream(item) {
+    for (int i = 0; i < UPDATE_JOB_POOL_SIZE; ++i) {
+        auto* job = new PooledUpdateReferrerJob(this);
+        mUpdateJobPool.push(job);
+    }
+    mIdleUpdateJobs.store(UPDATE_JOB_POOL_SIZE, std::memory_order_relaxed);
+}
 
 SampleStream::~SampleStream() {
+    // Every pooled job is back: a job in use holds a reference.
+    void* job;
+    while (mUpdateJobPool.tryPop(job))
+        delete static_cast<PooledUpdateReferrerJob*>(job);
     {
         base::core::SpinLockGuard guard(mMutex);
         mPrimingDirty.store(true);
@@ -118,12 +188,59 @@ void SampleStream::addReferrer(SamplePrimeLocation* l) {
 }
 
 bool SampleStream::updateReferrer(SamplePrimeLocation* l) {
+    if (MediaQueue::isRealtimeThread())
+        return updateReferrerWithPooledJob(l);
     MediaManager::UpdateReferrerJob* job = new MediaManager::UpdateReferrerJob(this, makeEntry(l));
     bool const posted = MediaManager::addJob(job);
     if (!posted)
         delete job;
     markSamplePrimingDirty();
     return posted;
+}
+
+bool SampleStream::updateReferrerWithPooledJob(SamplePrimeLocation* l) {
+    void* slot = nullptr;
+    if (!mUpdateJobPool.tryPop(slot)) {
+        mRefusedUpdates.fetch_add(1, std::memory_order_relaxed);
+        markSamplePrimingDirty();
+        return false;
+    }
+    mIdleUpdateJobs.fetch_sub(1, std::memory_order_relaxed);
+    auto* job = static_cast<PooledUpdateReferrerJob*>(slot);
+    uint32_t const count = getBlockCount();
+    bool const fits = count <= job->capacity();
+    // Too small: the job goes to grow the pool, and the wish waits for the location's next update.
+    job->prepare(fits ? l : nullptr, count);
+    // The caller's location holds the stream, so this reference is never the last one here.
+    incrementRefCount();
+    bool const posted = MediaManager::addJob(job);
+    if (!posted)
+        job->dispose();
+    if (!posted || !fits)
+        mRefusedUpdates.fetch_add(1, std::memory_order_relaxed);
+    markSamplePrimingDirty();
+    return posted && fits;
+}
+
+int SampleStream::getIdleUpdateJobCount() const {
+    return mIdleUpdateJobs.load(std::memory_order_relaxed);
+}
+
+void SampleStream::growIdleUpdateJobs() {
+    uint32_t const count = getBlockCount();
+    std::vector<PooledUpdateReferrerJob*> idle;
+    idle.reserve(UPDATE_JOB_POOL_SIZE);
+    void* slot;
+    while (mUpdateJobPool.tryPop(slot))
+        idle.push_back(static_cast<PooledUpdateReferrerJob*>(slot));
+    for (PooledUpdateReferrerJob* job : idle) {
+        try {
+            job->grow(count);
+        } catch (std::bad_alloc const&) {
+            // It stays as small as it was and asks again when it is next taken.
+        }
+        mUpdateJobPool.push(job);
+    }
 }
 
 void SampleStream::removeReferrer(SamplePrimeLocation* l) {

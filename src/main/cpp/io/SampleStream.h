@@ -8,9 +8,13 @@
 // still being written. Locks, outermost first: the media mutex, the stream's spin mutex (blocks' states,
 // referrer entries, the file, the length), the data lock (a reader count, -1000 while block data is
 // being taken out). A reader never waits for the disk: a block not in memory reads as zeros and counts
-// a read underrun. Reference counted; destroyed on the media thread by the item's delete job.
+// a read underrun. A range moved on a real-time thread posts its wishes with a job from the stream's own
+// pool, made with the stream, so that the audio thread allocates nothing; the job comes back to the pool
+// once the media thread ran it, and an empty pool refuses (and counts) instead of waiting. Reference
+// counted; destroyed on the media thread by the item's delete job.
 #pragma once
 
+#include "base/core/ConcurrentQueue.h"
 #include "base/core/Mutex.h"
 #include "base/core/String.h"
 #include "src/main/cpp/io/GrowableChunkedArray.h"
@@ -39,6 +43,10 @@ public:
     static constexpr unsigned BLOCK_SHIFT = 16;
     // Shorter files are meant to stay in memory whole.
     static constexpr uint64_t KEEP_IN_RAM_BELOW = 100000;
+    // The jobs a stream keeps for the updates posted on real-time threads, and the blocks their entries
+    // have room for at first (a longer stream's jobs grow on the media thread).
+    static constexpr int UPDATE_JOB_POOL_SIZE = 64;
+    static constexpr uint32_t UPDATE_JOB_INITIAL_BLOCKS = 64;
 
     explicit SampleStream(MediaItem* item);
     ~SampleStream() override;
@@ -78,8 +86,14 @@ public:
     // ---- referrers (any thread) ----
 
     void addReferrer(SamplePrimeLocation* l);
-    // False when a full queue refused the new entry on a real-time thread (the wish is then dropped).
+    // False when the new entry was refused on a real-time thread (the wish is then dropped): a full
+    // queue, no pooled job left, or a pooled job too small for the stream's blocks (it then goes to the
+    // media thread to grow the pool's jobs).
     bool updateReferrer(SamplePrimeLocation* l);
+    // The updates refused on real-time threads for want of a pooled job or room in the queue.
+    uint64_t getRefusedUpdateCount() const { return mRefusedUpdates.load(std::memory_order_relaxed); }
+    // The pooled jobs not in use now.
+    int getIdleUpdateJobCount() const;
     void removeReferrer(SamplePrimeLocation* l);
     // The blocks' wanted states are to be evaluated again (at once when the queue is not real-time).
     void markSamplePrimingDirty();
@@ -126,6 +140,12 @@ public:
 private:
     static constexpr int32_t FREEING = -1000;
 
+    class PooledUpdateReferrerJob;
+    // A real-time thread's update, with a pooled job.
+    bool updateReferrerWithPooledJob(SamplePrimeLocation* l);
+    // Media thread: every idle pooled job gets room for the stream's blocks.
+    void growIdleUpdateJobs();
+
     // The channel's samples of block b in memory, or null.
     float const* blockSamples(uint32_t b, int stream, int channel);
     SamplePrimeLocationEntry* makeEntry(SamplePrimeLocation* l);
@@ -145,6 +165,10 @@ private:
     std::atomic<int32_t> mDataLock{0};
     std::vector<SamplePrimeLocationEntry*> mEntries;
     std::atomic<bool> mPrimingDirty{false};
+    // The idle pooled jobs; a job in use holds a reference on the stream.
+    base::core::ConcurrentQueue mUpdateJobPool{UPDATE_JOB_POOL_SIZE};
+    std::atomic<int> mIdleUpdateJobs{0};
+    std::atomic<uint64_t> mRefusedUpdates{0};
 };
 
 } // namespace engine

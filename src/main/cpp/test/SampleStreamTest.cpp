@@ -1,7 +1,7 @@
 // Sample streaming on real files: the blocks of a stream, reads across block boundaries and before the
 // start, prime locations and the blocks they keep in memory, the 20-second grace with an injected clock,
-// the media manager's items and statistics, the "Media Queue" thread, and readers against the media
-// thread loading and freeing blocks.
+// the media manager's items and statistics, the "Media Queue" thread, readers against the media thread
+// loading and freeing blocks, and range moves on real-time threads with the stream's pooled jobs.
 #include "src/main/cpp/io/SampleStream.h"
 #include "base/core/Exception.h"
 #include "base/core/Semaphore.h"
@@ -13,6 +13,7 @@
 #include "src/main/cpp/io/SimpleSamplePrimeLocation.h"
 #include "src/main/cpp/io/WaveSampleFile.h"
 #include "src/main/cpp/test/DspTestSupport.h"
+#include "src/main/cpp/test/RealtimeAllocationHook.h"
 
 #include <gtest/gtest.h>
 
@@ -59,9 +60,9 @@ void writeFloatFile(std::string const& path, uint64_t frames, unsigned channels 
 }
 
 int64_t wallClock() {
-    return int64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
-                       std::chrono::system_clock::now().time_since_epoch())
-                       .count());
+    return int64_t(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count());
 }
 
 // The injected clock: starts at the wall clock's time, moved by the tests.
@@ -498,6 +499,104 @@ TEST(SampleStreamStress, ReadersAgainstTheMediaThreadLoadingAndFreeingBlocks) {
     }
     MediaManager::setIsRealtime(false);
     MediaManager::setClock(nullptr);
+}
+
+// --- Range moves on real-time threads ------------------------------------------------------------------
+
+// The media queue's thread runs for the test; the fixture's clean-up runs its jobs at once again.
+struct RealtimeQueue {
+    RealtimeQueue() { MediaManager::setIsRealtime(true); }
+    ~RealtimeQueue() {
+        MediaQueue::markRealtimeThread(false);
+        MediaManager::setIsRealtime(false);
+    }
+    // Until the media thread has run every job posted so far.
+    static void drain() {
+        base::core::Semaphore done(0);
+        MediaManager::addJob(new SignallingJob(&done));
+        done.wait();
+    }
+};
+
+using RealtimeRangeTest = StreamFixture;
+
+TEST_F(RealtimeRangeTest, RangeMovesOnAnAudioThreadAllocateNothingAndTheLastWishArrives) {
+    SampleStream* s = open(5 * 65536, 1);
+    SimpleSamplePrimeLocation* l = location(s);
+    RealtimeQueue queue;
+    long allocations = -1;
+    std::thread audio([&] {
+        MediaQueue::markRealtimeThread(true);
+        enginetest::startCountingAllocationsOnThisThread();
+        for (int i = 0; i < 300; ++i) {
+            int64_t const start = int64_t(i % 5) * 65536;
+            l->setSampleDataRange(SampleRange(start, start + 10), false, SimpleSamplePrimeLocation::PRIME_RANGE);
+            MediaManager::wakeUp();
+            if (i % 16 == 15)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        allocations = enginetest::stopCountingAllocations();
+        MediaQueue::markRealtimeThread(false);
+    });
+    audio.join();
+    EXPECT_EQ(allocations, 0);
+    // A refused wish is posted again by the next move: the last one always reaches the stream.
+    l->setSampleDataRange(SampleRange(4 * 65536, 4 * 65536 + 10), false, SimpleSamplePrimeLocation::PRIME_RANGE);
+    queue.drain();
+    EXPECT_TRUE(inMemory(s, 4));
+    EXPECT_EQ(s->getIdleUpdateJobCount(), SampleStream::UPDATE_JOB_POOL_SIZE) << "every job came back";
+}
+
+TEST_F(RealtimeRangeTest, AnEmptyPoolRefusesAndCountsWithoutWaitingUntilTheMediaThreadGivesTheJobsBack) {
+    SampleStream* s = open(3 * 65536, 1);
+    SimpleSamplePrimeLocation* l = location(s);
+    RealtimeQueue queue;
+    queue.drain();
+    // The media thread is kept out: the jobs stay in the queue.
+    MediaManager::lockMutex();
+    MediaQueue::markRealtimeThread(true);
+    int posted = 0;
+    while (posted <= SampleStream::UPDATE_JOB_POOL_SIZE && s->updateReferrer(l))
+        ++posted;
+    EXPECT_EQ(posted, SampleStream::UPDATE_JOB_POOL_SIZE);
+    EXPECT_EQ(s->getRefusedUpdateCount(), 1u);
+    EXPECT_FALSE(s->updateReferrer(l));
+    EXPECT_EQ(s->getRefusedUpdateCount(), 2u);
+    EXPECT_EQ(s->getIdleUpdateJobCount(), 0);
+    MediaQueue::markRealtimeThread(false);
+    MediaManager::unlockMutex();
+    queue.drain();
+    EXPECT_EQ(s->getIdleUpdateJobCount(), SampleStream::UPDATE_JOB_POOL_SIZE);
+    MediaQueue::markRealtimeThread(true);
+    EXPECT_TRUE(s->updateReferrer(l));
+    MediaQueue::markRealtimeThread(false);
+    queue.drain();
+    EXPECT_EQ(s->getRefusedUpdateCount(), 2u);
+}
+
+TEST_F(RealtimeRangeTest, AStreamLongerThanThePooledEntriesGrowsThemOnTheMediaThreadFirst) {
+    SampleStream* s = open(2 * 65536, 1);
+    SimpleSamplePrimeLocation* l = location(s);
+    l->setSampleDataRange(SampleRange(0, 10), false, SimpleSamplePrimeLocation::PRIME_RANGE);
+    RealtimeQueue queue;
+    uint32_t const blocks = SampleStream::UPDATE_JOB_INITIAL_BLOCKS + 6;
+    s->setSampleLength(uint64_t(blocks) * 65536);
+    MediaQueue::markRealtimeThread(true);
+    EXPECT_FALSE(s->updateReferrer(l)) << "the job went to grow the pool";
+    EXPECT_EQ(s->getRefusedUpdateCount(), 1u);
+    MediaQueue::markRealtimeThread(false);
+    queue.drain();
+    MediaQueue::markRealtimeThread(true);
+    long allocations = -1;
+    enginetest::startCountingAllocationsOnThisThread();
+    for (int i = 0; i < SampleStream::UPDATE_JOB_POOL_SIZE; ++i)
+        EXPECT_TRUE(s->updateReferrer(l)) << i;
+    allocations = enginetest::stopCountingAllocations();
+    MediaQueue::markRealtimeThread(false);
+    EXPECT_EQ(allocations, 0);
+    queue.drain();
+    EXPECT_EQ(s->getRefusedUpdateCount(), 1u);
+    EXPECT_TRUE(inMemory(s, 0));
 }
 
 } // namespace

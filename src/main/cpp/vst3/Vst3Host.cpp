@@ -187,9 +187,13 @@ tresult Vst3Host::resizeView(IPlugView* view, ViewRect* newSize) {
     SmartPtr<Vst3PluginInstance> instance;
     {
         SpinLockGuard guard(mLock);
-        instance = mInstance.load(std::memory_order_relaxed);
-        if (instance == nullptr)
+        Vst3PluginInstance* attached = mInstance.load(std::memory_order_relaxed);
+        // An instance whose last reference went is being destroyed (it detaches as soon as it gets the
+        // lock): it is not revived, which would destroy it a second time.
+        if (attached == nullptr || !attached->incrementRefCountUnlessReleased())
             return kResultOk;
+        instance = attached;
+        attached->decrementRefCount();
     }
     // The plug-in is called without the lock: its onSize may ask for a size again.
     if (view == nullptr || newSize == nullptr || view != instance->getHeldPluginView())

@@ -6,8 +6,9 @@
 // Threads: plug-ins call from any thread. A spin lock guards the instance pointer: a forwarding call
 // holds it while it uses the instance, so that beforeDeleteInstance (main thread) cannot detach the
 // instance in the middle of a call; resizeView holds a reference on the instance instead of the lock
-// while it calls back into the plug-in, which may call resizeView again. The edit calls are accepted on
-// the plug-in host's main thread only.
+// while it calls back into the plug-in, which may call resizeView again (taken only while the instance
+// still has one, so that an instance whose last reference just went is never revived). The edit calls
+// are accepted on the plug-in host's main thread only.
 // Life: made with one reference (the instance's); the instance detaches itself before it goes and
 // releases its reference; the plug-in's last release deletes the host and its attribute list.
 #pragma once

@@ -191,14 +191,17 @@ MAVRO_DOCUMENT_CHILD_HOOKS(DirectMidiInputMappings, DirectMidiInputMappings, DIR
 void MavroDocument::doAddHardwareController(HardwareController* controller, uint64_t index) {
     MavroDocumentBase::doAddHardwareController(controller, index);
     queueAddChildNode(MavroDocumentNode::HARDWARE_CONTROLLERS, controller, index);
+    updateMappedHardwareControlNodes(nullptr);
 }
 
 void MavroDocument::doRemoveHardwareController(HardwareController* controller, uint64_t index, bool deleted) {
     // Pending adjustments hold the controls without a reference: none may outlive the controller here.
     if (mRequestBuffer)
         mRequestBuffer->removeEventsForController(controller);
-    if (controller)
+    if (controller) {
         controller->forgetRequestBuffer();
+        updateMappedHardwareControlNodes(controller);
+    }
     queueRemoveChildNode(MavroDocumentNode::HARDWARE_CONTROLLERS, controller, index);
     MavroDocumentBase::doRemoveHardwareController(controller, index, deleted);
 }
@@ -208,8 +211,15 @@ void MavroDocument::doClearHardwareControllers() {
         if (mRequestBuffer)
             mRequestBuffer->removeEventsForController(getHardwareControllerAt(i));
         getHardwareControllerAt(i)->forgetRequestBuffer();
+        updateMappedHardwareControlNodes(getHardwareControllerAt(i));
     }
     MavroDocumentBase::doClearHardwareControllers();
+}
+
+void MavroDocument::updateMappedHardwareControlNodes(HardwareController const* leaving) {
+    for (uint64_t i = 0; i < getDirectMidiInputMappingsCount(); ++i)
+        if (DirectMidiInputMappings* mappings = getDirectMidiInputMappingsAt(i))
+            mappings->updateHardwareControlNodes(leaving);
 }
 
 MavroDocumentRequestBuffer* MavroDocument::getRequestBuffer() {

@@ -95,8 +95,10 @@ public:
     void doRemoveMidiClockMasterComponent(MidiClockMasterComponent* component, uint64_t index, bool deleted) override;
     void doAddDirectMidiInputMappings(DirectMidiInputMappings* mappings, uint64_t index) override;
     void doRemoveDirectMidiInputMappings(DirectMidiInputMappings* mappings, uint64_t index, bool deleted) override;
+    // The direct MIDI input mappings' nodes then keep the nodes of the controller's controls.
     void doAddHardwareController(HardwareController* controller, uint64_t index) override;
-    // The controller's pending adjustments are dropped first.
+    // The controller's pending adjustments are dropped first, and the direct MIDI input mappings' nodes
+    // let go of its controls' nodes in the same change, before the controller's node can be deleted.
     void doRemoveHardwareController(HardwareController* controller, uint64_t index, bool deleted) override;
     void doClearHardwareControllers() override;
 
@@ -143,6 +145,8 @@ private:
     void queueAddChildNode(unsigned int childType, pindra::core::ModelObject* child, uint64_t index,
                            bool buildHierarchy = false);
     void queueRemoveChildNode(unsigned int childType, pindra::core::ModelObject* child, uint64_t index);
+    // Every direct MIDI input mappings container updates the control nodes its node keeps.
+    void updateMappedHardwareControlNodes(HardwareController const* leaving);
 
     mutable std::unique_ptr<pindra::core::Runnable> mRunnableAfterDeletion;
     base::core::SmartPtr<MavroDocumentRequestBuffer> mRequestBuffer;

@@ -12,6 +12,11 @@ EngineObjectNode* DirectMidiInputMappings::doCreateNode() {
     size_t const count = static_cast<size_t>(getMappingCount());
     mNodeCapacity = std::max(INITIAL_NODE_CAPACITY, 2 * count);
     mNodeCount = count;
+    // The node takes the same control nodes when it is built.
+    mNodeControls.clear();
+    for (uint64_t i = 0; i < count; ++i)
+        if (DirectMidiInputMapping* mapping = getMappingAt(i))
+            mNodeControls.push_back(mapping->findHardwareControlNode());
     return new DirectMidiInputMappingsNode(this, mNodeCapacity);
 }
 
@@ -53,17 +58,41 @@ void DirectMidiInputMappings::tellAdded(DirectMidiInputMapping* mapping) {
         mNodeCapacity = std::max(2 * mNodeCapacity, mNodeCount);
         auto* list = new DirectMidiInputMappingsNode::MappingList;
         list->mappings.reserve(mNodeCapacity);
+        list->controls.reserve(mNodeCapacity);
         arguments->addOwnedPointer(list);
     }
     sendMessage(DirectMidiInputMappingsNode::ADD_MAPPING, arguments);
+    // The node appends the mapping without a control node.
+    mNodeControls.push_back(nullptr);
+    tellControlNode(mNodeControls.size() - 1, mapping->findHardwareControlNode());
 }
 
 void DirectMidiInputMappings::tellRemoved(uint64_t index) {
     if (mNodeCount > 0)
         --mNodeCount;
+    if (index < mNodeControls.size())
+        mNodeControls.erase(mNodeControls.begin() + static_cast<std::ptrdiff_t>(index));
     engine::Arguments* arguments = engine::Arguments::createWithInt(static_cast<int>(index));
     arguments->addOwnedPointer(new DirectMidiInputMappingsNode::ReleasedMapping);
     sendMessage(DirectMidiInputMappingsNode::REMOVE_MAPPING, arguments);
+}
+
+void DirectMidiInputMappings::tellControlNode(size_t index, HardwareControlNode* control) {
+    if (index >= mNodeControls.size() || mNodeControls[index] == control)
+        return;
+    mNodeControls[index] = control;
+    engine::Arguments* arguments = engine::Arguments::createWithInt(static_cast<int>(index));
+    arguments->addPointer(control);
+    sendMessage(DirectMidiInputMappingsNode::SET_CONTROL_NODE, arguments);
+}
+
+void DirectMidiInputMappings::updateHardwareControlNodes(HardwareController const* leaving) {
+    if (!canTellNode())
+        return;
+    uint64_t const count = std::min<uint64_t>(getMappingCount(), mNodeControls.size());
+    for (uint64_t i = 0; i < count; ++i)
+        if (DirectMidiInputMapping* mapping = getMappingAt(i))
+            tellControlNode(static_cast<size_t>(i), mapping->findHardwareControlNode(leaving));
 }
 
 } // namespace mvr::core

@@ -3,15 +3,22 @@
 // MIDI arrives. The container keeps its node's copy of the list like its own: message 0 hands the node a
 // mapping to append, message 1 the index of one to drop. An insertion before the end is told as the
 // removal of every later mapping, last first, and the appending of the new one and of the later ones in
-// order; clearing is told as the removal of every mapping, last first. Object-manager thread only.
+// order; clearing is told as the removal of every mapping, last first. Message 2 tells the node which
+// control node to keep for a mapping: the mappings act on the control nodes the node keeps, never on
+// what the model objects point to, so a control's node is unlinked through a change queued before the
+// node can be deleted (its controller leaving the document). Object-manager thread only.
 #pragma once
 
 #include "model-gen/mavro_core/DirectMidiInputMappingsBase.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace mvr::core {
+
+class HardwareControlNode;
+class HardwareController;
 
 class DirectMidiInputMappings : public DirectMidiInputMappingsBase {
 public:
@@ -24,6 +31,10 @@ public:
     void doRemoveMapping(DirectMidiInputMapping* mapping, uint64_t index, bool deleted) override;
     void doClearMappings() override;
 
+    // The controls' nodes may have changed (a controller came into the document, or `leaving` is being
+    // removed from it): message 2 for every mapping whose control node the node is to keep differs.
+    void updateHardwareControlNodes(HardwareController const* leaving);
+
 private:
     // Whether messages reach a node now (the container has one and a change is open).
     bool canTellNode() const { return getNode() != nullptr && nodeManager() != nullptr; }
@@ -32,10 +43,14 @@ private:
     void tellAdded(DirectMidiInputMapping* mapping);
     // Message 1 with the index, and the block in which the node hands back its reference.
     void tellRemoved(uint64_t index);
+    // Message 2 when the node keeps another control node for the mapping at index.
+    void tellControlNode(size_t index, HardwareControlNode* control);
 
     // The node's mappings once every message sent is applied, and the room its list has by then.
     size_t mNodeCount = 0;
     size_t mNodeCapacity = 0;
+    // The control node the node keeps for each of its mappings, once every message sent is applied.
+    std::vector<HardwareControlNode*> mNodeControls;
 };
 
 } // namespace mvr::core

@@ -19,10 +19,12 @@ DirectMidiInputMappingsNode::DirectMidiInputMappingsNode(DirectMidiInputMappings
     : EngineObjectNode(container), mMidiInputId(container->getMidiInputId()) {
     uint64_t const count = container->getMappingCount();
     mMappings.reserve(std::max<size_t>(capacity, count));
+    mControls.reserve(mMappings.capacity());
     for (uint64_t i = 0; i < count; ++i) {
         if (DirectMidiInputMapping* mapping = container->getMappingAt(i)) {
             mapping->incrementRefCount();
             mMappings.push_back(mapping);
+            mControls.push_back(mapping->findHardwareControlNode());
         }
     }
 }
@@ -40,16 +42,21 @@ void DirectMidiInputMappingsNode::onMessage(unsigned int message, engine::Argume
         auto* mapping = static_cast<DirectMidiInputMapping*>(arguments->getPointer(0));
         if (arguments->getCount() >= 2) {
             auto* list = static_cast<MappingList*>(arguments->getPointer(1));
-            if (list->mappings.capacity() > mMappings.size()) {
+            if (list->mappings.capacity() > mMappings.size() && list->controls.capacity() > mControls.size()) {
                 list->mappings.assign(mMappings.begin(), mMappings.end());
                 mMappings.swap(list->mappings);
                 list->mappings.clear();
+                list->controls.assign(mControls.begin(), mControls.end());
+                mControls.swap(list->controls);
+                list->controls.clear();
             }
             NodeManager::retire(list);
         }
         // The container made room before sending; should it not have, nothing is lost.
-        if (mapping != nullptr)
+        if (mapping != nullptr) {
             mMappings.push_back(mapping);
+            mControls.push_back(nullptr);
+        }
     } else if (message == REMOVE_MAPPING) {
         int const index = arguments->getInt(0);
         auto* released = arguments->getCount() >= 2 ? static_cast<ReleasedMapping*>(arguments->getPointer(1)) : nullptr;
@@ -57,6 +64,7 @@ void DirectMidiInputMappingsNode::onMessage(unsigned int message, engine::Argume
         if (index >= 0 && static_cast<size_t>(index) < mMappings.size()) {
             DirectMidiInputMapping* mapping = mMappings[static_cast<size_t>(index)];
             mMappings.erase(mMappings.begin() + index);
+            mControls.erase(mControls.begin() + index);
             if (released != nullptr)
                 released->mapping = mapping;
             else
@@ -64,6 +72,10 @@ void DirectMidiInputMappingsNode::onMessage(unsigned int message, engine::Argume
         }
         if (released != nullptr)
             NodeManager::retire(released);
+    } else if (message == SET_CONTROL_NODE) {
+        int const index = arguments->getInt(0);
+        if (arguments->getCount() >= 2 && index >= 0 && static_cast<size_t>(index) < mControls.size())
+            mControls[static_cast<size_t>(index)] = static_cast<HardwareControlNode*>(arguments->getPointer(1));
     }
 }
 
@@ -73,15 +85,20 @@ bool DirectMidiInputMappingsNode::processMidiEvent(engine::MidiEvent const& even
     if (!matchers)
         return true;
     size_t const count = mMappings.size();
-    for (size_t i = 0; i < count; ++i)
+    for (size_t i = 0; i < count; ++i) {
+        mMappings[i]->mControlNode = mControls[i];
         mMappings[i]->processMidiEvent(*this, event, *matchers);
+    }
     return true;
 }
 
 // Audio thread.
 void DirectMidiInputMappingsNode::finishedProcessingMidiEvents() {
-    for (DirectMidiInputMapping* mapping : mMappings)
-        mapping->finishedProcessingMidiEvents();
+    size_t const count = mMappings.size();
+    for (size_t i = 0; i < count; ++i) {
+        mMappings[i]->mControlNode = mControls[i];
+        mMappings[i]->finishedProcessingMidiEvents();
+    }
 }
 
 } // namespace mvr::core

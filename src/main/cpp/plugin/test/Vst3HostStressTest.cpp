@@ -1,6 +1,8 @@
 // The host context's spin lock under load: a plug-in thread keeps calling the host while the main
 // thread destroys the instance; every call either completes against the live instance or finds none,
-// and the host outlives the instance for as long as the plug-in holds it.
+// and the host outlives the instance for as long as the plug-in holds it. Resize requests, which hold a
+// reference on the instance rather than the lock, never revive an instance whose last reference went
+// (it would be destroyed twice: the sanitizers of the test builds report it).
 #include "src/main/cpp/plugin/test/Vst3TestSupport.h"
 
 #include "src/main/cpp/vst3/Vst3Host.h"
@@ -9,6 +11,7 @@
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 using namespace Steinberg;
 using plugin_host_test::SEPARATE_CLASS;
@@ -55,6 +58,46 @@ TEST_F(Vst3HostStressTest, PluginCallsWhileTheInstanceGoesFindItWholeOrNotAtAll)
         // The plug-in's own reference keeps the host; its last release frees it.
         EXPECT_EQ(module.callU32(handler, 6, Vst::kIoChanged), kResultFalse);
         EXPECT_EQ(module.call(handler, 2), 0);
+    }
+    EXPECT_EQ(module.state->liveObjects, 0);
+}
+
+TEST_F(Vst3HostStressTest, ResizeRequestsWhileTheInstanceGoesNeverReviveIt) {
+    constexpr int ROUNDS = 40;
+    constexpr int RESIZE_VIEW = 3;
+    for (int round = 0; round < ROUNDS; ++round) {
+        Vst3PluginInstance* instance = create(SEPARATE_CLASS, round + 1);
+        ASSERT_NE(instance, nullptr);
+        void* frame = nullptr;
+        ASSERT_EQ(instance->getHost()->queryInterface(IPlugFrame_iid.data(), &frame), kResultOk);
+        std::atomic<int> started{0};
+        std::atomic<int> attached{0};
+        std::vector<std::thread> plugin;
+        // Two threads of the plug-in ask for sizes of a view that is not the instance's: refused while the
+        // instance is there (with a reference taken and dropped each time), accepted as a no-op once gone.
+        for (int t = 0; t < 2; ++t)
+            plugin.emplace_back([&] {
+                ViewRect rect{0, 0, 300, 200};
+                bool first = true;
+                while (true) {
+                    tresult result = module.callPointers(frame, RESIZE_VIEW, nullptr, &rect);
+                    if (first) {
+                        started.fetch_add(1);
+                        first = false;
+                    }
+                    if (result == kResultOk)
+                        break;
+                    EXPECT_EQ(result, kInvalidArgument);
+                    attached.fetch_add(1);
+                }
+            });
+        while (started.load() < 2)
+            std::this_thread::yield();
+        host->destroyPluginInstance(instance);
+        for (std::thread& thread : plugin)
+            thread.join();
+        EXPECT_GT(attached.load(), 0);
+        EXPECT_EQ(module.call(frame, 2), 0) << "the plug-in's reference was the host's last";
     }
     EXPECT_EQ(module.state->liveObjects, 0);
 }
