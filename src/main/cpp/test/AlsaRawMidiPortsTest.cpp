@@ -243,8 +243,8 @@ TEST_F(AlsaRawMidiPortsTest, AnInputWhoseDeviceFailsClosesItself) {
     MidiInput* input = createMidiInputDevice(String("Y/1"), 1, nullptr);
     ASSERT_TRUE(input->open());
     library.unplug(0);
-    EXPECT_TRUE(waitUntil([&] { return !input->isOpen(); }));
-    EXPECT_TRUE(library.isClosed(0));
+    // The reader lets go of the handle first (the input reads closed), then closes the device.
+    EXPECT_TRUE(waitUntil([&] { return !input->isOpen() && library.isClosed(0); }));
     input->close();
 }
 
