@@ -10,11 +10,11 @@
 #include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
+#include <fcntl.h>
 #include <filesystem>
 #include <map>
 #include <netinet/in.h>
 #include <string>
-#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -49,10 +49,27 @@ inline std::map<std::string, std::string> parseEnvironment(std::string const& te
     return variables;
 }
 
-// The install directory I holds studio-launcher; I/bin/QuendaStudio and I/bin/splash-window write
-// "<record>/java-<run>.args" (one argument a line) and ".env", and "<record>/splash-<run>.args" and
-// ".env", where run is the variable QUENDA_RUN. QuendaStudio then waits for the file named by
+inline void writeScript(std::string const& path, std::string const& body) {
+    writeWholeFile(path, "#!/bin/sh\n" + body);
+    chmod(path.c_str(), 0755);
+}
+
+// The recording stand-in for the Java runtime launcher, as I/bin/QuendaStudio: writes
+// "$RECORD_DIR/java-$QUENDA_RUN.args" (one argument a line) and ".env", then waits for the file named by
 // HOLD_FILE (when set) and ends with JAVA_STATUS, or kills itself with JAVA_SIGNAL.
+inline void writeRecordingJavaRuntime(std::string const& install) {
+    writeScript(install + "/bin/QuendaStudio",
+                "out=\"$RECORD_DIR/java-$QUENDA_RUN\"\n"
+                "env > \"$out.env\"\n"
+                "printf '%s\\n' \"$@\" > \"$out.tmp\" && mv \"$out.tmp\" \"$out.args\"\n"
+                "if [ -n \"$HOLD_FILE\" ]; then while [ ! -e \"$HOLD_FILE\" ]; do sleep 0.02; done; fi\n"
+                "if [ -n \"$JAVA_SIGNAL\" ]; then kill -\"$JAVA_SIGNAL\" $$; fi\n"
+                "exit ${JAVA_STATUS:-0}\n");
+}
+
+// The install directory I holds studio-launcher; I/bin/QuendaStudio is the recording Java stand-in and
+// I/bin/splash-window writes "<record>/splash-<run>.args" and ".env", where run is the variable
+// QUENDA_RUN.
 class FakeInstall {
 public:
     FakeInstall() {
@@ -60,13 +77,7 @@ public:
         std::filesystem::create_directories(home());
         std::filesystem::create_directories(records());
         std::filesystem::copy_file(QUENDA_STUDIO_LAUNCHER, launcher());
-        writeScript(install() + "/bin/QuendaStudio",
-                    "out=\"$RECORD_DIR/java-$QUENDA_RUN\"\n"
-                    "env > \"$out.env\"\n"
-                    "printf '%s\\n' \"$@\" > \"$out.tmp\" && mv \"$out.tmp\" \"$out.args\"\n"
-                    "if [ -n \"$HOLD_FILE\" ]; then while [ ! -e \"$HOLD_FILE\" ]; do sleep 0.02; done; fi\n"
-                    "if [ -n \"$JAVA_SIGNAL\" ]; then kill -\"$JAVA_SIGNAL\" $$; fi\n"
-                    "exit ${JAVA_STATUS:-0}\n");
+        writeRecordingJavaRuntime(install());
         writeScript(install() + "/bin/splash-window",
                     "out=\"$RECORD_DIR/splash-$QUENDA_RUN\"\n"
                     "env > \"$out.env\"\n"
@@ -89,12 +100,9 @@ public:
     std::map<std::string, std::string> environment(std::string const& run,
                                                    std::map<std::string, std::string> const& extra = {}) const {
         std::map<std::string, std::string> variables{
-            {"HOME", home()},
-            {"RECORD_DIR", records()},
-            {"QUENDA_RUN", run},
-            {"HAS_SET_QUENDA_STUDIO_ENVIRONMENT", ""},
-            {"LD_LIBRARY_PATH", ""},
-            {"QUENDA_DEBUG_PORT", ""},
+            {"HOME", home()},        {"RECORD_DIR", records()},
+            {"QUENDA_RUN", run},     {"HAS_SET_QUENDA_STUDIO_ENVIRONMENT", ""},
+            {"LD_LIBRARY_PATH", ""}, {"QUENDA_DEBUG_PORT", ""},
             {"HOLD_FILE", ""},
         };
         for (auto const& [name, value] : extra)
@@ -117,11 +125,6 @@ public:
     }
 
 private:
-    static void writeScript(std::string const& path, std::string const& body) {
-        writeWholeFile(path, "#!/bin/sh\n" + body);
-        chmod(path.c_str(), 0755);
-    }
-
     quenda_test::TemporaryDirectory mRoot;
 };
 
