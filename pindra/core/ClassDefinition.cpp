@@ -3,6 +3,7 @@
 #include "pindra/core/CompactBinaryObjectInput.h"
 
 #include "base/core/Assert.h"
+#include "base/core/BoxedValues.h"
 #include "base/core/FileSystem.h"
 #include "base/core/InputStream.h"
 #include "base/core/StringBuilder.h"
@@ -14,6 +15,8 @@
 #include "pindra/core/CompactBinaryObjectInput.h"
 #include "pindra/core/CompactBinarySerializationFormat.h"
 #include "pindra/core/CoreModuleDefinition.h"
+#include "pindra/core/EvaluationContext.h"
+#include "pindra/core/InvariantCouldNotBeEvaluatedException.h"
 #include "pindra/core/Model.h"
 #include "pindra/core/UnknownClassException.h"
 #include "pindra/core/ModelObject.h"
@@ -383,8 +386,26 @@ void ClassDefinition::callAfterClone(ModelObject* copy, CloneInformation* cloneI
 void ClassDefinition::checkInvariant(ModelObject const* object) const {
     for (PropertyDefinition* property : mPropertyDefinitions)
         property->checkInvariant(object);
-    // The invariant list stays empty (addInvariant takes no text), so there is no expression to
-    // evaluate after the properties.
+    // Each invariant is evaluated with the object as "this": anything but a true boolean fails the
+    // check, and an evaluation error fails it with that error as the cause.
+    if (mInvariants.empty())
+        return;
+    SmartPtr<EvaluationContext> context(new EvaluationContext(const_cast<ModelObject*>(object), nullptr));
+    for (SmartPtr<Assertion> const& invariant : mInvariants) {
+        Expression* expression = invariant->getExpression();
+        if (!expression)
+            throw InvariantFailedException(object, invariant.get());
+        base::core::Object* result = nullptr;
+        try {
+            result = context->evaluate(expression);
+        } catch (ExpressionEvaluationException const& e) {
+            throw InvariantCouldNotBeEvaluatedException(object, invariant.get(), &e);
+        }
+        SmartPtr<base::core::Object> held(result);
+        auto const* value = dynamic_cast<base::core::BoolObject const*>(result);
+        if (!value || !value->getValue())
+            throw InvariantFailedException(object, invariant.get());
+    }
 }
 
 void ClassDefinition::checkInvariants(ModelObject const* root) {

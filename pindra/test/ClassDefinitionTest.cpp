@@ -1,7 +1,10 @@
 #include "base/core/Assert.h"
+#include "pindra/core/Assertion.h"
 #include "pindra/core/AttributeDefinition.h"
 #include "pindra/core/ClassType.h"
 #include "pindra/core/Int32Attribute.h"
+#include "pindra/core/InvariantCouldNotBeEvaluatedException.h"
+#include "pindra/core/Literal.h"
 #include "pindra/core/ModelObject.h"
 #include "pindra/core/OperationDefinition.h"
 #include "pindra/core/Ownership.h"
@@ -394,6 +397,65 @@ TEST(ClassDefinition, TextualInvariantsAreNotImplemented) {
     }
     base::core::popAssertionInteractionMode();
     EXPECT_TRUE(c->getInvariants().empty());
+}
+
+namespace {
+
+// No class of the system declares invariants (textual ones are refused), so this class files them
+// in its list directly.
+class ClassWithInvariants : public pindra::core::ObjectClassDefinition {
+public:
+    ClassWithInvariants() : ObjectClassDefinition(String("checked"), 31) {}
+    void add(pindra::core::Assertion* invariant) {
+        const_cast<std::vector<SmartPtr<pindra::core::Assertion>>&>(getInvariants()).emplace_back(invariant);
+    }
+};
+
+} // namespace
+
+TEST_F(TestModelTest, AnInvariantThatCannotBeEvaluatedFailsTheCheckWithTheEvaluationErrorAsCause) {
+    using pindra::core::Assertion;
+    using pindra::core::InvariantCouldNotBeEvaluatedException;
+    using pindra::core::InvariantFailedException;
+    SmartPtr<pindra::core::ModelObject> clip(ClipClass::getInstance()->allocate());
+    SmartPtr<pindra::core::Expression> literal(new pindra::core::Int32Literal(1));
+
+    SmartPtr<ClassWithInvariants> none(new ClassWithInvariants);
+    EXPECT_NO_THROW(none->checkInvariant(clip.get()));
+
+    // The check builds its own evaluation context, which has no evaluator: every expression is an
+    // evaluation error, never a silent pass.
+    SmartPtr<ClassWithInvariants> checked(new ClassWithInvariants);
+    SmartPtr<Assertion> invariant(new Assertion(literal.get()));
+    checked->add(invariant.get());
+    try {
+        checked->checkInvariant(clip.get());
+        ADD_FAILURE() << "the invariant passed";
+    } catch (InvariantCouldNotBeEvaluatedException const& e) {
+        EXPECT_EQ(e.getMessage(), String("Invariant failed"));
+        EXPECT_EQ(e.getModelObject(), clip.get());
+        EXPECT_EQ(e.getInvariant(), invariant.get());
+        ASSERT_NE(e.getCause(), nullptr);
+        EXPECT_EQ(e.getCause()->getMessage(), String("No evaluator installed"));
+        EXPECT_EQ(e.getCause()->getExpression(), literal.get());
+        SmartPtr<InvariantCouldNotBeEvaluatedException> copy(e.clone());
+        EXPECT_EQ(copy->getCause(), e.getCause());
+        EXPECT_EQ(copy->getInvariant(), invariant.get());
+    }
+
+    // Invariants run in order and the first that fails is reported; one without an expression never
+    // holds and is a plain failure.
+    SmartPtr<ClassWithInvariants> ordered(new ClassWithInvariants);
+    SmartPtr<Assertion> empty(new Assertion);
+    ordered->add(empty.get());
+    ordered->add(invariant.get());
+    try {
+        ordered->checkInvariant(clip.get());
+        ADD_FAILURE() << "the invariants passed";
+    } catch (InvariantFailedException const& e) {
+        EXPECT_EQ(dynamic_cast<InvariantCouldNotBeEvaluatedException const*>(&e), nullptr);
+        EXPECT_EQ(e.getInvariant(), empty.get());
+    }
 }
 
 TEST(ClassDefinition, TheStopReducingOperationIsStoredOnTheOperation) {
