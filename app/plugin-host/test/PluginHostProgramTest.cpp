@@ -427,10 +427,14 @@ TEST_F(PluginHostProgramTest, TheEngineGoingAwayOrAnUnknownRequestEndsTheHostWit
         char const* what;
         bool closePipes;
         std::string line;
+        std::string otherLine; // or this one, where the end can be noticed in two places
     };
     Case const cases[] = {
         {"request type 23", false, "PluginHost: Client died: Error reading requests: Unknown request type 23\n"},
-        {"pipes closed", true, "PluginHost: Client died: Error reading requests: "},
+        // Closed pipes end the host in whichever of its threads notices first: the request reader, or a
+        // notification batch that finds no reader ("Could not send error message to client: ").
+        {"pipes closed", true, "PluginHost: Client died: Error reading requests: ",
+         "PluginHost: Client died: Could not send error message to client: "},
     };
     for (Case const& c : cases) {
         ASSERT_TRUE(startHost(1)) << c.what;
@@ -445,7 +449,9 @@ TEST_F(PluginHostProgramTest, TheEngineGoingAwayOrAnUnknownRequestEndsTheHostWit
         }
         EXPECT_EQ(1, mChild->wait()) << c.what;
         std::string const out = mChild->out();
-        EXPECT_NE(std::string::npos, out.find(c.line)) << c.what << ":\n" << out;
+        EXPECT_TRUE(out.find(c.line) != std::string::npos ||
+                    (!c.otherLine.empty() && out.find(c.otherLine) != std::string::npos))
+            << c.what << ":\n" << out;
         EXPECT_NE(std::string::npos, out.find("PluginHost: exiting with code 1\n")) << c.what;
         TearDown();
         SetUp();
