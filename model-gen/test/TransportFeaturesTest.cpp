@@ -13,6 +13,7 @@
 #include "model-gen/mavro_core/IndexedValueItemClass.h"
 #include "model-gen/mavro_core/IndexedValueTypeClass.h"
 #include "model-gen/mavro_core/TimeSignatureValueAtomClass.h"
+#include "base/core/Assert.h"
 #include "base/core/SharedMemory.h"
 #include "base/core/SharedResourceName.h"
 #include "model-gen/test/LinkNetworkTestSupport.h"
@@ -263,9 +264,43 @@ TEST(LaunchQuantization, TheGridOfEachValue) {
                   c.expected)
                 << c.quantization << " " << c.measure << ":" << c.beat << ":" << c.tick;
     // "default" asks the document: "bar" until it says otherwise.
-    mvr::core::MavroDocumentNode::setLaunchQuantization(0);
+    mvr::core::MavroDocumentNode::setLaunchQuantization(mvr::core::LAUNCH_QUANTIZATION_BAR);
     EXPECT_TRUE(mvr::core::shouldTrigger(engine::DetailedBeatTime(0, 1, 0, 0), 0));
     EXPECT_FALSE(mvr::core::shouldTrigger(engine::DetailedBeatTime(0, 1, 0, 1), 0));
+}
+
+// A document whose own value is "default" gives "default" clips no grid: an internal error, reported once
+// for that setting, while the launches wait for the bar and the engine carries on.
+TEST(LaunchQuantization, ADocumentHoldingDefaultIsReportedOnceAndLaunchesOnTheBar) {
+    using engine::DetailedBeatTime;
+    using mvr::core::MavroDocumentNode;
+    using mvr::core::shouldTrigger;
+    auto reportOf = [](DetailedBeatTime const& d) -> std::string {
+        try {
+            shouldTrigger(d, mvr::core::LAUNCH_QUANTIZATION_DEFAULT);
+        } catch (base::core::AssertionFailedException const& e) {
+            return e.getMessage().getStdString();
+        }
+        return "";
+    };
+    base::core::pushAssertionFailedHandler(base::core::THROW_EXCEPTION);
+    MavroDocumentNode::setLaunchQuantization(mvr::core::LAUNCH_QUANTIZATION_DEFAULT);
+    std::string const report = reportOf(DetailedBeatTime(0, 1, 0, 0));
+    EXPECT_NE(report.find("Illegal state: unreachable"), std::string::npos) << report;
+    EXPECT_NE(report.find("src/main/cpp/sequencer/TrackSequencer"), std::string::npos) << report;
+    // Once per setting: the following grid tests are quiet and fall on the bar.
+    EXPECT_EQ(reportOf(DetailedBeatTime(0, 2, 1, 0)), "");
+    EXPECT_TRUE(shouldTrigger(DetailedBeatTime(0, 2, 0, 0), 0));
+    EXPECT_FALSE(shouldTrigger(DetailedBeatTime(0, 2, 1, 0), 0));
+    // A grid from the document ends it; "default" once more is reported again.
+    MavroDocumentNode::setLaunchQuantization(mvr::core::LAUNCH_QUANTIZATION_QUARTER);
+    EXPECT_TRUE(shouldTrigger(DetailedBeatTime(0, 2, 1, 0), 0));
+    MavroDocumentNode::setLaunchQuantization(mvr::core::LAUNCH_QUANTIZATION_DEFAULT);
+    EXPECT_NE(reportOf(DetailedBeatTime(0, 3, 0, 0)), "");
+    // Clips with a grid of their own never ask.
+    EXPECT_TRUE(shouldTrigger(DetailedBeatTime(0, 3, 2, 0), mvr::core::LAUNCH_QUANTIZATION_QUARTER));
+    base::core::popAssertionInteractionMode();
+    MavroDocumentNode::setLaunchQuantization(mvr::core::LAUNCH_QUANTIZATION_BAR);
 }
 
 TEST_F(TransportFeaturesTest, AQuantizedQueuedLaunchJumpsOnlyOnABarOfTheLaunchGrid) {
@@ -288,7 +323,7 @@ TEST_F(TransportFeaturesTest, AQuantizedQueuedLaunchJumpsOnlyOnABarOfTheLaunchGr
     EXPECT_EQ(context.getJumpTo(), 16 * QUARTER);
     std::vector<Report> const got = reports();
     EXPECT_NE(std::find(got.begin(), got.end(), Report{TransportNode::REPORT_JUMPED_TO_QUEUED_POSITION, 0}), got.end());
-    mvr::core::MavroDocumentNode::setLaunchQuantization(0);
+    mvr::core::MavroDocumentNode::setLaunchQuantization(mvr::core::LAUNCH_QUANTIZATION_BAR);
 }
 
 class GrooveTransportTest : public TransportFeaturesTest {
