@@ -270,36 +270,44 @@ TEST(LaunchQuantization, TheGridOfEachValue) {
 }
 
 // A document whose own value is "default" gives "default" clips no grid: an internal error, reported once
-// for that setting, while the launches wait for the bar and the engine carries on.
+// for that setting on the error stream, while the launches wait for the bar and the engine carries on.
 TEST(LaunchQuantization, ADocumentHoldingDefaultIsReportedOnceAndLaunchesOnTheBar) {
     using engine::DetailedBeatTime;
     using mvr::core::MavroDocumentNode;
     using mvr::core::shouldTrigger;
-    auto reportOf = [](DetailedBeatTime const& d) -> std::string {
-        try {
-            shouldTrigger(d, mvr::core::LAUNCH_QUANTIZATION_DEFAULT);
-        } catch (base::core::AssertionFailedException const& e) {
-            return e.getMessage().getStdString();
-        }
-        return "";
+    struct Step {
+        int32_t document;
+        DetailedBeatTime position;
+        bool fires;
+        bool reported;
     };
-    base::core::pushAssertionFailedHandler(base::core::THROW_EXCEPTION);
-    MavroDocumentNode::setLaunchQuantization(mvr::core::LAUNCH_QUANTIZATION_DEFAULT);
-    std::string const report = reportOf(DetailedBeatTime(0, 1, 0, 0));
-    EXPECT_NE(report.find("Illegal state: unreachable"), std::string::npos) << report;
-    EXPECT_NE(report.find("src/main/cpp/sequencer/TrackSequencer"), std::string::npos) << report;
-    // Once per setting: the following grid tests are quiet and fall on the bar.
-    EXPECT_EQ(reportOf(DetailedBeatTime(0, 2, 1, 0)), "");
-    EXPECT_TRUE(shouldTrigger(DetailedBeatTime(0, 2, 0, 0), 0));
-    EXPECT_FALSE(shouldTrigger(DetailedBeatTime(0, 2, 1, 0), 0));
-    // A grid from the document ends it; "default" once more is reported again.
-    MavroDocumentNode::setLaunchQuantization(mvr::core::LAUNCH_QUANTIZATION_QUARTER);
-    EXPECT_TRUE(shouldTrigger(DetailedBeatTime(0, 2, 1, 0), 0));
-    MavroDocumentNode::setLaunchQuantization(mvr::core::LAUNCH_QUANTIZATION_DEFAULT);
-    EXPECT_NE(reportOf(DetailedBeatTime(0, 3, 0, 0)), "");
+    Step const steps[] = {
+            {mvr::core::LAUNCH_QUANTIZATION_DEFAULT, DetailedBeatTime(0, 1, 0, 0), true, true},
+            // Once per setting: the following grid tests are quiet and fall on the bar.
+            {mvr::core::LAUNCH_QUANTIZATION_DEFAULT, DetailedBeatTime(0, 2, 1, 0), false, false},
+            {mvr::core::LAUNCH_QUANTIZATION_DEFAULT, DetailedBeatTime(0, 2, 0, 0), true, false},
+            // A grid from the document ends it; "default" once more is reported again.
+            {mvr::core::LAUNCH_QUANTIZATION_QUARTER, DetailedBeatTime(0, 2, 1, 0), true, false},
+            {mvr::core::LAUNCH_QUANTIZATION_DEFAULT, DetailedBeatTime(0, 3, 1, 0), false, true},
+    };
+    bool const assertionsBefore = base::core::ARE_ASSERTIONS_ENABLED;
+    base::core::ARE_ASSERTIONS_ENABLED = true;
+    for (Step const& step : steps) {
+        MavroDocumentNode::setLaunchQuantization(step.document);
+        testing::internal::CaptureStderr();
+        bool const fires = shouldTrigger(step.position, mvr::core::LAUNCH_QUANTIZATION_DEFAULT);
+        std::string const report = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(fires, step.fires) << step.document << " " << step.position.getMeasure();
+        EXPECT_EQ(report.find("Illegal state: unreachable") != std::string::npos, step.reported) << report;
+        if (step.reported) {
+            EXPECT_NE(report.find("src/main/cpp/sequencer/TrackSequencer"), std::string::npos) << report;
+        }
+    }
     // Clips with a grid of their own never ask.
+    testing::internal::CaptureStderr();
     EXPECT_TRUE(shouldTrigger(DetailedBeatTime(0, 3, 2, 0), mvr::core::LAUNCH_QUANTIZATION_QUARTER));
-    base::core::popAssertionInteractionMode();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    base::core::ARE_ASSERTIONS_ENABLED = assertionsBefore;
     MavroDocumentNode::setLaunchQuantization(mvr::core::LAUNCH_QUANTIZATION_BAR);
 }
 

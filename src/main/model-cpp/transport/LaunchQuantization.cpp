@@ -1,6 +1,7 @@
 #include "src/main/model-cpp/transport/LaunchQuantization.h"
 
 #include "base/core/Assert.h"
+#include "base/core/StandardStreams.h"
 #include "src/main/model-cpp/document/MavroDocumentNode.h"
 
 #include <atomic>
@@ -18,16 +19,14 @@ constexpr int UNREACHABLE_REPORT_LINE = 72;
 std::atomic<bool> documentDefaultReported{false};
 
 // A document whose own launch quantisation is "default" has no grid to fall back on: an internal error,
-// reported as an assertion (when assertions are enabled); the launch then waits for the bar.
+// reported in the form of an assertion (when assertions are enabled) but never through the assertion
+// handler, since the engine carries on; the launch then waits for the bar.
 void reportDocumentDefault() {
-    if (documentDefaultReported.exchange(true, std::memory_order_relaxed))
+    if (documentDefaultReported.exchange(true, std::memory_order_relaxed) || !base::core::ARE_ASSERTIONS_ENABLED)
         return;
-    static bool skipAlways = false;
-    if (!base::core::ARE_ASSERTIONS_ENABLED || skipAlways)
-        return;
-    if (base::core::assertionFailed(base::core::String("false"), base::core::String("Illegal state: unreachable"),
-                                    UNREACHABLE_REPORT_FILE, UNREACHABLE_REPORT_LINE, &skipAlways))
-        base::core::breakIntoDebugger();
+    base::core::getError()->writeLine(base::core::getAssertionErrorMessage(
+        base::core::String("false"), base::core::String("Illegal state: unreachable"), UNREACHABLE_REPORT_FILE,
+        UNREACHABLE_REPORT_LINE));
 }
 
 } // namespace
