@@ -13,6 +13,7 @@
 #include "model-gen/mavro_core/IndexedValueItemClass.h"
 #include "model-gen/mavro_core/IndexedValueTypeClass.h"
 #include "model-gen/mavro_core/TimeSignatureValueAtomClass.h"
+#include "base/core/Assert.h"
 #include "base/core/SharedMemory.h"
 #include "base/core/SharedResourceName.h"
 #include "model-gen/test/LinkNetworkTestSupport.h"
@@ -263,9 +264,51 @@ TEST(LaunchQuantization, TheGridOfEachValue) {
                   c.expected)
                 << c.quantization << " " << c.measure << ":" << c.beat << ":" << c.tick;
     // "default" asks the document: "bar" until it says otherwise.
-    mvr::core::MavroDocumentNode::setLaunchQuantization(0);
+    mvr::core::MavroDocumentNode::setLaunchQuantization(mvr::core::LAUNCH_QUANTIZATION_BAR);
     EXPECT_TRUE(mvr::core::shouldTrigger(engine::DetailedBeatTime(0, 1, 0, 0), 0));
     EXPECT_FALSE(mvr::core::shouldTrigger(engine::DetailedBeatTime(0, 1, 0, 1), 0));
+}
+
+// A document whose own value is "default" gives "default" clips no grid: an internal error, reported once
+// for that setting on the error stream, while the launches wait for the bar and the engine carries on.
+TEST(LaunchQuantization, ADocumentHoldingDefaultIsReportedOnceAndLaunchesOnTheBar) {
+    using engine::DetailedBeatTime;
+    using mvr::core::MavroDocumentNode;
+    using mvr::core::shouldTrigger;
+    struct Step {
+        int32_t document;
+        DetailedBeatTime position;
+        bool fires;
+        bool reported;
+    };
+    Step const steps[] = {
+            {mvr::core::LAUNCH_QUANTIZATION_DEFAULT, DetailedBeatTime(0, 1, 0, 0), true, true},
+            // Once per setting: the following grid tests are quiet and fall on the bar.
+            {mvr::core::LAUNCH_QUANTIZATION_DEFAULT, DetailedBeatTime(0, 2, 1, 0), false, false},
+            {mvr::core::LAUNCH_QUANTIZATION_DEFAULT, DetailedBeatTime(0, 2, 0, 0), true, false},
+            // A grid from the document ends it; "default" once more is reported again.
+            {mvr::core::LAUNCH_QUANTIZATION_QUARTER, DetailedBeatTime(0, 2, 1, 0), true, false},
+            {mvr::core::LAUNCH_QUANTIZATION_DEFAULT, DetailedBeatTime(0, 3, 1, 0), false, true},
+    };
+    bool const assertionsBefore = base::core::ARE_ASSERTIONS_ENABLED;
+    base::core::ARE_ASSERTIONS_ENABLED = true;
+    for (Step const& step : steps) {
+        MavroDocumentNode::setLaunchQuantization(step.document);
+        testing::internal::CaptureStderr();
+        bool const fires = shouldTrigger(step.position, mvr::core::LAUNCH_QUANTIZATION_DEFAULT);
+        std::string const report = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(fires, step.fires) << step.document << " " << step.position.getMeasure();
+        EXPECT_EQ(report.find("Illegal state: unreachable") != std::string::npos, step.reported) << report;
+        if (step.reported) {
+            EXPECT_NE(report.find("src/main/cpp/sequencer/TrackSequencer"), std::string::npos) << report;
+        }
+    }
+    // Clips with a grid of their own never ask.
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(shouldTrigger(DetailedBeatTime(0, 3, 2, 0), mvr::core::LAUNCH_QUANTIZATION_QUARTER));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    base::core::ARE_ASSERTIONS_ENABLED = assertionsBefore;
+    MavroDocumentNode::setLaunchQuantization(mvr::core::LAUNCH_QUANTIZATION_BAR);
 }
 
 TEST_F(TransportFeaturesTest, AQuantizedQueuedLaunchJumpsOnlyOnABarOfTheLaunchGrid) {
@@ -288,7 +331,7 @@ TEST_F(TransportFeaturesTest, AQuantizedQueuedLaunchJumpsOnlyOnABarOfTheLaunchGr
     EXPECT_EQ(context.getJumpTo(), 16 * QUARTER);
     std::vector<Report> const got = reports();
     EXPECT_NE(std::find(got.begin(), got.end(), Report{TransportNode::REPORT_JUMPED_TO_QUEUED_POSITION, 0}), got.end());
-    mvr::core::MavroDocumentNode::setLaunchQuantization(0);
+    mvr::core::MavroDocumentNode::setLaunchQuantization(mvr::core::LAUNCH_QUANTIZATION_BAR);
 }
 
 class GrooveTransportTest : public TransportFeaturesTest {

@@ -441,7 +441,7 @@ TEST_F(TransportNodeTest, AQueuedLaunchJumpsAtOnceOrAtTheNextTickBoundaryAndEnds
                                                   {TransportNode::REPORT_RECORD, 0},
                                                   {TransportNode::REPORT_WRITE_ARRANGER_AUTOMATION, 0}}));
     }
-    mvr::core::MavroDocumentNode::setLaunchQuantization(0);
+    mvr::core::MavroDocumentNode::setLaunchQuantization(mvr::core::LAUNCH_QUANTIZATION_BAR);
 }
 
 TEST_F(TransportNodeTest, MessagesSetTheirFieldsAndTheContextShowsThem) {

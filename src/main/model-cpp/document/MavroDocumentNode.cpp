@@ -1,5 +1,6 @@
 #include "src/main/model-cpp/document/MavroDocumentNode.h"
 #include "src/main/model-cpp/port/PortObserverNodes.h"
+#include "src/main/model-cpp/transport/LaunchQuantization.h"
 
 #include "base/core/Assert.h"
 #include "model-gen/mavro_core/CueMixValueAtomBase.h"
@@ -50,7 +51,8 @@ namespace {
 constexpr engine::PortType BOOL_PORT_TYPE = 25;
 
 // Process-wide plain words (see the class); relaxed atomics so that readers on other threads are defined.
-std::atomic<int32_t> launchQuantization{0};
+// "bar" until the document says otherwise.
+std::atomic<int32_t> launchQuantization{LAUNCH_QUANTIZATION_BAR};
 std::atomic<int32_t> postRecordingAction{0};
 std::atomic<double> postRecordingActionTime{0.0};
 std::atomic<int32_t> compilingVortaAtoms{0};
@@ -178,7 +180,8 @@ void MavroDocumentNode::init() {
         };
         mDocumentState = stateNodeOf(mDocument->getDocumentState());
         mPreviewDocumentState = stateNodeOf(mDocument->getPreviewDocumentState());
-        setLaunchQuantization(mDocument->getLaunchQuantization() ? mDocument->getLaunchQuantization()->getId() : 0);
+        setLaunchQuantization(mDocument->getLaunchQuantization() ? mDocument->getLaunchQuantization()->getId()
+                                                                 : int32_t(LAUNCH_QUANTIZATION_BAR));
         mSoloAsCue->setValue(mDocument->getSoloAsCue());
         mTotalProcessingDelay = mDocument->getTotalProcessingDelay();
         if (auto* cueMix = mDocument->getCueMix())
