@@ -10,7 +10,9 @@
 #include "model-gen/test/ModelTestSupport.h"
 #include "pindra/core/WriteOptions.h"
 #include "src/main/cpp/core/Arguments.h"
+#include "src/main/cpp/core/ProcessorEnvironment.h"
 #include "src/main/model-cpp/atoms/MidiParameterAtomNode.h"
+#include "src/main/model-cpp/atoms/MidiParameterAtomProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -223,6 +225,26 @@ TEST_F(MidiParameterAtomModelTest, ChangesBeforeTheNodeAreStoredAndTheNodeStarts
     EXPECT_EQ(node->getMidiValueType(), MidiParameterAtomNode::CHANNEL_CONTROLLER);
     EXPECT_EQ(node->getTypeParameter(), 11);
     EXPECT_TRUE(journal.empty()) << "the node reads the settings when it is built";
+    change([&] { atom = nullptr; });
+    idle();
+}
+
+TEST_F(MidiParameterAtomModelTest, ItsProcessorHasNoPortsAndItsNodeRunsNone) {
+    auto atom = modeltest::withDefaults<MidiParameterAtom>(mvr::core::MidiParameterAtomClass::getInstance());
+    ASSERT_NE(atom, nullptr);
+    // Whoever asks the atom for a processor gets one that does nothing, not an empty creator.
+    std::unique_ptr<engine::Processor> processor(atom->createProcessor(engine::ProcessorEnvironment(2, 1)));
+    ASSERT_NE(dynamic_cast<mvr::core::MidiParameterAtomProcessor*>(processor.get()), nullptr);
+    EXPECT_EQ(processor->numInports(), 0u);
+    EXPECT_EQ(processor->numOutports(), 0u);
+    EXPECT_EQ(processor->getInport(0), nullptr);
+    EXPECT_EQ(processor->getOutport(0), nullptr);
+    processor->configureProcessFunc();
+
+    // The node sends the MIDI itself and holds no processors.
+    auto* node = dynamic_cast<MidiParameterAtomNode*>(atom->createEngineObjectNodeHierarchy());
+    ASSERT_NE(node, nullptr);
+    EXPECT_TRUE(node->getProcessors().empty());
     change([&] { atom = nullptr; });
     idle();
 }

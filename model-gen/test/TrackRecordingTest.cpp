@@ -287,14 +287,22 @@ TEST_F(TrackRecordingTest, NotesOfTheInputAreRecordedIntoTheArrangementAndEndWhe
     node->setInputSource(&notes);
     node->setNoteInputPortToRecord(&notes.port);
     node->setArmed(true);
+    // A parameter of the track sees the clip being recorded; one outside a track never does.
+    core::DecimalValueAtomNode parameter(nullptr, 0.5f);
+    core::DecimalValueAtomNode outside(nullptr, 0.5f);
+    parameter.setTrackRecorderNode(node.get());
+    EXPECT_FALSE(parameter.isTrackCurrentlyRecordingClip());
     // A note played a little before the recording starts is recorded at its start.
     notes.play({noteEvent(engine::NoteEvent::NOTE_ON, 60, 50)});
     chunk(0);
     notes.play({noteEvent(engine::NoteEvent::NOTE_ON, 64, 8), noteEvent(engine::NoteEvent::NOTE_OFF, 64, 24, 0.25f)});
     chunk(1, 0);
     EXPECT_TRUE(node->isRecordingNotes());
+    EXPECT_TRUE(parameter.isTrackCurrentlyRecordingClip());
+    EXPECT_FALSE(outside.isTrackCurrentlyRecordingClip());
     notes.play({});
     chunk(2, -1, 32);
+    EXPECT_FALSE(parameter.isTrackCurrentlyRecordingClip());
     std::vector<unsigned int> const expected = {0, 2, 15, 15, 16, 17, 17, 16, 3, 1};
     ASSERT_EQ(node->ids(), expected);
     int64_t const step = sequencertest::STEP;
@@ -321,9 +329,12 @@ TEST_F(TrackRecordingTest, SlotRecordingFollowsTheLauncherAndEndsWhenTheTrackIsD
     chunk(0);
     core::MatrixSlotNode slot(nullptr);
     command(engine::ClipEvent::START_SLOT_RECORDING, 4, &slot);
+    core::DecimalValueAtomNode parameter(nullptr, 0.5f);
+    parameter.setTrackRecorderNode(node.get());
     chunk(1);
     EXPECT_TRUE(node->isSlotRecording());
     EXPECT_TRUE(recordingActive());
+    EXPECT_TRUE(parameter.isTrackCurrentlyRecordingClip());
     EXPECT_EQ(node->last(10).doGetNodePointer(1), static_cast<engine::EngineNode*>(&slot));
     notes.play({noteEvent(engine::NoteEvent::NOTE_ON, 62, 10)});
     chunk(2);
@@ -333,6 +344,7 @@ TEST_F(TrackRecordingTest, SlotRecordingFollowsTheLauncherAndEndsWhenTheTrackIsD
     node->messages.clear();
     chunk(3);
     EXPECT_FALSE(node->isSlotRecording());
+    EXPECT_FALSE(parameter.isTrackCurrentlyRecordingClip());
     EXPECT_FALSE(recordingActive());
     EXPECT_EQ(node->ids(), (std::vector<unsigned int>{16, 11}));
     EXPECT_EQ(node->messages[0].arguments->getPointer(0), core::RecordingMode::LAUNCHER);

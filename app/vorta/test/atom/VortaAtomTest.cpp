@@ -72,6 +72,41 @@ TEST_F(VortaAtoms, TheContractWithCompiledCode) {
     EXPECT_EQ(out->data()[0], 0.0f);
 }
 
+TEST_F(VortaAtoms, AFailedAssertionSilencesTheAtomUntilNewCodeArrives) {
+    auto checked = gainEntry("checked");
+    checked->setProcessSymbol(base::core::String("gain_process_checked"));
+    compile(writeEntry(*checked, "checked"));
+    VortaAtomProcessor* p = voice();
+    ASSERT_NE(p->getComponentInterface(), nullptr);
+    engine::AudioBuffer const* out = engine::test::audioOf(p, 0);
+    p->connectInport(0, source.port());
+
+    engine::test::setCompressed(*source.port(), {1.0f, 0.25f});
+    p->processf(&context);
+    EXPECT_EQ(out->data()[0], 0.5f);
+    EXPECT_FALSE(p->hasFailed());
+
+    // The assertion unwinds out of the compiled code: reported once, the output silent.
+    ::testing::internal::CaptureStderr();
+    engine::test::setCompressed(*source.port(), {-1.0f, 0.25f});
+    p->processf(&context);
+    engine::test::setCompressed(*source.port(), {1.0f, 0.25f});
+    p->processf(&context);
+    base::core::getError()->flush();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "VortaAtom: , Vorta Assertion Failed: (gain.vorta) line 7:3, msg: negative input\n");
+    EXPECT_TRUE(p->hasFailed());
+    EXPECT_EQ(std::vector<float>(out->data(), out->data() + 8), std::vector<float>(8, 0.0f));
+
+    // New code runs again.
+    compile(writeEntry(*gainEntry("after-failure"), "after-failure"));
+    p = voice();
+    EXPECT_FALSE(p->hasFailed());
+    p->connectInport(0, source.port());
+    p->processf(&context);
+    EXPECT_EQ(engine::test::audioOf(p, 0)->data()[0], 0.5f);
+}
+
 TEST_F(VortaAtoms, AFileWithoutAnEntryReplacesTheProcessorsAndReportsNothing) {
     std::vector<int32_t> counts;
     engine::Processor* before = vortaNode()->getProcessors().at(0);

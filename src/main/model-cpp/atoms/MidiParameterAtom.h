@@ -24,6 +24,8 @@ public:
     void doSetMidiValueType(MidiParameterType* midiValueType) override;
     void doSetTypeParameter(int32_t typeParameter) override;
     EngineObjectNode* doCreateNode() override;
+    // A processor without ports that does nothing: the node does the work.
+    engine::ProcessorCreator getProcessorCreator() const override;
 };
 
 } // namespace mvr::core

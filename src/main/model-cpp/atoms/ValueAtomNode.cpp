@@ -17,6 +17,10 @@
 
 namespace mvr::core {
 
+bool ValueAtomNode::isTrackCurrentlyRecordingClip() const {
+    return mTrackRecorder != nullptr && (mTrackRecorder->isInputRecording() || mTrackRecorder->isSlotRecording());
+}
+
 void ValueAtomNode::attachSequencerChain(AutomationLaneSequencerChainBase* chain) {
     mSequencerChain = chain;
     if (chain != nullptr)

@@ -97,6 +97,9 @@ public:
     // track node); null outside a track.
     void setTrackRecorderNode(TrackRecorderNode* recorder) { mTrackRecorder = recorder; }
     TrackRecorderNode* getTrackRecorderNode() const { return mTrackRecorder; }
+    // Whether the track's recorder is recording a clip (from its input or into a launcher slot); false
+    // without a recorder.
+    bool isTrackCurrentlyRecordingClip() const;
     // The model atom behind the node, or null.
     ValueAtom* getValueAtom() const;
 

@@ -2,6 +2,8 @@
 
 #include "app/vorta/src/main/cpp/model/ExecutionTestAudio.h"
 #include "app/vorta/src/main/cpp/model/ExecutionTestEvent.h"
+#include "base/core/StandardStreams.h"
+#include "base/core/StringBuilder.h"
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/cpp/core/Context.h"
 #include "src/main/cpp/dsp/AudioBuffer.h"
@@ -155,8 +157,10 @@ void VortaAtomProcessor::stopProcessing() {
 }
 
 void VortaAtomProcessor::swapComponentInterface(base::core::SmartPtr<vorta::ComponentInterface>& component) {
-    if (component.get() != mInterface.get())
+    if (component.get() != mInterface.get()) {
         std::swap(component, mInterface);
+        mFailed = false;
+    }
     mapPorts();
     if (mInterface != nullptr && mInterface->getDescriptor() != nullptr) {
         EventPort records[MAX_EVENT_PORTS];
@@ -225,8 +229,8 @@ void VortaAtomProcessor::processf(engine::Context const* context) {
     size_t const audioIn = std::min(d->audioInputIndices.size(), MAX_AUDIO_PORTS);
     size_t const audioOut = mAudioOutputCount;
     size_t const eventIn = mEventInputCount;
-    if (!matches(context)) {
-        // Never run: the outputs stay silent.
+    if (mFailed || !matches(context)) {
+        // Never run (or stopped by a failed assertion): the outputs stay silent.
         for (size_t j = 0; j < audioOut; ++j)
             if (mAudioOutputs[j] != nullptr)
                 mAudioOutputs[j]->getBuffer()->clear();
@@ -274,7 +278,21 @@ void VortaAtomProcessor::processf(engine::Context const* context) {
 
     if (mRecording != nullptr)
         recordInputs(call, audioIn, eventIn);
-    int32_t result = mInterface->process(call);
+    int32_t result = 0;
+    try {
+        result = mInterface->process(call);
+    } catch (vorta::VortaAssertionFailedException const& failure) {
+        // The component's state is no longer trusted: it is not run again until new code arrives, and the
+        // engine goes on with this atom silent.
+        mFailed = true;
+        base::core::OutputStream* error = base::core::getError();
+        error->writeLine(base::core::StringBuilder("VortaAtom: , ") + failure.getMessage());
+        error->flush();
+        for (size_t j = 0; j < audioOut; ++j)
+            if (mAudioOutputs[j] != nullptr)
+                mAudioOutputs[j]->getBuffer()->clear();
+        return;
+    }
     if (mRecording != nullptr)
         recordOutputs(call, audioOut);
 

@@ -56,6 +56,8 @@ public:
     // their first values and re-chooses the process function.
     void swapComponentInterface(base::core::SmartPtr<vorta::ComponentInterface>& component);
     vorta::ComponentInterface* getComponentInterface() const { return mInterface.get(); }
+    // Whether compiled code failed an assertion: the processor is silent until new code arrives.
+    bool hasFailed() const { return mFailed; }
     void setNode(VortaAtomNode* node) { mNode = node; }
 
     void prepareOutEvents(vorta::ComponentInterface::EventPort* records);
@@ -97,6 +99,8 @@ private:
     base::core::SmartPtr<vorta::ComponentInterface> mInterface;
     VortaAtomNode* mNode = nullptr;
     RecordedTestCase* mRecording = nullptr;
+    // Set when compiled code failed one of its assertions; cleared by new code.
+    bool mFailed = false;
     int32_t mRecordedBlock = -1;
     static std::atomic<long> sGrowthCount;
 };
