@@ -33,6 +33,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -215,6 +216,44 @@ TEST_F(ClipContentTimelineTest, AudioNotesFindTheirMediaInTheDocumentThenInThePr
     list.reset();
     // Both found notes name the same file at byte 0, which is one shared item.
     EXPECT_EQ(held - 2, inDocument->getSampleMediaItem()->getReferenceCount()) << "the list held a reference each";
+}
+
+TEST_F(ClipContentTimelineTest, TheDocumentLooksUpAMediaItemInItsMediaThenInThePreview) {
+    std::string const documentPath = mediatest::silentWave();
+    std::string const previewPath = mediatest::silentWave();
+    auto document = make<mvr::core::MavroDocument>(mvr::core::MavroDocumentClass::getInstance());
+    auto* dc = mvr::core::MavroDocumentClass::getInstance();
+    auto const* lookup = static_cast<mvr::core::MavroDocument const*>(document.get());
+    EXPECT_EQ(nullptr, lookup->getSampleMediaItemWithID(5)) << "a document without media managers";
+
+    auto media = make<mvr::core::MediaManagerBase>(mvr::core::MediaManagerClass::getInstance());
+    auto preview = make<mvr::core::MediaManagerBase>(mvr::core::MediaManagerClass::getInstance());
+    dc->getMediaManagerRelationshipDefinition()->initValue(document.get(), media.get());
+    dc->getPreviewMediaManagerRelationshipDefinition()->initValue(document.get(), preview.get());
+    auto five = mediatest::reference(documentPath, 5);
+    auto previewFive = mediatest::reference(previewPath, 5);
+    auto six = mediatest::reference(previewPath, 6);
+    media->doAddEngineAudioFileReference(five.get(), 0);
+    preview->doAddEngineAudioFileReference(previewFive.get(), 0);
+    preview->doAddEngineAudioFileReference(six.get(), 1);
+    ASSERT_NE(nullptr, five->getSampleMediaItem());
+    ASSERT_NE(nullptr, six->getSampleMediaItem());
+    ASSERT_NE(five->getSampleMediaItem(), six->getSampleMediaItem());
+
+    struct Case {
+        int32_t id;
+        engine::SampleMediaItem* expected;
+    } const cases[] = {{5, five->getSampleMediaItem()}, // the document's media come before the preview's
+                       {6, six->getSampleMediaItem()},
+                       {7, nullptr},
+                       {0, nullptr}};
+    for (Case const& c : cases)
+        EXPECT_EQ(c.expected, lookup->getSampleMediaItemWithID(c.id)) << c.id;
+
+    media->doRemoveEngineAudioFileReference(five.get(), 0, true);
+    EXPECT_EQ(previewFive->getSampleMediaItem(), lookup->getSampleMediaItemWithID(5));
+    for (std::string const& path : {documentPath, previewPath})
+        std::filesystem::remove_all(std::filesystem::path(path).parent_path());
 }
 
 } // namespace

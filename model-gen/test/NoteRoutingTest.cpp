@@ -83,6 +83,7 @@
 
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -1189,8 +1190,26 @@ TEST(RoutingComponentNodeTest, AMidiOutComponentTakesTheFirstChannelEventOfTheCh
     ints->addEvent(engine::IntEvent{256, 7});
     node.processf(&context);
     EXPECT_EQ(3, pulled->getMidiChannel());
-    EXPECT_EQ(engine::EventOutport::getDummyOutport(), node.getOutport(0));
+    EXPECT_EQ(&mvr::core::DUMMY_TRIGGER_PORT, node.getOutport(0));
     EXPECT_EQ(mvr::core::INT_EVENT_PORT_TYPE, node.getInPortType(1));
+}
+
+TEST(RoutingComponentNodeTest, DestinationsAnswerTheEmptyTriggerPortAsTheirOnlyOutport) {
+    auto* buffer = static_cast<engine::EventBufferBase*>(mvr::core::DUMMY_TRIGGER_PORT.getEventBuffer());
+    ASSERT_NE(nullptr, buffer) << "made at process start";
+    EXPECT_EQ(sizeof(engine::NoteTriggerEvent), buffer->getRecordSize()) << "note-trigger events";
+    EXPECT_EQ(32, buffer->getCapacity());
+    EXPECT_EQ(0, buffer->getCount());
+    EXPECT_NE(engine::EventOutport::getDummyOutport(), &mvr::core::DUMMY_TRIGGER_PORT);
+
+    mvr::core::NoteOutDestinationRoutingComponentNode notes(nullptr,
+                                                            new mvr::core::SelectableNoteSourceNode(nullptr, 0, 0));
+    mvr::core::AudioOutDestinationRoutingComponentNode audio(nullptr, nullptr);
+    for (mvr::core::DestinationRoutingComponentNode* node :
+         std::initializer_list<mvr::core::DestinationRoutingComponentNode*>{&notes, &audio}) {
+        EXPECT_EQ(&mvr::core::DUMMY_TRIGGER_PORT, node->getOutport(0));
+        EXPECT_EQ(nullptr, node->getOutport(1));
+    }
 }
 
 TEST(RoutingZonesTest, EdgesCrossfadesAndBitsetShiftsFollowTheirTables) {

@@ -21,7 +21,8 @@ EventOutport* EventOutport::getDummyOutport() {
 
 namespace {
 
-// The outport that destinations' outputs return and nothing writes, made at its start-up step.
+// The shared empty outport that nothing writes, made at its start-up step so that no audio-thread
+// caller builds it.
 struct DummyOutportAtStart {
     DummyOutportAtStart() { EventOutport::getDummyOutport(); }
 };

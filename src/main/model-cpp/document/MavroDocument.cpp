@@ -1,6 +1,8 @@
 #include "src/main/model-cpp/document/MavroDocument.h"
 
 #include "src/main/model-cpp/state/DocumentState.h"
+#include "model-gen/mavro_core/MediaManagerBase.h"
+#include "src/main/model-cpp/media/EngineAudioFileReference.h"
 #include "src/main/model-cpp/timeline/OnsetEventTimeline.h"
 #include "src/main/model-cpp/timeline/OnsetEventTimelineNode.h"
 #include "src/main/model-cpp/timeline/SharedOnsetTimelines.h"
@@ -536,6 +538,19 @@ OnsetEventTimelineNode* MavroDocument::getOnsetTimelineWithID(int32_t id) const 
             auto const* timeline = dynamic_cast<OnsetEventTimeline const*>(shared->getTimelineAt(i));
             if (timeline != nullptr && timeline->getEngineLookupId() == id)
                 return dynamic_cast<OnsetEventTimelineNode*>(timeline->getNode());
+        }
+    }
+    return nullptr;
+}
+
+engine::SampleMediaItem* MavroDocument::getSampleMediaItemWithID(int32_t id) const {
+    for (MediaManagerBase const* manager : {getMediaManager(), getPreviewMediaManager()}) {
+        if (manager == nullptr)
+            continue;
+        for (uint64_t i = 0; i < manager->getEngineAudioFileReferenceCount(); ++i) {
+            EngineAudioFileReference const* reference = manager->getEngineAudioFileReferenceAt(i);
+            if (reference != nullptr && reference->getEngineLookupId() == id)
+                return reference->getSampleMediaItem();
         }
     }
     return nullptr;

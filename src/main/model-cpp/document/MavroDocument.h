@@ -13,6 +13,10 @@
 
 #include <memory>
 
+namespace engine {
+class SampleMediaItem;
+} // namespace engine
+
 namespace mvr::core {
 
 class OnsetEventTimelineNode;
@@ -56,6 +60,9 @@ public:
     // The node of the onset timeline with this engine lookup id, searched in the shared onset timelines
     // of the document state, then of the preview document state; null when none (or it has no node).
     OnsetEventTimelineNode* getOnsetTimelineWithID(int32_t id) const;
+    // The engine's media item of the file reference with this engine lookup id, searched in the media
+    // manager, then in the preview media manager; null when no reference carries the id.
+    engine::SampleMediaItem* getSampleMediaItemWithID(int32_t id) const;
     // Created on first use and registered with the document's client; null when no client holds the
     // document.
     MavroDocumentRequestBuffer* getRequestBuffer();

@@ -1,6 +1,7 @@
 #include "src/main/model-cpp/routing/RoutingComponentNodes.h"
 
 #include "base/core/Assert.h"
+#include "base/core/ProcessStart.h"
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/model-cpp/routing/IoBusNodes.h"
 #include "src/main/model-cpp/routing/NoteRoutingNodes.h"
@@ -9,6 +10,8 @@
 #include <string>
 
 namespace mvr::core {
+
+engine::EventOutport DUMMY_TRIGGER_PORT QUENDA_AT_PROCESS_START(17){NOTE_TRIGGER_EVENT_PORT_TYPE, 32};
 
 // ---- sources into a device ----
 
@@ -138,8 +141,8 @@ engine::ProcessableAndProcessFunc DestinationRoutingComponentNode::chooseProcess
 }
 
 // Nothing flows out of the component into the device; the dependency port only orders the graph.
-engine::Outport* DestinationRoutingComponentNode::getOutport(unsigned int) {
-    return engine::EventOutport::getDummyOutport();
+engine::Outport* DestinationRoutingComponentNode::getOutport(unsigned int index) {
+    return index == 0 ? &DUMMY_TRIGGER_PORT : nullptr;
 }
 
 void DestinationRoutingComponentNode::startProcessing() {

@@ -26,6 +26,11 @@ inline constexpr uint32_t STEREO_AUDIO_PORT_TYPE = 1;
 inline constexpr uint32_t INT_EVENT_PORT_TYPE = 13;
 inline constexpr uint32_t NOTE_TRIGGER_EVENT_PORT_TYPE = 14;
 
+// The note-trigger outport (room for 32 events) that destinations answer as their output 0. Nothing
+// writes it: whatever connects to a destination's output finds an outport that never carries an event,
+// and the connection only orders the graph. Made at its process-start step.
+extern engine::EventOutport DUMMY_TRIGGER_PORT;
+
 class alignas(64) SourceRoutingComponentNode : public ComponentNode {
 public:
     // Model to node: 0 "has_source" (bool).
