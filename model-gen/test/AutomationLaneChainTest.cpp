@@ -30,6 +30,8 @@
 #include "model-gen/test/ModelTestSupport.h"
 #include "model-gen/test/SequencerTestSupport.h"
 #include "src/main/cpp/core/Arguments.h"
+#include "src/main/cpp/core/PortList.h"
+#include "src/main/cpp/core/ProcessorSpecification.h"
 #include "src/main/cpp/dsp/AudioBuffer.h"
 #include "src/main/model-cpp/atoms/BooleanValueAtom.h"
 #include "src/main/model-cpp/atoms/BooleanValueAtomNode.h"
@@ -41,6 +43,7 @@
 #include "src/main/model-cpp/atoms/IntegerValueAtomNode.h"
 #include "src/main/model-cpp/atoms/MidiParameterAtom.h"
 #include "src/main/model-cpp/atoms/MidiParameterAtomNode.h"
+#include "src/main/model-cpp/atoms/MidiParameterAtomProcessor.h"
 #include "src/main/model-cpp/atoms/TimeSignatureValueAtom.h"
 #include "src/main/model-cpp/atoms/TimeSignatureValueAtomNode.h"
 #include "src/main/model-cpp/atoms/ValueAtom.h"
@@ -261,6 +264,23 @@ TEST_F(AutomationLaneChainTest, AMidiParameterSendsItsPlayedValueOncePerMidiValu
     midi->setCurrentValue(1.0f);
     EXPECT_EQ(sent(3 * QUARTER), std::vector<int32_t>{0xB3 | (0x07 << 8) | (0x7F << 16)});
     midi->detachSequencerChain(midiChain.get());
+}
+
+// The node does the MIDI parameter's work: its processor class has no ports and nothing to run, and the
+// atom, like every value atom, asks for none to be made.
+TEST(MidiParameterAtomProcessors, ArePortlessAndDoNothing) {
+    mvr::core::MidiParameterAtom atom;
+    EXPECT_FALSE(atom.shouldCreateProcessors());
+    engine::ProcessorCreator const creator = atom.getProcessorCreator();
+    ASSERT_NE(nullptr, creator.getSingleton());
+    EXPECT_NE(nullptr, std::strstr(creator.debugName(), "MidiParameterAtomProcessor"));
+    engine::ProcessorSpecification specification(creator, engine::portList(0), engine::portList(0), 0);
+    std::unique_ptr<engine::Processor> processor(specification.createInstance(engine::ProcessorEnvironment()));
+    EXPECT_EQ(0u, processor->numInports());
+    EXPECT_EQ(0u, processor->numOutports());
+    EXPECT_EQ(nullptr, processor->getInport(0));
+    EXPECT_EQ(nullptr, processor->getOutport(0));
+    EXPECT_FALSE(processor->chooseProcessFunc(nullptr).hasFunction());
 }
 
 namespace {

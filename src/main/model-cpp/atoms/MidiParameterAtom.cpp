@@ -2,7 +2,9 @@
 
 #include "model-gen/mavro_core/MidiParameterType.h"
 #include "src/main/cpp/core/Arguments.h"
+#include "src/main/cpp/core/ProcessorCreator.h"
 #include "src/main/model-cpp/atoms/MidiParameterAtomNode.h"
+#include "src/main/model-cpp/atoms/MidiParameterAtomProcessor.h"
 
 namespace mvr::core {
 
@@ -24,6 +26,10 @@ void MidiParameterAtom::doSetTypeParameter(int32_t typeParameter) {
 
 EngineObjectNode* MidiParameterAtom::doCreateNode() {
     return new MidiParameterAtomNode(this);
+}
+
+engine::ProcessorCreator MidiParameterAtom::getProcessorCreator() const {
+    return engine::processorCreator<MidiParameterAtomProcessor>();
 }
 
 } // namespace mvr::core

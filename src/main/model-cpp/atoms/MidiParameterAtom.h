@@ -24,6 +24,8 @@ public:
     void doSetMidiValueType(MidiParameterType* midiValueType) override;
     void doSetTypeParameter(int32_t typeParameter) override;
     EngineObjectNode* doCreateNode() override;
+    // Makes `MidiParameterAtomProcessor`s, though like every value atom it asks for none to be made.
+    engine::ProcessorCreator getProcessorCreator() const override;
 };
 
 } // namespace mvr::core
