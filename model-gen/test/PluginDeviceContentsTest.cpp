@@ -524,6 +524,36 @@ TEST_F(PluginDeviceContentsTest, FailuresAndTheEndOfAnInstanceAnswerWithTheReque
     node.reset();
 }
 
+// What a new instance says of MPE and note expressions reaches the node built before it was loaded, for
+// a first load and for a reload with the other answer.
+TEST_F(PluginDeviceContentsTest, TheInstancesMpeAndNoteExpressionSupportReachTheNode) {
+    std::unique_ptr<core::EngineObjectNode> node;
+    change([&] { node.reset(contents->createEngineObjectNode()); });
+    auto* contentsNode = dynamic_cast<core::PluginDeviceContentsNode*>(node.get());
+    ASSERT_NE(nullptr, contentsNode);
+    ASSERT_FALSE(contentsNode->getSupportsNoteExpressions());
+    struct Case {
+        bool mpe;
+        bool noteExpressions;
+    };
+    int32_t request = 20;
+    for (Case c : {Case{true, true}, Case{false, false}, Case{false, true}}) {
+        SCOPED_TRACE(testing::Message() << "mpe " << c.mpe << " note expressions " << c.noteExpressions);
+        core::PluginInstanceInfo info = instance();
+        info.supportsMpe = c.mpe;
+        info.supportsVst3NoteExpressions = c.noteExpressions;
+        change([&] { load(info); });
+        EXPECT_TRUE(contents->getSupportsVst3NoteExpressions() == c.noteExpressions);
+        EXPECT_TRUE(contentsNode->getSupportsMpe() == c.mpe);
+        EXPECT_TRUE(contentsNode->getSupportsNoteExpressions() == c.noteExpressions);
+        change([&] { contents->askEngineToUnloadPlugin(++request); });
+        idle();
+        proxy.listener->pluginInstanceDestroyed(request);
+        ASSERT_FALSE(contents->isPluginLoaded());
+    }
+    node.reset();
+}
+
 TEST_F(PluginDeviceContentsTest, HooksReachTheContentsNode) {
     std::unique_ptr<core::EngineObjectNode> node;
     change([&] { node.reset(contents->createEngineObjectNode()); });

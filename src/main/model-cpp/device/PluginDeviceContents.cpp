@@ -358,6 +358,7 @@ void PluginDeviceContents::pluginInstanceCreated(int32_t requestId, PluginInstan
     setSupportsMpe(instance.supportsMpe);
     sendMessage(SET_SUPPORTS_MPE, engine::Arguments::createWithBool(instance.supportsMpe));
     setSupportsVst3NoteExpressions(instance.supportsVst3NoteExpressions);
+    sendMessage(SET_SUPPORTS_NOTE_EXPRESSIONS, engine::Arguments::createWithBool(instance.supportsVst3NoteExpressions));
     setHasEditor(instance.hasEditor);
     setPluginLatency(instance.io ? instance.io->getLatency() : 0);
     defineIo(instance.io.get());
@@ -451,6 +452,8 @@ void PluginDeviceContents::readyToRestartProcessingAnswered(PluginIOState* io, P
     setSupportsMpe(instance->supportsMpe);
     sendMessage(SET_SUPPORTS_MPE, engine::Arguments::createWithBool(instance->supportsMpe));
     setSupportsVst3NoteExpressions(instance->supportsVst3NoteExpressions);
+    sendMessage(SET_SUPPORTS_NOTE_EXPRESSIONS,
+                engine::Arguments::createWithBool(instance->supportsVst3NoteExpressions));
     // The buses wait until the application has taken the new parameters.
     mKeptBackLayout = io;
 }
