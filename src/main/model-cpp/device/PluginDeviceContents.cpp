@@ -362,6 +362,7 @@ void PluginDeviceContents::pluginInstanceCreated(int32_t requestId, PluginInstan
     setHasEditor(instance.hasEditor);
     setPluginLatency(instance.io ? instance.io->getLatency() : 0);
     defineIo(instance.io.get());
+    base::core::getOut()->writeLine(base::core::String(APPLYING_INSTANCE_STATE));
     defineParameters(requestId, instance.parameters, false);
     beginDefinePrograms(static_cast<int32_t>(instance.programs.size()));
     for (size_t i = 0; i < instance.programs.size(); ++i)
@@ -417,6 +418,8 @@ void PluginDeviceContents::textComputed(int32_t parameterIndex, int32_t requestI
 }
 
 void PluginDeviceContents::textNotComputed(int32_t parameterIndex, int32_t requestId, base::core::String const& error) {
+    base::core::getError()->writeLine(base::core::String(
+        base::core::StringBuilder("Could not compute parameter text from normalized value: ") + error));
     if (PluginDeviceParameterAtom* atom = isPluginLoaded() ? parameterWithPluginIndex(parameterIndex) : nullptr)
         atom->engineFailedToComputedTextFromNormalizedValue(requestId, error);
 }
@@ -428,6 +431,8 @@ void PluginDeviceContents::valueComputed(int32_t parameterIndex, int32_t request
 
 void PluginDeviceContents::valueNotComputed(int32_t parameterIndex, int32_t requestId,
                                             base::core::String const& error) {
+    base::core::getError()->writeLine(base::core::String(
+        base::core::StringBuilder("Could not compute parameter normalized value from text: ") + error));
     if (PluginDeviceParameterAtom* atom = isPluginLoaded() ? parameterWithPluginIndex(parameterIndex) : nullptr)
         atom->engineFailedToComputedNormalizedValueFromText(requestId, error);
 }
@@ -441,6 +446,7 @@ void PluginDeviceContents::readyToRestartProcessingAnswered(PluginIOState* io, P
         defineIo(io);
         return;
     }
+    base::core::getOut()->writeLine(base::core::String(APPLYING_INSTANCE_STATE));
     defineParameters(mRequestId, instance->parameters, true);
     beginDefinePrograms(static_cast<int32_t>(instance->programs.size()));
     for (size_t i = 0; i < instance->programs.size(); ++i)
@@ -642,6 +648,7 @@ void PluginDeviceContents::defineIo(PluginIOState* layout) {
         empty->incrementRefCount();
         return empty;
     }();
+    base::core::getOut()->writeLine(base::core::String(APPLYING_IO_STATE));
     if (layout == nullptr)
         layout = none;
     else
