@@ -33,6 +33,7 @@
 #include "src/main/cpp/core/PortList.h"
 #include "src/main/cpp/core/ProcessorSpecification.h"
 #include "src/main/cpp/dsp/AudioBuffer.h"
+#include "src/main/cpp/test/EngineTestSupport.h"
 #include "src/main/model-cpp/atoms/BooleanValueAtom.h"
 #include "src/main/model-cpp/atoms/BooleanValueAtomNode.h"
 #include "src/main/model-cpp/atoms/DecimalValueAtom.h"
@@ -266,21 +267,32 @@ TEST_F(AutomationLaneChainTest, AMidiParameterSendsItsPlayedValueOncePerMidiValu
     midi->detachSequencerChain(midiChain.get());
 }
 
-// The node does the MIDI parameter's work: its processor class has no ports and nothing to run, and the
-// atom, like every value atom, asks for none to be made.
-TEST(MidiParameterAtomProcessors, ArePortlessAndDoNothing) {
-    mvr::core::MidiParameterAtom atom;
-    EXPECT_FALSE(atom.shouldCreateProcessors());
-    engine::ProcessorCreator const creator = atom.getProcessorCreator();
-    ASSERT_NE(nullptr, creator.getSingleton());
-    EXPECT_NE(nullptr, std::strstr(creator.debugName(), "MidiParameterAtomProcessor"));
-    engine::ProcessorSpecification specification(creator, engine::portList(0), engine::portList(0), 0);
-    std::unique_ptr<engine::Processor> processor(specification.createInstance(engine::ProcessorEnvironment()));
-    EXPECT_EQ(0u, processor->numInports());
-    EXPECT_EQ(0u, processor->numOutports());
-    EXPECT_EQ(nullptr, processor->getInport(0));
-    EXPECT_EQ(nullptr, processor->getOutport(0));
-    EXPECT_FALSE(processor->chooseProcessFunc(nullptr).hasFunction());
+// The nodes of MIDI and plug-in parameters do their work: their processor classes run nothing (the MIDI
+// parameter's has no ports, the plug-in parameter's those listed), and the atoms, like every value atom, ask for none
+// to be made.
+TEST(ParameterAtomProcessors, RunNothing) {
+    engine::test::TestEngine engine(64);
+    mvr::core::MidiParameterAtom midi;
+    mvr::core::Vst2PluginDeviceParameterAtom plugin;
+    struct Case {
+        mvr::core::Atom const* atom;
+        char const* processor;
+        unsigned ports; // of each direction, for one listed inport and one outport
+    };
+    for (Case c :
+         {Case{&midi, "MidiParameterAtomProcessor", 0}, Case{&plugin, "PluginDeviceParameterAtomProcessor", 1}}) {
+        SCOPED_TRACE(c.processor);
+        EXPECT_FALSE(c.atom->shouldCreateProcessors());
+        engine::ProcessorCreator const creator = c.atom->getProcessorCreator();
+        ASSERT_NE(nullptr, creator.getSingleton());
+        EXPECT_NE(nullptr, std::strstr(creator.debugName(), c.processor));
+        engine::ProcessorSpecification specification(creator, engine::portList(0), engine::portList(0), 0);
+        std::unique_ptr<engine::Processor> processor(specification.createInstance(engine::ProcessorEnvironment()));
+        EXPECT_EQ(c.ports, processor->numInports());
+        EXPECT_EQ(c.ports, processor->numOutports());
+        EXPECT_EQ(c.ports == 0, processor->getOutport(0) == nullptr);
+        EXPECT_FALSE(processor->chooseProcessFunc(nullptr).hasFunction());
+    }
 }
 
 namespace {
