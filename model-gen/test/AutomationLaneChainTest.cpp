@@ -30,7 +30,10 @@
 #include "model-gen/test/ModelTestSupport.h"
 #include "model-gen/test/SequencerTestSupport.h"
 #include "src/main/cpp/core/Arguments.h"
+#include "src/main/cpp/core/PortList.h"
+#include "src/main/cpp/core/ProcessorSpecification.h"
 #include "src/main/cpp/dsp/AudioBuffer.h"
+#include "src/main/cpp/test/EngineTestSupport.h"
 #include "src/main/model-cpp/atoms/BooleanValueAtom.h"
 #include "src/main/model-cpp/atoms/BooleanValueAtomNode.h"
 #include "src/main/model-cpp/atoms/DecimalValueAtom.h"
@@ -41,6 +44,7 @@
 #include "src/main/model-cpp/atoms/IntegerValueAtomNode.h"
 #include "src/main/model-cpp/atoms/MidiParameterAtom.h"
 #include "src/main/model-cpp/atoms/MidiParameterAtomNode.h"
+#include "src/main/model-cpp/atoms/MidiParameterAtomProcessor.h"
 #include "src/main/model-cpp/atoms/TimeSignatureValueAtom.h"
 #include "src/main/model-cpp/atoms/TimeSignatureValueAtomNode.h"
 #include "src/main/model-cpp/atoms/ValueAtom.h"
@@ -261,6 +265,34 @@ TEST_F(AutomationLaneChainTest, AMidiParameterSendsItsPlayedValueOncePerMidiValu
     midi->setCurrentValue(1.0f);
     EXPECT_EQ(sent(3 * QUARTER), std::vector<int32_t>{0xB3 | (0x07 << 8) | (0x7F << 16)});
     midi->detachSequencerChain(midiChain.get());
+}
+
+// The nodes of MIDI and plug-in parameters do their work: their processor classes run nothing (the MIDI
+// parameter's has no ports, the plug-in parameter's those listed), and the atoms, like every value atom, ask for none
+// to be made.
+TEST(ParameterAtomProcessors, RunNothing) {
+    engine::test::TestEngine engine(64);
+    mvr::core::MidiParameterAtom midi;
+    mvr::core::Vst2PluginDeviceParameterAtom plugin;
+    struct Case {
+        mvr::core::Atom const* atom;
+        char const* processor;
+        unsigned ports; // of each direction, for one listed inport and one outport
+    };
+    for (Case c :
+         {Case{&midi, "MidiParameterAtomProcessor", 0}, Case{&plugin, "PluginDeviceParameterAtomProcessor", 1}}) {
+        SCOPED_TRACE(c.processor);
+        EXPECT_FALSE(c.atom->shouldCreateProcessors());
+        engine::ProcessorCreator const creator = c.atom->getProcessorCreator();
+        ASSERT_NE(nullptr, creator.getSingleton());
+        EXPECT_NE(nullptr, std::strstr(creator.debugName(), c.processor));
+        engine::ProcessorSpecification specification(creator, engine::portList(0), engine::portList(0), 0);
+        std::unique_ptr<engine::Processor> processor(specification.createInstance(engine::ProcessorEnvironment()));
+        EXPECT_EQ(c.ports, processor->numInports());
+        EXPECT_EQ(c.ports, processor->numOutports());
+        EXPECT_EQ(c.ports == 0, processor->getOutport(0) == nullptr);
+        EXPECT_FALSE(processor->chooseProcessFunc(nullptr).hasFunction());
+    }
 }
 
 namespace {

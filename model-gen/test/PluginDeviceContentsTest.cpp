@@ -379,7 +379,9 @@ protected:
 };
 
 TEST_F(PluginDeviceContentsTest, ASuccessfulLoadReportsInTheOrderTheApplicationRelies) {
+    testing::internal::CaptureStdout();
     Lines const lines = sent([&] { load(); });
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Applying plugin IO state\nApplying plugin instance state\n");
     EXPECT_EQ(lines,
               (Lines{"set_has_editor true", "set_plugin_latency 64", "begin_define_io 1 1 1 0",
                      "define_audio_input_bus In [1,2]", "define_audio_output_bus Out []", "end_define_io",
@@ -524,6 +526,36 @@ TEST_F(PluginDeviceContentsTest, FailuresAndTheEndOfAnInstanceAnswerWithTheReque
     node.reset();
 }
 
+// What a new instance says of MPE and note expressions reaches the node built before it was loaded, for
+// a first load and for a reload with the other answer.
+TEST_F(PluginDeviceContentsTest, TheInstancesMpeAndNoteExpressionSupportReachTheNode) {
+    std::unique_ptr<core::EngineObjectNode> node;
+    change([&] { node.reset(contents->createEngineObjectNode()); });
+    auto* contentsNode = dynamic_cast<core::PluginDeviceContentsNode*>(node.get());
+    ASSERT_NE(nullptr, contentsNode);
+    ASSERT_FALSE(contentsNode->getSupportsNoteExpressions());
+    struct Case {
+        bool mpe;
+        bool noteExpressions;
+    };
+    int32_t request = 20;
+    for (Case c : {Case{true, true}, Case{false, false}, Case{false, true}}) {
+        SCOPED_TRACE(testing::Message() << "mpe " << c.mpe << " note expressions " << c.noteExpressions);
+        core::PluginInstanceInfo info = instance();
+        info.supportsMpe = c.mpe;
+        info.supportsVst3NoteExpressions = c.noteExpressions;
+        change([&] { load(info); });
+        EXPECT_TRUE(contents->getSupportsVst3NoteExpressions() == c.noteExpressions);
+        EXPECT_TRUE(contentsNode->getSupportsMpe() == c.mpe);
+        EXPECT_TRUE(contentsNode->getSupportsNoteExpressions() == c.noteExpressions);
+        change([&] { contents->askEngineToUnloadPlugin(++request); });
+        idle();
+        proxy.listener->pluginInstanceDestroyed(request);
+        ASSERT_FALSE(contents->isPluginLoaded());
+    }
+    node.reset();
+}
+
 TEST_F(PluginDeviceContentsTest, HooksReachTheContentsNode) {
     std::unique_ptr<core::EngineObjectNode> node;
     change([&] { node.reset(contents->createEngineObjectNode()); });
@@ -655,13 +687,20 @@ TEST_F(PluginDeviceContentsTest, ConversionsAnswerTheAtomThatStillMatches) {
     atom->askEngineToComputeNormalizedValueFromText(4, String("2 kHz"));
     EXPECT_EQ(proxy.calls.at(proxy.calls.size() - 2), "text 7 0 3 0.500000");
     EXPECT_EQ(proxy.calls.back(), "value 7 0 4 2 kHz");
+    testing::internal::CaptureStderr();
     Lines const lines = invocationsBy(contents.get(), core::PluginDeviceParameterAtomClass::getInstance(), [&] {
         proxy.listener->textComputed(0, 3, String("1 kHz"));
         proxy.listener->valueNotComputed(0, 4, String("Not a number"));
+        proxy.listener->textNotComputed(0, 5, String("Out of range"));
         proxy.listener->textComputed(5, 3, String("elsewhere"));
     });
     EXPECT_EQ(lines, (Lines{"engine_computed_text_from_normalized_value 3 1 kHz",
-                            "engine_failed_to_computed_normalized_value_from_text 4 Not a number"}));
+                            "engine_failed_to_computed_normalized_value_from_text 4 Not a number",
+                            "engine_failed_to_computed_text_from_normalized_value 5 Out of range"}));
+    // The host's reasons are on standard error as well.
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Could not compute parameter normalized value from text: Not a number\n"
+              "Could not compute parameter text from normalized value: Out of range\n");
     // The plug-in's own changes and its context menus reach the atom.
     Lines const fromPlugin = invocationsBy(contents.get(), core::PluginDeviceParameterAtomClass::getInstance(), [&] {
         proxy.listener->onParameterValueChanged(0, 0.9);
@@ -821,14 +860,18 @@ TEST_F(PluginDeviceContentsTest, AStoppedNodeTellsTheHostAndItsAnswerRestartsThe
         Lines answered;
         change(
             [&] { answered = sent([&] { proxy.listener->readyToRestartProcessingAnswered(layout.get(), c.state); }); });
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), "Ready to restart processing\n");
+        EXPECT_EQ(testing::internal::GetCapturedStdout(),
+                  c.state == nullptr ? "Ready to restart processing\nApplying plugin IO state\n"
+                                     : "Ready to restart processing\nApplying plugin instance state\n");
         // The MPE flag change request comes last with a new state; only the reports are compared.
         answered.resize(std::min(answered.size(), c.answer.size()));
         EXPECT_EQ(answered, c.answer);
         testing::internal::CaptureStdout();
         EXPECT_EQ(sent([&] { contents->askEngineToRestartProcessingAfterParametersUpdated(); }),
                   c.afterParametersUpdated);
-        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(testing::internal::GetCapturedStdout(),
+                  c.state == nullptr ? "Restarting processing after parameters updated\n"
+                                     : "Restarting processing after parameters updated\nApplying plugin IO state\n");
     }
     // An answer that arrives while the instance is being unloaded changes nothing.
     change([&] { contents->askEngineToUnloadPlugin(12); });
@@ -978,7 +1021,8 @@ TEST_F(PluginDeviceContentsTest, ARestartRedefinesParametersAndHoldsTheLayoutBac
                                 "end_define_parameters 11 true"}));
     testing::internal::CaptureStdout();
     Lines const resumed = sent([&] { contents->askEngineToRestartProcessingAfterParametersUpdated(); });
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Restarting processing after parameters updated\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Restarting processing after parameters updated\nApplying plugin IO state\n");
     EXPECT_EQ(resumed, (Lines{"begin_define_io 0 1 0 0", "define_audio_output_bus Main [1,2]", "end_define_io",
                               "set_plugin_latency 32"}));
     // Nothing is kept back any more.
@@ -1268,7 +1312,7 @@ TEST_F(ManagedPluginDeviceContentsTest, TheReadyToRestartAnswerOfTheHostReachesT
         ->handleReply(SmartPtr<PluginHostReply>(new ReadyToRestartProcessingReply(1, nullptr, io.get())).get());
     testing::internal::CaptureStdout();
     Lines const lines = sent([&] { mQueue.runAll(); });
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Ready to restart processing\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Ready to restart processing\nApplying plugin IO state\n");
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines[0], "begin_define_io 0 1 0 0");
     EXPECT_EQ(lines[1], "define_audio_output_bus Wide [0,1,2,3]");

@@ -15,10 +15,10 @@ public:
     engine::Inport* getInport(unsigned int) override { return nullptr; }
     unsigned int numInports() const override { return 0; }
     unsigned int numOutports() const override { return 0; }
+    // Nothing to run.
     engine::ProcessableAndProcessFunc chooseProcessFunc(engine::ProcessableOptions*) override {
-        return engine::ProcessableAndProcessFunc::of(this, &MidiParameterAtomProcessor::processf);
+        return engine::ProcessableAndProcessFunc();
     }
-    void processf(engine::Context const*) {}
 };
 
 } // namespace mvr::core

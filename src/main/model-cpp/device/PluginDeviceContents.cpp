@@ -358,9 +358,11 @@ void PluginDeviceContents::pluginInstanceCreated(int32_t requestId, PluginInstan
     setSupportsMpe(instance.supportsMpe);
     sendMessage(SET_SUPPORTS_MPE, engine::Arguments::createWithBool(instance.supportsMpe));
     setSupportsVst3NoteExpressions(instance.supportsVst3NoteExpressions);
+    sendMessage(SET_SUPPORTS_NOTE_EXPRESSIONS, engine::Arguments::createWithBool(instance.supportsVst3NoteExpressions));
     setHasEditor(instance.hasEditor);
     setPluginLatency(instance.io ? instance.io->getLatency() : 0);
     defineIo(instance.io.get());
+    base::core::getOut()->writeLine(base::core::String(APPLYING_INSTANCE_STATE));
     defineParameters(requestId, instance.parameters, false);
     beginDefinePrograms(static_cast<int32_t>(instance.programs.size()));
     for (size_t i = 0; i < instance.programs.size(); ++i)
@@ -416,6 +418,8 @@ void PluginDeviceContents::textComputed(int32_t parameterIndex, int32_t requestI
 }
 
 void PluginDeviceContents::textNotComputed(int32_t parameterIndex, int32_t requestId, base::core::String const& error) {
+    base::core::getError()->writeLine(base::core::String(
+        base::core::StringBuilder("Could not compute parameter text from normalized value: ") + error));
     if (PluginDeviceParameterAtom* atom = isPluginLoaded() ? parameterWithPluginIndex(parameterIndex) : nullptr)
         atom->engineFailedToComputedTextFromNormalizedValue(requestId, error);
 }
@@ -427,6 +431,8 @@ void PluginDeviceContents::valueComputed(int32_t parameterIndex, int32_t request
 
 void PluginDeviceContents::valueNotComputed(int32_t parameterIndex, int32_t requestId,
                                             base::core::String const& error) {
+    base::core::getError()->writeLine(base::core::String(
+        base::core::StringBuilder("Could not compute parameter normalized value from text: ") + error));
     if (PluginDeviceParameterAtom* atom = isPluginLoaded() ? parameterWithPluginIndex(parameterIndex) : nullptr)
         atom->engineFailedToComputedNormalizedValueFromText(requestId, error);
 }
@@ -440,6 +446,7 @@ void PluginDeviceContents::readyToRestartProcessingAnswered(PluginIOState* io, P
         defineIo(io);
         return;
     }
+    base::core::getOut()->writeLine(base::core::String(APPLYING_INSTANCE_STATE));
     defineParameters(mRequestId, instance->parameters, true);
     beginDefinePrograms(static_cast<int32_t>(instance->programs.size()));
     for (size_t i = 0; i < instance->programs.size(); ++i)
@@ -451,6 +458,8 @@ void PluginDeviceContents::readyToRestartProcessingAnswered(PluginIOState* io, P
     setSupportsMpe(instance->supportsMpe);
     sendMessage(SET_SUPPORTS_MPE, engine::Arguments::createWithBool(instance->supportsMpe));
     setSupportsVst3NoteExpressions(instance->supportsVst3NoteExpressions);
+    sendMessage(SET_SUPPORTS_NOTE_EXPRESSIONS,
+                engine::Arguments::createWithBool(instance->supportsVst3NoteExpressions));
     // The buses wait until the application has taken the new parameters.
     mKeptBackLayout = io;
 }
@@ -639,6 +648,7 @@ void PluginDeviceContents::defineIo(PluginIOState* layout) {
         empty->incrementRefCount();
         return empty;
     }();
+    base::core::getOut()->writeLine(base::core::String(APPLYING_IO_STATE));
     if (layout == nullptr)
         layout = none;
     else

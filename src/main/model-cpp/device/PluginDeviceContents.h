@@ -23,6 +23,8 @@ class PluginDeviceContents : public PluginDeviceContentsBase, public PluginHostP
 public:
     static constexpr char const* NO_HOST_PROXY = "Host provider did not create a plugin host proxy";
     static constexpr char const* RESTARTING = "Restarting processing after parameters updated";
+    static constexpr char const* APPLYING_IO_STATE = "Applying plugin IO state";
+    static constexpr char const* APPLYING_INSTANCE_STATE = "Applying plugin instance state";
     static constexpr char const* NO_HOST_PROXY_BECAUSE = "Error obtaining plugin host proxy: ";
     // The answer to a preset or conversion request while no instance runs.
     static constexpr char const* NO_PLUGIN_INSTANCE = "No plugin instance";

@@ -4,7 +4,9 @@
 #include "base/core/InputStream.h"
 #include "base/core/StandardStreams.h"
 #include "src/main/cpp/core/Arguments.h"
+#include "src/main/cpp/core/ProcessorCreator.h"
 #include "src/main/model-cpp/device/PluginDeviceContents.h"
+#include "src/main/model-cpp/device/PluginDeviceParameterAtomProcessor.h"
 #include "src/main/model-cpp/document/MavroDocument.h"
 #include "src/main/model-cpp/hardware/HardwareControl.h"
 
@@ -90,6 +92,10 @@ PluginDeviceParameterAtom::decodeContextMenu(std::vector<unsigned char> const& d
     if (!in.isEndOfStream())
         return std::nullopt;
     return items;
+}
+
+engine::ProcessorCreator PluginDeviceParameterAtom::getProcessorCreator() const {
+    return engine::processorCreator<PluginDeviceParameterAtomProcessor>();
 }
 
 void PluginDeviceParameterAtom::createdContextMenu(std::vector<unsigned char> const& menuInfoData) {

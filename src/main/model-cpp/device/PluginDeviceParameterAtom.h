@@ -50,6 +50,8 @@ public:
     // Malformed menu data is dropped with a line on standard error.
     void createdContextMenu(std::vector<unsigned char> const& menuInfoData) override;
     void onMessage(unsigned int message, engine::Arguments const* arguments) override;
+    // Makes `PluginDeviceParameterAtomProcessor`s, though like every value atom it asks for none to be made.
+    engine::ProcessorCreator getProcessorCreator() const override;
 
     // An int32 count, then per item its int32 action id, its name (a binary string) and int32 flags, all
     // big-endian; nothing when the data does not hold exactly that.
