@@ -17,6 +17,15 @@ using directmiditest::DirectMidiDocumentFixture;
 
 class DirectMidiMappingRemovalStressTest : public DirectMidiDocumentFixture {
 protected:
+    // One change committed for the audio thread to apply: only that thread drains the queue while it runs.
+    template <typename Edit>
+    void commit(Edit const& edit) {
+        mvr::core::NodeManager::setCurrent(&manager);
+        manager.beginChange();
+        edit();
+        manager.endChange();
+        mvr::core::NodeManager::setCurrent(nullptr);
+    }
     // Until the audio thread has run two more blocks.
     void waitForBlocks() const {
         uint64_t const target = blocks.load() + 2;
@@ -50,16 +59,17 @@ TEST_F(DirectMidiMappingRemovalStressTest, EventsWhileTheControllerIsDeletedTouc
     });
     for (int round = 0; round < ROUNDS; ++round) {
         waitForBlocks();
-        change([&] {
+        commit([&] {
             removeController();
             controller = nullptr;
         });
+        waitForBlocks();
         // The controller's node and its control's are deleted here while events keep arriving.
         idle();
         waitForBlocks();
         idle();
         controller = newController(100 + round, control.get());
-        change([&] { addController(); });
+        commit([&] { addController(); });
     }
     waitForBlocks();
     stop = true;
