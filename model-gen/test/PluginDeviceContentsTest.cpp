@@ -42,6 +42,7 @@
 #include "src/main/cpp/plugin/PluginHostProxyProvider.h"
 #include "src/main/cpp/plugin/PluginManager.h"
 #include "src/main/cpp/plugin/PluginNotifications.h"
+#include "src/main/cpp/plugin/test/PluginProtocolTestSupport.h"
 #include "src/main/cpp/plugin/test/QueueingObjectManager.h"
 #include "src/main/model-cpp/component/RootGenericModule.h"
 #include "src/main/model-cpp/device/Device.h"
@@ -702,6 +703,7 @@ TEST_F(PluginDeviceContentsTest, ConversionsAnswerTheAtomThatStillMatches) {
               "Could not compute parameter normalized value from text: Not a number\n"
               "Could not compute parameter text from normalized value: Out of range\n");
     // The plug-in's own changes and its context menus reach the atom.
+    size_t const before = proxy.calls.size();
     Lines const fromPlugin = invocationsBy(contents.get(), core::PluginDeviceParameterAtomClass::getInstance(), [&] {
         proxy.listener->onParameterValueChanged(0, 0.9);
         proxy.listener->onCreateContextMenu(0);
@@ -711,20 +713,63 @@ TEST_F(PluginDeviceContentsTest, ConversionsAnswerTheAtomThatStillMatches) {
     });
     EXPECT_EQ(fromPlugin, (Lines{"create_context_menu", "show_context_menu 5 6", "invoke_context_menu_item_action 8",
                                  "update_value_from_plugin 0.9"}));
-    // The application's menu goes to the plug-in; malformed data stays here.
-    std::vector<unsigned char> const menu{0, 0, 0, 1, 0, 0, 0, 5, 0, 0, 0, 4, 'U', 'n', 'd', 'o', 0, 0, 0, 0};
-    atom->createdContextMenu(menu);
-    EXPECT_EQ(proxy.calls.back(), "menu 7 0 5:Undo:0");
-    size_t const calls = proxy.calls.size();
+    // The host waits for an answer to every question: one about a parameter that is not here gets an
+    // empty menu at once.
+    ASSERT_EQ(proxy.calls.size(), before + 1);
+    EXPECT_EQ(proxy.calls.back(), "menu 7 00000000");
+    contents->doClearParameters();
+}
+
+// The application's menu data, as it writes it: an item count, then each item's kind code and fields.
+TEST_F(PluginDeviceContentsTest, TheApplicationsMenuReachesTheHostAndUnreadableDataGivesAnEmptyMenu) {
+    auto atom = modeltest::withDefaults<core::Vst2PluginDeviceParameterAtom>(
+        core::Vst2PluginDeviceParameterAtomClass::getInstance(), 31);
+    atom->doSetPluginParamIndex(0);
+    // Without an owner, then without an instance, the data goes nowhere.
+    atom->createdContextMenu(plugin_protocol_test::hex("00000000"));
+    contents->doAddParameter(atom.get(), 0);
+    atom->createdContextMenu(plugin_protocol_test::hex("00000000"));
+    EXPECT_TRUE(proxy.calls.empty());
+    load();
+    proxy.calls.clear();
+
+    // A title, an enabled action, a separator and a disabled, checked toggle; every field is kept.
+    std::string const menu = "00000004"
+                             "00000003 00000005 506172616D"
+                             "00000000 00000004 556E646F 01 00000005"
+                             "00000002"
+                             "00000001 00000004 4C6F636B 00 00000009 01";
     testing::internal::CaptureStderr();
-    atom->createdContextMenu(std::vector<unsigned char>(menu.begin(), menu.end() - 1));
-    atom->createdContextMenu(std::vector<unsigned char>{0x7F, 0xFF, 0xFF, 0xFF});
-    atom->createdContextMenu(std::vector<unsigned char>{});
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "Refused an invocation from the application: malformed context menu data\n"
-              "Refused an invocation from the application: malformed context menu data\n"
-              "Refused an invocation from the application: malformed context menu data\n");
-    EXPECT_EQ(calls, proxy.calls.size());
+    atom->createdContextMenu(plugin_protocol_test::hex(menu));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    ASSERT_EQ(proxy.calls.size(), 1u);
+    EXPECT_EQ(proxy.calls.back(), "menu 7 " + plugin_protocol_test::norm(menu));
+
+    struct Case {
+        char const* what;
+        std::string bytes;
+        char const* reason;
+    };
+    std::vector<Case> const cases{
+        {"no data", "", "End of stream"},
+        {"a record cut short", menu.substr(0, menu.size() - 2), "End of stream"},
+        {"a text longer than the data", "00000001 00000003 0000000A 556E646F", "End of stream"},
+        {"a text length no peer sends", "00000001 00000003 7FFFFFFF 41",
+         "Could not allocate 2147483647 bytes for reading a string"},
+        {"more items than the data holds", "7FFFFFFF 00000002 00000002", "End of stream"},
+        {"an unknown kind", "00000001 00000004", "Unknown context menu item info kind"},
+        {"a flag that is neither 0 nor 1", "00000001 00000000 00000001 41 02 00000001", "Unexpected value for bool"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        proxy.calls.clear();
+        testing::internal::CaptureStderr();
+        atom->createdContextMenu(plugin_protocol_test::hex(c.bytes));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  std::string("Could not read context menu info from application: ") + c.reason + "\n");
+        // The plug-in still gets its answer: an empty menu.
+        EXPECT_EQ(proxy.calls, (std::vector<std::string>{"menu 7 00000000"}));
+    }
     contents->doClearParameters();
 }
 
@@ -1295,6 +1340,44 @@ TEST_F(ManagedPluginDeviceContentsTest, AValueChangeByListPlaceReachesTheParamet
     Lines const lines =
         invocationsBy(contents.get(), core::PluginDeviceParameterAtomClass::getInstance(), [&] { mQueue.runAll(); });
     EXPECT_EQ(lines, Lines{"update_value_from_plugin 0.25"});
+}
+
+// The application's menu (big-endian) leaves for the host as request 21 in the pipe's byte order; a
+// question about a place the instance's list does not have is answered with an empty menu at once.
+TEST_F(ManagedPluginDeviceContentsTest, ParameterMenusGoToTheHostAsCreatedContextMenuRequests) {
+    auto atom = modeltest::withDefaults<core::Vst2PluginDeviceParameterAtom>(
+        core::Vst2PluginDeviceParameterAtomClass::getInstance(), 31);
+    atom->doSetPluginParamIndex(0);
+    contents->doAddParameter(atom.get(), 0);
+    askInEngine();
+    mShared->handlerOf(PluginHostRequest::CREATE_PLUGIN_INSTANCE)->handleReply(created().get());
+    mQueue.runAll();
+    ASSERT_TRUE(contents->isPluginLoaded());
+    auto lastMenuRequest = [&] {
+        PluginHostRequest* request = mShared->requests.back().get();
+        EXPECT_EQ(PluginHostRequest::CREATED_CONTEXT_MENU, request->getType());
+        return plugin_protocol_test::written([&](auto* out) { writePluginHostRequest(out, request); });
+    };
+
+    atom->createdContextMenu(plugin_protocol_test::hex("00000002"
+                                                       "00000000 80000002 004800E9 01 00000007"
+                                                       "00000002"));
+    EXPECT_EQ(lastMenuRequest(), plugin_protocol_test::norm("15 01000000 02000000"
+                                                            "00000000 02000080 004800E9 01 07000000"
+                                                            "02000000"));
+
+    PluginHostRequest* create = nullptr;
+    for (auto const& request : mShared->requests)
+        if (request->getType() == PluginHostRequest::CREATE_PLUGIN_INSTANCE)
+            create = request.get();
+    ASSERT_NE(nullptr, create);
+    size_t const before = mShared->requests.size();
+    SmartPtr<PluginNotifications> batch(
+        new PluginNotifications(1, {SmartPtr<PluginHostNotification>(new CreateParameterContextMenuNotification(5))}));
+    static_cast<CreatePluginInstanceRequest*>(create)->getNotificationsHandler()->handleNotifications(batch.get());
+    mQueue.runAll();
+    ASSERT_EQ(before + 1, mShared->requests.size());
+    EXPECT_EQ(lastMenuRequest(), plugin_protocol_test::norm("15 01000000 00000000"));
 }
 
 TEST_F(ManagedPluginDeviceContentsTest, TheReadyToRestartAnswerOfTheHostReachesTheContents) {

@@ -2,6 +2,7 @@
 // request and its listener, so that a test answers as the host would, when it wants.
 #pragma once
 
+#include "base/core/OutputStream.h"
 #include "src/main/model-cpp/device/PluginDeviceContents.h"
 #include "src/main/model-cpp/device/PluginHostProxy.h"
 
@@ -75,11 +76,17 @@ public:
         calls.push_back("value " + std::to_string(instanceId) + " " + std::to_string(parameterIndex) + " " +
                         std::to_string(requestId) + " " + str(text));
     }
-    void setContextMenu(int32_t instanceId, int32_t parameterIndex,
-                        std::vector<mvr::core::PluginContextMenuItem> const& items) override {
-        std::string line = "menu " + std::to_string(instanceId) + " " + std::to_string(parameterIndex);
-        for (auto const& item : items)
-            line += " " + std::to_string(item.actionId) + ":" + str(item.name) + ":" + std::to_string(item.flags);
+    // The menu as the application writes it (big-endian), in hexadecimal.
+    void createdContextMenu(int32_t instanceId, ContextMenuInfo* menu) override {
+        std::vector<uint8_t> bytes;
+        base::core::VectorOutputStream out(&bytes, base::core::BIG);
+        menu->write(&out);
+        std::string line = "menu " + std::to_string(instanceId) + " ";
+        static char const digits[] = "0123456789ABCDEF";
+        for (uint8_t byte : bytes) {
+            line += digits[byte >> 4];
+            line += digits[byte & 15];
+        }
         calls.push_back(line);
     }
     void forgetListener(mvr::core::PluginHostProxyListener* gone) override {

@@ -340,10 +340,9 @@ void PluginDeviceContents::computeNormalizedValueFromText(PluginDeviceParameterA
             requestId, base::core::String(NO_PLUGIN_INSTANCE));
 }
 
-void PluginDeviceContents::setParameterContextMenu(PluginDeviceParameterAtom const* atom,
-                                                   std::vector<PluginContextMenuItem> const& items) {
-    if (isPluginLoaded() && atom != nullptr)
-        mHostProxy->setContextMenu(mInstanceId, atom->getPluginParamIndex(), items);
+void PluginDeviceContents::createdContextMenu(ContextMenuInfo* menu) {
+    if (mHostProxy != nullptr && isPluginLoaded())
+        mHostProxy->createdContextMenu(mInstanceId, menu);
 }
 
 void PluginDeviceContents::pluginInstanceCreated(int32_t requestId, PluginInstanceInfo const& instance) {
@@ -573,8 +572,15 @@ void PluginDeviceContents::onSelectRemoteControlsPage(int32_t pageIndex) {
 }
 
 void PluginDeviceContents::onCreateContextMenu(int32_t parameterIndex) {
-    if (PluginDeviceParameterAtom* atom = parameterAtIndex(parameterIndex))
+    if (PluginDeviceParameterAtom* atom = parameterAtIndex(parameterIndex)) {
         atom->createContextMenu();
+        return;
+    }
+    // No parameter here to ask the application about: the host waits for an answer all the same.
+    if (mHostProxy != nullptr && isPluginLoaded()) {
+        base::core::SmartPtr<ContextMenuInfo> const empty(new ContextMenuInfo);
+        mHostProxy->createdContextMenu(mInstanceId, empty.get());
+    }
 }
 
 void PluginDeviceContents::onShowContextMenu(int32_t parameterIndex, int32_t screenX, int32_t screenY) {

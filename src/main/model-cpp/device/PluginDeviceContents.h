@@ -120,8 +120,8 @@ public:
     void computeTextFromNormalizedValue(PluginDeviceParameterAtom const* atom, int32_t requestId, double value);
     void computeNormalizedValueFromText(PluginDeviceParameterAtom const* atom, int32_t requestId,
                                         base::core::String const& text);
-    void setParameterContextMenu(PluginDeviceParameterAtom const* atom,
-                                 std::vector<PluginContextMenuItem> const& items);
+    // The application's menu for the parameter the plug-in last asked about, on its way to the host.
+    void createdContextMenu(ContextMenuInfo* menu);
 
     // The host proxy's answers.
     void pluginInstanceCreated(int32_t requestId, PluginInstanceInfo const& instance) override;

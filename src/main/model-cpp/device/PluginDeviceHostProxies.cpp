@@ -429,8 +429,9 @@ void HostedPluginHostProxy::computeNormalizedValueFromText(int32_t instanceId, i
     mShared->computeParameterNormalizedValueFromText(instanceId, parameterIndex, text, replies.get());
 }
 
-void HostedPluginHostProxy::setContextMenu(int32_t, int32_t, std::vector<PluginContextMenuItem> const&) {
-    // The menu's round trip to the host belongs to the parameter context menus.
+void HostedPluginHostProxy::createdContextMenu(int32_t instanceId, ContextMenuInfo* menu) {
+    if (mShared)
+        mShared->createdContextMenu(instanceId, menu);
 }
 
 void HostedPluginHostProxy::forgetListener(PluginHostProxyListener* listener) {

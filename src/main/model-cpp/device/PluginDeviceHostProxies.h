@@ -55,8 +55,7 @@ public:
                                         double value) override;
     void computeNormalizedValueFromText(int32_t instanceId, int32_t parameterIndex, int32_t requestId,
                                         base::core::String const& text) override;
-    void setContextMenu(int32_t instanceId, int32_t parameterIndex,
-                        std::vector<PluginContextMenuItem> const& items) override;
+    void createdContextMenu(int32_t instanceId, ContextMenuInfo* menu) override;
     void forgetListener(PluginHostProxyListener* listener) override;
     ::PluginHostProxy* getPluginHost() const override { return mShared.get(); }
     // A host process's remote context; the engine's own host: the IO state's context.

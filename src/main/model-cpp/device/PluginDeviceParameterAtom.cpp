@@ -3,6 +3,8 @@
 #include "base/core/Exception.h"
 #include "base/core/InputStream.h"
 #include "base/core/StandardStreams.h"
+#include "base/core/StringBuilder.h"
+#include "base/core/TextEncoding.h"
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/cpp/core/ProcessorCreator.h"
 #include "src/main/model-cpp/device/PluginDeviceContents.h"
@@ -70,43 +72,28 @@ void PluginDeviceParameterAtom::askEngineToComputeNormalizedValueFromText(int32_
         contents->computeNormalizedValueFromText(this, requestId, value);
 }
 
-std::optional<std::vector<PluginContextMenuItem>>
-PluginDeviceParameterAtom::decodeContextMenu(std::vector<unsigned char> const& data) {
-    base::core::MemoryInputStream in(data.data(), data.size());
-    std::vector<PluginContextMenuItem> items;
-    try {
-        int32_t const count = in.readInt32BE();
-        // Each item takes at least twelve bytes: a count beyond that is a lie, not a reason to reserve.
-        if (count < 0 || static_cast<uint64_t>(count) > (data.size() - 4) / 12)
-            return std::nullopt;
-        for (int32_t i = 0; i < count; ++i) {
-            PluginContextMenuItem item;
-            item.actionId = in.readInt32BE();
-            item.name = in.readBinaryString();
-            item.flags = in.readInt32BE();
-            items.push_back(item);
-        }
-    } catch (base::core::Exception const&) {
-        return std::nullopt;
-    }
-    if (!in.isEndOfStream())
-        return std::nullopt;
-    return items;
-}
-
 engine::ProcessorCreator PluginDeviceParameterAtom::getProcessorCreator() const {
     return engine::processorCreator<PluginDeviceParameterAtomProcessor>();
 }
 
-void PluginDeviceParameterAtom::createdContextMenu(std::vector<unsigned char> const& menuInfoData) {
-    auto items = decodeContextMenu(menuInfoData);
-    if (!items) {
-        base::core::getError()->writeLine(
-            base::core::String("Refused an invocation from the application: malformed context menu data"));
-        return;
+base::core::SmartPtr<ContextMenuInfo>
+PluginDeviceParameterAtom::readContextMenu(std::vector<unsigned char> const& data) {
+    base::core::MemoryInputStream in(data.data(), data.size(), base::core::TextEncoding::getLatin1());
+    try {
+        return base::core::SmartPtr<ContextMenuInfo>(new ContextMenuInfo(&in));
+    } catch (base::core::IOException const& e) {
+        base::core::getError()->writeLine(base::core::String(
+            base::core::StringBuilder("Could not read context menu info from application: ") + e.getMessage()));
+        return base::core::SmartPtr<ContextMenuInfo>(new ContextMenuInfo);
     }
-    if (PluginDeviceContents* contents = getContents())
-        contents->setParameterContextMenu(this, *items);
+}
+
+void PluginDeviceParameterAtom::createdContextMenu(std::vector<unsigned char> const& menuInfoData) {
+    PluginDeviceContents* contents = getContents();
+    if (contents == nullptr)
+        return;
+    base::core::SmartPtr<ContextMenuInfo> const menu = readContextMenu(menuInfoData);
+    contents->createdContextMenu(menu.get());
 }
 
 void PluginDeviceParameterAtom::onMessage(unsigned int message, engine::Arguments const* arguments) {

@@ -7,7 +7,6 @@
 #include "model-gen/mavro_core/PluginDeviceParameterAtomBase.h"
 #include "src/main/model-cpp/device/PluginHostProxy.h"
 
-#include <optional>
 #include <vector>
 
 namespace mvr::core {
@@ -47,15 +46,17 @@ public:
     bool isEditingInPluginGUI() const { return mEditingInPluginGUI; }
     void askEngineToComputeTextFromNormalizedValue(int32_t requestId, double normalizeValue) override;
     void askEngineToComputeNormalizedValueFromText(int32_t requestId, base::core::String const& value) override;
-    // Malformed menu data is dropped with a line on standard error.
+    // The application's menu for this parameter goes to the plug-in; menu data that cannot be read gives
+    // the plug-in an empty menu, with the reason on standard error.
     void createdContextMenu(std::vector<unsigned char> const& menuInfoData) override;
     void onMessage(unsigned int message, engine::Arguments const* arguments) override;
     // Makes `PluginDeviceParameterAtomProcessor`s, though like every value atom it asks for none to be made.
     engine::ProcessorCreator getProcessorCreator() const override;
 
-    // An int32 count, then per item its int32 action id, its name (a binary string) and int32 flags, all
-    // big-endian; nothing when the data does not hold exactly that.
-    static std::optional<std::vector<PluginContextMenuItem>> decodeContextMenu(std::vector<unsigned char> const& data);
+    // The application's menu data: an int32 item count, then per item its int32 kind code and the kind's
+    // fields, big-endian with Latin-1 text. Data that ends early or holds an unknown kind gives an empty
+    // menu and a line on standard error.
+    static base::core::SmartPtr<ContextMenuInfo> readContextMenu(std::vector<unsigned char> const& data);
 
 protected:
     PluginDeviceContents* getContents() const;

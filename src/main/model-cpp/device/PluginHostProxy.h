@@ -51,13 +51,6 @@ struct PluginInstanceInfo {
 // The editor window the application asks for: the window record of plug-in hosting's open request.
 using PluginWindowRequest = OpenGUIRequest::Window;
 
-// One entry of a parameter's context menu as the application describes it.
-struct PluginContextMenuItem {
-    int32_t actionId = 0;
-    base::core::String name;
-    int32_t flags = 0;
-};
-
 // The answers of a host proxy, besides the plug-in's own notifications.
 class PluginHostProxyListener : public PluginHostNotificationListener {
 public:
@@ -103,8 +96,9 @@ public:
                                                 double value) = 0;
     virtual void computeNormalizedValueFromText(int32_t instanceId, int32_t parameterIndex, int32_t requestId,
                                                 base::core::String const& text) = 0;
-    virtual void setContextMenu(int32_t instanceId, int32_t parameterIndex,
-                                std::vector<PluginContextMenuItem> const& items) = 0;
+    // The menu the application made for the parameter the plug-in asked about; the host's main thread
+    // waits for it, so every such question gets exactly one answer (an empty menu when there is none).
+    virtual void createdContextMenu(int32_t instanceId, ContextMenuInfo* menu) = 0;
     // The listener goes away: no answer reaches it afterwards.
     virtual void forgetListener(PluginHostProxyListener* listener) = 0;
     // The host proxy that the contents' node drives the plug-in's audio through, and the engine-side
