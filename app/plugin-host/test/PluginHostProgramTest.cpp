@@ -430,7 +430,7 @@ TEST_F(PluginHostProgramTest, TheEngineGoingAwayOrAnUnknownRequestEndsTheHostWit
         std::string otherLine; // or this one, where the end can be noticed in two places
     };
     Case const cases[] = {
-        {"request type 23", false, "PluginHost: Client died: Error reading requests: Unknown request type 23\n"},
+        {"request type 23", false, "PluginHost: Client died: Error reading requests: Unknown request type 23\n", ""},
         // Closed pipes end the host in whichever of its threads notices first: the request reader, or a
         // notification batch that finds no reader ("Could not send error message to client: ").
         {"pipes closed", true, "PluginHost: Client died: Error reading requests: ",
@@ -451,7 +451,8 @@ TEST_F(PluginHostProgramTest, TheEngineGoingAwayOrAnUnknownRequestEndsTheHostWit
         std::string const out = mChild->out();
         EXPECT_TRUE(out.find(c.line) != std::string::npos ||
                     (!c.otherLine.empty() && out.find(c.otherLine) != std::string::npos))
-            << c.what << ":\n" << out;
+            << c.what << ":\n"
+            << out;
         EXPECT_NE(std::string::npos, out.find("PluginHost: exiting with code 1\n")) << c.what;
         TearDown();
         SetUp();
