@@ -3,6 +3,7 @@
 // the same mono input: STK's BiQuad (double precision, one section) and the same trapezoidal step written as a plain
 // C++ loop (one lane, one sub-step, coefficients computed once). The moving average and maximum per 256-frame chunk for
 // windows of 32 and 1024 samples. Not run by CI.
+#include "bench/SvfFilterBenchRig.h"
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/cpp/core/Context.h"
 #include "src/main/cpp/dsp/AudioBuffer.h"
@@ -11,7 +12,6 @@
 #include "src/main/model-cpp/filter/MovingAverageFilterAtom.h"
 #include "src/main/model-cpp/filter/MovingFilterAtomProcessors.h"
 #include "src/main/model-cpp/filter/MovingMaximumFilterAtom.h"
-#include "src/main/model-cpp/filter/SvfFilterAtomProcessor.h"
 
 #include <benchmark/benchmark.h>
 #include <stk/BiQuad.h>
@@ -44,30 +44,11 @@ void stateVariableFilter(benchmark::State& state) {
     bool const limiter = state.range(1) != 0;
     unsigned const lanes = unsigned(state.range(2));
     int32_t const mode = int32_t(state.range(3));
-    engine::test::TestEngine engine(FRAMES);
-    engine::Context context = engine::test::makeContext(FRAMES);
-    engine::PortType const type = lanes == 4 ? 2 : lanes == 2 ? 1 : 0;
-    auto p = engine::test::makeConfiguredProcessor<P>(engine::portList(type, 24, 0, 0, 0), engine::portList(type));
-    std::unique_ptr<engine::Arguments> a(engine::Arguments::createWithInt(oversampling));
-    std::unique_ptr<engine::Arguments> b(engine::Arguments::createWithInt(limiter ? 4 : 0));
-    p->onMessage(P::MESSAGE_SET_INTERNAL_OVERSAMPLING, a.get());
-    p->onMessage(P::MESSAGE_SET_NONLINEARITY, b.get());
-    engine::test::AudioSource in(FRAMES, lanes), cutoff(FRAMES, 1), gain(FRAMES, 1), q(FRAMES, 1);
-    engine::test::EventSource<engine::IntEvent> modes(24);
-    modes.add(engine::IntEvent{0, mode});
-    in.setSamples(noise(FRAMES * lanes));
-    cutoff.setConstant(1200.0f);
-    gain.setConstant(2.0f);
-    q.setConstant(1.5f);
-    p->connectInport(0, in.port());
-    p->connectInport(1, modes.port());
-    p->connectInport(2, cutoff.port());
-    p->connectInport(3, gain.port());
-    p->connectInport(4, q.port());
-    for (auto _ : state) {
-        p->process(&context);
-        benchmark::ClobberMemory();
-    }
+    documentbench::SvfFilterBenchRig rig(FRAMES, lanes, oversampling, limiter ? 4 : 0, mode, noise(FRAMES * lanes));
+    rig.cutoff.setConstant(1200.0f);
+    rig.gain.setConstant(2.0f);
+    rig.q.setConstant(1.5f);
+    rig.run(state);
 }
 
 void stateVariableFilterArguments(benchmark::internal::Benchmark* b) {

@@ -5,12 +5,8 @@
 // stages its 4th-order Butterworth low-pass), and with a moving cutoff the same biquad as an iirfiltsos_rrrf
 // whose coefficients are recomputed and set every frame. The tangent: AudioBuffer::tanInPlace on 256 values
 // (restored from a copy each time) against Sleef_tanf4_u35 over the same values. Not run by CI.
-#include "src/main/cpp/core/Arguments.h"
-#include "src/main/cpp/core/Context.h"
+#include "bench/SvfFilterBenchRig.h"
 #include "src/main/cpp/dsp/AudioBuffer.h"
-#include "src/main/cpp/test/EngineTestSupport.h"
-#include "src/main/cpp/test/ProcessorTestSupport.h"
-#include "src/main/model-cpp/filter/SvfFilterAtomProcessor.h"
 
 #include <benchmark/benchmark.h>
 #include <complex> // before liquid.h, which then takes std::complex for its complex types
@@ -68,33 +64,14 @@ void svfKernel(benchmark::State& state) {
     unsigned const lanes = unsigned(state.range(1));
     bool const moving = state.range(2) != 0;
     int32_t const mode = state.range(3) != 0 ? P::LOWPASS24 : P::LOWPASS12;
-    engine::test::TestEngine engine(FRAMES);
-    engine::Context context = engine::test::makeContext(FRAMES);
-    engine::PortType const type = lanes == 4 ? 2 : lanes == 2 ? 1 : 0;
-    auto p = engine::test::makeConfiguredProcessor<P>(engine::portList(type, 24, 0, 0, 0), engine::portList(type));
-    std::unique_ptr<engine::Arguments> a(engine::Arguments::createWithInt(steps));
-    std::unique_ptr<engine::Arguments> b(engine::Arguments::createWithInt(0));
-    p->onMessage(P::MESSAGE_SET_INTERNAL_OVERSAMPLING, a.get());
-    p->onMessage(P::MESSAGE_SET_NONLINEARITY, b.get());
-    engine::test::AudioSource in(FRAMES, lanes), cutoff(FRAMES, 1), gain(FRAMES, 1), q(FRAMES, 1);
-    engine::test::EventSource<engine::IntEvent> modes(24);
-    modes.add(engine::IntEvent{0, mode});
-    in.setSamples(noise(FRAMES * lanes));
+    documentbench::SvfFilterBenchRig rig(FRAMES, lanes, steps, 0, mode, noise(FRAMES * lanes));
     if (moving)
-        cutoff.setSamples(movingCutoff());
+        rig.cutoff.setSamples(movingCutoff());
     else
-        cutoff.setConstant(CUTOFF);
-    gain.setConstant(1.0f);
-    q.setConstant(Q);
-    p->connectInport(0, in.port());
-    p->connectInport(1, modes.port());
-    p->connectInport(2, cutoff.port());
-    p->connectInport(3, gain.port());
-    p->connectInport(4, q.port());
-    for (auto _ : state) {
-        p->process(&context);
-        benchmark::ClobberMemory();
-    }
+        rig.cutoff.setConstant(CUTOFF);
+    rig.gain.setConstant(1.0f);
+    rig.q.setConstant(Q);
+    rig.run(state);
 }
 
 void svfKernelArguments(benchmark::internal::Benchmark* b) {
