@@ -24,8 +24,9 @@ void exitEngineProcess(int status) {
     base::core::getError()->flush();
     std::cout.flush();
     std::cerr.flush();
-    // The shared plug-in audio memory is named in the file system: it must not outlive the process.
-    PluginAudioThreadContextManager::shutdown();
+    // The shared plug-in audio memory is named in the file system: its name must not outlive the process.
+    // Its mapping stays: the device's audio thread may still be running plug-ins in their slots.
+    PluginAudioThreadContextManager::removeName();
     std::_Exit(status);
 }
 

@@ -95,6 +95,12 @@ void SharedMemory::close() {
     mOpen = false;
 }
 
+void SharedMemory::removeName() {
+    if (mOwner && mFd >= 0)
+        shm_unlink(mName.c_str());
+    mOwner = false;
+}
+
 SharedMemory* SharedMemory::createServer(String const& name, unsigned long size) {
     SharedMemory* memory = new SharedMemory(size);
     try {

@@ -36,6 +36,9 @@ public:
     void open(String const& name, unsigned long size);
     // Unmaps; an owner then removes the name.
     void close();
+    // An owner removes the name now and keeps its mapping: for a process that ends at once while other
+    // threads of it may still be using the memory. close() then only unmaps.
+    void removeName();
 
     // The caller wraps the result in a SmartPtr. createServer zeroes the whole mapping.
     static SharedMemory* createServer(String const& name, unsigned long size);

@@ -117,6 +117,27 @@ TEST_F(SharedMemoryTest, ClientSeesWhatTheServerWritesAndKeepsItsMappingAfterThe
               "Could not open shared memory with name \"meters\" and size of 4096\nNo such file or directory");
 }
 
+// A process about to end removes the name of its memory at once and keeps the mapping, which its other
+// threads may still be writing into; closing afterwards only unmaps.
+TEST_F(SharedMemoryTest, RemovingTheNameKeepsTheOwnersMapping) {
+    SmartPtr<SharedMemory> server = SharedMemory::createServer(String("slots"), 4096);
+    std::string const name = server->getName();
+    ASSERT_TRUE(existsInDevShm(name));
+    auto* bytes = static_cast<unsigned char*>(server->getAddress());
+    server->removeName();
+    EXPECT_FALSE(existsInDevShm(name));
+    EXPECT_FALSE(server->isOwner());
+    EXPECT_EQ(server->getAddress(), bytes);
+    bytes[4095] = 9; // still mapped
+    EXPECT_EQ(bytes[4095], 9);
+    EXPECT_EQ(ioMessage([] { SharedMemory::createClient(String("slots"), 4096); }),
+              "Could not open shared memory with name \"slots\" and size of 4096\nNo such file or directory");
+    // A new owner of the name is not touched by the old one's close.
+    SmartPtr<SharedMemory> next = SharedMemory::createServer(String("slots"), 4096);
+    server->close();
+    EXPECT_TRUE(existsInDevShm(next->getName()));
+}
+
 // A memory left behind by a crashed owner is replaced: the new one is zeroed and of the new size.
 TEST_F(SharedMemoryTest, CreateReplacesAStaleObject) {
     std::string name = getSharedResourceName(String("stale"));

@@ -31,6 +31,12 @@ void PluginAudioThreadContextManager::shutdown() {
     manager->mMemory = nullptr;
 }
 
+void PluginAudioThreadContextManager::removeName() {
+    PluginAudioThreadContextManager* manager = getInstance();
+    if (manager->mMemory)
+        manager->mMemory->removeName();
+}
+
 PluginAudioThreadContextManager* PluginAudioThreadContextManager::getInstance() noexcept {
     // Destroyed at process exit, which releases the block (and removes its name in the creating process).
     static PluginAudioThreadContextManager manager;

@@ -56,6 +56,9 @@ public:
     static void init(int slotCount, bool create);
     // Releases the block. Nothing happens when there is none.
     static void shutdown();
+    // Removes the block's name (in the creating process) and keeps the mapping: for a process that ends at
+    // once while an audio thread may still be writing into its slot.
+    static void removeName();
     static PluginAudioThreadContextManager* getInstance() noexcept;
 
     static uint64_t getSharedMemorySize(int slotCount) noexcept {

@@ -36,12 +36,13 @@ constexpr uint32_t PING_REPLY_EVENT_MASK = XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT 
 
 // Ends the process at once: other threads (the model clients, the MIDI provider) still run, and the
 // static destructors of an ordinary exit would pull their objects away under them. The shared audio
-// memory is released first, so its name does not outlive the process.
+// memory's name is removed first, so that it does not outlive the process; its mapping stays for the audio
+// threads still running.
 [[noreturn]] void exitWithError(String const& message, int status) {
     base::core::getError()->writeLine(message);
     base::core::getError()->flush();
     base::core::getOut()->flush();
-    PluginAudioThreadContextManager::shutdown();
+    PluginAudioThreadContextManager::removeName();
     std::_Exit(status);
 }
 
