@@ -5,6 +5,7 @@
 #include "test/standin/RequestText.h"
 #include "test/standin/ScriptError.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <sstream>
@@ -54,6 +55,25 @@ std::string after(std::string const& text, size_t n) {
             return std::string();
     }
     return trim(text.substr(position));
+}
+
+// A wait's text with every "object=@<name>" replaced by the named object's id, as report lines print it,
+// so that a script can await a request about an object whose id it never sees.
+std::string withObjectIds(std::string const& text, StandInServer& server) {
+    std::string const marker = "object=@";
+    std::string result;
+    size_t position = 0;
+    for (size_t found; (found = text.find(marker, position)) != std::string::npos;) {
+        size_t const start = found + marker.size() - 1;
+        size_t const end = std::min(text.find_first_of(" \t", start), text.size());
+        int32_t id = 0;
+        server.withTrees([&](ServedTrees& trees) {
+            id = trees.find(text.substr(start, end - start)).object->getManagedObjectId();
+        });
+        result += text.substr(position, found - position) + "object=" + std::to_string(id);
+        position = end;
+    }
+    return result + text.substr(position);
 }
 
 std::string lineText(ScriptStep const& step) {
@@ -138,8 +158,9 @@ int Script::run(StandInServer& server) const {
             continue;
         try {
             if (step.command == "wait") {
-                if (!log.waitFor(step.rest, waitSeconds)) {
-                    log.emit("TIMEOUT " + step.rest);
+                std::string const text = withObjectIds(step.rest, server);
+                if (!log.waitFor(text, waitSeconds)) {
+                    log.emit("TIMEOUT " + text);
                     return TIMED_OUT_STATUS;
                 }
             } else if (step.command == "await") {

@@ -718,6 +718,12 @@ TEST_F(StandInTest, FailedScriptStepsEndTheStandInWithTheirStatus) {
         {"mark before\nexit 4\n", "EXIT 4", 4},
         {"timeout 50\nawait /nonexistent/ready\n", "TIMEOUT await /nonexistent/ready", 3},
         {"await /dev/null\nexit 5\n", "EXIT 5", 5},
+        // A named object's id stands in the wait's text (the bus is the 118th object of document 5's tree).
+        {"add document:5 engine_hardware_audio_destinations engine_hardware_audio_destination bus\n"
+         "timeout 0\nwait REQUEST document:5 invoke_operation_request object=@bus member=sources\n",
+         "TIMEOUT REQUEST document:5 invoke_operation_request object=500118 member=sources", 3, {"--document-id", "5"}},
+        {"timeout 0\nwait REQUEST config invoke_operation_request object=@nobody\n",
+         "ERROR script line 2: no object @nobody", 2},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.script);
