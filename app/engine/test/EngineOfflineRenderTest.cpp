@@ -396,6 +396,96 @@ TEST_F(EngineOfflineRenderTest, AnArrangementAudioClipSoundsInTheBounceFromItsSt
     EXPECT_GT(louder, 1000u);
 }
 
+// The period in frames (from `shortest` to `longest`) at which a stretch of a signal best matches itself:
+// the fundamental of a plucked note.
+size_t periodOf(std::vector<double> const& signal, size_t start, size_t length, size_t shortest, size_t longest) {
+    size_t best = 0;
+    double bestScore = -1.0;
+    for (size_t lag = shortest; lag <= longest; ++lag) {
+        double product = 0.0, energy = 0.0;
+        for (size_t i = start; i < start + length; ++i) {
+            product += signal[i] * signal[i + lag];
+            energy += signal[i + lag] * signal[i + lag];
+        }
+        double const score = energy > 0.0 ? product / std::sqrt(energy) : 0.0;
+        if (score > bestScore) {
+            bestScore = score;
+            best = lag;
+        }
+    }
+    return best;
+}
+
+// An instrument on a main track: the application loads dpf-plugins-vst's Kars synthesizer into the track's
+// plug-in device in the engine's process, and the track's arrangement clip of notes plays C4 on beat 1 and
+// A4 on beat 3, each for three quarters of a beat. The notes reach the plug-in as MIDI through the device's
+// node, the track's strip and the master's: the bounce is silent until beat 1, each note sounds from its
+// beat at its pitch on both channels (the plug-in's one output) and has died away before the next.
+TEST_F(EngineOfflineRenderTest, AnInstrumentClipPlaysItsNotesThroughAPluginDevice) {
+    std::string const track = "document:5.track_group.owned_main_tracks[0]";
+    std::string const document =
+        "init @bus audio_bus_type stereo\n"
+        "init @bus channel_routing 0001\n"
+        "init document:5.track_group.master_track.post_fader_source audio_bus_type stereo\n"
+        "init @bus sources document:5.track_group.master_track.post_fader_source\n"
+        "init document:5.track_group.master_track.input_summation_point audio_bus_type stereo\n"
+        "init document:5.track_group.master_track.mixer.volume value 1\n"
+        "add document:5.track_group owned_main_tracks track t1\n"
+        "init " + track + ".post_fader_source audio_bus_type stereo\n"
+        "init " + track + ".input_summation_point audio_bus_type stereo\n"
+        "init " + track + ".mixer.volume value 1\n"
+        "init document:5.track_group.master_track.input_summation_point sources " + track + ".post_fader_source\n"
+        "init document:5.track_group.master_track prerequisite_tracks @t1\n"
+        "add " + track + ".device_chain devices vst2_plugin_device kars\n"
+        "init " + track + ".device_chain playback_devices @kars\n"
+        "init @kars has_audio_output true\n"
+        "init " + track + ".device_chain.devices[0].enabled value true\n"
+        "add @kars device_contents vst2_plugin_device_contents karsContents\n"
+        "add " + track + ".timeline.clip_timeline events instrument_note_clip_event notes\n"
+        "init @notes time 0\n"
+        "init @notes duration 4\n"
+        "add @notes content_timeline instrument_note_clip_content_timeline noteContent\n"
+        "init @noteContent engine_playback_events " +
+        enginetest::instrumentNoteHex(1, 1.75, 60, 0.8f) + enginetest::instrumentNoteHex(3, 3.75, 69, 0.8f) + "\n";
+    std::string const load =
+        "invoke @karsContents ask_engine_to_load_plugin 1 /usr/lib/vst/Kars-vst.so true false \"\" \"\" true\n"
+        "wait REQUEST document:5 invoke_operation_request object=@karsContents member=engine_loaded_plugin\n";
+    std::string const file = mDirectory + "/instrument.wav";
+    runBounce(bounceScript(file, document, load, std::string(), 4));
+    std::string const raw = run("sox '" + file + "' -t raw -e signed -b 16 -L - 2>/dev/null");
+    ASSERT_EQ(raw.size(), 88200u * 4u);
+
+    std::vector<double> left(88200);
+    for (size_t f = 0; f < left.size(); ++f) {
+        ASSERT_EQ(stereoSample16(raw, f, 0), stereoSample16(raw, f, 1)) << "frame " << f;
+        left[f] = stereoSample16(raw, f, 0);
+    }
+    auto firstSounding = [&](size_t from, size_t to) {
+        for (size_t f = from; f < to; ++f)
+            if (std::abs(left[f]) > 16)
+                return f;
+        return to;
+    };
+    // Beats are 22050 frames apart at 120 beats per minute.
+    constexpr size_t BEAT = 22050;
+    EXPECT_EQ(firstSounding(0, BEAT), BEAT);
+    struct Note {
+        size_t beat;
+        double hertz;
+    };
+    for (Note const note : {Note{1, 261.63}, Note{3, 440.0}}) {
+        SCOPED_TRACE(note.hertz);
+        size_t const start = note.beat * BEAT;
+        EXPECT_LT(firstSounding(start, start + BEAT), start + BEAT / 8);
+        size_t const period = periodOf(left, start + BEAT / 8, 4096, 60, 300);
+        // Within a quarter tone: the plug-in's plucked string tunes by whole frames of delay.
+        EXPECT_NEAR(44100.0 / double(period), note.hertz, note.hertz * 0.03);
+        // A tenth of a beat after its note-off the note has died away, until the next note-on.
+        EXPECT_EQ(firstSounding(start + BEAT * 3 / 4 + BEAT / 10, std::min(start + 2 * BEAT, left.size())),
+                  std::min(start + 2 * BEAT, left.size()));
+    }
+}
+
 // ---- the document's loop on the engine ----
 
 // A 4/4 document at 120 beats per minute whose master arrangement loops from beat 0 to 3, switched on,

@@ -40,27 +40,37 @@ inline std::vector<std::string> lines(std::string const& text) {
     return result;
 }
 
-// The hex text of audio playback records as the application packs them (38 bytes each): a note-on of
-// player 0 naming media `media` with its stop and fade times in seconds (raw warp mode), at `on` beats of
-// the clip's content, and its note-off at `off` beats.
+// One playback record of a note clip's content as the application packs it (38 bytes, little-endian), as
+// hex text: beat time, kind, key or audio player (byte 10), two values and a media file id.
+inline std::string playbackRecordHex(double beats, uint8_t kind, uint8_t key, float a, float b, int32_t id) {
+    unsigned char bytes[38] = {};
+    int64_t const time = int64_t(beats * 4294967296.0);
+    std::memcpy(bytes, &time, 8);
+    bytes[8] = kind;
+    bytes[10] = key;
+    std::memcpy(bytes + 14, &a, 4);
+    std::memcpy(bytes + 18, &b, 4);
+    std::memcpy(bytes + 22, &id, 4);
+    std::string hex;
+    for (unsigned char byte : bytes) {
+        char two[3];
+        std::snprintf(two, sizeof two, "%02x", byte);
+        hex += two;
+    }
+    return hex;
+}
+
+// The hex text of audio playback records as the application packs them: a note-on of player 0 naming
+// media `media` with its stop and fade times in seconds (raw warp mode), at `on` beats of the clip's
+// content, and its note-off at `off` beats.
 inline std::string rawAudioNoteHex(double on, double off, int32_t media, float stopSeconds, float fadeSeconds) {
-    auto record = [](double beats, uint8_t kind, float a, float b, int32_t id) {
-        unsigned char bytes[38] = {};
-        int64_t const time = int64_t(beats * 4294967296.0);
-        std::memcpy(bytes, &time, 8);
-        bytes[8] = kind;
-        std::memcpy(bytes + 14, &a, 4);
-        std::memcpy(bytes + 18, &b, 4);
-        std::memcpy(bytes + 22, &id, 4);
-        std::string hex;
-        for (unsigned char byte : bytes) {
-            char two[3];
-            std::snprintf(two, sizeof two, "%02x", byte);
-            hex += two;
-        }
-        return hex;
-    };
-    return record(on, 3, stopSeconds, fadeSeconds, media) + record(off, 4, 0.0f, 0.0f, 0);
+    return playbackRecordHex(on, 3, 0, stopSeconds, fadeSeconds, media) + playbackRecordHex(off, 4, 0, 0.0f, 0.0f, 0);
+}
+
+// An instrument note of a clip's content: the note-on of `key` with its velocity at `on` beats (kind 1) and
+// its note-off at `off` beats (kind 2).
+inline std::string instrumentNoteHex(double on, double off, uint8_t key, float velocity) {
+    return playbackRecordHex(on, 1, key, velocity, 0.0f, 0) + playbackRecordHex(off, 2, key, 0.0f, 0.0f, 0);
 }
 
 // The id of the first object of document 5's served tree whose report line holds `part` (its class
