@@ -889,13 +889,31 @@ TEST_P(DirectMappingsControlNodeTest, TheContainersNodeKeepsTheControlsNodeOnlyW
     EXPECT_DOUBLE_EQ(controlNode()->getValue(), 1.0);
 }
 
+// Cleared with a second controller after it, the mapped control's controller leaves as a removed one
+// does: the container's node lets go of the control's node in the same change, and both controllers'
+// nodes (with the control's) leave the document's node.
 TEST_P(DirectMappingsControlNodeTest, ClearingTheControllersUnlinksTheirControlsToo) {
+    auto other = made<core::AbsoluteHardwareControl>(core::AbsoluteHardwareControlClass::getInstance(), 22);
+    SmartPtr<core::HardwareController> second = newController(23, other.get());
     change([&] { GetParam() ? addController() : addContainer(); });
-    change([&] { GetParam() ? addContainer() : addController(); });
+    change([&] {
+        GetParam() ? addContainer() : addController();
+        documentList("hardware_controllers")->doAddItem(document.get(), second.get(), 1);
+    });
     ASSERT_NE(containerNode()->getControlNodeAt(0), nullptr);
-    change([&] { documentList("hardware_controllers")->doRemoveAllItems(document.get()); });
+    ASSERT_NE(other->getNode(), nullptr);
+    // The application clears the list: the controllers' last references go in the same change.
+    change([&] {
+        documentList("hardware_controllers")->doRemoveAllItems(document.get());
+        controller = nullptr;
+        second = nullptr;
+    });
     EXPECT_EQ(containerNode()->getControlNodeAt(0), nullptr);
+    EXPECT_EQ(static_cast<core::MavroDocumentNode*>(document->getNode())->getChildCount(core::MavroDocumentNode::HARDWARE_CONTROLLERS), 0u);
+    block(containerNode(), 100);
     idle();
+    EXPECT_EQ(control->getNode(), nullptr) << "the control's node went with its controller's";
+    EXPECT_EQ(other->getNode(), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(EitherOrder, DirectMappingsControlNodeTest, ::testing::Bool());

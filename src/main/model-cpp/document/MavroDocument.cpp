@@ -209,13 +209,19 @@ void MavroDocument::doRemoveHardwareController(HardwareController* controller, u
 }
 
 void MavroDocument::doClearHardwareControllers() {
-    for (uint64_t i = 0; i < getHardwareControllerCount(); ++i) {
+    // Each controller leaves as a removed one does. The root node cannot clear a child type: each
+    // controller's node leaves it on its own, from the back so that the indices stay right.
+    for (uint64_t i = getHardwareControllerCount(); i > 0; --i) {
+        HardwareController* controller = getHardwareControllerAt(i - 1);
         if (mRequestBuffer)
-            mRequestBuffer->removeEventsForController(getHardwareControllerAt(i));
-        getHardwareControllerAt(i)->forgetRequestBuffer();
-        updateMappedHardwareControlNodes(getHardwareControllerAt(i));
+            mRequestBuffer->removeEventsForController(controller);
+        if (controller)
+            controller->forgetRequestBuffer();
+        queueRemoveChildNode(MavroDocumentNode::HARDWARE_CONTROLLERS, controller, i - 1);
     }
     MavroDocumentBase::doClearHardwareControllers();
+    // Out of the document, no controller's control keeps its node mapped (in the same change).
+    updateMappedHardwareControlNodes(nullptr);
 }
 
 void MavroDocument::updateMappedHardwareControlNodes(HardwareController const* leaving) {
