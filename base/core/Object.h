@@ -94,6 +94,15 @@ public:
         return count;
     }
     int32_t getRefCount() const noexcept { return mRefCount.load(std::memory_order_seq_cst); }
+    // Drops one reference unless it is the last, in one step against other threads dropping theirs: false,
+    // the count left at 1, when it is the last (the caller then disposes of the object its own way).
+    bool decrementRefCountUnlessLast() const noexcept {
+        int32_t count = mRefCount.load(std::memory_order_seq_cst);
+        while (count > 1)
+            if (mRefCount.compare_exchange_weak(count, count - 1, std::memory_order_seq_cst))
+                return true;
+        return false;
+    }
 
 private:
     mutable std::atomic<int32_t> mRefCount;

@@ -200,6 +200,65 @@ TEST(ObjectStress, ReferencesTakenUnlessReleasedNeverReviveAnObjectWhoseLastRefe
     }
 }
 
+namespace {
+
+thread_local bool tOnReleasingThread = false;
+
+// Counts whether its destructor ran on the thread that may only ever drop a reference unless it is the
+// last (an audio thread, which hands a last reference back instead of freeing).
+class Shared final : public RefCountable {
+public:
+    explicit Shared(std::atomic<int>* freedThere) : mFreedThere(freedThere) {}
+    ~Shared() override {
+        if (tOnReleasingThread)
+            mFreedThere->fetch_add(1);
+    }
+
+private:
+    std::atomic<int>* mFreedThere;
+};
+
+} // namespace
+
+TEST(Object, DecrementUnlessLastKeepsTheLastReference) {
+    std::atomic<int> freedThere{0};
+    auto* shared = new Shared(&freedThere);
+    shared->incrementRefCount();
+    shared->incrementRefCount();
+    EXPECT_TRUE(shared->decrementRefCountUnlessLast());
+    EXPECT_EQ(shared->getRefCount(), 1);
+    EXPECT_FALSE(shared->decrementRefCountUnlessLast());
+    EXPECT_EQ(shared->getRefCount(), 1);
+    shared->decrementRefCount();
+}
+
+// Two holders drop their references at once, one of them only unless it is the last: whichever comes
+// second, the object is freed exactly once and never on the releasing thread.
+TEST(ObjectStress, AReferenceDroppedUnlessLastNeverFreesOnTheReleasingThread) {
+    constexpr int ROUNDS = 2000;
+    std::atomic<int> freedThere{0};
+    for (int round = 0; round < ROUNDS; ++round) {
+        auto* shared = new Shared(&freedThere);
+        shared->incrementRefCount();
+        shared->incrementRefCount();
+        std::atomic<bool> go{false};
+        bool last = false;
+        std::thread releasing([&] {
+            tOnReleasingThread = true;
+            while (!go.load())
+                std::this_thread::yield();
+            last = !shared->decrementRefCountUnlessLast();
+        });
+        go = true;
+        shared->decrementRefCount();
+        releasing.join();
+        // Handed back: the other thread frees it.
+        if (last)
+            shared->decrementRefCount();
+    }
+    EXPECT_EQ(freedThere.load(), 0);
+}
+
 TEST(Object, AsStringEndsWithAtSignAndLowerCaseHexAddress) {
     std::vector<std::string> log;
     SmartPtr<Probe> p(new Probe(&log));

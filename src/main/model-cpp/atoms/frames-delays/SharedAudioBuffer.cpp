@@ -38,10 +38,9 @@ void SharedAudioBuffer::refreshMirror() {
 }
 
 void SharedAudioBuffer::releaseFromAudioThread() const {
-    if (getRefCount() == 1)
+    // The object-manager thread may drop its reference meanwhile: the ring is freed here only by retiring.
+    if (!decrementRefCountUnlessLast())
         mvr::core::NodeManager::retire(const_cast<SharedAudioBuffer*>(this));
-    else
-        decrementRefCount();
 }
 
 } // namespace mvr::common_atoms
