@@ -103,6 +103,27 @@ std::vector<std::string> withPrefix(std::vector<std::string> const& lines, std::
     return found;
 }
 
+// The one main track of the bounce tests that play a track, "t1", and its routing: stereo, at unity gain
+// into the master track, whose post-fader source the output bus (the device's first two channels) lists;
+// the master processes after the track it hears, as the application lists it.
+constexpr char TRACK[] = "document:5.track_group.owned_main_tracks[0]";
+
+std::string oneTrackIntoTheBus() {
+    std::string const track = TRACK;
+    return "init @bus audio_bus_type stereo\n"
+           "init @bus channel_routing 0001\n"
+           "init document:5.track_group.master_track.post_fader_source audio_bus_type stereo\n"
+           "init @bus sources document:5.track_group.master_track.post_fader_source\n"
+           "init document:5.track_group.master_track.input_summation_point audio_bus_type stereo\n"
+           "init document:5.track_group.master_track.mixer.volume value 1\n"
+           "add document:5.track_group owned_main_tracks track t1\n"
+           "init " + track + ".post_fader_source audio_bus_type stereo\n"
+           "init " + track + ".input_summation_point audio_bus_type stereo\n"
+           "init " + track + ".mixer.volume value 1\n"
+           "init document:5.track_group.master_track.input_summation_point sources " + track + ".post_fader_source\n"
+           "init document:5.track_group.master_track prerequisite_tracks @t1\n";
+}
+
 // A frame's sample of a channel in 16-bit little-endian stereo, as sox writes raw.
 int16_t stereoSample16(std::string const& raw, size_t frame, size_t channel) {
     size_t const at = 4 * frame + 2 * channel;
@@ -343,21 +364,8 @@ TEST_F(EngineOfflineRenderTest, AnArrangementAudioClipSoundsInTheBounceFromItsSt
               "made");
     std::string const source = run("sox '" + sine + "' -t raw -e signed -b 16 -L - 2>/dev/null");
     ASSERT_EQ(source.size(), 132300u * 4u);
-    std::string const track = "document:5.track_group.owned_main_tracks[0]";
-    std::string const document =
-        "init @bus audio_bus_type stereo\n"
-        "init @bus channel_routing 0001\n"
-        "init document:5.track_group.master_track.post_fader_source audio_bus_type stereo\n"
-        "init @bus sources document:5.track_group.master_track.post_fader_source\n"
-        "init document:5.track_group.master_track.input_summation_point audio_bus_type stereo\n"
-        "init document:5.track_group.master_track.mixer.volume value 1\n"
-        "add document:5.track_group owned_main_tracks track t1\n"
-        "init " + track + ".post_fader_source audio_bus_type stereo\n"
-        "init " + track + ".input_summation_point audio_bus_type stereo\n"
-        "init " + track + ".mixer.volume value 1\n"
-        "init document:5.track_group.master_track.input_summation_point sources " + track + ".post_fader_source\n"
-        // The master processes after the track it hears, as the application lists it.
-        "init document:5.track_group.master_track prerequisite_tracks @t1\n"
+    std::string const track = TRACK;
+    std::string const document = oneTrackIntoTheBus() +
         "add document:5.media_manager engine_audio_file_references engine_audio_file_reference sine\n"
         "init @sine engine_lookup_id 7\n"
         "init @sine local_playback_path " + sine + "\n"
@@ -422,20 +430,8 @@ size_t periodOf(std::vector<double> const& signal, size_t start, size_t length, 
 // node, the track's strip and the master's: the bounce is silent until beat 1, each note sounds from its
 // beat at its pitch on both channels (the plug-in's one output) and has died away before the next.
 TEST_F(EngineOfflineRenderTest, AnInstrumentClipPlaysItsNotesThroughAPluginDevice) {
-    std::string const track = "document:5.track_group.owned_main_tracks[0]";
-    std::string const document =
-        "init @bus audio_bus_type stereo\n"
-        "init @bus channel_routing 0001\n"
-        "init document:5.track_group.master_track.post_fader_source audio_bus_type stereo\n"
-        "init @bus sources document:5.track_group.master_track.post_fader_source\n"
-        "init document:5.track_group.master_track.input_summation_point audio_bus_type stereo\n"
-        "init document:5.track_group.master_track.mixer.volume value 1\n"
-        "add document:5.track_group owned_main_tracks track t1\n"
-        "init " + track + ".post_fader_source audio_bus_type stereo\n"
-        "init " + track + ".input_summation_point audio_bus_type stereo\n"
-        "init " + track + ".mixer.volume value 1\n"
-        "init document:5.track_group.master_track.input_summation_point sources " + track + ".post_fader_source\n"
-        "init document:5.track_group.master_track prerequisite_tracks @t1\n"
+    std::string const track = TRACK;
+    std::string const document = oneTrackIntoTheBus() +
         "add " + track + ".device_chain devices vst2_plugin_device kars\n"
         "init " + track + ".device_chain playback_devices @kars\n"
         "init @kars has_audio_output true\n"
