@@ -44,6 +44,9 @@ inline std::string commandOutput(std::vector<std::string> const& arguments) {
 // What a plain java launcher needs to load a library built with the sanitizers.
 inline std::map<std::string, std::string> jvmEnvironment() {
     std::map<std::string, std::string> environment;
+    // The probes read and write UTF-8 lines and the tests hand them texts beyond ASCII: the JVM takes its
+    // default charset from the locale, which a bare machine leaves at POSIX (ASCII).
+    environment["LC_ALL"] = "C.UTF-8";
 #if defined(__SANITIZE_ADDRESS__)
     std::string asan = commandOutput({"/usr/bin/gcc", "-print-file-name=libasan.so"});
     std::string ubsan = commandOutput({"/usr/bin/gcc", "-print-file-name=libubsan.so"});
