@@ -345,6 +345,26 @@ void PluginDeviceContents::createdContextMenu(ContextMenuInfo* menu) {
         mHostProxy->createdContextMenu(mInstanceId, menu);
 }
 
+void PluginDeviceContents::applyNoteSupport(PluginInstanceInfo const& instance) {
+    setSupportsMpe(instance.supportsMpe);
+    sendMessage(SET_SUPPORTS_MPE, engine::Arguments::createWithBool(instance.supportsMpe));
+    setSupportsVst3NoteExpressions(instance.supportsVst3NoteExpressions);
+    sendMessage(SET_SUPPORTS_NOTE_EXPRESSIONS, engine::Arguments::createWithBool(instance.supportsVst3NoteExpressions));
+}
+
+void PluginDeviceContents::defineInstanceState(int32_t requestId, PluginInstanceInfo const& instance,
+                                               bool isRestartingAudio) {
+    base::core::getOut()->writeLine(base::core::String(APPLYING_INSTANCE_STATE));
+    defineParameters(requestId, instance.parameters, isRestartingAudio);
+    beginDefinePrograms(static_cast<int32_t>(instance.programs.size()));
+    for (size_t i = 0; i < instance.programs.size(); ++i)
+        setProgramName(static_cast<int32_t>(i), instance.programs[i]);
+    endDefinePrograms();
+    for (auto const& [index, value] : instance.notAutomatable)
+        onNotAutomatableParameterValue(index, value);
+    setKeyNames(instance.hasKeyNames, instance.hasKeyNames ? instance.keyNames : base::core::String());
+}
+
 void PluginDeviceContents::pluginInstanceCreated(int32_t requestId, PluginInstanceInfo const& instance) {
     if (!mLoadPending || requestId != mRequestId) {
         // The load was given up meanwhile: the instance has no place here.
@@ -354,22 +374,11 @@ void PluginDeviceContents::pluginInstanceCreated(int32_t requestId, PluginInstan
     }
     mLoadPending = false;
     mInstanceId = instance.instanceId;
-    setSupportsMpe(instance.supportsMpe);
-    sendMessage(SET_SUPPORTS_MPE, engine::Arguments::createWithBool(instance.supportsMpe));
-    setSupportsVst3NoteExpressions(instance.supportsVst3NoteExpressions);
-    sendMessage(SET_SUPPORTS_NOTE_EXPRESSIONS, engine::Arguments::createWithBool(instance.supportsVst3NoteExpressions));
+    applyNoteSupport(instance);
     setHasEditor(instance.hasEditor);
     setPluginLatency(instance.io ? instance.io->getLatency() : 0);
     defineIo(instance.io.get());
-    base::core::getOut()->writeLine(base::core::String(APPLYING_INSTANCE_STATE));
-    defineParameters(requestId, instance.parameters, false);
-    beginDefinePrograms(static_cast<int32_t>(instance.programs.size()));
-    for (size_t i = 0; i < instance.programs.size(); ++i)
-        setProgramName(static_cast<int32_t>(i), instance.programs[i]);
-    endDefinePrograms();
-    for (auto const& [index, value] : instance.notAutomatable)
-        onNotAutomatableParameterValue(index, value);
-    setKeyNames(instance.hasKeyNames, instance.hasKeyNames ? instance.keyNames : base::core::String());
+    defineInstanceState(requestId, instance, false);
     engineLoadedPlugin(requestId);
     if (mEarlyRemoteControls) {
         base::core::SmartPtr<RemoteControls> const controls = std::move(mEarlyRemoteControls);
@@ -445,20 +454,8 @@ void PluginDeviceContents::readyToRestartProcessingAnswered(PluginIOState* io, P
         defineIo(io);
         return;
     }
-    base::core::getOut()->writeLine(base::core::String(APPLYING_INSTANCE_STATE));
-    defineParameters(mRequestId, instance->parameters, true);
-    beginDefinePrograms(static_cast<int32_t>(instance->programs.size()));
-    for (size_t i = 0; i < instance->programs.size(); ++i)
-        setProgramName(static_cast<int32_t>(i), instance->programs[i]);
-    endDefinePrograms();
-    for (auto const& [index, value] : instance->notAutomatable)
-        onNotAutomatableParameterValue(index, value);
-    setKeyNames(instance->hasKeyNames, instance->hasKeyNames ? instance->keyNames : base::core::String());
-    setSupportsMpe(instance->supportsMpe);
-    sendMessage(SET_SUPPORTS_MPE, engine::Arguments::createWithBool(instance->supportsMpe));
-    setSupportsVst3NoteExpressions(instance->supportsVst3NoteExpressions);
-    sendMessage(SET_SUPPORTS_NOTE_EXPRESSIONS,
-                engine::Arguments::createWithBool(instance->supportsVst3NoteExpressions));
+    defineInstanceState(mRequestId, *instance, true);
+    applyNoteSupport(*instance);
     // The buses wait until the application has taken the new parameters.
     mKeptBackLayout = io;
 }

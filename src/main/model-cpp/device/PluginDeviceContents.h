@@ -182,6 +182,11 @@ private:
     // The buses' channels, the audio context and the host proxy for the node.
     void sendIoStateToNode(PluginIOState* layout);
     void defineParameters(int32_t requestId, PluginParameterStates const& parameters, bool isRestartingAudio);
+    // The instance's MPE and note-expression support, for the model and the node (messages 6 and 7).
+    void applyNoteSupport(PluginInstanceInfo const& instance);
+    // The instance's parameters, programs, values that cannot be automated and key names, for the
+    // application, after the trace line.
+    void defineInstanceState(int32_t requestId, PluginInstanceInfo const& instance, bool isRestartingAudio);
     // Cleans the pages against the instance's parameters, then reports what is left.
     void reportRemoteControls(RemoteControls* controls);
     // The parameter atom at that index of "parameters"; null outside the list.
