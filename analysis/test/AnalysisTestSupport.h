@@ -78,26 +78,12 @@ inline std::string vampPath() {
     return directoryOf(ONSET_FINDER_PATH) + ":" + directoryOf(ANALYSIS_PROBE_PATH) + ":" + EXAMPLE_PLUGINS;
 }
 
-inline std::string commandOutput(std::string const& command) {
-    std::string text;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[512];
-        for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-            text.append(buffer, n);
-        pclose(pipe);
-    }
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
-        text.pop_back();
-    return text;
-}
-
 // VAMP_PATH for a host that is not sanitized itself; when our plug-in is, the sanitizer runtimes have
 // to be loaded first (and leak checking is off: the foreign host is not ours to check).
 inline std::map<std::string, std::string> foreignHostEnvironment() {
     std::map<std::string, std::string> environment{{"VAMP_PATH", vampPath()}};
     if (QUENDA_SANITIZED) {
-        environment["LD_PRELOAD"] =
-            commandOutput("gcc -print-file-name=libasan.so") + " " + commandOutput("gcc -print-file-name=libubsan.so");
+        environment["LD_PRELOAD"] = quenda_test::sanitizerRuntimesToPreload();
         environment["ASAN_OPTIONS"] = "detect_leaks=0";
     }
     return environment;

@@ -15,7 +15,7 @@ namespace {
 using namespace analysis::test;
 
 TEST(OnsetFinderLibrary, ExportsOnlyTheVersionedDescriptorFunction) {
-    std::string const symbols = commandOutput(std::string("nm -D --defined-only ") + ONSET_FINDER_PATH);
+    std::string const symbols = quenda_test::shellOutput(std::string("nm -D --defined-only ") + ONSET_FINDER_PATH);
     std::vector<std::string> names;
     for (std::string const& line : splitLines(symbols)) {
         std::istringstream fields(line);
@@ -30,7 +30,7 @@ TEST(OnsetFinderLibrary, ExportsOnlyTheVersionedDescriptorFunction) {
 
 TEST(OnsetFinderLibrary, NeedsNoX11) {
     for (char const* path : {ONSET_FINDER_PATH, QUENDA_VAMPHOST_PATH}) {
-        std::string const dynamic = commandOutput(std::string("readelf -d ") + path);
+        std::string const dynamic = quenda_test::shellOutput(std::string("readelf -d ") + path);
         EXPECT_NE(dynamic.find("NEEDED"), std::string::npos) << path;
         EXPECT_EQ(dynamic.find("libX11"), std::string::npos) << path << "\n" << dynamic;
         EXPECT_EQ(dynamic.find("libxcb"), std::string::npos) << path << "\n" << dynamic;

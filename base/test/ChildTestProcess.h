@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -50,6 +51,26 @@ public:
 private:
     std::string mPath;
 };
+
+// The standard output of a shell command, without its trailing line ends; "" when it cannot be started.
+inline std::string shellOutput(std::string const& command) {
+    std::string text;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[512];
+        for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+            text.append(buffer, n);
+        pclose(pipe);
+    }
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
+    return text;
+}
+
+// LD_PRELOAD for a program of the system, not built with the sanitizers, that loads a library of ours
+// built with them: the compiler's AddressSanitizer and UndefinedBehaviorSanitizer runtimes come first.
+inline std::string sanitizerRuntimesToPreload() {
+    return shellOutput("gcc -print-file-name=libasan.so") + " " + shellOutput("gcc -print-file-name=libubsan.so");
+}
 
 inline std::string readWholeFile(std::string const& path) {
     std::ifstream in(path, std::ios::binary);

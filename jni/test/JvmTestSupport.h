@@ -32,14 +32,6 @@
 
 namespace jni_test {
 
-// The output of a command, "" when it fails.
-inline std::string commandOutput(std::vector<std::string> const& arguments) {
-    quenda_test::ChildResult result = quenda_test::runProgram(arguments, "/");
-    std::string text = result.exitedWith(0) ? result.out : std::string();
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
-        text.pop_back();
-    return text;
-}
 
 // What a plain java launcher needs to load a library built with the sanitizers.
 inline std::map<std::string, std::string> jvmEnvironment() {
@@ -48,9 +40,7 @@ inline std::map<std::string, std::string> jvmEnvironment() {
     // default charset from the locale, which a bare machine leaves at POSIX (ASCII).
     environment["LC_ALL"] = "C.UTF-8";
 #if defined(__SANITIZE_ADDRESS__)
-    std::string asan = commandOutput({"/usr/bin/gcc", "-print-file-name=libasan.so"});
-    std::string ubsan = commandOutput({"/usr/bin/gcc", "-print-file-name=libubsan.so"});
-    environment["LD_PRELOAD"] = asan + ":" + ubsan;
+    environment["LD_PRELOAD"] = quenda_test::sanitizerRuntimesToPreload();
     environment["ASAN_OPTIONS"] =
         "detect_leaks=0:handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:use_sigaltstack=0:"
         "allow_user_segv_handler=1:detect_stack_use_after_return=0";

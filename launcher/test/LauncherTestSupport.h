@@ -67,6 +67,18 @@ inline void writeRecordingJavaRuntime(std::string const& install) {
                 "exit ${JAVA_STATUS:-0}\n");
 }
 
+// A clean environment for a launcher run: HOME, the record directory and the run name for the recording
+// stand-ins; HAS_SET_QUENDA_STUDIO_ENVIRONMENT, LD_LIBRARY_PATH, QUENDA_DEBUG_PORT and HOLD_FILE removed.
+inline std::map<std::string, std::string> launcherEnvironment(std::string const& home, std::string const& records,
+                                                              std::string const& run) {
+    return {
+        {"HOME", home},          {"RECORD_DIR", records},
+        {"QUENDA_RUN", run},     {"HAS_SET_QUENDA_STUDIO_ENVIRONMENT", ""},
+        {"LD_LIBRARY_PATH", ""}, {"QUENDA_DEBUG_PORT", ""},
+        {"HOLD_FILE", ""},
+    };
+}
+
 // The install directory I holds studio-launcher; I/bin/QuendaStudio is the recording Java stand-in and
 // I/bin/splash-window writes "<record>/splash-<run>.args" and ".env", where run is the variable
 // QUENDA_RUN.
@@ -99,12 +111,7 @@ public:
     // removed unless `extra` sets them.
     std::map<std::string, std::string> environment(std::string const& run,
                                                    std::map<std::string, std::string> const& extra = {}) const {
-        std::map<std::string, std::string> variables{
-            {"HOME", home()},        {"RECORD_DIR", records()},
-            {"QUENDA_RUN", run},     {"HAS_SET_QUENDA_STUDIO_ENVIRONMENT", ""},
-            {"LD_LIBRARY_PATH", ""}, {"QUENDA_DEBUG_PORT", ""},
-            {"HOLD_FILE", ""},
-        };
+        std::map<std::string, std::string> variables = launcherEnvironment(home(), records(), run);
         for (auto const& [name, value] : extra)
             variables[name] = value;
         return variables;

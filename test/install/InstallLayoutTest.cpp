@@ -15,11 +15,13 @@
 
 namespace {
 
+using launcher_test::launcherEnvironment;
 using launcher_test::parseEnvironment;
 using launcher_test::writeRecordingJavaRuntime;
 using quenda_test::ChildResult;
 using quenda_test::readWholeFile;
 using quenda_test::runProgram;
+using quenda_test::shellOutput;
 using quenda_test::splitLines;
 using quenda_test::TemporaryDirectory;
 using quenda_test::writeWholeFile;
@@ -54,19 +56,6 @@ Deliverable const LAYOUT[] = {
 
 char const* const JNI_LIBRARIES[] = {"libplatformjni.so", "libfilenotifyjni.so", "libcairojni.so", "libfreetypejni.so",
                                      "libx11windowing.so"};
-
-std::string commandOutput(std::string const& command) {
-    std::string text;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[512];
-        for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-            text.append(buffer, n);
-        pclose(pipe);
-    }
-    while (!text.empty() && text.back() == '\n')
-        text.pop_back();
-    return text;
-}
 
 std::string optionValue(std::vector<std::string> const& arguments, std::string const& prefix) {
     for (std::string const& argument : arguments)
@@ -127,7 +116,7 @@ protected:
             EXPECT_EQ(header[4], d.elfClass);
             EXPECT_EQ(static_cast<unsigned char>(header[18]) | static_cast<unsigned char>(header[19]) << 8, d.machine);
             // Every library it needs is found, and none of them in the build tree.
-            std::string const libraries = commandOutput("ldd '" + path + "' 2>&1");
+            std::string const libraries = shellOutput("ldd '" + path + "' 2>&1");
             EXPECT_THAT(libraries, ::testing::Not(HasSubstr("not found")));
             EXPECT_THAT(libraries, ::testing::Not(HasSubstr(QUENDA_BUILD_TREE)));
         }
@@ -149,16 +138,11 @@ TEST_F(InstallLayout, LaysOutTheDeliverablesAndTheLauncherAndOnsetFinderRunFromT
     writeRecordingJavaRuntime(mInstall);
     fs::create_directories(mRoot.file("home"));
     fs::create_directories(mRoot.file("records"));
-    ChildResult launched = runProgram({mInstall + "/studio-launcher", "song.qs"}, mRoot.path(),
-                                      {{"HOME", mRoot.file("home")},
-                                       {"RECORD_DIR", mRoot.file("records")},
-                                       {"QUENDA_RUN", "installed"},
-                                       {"HAS_SET_QUENDA_STUDIO_ENVIRONMENT", ""},
-                                       {"LD_LIBRARY_PATH", ""},
-                                       {"QUENDA_DEBUG_PORT", ""},
-                                       {"HOLD_FILE", ""},
-                                       {"DISPLAY", ""},
-                                       {"WAYLAND_DISPLAY", ""}});
+    std::map<std::string, std::string> clean =
+        launcherEnvironment(mRoot.file("home"), mRoot.file("records"), "installed");
+    clean["DISPLAY"] = "";
+    clean["WAYLAND_DISPLAY"] = "";
+    ChildResult launched = runProgram({mInstall + "/studio-launcher", "song.qs"}, mRoot.path(), clean);
     fs::remove(mInstall + "/bin/QuendaStudio");
     ASSERT_TRUE(launched.exitedWith(0)) << launched.out << launched.err;
     EXPECT_THAT(launched.out,
@@ -192,8 +176,7 @@ TEST_F(InstallLayout, LaysOutTheDeliverablesAndTheLauncherAndOnsetFinderRunFromT
     std::map<std::string, std::string> sdkHost{{"VAMP_PATH", vampPath}};
     if (QUENDA_SANITIZED) {
         // The SDK's host is not sanitized: the sanitizer runtimes of our plug-in must be loaded first.
-        sdkHost["LD_PRELOAD"] =
-            commandOutput("gcc -print-file-name=libasan.so") + " " + commandOutput("gcc -print-file-name=libubsan.so");
+        sdkHost["LD_PRELOAD"] = quenda_test::sanitizerRuntimesToPreload();
         sdkHost["ASAN_OPTIONS"] = "detect_leaks=0";
     }
     ChildResult theirs =
