@@ -56,7 +56,9 @@ inline SmartPtr<MidiSystem::MidiEventMatchers> statusB0Matchers() {
 
 template <typename T>
 SmartPtr<T> made(pindra::core::ClassDefinition* definition, int32_t id) {
-    return modeltest::withDefaults<T>(definition, id);
+    SmartPtr<T> object = modeltest::withDefaults<T>(definition, id);
+    EXPECT_TRUE(object) << modeltest::text(definition->getName());
+    return object;
 }
 
 inline void initInt(pindra::core::ModelObject* owner, char const* name, int32_t value) {

@@ -76,27 +76,19 @@ using componenttest::Journal;
 using MidiSystem::MidiEventExpressionRef;
 using pindra::core::ClassDefinition;
 using pindra::core::ModelObject;
+using directmiditest::initInt;
+using directmiditest::made;
 
 // --- Building blocks ------------------------------------------------------------------------------------
 
 pindra::core::PropertyDefinition* member(ModelObject* owner, char const* name) {
     return owner->getDefinition()->getPropertyDefinition(String(name));
 }
-void initInt(ModelObject* owner, char const* name, int32_t value) {
-    static_cast<pindra::core::Int32AttributeDefinition*>(member(owner, name))->initValue(owner, value);
-}
 void initBool(ModelObject* owner, char const* name, bool value) {
     static_cast<pindra::core::BoolAttributeDefinition*>(member(owner, name))->initValue(owner, value);
 }
 void initDouble(ModelObject* owner, char const* name, double value) {
     static_cast<pindra::core::DoubleAttributeDefinition*>(member(owner, name))->initValue(owner, value);
-}
-
-template <typename T>
-SmartPtr<T> made(ClassDefinition* definition, int32_t id) {
-    SmartPtr<T> object = modeltest::withDefaults<T>(definition, id);
-    EXPECT_TRUE(object) << modeltest::text(definition->getName());
-    return object;
 }
 
 // A control whose reports from its node are written down ("id code <type> <value>") instead of going to
