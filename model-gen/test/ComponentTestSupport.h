@@ -120,14 +120,19 @@ protected:
         mvr::core::NodeManager::setEnginePresent(false);
     }
 
-    // One change: opened, edited, committed, then applied here as the audio thread would.
+    // One change: opened, edited and committed, for whichever thread drains the queue.
     template <typename Edit>
-    void change(Edit const& edit) {
+    void commit(Edit const& edit) {
         mvr::core::NodeManager::setCurrent(&manager);
         manager.beginChange();
         edit();
         manager.endChange();
         mvr::core::NodeManager::setCurrent(nullptr);
+    }
+    // One change, committed, then applied here as the audio thread would.
+    template <typename Edit>
+    void change(Edit const& edit) {
+        commit(edit);
         manager.processQueue();
     }
     // The object-manager thread's idle tick: messages delivered, retired nodes and objects destroyed.

@@ -18,15 +18,7 @@ using directmiditest::DirectMidiDocumentFixture;
 
 class DirectMidiMappingRemovalStressTest : public DirectMidiDocumentFixture {
 protected:
-    // One change committed for the audio thread to apply: only that thread drains the queue while it runs.
-    template <typename Edit>
-    void commit(Edit const& edit) {
-        mvr::core::NodeManager::setCurrent(&manager);
-        manager.beginChange();
-        edit();
-        manager.endChange();
-        mvr::core::NodeManager::setCurrent(nullptr);
-    }
+    // Changes are only committed (`commit`): the test's audio thread alone drains the queue while it runs.
     // Until the audio thread has run two more blocks.
     void waitForBlocks() const {
         uint64_t const target = blocks.load() + 2;
