@@ -21,10 +21,17 @@
 #include "src/main/model-cpp/component/GenericModuleNodeVoiceMask.h"
 #include "src/main/model-cpp/component/GroupModule.h"
 #include "src/main/model-cpp/component/RootGenericModule.h"
+#include "src/main/model-cpp/atoms/frames-delays/TransportComponent.h"
+#include "src/main/model-cpp/atoms/frames-delays/TransportComponentNode.h"
 #include "src/main/model-cpp/device/PluginRootGenericModule.h"
+#include "model-gen/mavro_common_atoms/TransportComponentClass.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <memory>
+#include <sstream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -46,6 +53,8 @@ public:
 class TestRoot final : public mvr::core::PluginRootGenericModule {
 public:
     mvr::core::EngineObjectNode* doCreateNode() override { return new SleepyRootNode(this); }
+    int getEffectiveVoices() const override { return voices; }
+    int voices = 1;
 };
 
 // A component with ports as given, a stereo output, a process function that counts its runs, and the
@@ -418,28 +427,56 @@ TEST_F(RootGenericModuleNodeTest, ConnectionChangesTakeConvertersFromTheStockAnd
     idle();
 }
 
-// A group whose node fixes its ports when it is built: a stereo output and one input of the type.
+// A group whose node fixes its ports when it is built: an output of outType (stereo unless said), inputs of
+// the types given (any number of one type), its oversampling, and optionally polyphonic inputs and
+// outputs; it keeps the outports its inputs were connected to (voice 0's for polyphonic inputs).
 class PortedNode final : public mvr::core::GenericModuleNode {
 public:
-    PortedNode(mvr::core::GenericModule const* module, engine::PortType input)
-        : GenericModuleNode(module), mInput(input) {}
-    engine::PortType getInPortType(unsigned int) const override { return mInput; }
-    engine::PortType getOutPortType(unsigned int) const override { return 1; }
+    struct Ports {
+        std::vector<engine::PortType> inputs;
+        engine::PortType outType = 1;
+        int oversampling = 0;
+        bool polyphonic = false;
+    };
+    PortedNode(mvr::core::GenericModule const* module, Ports ports)
+        : GenericModuleNode(module), mPorts(std::move(ports)), mOutput(128, engine::numChannels(mPorts.outType)) {
+        setOversampling(mPorts.oversampling);
+        connected.resize(std::max<size_t>(mPorts.inputs.size(), 1), nullptr);
+    }
+    unsigned int getNumInPorts() const override { return unsigned(mPorts.inputs.size()); }
+    unsigned int getNumOutPorts() const override { return 1; }
+    engine::PortType getInPortType(unsigned int index) const override {
+        return mPorts.inputs.empty() ? 30 : mPorts.inputs[std::min<size_t>(index, mPorts.inputs.size() - 1)];
+    }
+    engine::PortType getOutPortType(unsigned int) const override { return mPorts.outType; }
     engine::Outport* getOutport(unsigned int) override { return &mOutput; }
-    void connectInport(unsigned int, engine::Outport const*) override {}
+    bool areInputsPolyphonic() const override { return mPorts.polyphonic; }
+    bool areOutputsPolyphonic() const override { return mPorts.polyphonic; }
+    void connectInport(unsigned int index, engine::Outport const* outport) override {
+        if (index < connected.size())
+            connected[index] = outport;
+    }
+    void connectVoiceInport(unsigned int index, unsigned int voice, engine::Outport const* outport) override {
+        if (voice == 0)
+            connectInport(index, outport);
+    }
+
+    std::vector<engine::Outport const*> connected;
 
 private:
-    engine::PortType const mInput;
-    engine::AudioOutport mOutput{128, 2};
+    Ports const mPorts;
+    engine::AudioOutport mOutput;
 };
 
 class PortedGroup final : public mvr::core::GroupModule {
 public:
-    explicit PortedGroup(engine::PortType input) : mInput(input) {}
-    mvr::core::EngineObjectNode* doCreateNode() override { return new PortedNode(this, mInput); }
+    explicit PortedGroup(engine::PortType input) : mPorts{{input}} {}
+    explicit PortedGroup(PortedNode::Ports ports) : mPorts(std::move(ports)) {}
+    mvr::core::EngineObjectNode* doCreateNode() override { return new PortedNode(this, mPorts); }
+    PortedNode* node() const { return static_cast<PortedNode*>(getNode()); }
 
 private:
-    engine::PortType const mInput;
+    PortedNode::Ports const mPorts;
 };
 
 // The model plans the stock from its connections: one spare for the stereo output feeding a mono input,
@@ -486,6 +523,242 @@ TEST_F(RootGenericModuleNodeTest, TheModelStocksOneConverterForEachConnectionTha
     EXPECT_EQ((std::vector<RootGenericModuleNode::ConverterShape>{{0, 0, 1, 0, false}}), shapes);
     delete arguments; // never applied: the stock goes with it
     built.reset();
+    idle();
+}
+
+// A running module built from its model: components added to it, their inputs fed, the node hierarchy
+// built in one change and a first block run; later changes are applied with one block each, the
+// allocations and frees of both counted (the audio thread's share of a change).
+class ConverterPlanTest : public RootNodeFixture {
+protected:
+    void TearDown() override {
+        if (model->hasNode())
+            change([&] { model->deleteEngineObjectNode(); });
+        idle();
+        kept.clear();
+        connections.clear();
+        settings.clear();
+        RootNodeFixture::TearDown();
+    }
+    template <typename T>
+    T* keep(SmartPtr<T> component) {
+        kept.emplace_back(component.get());
+        return component.get();
+    }
+    void addToModule(mvr::core::Component* component) {
+        model->doAddChildComponent(component, model->getChildComponentCount());
+        model->doAddComponentToExecute(component, model->getComponentToExecuteCount());
+    }
+    mvr::core::ComponentSettings* settingsOf(mvr::core::Component* target) {
+        settings.push_back(
+            componenttest::make<mvr::core::ComponentSettings>(mvr::core::ComponentSettingsClass::getInstance()));
+        target->doSetSettings(settings.back().get());
+        return settings.back().get();
+    }
+    // The next input of target, fed from outport `port` of source.
+    void feed(mvr::core::ComponentSettings* of, mvr::core::Component* source, int port) {
+        connections.push_back(
+            componenttest::make<mvr::core::InportConnectionBase>(mvr::core::InportConnectionClass::getInstance()));
+        connections.back()->doSetProcessableSourceComponent(source);
+        connections.back()->doSetEngineOutportIndex(port);
+        connections.back()->doSetHighQuality(false);
+        of->doAddInportConnection(connections.back().get(), of->getInportConnectionCount());
+    }
+    void start() {
+        // Oversampled converters run in the context of their rate.
+        engine->context()->createOversampledCopy(&twice, 1);
+        model->setSleepLevelThreshold(-200.0); // never asleep
+        change([&] { model->createEngineObjectNodeHierarchy(); });
+        root = static_cast<RootGenericModuleNode*>(model->getNode());
+        ASSERT_NE(nullptr, root);
+        root->processf(engine->context());
+    }
+    template <typename Edit>
+    void countedChange(Edit const& edit) {
+        commit(edit);
+        enginetest::startCountingAllocations();
+        manager.processQueue();
+        root->processf(engine->context());
+        allocations = enginetest::stopCountingAllocations();
+        frees = enginetest::countedFrees();
+    }
+    void expectNothingMadeOrFreed() {
+        EXPECT_EQ(0, allocations);
+        EXPECT_EQ(0, frees);
+        EXPECT_EQ(0u, root->getConverterStockMisses());
+    }
+
+    std::vector<SmartPtr<mvr::core::Component>> kept;
+    std::vector<SmartPtr<mvr::core::ComponentSettings>> settings;
+    std::vector<SmartPtr<mvr::core::InportConnectionBase>> connections;
+    engine::Context twice;
+    RootGenericModuleNode* root = nullptr;
+    long allocations = -1;
+    long frees = -1;
+};
+
+// The five position outputs of a transport component turn 64-bit with "use_double_precision_beattime":
+// the module rewires each into its float input through a converter from the stock, and back without one.
+TEST_F(ConverterPlanTest, DoublePrecisionTransportOutputsRewireFromTheStockAndReadAsTheDoublesRoundedToFloat) {
+    using mvr::common_atoms::TransportComponent;
+    using mvr::common_atoms::TransportComponentNode;
+    for (unsigned int outport : {1u, 3u, 6u, 7u, 9u}) {
+        SCOPED_TRACE(outport);
+        TearDown();
+        SetUp();
+        auto* transport = keep(componenttest::make<TransportComponent>(
+            mvr::common_atoms::TransportComponentClass::getInstance()));
+        auto* target = keep(componenttest::makeJournaling<PortedGroup>(engine::PortType(0)));
+        addToModule(transport);
+        addToModule(target);
+        feed(settingsOf(target), transport, int(outport));
+        start();
+        auto* transportNode = static_cast<TransportComponentNode*>(transport->getNode());
+        EXPECT_EQ(transportNode->getOutport(outport), target->node()->connected[0]); // float into float
+        // A position whose low bits a float cannot hold.
+        engine->context()->setBeatTime(engine::BeatTime(1234.56789 * 4294967296.0),
+                                       engine::BeatTime(2469.13578 * 4294967296.0));
+        engine->context()->setTimeInSeconds(3.14159265358979);
+
+        countedChange([&] { transport->doSetUseDoublePrecisionBeattime(true); });
+        expectNothingMadeOrFreed();
+        ASSERT_TRUE(transportNode->isDoublePrecision());
+        auto const* converted = static_cast<engine::AudioOutport const*>(target->node()->connected[0]);
+        ASSERT_NE(nullptr, converted);
+        ASSERT_NE(transportNode->getOutport(outport), converted);
+        auto const* doubles = reinterpret_cast<double const*>(
+            static_cast<engine::AudioOutport*>(transportNode->getOutport(outport))->getBuffer()->data());
+        engine::AudioBuffer const* floats = converted->getBuffer();
+        ASSERT_FALSE(floats->isCompressed());
+        for (unsigned i = 0; i < 128; ++i)
+            ASSERT_EQ(float(doubles[i]), floats->data()[i]) << "frame " << i;
+
+        countedChange([&] { transport->doSetUseDoublePrecisionBeattime(false); });
+        expectNothingMadeOrFreed();
+        EXPECT_EQ(transportNode->getOutport(outport), target->node()->connected[0]);
+    }
+}
+
+// A component that already has its node and two inputs that need converters (mono into stereo, and
+// from an oversampled source) joins the running module's list: the stock sent with the add wires it at
+// the next block; leaving the list, its converters wait as spares.
+TEST_F(ConverterPlanTest, AComponentAddedToTheListIsWiredFromTheStockSentWithTheAddAndLeavesWithoutFreeing) {
+    auto* mono = keep(componenttest::makeJournaling<PortedGroup>(PortedNode::Ports{{}, 0, 0, false}));
+    auto* oversampled = keep(componenttest::makeJournaling<PortedGroup>(PortedNode::Ports{{}, 1, 1, false}));
+    addToModule(mono);
+    addToModule(oversampled);
+    start();
+    auto* target = keep(componenttest::makeJournaling<PortedGroup>(PortedNode::Ports{{1, 1}, 1, 0, false}));
+    mvr::core::ComponentSettings* inputs = settingsOf(target);
+    feed(inputs, mono, 0);
+    feed(inputs, oversampled, 0);
+    change([&] { model->doAddChildComponent(target, 2); });
+    ASSERT_TRUE(target->hasNode());
+    EXPECT_EQ(0u, root->getNumSpareConverters()); // not in the list yet: nothing to plan
+
+    countedChange([&] { model->doAddComponentToExecute(target, 2); });
+    expectNothingMadeOrFreed();
+    for (size_t input = 0; input < 2; ++input) {
+        SCOPED_TRACE(input);
+        ASSERT_NE(nullptr, target->node()->connected[input]);
+        EXPECT_NE(mono->node()->getOutport(0), target->node()->connected[input]);
+        EXPECT_NE(oversampled->node()->getOutport(0), target->node()->connected[input]);
+    }
+    EXPECT_EQ(5u, root->getComponentFuncs().size()); // three components and two converters
+
+    countedChange([&] { model->doRemoveComponentToExecute(target, 2, false); });
+    expectNothingMadeOrFreed();
+    EXPECT_EQ(2u, root->getComponentFuncs().size());
+    EXPECT_EQ(2u, root->getNumSpareConverters());
+}
+
+// Sixteen voices, each with a converter of its own on every source's output: two more connections take
+// the module past the 512 functions its lists hold; the longer lists come with the stock.
+TEST_F(ConverterPlanTest, APolyphonicModuleOutgrowingItsListsRewiresWithoutAllocatingOnTheAudioThread) {
+    model->voices = 16;
+    std::vector<std::pair<mvr::core::ComponentSettings*, PortedGroup*>> later;
+    for (int i = 0; i < 29; ++i) {
+        auto* source = keep(componenttest::makeJournaling<PortedGroup>(PortedNode::Ports{{}, 0, 0, true}));
+        auto* target = keep(componenttest::makeJournaling<PortedGroup>(PortedNode::Ports{{1}, 1, 0, true}));
+        addToModule(source);
+        addToModule(target);
+        mvr::core::ComponentSettings* inputs = settingsOf(target);
+        if (i < 27)
+            feed(inputs, source, 0);
+        else
+            later.emplace_back(inputs, source);
+    }
+    start();
+    ASSERT_EQ(16, root->getNumVoices());
+    EXPECT_EQ(58u + 27u * 16u, root->getComponentFuncs().size());
+    ASSERT_LE(root->getFunctionCapacity(), RootGenericModuleNode::RESERVED_FUNCTIONS);
+
+    countedChange([&] {
+        for (auto const& [inputs, source] : later)
+            feed(inputs, source, 0);
+    });
+    expectNothingMadeOrFreed();
+    EXPECT_EQ(58u + 29u * 16u, root->getComponentFuncs().size());
+    EXPECT_EQ(root->getComponentFuncs().size(), root->getVoiceParallelFlags().size());
+}
+
+// A connection planned while its source had no node: the stock sent when the source's node is made
+// brings the converter, which the next block takes once the source is in the list.
+TEST_F(ConverterPlanTest, ASourceGivenItsNodeAfterThePlanGetsItsConverterFromAStockSentWithTheNode) {
+    auto* target = keep(componenttest::makeJournaling<PortedGroup>(engine::PortType(0)));
+    addToModule(target);
+    mvr::core::ComponentSettings* inputs = settingsOf(target);
+    start();
+    auto* source = keep(componenttest::makeJournaling<PortedGroup>(engine::PortType(1))); // stereo out
+    commit([&] {
+        feed(inputs, source, 0); // the plan: no node for the source yet
+        model->doAddChildComponent(source, 1);
+    });
+    manager.processQueue();
+    EXPECT_EQ(1u, root->getNumSpareConverters()); // from the node's stock
+
+    countedChange([&] { model->doAddComponentToExecute(source, 1); });
+    expectNothingMadeOrFreed();
+    ASSERT_NE(nullptr, target->node()->connected[0]);
+    EXPECT_NE(source->node()->getOutport(0), target->node()->connected[0]);
+}
+
+// A converter made on the audio thread shows at the next idle tick as one line naming the count and the
+// module; later ticks and later misses add none.
+TEST_F(ConverterPlanTest, TheFirstStockMissIsReportedOnceAtTheIdleTick) {
+    auto* source = keep(componenttest::makeJournaling<PortedGroup>(engine::PortType(1)));
+    auto* target = keep(componenttest::makeJournaling<PortedGroup>(engine::PortType(0)));
+    addToModule(source);
+    addToModule(target);
+    feed(settingsOf(target), source, 0);
+    start();
+    auto countLines = [](std::string const& text) {
+        size_t lines = 0;
+        for (size_t at = text.find("converter stock misses"); at != std::string::npos;
+             at = text.find("converter stock misses", at + 1))
+            ++lines;
+        return lines;
+    };
+    std::ostringstream quiet;
+    RootGenericModule::reportRealtimeMisses(quiet);
+    EXPECT_EQ(0u, countLines(quiet.str()));
+    // An input the model never planned, wired on the audio thread: its converter is made there.
+    FakeComponent unplanned({0});
+    unplanned.oversample(1);
+    root->connect(static_cast<ComponentNode*>(source->getNode()), 0, &unplanned, 0, false, 0.0);
+    ASSERT_NE(nullptr, unplanned.connected[0]);
+    ASSERT_EQ(1u, root->getConverterStockMisses());
+    ::testing::internal::CaptureStderr();
+    RootGenericModule::reportRealtimeMisses();
+    root->connect(static_cast<ComponentNode*>(source->getNode()), 0, &unplanned, 0, false, 0.0); // reused
+    FakeComponent another({1});
+    another.oversample(1);
+    root->connect(static_cast<ComponentNode*>(source->getNode()), 0, &another, 0, false, 0.0);
+    ASSERT_EQ(2u, root->getConverterStockMisses());
+    RootGenericModule::reportRealtimeMisses();
+    std::string const written = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(1u, countLines(written)) << written;
+    EXPECT_NE(std::string::npos, written.find("plugin_root_generic_module")) << written;
     idle();
 }
 

@@ -118,8 +118,11 @@ ProcessableAndProcessFunc EventOutportConverter::chooseProcessFunc(ProcessableOp
 
 Outport* getConverterPlaceholderSource(PortType type) {
     static AudioOutport audio[] = {{8, 1}, {8, 2}, {8, 4}, {8, 8}};
+    static Audio64Outport audio64[] = {{8, 1}, {8, 2}, {8, 4}, {8, 8}};
     if (type <= 3)
         return &audio[type];
+    if (type <= 7)
+        return &audio64[type - 4];
     if (type > 7 && isEventPort(type))
         return EventOutport::getDummyOutport();
     return nullptr;

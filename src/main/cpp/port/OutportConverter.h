@@ -87,7 +87,7 @@ private:
 };
 
 // A port of the type that stands in as the source of a converter made before its source is known
-// (audio types 0 to 3 and event types); null for any other type.
+// (float and 64-bit audio, types 0 to 7, and event types); null for any other type.
 Outport* getConverterPlaceholderSource(PortType type);
 
 // Null when toType is 30; an audio type on one side and an event type on the other stops the process.

@@ -41,6 +41,10 @@ ProcessableAndProcessFunc ChannelConverterProcessor::chooseProcessFunc(Processab
         if (mInputChannels == 2 && outputChannels == 1)
             return ProcessableAndProcessFunc::of(this, &ChannelConverterProcessor::processStereoToMono);
     }
+    if (mInputIs64Bit && !mOutputIs64Bit &&
+        (outputChannels == mInputChannels || (mInputChannels == 1 && outputChannels == 2) ||
+         (mInputChannels == 2 && outputChannels == 1)))
+        return ProcessableAndProcessFunc::of(this, &ChannelConverterProcessor::processFrom64Bit);
     reportUnsupportedLayout();
     return {};
 }
@@ -68,6 +72,36 @@ void ChannelConverterProcessor::processStereoToMono(Context const* context) {
     for (unsigned i = 0; i < frames; ++i)
         out[i] = (in[2 * i] + in[2 * i + 1]) * 0.5f;
     output->afterWrite(compressed);
+}
+
+void ChannelConverterProcessor::processFrom64Bit(Context const* context) {
+    AudioBuffer const* input = mInport.getBuffer();
+    AudioBuffer* output = mOutport.getBuffer();
+    unsigned const inChannels = mInputChannels;
+    unsigned const outChannels = output->getChannels();
+    auto const* in = reinterpret_cast<double const*>(input->data());
+    float* out = output->data();
+    auto sample = [&](unsigned frame, unsigned channel) -> float {
+        double const* values = in + size_t(frame) * inChannels;
+        if (inChannels == outChannels)
+            return float(values[channel]);
+        if (inChannels == 1)
+            return float(values[0]);
+        return float((values[0] + values[1]) * 0.5);
+    };
+    if (input->isCompressed()) {
+        // One constant per channel, at the start of the pattern; the float pattern repeats it in its 8 slots.
+        for (unsigned slot = 0; slot < AudioBuffer::PATTERN_SLOTS; ++slot)
+            out[slot] = sample(0, slot % outChannels);
+        output->afterWrite(true);
+        return;
+    }
+    unsigned const frames = context->getLen();
+    for (unsigned frame = 0; frame < frames; ++frame) {
+        for (unsigned channel = 0; channel < outChannels; ++channel)
+            out[size_t(frame) * outChannels + channel] = sample(frame, channel);
+    }
+    output->afterWrite(false);
 }
 
 } // namespace engine

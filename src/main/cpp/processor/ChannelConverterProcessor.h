@@ -9,8 +9,9 @@
 namespace engine {
 
 // Maps mono to stereo (both channels the input) and stereo to mono (the mean of the two); a compressed
-// input gives a compressed output. Other layouts and 64-bit audio are not supported: such a converter gets
-// no process function and never runs. Audio thread only once built.
+// input gives a compressed output. 64-bit input (a double-precision position, say) is rounded to float,
+// with the same channels or mapped as above. Other layouts and 64-bit output are not supported: such a
+// converter gets no process function and never runs. Audio thread only once built.
 class ChannelConverterProcessor : public FixedPortsProcessor<ChannelConverterProcessor> {
 public:
     ChannelConverterProcessor(ProcessorSpecification const& spec, ProcessorEnvironment const& env);
@@ -23,6 +24,7 @@ public:
 
     void processMonoToStereo(Context const* context);
     void processStereoToMono(Context const* context);
+    void processFrom64Bit(Context const* context);
 
 private:
     AudioInport mInport;

@@ -15,6 +15,7 @@ namespace {
 
 std::atomic<bool> gCounting{false};
 std::atomic<long> gAllocations{0};
+std::atomic<long> gFrees{0};
 std::atomic<bool> gOneThread{false};
 pthread_t gCountedThread;
 
@@ -26,12 +27,24 @@ void noteAllocation() {
     gAllocations.fetch_add(1, std::memory_order_relaxed);
 }
 
+bool isCountedThread() {
+    return !gOneThread.load(std::memory_order_relaxed) || pthread_equal(pthread_self(), gCountedThread) != 0;
+}
+
+void noteFree(void const volatile* block) {
+    if (block == nullptr || !gCounting.load(std::memory_order_acquire) || !isCountedThread())
+        return;
+    gFrees.fetch_add(1, std::memory_order_relaxed);
+}
+
 #if defined(QUENDA_TEST_SANITIZER_HOOKS)
 
 void onMalloc(void const volatile*, size_t) {
     noteAllocation();
 }
-void onFree(void const volatile*) {}
+void onFree(void const volatile* block) {
+    noteFree(block);
+}
 
 struct HookInstaller {
     HookInstaller() { __sanitizer_install_malloc_and_free_hooks(onMalloc, onFree); }
@@ -79,6 +92,7 @@ int posix_memalign(void** out, size_t alignment, size_t size) {
     return 0;
 }
 void free(void* block) {
+    noteFree(block);
     __libc_free(block);
 }
 }
@@ -89,12 +103,14 @@ namespace enginetest {
 
 void startCountingAllocations() {
     gAllocations.store(0);
+    gFrees.store(0);
     gOneThread.store(false);
     gCounting.store(true);
 }
 
 void startCountingAllocationsOnThisThread() {
     gAllocations.store(0);
+    gFrees.store(0);
     gCountedThread = pthread_self();
     gOneThread.store(true);
     gCounting.store(true);
@@ -104,6 +120,10 @@ long stopCountingAllocations() {
     gCounting.store(false);
     gOneThread.store(false);
     return gAllocations.load();
+}
+
+long countedFrees() {
+    return gFrees.load();
 }
 
 } // namespace enginetest

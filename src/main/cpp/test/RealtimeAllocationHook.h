@@ -14,5 +14,7 @@ void startCountingAllocations();
 void startCountingAllocationsOnThisThread();
 // The allocations since the start.
 long stopCountingAllocations();
+// The blocks freed (null left out) between the last start and its stop, on the threads counted.
+long countedFrees();
 
 } // namespace enginetest

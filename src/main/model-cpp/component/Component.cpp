@@ -13,6 +13,16 @@ void Component::sendPolyphonySettingsToNode() {
     sendMessage(ComponentNode::SET_VOICE_COUNT_MESSAGE, engine::Arguments::createWithInt(getEffeciveNumVoices()));
 }
 
+void Component::afterCreateNode(EngineObjectNode* node) {
+    ComponentBase::afterCreateNode(node);
+    if (RootGenericModule* root = doFindRootForObject(this))
+        root->sendConverterStockFor(this);
+}
+
+engine::PortType Component::getPlannedOutPortType(unsigned int index, ComponentNode const& node) const {
+    return node.getOutPortType(index);
+}
+
 bool Component::isEffectivelyPolyphonic() const {
     ComponentSettings const* settings = getSettings();
     return settings != nullptr && settings->getIsEffectivelyPolyphonic();

@@ -4,8 +4,11 @@
 #pragma once
 
 #include "model-gen/mavro_core/ComponentBase.h"
+#include "src/main/cpp/port/PortType.h"
 
 namespace mvr::core {
+
+class ComponentNode;
 
 class Component : public ComponentBase {
 public:
@@ -16,6 +19,11 @@ public:
     virtual void onSetIsPolyphonic(bool /*isPolyphonic*/) {}
     // Message 0x10000000 with getEffeciveNumVoices() as an int32.
     virtual void sendPolyphonySettingsToNode();
+    // A node made after its module planned its converters gets them now.
+    void afterCreateNode(EngineObjectNode* node) override;
+    // The type output index of node will have once the messages sent so far are applied, for the
+    // module's converter plan: the node's own, for a node that fixes its ports when it is built.
+    virtual engine::PortType getPlannedOutPortType(unsigned int index, ComponentNode const& node) const;
 
     // The settings' "is_effectively_polyphonic"; false without settings.
     bool isEffectivelyPolyphonic() const;

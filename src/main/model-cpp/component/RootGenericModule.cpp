@@ -18,11 +18,37 @@
 #include "src/main/model-cpp/device/PluginRootGenericModule.h"
 
 #include <algorithm>
+#include <atomic>
+#include <iostream>
+#include <mutex>
 #include <vector>
 
 namespace mvr::core {
 
-RootGenericModule::~RootGenericModule() = default;
+namespace {
+
+// The modules alive, for the idle tick's report. Never destroyed: a module may outlive static destruction.
+std::mutex& modulesLock() {
+    static auto* lock = new std::mutex;
+    return *lock;
+}
+std::vector<RootGenericModule*>& liveModules() {
+    static auto* modules = new std::vector<RootGenericModule*>;
+    return *modules;
+}
+
+} // namespace
+
+RootGenericModule::RootGenericModule() {
+    std::lock_guard<std::mutex> const guard(modulesLock());
+    liveModules().push_back(this);
+}
+
+RootGenericModule::~RootGenericModule() {
+    std::lock_guard<std::mutex> const guard(modulesLock());
+    std::vector<RootGenericModule*>& modules = liveModules();
+    modules.erase(std::remove(modules.begin(), modules.end(), this), modules.end());
+}
 
 void RootGenericModule::doAddComponentToExecute(Component* component, uint64_t index) {
     RootGenericModuleBase::doAddComponentToExecute(component, index);
@@ -32,9 +58,13 @@ void RootGenericModule::doAddComponentToExecute(Component* component, uint64_t i
     NodeManager* manager = nodeManager();
     if (manager == nullptr)
         return;
-    // The list names components whose nodes their own parents built: none is created here.
-    if (hasNode() && component->hasNode())
+    // The list names components whose nodes their own parents built: none is created here. The stock
+    // goes first, so that the node has the converters (and room in its lists) when the add is applied.
+    if (hasNode() && component->hasNode()) {
+        if (engine::Arguments* stock = makeConverterStockArguments(component))
+            sendMessage(UPDATE_CONNECTIONS_MESSAGE, stock);
         manager->queueAddChildNode(getNode(), COMPONENTS_TO_EXECUTE, component->getNode(), index);
+    }
     else
         noteListChangeWithoutNode();
 }
@@ -131,27 +161,30 @@ struct PlannedPorts {
     engine::PortList in;
     engine::PortList out;
     int oversampling = 0;
+    Component const* component = nullptr;
     ComponentNode const* node = nullptr;
 
     engine::PortType inType(size_t i) const {
         return node != nullptr ? node->getInPortType(unsigned(i)) : i < in.size() ? in[i] : NO_PORT;
     }
     engine::PortType outType(size_t i) const {
-        return node != nullptr ? node->getOutPortType(unsigned(i)) : i < out.size() ? out[i] : NO_PORT;
+        if (component != nullptr && node != nullptr)
+            return component->getPlannedOutPortType(unsigned(i), *node);
+        return i < out.size() ? out[i] : NO_PORT;
     }
 };
 
 bool planPorts(Component const* component, PlannedPorts& ports) {
     if (component == nullptr || !component->hasNode())
         return false;
+    // An atom's ports are its model's, whether its node takes them from processors or builds them.
     if (auto const* atom = dynamic_cast<Atom const*>(component)) {
-        if (!atom->shouldCreateProcessors())
-            return false;
         ports.in = atom->getInportList();
         ports.out = atom->getOutportList();
         ports.oversampling = atom->getOversamplingOrdinal();
         return true;
     }
+    ports.component = component;
     ports.node = dynamic_cast<ComponentNode const*>(component->getNode());
     // An atom node's ports follow the processors the audio thread installs: not read from here.
     if (ports.node == nullptr || dynamic_cast<AbstractAtomNode const*>(ports.node) != nullptr)
@@ -162,11 +195,12 @@ bool planPorts(Component const* component, PlannedPorts& ports) {
 
 } // namespace
 
-engine::Arguments* RootGenericModule::makeConverterStockArguments() const {
+engine::Arguments* RootGenericModule::makeConverterStockArguments(Component const* only) const {
     auto const* node = hasNode() ? dynamic_cast<RootGenericModuleNode const*>(getNode()) : nullptr;
     if (node == nullptr)
         return nullptr;
     std::vector<RootGenericModuleNode::ConverterShape> shapes;
+    size_t converters = 0;
     for (uint64_t i = 0; i < getComponentToExecuteCount(); ++i) {
         Component const* target = getComponentToExecuteAt(i);
         ComponentSettings const* settings = target != nullptr ? target->getSettings() : nullptr;
@@ -175,23 +209,76 @@ engine::Arguments* RootGenericModule::makeConverterStockArguments() const {
             continue;
         for (uint64_t input = 0; input < settings->getInportConnectionCount(); ++input) {
             InportConnectionBase const* connection = settings->getInportConnectionAt(input);
+            Component const* source = connection != nullptr ? connection->getProcessableSourceComponent() : nullptr;
             PlannedPorts sourcePorts;
-            if (connection == nullptr || !planPorts(connection->getProcessableSourceComponent(), sourcePorts))
+            if (!planPorts(source, sourcePorts))
                 continue;
             engine::PortType const from = sourcePorts.outType(size_t(connection->getEngineOutportIndex()));
             engine::PortType const to = targetPorts.inType(size_t(input));
             if (to == PlannedPorts::NO_PORT || from == PlannedPorts::NO_PORT ||
                 (sourcePorts.oversampling == targetPorts.oversampling && engine::isCompatible(from, to)))
                 continue;
-            shapes.push_back(
-                {sourcePorts.oversampling, targetPorts.oversampling, from, to, connection->getHighQuality()});
+            ++converters;
+            if (only == nullptr || only == target || only == source)
+                shapes.push_back(
+                    {sourcePorts.oversampling, targetPorts.oversampling, from, to, connection->getHighQuality()});
         }
     }
-    if (shapes.empty())
-        return nullptr;
-    // Each voice of a polyphonic connection has a converter of its own.
+    // Each voice of a polyphonic connection has a converter of its own, and each converter a function
+    // beside the components' own: lists longer than the node reserves come with the stock, with room to
+    // spare so that the next additions fit.
     int const voices = std::max(1, getEffectiveVoices());
-    return (new engine::Arguments())->addOwnedPointer(node->makeConverterStock(shapes, voices));
+    size_t const functions = size_t(getComponentToExecuteCount()) + converters * size_t(voices);
+    size_t const room = functions > RootGenericModuleNode::RESERVED_FUNCTIONS ? functions + functions / 2 : 0;
+    if (shapes.empty() && room == 0)
+        return nullptr;
+    return (new engine::Arguments())->addOwnedPointer(node->makeConverterStock(shapes, voices, room));
+}
+
+void RootGenericModule::sendConverterStockFor(Component const* component) {
+    // A node still being built wires itself in afterInit, where converters may be made.
+    auto const* node = hasNode() ? dynamic_cast<RootGenericModuleNode const*>(getNode()) : nullptr;
+    if (component == nullptr || node == nullptr || !node->hasWiredItself())
+        return;
+    engine::Arguments* arguments = makeConverterStockArguments(component);
+    auto const* stock = arguments != nullptr
+                            ? static_cast<RootGenericModuleNode::ConverterStock const*>(arguments->getPointer(0))
+                            : nullptr;
+    // Lists alone are no reason for a rewire: the next stock brings them.
+    if (stock == nullptr || stock->converters.empty()) {
+        delete arguments;
+        return;
+    }
+    sendMessage(UPDATE_CONNECTIONS_MESSAGE, arguments);
+}
+
+void RootGenericModule::reportRealtimeMisses() {
+    reportRealtimeMisses(std::cerr);
+}
+
+void RootGenericModule::reportRealtimeMisses(std::ostream& out) {
+    {
+        std::lock_guard<std::mutex> const guard(modulesLock());
+        for (RootGenericModule* module : liveModules()) {
+            auto const* node =
+                module->hasNode() ? dynamic_cast<RootGenericModuleNode const*>(module->getNode()) : nullptr;
+            uint64_t const misses = node != nullptr ? node->getConverterStockMisses() : 0;
+            if (misses == 0 || module->mMissesReported)
+                continue;
+            module->mMissesReported = true;
+            pindra::core::ClassDefinition const* definition = module->getDefinition();
+            std::string const name = definition != nullptr ? definition->getFullName().getStdString() : "module";
+            out << "Real-time: converter stock misses " << misses << " in module " << name << " "
+                << module->getManagedObjectId() << ": outport converters were made on the audio thread\n";
+        }
+    }
+    static std::atomic<bool> poolMissesReported{false};
+    long const poolMisses = engine::Arguments::getPoolMissCount();
+    if (poolMisses > 0 && !poolMissesReported.exchange(true)) {
+        out << "Real-time: argument pool misses " << poolMisses
+            << ": message arguments were taken from the heap\n";
+    }
+    out.flush();
 }
 
 void RootGenericModule::invalidateConnections() {

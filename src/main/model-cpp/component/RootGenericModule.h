@@ -5,6 +5,9 @@
 
 #include "model-gen/mavro_core/RootGenericModuleBase.h"
 
+#include <cstdint>
+#include <iosfwd>
+
 namespace engine {
 class Arguments;
 } // namespace engine
@@ -27,7 +30,7 @@ public:
     static constexpr unsigned int SET_SLEEP_TIMEOUT_MESSAGE = 3;
     static constexpr unsigned int SET_PROCESSING_STRATEGY_MESSAGE = 6;
 
-    RootGenericModule() = default;
+    RootGenericModule();
     ~RootGenericModule() override;
 
     // Ends the climb of "do_wake_up": node message 1.
@@ -55,14 +58,28 @@ public:
     void invalidateConnections();
     // Message 0 only when some connection needs a converter (a change the node rewires for anyway).
     void sendConverterStock();
-    // Message 0's arguments: the stock of converters, or null when no connection needs one.
-    engine::Arguments* makeConverterStockArguments() const;
+    // Message 0's arguments: the stock of converters, or null when no connection needs one and the
+    // node's lists have room for every function. With `only`, just the connections into or out of it.
+    engine::Arguments* makeConverterStockArguments(Component const* only = nullptr) const;
+    // A component of the module got its node after the last stock was planned: message 0 with the
+    // converters of its connections, when they need any.
+    void sendConverterStockFor(Component const* component);
+
+    // The object-manager thread's idle tick: the first time a module's node had to make a converter on
+    // the audio thread, and the first time a message's arguments missed their pool, one line on out.
+    static void reportRealtimeMisses(std::ostream& out);
+    // The same on the error stream.
+    static void reportRealtimeMisses();
 
     static RootGenericModule* findRootForObject(pindra::core::ModelObject const* object);
 
 protected:
     // Whether object is root or lies below it.
     static bool isAtOrBelow(pindra::core::ModelObject const* object, pindra::core::ModelObject const* root);
+
+private:
+    // The converter misses of the node already reported (only the first rise is).
+    bool mMissesReported = false;
 };
 
 // The nearest ancestor of object (its parent first) that is a root generic module, or the root module of

@@ -192,9 +192,10 @@ void RootGenericModuleNode::afterInit() {
     GenericModuleNode::afterInit();
     // Not attached yet, so the wiring can be made here, where making converters is allowed; the first
     // block's update (still pending) finds them all in place. What is made here is no stock miss.
-    uint64_t const misses = mConverterStockMisses;
+    uint64_t const misses = getConverterStockMisses();
     updateConnections();
-    mConverterStockMisses = misses;
+    mConverterStockMisses.store(misses, std::memory_order_relaxed);
+    mWiredItself = true;
     prepareComponentFuncs();
     if (!(isThresholdEnabled() && shouldAutoSleepBasedOnThreshold())) {
         if (mSleepState == SleepState::Sleeping)
@@ -504,9 +505,26 @@ size_t RootGenericModuleNode::getNumSpareConverters() const {
     return count;
 }
 
+void RootGenericModuleNode::adoptLists(ConverterStock& stock) {
+    // assign fits: each of the stock's lists has more room than the list it takes over.
+    if (stock.components.capacity() > mComponents.capacity()) {
+        stock.components.assign(mComponents.begin(), mComponents.end());
+        mComponents.swap(stock.components);
+    }
+    if (stock.functions.capacity() > mComponentFuncs.capacity()) {
+        stock.functions.assign(mComponentFuncs.begin(), mComponentFuncs.end());
+        mComponentFuncs.swap(stock.functions);
+    }
+    if (stock.flags.capacity() > mVoiceParallel.capacity()) {
+        stock.flags.assign(mVoiceParallel.begin(), mVoiceParallel.end());
+        mVoiceParallel.swap(stock.flags);
+    }
+}
+
 void RootGenericModuleNode::adoptConverterStock(ConverterStock* stock) {
     if (stock == nullptr)
         return;
+    adoptLists(*stock);
     stock->converters.moveAllTo(mSpareConverters);
     if (mPendingStock == nullptr) {
         mPendingStock = stock;
@@ -516,8 +534,14 @@ void RootGenericModuleNode::adoptConverterStock(ConverterStock* stock) {
 }
 
 RootGenericModuleNode::ConverterStock*
-RootGenericModuleNode::makeConverterStock(std::vector<ConverterShape> const& shapes, int count) const {
+RootGenericModuleNode::makeConverterStock(std::vector<ConverterShape> const& shapes, int count,
+                                          size_t functions) const {
     auto* stock = new ConverterStock;
+    if (functions > RESERVED_FUNCTIONS) {
+        stock->components.reserve(functions);
+        stock->functions.reserve(functions);
+        stock->flags.reserve(functions);
+    }
     for (ConverterShape const& shape : shapes) {
         if (engine::getConverterPlaceholderSource(shape.fromType) == nullptr || shape.toType == NO_PORT ||
             engine::isEventPort(shape.fromType) != engine::isEventPort(shape.toType))
@@ -627,7 +651,7 @@ engine::Outport* RootGenericModuleNode::getConvertedChildOutport(ComponentNode* 
         user->reuse(outport, sourcePort, sourceVoice);
     } else {
         // No spare of the shape came from the object-manager thread: made here, and counted.
-        ++mConverterStockMisses;
+        mConverterStockMisses.store(getConverterStockMisses() + 1, std::memory_order_relaxed);
         engine::OutportConverter* converter = engine::createOutportConverter(
             outport, unsigned(source->getOversampling()), unsigned(target->getOversampling()), fromType, toType,
             getEnvironment(), highQuality);

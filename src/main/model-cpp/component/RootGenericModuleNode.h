@@ -142,14 +142,6 @@ public:
         OutportConverterUser* mFirst = nullptr;
     };
 
-    // Spare converters made on the object-manager thread for the connections the model is about to
-    // have; they arrive with message 0, and what the next connection update did not need goes back.
-    class ConverterStock final : public RetiredBlock {
-    public:
-        ~ConverterStock() override { converters.deleteAll(); }
-        ConverterList converters;
-    };
-
     class ComponentAndConnections {
     public:
         explicit ComponentAndConnections(ComponentNode* node) : mNode(node) {}
@@ -170,6 +162,19 @@ public:
     struct ComponentFunc {
         engine::Processable* object = nullptr;
         engine::ProcessableAndProcessFunc::Function function = nullptr;
+    };
+
+    // Spare converters made on the object-manager thread for the connections the model is about to
+    // have; they arrive with message 0, and what the next connection update did not need goes back.
+    // For a module whose functions outgrow the node's lists it also brings longer lists, into which the
+    // node moves its entries; the old lists go back with the block.
+    class ConverterStock final : public RetiredBlock {
+    public:
+        ~ConverterStock() override { converters.deleteAll(); }
+        ConverterList converters;
+        std::vector<ComponentAndConnections> components;
+        std::vector<ComponentFunc> functions;
+        std::vector<bool> flags;
     };
 
     explicit RootGenericModuleNode(RootGenericModule const* module);
@@ -233,9 +238,17 @@ public:
     // Spares on hand for the next connection updates, and converters that an update had to make on the
     // audio thread because no spare of their shape was there.
     size_t getNumSpareConverters() const;
-    uint64_t getConverterStockMisses() const { return mConverterStockMisses; }
-    // Object-manager thread: a stock of count spares of each shape, for message 0.
-    ConverterStock* makeConverterStock(std::vector<ConverterShape> const& shapes, int count) const;
+    // Any thread (the object-manager thread reports it at its idle tick).
+    uint64_t getConverterStockMisses() const { return mConverterStockMisses.load(std::memory_order_relaxed); }
+    // Object-manager thread: a stock of count spares of each shape, for message 0, with lists of room for
+    // `functions` entries when that is more than the node reserves.
+    ConverterStock* makeConverterStock(std::vector<ConverterShape> const& shapes, int count,
+                                       size_t functions = 0) const;
+    // Object-manager thread: afterInit has wired the components, so a component node made later needs a
+    // stock of its own.
+    bool hasWiredItself() const { return mWiredItself; }
+    // Room in the lists of components and functions (tests).
+    size_t getFunctionCapacity() const { return mComponentFuncs.capacity(); }
     void freeUnusedOutportConverters();
     void clearWasOutportConverterUsedState();
     void flushOutputConverters(engine::Context const* context);
@@ -276,6 +289,8 @@ private:
     base::core::ThreadPool* pool() const;
 
     void adoptConverterStock(ConverterStock* stock);
+    // Moves the entries into the stock's longer lists and keeps those; the old ones go with the stock.
+    void adoptLists(ConverterStock& stock);
     // Entries no longer wanted wait here for a connection update to take them again.
     void spare(ConverterList& list);
 
@@ -283,7 +298,9 @@ private:
     ConverterList mSpareConverters;
     // The block of the stock last received; it takes the spares left over after the next update back.
     ConverterStock* mPendingStock = nullptr;
-    uint64_t mConverterStockMisses = 0;
+    // Written by the audio thread only; read by the idle tick's report.
+    std::atomic<uint64_t> mConverterStockMisses{0};
+    bool mWiredItself = false;
     SharedNodeChildContainer<ComponentNode> mExecuted;
     ComponentNode* mAudioInputProxy = nullptr;
     ComponentNode* mNoteInputProxy = nullptr;

@@ -49,9 +49,10 @@ public:
     template <typename T>
     void processf(engine::Context const* context);
 
-private:
-    // The five outputs whose precision can change, by their outport index.
+    // The five outputs whose precision can change, by their outport index; -1 for the others.
     static int precisionSlot(unsigned int index);
+
+private:
     void pointPrecisionPorts();
 
     int32_t mDelay = 0;
