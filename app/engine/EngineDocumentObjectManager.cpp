@@ -5,6 +5,7 @@
 #include "app/engine/EngineDocumentClient.h"
 #include "app/engine/MavroEngine.h"
 #include "src/main/cpp/NodeManager.h"
+#include "src/main/model-cpp/component/RootGenericModule.h"
 #include "src/main/model-cpp/document/MavroDocument.h"
 
 namespace mvr::core {
@@ -128,6 +129,8 @@ void EngineDocumentObjectManager::onIdle() {
     beginCompositeChange();
     mEngine->getNodeManager()->processNodeToComponentQueue();
     mEngine->checkIoDeviceResponding(mDocument);
+    // Converters and message arguments the audio thread had to allocate for itself, first time only.
+    RootGenericModule::reportRealtimeMisses();
     endCompositeChange();
 }
 

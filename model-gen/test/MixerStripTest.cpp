@@ -9,7 +9,9 @@
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/cpp/dsp/AudioBuffer.h"
 #include "src/main/cpp/port/AudioOutport.h"
+#include "src/main/cpp/processor/FixedDelayProcessor.h"
 #include "src/main/cpp/test/EngineTestSupport.h"
+#include "src/main/cpp/test/RealtimeAllocationHook.h"
 #include "src/main/model-cpp/track/DeviceChainMixerModuleNode.h"
 #include "src/main/model-cpp/track/MixerModuleNode.h"
 #include "src/main/model-cpp/track/SendModule.h"
@@ -127,6 +129,29 @@ TEST_F(MixerModel, SendsSendTheirTwoMessagesAndNothingForIsActive) {
     EXPECT_FALSE(send->getIsActive());
     change([&] { mixer->doRemoveSend(send.get(), 0, false); });
     change([&] { send->deleteEngineObjectNode(); });
+}
+
+// The send's alignment delay carries its new line in the message: where the change is applied (the audio
+// thread) nothing is allocated or freed, also when the line goes away at 0 and comes back.
+TEST_F(MixerModel, ASendsAlignmentDelayChangeAllocatesAndFreesNothingWhereItIsApplied) {
+    auto send = componenttest::make<mvr::core::SendModule>(mvr::core::SendModuleClass::getInstance());
+    change([&] { mixer->doAddSend(send.get(), 0); });
+    auto* node = dynamic_cast<mvr::core::SendModuleNode*>(send->getNode());
+    ASSERT_NE(node, nullptr);
+    for (int delay : {300, 64, 0, 300, -5}) {
+        SCOPED_TRACE(delay);
+        commit([&] { send->doSetOutputAlignmentCompensationDelay(delay); });
+        enginetest::startCountingAllocations();
+        manager.processQueue();
+        EXPECT_EQ(enginetest::stopCountingAllocations(), 0);
+        EXPECT_EQ(enginetest::countedFrees(), 0);
+        idle(); // the replaced line is freed here
+        EXPECT_EQ(node->getOutputDelay().getDelay(), delay);
+        EXPECT_EQ(node->getOutputDelay().hasDelayLine(), delay > 0);
+    }
+    change([&] { mixer->doRemoveSend(send.get(), 0, false); });
+    change([&] { send->deleteEngineObjectNode(); });
+    idle();
 }
 
 TEST_F(MixerModel, SendNodesFollowTheListAndClearingClearsTheNodesChildren) {

@@ -8,9 +8,10 @@
 // while the second track's volume and a MIDI controller of it move under automation (the fourth track,
 // armed, records the second's notes and with them the controller), the application launches a launcher
 // clip on the third track and stops it, changes the send's gain and the master's volume, adds a connection
-// inside the plug-in device's running patch and removes it, adds a main track and deletes it again, and
-// stops and restarts the transport, which restarts the recording. A failure prints the first offending
-// call's stack.
+// inside the plug-in device's running patch and removes it, adds an atom with a connection to that patch
+// (which also runs a double-precision transport component into a filter) and deletes it, adds a main
+// track and deletes it again, and stops and restarts the transport, which restarts the recording. A
+// failure prints the first offending call's stack.
 #include "app/engine/test/EngineRunner.h"
 #include "base/core/SharedMemory.h"
 #include "src/main/model-cpp/preferences/test/JackServerTestSupport.h"
@@ -248,7 +249,10 @@ std::string movingParts(std::string const& memory) {
 // not have) and removes it again: the settings' table and the module's message 0 with the converters
 // planned for it are applied on the audio thread inside the counted blocks, and the module rewires at its
 // next chunk, taking the new converter from that stock (a shape missing from it would be made there, which
-// the probe counts as an allocation).
+// the probe counts as an allocation). A transport component, `clock`, with double-precision positions
+// feeds `source`'s first mono input (its beat position, 64-bit audio, through a converter to float). A
+// third ladder filter, `extra`, waits outside the list of components to execute; the script adds it there
+// with a connection from `source` (stereo into mono, in high quality), then deletes it, connection and all.
 std::string pluginDevice() {
     std::string const t4 = "document:5.track_group.owned_main_tracks[3]";
     auto ports = [](std::string const& atom, std::string const& kind, std::vector<std::string> const& counts) {
@@ -278,8 +282,21 @@ std::string pluginDevice() {
            "add @patch child_components moog_lpf_atom target\n"
            "init @target channel_count mono\n" +
            ports("target", "in", {"mono", "mono", "mono"}) + ports("target", "out", {"mono"}) +
+           "add @patch child_components transport_component clock\n"
+           "init @clock use_double_precision_beattime true\n"
+           "add @patch child_components moog_lpf_atom extra\n"
+           "init @extra channel_count mono\n" +
+           ports("extra", "in", {"mono", "mono", "mono"}) + ports("extra", "out", {"mono"}) +
+           "add @extra settings component_settings extraSettings\n"
+           "init @patch components_to_execute @clock\n"
            "init @patch components_to_execute @source\n"
            "init @patch components_to_execute @target\n"
+           "add @source settings component_settings sourceSettings\n"
+           "add @sourceSettings inport_connections inport_connection sourceAudio\n"
+           "add @sourceSettings inport_connections inport_connection positionFromClock\n"
+           "init @positionFromClock processable_source_component @clock\n"
+           "init @positionFromClock engine_outport_index 1\n"
+           "init @positionFromClock high_quality false\n"
            "add @target settings component_settings targetSettings\n"
            "add @targetSettings inport_connections inport_connection audioFromSource\n"
            "init @audioFromSource processable_source_component @source\n"
@@ -430,6 +447,14 @@ TEST_P(EngineRealtimeProofTest, AfterWarmUpTheAudioThreadAllocatesFreesAndLocksN
         millis(step) +
         "\n"
         "delete @targetSettings inport_connections 1\n"
+        // An atom joins the running patch with a connection that needs a converter, and is deleted.
+        "insert @patch components_to_execute @extra\n"
+        "create @extraSettings inport_connections inport_connection audioIntoExtra "
+        "processable_source_component=@source high_quality=true\n"
+        "sleep " +
+        millis(step / 2) +
+        "\n"
+        "delete @patch child_components 3\n"
         "put " +
         t3 +
         " queued_matrix_action stop_track_queued_matrix_action\n"
