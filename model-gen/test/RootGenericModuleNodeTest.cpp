@@ -3,6 +3,7 @@
 // on a pool of its own (bit-identical to straight processing, at most eight sections a block, nothing on
 // the pool for a single voice, and each voice exactly once per section under many threads).
 #include "src/main/model-cpp/component/RootGenericModuleNode.h"
+#include "model-gen/mavro_common_atoms/TransportComponentClass.h"
 #include "model-gen/mavro_core/ComponentSettingsClass.h"
 #include "model-gen/mavro_core/InportConnectionBase.h"
 #include "model-gen/mavro_core/InportConnectionClass.h"
@@ -15,16 +16,15 @@
 #include "src/main/cpp/port/OutportConverter.h"
 #include "src/main/cpp/test/RealtimeAllocationHook.h"
 #include "src/main/include/engine/event/Events.h"
+#include "src/main/model-cpp/atoms/frames-delays/TransportComponent.h"
+#include "src/main/model-cpp/atoms/frames-delays/TransportComponentNode.h"
 #include "src/main/model-cpp/component/Atom.h"
 #include "src/main/model-cpp/component/AtomProcessor.h"
 #include "src/main/model-cpp/component/ComponentSettings.h"
 #include "src/main/model-cpp/component/GenericModuleNodeVoiceMask.h"
 #include "src/main/model-cpp/component/GroupModule.h"
 #include "src/main/model-cpp/component/RootGenericModule.h"
-#include "src/main/model-cpp/atoms/frames-delays/TransportComponent.h"
-#include "src/main/model-cpp/atoms/frames-delays/TransportComponentNode.h"
 #include "src/main/model-cpp/device/PluginRootGenericModule.h"
-#include "model-gen/mavro_common_atoms/TransportComponentClass.h"
 
 #include <algorithm>
 #include <atomic>
@@ -606,8 +606,8 @@ TEST_F(ConverterPlanTest, DoublePrecisionTransportOutputsRewireFromTheStockAndRe
         SCOPED_TRACE(outport);
         TearDown();
         SetUp();
-        auto* transport = keep(componenttest::make<TransportComponent>(
-            mvr::common_atoms::TransportComponentClass::getInstance()));
+        auto* transport =
+            keep(componenttest::make<TransportComponent>(mvr::common_atoms::TransportComponentClass::getInstance()));
         auto* target = keep(componenttest::makeJournaling<PortedGroup>(engine::PortType(0)));
         addToModule(transport);
         addToModule(target);

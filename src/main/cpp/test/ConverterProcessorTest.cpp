@@ -170,3 +170,49 @@ TEST_F(ConverterProcessors, ChannelConversionKeepsTheFormOfItsInput) {
     for (unsigned f = 0; f < BLOCK; ++f)
         ASSERT_EQ(out->data()[f], 0.5f);
 }
+
+// 64-bit input is rounded to float, channel for channel or mono to stereo and stereo to mono as for
+// float input; a compressed input gives a compressed output of the same constants.
+TEST_F(ConverterProcessors, SixtyFourBitInputIsRoundedToFloat) {
+    struct Case {
+        PortType in;
+        PortType out;
+    };
+    Context context = contextOf(BLOCK);
+    for (Case const c : {Case{4, 0}, Case{5, 1}, Case{4, 1}, Case{5, 0}, Case{6, 2}}) {
+        SCOPED_TRACE(std::to_string(c.in) + " to " + std::to_string(c.out));
+        unsigned const inChannels = numChannels(c.in);
+        unsigned const outChannels = numChannels(c.out);
+        auto expected = [&](double const* in, unsigned frame, unsigned channel) {
+            double const* values = in + size_t(frame) * inChannels;
+            if (inChannels == outChannels)
+                return float(values[channel]);
+            return inChannels == 1 ? float(values[0]) : float((values[0] + values[1]) * 0.5);
+        };
+        Audio64Outport source(BLOCK, inChannels);
+        auto* in = reinterpret_cast<double*>(source.getBuffer()->data());
+        auto converter = make<ChannelConverterProcessor>(c.in, c.out, 0);
+        converter->connectInport(0, &source);
+        converter->configureProcessFunc();
+        ASSERT_TRUE(converter->getProcessFunc().hasFunction());
+
+        for (unsigned i = 0; i < BLOCK * inChannels; ++i)
+            in[i] = 1234.56789 + double(i) * 1e-7 * (i % 2 == 0 ? 1.0 : -3.0);
+        source.getBuffer()->afterWrite(false);
+        converter->process(&context);
+        AudioBuffer const* out = output(converter.get());
+        ASSERT_EQ(out->state, int32_t(outChannels));
+        for (unsigned f = 0; f < BLOCK; ++f) {
+            for (unsigned ch = 0; ch < outChannels; ++ch)
+                ASSERT_EQ(out->data()[f * outChannels + ch], expected(in, f, ch)) << f << " " << ch;
+        }
+
+        for (unsigned ch = 0; ch < inChannels; ++ch)
+            in[ch] = 0.1 * double(ch + 1);
+        source.getBuffer()->state = 0; // compressed: one constant per channel
+        converter->process(&context);
+        ASSERT_TRUE(out->isCompressed());
+        for (unsigned slot = 0; slot < AudioBuffer::PATTERN_SLOTS; ++slot)
+            ASSERT_EQ(out->data()[slot], expected(in, 0, slot % outChannels)) << slot;
+    }
+}

@@ -64,9 +64,9 @@ void RootGenericModule::doAddComponentToExecute(Component* component, uint64_t i
         if (engine::Arguments* stock = makeConverterStockArguments(component))
             sendMessage(UPDATE_CONNECTIONS_MESSAGE, stock);
         manager->queueAddChildNode(getNode(), COMPONENTS_TO_EXECUTE, component->getNode(), index);
-    }
-    else
+    } else {
         noteListChangeWithoutNode();
+    }
 }
 
 void RootGenericModule::doRemoveComponentToExecute(Component* component, uint64_t index, bool deleted) {
@@ -275,8 +275,7 @@ void RootGenericModule::reportRealtimeMisses(std::ostream& out) {
     static std::atomic<bool> poolMissesReported{false};
     long const poolMisses = engine::Arguments::getPoolMissCount();
     if (poolMisses > 0 && !poolMissesReported.exchange(true)) {
-        out << "Real-time: argument pool misses " << poolMisses
-            << ": message arguments were taken from the heap\n";
+        out << "Real-time: argument pool misses " << poolMisses << ": message arguments were taken from the heap\n";
     }
     out.flush();
 }
