@@ -251,8 +251,9 @@ std::string movingParts(std::string const& memory) {
 // next chunk, taking the new converter from that stock (a shape missing from it would be made there, which
 // the probe counts as an allocation). A transport component, `clock`, with double-precision positions
 // feeds `source`'s first mono input (its beat position, 64-bit audio, through a converter to float). A
-// third ladder filter, `extra`, waits outside the list of components to execute; the script adds it there
-// with a connection from `source` (stereo into mono, in high quality), then deletes it, connection and all.
+// third ladder filter, `extra`, waits outside the list of components to execute; the script gives it a
+// connection from `source` (stereo into mono, in high quality), adds it to the list, then deletes it,
+// connection and all.
 std::string pluginDevice() {
     std::string const t4 = "document:5.track_group.owned_main_tracks[3]";
     auto ports = [](std::string const& atom, std::string const& kind, std::vector<std::string> const& counts) {
@@ -447,10 +448,11 @@ TEST_P(EngineRealtimeProofTest, AfterWarmUpTheAudioThreadAllocatesFreesAndLocksN
         millis(step) +
         "\n"
         "delete @targetSettings inport_connections 1\n"
-        // An atom joins the running patch with a connection that needs a converter, and is deleted.
-        "insert @patch components_to_execute @extra\n"
+        // An atom that already holds a connection needing a converter joins the running patch's list (the
+        // converter comes with the stock sent with the add), and is deleted.
         "create @extraSettings inport_connections inport_connection audioIntoExtra "
         "processable_source_component=@source high_quality=true\n"
+        "insert @patch components_to_execute @extra\n"
         "sleep " +
         millis(step / 2) +
         "\n"
@@ -571,6 +573,8 @@ TEST_P(EngineRealtimeProofTest, AfterWarmUpTheAudioThreadAllocatesFreesAndLocksN
     // The application goes away: its connections close and the engine ends.
     standIn.reset();
     EXPECT_EQ(engine.waitForExit(60), 0) << engine.err();
+    // Every converter the patch's connections needed came from a stock: the idle tick reported no miss.
+    EXPECT_EQ(engine.err().find("converter stock misses"), std::string::npos) << engine.err();
     // The probe writes its figures at exit as well.
     ProbeReport const figures = ProbeReport::read(report);
 
