@@ -1,7 +1,9 @@
 // The modular root module node: its messages, the auto-sleep state machine at 48 kHz with 128-frame
-// blocks, the voice mask, the ports that stand in for unconnected inputs, and the voice-parallel sections
-// on a pool of its own (bit-identical to straight processing, at most eight sections a block, nothing on
-// the pool for a single voice, and each voice exactly once per section under many threads).
+// blocks, the voice mask, the ports that stand in for unconnected inputs, the outport converters the model
+// stocks for every rewire of a running module (64-bit transport outputs, a component joining the list, a
+// node made after the plan, lists past 512 functions) and the report of a miss, and the voice-parallel
+// sections on a pool of its own (bit-identical to straight processing, at most eight sections a block,
+// nothing on the pool for a single voice, and each voice exactly once per section under many threads).
 #include "src/main/model-cpp/component/RootGenericModuleNode.h"
 #include "model-gen/mavro_common_atoms/TransportComponentClass.h"
 #include "model-gen/mavro_core/ComponentSettingsClass.h"
