@@ -176,7 +176,7 @@ void AudioBuffer::copyChannelsFrom(AudioBuffer const& source, uint32_t frameCoun
         // The pattern's first `channels` slots are one value per channel.
         uint32_t const period = channels < PATTERN_SLOTS ? channels : PATTERN_SLOTS;
         for (uint32_t c = 0; c < period; ++c)
-            to[c] = c < shared && c < PATTERN_SLOTS ? from[c] : 0.0f;
+            to[c] = c < shared ? from[c] : 0.0f;
         afterWrite(true);
         return;
     }

@@ -34,5 +34,4 @@ void BufferReaderAtom::doSetBuffer(BufferWriterAtom* writer) {
     sendMessage(SET_BUFFER_MESSAGE, (new engine::Arguments())->addOwnedPointer(rings.release()));
 }
 
-
 } // namespace mvr::common_atoms

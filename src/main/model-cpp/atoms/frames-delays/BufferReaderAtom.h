@@ -1,4 +1,4 @@
-// Reads back the shared buffers of the writer its "buffer" link names. The atom: object-manager thread only.
+// Reads back the shared buffers of the writer its "buffer" link names. Object-manager thread only.
 #pragma once
 
 #include "model-gen/mavro_common_atoms/BufferReaderAtomBase.h"
@@ -19,6 +19,5 @@ public:
     void doSetBuffer(BufferWriterAtom* writer) override;
     mvr::core::EngineObjectNode* doCreateNode() override;
 };
-
 
 } // namespace mvr::common_atoms

@@ -93,13 +93,35 @@ std::string soxStat(std::string const& recording, char const* remix) {
                           remix + " stat 2>&1");
 }
 
+// The rig's device opened on the test's server.
+testing::AssertionResult openedOn(PulseServer const& server, PulseRig& rig) {
+    if (!server.isReady())
+        return testing::AssertionFailure() << "the server did not come up";
+    if (rig.device.get() == nullptr)
+        return testing::AssertionFailure() << "no device";
+    rig.device->open();
+    if (rig.device->getOpenState() != PulseAudioHostApiIoDevice::READY)
+        return testing::AssertionFailure() << "open state " << rig.device->getOpenState();
+    return testing::AssertionSuccess();
+}
+
+// Whether the server's listing of its sink inputs comes to show `text`.
+bool eventuallyShown(PulseServer const& server, char const* text) {
+    return pulsetest::eventually(
+        [&] { return pulsetest::run(server.command("pactl list sink-inputs")).find(text) != std::string::npos; });
+}
+
+// The tone engine's 1 kHz sine of amplitude 0.5 on the recording's left channel.
+void expectTheToneOnTheLeft(std::string const& recording) {
+    std::string const left = soxStat(recording, "1");
+    EXPECT_NEAR(statistic(left, "RMS     amplitude"), 0.5 / std::sqrt(2.0), 0.02) << left;
+    EXPECT_NEAR(statistic(left, "Rough   frequency"), 1000.0, 20.0) << left;
+}
+
 TEST(PulseAudioServerTest, APlayingDeviceShowsTheApplicationAndItsToneReachesTheSink) {
     PulseServer server;
-    ASSERT_TRUE(server.isReady());
     PulseRig rig;
-    ASSERT_NE(rig.device.get(), nullptr);
-    rig.device->open();
-    ASSERT_EQ(rig.device->getOpenState(), PulseAudioHostApiIoDevice::READY);
+    ASSERT_TRUE(openedOn(server, rig));
     EXPECT_EQ(pulsetest::threadsNamed("PulseAudio"), 1);
     // The server's latency, in frames, is what the application is told.
     int const latency = rig.device->getOutputLatencyInSamples();
@@ -124,9 +146,7 @@ TEST(PulseAudioServerTest, APlayingDeviceShowsTheApplicationAndItsToneReachesThe
 
     std::string const recording = recordMonitor(server, "monitor.raw");
     ASSERT_FALSE(recording.empty());
-    std::string const left = soxStat(recording, "1");
-    EXPECT_NEAR(statistic(left, "RMS     amplitude"), 0.5 / std::sqrt(2.0), 0.02) << left;
-    EXPECT_NEAR(statistic(left, "Rough   frequency"), 1000.0, 20.0) << left;
+    expectTheToneOnTheLeft(recording);
     // The right output is the inverted left: the two cancel.
     std::string const sum = soxStat(recording, "1,2");
     EXPECT_LT(statistic(sum, "RMS     amplitude"), 0.001) << sum;
@@ -134,9 +154,7 @@ TEST(PulseAudioServerTest, APlayingDeviceShowsTheApplicationAndItsToneReachesThe
 
     engine.stop();
     rig.device->stopProcessing();
-    EXPECT_TRUE(pulsetest::eventually([&] {
-        return pulsetest::run(server.command("pactl list sink-inputs")).find("Corked: yes") != std::string::npos;
-    }));
+    EXPECT_TRUE(eventuallyShown(server, "Corked: yes"));
     rig.device->close();
     EXPECT_FALSE(rig.device->isOpen());
     EXPECT_EQ(pulsetest::threadsNamedOnceSettled("PulseAudio", 0), 0);
@@ -148,33 +166,23 @@ TEST(PulseAudioServerTest, APlayingDeviceShowsTheApplicationAndItsToneReachesThe
 // the tone reaches the sink again.
 TEST(PulseAudioServerTest, ADeviceStartedAgainAfterAStopPlaysAgain) {
     PulseServer server;
-    ASSERT_TRUE(server.isReady());
     PulseRig rig;
-    ASSERT_NE(rig.device.get(), nullptr);
-    rig.device->open();
-    ASSERT_EQ(rig.device->getOpenState(), PulseAudioHostApiIoDevice::READY);
+    ASSERT_TRUE(openedOn(server, rig));
     pulsetest::ToneEngine engine(rig.device.get(), 1000.0, 0.5f);
-    auto corked = [&](char const* answer) {
-        return pulsetest::eventually([&] {
-            return pulsetest::run(server.command("pactl list sink-inputs")).find(answer) != std::string::npos;
-        });
-    };
 
     rig.device->startProcessing();
     engine.start();
-    ASSERT_TRUE(corked("Corked: no"));
+    ASSERT_TRUE(eventuallyShown(server, "Corked: no"));
     engine.stop();
     rig.device->stopProcessing();
-    ASSERT_TRUE(corked("Corked: yes"));
+    ASSERT_TRUE(eventuallyShown(server, "Corked: yes"));
 
     rig.device->startProcessing();
     engine.start();
-    EXPECT_TRUE(corked("Corked: no"));
+    EXPECT_TRUE(eventuallyShown(server, "Corked: no"));
     std::string const recording = recordMonitor(server, "again.raw");
     ASSERT_FALSE(recording.empty());
-    std::string const left = soxStat(recording, "1");
-    EXPECT_NEAR(statistic(left, "RMS     amplitude"), 0.5 / std::sqrt(2.0), 0.02) << left;
-    EXPECT_NEAR(statistic(left, "Rough   frequency"), 1000.0, 20.0) << left;
+    expectTheToneOnTheLeft(recording);
 
     engine.stop();
     rig.device->stopProcessing();
