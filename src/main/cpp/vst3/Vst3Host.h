@@ -8,8 +8,7 @@
 // instance in the middle of a call; resizeView and createContextMenu hold a reference on the instance
 // instead of the lock while they call back into the plug-in or wait for the main thread, which may call
 // the host again (taken only while the instance still has one, so that an instance whose last reference
-// just went is never revived). The edit calls
-// are accepted on the plug-in host's main thread only.
+// just went is never revived). The edit calls are accepted on the plug-in host's main thread only.
 // Life: made with one reference (the instance's); the instance detaches itself before it goes and
 // releases its reference; the plug-in's last release deletes the host and its attribute list.
 #pragma once
