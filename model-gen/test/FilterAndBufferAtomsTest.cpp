@@ -19,6 +19,7 @@
 #include "src/main/cpp/test/RealtimeAllocationHook.h"
 #include "src/main/model-cpp/atoms/frames-delays/BufferAtomProcessors.h"
 #include "src/main/model-cpp/atoms/frames-delays/BufferReaderAtom.h"
+#include "src/main/model-cpp/atoms/frames-delays/BufferReaderAtomNode.h"
 #include "src/main/model-cpp/atoms/frames-delays/BufferWriterAtom.h"
 #include "src/main/model-cpp/atoms/frames-delays/SharedAudioBuffer.h"
 #include "src/main/model-cpp/atoms/math/ConversionAtomProcessors.h"
@@ -77,6 +78,13 @@ protected:
 };
 
 // --- Buffer writer and reader ---
+
+// Message 0 as the reader atom sends it: the writer's rings of `voices` voices, with references of the
+// message's own (released with it).
+std::unique_ptr<engine::Arguments> ringsMessage(BufferWriterAtom* writer, int voices = 1) {
+    return std::unique_ptr<engine::Arguments>(
+        (new engine::Arguments())->addOwnedPointer(writer->shareBuffersUpTo(voices).release()));
+}
 
 TEST_F(FilterAndBufferAtoms, RingsHoldAPowerOfTwoAboveTheLengthPlus32) {
     struct Case {
@@ -333,8 +341,8 @@ TEST_F(FilterAndBufferAtoms, ProcessingAndSwappingRingsAllocateNothing) {
     AudioSource signal(BLOCK, 2);
     signal.setSamples(std::vector<float>(2 * BLOCK, 0.25f));
     w->connectInport(0, signal.port());
-    std::unique_ptr<engine::Arguments> toOther(engine::Arguments::createWithPointer(other.get()));
-    std::unique_ptr<engine::Arguments> back(engine::Arguments::createWithPointer(mono.get()));
+    std::unique_ptr<engine::Arguments> toOther = ringsMessage(other.get());
+    std::unique_ptr<engine::Arguments> back = ringsMessage(mono.get());
     enginetest::startCountingAllocationsOnThisThread();
     for (int b = 0; b < 8; ++b) {
         w->process(&context);
@@ -373,10 +381,12 @@ TEST_F(FilterAndBufferAtoms, MessagesReChooseTheFunctionAndAClearedBufferStopsTh
     r->onMessage(BufferReaderAtomProcessor::SET_BUFFER_MESSAGE, none.get());
     EXPECT_FALSE(r->getProcessFunc().hasFunction());
     EXPECT_EQ(ring->getRefCount(), held - 1);
-    std::unique_ptr<engine::Arguments> again(engine::Arguments::createWithPointer(writer.get()));
+    std::unique_ptr<engine::Arguments> again = ringsMessage(writer.get());
     r->onMessage(BufferReaderAtomProcessor::SET_BUFFER_MESSAGE, again.get());
     EXPECT_EQ(r->getSharedBuffer(), ring);
     EXPECT_TRUE(r->getProcessFunc().hasFunction());
+    EXPECT_EQ(ring->getRefCount(), held + 1) << "the message's own, until it goes";
+    again.reset();
     EXPECT_EQ(ring->getRefCount(), held);
 }
 
@@ -387,6 +397,35 @@ TEST_F(FilterAndBufferAtoms, SettingTheLinkMakesTheRingsBeforeTheMessage) {
     EXPECT_EQ(writer->findBuffer(0), nullptr);
     change([&] { reader->doSetBuffer(writer.get()); });
     EXPECT_NE(writer->findBuffer(0), nullptr);
+}
+
+// The link changes to a writer atom that is deleted before the change reaches the audio thread: the
+// rings travel with references of their own, so the reader's processors take the ring they were sent
+// (no read of the deleted atom), and the node gives the message's references back to the object-manager
+// thread.
+TEST_F(FilterAndBufferAtoms, AWriterDeletedBeforeTheLinkChangeArrivesLeavesTheReaderItsRing) {
+    auto first = writerWith(ChannelCount::MONO, 0.1);
+    auto reader = readerOf(first.get(), InterpolationMode::NEAREST);
+    std::unique_ptr<mvr::core::EngineObjectNode> node = nodeOf(reader.get());
+    auto* atomNode = dynamic_cast<BufferReaderAtomNode*>(node.get());
+    ASSERT_NE(atomNode, nullptr);
+    ASSERT_EQ(atomNode->getProcessors().size(), 1u);
+    auto* r = static_cast<BufferReaderAtomProcessor*>(atomNode->getProcessors()[0]);
+    EXPECT_EQ(r->getSharedBuffer(), first->findBuffer(0));
+
+    auto next = writerWith(ChannelCount::MONO, 0.1);
+    commit([&] { reader->doSetBuffer(next.get()); });
+    SharedAudioBuffer* ring = next->findBuffer(0);
+    ASSERT_NE(ring, nullptr);
+    reader->BufferReaderAtomBase::doSetBuffer(nullptr); // the link goes with its target
+    next = nullptr;
+    EXPECT_EQ(ring->getRefCount(), 1) << "the message's";
+    manager.processQueue();
+    EXPECT_EQ(r->getSharedBuffer(), ring);
+    EXPECT_EQ(ring->getRefCount(), 2) << "the processor's, and the message's until the next idle tick";
+    idle();
+    EXPECT_EQ(ring->getRefCount(), 1);
+    finish(node);
 }
 
 // A ring outlives its writer atom while a reader holds it.

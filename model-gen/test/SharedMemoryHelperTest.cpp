@@ -110,6 +110,7 @@ TEST_F(SharedMemoryHelpers, IdsDecodeUnsignedAndResolveOnlyInsideTheChunkAndTheB
         int32_t id;
         uint64_t header;    // written at the id's offset of its chunk when the chunk exists
         uint64_t available; // 0: the address is null
+        char const* reason = nullptr;
     };
     std::vector<Case> const cases = {
         {"chunk 1, header at 0x10: the record 8 bytes on", id(1, 0x10), IN_USE_256, 248},
@@ -123,6 +124,8 @@ TEST_F(SharedMemoryHelpers, IdsDecodeUnsignedAndResolveOnlyInsideTheChunkAndTheB
         {"the offset lies past the chunk", id(1, 0xFFFFFF), 0, 0},
         {"a header of size 0", id(1, 0x200), 0xFFFFFFFFFF000000ull, 0},
         {"a block of its header alone", id(1, 0x208), 8, 0},
+        // The helper gives the block back with an atomic AND on the header word.
+        {"a header off an 8-byte boundary", id(1, 0x214), IN_USE_256, 0, "its header is not on an 8-byte boundary"},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.what);
@@ -144,6 +147,9 @@ TEST_F(SharedMemoryHelpers, IdsDecodeUnsignedAndResolveOnlyInsideTheChunkAndTheB
                 EXPECT_EQ(report.rfind("Refused shared-memory id " + std::to_string(c.id) + " for 0 bytes: ", 0), 0u)
                     << report;
                 EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 1) << report;
+                if (c.reason != nullptr) {
+                    EXPECT_NE(report.find(std::string(": ") + c.reason + "\n"), std::string::npos) << report;
+                }
             }
             continue;
         }

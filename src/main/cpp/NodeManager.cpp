@@ -342,17 +342,39 @@ void NodeManager::retire(RetiredBlock* block) {
 }
 
 void NodeManager::retireBlock(RetiredBlock* block) {
-    // Child lists only double and processors are replaced at most once per chunk per atom, so the ring
-    // does not fill between two idle ticks; when it does (or the object-manager thread applies), the
-    // block is destroyed here.
-    if (mApplyingOnCommittingThread || !mRetiredBlocks.push(block))
+    if (mApplyingOnCommittingThread) {
         delete block;
+        return;
+    }
+    if (mRetiredBlocks.push(block))
+        return;
+    // One change can give up more blocks than the ring holds (thousands of removals): the rest wait on the
+    // list, which takes any number without allocating.
+    RetiredBlock* head = mOverflowingRetiredBlocks.load(std::memory_order_relaxed);
+    do {
+        block->mNextRetired = head;
+    } while (!mOverflowingRetiredBlocks.compare_exchange_weak(head, block, std::memory_order_release,
+                                                              std::memory_order_relaxed));
 }
 
 void NodeManager::freeRetiredBlocks() {
     void* block;
     while (mRetiredBlocks.tryPop(block))
         delete static_cast<RetiredBlock*>(block);
+    // The overflow came after what the ring held; oldest first, as the ring gives them.
+    RetiredBlock* newest = mOverflowingRetiredBlocks.exchange(nullptr, std::memory_order_acquire);
+    RetiredBlock* oldest = nullptr;
+    while (newest != nullptr) {
+        RetiredBlock* next = newest->mNextRetired;
+        newest->mNextRetired = oldest;
+        oldest = newest;
+        newest = next;
+    }
+    while (oldest != nullptr) {
+        RetiredBlock* next = oldest->mNextRetired;
+        delete oldest;
+        oldest = next;
+    }
 }
 
 void NodeManager::pushDeletedNode(EngineObjectNode* node) {

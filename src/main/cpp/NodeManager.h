@@ -41,6 +41,11 @@ class EngineObjectNode;
 class RetiredBlock {
 public:
     virtual ~RetiredBlock() = default;
+
+private:
+    friend class NodeManager;
+    // The link of the node manager's overflow list, for a block that found the retired-block ring full.
+    RetiredBlock* mNextRetired = nullptr;
 };
 
 // A node's child list of one child type.
@@ -233,6 +238,9 @@ private:
     // Blocks given up on the audio thread, destroyed on the object-manager thread.
     static constexpr int RETIRED_BLOCK_SLOTS = 4096;
     base::core::ConcurrentQueue mRetiredBlocks{RETIRED_BLOCK_SLOTS};
+    // Those that found the ring full (thousands given up in one change), newest first, linked through the
+    // blocks themselves: pushed lock-free by any applying thread, taken whole by the object-manager thread.
+    std::atomic<RetiredBlock*> mOverflowingRetiredBlocks{nullptr};
     // Held by whichever thread applies sets: the two appliers never overlap, and what one did to the
     // nodes is visible to the next (acquire on taking, release on giving back).
     std::atomic<bool> mApplying{false};

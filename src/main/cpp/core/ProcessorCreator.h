@@ -37,22 +37,31 @@ public:
     char const* debugName() const override { return typeid(T).name(); }
 };
 
+// A default-made creator has no singleton: it names no class, and creating through it is a programming
+// error that stops the process with "Illegal state: " (never a call through null).
 class ProcessorCreator {
 public:
     ProcessorCreator() = default;
     explicit ProcessorCreator(ProcessorCreatorSingletonBase* singleton) : mSingleton(singleton) {}
 
     Processor* createInstance(ProcessorSpecification const& spec, ProcessorEnvironment const& env) const {
-        return mSingleton->createInstance(spec, env);
+        return singleton()->createInstance(spec, env);
     }
     Processor* createInstance(void* memory, ProcessorSpecification const& spec, ProcessorEnvironment const& env) const {
-        return mSingleton->createInstance(memory, spec, env);
+        return singleton()->createInstance(memory, spec, env);
     }
-    char const* debugName() const { return mSingleton->debugName(); }
+    char const* debugName() const { return mSingleton != nullptr ? mSingleton->debugName() : "no processor class"; }
     void debugPrint() const {}
     ProcessorCreatorSingletonBase* getSingleton() const { return mSingleton; }
 
 private:
+    ProcessorCreatorSingletonBase* singleton() const {
+        if (mSingleton == nullptr)
+            failWithoutSingleton();
+        return mSingleton;
+    }
+    [[noreturn]] static void failWithoutSingleton();
+
     ProcessorCreatorSingletonBase* mSingleton = nullptr;
 };
 

@@ -2,6 +2,7 @@
 
 #include "src/main/cpp/core/Context.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace engine {
@@ -53,22 +54,33 @@ bool TimeSignature::isInPhase(TimeSignature const& other) const {
 
 int32_t TimeSignature::getTimeSignatureValue(int32_t sub1, int32_t sub2, int32_t sub3, int32_t sub4,
                                              int32_t denominator, int32_t tickRate) {
+    // A sub-numerator above 63 does not fit its 6 bits: the excess moves on into the next ones, and what the
+    // last cannot take goes back into earlier ones with room, so that the four still sum to the numerator.
+    int32_t subs[4] = {sub1, sub2, sub3, sub4};
+    int32_t excess = 0;
+    for (int32_t& sub : subs) {
+        if (excess > 0)
+            sub = (sub < 0 ? 0 : sub) + excess;
+        excess = sub > 63 ? sub - 63 : 0;
+        if (excess > 0)
+            sub = 63;
+    }
+    for (int i = 3; i >= 0 && excess > 0; --i) {
+        int32_t const moved = subs[i] < 0 ? 0 : std::min(63 - subs[i], excess);
+        subs[i] += moved;
+        excess -= moved;
+    }
     bool triplet = tickRate % 12 == 0;
     double ticks = triplet ? tickRate * 2.0 / 3.0 : double(tickRate);
-    uint32_t value = (uint32_t(sub1) << 26) | ((uint32_t(sub2) & 63) << 20) | ((uint32_t(sub3) & 63) << 14) |
-                     ((uint32_t(sub4) & 63) << 8) | ((uint32_t(roundedLog2(denominator)) & 15) << 4) |
-                     (triplet ? 8u : 0u) | (uint32_t(roundedLog2(ticks)) & 7);
+    uint32_t value = ((uint32_t(subs[0]) & 63) << 26) | ((uint32_t(subs[1]) & 63) << 20) |
+                     ((uint32_t(subs[2]) & 63) << 14) | ((uint32_t(subs[3]) & 63) << 8) |
+                     ((uint32_t(roundedLog2(denominator)) & 15) << 4) | (triplet ? 8u : 0u) |
+                     (uint32_t(roundedLog2(ticks)) & 7);
     return int32_t(value);
 }
 
 int32_t TimeSignature::getTimeSignatureValue(int32_t numerator, int32_t denominator, int32_t tickRate) {
-    int32_t subs[4] = {0, 0, 0, 0};
-    int32_t rest = numerator < 0 ? 0 : numerator;
-    for (int32_t& sub : subs) {
-        sub = rest < 63 ? rest : 63;
-        rest -= sub;
-    }
-    return getTimeSignatureValue(subs[0], subs[1], subs[2], subs[3], denominator, tickRate);
+    return getTimeSignatureValue(numerator < 0 ? 0 : numerator, 0, 0, 0, denominator, tickRate);
 }
 
 TimeSignature const& TimeSignature::getInvalidTimeSignature() {

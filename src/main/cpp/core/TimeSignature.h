@@ -70,10 +70,11 @@ public:
     static bool isTickRateValid(int32_t r) { return r == 8 || r == 12 || r == 16 || r == 24 || r == 32 || r == 48; }
     static bool isTickRateMatchingDenominator(int32_t d, int32_t r) { return d != 0 && r % d == 0; }
 
+    // A sub-numerator above 63 does not fit its 6 bits: what exceeds it goes on into the next ones (and back
+    // into earlier ones when the last is full), so the sum of the four is the numerator, up to 4 × 63.
     static int32_t getTimeSignatureValue(int32_t sub1, int32_t sub2, int32_t sub3, int32_t sub4, int32_t denominator,
                                          int32_t tickRate);
-    // A numerator above 63 does not fit one 6-bit sub-numerator: what exceeds it goes on into the next
-    // ones, so the sum of the four is the numerator.
+    // The whole numerator in the first sub-numerator, spread as above: 64 is 63 + 1.
     static int32_t getTimeSignatureValue(int32_t numerator, int32_t denominator, int32_t tickRate);
     static int32_t getDefaultTimeSignatureValue() { return DEFAULT_VALUE; }
     // Process-wide, value -1 and everything else 0.

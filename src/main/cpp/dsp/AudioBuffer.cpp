@@ -157,11 +157,40 @@ void AudioBuffer::setUncompressedValue(float value, uint32_t frameCount) {
 
 void AudioBuffer::copyTo(AudioBuffer const& source, uint32_t frameCount) {
     bool compressed = source.isCompressed();
+    if (source.channels != channels) {
+        copyChannelsFrom(source, frameCount);
+        return;
+    }
     if (compressed)
         std::memcpy(data(), source.data(), PATTERN_SIZE);
     else
         std::memcpy(data(), source.data(), size_t(roundUpTo8(frameCount * channels)) * sizeof(float));
     afterWrite(compressed);
+}
+
+void AudioBuffer::copyChannelsFrom(AudioBuffer const& source, uint32_t frameCount) {
+    uint32_t const shared = source.channels < channels ? source.channels : channels;
+    float const* from = source.data();
+    float* to = data();
+    if (source.isCompressed()) {
+        // The pattern's first `channels` slots are one value per channel.
+        uint32_t const period = channels < PATTERN_SLOTS ? channels : PATTERN_SLOTS;
+        for (uint32_t c = 0; c < period; ++c)
+            to[c] = c < shared ? from[c] : 0.0f;
+        afterWrite(true);
+        return;
+    }
+    for (uint32_t f = 0; f < frameCount; ++f) {
+        float const* in = from + size_t(f) * source.channels;
+        float* out = to + size_t(f) * channels;
+        for (uint32_t c = 0; c < channels; ++c)
+            out[c] = c < shared ? in[c] : 0.0f;
+    }
+    // The rest of the last block of 8, which whole-block readers see.
+    uint32_t const written = frameCount * channels;
+    for (uint32_t i = written; i < roundUpTo8(written); ++i)
+        to[i] = 0.0f;
+    state = int32_t(channels);
 }
 
 bool AudioBuffer::isConstantOne(AudioBuffer const& buffer) {

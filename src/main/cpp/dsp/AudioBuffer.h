@@ -105,6 +105,8 @@ public:
     void afterCompressedWrite(float const* v);
     void clear();
     void setUncompressedValue(float value, uint32_t frameCount);
+    // Source into this buffer. A source of another channel count gives the channels both have, the rest
+    // silent; it is never read past its own channels.
     void copyTo(AudioBuffer const& source, uint32_t frameCount);
     void importFromFloatPtr(float const* source, uint32_t count);
     // Writes count values rounded up to a multiple of 8: dst must hold that many.
@@ -323,6 +325,7 @@ public:
     uint32_t bytesPerSample; // 4 or 8
 
 private:
+    void copyChannelsFrom(AudioBuffer const& source, uint32_t frameCount);
     // The values an examining test looks at: the pattern's first `channels` slots, or all samples.
     uint32_t examinedCount(uint32_t frameCount) const { return state == 0 ? channels : frameCount * channels; }
     // The count the statistics run over: at least the 8 pattern slots.

@@ -233,6 +233,39 @@ TEST(AudioBuffer, RampCopiesAndClears) {
     EXPECT_TRUE(cleanable->isSilent());
 }
 
+// A copy between channel counts takes the channels both buffers have and silences the others; a
+// narrower source is never read past its own samples (the sanitizers of the test builds see it).
+TEST(AudioBuffer, CopyBetweenChannelCountsKeepsTheSharedChannelsAndSilencesTheRest) {
+    constexpr uint32_t FRAMES = 5;
+    for (uint32_t from : {1u, 2u, 4u, 8u}) {
+        for (uint32_t to : {1u, 2u, 4u, 8u}) {
+            SCOPED_TRACE(testing::Message() << from << " into " << to);
+            // Sample f of channel c is 10 f + c + 1; a constant is c + 1 on channel c.
+            BufferPtr source = make(FRAMES, from);
+            for (uint32_t i = 0; i < FRAMES * from; ++i)
+                source->data()[i] = float(10 * (i / from) + i % from + 1);
+            source->afterWrite(false);
+            BufferPtr target = full(FRAMES, to, -3.0f);
+            target->copyTo(*source, FRAMES);
+            ASSERT_EQ(target->state, int32_t(to));
+            for (uint32_t f = 0; f < FRAMES; ++f)
+                for (uint32_t c = 0; c < to; ++c)
+                    EXPECT_EQ(target->data()[f * to + c], c < from ? float(10 * f + c + 1) : 0.0f) << f << " " << c;
+
+            BufferPtr level = make(FRAMES, from);
+            for (uint32_t c = 0; c < 8; ++c)
+                level->data()[c] = float(c % from + 1);
+            level->afterWrite(true);
+            target->copyTo(*level, FRAMES);
+            ASSERT_TRUE(target->isCompressed());
+            for (uint32_t slot = 0; slot < 8; ++slot) {
+                uint32_t const c = slot % to;
+                EXPECT_EQ(target->data()[slot], c < from ? float(c + 1) : 0.0f) << slot;
+            }
+        }
+    }
+}
+
 TEST(AudioBuffer, StateValidity) {
     BufferPtr b = constant(16, 2, {0.5f, 0.25f});
     EXPECT_TRUE(b->isBufferStateValid());

@@ -3,6 +3,7 @@
 #include "base/core/Assert.h"
 #include "model-gen/test/ModelTestSupport.h"
 #include "src/main/cpp/test/NodeManagerTestSupport.h"
+#include "src/main/cpp/test/RealtimeAllocationHook.h"
 #include "src/main/model-cpp/component/DeleteEngineObjectListener.h"
 
 #include <gtest/gtest.h>
@@ -283,6 +284,63 @@ TEST_F(NodeManagerTest, WhatAMessageHandsOverIsDeletedWhenTheMessageIsNeverAppli
     manager.beginChange();
     end();
     EXPECT_EQ(destroyed, 4);
+}
+
+// A block that a node gives up while the audio thread applies, counting where it is destroyed.
+struct GivenUp final : mvr::core::RetiredBlock {
+    GivenUp(int* destroyed, int* destroyedWhileApplying, bool const* applying)
+        : destroyed(destroyed), destroyedWhileApplying(destroyedWhileApplying), applying(applying) {}
+    ~GivenUp() override {
+        ++*destroyed;
+        if (*applying)
+            ++*destroyedWhileApplying;
+    }
+    int* destroyed;
+    int* destroyedWhileApplying;
+    bool const* applying;
+};
+
+// One change of more removals than the retired-block ring has slots, each giving up a block (an emptied
+// list, a released entry): the audio thread neither allocates nor destroys any of them, and the
+// object-manager thread's next delivery destroys them all.
+TEST_F(NodeManagerTest, MoreBlocksGivenUpInOneChangeThanTheRingHoldsAllWaitForTheObjectManagerThread) {
+    constexpr int REMOVALS = 4096 + 904;
+    manager.setAudioThreadDrains(true);
+    Thing* child = attachedChild("c");
+    struct Retiring : ThingNode {
+        explicit Retiring(Thing const* thing) : ThingNode(thing) {}
+        void onMessage(unsigned int, engine::Arguments const* arguments) override {
+            NodeManager::retire(static_cast<GivenUp*>(arguments->getPointer(0)));
+        }
+    } retiring(child);
+    int destroyed = 0;
+    int destroyedWhileApplying = 0;
+    bool applying = false;
+    change([&] {
+        for (int i = 0; i < REMOVALS; ++i)
+            manager.sendMessageToNode(
+                &retiring, 1,
+                (new engine::Arguments())->addOwnedPointer(new GivenUp(&destroyed, &destroyedWhileApplying, &applying)));
+    });
+    applying = true;
+    enginetest::startCountingAllocationsOnThisThread();
+    manager.processQueue();
+    long const allocations = enginetest::stopCountingAllocations();
+    applying = false;
+    EXPECT_EQ(allocations, 0);
+    EXPECT_EQ(destroyedWhileApplying, 0);
+    EXPECT_EQ(destroyed, 0);
+    manager.processNodeToComponentQueue();
+    EXPECT_EQ(destroyed, REMOVALS);
+    // The list is empty again: the next blocks go the same way.
+    change([&] {
+        manager.sendMessageToNode(
+            &retiring, 1, (new engine::Arguments())->addOwnedPointer(new GivenUp(&destroyed, &destroyedWhileApplying, &applying)));
+    });
+    manager.processQueue();
+    EXPECT_EQ(destroyed, REMOVALS);
+    manager.processNodeToComponentQueue();
+    EXPECT_EQ(destroyed, REMOVALS + 1);
 }
 
 TEST_F(NodeManagerTest, ReturnMessagesToObjectsAwaitingDeletionOrBelowOneAreDropped) {

@@ -143,6 +143,18 @@ TEST(ProcessorSpecification, LocalRateAndRatio) {
     }
 }
 
+// A specification made without a creator names no class and stops the process when asked for a processor,
+// in either form, instead of calling through null.
+TEST(ProcessorSpecification, WithoutACreatorItCannotCreateAProcessor) {
+    ProcessorSpecification spec(ProcessorCreator(), portList(), portList(), 0);
+    EXPECT_STREQ(spec.debugName(), "no processor class");
+    EXPECT_DEATH(spec.createInstance(ProcessorEnvironment()),
+                 "Illegal state: Cannot create a processor: its specification has no processor creator");
+    alignas(64) unsigned char memory[256];
+    EXPECT_DEATH(spec.createInstance(memory, ProcessorEnvironment()),
+                 "Illegal state: Cannot create a processor: its specification has no processor creator");
+}
+
 TEST(PortList, OverflowBeyondFourAndMove) {
     PortList six(6);
     for (size_t i = 0; i < 6; ++i)

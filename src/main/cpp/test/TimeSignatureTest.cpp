@@ -186,22 +186,46 @@ TEST(TempoRamp, ConstantTempoAndRampsInvert) {
     }
 }
 
-// Numerators above 63 spill into the next sub-numerators instead of wrapping in the first.
+// Numerators above 63 spill into the next sub-numerators instead of wrapping in the first, from a whole
+// numerator and from a sub-numerator above 63 alike; every value below 64 packs as it always did.
 TEST(TimeSignature, LargeNumeratorsCarryIntoTheNextSubNumerators) {
     struct Case {
-        int32_t numerator;
+        int32_t given[4]; // the sub-numerators asked for (a whole numerator: the first alone)
         int32_t sub1, sub2, sub3, sub4;
+        uint32_t value; // over 4 with tick rate 16
     };
-    for (Case const& c : {Case{7, 7, 0, 0, 0}, Case{63, 63, 0, 0, 0}, Case{64, 63, 1, 0, 0}, Case{99, 63, 36, 0, 0}}) {
-        TimeSignature const ts(TimeSignature::getTimeSignatureValue(c.numerator, 4, 16));
-        EXPECT_EQ(ts.getNumerator(), c.numerator);
+    Case const cases[] = {
+        {{7, 0, 0, 0}, 7, 0, 0, 0, 0x1C000024u},
+        {{63, 0, 0, 0}, 63, 0, 0, 0, 0xFC000024u},
+        {{64, 0, 0, 0}, 63, 1, 0, 0, 0xFC100024u},
+        {{99, 0, 0, 0}, 63, 36, 0, 0, 0xFE400024u},
+        {{3, 3, 2, 0}, 3, 3, 2, 0, 0x0C308024u},
+        {{3, 70, 0, 0}, 3, 63, 7, 0, 0x0FF1C024u},
+        {{0, 0, 0, 80}, 0, 0, 17, 63, 0x00047F24u},
+        {{60, 0, 30, 9}, 60, 0, 30, 9, 0xF0078924u},
+    };
+    for (Case const& c : cases) {
+        int32_t const numerator = c.sub1 + c.sub2 + c.sub3 + c.sub4;
+        SCOPED_TRACE(numerator);
+        int32_t const value = TimeSignature::getTimeSignatureValue(c.given[0], c.given[1], c.given[2], c.given[3], 4, 16);
+        EXPECT_EQ(uint32_t(value), c.value);
+        if (c.given[1] == 0 && c.given[2] == 0 && c.given[3] == 0) {
+            EXPECT_EQ(uint32_t(TimeSignature::getTimeSignatureValue(c.given[0], 4, 16)), c.value);
+        }
+        TimeSignature const ts(value);
+        EXPECT_EQ(ts.getNumerator(), numerator);
         EXPECT_EQ(ts.getSubNumerator1(), c.sub1);
         EXPECT_EQ(ts.getSubNumerator2(), c.sub2);
         EXPECT_EQ(ts.getSubNumerator3(), c.sub3);
         EXPECT_EQ(ts.getSubNumerator4(), c.sub4);
         EXPECT_EQ(ts.getDenominator(), 4);
         EXPECT_EQ(ts.getTickRate(), 16);
-        EXPECT_TRUE(ts.isValid()) << c.numerator;
+        EXPECT_TRUE(ts.isValid());
     }
+    // Every numerator below 64 keeps its one-sub-numerator value.
+    for (int32_t n = 0; n < 64; ++n)
+        EXPECT_EQ(uint32_t(TimeSignature::getTimeSignatureValue(n, 4, 16)), (uint32_t(n) << 26) | 0x24u) << n;
+    for (int32_t n = 64; n <= 99; ++n)
+        EXPECT_EQ(TimeSignature(TimeSignature::getTimeSignatureValue(n, 8, 24)).getNumerator(), n) << n;
     EXPECT_EQ(TimeSignature::getTimeSignatureValue(4, 4, 16), 0x10000024);
 }

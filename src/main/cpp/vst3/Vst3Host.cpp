@@ -175,26 +175,34 @@ tresult Vst3Host::requestOpenEditor(FIDString) {
     return kResultFalse;
 }
 
+SmartPtr<Vst3PluginInstance> Vst3Host::referencedInstance() const {
+    SmartPtr<Vst3PluginInstance> instance;
+    SpinLockGuard guard(mLock);
+    Vst3PluginInstance* attached = mInstance.load(std::memory_order_relaxed);
+    // An instance whose last reference went is being destroyed (it detaches as soon as it gets the
+    // lock): it is not revived, which would destroy it a second time.
+    if (attached == nullptr || !attached->incrementRefCountUnlessReleased())
+        return instance;
+    instance = attached;
+    attached->decrementRefCount();
+    return instance;
+}
+
 Vst::IContextMenu* Vst3Host::createContextMenu(IPlugView*, Vst::ParamID const* paramID) {
-    // No lock, as the menu's own calls come back into the host.
-    Vst3PluginInstance* target = instance();
-    if (paramID == nullptr || target == nullptr)
+    if (paramID == nullptr)
+        return nullptr;
+    // A reference rather than the lock, as the menu's own calls come back into the host (and off the main
+    // thread the menu waits for the main thread, where the instance may be going meanwhile).
+    SmartPtr<Vst3PluginInstance> target = referencedInstance();
+    if (target == nullptr)
         return nullptr;
     return target->createParameterContextMenu(*paramID);
 }
 
 tresult Vst3Host::resizeView(IPlugView* view, ViewRect* newSize) {
-    SmartPtr<Vst3PluginInstance> instance;
-    {
-        SpinLockGuard guard(mLock);
-        Vst3PluginInstance* attached = mInstance.load(std::memory_order_relaxed);
-        // An instance whose last reference went is being destroyed (it detaches as soon as it gets the
-        // lock): it is not revived, which would destroy it a second time.
-        if (attached == nullptr || !attached->incrementRefCountUnlessReleased())
-            return kResultOk;
-        instance = attached;
-        attached->decrementRefCount();
-    }
+    SmartPtr<Vst3PluginInstance> instance = referencedInstance();
+    if (instance == nullptr)
+        return kResultOk;
     // The plug-in is called without the lock: its onSize may ask for a size again.
     if (view == nullptr || newSize == nullptr || view != instance->getHeldPluginView())
         return kInvalidArgument;

@@ -5,15 +5,16 @@
 //
 // Threads: plug-ins call from any thread. A spin lock guards the instance pointer: a forwarding call
 // holds it while it uses the instance, so that beforeDeleteInstance (main thread) cannot detach the
-// instance in the middle of a call; resizeView holds a reference on the instance instead of the lock
-// while it calls back into the plug-in, which may call resizeView again (taken only while the instance
-// still has one, so that an instance whose last reference just went is never revived). The edit calls
-// are accepted on the plug-in host's main thread only.
+// instance in the middle of a call; resizeView and createContextMenu hold a reference on the instance
+// instead of the lock while they call back into the plug-in or wait for the main thread, which may call
+// the host again (taken only while the instance still has one, so that an instance whose last reference
+// just went is never revived). The edit calls are accepted on the plug-in host's main thread only.
 // Life: made with one reference (the instance's); the instance detaches itself before it goes and
 // releases its reference; the plug-in's last release deletes the host and its attribute list.
 #pragma once
 
 #include "base/core/Mutex.h"
+#include "base/core/Object.h"
 #include "src/main/cpp/vst3/Vst3ExtensionInterfaces.h"
 
 #include <atomic>
@@ -113,9 +114,11 @@ private:
                   Steinberg::tresult& result) const;
 
     Vst3PluginInstance* instance() const noexcept { return mInstance.load(std::memory_order_relaxed); }
+    // A reference of the caller's own on the attached instance, taken under the lock; null when none is
+    // attached or its last reference already went.
+    base::core::SmartPtr<Vst3PluginInstance> referencedInstance() const;
 
     std::atomic<Steinberg::uint32> mReferences{1};
-    // Atomic for createContextMenu, which reads it without the lock.
     std::atomic<Vst3PluginInstance*> mInstance;
     Vst3AttributeList* mAttributeList;
     mutable base::core::SpinMutex mLock{64};

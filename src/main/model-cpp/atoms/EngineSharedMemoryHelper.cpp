@@ -21,7 +21,8 @@ void EngineSharedMemoryHelper::release() {
 void EngineSharedMemoryHelper::resolve() {
     if (mResolved)
         return;
-    mAddress = MavroDocument::resolveSharedMemory(getSharedMemoryId(), 0, &mAvailable);
+    // The block is given back with an atomic AND on its header (release, and the node's markAsNoLongerUsed).
+    mAddress = MavroDocument::resolveSharedMemory(getSharedMemoryId(), 0, &mAvailable, true);
     mResolved = mAddress != nullptr;
 }
 

@@ -485,7 +485,8 @@ void* refuseSharedMemory(int32_t sharedMemoryId, uint64_t bytes, char const* rea
 
 } // namespace
 
-void* MavroDocument::resolveSharedMemory(int32_t sharedMemoryId, uint64_t bytes, uint64_t* available) {
+void* MavroDocument::resolveSharedMemory(int32_t sharedMemoryId, uint64_t bytes, uint64_t* available,
+                                         bool markedAtomically) {
     if (available != nullptr)
         *available = 0;
     base::core::SharedMemoryClient* client = base::core::engineSharedMemoryClient.get();
@@ -498,6 +499,10 @@ void* MavroDocument::resolveSharedMemory(int32_t sharedMemoryId, uint64_t bytes,
         return refuseSharedMemory(sharedMemoryId, bytes, "no such chunk");
     if (offset + 8 > size || bytes > size - offset - 8)
         return refuseSharedMemory(sharedMemoryId, bytes, "past the end of its chunk");
+    // Chunks are mapped at page boundaries: the offset alone decides the header's alignment, and an atomic
+    // operation on a word that is not aligned is undefined on the shared mapping.
+    if (markedAtomically && offset % alignof(uint64_t) != 0)
+        return refuseSharedMemory(sharedMemoryId, bytes, "its header is not on an 8-byte boundary");
     void* data = nullptr;
     try {
         data = client->getSharedMemoryAddress(sharedMemoryId);

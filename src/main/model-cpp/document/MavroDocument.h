@@ -139,8 +139,11 @@ public:
     // is none, the id is -1 or does not resolve, or `bytes` from the block's data do not fit inside both
     // its chunk and the block as its header gives its size (the id and the header come from the other
     // process). `available`, when given, receives the bytes that may be written from the data: to the
-    // chunk's end or the block's, whichever comes first (0 with a null answer).
-    static void* resolveSharedMemory(int32_t sharedMemoryId, uint64_t bytes, uint64_t* available = nullptr);
+    // chunk's end or the block's, whichever comes first (0 with a null answer). With `markedAtomically`
+    // (the caller clears the header's in-use marks with an atomic AND) a header that is not on an 8-byte
+    // boundary of its chunk is refused as well.
+    static void* resolveSharedMemory(int32_t sharedMemoryId, uint64_t bytes, uint64_t* available = nullptr,
+                                     bool markedAtomically = false);
 
     // ---- process-wide values (any thread) ----
     static bool isAssigningPresetToADevice();

@@ -2,14 +2,17 @@
 // thread destroys the instance; every call either completes against the live instance or finds none,
 // and the host outlives the instance for as long as the plug-in holds it. Resize requests, which hold a
 // reference on the instance rather than the lock, never revive an instance whose last reference went
-// (it would be destroyed twice: the sanitizers of the test builds report it).
+// (it would be destroyed twice: the sanitizers of the test builds report it); nor do context-menu requests,
+// which hold one while the menu is built on the main thread.
 #include "src/main/cpp/plugin/test/Vst3TestSupport.h"
 
 #include "src/main/cpp/vst3/Vst3Host.h"
+#include "src/main/cpp/vst3/Vst3ParameterContextMenu.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -99,6 +102,49 @@ TEST_F(Vst3HostStressTest, ResizeRequestsWhileTheInstanceGoesNeverReviveIt) {
         EXPECT_GT(attached.load(), 0);
         EXPECT_EQ(module.call(frame, 2), 0) << "the plug-in's reference was the host's last";
     }
+    EXPECT_EQ(module.state->liveObjects, 0);
+}
+
+// A plug-in thread asks for parameter menus while the main thread destroys the instance: each request
+// gets a menu from the live instance or none once it is going, and never reaches a freed one.
+TEST_F(Vst3HostStressTest, ContextMenuRequestsWhileTheInstanceGoesGetAMenuOrNone) {
+    constexpr int ROUNDS = 20;
+    constexpr Vst::ParamID UNKNOWN = 4711; // an empty menu at once, without asking the engine
+    std::vector<std::thread> plugins;
+    std::atomic<int> menus{0};
+    std::atomic<int> refusals{0};
+    std::function<void(int)> round = [&](int r) {
+        if (r > 0)
+            plugins[size_t(r - 1)].join();
+        if (r == ROUNDS) {
+            host->shutdown();
+            return;
+        }
+        Vst3PluginInstance* instance = create(SEPARATE_CLASS, r + 1);
+        ASSERT_NE(instance, nullptr);
+        void* face = nullptr;
+        ASSERT_EQ(instance->getHost()->queryInterface(Vst::IComponentHandler3_iid.data(), &face), kResultOk);
+        auto* handler = static_cast<Vst::IComponentHandler3*>(face);
+        // Off the main thread each menu is built by the loop; after the first, the loop is asked to destroy
+        // the instance while the plug-in goes on asking.
+        plugins.emplace_back([&, handler, instance, r] {
+            bool destroying = false;
+            while (Vst::IContextMenu* menu = handler->createContextMenu(nullptr, &UNKNOWN)) {
+                menu->release();
+                menus.fetch_add(1);
+                if (!destroying)
+                    host->asyncExec([this, instance] { host->destroyPluginInstance(instance); });
+                destroying = true;
+            }
+            refusals.fetch_add(1);
+            handler->release();
+            host->asyncExec([&round, r] { round(r + 1); });
+        });
+    };
+    host->asyncExec([&round] { round(0); });
+    host->run();
+    EXPECT_EQ(refusals.load(), ROUNDS);
+    EXPECT_GE(menus.load(), ROUNDS) << "every round's first request found the instance";
     EXPECT_EQ(module.state->liveObjects, 0);
 }
 

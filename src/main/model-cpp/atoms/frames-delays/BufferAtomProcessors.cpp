@@ -140,8 +140,9 @@ void BufferReaderAtomProcessor::onMessage(unsigned int id, engine::Arguments con
     bool const hasValue = arguments != nullptr && arguments->getCount() > 0;
     switch (id) {
     case SET_BUFFER_MESSAGE: {
-        auto* writer = hasValue ? static_cast<BufferWriterAtom*>(arguments->getPointer(0)) : nullptr;
-        SharedAudioBuffer* next = writer != nullptr ? writer->findBuffer(mVoiceIndex) : nullptr;
+        // The message's own references keep the rings alive, whatever became of their writer atom.
+        auto const* rings = hasValue ? static_cast<SharedAudioBufferSet const*>(arguments->getPointer(0)) : nullptr;
+        SharedAudioBuffer* next = rings != nullptr ? rings->ringOf(mVoiceIndex) : nullptr;
         if (next != nullptr)
             next->incrementRefCount();
         if (mBuffer != nullptr)

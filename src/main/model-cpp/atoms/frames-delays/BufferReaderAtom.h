@@ -7,6 +7,7 @@ namespace mvr::common_atoms {
 
 class BufferReaderAtom : public BufferReaderAtomBase {
 public:
+    // One pointer argument: a SharedAudioBufferSet of the writer's rings, which the message owns, or null.
     static constexpr unsigned int SET_BUFFER_MESSAGE = 0;
 
     BufferReaderAtom() = default;
@@ -14,8 +15,9 @@ public:
 
     engine::ProcessorCreator getProcessorCreator() const override;
     // Stores a different writer (not counted: the link is weak), makes the writer's ring of every voice
-    // that is missing, then sends the writer, or null, on every call.
+    // that is missing, then sends those rings with references of their own, or null, on every call.
     void doSetBuffer(BufferWriterAtom* writer) override;
+    mvr::core::EngineObjectNode* doCreateNode() override;
 };
 
 } // namespace mvr::common_atoms

@@ -60,6 +60,15 @@ void BufferWriterAtom::createBuffersUpTo(int count) {
             createBuffer(i);
 }
 
+std::unique_ptr<SharedAudioBufferSet> BufferWriterAtom::shareBuffersUpTo(int count) {
+    createBuffersUpTo(count);
+    auto rings = std::make_unique<SharedAudioBufferSet>();
+    rings->rings.reserve(size_t(std::max(count, 0)));
+    for (int voice = 0; voice < count; ++voice)
+        rings->rings.push_back(getSharedBuffer(voice));
+    return rings;
+}
+
 SharedAudioBuffer* BufferWriterAtom::findBuffer(int index) const {
     return index >= 0 && size_t(index) < mBuffers.size() ? mBuffers[size_t(index)].get() : nullptr;
 }

@@ -9,6 +9,7 @@
 #include "model-gen/mavro_common_atoms/BufferWriterAtomBase.h"
 #include "src/main/model-cpp/atoms/frames-delays/SharedAudioBuffer.h"
 
+#include <memory>
 #include <vector>
 
 namespace mvr::common_atoms {
@@ -39,6 +40,9 @@ public:
     void createBuffers();
     // Object-manager thread: the rings of voices 0 to count - 1.
     void createBuffersUpTo(int count);
+    // Object-manager thread: the rings of voices 0 to count - 1, made where missing, each with a new
+    // counted reference of the set's own.
+    std::unique_ptr<SharedAudioBufferSet> shareBuffersUpTo(int count);
     // Any thread: the ring of voice `index` when it exists, else null; makes nothing.
     SharedAudioBuffer* findBuffer(int index) const;
 

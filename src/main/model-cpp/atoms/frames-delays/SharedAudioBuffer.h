@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 namespace mvr::common_atoms {
 
@@ -52,6 +53,20 @@ private:
     int32_t mCapacity;
     std::atomic<int32_t> mWritePosition{0};
     std::atomic<int32_t> mFilled{0};
+};
+
+// The rings of a writer's voices, each with a reference of its own, as a reader atom hands them to its
+// processors (message 0): made on the object-manager thread and destroyed there (the reader's node retires
+// it once its processors took theirs), so that a writer atom deleted while the message is on its way
+// leaves nothing behind that the audio thread would read.
+class SharedAudioBufferSet final : public mvr::core::RetiredBlock {
+public:
+    // Any thread: the ring of voice `voice`, or null beyond the set.
+    SharedAudioBuffer* ringOf(int32_t voice) const {
+        return voice >= 0 && size_t(voice) < rings.size() ? rings[size_t(voice)].get() : nullptr;
+    }
+
+    std::vector<base::core::SmartPtr<SharedAudioBuffer>> rings;
 };
 
 } // namespace mvr::common_atoms

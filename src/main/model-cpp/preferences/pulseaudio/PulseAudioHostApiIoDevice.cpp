@@ -219,15 +219,22 @@ void PulseAudioHostApiIoDevice::closeOperation(pulse::MainLoopApi*, void* userDa
 
 void PulseAudioHostApiIoDevice::startOperation(pulse::MainLoopApi*, void* userData) {
     auto* device = static_cast<PulseAudioHostApiIoDevice*>(userData);
-    if (device->mStream)
+    if (device->mStream) {
+        // A trigger alone leaves a stream that a stop corked silent.
+        if (device->mCorked)
+            device->dropOperation(device->mLibrary.pa_stream_cork(device->mStream, 0, nullptr, nullptr));
+        device->mCorked = false;
         device->dropOperation(device->mLibrary.pa_stream_trigger(device->mStream, nullptr, nullptr));
+    }
     device->mResetTiming = true;
 }
 
 void PulseAudioHostApiIoDevice::stopOperation(pulse::MainLoopApi*, void* userData) {
     auto* device = static_cast<PulseAudioHostApiIoDevice*>(userData);
-    if (device->mStream)
+    if (device->mStream) {
         device->dropOperation(device->mLibrary.pa_stream_cork(device->mStream, 1, nullptr, nullptr));
+        device->mCorked = true;
+    }
 }
 
 void PulseAudioHostApiIoDevice::dropOperation(pulse::Operation* operation) {
@@ -252,6 +259,7 @@ void PulseAudioHostApiIoDevice::contextStateCallback(pulse::Context* context, vo
 void PulseAudioHostApiIoDevice::onContextReady() {
     PulseAudioDynamicLibrary& pa = mLibrary;
     mStream = pa.pa_stream_new(mContext, "output", &mSampleSpec, &mChannelMap);
+    mCorked = false;
     if (!mStream) {
         // A rate or format the library refuses.
         failCall("pulseDLL.pa_stream_new(_paCtx, \"output\", &_sampleSpec, &_channelMap) failed: ",

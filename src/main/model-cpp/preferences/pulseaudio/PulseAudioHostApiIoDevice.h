@@ -12,7 +12,7 @@
 // Life: created closed (open state 0) -> open() (1, 2 while the main loop runs, 3 once the stream is
 // ready and its latency known; 5 and an IOException on failure, with nothing left running) ->
 // startProcessing() (the stream plays) -> setEngine(engine) ... setEngine(nullptr) -> stopProcessing()
-// (corked) -> close() (stream, context, thread and main loop gone) -> open() again or destroyed.
+// (corked; a later startProcessing() uncorks it and it plays again) -> close() (stream, context, thread and main loop gone) -> open() again or destroyed.
 #pragma once
 
 #include "base/core/Mutex.h"
@@ -134,6 +134,8 @@ private:
     // PulseAudio thread.
     pulse::Context* mContext = nullptr;
     pulse::Stream* mStream = nullptr;
+    // Set by a stop: the stream stays corked until the next start uncorks it.
+    bool mCorked = false;
     float* mOutputSamples = nullptr;
     // One block, for a server that lends less than a block: rendered here and written in two parts.
     float* mSpareBlock = nullptr;

@@ -73,6 +73,7 @@ struct FakeServer {
     int operationsAlive = 0;
     std::atomic<int> triggers{0};
     std::atomic<int> corks{0};
+    std::atomic<int> uncorks{0};
     int beginWrites = 0;
     std::vector<uint8_t> loan;
     size_t loanedBytes = 0;
@@ -247,6 +248,8 @@ public:
             pa::Operation* operation = newOperation();
             if (cork == 1)
                 fake->corks.fetch_add(1);
+            else
+                fake->uncorks.fetch_add(1);
             return operation;
         };
         pa_operation_unref = [](pa::Operation*) { --fake->operationsAlive; };
@@ -435,6 +438,13 @@ TEST_F(PulseAudioDeviceTest, StartTriggersAndStopCorksOnTheLoop) {
     EXPECT_TRUE(pulsetest::eventually([&] { return mServer.triggers.load() == 1; }));
     device->stopProcessing();
     EXPECT_TRUE(pulsetest::eventually([&] { return mServer.corks.load() == 1; }));
+    EXPECT_EQ(mServer.uncorks.load(), 0) << "a new stream plays without being uncorked";
+    // Started again after the stop: uncorked, then triggered.
+    device->startProcessing();
+    EXPECT_TRUE(pulsetest::eventually([&] { return mServer.triggers.load() == 2; }));
+    EXPECT_EQ(mServer.uncorks.load(), 1);
+    device->stopProcessing();
+    EXPECT_TRUE(pulsetest::eventually([&] { return mServer.corks.load() == 2; }));
     device->close();
     EXPECT_EQ(mServer.operationsAlive, 0);
 

@@ -67,13 +67,61 @@ off_t sizeOf(std::string const& path) {
     return stat(path.c_str(), &status) == 0 ? status.st_size : 0;
 }
 
+// A second and a half of the sink's monitor, raw stereo floats at 48 kHz, written to the server's folder;
+// empty when the recorder did not get that much.
+std::string recordMonitor(PulseServer const& server, char const* name) {
+    std::string const recording = server.directory() + "/" + name;
+    base::core::ChildProcess recorder;
+    recorder.allocatedOnStack();
+    recorder.launch({String("sh"), String("-c"),
+                     String(server
+                                .command(std::string("exec parec -d ") + PulseServer::SINK +
+                                         ".monitor --raw --format=float32le --rate=48000 --channels=2 > " + recording)
+                                .c_str())},
+                    nullptr);
+    bool const recorded = pulsetest::eventually([&] { return sizeOf(recording) >= 48000 * 8 * 3 / 2; });
+    recorder.kill();
+    recorder.waitForExit();
+    if (!recorded || truncate(recording.c_str(), sizeOf(recording) / 8 * 8) != 0)
+        return "";
+    return recording;
+}
+
+// sox's statistics of a recording's channels, remixed as `remix` says, from a quarter second in.
+std::string soxStat(std::string const& recording, char const* remix) {
+    return pulsetest::run("sox -t raw -e floating-point -b 32 -c 2 -r 48000 " + recording + " -n trim 0.25 remix " +
+                          remix + " stat 2>&1");
+}
+
+// The rig's device opened on the test's server.
+testing::AssertionResult openedOn(PulseServer const& server, PulseRig& rig) {
+    if (!server.isReady())
+        return testing::AssertionFailure() << "the server did not come up";
+    if (rig.device.get() == nullptr)
+        return testing::AssertionFailure() << "no device";
+    rig.device->open();
+    if (rig.device->getOpenState() != PulseAudioHostApiIoDevice::READY)
+        return testing::AssertionFailure() << "open state " << rig.device->getOpenState();
+    return testing::AssertionSuccess();
+}
+
+// Whether the server's listing of its sink inputs comes to show `text`.
+bool eventuallyShown(PulseServer const& server, char const* text) {
+    return pulsetest::eventually(
+        [&] { return pulsetest::run(server.command("pactl list sink-inputs")).find(text) != std::string::npos; });
+}
+
+// The tone engine's 1 kHz sine of amplitude 0.5 on the recording's left channel.
+void expectTheToneOnTheLeft(std::string const& recording) {
+    std::string const left = soxStat(recording, "1");
+    EXPECT_NEAR(statistic(left, "RMS     amplitude"), 0.5 / std::sqrt(2.0), 0.02) << left;
+    EXPECT_NEAR(statistic(left, "Rough   frequency"), 1000.0, 20.0) << left;
+}
+
 TEST(PulseAudioServerTest, APlayingDeviceShowsTheApplicationAndItsToneReachesTheSink) {
     PulseServer server;
-    ASSERT_TRUE(server.isReady());
     PulseRig rig;
-    ASSERT_NE(rig.device.get(), nullptr);
-    rig.device->open();
-    ASSERT_EQ(rig.device->getOpenState(), PulseAudioHostApiIoDevice::READY);
+    ASSERT_TRUE(openedOn(server, rig));
     EXPECT_EQ(pulsetest::threadsNamed("PulseAudio"), 1);
     // The server's latency, in frames, is what the application is told.
     int const latency = rig.device->getOutputLatencyInSamples();
@@ -96,41 +144,50 @@ TEST(PulseAudioServerTest, APlayingDeviceShowsTheApplicationAndItsToneReachesThe
     EXPECT_NE(inputs.find("Channel Map: front-left,front-right"), std::string::npos) << inputs;
     EXPECT_NE(inputs.find("Corked: no"), std::string::npos) << inputs;
 
-    // A second and a half of the sink's monitor.
-    std::string const recording = server.directory() + "/monitor.raw";
-    base::core::ChildProcess recorder;
-    recorder.allocatedOnStack();
-    recorder.launch({String("sh"), String("-c"),
-                     String(server
-                                .command(std::string("exec parec -d ") + PulseServer::SINK +
-                                         ".monitor --raw --format=float32le --rate=48000 --channels=2 > " + recording)
-                                .c_str())},
-                    nullptr);
-    bool const recorded = pulsetest::eventually([&] { return sizeOf(recording) >= 48000 * 8 * 3 / 2; });
-    recorder.kill();
-    recorder.waitForExit();
-    ASSERT_TRUE(recorded);
-    ASSERT_EQ(truncate(recording.c_str(), sizeOf(recording) / 8 * 8), 0);
-
-    std::string const raw = "sox -t raw -e floating-point -b 32 -c 2 -r 48000 " + recording + " -n trim 0.25 ";
-    std::string const left = pulsetest::run(raw + "remix 1 stat 2>&1");
-    EXPECT_NEAR(statistic(left, "RMS     amplitude"), 0.5 / std::sqrt(2.0), 0.02) << left;
-    EXPECT_NEAR(statistic(left, "Rough   frequency"), 1000.0, 20.0) << left;
+    std::string const recording = recordMonitor(server, "monitor.raw");
+    ASSERT_FALSE(recording.empty());
+    expectTheToneOnTheLeft(recording);
     // The right output is the inverted left: the two cancel.
-    std::string const sum = pulsetest::run(raw + "remix 1,2 stat 2>&1");
+    std::string const sum = soxStat(recording, "1,2");
     EXPECT_LT(statistic(sum, "RMS     amplitude"), 0.001) << sum;
     EXPECT_GE(statistic(sum, "RMS     amplitude"), 0.0) << sum;
 
     engine.stop();
     rig.device->stopProcessing();
-    EXPECT_TRUE(pulsetest::eventually([&] {
-        return pulsetest::run(server.command("pactl list sink-inputs")).find("Corked: yes") != std::string::npos;
-    }));
+    EXPECT_TRUE(eventuallyShown(server, "Corked: yes"));
     rig.device->close();
     EXPECT_FALSE(rig.device->isOpen());
     EXPECT_EQ(pulsetest::threadsNamedOnceSettled("PulseAudio", 0), 0);
     EXPECT_TRUE(pulsetest::eventually(
         [&] { return pulsetest::run(server.command("pactl list short sink-inputs")).empty(); }));
+}
+
+// A stop and a start again (a configuration change restarts the device so): the stream is uncorked and
+// the tone reaches the sink again.
+TEST(PulseAudioServerTest, ADeviceStartedAgainAfterAStopPlaysAgain) {
+    PulseServer server;
+    PulseRig rig;
+    ASSERT_TRUE(openedOn(server, rig));
+    pulsetest::ToneEngine engine(rig.device.get(), 1000.0, 0.5f);
+
+    rig.device->startProcessing();
+    engine.start();
+    ASSERT_TRUE(eventuallyShown(server, "Corked: no"));
+    engine.stop();
+    rig.device->stopProcessing();
+    ASSERT_TRUE(eventuallyShown(server, "Corked: yes"));
+
+    rig.device->startProcessing();
+    engine.start();
+    EXPECT_TRUE(eventuallyShown(server, "Corked: no"));
+    std::string const recording = recordMonitor(server, "again.raw");
+    ASSERT_FALSE(recording.empty());
+    expectTheToneOnTheLeft(recording);
+
+    engine.stop();
+    rig.device->stopProcessing();
+    rig.device->close();
+    EXPECT_EQ(pulsetest::threadsNamedOnceSettled("PulseAudio", 0), 0);
 }
 
 TEST(PulseAudioServerTest, WithoutAServerOpenFailsAndLeavesNoThreadBehind) {
