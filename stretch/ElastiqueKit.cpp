@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <vector>
 
 std::atomic<CElastiqueProV3If::Factory> CElastiqueProV3If::sFactory{&CElastiqueProV3If::createRubberBandInstance};
 
@@ -156,6 +157,17 @@ private:
                     std::fill(mScratch.get(), mScratch.get() + size_t(SCRATCH_FRAMES) * 2, 0.0f);
                 }
             }
+        // The resampler in front of the stretcher sizes its buffer by the frames of one call: the largest
+        // call the engine makes, at both ends of the pitch.
+        std::vector<float> silence(size_t(MAX_INPUT_FRAMES) * 2, 0.0f);
+        float* large[2] = {silence.data(), silence.data() + MAX_INPUT_FRAMES};
+        for (double pitch : {4.0, 0.25}) {
+            mStretcher->setTimeRatio(0.125 / std::min(pitch, 1.0));
+            mStretcher->setPitchScale(pitch);
+            mStretcher->process(large, size_t(MAX_INPUT_FRAMES), false);
+            while (mStretcher->available() > 0)
+                mStretcher->retrieve(scratch, size_t(std::min(mStretcher->available(), SCRATCH_FRAMES / 2)));
+        }
         mStretcher->setTimeRatio(double(mStretchFactor));
         mStretcher->setPitchScale(double(mPitch));
     }

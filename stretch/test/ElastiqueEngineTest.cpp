@@ -292,7 +292,7 @@ TEST(ElastiqueKitLayer, APitchOfSevenSemitonesRaisesA440HzSineTo659Hz) {
 }
 
 // After creation nothing allocates: not the start (its pad and dropped delay), not processing, not a
-// change of stretch, pitch, formant, envelope order or hold, in any mode.
+// change of stretch, pitch, formant, envelope order or hold, in any mode, out to the engine's extremes.
 TEST(ElastiqueKitLayer, NothingAllocatesAfterCreation) {
     for (int mode = 0; mode < 4; ++mode) {
         Layer layer(2, mode);
@@ -305,7 +305,8 @@ TEST(ElastiqueKitLayer, NothingAllocatesAfterCreation) {
             bool hold;
         } const settings[] = {{1.0f, 1.0f, 1.0f, 128, false}, {0.3f, 1.5f, 1.0f, 128, false},
                               {3.0f, 0.7f, 0.5f, 128, false}, {2.0f, 2.0f, 2.0f, 0, false},
-                              {6.0f, 1.0f, 1.0f, 128, true},  {1.25f, 1.0f, 1.0f, 128, false}};
+                              {6.0f, 1.0f, 1.0f, 128, true},  {0.125f, 4.0f, 0.25f, 128, false},
+                              {40.0f, 0.25f, 4.0f, 128, false}, {1.25f, 1.0f, 1.0f, 128, false}};
         enginetest::startCountingAllocations();
         layer.kit->Reset();
         for (Setting const& s : settings) {
