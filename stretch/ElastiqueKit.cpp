@@ -141,22 +141,6 @@ private:
     void prime() {
         std::fill(mScratch.get(), mScratch.get() + size_t(SCRATCH_FRAMES) * 2, 0.0f);
         float* scratch[2] = {mScratch.get(), mScratch.get() + SCRATCH_FRAMES};
-        // Every corner of the ratios and pitches the engine passes (their product at least 1 / 8), with the
-        // formant scales that go with the pitches.
-        for (double ratio : {0.03125, 0.125, 0.5, 1.0, 6.0, 100.0})
-            for (double pitch : {0.25, 0.5, 1.0, 2.0, 4.0}) {
-                if (ratio * pitch < 0.125)
-                    continue;
-                mStretcher->setTimeRatio(ratio);
-                mStretcher->setPitchScale(pitch);
-                mStretcher->setFormantScale(1.0 / pitch);
-                for (int block = 0; block < 4; ++block) {
-                    mStretcher->process(scratch, size_t(std::min(SCRATCH_FRAMES, int(4096.0 / ratio) + 1)), false);
-                    while (mStretcher->available() > 0)
-                        mStretcher->retrieve(scratch, size_t(std::min(mStretcher->available(), SCRATCH_FRAMES / 2)));
-                    std::fill(mScratch.get(), mScratch.get() + size_t(SCRATCH_FRAMES) * 2, 0.0f);
-                }
-            }
         // The resampler in front of the stretcher sizes its buffer by the frames of one call: the largest
         // call the engine makes, at both ends of the pitch.
         std::vector<float> silence(size_t(MAX_INPUT_FRAMES) * 2, 0.0f);
@@ -164,7 +148,7 @@ private:
         for (double pitch : {4.0, 0.25}) {
             mStretcher->setTimeRatio(0.125 / std::min(pitch, 1.0));
             mStretcher->setPitchScale(pitch);
-            mStretcher->process(large, size_t(MAX_INPUT_FRAMES), false);
+            mStretcher->process(large, size_t(pitch > 1.0 ? MAX_INPUT_FRAMES : SCRATCH_FRAMES), false);
             while (mStretcher->available() > 0)
                 mStretcher->retrieve(scratch, size_t(std::min(mStretcher->available(), SCRATCH_FRAMES / 2)));
         }
