@@ -246,31 +246,58 @@ std::string const& benchWave() {
     return path;
 }
 
-void BM_EngineProcess16Voices(benchmark::State& state) {
-    modeltest::registeredModel();
-    base::core::SmartPtr<rootnodetest::RecordingDevice> device(new rootnodetest::RecordingDevice(2));
-    rootnodetest::TestEngine engine(device.get(), CHUNK);
-    engine.init();
-    std::unique_ptr<engine::MediaRef> ref(
-        engine::MediaManager::createMediaRef(engine::Filename(benchWave().c_str()), 0));
+// An engine on its real "Audio Task" pool, the bench file's stream and a context of 256 frames at 48 kHz.
+struct PoolRig {
+    PoolRig() {
+        context.setSampleRate(48000.0);
+        context.setLen(CHUNK);
+    }
+    bool registered = (modeltest::registeredModel(), true);
+    base::core::SmartPtr<rootnodetest::RecordingDevice> device{new rootnodetest::RecordingDevice(2)};
+    rootnodetest::TestEngine engine{device.get(), CHUNK};
+    bool started = (engine.init(), true); // before the stream is opened
+    std::unique_ptr<engine::MediaRef> ref{
+        engine::MediaManager::createMediaRef(engine::Filename(benchWave().c_str()), 0)};
     engine::SampleStream* stream = ref->getItem()->getSampleStream();
     engine::Context context;
-    context.setSampleRate(48000.0);
-    context.setLen(CHUNK);
-    std::vector<base::core::SmartPtr<mvr::core::BackgroundProcessingTimeStretchEngine>> voices;
-    auto startAll = [&] {
-        for (auto& voice : voices) {
-            voice->setWarpMode(mvr::core::WarpModeEnum::RAW, mvr::core::WarpGrainSizeEnum(1));
-            voice->start(stream, false, false, 0, 19.0f, 0.01f);
-            voice->setGainExpression(1, 0);
-            voice->setLevelExpression(1, 0);
-            voice->setPanExpression(0, 0);
-        }
-    };
+};
+
+using Voices = std::vector<base::core::SmartPtr<mvr::core::BackgroundProcessingTimeStretchEngine>>;
+
+// 16 background engines, each with a processing delay of 2048 frames.
+Voices makeVoices() {
+    Voices voices;
     for (int i = 0; i < VOICES; ++i) {
         voices.emplace_back(new mvr::core::BackgroundProcessingTimeStretchEngine);
         voices.back()->setAudioProcessingDelay(2048);
     }
+    return voices;
+}
+
+void startVoices(Voices& voices, engine::SampleStream* stream, mvr::core::WarpModeEnum mode) {
+    for (auto& voice : voices) {
+        voice->setWarpMode(mode, mvr::core::WarpGrainSizeEnum(1));
+        voice->start(stream, false, false, 0, 19.0f, 0.01f);
+        voice->setGainExpression(1, 0);
+        voice->setLevelExpression(1, 0);
+        voice->setPanExpression(0, 0);
+    }
+}
+
+void stopVoices(Voices& voices, engine::Context const& context) {
+    for (auto& voice : voices)
+        voice->stop(&context);
+    for (auto& voice : voices)
+        voice->shutdown();
+    voices.clear();
+}
+
+void BM_EngineProcess16Voices(benchmark::State& state) {
+    PoolRig rig;
+    engine::SampleStream* stream = rig.stream;
+    engine::Context& context = rig.context;
+    Voices voices = makeVoices();
+    auto startAll = [&] { startVoices(voices, stream, mvr::core::WarpModeEnum::RAW); };
     startAll();
     std::vector<float> out(2 * CHUNK);
     int64_t blocks = 0;
@@ -289,11 +316,7 @@ void BM_EngineProcess16Voices(benchmark::State& state) {
         if (++blocks % 3000 == 0)
             startAll(); // before the file ends
     }
-    for (auto& voice : voices)
-        voice->stop(&context);
-    for (auto& voice : voices)
-        voice->shutdown();
-    voices.clear();
+    stopVoices(voices, context);
     state.SetItemsProcessed(int64_t(state.iterations()) * VOICES * CHUNK);
 }
 BENCHMARK(BM_EngineProcess16Voices)->UseManualTime();
@@ -304,10 +327,7 @@ BENCHMARK(BM_EngineProcess16Voices)->UseManualTime();
 // tasks have finished, against the block's 5.33 ms at 48 kHz; "late" counts the voices the engine found
 // late (silenced) during the run.
 void BM_Elastique16Voices(benchmark::State& state) {
-    modeltest::registeredModel();
-    base::core::SmartPtr<rootnodetest::RecordingDevice> device(new rootnodetest::RecordingDevice(2));
-    rootnodetest::TestEngine engine(device.get(), CHUNK);
-    engine.init();
+    PoolRig rig;
     mvr::core::ElastiqueInstanceCache cache;
     int const kitMode = int(state.range(0));
     auto const mode = mvr::core::WarpModeEnum(10 + kitMode);
@@ -319,31 +339,19 @@ void BM_Elastique16Voices(benchmark::State& state) {
         cache.setReservedElastiqueEcoInstances(VOICES / 3 + 1);
     else
         cache.setReservedElastiqueSoloInstances(VOICES / 3 + 1);
-    std::unique_ptr<engine::MediaRef> ref(
-        engine::MediaManager::createMediaRef(engine::Filename(benchWave().c_str()), 0));
-    engine::SampleStream* stream = ref->getItem()->getSampleStream();
-    engine::Context context;
-    context.setSampleRate(48000.0);
-    context.setLen(CHUNK);
+    engine::SampleStream* stream = rig.stream;
+    engine::Context& context = rig.context;
     context.setIsPlaying(true);
     std::vector<int64_t> beats(CHUNK), diffs(CHUNK, QUARTER_PER_FRAME);
-    std::vector<base::core::SmartPtr<mvr::core::BackgroundProcessingTimeStretchEngine>> voices;
+    Voices voices = makeVoices();
     // A quarter note is 24000 frames (half a second at 48 kHz); 0.4 s of source per quarter is a rate of 0.8.
     auto startAll = [&] {
+        startVoices(voices, stream, mode);
         for (auto& voice : voices) {
-            voice->setWarpMode(mode, mvr::core::WarpGrainSizeEnum(1));
-            voice->start(stream, false, false, 0, 19.0f, 0.01f);
-            voice->setGainExpression(1, 0);
-            voice->setLevelExpression(1, 0);
-            voice->setPanExpression(0, 0);
             voice->setTransposeExpression(3, 0);
             voice->setWarpMarker(0.0, 0.4);
         }
     };
-    for (int i = 0; i < VOICES; ++i) {
-        voices.emplace_back(new mvr::core::BackgroundProcessingTimeStretchEngine);
-        voices.back()->setAudioProcessingDelay(2048);
-    }
     startAll();
     std::vector<float> out(2 * CHUNK);
     int64_t blocks = 0, position = 0;
@@ -379,11 +387,7 @@ void BM_Elastique16Voices(benchmark::State& state) {
     for (auto& voice : voices)
         late += voice->isSilenced() ? 1 : 0;
     state.counters["late"] = double(late);
-    for (auto& voice : voices)
-        voice->stop(&context);
-    for (auto& voice : voices)
-        voice->shutdown();
-    voices.clear();
+    stopVoices(voices, context);
     state.SetItemsProcessed(int64_t(state.iterations()) * VOICES * CHUNK);
 }
 BENCHMARK(BM_Elastique16Voices)->DenseRange(0, 3)->UseManualTime();

@@ -308,6 +308,19 @@ protected:
         voice->shutdown();
         eventually([&] { return voice->getRefCount() == 1; });
     }
+    // Plays blocks of 64 frames, each once its task has finished (two chunks later), waiting without a
+    // std::function, which may allocate.
+    void playFinished(int blocks) {
+        std::vector<float> out(128, 0.0f);
+        for (int b = 0; b < blocks; ++b) {
+            int64_t const deadline = int64_t(clock.context.getIteration()) + 2;
+            ASSERT_TRUE(voice->process(&clock.context, out.data(), 0, 64, false));
+            clock.next();
+            for (int i = 0; i < 20000 && voice->getCompletedDeadline() != deadline; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            ASSERT_EQ(deadline, voice->getCompletedDeadline());
+        }
+    }
 };
 
 TEST_F(StretchEnginePoolTest, ALateTaskSilencesTheVoiceUntilTheNextStartStress) {
@@ -364,24 +377,12 @@ TEST_F(StretchEnginePoolTest, ALateTaskSilencesTheVoiceUntilTheNextStartStress) 
 TEST_F(StretchEnginePoolTest, SteadyPlaybackAllocatesNothingAnywhere) {
     voice->setAudioProcessingDelay(128);
     start(WarpModeEnum::RAW);
-    std::vector<float> out(128, 0.0f);
-    auto play = [&](int blocks) {
-        for (int b = 0; b < blocks; ++b) {
-            int64_t const deadline = int64_t(clock.context.getIteration()) + 2;
-            ASSERT_TRUE(voice->process(&clock.context, out.data(), 0, 64, false));
-            clock.next();
-            // Waiting without a std::function, which may allocate.
-            for (int i = 0; i < 20000 && voice->getCompletedDeadline() != deadline; ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            ASSERT_EQ(deadline, voice->getCompletedDeadline());
-        }
-    };
-    play(8); // the segment task has built the worker and primed the stream
+    playFinished(8); // the segment task has built the worker and primed the stream
     enginetest::startCountingAllocations();
-    play(50);
+    playFinished(50);
     voice->setGainExpression(0.5f, 0.25f);
     voice->setSampleStopTime(3.0f);
-    play(4);
+    playFinished(4);
     long const allocations = enginetest::stopCountingAllocations();
     EXPECT_EQ(0, allocations) << "the audio thread, the tasks, the worker, the reader and the writer";
 }
@@ -397,27 +398,16 @@ TEST_F(StretchEnginePoolTest, APitchOrFormantChangeOfAPlayingElastiqueClipAlloca
                               WarpModeEnum::ELASTIQUE_SOLO}) {
         start(mode);
         voice->setWarpMarker(0.0, 0.8 * 64.0 / 48000.0); // a rate of 0.8
-        std::vector<float> out(128, 0.0f);
-        auto play = [&](int blocks) {
-            for (int b = 0; b < blocks; ++b) {
-                int64_t const deadline = int64_t(clock.context.getIteration()) + 2;
-                ASSERT_TRUE(voice->process(&clock.context, out.data(), 0, 64, false));
-                clock.next();
-                for (int i = 0; i < 20000 && voice->getCompletedDeadline() != deadline; ++i)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                ASSERT_EQ(deadline, voice->getCompletedDeadline());
-            }
-        };
-        play(8);
+        playFinished(8);
         enginetest::startCountingAllocations();
-        play(10);
+        playFinished(10);
         voice->setTransposeExpression(7.0f, 0.0f);
-        play(10);
+        playFinished(10);
         voice->setFormantExpression(-5.0f, 0.0f);
-        play(10);
+        playFinished(10);
         voice->setTransposeExpression(-3.0f, 0.0f);
         voice->setFormantExpression(4.0f, 0.0f);
-        play(10);
+        playFinished(10);
         long const allocations = enginetest::stopCountingAllocations();
         EXPECT_EQ(0, allocations) << int(mode);
         voice->stop(&clock.context);
