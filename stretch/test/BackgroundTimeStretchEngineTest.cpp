@@ -311,16 +311,16 @@ protected:
     // Plays blocks of 64 frames, each once its task has finished (two chunks later), waiting without a
     // std::function, which may allocate.
     void playFinished(int blocks) {
-        std::vector<float> out(128, 0.0f);
         for (int b = 0; b < blocks; ++b) {
             int64_t const deadline = int64_t(clock.context.getIteration()) + 2;
-            ASSERT_TRUE(voice->process(&clock.context, out.data(), 0, 64, false));
+            ASSERT_TRUE(voice->process(&clock.context, played.data(), 0, 64, false));
             clock.next();
             for (int i = 0; i < 20000 && voice->getCompletedDeadline() != deadline; ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             ASSERT_EQ(deadline, voice->getCompletedDeadline());
         }
     }
+    std::vector<float> played = std::vector<float>(128, 0.0f);
 };
 
 TEST_F(StretchEnginePoolTest, ALateTaskSilencesTheVoiceUntilTheNextStartStress) {
