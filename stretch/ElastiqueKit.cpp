@@ -99,8 +99,8 @@ public:
         if (deficit <= 0)
             return 0;
         double const input = std::ceil(double(deficit) / double(mStretchFactor));
-        int const take = std::max(int(std::min(input, double(MAX_INPUT_FRAMES))) + extra,
-                                  int(mStretcher->getSamplesRequired()));
+        int const take =
+            std::max(int(std::min(input, double(MAX_INPUT_FRAMES))) + extra, int(mStretcher->getSamplesRequired()));
         return std::min(take, int(MAX_INPUT_FRAMES));
     }
     int ProcessData(float** input, int inputFrames, float** output) override {
@@ -110,8 +110,8 @@ public:
             mStretcher->process(input, size_t(inputFrames), false);
         drop();
         int const n = mRequested;
-        int const got = n > 0 ? int(mStretcher->retrieve(output, size_t(std::min(n, std::max(0, mStretcher->available())))))
-                              : 0;
+        int const ready = std::min(n, std::max(0, mStretcher->available()));
+        int const got = ready > 0 ? int(mStretcher->retrieve(output, size_t(ready))) : 0;
         for (int c = 0; c < mChannels; ++c)
             std::fill(output[c] + got, output[c] + n, 0.0f);
         if (got < n && !mHold && inputFrames > 0)
@@ -123,8 +123,8 @@ public:
 private:
     // The stretcher of the mode and stereo input mode, with the current settings; allocates.
     void build() {
-        Stretcher::Options options = Stretcher::OptionProcessRealTime | Stretcher::OptionThreadingNever |
-                                     Stretcher::OptionEngineFiner;
+        Stretcher::Options options =
+            Stretcher::OptionProcessRealTime | Stretcher::OptionThreadingNever | Stretcher::OptionEngineFiner;
         options |= mMode == 0 ? Stretcher::OptionWindowStandard : Stretcher::OptionWindowShort;
         options |= mStereoInputMode == 0 ? Stretcher::OptionChannelsTogether : Stretcher::OptionChannelsApart;
         options |= mEnvelopeOrder > 0 ? Stretcher::OptionFormantPreserved : Stretcher::OptionFormantShifted;
