@@ -12,7 +12,9 @@
 //   overlap-save convolution with FFTW3f; the grain stretcher's constructor, which runs inside a segment
 //   task;
 // - the cyclic, slice, complex and 24-band workers' process at the same stretch, and the élastique kit
-//   layer (SoundTouch underneath) making 1024 frames in two chunks of 512, against librubberband above;
+//   layer (Rubber Band underneath) making 1024 frames in two chunks of 512, against librubberband above;
+// - 16 voices in each élastique mode on the real pool: the time until one 256-frame block's 16 tasks are
+//   done, against the block's 5.33 ms;
 // - the 24-band reader's fillUntil (4096 frames of both channels into 24 flattened bands), the complex
 //   worker's 513-tap Hilbert ring over a 2048-frame chunk against FFTW3f overlap-save convolution, and the
 //   24-band worker's construction;
@@ -233,6 +235,7 @@ BENCHMARK(BM_PlainLoopWithRamps);
 
 constexpr int VOICES = 16;
 constexpr unsigned CHUNK = 256;
+constexpr int64_t QUARTER_PER_FRAME = ONE / 24000;
 
 std::string const& benchWave() {
     static std::string const path = [] {
@@ -243,31 +246,58 @@ std::string const& benchWave() {
     return path;
 }
 
-void BM_EngineProcess16Voices(benchmark::State& state) {
-    modeltest::registeredModel();
-    base::core::SmartPtr<rootnodetest::RecordingDevice> device(new rootnodetest::RecordingDevice(2));
-    rootnodetest::TestEngine engine(device.get(), CHUNK);
-    engine.init();
-    std::unique_ptr<engine::MediaRef> ref(
-        engine::MediaManager::createMediaRef(engine::Filename(benchWave().c_str()), 0));
+// An engine on its real "Audio Task" pool, the bench file's stream and a context of 256 frames at 48 kHz.
+struct PoolRig {
+    PoolRig() {
+        context.setSampleRate(48000.0);
+        context.setLen(CHUNK);
+    }
+    bool registered = (modeltest::registeredModel(), true);
+    base::core::SmartPtr<rootnodetest::RecordingDevice> device{new rootnodetest::RecordingDevice(2)};
+    rootnodetest::TestEngine engine{device.get(), CHUNK};
+    bool started = (engine.init(), true); // before the stream is opened
+    std::unique_ptr<engine::MediaRef> ref{
+        engine::MediaManager::createMediaRef(engine::Filename(benchWave().c_str()), 0)};
     engine::SampleStream* stream = ref->getItem()->getSampleStream();
     engine::Context context;
-    context.setSampleRate(48000.0);
-    context.setLen(CHUNK);
-    std::vector<base::core::SmartPtr<mvr::core::BackgroundProcessingTimeStretchEngine>> voices;
-    auto startAll = [&] {
-        for (auto& voice : voices) {
-            voice->setWarpMode(mvr::core::WarpModeEnum::RAW, mvr::core::WarpGrainSizeEnum(1));
-            voice->start(stream, false, false, 0, 19.0f, 0.01f);
-            voice->setGainExpression(1, 0);
-            voice->setLevelExpression(1, 0);
-            voice->setPanExpression(0, 0);
-        }
-    };
+};
+
+using Voices = std::vector<base::core::SmartPtr<mvr::core::BackgroundProcessingTimeStretchEngine>>;
+
+// 16 background engines, each with a processing delay of 2048 frames.
+Voices makeVoices() {
+    Voices voices;
     for (int i = 0; i < VOICES; ++i) {
         voices.emplace_back(new mvr::core::BackgroundProcessingTimeStretchEngine);
         voices.back()->setAudioProcessingDelay(2048);
     }
+    return voices;
+}
+
+void startVoices(Voices& voices, engine::SampleStream* stream, mvr::core::WarpModeEnum mode) {
+    for (auto& voice : voices) {
+        voice->setWarpMode(mode, mvr::core::WarpGrainSizeEnum(1));
+        voice->start(stream, false, false, 0, 19.0f, 0.01f);
+        voice->setGainExpression(1, 0);
+        voice->setLevelExpression(1, 0);
+        voice->setPanExpression(0, 0);
+    }
+}
+
+void stopVoices(Voices& voices, engine::Context const& context) {
+    for (auto& voice : voices)
+        voice->stop(&context);
+    for (auto& voice : voices)
+        voice->shutdown();
+    voices.clear();
+}
+
+void BM_EngineProcess16Voices(benchmark::State& state) {
+    PoolRig rig;
+    engine::SampleStream* stream = rig.stream;
+    engine::Context& context = rig.context;
+    Voices voices = makeVoices();
+    auto startAll = [&] { startVoices(voices, stream, mvr::core::WarpModeEnum::RAW); };
     startAll();
     std::vector<float> out(2 * CHUNK);
     int64_t blocks = 0;
@@ -286,14 +316,81 @@ void BM_EngineProcess16Voices(benchmark::State& state) {
         if (++blocks % 3000 == 0)
             startAll(); // before the file ends
     }
-    for (auto& voice : voices)
-        voice->stop(&context);
-    for (auto& voice : voices)
-        voice->shutdown();
-    voices.clear();
+    stopVoices(voices, context);
     state.SetItemsProcessed(int64_t(state.iterations()) * VOICES * CHUNK);
 }
 BENCHMARK(BM_EngineProcess16Voices)->UseManualTime();
+
+// 16 voices in an élastique warp mode (10 + the argument: pro, default, eco, solo) at a stretch of 1.25 and
+// a pitch of +3 semitones on the real "Audio Task" pool, instances warm from a reservation as the document
+// makes it: the time from the audio thread's 16 process calls of one 256-frame block until the 16 block
+// tasks have finished, against the block's 5.33 ms at 48 kHz; "late" counts the voices the engine found
+// late (silenced) during the run.
+void BM_Elastique16Voices(benchmark::State& state) {
+    PoolRig rig;
+    mvr::core::ElastiqueInstanceCache cache;
+    int const kitMode = int(state.range(0));
+    auto const mode = mvr::core::WarpModeEnum(10 + kitMode);
+    if (kitMode == 0)
+        cache.setReservedElastiqueProInstances(VOICES / 3 + 1);
+    else if (kitMode == 1)
+        cache.setReservedElastiqueInstances(VOICES / 3 + 1);
+    else if (kitMode == 2)
+        cache.setReservedElastiqueEcoInstances(VOICES / 3 + 1);
+    else
+        cache.setReservedElastiqueSoloInstances(VOICES / 3 + 1);
+    engine::SampleStream* stream = rig.stream;
+    engine::Context& context = rig.context;
+    context.setIsPlaying(true);
+    std::vector<int64_t> beats(CHUNK), diffs(CHUNK, QUARTER_PER_FRAME);
+    Voices voices = makeVoices();
+    // A quarter note is 24000 frames (half a second at 48 kHz); 0.4 s of source per quarter is a rate of 0.8.
+    auto startAll = [&] {
+        startVoices(voices, stream, mode);
+        for (auto& voice : voices) {
+            voice->setTransposeExpression(3, 0);
+            voice->setWarpMarker(0.0, 0.4);
+        }
+    };
+    startAll();
+    std::vector<float> out(2 * CHUNK);
+    int64_t blocks = 0, position = 0;
+    auto block = [&] {
+        for (unsigned f = 0; f < CHUNK; ++f)
+            beats[f] = position + int64_t(f) * QUARTER_PER_FRAME;
+        context.setBeatTime(position, position);
+        context.setBeatTimeArray(beats.data(), beats.data(), beats.data());
+        context.setBeatTimeDiffArray(diffs.data(), int64_t(CHUNK) * QUARTER_PER_FRAME);
+        auto const begin = std::chrono::steady_clock::now();
+        for (auto& voice : voices)
+            voice->process(&context, out.data(), 0, CHUNK, true);
+        int64_t const due = int64_t(context.getIteration()) + 8;
+        for (auto& voice : voices)
+            while (voice->getCompletedDeadline() < due && voice->isStillProcessing() && !voice->isSilenced())
+                std::this_thread::yield();
+        auto const end = std::chrono::steady_clock::now();
+        context.incrementIteration();
+        position += int64_t(CHUNK) * QUARTER_PER_FRAME;
+        return std::chrono::duration<double>(end - begin).count();
+    };
+    for (int warm = 0; warm < 64; ++warm) // the segment tasks, the start pads
+        block();
+    int64_t late = 0;
+    for (auto _ : state) {
+        state.SetIterationTime(block());
+        if (++blocks % 2000 == 0) {
+            for (auto& voice : voices)
+                late += voice->isSilenced() ? 1 : 0;
+            startAll(); // before the file ends
+        }
+    }
+    for (auto& voice : voices)
+        late += voice->isSilenced() ? 1 : 0;
+    state.counters["late"] = double(late);
+    stopVoices(voices, context);
+    state.SetItemsProcessed(int64_t(state.iterations()) * VOICES * CHUNK);
+}
+BENCHMARK(BM_Elastique16Voices)->DenseRange(0, 3)->UseManualTime();
 
 // The floor of the audio thread's part: 16 copies of 256 stereo frames out of a ring.
 void BM_PlainRingCopies16Voices(benchmark::State& state) {

@@ -1,17 +1,36 @@
 // The time-stretching kit behind the élastique warp modes, as the stretch engine and the instance cache
 // call it. The kit itself is not available on this platform; CreateInstance makes an instance of our own
-// over SoundTouch (LGPL, linked shared) unless a test has put another factory in place.
+// over Rubber Band in real-time mode (GPL-2+, linked shared), one stretcher per instance, unless a test
+// has put another factory in place.
 //
-// What an instance does: GetFramesNeeded(n) remembers n and answers how many input frames to pass for n
-// output frames (n / stretch through a fractional accumulator, fed more slowly while its output FIFO is
-// well filled); ProcessData takes those frames and writes exactly n frames (zeros while the pipeline first
-// fills). GetCurrentTimePos counts the input frames taken since Reset. SetHold(true) takes no input until
-// the next SetStretchPitchQFactor: what is in the pipeline plays out, then silence. SoundTouch has no
-// formant control: the stereo input mode, envelope order and envelope factor are kept, not applied.
+// Kit modes, all on Rubber Band's R3 engine with formants preserved: 0 (pro) with its full multi-resolution
+// windows, the finest and dearest; 1 (default), 2 (eco) and 3 (solo, single voices) restricted to its
+// short window, a fraction of the cost and a shorter delay. None stays on the R2 engine or SoundTouch:
+// R2 cost more than the short window here, cannot move the formants on their own and came out late at
+// large stretches; the short window already keeps eco at the least the R3 engine costs.
 //
-// Threads: one instance is used by one thread at a time. CreateInstance allocates (the cache calls it on
-// the object-manager thread, or on a stretch task when a queue is empty); ProcessData allocates nothing.
-// SetStretchPitchQFactor with a changed pitch lets SoundTouch redesign its anti-alias filter, which does.
+// What an instance does: GetFramesNeeded(n) remembers n and answers how many input frames to pass so that
+// ProcessData can write exactly n frames: enough to keep the stretcher's output ahead of the requests by a
+// reserve that grows when a chunk fell short. The first call after Reset feeds the stretcher the silent
+// start pad it asks for, and the output frames of its start delay are dropped, so the first frame put out
+// is the first frame taken in, on time. GetCurrentTimePos is the source frame of the output handed out so
+// far, not of the input taken (which runs ahead by what the stretcher holds): each frame handed out counts
+// 1 / the time ratio it was made at, a frame the stretcher could not make yet counts nothing. That is the
+// position the engine steers by.
+// SetHold(true) takes no input until the next SetStretchPitchQFactor: what is in the stretcher plays out,
+// then silence.
+//
+// The settings: SetStretchPitchQFactor sets the time ratio and the pitch scale; SetEnvelopeFactor is the
+// factor by which the spectral envelope is read (2^(-semitones / 12) of a formant shift), so the formant
+// scale given to the stretcher is 1 / (factor x pitch), formants preserved; SetEnvelopeOrder switches the
+// envelope on (an order above 0: formants kept, the factor applied) or off (0 or less: the formants move
+// with the pitch and the factor is ignored) — the stretcher's envelope has a resolution of its own, which
+// the order does not set; SetStereoInputMode 0 handles a stereo pair together (its image kept), any other
+// mode its channels apart.
+//
+// Threads: one instance is used by one thread at a time. CreateInstance and SetStereoInputMode (which
+// rebuilds the stretcher when the mode changes) allocate: the cache calls them where it makes instances.
+// Every other operation allocates nothing.
 #pragma once
 
 #include <atomic>
@@ -29,9 +48,9 @@ public:
     static int CreateInstance(CElastiqueProV3If*& instance, int blockSize, int channels, float sampleRate, int mode,
                               float quality);
     static int DestroyInstance(CElastiqueProV3If* instance);
-    // The factory CreateInstance goes through; null restores the SoundTouch one. Returns the previous one.
+    // The factory CreateInstance goes through; null restores the Rubber Band one. Returns the previous one.
     static Factory setFactory(Factory factory);
-    static int createSoundTouchInstance(CElastiqueProV3If*& instance, int blockSize, int channels, float sampleRate,
+    static int createRubberBandInstance(CElastiqueProV3If*& instance, int blockSize, int channels, float sampleRate,
                                         int mode, float quality);
 
     virtual ~CElastiqueProV3If() = default;

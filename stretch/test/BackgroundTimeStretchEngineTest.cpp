@@ -3,6 +3,7 @@
 // worker, and late tasks on the real "Audio Task" pool.
 #include "src/main/cpp/test/RealtimeAllocationHook.h"
 #include "stretch/BackgroundProcessingTimeStretchEngine.h"
+#include "stretch/ElastiqueInstanceCache.h"
 #include "stretch/InterpolatingTimeStrechWorker.h"
 #include "stretch/NeutralRawTimeStrechWorker.h"
 #include "stretch/test/StretchTestSupport.h"
@@ -307,6 +308,19 @@ protected:
         voice->shutdown();
         eventually([&] { return voice->getRefCount() == 1; });
     }
+    // Plays blocks of 64 frames, each once its task has finished (two chunks later), waiting without a
+    // std::function, which may allocate.
+    void playFinished(int blocks) {
+        for (int b = 0; b < blocks; ++b) {
+            int64_t const deadline = int64_t(clock.context.getIteration()) + 2;
+            ASSERT_TRUE(voice->process(&clock.context, played.data(), 0, 64, false));
+            clock.next();
+            for (int i = 0; i < 20000 && voice->getCompletedDeadline() != deadline; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            ASSERT_EQ(deadline, voice->getCompletedDeadline());
+        }
+    }
+    std::vector<float> played = std::vector<float>(128, 0.0f);
 };
 
 TEST_F(StretchEnginePoolTest, ALateTaskSilencesTheVoiceUntilTheNextStartStress) {
@@ -363,26 +377,46 @@ TEST_F(StretchEnginePoolTest, ALateTaskSilencesTheVoiceUntilTheNextStartStress) 
 TEST_F(StretchEnginePoolTest, SteadyPlaybackAllocatesNothingAnywhere) {
     voice->setAudioProcessingDelay(128);
     start(WarpModeEnum::RAW);
-    std::vector<float> out(128, 0.0f);
-    auto play = [&](int blocks) {
-        for (int b = 0; b < blocks; ++b) {
-            int64_t const deadline = int64_t(clock.context.getIteration()) + 2;
-            ASSERT_TRUE(voice->process(&clock.context, out.data(), 0, 64, false));
-            clock.next();
-            // Waiting without a std::function, which may allocate.
-            for (int i = 0; i < 20000 && voice->getCompletedDeadline() != deadline; ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            ASSERT_EQ(deadline, voice->getCompletedDeadline());
-        }
-    };
-    play(8); // the segment task has built the worker and primed the stream
+    playFinished(8); // the segment task has built the worker and primed the stream
     enginetest::startCountingAllocations();
-    play(50);
+    playFinished(50);
     voice->setGainExpression(0.5f, 0.25f);
     voice->setSampleStopTime(3.0f);
-    play(4);
+    playFinished(4);
     long const allocations = enginetest::stopCountingAllocations();
     EXPECT_EQ(0, allocations) << "the audio thread, the tasks, the worker, the reader and the writer";
+}
+
+// An élastique clip playing on the pool, its kit instance warm from the document's reservation: a pitch
+// change and a formant change allocate nothing on the stretch tasks or the audio thread.
+TEST_F(StretchEnginePoolTest, APitchOrFormantChangeOfAPlayingElastiqueClipAllocatesNothing) {
+    ElastiqueInstanceCache cache;
+    for (int kitMode = 0; kitMode < 4; ++kitMode) // one warm instance of each, as a reservation leaves them
+        cache.free(cache.allocate(int(stream->get()->getNumChannels()), kitMode));
+    voice->setAudioProcessingDelay(128);
+    for (WarpModeEnum mode : {WarpModeEnum::ELASTIQUE_PRO, WarpModeEnum::ELASTIQUE, WarpModeEnum::ELASTIQUE_ECO,
+                              WarpModeEnum::ELASTIQUE_SOLO}) {
+        start(mode);
+        voice->setWarpMarker(0.0, 0.8 * 64.0 / 48000.0); // a rate of 0.8
+        playFinished(8);
+        enginetest::startCountingAllocations();
+        playFinished(10);
+        voice->setTransposeExpression(7.0f, 0.0f);
+        playFinished(10);
+        voice->setFormantExpression(-5.0f, 0.0f);
+        playFinished(10);
+        voice->setTransposeExpression(-3.0f, 0.0f);
+        voice->setFormantExpression(4.0f, 0.0f);
+        playFinished(10);
+        long const allocations = enginetest::stopCountingAllocations();
+        EXPECT_EQ(0, allocations) << int(mode);
+        voice->stop(&clock.context);
+        while (voice->isStillProcessing())
+            block();
+        // Every task done, the stop task's return of the instance included, before the cache goes.
+        voice->shutdown();
+        ASSERT_TRUE(eventually([&] { return voice->getRefCount() == 1; }));
+    }
 }
 
 TEST_F(StretchEnginePoolTest, NothingIsLateBeforeAnyTaskFinishedStress) {

@@ -1,5 +1,5 @@
 // The élastique stretch worker on the recording kit fake (what it passes to the kit, chunk by chunk), and
-// the kit layer over SoundTouch on real sound.
+// the kit layer over Rubber Band on real sound: on time, formants heard, nothing allocated while it runs.
 #include "src/main/cpp/test/RealtimeAllocationHook.h"
 #include "stretch/BackgroundProcessingTimeStretchEngine.h"
 #include "stretch/ElastiqueInstanceCache.h"
@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <xmmintrin.h>
 
@@ -183,7 +184,7 @@ TEST(ElastiqueStretchEngine, WithoutAnInstanceTheWorkerRendersSilence) {
     EXPECT_EQ(-9.0f, ring[1400]);
 }
 
-// ---- the kit layer over SoundTouch ----
+// ---- the kit layer over Rubber Band ----
 
 struct Layer {
     explicit Layer(int channels = 2, int mode = 1) {
@@ -247,12 +248,16 @@ TEST(ElastiqueKitLayer, TheConsumedCountFollowsTheStretchAndHoldStopsTheInput) {
         expected += 512.0 / 1.25;
         ASSERT_LE(std::abs(double(layer.kit->GetCurrentTimePos()) - expected), 512.0) << chunk;
     }
-    // Hold: no input until the next setting; the pipeline drains to silence.
+    // Hold: no input until the next setting; what the stretcher holds plays out (and is counted), then
+    // silence that counts nothing.
     layer.kit->SetHold(true, false);
     int const held = layer.kit->GetCurrentTimePos();
     for (int chunk = 0; chunk < 40; ++chunk)
         EXPECT_EQ(0, layer.step(512, sine440, left.data(), right.data()));
-    EXPECT_EQ(held, layer.kit->GetCurrentTimePos());
+    int const drained = layer.kit->GetCurrentTimePos();
+    EXPECT_GE(drained, held);
+    EXPECT_EQ(0, layer.step(512, sine440, left.data(), right.data()));
+    EXPECT_EQ(drained, layer.kit->GetCurrentTimePos());
     EXPECT_TRUE(std::all_of(left.begin(), left.end(), [](float v) { return v == 0.0f; }));
     layer.kit->SetStretchPitchQFactor(1.25f, pitch, false);
     EXPECT_GT(layer.step(512, sine440, left.data(), right.data()), 0);
@@ -286,22 +291,145 @@ TEST(ElastiqueKitLayer, APitchOfSevenSemitonesRaisesA440HzSineTo659Hz) {
     EXPECT_NEAR(659.255, hz, 659.255 * 0.005);
 }
 
-TEST(ElastiqueKitLayer, ProcessDataAllocatesNothingAfterCreation) {
-    Layer layer;
-    float pitch = 1.5f;
-    std::vector<float> left(512), right(512);
-    for (float stretch : {1.0f, 0.3f, 3.0f}) {
-        layer.kit->SetStretchPitchQFactor(stretch, pitch, false);
-        for (int chunk = 0; chunk < 50; ++chunk) {
-            int const m = layer.kit->GetFramesNeeded(512);
-            float* inputs[2] = {layer.in[0].data(), layer.in[1].data()};
-            float* outputs[2] = {left.data(), right.data()};
-            enginetest::startCountingAllocations();
-            int const result = layer.kit->ProcessData(inputs, m, outputs);
-            long const allocations = enginetest::stopCountingAllocations();
-            ASSERT_EQ(0, result);
-            ASSERT_EQ(0, allocations) << stretch << " " << chunk;
+// After creation nothing allocates: not the start (its pad and dropped delay), not processing, not a
+// change of stretch, pitch, formant, envelope order or hold, in any mode, out to the engine's extremes.
+TEST(ElastiqueKitLayer, NothingAllocatesAfterCreation) {
+    for (int mode = 0; mode < 4; ++mode) {
+        Layer layer(2, mode);
+        std::vector<float> left(512), right(512);
+        for (size_t i = 0; i < layer.in[0].size(); ++i)
+            layer.in[0][i] = layer.in[1][i] = sine440(int64_t(i));
+        struct Setting {
+            float stretch, pitch, envelope;
+            int order;
+            bool hold;
+        } const settings[] = {{1.0f, 1.0f, 1.0f, 128, false}, {0.3f, 1.5f, 1.0f, 128, false},
+                              {3.0f, 0.7f, 0.5f, 128, false}, {2.0f, 2.0f, 2.0f, 0, false},
+                              {6.0f, 1.0f, 1.0f, 128, true},  {0.125f, 4.0f, 0.25f, 128, false},
+                              {40.0f, 0.25f, 4.0f, 128, false}, {1.25f, 1.0f, 1.0f, 128, false}};
+        enginetest::startCountingAllocations();
+        layer.kit->Reset();
+        for (Setting const& s : settings) {
+            for (int chunk = 0; chunk < 40; ++chunk) {
+                float pitch = s.pitch;
+                layer.kit->SetStretchPitchQFactor(s.stretch, pitch, false);
+                if (s.hold)
+                    layer.kit->SetHold(true, false);
+                layer.kit->SetEnvelopeOrder(s.order);
+                layer.kit->SetEnvelopeFactor(s.envelope);
+                int const m = layer.kit->GetFramesNeeded(chunk % 2 == 0 ? 512 : 256);
+                float* inputs[2] = {layer.in[0].data(), layer.in[1].data()};
+                float* outputs[2] = {left.data(), right.data()};
+                ASSERT_EQ(0, layer.kit->ProcessData(inputs, m, outputs));
+            }
         }
+        EXPECT_EQ(0, enginetest::stopCountingAllocations()) << mode;
+    }
+}
+
+// A 440 Hz sine that turns into 660 Hz at 1 s of source, stretched by 2 from its first frame: every mode
+// sounds from frame 0, puts out the ratio's frames with no gap, changes at 2.000 s of output, and counts
+// the source frames it has put out.
+TEST(ElastiqueKitLayer, EveryModeIsOnTimeFromItsFirstFrame) {
+    auto const source = [](int64_t f) {
+        double const t = double(f) / 48000.0;
+        return 0.5f * float(std::sin(2.0 * M_PI * (t < 1.0 ? 440.0 * t : 440.0 + 660.0 * (t - 1.0))));
+    };
+    for (int mode = 0; mode < 4; ++mode) {
+        Layer layer(1, mode);
+        std::vector<float> out, left(512), right(512);
+        while (out.size() < 3 * 48000) {
+            float pitch = 1.0f;
+            layer.kit->SetStretchPitchQFactor(2.0f, pitch, false);
+            layer.step(512, source, left.data(), right.data());
+            out.insert(out.end(), left.begin(), left.end());
+        }
+        EXPECT_EQ(int(out.size() / 2), layer.kit->GetCurrentTimePos()) << mode;
+        EXPECT_GT(std::abs(out[24]), 0.02f) << "sounding within half a millisecond, mode " << mode;
+        // No silent stretch of 2 ms after the start.
+        for (size_t at = 0; at + 96 < out.size(); at += 96) {
+            float loudest = 0.0f;
+            for (size_t i = at; i < at + 96; ++i)
+                loudest = std::max(loudest, std::abs(out[i]));
+            ASSERT_GT(loudest, 0.1f) << mode << " " << at;
+        }
+        // Where 660 Hz first outweighs 440 Hz over a sliding 20 ms window.
+        auto const weight = [&](size_t from, double hz) {
+            double re = 0, im = 0;
+            for (size_t i = 0; i < 960; ++i) {
+                double const w = 0.5 - 0.5 * std::cos(2.0 * M_PI * double(i) / 960.0);
+                re += w * out[from + i] * std::cos(2.0 * M_PI * hz * double(i) / 48000.0);
+                im += w * out[from + i] * std::sin(2.0 * M_PI * hz * double(i) / 48000.0);
+            }
+            return re * re + im * im;
+        };
+        double change = -1;
+        for (size_t from = 0; from + 960 < out.size(); from += 48)
+            if (weight(from, 660.0) > weight(from, 440.0)) {
+                change = double(from + 480) / 48000.0;
+                break;
+            }
+        EXPECT_NEAR(2.0, change, 0.005) << mode;
+    }
+}
+
+// A synthetic vowel, 150 Hz harmonics under one spectral peak at 1 kHz (a Gaussian of half an octave in
+// log frequency), in the finest mode: its pitch and its spectral peak (the harmonics' power centroid in
+// octaves, python3 and numpy measure) with and without a formant shift and a pitch factor.
+TEST(ElastiqueKitLayer, AFormantShiftMovesTheVowelsPeakAndKeepsItsPitch) {
+    engine::test::TemporaryDirectory dir;
+    auto const vowel = [](int64_t f) {
+        double const t = double(f) / 48000.0;
+        double v = 0;
+        for (int h = 1; h * 150 < 20000; ++h) {
+            double const octaves = std::log2(150.0 * h / 1000.0);
+            v += std::exp(-octaves * octaves / (2 * 0.5 * 0.5)) * std::sin(2.0 * M_PI * 150.0 * h * t);
+        }
+        return float(0.1 * v);
+    };
+    std::string const script = dir.file("vowel.py");
+    std::ofstream(script)
+        << "import numpy, sys\n"
+           "rate = 48000.0\n"
+           "x = numpy.fromfile(sys.argv[1], dtype=numpy.float32).astype(numpy.float64)[48000:]\n"
+           "spectrum = numpy.abs(numpy.fft.rfft(x * numpy.hanning(x.size)))\n"
+           "c = numpy.fft.irfft(numpy.abs(numpy.fft.rfft(x, 2 * x.size)) ** 2)[:x.size]\n"
+           "lo, hi = int(rate / 500), int(rate / 80)\n"
+           "# the shortest lag that matches nearly as well as the best (not a multiple of the period)\n"
+           "lag = lo + numpy.nonzero(c[lo:hi] >= 0.9 * c[lo:hi].max())[0][0]\n"
+           "while c[lag + 1] > c[lag]:\n"
+           "    lag += 1\n"
+           "y0, y1, y2 = c[lag - 1], c[lag], c[lag + 1]\n"
+           "pitch = rate / (lag + 0.5 * (y0 - y2) / (y0 - 2 * y1 + y2))\n"
+           "f = numpy.arange(1, int(8000 / pitch) + 1) * pitch\n"
+           "bins = numpy.rint(f * x.size / rate).astype(int)\n"
+           "power = numpy.array([spectrum[b - 3:b + 4].max() ** 2 for b in bins])\n"
+           "keep = f >= 250\n"
+           "peak = 2 ** (numpy.sum(power[keep] * numpy.log2(f[keep])) / numpy.sum(power[keep]))\n"
+           "want_pitch, want_peak = float(sys.argv[2]), float(sys.argv[3])\n"
+           "print(pitch, peak)\n"
+           "ok = abs(pitch - want_pitch) <= 0.01 * want_pitch and abs(numpy.log2(peak / want_peak)) <= 1.0 / 3\n"
+           "sys.exit(0 if ok else 1)\n";
+    struct Case {
+        float pitch, formantSemitones;
+        int wantPitch, wantPeak;
+    } const cases[] = {{1.0f, 12.0f, 150, 2000}, {1.0f, 0.0f, 150, 1000}, {2.0f, 0.0f, 300, 1000}};
+    for (Case const& c : cases) {
+        Layer layer(1, 0);
+        layer.kit->SetEnvelopeOrder(128);
+        std::vector<float> out, left(512), right(512);
+        while (out.size() < 3 * 48000) {
+            float pitch = c.pitch;
+            layer.kit->SetStretchPitchQFactor(1.0f, pitch, false);
+            layer.kit->SetEnvelopeFactor(std::pow(2.0f, -c.formantSemitones / 12.0f));
+            layer.step(512, vowel, left.data(), right.data());
+            out.insert(out.end(), left.begin(), left.end());
+        }
+        std::string const file = dir.file("out.f32");
+        engine::test::writeRaw(file, out);
+        EXPECT_EQ(0, engine::test::run(std::string(engine::test::debianPython()) + " '" + script + "' '" + file +
+                                       "' " + std::to_string(c.wantPitch) + " " + std::to_string(c.wantPeak)))
+            << c.pitch << " " << c.formantSemitones;
     }
 }
 
@@ -353,7 +481,7 @@ TEST(ElastiqueKitLayer, StretchesAndShiftsLikeSoundstretchAndRubberbandDo) {
     std::vector<float> ours;
     std::vector<float> left(512), right(512);
     auto const sample = [&](int64_t f) { return f < int64_t(source.size()) ? source[size_t(f)] : 0.0f; };
-    while (layer.fed < int64_t(source.size())) {
+    while (layer.kit->GetCurrentTimePos() < int(source.size())) {
         layer.step(512, sample, left.data(), right.data());
         ours.insert(ours.end(), left.begin(), left.end());
     }

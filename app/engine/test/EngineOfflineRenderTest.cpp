@@ -404,6 +404,90 @@ TEST_F(EngineOfflineRenderTest, AnArrangementAudioClipSoundsInTheBounceFromItsSt
     EXPECT_GT(louder, 1000u);
 }
 
+// One playback record of an audio note as the application packs it, with its flags (bytes 12 and 13: the
+// warp mode from bit 8), as hex text.
+std::string audioRecordHex(double beats, uint8_t kind, uint16_t flags, float a, float b, int32_t id) {
+    std::string hex = enginetest::playbackRecordHex(beats, kind, 0, a, b, id);
+    char two[5];
+    std::snprintf(two, sizeof two, "%02x%02x", flags & 0xFFu, flags >> 8);
+    return hex.replace(24, 4, two);
+}
+
+// A clip in every warp mode, on the beat: a main track's arrangement clip from beat 0 to 8 at 120 beats per
+// minute plays a two-second file whose 440 Hz sine turns into 660 Hz at 1 s. Warped at 0.25 s of source
+// per beat, half speed, it sounds from 0 within 5 ms and changes at 2.000 s (repitch an octave down);
+// raw plays the file as it is, and slice plays its one slice (the file has no onsets) at the file's
+// speed: both change at 1.000 s. Measured over the whole bounce: the first frame above a tenth of the
+// peak, and where the new tone first outweighs the old over a sliding 20 ms window. The change is within
+// 5 ms but where a mode's own granularity moves it: the grain stretcher's crossfades (stretch and
+// stretch_subbands, 13 ms early), the cyclic voices' crossfades (cyclic, stretch_next, 6.5 ms late) and
+// elastique_pro's multi-resolution windows, whose longest the low tones go through (6.3 ms early).
+TEST_F(EngineOfflineRenderTest, AClipInEveryWarpModeSoundsOnItsBeatAndChangesOnTime) {
+    std::string const low = mDirectory + "/low.wav", high = mDirectory + "/high.wav";
+    std::string const sample = mDirectory + "/sample.wav";
+    std::string const format = " -r 44100 -c 2 -e floating-point -b 32 ";
+    ASSERT_EQ(run("sox -n" + format + "'" + low + "' synth 1 sine 440 gain -6 && sox -n" + format + "'" + high +
+                  "' synth 1 sine 660 gain -6 && sox '" + low + "' '" + high + "' '" + sample + "' && echo made"),
+              "made");
+    struct Case {
+        int mode;
+        double change, lowHz, highHz, within;
+    } const cases[] = {{0, 1.0, 440, 660, 0.005},  {1, 2.0, 440, 660, 0.015},  {2, 2.0, 220, 330, 0.005},
+                       {3, 2.0, 440, 660, 0.015},  {4, 2.0, 440, 660, 0.005},  {5, 1.0, 440, 660, 0.005},
+                       {6, 2.0, 440, 660, 0.008},  {7, 2.0, 440, 660, 0.005},  {8, 2.0, 440, 660, 0.008},
+                       {10, 2.0, 440, 660, 0.008}, {11, 2.0, 440, 660, 0.005}, {12, 2.0, 440, 660, 0.005},
+                       {13, 2.0, 440, 660, 0.005}};
+    std::string const track = TRACK;
+    for (Case const& c : cases) {
+        uint16_t const flags = uint16_t(c.mode << 8);
+        bool const raw = c.mode == 0;
+        std::string const records = audioRecordHex(0, 3, flags, raw ? 2.0f : 0.0f, 0.0f, 7) +
+                                    (raw ? std::string() : audioRecordHex(0, 6, 0, 0.0f, 0.25f, 0)) +
+                                    audioRecordHex(8, 4, 0, 0.0f, 0.0f, 0);
+        std::string const document = oneTrackIntoTheBus() +
+            "add document:5.media_manager engine_audio_file_references engine_audio_file_reference sample\n"
+            "init @sample engine_lookup_id 7\n"
+            "init @sample local_playback_path " + sample + "\n"
+            "add " + track + ".timeline.clip_timeline events audio_note_clip_event clip\n"
+            "init @clip time 0\n"
+            "init @clip duration 8\n"
+            "add @clip content_timeline audio_note_clip_content_timeline content\n"
+            "init @content engine_playback_events " + records + "\n";
+        std::string const file = mDirectory + "/mode" + std::to_string(c.mode) + ".wav";
+        runBounce(bounceScript(file, document, "", "", 10));
+        std::string const raw16 = run("sox '" + file + "' -t raw -e signed -b 16 -L - 2>/dev/null");
+        ASSERT_EQ(raw16.size(), 220500u * 4u) << c.mode;
+        std::vector<double> left(220500);
+        double peak = 0;
+        for (size_t f = 0; f < left.size(); ++f) {
+            left[f] = stereoSample16(raw16, f, 0) / 32768.0;
+            peak = std::max(peak, std::abs(left[f]));
+        }
+        ASSERT_GT(peak, 0.2) << c.mode;
+        size_t onset = 0;
+        while (onset < left.size() && std::abs(left[onset]) <= 0.1 * peak)
+            ++onset;
+        EXPECT_LE(double(onset) / 44100.0, 0.005) << "warp mode " << c.mode;
+        constexpr size_t WINDOW = 882;
+        auto const weight = [&](size_t from, double hz) {
+            double re = 0, im = 0;
+            for (size_t i = 0; i < WINDOW; ++i) {
+                double const w = 0.5 - 0.5 * std::cos(2.0 * M_PI * double(i) / double(WINDOW));
+                re += w * left[from + i] * std::cos(2.0 * M_PI * hz * double(i) / 44100.0);
+                im += w * left[from + i] * std::sin(2.0 * M_PI * hz * double(i) / 44100.0);
+            }
+            return re * re + im * im;
+        };
+        double change = -1;
+        for (size_t from = onset; from + WINDOW < left.size(); from += 22)
+            if (weight(from, c.highHz) > weight(from, c.lowHz)) {
+                change = double(from + WINDOW / 2) / 44100.0;
+                break;
+            }
+        EXPECT_NEAR(c.change, change, c.within) << "warp mode " << c.mode;
+    }
+}
+
 // The period in frames (from `shortest` to `longest`) at which a stretch of a signal best matches itself:
 // the fundamental of a plucked note.
 size_t periodOf(std::vector<double> const& signal, size_t start, size_t length, size_t shortest, size_t longest) {
