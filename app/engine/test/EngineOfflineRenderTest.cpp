@@ -108,20 +108,24 @@ std::vector<std::string> withPrefix(std::vector<std::string> const& lines, std::
 // the master processes after the track it hears, as the application lists it.
 constexpr char TRACK[] = "document:5.track_group.owned_main_tracks[0]";
 
+// A main track of the document, stereo at unity gain into the master track, which processes after it.
+std::string trackIntoTheMaster(std::string const& track, std::string const& name) {
+    return "add document:5.track_group owned_main_tracks track " + name + "\n"
+           "init " + track + ".post_fader_source audio_bus_type stereo\n"
+           "init " + track + ".input_summation_point audio_bus_type stereo\n"
+           "init " + track + ".mixer.volume value 1\n"
+           "init document:5.track_group.master_track.input_summation_point sources " + track + ".post_fader_source\n"
+           "init document:5.track_group.master_track prerequisite_tracks @" + name + "\n";
+}
+
 std::string oneTrackIntoTheBus() {
-    std::string const track = TRACK;
     return "init @bus audio_bus_type stereo\n"
            "init @bus channel_routing 0001\n"
            "init document:5.track_group.master_track.post_fader_source audio_bus_type stereo\n"
            "init @bus sources document:5.track_group.master_track.post_fader_source\n"
            "init document:5.track_group.master_track.input_summation_point audio_bus_type stereo\n"
-           "init document:5.track_group.master_track.mixer.volume value 1\n"
-           "add document:5.track_group owned_main_tracks track t1\n"
-           "init " + track + ".post_fader_source audio_bus_type stereo\n"
-           "init " + track + ".input_summation_point audio_bus_type stereo\n"
-           "init " + track + ".mixer.volume value 1\n"
-           "init document:5.track_group.master_track.input_summation_point sources " + track + ".post_fader_source\n"
-           "init document:5.track_group.master_track prerequisite_tracks @t1\n";
+           "init document:5.track_group.master_track.mixer.volume value 1\n" +
+           trackIntoTheMaster(TRACK, "t1");
 }
 
 // A frame's sample of a channel in 16-bit little-endian stereo, as sox writes raw.
@@ -431,21 +435,12 @@ size_t periodOf(std::vector<double> const& signal, size_t start, size_t length, 
 // beat at its pitch on both channels (the plug-in's one output) and has died away before the next.
 TEST_F(EngineOfflineRenderTest, AnInstrumentClipPlaysItsNotesThroughAPluginDevice) {
     std::string const track = TRACK;
-    std::string const document = oneTrackIntoTheBus() +
-        "add " + track + ".device_chain devices vst2_plugin_device kars\n"
-        "init " + track + ".device_chain playback_devices @kars\n"
-        "init @kars has_audio_output true\n"
-        "init " + track + ".device_chain.devices[0].enabled value true\n"
-        "add @kars device_contents vst2_plugin_device_contents karsContents\n"
-        "add " + track + ".timeline.clip_timeline events instrument_note_clip_event notes\n"
-        "init @notes time 0\n"
-        "init @notes duration 4\n"
-        "add @notes content_timeline instrument_note_clip_content_timeline noteContent\n"
-        "init @noteContent engine_playback_events " +
-        enginetest::instrumentNoteHex(1, 1.75, 60, 0.8f) + enginetest::instrumentNoteHex(3, 3.75, 69, 0.8f) + "\n";
-    std::string const load =
-        "invoke @karsContents ask_engine_to_load_plugin 1 /usr/lib/vst/Kars-vst.so true false \"\" \"\" true\n"
-        "wait REQUEST document:5 invoke_operation_request object=@karsContents member=engine_loaded_plugin\n";
+    std::string const document =
+        oneTrackIntoTheBus() + enginetest::karsDevice(track) +
+        enginetest::noteClip(track, 4,
+                             enginetest::instrumentNoteHex(1, 1.75, 60, 0.8f) +
+                                 enginetest::instrumentNoteHex(3, 3.75, 69, 0.8f));
+    std::string const load = enginetest::LOAD_KARS;
     std::string const file = mDirectory + "/instrument.wav";
     runBounce(bounceScript(file, document, load, std::string(), 4));
     std::string const raw = run("sox '" + file + "' -t raw -e signed -b 16 -L - 2>/dev/null");
@@ -480,6 +475,141 @@ TEST_F(EngineOfflineRenderTest, AnInstrumentClipPlaysItsNotesThroughAPluginDevic
         EXPECT_EQ(firstSounding(start + BEAT * 3 / 4 + BEAT / 10, std::min(start + 2 * BEAT, left.size())),
                   std::min(start + 2 * BEAT, left.size()));
     }
+}
+
+// The first track plays Kars from a clip of notes (C4 from beat 0.5, A4 from beat 2.5, half a beat each),
+// the second an arrangement audio clip (a sox-made sine) from beat 1.5 to 2. The application starts the
+// transport in real time and lets it play past all of them, then asks for the offline bounce of beats 0 to
+// 4: the transport stops first (the application hears "transport_stopped", once, before the render
+// finishes) and the bounce holds what the same bounce from a stopped transport holds, the notes and the
+// clip where they belong. Afterwards the transport stays stopped: the heard beat (the transport's readout
+// in the document's shared memory) rests at the render's start.
+TEST_F(EngineOfflineRenderTest, ABounceAskedForWhileTheTransportPlaysHoldsWhatTheBounceFromAStoppedOneHolds) {
+    std::string const sine = mDirectory + "/sine.wav";
+    ASSERT_EQ(run("sox -n -r 44100 -c 2 -b 16 '" + sine + "' synth 1 sine 441 gain -6 && echo made"), "made");
+    std::string const memory = "quenda-playing-bounce-" + std::to_string(getpid());
+    constexpr int BLOCK = 4096;
+    constexpr int READOUT = 64;
+    base::core::SmartPtr<base::core::SharedMemory> segment =
+        base::core::SharedMemory::createServer(base::core::String((memory + "-0").c_str()), BLOCK);
+    ASSERT_TRUE(segment);
+    uint64_t const header = 64;
+    std::memcpy(static_cast<unsigned char*>(segment->getAddress()) + READOUT, &header, sizeof header);
+
+    std::string const t1 = TRACK;
+    std::string const t2 = "document:5.track_group.owned_main_tracks[1]";
+    std::string const document =
+        oneTrackIntoTheBus() + trackIntoTheMaster(t2, "t2") + enginetest::karsDevice(t1) +
+        enginetest::noteClip(t1, 4,
+                             enginetest::instrumentNoteHex(0.5, 1, 60, 0.8f) +
+                                 enginetest::instrumentNoteHex(2.5, 3, 69, 0.8f)) +
+        "add document:5.media_manager engine_audio_file_references engine_audio_file_reference sine\n"
+        "init @sine engine_lookup_id 7\n"
+        "init @sine local_playback_path " + sine + "\n"
+        "add " + t2 + ".timeline.clip_timeline events audio_note_clip_event clip\n"
+        "init @clip time 1.5\n"
+        "init @clip duration 0.5\n"
+        "add @clip content_timeline audio_note_clip_content_timeline content\n"
+        "init @content engine_playback_events " + rawAudioNoteHex(0, 0.5, 7, 1.0f, 0.0f) + "\n"
+        "init document:5 engine_shared_memory_name " + memory + "\n"
+        "init document:5 engine_shared_memory_block_size " + std::to_string(BLOCK) + "\n"
+        "init document:5 engine_shared_memory_num_initial_blocks 1\n"
+        "init document:5.transport.engine_shared_memory_helper shared_memory_id " + std::to_string(READOUT) + "\n";
+    std::string transport;
+    {
+        StandIn probe({"--document-id", "5"}, "exit 0\n" + bounceScript(mDirectory + "/x.wav", document, ""));
+        probe.waitForExit();
+        transport = servedObjectId(probe.getLines(), " transport transport");
+    }
+    ASSERT_FALSE(transport.empty());
+    std::string const transportCall = "REQUEST document:5 invoke_operation_request object=" + transport + " member=";
+    std::string const play = "invoke document:5.transport request_transport_start\n"
+                             "wait " + transportCall + "transport_starting\n"
+                             "invoke document:5.transport transport_ready_to_start\n"
+                             "wait " + transportCall + "transport_started\n"
+                             // Four beats in real time: past every note and the clip.
+                             "sleep 2000\n";
+    // The engine plays on for a while after the render, which the test watches.
+    std::string const after = "mark rendered\nsleep 600\n";
+
+    std::string const stoppedFile = mDirectory + "/stopped.wav";
+    std::string const playingFile = mDirectory + "/playing.wav";
+    runBounce(bounceScript(stoppedFile, document, enginetest::LOAD_KARS, "", 4));
+    StandIn standIn({"--document-id", "5"},
+                    bounceScript(playingFile, document, enginetest::LOAD_KARS + play, after, 4));
+    EngineRunner engine({std::to_string(standIn.getPort())});
+    standIn.waitFor("MARK rendered", 60);
+    auto const* readout = static_cast<unsigned char const*>(segment->getAddress()) + READOUT + 8;
+    std::vector<double> heard;
+    for (int i = 0; i < 25; ++i) {
+        double beat;
+        std::memcpy(&beat, readout, sizeof beat);
+        heard.push_back(beat);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(engine.waitForExit(), 0) << engine.err();
+    for (double beat : heard)
+        EXPECT_EQ(beat, 0.0);
+
+    std::vector<std::string> const lines = standIn.getLines();
+    std::string const task = servedObjectId(lines, " rendering_task ");
+    std::vector<size_t> stops, finishes;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].rfind(transportCall + "transport_stopped", 0) == 0)
+            stops.push_back(i);
+        if (lines[i].rfind("REQUEST document:5 invoke_operation_request object=" + task + " member=finished_rendering", 0) == 0) {
+            finishes.push_back(i);
+            EXPECT_EQ(lines[i].substr(lines[i].find(" arguments=")), " arguments=[bool:true,string:\"\"]");
+        }
+        EXPECT_EQ(lines[i].rfind(transportCall + "transport_started", 0) == 0 && !finishes.empty(), false)
+            << "the transport started again after the render";
+    }
+    EXPECT_EQ(stops.size(), 1u);
+    ASSERT_EQ(finishes.size(), 1u);
+    if (!stops.empty())
+        EXPECT_LT(stops[0], finishes[0]);
+
+    std::string const stopped = run("sox '" + stoppedFile + "' -t raw -e signed -b 16 -L - 2>/dev/null");
+    std::string const playing = run("sox '" + playingFile + "' -t raw -e signed -b 16 -L - 2>/dev/null");
+    ASSERT_EQ(stopped.size(), 88200u * 4u);
+    ASSERT_EQ(playing.size(), stopped.size());
+    // Beats are 22050 frames at 120 beats per minute. Kars plucks its strings with noise, so its notes
+    // differ from bounce to bounce in level but not in where and at which pitch they sound; the clip is the
+    // same frame by frame within the dither.
+    constexpr size_t BEAT = 22050;
+    constexpr size_t WINDOW = BEAT / 10;
+    auto left = [](std::string const& raw) {
+        std::vector<double> samples(raw.size() / 4);
+        for (size_t f = 0; f < samples.size(); ++f)
+            samples[f] = stereoSample16(raw, f, 0);
+        return samples;
+    };
+    std::vector<double> const was = left(stopped), is = left(playing);
+    // The notes and the clip, half a beat each: five windows each and a little release.
+    size_t sounding = 0;
+    for (size_t from = 0; from + WINDOW <= is.size(); from += WINDOW) {
+        auto sounds = [&](std::vector<double> const& samples) {
+            double energy = 0.0;
+            for (size_t f = from; f < from + WINDOW; ++f)
+                energy += samples[f] * samples[f];
+            return std::sqrt(energy / WINDOW) > 200.0;
+        };
+        EXPECT_EQ(sounds(is), sounds(was)) << "frames " << from << " to " << from + WINDOW;
+        sounding += sounds(is);
+    }
+    EXPECT_GE(sounding, 15u);
+    for (double const beat : {0.5, 2.5}) {
+        SCOPED_TRACE(beat);
+        size_t const from = size_t(beat * BEAT) + WINDOW;
+        size_t const period = periodOf(was, from, 4096, 60, 300);
+        EXPECT_NEAR(double(periodOf(is, from, 4096, 60, 300)), double(period), 1.0);
+    }
+    size_t differing = 0;
+    for (size_t f = size_t(1.5 * BEAT); f < 2 * BEAT; ++f)
+        for (size_t c = 0; c < 2; ++c)
+            differing += std::abs(stereoSample16(playing, f, c) - stereoSample16(stopped, f, c)) > 2;
+    EXPECT_EQ(differing, 0u);
+    EXPECT_GT(*std::max_element(is.begin() + long(1.5 * BEAT), is.begin() + 2 * BEAT), 8000.0);
 }
 
 // ---- the document's loop on the engine ----

@@ -73,6 +73,31 @@ inline std::string instrumentNoteHex(double on, double off, uint8_t key, float v
     return playbackRecordHex(on, 1, key, velocity, 0.0f, 0) + playbackRecordHex(off, 2, key, 0.0f, 0.0f, 0);
 }
 
+// dpf-plugins-vst's Kars synthesizer in the plug-in device of a main track (`track`, a path; the track is
+// the script's first device chain to hold one), its output enabled; the application's steps that load it
+// into the engine's process follow LOAD_KARS.
+inline std::string karsDevice(std::string const& track) {
+    return "add " + track + ".device_chain devices vst2_plugin_device kars\n"
+           "init " + track + ".device_chain playback_devices @kars\n"
+           "init @kars has_audio_output true\n"
+           "init " + track + ".device_chain.devices[0].enabled value true\n"
+           "add @kars device_contents vst2_plugin_device_contents karsContents\n";
+}
+
+constexpr char LOAD_KARS[] =
+    "invoke @karsContents ask_engine_to_load_plugin 1 /usr/lib/vst/Kars-vst.so true false \"\" \"\" true\n"
+    "wait REQUEST document:5 invoke_operation_request object=@karsContents member=engine_loaded_plugin\n";
+
+// An arrangement clip of notes on `track` from beat 0 to `beats`, its content the records `notesHex`
+// (instrumentNoteHex).
+inline std::string noteClip(std::string const& track, int beats, std::string const& notesHex) {
+    return "add " + track + ".timeline.clip_timeline events instrument_note_clip_event notes\n"
+           "init @notes time 0\n"
+           "init @notes duration " + std::to_string(beats) + "\n"
+           "add @notes content_timeline instrument_note_clip_content_timeline noteContent\n"
+           "init @noteContent engine_playback_events " + notesHex + "\n";
+}
+
 // The id of the first object of document 5's served tree whose report line holds `part` (its class
 // and path: "OBJECT document:5 <id> <class> <path>"), or "" when none does.
 inline std::string servedObjectId(std::vector<std::string> const& lines, std::string const& part) {
