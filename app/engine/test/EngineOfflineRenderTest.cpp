@@ -53,10 +53,11 @@ protected:
 
 // The stand-in's script: document 5 with an output bus ("bus", shaped further by `document`) and a
 // queued offline (or real-time) bounce of beats 0 to `endBeat` of it into `file`; once the engine has connected the
-// document, the steps `beforeRender`, then the render queue, once it is done the steps `afterRender`, and
-// the configuration is closed.
+// document, the steps `beforeRender`, then the render queue (the steps `duringRender` once it has asked for
+// it), once it is done the steps `afterRender`, and the configuration is closed.
 std::string bounceScript(std::string const& file, std::string const& document, std::string const& beforeRender,
-                         std::string const& afterRender = std::string(), int endBeat = 8, bool realTime = false) {
+                         std::string const& afterRender = std::string(), int endBeat = 8, bool realTime = false,
+                         std::string const& duringRender = std::string()) {
     return std::string(enginetest::DUMMY_DEVICE_SCRIPT) +
            "init root active_document_service_id -1\n"
            "add document:5 engine_hardware_audio_destinations engine_hardware_audio_destination bus\n" +
@@ -79,7 +80,7 @@ std::string bounceScript(std::string const& file, std::string const& document, s
            "set root active_document_service_id 5\n"
            "wait " +
            CONNECTED + "\n" + beforeRender +
-           "invoke document:5 ask_engine_to_process_render_queue\n"
+           "invoke document:5 ask_engine_to_process_render_queue\n" + duringRender +
            "timeout 60000\n"
            "wait " +
            QUEUE_DONE + "\n" + afterRender + "close config\n";
@@ -566,8 +567,9 @@ TEST_F(EngineOfflineRenderTest, ABounceAskedForWhileTheTransportPlaysHoldsWhatTh
     }
     EXPECT_EQ(stops.size(), 1u);
     ASSERT_EQ(finishes.size(), 1u);
-    if (!stops.empty())
+    if (!stops.empty()) {
         EXPECT_LT(stops[0], finishes[0]);
+    }
 
     std::string const stopped = run("sox '" + stoppedFile + "' -t raw -e signed -b 16 -L - 2>/dev/null");
     std::string const playing = run("sox '" + playingFile + "' -t raw -e signed -b 16 -L - 2>/dev/null");
@@ -610,6 +612,74 @@ TEST_F(EngineOfflineRenderTest, ABounceAskedForWhileTheTransportPlaysHoldsWhatTh
             differing += std::abs(stereoSample16(playing, f, c) - stereoSample16(stopped, f, c)) > 2;
     EXPECT_EQ(differing, 0u);
     EXPECT_GT(*std::max_element(is.begin() + long(1.5 * BEAT), is.begin() + 2 * BEAT), 8000.0);
+}
+
+// Live MIDI through the engine program: the stand-in's MIDI provider makes the dummy input "D" port 5
+// with a note input, which the first track (Kars, monitoring on) takes live, and a hardware controller's
+// knob that control change 7 of the port moves, mapped to the track's volume (taking over at once). During
+// a real-time bounce on the dummy device the provider sends the note-on of A4, half a second later its
+// note-off, then the control change: the bounce holds the note at 440 Hz for the half second between its
+// note-on and note-off (each placed within a block of its arrival, give or take the script's timing), and
+// the application hears the volume's new value, 64 / 127 of its range, reported by the engine.
+TEST_F(EngineOfflineRenderTest, ANoteAndAControlChangeFromTheMidiProviderPlayAndMoveTheTrackLive) {
+    std::string const track = TRACK;
+    std::string const document =
+        oneTrackIntoTheBus() + enginetest::karsDevice(track) +
+        "add document:5 control_script_note_sources control_script_note_source keys\n"
+        "init @keys control_surface_note_input_id 3\n"
+        "init " + track + ".track_source engine_source @keys\n"
+        "init @t1 auto_monitor false\n"
+        "init @t1 monitor true\n" +
+        enginetest::KNOB_ON_CC7_OF_INPUT_5 +
+        "init @knob should_take_over_immediately true\n"
+        "add @knob parameter_mappings absolute_hardware_control_parameter_mapping toVolume\n"
+        "init @toVolume parameter " + track + ".mixer.volume\n"
+        "init @toVolume min_normalized_value 0\n"
+        "init @toVolume max_normalized_value 1\n";
+    std::string const setup = std::string("wait ANSWERED config\n") + enginetest::DUMMY_MIDI_INPUT_ON_PORT_5 +
+                              enginetest::NOTE_INPUT_3_ON_PORT_5 + enginetest::CC7_EXPRESSIONS_ON_PORT_5;
+    // Note-on of key 69 (45h), velocity 100, on channel 1; its note-off; control change 7 to 64.
+    std::string const live = "sleep 500\n"
+                             "midi 22 05000000 90000000 45000000 64000000\n"
+                             "sleep 500\n"
+                             "midi 22 05000000 80000000 45000000 00000000\n"
+                             "sleep 300\n"
+                             "midi 22 05000000 b0000000 07000000 40000000\n";
+    std::string const file = mDirectory + "/live.wav";
+    std::string script = bounceScript(file, document, enginetest::LOAD_KARS, "", 4, true, live);
+    // The provider's steps come once the configuration is answered, before the document connects.
+    script.replace(script.find("wait ANSWERED config\n"), std::string("wait ANSWERED config\n").size(), setup);
+    std::vector<std::string> const lines = runBounce(script);
+    // The served tree lists the track's volume under the mapping that refers to it, met first.
+    std::string const volume = servedObjectId(lines, " volume_value_atom hardware_controllers[0]");
+    ASSERT_FALSE(volume.empty());
+
+    std::string const raw = run("sox '" + file + "' -t raw -e signed -b 16 -L - 2>/dev/null");
+    ASSERT_EQ(raw.size(), 88200u * 4u);
+    std::vector<double> left(88200);
+    for (size_t f = 0; f < left.size(); ++f)
+        left[f] = stereoSample16(raw, f, 0);
+    size_t first = left.size(), last = 0;
+    for (size_t f = 0; f < left.size(); ++f)
+        if (std::abs(left[f]) > 16) {
+            first = std::min(first, f);
+            last = f;
+        }
+    ASSERT_LT(first, left.size()) << "the note does not sound";
+    // Half a second is 22050 frames, a block 256; the note dies away within a tenth of a beat (2205 frames)
+    // of its note-off; the script's sleeps add a few milliseconds.
+    EXPECT_NEAR(double(last - first), 22050.0 + 2205.0 / 2, 2205.0 / 2 + 512.0 + 441.0) << first << " " << last;
+    size_t const period = periodOf(left, first + 2205, 4096, 60, 300);
+    EXPECT_NEAR(44100.0 / double(period), 440.0, 440.0 * 0.03);
+
+    // The volume's new value (64 / 127 as a float) goes to the application with the control that set it.
+    std::string const knob = servedObjectId(lines, " absolute_hardware_control ");
+    ASSERT_FALSE(knob.empty());
+    EXPECT_EQ(withPrefix(lines, "REQUEST document:5 invoke_operation_request object=" + volume +
+                                    " member=set_document_value_from_engine"),
+              std::vector<std::string>{"REQUEST document:5 invoke_operation_request object=" + volume +
+                                       " member=set_document_value_from_engine arguments=[double:0.5039370059967041,"
+                                       "pointer_protocol_value{pointer_id=" + knob + "}]"});
 }
 
 // ---- the document's loop on the engine ----

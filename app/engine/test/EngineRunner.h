@@ -98,6 +98,40 @@ inline std::string noteClip(std::string const& track, int beats, std::string con
            "init @noteContent engine_playback_events " + notesHex + "\n";
 }
 
+// Stand-in script steps of the MIDI provider: the dummy input "D", used as port 5 (the engine answers
+// with message 3).
+constexpr char DUMMY_MIDI_INPUT_ON_PORT_5[] = "midi 20 01000000 01000000 44 00000000\n"
+                                              "midi 02 05000000 01000000 44\n"
+                                              "wait MIDI 03\n";
+
+// Note input 3 on port 5: every note message (status & 0xE0 is 0x80) taken and consumed.
+constexpr char NOTE_INPUT_3_ON_PORT_5[] = "midi 09 05000000 03000000 01\n"
+                                          "midi 0a 05000000 03000000 01000000 e0000000 80000000\n"
+                                          "midi 0d 05000000 03000000 01\n";
+
+// Document lines: a hardware controller with an absolute control ("knob"), moved by control change 7 on
+// channel 1 of input 5 through a direct MIDI input mapping (the expressions of CC7_EXPRESSIONS_ON_PORT_5).
+constexpr char KNOB_ON_CC7_OF_INPUT_5[] =
+    "add document:5 hardware_controllers hardware_controller controller\n"
+    "add @controller hardware_controls absolute_hardware_control knob\n"
+    "add document:5 direct_midi_input_mappings direct_midi_input_mappings mappings\n"
+    "init @mappings midi_input_id 5\n"
+    "add @mappings mappings direct_midi_absolute_hardware_control_adjustment_mapping m\n"
+    "init @m hardware_control @knob\n"
+    "add @m midi_event_value_matcher single_midi_event_value_matcher matcher\n"
+    "init @matcher event_matcher_index 0\n"
+    "init @matcher value_expression_index 1\n"
+    "init @matcher value_bit_count 7\n";
+
+// Provider steps for port 5: expression 0, And(Eq(BitAnd(Status, F0), B0), Eq(Data1, 7)), and expression 1,
+// Data2; the first made a direct input, and the matchers published.
+constexpr char CC7_EXPRESSIONS_ON_PORT_5[] =
+    "midi 1d 05000000 00000000 00000000 03000000 09000000 17000000 15000000 f0000000"
+    " 15000000 b0000000 03000000 18000000 15000000 07000000\n"
+    "midi 1d 05000000 01000000 19000000\n"
+    "midi 1e 05000000 00000000\n"
+    "midi 1f 05000000\n";
+
 // The id of the first object of document 5's served tree whose report line holds `part` (its class
 // and path: "OBJECT document:5 <id> <class> <path>"), or "" when none does.
 inline std::string servedObjectId(std::vector<std::string> const& lines, std::string const& part) {
