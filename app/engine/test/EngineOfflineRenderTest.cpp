@@ -904,4 +904,82 @@ TEST_F(EngineDocumentLoopTest, PlayingInRealTimeTheTransportWrapsFromThreeToZero
     }
 }
 
+// The transport follows MIDI clock: the stand-in's MIDI provider makes the dummy input "D" port 5, which
+// a direct MIDI note source of the document reads and the transport's MIDI clock slave listens to. With
+// the transport synchronised to MIDI clock the provider sends Start, then clock ticks 25 ms apart (24 a
+// quarter note: 100 beats per minute) for seven beats, then Stop. The transport starts and stops with
+// the clock, without the application's start handshake; the armed first track records the metronome's
+// output meanwhile, and once the clock slave has settled (from the second beat on; it starts from its
+// estimate of 110 beats per minute) its clicks fall 0.6 s apart within 5 ms, the bar's first beat on
+// every fourth. The dummy device keeps pace with the wall clock, as the clock does.
+TEST_F(EngineDocumentLoopTest, TheTransportFollowsMidiClockAtAHundredBeatsPerMinute) {
+    std::string const project = mDirectory + "/project";
+    std::string const document =
+        "init @bus audio_bus_type stereo\n"
+        "init @bus channel_routing 0001\n"
+        "init document:5.metronome.output audio_bus_type stereo\n"
+        "init document:5.metronome metronome_enabled true\n"
+        "init @bus sources document:5.metronome.output\n"
+        "add document:5 direct_midi_note_sources direct_midi_note_source clock\n"
+        "init @clock midi_device_name D\n"
+        "init @clock midi_device_index 5\n"
+        "init document:5.transport.midi_clock_slave_component selected_engine_source @clock\n" +
+        armedClickRecording(project);
+    // The testing device runs unpaced while the transport plays; the real-time one keeps pace.
+    std::string realTimeDevice = enginetest::DUMMY_DEVICE_SCRIPT;
+    realTimeDevice.replace(realTimeDevice.find("identifier testing"), std::string("identifier testing").size(),
+                           "identifier real-time");
+    std::string ticks;
+    for (int tick = 0; tick < 7 * 24; ++tick)
+        ticks += "midi 22 05000000 f8000000 00000000 00000000\npace 25\n";
+    auto script = [&](std::string const& recorder) {
+        return realTimeDevice + "init root active_document_service_id -1\n" +
+               "add document:5 engine_hardware_audio_destinations engine_hardware_audio_destination bus\n" +
+               document + "wait ANSWERED config\n" + enginetest::DUMMY_MIDI_INPUT_ON_PORT_5 +
+               "set root active_document_service_id 5\n" + "wait " + CONNECTED + "\n" +
+               // Past the transport's first chunk (at its start-up tempo, whatever the clock says).
+               "sleep 300\n"
+               "invoke document:5.transport request_synchronize_to_midi_clock_beat\n"
+               "sleep 100\n"
+               "midi 22 05000000 fa000000 00000000 00000000\n"
+               "pace 25\n" +
+               ticks + "midi 22 05000000 fc000000 00000000 00000000\n" +
+               "wait REQUEST document:5 invoke_operation_request object=" + recorder +
+               " member=stop_undoable_recording\n" + "close config\n";
+    };
+    std::string recorder;
+    std::string transport;
+    {
+        StandIn probe({"--document-id", "5"}, "exit 0\n" + script("0"));
+        probe.waitForExit();
+        recorder = servedObjectId(probe.getLines(), " track_recorder track_group.owned_main_tracks[0].track_recorder");
+        transport = servedObjectId(probe.getLines(), " transport transport");
+    }
+    ASSERT_FALSE(recorder.empty());
+    ASSERT_FALSE(transport.empty());
+    StandIn standIn({"--document-id", "5"}, script(recorder));
+    EngineRunner engine({std::to_string(standIn.getPort())});
+    standIn.waitFor("REQUEST document:5 invoke_operation_request object=" + recorder +
+                    " member=stop_undoable_recording", 60);
+    EXPECT_EQ(engine.waitForExit(), 0) << engine.err();
+    std::vector<std::string> const lines = standIn.getLines();
+    std::string const calls = "REQUEST document:5 invoke_operation_request object=" + transport + " member=";
+    EXPECT_EQ(withPrefix(lines, calls + "transport_started").size(), 1u);
+    EXPECT_EQ(withPrefix(lines, calls + "transport_stopped").size(), 1u);
+
+    int rate = 0;
+    std::vector<Click> const clicks = clicksOf(project + "/recordings/Click-7.wav", rate);
+    ASSERT_EQ(rate, 44100);
+    ASSERT_GE(clicks.size(), 6u);
+    for (size_t k = 0; k < clicks.size(); ++k) {
+        SCOPED_TRACE(k);
+        // 0.6 s is 26460 frames, 5 ms 220.5.
+        if (k >= 2) {
+            EXPECT_NEAR(double(clicks[k].frame - clicks[k - 1].frame), 26460.0, 220.5);
+        }
+        double const expected = k % 4 == 0 ? 1200.0 : 600.0;
+        EXPECT_NEAR(clicks[k].hertz, expected, expected * 0.1);
+    }
+}
+
 } // namespace
