@@ -112,16 +112,16 @@ constexpr char NOTE_INPUT_3_ON_PORT_5[] = "midi 09 05000000 03000000 01\n"
 // Document lines: a hardware controller with an absolute control ("knob"), moved by control change 7 on
 // channel 1 of input 5 through a direct MIDI input mapping (the expressions of CC7_EXPRESSIONS_ON_PORT_5).
 constexpr char KNOB_ON_CC7_OF_INPUT_5[] =
-    "add document:5 hardware_controllers hardware_controller controller\n"
-    "add @controller hardware_controls absolute_hardware_control knob\n"
-    "add document:5 direct_midi_input_mappings direct_midi_input_mappings mappings\n"
-    "init @mappings midi_input_id 5\n"
-    "add @mappings mappings direct_midi_absolute_hardware_control_adjustment_mapping m\n"
-    "init @m hardware_control @knob\n"
-    "add @m midi_event_value_matcher single_midi_event_value_matcher matcher\n"
-    "init @matcher event_matcher_index 0\n"
-    "init @matcher value_expression_index 1\n"
-    "init @matcher value_bit_count 7\n";
+    "add document:5 hardware_controllers hardware_controller knobController\n"
+    "add @knobController hardware_controls absolute_hardware_control knob\n"
+    "add document:5 direct_midi_input_mappings direct_midi_input_mappings knobMappings\n"
+    "init @knobMappings midi_input_id 5\n"
+    "add @knobMappings mappings direct_midi_absolute_hardware_control_adjustment_mapping knobMapping\n"
+    "init @knobMapping hardware_control @knob\n"
+    "add @knobMapping midi_event_value_matcher single_midi_event_value_matcher knobMatcher\n"
+    "init @knobMatcher event_matcher_index 0\n"
+    "init @knobMatcher value_expression_index 1\n"
+    "init @knobMatcher value_bit_count 7\n";
 
 // Provider steps for port 5: expression 0, And(Eq(BitAnd(Status, F0), B0), Eq(Data1, 7)), and expression 1,
 // Data2; the first made a direct input, and the matchers published.
