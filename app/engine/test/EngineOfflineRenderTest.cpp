@@ -129,6 +129,13 @@ std::string oneTrackIntoTheBus() {
            trackIntoTheMaster(TRACK, "t1");
 }
 
+// The metronome on, its output the output bus's source (the device's first two channels).
+constexpr char METRONOME_INTO_THE_BUS[] = "init @bus audio_bus_type stereo\n"
+                                          "init @bus channel_routing 0001\n"
+                                          "init document:5.metronome.output audio_bus_type stereo\n"
+                                          "init document:5.metronome metronome_enabled true\n"
+                                          "init @bus sources document:5.metronome.output\n";
+
 // A frame's sample of a channel in 16-bit little-endian stereo, as sox writes raw.
 int16_t stereoSample16(std::string const& raw, size_t frame, size_t channel) {
     size_t const at = 4 * frame + 2 * channel;
@@ -299,12 +306,7 @@ TEST_F(EngineOfflineRenderTest, AnArmedTrackRecordsTheClickOfItsInputWhileTheBou
     std::string const file = mDirectory + "/bounce.wav";
     std::string const project = mDirectory + "/project";
     std::string const document =
-        "init @bus audio_bus_type stereo\n"
-        "init @bus channel_routing 0001\n"
-        "init document:5.metronome.output audio_bus_type stereo\n"
-        "init document:5.metronome metronome_enabled true\n"
-        "init @bus sources document:5.metronome.output\n" +
-        armedClickRecording(project);
+        std::string(METRONOME_INTO_THE_BUS) + armedClickRecording(project);
     // The ids of the recorder and the file-name provider, from the tree the stand-in serves (it lists
     // the tree's objects before its first step).
     std::string recorder;
@@ -478,6 +480,45 @@ TEST_F(EngineOfflineRenderTest, AnInstrumentClipPlaysItsNotesThroughAPluginDevic
     }
 }
 
+// The transport's readout as the application sets it up: the document's shared memory `name` (one block)
+// holds it at OFFSET, behind the header the application writes (the record's size, which must hold the
+// header and the record). The record: the beat heard at the output, then the phase in the Link quantum (two
+// doubles, 8 bytes after the offset).
+class TransportReadout {
+public:
+    static constexpr int BLOCK = 4096;
+    static constexpr int OFFSET = 64;
+
+    explicit TransportReadout(std::string const& name)
+        : mName(name),
+          mSegment(base::core::SharedMemory::createServer(base::core::String((name + "-0").c_str()), BLOCK)) {
+        uint64_t const header = 64;
+        if (mSegment)
+            std::memcpy(static_cast<unsigned char*>(mSegment->getAddress()) + OFFSET, &header, sizeof header);
+    }
+
+    bool isReady() const { return bool(mSegment); }
+
+    // The document's lines that name the memory and give the transport its record.
+    std::string documentLines() const {
+        return "init document:5 engine_shared_memory_name " + mName + "\n" +
+               "init document:5 engine_shared_memory_block_size " + std::to_string(BLOCK) + "\n" +
+               "init document:5 engine_shared_memory_num_initial_blocks 1\n"
+               "init document:5.transport.engine_shared_memory_helper shared_memory_id " +
+               std::to_string(OFFSET) + "\n";
+    }
+
+    double heardBeat() const {
+        double beat;
+        std::memcpy(&beat, static_cast<unsigned char const*>(mSegment->getAddress()) + OFFSET + 8, sizeof beat);
+        return beat;
+    }
+
+private:
+    std::string mName;
+    base::core::SmartPtr<base::core::SharedMemory> mSegment;
+};
+
 // The first track plays Kars from a clip of notes (C4 from beat 0.5, A4 from beat 2.5, half a beat each),
 // the second an arrangement audio clip (a sox-made sine) from beat 1.5 to 2. The application starts the
 // transport in real time and lets it play past all of them, then asks for the offline bounce of beats 0 to
@@ -488,14 +529,8 @@ TEST_F(EngineOfflineRenderTest, AnInstrumentClipPlaysItsNotesThroughAPluginDevic
 TEST_F(EngineOfflineRenderTest, ABounceAskedForWhileTheTransportPlaysHoldsWhatTheBounceFromAStoppedOneHolds) {
     std::string const sine = mDirectory + "/sine.wav";
     ASSERT_EQ(run("sox -n -r 44100 -c 2 -b 16 '" + sine + "' synth 1 sine 441 gain -6 && echo made"), "made");
-    std::string const memory = "quenda-playing-bounce-" + std::to_string(getpid());
-    constexpr int BLOCK = 4096;
-    constexpr int READOUT = 64;
-    base::core::SmartPtr<base::core::SharedMemory> segment =
-        base::core::SharedMemory::createServer(base::core::String((memory + "-0").c_str()), BLOCK);
-    ASSERT_TRUE(segment);
-    uint64_t const header = 64;
-    std::memcpy(static_cast<unsigned char*>(segment->getAddress()) + READOUT, &header, sizeof header);
+    TransportReadout const readout("quenda-playing-bounce-" + std::to_string(getpid()));
+    ASSERT_TRUE(readout.isReady());
 
     std::string const t1 = TRACK;
     std::string const t2 = "document:5.track_group.owned_main_tracks[1]";
@@ -511,11 +546,8 @@ TEST_F(EngineOfflineRenderTest, ABounceAskedForWhileTheTransportPlaysHoldsWhatTh
         "init @clip time 1.5\n"
         "init @clip duration 0.5\n"
         "add @clip content_timeline audio_note_clip_content_timeline content\n"
-        "init @content engine_playback_events " + rawAudioNoteHex(0, 0.5, 7, 1.0f, 0.0f) + "\n"
-        "init document:5 engine_shared_memory_name " + memory + "\n"
-        "init document:5 engine_shared_memory_block_size " + std::to_string(BLOCK) + "\n"
-        "init document:5 engine_shared_memory_num_initial_blocks 1\n"
-        "init document:5.transport.engine_shared_memory_helper shared_memory_id " + std::to_string(READOUT) + "\n";
+        "init @content engine_playback_events " + rawAudioNoteHex(0, 0.5, 7, 1.0f, 0.0f) + "\n" +
+        readout.documentLines();
     std::string transport;
     {
         StandIn probe({"--document-id", "5"}, "exit 0\n" + bounceScript(mDirectory + "/x.wav", document, ""));
@@ -540,12 +572,9 @@ TEST_F(EngineOfflineRenderTest, ABounceAskedForWhileTheTransportPlaysHoldsWhatTh
                     bounceScript(playingFile, document, enginetest::LOAD_KARS + play, after, 4));
     EngineRunner engine({std::to_string(standIn.getPort())});
     standIn.waitFor("MARK rendered", 60);
-    auto const* readout = static_cast<unsigned char const*>(segment->getAddress()) + READOUT + 8;
     std::vector<double> heard;
     for (int i = 0; i < 25; ++i) {
-        double beat;
-        std::memcpy(&beat, readout, sizeof beat);
-        heard.push_back(beat);
+        heard.push_back(readout.heardBeat());
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     EXPECT_EQ(engine.waitForExit(), 0) << engine.err();
@@ -686,12 +715,8 @@ TEST_F(EngineOfflineRenderTest, ANoteAndAControlChangeFromTheMidiProviderPlayAnd
 
 // A 4/4 document at 120 beats per minute whose master arrangement loops from beat 0 to 3, switched on,
 // with the metronome on and routed into the output bus (the device's first two channels).
-constexpr char LOOPED_DOCUMENT[] =
-    "init @bus audio_bus_type stereo\n"
-    "init @bus channel_routing 0001\n"
-    "init document:5.metronome.output audio_bus_type stereo\n"
-    "init document:5.metronome metronome_enabled true\n"
-    "init @bus sources document:5.metronome.output\n"
+std::string const LOOPED_DOCUMENT =
+    std::string(METRONOME_INTO_THE_BUS) +
     "init document:5.track_group.master_arrangement.cue_marker_timeline is_loop_enabled true\n"
     "init document:5.track_group.master_arrangement.cue_marker_timeline.loop_region time 0\n"
     "init document:5.track_group.master_arrangement.cue_marker_timeline.loop_region duration 3\n";
@@ -814,22 +839,10 @@ TEST_F(EngineDocumentLoopTest, AnOfflineBounceRendersStraightThroughTheLoop) {
 // whose file holds a click every beat (22050 frames) with the bar's first-beat click (1200 Hz) every
 // three beats, 600 Hz between.
 TEST_F(EngineDocumentLoopTest, PlayingInRealTimeTheTransportWrapsFromThreeToZero) {
-    std::string const name = "quenda-loop-test-" + std::to_string(getpid());
-    constexpr int BLOCK = 4096;
-    constexpr int READOUT = 64;
-    base::core::SmartPtr<base::core::SharedMemory> segment =
-        base::core::SharedMemory::createServer(base::core::String((name + "-0").c_str()), BLOCK);
-    ASSERT_TRUE(segment);
-    // The application's header of the readout's block: its size, which must hold the header and the record.
-    uint64_t const header = 64;
-    std::memcpy(static_cast<unsigned char*>(segment->getAddress()) + READOUT, &header, sizeof header);
+    TransportReadout const readout("quenda-loop-test-" + std::to_string(getpid()));
+    ASSERT_TRUE(readout.isReady());
     std::string const project = mDirectory + "/project";
-    std::string const document = std::string(LOOPED_DOCUMENT) + armedClickRecording(project) +
-                                 "init document:5 engine_shared_memory_name " + name + "\n" +
-                                 "init document:5 engine_shared_memory_block_size " + std::to_string(BLOCK) + "\n" +
-                                 "init document:5 engine_shared_memory_num_initial_blocks 1\n"
-                                 "init document:5.transport.engine_shared_memory_helper shared_memory_id " +
-                                 std::to_string(READOUT) + "\n";
+    std::string const document = std::string(LOOPED_DOCUMENT) + armedClickRecording(project) + readout.documentLines();
     auto script = [&](std::string const& transport, std::string const& recorder) {
         std::string const engineCall = "REQUEST document:5 invoke_operation_request object=" + transport + " member=";
         return std::string(enginetest::DUMMY_DEVICE_SCRIPT) + "init root active_document_service_id -1\n" +
@@ -862,17 +875,13 @@ TEST_F(EngineDocumentLoopTest, PlayingInRealTimeTheTransportWrapsFromThreeToZero
     EngineRunner engine({std::to_string(standIn.getPort())});
     standIn.waitFor("MARK playing");
 
-    // The readout: the beat heard at the output, then the phase in the Link quantum (two doubles, 8 bytes
-    // after the id's offset).
-    auto const* readout = static_cast<unsigned char const*>(segment->getAddress()) + READOUT + 8;
     int wraps = 0;
     double highest = 0.0;
     double lowest = 0.0;
     double last = 0.0;
     auto const until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (std::chrono::steady_clock::now() < until) {
-        double beat;
-        std::memcpy(&beat, readout, sizeof beat);
+        double const beat = readout.heardBeat();
         if (last > 2.5 && beat < 0.5)
             ++wraps;
         last = beat;
@@ -915,11 +924,7 @@ TEST_F(EngineDocumentLoopTest, PlayingInRealTimeTheTransportWrapsFromThreeToZero
 TEST_F(EngineDocumentLoopTest, TheTransportFollowsMidiClockAtAHundredBeatsPerMinute) {
     std::string const project = mDirectory + "/project";
     std::string const document =
-        "init @bus audio_bus_type stereo\n"
-        "init @bus channel_routing 0001\n"
-        "init document:5.metronome.output audio_bus_type stereo\n"
-        "init document:5.metronome metronome_enabled true\n"
-        "init @bus sources document:5.metronome.output\n"
+        std::string(METRONOME_INTO_THE_BUS) +
         "add document:5 direct_midi_note_sources direct_midi_note_source clock\n"
         "init @clock midi_device_name D\n"
         "init @clock midi_device_index 5\n"
