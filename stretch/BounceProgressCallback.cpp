@@ -48,7 +48,7 @@ TransportNode* BounceProgressCallback::getTransport() const {
 
 void BounceProgressCallback::prepareRendering() {
     if (TransportNode* transport = getTransport())
-        transport->setBeatTime(beatsToBeatTime(mTask->getStartBeatTime()));
+        transport->prepareRendering(beatsToBeatTime(mTask->getStartBeatTime()));
 }
 
 void BounceProgressCallback::beforeRendering() {

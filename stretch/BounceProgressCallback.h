@@ -42,7 +42,7 @@ public:
     ~BounceProgressCallback() override;
 
     int updateProgress() override;
-    // The transport's position becomes the start beat.
+    // The transport stops if it plays, and its position becomes the start beat.
     void prepareRendering() override;
     // The transport starts rendering at the start beat.
     void beforeRendering() override;

@@ -6,9 +6,12 @@
 #include "test/standin/ScriptError.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <sstream>
+#include <thread>
 
 #include <unistd.h>
 
@@ -27,7 +30,7 @@ std::map<std::string, Command> const COMMANDS = {
     {"sleep", {1, false}},  {"set", {3, false}},    {"invoke", {2, false}}, {"insert", {3, false}},
     {"close", {1, false}},  {"midi", {1, false}},   {"mark", {1, false}},   {"exit", {0, false}},
     {"create", {3, false}}, {"delete", {3, false}}, {"share", {3, false}},  {"put", {3, false}},
-    {"await", {1, false}},
+    {"await", {1, false}},  {"pace", {1, false}},
 };
 
 constexpr double DEFAULT_WAIT_SECONDS = 30.0;
@@ -153,6 +156,8 @@ void Script::buildTrees(ServedTrees& trees) const {
 int Script::run(StandInServer& server) const {
     EventLog& log = server.getLog();
     double waitSeconds = DEFAULT_WAIT_SECONDS;
+    // The deadline of the last pace step: paces count from it, so that sending in between adds no drift.
+    std::optional<std::chrono::steady_clock::time_point> paced;
     for (ScriptStep const& step : mSteps) {
         if (COMMANDS.at(step.command).buildsTree)
             continue;
@@ -178,6 +183,11 @@ int Script::run(StandInServer& server) const {
                 waitSeconds = milliseconds(step) / 1000.0;
             } else if (step.command == "sleep") {
                 base::core::Thread::sleepFor(milliseconds(step) / 1000.0);
+            } else if (step.command == "pace") {
+                auto const now = std::chrono::steady_clock::now();
+                auto const next = paced.value_or(now) + std::chrono::milliseconds(milliseconds(step));
+                std::this_thread::sleep_until(next);
+                paced = next;
             } else if (step.command == "set" || step.command == "invoke" || step.command == "insert" ||
                        step.command == "create" || step.command == "delete" || step.command == "share" ||
                        step.command == "put") {

@@ -24,29 +24,9 @@ class EngineDirectMidiMappingTest : public enginetest::EngineUnderXvfbTest {};
 
 TEST_F(EngineDirectMidiMappingTest, AControlChangeOnTheInputMovesTheMappedControlAndReachesOnlyTheControl) {
     std::string const script = std::string(enginetest::DUMMY_DEVICE_SCRIPT) +
-                               "init root active_document_service_id -1\n"
-                               "add document:5 hardware_controllers hardware_controller controller\n"
-                               "add @controller hardware_controls absolute_hardware_control knob\n"
-                               "add document:5 direct_midi_input_mappings direct_midi_input_mappings mappings\n"
-                               "init @mappings midi_input_id 5\n"
-                               "add @mappings mappings direct_midi_absolute_hardware_control_adjustment_mapping m\n"
-                               "init @m hardware_control @knob\n"
-                               "add @m midi_event_value_matcher single_midi_event_value_matcher matcher\n"
-                               "init @matcher event_matcher_index 0\n"
-                               "init @matcher value_expression_index 1\n"
-                               "init @matcher value_bit_count 7\n"
-                               "wait ANSWERED config\n"
-                               // The dummy input "D", used as port 5.
-                               "midi 20 01000000 01000000 44 00000000\n"
-                               "midi 02 05000000 01000000 44\n"
-                               "wait MIDI 03\n"
-                               // Expression 0: And(Eq(BitAnd(Status, F0), B0), Eq(Data1, 7)).
-                               "midi 1d 05000000 00000000 00000000 03000000 09000000 17000000 15000000 f0000000"
-                               " 15000000 b0000000 03000000 18000000 15000000 07000000\n"
-                               // Expression 1: Data2.
-                               "midi 1d 05000000 01000000 19000000\n"
-                               "midi 1e 05000000 00000000\n"
-                               "midi 1f 05000000\n"
+                               "init root active_document_service_id -1\n" + enginetest::KNOB_ON_CC7_OF_INPUT_5 +
+                               "wait ANSWERED config\n" +
+                               enginetest::DUMMY_MIDI_INPUT_ON_PORT_5 + enginetest::CC7_EXPRESSIONS_ON_PORT_5 +
                                "set root active_document_service_id 5\n"
                                "wait " +
                                CONNECTED +

@@ -58,15 +58,8 @@ TEST_F(EngineLiveNoteInputTest, AKeyOnAMidiInputSoundsThroughTheTrackThatListens
                                std::to_string(READOUT) +
                                "\n"
                                "init @observed should_be_updated_by_engine true\n"
-                               "wait ANSWERED config\n"
-                               // The dummy input "D" used as port 5, then note input 3 on it: every note message
-                               // (status & 0xE0 is 0x80) taken and consumed.
-                               "midi 20 01000000 01000000 44 00000000\n"
-                               "midi 02 05000000 01000000 44\n"
-                               "wait MIDI 03\n"
-                               "midi 09 05000000 03000000 01\n"
-                               "midi 0a 05000000 03000000 01000000 e0000000 80000000\n"
-                               "midi 0d 05000000 03000000 01\n"
+                               "wait ANSWERED config\n" + enginetest::DUMMY_MIDI_INPUT_ON_PORT_5 +
+                               enginetest::NOTE_INPUT_3_ON_PORT_5 +
                                "set root active_document_service_id 5\n"
                                "wait " +
                                CONNECTED +

@@ -53,10 +53,11 @@ protected:
 
 // The stand-in's script: document 5 with an output bus ("bus", shaped further by `document`) and a
 // queued offline (or real-time) bounce of beats 0 to `endBeat` of it into `file`; once the engine has connected the
-// document, the steps `beforeRender`, then the render queue, once it is done the steps `afterRender`, and
-// the configuration is closed.
+// document, the steps `beforeRender`, then the render queue (the steps `duringRender` once it has asked for
+// it), once it is done the steps `afterRender`, and the configuration is closed.
 std::string bounceScript(std::string const& file, std::string const& document, std::string const& beforeRender,
-                         std::string const& afterRender = std::string(), int endBeat = 8, bool realTime = false) {
+                         std::string const& afterRender = std::string(), int endBeat = 8, bool realTime = false,
+                         std::string const& duringRender = std::string()) {
     return std::string(enginetest::DUMMY_DEVICE_SCRIPT) +
            "init root active_document_service_id -1\n"
            "add document:5 engine_hardware_audio_destinations engine_hardware_audio_destination bus\n" +
@@ -79,7 +80,7 @@ std::string bounceScript(std::string const& file, std::string const& document, s
            "set root active_document_service_id 5\n"
            "wait " +
            CONNECTED + "\n" + beforeRender +
-           "invoke document:5 ask_engine_to_process_render_queue\n"
+           "invoke document:5 ask_engine_to_process_render_queue\n" + duringRender +
            "timeout 60000\n"
            "wait " +
            QUEUE_DONE + "\n" + afterRender + "close config\n";
@@ -108,21 +109,32 @@ std::vector<std::string> withPrefix(std::vector<std::string> const& lines, std::
 // the master processes after the track it hears, as the application lists it.
 constexpr char TRACK[] = "document:5.track_group.owned_main_tracks[0]";
 
+// A main track of the document, stereo at unity gain into the master track, which processes after it.
+std::string trackIntoTheMaster(std::string const& track, std::string const& name) {
+    return "add document:5.track_group owned_main_tracks track " + name + "\n"
+           "init " + track + ".post_fader_source audio_bus_type stereo\n"
+           "init " + track + ".input_summation_point audio_bus_type stereo\n"
+           "init " + track + ".mixer.volume value 1\n"
+           "init document:5.track_group.master_track.input_summation_point sources " + track + ".post_fader_source\n"
+           "init document:5.track_group.master_track prerequisite_tracks @" + name + "\n";
+}
+
 std::string oneTrackIntoTheBus() {
-    std::string const track = TRACK;
     return "init @bus audio_bus_type stereo\n"
            "init @bus channel_routing 0001\n"
            "init document:5.track_group.master_track.post_fader_source audio_bus_type stereo\n"
            "init @bus sources document:5.track_group.master_track.post_fader_source\n"
            "init document:5.track_group.master_track.input_summation_point audio_bus_type stereo\n"
-           "init document:5.track_group.master_track.mixer.volume value 1\n"
-           "add document:5.track_group owned_main_tracks track t1\n"
-           "init " + track + ".post_fader_source audio_bus_type stereo\n"
-           "init " + track + ".input_summation_point audio_bus_type stereo\n"
-           "init " + track + ".mixer.volume value 1\n"
-           "init document:5.track_group.master_track.input_summation_point sources " + track + ".post_fader_source\n"
-           "init document:5.track_group.master_track prerequisite_tracks @t1\n";
+           "init document:5.track_group.master_track.mixer.volume value 1\n" +
+           trackIntoTheMaster(TRACK, "t1");
 }
+
+// The metronome on, its output the output bus's source (the device's first two channels).
+constexpr char METRONOME_INTO_THE_BUS[] = "init @bus audio_bus_type stereo\n"
+                                          "init @bus channel_routing 0001\n"
+                                          "init document:5.metronome.output audio_bus_type stereo\n"
+                                          "init document:5.metronome metronome_enabled true\n"
+                                          "init @bus sources document:5.metronome.output\n";
 
 // A frame's sample of a channel in 16-bit little-endian stereo, as sox writes raw.
 int16_t stereoSample16(std::string const& raw, size_t frame, size_t channel) {
@@ -294,12 +306,7 @@ TEST_F(EngineOfflineRenderTest, AnArmedTrackRecordsTheClickOfItsInputWhileTheBou
     std::string const file = mDirectory + "/bounce.wav";
     std::string const project = mDirectory + "/project";
     std::string const document =
-        "init @bus audio_bus_type stereo\n"
-        "init @bus channel_routing 0001\n"
-        "init document:5.metronome.output audio_bus_type stereo\n"
-        "init document:5.metronome metronome_enabled true\n"
-        "init @bus sources document:5.metronome.output\n" +
-        armedClickRecording(project);
+        std::string(METRONOME_INTO_THE_BUS) + armedClickRecording(project);
     // The ids of the recorder and the file-name provider, from the tree the stand-in serves (it lists
     // the tree's objects before its first step).
     std::string recorder;
@@ -515,21 +522,12 @@ size_t periodOf(std::vector<double> const& signal, size_t start, size_t length, 
 // beat at its pitch on both channels (the plug-in's one output) and has died away before the next.
 TEST_F(EngineOfflineRenderTest, AnInstrumentClipPlaysItsNotesThroughAPluginDevice) {
     std::string const track = TRACK;
-    std::string const document = oneTrackIntoTheBus() +
-        "add " + track + ".device_chain devices vst2_plugin_device kars\n"
-        "init " + track + ".device_chain playback_devices @kars\n"
-        "init @kars has_audio_output true\n"
-        "init " + track + ".device_chain.devices[0].enabled value true\n"
-        "add @kars device_contents vst2_plugin_device_contents karsContents\n"
-        "add " + track + ".timeline.clip_timeline events instrument_note_clip_event notes\n"
-        "init @notes time 0\n"
-        "init @notes duration 4\n"
-        "add @notes content_timeline instrument_note_clip_content_timeline noteContent\n"
-        "init @noteContent engine_playback_events " +
-        enginetest::instrumentNoteHex(1, 1.75, 60, 0.8f) + enginetest::instrumentNoteHex(3, 3.75, 69, 0.8f) + "\n";
-    std::string const load =
-        "invoke @karsContents ask_engine_to_load_plugin 1 /usr/lib/vst/Kars-vst.so true false \"\" \"\" true\n"
-        "wait REQUEST document:5 invoke_operation_request object=@karsContents member=engine_loaded_plugin\n";
+    std::string const document =
+        oneTrackIntoTheBus() + enginetest::karsDevice(track) +
+        enginetest::noteClip(track, 4,
+                             enginetest::instrumentNoteHex(1, 1.75, 60, 0.8f) +
+                                 enginetest::instrumentNoteHex(3, 3.75, 69, 0.8f));
+    std::string const load = enginetest::LOAD_KARS;
     std::string const file = mDirectory + "/instrument.wav";
     runBounce(bounceScript(file, document, load, std::string(), 4));
     std::string const raw = run("sox '" + file + "' -t raw -e signed -b 16 -L - 2>/dev/null");
@@ -566,16 +564,243 @@ TEST_F(EngineOfflineRenderTest, AnInstrumentClipPlaysItsNotesThroughAPluginDevic
     }
 }
 
+// The transport's readout as the application sets it up: the document's shared memory `name` (one block)
+// holds it at OFFSET, behind the header the application writes (the record's size, which must hold the
+// header and the record). The record: the beat heard at the output, then the phase in the Link quantum (two
+// doubles, 8 bytes after the offset).
+class TransportReadout {
+public:
+    static constexpr int BLOCK = 4096;
+    static constexpr int OFFSET = 64;
+
+    explicit TransportReadout(std::string const& name)
+        : mName(name),
+          mSegment(base::core::SharedMemory::createServer(base::core::String((name + "-0").c_str()), BLOCK)) {
+        uint64_t const header = 64;
+        if (mSegment)
+            std::memcpy(static_cast<unsigned char*>(mSegment->getAddress()) + OFFSET, &header, sizeof header);
+    }
+
+    bool isReady() const { return bool(mSegment); }
+
+    // The document's lines that name the memory and give the transport its record.
+    std::string documentLines() const {
+        return "init document:5 engine_shared_memory_name " + mName + "\n" +
+               "init document:5 engine_shared_memory_block_size " + std::to_string(BLOCK) + "\n" +
+               "init document:5 engine_shared_memory_num_initial_blocks 1\n"
+               "init document:5.transport.engine_shared_memory_helper shared_memory_id " +
+               std::to_string(OFFSET) + "\n";
+    }
+
+    double heardBeat() const {
+        double beat;
+        std::memcpy(&beat, static_cast<unsigned char const*>(mSegment->getAddress()) + OFFSET + 8, sizeof beat);
+        return beat;
+    }
+
+private:
+    std::string mName;
+    base::core::SmartPtr<base::core::SharedMemory> mSegment;
+};
+
+// The first track plays Kars from a clip of notes (C4 from beat 0.5, A4 from beat 2.5, half a beat each),
+// the second an arrangement audio clip (a sox-made sine) from beat 1.5 to 2. The application starts the
+// transport in real time and lets it play past all of them, then asks for the offline bounce of beats 0 to
+// 4: the transport stops first (the application hears "transport_stopped", once, before the render
+// finishes) and the bounce holds what the same bounce from a stopped transport holds, the notes and the
+// clip where they belong. Afterwards the transport stays stopped: the heard beat (the transport's readout
+// in the document's shared memory) rests at the render's start.
+TEST_F(EngineOfflineRenderTest, ABounceAskedForWhileTheTransportPlaysHoldsWhatTheBounceFromAStoppedOneHolds) {
+    std::string const sine = mDirectory + "/sine.wav";
+    ASSERT_EQ(run("sox -n -r 44100 -c 2 -b 16 '" + sine + "' synth 1 sine 441 gain -6 && echo made"), "made");
+    TransportReadout const readout("quenda-playing-bounce-" + std::to_string(getpid()));
+    ASSERT_TRUE(readout.isReady());
+
+    std::string const t1 = TRACK;
+    std::string const t2 = "document:5.track_group.owned_main_tracks[1]";
+    std::string const document =
+        oneTrackIntoTheBus() + trackIntoTheMaster(t2, "t2") + enginetest::karsDevice(t1) +
+        enginetest::noteClip(t1, 4,
+                             enginetest::instrumentNoteHex(0.5, 1, 60, 0.8f) +
+                                 enginetest::instrumentNoteHex(2.5, 3, 69, 0.8f)) +
+        "add document:5.media_manager engine_audio_file_references engine_audio_file_reference sine\n"
+        "init @sine engine_lookup_id 7\n"
+        "init @sine local_playback_path " + sine + "\n"
+        "add " + t2 + ".timeline.clip_timeline events audio_note_clip_event clip\n"
+        "init @clip time 1.5\n"
+        "init @clip duration 0.5\n"
+        "add @clip content_timeline audio_note_clip_content_timeline content\n"
+        "init @content engine_playback_events " + rawAudioNoteHex(0, 0.5, 7, 1.0f, 0.0f) + "\n" +
+        readout.documentLines();
+    std::string transport;
+    {
+        StandIn probe({"--document-id", "5"}, "exit 0\n" + bounceScript(mDirectory + "/x.wav", document, ""));
+        probe.waitForExit();
+        transport = servedObjectId(probe.getLines(), " transport transport");
+    }
+    ASSERT_FALSE(transport.empty());
+    std::string const transportCall = "REQUEST document:5 invoke_operation_request object=" + transport + " member=";
+    std::string const play = "invoke document:5.transport request_transport_start\n"
+                             "wait " + transportCall + "transport_starting\n"
+                             "invoke document:5.transport transport_ready_to_start\n"
+                             "wait " + transportCall + "transport_started\n"
+                             // Four beats in real time: past every note and the clip.
+                             "sleep 2000\n";
+    // The engine plays on for a while after the render, which the test watches.
+    std::string const after = "mark rendered\nsleep 600\n";
+
+    std::string const stoppedFile = mDirectory + "/stopped.wav";
+    std::string const playingFile = mDirectory + "/playing.wav";
+    runBounce(bounceScript(stoppedFile, document, enginetest::LOAD_KARS, "", 4));
+    StandIn standIn({"--document-id", "5"},
+                    bounceScript(playingFile, document, enginetest::LOAD_KARS + play, after, 4));
+    EngineRunner engine({std::to_string(standIn.getPort())});
+    standIn.waitFor("MARK rendered", 60);
+    std::vector<double> heard;
+    for (int i = 0; i < 25; ++i) {
+        heard.push_back(readout.heardBeat());
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(engine.waitForExit(), 0) << engine.err();
+    for (double beat : heard)
+        EXPECT_EQ(beat, 0.0);
+
+    std::vector<std::string> const lines = standIn.getLines();
+    std::string const task = servedObjectId(lines, " rendering_task ");
+    std::vector<size_t> stops, finishes;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].rfind(transportCall + "transport_stopped", 0) == 0)
+            stops.push_back(i);
+        if (lines[i].rfind("REQUEST document:5 invoke_operation_request object=" + task + " member=finished_rendering", 0) == 0) {
+            finishes.push_back(i);
+            EXPECT_EQ(lines[i].substr(lines[i].find(" arguments=")), " arguments=[bool:true,string:\"\"]");
+        }
+        EXPECT_EQ(lines[i].rfind(transportCall + "transport_started", 0) == 0 && !finishes.empty(), false)
+            << "the transport started again after the render";
+    }
+    EXPECT_EQ(stops.size(), 1u);
+    ASSERT_EQ(finishes.size(), 1u);
+    if (!stops.empty()) {
+        EXPECT_LT(stops[0], finishes[0]);
+    }
+
+    std::string const stopped = run("sox '" + stoppedFile + "' -t raw -e signed -b 16 -L - 2>/dev/null");
+    std::string const playing = run("sox '" + playingFile + "' -t raw -e signed -b 16 -L - 2>/dev/null");
+    ASSERT_EQ(stopped.size(), 88200u * 4u);
+    ASSERT_EQ(playing.size(), stopped.size());
+    // Beats are 22050 frames at 120 beats per minute. Kars plucks its strings with noise, so its notes
+    // differ from bounce to bounce in level but not in where and at which pitch they sound; the clip is the
+    // same frame by frame within the dither.
+    constexpr size_t BEAT = 22050;
+    constexpr size_t WINDOW = BEAT / 10;
+    auto left = [](std::string const& raw) {
+        std::vector<double> samples(raw.size() / 4);
+        for (size_t f = 0; f < samples.size(); ++f)
+            samples[f] = stereoSample16(raw, f, 0);
+        return samples;
+    };
+    std::vector<double> const was = left(stopped), is = left(playing);
+    // The notes and the clip, half a beat each: five windows each and a little release.
+    size_t sounding = 0;
+    for (size_t from = 0; from + WINDOW <= is.size(); from += WINDOW) {
+        auto sounds = [&](std::vector<double> const& samples) {
+            double energy = 0.0;
+            for (size_t f = from; f < from + WINDOW; ++f)
+                energy += samples[f] * samples[f];
+            return std::sqrt(energy / WINDOW) > 200.0;
+        };
+        EXPECT_EQ(sounds(is), sounds(was)) << "frames " << from << " to " << from + WINDOW;
+        sounding += sounds(is);
+    }
+    EXPECT_GE(sounding, 15u);
+    for (double const beat : {0.5, 2.5}) {
+        SCOPED_TRACE(beat);
+        size_t const from = size_t(beat * BEAT) + WINDOW;
+        size_t const period = periodOf(was, from, 4096, 60, 300);
+        EXPECT_NEAR(double(periodOf(is, from, 4096, 60, 300)), double(period), 1.0);
+    }
+    size_t differing = 0;
+    for (size_t f = size_t(1.5 * BEAT); f < 2 * BEAT; ++f)
+        for (size_t c = 0; c < 2; ++c)
+            differing += std::abs(stereoSample16(playing, f, c) - stereoSample16(stopped, f, c)) > 2;
+    EXPECT_EQ(differing, 0u);
+    EXPECT_GT(*std::max_element(is.begin() + long(1.5 * BEAT), is.begin() + 2 * BEAT), 8000.0);
+}
+
+// Live MIDI through the engine program: the stand-in's MIDI provider makes the dummy input "D" port 5
+// with a note input, which the first track (Kars, monitoring on) takes live, and a hardware controller's
+// knob that control change 7 of the port moves, mapped to the track's volume (taking over at once). During
+// a real-time bounce on the dummy device the provider sends the note-on of A4, half a second later its
+// note-off, then the control change: the bounce holds the note at 440 Hz for the half second between its
+// note-on and note-off (each placed within a block of its arrival, give or take the script's timing), and
+// the application hears the volume's new value, 64 / 127 of its range, reported by the engine.
+TEST_F(EngineOfflineRenderTest, ANoteAndAControlChangeFromTheMidiProviderPlayAndMoveTheTrackLive) {
+    std::string const track = TRACK;
+    std::string const document =
+        oneTrackIntoTheBus() + enginetest::karsDevice(track) +
+        "add document:5 control_script_note_sources control_script_note_source keys\n"
+        "init @keys control_surface_note_input_id 3\n"
+        "init " + track + ".track_source engine_source @keys\n"
+        "init @t1 auto_monitor false\n"
+        "init @t1 monitor true\n" +
+        enginetest::KNOB_ON_CC7_OF_INPUT_5 +
+        "init @knob should_take_over_immediately true\n"
+        "add @knob parameter_mappings absolute_hardware_control_parameter_mapping toVolume\n"
+        "init @toVolume parameter " + track + ".mixer.volume\n"
+        "init @toVolume min_normalized_value 0\n"
+        "init @toVolume max_normalized_value 1\n";
+    std::string const setup = std::string("wait ANSWERED config\n") + enginetest::DUMMY_MIDI_INPUT_ON_PORT_5 +
+                              enginetest::NOTE_INPUT_3_ON_PORT_5 + enginetest::CC7_EXPRESSIONS_ON_PORT_5;
+    // Note-on of key 69 (45h), velocity 100, on channel 1; its note-off; control change 7 to 64.
+    std::string const live = "sleep 500\n"
+                             "midi 22 05000000 90000000 45000000 64000000\n"
+                             "sleep 500\n"
+                             "midi 22 05000000 80000000 45000000 00000000\n"
+                             "sleep 300\n"
+                             "midi 22 05000000 b0000000 07000000 40000000\n";
+    std::string const file = mDirectory + "/live.wav";
+    std::string script = bounceScript(file, document, enginetest::LOAD_KARS, "", 4, true, live);
+    // The provider's steps come once the configuration is answered, before the document connects.
+    script.replace(script.find("wait ANSWERED config\n"), std::string("wait ANSWERED config\n").size(), setup);
+    std::vector<std::string> const lines = runBounce(script);
+    // The served tree lists the track's volume under the mapping that refers to it, met first.
+    std::string const volume = servedObjectId(lines, " volume_value_atom hardware_controllers[0]");
+    ASSERT_FALSE(volume.empty());
+
+    std::string const raw = run("sox '" + file + "' -t raw -e signed -b 16 -L - 2>/dev/null");
+    ASSERT_EQ(raw.size(), 88200u * 4u);
+    std::vector<double> left(88200);
+    for (size_t f = 0; f < left.size(); ++f)
+        left[f] = stereoSample16(raw, f, 0);
+    size_t first = left.size(), last = 0;
+    for (size_t f = 0; f < left.size(); ++f)
+        if (std::abs(left[f]) > 16) {
+            first = std::min(first, f);
+            last = f;
+        }
+    ASSERT_LT(first, left.size()) << "the note does not sound";
+    // Half a second is 22050 frames, a block 256; the note dies away within a tenth of a beat (2205 frames)
+    // of its note-off; the script's sleeps add a few milliseconds.
+    EXPECT_NEAR(double(last - first), 22050.0 + 2205.0 / 2, 2205.0 / 2 + 512.0 + 441.0) << first << " " << last;
+    size_t const period = periodOf(left, first + 2205, 4096, 60, 300);
+    EXPECT_NEAR(44100.0 / double(period), 440.0, 440.0 * 0.03);
+
+    // The volume's new value (64 / 127 as a float) goes to the application with the control that set it.
+    std::string const knob = servedObjectId(lines, " absolute_hardware_control ");
+    ASSERT_FALSE(knob.empty());
+    EXPECT_EQ(withPrefix(lines, "REQUEST document:5 invoke_operation_request object=" + volume +
+                                    " member=set_document_value_from_engine"),
+              std::vector<std::string>{"REQUEST document:5 invoke_operation_request object=" + volume +
+                                       " member=set_document_value_from_engine arguments=[double:0.5039370059967041,"
+                                       "pointer_protocol_value{pointer_id=" + knob + "}]"});
+}
+
 // ---- the document's loop on the engine ----
 
 // A 4/4 document at 120 beats per minute whose master arrangement loops from beat 0 to 3, switched on,
 // with the metronome on and routed into the output bus (the device's first two channels).
-constexpr char LOOPED_DOCUMENT[] =
-    "init @bus audio_bus_type stereo\n"
-    "init @bus channel_routing 0001\n"
-    "init document:5.metronome.output audio_bus_type stereo\n"
-    "init document:5.metronome metronome_enabled true\n"
-    "init @bus sources document:5.metronome.output\n"
+std::string const LOOPED_DOCUMENT =
+    std::string(METRONOME_INTO_THE_BUS) +
     "init document:5.track_group.master_arrangement.cue_marker_timeline is_loop_enabled true\n"
     "init document:5.track_group.master_arrangement.cue_marker_timeline.loop_region time 0\n"
     "init document:5.track_group.master_arrangement.cue_marker_timeline.loop_region duration 3\n";
@@ -698,22 +923,10 @@ TEST_F(EngineDocumentLoopTest, AnOfflineBounceRendersStraightThroughTheLoop) {
 // whose file holds a click every beat (22050 frames) with the bar's first-beat click (1200 Hz) every
 // three beats, 600 Hz between.
 TEST_F(EngineDocumentLoopTest, PlayingInRealTimeTheTransportWrapsFromThreeToZero) {
-    std::string const name = "quenda-loop-test-" + std::to_string(getpid());
-    constexpr int BLOCK = 4096;
-    constexpr int READOUT = 64;
-    base::core::SmartPtr<base::core::SharedMemory> segment =
-        base::core::SharedMemory::createServer(base::core::String((name + "-0").c_str()), BLOCK);
-    ASSERT_TRUE(segment);
-    // The application's header of the readout's block: its size, which must hold the header and the record.
-    uint64_t const header = 64;
-    std::memcpy(static_cast<unsigned char*>(segment->getAddress()) + READOUT, &header, sizeof header);
+    TransportReadout const readout("quenda-loop-test-" + std::to_string(getpid()));
+    ASSERT_TRUE(readout.isReady());
     std::string const project = mDirectory + "/project";
-    std::string const document = std::string(LOOPED_DOCUMENT) + armedClickRecording(project) +
-                                 "init document:5 engine_shared_memory_name " + name + "\n" +
-                                 "init document:5 engine_shared_memory_block_size " + std::to_string(BLOCK) + "\n" +
-                                 "init document:5 engine_shared_memory_num_initial_blocks 1\n"
-                                 "init document:5.transport.engine_shared_memory_helper shared_memory_id " +
-                                 std::to_string(READOUT) + "\n";
+    std::string const document = std::string(LOOPED_DOCUMENT) + armedClickRecording(project) + readout.documentLines();
     auto script = [&](std::string const& transport, std::string const& recorder) {
         std::string const engineCall = "REQUEST document:5 invoke_operation_request object=" + transport + " member=";
         return std::string(enginetest::DUMMY_DEVICE_SCRIPT) + "init root active_document_service_id -1\n" +
@@ -746,17 +959,13 @@ TEST_F(EngineDocumentLoopTest, PlayingInRealTimeTheTransportWrapsFromThreeToZero
     EngineRunner engine({std::to_string(standIn.getPort())});
     standIn.waitFor("MARK playing");
 
-    // The readout: the beat heard at the output, then the phase in the Link quantum (two doubles, 8 bytes
-    // after the id's offset).
-    auto const* readout = static_cast<unsigned char const*>(segment->getAddress()) + READOUT + 8;
     int wraps = 0;
     double highest = 0.0;
     double lowest = 0.0;
     double last = 0.0;
     auto const until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (std::chrono::steady_clock::now() < until) {
-        double beat;
-        std::memcpy(&beat, readout, sizeof beat);
+        double const beat = readout.heardBeat();
         if (last > 2.5 && beat < 0.5)
             ++wraps;
         last = beat;
@@ -784,6 +993,80 @@ TEST_F(EngineDocumentLoopTest, PlayingInRealTimeTheTransportWrapsFromThreeToZero
             EXPECT_NEAR(double(clicks[k].frame - clicks[k - 1].frame), 22050.0, 2.0);
         }
         double const expected = k % 3 == 0 ? 1200.0 : 600.0;
+        EXPECT_NEAR(clicks[k].hertz, expected, expected * 0.1);
+    }
+}
+
+// The transport follows MIDI clock: the stand-in's MIDI provider makes the dummy input "D" port 5, which
+// a direct MIDI note source of the document reads and the transport's MIDI clock slave listens to. With
+// the transport synchronised to MIDI clock the provider sends Start, then clock ticks 25 ms apart (24 a
+// quarter note: 100 beats per minute) for seven beats, then Stop. The transport starts and stops with
+// the clock, without the application's start handshake; the armed first track records the metronome's
+// output meanwhile, and once the clock slave has settled (from the second beat on; it starts from its
+// estimate of 110 beats per minute) its clicks fall 0.6 s apart within 5 ms, the bar's first beat on
+// every fourth. The dummy device keeps pace with the wall clock, as the clock does.
+TEST_F(EngineDocumentLoopTest, TheTransportFollowsMidiClockAtAHundredBeatsPerMinute) {
+    std::string const project = mDirectory + "/project";
+    std::string const document =
+        std::string(METRONOME_INTO_THE_BUS) +
+        "add document:5 direct_midi_note_sources direct_midi_note_source clock\n"
+        "init @clock midi_device_name D\n"
+        "init @clock midi_device_index 5\n"
+        "init document:5.transport.midi_clock_slave_component selected_engine_source @clock\n" +
+        armedClickRecording(project);
+    // The testing device runs unpaced while the transport plays; the real-time one keeps pace.
+    std::string realTimeDevice = enginetest::DUMMY_DEVICE_SCRIPT;
+    realTimeDevice.replace(realTimeDevice.find("identifier testing"), std::string("identifier testing").size(),
+                           "identifier real-time");
+    std::string ticks;
+    for (int tick = 0; tick < 7 * 24; ++tick)
+        ticks += "midi 22 05000000 f8000000 00000000 00000000\npace 25\n";
+    auto script = [&](std::string const& recorder) {
+        return realTimeDevice + "init root active_document_service_id -1\n" +
+               "add document:5 engine_hardware_audio_destinations engine_hardware_audio_destination bus\n" +
+               document + "wait ANSWERED config\n" + enginetest::DUMMY_MIDI_INPUT_ON_PORT_5 +
+               "set root active_document_service_id 5\n" + "wait " + CONNECTED + "\n" +
+               // Past the transport's first chunk (at its start-up tempo, whatever the clock says).
+               "sleep 300\n"
+               "invoke document:5.transport request_synchronize_to_midi_clock_beat\n"
+               "sleep 100\n"
+               "midi 22 05000000 fa000000 00000000 00000000\n"
+               "pace 25\n" +
+               ticks + "midi 22 05000000 fc000000 00000000 00000000\n" +
+               "wait REQUEST document:5 invoke_operation_request object=" + recorder +
+               " member=stop_undoable_recording\n" + "close config\n";
+    };
+    std::string recorder;
+    std::string transport;
+    {
+        StandIn probe({"--document-id", "5"}, "exit 0\n" + script("0"));
+        probe.waitForExit();
+        recorder = servedObjectId(probe.getLines(), " track_recorder track_group.owned_main_tracks[0].track_recorder");
+        transport = servedObjectId(probe.getLines(), " transport transport");
+    }
+    ASSERT_FALSE(recorder.empty());
+    ASSERT_FALSE(transport.empty());
+    StandIn standIn({"--document-id", "5"}, script(recorder));
+    EngineRunner engine({std::to_string(standIn.getPort())});
+    standIn.waitFor("REQUEST document:5 invoke_operation_request object=" + recorder +
+                    " member=stop_undoable_recording", 60);
+    EXPECT_EQ(engine.waitForExit(), 0) << engine.err();
+    std::vector<std::string> const lines = standIn.getLines();
+    std::string const calls = "REQUEST document:5 invoke_operation_request object=" + transport + " member=";
+    EXPECT_EQ(withPrefix(lines, calls + "transport_started").size(), 1u);
+    EXPECT_EQ(withPrefix(lines, calls + "transport_stopped").size(), 1u);
+
+    int rate = 0;
+    std::vector<Click> const clicks = clicksOf(project + "/recordings/Click-7.wav", rate);
+    ASSERT_EQ(rate, 44100);
+    ASSERT_GE(clicks.size(), 6u);
+    for (size_t k = 0; k < clicks.size(); ++k) {
+        SCOPED_TRACE(k);
+        // 0.6 s is 26460 frames, 5 ms 220.5.
+        if (k >= 2) {
+            EXPECT_NEAR(double(clicks[k].frame - clicks[k - 1].frame), 26460.0, 220.5);
+        }
+        double const expected = k % 4 == 0 ? 1200.0 : 600.0;
         EXPECT_NEAR(clicks[k].hertz, expected, expected * 0.1);
     }
 }

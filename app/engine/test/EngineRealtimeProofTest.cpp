@@ -7,11 +7,12 @@
 // free, the aligned forms, operator new and delete) and lock no pthread mutex for at least 2,000 blocks,
 // while the second track's volume and a MIDI controller of it move under automation (the fourth track,
 // armed, records the second's notes and with them the controller), the application launches a launcher
-// clip on the third track and stops it, changes the send's gain and the master's volume, adds a connection
-// inside the plug-in device's running patch and removes it, adds an atom with a connection to that patch
-// (which also runs a double-precision transport component into a filter) and deletes it, adds a main
-// track and deletes it again, and stops and restarts the transport, which restarts the recording. A
-// failure prints the first offending call's stack.
+// clip on the third track and stops it, changes the send's gain and the master's volume, plays a key on the
+// MIDI provider's input that the third track takes live and turns a knob mapped to that track's volume
+// (control change 7 through a hardware controller), adds a connection inside the plug-in device's running
+// patch and removes it, adds an atom with a connection to that patch (which also runs a double-precision
+// transport component into a filter) and deletes it, adds a main track and deletes it again, and stops and
+// restarts the transport, which restarts the recording. A failure prints the first offending call's stack.
 #include "app/engine/test/EngineRunner.h"
 #include "base/core/SharedMemory.h"
 #include "src/main/model-cpp/preferences/test/JackServerTestSupport.h"
@@ -304,6 +305,23 @@ std::string pluginDevice() {
            "init @audioFromSource high_quality false\n";
 }
 
+// Live MIDI on the provider's dummy input "D" (port 5): the third track, monitored, takes the notes of
+// note input 3 live, and a hardware controller's knob that control change 7 moves sets its volume.
+std::string liveMidi() {
+    std::string const t3 = "document:5.track_group.owned_main_tracks[2]";
+    return "add document:5 control_script_note_sources control_script_note_source keys\n"
+           "init @keys control_surface_note_input_id 3\n"
+           "init " + t3 + ".track_source engine_source @keys\n"
+           "init @t3 auto_monitor false\n"
+           "init @t3 monitor true\n" +
+           std::string(enginetest::KNOB_ON_CC7_OF_INPUT_5) +
+           "init @knob should_take_over_immediately true\n"
+           "add @knob parameter_mappings absolute_hardware_control_parameter_mapping toVolume\n"
+           "init @toVolume parameter " + t3 + ".mixer.volume\n"
+           "init @toVolume min_normalized_value 0\n"
+           "init @toVolume max_normalized_value 1\n";
+}
+
 struct Configuration {
     char const* name;
     bool jack;
@@ -368,7 +386,8 @@ TEST_P(EngineRealtimeProofTest, AfterWarmUpTheAudioThreadAllocatesFreesAndLocksN
     // The application's header of the readout's block: its size, which must hold the header and the record.
     uint64_t const header = 64;
     std::memcpy(static_cast<unsigned char*>(segment->getAddress()) + READOUT, &header, sizeof header);
-    std::string const document = mainJobDocument(mDirectory + "/project", sine) + movingParts(memory) + pluginDevice();
+    std::string const document =
+        mainJobDocument(mDirectory + "/project", sine) + movingParts(memory) + pluginDevice() + liveMidi();
     // The ids of the transport and of the launcher clip's track in the tree the stand-in serves.
     std::string transportId;
     std::string launcherTrack;
@@ -396,8 +415,9 @@ TEST_P(EngineRealtimeProofTest, AfterWarmUpTheAudioThreadAllocatesFreesAndLocksN
     double const step = COUNTED_BLOCKS / 6.0;
     std::string const counting = mDirectory + "/counting";
     std::string const script =
-        device + "init root active_document_service_id -1\n" + document +
-        "wait ANSWERED config\n"
+        device + "init root active_document_service_id -1\n" + document + "wait ANSWERED config\n" +
+        enginetest::DUMMY_MIDI_INPUT_ON_PORT_5 + enginetest::NOTE_INPUT_3_ON_PORT_5 +
+        enginetest::CC7_EXPRESSIONS_ON_PORT_5 +
         "set root active_document_service_id 5\n"
         "wait " +
         CONNECTED +
@@ -441,6 +461,14 @@ TEST_P(EngineRealtimeProofTest, AfterWarmUpTheAudioThreadAllocatesFreesAndLocksN
         "set " +
         masterVolume +
         " value 0.7\n"
+        // A key and the knob on the MIDI input.
+        "midi 22 05000000 90000000 45000000 64000000\n"
+        "midi 22 05000000 b0000000 07000000 40000000\n"
+        "sleep " +
+        millis(step / 4) +
+        "\n"
+        "midi 22 05000000 80000000 45000000 00000000\n"
+        "midi 22 05000000 b0000000 07000000 60000000\n"
         // A connection change inside the plug-in device's running patch, and back.
         "create @targetSettings inport_connections inport_connection pitchFromSource "
         "processable_source_component=@source high_quality=true\n"
@@ -549,6 +577,12 @@ TEST_P(EngineRealtimeProofTest, AfterWarmUpTheAudioThreadAllocatesFreesAndLocksN
     }
     EXPECT_EQ(launched, 1);
     EXPECT_GE(stoppedAfterLaunch, 1);
+    // The knob set the third track's volume to 64 / 127, and then to 96 / 127, of its range.
+    int knobMoves = 0;
+    for (std::string const& line : standIn->getLines())
+        knobMoves += line.find(" member=set_document_value_from_engine arguments=[double:0.50393700") != std::string::npos ||
+                     line.find(" member=set_document_value_from_engine arguments=[double:0.7559055") != std::string::npos;
+    EXPECT_EQ(knobMoves, 2);
     // The automated controller as the armed fourth track recorded it: control change 7 on the first channel
     // (status 0xB0, controller 0x07, the value in the third byte), over most of the curve's 0 to 127.
     std::string const written = "member=write_track_automation_from_midi arguments=[double:";

@@ -73,6 +73,65 @@ inline std::string instrumentNoteHex(double on, double off, uint8_t key, float v
     return playbackRecordHex(on, 1, key, velocity, 0.0f, 0) + playbackRecordHex(off, 2, key, 0.0f, 0.0f, 0);
 }
 
+// dpf-plugins-vst's Kars synthesizer in the plug-in device of a main track (`track`, a path; the track is
+// the script's first device chain to hold one), its output enabled; the application's steps that load it
+// into the engine's process follow LOAD_KARS.
+inline std::string karsDevice(std::string const& track) {
+    return "add " + track + ".device_chain devices vst2_plugin_device kars\n"
+           "init " + track + ".device_chain playback_devices @kars\n"
+           "init @kars has_audio_output true\n"
+           "init " + track + ".device_chain.devices[0].enabled value true\n"
+           "add @kars device_contents vst2_plugin_device_contents karsContents\n";
+}
+
+constexpr char LOAD_KARS[] =
+    "invoke @karsContents ask_engine_to_load_plugin 1 /usr/lib/vst/Kars-vst.so true false \"\" \"\" true\n"
+    "wait REQUEST document:5 invoke_operation_request object=@karsContents member=engine_loaded_plugin\n";
+
+// An arrangement clip of notes on `track` from beat 0 to `beats`, its content the records `notesHex`
+// (instrumentNoteHex).
+inline std::string noteClip(std::string const& track, int beats, std::string const& notesHex) {
+    return "add " + track + ".timeline.clip_timeline events instrument_note_clip_event notes\n"
+           "init @notes time 0\n"
+           "init @notes duration " + std::to_string(beats) + "\n"
+           "add @notes content_timeline instrument_note_clip_content_timeline noteContent\n"
+           "init @noteContent engine_playback_events " + notesHex + "\n";
+}
+
+// Stand-in script steps of the MIDI provider: the dummy input "D", used as port 5 (the engine answers
+// with message 3).
+constexpr char DUMMY_MIDI_INPUT_ON_PORT_5[] = "midi 20 01000000 01000000 44 00000000\n"
+                                              "midi 02 05000000 01000000 44\n"
+                                              "wait MIDI 03\n";
+
+// Note input 3 on port 5: every note message (status & 0xE0 is 0x80) taken and consumed.
+constexpr char NOTE_INPUT_3_ON_PORT_5[] = "midi 09 05000000 03000000 01\n"
+                                          "midi 0a 05000000 03000000 01000000 e0000000 80000000\n"
+                                          "midi 0d 05000000 03000000 01\n";
+
+// Document lines: a hardware controller with an absolute control ("knob"), moved by control change 7 on
+// channel 1 of input 5 through a direct MIDI input mapping (the expressions of CC7_EXPRESSIONS_ON_PORT_5).
+constexpr char KNOB_ON_CC7_OF_INPUT_5[] =
+    "add document:5 hardware_controllers hardware_controller knobController\n"
+    "add @knobController hardware_controls absolute_hardware_control knob\n"
+    "add document:5 direct_midi_input_mappings direct_midi_input_mappings knobMappings\n"
+    "init @knobMappings midi_input_id 5\n"
+    "add @knobMappings mappings direct_midi_absolute_hardware_control_adjustment_mapping knobMapping\n"
+    "init @knobMapping hardware_control @knob\n"
+    "add @knobMapping midi_event_value_matcher single_midi_event_value_matcher knobMatcher\n"
+    "init @knobMatcher event_matcher_index 0\n"
+    "init @knobMatcher value_expression_index 1\n"
+    "init @knobMatcher value_bit_count 7\n";
+
+// Provider steps for port 5: expression 0, And(Eq(BitAnd(Status, F0), B0), Eq(Data1, 7)), and expression 1,
+// Data2; the first made a direct input, and the matchers published.
+constexpr char CC7_EXPRESSIONS_ON_PORT_5[] =
+    "midi 1d 05000000 00000000 00000000 03000000 09000000 17000000 15000000 f0000000"
+    " 15000000 b0000000 03000000 18000000 15000000 07000000\n"
+    "midi 1d 05000000 01000000 19000000\n"
+    "midi 1e 05000000 00000000\n"
+    "midi 1f 05000000\n";
+
 // The id of the first object of document 5's served tree whose report line holds `part` (its class
 // and path: "OBJECT document:5 <id> <class> <path>"), or "" when none does.
 inline std::string servedObjectId(std::vector<std::string> const& lines, std::string const& part) {

@@ -718,6 +718,7 @@ TEST_F(StandInTest, FailedScriptStepsEndTheStandInWithTheirStatus) {
         {"mark before\nexit 4\n", "EXIT 4", 4},
         {"timeout 50\nawait /nonexistent/ready\n", "TIMEOUT await /nonexistent/ready", 3},
         {"await /dev/null\nexit 5\n", "EXIT 5", 5},
+        {"pace 10\nmark paced\npace 10\nexit 6\n", "EXIT 6", 6},
         // A named object's id stands in the wait's text (the bus is the 118th object of document 5's tree).
         {"add document:5 engine_hardware_audio_destinations engine_hardware_audio_destination bus\n"
          "timeout 0\nwait REQUEST document:5 invoke_operation_request object=@bus member=sources\n",

@@ -430,6 +430,11 @@ void EngineConfiguration::destroyEngine() {
         mDocumentClient = nullptr;
         stopDocumentClient(client.get());
     }
+    // The process ends after this: a device left running would be cut off in the middle of a period, and a
+    // JACK client still active when its process goes leaves the server waiting for it, an xrun that every
+    // other client of the server hears. The device stops (the client is deactivated) before its ports go.
+    if (mOpenDevice)
+        releaseOpenDevice();
     // The background sample writer joins this teardown with the recording layer.
     engine::MediaManager::quit();
     if (PluginHost* host = PluginHost::getInstance())

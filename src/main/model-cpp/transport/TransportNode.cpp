@@ -460,6 +460,14 @@ void TransportNode::requestTransportStop() {
         transportStopped();
 }
 
+void TransportNode::prepareRendering(engine::BeatTime start) {
+    // Not through the device: a device that follows an outside transport would report the stop later,
+    // in the middle of the render.
+    if (mStartState != STOPPED)
+        transportStopped();
+    setBeatTime(start);
+}
+
 void TransportNode::beginRendering(engine::BeatTime start) {
     mRendering = true;
     mClearBuffers = true;

@@ -131,7 +131,11 @@ public:
     void transportStopped();
     void transportStarting();
     void requestTransportStop();
-    // Offline and real-time rendering (the bounce and render tasks).
+    // Offline and real-time rendering (the bounce and render tasks). A transport that plays (or waits for
+    // Link) when a render is prepared stops there, as the application hears, so that the render starts
+    // from a stopped transport whatever it was doing: the stop's chunk ends what the tracks play, and
+    // their clips start again from the render's start. It stays stopped after the render.
+    void prepareRendering(engine::BeatTime start);
     void beginRendering(engine::BeatTime start);
     void endRendering(engine::BeatTime end);
 

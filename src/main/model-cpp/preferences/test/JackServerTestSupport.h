@@ -89,10 +89,12 @@ private:
 };
 
 // jackd as a child process, killed by the destructor; unstarted (a second client of a server that runs
-// already) when asked; `period` frames a cycle at `rate` Hz.
+// already) when asked; `period` frames a cycle at `rate` Hz; its standard output and error go to the file
+// `log` when one is named.
 class JackServer {
 public:
-    explicit JackServer(bool start = true, int period = 256, int rate = 48000) : mName(uniqueServerName()) {
+    explicit JackServer(bool start = true, int period = 256, int rate = 48000, std::string const& log = "")
+        : mName(uniqueServerName()) {
         if (!start)
             return;
         mLock = std::make_unique<JackTestLock>();
@@ -113,8 +115,9 @@ public:
         argv.push_back(nullptr);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        std::string const output = log.empty() ? std::string("/dev/null") : log;
+        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
         if (posix_spawnp(&mPid, "jackd", &actions, nullptr, argv.data(), environ) != 0)
             mPid = -1;
         posix_spawn_file_actions_destroy(&actions);
