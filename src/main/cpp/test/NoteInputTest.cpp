@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -351,7 +352,11 @@ INSTANTIATE_TEST_SUITE_P(Keyboards, KeyboardRingTest,
                                            KeyboardCase{"TimbreHeldTo10", 27, 12.5f, false, 5, 10.0f},
                                            KeyboardCase{"TimbreHeldToMinus10", 27, -25.0f, false, 5, -10.0f},
                                            KeyboardCase{"PressureHeldTo0", 28, -0.5f, false, 6, 0.0f},
-                                           KeyboardCase{"PressureHeldTo1", 28, 1.5f, false, 6, 1.0f}),
+                                           KeyboardCase{"PressureHeldTo1", 28, 1.5f, false, 6, 1.0f},
+                                           // A NaN would pass the limits: it counts as 0.
+                                           KeyboardCase{"NaNPressureIsZero", 28, std::nanf(""), false, 6, 0.0f},
+                                           KeyboardCase{"NaNTransposeIsZero", 26, std::nanf(""), false, 2, 0.0f},
+                                           KeyboardCase{"NaNVelocityIsZero", 22, std::nanf(""), true, 0, 0.0f}),
                          [](auto const& info) { return std::string(info.param.name); });
 
 TEST_F(NoteInputReaderTest, TheVirtualKeyboardRingIsTakenUpToTheLimit) {
