@@ -109,6 +109,15 @@ INSTANTIATE_TEST_SUITE_P(
                       },
                       {packed(0x90, 0x3C, 0x64), packed(0x90, 0x3C, 0x00), packed(0x80, 0x3C, 0x64)},
                       {0x00203C90, 0x00003C90, 0x00643C80}},
+        TransformCase{"ANegativeVelocityEntryStaysADataByte",
+                      [](NoteInput& n) {
+                          auto map = identityMap();
+                          map[0x64] = -1;
+                          map[0x65] = -128;
+                          n.setVelocityMap(std::move(map));
+                      },
+                      {packed(0x90, 0x3C, 0x64), packed(0x90, 0x3C, 0x65)},
+                      {0x007F3C90, 0x00003C90}},
         TransformCase{"MapsLeaveControlChangesAlone",
                       [](NoteInput& n) { n.setKeyMap(keyMap(7, 9)); },
                       {packed(0xB0, 7, 1)},
