@@ -45,6 +45,7 @@ public:
     base::core::SmartPtr<pindra::core::Member> getMember(pindra::core::ModelObject const* object) const override;
     bool isObservable() const override { return false; }
     pindra::core::ClassDefinition* getToClass() const override;
+    bool canEditItems() const override { return false; }
     uint64_t getCount(pindra::core::ModelObject const* object) const override;
     pindra::core::ModelObject* getValueAt(pindra::core::ModelObject const* object, uint64_t index) const override;
     void* getFieldPointer(pindra::core::ModelObject const* object) const override;

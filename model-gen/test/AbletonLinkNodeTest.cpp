@@ -31,7 +31,10 @@ TEST(AbletonLinkNodeTest, TheQuantumFollowsTheLaunchQuantisation) {
           Case{3, 4, mvr::core::LAUNCH_QUANTIZATION_BARS_8, 24.0}, Case{7, 8, mvr::core::LAUNCH_QUANTIZATION_HALF, 2.0},
           Case{4, 4, mvr::core::LAUNCH_QUANTIZATION_SIXTEENTH, 1.0},
           Case{4, 4, mvr::core::LAUNCH_QUANTIZATION_QUARTER, 1.0}, Case{4, 4, mvr::core::LAUNCH_QUANTIZATION_OFF, 1.0},
-          Case{5, 4, mvr::core::LAUNCH_QUANTIZATION_DEFAULT, 5.0}, Case{4, 4, 42, 1.0}}) {
+          Case{5, 4, mvr::core::LAUNCH_QUANTIZATION_DEFAULT, 5.0}, Case{4, 4, 42, 1.0},
+          // Bars shorter than a quarter note are not raised to one.
+          Case{3, 16, mvr::core::LAUNCH_QUANTIZATION_BAR, 0.75}, Case{1, 16, mvr::core::LAUNCH_QUANTIZATION_DEFAULT, 0.25},
+          Case{3, 16, mvr::core::LAUNCH_QUANTIZATION_BARS_2, 1.5}, Case{1, 32, mvr::core::LAUNCH_QUANTIZATION_OFF, 1.0}}) {
         EXPECT_EQ(c.quantum, Node::calculateQuantum(c.numerator, c.denominator, c.quantization))
             << c.numerator << "/" << c.denominator << " at " << c.quantization;
     }

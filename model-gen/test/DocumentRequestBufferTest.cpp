@@ -22,6 +22,9 @@
 #include "src/main/model-cpp/hardware/HardwareController.h"
 #include "src/main/model-cpp/hardware/RelativeHardwareControl.h"
 #include "src/main/model-cpp/hardware/RelativeHardwareControlNode.h"
+#include "src/main/model-cpp/requests/InsertItemWithIdChangeRequest.h"
+#include "src/main/model-cpp/requests/RemoveAllItemsChangeRequest.h"
+#include "src/main/model-cpp/requests/RemoveItemChangeRequest.h"
 #include "src/main/model-cpp/values/ProtocolValue.h"
 
 #include <gtest/gtest.h>
@@ -385,6 +388,34 @@ TEST_F(DocumentRequestBufferNodeTest, AControlWithSensitivityZeroSendsTheApplica
 } // namespace
 
 namespace {
+
+// The application's insert, remove and clear requests against a controller's controls: each is refused with
+// a line on standard error, the list keeps its controls, and the engine goes on.
+TEST(DocumentRequestBufferTest, TheApplicationsEditsOfAControllersControlsAreRefused) {
+    Rig rig;
+    auto* list = core::HardwareControllerClass::getInstance()->getHardwareControlsRelationshipDefinition();
+    EXPECT_FALSE(list->canEditItems());
+    int32_t const controlsId = list->getId();
+    std::vector<SmartPtr<pindra::protocol::Request>> const requests = {
+        pindra::protocol::RemoveAllItemsChangeRequest::create(20, controlsId),
+        pindra::protocol::RemoveItemChangeRequest::create(20, controlsId, 0),
+        // The control of the other controller, which would then have two owners.
+        pindra::protocol::InsertItemWithIdChangeRequest::create(20, controlsId, 0, 31),
+    };
+    testing::internal::CaptureStderr();
+    onClientOf(rig.document.get(), [&](pindra::client::Client* client) {
+        for (SmartPtr<pindra::protocol::Request> const& request : requests)
+            request->applyToClient(client);
+    });
+    std::string const refusal = "Refused a change from the application: the items of hardware_controls cannot be edited\n";
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), refusal + refusal + refusal);
+    ASSERT_EQ(rig.first->getHardwareControlCount(), 3u);
+    EXPECT_EQ(rig.first->getHardwareControlAt(0), rig.controls[0].get());
+    EXPECT_EQ(rig.first->getHardwareControlAt(2), rig.button.get());
+    ASSERT_EQ(rig.second->getHardwareControlCount(), 1u);
+    EXPECT_EQ(rig.second->getHardwareControlAt(0), rig.controls[2].get());
+    EXPECT_EQ(rig.controls[2]->getParent(), rig.second.get());
+}
 
 TEST(DocumentRequestBufferDeathTest, TheListOfAControllersControlsCannotBeEdited) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");

@@ -212,6 +212,17 @@ TEST(HardwareControlNodeTest, ASteppedParameterIsNeverAdjustedWithoutAStepSize) 
     }
 }
 
+TEST(HardwareControlNodeTest, AStepSizeTooSmallForAnIntsCountOfStepsMovesByTheLargestCount) {
+    for (double amount : {0.5, -0.5}) {
+        SCOPED_TRACE(amount);
+        FakeParameter stepped(0.5, true);
+        core::RelativeHardwareControlParameterMappingNode mapping(nullptr, &stepped, 0.0, 1.0, 1.0);
+        core::RelativeHardwareControlNode control(nullptr, 1.0, 1e-300);
+        mapping.hardwareControlAdjusted(&control, amount, 1e-300);
+        EXPECT_EQ(amount > 0 ? std::numeric_limits<int>::max() : std::numeric_limits<int>::min(), stepped.steps);
+    }
+}
+
 TEST(HardwareControlNodeTest, AMappingWhoseParameterLeftTheTreeMovesAndTouchesNothing) {
     struct Case {
         char const* name;

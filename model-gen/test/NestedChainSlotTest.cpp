@@ -61,6 +61,41 @@ TEST_F(ChainSlotModel, SettingTheChainSendsItsNodeAndClearingItSendsNone) {
     idle();
 }
 
+// The slot's node holds its chain's node: retired on its own it gives the node back to the living chain
+// (it freed it, and the chain then retired a freed node), and deleted together with the chain it frees
+// the chain's node once.
+TEST_F(ChainSlotModel, TheChainsNodeIsHeldByTheSlotsNodeAndFreedOnce) {
+    auto slot = modeltest::withDefaults<NestedDeviceChainSlot>(mvr::core::NestedDeviceChainSlotClass::getInstance());
+    auto chain = modeltest::withDefaults<mvr::core::NestedDeviceChain>(mvr::core::NestedDeviceChainClass::getInstance());
+    change([&] {
+        slot->doSetNestedDeviceChain(chain.get());
+        slot->createEngineObjectNodeHierarchy();
+    });
+    auto* slotNode = dynamic_cast<mvr::core::NestedDeviceChainSlotNode*>(slot->getNode());
+    ASSERT_NE(slotNode, nullptr);
+    mvr::core::EngineObjectNode* const chainNode = chain->getNode();
+    ASSERT_NE(chainNode, nullptr);
+    EXPECT_EQ(slotNode->getChain(), chainNode);
+    change([&] { slot->deleteEngineObjectNode(); });
+    idle();
+    EXPECT_EQ(chain->getNode(), chainNode) << "the living chain takes its node back";
+    change([&] { slot->createEngineObjectNodeHierarchy(); });
+    slotNode = dynamic_cast<mvr::core::NestedDeviceChainSlotNode*>(slot->getNode());
+    ASSERT_NE(slotNode, nullptr);
+    EXPECT_EQ(slotNode->getChain(), chainNode);
+    // A replacement lets go of the chain's node, which its chain retires once it goes.
+    auto next = modeltest::withDefaults<mvr::core::NestedDeviceChain>(mvr::core::NestedDeviceChainClass::getInstance());
+    change([&] {
+        slot->doSetNestedDeviceChain(next.get());
+        chain = nullptr;
+    });
+    idle();
+    EXPECT_EQ(slotNode->getChain(), next->getNode());
+    next = nullptr;
+    change([&] { slot = nullptr; });
+    idle();
+}
+
 TEST(ChainSlotNode, PlaysThroughItsChainAndProcessesNothingWithout) {
     engine::test::TestEngine engine{256};
     modeltest::registeredModel();

@@ -59,6 +59,9 @@ public:
     virtual void removeItem(ModelObject* object, ModelObject* item) const;
     virtual void doRemoveItem(ModelObject* object, ModelObject* item, unsigned long index, bool deleted) const;
     virtual void doRemoveAllItems(ModelObject* object) const;
+    // False for a list whose items are set only when its owner is created or read (its edits stop the
+    // process): the application's insert, remove and clear requests against it are refused, not applied.
+    virtual bool canEditItems() const { return true; }
     virtual bool isObservable() const { return true; }
     // The base stops the process ("<name> is not observable").
     virtual void addListener(ModelObject* object, pindra::values::ListValueListener* listener) const;

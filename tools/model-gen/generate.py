@@ -129,7 +129,7 @@ MEMBER_KEYS = {"name", "className", "id", "kind", "type", "storage", "default", 
                "maxLength", "contentType", "transient", "observable", "settable", "reducible", "target",
                "ownership", "role", "nullable", "minCount", "maxCount", "item", "description", "enum", "parameters",
                "handledBy", "sync", "redefines", "movable", "virtualSetter", "fixed", "peerSettable",
-               "storeOnAnswer", "engineSettable", "stopReducing", "local", "forwarded"}
+               "storeOnAnswer", "engineSettable", "stopReducing", "local", "forwarded", "fixedItems"}
 KINDS = ("abstract", "concrete", "concrete+newInstance")
 # The argument record of a forwarded member's message, by type: bools code 3, doubles code 5, an enumeration
 # value's id widened to int64 (code 2).
@@ -537,6 +537,11 @@ def document_member(m, merged):
         if m.kind != "attribute":
             raise SchemaError("%s: only an attribute is fixed; a relationship is fixed by settable false" % where)
         m.settable = False
+    # A list whose items come only with its owner, when it is created or read: the definition answers that
+    # its items cannot be edited, so the application's insert, remove and clear requests are refused.
+    m.fixed_items = bool(merged.get("fixedItems", False))
+    if m.fixed_items and (m.kind != "relationship" or merged.get("type") != "one_to_many"):
+        raise SchemaError("%s: fixedItems is for a one-to-many relationship" % where)
     if m.peer_settable and (m.kind != "relationship" or merged.get("type") != "one_to_one" or m.settable):
         raise SchemaError("%s: peerSettable is for a one-to-one relationship that is not settable" % where)
     if m.store_on_answer and (m.kind != "attribute" or m.fixed):
@@ -1821,6 +1826,8 @@ class DocumentGenerator(Generator):
                 if m.movable and (m.settable or m.peer_settable):
                     lines.append("    void doReleaseObjectForMove(%s* object) const override;\n" % mo)
             else:
+                if m.fixed_items:
+                    lines.append("    bool canEditItems() const override { return false; }\n")
                 self.list_declarations(lines, mo, "deleted")
         lines.append("};\n")
         return "".join(lines)

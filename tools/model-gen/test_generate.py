@@ -187,6 +187,8 @@ class DocumentSchemaTest(unittest.TestCase):
              "only an attribute is fixed"),
             ("peer-settable relationship that is settable", [{"name": "a", "id": 1, "members": [
                 dict(rel, target="a", peerSettable=True)]}], (), "peerSettable"),
+            ("fixed items of a one-to-one relationship", [{"name": "a", "id": 1, "members": [
+                dict(rel, target="a", fixedItems=True)]}], (), "fixedItems is for a one-to-many"),
             ("fixed attribute stored on answer", [{"name": "a", "id": 1, "members": [
                 {"name": "x", "id": 2, "type": "int32", "fixed": True, "storeOnAnswer": True}]}], (),
              "storeOnAnswer"),

@@ -1,5 +1,7 @@
 // Every seed of the client decoder's fuzz target still reads as the messages it was made from (the
-// stand-in application's packer wrote them; our decoder reads them).
+// stand-in application's packer wrote them; our decoder reads them), and every finding kept there as the
+// messages it held.
+#include "base/core/Exception.h"
 #include "pindra/client/test/ClientTestSupport.h"
 
 #include <filesystem>
@@ -26,8 +28,15 @@ std::vector<std::string> decodeAll(std::vector<unsigned char> const& bytes) {
         stream.get(), pindra::protocol::ProtocolModel::getInstance(), pindra::core::ReadOptions::NON_TRANSIENT_PROPERTIES));
     std::vector<std::string> classes;
     while (!stream->isEndOfStream()) {
-        SmartPtr<pindra::core::ModelObject> message = pindra::protocol::ProtocolModel::getInstance()->readObject(
-            input.get(), pindra::core::ReadOptions::NON_TRANSIENT_PROPERTIES);
+        SmartPtr<pindra::core::ModelObject> message;
+        try {
+            message = pindra::protocol::ProtocolModel::getInstance()->readObject(
+                input.get(), pindra::core::ReadOptions::NON_TRANSIENT_PROPERTIES);
+        } catch (base::core::Exception const&) {
+            // Where a finding's bytes stop making a message, the response thread sees a broken connection.
+            classes.push_back("(broken)");
+            break;
+        }
         classes.push_back(message->getDefinition()->getName().getStdString());
     }
     return classes;
@@ -56,7 +65,9 @@ INSTANTIATE_TEST_SUITE_P(
         SeedCase{"users", {"user_added_event", "user_removed_event", "user_removed_event"}},
         SeedCase{"answers", {"error_value", "void_protocol_value", "double_protocol_value"}},
         SeedCase{"enum-change", {"enum_value_change_request"}},
-        SeedCase{"sync-change", {"sync_int64_value_change_request"}}),
+        SeedCase{"sync-change", {"sync_int64_value_change_request"}},
+        // A finding: the clear of a list that cannot be edited, then bytes that are no message.
+        SeedCase{"remove-all-of-fixed-items", {"remove_all_items_change_request", "(broken)"}}),
     [](::testing::TestParamInfo<SeedCase> const& info) {
         std::string name = info.param.name;
         for (char& c : name)

@@ -216,7 +216,8 @@ void MidiInputDispatcher::sendRawMidiEvent(int32_t id, int32_t status, int32_t d
 }
 
 void MidiInputDispatcher::setShouldSendKeyPressAndReleaseForNote(int32_t key, int32_t channel, bool flag) {
-    if (channel < 0 || channel > 15)
+    // A key or channel outside MIDI's ranges names nothing a message could carry.
+    if (channel < 0 || channel > 15 || key < 0 || key > 127)
         return;
     base::core::SpinLockGuard guard(midiInputSpinMutex);
     mNoteKeyPress[channel].set(static_cast<size_t>(key), flag);
@@ -224,7 +225,7 @@ void MidiInputDispatcher::setShouldSendKeyPressAndReleaseForNote(int32_t key, in
 
 void MidiInputDispatcher::setShouldSendKeyPressAndReleaseForControlChange(int32_t controller, int32_t channel,
                                                                           bool flag) {
-    if (channel < 0 || channel > 15)
+    if (channel < 0 || channel > 15 || controller < 0 || controller > 127)
         return;
     base::core::SpinLockGuard guard(midiInputSpinMutex);
     mControlChangeKeyPress[channel].set(static_cast<size_t>(controller), flag);

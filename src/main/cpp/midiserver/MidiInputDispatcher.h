@@ -92,8 +92,8 @@ public:
     NoteInput& getNoteInput(int32_t id) const;
     NoteInput* getNoteInputThatWantsToProcessEvent(int32_t message) const;
 
-    // Provider reader thread; under midiInputSpinMutex. A channel outside 0 to 15 is ignored; a key or
-    // controller outside 0 to 127 throws std::out_of_range.
+    // Provider reader thread; under midiInputSpinMutex. A channel outside 0 to 15, or a key or controller
+    // outside 0 to 127, is ignored (the application's bytes must not end the engine).
     void setShouldSendKeyPressAndReleaseForNote(int32_t key, int32_t channel, bool flag);
     void setShouldSendKeyPressAndReleaseForControlChange(int32_t controller, int32_t channel, bool flag);
 

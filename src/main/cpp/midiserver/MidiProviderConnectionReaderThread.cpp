@@ -15,6 +15,7 @@
 #include "src/main/cpp/midiserver/MidiProviderProtocol.h"
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 #include <memory>
 
@@ -337,6 +338,9 @@ MidiSystem::MidiInput* MidiProviderConnectionReaderThread::noteInputPortObject(i
 }
 
 void MidiProviderConnectionReaderThread::queueKeyboardEvent(int32_t type, int32_t key, float value) {
+    // A NaN passes every limit below; it would reach the voices as it is.
+    if (std::isnan(value))
+        value = 0.0f;
     engine::NoteEvent event;
     event.key = key;
     switch (type) {

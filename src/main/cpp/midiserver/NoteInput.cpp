@@ -115,8 +115,10 @@ int32_t NoteInput::transformEvent(int32_t message) {
             if (key < 0)
                 return -1;
         }
+        // A negative entry (the map's bytes are signed) is masked to a data byte as MIDI's are, so that it
+        // cannot spill into the message's kind bits.
         if (status == 0x90 && data2 > 0 && mVelocityMap)
-            value = mVelocityMap[data2];
+            value = mVelocityMap[data2] & 0x7F;
     }
     if (status == 0xF0)
         // System messages keep their whole status byte; they carry no channel.

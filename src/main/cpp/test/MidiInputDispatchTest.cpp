@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -207,12 +206,14 @@ TEST_F(MidiInputDispatchTest, AClearedControlChangeFlagSendsTheControllerAsAShor
 }
 
 TEST_F(MidiInputDispatchTest, FlagsOutsideTheirRangesAreRefusedWithoutTouchingOtherPorts) {
-    // A channel outside 0 to 15 is ignored; a key above 127 is refused as the reader expects.
+    // A channel outside 0 to 15 is ignored, and so is a key or controller outside 0 to 127 (the
+    // application's bytes must not end the reader, and with it the engine).
     dispatcher.setShouldSendKeyPressAndReleaseForNote(0x40, 16, true);
     dispatcher.setShouldSendKeyPressAndReleaseForNote(0x40, -1, true);
     dispatcher.setShouldSendKeyPressAndReleaseForControlChange(7, 99, true);
-    EXPECT_THROW(dispatcher.setShouldSendKeyPressAndReleaseForNote(128, 0, true), std::out_of_range);
-    EXPECT_THROW(dispatcher.setShouldSendKeyPressAndReleaseForControlChange(-1, 0, true), std::out_of_range);
+    EXPECT_NO_THROW(dispatcher.setShouldSendKeyPressAndReleaseForNote(128, 0, true));
+    EXPECT_NO_THROW(dispatcher.setShouldSendKeyPressAndReleaseForNote(0x40 + 0x10000, 0, true));
+    EXPECT_NO_THROW(dispatcher.setShouldSendKeyPressAndReleaseForControlChange(-1, 0, true));
     for (int channel = 0; channel < 16; ++channel)
         dispatcher.onShortMessage(packed(0x90 | channel, 0x40, 0x7F), 0);
     std::vector<std::string> messages = takeApplicationMessages();

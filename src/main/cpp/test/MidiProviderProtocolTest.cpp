@@ -479,6 +479,37 @@ TEST_F(MidiProviderReaderTest, SimulatedInputReachesThePortsDispatcherMaskedToBy
     EXPECT_FALSE(MIDI_RECEIVER_QUEUE.tryPop(entry)) << "port 9 has no port object";
 }
 
+// Keys and controllers outside MIDI's range name nothing a message could carry: ignored (they once ended
+// the engine), and what comes after is read and performed.
+TEST_F(MidiProviderReaderTest, AKeyOrControllerOutsideMidisRangeIsIgnoredByTheForwardingMessages) {
+    fakeInputAt(3);
+    auto simulate = [](int status, int data1, int data2) {
+        return Wire().byte(34).int32(3).int32(status).int32(data1).int32(data2);
+    };
+    feed(Wire()
+             .byte(17).int32(3).int32(200).int32(1).byte(1)
+             .byte(17).int32(3).int32(-1).int32(1).byte(1)
+             .byte(18).int32(3).int32(128).int32(1).byte(1)
+             .byte(18).int32(3).int32(0x10007).int32(1).byte(1)
+             .byte(17).int32(3).int32(0x40).int32(1).byte(1)
+             // 200 and 0x10007 must not have flagged key 72 or controller 7.
+             .add(simulate(0x91, 0x48, 0x7F))
+             .add(simulate(0xB1, 0x07, 0x10))
+             .add(simulate(0x91, 0x40, 0x7F)));
+    std::vector<std::pair<int32_t, int32_t>> records;
+    void* entry;
+    while (MIDI_RECEIVER_QUEUE.tryPop(entry)) {
+        auto* record = static_cast<MidiProviderMessage*>(entry);
+        records.emplace_back(record->type, record->value);
+        record->releaseData();
+        delete record;
+    }
+    EXPECT_EQ(records, (std::vector<std::pair<int32_t, int32_t>>{{MidiProviderMessage::RECEIVED_SHORT, 0x7F4891},
+                                                                  {MidiProviderMessage::RECEIVED_SHORT, 0x1007B1},
+                                                                  {MidiProviderMessage::RECEIVED_NOTE_ON, 0x7F4091}}));
+    EXPECT_EQ(mReader->getLastMessageType(), 34);
+}
+
 TEST_F(MidiProviderReaderTest, DummyPortNamesMakeDummyPortObjects) {
     feed(Wire()
              .byte(32)

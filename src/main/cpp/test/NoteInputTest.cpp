@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -108,6 +109,15 @@ INSTANTIATE_TEST_SUITE_P(
                       },
                       {packed(0x90, 0x3C, 0x64), packed(0x90, 0x3C, 0x00), packed(0x80, 0x3C, 0x64)},
                       {0x00203C90, 0x00003C90, 0x00643C80}},
+        TransformCase{"ANegativeVelocityEntryStaysADataByte",
+                      [](NoteInput& n) {
+                          auto map = identityMap();
+                          map[0x64] = -1;
+                          map[0x65] = -128;
+                          n.setVelocityMap(std::move(map));
+                      },
+                      {packed(0x90, 0x3C, 0x64), packed(0x90, 0x3C, 0x65)},
+                      {0x007F3C90, 0x00003C90}},
         TransformCase{"MapsLeaveControlChangesAlone",
                       [](NoteInput& n) { n.setKeyMap(keyMap(7, 9)); },
                       {packed(0xB0, 7, 1)},
@@ -351,7 +361,11 @@ INSTANTIATE_TEST_SUITE_P(Keyboards, KeyboardRingTest,
                                            KeyboardCase{"TimbreHeldTo10", 27, 12.5f, false, 5, 10.0f},
                                            KeyboardCase{"TimbreHeldToMinus10", 27, -25.0f, false, 5, -10.0f},
                                            KeyboardCase{"PressureHeldTo0", 28, -0.5f, false, 6, 0.0f},
-                                           KeyboardCase{"PressureHeldTo1", 28, 1.5f, false, 6, 1.0f}),
+                                           KeyboardCase{"PressureHeldTo1", 28, 1.5f, false, 6, 1.0f},
+                                           // A NaN would pass the limits: it counts as 0.
+                                           KeyboardCase{"NaNPressureIsZero", 28, std::nanf(""), false, 6, 0.0f},
+                                           KeyboardCase{"NaNTransposeIsZero", 26, std::nanf(""), false, 2, 0.0f},
+                                           KeyboardCase{"NaNVelocityIsZero", 22, std::nanf(""), true, 0, 0.0f}),
                          [](auto const& info) { return std::string(info.param.name); });
 
 TEST_F(NoteInputReaderTest, TheVirtualKeyboardRingIsTakenUpToTheLimit) {

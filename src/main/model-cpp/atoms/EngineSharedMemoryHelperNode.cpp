@@ -33,4 +33,18 @@ void EngineSharedMemoryHelperNode::onMessage(unsigned int message, engine::Argum
     mAvailable = address != nullptr && arguments->getInt64(1) > 0 ? uint64_t(arguments->getInt64(1)) : 0;
 }
 
+void EngineSharedMemoryHelperNode::holdNodeOf(EngineSharedMemoryHelper* helper,
+                                              HeldPartNode<EngineSharedMemoryHelperNode>& held) {
+    held.reset();
+    if (helper == nullptr)
+        return;
+    if (EngineObjectNode* existing = helper->getNode()) {
+        held.reset(existing);
+        return;
+    }
+    auto* made = new EngineSharedMemoryHelperNode(helper, helper->getAddress(), helper->getAvailableBytes());
+    EngineObject::assignNodeCreatedInPlace(helper, made);
+    held.reset(made, true);
+}
+
 } // namespace mvr::core

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "src/main/model-cpp/analysis/EngineAnalysisHelperNode.h"
+#include "src/main/model-cpp/routing/PartNodes.h"
 
 #include <cstdint>
 #include <memory>
@@ -23,6 +24,11 @@ public:
     // to `owner` as message `forwardMessage`. Object-manager thread.
     static std::unique_ptr<EngineSharedMemoryHelperNode> createEmbedded(EngineSharedMemoryHelper* helper,
                                                                         EngineObjectNode* owner, int forwardMessage);
+
+    // The node of `helper` for the value or voice node that uses it, in `held`: the helper's own node,
+    // taken from the helper while held there; one that another node built in place, referred to; or one
+    // built in place here when the helper has none. Object-manager thread.
+    static void holdNodeOf(EngineSharedMemoryHelper* helper, HeldPartNode<EngineSharedMemoryHelperNode>& held);
 
     void onMessage(unsigned int message, engine::Arguments const* arguments) override;
 

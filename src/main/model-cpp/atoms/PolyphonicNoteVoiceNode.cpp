@@ -20,16 +20,7 @@ PolyphonicNoteVoiceNode::PolyphonicNoteVoiceNode(PolyphonicNoteVoiceAtom* atom) 
         mGlideTime->init();
     }
     mGlideTime->configureProcessFunc();
-    if (auto* helper = atom->getEngineSharedMemoryHelper()) {
-        if (helper->hasNode()) {
-            mHelper = dynamic_cast<mvr::core::EngineSharedMemoryHelperNode*>(helper->getNode());
-        } else {
-            mHelper =
-                new mvr::core::EngineSharedMemoryHelperNode(helper, helper->getAddress(), helper->getAvailableBytes());
-            mOwnsHelper = true;
-            mvr::core::EngineObject::assignNodeCreatedInPlace(helper, mHelper);
-        }
-    }
+    mvr::core::EngineSharedMemoryHelperNode::holdNodeOf(atom->getEngineSharedMemoryHelper(), mHelper);
     if (auto* spread = atom->getVoiceStackSpread()) {
         mStackSpread = spread->createEngineObjectNode();
         if (mStackSpread != nullptr)
@@ -42,8 +33,6 @@ PolyphonicNoteVoiceNode::~PolyphonicNoteVoiceNode() {
         if (auto* voices = dynamic_cast<PolyphonicNoteVoiceProcessor*>(processor))
             voices->setNode(nullptr);
     }
-    if (mOwnsHelper)
-        delete mHelper;
 }
 
 void PolyphonicNoteVoiceNode::afterInit() {

@@ -30,13 +30,13 @@ public:
     void onAddProcessor(engine::Processor* processor) override;
 
     mvr::core::DecimalValueAtomNode* getGlideTimeNode() { return mGlideTime ? &*mGlideTime : nullptr; }
-    mvr::core::EngineSharedMemoryHelperNode* getSharedMemoryHelperNode() const { return mHelper; }
+    mvr::core::EngineSharedMemoryHelperNode* getSharedMemoryHelperNode() const { return mHelper.get(); }
     mvr::core::EngineObjectNode* getVoiceStackSpreadNode() const { return mStackSpread; }
 
 private:
     std::optional<mvr::core::DecimalValueAtomNode> mGlideTime;
-    mvr::core::EngineSharedMemoryHelperNode* mHelper = nullptr;
-    bool mOwnsHelper = false;
+    // The atom's helper's node (EngineSharedMemoryHelperNode::holdNodeOf).
+    mvr::core::HeldPartNode<mvr::core::EngineSharedMemoryHelperNode> mHelper;
     // The stack-spread atom's own node (its atom keeps and retires it).
     mvr::core::EngineObjectNode* mStackSpread = nullptr;
 };

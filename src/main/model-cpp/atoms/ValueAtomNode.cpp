@@ -55,21 +55,11 @@ ValueAtomNode::ValueAtomNode(ValueAtom const* atom) : AbstractAtomNode(atom) {
             break;
         }
     }
-    if (auto* helper = dynamic_cast<EngineSharedMemoryHelper*>(atom->getEngineSharedMemoryHelper())) {
-        if (helper->hasNode()) {
-            mHelper = dynamic_cast<EngineSharedMemoryHelperNode*>(helper->getNode());
-        } else {
-            mHelper = new EngineSharedMemoryHelperNode(helper, helper->getAddress(), helper->getAvailableBytes());
-            mOwnsHelper = true;
-            EngineObject::assignNodeCreatedInPlace(helper, mHelper);
-        }
-    }
+    EngineSharedMemoryHelperNode::holdNodeOf(dynamic_cast<EngineSharedMemoryHelper*>(atom->getEngineSharedMemoryHelper()),
+                                             mHelper);
 }
 
-ValueAtomNode::~ValueAtomNode() {
-    if (mOwnsHelper)
-        delete mHelper;
-}
+ValueAtomNode::~ValueAtomNode() = default;
 
 void ValueAtomNode::afterInit() {
     AbstractAtomNode::afterInit();
@@ -259,7 +249,7 @@ void ValueAtomNode::onMessage(unsigned int message, engine::Arguments const* arg
     case OBSERVED_CHANGED:
         if (hasArgument) {
             bool const observed = arguments->getBool(0);
-            if (mHelper != nullptr)
+            if (mHelper)
                 mHelper->setObserved(observed);
             // A displayed value must be written, so the node and its module wake and stay awake.
             if (observed) {

@@ -106,7 +106,7 @@ public:
     // The record of the displayed value, when `bytes` fit there; else null.
     void* getSharedMemoryValueLocation(uint64_t bytes) const { return mHelper ? mHelper->getAddress(bytes) : nullptr; }
     // Whether the application displays the value (the helper's observed flag).
-    bool isObserved() const { return mHelper != nullptr && mHelper->isObserved(); }
+    bool isObserved() const { return mHelper && mHelper->isObserved(); }
 
     // A node whose output nothing can change switches itself off (its parent then skips it) until one
     // of the changes that can move it wakes it. Audio thread.
@@ -156,10 +156,9 @@ private:
     uint8_t mFlags = FIRST_BLOCK_PENDING;
     int32_t mAlignmentDelay = 0;
     bool mProcessing = false;
-    // The node of the atom's helper; owned here when this node made it.
-    EngineSharedMemoryHelperNode* mHelper = nullptr;
+    // The node of the atom's helper (EngineSharedMemoryHelperNode::holdNodeOf).
+    HeldPartNode<EngineSharedMemoryHelperNode> mHelper;
     AutomationLaneSequencerChainBase* mSequencerChain = nullptr;
-    bool mOwnsHelper = false;
     TrackRecorderNode* mTrackRecorder = nullptr;
     mutable SharedNodeChildContainer<DeviceModulationMappingNode> mModulations;
 };

@@ -28,9 +28,7 @@ void notImplemented(char const* what, int line) {
 
 ComponentNode::ComponentNode(EngineObject const* object) : EngineObjectNode(object) {}
 
-ComponentNode::~ComponentNode() {
-    delete mSettingsNode;
-}
+ComponentNode::~ComponentNode() = default;
 
 Component const* ComponentNode::getComponent() const {
     return dynamic_cast<Component const*>(getModelObject());
@@ -62,20 +60,18 @@ void ComponentNode::init() {
 void ComponentNode::afterInit() {
     Component const* component = getComponent();
     ComponentSettings* settings = component ? component->getSettings() : nullptr;
-    EngineObjectNode* node = nullptr;
-    if (settings != nullptr) {
-        node = settings->getNode();
-        // This node owns the settings' node: built in place, so the settings never retire it themselves.
-        if (node == nullptr) {
-            node = settings->doCreateNode();
-            if (node != nullptr)
-                EngineObject::assignNodeCreatedInPlace(settings, node);
-        }
-    }
-    if (node != mSettingsNode) {
-        delete mSettingsNode;
-        mSettingsNode = node;
-    }
+    EngineObjectNode* const existing = settings != nullptr ? settings->getNode() : nullptr;
+    if (existing != nullptr && existing == mSettingsNode.get())
+        return;
+    // The settings' own node is taken from them, so that they cannot retire it under this node.
+    mSettingsNode.reset(existing);
+    if (settings == nullptr || mSettingsNode.isHeld())
+        return;
+    // None yet, or a member of an earlier node on its way back: built in place, owned here.
+    EngineObjectNode* made = settings->doCreateNode();
+    if (made != nullptr)
+        EngineObject::assignNodeCreatedInPlace(settings, made);
+    mSettingsNode.reset(made, true);
 }
 
 void ComponentNode::onMessage(unsigned int message, engine::Arguments const* arguments) {
@@ -93,7 +89,7 @@ void ComponentNode::connectInport(unsigned int /*port*/, engine::Outport const* 
 }
 
 bool ComponentNode::shouldBeEffectivelyPolyphonic() const {
-    auto const* settings = dynamic_cast<ComponentSettingsNode const*>(mSettingsNode);
+    auto const* settings = dynamic_cast<ComponentSettingsNode const*>(mSettingsNode.get());
     return settings != nullptr && settings->isEffectivelyPolyphonic();
 }
 

@@ -10,6 +10,7 @@
 
 #include "src/main/cpp/port/PortType.h"
 #include "src/main/model-cpp/component/EngineObjectNode.h"
+#include "src/main/model-cpp/routing/PartNodes.h"
 
 #include <cstdint>
 
@@ -77,7 +78,7 @@ public:
     int getOversampling() const { return mOversampling; }
     uint8_t getFlags() const { return mFlags; }
     bool preventsSleeping() const { return (mFlags & PREVENTS_SLEEPING_FLAG) != 0; }
-    EngineObjectNode* getSettingsNode() const { return mSettingsNode; }
+    EngineObjectNode* getSettingsNode() const { return mSettingsNode.get(); }
     // The model component, read only while the node is being built.
     Component const* getComponent() const;
 
@@ -93,7 +94,8 @@ private:
     uint8_t mFlags = 0;
     int32_t mVoiceCount = 1;
     GenericModuleNodeVoiceMask* mVoiceMask = nullptr;
-    EngineObjectNode* mSettingsNode = nullptr;
+    // The settings' node: built here, or the settings' own node, taken from them while held here.
+    HeldPartNode<EngineObjectNode> mSettingsNode;
 };
 
 } // namespace mvr::core

@@ -119,6 +119,19 @@ void EngineObject::holdNodeInParent(EngineObjectNode* node) {
     node->mInPlaceObject = object;
 }
 
+bool EngineObject::takeNodeIntoParent(EngineObjectNode* node) {
+    EngineObject* object = node != nullptr ? node->mModelObject : nullptr;
+    if (object == nullptr || object->mNode != node || object->mNodeRetiring || object->mNodeCreatedInPlace)
+        return false;
+    holdNodeInParent(node);
+    return true;
+}
+
+void EngineObject::letGoOfTakenNode(EngineObjectNode* node) {
+    if (node != nullptr && !giveBackHeldNode(node))
+        delete node;
+}
+
 void EngineObject::releaseNodeFromParent(EngineObject* object) {
     if (object == nullptr || !object->mNodeCreatedInPlace || object->mNode == nullptr)
         return;

@@ -52,6 +52,13 @@ public:
     // (an object destroyed first unlinks itself), just as for a node built in place. A node that is not
     // its object's current node is left alone.
     static void holdNodeInParent(EngineObjectNode* node);
+    // For a node that a parent node finds its object already has: when it is the object's own (not a
+    // member of another parent node, not on its way back), the caller holds it from now on as
+    // holdNodeInParent says, and true is answered; otherwise nothing changes and false is answered.
+    static bool takeNodeIntoParent(EngineObjectNode* node);
+    // The end of a node taken so, when the parent node goes: back to its object when that still lives,
+    // else destroyed.
+    static void letGoOfTakenNode(EngineObjectNode* node);
     // The parent node lets go of the object's node (a queued removal): the object owns it again.
     static void releaseNodeFromParent(EngineObject* object);
     // A parent node that goes offers back a node it held: true when its object still lives and owns it

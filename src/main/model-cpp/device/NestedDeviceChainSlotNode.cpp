@@ -14,15 +14,20 @@ NestedDeviceChainSlotNode::NestedDeviceChainSlotNode(NestedDeviceChainSlot const
       mNotesOut(engine::EventOutport::getDummyOutport()) {}
 
 NestedDeviceChainSlotNode::~NestedDeviceChainSlotNode() {
-    delete mChain;
+    // Back to a chain that still lives; destroyed with this node when the chain went first.
+    EngineObject::letGoOfTakenNode(mChain);
 }
 
 void NestedDeviceChainSlotNode::init() {
     initPolyphony();
     auto const* slot = static_cast<NestedDeviceChainSlot const*>(getModelObject());
     NestedDeviceChain* chain = slot ? slot->getNestedDeviceChain() : nullptr;
-    if (chain != nullptr)
-        attach(dynamic_cast<NestedDeviceChainNode*>(chain->createEngineObjectNode()));
+    if (chain != nullptr) {
+        EngineObjectNode* node = chain->createEngineObjectNode();
+        // Held here, so that the chain does not retire it under this node.
+        EngineObject::holdNodeInParent(node);
+        attach(dynamic_cast<NestedDeviceChainNode*>(node));
+    }
 }
 
 void NestedDeviceChainSlotNode::afterInit() {

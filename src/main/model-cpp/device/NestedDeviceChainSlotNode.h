@@ -1,8 +1,10 @@
 // The node of a slot with a single nested chain: the slot's inputs (0 audio, 1 notes) go to the chain and
 // two proxy outports show the chain's outputs. Without a chain the slot processes nothing and its proxies
-// lead to the silent port and the empty note port. The current chain node is owned; a chain node that
-// message 0 replaces is let go (its own object retires it), so the audio thread frees nothing. Built on the
-// object-manager thread; messages, connections and processing on the audio thread.
+// lead to the silent port and the empty note port. The current chain node is held (its chain does not
+// retire it meanwhile) and given back to a living chain, or destroyed, when this node goes; a chain node
+// that message 0 replaces is let go (its own object, which owns it again, retires it), so the audio thread
+// frees nothing. Built on the object-manager thread; messages, connections and processing on the audio
+// thread.
 #pragma once
 
 #include "src/main/cpp/port/AudioOutport.h"
@@ -37,7 +39,7 @@ private:
     // Takes the chain node in: parent, inputs, proxies, its process function.
     void attach(NestedDeviceChainNode* chain);
 
-    NestedDeviceChainNode* mChain = nullptr; // owned
+    NestedDeviceChainNode* mChain = nullptr; // held
     engine::AudioOutport const* mAudioInput = nullptr;
     engine::EventOutport const* mNoteInput = nullptr;
     engine::ProxyAudioOutport mAudioOut;

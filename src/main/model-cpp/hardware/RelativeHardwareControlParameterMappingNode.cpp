@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace mvr::core {
 
@@ -32,13 +33,19 @@ void RelativeHardwareControlParameterMappingNode::hardwareControlAdjusted(Hardwa
         // Without a step size nothing moves (a NaN would make the step count undefined).
         if (stepSize == 0.0 || std::isnan(stepSize))
             return;
+        // A tiny step size gives more steps than an int holds: as many as it holds.
+        auto const steps = [](double count) {
+            return std::isnan(count) ? 0
+                                     : static_cast<int>(std::clamp(count, double(std::numeric_limits<int>::min()),
+                                                                   double(std::numeric_limits<int>::max())));
+        };
         if (x > 0) {
-            int const n = static_cast<int>(std::floor((x + 0.0001) / stepSize));
+            int const n = steps(std::floor((x + 0.0001) / stepSize));
             if (n != 0)
                 parameter->adjustByStepsFromController(n, lo, hi, control);
             mRemainder = std::max(x - n * stepSize, 0.0);
         } else {
-            int const n = static_cast<int>(std::ceil((x - 0.0001) / stepSize));
+            int const n = steps(std::ceil((x - 0.0001) / stepSize));
             if (n != 0)
                 parameter->adjustByStepsFromController(n, lo, hi, control);
             mRemainder = std::min(x - n * stepSize, 0.0);

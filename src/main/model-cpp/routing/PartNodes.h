@@ -26,31 +26,48 @@ inline EngineObjectNode* buildPartNode(EngineObject* object, bool& owned) {
 }
 
 // A part's node as the owning node holds it: of the class the owner needs, and deleted with the owner
-// when it was built for it.
+// when it was built for it. A node the owner did not build that is its object's own is taken from the
+// object while held here (so that the object cannot retire it under the owner) and given back when let
+// go; one that is a member of another parent node is only referred to.
 template <typename T>
 class HeldPartNode {
 public:
     HeldPartNode() = default;
-    ~HeldPartNode() { reset(); }
+    ~HeldPartNode() { release(); }
     HeldPartNode(HeldPartNode const&) = delete;
     HeldPartNode& operator=(HeldPartNode const&) = delete;
 
     // Takes what buildPartNode gave; a node of another class is not held (and deleted when owned).
     void reset(EngineObjectNode* node = nullptr, bool owned = false) {
-        if (mOwned)
-            delete mNode;
+        release();
         mNode = dynamic_cast<T*>(node);
-        mOwned = mNode != nullptr && owned;
-        if (mNode == nullptr && owned)
-            delete node;
+        if (mNode == nullptr) {
+            if (owned)
+                delete node;
+            return;
+        }
+        mHold = owned ? Hold::BUILT : EngineObject::takeNodeIntoParent(node) ? Hold::TAKEN : Hold::REFERRED;
     }
+    // Whether the node goes with this holder (built for it, or taken from its object).
+    bool isHeld() const { return mHold != Hold::REFERRED; }
     T* get() const { return mNode; }
     T* operator->() const { return mNode; }
     explicit operator bool() const { return mNode != nullptr; }
 
 private:
+    enum class Hold { REFERRED, BUILT, TAKEN };
+
+    void release() {
+        if (mHold == Hold::BUILT)
+            delete mNode;
+        else if (mHold == Hold::TAKEN)
+            EngineObject::letGoOfTakenNode(mNode);
+        mNode = nullptr;
+        mHold = Hold::REFERRED;
+    }
+
     T* mNode = nullptr;
-    bool mOwned = false;
+    Hold mHold = Hold::REFERRED;
 };
 
 } // namespace mvr::core

@@ -85,7 +85,9 @@ double AbletonLinkComponentNode::calculateQuantum(int numerator, int denominator
     default:
         break;
     }
-    return quantum >= 1.0 ? quantum : 1.0;
+    // A bar shorter than a quarter note (3/16 gives 0.75) is the quantum as it is: the session takes any
+    // positive quantum.
+    return quantum;
 }
 
 AbletonLinkComponentNode::ChunkBeats AbletonLinkComponentNode::stepChunk(engine::BeatTime start,

@@ -60,7 +60,8 @@ public:
     EngineObjectNode* getTempoNode() const { return mTempoNode; }
 
     // The Link quantum in quarter notes for the document's launch quantisation, from one bar (4 *
-    // numerator / denominator quarter notes); at least one quarter note, so nothing divides by zero.
+    // numerator / denominator quarter notes); a bar shorter than a quarter note gives a quantum below one.
+    // Always above zero (a signature without a positive numerator and denominator counts as 4/4).
     static double calculateQuantum(int numerator, int denominator);
     static double calculateQuantum(engine::TimeSignature const& signature);
     static double calculateQuantum(int numerator, int denominator, int32_t launchQuantization);

@@ -2,12 +2,16 @@
 // do not fit the replica, and the text form that names a request in those reports.
 #include "src/main/model-cpp/requests/CompositeRequest.h"
 #include "src/main/model-cpp/requests/DoubleValueChangeRequest.h"
+#include "src/main/model-cpp/requests/InsertItemWithIdChangeRequest.h"
+#include "src/main/model-cpp/requests/RemoveAllItemsChangeRequest.h"
+#include "src/main/model-cpp/requests/RemoveItemChangeRequest.h"
 #include "src/main/model-cpp/requests/UserRemovedEvent.h"
 #include "src/main/model-cpp/requests/test/RequestTestFixture.h"
 
 namespace requestreplica {
 namespace {
 
+using base::core::SmartPtr;
 using pindra::protocol::DoubleValueChangeRequest;
 
 TEST_F(RequestTest, AChangeForAnObjectTheReplicaDoesNotHoldIsReportedAndDropped) {
@@ -47,6 +51,32 @@ TEST_F(RequestTest, WithAssertionsSwitchedOffARequestThatDoesNotFitIsDroppedSile
     auto next = DoubleValueChangeRequest::create(2, member::GAIN, 0.5);
     apply(next.get());
     EXPECT_EQ(first->log, std::vector<std::string>{"doSet gain"});
+    EXPECT_EQ(first->values.gain, 0.5);
+}
+
+// A list whose items come only with their owner: the application's clear (these are the first twelve bytes
+// of an input that once stopped the client's decoder), remove and insert are each refused with a line on
+// standard error, and the list keeps its items.
+TEST_F(RequestTest, TheApplicationsEditsOfAListThatCannotBeEditedAreRefusedAndTheClientGoesOn) {
+    auto clear = decode({0x00, 0x00, 0x00, 0x6d, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x13, 0x99});
+    ASSERT_NE(dynamic_cast<pindra::protocol::RemoveAllItemsChangeRequest*>(clear.get()), nullptr);
+    SmartPtr<pindra::protocol::Request> const requests[] = {
+        SmartPtr<pindra::protocol::Request>(dynamic_cast<pindra::protocol::Request*>(clear.get())),
+        pindra::protocol::RemoveItemChangeRequest::create(1, member::ITEMS, 0),
+        pindra::protocol::InsertItemWithIdChangeRequest::create(1, member::ITEMS, 0, 4),
+    };
+    testing::internal::CaptureStderr();
+    for (SmartPtr<pindra::protocol::Request> const& request : requests)
+        EXPECT_EQ(reportOf(request.get()), "");
+    std::string const refusal = "Refused a change from the application: the items of items cannot be edited\n";
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), refusal + refusal + refusal);
+    ASSERT_EQ(root->getItems().size(), 3u);
+    EXPECT_EQ(root->getItems()[0].get(), first.get());
+    EXPECT_EQ(root->getItems()[2].get(), clip.get());
+    EXPECT_EQ(first->getParent(), root.get());
+    // The next message is applied as usual.
+    auto next = DoubleValueChangeRequest::create(2, member::GAIN, 0.5);
+    EXPECT_EQ(reportOf(next.get()), "");
     EXPECT_EQ(first->values.gain, 0.5);
 }
 

@@ -144,6 +144,9 @@ public:
         return index < items.size() ? items[index].get() : nullptr;
     }
     void* getFieldPointer(ModelObject const* object) const override { return &probe(object)->mItems; }
+    // The items are set only when a probe is made: the edits stay the framework's, and the application's
+    // list requests are refused.
+    bool canEditItems() const override { return false; }
     int64_t indexOf(ModelObject const* object, ModelObject const* item) const override {
         auto const& items = probe(object)->mItems;
         for (size_t i = 0; i < items.size(); ++i)

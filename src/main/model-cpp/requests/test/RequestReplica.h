@@ -10,7 +10,8 @@
 //     "level" float 5004; "gain" double 5005; "label" string 5006; "source" UUID 5007; "shade" enum
 //     test_model.shade 5008; "flags" bool[] 5009; "bytes" byte[] 5010; "shorts" int16[] 5011; "ints"
 //     int32[] 5012; "longs" int64[] 5013; "floats" float[] 5014; "doubles" double[] 5015; "names"
-//     string[] 5016; "items" strong 1-many of "object" 5017
+//     string[] 5016; "items" strong 1-many of "object" 5017, set only when a probe is made (the
+//     application's list requests are refused)
 #pragma once
 
 #include "base/core/Object.h"
