@@ -147,14 +147,20 @@ size_t memberSlot(ComponentNode const* node, size_t slots) {
 
 } // namespace
 
-bool ParallelComponentExecutor::insertMember(ComponentNode const* node) {
+bool ParallelComponentExecutor::insertMember(ComponentNode const* node, int32_t expected) {
     if (!mMembersCleared) {
-        std::fill(std::begin(mMembers), std::end(mMembers), nullptr);
+        // A table four times the members it will hold, so that a small pass clears a small one.
+        int32_t slots = 64;
+        while (slots < MEMBER_SLOTS && slots < 4 * expected)
+            slots *= 2;
+        mMemberSlots = slots;
+        std::fill(mMembers, mMembers + slots, nullptr);
         mMembersCleared = true;
     }
-    if (mMemberCount >= MAX_MEMBERS)
+    if (mMemberCount >= MAX_MEMBERS || mMemberCount >= mMemberSlots / 4 * 3)
         return false;
-    for (size_t slot = memberSlot(node, MEMBER_SLOTS);; slot = (slot + 1) & (MEMBER_SLOTS - 1)) {
+    size_t const mask = size_t(mMemberSlots) - 1;
+    for (size_t slot = memberSlot(node, size_t(mMemberSlots));; slot = (slot + 1) & mask) {
         if (mMembers[slot] == node)
             return true;
         if (mMembers[slot] == nullptr) {
@@ -166,7 +172,8 @@ bool ParallelComponentExecutor::insertMember(ComponentNode const* node) {
 }
 
 int32_t ParallelComponentExecutor::memberIndex(ComponentNode const* node) const {
-    for (size_t slot = memberSlot(node, MEMBER_SLOTS);; slot = (slot + 1) & (MEMBER_SLOTS - 1)) {
+    size_t const mask = size_t(mMemberSlots) - 1;
+    for (size_t slot = memberSlot(node, size_t(mMemberSlots));; slot = (slot + 1) & mask) {
         if (mMembers[slot] == node)
             return mMemberNumbers[slot];
         if (mMembers[slot] == nullptr)
@@ -182,14 +189,15 @@ void ParallelComponentExecutor::addLaterMember(ComponentNode const* node) {
         mMembersCleared = false;
         mDependentsListed = false;
     }
-    insertMember(node);
+    // Later members come only with a full task table: the whole membership table.
+    insertMember(node, MAX_MEMBERS);
 }
 
 void ParallelComponentExecutor::settlePrerequisitesOutsideThePass() {
     if (mWaitingCount == 0)
         return;
     for (int32_t i = 0; i < mTaskCount; ++i)
-        insertMember(task(i).getNode());
+        insertMember(task(i).getNode(), mTaskCount);
     int32_t kept = 0;
     for (int32_t w = 0; w < mWaitingCount; ++w) {
         ComponentTask* waiting = mWaitingTasks[w];

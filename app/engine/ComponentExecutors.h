@@ -127,7 +127,8 @@ private:
     // dependants, so that a completion touches only the tasks that wait for it.
     void settlePrerequisitesOutsideThePass();
     void listDependents();
-    bool insertMember(ComponentNode const* node);
+    // expected: how many members the pass will hold, which sizes the table when this insert clears it.
+    bool insertMember(ComponentNode const* node, int32_t expected);
     // The member's number in the pass, or -1 for a node outside it.
     int32_t memberIndex(ComponentNode const* node) const;
     // Calls f(task) once for every place the completed node holds among a waiting task's prerequisites.
@@ -153,6 +154,8 @@ private:
     ComponentNode const* mMembers[MEMBER_SLOTS];
     int32_t mMemberNumbers[MEMBER_SLOTS];
     int32_t mMemberCount = 0;
+    // The slots in use this pass: a power of two up to MEMBER_SLOTS.
+    int32_t mMemberSlots = MEMBER_SLOTS;
     bool mMembersCleared = false;
     // The waiting tasks of member m (once per occurrence of m among their prerequisites, in waiting-list
     // order) are mDependents[mDependentStart[m]] up to mDependentStart[m + 1]. A pass with more such
