@@ -412,6 +412,9 @@ void WaveSampleFile::writeChannels(float const* const* channels, unsigned count)
 }
 
 void WaveSampleFile::writeSamples(SampleData* data, unsigned count) {
+    checkWriteMode();
+    if (count == 0)
+        return;
     uint32_t const channels = mDescription.channels;
     mChannelArrays.resize(channels);
     for (uint32_t c = 0; c < channels; ++c)
