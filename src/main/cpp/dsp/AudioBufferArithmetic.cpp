@@ -40,7 +40,9 @@ bool useAvx = processorHasAvx();
 template <typename Op>
 concept Wide = Op::wide;
 
-struct alignas(16) Pattern {
+// 32-byte aligned, unlike a buffer's samples: a function of one compressed operand (map1) then takes
+// the 8-lane loop's unaligned form, so the tests of compressed sources cover that form every time.
+struct alignas(32) Pattern {
     float v[8];
 };
 
