@@ -512,8 +512,38 @@ namespace {
 
 // d = ins[0] + ins[1] + ... + ins[N - 1], left to right per vector. A full operand advances by a block
 // of 8 floats, a compressed one reads its pattern block again.
+// As the other 8-lane loops: aligned vectors between a 4-lane head and tail when every full operand lies
+// 16 bytes into its block, else unaligned whole blocks. The sum runs left to right in every form.
 template <int N>
 QUENDA_AVX void wideSumBlocks(float* out, float const** p, size_t const* step, uint32_t n) {
+    if (n == 0)
+        return;
+    bool halfway = isHalfway(out);
+    for (int j = 0; j < N; ++j)
+        halfway = halfway && (step[j] == 0 || isHalfway(p[j]));
+    if (halfway) {
+        size_t const end = 8 * size_t(n) - 4;
+        W swapped[N];
+        for (int j = 0; j < N; ++j) {
+            W const whole = _mm256_loadu_ps(p[j]);
+            swapped[j] = _mm256_permute2f128_ps(whole, whole, 1);
+        }
+        V head = _mm_loadu_ps(p[0]);
+        V tail = _mm_loadu_ps(p[0] + (step[0] != 0 ? end : 4));
+        for (int j = 1; j < N; ++j) {
+            head = _mm_add_ps(head, _mm_loadu_ps(p[j]));
+            tail = _mm_add_ps(tail, _mm_loadu_ps(p[j] + (step[j] != 0 ? end : 4)));
+        }
+        for (size_t at = 4; at < end; at += 8) {
+            W r = step[0] != 0 ? _mm256_load_ps(p[0] + at) : swapped[0];
+            for (int j = 1; j < N; ++j)
+                r = _mm256_add_ps(r, step[j] != 0 ? _mm256_load_ps(p[j] + at) : swapped[j]);
+            _mm256_store_ps(out + at, r);
+        }
+        _mm_storeu_ps(out, head);
+        _mm_storeu_ps(out + end, tail);
+        return;
+    }
     for (uint32_t i = 0; i < n; ++i) {
         W r = _mm256_loadu_ps(p[0]);
         p[0] += step[0];
