@@ -1,4 +1,5 @@
-// The onset finder's four-band filter (FFT overlap-save) against the direct 257-tap FIR it stands for,
+// The onset finder's four-band filter (FFT overlap-save) against the direct 257-tap FIR it stands for
+// (vectorised: AVX2 multiply-adds over runs of outputs),
 // and the whole analysis of a one-minute file by quenda-vamphost against aubio's onset tool.
 #include "analysis/BandSplitter.h"
 #include "base/core/Object.h"
@@ -47,7 +48,29 @@ void BM_FourBandsOverlapSave(benchmark::State& state) {
 }
 BENCHMARK(BM_FourBandsOverlapSave)->Unit(benchmark::kMillisecond);
 
+// The direct FIR as a vectorising compiler runs it at the machine's width: outputs in runs of 1024 (L1),
+// each tap added to the whole run, so the inner loop is a plain multiply-add over arrays (AVX2 and FMA).
+__attribute__((target("avx2,fma"))) void directFir(float const* taps, float const* __restrict block,
+                                                    float* __restrict y) {
+    constexpr unsigned RUN = 1024;
+    for (unsigned j0 = 0; j0 < BLOCK; j0 += RUN) {
+        float* __restrict out = y + j0;
+        for (unsigned j = 0; j < RUN; ++j)
+            out[j] = 0.0f;
+        for (unsigned n = 0; n < BandSplitter::KERNEL_LENGTH; ++n) {
+            float const t = taps[n];
+            float const* __restrict in = block + int(j0) - int(n);
+            for (unsigned j = 0; j < RUN; ++j)
+                out[j] += t * in[j];
+        }
+    }
+}
+
 void BM_FourBandsDirectFir(benchmark::State& state) {
+    if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("fma")) {
+        state.SkipWithError("the vectorised baseline needs AVX2 and FMA");
+        return;
+    }
     std::vector<float> const x = noise(2 * BLOCK);
     std::vector<float> out(BandSplitter::BANDS * BLOCK);
     float taps[BandSplitter::BANDS][BandSplitter::KERNEL_LENGTH];
@@ -55,15 +78,8 @@ void BM_FourBandsDirectFir(benchmark::State& state) {
         BandSplitter::designKernel(b, RATE, taps[b]);
     float const* block = &x[BLOCK];
     for (auto _ : state) {
-        for (unsigned b = 0; b < BandSplitter::BANDS; ++b) {
-            float* y = &out[b * BLOCK];
-            for (unsigned j = 0; j < BLOCK; ++j) {
-                float sum = 0.0f;
-                for (unsigned n = 0; n < BandSplitter::KERNEL_LENGTH; ++n)
-                    sum += taps[b][n] * block[int(j) - int(n)];
-                y[j] = sum;
-            }
-        }
+        for (unsigned b = 0; b < BandSplitter::BANDS; ++b)
+            directFir(taps[b], block, &out[b * BLOCK]);
         benchmark::DoNotOptimize(out.data());
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * BLOCK);

@@ -1,7 +1,8 @@
 // One chunk's pass over a node's children: the parallel component executor on a pool of 15 workers
 // against the serial executor, for graphs of 64 children with a fixed amount of work each (a stand-in
 // for a device's DSP, about 2 to 20 us per child); and one pass of 16, 256 and 1024 independent trivial
-// children against OpenMP's and TBB's parallel loops over the same nodes, 15 threads each.
+// children against OpenMP's and TBB's parallel loops over the same nodes, 15 threads each (OpenMP's as
+// one team for the run, without a barrier per pass).
 #include "app/engine/ComponentExecutors.h"
 
 #include "base/core/String.h"
@@ -14,6 +15,7 @@
 #include <tbb/global_control.h>
 #include <tbb/parallel_for.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -127,6 +129,26 @@ void BM_ParallelExecutor15AfterIdle(benchmark::State& state) {
 
 BENCHMARK(BM_ParallelExecutor15AfterIdle)->Apply(shapes);
 
+// The bookkeeping of a pass in which a master reads every track: `tracks` children without work and
+// one master listing them all, on the calling thread (no pool), so that only the executor's own steps
+// are timed. items/s are completions: flat when a completion costs the same for 1 or 1023 tracks.
+void BM_MasterOverTracksBookkeeping(benchmark::State& state) {
+    std::vector<std::unique_ptr<WorkNode>> nodes;
+    for (int64_t i = 0; i < state.range(0); ++i)
+        nodes.push_back(std::make_unique<WorkNode>(0));
+    auto master = std::make_unique<WorkNode>(0);
+    for (auto const& node : nodes)
+        master->prerequisites.push_back(node.get());
+    nodes.push_back(std::move(master));
+    engine::Context context;
+    for (auto _ : state) {
+        mvr::core::ParallelComponentExecutor executor(nullptr);
+        runPass(executor, nodes, context);
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(nodes.size()));
+}
+BENCHMARK(BM_MasterOverTracksBookkeeping)->ArgName("tracks")->Arg(1)->Arg(16)->Arg(256)->Arg(1023);
+
 // Trivial children: a few hundred nanoseconds each, so the cost of the pass itself shows.
 constexpr int TRIVIAL_WORK = 100;
 constexpr int THREADS = 15;
@@ -148,14 +170,53 @@ void BM_TrivialPassExecutor(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// One OpenMP team for the whole run, each pass a worksharing loop without its closing barrier: the
+// calling thread returns once every child of the pass has run (a count), not once all 15 threads have
+// reached a barrier, which on a busy machine waits for threads the system has descheduled. The other
+// threads spin for the next pass as the pool's workers do.
+void trivialShareOpenMP(std::vector<std::unique_ptr<WorkNode>> const& nodes, engine::Context const& context,
+                        std::atomic<int64_t>& completed) {
+    int const count = int(nodes.size());
+#pragma omp for schedule(dynamic, 1) nowait
+    for (int i = 0; i < count; ++i) {
+        nodes[size_t(i)]->process(&context);
+        completed.fetch_add(1, std::memory_order_release);
+    }
+}
+
 void BM_TrivialPassOpenMP(benchmark::State& state) {
     auto const nodes = trivialNodes(state);
     engine::Context context;
-    int const count = int(nodes.size());
-    for (auto _ : state) {
-#pragma omp parallel for num_threads(THREADS) schedule(dynamic, 1)
-        for (int i = 0; i < count; ++i)
-            nodes[size_t(i)]->process(&context);
+    int64_t const count = int64_t(nodes.size());
+    std::atomic<int64_t> published{0};
+    std::atomic<int64_t> completed{0};
+    std::atomic<bool> stop{false};
+#pragma omp parallel num_threads(THREADS)
+    {
+        if (omp_get_thread_num() == 0) {
+            int64_t pass = 0;
+            for (auto _ : state) {
+                published.store(++pass, std::memory_order_release);
+                trivialShareOpenMP(nodes, context, completed);
+                while (completed.load(std::memory_order_acquire) < pass * count)
+                    __builtin_ia32_pause();
+            }
+            stop.store(true, std::memory_order_release);
+        } else {
+            // Every thread meets every pass's loop, in order, as OpenMP requires.
+            int64_t seen = 0;
+            for (;;) {
+                if (published.load(std::memory_order_acquire) > seen) {
+                    ++seen;
+                    trivialShareOpenMP(nodes, context, completed);
+                } else if (stop.load(std::memory_order_acquire) &&
+                           published.load(std::memory_order_acquire) == seen) {
+                    break;
+                } else {
+                    __builtin_ia32_pause();
+                }
+            }
+        }
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }

@@ -1,9 +1,11 @@
 // The FFT atom's processor framing a signal of 2^order samples per chunk at orders 6 to 16 (overlap 0,
 // Hanning window): per frame the window, the forward real transform divided by N and the expansion to N
-// conjugate-symmetric bins. Baselines do the same work on the same frames with FFTW's r2c plan (FFTW_MEASURE)
+// conjugate-symmetric bins. Baselines do the same work on the same frames with FFTW's r2c plan (FFTW_MEASURE,
+// fixed for the run through wisdom: bench/FftwPlans.h)
 // and kissfft's real transform, the division by N and the expansion written out as the processor's are.
 // Not run by CI.
 #include "bench/DocumentBenchSupport.h"
+#include "bench/FftwPlans.h"
 #include "model-gen/mavro_common_atoms/FftAtomClass.h"
 #include "model-gen/mavro_core/FftOrder.h"
 #include "model-gen/mavro_core/WindowFunction.h"
@@ -95,7 +97,7 @@ void BM_FftwFrame(benchmark::State& state) {
     std::vector<float> const input = noise(size_t(n));
     float* windowed = fftwf_alloc_real(size_t(n));
     auto* spectrum = reinterpret_cast<fftwf_complex*>(fftwf_alloc_complex(size_t(n)));
-    fftwf_plan plan = fftwf_plan_dft_r2c_1d(n, windowed, spectrum, FFTW_MEASURE);
+    fftwf_plan plan = fftwplans::r2c(n, windowed, spectrum);
     float const scale = 1.0f / float(n);
     for (auto _ : state) {
         for (int i = 0; i < n; ++i)

@@ -6,7 +6,7 @@
 // record, meters nobody watches and a MIDI parameter container without parameters. Against it, the same
 // reading, gain and sum written as plain loops over the decoded samples; the second pair adds a device
 // chain of a biquad low-pass and a gain stage to every track, against plain loops with the same arithmetic.
-// Chunks of 64, 512 and 2,048 frames (the engine renders 2,048 as two internal chunks of 1,024).
+// Chunks of 64, 256, 512 and 2,048 frames (the engine renders 2,048 as two internal chunks of 1,024).
 // Figures: time per chunk and seconds of audio per second ("x_realtime"). Not run by CI.
 #include "bench/DocumentClipSupport.h"
 #include "model-gen/mavro_core/DeviceChainClass.h"
@@ -143,7 +143,7 @@ void renderDocument(benchmark::State& state, std::function<void(Track*)> const& 
 void BM_RenderDocument16Tracks(benchmark::State& state) {
     renderDocument(state, dressIdleParts, {});
 }
-BENCHMARK(BM_RenderDocument16Tracks)->Arg(64)->Arg(512)->Arg(2048)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RenderDocument16Tracks)->Arg(64)->Arg(256)->Arg(512)->Arg(2048)->Unit(benchmark::kMicrosecond);
 
 // The plain loops' chunk end: the master's volume over the sum, and the clips' next position (they wrap
 // where the document's transport starts over).
@@ -178,7 +178,7 @@ void BM_RenderPlainLoops16Tracks(benchmark::State& state) {
     }
     report(state, frames);
 }
-BENCHMARK(BM_RenderPlainLoops16Tracks)->Arg(64)->Arg(512)->Arg(2048)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RenderPlainLoops16Tracks)->Arg(64)->Arg(256)->Arg(512)->Arg(2048)->Unit(benchmark::kMicrosecond);
 
 // The second row's devices: the engine's biquad processor (a low-pass at 1.5 kHz, fixed coefficients) and
 // a gain stage, each a device of the track's chain.
@@ -277,7 +277,7 @@ void BM_RenderDocument16TracksWithDeviceChains(benchmark::State& state) {
         }
     });
 }
-BENCHMARK(BM_RenderDocument16TracksWithDeviceChains)->Arg(64)->Arg(512)->Arg(2048)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RenderDocument16TracksWithDeviceChains)->Arg(64)->Arg(256)->Arg(512)->Arg(2048)->Unit(benchmark::kMicrosecond);
 
 // The limit of the second row: per track the same transposed direct form II section in double per
 // channel, the gain stage, then the strip's gains and the sum as above.
@@ -314,6 +314,6 @@ void BM_RenderPlainLoops16TracksWithBiquadAndGain(benchmark::State& state) {
     }
     report(state, frames);
 }
-BENCHMARK(BM_RenderPlainLoops16TracksWithBiquadAndGain)->Arg(64)->Arg(512)->Arg(2048)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RenderPlainLoops16TracksWithBiquadAndGain)->Arg(64)->Arg(256)->Arg(512)->Arg(2048)->Unit(benchmark::kMicrosecond);
 
 } // namespace

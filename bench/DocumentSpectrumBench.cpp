@@ -1,7 +1,8 @@
 // One frame of the spectrum analyser at "k1024" and "k8192": the window, the forward real FFT divided by
 // N, the power of bins 0 to N/2 - 1 and their smoothing into the record, with the node's own steps and
-// vecmath::RealFft, against the same loops around FFTW3's single-precision r2c (FFTW_MEASURE plan, out
-// of place, its 1/N applied in the power loop). Not run by CI.
+// vecmath::RealFft, against the same loops around FFTW3's single-precision r2c (FFTW_MEASURE plan fixed
+// for the run through wisdom, bench/FftwPlans.h; out of place, its 1/N applied in the power loop). Not run by CI.
+#include "bench/FftwPlans.h"
 #include "src/main/cpp/vecmath/RealFft.h"
 #include "src/main/model-cpp/analysis/SpectrumAnalyserComponentNode.h"
 #include "src/main/model-cpp/atoms/WindowFunctions.h"
@@ -55,7 +56,7 @@ void SpectrumFrameFftw(benchmark::State& state) {
     uint32_t const size = 1u << order;
     float* in = fftwf_alloc_real(size);
     fftwf_complex* out = fftwf_alloc_complex(size / 2 + 1);
-    fftwf_plan plan = fftwf_plan_dft_r2c_1d(int(size), in, out, FFTW_MEASURE);
+    fftwf_plan plan = fftwplans::r2c(int(size), in, out);
     std::vector<float> const frame = frameOf(size);
     std::vector<float> bins(size / 2);
     float const* window = mvr::common_atoms::getWindowFunction(mvr::core::WindowFunctionEnum::HANNING, order);

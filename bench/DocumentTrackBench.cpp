@@ -1,8 +1,8 @@
 // One chunk (256 frames) of 1, 64 and 256 track nodes, each with its mixer strip, input summation point
 // and post-fader source, once silent (the strips asleep) and once with a stereo signal summed into every
-// track's input; and the document's chunk with as many tracks each playing one raw arrangement audio clip
-// (a 16-bit stereo file of four seconds; 16 files shared round) through its time-stretching player into the
-// master, rendered offline. Not run by CI.
+// track's input; and the document's chunk with 1 to 1,024 tracks each playing one raw arrangement audio
+// clip (a 16-bit stereo file of four seconds; 16 files shared round) through its time-stretching player
+// into the master, rendered offline. Not run by CI.
 #include "bench/DocumentBenchSupport.h"
 #include "bench/DocumentClipSupport.h"
 #include "model-gen/test/ModelTestSupport.h"
@@ -117,6 +117,6 @@ void BM_TrackChunk_WithPlayingClip(benchmark::State& state) {
 
 BENCHMARK(BM_TrackChunk_Silent)->Arg(1)->Arg(64)->Arg(256)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TrackChunk_WithInput)->Arg(1)->Arg(64)->Arg(256)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_TrackChunk_WithPlayingClip)->Arg(1)->Arg(64)->Arg(256)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TrackChunk_WithPlayingClip)->Arg(1)->Arg(16)->Arg(64)->Arg(256)->Arg(1024)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -1,9 +1,12 @@
 // The engine's DSP kernels against well-known baselines:
-// - the real FFT (Perm layout, forward and inverse) against FFTW's r2c/c2r with measured plans;
+// - the real FFT (Perm layout, forward and inverse) against FFTW's r2c/c2r with measured plans, fixed
+//   for the run through wisdom (bench/FftwPlans.h); both inverse rows restore their input spectrum each
+//   time (FFTW's c2r destroys it), so both time the same copy;
 // - resampling through the 65 interpolation tables against libsoxr (high quality, the library default);
 // - the vector transcendentals at 21 bits and 24 bits (the C library) against SLEEF's 1.0-ulp SSE2
 //   functions.
 // Results and ratios: bench/README.md.
+#include "bench/FftwPlans.h"
 #include "src/main/cpp/dsp/SharedConstants.h"
 #include "src/main/include/engine/vector/FftF32Real.h"
 #include "src/main/include/engine/vector/VectorMath.h"
@@ -46,10 +49,13 @@ void BM_FftInversePerm(benchmark::State& state) {
     uint32_t const order = uint32_t(state.range(0));
     engine::fftF32Real fft(order);
     std::vector<float> const x = noise(fft.size());
-    std::vector<float> spectrum(2 * fft.size()), y(fft.size());
+    std::vector<float> spectrum(2 * fft.size()), work(2 * fft.size()), y(fft.size());
     fft.FFTfwdPerm(x.data(), spectrum.data());
+    // The bytes FFTW's row copies back into its input each time: n / 2 + 1 complex values.
+    size_t const copied = (fft.size() / 2 + 1) * 2 * sizeof(float);
     for (auto _ : state) {
-        fft.FFTinvPerm(spectrum.data(), y.data());
+        std::memcpy(work.data(), spectrum.data(), copied);
+        fft.FFTinvPerm(work.data(), y.data());
         benchmark::DoNotOptimize(y.data());
     }
 }
@@ -58,7 +64,7 @@ void BM_FftwForward(benchmark::State& state) {
     int const n = 1 << state.range(0);
     float* in = fftwf_alloc_real(size_t(n));
     fftwf_complex* out = fftwf_alloc_complex(size_t(n / 2 + 1));
-    fftwf_plan plan = fftwf_plan_dft_r2c_1d(n, in, out, FFTW_MEASURE);
+    fftwf_plan plan = fftwplans::r2c(n, in, out);
     std::vector<float> const x = noise(size_t(n));
     std::memcpy(in, x.data(), size_t(n) * sizeof(float));
     for (auto _ : state) {
@@ -74,7 +80,7 @@ void BM_FftwInverse(benchmark::State& state) {
     int const n = 1 << state.range(0);
     float* out = fftwf_alloc_real(size_t(n));
     fftwf_complex* in = fftwf_alloc_complex(size_t(n / 2 + 1));
-    fftwf_plan plan = fftwf_plan_dft_c2r_1d(n, in, out, FFTW_MEASURE);
+    fftwf_plan plan = fftwplans::c2r(n, in, out);
     fftwf_plan forward = fftwf_plan_dft_r2c_1d(n, out, in, FFTW_ESTIMATE);
     std::vector<float> const x = noise(size_t(n));
     std::memcpy(out, x.data(), size_t(n) * sizeof(float));

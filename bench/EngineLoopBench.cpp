@@ -4,6 +4,7 @@
 //  - addTo / mulTo / madd on full stereo buffers of 256 and 1024 frames, against a plain loop over float
 //    arrays (as the compiler vectorises it at -O2/-O3) and VOLK's dispatched kernels (madd as VOLK's
 //    multiply followed by its add: VOLK has no multiply-add into a third array). items/s are samples.
+//    Ours runs at each vector width the processor has (the engine picks AVX where there is one).
 #include "src/main/cpp/core/Context.h"
 #include "src/main/cpp/core/Engine.h"
 #include "src/main/cpp/core/EngineNode.h"
@@ -87,6 +88,19 @@ struct FreeDeleter {
 };
 
 // Three full stereo buffers of `frames` frames, and the same data as plain 32-byte-aligned arrays.
+// The buffer arithmetic at one width for the scope of a benchmark.
+class WidthScope {
+public:
+    WidthScope(benchmark::State& state, ArithmeticWidth width) : before(getArithmeticWidth()) {
+        if (!setArithmeticWidth(width))
+            state.SkipWithError("the processor lacks this vector width");
+    }
+    ~WidthScope() { setArithmeticWidth(before); }
+
+private:
+    ArithmeticWidth before;
+};
+
 struct Operands {
     explicit Operands(uint32_t frames) : frames(frames), count(frames * 2) {
         for (auto& b : buffers) {
@@ -113,7 +127,9 @@ struct Operands {
     float* arrays[4];
 };
 
+template <ArithmeticWidth Width>
 void BM_AddTo_Ours(benchmark::State& state) {
+    WidthScope const width(state, Width);
     Operands o(uint32_t(state.range(0)));
     for (auto _ : state) {
         o.buffers[0]->addTo(*o.buffers[1], *o.buffers[2], o.frames);
@@ -144,7 +160,9 @@ void BM_AddTo_Volk(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * o.count);
 }
 
+template <ArithmeticWidth Width>
 void BM_MulTo_Ours(benchmark::State& state) {
+    WidthScope const width(state, Width);
     Operands o(uint32_t(state.range(0)));
     for (auto _ : state) {
         o.buffers[0]->mulTo(*o.buffers[1], *o.buffers[2], o.frames);
@@ -175,7 +193,9 @@ void BM_MulTo_Volk(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * o.count);
 }
 
+template <ArithmeticWidth Width>
 void BM_Madd_Ours(benchmark::State& state) {
+    WidthScope const width(state, Width);
     Operands o(uint32_t(state.range(0)));
     for (auto _ : state) {
         o.buffers[0]->madd(*o.buffers[1], *o.buffers[2], o.frames);
@@ -207,13 +227,16 @@ void BM_Madd_Volk(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * o.count);
 }
 
-BENCHMARK(BM_AddTo_Ours)->Arg(256)->Arg(1024);
+BENCHMARK_TEMPLATE(BM_AddTo_Ours, ArithmeticWidth::SSE)->Arg(256)->Arg(1024);
+BENCHMARK_TEMPLATE(BM_AddTo_Ours, ArithmeticWidth::AVX)->Arg(256)->Arg(1024);
 BENCHMARK(BM_AddTo_PlainLoop)->Arg(256)->Arg(1024);
 BENCHMARK(BM_AddTo_Volk)->Arg(256)->Arg(1024);
-BENCHMARK(BM_MulTo_Ours)->Arg(256)->Arg(1024);
+BENCHMARK_TEMPLATE(BM_MulTo_Ours, ArithmeticWidth::SSE)->Arg(256)->Arg(1024);
+BENCHMARK_TEMPLATE(BM_MulTo_Ours, ArithmeticWidth::AVX)->Arg(256)->Arg(1024);
 BENCHMARK(BM_MulTo_PlainLoop)->Arg(256)->Arg(1024);
 BENCHMARK(BM_MulTo_Volk)->Arg(256)->Arg(1024);
-BENCHMARK(BM_Madd_Ours)->Arg(256)->Arg(1024);
+BENCHMARK_TEMPLATE(BM_Madd_Ours, ArithmeticWidth::SSE)->Arg(256)->Arg(1024);
+BENCHMARK_TEMPLATE(BM_Madd_Ours, ArithmeticWidth::AVX)->Arg(256)->Arg(1024);
 BENCHMARK(BM_Madd_PlainLoop)->Arg(256)->Arg(1024);
 BENCHMARK(BM_Madd_Volk)->Arg(256)->Arg(1024);
 

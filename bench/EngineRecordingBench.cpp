@@ -1,6 +1,7 @@
-// Recording 64 stereo tracks into 24-bit WAVE files on tmpfs: the background sample writer (staging on
-// the calling thread, files written by the writer thread) against libsndfile's sf_writef_float from the
-// calling thread.
+// Recording 64 stereo tracks into 16-bit, 24-bit and float WAVE files on tmpfs: the background sample
+// writer (staging on the calling thread, files written by the writer thread) against libsndfile's
+// sf_writef_float from the calling thread. Both rows are wall time (the writer's row ends with a ping
+// that waits for the writer thread), so run pinned to one core: the writer row then counts both threads.
 #include "src/main/cpp/dsp/AudioBuffer.h"
 #include "src/main/cpp/io/SampleBackgroundWriter.h"
 
@@ -28,6 +29,17 @@ struct FreeDeleter {
     void operator()(void* p) const { std::free(p); }
 };
 
+// The argument: 16, 24 or 32 (float).
+engine::SampleDescription::AudioBitDepth depthOf(int64_t bits) {
+    return bits == 16   ? engine::SampleDescription::BIT_DEPTH_16
+           : bits == 24 ? engine::SampleDescription::BIT_DEPTH_24
+                        : engine::SampleDescription::BIT_DEPTH_FLOAT;
+}
+
+int libsndfileFormatOf(int64_t bits) {
+    return SF_FORMAT_WAV | (bits == 16 ? SF_FORMAT_PCM_16 : bits == 24 ? SF_FORMAT_PCM_24 : SF_FORMAT_FLOAT);
+}
+
 void BM_SampleBackgroundWriter(benchmark::State& state) {
     std::system(("mkdir -p " + directory()).c_str());
     std::unique_ptr<engine::AudioBuffer, FreeDeleter> input(engine::AudioBuffer::create(CHUNK, 2));
@@ -38,7 +50,7 @@ void BM_SampleBackgroundWriter(benchmark::State& state) {
     for (int t = 0; t < TRACKS; ++t)
         writers.emplace_back(new mvr::core::SampleBackgroundWriter());
     engine::SampleDescription d;
-    d.bitDepth = engine::SampleDescription::BIT_DEPTH_24;
+    d.bitDepth = depthOf(state.range(0));
     d.channels = 2;
     d.sampleRate = 48000;
     for (auto _ : state) {
@@ -56,7 +68,7 @@ void BM_SampleBackgroundWriter(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * TRACKS * CHUNKS * CHUNK);
     std::system(("rm -rf " + directory()).c_str());
 }
-BENCHMARK(BM_SampleBackgroundWriter)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SampleBackgroundWriter)->Arg(16)->Arg(24)->Arg(32)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_LibsndfileWritef(benchmark::State& state) {
     std::system(("mkdir -p " + directory()).c_str());
@@ -69,7 +81,7 @@ void BM_LibsndfileWritef(benchmark::State& state) {
             SF_INFO info{};
             info.samplerate = 48000;
             info.channels = 2;
-            info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_24;
+            info.format = libsndfileFormatOf(state.range(0));
             std::string const path = directory() + "/s" + std::to_string(t) + ".wav";
             files.push_back(sf_open(path.c_str(), SFM_WRITE, &info));
         }
@@ -82,6 +94,6 @@ void BM_LibsndfileWritef(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * TRACKS * CHUNKS * CHUNK);
     std::system(("rm -rf " + directory()).c_str());
 }
-BENCHMARK(BM_LibsndfileWritef)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LibsndfileWritef)->Arg(16)->Arg(24)->Arg(32)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -119,6 +119,7 @@ bool ParallelComponentExecutor::addTaskToProcess(ComponentNode* node, engine::Co
         mWaitingCount = 0;
         mMemberCount = 0;
         mMembersCleared = false;
+        mDependentsListed = false;
     }
     if (mTaskCount >= MAX_TASKS)
         return false;
@@ -146,30 +147,37 @@ size_t memberSlot(ComponentNode const* node, size_t slots) {
 
 } // namespace
 
-bool ParallelComponentExecutor::insertMember(ComponentNode const* node) {
+bool ParallelComponentExecutor::insertMember(ComponentNode const* node, int32_t expected) {
     if (!mMembersCleared) {
-        std::fill(std::begin(mMembers), std::end(mMembers), nullptr);
+        // A table four times the members it will hold, so that a small pass clears a small one.
+        int32_t slots = 64;
+        while (slots < MEMBER_SLOTS && slots < 4 * expected)
+            slots *= 2;
+        mMemberSlots = slots;
+        std::fill(mMembers, mMembers + slots, nullptr);
         mMembersCleared = true;
     }
-    if (mMemberCount >= MAX_MEMBERS)
+    if (mMemberCount >= MAX_MEMBERS || mMemberCount >= mMemberSlots / 4 * 3)
         return false;
-    for (size_t slot = memberSlot(node, MEMBER_SLOTS);; slot = (slot + 1) & (MEMBER_SLOTS - 1)) {
+    size_t const mask = size_t(mMemberSlots) - 1;
+    for (size_t slot = memberSlot(node, size_t(mMemberSlots));; slot = (slot + 1) & mask) {
         if (mMembers[slot] == node)
             return true;
         if (mMembers[slot] == nullptr) {
             mMembers[slot] = node;
-            ++mMemberCount;
+            mMemberNumbers[slot] = mMemberCount++;
             return true;
         }
     }
 }
 
-bool ParallelComponentExecutor::isMember(ComponentNode const* node) const {
-    for (size_t slot = memberSlot(node, MEMBER_SLOTS);; slot = (slot + 1) & (MEMBER_SLOTS - 1)) {
+int32_t ParallelComponentExecutor::memberIndex(ComponentNode const* node) const {
+    size_t const mask = size_t(mMemberSlots) - 1;
+    for (size_t slot = memberSlot(node, size_t(mMemberSlots));; slot = (slot + 1) & mask) {
         if (mMembers[slot] == node)
-            return true;
+            return mMemberNumbers[slot];
         if (mMembers[slot] == nullptr)
-            return false;
+            return -1;
     }
 }
 
@@ -179,21 +187,23 @@ void ParallelComponentExecutor::addLaterMember(ComponentNode const* node) {
         mWaitingCount = 0;
         mMemberCount = 0;
         mMembersCleared = false;
+        mDependentsListed = false;
     }
-    insertMember(node);
+    // Later members come only with a full task table: the whole membership table.
+    insertMember(node, MAX_MEMBERS);
 }
 
 void ParallelComponentExecutor::settlePrerequisitesOutsideThePass() {
     if (mWaitingCount == 0)
         return;
     for (int32_t i = 0; i < mTaskCount; ++i)
-        insertMember(task(i).getNode());
+        insertMember(task(i).getNode(), mTaskCount);
     int32_t kept = 0;
     for (int32_t w = 0; w < mWaitingCount; ++w) {
         ComponentTask* waiting = mWaitingTasks[w];
         int32_t inPass = 0;
         for (int32_t j = 0; j < waiting->mCount; ++j) {
-            if (isMember(waiting->mPrerequisites[j]))
+            if (memberIndex(waiting->mPrerequisites[j]) >= 0)
                 ++inPass;
         }
         waiting->mRemaining.store(inPass, std::memory_order_relaxed);
@@ -203,6 +213,61 @@ void ParallelComponentExecutor::settlePrerequisitesOutsideThePass() {
             waiting->mCount = 0; // starts like a task without prerequisites
     }
     mWaitingCount = kept;
+    listDependents();
+}
+
+void ParallelComponentExecutor::listDependents() {
+    mDependentsListed = false;
+    int32_t* const start = mDependentStart;
+    std::fill(start, start + mMemberCount + 1, 0);
+    // Counts per member first, as running totals (start[m] the end of m's range), then fills each range
+    // from its end, walking the waiting list backwards so that a range keeps the list's order.
+    int32_t total = 0;
+    for (int32_t w = 0; w < mWaitingCount; ++w) {
+        ComponentTask const* waiting = mWaitingTasks[w];
+        for (int32_t j = 0; j < waiting->mCount; ++j) {
+            int32_t const m = memberIndex(waiting->mPrerequisites[j]);
+            if (m >= 0) {
+                ++start[m];
+                ++total;
+            }
+        }
+    }
+    if (total > MAX_DEPENDENTS)
+        return;
+    for (int32_t m = 1; m < mMemberCount; ++m)
+        start[m] += start[m - 1];
+    start[mMemberCount] = total;
+    for (int32_t w = mWaitingCount - 1; w >= 0; --w) {
+        ComponentTask* waiting = mWaitingTasks[w];
+        for (int32_t j = waiting->mCount - 1; j >= 0; --j) {
+            int32_t const m = memberIndex(waiting->mPrerequisites[j]);
+            if (m >= 0)
+                mDependents[--start[m]] = waiting;
+        }
+    }
+    mDependentsListed = true;
+}
+
+template <typename F>
+void ParallelComponentExecutor::forEachDependent(ComponentNode const* completed, F f) {
+    if (mWaitingCount == 0)
+        return;
+    if (mDependentsListed) {
+        int32_t const m = memberIndex(completed);
+        if (m < 0)
+            return;
+        for (int32_t d = mDependentStart[m]; d < mDependentStart[m + 1]; ++d)
+            f(mDependents[d]);
+        return;
+    }
+    for (int32_t w = 0; w < mWaitingCount; ++w) {
+        ComponentTask* waiting = mWaitingTasks[w];
+        for (int32_t j = 0; j < waiting->mCount; ++j) {
+            if (waiting->mPrerequisites[j] == completed)
+                f(waiting);
+        }
+    }
 }
 
 // Audio thread.
@@ -243,17 +308,15 @@ void ParallelComponentExecutor::handToPool(base::core::ThreadPool& pool, Compone
 void ParallelComponentExecutor::afterTaskCompleted(ComponentTask* task) {
     ComponentTask* completed = task;
     while (completed != nullptr) {
-        ComponentNode const* node = completed->getNode();
         ComponentTask* next = nullptr;
-        for (int32_t w = 0; w < mWaitingCount; ++w) {
-            ComponentTask* waiting = mWaitingTasks[w];
-            if (!waiting->onComponentCompletion(node))
-                continue;
+        forEachDependent(completed->getNode(), [&](ComponentTask* waiting) {
+            if (waiting->mRemaining.fetch_sub(1, std::memory_order_acq_rel) != 1)
+                return;
             if (next == nullptr)
                 next = waiting;
             else
                 handToPool(*mActivePool, waiting);
-        }
+        });
         if (next != nullptr)
             next->process();
         completed = next;
@@ -261,10 +324,10 @@ void ParallelComponentExecutor::afterTaskCompleted(ComponentTask* task) {
 }
 
 void ParallelComponentExecutor::releaseInSeries(ComponentNode const* completed) {
-    for (int32_t w = 0; w < mWaitingCount; ++w) {
-        if (mWaitingTasks[w]->onComponentCompletion(completed))
-            mWaitingTasks[w]->mRemaining.store(RELEASED_IN_SERIES, std::memory_order_relaxed);
-    }
+    forEachDependent(completed, [](ComponentTask* waiting) {
+        if (waiting->mRemaining.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            waiting->mRemaining.store(RELEASED_IN_SERIES, std::memory_order_relaxed);
+    });
 }
 
 void ParallelComponentExecutor::runReleasedInSeries() {

@@ -123,10 +123,17 @@ private:
     void runReleasedInSeries();
     void runPassInSeries();
     // Counts, for every waiting task, only the prerequisites that belong to the pass; tasks left with
-    // none leave the waiting list and run like tasks without prerequisites.
+    // none leave the waiting list and run like tasks without prerequisites. Then lists each member's
+    // dependants, so that a completion touches only the tasks that wait for it.
     void settlePrerequisitesOutsideThePass();
-    bool insertMember(ComponentNode const* node);
-    bool isMember(ComponentNode const* node) const;
+    void listDependents();
+    // expected: how many members the pass will hold, which sizes the table when this insert clears it.
+    bool insertMember(ComponentNode const* node, int32_t expected);
+    // The member's number in the pass, or -1 for a node outside it.
+    int32_t memberIndex(ComponentNode const* node) const;
+    // Calls f(task) once for every place the completed node holds among a waiting task's prerequisites.
+    template <typename F>
+    void forEachDependent(ComponentNode const* completed, F f);
 
     // Tasks below mTaskCount only: those were constructed by addTaskToProcess.
     ComponentTask& task(int32_t index) {
@@ -145,8 +152,18 @@ private:
     static constexpr int MEMBER_SLOTS = 4 * MAX_TASKS;
     static constexpr int MAX_MEMBERS = 3 * MAX_TASKS;
     ComponentNode const* mMembers[MEMBER_SLOTS];
+    int32_t mMemberNumbers[MEMBER_SLOTS];
     int32_t mMemberCount = 0;
+    // The slots in use this pass: a power of two up to MEMBER_SLOTS.
+    int32_t mMemberSlots = MEMBER_SLOTS;
     bool mMembersCleared = false;
+    // The waiting tasks of member m (once per occurrence of m among their prerequisites, in waiting-list
+    // order) are mDependents[mDependentStart[m]] up to mDependentStart[m + 1]. A pass with more such
+    // occurrences than the table holds scans the waiting list at each completion instead.
+    static constexpr int MAX_DEPENDENTS = 4 * MAX_TASKS;
+    int32_t mDependentStart[MAX_MEMBERS + 1];
+    ComponentTask* mDependents[MAX_DEPENDENTS];
+    bool mDependentsListed = false;
     base::core::ThreadPool* mPool = nullptr;
     // A pool is found only for the duration of a wait.
     base::core::ThreadPool* mActivePool = nullptr;

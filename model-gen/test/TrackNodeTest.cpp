@@ -198,6 +198,31 @@ struct Document {
     TrackNode* trackNode = nullptr;
 };
 
+// A master of a large project waits for every track: 1,024 prerequisites are all kept, in order, and a
+// removal takes out the one at its index.
+TEST(TrackNodeTest, AMasterKeepsAThousandPrerequisiteTracks) {
+    struct Prerequisite : mvr::core::ComponentNode {
+        Prerequisite() : ComponentNode(nullptr) {}
+    };
+    Document doc;
+    std::vector<std::unique_ptr<Prerequisite>> tracks;
+    for (size_t i = 0; i < TrackNode::PREREQUISITE_RESERVE; ++i) {
+        tracks.push_back(std::make_unique<Prerequisite>());
+        doc.masterNode->addChildNode(TrackNode::PREREQUISITE_TRACKS, tracks.back().get(), i);
+    }
+    ASSERT_EQ(1024u, doc.masterNode->getPrerequisiteCount());
+    int count = 0;
+    mvr::core::ComponentNode** listed = doc.masterNode->getPrerequisites(count);
+    ASSERT_EQ(1024, count);
+    for (size_t i = 0; i < tracks.size(); ++i)
+        ASSERT_EQ(tracks[i].get(), listed[i]) << i;
+    doc.masterNode->removeChildNode(TrackNode::PREREQUISITE_TRACKS, tracks[300].get(), 300);
+    listed = doc.masterNode->getPrerequisites(count);
+    ASSERT_EQ(1023, count);
+    EXPECT_EQ(tracks[301].get(), listed[300]);
+    doc.masterNode->clearChildNodes(TrackNode::PREREQUISITE_TRACKS);
+}
+
 TEST(TrackNodeTest, ATracksInputReachesTheGroupOutportThroughItsStripAndTheMasterStrip) {
     Document doc;
     ASSERT_NE(doc.trackNode, nullptr);

@@ -40,6 +40,31 @@ std::vector<GraphCase> const graphCases = {
     {"independent", {{}, {}, {}, {}, {}, {}, {}, {}}},
     {"two roots into one", {{}, {}, {0, 1}, {2, 0}, {3, 3, 1}}},
     {"wide fan-out", {{}, {0}, {0}, {0}, {0}, {0}, {0}, {1, 2, 3, 4, 5, 6}}},
+    // A master waiting for 600 tracks, each of the last 100 also waiting for one of the first 100.
+    {"master over many tracks",
+     [] {
+         std::vector<std::vector<int>> edges(600);
+         for (int i = 500; i < 600; ++i)
+             edges[size_t(i)] = {i - 500};
+         std::vector<int> all;
+         for (int i = 0; i < 600; ++i)
+             all.push_back(i);
+         edges.push_back(all);
+         return edges;
+     }()},
+    // More places among the prerequisites than the executor lists dependants for: each of 900 nodes reads
+    // the first one five times, and a last one reads all of them.
+    {"more prerequisite places than the dependants table",
+     [] {
+         std::vector<std::vector<int>> edges(1);
+         std::vector<int> all = {0};
+         for (int i = 1; i < 900; ++i) {
+             edges.push_back({0, 0, 0, 0, 0});
+             all.push_back(i);
+         }
+         edges.push_back(all);
+         return edges;
+     }()},
 };
 
 class ComponentExecutorTest : public ::testing::Test {

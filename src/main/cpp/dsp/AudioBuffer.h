@@ -48,6 +48,14 @@ struct AudioBufferWriter {
     float compressedValue = 0;
 };
 
+// The vector width of the buffer arithmetic: AVX (8 lanes) where the processor has it, chosen once before
+// main, else SSE (4 lanes). Both give the same samples. Tests select SSE to cover that path too; never while
+// audio runs.
+enum class ArithmeticWidth { SSE, AVX };
+ArithmeticWidth getArithmeticWidth();
+// False, changing nothing, when the processor lacks the width.
+bool setArithmeticWidth(ArithmeticWidth width);
+
 uint32_t getRequiredTotalSizeImpl(uint32_t frames, uint32_t channels, uint32_t bytesPerSample);
 // The sample area alone.
 uint32_t getRequiredBufferSize(uint32_t frames, uint32_t channels, uint32_t bytesPerSample);

@@ -6,21 +6,43 @@
 // the full operands for every channel count, so one loop covers the "4-lane vectors" and the "per frame
 // of 8" cases alike. A compressed operand's pattern is first copied to a local block: writing the first
 // vectors of a destination that is also an operand would overwrite it.
+//
+// Where the processor has AVX, the loops of the common operators (add, subtract, multiply, multiply-add,
+// min, max, bitwise) run one 8-lane vector per block instead of two 4-lane ones: the block is the pattern's
+// period, so nothing else changes. The choice is made once at start; both widths compute each lane with
+// the same single IEEE operations in the same order (no fused multiply-add), so the samples are the same.
 #include "src/main/cpp/dsp/AudioBuffer.h"
 
 #include "base/core/Assert.h"
 #include "src/main/cpp/vecmath/Transcendental.h"
 
 #include <cstring>
-#include <emmintrin.h>
+#include <immintrin.h>
+
+#define QUENDA_AVX __attribute__((target("avx")))
 
 namespace engine {
 
 namespace {
 
 using V = __m128;
+using W = __m256;
 
-struct alignas(16) Pattern {
+bool processorHasAvx() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx");
+}
+
+// Set before main, read by every call; only tests change it, while no audio runs.
+bool useAvx = processorHasAvx();
+
+// An operator with an 8-lane form (and the 4-lane one every operator has).
+template <typename Op>
+concept Wide = Op::wide;
+
+// 32-byte aligned, unlike a buffer's samples: a function of one compressed operand (map1) then takes
+// the 8-lane loop's unaligned form, so the tests of compressed sources cover that form every time.
+struct alignas(32) Pattern {
     float v[8];
 };
 
@@ -47,6 +69,88 @@ uint32_t blockCount(AudioBuffer const& d, uint32_t frames) {
     return (frames * d.channels + 7) / 8;
 }
 
+// Block loops at 8 lanes. A buffer's samples start 16 bytes into its 32-byte-aligned block, so a loop
+// whose full operands all lie so runs the first and last 4 floats at 4 lanes and the blocks between them
+// on aligned vectors (each then spans the second half of one block of 8 and the first of the next); any
+// other placement reads and writes unaligned whole blocks. A compressed operand supplies its pattern to
+// every vector, its halves swapped in the shifted loop.
+template <bool Full>
+struct WideIn {
+    QUENDA_AVX explicit WideIn(float const* q)
+        : p(q), whole(_mm256_loadu_ps(q)), swapped(_mm256_permute2f128_ps(whole, whole, 1)) {}
+    QUENDA_AVX W unaligned(size_t at) const { return Full ? _mm256_loadu_ps(p + at) : whole; }
+    QUENDA_AVX W shifted(size_t at) const { return Full ? _mm256_load_ps(p + at) : swapped; }
+    V first() const { return _mm_loadu_ps(p); }
+    V last(size_t at) const { return Full ? _mm_loadu_ps(p + at) : _mm_loadu_ps(p + 4); }
+    bool halfway() const { return !Full || (reinterpret_cast<uintptr_t>(p) & 31) == 16; }
+    float const* p;
+    W whole, swapped;
+};
+
+inline bool isHalfway(float const* p) {
+    return (reinterpret_cast<uintptr_t>(p) & 31) == 16;
+}
+
+template <bool FA, bool FB, typename Op>
+QUENDA_AVX void wideBlocks2(float* out, float const* a, float const* b, uint32_t n, Op op) {
+    if (n == 0)
+        return;
+    WideIn<FA> const x(a);
+    WideIn<FB> const y(b);
+    if (isHalfway(out) && x.halfway() && y.halfway()) {
+        size_t const end = 8 * size_t(n) - 4;
+        V const head = op(x.first(), y.first());
+        V const tail = op(x.last(end), y.last(end));
+        for (size_t at = 4; at < end; at += 8)
+            _mm256_store_ps(out + at, op(x.shifted(at), y.shifted(at)));
+        _mm_storeu_ps(out, head);
+        _mm_storeu_ps(out + end, tail);
+        return;
+    }
+    for (size_t at = 0; at < 8 * size_t(n); at += 8)
+        _mm256_storeu_ps(out + at, op(x.unaligned(at), y.unaligned(at)));
+}
+
+template <bool FA, bool FB, bool FC, typename Op>
+QUENDA_AVX void wideBlocks3(float* out, float const* a, float const* b, float const* c, uint32_t n, Op op) {
+    if (n == 0)
+        return;
+    WideIn<FA> const x(a);
+    WideIn<FB> const y(b);
+    WideIn<FC> const z(c);
+    if (isHalfway(out) && x.halfway() && y.halfway() && z.halfway()) {
+        size_t const end = 8 * size_t(n) - 4;
+        V const head = op(x.first(), y.first(), z.first());
+        V const tail = op(x.last(end), y.last(end), z.last(end));
+        for (size_t at = 4; at < end; at += 8)
+            _mm256_store_ps(out + at, op(x.shifted(at), y.shifted(at), z.shifted(at)));
+        _mm_storeu_ps(out, head);
+        _mm_storeu_ps(out + end, tail);
+        return;
+    }
+    for (size_t at = 0; at < 8 * size_t(n); at += 8)
+        _mm256_storeu_ps(out + at, op(x.unaligned(at), y.unaligned(at), z.unaligned(at)));
+}
+
+template <typename Op>
+QUENDA_AVX void wideBlocks1(float* out, float const* a, uint32_t n, Op op) {
+    if (n == 0)
+        return;
+    WideIn<true> const x(a);
+    if (isHalfway(out) && x.halfway()) {
+        size_t const end = 8 * size_t(n) - 4;
+        V const head = op(x.first());
+        V const tail = op(x.last(end));
+        for (size_t at = 4; at < end; at += 8)
+            _mm256_store_ps(out + at, op(x.shifted(at)));
+        _mm_storeu_ps(out, head);
+        _mm_storeu_ps(out + end, tail);
+        return;
+    }
+    for (size_t at = 0; at < 8 * size_t(n); at += 8)
+        _mm256_storeu_ps(out + at, op(x.unaligned(at)));
+}
+
 // An operand of a block loop: a full one advances by 8 floats per block, a compressed one supplies its
 // two pattern vectors to every block (hoisted out of the loop).
 template <bool Full>
@@ -60,6 +164,10 @@ struct Lanes {
 
 template <bool FA, bool FB, typename Op>
 void blocks2(float* out, In const& a, In const& b, uint32_t n, Op op) {
+    if constexpr (Wide<Op>) {
+        if (useAvx)
+            return wideBlocks2<FA, FB>(out, a.p, b.p, n, op);
+    }
     Lanes<FA> const la(a);
     Lanes<FB> const lb(b);
     for (uint32_t i = 0; i < n; ++i) {
@@ -72,6 +180,10 @@ void blocks2(float* out, In const& a, In const& b, uint32_t n, Op op) {
 
 template <bool FA, bool FB, bool FC, typename Op>
 void blocks3(float* out, In const& a, In const& b, In const& c, uint32_t n, Op op) {
+    if constexpr (Wide<Op>) {
+        if (useAvx)
+            return wideBlocks3<FA, FB, FC>(out, a.p, b.p, c.p, n, op);
+    }
     Lanes<FA> const la(a);
     Lanes<FB> const lb(b);
     Lanes<FC> const lc(c);
@@ -148,6 +260,13 @@ void map1(AudioBuffer& d, AudioBuffer const& a, uint32_t frames, Op op) {
     bool const full = a.state != 0;
     uint32_t const n = full ? blockCount(d, frames) : 1;
     float const* p = ia.p;
+    if constexpr (Wide<Op>) {
+        if (useAvx) {
+            wideBlocks1(out, p, n, op);
+            d.afterWrite(!full);
+            return;
+        }
+    }
     for (uint32_t i = 0; i < n; ++i) {
         V const r0 = op(_mm_load_ps(p + 8 * i));
         V const r1 = op(_mm_load_ps(p + 8 * i + 4));
@@ -300,24 +419,82 @@ void applyTo(AudioBuffer& d, AudioBuffer const& a, ArrayFunction f, fpu_precisio
     d.afterWrite(a.state == 0);
 }
 
-// The operators.
-auto const opAdd = [](V a, V b) { return _mm_add_ps(a, b); };
-auto const opSub = [](V a, V b) { return _mm_sub_ps(a, b); };
-auto const opMul = [](V a, V b) { return _mm_mul_ps(a, b); };
-auto const opMax = [](V a, V b) { return _mm_max_ps(a, b); };
-auto const opMin = [](V a, V b) { return _mm_min_ps(a, b); };
-auto const opAnd = [](V a, V b) { return _mm_and_ps(a, b); };
-auto const opOr = [](V a, V b) { return _mm_or_ps(a, b); };
-auto const opXor = [](V a, V b) { return _mm_xor_ps(a, b); };
+// The operators, at both widths.
+#define QUENDA_WIDE_OPERATOR(name, sse, avx)                                                                           \
+    struct name {                                                                                                      \
+        static constexpr bool wide = true;                                                                             \
+        V operator()(V a, V b) const { return sse(a, b); }                                                             \
+        QUENDA_AVX W operator()(W a, W b) const { return avx(a, b); }                                                  \
+    };
+QUENDA_WIDE_OPERATOR(Add, _mm_add_ps, _mm256_add_ps)
+QUENDA_WIDE_OPERATOR(Sub, _mm_sub_ps, _mm256_sub_ps)
+QUENDA_WIDE_OPERATOR(Mul, _mm_mul_ps, _mm256_mul_ps)
+QUENDA_WIDE_OPERATOR(Max, _mm_max_ps, _mm256_max_ps)
+QUENDA_WIDE_OPERATOR(Min, _mm_min_ps, _mm256_min_ps)
+QUENDA_WIDE_OPERATOR(And, _mm_and_ps, _mm256_and_ps)
+QUENDA_WIDE_OPERATOR(Or, _mm_or_ps, _mm256_or_ps)
+QUENDA_WIDE_OPERATOR(Xor, _mm_xor_ps, _mm256_xor_ps)
+#undef QUENDA_WIDE_OPERATOR
+
+Add const opAdd;
+Sub const opSub;
+Mul const opMul;
+Max const opMax;
+Min const opMin;
+And const opAnd;
+Or const opOr;
+Xor const opXor;
+
+// t + x * y (multiply-add into the destination).
+struct AddProduct {
+    static constexpr bool wide = true;
+    V operator()(V t, V x, V y) const { return _mm_add_ps(t, _mm_mul_ps(x, y)); }
+    QUENDA_AVX W operator()(W t, W x, W y) const { return _mm256_add_ps(t, _mm256_mul_ps(x, y)); }
+};
+
+// x * y + z.
+struct ProductPlus {
+    static constexpr bool wide = true;
+    V operator()(V x, V y, V z) const { return _mm_add_ps(_mm_mul_ps(x, y), z); }
+    QUENDA_AVX W operator()(W x, W y, W z) const { return _mm256_add_ps(_mm256_mul_ps(x, y), z); }
+};
+
+// t + y * s, s a float.
+struct AddScaled {
+    static constexpr bool wide = true;
+    float s;
+    V operator()(V t, V y) const { return _mm_add_ps(t, _mm_mul_ps(y, _mm_set1_ps(s))); }
+    QUENDA_AVX W operator()(W t, W y) const { return _mm256_add_ps(t, _mm256_mul_ps(y, _mm256_set1_ps(s))); }
+};
+
+// op(v, x) against a float x.
+template <typename Op>
+struct AgainstScalar {
+    static constexpr bool wide = Wide<Op>;
+    Op op;
+    float x;
+    V operator()(V v) const { return op(v, _mm_set1_ps(x)); }
+    QUENDA_AVX W operator()(W v) const { return op(v, _mm256_set1_ps(x)); }
+};
 
 // op against a float, over the source's values.
 template <typename Op>
 void mapScalar(AudioBuffer& d, AudioBuffer const& a, float x, uint32_t frames, Op op) {
-    V const xv = _mm_set1_ps(x);
-    map1(d, a, frames, [op, xv](V v) { return op(v, xv); });
+    map1(d, a, frames, AgainstScalar<Op>{op, x});
 }
 
 } // namespace
+
+ArithmeticWidth getArithmeticWidth() {
+    return useAvx ? ArithmeticWidth::AVX : ArithmeticWidth::SSE;
+}
+
+bool setArithmeticWidth(ArithmeticWidth width) {
+    if (width == ArithmeticWidth::AVX && !processorHasAvx())
+        return false;
+    useAvx = width == ArithmeticWidth::AVX;
+    return true;
+}
 
 // --- add ---
 
@@ -335,6 +512,49 @@ namespace {
 
 // d = ins[0] + ins[1] + ... + ins[N - 1], left to right per vector. A full operand advances by a block
 // of 8 floats, a compressed one reads its pattern block again.
+// As the other 8-lane loops: aligned vectors between a 4-lane head and tail when every full operand lies
+// 16 bytes into its block, else unaligned whole blocks. The sum runs left to right in every form.
+template <int N>
+QUENDA_AVX void wideSumBlocks(float* out, float const** p, size_t const* step, uint32_t n) {
+    if (n == 0)
+        return;
+    bool halfway = isHalfway(out);
+    for (int j = 0; j < N; ++j)
+        halfway = halfway && (step[j] == 0 || isHalfway(p[j]));
+    if (halfway) {
+        size_t const end = 8 * size_t(n) - 4;
+        W swapped[N];
+        for (int j = 0; j < N; ++j) {
+            W const whole = _mm256_loadu_ps(p[j]);
+            swapped[j] = _mm256_permute2f128_ps(whole, whole, 1);
+        }
+        V head = _mm_loadu_ps(p[0]);
+        V tail = _mm_loadu_ps(p[0] + (step[0] != 0 ? end : 4));
+        for (int j = 1; j < N; ++j) {
+            head = _mm_add_ps(head, _mm_loadu_ps(p[j]));
+            tail = _mm_add_ps(tail, _mm_loadu_ps(p[j] + (step[j] != 0 ? end : 4)));
+        }
+        for (size_t at = 4; at < end; at += 8) {
+            W r = step[0] != 0 ? _mm256_load_ps(p[0] + at) : swapped[0];
+            for (int j = 1; j < N; ++j)
+                r = _mm256_add_ps(r, step[j] != 0 ? _mm256_load_ps(p[j] + at) : swapped[j]);
+            _mm256_store_ps(out + at, r);
+        }
+        _mm_storeu_ps(out, head);
+        _mm_storeu_ps(out + end, tail);
+        return;
+    }
+    for (uint32_t i = 0; i < n; ++i) {
+        W r = _mm256_loadu_ps(p[0]);
+        p[0] += step[0];
+        for (int j = 1; j < N; ++j) {
+            r = _mm256_add_ps(r, _mm256_loadu_ps(p[j]));
+            p[j] += step[j];
+        }
+        _mm256_storeu_ps(out + 8 * i, r);
+    }
+}
+
 template <int N>
 void sumBlocks(float* out, In const* ins, uint32_t n) {
     float const* p[N];
@@ -343,6 +563,8 @@ void sumBlocks(float* out, In const* ins, uint32_t n) {
         p[j] = ins[j].p;
         step[j] = ins[j].mask == 1u ? 0 : 8;
     }
+    if (useAvx)
+        return wideSumBlocks<N>(out, p, step, n);
     for (uint32_t i = 0; i < n; ++i) {
         V r0 = _mm_load_ps(p[0]);
         V r1 = _mm_load_ps(p[0] + 4);
@@ -494,16 +716,15 @@ void AudioBuffer::mulTo(AudioBuffer const& a, float x, uint32_t frames) {
 // --- multiply-add ---
 
 void AudioBuffer::madd(AudioBuffer const& a, AudioBuffer const& b, uint32_t frames) {
-    map3(*this, *this, a, b, frames, [](V t, V x, V y) { return _mm_add_ps(t, _mm_mul_ps(x, y)); });
+    map3(*this, *this, a, b, frames, AddProduct{});
 }
 
 void AudioBuffer::madd(AudioBuffer const& a, float x, uint32_t frames) {
-    V const xv = _mm_set1_ps(x);
-    map2(*this, *this, a, frames, [xv](V t, V y) { return _mm_add_ps(t, _mm_mul_ps(y, xv)); });
+    map2(*this, *this, a, frames, AddScaled{x});
 }
 
 void AudioBuffer::maddTo(AudioBuffer const& a, AudioBuffer const& b, AudioBuffer const& c, uint32_t frames) {
-    map3(*this, a, b, c, frames, [](V x, V y, V z) { return _mm_add_ps(_mm_mul_ps(x, y), z); });
+    map3(*this, a, b, c, frames, ProductPlus{});
 }
 
 void AudioBuffer::maddTo(AudioBuffer const& a, AudioBuffer const& b, float x, uint32_t frames) {
@@ -860,11 +1081,10 @@ void AudioBuffer::mulTo(AudioBuffer const& a, AudioBuffer const& b, uint32_t fra
 template <unsigned C, unsigned D>
 void AudioBuffer::madd(AudioBuffer const& a, AudioBuffer const& b, uint32_t frames) {
     static_assert(D == C || D == 1);
-    auto const op = [](V t, V x, V y) { return _mm_add_ps(t, _mm_mul_ps(x, y)); };
     if constexpr (D == C || C == 1)
-        map3(*this, *this, a, b, frames, op);
+        map3(*this, *this, a, b, frames, AddProduct{});
     else
-        mapMono3(*this, *this, a, b, frames, op);
+        mapMono3(*this, *this, a, b, frames, AddProduct{});
 }
 
 template <unsigned C, unsigned D>

@@ -13,6 +13,7 @@
 #include "src/main/cpp/io/WaveSampleFile.h"
 #include "src/main/cpp/io/WriterThread.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -277,18 +278,38 @@ void SampleBackgroundWriter::stageFrames(float const* samples, uint32_t stride, 
     checkChannelCount();
     bool const secondChannel = stride > 1;
     bool const stereo = mDescription.channels == 2;
-    for (unsigned int i = 0; i < frameCount; ++i) {
-        if (mFramesToSkip > 0) {
-            --mFramesToSkip;
-            continue;
+    unsigned int i = 0;
+    if (mFramesToSkip > 0) {
+        i = frameCount < unsigned(mFramesToSkip) ? frameCount : unsigned(mFramesToSkip);
+        mFramesToSkip -= int32_t(i);
+    }
+    // Runs up to the end of the staging arrays: one tight loop per run rather than checks per frame.
+    while (i < frameCount) {
+        unsigned int const room = unsigned(STAGING_FRAMES - mStagedFrames);
+        unsigned int const n = frameCount - i < room ? frameCount - i : room;
+        float* const left = mStaging0 + mStagedFrames;
+        float* const right = mStaging1 + mStagedFrames;
+        float const* const from = samples + (compressed ? 0 : (size_t(firstFrame) + i) * stride);
+        if (compressed) {
+            std::fill_n(left, n, samples[0]);
+            if (stereo)
+                std::fill_n(right, n, secondChannel ? samples[1] : samples[0]);
+        } else if (!secondChannel) {
+            std::memcpy(left, from, sizeof(float) * n);
+            if (stereo)
+                std::memcpy(right, from, sizeof(float) * n);
+        } else if (stereo) {
+            for (unsigned int k = 0; k < n; ++k) {
+                left[k] = from[size_t(k) * stride];
+                right[k] = from[size_t(k) * stride + 1];
+            }
+        } else {
+            for (unsigned int k = 0; k < n; ++k)
+                left[k] = from[size_t(k) * stride];
         }
-        size_t const frame = size_t(firstFrame) + i;
-        float const left = compressed ? samples[0] : samples[frame * stride];
-        mStaging0[mStagedFrames] = left;
-        if (stereo)
-            mStaging1[mStagedFrames] =
-                secondChannel ? (compressed ? samples[1] : samples[frame * stride + 1]) : left;
-        if (++mStagedFrames == STAGING_FRAMES)
+        i += n;
+        mStagedFrames += int32_t(n);
+        if (mStagedFrames == STAGING_FRAMES)
             handOver();
     }
     mQueuedFrames += frameCount;
@@ -538,22 +559,14 @@ void SampleBackgroundWriter::doOpen(engine::WaveSampleFile& file, engine::Filena
 void SampleBackgroundWriter::doWriteData(AudioPoolBlock* block0, AudioPoolBlock* block1, int frames) {
     engine::WaveSampleFile& file = *mFile;
     uint32_t const channels = file.getDescription().channels;
-    if (channels == 1) {
-        if (block0 != nullptr)
-            file.writeInterleavedSamples(block0->samples, unsigned(frames));
-        else
-            file.writeSilence(unsigned(frames));
-    } else if (channels == 2) {
-        if (block0 == nullptr || block1 == nullptr) {
+    if (channels == 1 || channels == 2) {
+        if (block0 == nullptr || (channels == 2 && block1 == nullptr)) {
             file.writeSilence(unsigned(frames));
             return;
         }
-        float interleaved[2 * AudioPoolBlock::FRAMES];
-        for (int i = 0; i < frames; ++i) {
-            interleaved[2 * i] = block0->samples[i];
-            interleaved[2 * i + 1] = block1->samples[i];
-        }
-        file.writeInterleavedSamples(interleaved, unsigned(frames));
+        // Interleaved and converted in one pass, into the file's own write buffer.
+        float const* const arrays[2] = {block0->samples, block1 != nullptr ? block1->samples : nullptr};
+        file.writeChannels(arrays, unsigned(frames));
     } else {
         throw base::core::IOException(
             base::core::String(("Unsupported channel count writing audio file " + std::to_string(channels)).c_str()));

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <emmintrin.h>
 
 namespace engine {
 
@@ -76,31 +77,91 @@ int32_t floatToI32(float x) {
     return int32_t(std::nearbyint(double(x) * 2147483648.0));
 }
 
-void interleaveI16LEfromFloat(float** channels, void* dst, int frames, int channelCount) {
-    auto* out = static_cast<int16_t*>(dst);
-    for (int i = 0; i < frames; ++i)
-        for (int c = 0; c < channelCount; ++c)
-            out[i * channelCount + c] = floatToI16(channels[c][i]);
+namespace {
+
+// Scaled, clamped and rounded in the current mode as clampRound does, four at a time: clamping before
+// rounding gives the same integers (the ends are integers), and max against the low end turns NaN into it.
+inline __m128i roundClamped(__m128 x, __m128 scale, __m128 low, __m128 high) {
+    return _mm_cvtps_epi32(_mm_min_ps(_mm_max_ps(_mm_mul_ps(x, scale), low), high));
 }
 
-void interleaveI24LEfromFloat(float** channels, void* dst, int frames, int channelCount) {
+// Eight 24-bit samples as 24 little-endian bytes, through three 64-bit words.
+inline void store24x8(unsigned char* out, __m128i lo, __m128i hi) {
+    alignas(16) uint32_t v[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(v), lo);
+    _mm_store_si128(reinterpret_cast<__m128i*>(v + 4), hi);
+    uint64_t s[8];
+    for (int i = 0; i < 8; ++i)
+        s[i] = v[i] & 0xFFFFFFu;
+    uint64_t const w[3] = {s[0] | s[1] << 24 | s[2] << 48, s[2] >> 16 | s[3] << 8 | s[4] << 32 | s[5] << 56,
+                           s[5] >> 8 | s[6] << 16 | s[7] << 40};
+    std::memcpy(out, w, sizeof w);
+}
+
+// Interleaves the channels' frames into samples, eight at a time where there are one or two channels
+// (eight mono frames or four stereo ones: eight(lo, hi, first sample)), one at a time otherwise and for
+// the last frames (one(value, sample)).
+template <typename Eight, typename One>
+void interleaveWith(float const* const* channels, int frames, int channelCount, Eight eight, One one) {
+    int i = 0;
+    if (channelCount == 1) {
+        for (; i + 8 <= frames; i += 8)
+            eight(_mm_loadu_ps(channels[0] + i), _mm_loadu_ps(channels[0] + i + 4), size_t(i));
+    } else if (channelCount == 2) {
+        for (; i + 4 <= frames; i += 4) {
+            __m128 const l = _mm_loadu_ps(channels[0] + i), r = _mm_loadu_ps(channels[1] + i);
+            eight(_mm_unpacklo_ps(l, r), _mm_unpackhi_ps(l, r), size_t(i) * 2);
+        }
+    }
+    for (; i < frames; ++i)
+        for (int c = 0; c < channelCount; ++c)
+            one(channels[c][i], size_t(i) * size_t(channelCount) + size_t(c));
+}
+
+} // namespace
+
+void interleaveI16LEfromFloat(float const* const* channels, void* dst, int frames, int channelCount) {
     auto* out = static_cast<unsigned char*>(dst);
-    for (int i = 0; i < frames; ++i)
-        for (int c = 0; c < channelCount; ++c)
-            store24(out + 3 * (size_t(i) * channelCount + c), floatToI24(channels[c][i]));
+    __m128 const scale = _mm_set1_ps(32768.0f), low = _mm_set1_ps(-32768.0f), high = _mm_set1_ps(32767.0f);
+    interleaveWith(
+        channels, frames, channelCount,
+        [&](__m128 lo, __m128 hi, size_t s) {
+            __m128i const packed =
+                _mm_packs_epi32(roundClamped(lo, scale, low, high), roundClamped(hi, scale, low, high));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * s), packed);
+        },
+        [&](float x, size_t s) {
+            int16_t const v = floatToI16(x);
+            std::memcpy(out + 2 * s, &v, sizeof v);
+        });
 }
 
-void interleaveI32LEfromFloat(float** channels, void* dst, int frames, int channelCount) {
+void interleaveI24LEfromFloat(float const* const* channels, void* dst, int frames, int channelCount) {
+    auto* out = static_cast<unsigned char*>(dst);
+    __m128 const scale = _mm_set1_ps(8388608.0f), low = _mm_set1_ps(-8388608.0f), high = _mm_set1_ps(8388607.0f);
+    interleaveWith(
+        channels, frames, channelCount,
+        [&](__m128 lo, __m128 hi, size_t s) {
+            store24x8(out + 3 * s, roundClamped(lo, scale, low, high), roundClamped(hi, scale, low, high));
+        },
+        [&](float x, size_t s) { store24(out + 3 * s, floatToI24(x)); });
+}
+
+void interleaveI32LEfromFloat(float const* const* channels, void* dst, int frames, int channelCount) {
     auto* out = static_cast<int32_t*>(dst);
     for (int i = 0; i < frames; ++i)
         for (int c = 0; c < channelCount; ++c)
             out[i * channelCount + c] = floatToI32(channels[c][i]);
 }
 
-void interleaveF32LEfromFloat(float** channels, float* dst, int frames, int channelCount) {
-    for (int i = 0; i < frames; ++i)
-        for (int c = 0; c < channelCount; ++c)
-            dst[i * channelCount + c] = channels[c][i];
+void interleaveF32LEfromFloat(float const* const* channels, float* dst, int frames, int channelCount) {
+    interleaveWith(
+        channels, frames, channelCount,
+        [&](__m128 lo, __m128 hi, size_t s) {
+            _mm_storeu_ps(dst + s, lo);
+            _mm_storeu_ps(dst + s + 4, hi);
+        },
+        [&](float x, size_t s) { dst[s] = x; });
 }
 
 void deInterleaveI8toFloat(void const* src, float** channels, int frames, int channelCount) {
@@ -135,16 +196,12 @@ void deInterleaveF32LEtoFloat(void const* src, float** channels, int frames, int
             channels[c][i] = loadSample<float>(src, size_t(i) * channelCount + c);
 }
 
-void convertFloatToI16LE(float* src, void* dst, int count) {
-    auto* out = static_cast<int16_t*>(dst);
-    for (int i = 0; i < count; ++i)
-        out[i] = floatToI16(src[i]);
+void convertFloatToI16LE(float const* src, void* dst, int count) {
+    interleaveI16LEfromFloat(&src, dst, count, 1);
 }
 
-void convertFloatToI24LE(float* src, void* dst, int count) {
-    auto* out = static_cast<unsigned char*>(dst);
-    for (int i = 0; i < count; ++i)
-        store24(out + 3 * size_t(i), floatToI24(src[i]));
+void convertFloatToI24LE(float const* src, void* dst, int count) {
+    interleaveI24LEfromFloat(&src, dst, count, 1);
 }
 
 int64_t toSamplePos(double x) {

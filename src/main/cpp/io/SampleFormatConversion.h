@@ -23,17 +23,19 @@ extern uint32_t RANDOM_SEED;
 // RANDOM_SEED. Any thread; the state is the caller's to keep to one thread.
 void randUniformDirect(float* dst, int count, float low, float high, uint32_t* seed);
 
-void interleaveI16LEfromFloat(float** channels, void* dst, int frames, int channelCount);
-void interleaveI24LEfromFloat(float** channels, void* dst, int frames, int channelCount);
-void interleaveI32LEfromFloat(float** channels, void* dst, int frames, int channelCount);
-void interleaveF32LEfromFloat(float** channels, float* dst, int frames, int channelCount);
+// Channel arrays into interleaved samples of a file's format by the single-sample rules below; one and two
+// channels (the recorders' and renderers' files) convert four samples per instruction.
+void interleaveI16LEfromFloat(float const* const* channels, void* dst, int frames, int channelCount);
+void interleaveI24LEfromFloat(float const* const* channels, void* dst, int frames, int channelCount);
+void interleaveI32LEfromFloat(float const* const* channels, void* dst, int frames, int channelCount);
+void interleaveF32LEfromFloat(float const* const* channels, float* dst, int frames, int channelCount);
 void deInterleaveI8toFloat(void const* src, float** channels, int frames, int channelCount);
 void deInterleaveI16LEtoFloat(void const* src, float** channels, int frames, int channelCount);
 void deInterleaveI24LEtoFloat(void const* src, float** channels, int frames, int channelCount);
 void deInterleaveI32LEtoFloat(void const* src, float** channels, int frames, int channelCount);
 void deInterleaveF32LEtoFloat(void const* src, float** channels, int frames, int channelCount);
-void convertFloatToI16LE(float* src, void* dst, int count);
-void convertFloatToI24LE(float* src, void* dst, int count);
+void convertFloatToI16LE(float const* src, void* dst, int count);
+void convertFloatToI24LE(float const* src, void* dst, int count);
 
 // x * 2^32 truncated toward zero: a 32.32 fixed-point sample position.
 int64_t toSamplePos(double x);

@@ -18,18 +18,6 @@ namespace engine {
 
 namespace {
 
-struct FreeDeleter {
-    void operator()(void* p) const { std::free(p); }
-};
-
-// One 16-byte-aligned buffer per write call, sized for the frames given.
-std::unique_ptr<unsigned char, FreeDeleter> allocateWriteBuffer(uint64_t bytes) {
-    void* block = nullptr;
-    if (posix_memalign(&block, 16, bytes ? bytes : 16) != 0 || block == nullptr)
-        throw std::bad_alloc();
-    return std::unique_ptr<unsigned char, FreeDeleter>(static_cast<unsigned char*>(block));
-}
-
 void put16(unsigned char* p, uint32_t v) {
     p[0] = uint8_t(v);
     p[1] = uint8_t(v >> 8);
@@ -45,12 +33,6 @@ void put64(unsigned char* p, uint64_t v) {
     put32(p + 4, uint32_t(v >> 32));
 }
 
-void put24(unsigned char* p, int32_t v) {
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-    p[2] = uint8_t(v >> 16);
-}
-
 uint8_t floatToU8(float x) {
     float v = std::nearbyint(x * 128.0f) + 128.0f;
     if (!(v >= 0))
@@ -60,23 +42,27 @@ uint8_t floatToU8(float x) {
     return uint8_t(v);
 }
 
-// Sample s (in interleaved order) of the given float into the file's format at out.
-void convertSample(SampleDescription::AudioBitDepth depth, float x, unsigned char* out) {
+// Frames of one array per channel, interleaved into the file's format at out.
+void convertFrames(SampleDescription::AudioBitDepth depth, float const* const* channels, unsigned channelCount,
+                   unsigned frames, unsigned char* out) {
+    int const n = int(frames), c = int(channelCount);
     switch (depth) {
     case SampleDescription::BIT_DEPTH_8:
-        out[0] = floatToU8(x);
+        for (unsigned f = 0; f < frames; ++f)
+            for (unsigned k = 0; k < channelCount; ++k)
+                out[size_t(f) * channelCount + k] = floatToU8(channels[k][f]);
         break;
     case SampleDescription::BIT_DEPTH_16:
-        put16(out, uint16_t(floatToI16(x)));
+        interleaveI16LEfromFloat(channels, out, n, c);
         break;
     case SampleDescription::BIT_DEPTH_24:
-        put24(out, floatToI24(x));
+        interleaveI24LEfromFloat(channels, out, n, c);
         break;
     case SampleDescription::BIT_DEPTH_32:
-        put32(out, uint32_t(floatToI32(x)));
+        interleaveI32LEfromFloat(channels, out, n, c);
         break;
     case SampleDescription::BIT_DEPTH_FLOAT:
-        std::memcpy(out, &x, 4);
+        interleaveF32LEfromFloat(channels, reinterpret_cast<float*>(out), n, c);
         break;
     default:
         break;
@@ -390,31 +376,50 @@ void WaveSampleFile::appendFrames(void const* bytes, unsigned frames) {
     mDescription.length += frames;
 }
 
+unsigned char* WaveSampleFile::writeBuffer(uint64_t bytes) {
+    // At least what a recorder's block of 4096 stereo float frames needs, so that the header written at
+    // open does not make a block that the first samples replace.
+    constexpr uint64_t LEAST = 4096 * 2 * 4;
+    if (bytes > mWriteBufferSize) {
+        uint64_t const size = bytes < LEAST ? LEAST : bytes;
+        void* block = nullptr;
+        if (posix_memalign(&block, 32, size) != 0 || block == nullptr)
+            throw std::bad_alloc();
+        mWriteBuffer.reset(static_cast<unsigned char*>(block));
+        mWriteBufferSize = size;
+    }
+    return mWriteBuffer.get();
+}
+
 void WaveSampleFile::writeInterleavedSamples(float const* frames, unsigned count) {
     checkWriteMode();
     if (count == 0)
         return;
-    uint32_t const bytes = mDescription.bytesPerSample();
-    uint64_t const values = uint64_t(count) * mDescription.channels;
-    auto buffer = allocateWriteBuffer(values * bytes);
-    for (uint64_t i = 0; i < values; ++i)
-        convertSample(mDescription.bitDepth, frames[i], buffer.get() + i * bytes);
-    appendFrames(buffer.get(), count);
+    unsigned const values = count * mDescription.channels;
+    unsigned char* out = writeBuffer(uint64_t(values) * mDescription.bytesPerSample());
+    convertFrames(mDescription.bitDepth, &frames, 1, values, out);
+    appendFrames(out, count);
+}
+
+void WaveSampleFile::writeChannels(float const* const* channels, unsigned count) {
+    checkWriteMode();
+    if (count == 0)
+        return;
+    uint32_t const channelCount = mDescription.channels;
+    unsigned char* out = writeBuffer(uint64_t(count) * channelCount * mDescription.bytesPerSample());
+    convertFrames(mDescription.bitDepth, channels, channelCount, count, out);
+    appendFrames(out, count);
 }
 
 void WaveSampleFile::writeSamples(SampleData* data, unsigned count) {
     checkWriteMode();
     if (count == 0)
         return;
-    uint32_t const bytes = mDescription.bytesPerSample();
     uint32_t const channels = mDescription.channels;
-    auto buffer = allocateWriteBuffer(uint64_t(count) * channels * bytes);
-    for (uint32_t c = 0; c < channels; ++c) {
-        float const* samples = data->data(c % 2, c / 2);
-        for (unsigned f = 0; f < count; ++f)
-            convertSample(mDescription.bitDepth, samples[f], buffer.get() + (uint64_t(f) * channels + c) * bytes);
-    }
-    appendFrames(buffer.get(), count);
+    mChannelArrays.resize(channels);
+    for (uint32_t c = 0; c < channels; ++c)
+        mChannelArrays[c] = data->data(c % 2, c / 2);
+    writeChannels(mChannelArrays.data(), count);
 }
 
 void WaveSampleFile::writeSilence(unsigned count) {
@@ -422,9 +427,9 @@ void WaveSampleFile::writeSilence(unsigned count) {
     if (count == 0)
         return;
     uint64_t const bytes = uint64_t(count) * mFrameSize;
-    auto buffer = allocateWriteBuffer(bytes);
-    std::memset(buffer.get(), 0, bytes);
-    appendFrames(buffer.get(), count);
+    unsigned char* out = writeBuffer(bytes);
+    std::memset(out, 0, bytes);
+    appendFrames(out, count);
 }
 
 uint64_t WaveSampleFile::totalSize(ChunkList const& chunks) {
@@ -446,9 +451,9 @@ void WaveSampleFile::writePostDataChunks() {
         mWarpMarkers.clear();
     }
     for (auto const& chunk : mPostDataChunks) {
-        auto buffer = allocateWriteBuffer(chunk->getSizeWithHeader());
-        chunk->getDataWithHeader(buffer.get());
-        mRiff.write(buffer.get(), chunk->getSizeWithHeader());
+        unsigned char* buffer = writeBuffer(chunk->getSizeWithHeader());
+        chunk->getDataWithHeader(buffer);
+        mRiff.write(buffer, chunk->getSizeWithHeader());
     }
 }
 
@@ -461,8 +466,7 @@ uint32_t WaveSampleFile::writeFileHeader(bool final) {
     uint32_t const bytes = mDescription.bytesPerSample();
     uint32_t const blockAlign = mDescription.channels * bytes;
 
-    auto header = allocateWriteBuffer(headerSize);
-    unsigned char* h = header.get();
+    unsigned char* h = writeBuffer(headerSize);
     std::memset(h, 0, headerSize);
     char const* id = rf64 ? (final ? "RF64" : "RR64") : (final ? "RIFF" : "RREC");
     std::memcpy(h, id, 4);

@@ -25,6 +25,7 @@
 #include "src/main/cpp/io/WarpMarkers.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -58,6 +59,8 @@ public:
     // Appends count interleaved frames converted to the file's format. Throws IOException "Wave file not
     // opened in write mode" unless opened with WRITE.
     void writeInterleavedSamples(float const* frames, unsigned count);
+    // The same from one array per file channel.
+    void writeChannels(float const* const* channels, unsigned count);
     // The same from channel arrays: file channel c is channel c mod 2 of stream c div 2.
     void writeSamples(SampleData* data, unsigned count);
     void writeSilence(unsigned count);
@@ -96,6 +99,9 @@ private:
     void checkWriteMode() const;
     // Appends bytes of whole frames after the frames written so far.
     void appendFrames(void const* bytes, unsigned frames);
+    // The converted samples of a write: one block kept from the first write on, replaced only by a
+    // larger write.
+    unsigned char* writeBuffer(uint64_t bytes);
     // The header as laid out, with the final or the in-progress id; returns its size.
     uint32_t writeFileHeader(bool final);
     void writePostDataChunks();
@@ -115,6 +121,12 @@ private:
     ChunkList mPreDataChunks;
     ChunkList mPostDataChunks;
     uint64_t mLargestRiffFile = LARGEST_RIFF_FILE;
+    struct FreeDeleter {
+        void operator()(void* p) const { std::free(p); }
+    };
+    std::unique_ptr<unsigned char, FreeDeleter> mWriteBuffer;
+    uint64_t mWriteBufferSize = 0;
+    std::vector<float const*> mChannelArrays;
 };
 
 } // namespace engine

@@ -53,7 +53,23 @@ uint32_t bitsOf(float x) {
     return bits;
 }
 
-TEST(AudioBufferArithmetic, CompressedInputsGiveCompressedResults) {
+// Every case runs at both vector widths: the SSE path stays covered on a processor that picks AVX.
+class AudioBufferArithmetic : public ::testing::TestWithParam<ArithmeticWidth> {
+protected:
+    void SetUp() override {
+        before = getArithmeticWidth();
+        if (!setArithmeticWidth(GetParam()))
+            GTEST_SKIP() << "the processor lacks this vector width";
+    }
+    void TearDown() override { setArithmeticWidth(before); }
+    ArithmeticWidth before = ArithmeticWidth::SSE;
+};
+
+INSTANTIATE_TEST_SUITE_P(Widths, AudioBufferArithmetic,
+                         ::testing::Values(ArithmeticWidth::SSE, ArithmeticWidth::AVX),
+                         [](auto const& info) { return info.param == ArithmeticWidth::SSE ? "SSE" : "AVX"; });
+
+TEST_P(AudioBufferArithmetic, CompressedInputsGiveCompressedResults) {
     BufferPtr a = constant({0.5f, 0.25f}), b = constant({0.25f, 0.25f}), d = make(2);
     d->addTo(*a, *b, FRAMES);
     EXPECT_TRUE(d->isCompressed());
@@ -75,7 +91,7 @@ TEST(AudioBufferArithmetic, CompressedInputsGiveCompressedResults) {
 }
 
 // Every channel count, every mix of forms: the result sample by sample against a plain loop.
-TEST(AudioBufferArithmetic, BinaryOperationsMatchAPlainLoopForEveryLayout) {
+TEST_P(AudioBufferArithmetic, BinaryOperationsMatchAPlainLoopForEveryLayout) {
     struct Op {
         char const* name;
         void (AudioBuffer::*member)(AudioBuffer const&, AudioBuffer const&, uint32_t);
@@ -107,10 +123,63 @@ TEST(AudioBufferArithmetic, BinaryOperationsMatchAPlainLoopForEveryLayout) {
             }
 }
 
+// The multiply-add forms and the forms with a float, one IEEE operation at a time in the order the
+// comment of each gives (no fused multiply-add at any width): every channel count and mix of forms.
+TEST_P(AudioBufferArithmetic, MultiplyAddAndFloatFormsMatchAPlainLoopForEveryForm) {
+    struct Op {
+        char const* name;
+        void (*apply)(AudioBuffer& d, AudioBuffer const& a, AudioBuffer const& b);
+        float (*reference)(float d, float a, float b);
+    };
+    constexpr float X = 0.375f;
+    Op const ops[] = {
+        {"madd", [](AudioBuffer& d, AudioBuffer const& a, AudioBuffer const& b) { d.madd(a, b, FRAMES); },
+         [](float d, float a, float b) { return d + a * b; }},
+        {"madd float", [](AudioBuffer& d, AudioBuffer const& a, AudioBuffer const&) { d.madd(a, X, FRAMES); },
+         [](float d, float a, float) { return d + a * X; }},
+        {"maddTo a b x", [](AudioBuffer& d, AudioBuffer const& a, AudioBuffer const& b) { d.maddTo(a, b, X, FRAMES); },
+         [](float, float a, float b) { return a * b + X; }},
+        {"maddTo a x b", [](AudioBuffer& d, AudioBuffer const& a, AudioBuffer const& b) { d.maddTo(a, X, b, FRAMES); },
+         [](float, float a, float b) { return a * X + b; }},
+        {"add", [](AudioBuffer& d, AudioBuffer const& a, AudioBuffer const&) { d.add(a, FRAMES); },
+         [](float d, float a, float) { return d + a; }},
+        {"mul", [](AudioBuffer& d, AudioBuffer const& a, AudioBuffer const&) { d.mul(a, FRAMES); },
+         [](float d, float a, float) { return d * a; }},
+        {"mul float", [](AudioBuffer& d, AudioBuffer const&, AudioBuffer const&) { d.mul(X, FRAMES); },
+         [](float d, float, float) { return d * X; }},
+        {"mulTo float", [](AudioBuffer& d, AudioBuffer const& a, AudioBuffer const&) { d.mulTo(a, X, FRAMES); },
+         [](float, float a, float) { return a * X; }},
+        {"add float", [](AudioBuffer& d, AudioBuffer const&, AudioBuffer const&) { d.add(X, FRAMES); },
+         [](float d, float, float) { return d + X; }},
+        {"subTo float", [](AudioBuffer& d, AudioBuffer const& a, AudioBuffer const&) { d.subTo(a, X, FRAMES); },
+         [](float, float a, float) { return a - X; }},
+    };
+    for (uint32_t channels : {1u, 2u, 4u, 8u})
+        for (int forms = 0; forms < 8; ++forms)
+            for (auto const& op : ops) {
+                SCOPED_TRACE(std::string(op.name) + " channels " + std::to_string(channels) + " forms " +
+                             std::to_string(forms));
+                std::vector<float> values;
+                for (uint32_t c = 0; c < channels; ++c)
+                    values.push_back(0.3f - 0.17f * float(c));
+                BufferPtr a = (forms & 1) ? constant(values) : ramp(channels, -1.1f, 0.23f);
+                BufferPtr b = (forms & 2) ? constant(values) : ramp(channels, 2.3f, -0.37f, -0.29f);
+                BufferPtr d = (forms & 4) ? constant(values) : ramp(channels, 0.7f, 0.011f, 0.13f);
+                BufferPtr before = make(channels);
+                before->copyTo(*d, FRAMES);
+                op.apply(*d, *a, *b);
+                for (uint32_t f = 0; f < FRAMES; ++f)
+                    for (uint32_t c = 0; c < channels; ++c)
+                        ASSERT_EQ(bitsOf(at(*d, f, c)),
+                                  bitsOf(op.reference(at(*before, f, c), at(*a, f, c), at(*b, f, c))))
+                            << f << " " << c;
+            }
+}
+
 // A sum of many buffers gives, bit for bit and form for form, what copyTo of the first and add() of each
 // further one give: every channel count, counts across the passes of five operands, and mixes of full,
 // compressed and silent buffers (a silent one after the first leaves a compressed or -0 sum alone).
-TEST(AudioBufferArithmetic, SumsOfManyBuffersGiveTheSamplesOfRepeatedAdds) {
+TEST_P(AudioBufferArithmetic, SumsOfManyBuffersGiveTheSamplesOfRepeatedAdds) {
     for (uint32_t channels : {1u, 2u, 3u, 8u})
         for (uint32_t count : {1u, 2u, 4u, 5u, 6u, 9u, 13u})
             for (int seed = 0; seed < 4; ++seed)
@@ -151,7 +220,7 @@ TEST(AudioBufferArithmetic, SumsOfManyBuffersGiveTheSamplesOfRepeatedAdds) {
                 }
 }
 
-TEST(AudioBufferArithmetic, InPlaceFormsReadACompressedDestinationBeforeOverwritingIt) {
+TEST_P(AudioBufferArithmetic, InPlaceFormsReadACompressedDestinationBeforeOverwritingIt) {
     BufferPtr d = constant({1.0f, 2.0f}), b = ramp(2, 0.0f, 1.0f);
     d->add(*b, FRAMES);
     EXPECT_FALSE(d->isCompressed());
@@ -167,7 +236,7 @@ TEST(AudioBufferArithmetic, InPlaceFormsReadACompressedDestinationBeforeOverwrit
     EXPECT_EQ(at(*sum, 12, 0), 7.0f);
 }
 
-TEST(AudioBufferArithmetic, OneChannelOperandsApplyToEveryChannelOfTheirFrame) {
+TEST_P(AudioBufferArithmetic, OneChannelOperandsApplyToEveryChannelOfTheirFrame) {
     for (uint32_t channels : {2u, 4u, 8u}) {
         SCOPED_TRACE(channels);
         BufferPtr a = ramp(channels, 1.0f, 1.0f), m = ramp(1, 0.5f, 0.25f), d = make(channels);
@@ -194,7 +263,7 @@ TEST(AudioBufferArithmetic, OneChannelOperandsApplyToEveryChannelOfTheirFrame) {
     EXPECT_EQ(at(*d8, 3, 7), (3.0f + 3.5f) * 0.5f);
 }
 
-TEST(AudioBufferArithmetic, IdentityOperandsAreShortcuts) {
+TEST_P(AudioBufferArithmetic, IdentityOperandsAreShortcuts) {
     BufferPtr d = constant({0.5f});
     d->add(0.0f, FRAMES);
     d->mul(1.0f, FRAMES);
@@ -211,7 +280,7 @@ TEST(AudioBufferArithmetic, IdentityOperandsAreShortcuts) {
     EXPECT_TRUE(product->isSilent());
 }
 
-TEST(AudioBufferArithmetic, MasksSelectAndBits) {
+TEST_P(AudioBufferArithmetic, MasksSelectAndBits) {
     BufferPtr a = ramp(1, -3.0f, 0.5f), b = constant({0.0f}), mask = make(1), d = make(1), inverse = make(1);
     mask->greaterThan(*a, *b, FRAMES);
     d->SELECTTo(*a, *b, *mask, FRAMES); // b where a > b: the smaller
@@ -239,7 +308,7 @@ TEST(AudioBufferArithmetic, MasksSelectAndBits) {
     EXPECT_EQ(bitsOf(at(*s, 4, 1)), 0u);
 }
 
-TEST(AudioBufferArithmetic, Crossfades) {
+TEST_P(AudioBufferArithmetic, Crossfades) {
     struct Case {
         float v;
         float power;
@@ -260,7 +329,7 @@ TEST(AudioBufferArithmetic, Crossfades) {
     EXPECT_FLOAT_EQ(at(*p, 0, 0), 2.5f);
 }
 
-TEST(AudioBufferArithmetic, PowersRootsAndRounding) {
+TEST_P(AudioBufferArithmetic, PowersRootsAndRounding) {
     BufferPtr d = constant({-2.0f});
     d->powerOf(3, FRAMES);
     EXPECT_EQ(at(*d, 0, 0), -8.0f);
@@ -287,7 +356,7 @@ TEST(AudioBufferArithmetic, PowersRootsAndRounding) {
     EXPECT_FLOAT_EQ(at(*q, 0, 0), 3.0f);
 }
 
-TEST(AudioBufferArithmetic, TranscendentalFunctionsKeepTheForm) {
+TEST_P(AudioBufferArithmetic, TranscendentalFunctionsKeepTheForm) {
     BufferPtr zero = constant({0.0f});
     zero->exp(FPU_PRECISION_24_BITS, FRAMES);
     EXPECT_TRUE(zero->isCompressed());
@@ -303,7 +372,7 @@ TEST(AudioBufferArithmetic, TranscendentalFunctionsKeepTheForm) {
     EXPECT_EQ(at(*untouched, 2, 0), 3.0f);
 }
 
-TEST(AudioBufferArithmetic, FloatFormsKeepTheSourceForm) {
+TEST_P(AudioBufferArithmetic, FloatFormsKeepTheSourceForm) {
     BufferPtr a = constant({1.0f, -1.0f}), d = make(2);
     d->MultiplyThenAddTo(*a, 2.0f, 0.5f, FRAMES);
     EXPECT_TRUE(d->isCompressed());
@@ -322,7 +391,7 @@ TEST(AudioBufferArithmetic, FloatFormsKeepTheSourceForm) {
 } // namespace
 
 // The tangent in place covers a compressed buffer's whole pattern (8 values) and a full one's frames.
-TEST(AudioBufferArithmetic, TanInPlaceCoversThePatternOrTheFramesAtElevenBits) {
+TEST_P(AudioBufferArithmetic, TanInPlaceCoversThePatternOrTheFramesAtElevenBits) {
     BufferPtr c = constant({0.5f, -1.25f});
     AudioBuffer::tanInPlace(*c, FRAMES);
     EXPECT_TRUE(c->isCompressed());
@@ -337,7 +406,7 @@ TEST(AudioBufferArithmetic, TanInPlaceCoversThePatternOrTheFramesAtElevenBits) {
     }
 }
 
-TEST(AudioBufferArithmetic, ConstantOneMeansCompressedWithinTwoUnitsOfOne) {
+TEST_P(AudioBufferArithmetic, ConstantOneMeansCompressedWithinTwoUnitsOfOne) {
     auto bitsOf = [](uint32_t bits) {
         float f;
         std::memcpy(&f, &bits, sizeof f);

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -221,6 +222,53 @@ TEST(SampleFormat, IntegerConversionsRoundAndClamp) {
     EXPECT_EQ(alignSizeToWordBoundary(7), 8u);
     EXPECT_EQ(alignSizeToWordBoundary(8), 8u);
     EXPECT_EQ(toSamplePos(1.5), int64_t(3) << 31);
+}
+
+// The block conversions of one and two channels give, byte for byte, the single-sample rules: ties to
+// even, clamping at both ends, NaN to the low end, and the frames after the last whole block.
+TEST(SampleFormat, InterleavingConvertsEverySampleByTheSingleSampleRule) {
+    std::vector<float> const specials = {0.0f, -0.0f, 1.0f, -1.0f, 1.5f, -7.0f, 0.5f / 32768.0f, 1.5f / 32768.0f,
+                                         2.5f / 8388608.0f, -0.5f / 8388608.0f, 32767.5f / 32768.0f,
+                                         std::nanf(""), INFINITY, -INFINITY, 1e-40f, 0.123456f, -0.987654f};
+    for (int channelCount : {1, 2, 3})
+        for (int frames : {0, 1, 3, 4, 7, 8, 9, 13, 17}) {
+            SCOPED_TRACE(std::to_string(channelCount) + " channels, " + std::to_string(frames) + " frames");
+            std::vector<std::vector<float>> data(size_t(channelCount), std::vector<float>(size_t(frames), 0.0f));
+            std::vector<float const*> channels;
+            for (int c = 0; c < channelCount; ++c) {
+                for (int i = 0; i < frames; ++i)
+                    data[size_t(c)][size_t(i)] = specials[size_t(i * channelCount + c * 5) % specials.size()];
+                channels.push_back(data[size_t(c)].data());
+            }
+            size_t const samples = size_t(frames) * size_t(channelCount);
+            std::vector<int16_t> i16(samples + 1, 0x5A5A);
+            std::vector<uint8_t> i24(3 * samples + 1, 0x5A);
+            std::vector<float> f32(samples + 1, 9.0f);
+            interleaveI16LEfromFloat(channels.data(), i16.data(), frames, channelCount);
+            interleaveI24LEfromFloat(channels.data(), i24.data(), frames, channelCount);
+            interleaveF32LEfromFloat(channels.data(), f32.data(), frames, channelCount);
+            for (size_t s = 0; s < samples; ++s) {
+                float const x = data[s % size_t(channelCount)][s / size_t(channelCount)];
+                ASSERT_EQ(i16[s], floatToI16(x)) << s;
+                int32_t const v = floatToI24(x);
+                ASSERT_EQ(i24[3 * s], uint8_t(v)) << s;
+                ASSERT_EQ(i24[3 * s + 1], uint8_t(v >> 8)) << s;
+                ASSERT_EQ(i24[3 * s + 2], uint8_t(v >> 16)) << s;
+                ASSERT_EQ(std::memcmp(&f32[s], &x, 4), 0) << s;
+            }
+            // Nothing written past the last sample.
+            EXPECT_EQ(i16[samples], 0x5A5A);
+            EXPECT_EQ(i24[3 * samples], 0x5A);
+            EXPECT_EQ(f32[samples], 9.0f);
+        }
+    float const mono[9] = {0.25f, -0.25f, 1.0f, -1.0f, 0.5f, 2.0f, -2.0f, 0.0f, 0.75f};
+    uint8_t packed[27];
+    convertFloatToI24LE(mono, packed, 9);
+    for (int i = 0; i < 9; ++i) {
+        int32_t const v = floatToI24(mono[i]);
+        EXPECT_EQ(packed[3 * i], uint8_t(v));
+        EXPECT_EQ(packed[3 * i + 2], uint8_t(v >> 16));
+    }
 }
 
 TEST(SampleFormat, DitherIsTriangularWithinOneLsbAndAbsentForFloat) {

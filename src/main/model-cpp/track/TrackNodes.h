@@ -114,8 +114,9 @@ public:
     enum FeedbackKind : int32_t { FEEDBACK_LAUNCHED = 4, FEEDBACK_SLOT_RECORD = 5, FEEDBACK_BACK_TO_ARRANGEMENT = 8 };
     // Child type 0: automation lane nodes (owned); 1: the prerequisite tracks' nodes (references).
     enum ChildType : unsigned int { AUTOMATION_LANES = 0, PREREQUISITE_TRACKS = 1 };
-    // Room kept in the prerequisite list so that additions on the audio thread do not allocate.
-    static constexpr size_t PREREQUISITE_RESERVE = 256;
+    // Room kept in the prerequisite list so that additions on the audio thread do not allocate: as many
+    // tracks as one parallel pass holds, so that a master can wait for every track of a large project.
+    static constexpr size_t PREREQUISITE_RESERVE = 1024;
 
     TrackNode(EngineObject const* object, bool active, bool parentActive);
     explicit TrackNode(Track* track);
