@@ -4,7 +4,7 @@
 // of place, its 1/N applied in the power loop). Not run by CI.
 #include "src/main/cpp/vecmath/RealFft.h"
 #include "src/main/model-cpp/analysis/SpectrumAnalyserComponentNode.h"
-#include "src/main/model-cpp/atoms/WindowFunctions.h"
+#include "src/main/model-cpp/atoms/fft/WindowFunctions.h"
 
 #include <benchmark/benchmark.h>
 #include <fftw3.h>

@@ -1,9 +1,9 @@
-#include "src/main/model-cpp/atoms/EngineSharedMemoryHelper.h"
+#include "src/main/model-cpp/analysis/EngineSharedMemoryHelper.h"
 
 #include "base/core/SharedMemory.h"
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/model-cpp/analysis/AnalysisAtom.h"
-#include "src/main/model-cpp/atoms/EngineSharedMemoryHelperNode.h"
+#include "src/main/model-cpp/analysis/EngineSharedMemoryHelperNode.h"
 #include "src/main/model-cpp/document/MavroDocument.h"
 
 namespace mvr::core {

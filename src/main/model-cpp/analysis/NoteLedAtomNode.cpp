@@ -1,4 +1,4 @@
-#include "src/main/model-cpp/atoms/NoteLedAtomNode.h"
+#include "src/main/model-cpp/analysis/NoteLedAtomNode.h"
 
 #include "base/core/Assert.h"
 #include "src/main/cpp/port/EventOutport.h"

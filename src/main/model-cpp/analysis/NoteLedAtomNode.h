@@ -4,7 +4,7 @@
 // Built on the object-manager thread (also in place inside another node); audio thread afterwards.
 #pragma once
 
-#include "src/main/model-cpp/atoms/NoteAnalysisAtomNode.h"
+#include "src/main/model-cpp/analysis/NoteAnalysisAtomNode.h"
 
 #include <bitset>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "src/main/model-cpp/atoms/NoteObserverAtomNode.h"
+#include "src/main/model-cpp/analysis/NoteObserverAtomNode.h"
 
 #include "src/main/cpp/core/Context.h"
 #include "src/main/cpp/port/EventOutport.h"

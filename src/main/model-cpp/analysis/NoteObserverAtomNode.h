@@ -8,7 +8,7 @@
 #pragma once
 
 #include "src/main/include/engine/event/Events.h"
-#include "src/main/model-cpp/atoms/NoteAnalysisAtomNode.h"
+#include "src/main/model-cpp/analysis/NoteAnalysisAtomNode.h"
 
 #include <bitset>
 #include <cstdint>

@@ -1,8 +1,8 @@
-#include "src/main/model-cpp/atoms/VuMeterAtom.h"
+#include "src/main/model-cpp/analysis/VuMeterAtom.h"
 
 #include "src/main/cpp/NodeManager.h"
 #include "src/main/cpp/core/Arguments.h"
-#include "src/main/model-cpp/atoms/VuMeterNode.h"
+#include "src/main/model-cpp/analysis/VuMeterNode.h"
 
 namespace mvr::core {
 

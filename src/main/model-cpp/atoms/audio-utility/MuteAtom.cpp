@@ -1,7 +1,7 @@
-#include "src/main/model-cpp/atoms/MuteAtom.h"
+#include "src/main/model-cpp/atoms/audio-utility/MuteAtom.h"
 
 #include "src/main/cpp/core/Arguments.h"
-#include "src/main/model-cpp/atoms/MuteAtomProcessor.h"
+#include "src/main/model-cpp/atoms/audio-utility/MuteAtomProcessor.h"
 
 namespace mvr::common_atoms {
 

@@ -1,6 +1,6 @@
-#include "src/main/model-cpp/atoms/MuteAtomProcessor.h"
+#include "src/main/model-cpp/atoms/audio-utility/MuteAtomProcessor.h"
 
-#include "src/main/model-cpp/atoms/MuteAtom.h"
+#include "src/main/model-cpp/atoms/audio-utility/MuteAtom.h"
 
 namespace mvr::common_atoms {
 

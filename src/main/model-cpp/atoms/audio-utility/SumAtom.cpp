@@ -1,6 +1,6 @@
-#include "src/main/model-cpp/atoms/SumAtom.h"
+#include "src/main/model-cpp/atoms/audio-utility/SumAtom.h"
 
-#include "src/main/model-cpp/atoms/SumProcessor.h"
+#include "src/main/model-cpp/atoms/audio-utility/SumProcessor.h"
 
 namespace mvr::core {
 

@@ -1,4 +1,4 @@
-#include "src/main/model-cpp/atoms/SumProcessor.h"
+#include "src/main/model-cpp/atoms/audio-utility/SumProcessor.h"
 
 #include "src/main/cpp/core/Context.h"
 #include "src/main/cpp/dsp/AudioBuffer.h"

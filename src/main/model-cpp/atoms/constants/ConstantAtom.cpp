@@ -1,4 +1,4 @@
-#include "src/main/model-cpp/atoms/ConstantAtom.h"
+#include "src/main/model-cpp/atoms/constants/ConstantAtom.h"
 
 #include "src/main/cpp/core/Arguments.h"
 

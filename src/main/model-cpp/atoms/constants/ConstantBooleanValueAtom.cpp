@@ -1,7 +1,7 @@
-#include "src/main/model-cpp/atoms/ConstantBooleanValueAtom.h"
+#include "src/main/model-cpp/atoms/constants/ConstantBooleanValueAtom.h"
 
 #include "src/main/cpp/core/Arguments.h"
-#include "src/main/model-cpp/atoms/ConstantValueProcessors.h"
+#include "src/main/model-cpp/atoms/constants/ConstantValueProcessors.h"
 
 namespace mvr::common_atoms {
 

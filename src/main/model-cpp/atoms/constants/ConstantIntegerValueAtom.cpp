@@ -1,7 +1,7 @@
-#include "src/main/model-cpp/atoms/ConstantIntegerValueAtom.h"
+#include "src/main/model-cpp/atoms/constants/ConstantIntegerValueAtom.h"
 
 #include "src/main/cpp/core/Arguments.h"
-#include "src/main/model-cpp/atoms/ConstantValueProcessors.h"
+#include "src/main/model-cpp/atoms/constants/ConstantValueProcessors.h"
 
 namespace mvr::common_atoms {
 

@@ -1,6 +1,6 @@
-#include "src/main/model-cpp/atoms/ConstantValueAtom.h"
+#include "src/main/model-cpp/atoms/constants/ConstantValueAtom.h"
 
-#include "src/main/model-cpp/atoms/ConstantValueProcessors.h"
+#include "src/main/model-cpp/atoms/constants/ConstantValueProcessors.h"
 
 namespace mvr::common_atoms {
 

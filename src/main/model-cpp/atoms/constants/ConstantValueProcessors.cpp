@@ -1,12 +1,12 @@
-#include "src/main/model-cpp/atoms/ConstantValueProcessors.h"
+#include "src/main/model-cpp/atoms/constants/ConstantValueProcessors.h"
 
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/cpp/core/Context.h"
 #include "src/main/cpp/dsp/AudioBuffer.h"
 #include "src/main/include/engine/event/Events.h"
-#include "src/main/model-cpp/atoms/ConstantAtom.h"
-#include "src/main/model-cpp/atoms/ConstantBooleanValueAtom.h"
-#include "src/main/model-cpp/atoms/ConstantIntegerValueAtom.h"
+#include "src/main/model-cpp/atoms/constants/ConstantAtom.h"
+#include "src/main/model-cpp/atoms/constants/ConstantBooleanValueAtom.h"
+#include "src/main/model-cpp/atoms/constants/ConstantIntegerValueAtom.h"
 
 #include <algorithm>
 

@@ -1,10 +1,10 @@
-#include "src/main/model-cpp/atoms/DynamicsAtomProcessors.h"
+#include "src/main/model-cpp/atoms/dynamics/DynamicsAtomProcessors.h"
 
 #include "src/main/cpp/core/Context.h"
 #include "src/main/include/engine/vector/VectorMath.h"
+#include "src/main/model-cpp/analysis/EngineSharedMemoryHelperNode.h"
 #include "src/main/model-cpp/atoms/AtomInputs.h"
-#include "src/main/model-cpp/atoms/EngineSharedMemoryHelperNode.h"
-#include "src/main/model-cpp/atoms/TransferFunctionAtomAtomNode.h"
+#include "src/main/model-cpp/atoms/dynamics/TransferFunctionAtomAtomNode.h"
 
 #include <algorithm>
 #include <cmath>

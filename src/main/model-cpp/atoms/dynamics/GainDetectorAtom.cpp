@@ -1,6 +1,6 @@
-#include "src/main/model-cpp/atoms/GainDetectorAtom.h"
+#include "src/main/model-cpp/atoms/dynamics/GainDetectorAtom.h"
 
-#include "src/main/model-cpp/atoms/DynamicsAtomProcessors.h"
+#include "src/main/model-cpp/atoms/dynamics/DynamicsAtomProcessors.h"
 
 namespace mvr::common_atoms {
 

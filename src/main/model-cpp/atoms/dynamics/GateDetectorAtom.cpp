@@ -1,6 +1,6 @@
-#include "src/main/model-cpp/atoms/GateDetectorAtom.h"
+#include "src/main/model-cpp/atoms/dynamics/GateDetectorAtom.h"
 
-#include "src/main/model-cpp/atoms/GateDetectorAtomProcessor.h"
+#include "src/main/model-cpp/atoms/dynamics/GateDetectorAtomProcessor.h"
 
 namespace mvr::common_atoms {
 

@@ -1,4 +1,4 @@
-#include "src/main/model-cpp/atoms/GateDetectorAtomProcessor.h"
+#include "src/main/model-cpp/atoms/dynamics/GateDetectorAtomProcessor.h"
 
 #include "src/main/cpp/core/Context.h"
 #include "src/main/cpp/port/EventOutport.h"

@@ -1,7 +1,7 @@
-#include "src/main/model-cpp/atoms/TransferFunctionAtom.h"
+#include "src/main/model-cpp/atoms/dynamics/TransferFunctionAtom.h"
 
-#include "src/main/model-cpp/atoms/DynamicsAtomProcessors.h"
-#include "src/main/model-cpp/atoms/TransferFunctionAtomAtomNode.h"
+#include "src/main/model-cpp/atoms/dynamics/DynamicsAtomProcessors.h"
+#include "src/main/model-cpp/atoms/dynamics/TransferFunctionAtomAtomNode.h"
 
 namespace mvr::common_atoms {
 

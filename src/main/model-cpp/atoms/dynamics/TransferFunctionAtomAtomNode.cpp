@@ -1,8 +1,8 @@
-#include "src/main/model-cpp/atoms/TransferFunctionAtomAtomNode.h"
+#include "src/main/model-cpp/atoms/dynamics/TransferFunctionAtomAtomNode.h"
 
-#include "src/main/model-cpp/atoms/EngineSharedMemoryHelper.h"
-#include "src/main/model-cpp/atoms/EngineSharedMemoryHelperNode.h"
-#include "src/main/model-cpp/atoms/TransferFunctionAtom.h"
+#include "src/main/model-cpp/analysis/EngineSharedMemoryHelper.h"
+#include "src/main/model-cpp/analysis/EngineSharedMemoryHelperNode.h"
+#include "src/main/model-cpp/atoms/dynamics/TransferFunctionAtom.h"
 
 namespace mvr::common_atoms {
 

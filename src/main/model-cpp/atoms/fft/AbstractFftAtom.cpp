@@ -1,10 +1,10 @@
-#include "src/main/model-cpp/atoms/AbstractFftAtom.h"
+#include "src/main/model-cpp/atoms/fft/AbstractFftAtom.h"
 
 #include "model-gen/mavro_core/FftOrder.h"
 #include "model-gen/mavro_core/WindowFunction.h"
 #include "src/main/cpp/core/Arguments.h"
-#include "src/main/model-cpp/atoms/FftAtomProcessors.h"
-#include "src/main/model-cpp/atoms/WindowFunctions.h"
+#include "src/main/model-cpp/atoms/fft/FftAtomProcessors.h"
+#include "src/main/model-cpp/atoms/fft/WindowFunctions.h"
 #include "src/main/model-cpp/component/GenericModule.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
-#include "src/main/model-cpp/atoms/FftAtom.h"
+#include "src/main/model-cpp/atoms/fft/FftAtom.h"
 
 #include "src/main/cpp/core/Arguments.h"
-#include "src/main/model-cpp/atoms/FftAtomNode.h"
-#include "src/main/model-cpp/atoms/FftAtomProcessors.h"
+#include "src/main/model-cpp/atoms/fft/FftAtomNode.h"
+#include "src/main/model-cpp/atoms/fft/FftAtomProcessors.h"
 
 namespace mvr::common_atoms {
 

@@ -1,12 +1,12 @@
-#include "src/main/model-cpp/atoms/FftAtomProcessors.h"
+#include "src/main/model-cpp/atoms/fft/FftAtomProcessors.h"
 
 #include "model-gen/mavro_core/FftOrder.h"
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/cpp/core/Context.h"
 #include "src/main/cpp/dsp/AudioBuffer.h"
-#include "src/main/model-cpp/atoms/AbstractFftAtom.h"
-#include "src/main/model-cpp/atoms/FftAtom.h"
-#include "src/main/model-cpp/atoms/WindowFunctions.h"
+#include "src/main/model-cpp/atoms/fft/AbstractFftAtom.h"
+#include "src/main/model-cpp/atoms/fft/FftAtom.h"
+#include "src/main/model-cpp/atoms/fft/WindowFunctions.h"
 #include "src/main/model-cpp/component/GenericModule.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
-#include "src/main/model-cpp/atoms/IfftAtom.h"
+#include "src/main/model-cpp/atoms/fft/IfftAtom.h"
 
-#include "src/main/model-cpp/atoms/FftAtomProcessors.h"
-#include "src/main/model-cpp/atoms/IfftAtomNode.h"
+#include "src/main/model-cpp/atoms/fft/FftAtomProcessors.h"
+#include "src/main/model-cpp/atoms/fft/IfftAtomNode.h"
 
 namespace mvr::common_atoms {
 

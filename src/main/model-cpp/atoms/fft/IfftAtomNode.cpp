@@ -1,6 +1,6 @@
-#include "src/main/model-cpp/atoms/IfftAtomNode.h"
+#include "src/main/model-cpp/atoms/fft/IfftAtomNode.h"
 
-#include "src/main/model-cpp/atoms/FftAtomProcessors.h"
+#include "src/main/model-cpp/atoms/fft/FftAtomProcessors.h"
 
 namespace mvr::common_atoms {
 

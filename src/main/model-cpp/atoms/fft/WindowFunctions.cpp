@@ -1,4 +1,4 @@
-#include "src/main/model-cpp/atoms/WindowFunctions.h"
+#include "src/main/model-cpp/atoms/fft/WindowFunctions.h"
 
 #include "base/core/ProcessStart.h"
 

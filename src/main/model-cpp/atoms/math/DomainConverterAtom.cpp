@@ -1,7 +1,7 @@
-#include "src/main/model-cpp/atoms/DomainConverterAtom.h"
+#include "src/main/model-cpp/atoms/math/DomainConverterAtom.h"
 
 #include "src/main/cpp/core/Arguments.h"
-#include "src/main/model-cpp/atoms/DomainConverterAtomProcessor.h"
+#include "src/main/model-cpp/atoms/math/DomainConverterAtomProcessor.h"
 
 namespace mvr::common_atoms {
 

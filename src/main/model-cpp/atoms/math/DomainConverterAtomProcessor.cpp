@@ -1,12 +1,12 @@
-#include "src/main/model-cpp/atoms/DomainConverterAtomProcessor.h"
+#include "src/main/model-cpp/atoms/math/DomainConverterAtomProcessor.h"
 
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/cpp/core/Context.h"
 #include "src/main/cpp/core/PortList.h"
 #include "src/main/cpp/core/ProcessorSpecification.h"
 #include "src/main/cpp/dsp/AudioBuffer.h"
-#include "src/main/model-cpp/atoms/DomainConverterAtom.h"
-#include "src/main/model-cpp/atoms/NumericDomainConversion.h"
+#include "src/main/model-cpp/atoms/math/DomainConverterAtom.h"
+#include "src/main/model-cpp/atoms/values/NumericDomainConversion.h"
 
 #include <algorithm>
 

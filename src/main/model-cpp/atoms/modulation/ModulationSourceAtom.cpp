@@ -1,11 +1,11 @@
-#include "src/main/model-cpp/atoms/ModulationSourceAtom.h"
+#include "src/main/model-cpp/atoms/modulation/ModulationSourceAtom.h"
 
 #include "base/core/OutputStream.h"
 #include "base/core/StandardStreams.h"
 #include "src/main/cpp/NodeManager.h"
-#include "src/main/model-cpp/atoms/ModulationSourceAtomNode.h"
-#include "src/main/model-cpp/atoms/ModulationSourceAtomProcessor.h"
-#include "src/main/model-cpp/atoms/ValueAtom.h"
+#include "src/main/model-cpp/atoms/modulation/ModulationSourceAtomNode.h"
+#include "src/main/model-cpp/atoms/modulation/ModulationSourceAtomProcessor.h"
+#include "src/main/model-cpp/atoms/values/ValueAtom.h"
 #include "src/main/model-cpp/device/DeviceModulationMapping.h"
 
 #include <vector>

@@ -1,8 +1,8 @@
-#include "src/main/model-cpp/atoms/ModulationSourceAtomNode.h"
+#include "src/main/model-cpp/atoms/modulation/ModulationSourceAtomNode.h"
 
 #include "src/main/cpp/core/Context.h"
 #include "src/main/cpp/dsp/AudioBuffer.h"
-#include "src/main/model-cpp/atoms/ModulationSourceAtom.h"
+#include "src/main/model-cpp/atoms/modulation/ModulationSourceAtom.h"
 #include "src/main/model-cpp/component/GenericModuleNodeVoiceMask.h"
 #include "src/main/model-cpp/device/DeviceModulationMappingNode.h"
 

@@ -1,4 +1,4 @@
-#include "src/main/model-cpp/atoms/ModulationSourceAtomProcessor.h"
+#include "src/main/model-cpp/atoms/modulation/ModulationSourceAtomProcessor.h"
 
 namespace mvr::core {
 

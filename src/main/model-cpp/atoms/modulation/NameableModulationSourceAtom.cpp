@@ -1,4 +1,4 @@
-#include "src/main/model-cpp/atoms/NameableModulationSourceAtom.h"
+#include "src/main/model-cpp/atoms/modulation/NameableModulationSourceAtom.h"
 
 namespace mvr::common_atoms {
 

@@ -1,6 +1,6 @@
-#include "src/main/model-cpp/atoms/DiatonicNoteTransposeAtom.h"
+#include "src/main/model-cpp/atoms/notes/DiatonicNoteTransposeAtom.h"
 
-#include "src/main/model-cpp/atoms/DiatonicNoteTransposeAtomProcessor.h"
+#include "src/main/model-cpp/atoms/notes/DiatonicNoteTransposeAtomProcessor.h"
 
 namespace mvr::common_atoms {
 

@@ -1,4 +1,4 @@
-#include "src/main/model-cpp/atoms/DiatonicNoteTransposeAtomProcessor.h"
+#include "src/main/model-cpp/atoms/notes/DiatonicNoteTransposeAtomProcessor.h"
 
 #include "src/main/model-cpp/atoms/AtomInputs.h"
 

@@ -1,6 +1,6 @@
-#include "src/main/model-cpp/atoms/NoteGeneratorAtom.h"
+#include "src/main/model-cpp/atoms/notes/NoteGeneratorAtom.h"
 
-#include "src/main/model-cpp/atoms/NoteGeneratorAtomProcessor.h"
+#include "src/main/model-cpp/atoms/notes/NoteGeneratorAtomProcessor.h"
 
 namespace mvr::common_atoms {
 

@@ -1,4 +1,4 @@
-#include "src/main/model-cpp/atoms/NoteGeneratorAtomProcessor.h"
+#include "src/main/model-cpp/atoms/notes/NoteGeneratorAtomProcessor.h"
 
 #include "src/main/cpp/port/EventOutport.h"
 #include "src/main/cpp/processor/NoteFilterProcessor.h"

@@ -1,6 +1,6 @@
-#include "src/main/model-cpp/atoms/NotePitchAtom.h"
+#include "src/main/model-cpp/atoms/notes/NotePitchAtom.h"
 
-#include "src/main/model-cpp/atoms/NotePitchAtomProcessor.h"
+#include "src/main/model-cpp/atoms/notes/NotePitchAtomProcessor.h"
 
 namespace mvr::common_atoms {
 

@@ -1,4 +1,4 @@
-#include "src/main/model-cpp/atoms/NotePitchAtomProcessor.h"
+#include "src/main/model-cpp/atoms/notes/NotePitchAtomProcessor.h"
 
 #include "src/main/model-cpp/atoms/AtomInputs.h"
 

@@ -1,6 +1,6 @@
-#include "src/main/model-cpp/atoms/NoteRangeFilterAtom.h"
+#include "src/main/model-cpp/atoms/notes/NoteRangeFilterAtom.h"
 
-#include "src/main/model-cpp/atoms/NoteRangeFilterAtomProcessor.h"
+#include "src/main/model-cpp/atoms/notes/NoteRangeFilterAtomProcessor.h"
 
 namespace mvr::common_atoms {
 

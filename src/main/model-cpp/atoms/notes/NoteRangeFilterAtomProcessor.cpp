@@ -1,4 +1,4 @@
-#include "src/main/model-cpp/atoms/NoteRangeFilterAtomProcessor.h"
+#include "src/main/model-cpp/atoms/notes/NoteRangeFilterAtomProcessor.h"
 
 #include "src/main/model-cpp/atoms/AtomInputs.h"
 

@@ -1,6 +1,6 @@
-#include "src/main/model-cpp/atoms/NoteTriggerAtom.h"
+#include "src/main/model-cpp/atoms/notes/NoteTriggerAtom.h"
 
-#include "src/main/model-cpp/atoms/NoteTriggerAtomProcessor.h"
+#include "src/main/model-cpp/atoms/notes/NoteTriggerAtomProcessor.h"
 
 namespace mvr::common_atoms {
 

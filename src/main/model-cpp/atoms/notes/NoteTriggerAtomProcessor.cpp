@@ -1,4 +1,4 @@
-#include "src/main/model-cpp/atoms/NoteTriggerAtomProcessor.h"
+#include "src/main/model-cpp/atoms/notes/NoteTriggerAtomProcessor.h"
 
 namespace mvr::common_atoms {
 

@@ -1,6 +1,6 @@
-#include "src/main/model-cpp/atoms/PitchClassMappingAtom.h"
+#include "src/main/model-cpp/atoms/notes/PitchClassMappingAtom.h"
 
-#include "src/main/model-cpp/atoms/PitchClassMappingAtomProcessor.h"
+#include "src/main/model-cpp/atoms/notes/PitchClassMappingAtomProcessor.h"
 
 namespace mvr::common_atoms {
 

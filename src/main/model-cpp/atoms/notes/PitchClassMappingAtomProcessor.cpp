@@ -1,4 +1,4 @@
-#include "src/main/model-cpp/atoms/PitchClassMappingAtomProcessor.h"
+#include "src/main/model-cpp/atoms/notes/PitchClassMappingAtomProcessor.h"
 
 #include "src/main/model-cpp/atoms/AtomInputs.h"
 

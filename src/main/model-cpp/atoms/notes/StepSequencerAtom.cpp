@@ -1,7 +1,7 @@
-#include "src/main/model-cpp/atoms/StepSequencerAtom.h"
+#include "src/main/model-cpp/atoms/notes/StepSequencerAtom.h"
 
 #include "src/main/cpp/core/Arguments.h"
-#include "src/main/model-cpp/atoms/StepSequencerAtomProcessor.h"
+#include "src/main/model-cpp/atoms/notes/StepSequencerAtomProcessor.h"
 
 namespace mvr::common_atoms {
 

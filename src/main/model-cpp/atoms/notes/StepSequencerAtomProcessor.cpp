@@ -1,10 +1,10 @@
-#include "src/main/model-cpp/atoms/StepSequencerAtomProcessor.h"
+#include "src/main/model-cpp/atoms/notes/StepSequencerAtomProcessor.h"
 
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/cpp/core/Context.h"
 #include "src/main/cpp/dsp/AudioBuffer.h"
-#include "src/main/model-cpp/atoms/StepSequencerAtom.h"
 #include "src/main/model-cpp/atoms/events-notes/DelayedTransport.h"
+#include "src/main/model-cpp/atoms/notes/StepSequencerAtom.h"
 
 #include <algorithm>
 #include <cmath>

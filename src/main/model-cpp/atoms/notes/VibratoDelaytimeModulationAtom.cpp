@@ -1,6 +1,6 @@
-#include "src/main/model-cpp/atoms/VibratoDelaytimeModulationAtom.h"
+#include "src/main/model-cpp/atoms/notes/VibratoDelaytimeModulationAtom.h"
 
-#include "src/main/model-cpp/atoms/VibratoDelaytimeModulationAtomProcessor.h"
+#include "src/main/model-cpp/atoms/notes/VibratoDelaytimeModulationAtomProcessor.h"
 
 namespace mvr::common_atoms {
 

@@ -1,10 +1,10 @@
-#include "src/main/model-cpp/atoms/VibratoDelaytimeModulationAtomProcessor.h"
+#include "src/main/model-cpp/atoms/notes/VibratoDelaytimeModulationAtomProcessor.h"
 
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/cpp/core/Context.h"
 #include "src/main/cpp/port/AudioOutport.h"
 #include "src/main/model-cpp/atoms/AtomInputs.h"
-#include "src/main/model-cpp/atoms/VibratoDelaytimeModulationAtom.h"
+#include "src/main/model-cpp/atoms/notes/VibratoDelaytimeModulationAtom.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "src/main/model-cpp/atoms/OscillatorTables.h"
+#include "src/main/model-cpp/atoms/oscillator/OscillatorTables.h"
 
 #include "base/core/ProcessStart.h"
 

@@ -7,7 +7,7 @@
 
 #include "src/main/cpp/dsp/SharedConstants.h"
 #include "src/main/cpp/io/SampleStream.h"
-#include "src/main/model-cpp/atoms/SamplePlayerProcessor.h"
+#include "src/main/model-cpp/atoms/sampler/SamplePlayerProcessor.h"
 
 #include <algorithm>
 #include <array>

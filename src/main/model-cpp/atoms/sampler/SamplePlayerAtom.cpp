@@ -1,7 +1,7 @@
-#include "src/main/model-cpp/atoms/SamplePlayerAtom.h"
+#include "src/main/model-cpp/atoms/sampler/SamplePlayerAtom.h"
 
 #include "src/main/cpp/core/Arguments.h"
-#include "src/main/model-cpp/atoms/SamplePlayerProcessor.h"
+#include "src/main/model-cpp/atoms/sampler/SamplePlayerProcessor.h"
 
 namespace mvr::common_atoms {
 

@@ -1,4 +1,4 @@
-#include "src/main/model-cpp/atoms/SamplePlayerProcessor.h"
+#include "src/main/model-cpp/atoms/sampler/SamplePlayerProcessor.h"
 
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/cpp/core/Context.h"
@@ -10,8 +10,8 @@
 #include "src/main/cpp/port/EventOutport.h"
 #include "src/main/include/engine/event/Events.h"
 #include "src/main/model-cpp/atoms/AtomInputs.h"
-#include "src/main/model-cpp/atoms/SamplePlaybackKernels.h"
-#include "src/main/model-cpp/atoms/SamplePlayerAtom.h"
+#include "src/main/model-cpp/atoms/sampler/SamplePlaybackKernels.h"
+#include "src/main/model-cpp/atoms/sampler/SamplePlayerAtom.h"
 #include "src/main/model-cpp/sampler/SamplerResourceData.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
-#include "src/main/model-cpp/atoms/SamplerResourceComponent.h"
+#include "src/main/model-cpp/atoms/sampler/SamplerResourceComponent.h"
 
 #include "model-gen/mavro_core/SamplerResourceBase.h"
 #include "src/main/cpp/core/Arguments.h"
-#include "src/main/model-cpp/atoms/SamplerResourceComponentNode.h"
+#include "src/main/model-cpp/atoms/sampler/SamplerResourceComponentNode.h"
 
 namespace mvr::common_atoms {
 

@@ -1,9 +1,9 @@
-#include "src/main/model-cpp/atoms/SamplerResourceComponentNode.h"
+#include "src/main/model-cpp/atoms/sampler/SamplerResourceComponentNode.h"
 
 #include "model-gen/mavro_core/SamplerResourceBase.h"
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/include/engine/event/Events.h"
-#include "src/main/model-cpp/atoms/SamplerResourceComponent.h"
+#include "src/main/model-cpp/atoms/sampler/SamplerResourceComponent.h"
 #include "src/main/model-cpp/sampler/SamplerResourceNode.h"
 
 namespace mvr::common_atoms {

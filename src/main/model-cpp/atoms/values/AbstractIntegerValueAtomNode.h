@@ -7,7 +7,7 @@
 
 #include "src/main/cpp/port/EventInport.h"
 #include "src/main/cpp/port/EventOutport.h"
-#include "src/main/model-cpp/atoms/ValueAtomNode.h"
+#include "src/main/model-cpp/atoms/values/ValueAtomNode.h"
 
 #include <climits>
 

@@ -1,4 +1,4 @@
-#include "src/main/model-cpp/atoms/BipolarToggleableDecimalValueAtom.h"
+#include "src/main/model-cpp/atoms/values/BipolarToggleableDecimalValueAtom.h"
 
 namespace mvr::common_atoms {
 

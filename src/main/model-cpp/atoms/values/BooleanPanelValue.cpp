@@ -1,4 +1,4 @@
-#include "src/main/model-cpp/atoms/BooleanPanelValue.h"
+#include "src/main/model-cpp/atoms/values/BooleanPanelValue.h"
 
 namespace mvr::common_atoms {
 

@@ -1,10 +1,10 @@
-#include "src/main/model-cpp/atoms/BooleanValueAtom.h"
+#include "src/main/model-cpp/atoms/values/BooleanValueAtom.h"
 
 #include "model-gen/mavro_core/SpecialBooleanValueAtomBase.h"
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/cpp/core/ProcessorCreator.h"
-#include "src/main/model-cpp/atoms/BooleanValueAtomNode.h"
-#include "src/main/model-cpp/atoms/ValueProcessors.h"
+#include "src/main/model-cpp/atoms/values/BooleanValueAtomNode.h"
+#include "src/main/model-cpp/atoms/values/ValueProcessors.h"
 
 namespace mvr::core {
 

@@ -1,4 +1,4 @@
-#include "src/main/model-cpp/atoms/ButtonBooleanValueAtom.h"
+#include "src/main/model-cpp/atoms/values/ButtonBooleanValueAtom.h"
 
 namespace mvr::common_atoms {
 

@@ -1,9 +1,9 @@
-#include "src/main/model-cpp/atoms/DecimalValueAtom.h"
+#include "src/main/model-cpp/atoms/values/DecimalValueAtom.h"
 
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/cpp/core/ProcessorCreator.h"
-#include "src/main/model-cpp/atoms/DecimalValueAtomNode.h"
-#include "src/main/model-cpp/atoms/ValueProcessors.h"
+#include "src/main/model-cpp/atoms/values/DecimalValueAtomNode.h"
+#include "src/main/model-cpp/atoms/values/ValueProcessors.h"
 
 #include <cmath>
 

@@ -14,7 +14,7 @@
 
 #include "src/main/cpp/dsp/ParameterSmoother.h"
 #include "src/main/cpp/port/AudioOutport.h"
-#include "src/main/model-cpp/atoms/ValueAtomNode.h"
+#include "src/main/model-cpp/atoms/values/ValueAtomNode.h"
 
 namespace engine {
 class AudioBuffer;

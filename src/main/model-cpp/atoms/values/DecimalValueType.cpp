@@ -1,4 +1,4 @@
-#include "src/main/model-cpp/atoms/DecimalValueType.h"
+#include "src/main/model-cpp/atoms/values/DecimalValueType.h"
 
 #include "model-gen/mavro_core/NumericDomain.h"
 #include "model-gen/mavro_core/ValueOriginMode.h"

@@ -1,4 +1,4 @@
-#include "src/main/model-cpp/atoms/IndexedValueAtom.h"
+#include "src/main/model-cpp/atoms/values/IndexedValueAtom.h"
 
 #include "base/core/OutputStream.h"
 #include "base/core/StandardStreams.h"
@@ -7,10 +7,10 @@
 #include "model-gen/mavro_core/IndexedValueTypeBase.h"
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/cpp/core/ProcessorCreator.h"
-#include "src/main/model-cpp/atoms/IndexedValueAtomNode.h"
-#include "src/main/model-cpp/atoms/IndexedValueType.h"
-#include "src/main/model-cpp/atoms/ValueAtom.h"
-#include "src/main/model-cpp/atoms/ValueProcessors.h"
+#include "src/main/model-cpp/atoms/values/IndexedValueAtomNode.h"
+#include "src/main/model-cpp/atoms/values/IndexedValueType.h"
+#include "src/main/model-cpp/atoms/values/ValueAtom.h"
+#include "src/main/model-cpp/atoms/values/ValueProcessors.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
-#include "src/main/model-cpp/atoms/IndexedValueAtomNode.h"
+#include "src/main/model-cpp/atoms/values/IndexedValueAtomNode.h"
 
 #include "src/main/cpp/core/Arguments.h"
-#include "src/main/model-cpp/atoms/IndexedValueAtom.h"
+#include "src/main/model-cpp/atoms/values/IndexedValueAtom.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "src/main/cpp/NodeManager.h"
-#include "src/main/model-cpp/atoms/AbstractIntegerValueAtomNode.h"
+#include "src/main/model-cpp/atoms/values/AbstractIntegerValueAtomNode.h"
 
 #include <cstdint>
 #include <vector>

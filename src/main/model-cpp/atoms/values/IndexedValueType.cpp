@@ -1,4 +1,4 @@
-#include "src/main/model-cpp/atoms/IndexedValueType.h"
+#include "src/main/model-cpp/atoms/values/IndexedValueType.h"
 
 #include "model-gen/mavro_core/IndexedValueItemBase.h"
 

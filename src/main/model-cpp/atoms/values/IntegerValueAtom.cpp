@@ -1,9 +1,9 @@
-#include "src/main/model-cpp/atoms/IntegerValueAtom.h"
+#include "src/main/model-cpp/atoms/values/IntegerValueAtom.h"
 
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/cpp/core/ProcessorCreator.h"
-#include "src/main/model-cpp/atoms/IntegerValueAtomNode.h"
-#include "src/main/model-cpp/atoms/ValueProcessors.h"
+#include "src/main/model-cpp/atoms/values/IntegerValueAtomNode.h"
+#include "src/main/model-cpp/atoms/values/ValueProcessors.h"
 
 namespace mvr::core {
 

@@ -1,7 +1,7 @@
-#include "src/main/model-cpp/atoms/IntegerValueAtomNode.h"
+#include "src/main/model-cpp/atoms/values/IntegerValueAtomNode.h"
 
 #include "model-gen/mavro_core/IntegerValueTypeBase.h"
-#include "src/main/model-cpp/atoms/IntegerValueAtom.h"
+#include "src/main/model-cpp/atoms/values/IntegerValueAtom.h"
 
 namespace mvr::core {
 

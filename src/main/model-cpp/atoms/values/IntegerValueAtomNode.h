@@ -2,7 +2,7 @@
 // Built on the object-manager thread; audio thread afterwards.
 #pragma once
 
-#include "src/main/model-cpp/atoms/AbstractIntegerValueAtomNode.h"
+#include "src/main/model-cpp/atoms/values/AbstractIntegerValueAtomNode.h"
 
 namespace mvr::core {
 

@@ -1,10 +1,10 @@
-#include "src/main/model-cpp/atoms/MidiParameterAtom.h"
+#include "src/main/model-cpp/atoms/values/MidiParameterAtom.h"
 
 #include "model-gen/mavro_core/MidiParameterType.h"
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/cpp/core/ProcessorCreator.h"
-#include "src/main/model-cpp/atoms/MidiParameterAtomNode.h"
-#include "src/main/model-cpp/atoms/MidiParameterAtomProcessor.h"
+#include "src/main/model-cpp/atoms/values/MidiParameterAtomNode.h"
+#include "src/main/model-cpp/atoms/values/MidiParameterAtomProcessor.h"
 
 namespace mvr::core {
 

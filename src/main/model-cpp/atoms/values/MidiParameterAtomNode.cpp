@@ -1,8 +1,8 @@
-#include "src/main/model-cpp/atoms/MidiParameterAtomNode.h"
+#include "src/main/model-cpp/atoms/values/MidiParameterAtomNode.h"
 
 #include "model-gen/mavro_core/MidiParameterType.h"
 #include "src/main/cpp/core/Arguments.h"
-#include "src/main/model-cpp/atoms/MidiParameterAtom.h"
+#include "src/main/model-cpp/atoms/values/MidiParameterAtom.h"
 #include "src/main/model-cpp/sequencer/FloatAutomationLaneSequencerChain.h"
 #include "src/main/model-cpp/track/MidiParameterContainerNode.h"
 

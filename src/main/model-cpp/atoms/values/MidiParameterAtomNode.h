@@ -8,7 +8,7 @@
 #pragma once
 
 #include "src/main/include/engine/event/Events.h"
-#include "src/main/model-cpp/atoms/DecimalValueAtomNode.h"
+#include "src/main/model-cpp/atoms/values/DecimalValueAtomNode.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "src/main/model-cpp/atoms/NumericDomainConversion.h"
+#include "src/main/model-cpp/atoms/values/NumericDomainConversion.h"
 
 #include "src/main/cpp/dsp/AudioBuffer.h"
 

@@ -1,6 +1,6 @@
-#include "src/main/model-cpp/atoms/PanelOnlyComponent.h"
+#include "src/main/model-cpp/atoms/values/PanelOnlyComponent.h"
 
-#include "src/main/model-cpp/atoms/PanelOnlyComponentDummyNode.h"
+#include "src/main/model-cpp/atoms/values/PanelOnlyComponentDummyNode.h"
 
 namespace mvr::common_atoms {
 

@@ -1,4 +1,4 @@
-#include "src/main/model-cpp/atoms/PanelOnlyComponentDummyNode.h"
+#include "src/main/model-cpp/atoms/values/PanelOnlyComponentDummyNode.h"
 
 namespace mvr::common_atoms {
 

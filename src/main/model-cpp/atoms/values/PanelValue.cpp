@@ -1,4 +1,4 @@
-#include "src/main/model-cpp/atoms/PanelValue.h"
+#include "src/main/model-cpp/atoms/values/PanelValue.h"
 
 namespace mvr::common_atoms {
 

@@ -1,6 +1,6 @@
-#include "src/main/model-cpp/atoms/SettableDecimalValueAtom.h"
+#include "src/main/model-cpp/atoms/values/SettableDecimalValueAtom.h"
 
-#include "src/main/model-cpp/atoms/DecimalValueAtomNode.h"
+#include "src/main/model-cpp/atoms/values/DecimalValueAtomNode.h"
 
 namespace mvr::core {
 

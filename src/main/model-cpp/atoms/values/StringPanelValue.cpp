@@ -1,4 +1,4 @@
-#include "src/main/model-cpp/atoms/StringPanelValue.h"
+#include "src/main/model-cpp/atoms/values/StringPanelValue.h"
 
 namespace mvr::common_atoms {
 

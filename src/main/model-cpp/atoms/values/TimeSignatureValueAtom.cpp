@@ -1,7 +1,7 @@
-#include "src/main/model-cpp/atoms/TimeSignatureValueAtom.h"
+#include "src/main/model-cpp/atoms/values/TimeSignatureValueAtom.h"
 
 #include "src/main/cpp/core/Arguments.h"
-#include "src/main/model-cpp/atoms/TimeSignatureValueAtomNode.h"
+#include "src/main/model-cpp/atoms/values/TimeSignatureValueAtomNode.h"
 #include "src/main/model-cpp/transport/Transport.h"
 
 #include <cmath>

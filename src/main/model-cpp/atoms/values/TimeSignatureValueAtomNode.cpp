@@ -1,10 +1,10 @@
-#include "src/main/model-cpp/atoms/TimeSignatureValueAtomNode.h"
+#include "src/main/model-cpp/atoms/values/TimeSignatureValueAtomNode.h"
 
 #include "base/core/Assert.h"
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/cpp/core/Context.h"
 #include "src/main/cpp/core/Engine.h"
-#include "src/main/model-cpp/atoms/TimeSignatureValueAtom.h"
+#include "src/main/model-cpp/atoms/values/TimeSignatureValueAtom.h"
 #include "src/main/model-cpp/document/MavroDocumentNode.h"
 #include "src/main/model-cpp/recording/TrackRecorderNode.h"
 #include "src/main/model-cpp/sequencer/DiscreteAutomationLaneSequencerChain.h"

@@ -16,7 +16,7 @@
 #include "src/main/cpp/port/EventOutport.h"
 #include "src/main/include/engine/event/EventBuffer.h"
 #include "src/main/include/engine/event/Events.h"
-#include "src/main/model-cpp/atoms/ValueAtomNode.h"
+#include "src/main/model-cpp/atoms/values/ValueAtomNode.h"
 
 namespace engine {
 class BeatTimeTick;

@@ -1,7 +1,7 @@
-#include "src/main/model-cpp/atoms/TriggerAtom.h"
+#include "src/main/model-cpp/atoms/values/TriggerAtom.h"
 
 #include "src/main/cpp/core/ProcessorCreator.h"
-#include "src/main/model-cpp/atoms/TriggerProcessor.h"
+#include "src/main/model-cpp/atoms/values/TriggerProcessor.h"
 
 namespace mvr::core {
 

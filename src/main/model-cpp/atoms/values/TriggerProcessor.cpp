@@ -1,7 +1,7 @@
-#include "src/main/model-cpp/atoms/TriggerProcessor.h"
+#include "src/main/model-cpp/atoms/values/TriggerProcessor.h"
 
 #include "src/main/cpp/port/EventOutport.h"
-#include "src/main/model-cpp/atoms/TriggerAtom.h"
+#include "src/main/model-cpp/atoms/values/TriggerAtom.h"
 
 namespace mvr::core {
 

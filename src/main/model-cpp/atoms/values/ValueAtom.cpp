@@ -1,4 +1,4 @@
-#include "src/main/model-cpp/atoms/ValueAtom.h"
+#include "src/main/model-cpp/atoms/values/ValueAtom.h"
 
 #include "base/core/OutputStream.h"
 #include "base/core/StandardStreams.h"

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "src/main/cpp/dsp/AudioBuffer.h"
-#include "src/main/model-cpp/atoms/EngineSharedMemoryHelperNode.h"
+#include "src/main/model-cpp/analysis/EngineSharedMemoryHelperNode.h"
 #include "src/main/model-cpp/component/AbstractAtomNode.h"
 #include "src/main/model-cpp/component/NodeChildContainer.h"
 #include "src/main/model-cpp/hardware/HardwareControlledParameter.h"

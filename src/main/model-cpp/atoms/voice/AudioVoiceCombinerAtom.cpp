@@ -1,8 +1,8 @@
-#include "src/main/model-cpp/atoms/AudioVoiceCombinerAtom.h"
+#include "src/main/model-cpp/atoms/voice/AudioVoiceCombinerAtom.h"
 
 #include "src/main/cpp/core/Arguments.h"
-#include "src/main/model-cpp/atoms/AudioVoiceCombinerProcessor.h"
-#include "src/main/model-cpp/atoms/VoiceReducerAtomNode.h"
+#include "src/main/model-cpp/atoms/voice/AudioVoiceCombinerProcessor.h"
+#include "src/main/model-cpp/atoms/voice/VoiceReducerAtomNode.h"
 
 namespace mvr::common_atoms {
 

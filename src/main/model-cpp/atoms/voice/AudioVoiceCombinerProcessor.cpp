@@ -1,4 +1,4 @@
-#include "src/main/model-cpp/atoms/AudioVoiceCombinerProcessor.h"
+#include "src/main/model-cpp/atoms/voice/AudioVoiceCombinerProcessor.h"
 
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/cpp/core/Context.h"
@@ -6,7 +6,7 @@
 #include "src/main/cpp/port/AudioInport.h"
 #include "src/main/cpp/port/EventInport.h"
 #include "src/main/include/engine/event/Events.h"
-#include "src/main/model-cpp/atoms/AudioVoiceCombinerAtom.h"
+#include "src/main/model-cpp/atoms/voice/AudioVoiceCombinerAtom.h"
 #include "src/main/model-cpp/component/AbstractAtomNode.h"
 #include "src/main/model-cpp/component/GenericModuleNodeVoiceMask.h"
 #include "src/main/model-cpp/component/RootGenericModuleNode.h"

@@ -6,7 +6,7 @@
 // Audio thread after construction.
 #pragma once
 
-#include "src/main/model-cpp/atoms/AudioVoiceMixProcessor.h"
+#include "src/main/model-cpp/atoms/voice/AudioVoiceMixProcessor.h"
 
 #include "src/main/cpp/port/PortType.h"
 

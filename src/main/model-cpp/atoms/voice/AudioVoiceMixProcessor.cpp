@@ -1,4 +1,4 @@
-#include "src/main/model-cpp/atoms/AudioVoiceMixProcessor.h"
+#include "src/main/model-cpp/atoms/voice/AudioVoiceMixProcessor.h"
 
 #include "src/main/cpp/dsp/AudioBuffer.h"
 #include "src/main/cpp/port/AudioInport.h"

@@ -1,7 +1,7 @@
-#include "src/main/model-cpp/atoms/AudioVoiceSumAtom.h"
+#include "src/main/model-cpp/atoms/voice/AudioVoiceSumAtom.h"
 
-#include "src/main/model-cpp/atoms/AudioVoiceSumProcessor.h"
-#include "src/main/model-cpp/atoms/VoiceReducerAtomNode.h"
+#include "src/main/model-cpp/atoms/voice/AudioVoiceSumProcessor.h"
+#include "src/main/model-cpp/atoms/voice/VoiceReducerAtomNode.h"
 
 namespace mvr::common_atoms {
 

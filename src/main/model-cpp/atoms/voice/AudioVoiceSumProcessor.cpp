@@ -1,4 +1,4 @@
-#include "src/main/model-cpp/atoms/AudioVoiceSumProcessor.h"
+#include "src/main/model-cpp/atoms/voice/AudioVoiceSumProcessor.h"
 
 #include "src/main/cpp/core/Context.h"
 #include "src/main/cpp/dsp/AudioBuffer.h"

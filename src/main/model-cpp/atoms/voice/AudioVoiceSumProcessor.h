@@ -2,7 +2,7 @@
 // Audio thread after construction.
 #pragma once
 
-#include "src/main/model-cpp/atoms/AudioVoiceMixProcessor.h"
+#include "src/main/model-cpp/atoms/voice/AudioVoiceMixProcessor.h"
 
 namespace mvr::common_atoms {
 

@@ -1,6 +1,6 @@
-#include "src/main/model-cpp/atoms/LastVoiceAtom.h"
+#include "src/main/model-cpp/atoms/voice/LastVoiceAtom.h"
 
-#include "src/main/model-cpp/atoms/LastVoiceAtomNode.h"
+#include "src/main/model-cpp/atoms/voice/LastVoiceAtomNode.h"
 
 namespace mvr::common_atoms {
 

@@ -1,7 +1,7 @@
-#include "src/main/model-cpp/atoms/LastVoiceAtomNode.h"
+#include "src/main/model-cpp/atoms/voice/LastVoiceAtomNode.h"
 
 #include "src/main/cpp/port/PortType.h"
-#include "src/main/model-cpp/atoms/LastVoiceAtom.h"
+#include "src/main/model-cpp/atoms/voice/LastVoiceAtom.h"
 #include "src/main/model-cpp/component/GenericModuleNodeVoiceMask.h"
 
 namespace mvr::common_atoms {

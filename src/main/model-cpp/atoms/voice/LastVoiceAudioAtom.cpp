@@ -1,4 +1,4 @@
-#include "src/main/model-cpp/atoms/LastVoiceAudioAtom.h"
+#include "src/main/model-cpp/atoms/voice/LastVoiceAudioAtom.h"
 
 #include "src/main/model-cpp/component/ComponentNode.h"
 

@@ -1,6 +1,6 @@
-#include "src/main/model-cpp/atoms/MonophonicNoteVoiceAtom.h"
+#include "src/main/model-cpp/atoms/voice/MonophonicNoteVoiceAtom.h"
 
-#include "src/main/model-cpp/atoms/MonophonicNoteVoiceAtomProcessor.h"
+#include "src/main/model-cpp/atoms/voice/MonophonicNoteVoiceAtomProcessor.h"
 
 namespace mvr::common_atoms {
 

@@ -1,4 +1,4 @@
-#include "src/main/model-cpp/atoms/MonophonicNoteVoiceAtomProcessor.h"
+#include "src/main/model-cpp/atoms/voice/MonophonicNoteVoiceAtomProcessor.h"
 
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/cpp/core/Context.h"
@@ -7,7 +7,7 @@
 #include "src/main/cpp/port/EventInport.h"
 #include "src/main/cpp/port/EventOutport.h"
 #include "src/main/cpp/processor/NoteVoiceExpanderProcessor.h"
-#include "src/main/model-cpp/atoms/MonophonicNoteVoiceAtom.h"
+#include "src/main/model-cpp/atoms/voice/MonophonicNoteVoiceAtom.h"
 
 #include <cmath>
 

@@ -1,9 +1,9 @@
-#include "src/main/model-cpp/atoms/PolyphonicNoteVoiceAtom.h"
+#include "src/main/model-cpp/atoms/voice/PolyphonicNoteVoiceAtom.h"
 
 #include "src/main/cpp/core/Arguments.h"
-#include "src/main/model-cpp/atoms/ModulationSourceAtom.h"
-#include "src/main/model-cpp/atoms/PolyphonicNoteVoiceNode.h"
-#include "src/main/model-cpp/atoms/PolyphonicNoteVoiceProcessor.h"
+#include "src/main/model-cpp/atoms/modulation/ModulationSourceAtom.h"
+#include "src/main/model-cpp/atoms/voice/PolyphonicNoteVoiceNode.h"
+#include "src/main/model-cpp/atoms/voice/PolyphonicNoteVoiceProcessor.h"
 
 namespace mvr::common_atoms {
 

@@ -1,12 +1,12 @@
-#include "src/main/model-cpp/atoms/PolyphonicNoteVoiceNode.h"
+#include "src/main/model-cpp/atoms/voice/PolyphonicNoteVoiceNode.h"
 
 #include "src/main/cpp/processor/PolyphonicExpanderProcessor.h"
-#include "src/main/model-cpp/atoms/DecimalValueAtom.h"
-#include "src/main/model-cpp/atoms/EngineSharedMemoryHelper.h"
-#include "src/main/model-cpp/atoms/EngineSharedMemoryHelperNode.h"
-#include "src/main/model-cpp/atoms/ModulationSourceAtom.h"
-#include "src/main/model-cpp/atoms/PolyphonicNoteVoiceAtom.h"
-#include "src/main/model-cpp/atoms/PolyphonicNoteVoiceProcessor.h"
+#include "src/main/model-cpp/analysis/EngineSharedMemoryHelper.h"
+#include "src/main/model-cpp/analysis/EngineSharedMemoryHelperNode.h"
+#include "src/main/model-cpp/atoms/modulation/ModulationSourceAtom.h"
+#include "src/main/model-cpp/atoms/values/DecimalValueAtom.h"
+#include "src/main/model-cpp/atoms/voice/PolyphonicNoteVoiceAtom.h"
+#include "src/main/model-cpp/atoms/voice/PolyphonicNoteVoiceProcessor.h"
 
 namespace mvr::common_atoms {
 

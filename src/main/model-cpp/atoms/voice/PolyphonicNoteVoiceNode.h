@@ -4,8 +4,8 @@
 // Built on the object-manager thread; audio thread afterwards.
 #pragma once
 
-#include "src/main/model-cpp/atoms/DecimalValueAtomNode.h"
-#include "src/main/model-cpp/atoms/PolyphonicVoiceAtomNode.h"
+#include "src/main/model-cpp/atoms/values/DecimalValueAtomNode.h"
+#include "src/main/model-cpp/atoms/voice/PolyphonicVoiceAtomNode.h"
 
 #include <optional>
 

@@ -1,10 +1,10 @@
-#include "src/main/model-cpp/atoms/PolyphonicNoteVoiceProcessor.h"
+#include "src/main/model-cpp/atoms/voice/PolyphonicNoteVoiceProcessor.h"
 
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/cpp/core/Context.h"
-#include "src/main/model-cpp/atoms/EngineSharedMemoryHelperNode.h"
-#include "src/main/model-cpp/atoms/PolyphonicNoteVoiceAtom.h"
-#include "src/main/model-cpp/atoms/PolyphonicNoteVoiceNode.h"
+#include "src/main/model-cpp/analysis/EngineSharedMemoryHelperNode.h"
+#include "src/main/model-cpp/atoms/voice/PolyphonicNoteVoiceAtom.h"
+#include "src/main/model-cpp/atoms/voice/PolyphonicNoteVoiceNode.h"
 #include "src/main/model-cpp/component/GenericModuleNodeVoiceMask.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
-#include "src/main/model-cpp/atoms/PolyphonicVoiceAtom.h"
+#include "src/main/model-cpp/atoms/voice/PolyphonicVoiceAtom.h"
 
-#include "src/main/model-cpp/atoms/PolyphonicVoiceAtomNode.h"
+#include "src/main/model-cpp/atoms/voice/PolyphonicVoiceAtomNode.h"
 
 namespace mvr::common_atoms {
 

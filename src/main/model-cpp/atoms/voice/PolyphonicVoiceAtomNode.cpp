@@ -1,4 +1,4 @@
-#include "src/main/model-cpp/atoms/PolyphonicVoiceAtomNode.h"
+#include "src/main/model-cpp/atoms/voice/PolyphonicVoiceAtomNode.h"
 
 #include "src/main/cpp/processor/PolyphonicExpanderProcessor.h"
 

@@ -1,6 +1,6 @@
-#include "src/main/model-cpp/atoms/VoiceReducerAtomNode.h"
+#include "src/main/model-cpp/atoms/voice/VoiceReducerAtomNode.h"
 
-#include "src/main/model-cpp/atoms/AudioVoiceMixProcessor.h"
+#include "src/main/model-cpp/atoms/voice/AudioVoiceMixProcessor.h"
 
 namespace mvr::common_atoms {
 

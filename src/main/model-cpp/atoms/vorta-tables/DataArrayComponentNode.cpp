@@ -1,7 +1,7 @@
-#include "src/main/model-cpp/atoms/DataArrayComponentNode.h"
+#include "src/main/model-cpp/atoms/vorta-tables/DataArrayComponentNode.h"
 
 #include "src/main/cpp/core/Arguments.h"
-#include "src/main/model-cpp/atoms/DataArrayComponent.h"
+#include "src/main/model-cpp/atoms/vorta-tables/DataArrayComponent.h"
 
 #include <algorithm>
 #include <cstdlib>
