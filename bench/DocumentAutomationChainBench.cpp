@@ -3,7 +3,7 @@
 // its stream by 512 samples; then the same 100 awake chains with their nodes rendering the streams
 // sample by sample. Not run by CI.
 #include "src/main/cpp/core/Context.h"
-#include "src/main/model-cpp/atoms/DecimalValueAtomNode.h"
+#include "src/main/model-cpp/atoms/values/DecimalValueAtomNode.h"
 #include "src/main/model-cpp/sequencer/FloatAutomationLaneSequencerChain.h"
 #include "src/main/model-cpp/timeline/EventTimelineNode.h"
 

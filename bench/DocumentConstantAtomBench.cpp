@@ -10,9 +10,9 @@
 #include "model-gen/mavro_common_atoms/VibratoDelaytimeModulationAtomClass.h"
 #include "pindra/core/ReadOptions.h"
 #include "pindra/core/WriteOptions.h"
-#include "src/main/model-cpp/atoms/BipolarToggleableDecimalValueAtom.h"
-#include "src/main/model-cpp/atoms/ConstantValueAtom.h"
-#include "src/main/model-cpp/atoms/VibratoDelaytimeModulationAtom.h"
+#include "src/main/model-cpp/atoms/constants/ConstantValueAtom.h"
+#include "src/main/model-cpp/atoms/notes/VibratoDelaytimeModulationAtom.h"
+#include "src/main/model-cpp/atoms/values/BipolarToggleableDecimalValueAtom.h"
 
 #include <benchmark/benchmark.h>
 

@@ -8,7 +8,7 @@
 #include "src/main/cpp/core/Context.h"
 #include "src/main/cpp/test/EngineTestSupport.h"
 #include "src/main/cpp/test/ProcessorTestSupport.h"
-#include "src/main/model-cpp/atoms/DynamicsAtomProcessors.h"
+#include "src/main/model-cpp/atoms/dynamics/DynamicsAtomProcessors.h"
 
 #include <benchmark/benchmark.h>
 #include <sleef.h>

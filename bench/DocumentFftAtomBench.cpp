@@ -15,9 +15,9 @@
 #include "src/main/cpp/port/AudioOutport.h"
 #include "src/main/cpp/test/EngineTestSupport.h"
 #include "src/main/cpp/test/ProcessorTestSupport.h"
-#include "src/main/model-cpp/atoms/FftAtom.h"
-#include "src/main/model-cpp/atoms/FftAtomProcessors.h"
-#include "src/main/model-cpp/atoms/WindowFunctions.h"
+#include "src/main/model-cpp/atoms/fft/FftAtom.h"
+#include "src/main/model-cpp/atoms/fft/FftAtomProcessors.h"
+#include "src/main/model-cpp/atoms/fft/WindowFunctions.h"
 
 #include <benchmark/benchmark.h>
 #include <fftw3.h>

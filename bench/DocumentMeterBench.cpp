@@ -8,8 +8,8 @@
 #include "src/main/cpp/core/Context.h"
 #include "src/main/cpp/dsp/AudioBuffer.h"
 #include "src/main/cpp/port/AudioOutport.h"
-#include "src/main/model-cpp/atoms/VuMeterAtom.h"
-#include "src/main/model-cpp/atoms/VuMeterNode.h"
+#include "src/main/model-cpp/analysis/VuMeterAtom.h"
+#include "src/main/model-cpp/analysis/VuMeterNode.h"
 
 #include <benchmark/benchmark.h>
 #include <volk/volk.h>

@@ -15,7 +15,7 @@
 #include "src/main/cpp/dsp/AudioBuffer.h"
 #include "src/main/cpp/port/AudioOutport.h"
 #include "src/main/cpp/test/EngineTestSupport.h"
-#include "src/main/model-cpp/atoms/VuMeterAtom.h"
+#include "src/main/model-cpp/analysis/VuMeterAtom.h"
 #include "src/main/model-cpp/track/TrackMixerModule.h"
 #include "src/main/model-cpp/track/TrackMixerModuleNode.h"
 

@@ -10,8 +10,8 @@
 #include "model-gen/mavro_core/DecimalValueTypeClass.h"
 #include "pindra/core/OneToOneRelationshipDefinition.h"
 #include "src/main/cpp/NodeManager.h"
-#include "src/main/model-cpp/atoms/DecimalValueAtom.h"
-#include "src/main/model-cpp/atoms/DecimalValueAtomNode.h"
+#include "src/main/model-cpp/atoms/values/DecimalValueAtom.h"
+#include "src/main/model-cpp/atoms/values/DecimalValueAtomNode.h"
 
 #include <benchmark/benchmark.h>
 #include <concurrentqueue/concurrentqueue.h>

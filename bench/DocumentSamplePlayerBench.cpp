@@ -11,7 +11,7 @@
 #include "src/main/cpp/io/MediaManager.h"
 #include "src/main/cpp/io/SampleStream.h"
 #include "src/main/cpp/io/SimpleSamplePrimeLocation.h"
-#include "src/main/model-cpp/atoms/SamplePlaybackKernels.h"
+#include "src/main/model-cpp/atoms/sampler/SamplePlaybackKernels.h"
 #include "src/main/model-cpp/sampler/MultiSampleResourceNode.h"
 #include "src/main/model-cpp/sampler/MultisampleResource.h"
 #include "src/main/model-cpp/sampler/MultisampleZone.h"

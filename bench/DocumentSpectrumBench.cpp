@@ -5,7 +5,7 @@
 #include "bench/FftwPlans.h"
 #include "src/main/cpp/vecmath/RealFft.h"
 #include "src/main/model-cpp/analysis/SpectrumAnalyserComponentNode.h"
-#include "src/main/model-cpp/atoms/WindowFunctions.h"
+#include "src/main/model-cpp/atoms/fft/WindowFunctions.h"
 
 #include <benchmark/benchmark.h>
 #include <fftw3.h>

@@ -1,6 +1,6 @@
 #include "stretch/RenderingTask.h"
 
-#include "src/main/model-cpp/atoms/EngineSharedMemoryHelper.h"
+#include "src/main/model-cpp/analysis/EngineSharedMemoryHelper.h"
 #include "src/main/model-cpp/document/MavroDocument.h"
 #include "stretch/RenderingSubTask.h"
 

@@ -2,7 +2,7 @@
 // command line where to connect; everything after start-up is driven by the model connections.
 #include "app/engine/EngineCommandLine.h"
 #include "app/engine/EngineStartup.h"
-#include "src/main/model-cpp/atoms/OscillatorTables.h"
+#include "src/main/model-cpp/atoms/oscillator/OscillatorTables.h"
 
 #include <vector>
 

@@ -50,8 +50,8 @@
 //  16  enumeration values of every model module but the DSP language's cache (model-gen/; the generator
 //      writes this band's priority, 1000, into each value's definition)
 //  17  the dummy event outport that destinations return as their output (src/main/cpp/port/EventOutport.cpp)
-//  18  the classic oscillator's tables (src/main/model-cpp/atoms/OscillatorTables.cpp)
-//  19  the window-function tables (src/main/model-cpp/atoms/WindowFunctions.cpp)
+//  18  the classic oscillator's tables (src/main/model-cpp/atoms/oscillator/OscillatorTables.cpp)
+//  19  the window-function tables (src/main/model-cpp/atoms/fft/WindowFunctions.cpp)
 //  20  the Link network layer's statics: its error categories (src/main/model-cpp/transport/LinkSession.cpp)
 //  21  the root module's level floor (src/main/model-cpp/component/RootGenericModuleNode.cpp)
 //  22  the "Sample writer" thread object (not started: the first writer starts it), then the writers'

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #if QUENDA_WITH_WINDOW_TABLES
-#include "src/main/model-cpp/atoms/WindowFunctions.h"
+#include "src/main/model-cpp/atoms/fft/WindowFunctions.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ namespace {
 
 #if QUENDA_WITH_ENGINE_START
 #include "app/engine/EngineStartup.h"
-#include "src/main/model-cpp/atoms/OscillatorTables.h"
+#include "src/main/model-cpp/atoms/oscillator/OscillatorTables.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "model-gen/mavro_core/WindowFunctionDefinition.h"
 #include "pindra/core/EnumAttribute.h"
 #include "pindra/core/EnumValueDefinition.h"
-#include "src/main/model-cpp/atoms/AbstractFftAtom.h"
+#include "src/main/model-cpp/atoms/fft/AbstractFftAtom.h"
 
 namespace mvr::common_atoms {
 

@@ -5,7 +5,7 @@
 #include "model-gen/mavro_core/MavroCoreModule.h"
 #include "pindra/core/BoolAttribute.h"
 #include "pindra/core/Int32Attribute.h"
-#include "src/main/model-cpp/atoms/AudioVoiceCombinerAtom.h"
+#include "src/main/model-cpp/atoms/voice/AudioVoiceCombinerAtom.h"
 
 namespace mvr::common_atoms {
 

@@ -2,7 +2,7 @@
 #include "model-gen/mavro_common_atoms/AudioVoiceSumAtomClass.h"
 #include "model-gen/mavro_common_atoms/MavroCommonAtomsModule.h"
 #include "model-gen/mavro_core/MavroCoreModule.h"
-#include "src/main/model-cpp/atoms/AudioVoiceSumAtom.h"
+#include "src/main/model-cpp/atoms/voice/AudioVoiceSumAtom.h"
 
 namespace mvr::common_atoms {
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "pindra/core/BoolAttribute.h"
-#include "src/main/model-cpp/atoms/DecimalValueAtom.h"
+#include "src/main/model-cpp/atoms/values/DecimalValueAtom.h"
 
 #include <cstdint>
 

@@ -4,7 +4,7 @@
 #include "model-gen/mavro_common_atoms/MavroCommonAtomsModule.h"
 #include "model-gen/mavro_core/MavroCoreModule.h"
 #include "pindra/core/BoolAttribute.h"
-#include "src/main/model-cpp/atoms/BipolarToggleableDecimalValueAtom.h"
+#include "src/main/model-cpp/atoms/values/BipolarToggleableDecimalValueAtom.h"
 
 namespace mvr::common_atoms {
 

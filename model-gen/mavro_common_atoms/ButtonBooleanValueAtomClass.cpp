@@ -2,7 +2,7 @@
 #include "model-gen/mavro_common_atoms/ButtonBooleanValueAtomClass.h"
 #include "model-gen/mavro_common_atoms/MavroCommonAtomsModule.h"
 #include "model-gen/mavro_core/MavroCoreModule.h"
-#include "src/main/model-cpp/atoms/ButtonBooleanValueAtom.h"
+#include "src/main/model-cpp/atoms/values/ButtonBooleanValueAtom.h"
 
 namespace mvr::common_atoms {
 

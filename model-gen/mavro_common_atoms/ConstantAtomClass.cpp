@@ -4,7 +4,7 @@
 #include "model-gen/mavro_common_atoms/MavroCommonAtomsModule.h"
 #include "model-gen/mavro_core/MavroCoreModule.h"
 #include "pindra/core/DoubleAttribute.h"
-#include "src/main/model-cpp/atoms/ConstantAtom.h"
+#include "src/main/model-cpp/atoms/constants/ConstantAtom.h"
 
 namespace mvr::common_atoms {
 

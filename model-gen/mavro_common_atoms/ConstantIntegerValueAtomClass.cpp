@@ -4,7 +4,7 @@
 #include "model-gen/mavro_common_atoms/MavroCommonAtomsModule.h"
 #include "model-gen/mavro_core/MavroCoreModule.h"
 #include "pindra/core/Int32Attribute.h"
-#include "src/main/model-cpp/atoms/ConstantIntegerValueAtom.h"
+#include "src/main/model-cpp/atoms/constants/ConstantIntegerValueAtom.h"
 
 namespace mvr::common_atoms {
 

@@ -5,7 +5,7 @@
 #include "model-gen/mavro_core/MavroCoreModule.h"
 #include "pindra/core/FloatArrayAttribute.h"
 #include "pindra/core/Int32Attribute.h"
-#include "src/main/model-cpp/atoms/DataArrayComponent.h"
+#include "src/main/model-cpp/atoms/vorta-tables/DataArrayComponent.h"
 
 #include <vector>
 

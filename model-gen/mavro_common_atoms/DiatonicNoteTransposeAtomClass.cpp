@@ -2,7 +2,7 @@
 #include "model-gen/mavro_common_atoms/DiatonicNoteTransposeAtomClass.h"
 #include "model-gen/mavro_common_atoms/MavroCommonAtomsModule.h"
 #include "model-gen/mavro_core/MavroCoreModule.h"
-#include "src/main/model-cpp/atoms/DiatonicNoteTransposeAtom.h"
+#include "src/main/model-cpp/atoms/notes/DiatonicNoteTransposeAtom.h"
 
 namespace mvr::common_atoms {
 

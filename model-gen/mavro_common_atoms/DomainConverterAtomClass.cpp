@@ -6,7 +6,7 @@
 #include "model-gen/mavro_core/NumericDomainDefinition.h"
 #include "pindra/core/EnumAttribute.h"
 #include "pindra/core/EnumValueDefinition.h"
-#include "src/main/model-cpp/atoms/DomainConverterAtom.h"
+#include "src/main/model-cpp/atoms/math/DomainConverterAtom.h"
 
 namespace mvr::common_atoms {
 

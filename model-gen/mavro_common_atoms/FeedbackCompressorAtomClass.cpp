@@ -2,7 +2,7 @@
 #include "model-gen/mavro_common_atoms/FeedbackCompressorAtomClass.h"
 #include "model-gen/mavro_common_atoms/MavroCommonAtomsModule.h"
 #include "model-gen/mavro_core/MavroCoreModule.h"
-#include "src/main/model-cpp/atoms/FeedbackCompressorAtom.h"
+#include "src/main/model-cpp/atoms/dynamics/FeedbackCompressorAtom.h"
 
 namespace mvr::common_atoms {
 

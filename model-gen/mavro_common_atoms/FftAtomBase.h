@@ -2,7 +2,7 @@
 #pragma once
 
 #include "pindra/core/DoubleAttribute.h"
-#include "src/main/model-cpp/atoms/AbstractFftAtom.h"
+#include "src/main/model-cpp/atoms/fft/AbstractFftAtom.h"
 
 #include <cstdint>
 

@@ -3,7 +3,7 @@
 #include "model-gen/mavro_common_atoms/FftAtomClass.h"
 #include "model-gen/mavro_common_atoms/MavroCommonAtomsModule.h"
 #include "pindra/core/DoubleAttribute.h"
-#include "src/main/model-cpp/atoms/FftAtom.h"
+#include "src/main/model-cpp/atoms/fft/FftAtom.h"
 
 namespace mvr::common_atoms {
 

@@ -2,7 +2,7 @@
 #include "model-gen/mavro_common_atoms/GainDetectorAtomClass.h"
 #include "model-gen/mavro_common_atoms/MavroCommonAtomsModule.h"
 #include "model-gen/mavro_core/MavroCoreModule.h"
-#include "src/main/model-cpp/atoms/GainDetectorAtom.h"
+#include "src/main/model-cpp/atoms/dynamics/GainDetectorAtom.h"
 
 namespace mvr::common_atoms {
 

@@ -2,7 +2,7 @@
 #include "model-gen/mavro_common_atoms/GateDetectorAtomClass.h"
 #include "model-gen/mavro_common_atoms/MavroCommonAtomsModule.h"
 #include "model-gen/mavro_core/MavroCoreModule.h"
-#include "src/main/model-cpp/atoms/GateDetectorAtom.h"
+#include "src/main/model-cpp/atoms/dynamics/GateDetectorAtom.h"
 
 namespace mvr::common_atoms {
 

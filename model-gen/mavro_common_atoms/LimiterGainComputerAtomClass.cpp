@@ -2,7 +2,7 @@
 #include "model-gen/mavro_common_atoms/LimiterGainComputerAtomClass.h"
 #include "model-gen/mavro_common_atoms/MavroCommonAtomsModule.h"
 #include "model-gen/mavro_core/MavroCoreModule.h"
-#include "src/main/model-cpp/atoms/LimiterGainComputerAtom.h"
+#include "src/main/model-cpp/atoms/dynamics/LimiterGainComputerAtom.h"
 
 namespace mvr::common_atoms {
 

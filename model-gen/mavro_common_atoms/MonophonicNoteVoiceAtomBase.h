@@ -2,7 +2,7 @@
 #pragma once
 
 #include "pindra/core/BoolAttribute.h"
-#include "src/main/model-cpp/atoms/MonophonicVoiceAtom.h"
+#include "src/main/model-cpp/atoms/voice/MonophonicVoiceAtom.h"
 
 #include <cstdint>
 

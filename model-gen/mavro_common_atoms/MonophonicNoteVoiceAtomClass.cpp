@@ -3,7 +3,7 @@
 #include "model-gen/mavro_common_atoms/MavroCommonAtomsModule.h"
 #include "model-gen/mavro_common_atoms/MonophonicNoteVoiceAtomClass.h"
 #include "pindra/core/BoolAttribute.h"
-#include "src/main/model-cpp/atoms/MonophonicNoteVoiceAtom.h"
+#include "src/main/model-cpp/atoms/voice/MonophonicNoteVoiceAtom.h"
 
 namespace mvr::common_atoms {
 

@@ -4,7 +4,7 @@
 #include "model-gen/mavro_common_atoms/MuteAtomClass.h"
 #include "model-gen/mavro_core/MavroCoreModule.h"
 #include "pindra/core/BoolAttribute.h"
-#include "src/main/model-cpp/atoms/MuteAtom.h"
+#include "src/main/model-cpp/atoms/audio-utility/MuteAtom.h"
 
 namespace mvr::common_atoms {
 

@@ -2,7 +2,7 @@
 #include "model-gen/mavro_common_atoms/MavroCommonAtomsModule.h"
 #include "model-gen/mavro_common_atoms/NameableModulationSourceAtomClass.h"
 #include "model-gen/mavro_core/MavroCoreModule.h"
-#include "src/main/model-cpp/atoms/NameableModulationSourceAtom.h"
+#include "src/main/model-cpp/atoms/modulation/NameableModulationSourceAtom.h"
 
 namespace mvr::common_atoms {
 

@@ -2,7 +2,7 @@
 #include "model-gen/mavro_common_atoms/MavroCommonAtomsModule.h"
 #include "model-gen/mavro_common_atoms/NoteGeneratorAtomClass.h"
 #include "model-gen/mavro_core/MavroCoreModule.h"
-#include "src/main/model-cpp/atoms/NoteGeneratorAtom.h"
+#include "src/main/model-cpp/atoms/notes/NoteGeneratorAtom.h"
 
 namespace mvr::common_atoms {
 

@@ -2,7 +2,7 @@
 #include "model-gen/mavro_common_atoms/MavroCommonAtomsModule.h"
 #include "model-gen/mavro_common_atoms/NotePitchAtomClass.h"
 #include "model-gen/mavro_core/MavroCoreModule.h"
-#include "src/main/model-cpp/atoms/NotePitchAtom.h"
+#include "src/main/model-cpp/atoms/notes/NotePitchAtom.h"
 
 namespace mvr::common_atoms {
 

@@ -2,7 +2,7 @@
 #include "model-gen/mavro_common_atoms/MavroCommonAtomsModule.h"
 #include "model-gen/mavro_common_atoms/NoteRangeFilterAtomClass.h"
 #include "model-gen/mavro_core/MavroCoreModule.h"
-#include "src/main/model-cpp/atoms/NoteRangeFilterAtom.h"
+#include "src/main/model-cpp/atoms/notes/NoteRangeFilterAtom.h"
 
 namespace mvr::common_atoms {
 

@@ -2,7 +2,7 @@
 #include "model-gen/mavro_common_atoms/MavroCommonAtomsModule.h"
 #include "model-gen/mavro_common_atoms/NoteTriggerAtomClass.h"
 #include "model-gen/mavro_core/MavroCoreModule.h"
-#include "src/main/model-cpp/atoms/NoteTriggerAtom.h"
+#include "src/main/model-cpp/atoms/notes/NoteTriggerAtom.h"
 
 namespace mvr::common_atoms {
 

@@ -2,7 +2,7 @@
 #include "model-gen/mavro_common_atoms/MavroCommonAtomsModule.h"
 #include "model-gen/mavro_common_atoms/PitchClassMappingAtomClass.h"
 #include "model-gen/mavro_core/MavroCoreModule.h"
-#include "src/main/model-cpp/atoms/PitchClassMappingAtom.h"
+#include "src/main/model-cpp/atoms/notes/PitchClassMappingAtom.h"
 
 namespace mvr::common_atoms {
 

@@ -8,7 +8,7 @@
 #include "pindra/core/EnumAttribute.h"
 #include "pindra/core/Int32Attribute.h"
 #include "pindra/core/OneToOneRelationship.h"
-#include "src/main/model-cpp/atoms/PolyphonicVoiceAtom.h"
+#include "src/main/model-cpp/atoms/voice/PolyphonicVoiceAtom.h"
 
 #include <cstdint>
 

@@ -16,10 +16,10 @@
 #include "pindra/core/EnumAttribute.h"
 #include "pindra/core/EnumValueDefinition.h"
 #include "pindra/core/Int32Attribute.h"
-#include "src/main/model-cpp/atoms/DecimalValueAtom.h"
-#include "src/main/model-cpp/atoms/EngineSharedMemoryHelper.h"
-#include "src/main/model-cpp/atoms/ModulationSourceAtom.h"
-#include "src/main/model-cpp/atoms/PolyphonicNoteVoiceAtom.h"
+#include "src/main/model-cpp/analysis/EngineSharedMemoryHelper.h"
+#include "src/main/model-cpp/atoms/modulation/ModulationSourceAtom.h"
+#include "src/main/model-cpp/atoms/values/DecimalValueAtom.h"
+#include "src/main/model-cpp/atoms/voice/PolyphonicNoteVoiceAtom.h"
 
 namespace mvr::common_atoms {
 

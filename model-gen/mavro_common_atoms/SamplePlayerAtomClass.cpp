@@ -4,7 +4,7 @@
 #include "model-gen/mavro_common_atoms/SamplePlayerAtomClass.h"
 #include "model-gen/mavro_core/MavroCoreModule.h"
 #include "pindra/core/BoolAttribute.h"
-#include "src/main/model-cpp/atoms/SamplePlayerAtom.h"
+#include "src/main/model-cpp/atoms/sampler/SamplePlayerAtom.h"
 
 namespace mvr::common_atoms {
 

@@ -9,7 +9,7 @@
 #include "model-gen/mavro_core/SamplerResourceClass.h"
 #include "pindra/core/BoolAttribute.h"
 #include "pindra/core/StringAttribute.h"
-#include "src/main/model-cpp/atoms/SamplerResourceComponent.h"
+#include "src/main/model-cpp/atoms/sampler/SamplerResourceComponent.h"
 
 #include <utility>
 

@@ -4,7 +4,7 @@
 #include "model-gen/mavro_common_atoms/StepSequencerAtomClass.h"
 #include "model-gen/mavro_core/MavroCoreModule.h"
 #include "pindra/core/Int32Attribute.h"
-#include "src/main/model-cpp/atoms/StepSequencerAtom.h"
+#include "src/main/model-cpp/atoms/notes/StepSequencerAtom.h"
 
 namespace mvr::common_atoms {
 

@@ -7,8 +7,8 @@
 #include "model-gen/mavro_core/MavroCoreModule.h"
 #include "pindra/core/DoubleAttribute.h"
 #include "pindra/core/Int32Attribute.h"
-#include "src/main/model-cpp/atoms/EngineSharedMemoryHelper.h"
-#include "src/main/model-cpp/atoms/TransferFunctionAtom.h"
+#include "src/main/model-cpp/analysis/EngineSharedMemoryHelper.h"
+#include "src/main/model-cpp/atoms/dynamics/TransferFunctionAtom.h"
 
 namespace mvr::common_atoms {
 

@@ -4,7 +4,7 @@
 #include "model-gen/mavro_common_atoms/VibratoDelaytimeModulationAtomClass.h"
 #include "model-gen/mavro_core/MavroCoreModule.h"
 #include "pindra/core/DoubleAttribute.h"
-#include "src/main/model-cpp/atoms/VibratoDelaytimeModulationAtom.h"
+#include "src/main/model-cpp/atoms/notes/VibratoDelaytimeModulationAtom.h"
 
 namespace mvr::common_atoms {
 

@@ -2,7 +2,7 @@
 #include "model-gen/mavro_core/AutomationLaneBase.h"
 #include "model-gen/mavro_core/AutomationLaneClass.h"
 #include "pindra/client/Client.h"
-#include "src/main/model-cpp/atoms/ValueAtom.h"
+#include "src/main/model-cpp/atoms/values/ValueAtom.h"
 
 namespace mvr::core {
 

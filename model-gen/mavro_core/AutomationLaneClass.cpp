@@ -3,7 +3,7 @@
 #include "model-gen/mavro_core/AutomationLaneClass.h"
 #include "model-gen/mavro_core/MavroCoreModule.h"
 #include "model-gen/mavro_core/ValueAtomClass.h"
-#include "src/main/model-cpp/atoms/ValueAtom.h"
+#include "src/main/model-cpp/atoms/values/ValueAtom.h"
 
 namespace mvr::core {
 

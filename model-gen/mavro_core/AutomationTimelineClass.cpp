@@ -6,7 +6,7 @@
 #include "model-gen/mavro_core/MavroCoreModule.h"
 #include "model-gen/mavro_core/ValueAtomClass.h"
 #include "pindra/core/BoolAttribute.h"
-#include "src/main/model-cpp/atoms/ValueAtom.h"
+#include "src/main/model-cpp/atoms/values/ValueAtom.h"
 #include "src/main/model-cpp/timeline/AutomationTimeline.h"
 
 namespace mvr::core {

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "pindra/core/BoolAttribute.h"
-#include "src/main/model-cpp/atoms/ValueAtom.h"
+#include "src/main/model-cpp/atoms/values/ValueAtom.h"
 
 #include <cstdint>
 

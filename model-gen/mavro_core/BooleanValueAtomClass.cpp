@@ -10,7 +10,7 @@
 #include "pindra/core/BoolAttribute.h"
 #include "pindra/core/BoolType.h"
 #include "pindra/core/VoidType.h"
-#include "src/main/model-cpp/atoms/BooleanValueAtom.h"
+#include "src/main/model-cpp/atoms/values/BooleanValueAtom.h"
 #include "src/main/model-cpp/hardware/HardwareControl.h"
 
 namespace mvr::core {

@@ -2,7 +2,7 @@
 #include "model-gen/mavro_core/ChainSelectorIndexedValueAtomClass.h"
 #include "model-gen/mavro_core/IndexedValueTypeClass.h"
 #include "model-gen/mavro_core/MavroCoreModule.h"
-#include "src/main/model-cpp/atoms/IndexedValueType.h"
+#include "src/main/model-cpp/atoms/values/IndexedValueType.h"
 #include "src/main/model-cpp/device/ChainSelectorIndexedValueAtom.h"
 
 namespace mvr::core {

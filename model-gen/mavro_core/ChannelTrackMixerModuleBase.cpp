@@ -3,7 +3,7 @@
 #include "model-gen/mavro_core/ChannelTrackMixerModuleClass.h"
 #include "pindra/client/Client.h"
 #include "pindra/protocol/ModelObjectFactory.h"
-#include "src/main/model-cpp/atoms/IndexedValueAtom.h"
+#include "src/main/model-cpp/atoms/values/IndexedValueAtom.h"
 
 namespace mvr::core {
 

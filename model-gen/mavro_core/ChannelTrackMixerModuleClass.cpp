@@ -2,7 +2,7 @@
 #include "model-gen/mavro_core/ChannelTrackMixerModuleClass.h"
 #include "model-gen/mavro_core/IndexedValueAtomClass.h"
 #include "model-gen/mavro_core/MavroCoreModule.h"
-#include "src/main/model-cpp/atoms/IndexedValueAtom.h"
+#include "src/main/model-cpp/atoms/values/IndexedValueAtom.h"
 #include "src/main/model-cpp/track/ChannelTrackMixerModule.h"
 
 namespace mvr::core {

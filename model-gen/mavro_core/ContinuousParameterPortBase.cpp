@@ -2,7 +2,7 @@
 #include "model-gen/mavro_core/ContinuousParameterPortBase.h"
 #include "model-gen/mavro_core/ContinuousParameterPortClass.h"
 #include "pindra/client/Client.h"
-#include "src/main/model-cpp/atoms/DecimalValueType.h"
+#include "src/main/model-cpp/atoms/values/DecimalValueType.h"
 
 namespace mvr::core {
 

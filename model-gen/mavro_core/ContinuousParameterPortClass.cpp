@@ -3,7 +3,7 @@
 #include "model-gen/mavro_core/ContinuousParameterPortClass.h"
 #include "model-gen/mavro_core/DecimalValueTypeClass.h"
 #include "model-gen/mavro_core/MavroCoreModule.h"
-#include "src/main/model-cpp/atoms/DecimalValueType.h"
+#include "src/main/model-cpp/atoms/values/DecimalValueType.h"
 
 namespace mvr::core {
 

@@ -2,7 +2,7 @@
 #include "model-gen/mavro_core/DecimalPortClass.h"
 #include "model-gen/mavro_core/DecimalValueTypeClass.h"
 #include "model-gen/mavro_core/MavroCoreModule.h"
-#include "src/main/model-cpp/atoms/DecimalValueType.h"
+#include "src/main/model-cpp/atoms/values/DecimalValueType.h"
 #include "src/main/model-cpp/port/DecimalPort.h"
 
 namespace mvr::core {

@@ -9,8 +9,8 @@
 #include "pindra/core/DoubleAttribute.h"
 #include "pindra/core/DoubleType.h"
 #include "pindra/core/VoidType.h"
-#include "src/main/model-cpp/atoms/DecimalValueAtom.h"
-#include "src/main/model-cpp/atoms/DecimalValueType.h"
+#include "src/main/model-cpp/atoms/values/DecimalValueAtom.h"
+#include "src/main/model-cpp/atoms/values/DecimalValueType.h"
 #include "src/main/model-cpp/hardware/HardwareControl.h"
 
 namespace mvr::core {

@@ -12,7 +12,7 @@
 #include "pindra/core/DoubleAttribute.h"
 #include "pindra/core/EnumAttribute.h"
 #include "pindra/core/EnumValueDefinition.h"
-#include "src/main/model-cpp/atoms/DecimalValueType.h"
+#include "src/main/model-cpp/atoms/values/DecimalValueType.h"
 
 namespace mvr::core {
 

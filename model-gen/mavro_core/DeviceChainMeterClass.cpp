@@ -4,7 +4,7 @@
 #include "model-gen/mavro_core/NoteLedAtomClass.h"
 #include "model-gen/mavro_core/VuMeterAtomClass.h"
 #include "src/main/model-cpp/analysis/NoteLedAtom.h"
-#include "src/main/model-cpp/atoms/VuMeterAtom.h"
+#include "src/main/model-cpp/analysis/VuMeterAtom.h"
 #include "src/main/model-cpp/device/DeviceChainMeter.h"
 
 namespace mvr::core {

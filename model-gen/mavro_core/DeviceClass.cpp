@@ -19,7 +19,7 @@
 #include "pindra/core/EnumValueDefinition.h"
 #include "pindra/core/Int32Attribute.h"
 #include "pindra/core/StringAttribute.h"
-#include "src/main/model-cpp/atoms/EngineSharedMemoryHelper.h"
+#include "src/main/model-cpp/analysis/EngineSharedMemoryHelper.h"
 #include "src/main/model-cpp/device/Device.h"
 #include "src/main/model-cpp/device/DeviceChainMeter.h"
 #include "src/main/model-cpp/device/DeviceEnabledValueAtom.h"

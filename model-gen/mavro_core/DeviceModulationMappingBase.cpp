@@ -3,7 +3,7 @@
 #include "model-gen/mavro_core/DeviceModulationMappingClass.h"
 #include "pindra/client/Client.h"
 #include "pindra/protocol/ProtocolReductionBuffer.h"
-#include "src/main/model-cpp/atoms/ModulationSourceAtom.h"
+#include "src/main/model-cpp/atoms/modulation/ModulationSourceAtom.h"
 
 namespace mvr::core {
 

@@ -7,7 +7,7 @@
 #include "pindra/core/BoolAttribute.h"
 #include "pindra/core/DoubleAttribute.h"
 #include "pindra/core/Int32Attribute.h"
-#include "src/main/model-cpp/atoms/ModulationSourceAtom.h"
+#include "src/main/model-cpp/atoms/modulation/ModulationSourceAtom.h"
 #include "src/main/model-cpp/device/DeviceModulationMapping.h"
 
 namespace mvr::core {

@@ -4,7 +4,7 @@
 #include "pindra/client/Client.h"
 #include "pindra/protocol/ModelObjectFactory.h"
 #include "pindra/protocol/ProtocolReductionBuffer.h"
-#include "src/main/model-cpp/atoms/SumAtom.h"
+#include "src/main/model-cpp/atoms/audio-utility/SumAtom.h"
 
 namespace mvr::core {
 

@@ -3,7 +3,7 @@
 #include "model-gen/mavro_core/MavroCoreModule.h"
 #include "model-gen/mavro_core/SumAtomClass.h"
 #include "pindra/core/StringAttribute.h"
-#include "src/main/model-cpp/atoms/SumAtom.h"
+#include "src/main/model-cpp/atoms/audio-utility/SumAtom.h"
 #include "src/main/model-cpp/device/DeviceOutputCollectorAtom.h"
 
 #include <utility>

@@ -3,7 +3,7 @@
 #include "model-gen/mavro_core/EngineHardwareAudioSourceClass.h"
 #include "pindra/client/Client.h"
 #include "pindra/protocol/ModelObjectFactory.h"
-#include "src/main/model-cpp/atoms/VuMeterAtom.h"
+#include "src/main/model-cpp/analysis/VuMeterAtom.h"
 
 namespace mvr::core {
 

@@ -4,7 +4,7 @@
 #include "model-gen/mavro_core/MavroCoreModule.h"
 #include "model-gen/mavro_core/VuMeterAtomClass.h"
 #include "pindra/core/ByteArrayAttribute.h"
-#include "src/main/model-cpp/atoms/VuMeterAtom.h"
+#include "src/main/model-cpp/analysis/VuMeterAtom.h"
 #include "src/main/model-cpp/routing/EngineHardwareAudioSource.h"
 
 #include <vector>

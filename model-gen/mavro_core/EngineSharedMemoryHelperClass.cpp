@@ -3,7 +3,7 @@
 #include "model-gen/mavro_core/EngineSharedMemoryHelperClass.h"
 #include "model-gen/mavro_core/MavroCoreModule.h"
 #include "pindra/core/Int32Attribute.h"
-#include "src/main/model-cpp/atoms/EngineSharedMemoryHelper.h"
+#include "src/main/model-cpp/analysis/EngineSharedMemoryHelper.h"
 
 namespace mvr::core {
 

@@ -4,7 +4,7 @@
 #include "model-gen/mavro_core/EventTimelineClass.h"
 #include "pindra/client/Client.h"
 #include "pindra/protocol/ModelObjectFactory.h"
-#include "src/main/model-cpp/atoms/EngineSharedMemoryHelper.h"
+#include "src/main/model-cpp/analysis/EngineSharedMemoryHelper.h"
 #include "src/main/model-cpp/timeline/TemporalEvent.h"
 
 #include <cstddef>

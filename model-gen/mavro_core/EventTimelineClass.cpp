@@ -3,7 +3,7 @@
 #include "model-gen/mavro_core/EventTimelineClass.h"
 #include "model-gen/mavro_core/MavroCoreModule.h"
 #include "model-gen/mavro_core/TemporalEventClass.h"
-#include "src/main/model-cpp/atoms/EngineSharedMemoryHelper.h"
+#include "src/main/model-cpp/analysis/EngineSharedMemoryHelper.h"
 #include "src/main/model-cpp/timeline/EventTimeline.h"
 #include "src/main/model-cpp/timeline/TemporalEvent.h"
 

@@ -6,8 +6,8 @@
 #include "model-gen/mavro_core/GrooveShuffleRateValueAtomBase.h"
 #include "model-gen/mavro_core/GrooveShuffleValueAtomBase.h"
 #include "pindra/protocol/ModelObjectFactory.h"
-#include "src/main/model-cpp/atoms/GrooveAccentAmountValueAtom.h"
-#include "src/main/model-cpp/atoms/GrooveAccentPhaseValueAtom.h"
+#include "src/main/model-cpp/atoms/values/GrooveAccentAmountValueAtom.h"
+#include "src/main/model-cpp/atoms/values/GrooveAccentPhaseValueAtom.h"
 
 namespace mvr::core {
 

@@ -12,8 +12,8 @@
 #include "model-gen/mavro_core/GrooveShuffleValueAtomBase.h"
 #include "model-gen/mavro_core/GrooveShuffleValueAtomClass.h"
 #include "model-gen/mavro_core/MavroCoreModule.h"
-#include "src/main/model-cpp/atoms/GrooveAccentAmountValueAtom.h"
-#include "src/main/model-cpp/atoms/GrooveAccentPhaseValueAtom.h"
+#include "src/main/model-cpp/atoms/values/GrooveAccentAmountValueAtom.h"
+#include "src/main/model-cpp/atoms/values/GrooveAccentPhaseValueAtom.h"
 #include "src/main/model-cpp/transport/Groove.h"
 
 namespace mvr::core {

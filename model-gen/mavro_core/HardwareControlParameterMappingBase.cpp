@@ -3,7 +3,7 @@
 #include "model-gen/mavro_core/HardwareControlParameterMappingClass.h"
 #include "pindra/client/Client.h"
 #include "pindra/protocol/ProtocolReductionBuffer.h"
-#include "src/main/model-cpp/atoms/ValueAtom.h"
+#include "src/main/model-cpp/atoms/values/ValueAtom.h"
 
 namespace mvr::core {
 

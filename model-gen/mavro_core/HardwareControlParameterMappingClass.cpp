@@ -5,7 +5,7 @@
 #include "model-gen/mavro_core/MavroCoreModule.h"
 #include "model-gen/mavro_core/ValueAtomClass.h"
 #include "pindra/core/DoubleAttribute.h"
-#include "src/main/model-cpp/atoms/ValueAtom.h"
+#include "src/main/model-cpp/atoms/values/ValueAtom.h"
 #include "src/main/model-cpp/hardware/HardwareControlParameterMapping.h"
 
 namespace mvr::core {

@@ -9,8 +9,8 @@
 #include "pindra/core/Int32Attribute.h"
 #include "pindra/core/Int32Type.h"
 #include "pindra/core/VoidType.h"
-#include "src/main/model-cpp/atoms/IndexedValueAtom.h"
-#include "src/main/model-cpp/atoms/IndexedValueType.h"
+#include "src/main/model-cpp/atoms/values/IndexedValueAtom.h"
+#include "src/main/model-cpp/atoms/values/IndexedValueType.h"
 #include "src/main/model-cpp/hardware/HardwareControl.h"
 
 namespace mvr::core {

@@ -10,7 +10,7 @@
 #include "pindra/core/Int32Attribute.h"
 #include "pindra/core/Int32Type.h"
 #include "pindra/core/VoidType.h"
-#include "src/main/model-cpp/atoms/IntegerValueAtom.h"
+#include "src/main/model-cpp/atoms/values/IntegerValueAtom.h"
 #include "src/main/model-cpp/hardware/HardwareControl.h"
 
 namespace mvr::core {

@@ -11,7 +11,7 @@
 #include "pindra/protocol/ModelObjectFactory.h"
 #include "pindra/protocol/ProtocolReductionBuffer.h"
 #include "src/main/model-cpp/analysis/CyclicBufferAnalysisComponent.h"
-#include "src/main/model-cpp/atoms/EngineSharedMemoryHelper.h"
+#include "src/main/model-cpp/analysis/EngineSharedMemoryHelper.h"
 #include "src/main/model-cpp/hardware/DirectMidiInputMappings.h"
 #include "src/main/model-cpp/hardware/HardwareController.h"
 #include "src/main/model-cpp/port/PortObserver.h"

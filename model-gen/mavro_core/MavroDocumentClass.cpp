@@ -51,7 +51,7 @@
 #include "pindra/core/StringType.h"
 #include "pindra/core/VoidType.h"
 #include "src/main/model-cpp/analysis/CyclicBufferAnalysisComponent.h"
-#include "src/main/model-cpp/atoms/EngineSharedMemoryHelper.h"
+#include "src/main/model-cpp/analysis/EngineSharedMemoryHelper.h"
 #include "src/main/model-cpp/document/MavroDocument.h"
 #include "src/main/model-cpp/hardware/DirectMidiInputMappings.h"
 #include "src/main/model-cpp/hardware/HardwareController.h"

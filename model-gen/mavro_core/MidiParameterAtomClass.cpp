@@ -9,8 +9,8 @@
 #include "pindra/core/EnumAttribute.h"
 #include "pindra/core/EnumValueDefinition.h"
 #include "pindra/core/Int32Attribute.h"
-#include "src/main/model-cpp/atoms/DecimalValueType.h"
-#include "src/main/model-cpp/atoms/MidiParameterAtom.h"
+#include "src/main/model-cpp/atoms/values/DecimalValueType.h"
+#include "src/main/model-cpp/atoms/values/MidiParameterAtom.h"
 
 namespace mvr::core {
 

@@ -3,7 +3,7 @@
 #include "model-gen/mavro_core/MidiParameterContainerBase.h"
 #include "model-gen/mavro_core/MidiParameterContainerClass.h"
 #include "pindra/protocol/ModelObjectFactory.h"
-#include "src/main/model-cpp/atoms/MidiParameterAtom.h"
+#include "src/main/model-cpp/atoms/values/MidiParameterAtom.h"
 
 #include <cstddef>
 

@@ -2,7 +2,7 @@
 #include "model-gen/mavro_core/MavroCoreModule.h"
 #include "model-gen/mavro_core/MidiParameterAtomClass.h"
 #include "model-gen/mavro_core/MidiParameterContainerClass.h"
-#include "src/main/model-cpp/atoms/MidiParameterAtom.h"
+#include "src/main/model-cpp/atoms/values/MidiParameterAtom.h"
 #include "src/main/model-cpp/track/MidiParameterContainer.h"
 
 namespace mvr::core {

@@ -8,7 +8,7 @@
 #include "pindra/client/Client.h"
 #include "pindra/protocol/ModelObjectFactory.h"
 #include "pindra/protocol/ProtocolReductionBuffer.h"
-#include "src/main/model-cpp/atoms/VuMeterAtom.h"
+#include "src/main/model-cpp/analysis/VuMeterAtom.h"
 #include "src/main/model-cpp/track/SendModule.h"
 
 #include <cstddef>

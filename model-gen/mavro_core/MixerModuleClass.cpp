@@ -13,7 +13,7 @@
 #include "model-gen/mavro_core/VuMeterAtomClass.h"
 #include "pindra/core/BoolAttribute.h"
 #include "pindra/core/Int32Attribute.h"
-#include "src/main/model-cpp/atoms/VuMeterAtom.h"
+#include "src/main/model-cpp/analysis/VuMeterAtom.h"
 #include "src/main/model-cpp/track/MixerModule.h"
 #include "src/main/model-cpp/track/SendModule.h"
 

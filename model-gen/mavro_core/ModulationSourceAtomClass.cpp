@@ -2,7 +2,7 @@
 #include "model-gen/mavro_core/DeviceModulationMappingClass.h"
 #include "model-gen/mavro_core/MavroCoreModule.h"
 #include "model-gen/mavro_core/ModulationSourceAtomClass.h"
-#include "src/main/model-cpp/atoms/ModulationSourceAtom.h"
+#include "src/main/model-cpp/atoms/modulation/ModulationSourceAtom.h"
 #include "src/main/model-cpp/device/DeviceModulationMapping.h"
 
 namespace mvr::core {

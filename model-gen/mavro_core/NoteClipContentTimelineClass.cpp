@@ -4,7 +4,7 @@
 #include "model-gen/mavro_core/MavroCoreModule.h"
 #include "model-gen/mavro_core/NoteClipContentTimelineClass.h"
 #include "pindra/core/ByteArrayAttribute.h"
-#include "src/main/model-cpp/atoms/EngineSharedMemoryHelper.h"
+#include "src/main/model-cpp/analysis/EngineSharedMemoryHelper.h"
 #include "src/main/model-cpp/timeline/NoteClipContentTimeline.h"
 
 #include <vector>

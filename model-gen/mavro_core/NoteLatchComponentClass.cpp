@@ -11,7 +11,7 @@
 #include "pindra/core/EnumValueDefinition.h"
 #include "pindra/core/Int32Attribute.h"
 #include "pindra/core/VoidType.h"
-#include "src/main/model-cpp/atoms/EngineSharedMemoryHelper.h"
+#include "src/main/model-cpp/analysis/EngineSharedMemoryHelper.h"
 #include "src/main/model-cpp/midi/NoteLatchComponent.h"
 
 namespace mvr::core {

@@ -16,7 +16,7 @@
 #include "pindra/core/Int32Type.h"
 #include "pindra/core/StringType.h"
 #include "pindra/core/VoidType.h"
-#include "src/main/model-cpp/atoms/DecimalValueType.h"
+#include "src/main/model-cpp/atoms/values/DecimalValueType.h"
 #include "src/main/model-cpp/device/PluginDeviceParameterAtom.h"
 #include "src/main/model-cpp/hardware/HardwareControl.h"
 

@@ -5,8 +5,8 @@
 #include "model-gen/mavro_core/MavroCoreModule.h"
 #include "model-gen/mavro_core/PolyphonicObserverAtomClass.h"
 #include "pindra/core/Int32Attribute.h"
+#include "src/main/model-cpp/analysis/EngineSharedMemoryHelper.h"
 #include "src/main/model-cpp/analysis/PolyphonicObserverAtom.h"
-#include "src/main/model-cpp/atoms/EngineSharedMemoryHelper.h"
 
 namespace mvr::core {
 

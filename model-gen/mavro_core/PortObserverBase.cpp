@@ -2,7 +2,7 @@
 #include "model-gen/mavro_core/PortObserverBase.h"
 #include "model-gen/mavro_core/PortObserverClass.h"
 #include "pindra/protocol/ModelObjectFactory.h"
-#include "src/main/model-cpp/atoms/EngineSharedMemoryHelper.h"
+#include "src/main/model-cpp/analysis/EngineSharedMemoryHelper.h"
 #include "src/main/model-cpp/component/EngineObject.h"
 
 namespace mvr::core {

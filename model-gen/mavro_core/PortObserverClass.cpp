@@ -6,7 +6,7 @@
 #include "model-gen/mavro_core/MavroCoreModule.h"
 #include "model-gen/mavro_core/PortObserverClass.h"
 #include "pindra/core/Int32Attribute.h"
-#include "src/main/model-cpp/atoms/EngineSharedMemoryHelper.h"
+#include "src/main/model-cpp/analysis/EngineSharedMemoryHelper.h"
 #include "src/main/model-cpp/component/EngineObject.h"
 #include "src/main/model-cpp/port/PortObserver.h"
 

@@ -19,7 +19,7 @@
 #include "pindra/core/Model.h"
 #include "pindra/core/StringType.h"
 #include "pindra/core/VoidType.h"
-#include "src/main/model-cpp/atoms/EngineSharedMemoryHelper.h"
+#include "src/main/model-cpp/analysis/EngineSharedMemoryHelper.h"
 #include "stretch/RenderingSubTask.h"
 #include "stretch/RenderingTask.h"
 

@@ -2,7 +2,7 @@
 #include "model-gen/mavro_core/ScopeObserverComponentBase.h"
 #include "model-gen/mavro_core/ScopeObserverComponentClass.h"
 #include "pindra/protocol/ModelObjectFactory.h"
-#include "src/main/model-cpp/atoms/EngineSharedMemoryHelper.h"
+#include "src/main/model-cpp/analysis/EngineSharedMemoryHelper.h"
 
 namespace mvr::core {
 

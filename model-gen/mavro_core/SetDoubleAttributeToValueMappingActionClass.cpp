@@ -4,7 +4,7 @@
 #include "model-gen/mavro_core/SetDoubleAttributeToValueMappingActionBase.h"
 #include "model-gen/mavro_core/SetDoubleAttributeToValueMappingActionClass.h"
 #include "pindra/core/DoubleAttribute.h"
-#include "src/main/model-cpp/atoms/DecimalValueType.h"
+#include "src/main/model-cpp/atoms/values/DecimalValueType.h"
 
 namespace mvr::core {
 

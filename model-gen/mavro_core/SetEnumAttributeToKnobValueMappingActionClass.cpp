@@ -5,7 +5,7 @@
 #include "model-gen/mavro_core/SetEnumAttributeToKnobValueMappingActionBase.h"
 #include "model-gen/mavro_core/SetEnumAttributeToKnobValueMappingActionClass.h"
 #include "pindra/core/Int32Attribute.h"
-#include "src/main/model-cpp/atoms/IndexedValueType.h"
+#include "src/main/model-cpp/atoms/values/IndexedValueType.h"
 
 namespace mvr::core {
 

@@ -5,7 +5,7 @@
 #include "model-gen/mavro_core/SetIndexedAttributeToValueMappingActionBase.h"
 #include "model-gen/mavro_core/SetIndexedAttributeToValueMappingActionClass.h"
 #include "pindra/core/Int32Attribute.h"
-#include "src/main/model-cpp/atoms/IndexedValueType.h"
+#include "src/main/model-cpp/atoms/values/IndexedValueType.h"
 
 namespace mvr::core {
 

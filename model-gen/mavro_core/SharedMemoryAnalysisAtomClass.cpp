@@ -2,8 +2,8 @@
 #include "model-gen/mavro_core/EngineSharedMemoryHelperClass.h"
 #include "model-gen/mavro_core/MavroCoreModule.h"
 #include "model-gen/mavro_core/SharedMemoryAnalysisAtomClass.h"
+#include "src/main/model-cpp/analysis/EngineSharedMemoryHelper.h"
 #include "src/main/model-cpp/analysis/SharedMemoryAnalysisAtom.h"
-#include "src/main/model-cpp/atoms/EngineSharedMemoryHelper.h"
 
 namespace mvr::core {
 

@@ -13,7 +13,7 @@
 #include "pindra/core/Int32Attribute.h"
 #include "pindra/core/Int64Attribute.h"
 #include "pindra/core/StringAttribute.h"
-#include "src/main/model-cpp/atoms/EngineSharedMemoryHelper.h"
+#include "src/main/model-cpp/analysis/EngineSharedMemoryHelper.h"
 #include "src/main/model-cpp/sampler/SingleSampleResource.h"
 
 #include <utility>

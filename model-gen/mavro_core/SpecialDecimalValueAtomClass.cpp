@@ -2,8 +2,8 @@
 #include "model-gen/mavro_core/DecimalValueTypeClass.h"
 #include "model-gen/mavro_core/MavroCoreModule.h"
 #include "model-gen/mavro_core/SpecialDecimalValueAtomClass.h"
-#include "src/main/model-cpp/atoms/DecimalValueType.h"
-#include "src/main/model-cpp/atoms/SpecialDecimalValueAtom.h"
+#include "src/main/model-cpp/atoms/values/DecimalValueType.h"
+#include "src/main/model-cpp/atoms/values/SpecialDecimalValueAtom.h"
 
 namespace mvr::core {
 

@@ -3,7 +3,7 @@
 #include "model-gen/mavro_core/MavroCoreModule.h"
 #include "model-gen/mavro_core/SpecialIndexedValueAtomBase.h"
 #include "model-gen/mavro_core/SpecialIndexedValueAtomClass.h"
-#include "src/main/model-cpp/atoms/IndexedValueType.h"
+#include "src/main/model-cpp/atoms/values/IndexedValueType.h"
 
 namespace mvr::core {
 

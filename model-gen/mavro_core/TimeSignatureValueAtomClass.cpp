@@ -12,7 +12,7 @@
 #include "pindra/core/Int32Type.h"
 #include "pindra/core/StringAttribute.h"
 #include "pindra/core/VoidType.h"
-#include "src/main/model-cpp/atoms/TimeSignatureValueAtom.h"
+#include "src/main/model-cpp/atoms/values/TimeSignatureValueAtom.h"
 #include "src/main/model-cpp/values/TimeSignatureValueType.h"
 
 #include <utility>

@@ -44,7 +44,7 @@
 #include "pindra/core/VoidType.h"
 #include "src/main/model-cpp/analysis/NoteLedAtom.h"
 #include "src/main/model-cpp/analysis/NoteObserverAtom.h"
-#include "src/main/model-cpp/atoms/VuMeterAtom.h"
+#include "src/main/model-cpp/analysis/VuMeterAtom.h"
 #include "src/main/model-cpp/device/DeviceChain.h"
 #include "src/main/model-cpp/matrix/MatrixTrackSlots.h"
 #include "src/main/model-cpp/matrix/QueuedMatrixAction.h"

@@ -5,7 +5,7 @@
 #include "model-gen/mavro_core/TrackRecorderClass.h"
 #include "pindra/client/Client.h"
 #include "pindra/protocol/ProtocolReductionBuffer.h"
-#include "src/main/model-cpp/atoms/ValueAtom.h"
+#include "src/main/model-cpp/atoms/values/ValueAtom.h"
 #include "src/main/model-cpp/matrix/MatrixSlot.h"
 #include "src/main/model-cpp/recording/EngineRecordedFileNameProvider.h"
 #include "src/main/model-cpp/timeline/NoteClipEvent.h"

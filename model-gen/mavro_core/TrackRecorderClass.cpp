@@ -17,7 +17,7 @@
 #include "pindra/core/Int64Type.h"
 #include "pindra/core/StringType.h"
 #include "pindra/core/VoidType.h"
-#include "src/main/model-cpp/atoms/ValueAtom.h"
+#include "src/main/model-cpp/atoms/values/ValueAtom.h"
 #include "src/main/model-cpp/matrix/MatrixSlot.h"
 #include "src/main/model-cpp/recording/EngineRecordedFileNameProvider.h"
 #include "src/main/model-cpp/recording/TrackRecorder.h"

@@ -3,7 +3,7 @@
 #include "model-gen/mavro_core/MavroCoreModule.h"
 #include "model-gen/mavro_core/TriggerAtomClass.h"
 #include "pindra/core/BoolAttribute.h"
-#include "src/main/model-cpp/atoms/TriggerAtom.h"
+#include "src/main/model-cpp/atoms/values/TriggerAtom.h"
 
 namespace mvr::core {
 

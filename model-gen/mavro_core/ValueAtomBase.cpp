@@ -7,7 +7,7 @@
 #include "pindra/client/Client.h"
 #include "pindra/protocol/ModelObjectFactory.h"
 #include "pindra/protocol/ProtocolReductionBuffer.h"
-#include "src/main/model-cpp/atoms/EngineSharedMemoryHelper.h"
+#include "src/main/model-cpp/analysis/EngineSharedMemoryHelper.h"
 #include "src/main/model-cpp/device/DeviceModulationMapping.h"
 
 #include <cstddef>

@@ -10,8 +10,8 @@
 #include "pindra/core/BoolAttribute.h"
 #include "pindra/core/Int32Attribute.h"
 #include "pindra/core/VoidType.h"
-#include "src/main/model-cpp/atoms/EngineSharedMemoryHelper.h"
-#include "src/main/model-cpp/atoms/ValueAtom.h"
+#include "src/main/model-cpp/analysis/EngineSharedMemoryHelper.h"
+#include "src/main/model-cpp/atoms/values/ValueAtom.h"
 #include "src/main/model-cpp/device/DeviceModulationMapping.h"
 
 namespace mvr::core {

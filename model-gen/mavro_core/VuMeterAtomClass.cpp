@@ -3,7 +3,7 @@
 #include "model-gen/mavro_core/MavroCoreModule.h"
 #include "model-gen/mavro_core/VuMeterAtomClass.h"
 #include "pindra/core/VoidType.h"
-#include "src/main/model-cpp/atoms/VuMeterAtom.h"
+#include "src/main/model-cpp/analysis/VuMeterAtom.h"
 
 namespace mvr::core {
 

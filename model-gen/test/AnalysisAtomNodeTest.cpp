@@ -11,9 +11,9 @@
 #include "src/main/model-cpp/analysis/EngineAnalysisHelper.h"
 #include "src/main/model-cpp/analysis/EngineAnalysisHelperNode.h"
 #include "src/main/model-cpp/analysis/SharedMemoryAnalysisAtomNode.h"
-#include "src/main/model-cpp/atoms/EngineSharedMemoryHelper.h"
-#include "src/main/model-cpp/atoms/EngineSharedMemoryHelperNode.h"
-#include "src/main/model-cpp/atoms/VuMeterAtom.h"
+#include "src/main/model-cpp/analysis/EngineSharedMemoryHelper.h"
+#include "src/main/model-cpp/analysis/EngineSharedMemoryHelperNode.h"
+#include "src/main/model-cpp/analysis/VuMeterAtom.h"
 
 #include <gtest/gtest.h>
 

@@ -46,7 +46,7 @@
 #include "pindra/core/ReadOptions.h"
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/cpp/core/TimeSignature.h"
-#include "src/main/model-cpp/atoms/IndexedValueAtom.h"
+#include "src/main/model-cpp/atoms/values/IndexedValueAtom.h"
 #include "src/main/model-cpp/timeline/ArrangementAutomationTimeline.h"
 #include "src/main/model-cpp/timeline/AudioNoteClipContentTimeline.h"
 #include "src/main/model-cpp/timeline/AudioNoteClipEvent.h"

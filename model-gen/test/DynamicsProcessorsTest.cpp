@@ -8,8 +8,8 @@
 #include "src/main/cpp/dsp/AudioBuffer.h"
 #include "src/main/cpp/port/AudioOutport.h"
 #include "src/main/cpp/port/EventOutport.h"
-#include "src/main/model-cpp/atoms/DynamicsAtomProcessors.h"
-#include "src/main/model-cpp/atoms/EngineSharedMemoryHelperNode.h"
+#include "src/main/model-cpp/analysis/EngineSharedMemoryHelperNode.h"
+#include "src/main/model-cpp/atoms/dynamics/DynamicsAtomProcessors.h"
 
 #include <gtest/gtest.h>
 

@@ -43,7 +43,7 @@
 #include "pindra/core/StringAttributeDefinition.h"
 #include "pindra/core/UnexpectedObjectTypeException.h"
 #include "pindra/core/ValueOutOfRangeException.h"
-#include "src/main/model-cpp/atoms/EngineSharedMemoryHelper.h"
+#include "src/main/model-cpp/analysis/EngineSharedMemoryHelper.h"
 #include "src/main/model-cpp/component/EngineObject.h"
 
 #include <gtest/gtest.h>

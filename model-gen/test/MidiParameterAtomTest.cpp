@@ -1,6 +1,6 @@
 // The MIDI parameter atom: the MIDI message of each type for a value, the normalised value its automation
 // and recording work with, and the channel, type and controller number the model hands its node.
-#include "src/main/model-cpp/atoms/MidiParameterAtom.h"
+#include "src/main/model-cpp/atoms/values/MidiParameterAtom.h"
 #include "model-gen/mavro_core/DecimalValueTypeClass.h"
 #include "model-gen/mavro_core/MidiParameterAtomClass.h"
 #include "model-gen/mavro_core/MidiParameterType.h"
@@ -11,8 +11,8 @@
 #include "pindra/core/WriteOptions.h"
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/cpp/core/ProcessorEnvironment.h"
-#include "src/main/model-cpp/atoms/MidiParameterAtomNode.h"
-#include "src/main/model-cpp/atoms/MidiParameterAtomProcessor.h"
+#include "src/main/model-cpp/atoms/values/MidiParameterAtomNode.h"
+#include "src/main/model-cpp/atoms/values/MidiParameterAtomProcessor.h"
 
 #include <gtest/gtest.h>
 

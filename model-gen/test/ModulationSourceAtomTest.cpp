@@ -3,7 +3,7 @@
 // queues; clearing queues, also for an empty list, then clears), a mapping deleted through its source
 // first leaves the value atoms that modulate with it, and a polyphonic source offers the average of its
 // voices.
-#include "src/main/model-cpp/atoms/ModulationSourceAtom.h"
+#include "src/main/model-cpp/atoms/modulation/ModulationSourceAtom.h"
 #include "model-gen/mavro_core/AudioPortClass.h"
 #include "model-gen/mavro_core/DecimalValueAtomClass.h"
 #include "model-gen/mavro_core/DecimalValueTypeClass.h"
@@ -14,11 +14,11 @@
 #include "src/main/cpp/dsp/AudioBuffer.h"
 #include "src/main/cpp/port/AudioOutport.h"
 #include "src/main/cpp/test/EngineTestSupport.h"
-#include "src/main/model-cpp/atoms/DecimalValueAtom.h"
-#include "src/main/model-cpp/atoms/DecimalValueType.h"
-#include "src/main/model-cpp/atoms/ModulationSourceAtomNode.h"
-#include "src/main/model-cpp/atoms/ModulationSourceAtomProcessor.h"
-#include "src/main/model-cpp/atoms/ValueAtomNode.h"
+#include "src/main/model-cpp/atoms/values/DecimalValueAtom.h"
+#include "src/main/model-cpp/atoms/values/DecimalValueType.h"
+#include "src/main/model-cpp/atoms/modulation/ModulationSourceAtomNode.h"
+#include "src/main/model-cpp/atoms/modulation/ModulationSourceAtomProcessor.h"
+#include "src/main/model-cpp/atoms/values/ValueAtomNode.h"
 #include "src/main/model-cpp/device/DeviceModulationMapping.h"
 #include "src/main/model-cpp/port/SignalPort.h"
 

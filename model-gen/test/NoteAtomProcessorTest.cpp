@@ -3,10 +3,10 @@
 // outside the ranges or the scale that disappear with their note-offs.
 #include "src/main/cpp/test/EngineTestSupport.h"
 #include "src/main/cpp/test/ProcessorTestSupport.h"
-#include "src/main/model-cpp/atoms/DiatonicNoteTransposeAtomProcessor.h"
-#include "src/main/model-cpp/atoms/NotePitchAtomProcessor.h"
-#include "src/main/model-cpp/atoms/NoteRangeFilterAtomProcessor.h"
-#include "src/main/model-cpp/atoms/PitchClassMappingAtomProcessor.h"
+#include "src/main/model-cpp/atoms/notes/DiatonicNoteTransposeAtomProcessor.h"
+#include "src/main/model-cpp/atoms/notes/NotePitchAtomProcessor.h"
+#include "src/main/model-cpp/atoms/notes/NoteRangeFilterAtomProcessor.h"
+#include "src/main/model-cpp/atoms/notes/PitchClassMappingAtomProcessor.h"
 
 #include <gtest/gtest.h>
 

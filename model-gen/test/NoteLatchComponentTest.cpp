@@ -12,8 +12,8 @@
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/cpp/core/Context.h"
 #include "src/main/cpp/test/RealtimeAllocationHook.h"
-#include "src/main/model-cpp/atoms/EngineSharedMemoryHelper.h"
-#include "src/main/model-cpp/atoms/EngineSharedMemoryHelperNode.h"
+#include "src/main/model-cpp/analysis/EngineSharedMemoryHelper.h"
+#include "src/main/model-cpp/analysis/EngineSharedMemoryHelperNode.h"
 #include "src/main/model-cpp/midi/NoteLatchComponentNode.h"
 
 #include <gtest/gtest.h>

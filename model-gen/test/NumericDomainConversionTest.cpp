@@ -1,6 +1,6 @@
 // Numeric-domain conversion: known pairs, the unknown-domain and same-domain rules, and the buffer form
 // against the scalar form for every pair of domains (the damping domain included, at two rates).
-#include "src/main/model-cpp/atoms/NumericDomainConversion.h"
+#include "src/main/model-cpp/atoms/values/NumericDomainConversion.h"
 
 #include "src/main/cpp/dsp/AudioBuffer.h"
 #include "src/main/cpp/test/DspTestSupport.h"

@@ -6,7 +6,7 @@
 #include "model-gen/test/ComponentTestSupport.h"
 #include "model-gen/test/DocumentRootNodeTestSupport.h"
 #include "model-gen/test/SharedMemoryApplication.h"
-#include "src/main/model-cpp/atoms/EngineSharedMemoryHelper.h"
+#include "src/main/model-cpp/analysis/EngineSharedMemoryHelper.h"
 #include "src/main/model-cpp/document/MavroDocument.h"
 #include "src/main/model-cpp/document/MavroDocumentNode.h"
 

@@ -24,7 +24,7 @@
 #include "src/main/cpp/plugin/PluginIOState.h"
 #include "src/main/cpp/port/EventOutport.h"
 #include "src/main/cpp/test/RealtimeAllocationHook.h"
-#include "src/main/model-cpp/atoms/ValueAtom.h"
+#include "src/main/model-cpp/atoms/values/ValueAtom.h"
 #include "src/main/model-cpp/device/DeviceModulationMapping.h"
 #include "src/main/model-cpp/device/DeviceModulationMappingNode.h"
 #include "src/main/model-cpp/device/NestedDeviceChain.h"

@@ -2,7 +2,7 @@
 // send (always, changed or not) and what they do to the running processor, the true-mono wake-up, the
 // glide-time floor, and the voice-mask callbacks (a woken voice Awake with stamp 0, a stopped one
 // Releasing with minus its release position).
-#include "src/main/model-cpp/atoms/PolyphonicNoteVoiceAtom.h"
+#include "src/main/model-cpp/atoms/voice/PolyphonicNoteVoiceAtom.h"
 #include "model-gen/mavro_common_atoms/MonoMode.h"
 #include "model-gen/mavro_common_atoms/PolyphonicNoteVoiceAtomClass.h"
 #include "model-gen/mavro_core/DecimalValueAtomClass.h"
@@ -14,11 +14,11 @@
 #include "src/main/cpp/core/Context.h"
 #include "src/main/cpp/core/PortList.h"
 #include "src/main/cpp/port/EventOutport.h"
-#include "src/main/model-cpp/atoms/DecimalValueAtom.h"
-#include "src/main/model-cpp/atoms/EngineSharedMemoryHelper.h"
-#include "src/main/model-cpp/atoms/EngineSharedMemoryHelperNode.h"
-#include "src/main/model-cpp/atoms/PolyphonicNoteVoiceNode.h"
-#include "src/main/model-cpp/atoms/PolyphonicNoteVoiceProcessor.h"
+#include "src/main/model-cpp/atoms/values/DecimalValueAtom.h"
+#include "src/main/model-cpp/analysis/EngineSharedMemoryHelper.h"
+#include "src/main/model-cpp/analysis/EngineSharedMemoryHelperNode.h"
+#include "src/main/model-cpp/atoms/voice/PolyphonicNoteVoiceNode.h"
+#include "src/main/model-cpp/atoms/voice/PolyphonicNoteVoiceProcessor.h"
 #include "src/main/model-cpp/component/GenericModuleNodeVoiceMask.h"
 
 #include <memory>

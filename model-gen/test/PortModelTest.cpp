@@ -53,7 +53,7 @@
 #include "pindra/core/ReadOptions.h"
 #include "pindra/core/StringAttributeDefinition.h"
 #include "pindra/core/WriteOptions.h"
-#include "src/main/model-cpp/atoms/DecimalValueType.h"
+#include "src/main/model-cpp/atoms/values/DecimalValueType.h"
 #include "src/main/model-cpp/component/ProxyInPortComponent.h"
 #include "src/main/model-cpp/component/ProxyOutPortComponent.h"
 #include "src/main/model-cpp/component/ProxyPortComponentNodes.h"

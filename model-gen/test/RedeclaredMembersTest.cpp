@@ -22,7 +22,7 @@
 #include "pindra/core/OneToManyRelationshipDefinition.h"
 #include "pindra/core/OneToOneRelationshipDefinition.h"
 #include "src/main/cpp/test/EngineTestSupport.h"
-#include "src/main/model-cpp/atoms/IndexedValueAtom.h"
+#include "src/main/model-cpp/atoms/values/IndexedValueAtom.h"
 #include "src/main/model-cpp/device/ChainSelector.h"
 #include "src/main/model-cpp/device/ChainSelectorIndexedValueAtom.h"
 #include "src/main/model-cpp/track/ChannelTrackMixerModule.h"

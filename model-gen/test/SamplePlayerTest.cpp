@@ -15,7 +15,7 @@
 #include "src/main/cpp/test/DspTestSupport.h"
 #include "src/main/cpp/test/EngineTestSupport.h"
 #include "src/main/cpp/test/ProcessorTestSupport.h"
-#include "src/main/model-cpp/atoms/SamplePlayerProcessor.h"
+#include "src/main/model-cpp/atoms/sampler/SamplePlayerProcessor.h"
 #include "src/main/model-cpp/media/SampleReferencePrimeLocation.h"
 #include "src/main/model-cpp/sampler/MultiSampleResourceNode.h"
 #include "src/main/model-cpp/sampler/MultisampleResource.h"

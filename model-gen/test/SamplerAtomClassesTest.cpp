@@ -9,9 +9,9 @@
 #include "model-gen/test/ModelTestSupport.h"
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/cpp/test/ProcessorTestSupport.h"
-#include "src/main/model-cpp/atoms/SamplePlayerAtom.h"
-#include "src/main/model-cpp/atoms/SamplerResourceComponent.h"
-#include "src/main/model-cpp/atoms/SamplerResourceComponentNode.h"
+#include "src/main/model-cpp/atoms/sampler/SamplePlayerAtom.h"
+#include "src/main/model-cpp/atoms/sampler/SamplerResourceComponent.h"
+#include "src/main/model-cpp/atoms/sampler/SamplerResourceComponentNode.h"
 #include "src/main/model-cpp/sampler/SingleSampleResource.h"
 #include "src/main/model-cpp/sampler/SingleSampleResourceNode.h"
 

@@ -68,7 +68,7 @@
 #include "pindra/core/OneToManyRelationshipDefinition.h"
 #include "pindra/core/StringAttributeDefinition.h"
 #include "pindra/protocol/test/RegistryListing.h"
-#include "src/main/model-cpp/atoms/MuteAtom.h"
+#include "src/main/model-cpp/atoms/audio-utility/MuteAtom.h"
 #include "src/main/model-cpp/component/ComponentNodeWithChildren.h"
 #include "src/main/model-cpp/device/DeviceModulationMapping.h"
 #include "src/main/model-cpp/device/Vst2PluginDeviceContents.h"

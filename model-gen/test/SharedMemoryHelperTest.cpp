@@ -12,9 +12,9 @@
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/model-cpp/analysis/EngineAnalysisHelper.h"
 #include "src/main/model-cpp/analysis/EngineAnalysisHelperNode.h"
-#include "src/main/model-cpp/atoms/EngineSharedMemoryHelper.h"
-#include "src/main/model-cpp/atoms/EngineSharedMemoryHelperNode.h"
-#include "src/main/model-cpp/atoms/VuMeterAtom.h"
+#include "src/main/model-cpp/analysis/EngineSharedMemoryHelper.h"
+#include "src/main/model-cpp/analysis/EngineSharedMemoryHelperNode.h"
+#include "src/main/model-cpp/analysis/VuMeterAtom.h"
 #include "src/main/model-cpp/document/MavroDocument.h"
 
 #include <gtest/gtest.h>

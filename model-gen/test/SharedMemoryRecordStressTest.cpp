@@ -13,9 +13,9 @@
 #include "src/main/cpp/dsp/AudioBuffer.h"
 #include "src/main/cpp/port/AudioOutport.h"
 #include "src/main/cpp/test/ProcessorTestSupport.h"
-#include "src/main/model-cpp/atoms/EngineSharedMemoryHelper.h"
-#include "src/main/model-cpp/atoms/VuMeterAtom.h"
-#include "src/main/model-cpp/atoms/VuMeterNode.h"
+#include "src/main/model-cpp/analysis/EngineSharedMemoryHelper.h"
+#include "src/main/model-cpp/analysis/VuMeterAtom.h"
+#include "src/main/model-cpp/analysis/VuMeterNode.h"
 
 #include <gtest/gtest.h>
 

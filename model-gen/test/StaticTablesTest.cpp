@@ -2,8 +2,8 @@
 // scipy) from the windows' definitions and the oscillator's recipe, every value of every table, and the
 // fact that they are there before main (the lookup computes nothing).
 #include "src/main/cpp/test/DspTestSupport.h"
-#include "src/main/model-cpp/atoms/OscillatorTables.h"
-#include "src/main/model-cpp/atoms/WindowFunctions.h"
+#include "src/main/model-cpp/atoms/fft/WindowFunctions.h"
+#include "src/main/model-cpp/atoms/oscillator/OscillatorTables.h"
 
 #include <gtest/gtest.h>
 

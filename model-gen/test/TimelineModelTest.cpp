@@ -41,7 +41,7 @@
 #include "model-gen/test/ComponentTestSupport.h"
 #include "pindra/core/RelationshipDefinition.h"
 #include "src/main/cpp/core/Arguments.h"
-#include "src/main/model-cpp/atoms/ValueAtom.h"
+#include "src/main/model-cpp/atoms/values/ValueAtom.h"
 #include "src/main/model-cpp/document/MavroDocument.h"
 #include "src/main/model-cpp/state/DocumentState.h"
 #include "src/main/model-cpp/timeline/ArrangementAutomationTimeline.h"

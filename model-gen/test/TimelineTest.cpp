@@ -16,7 +16,7 @@
 #include "model-gen/mavro_core/NoteClipEventTimelineClass.h"
 #include "model-gen/test/ComponentTestSupport.h"
 #include "model-gen/test/TimelineTestSupport.h"
-#include "src/main/model-cpp/atoms/EngineSharedMemoryHelperNode.h"
+#include "src/main/model-cpp/analysis/EngineSharedMemoryHelperNode.h"
 #include "src/main/model-cpp/timeline/ClipEventNode.h"
 #include "src/main/model-cpp/timeline/CueMarkerTimeline.h"
 #include "src/main/model-cpp/timeline/CueMarkerTimelineNode.h"

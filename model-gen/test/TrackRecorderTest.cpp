@@ -15,7 +15,7 @@
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/cpp/dsp/AudioBuffer.h"
 #include "src/main/cpp/io/SampleBackgroundWriter.h"
-#include "src/main/model-cpp/atoms/ValueAtom.h"
+#include "src/main/model-cpp/atoms/values/ValueAtom.h"
 #include "src/main/model-cpp/recording/EngineRecordedFileNameProvider.h"
 #include "src/main/model-cpp/recording/EngineRecordedFileNameProviderNode.h"
 #include "src/main/model-cpp/recording/TrackRecorder.h"

@@ -25,7 +25,7 @@
 #include "src/main/cpp/port/EventOutport.h"
 #include "src/main/cpp/port/OutportConverter.h"
 #include "src/main/cpp/test/RealtimeAllocationHook.h"
-#include "src/main/model-cpp/atoms/EngineSharedMemoryHelper.h"
+#include "src/main/model-cpp/analysis/EngineSharedMemoryHelper.h"
 #include "src/main/model-cpp/component/ComponentNode.h"
 #include "src/main/model-cpp/component/RootGenericModule.h"
 #include "src/main/model-cpp/component/RootGenericModuleNode.h"

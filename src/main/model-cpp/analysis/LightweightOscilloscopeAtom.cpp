@@ -1,8 +1,8 @@
 #include "src/main/model-cpp/analysis/LightweightOscilloscopeAtom.h"
 
 #include "src/main/cpp/core/Arguments.h"
+#include "src/main/model-cpp/analysis/EngineSharedMemoryHelper.h"
 #include "src/main/model-cpp/analysis/LightweightOscilloscopeNode.h"
-#include "src/main/model-cpp/atoms/EngineSharedMemoryHelper.h"
 
 namespace mvr::core {
 

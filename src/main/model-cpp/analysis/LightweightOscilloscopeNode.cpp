@@ -6,9 +6,9 @@
 #include "src/main/cpp/dsp/AudioBuffer.h"
 #include "src/main/cpp/port/AudioOutport.h"
 #include "src/main/cpp/port/EventOutport.h"
+#include "src/main/model-cpp/analysis/EngineSharedMemoryHelperNode.h"
 #include "src/main/model-cpp/analysis/LightweightOscilloscopeAtom.h"
 #include "src/main/model-cpp/analysis/ReadoutInputs.h"
-#include "src/main/model-cpp/atoms/EngineSharedMemoryHelperNode.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "src/main/model-cpp/analysis/NoteLedAtom.h"
 
-#include "src/main/model-cpp/atoms/NoteLedAtomNode.h"
+#include "src/main/model-cpp/analysis/NoteLedAtomNode.h"
 
 namespace mvr::core {
 

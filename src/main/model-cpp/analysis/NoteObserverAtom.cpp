@@ -1,6 +1,6 @@
 #include "src/main/model-cpp/analysis/NoteObserverAtom.h"
 
-#include "src/main/model-cpp/atoms/NoteObserverAtomNode.h"
+#include "src/main/model-cpp/analysis/NoteObserverAtomNode.h"
 
 namespace mvr::core {
 

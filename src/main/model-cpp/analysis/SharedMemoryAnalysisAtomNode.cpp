@@ -1,6 +1,6 @@
 #include "src/main/model-cpp/analysis/SharedMemoryAnalysisAtomNode.h"
 
-#include "src/main/model-cpp/atoms/EngineSharedMemoryHelperNode.h"
+#include "src/main/model-cpp/analysis/EngineSharedMemoryHelperNode.h"
 
 namespace mvr::core {
 

@@ -6,7 +6,7 @@
 #include "src/main/cpp/port/AudioOutport.h"
 #include "src/main/cpp/vecmath/RealFft.h"
 #include "src/main/model-cpp/analysis/SpectrumAnalyserComponent.h"
-#include "src/main/model-cpp/atoms/WindowFunctions.h"
+#include "src/main/model-cpp/atoms/fft/WindowFunctions.h"
 
 #include <algorithm>
 #include <cmath>

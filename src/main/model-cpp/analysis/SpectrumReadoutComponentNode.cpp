@@ -3,7 +3,7 @@
 #include "src/main/cpp/port/EventOutport.h"
 #include "src/main/include/engine/event/Events.h"
 #include "src/main/model-cpp/analysis/SpectrumReadoutComponent.h"
-#include "src/main/model-cpp/atoms/FftAtomProcessors.h"
+#include "src/main/model-cpp/atoms/fft/FftAtomProcessors.h"
 
 #include <algorithm>
 #include <cstring>

@@ -4,7 +4,7 @@
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/cpp/core/Context.h"
 #include "src/main/cpp/dsp/AudioBuffer.h"
-#include "src/main/model-cpp/atoms/IndexedValueAtomNode.h"
+#include "src/main/model-cpp/atoms/values/IndexedValueAtomNode.h"
 #include "src/main/model-cpp/device/ChainSelectorIndexedValueAtom.h"
 
 #include <algorithm>

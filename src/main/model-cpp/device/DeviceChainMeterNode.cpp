@@ -3,9 +3,9 @@
 #include "src/main/cpp/port/AudioOutport.h"
 #include "src/main/cpp/port/EventOutport.h"
 #include "src/main/model-cpp/analysis/NoteLedAtom.h"
-#include "src/main/model-cpp/atoms/NoteLedAtomNode.h"
-#include "src/main/model-cpp/atoms/VuMeterAtom.h"
-#include "src/main/model-cpp/atoms/VuMeterNode.h"
+#include "src/main/model-cpp/analysis/NoteLedAtomNode.h"
+#include "src/main/model-cpp/analysis/VuMeterAtom.h"
+#include "src/main/model-cpp/analysis/VuMeterNode.h"
 #include "src/main/model-cpp/device/DeviceChainMeter.h"
 
 namespace mvr::core {

@@ -5,7 +5,7 @@
 #include "src/main/cpp/core/ProcessorSpecification.h"
 #include "src/main/cpp/port/AudioOutport.h"
 #include "src/main/cpp/processor/FixedDelayProcessor.h"
-#include "src/main/model-cpp/atoms/ValueAtomNode.h"
+#include "src/main/model-cpp/atoms/values/ValueAtomNode.h"
 #include "src/main/model-cpp/component/ComponentNode.h"
 #include "src/main/model-cpp/device/DeviceChainDelayLines.h"
 #include "src/main/model-cpp/device/DeviceModulationMapping.h"

@@ -26,7 +26,7 @@
 #include "src/main/cpp/port/EventOutport.h"
 #include "src/main/cpp/processor/GenericPdcDelayProcessor.h"
 #include "src/main/cpp/processor/PassedNoteKeys.h"
-#include "src/main/model-cpp/atoms/ValueChangeOutport.h"
+#include "src/main/model-cpp/atoms/values/ValueChangeOutport.h"
 #include "src/main/model-cpp/component/ComponentNode.h"
 
 #include <array>

@@ -1,7 +1,7 @@
 #include "src/main/model-cpp/device/DeviceOutputCollectorAtomNode.h"
 
 #include "src/main/cpp/port/AudioOutport.h"
-#include "src/main/model-cpp/atoms/SumAtom.h"
+#include "src/main/model-cpp/atoms/audio-utility/SumAtom.h"
 #include "src/main/model-cpp/device/DeviceOutputCollectorAtom.h"
 
 namespace mvr::core {

@@ -3,7 +3,7 @@
 // obsolete flag). Built on the object-manager thread; audio thread afterwards.
 #pragma once
 
-#include "src/main/model-cpp/atoms/DecimalValueAtomNode.h"
+#include "src/main/model-cpp/atoms/values/DecimalValueAtomNode.h"
 
 #include <cstdint>
 

@@ -3,7 +3,7 @@
 
 #include "base/core/SharedMemory.h"
 #include "base/core/StandardStreams.h"
-#include "src/main/model-cpp/atoms/EngineSharedMemoryHelper.h"
+#include "src/main/model-cpp/analysis/EngineSharedMemoryHelper.h"
 #include "src/main/model-cpp/component/EngineObjectNode.h"
 #include "src/main/model-cpp/document/MavroDocumentNode.h"
 #include "stretch/ElastiqueInstanceCache.h"

@@ -14,7 +14,7 @@
 #include "src/main/cpp/core/Context.h"
 #include "src/main/cpp/core/TimeTypes.h"
 #include "src/main/cpp/processor/BoolAttributeProcessor.h"
-#include "src/main/model-cpp/atoms/DecimalValueAtomNode.h"
+#include "src/main/model-cpp/atoms/values/DecimalValueAtomNode.h"
 #include "src/main/model-cpp/component/ComponentNodeWithChildren.h"
 #include "src/main/model-cpp/component/NodeChildContainer.h"
 

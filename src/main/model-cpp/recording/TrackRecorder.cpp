@@ -12,7 +12,7 @@
 #include "src/main/model-cpp/timeline/TemporalEvent.h"
 
 #include <algorithm>
-#include "src/main/model-cpp/atoms/ValueAtom.h"
+#include "src/main/model-cpp/atoms/values/ValueAtom.h"
 #include "src/main/model-cpp/recording/TrackRecorderNode.h"
 
 namespace mvr::core {

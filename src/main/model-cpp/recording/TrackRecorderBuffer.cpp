@@ -2,7 +2,7 @@
 
 #include "base/core/Assert.h"
 #include "model-gen/mavro_core/RecordingMode.h"
-#include "src/main/model-cpp/atoms/ValueAtom.h"
+#include "src/main/model-cpp/atoms/values/ValueAtom.h"
 #include "src/main/model-cpp/recording/TrackRecorder.h"
 
 #include <algorithm>

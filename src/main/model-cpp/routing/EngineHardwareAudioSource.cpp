@@ -1,7 +1,7 @@
 #include "src/main/model-cpp/routing/EngineHardwareAudioSource.h"
 
 #include "model-gen/mavro_core/AudioBusType.h"
-#include "src/main/model-cpp/atoms/VuMeterAtom.h"
+#include "src/main/model-cpp/analysis/VuMeterAtom.h"
 #include "src/main/model-cpp/document/MavroDocument.h"
 #include "src/main/model-cpp/routing/IoBusNodes.h"
 

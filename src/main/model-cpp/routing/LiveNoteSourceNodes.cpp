@@ -4,7 +4,7 @@
 #include "src/main/cpp/core/Context.h"
 #include "src/main/cpp/core/TypedDelay.h"
 #include "src/main/cpp/midiserver/LiveNoteQueues.h"
-#include "src/main/model-cpp/atoms/NoteLedAtomNode.h"
+#include "src/main/model-cpp/analysis/NoteLedAtomNode.h"
 #include "src/main/model-cpp/midi/NoteLatchComponentNode.h"
 
 #include <algorithm>

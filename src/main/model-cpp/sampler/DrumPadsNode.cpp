@@ -9,7 +9,7 @@
 #include "src/main/include/engine/event/EventBuffer.h"
 #include "src/main/include/engine/event/Events.h"
 #include "src/main/model-cpp/analysis/NoteObserverAtom.h"
-#include "src/main/model-cpp/atoms/NoteObserverAtomNode.h"
+#include "src/main/model-cpp/analysis/NoteObserverAtomNode.h"
 #include "src/main/model-cpp/device/NestedDeviceChainNode.h"
 #include "src/main/model-cpp/preview/PreviewNotePlayer.h"
 #include "src/main/model-cpp/preview/PreviewNotePlayerNode.h"

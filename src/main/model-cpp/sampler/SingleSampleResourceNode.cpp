@@ -4,8 +4,8 @@
 #include "src/main/cpp/core/Arguments.h"
 #include "src/main/cpp/io/MediaItem.h"
 #include "src/main/cpp/io/SampleStream.h"
-#include "src/main/model-cpp/atoms/EngineSharedMemoryHelper.h"
-#include "src/main/model-cpp/atoms/EngineSharedMemoryHelperNode.h"
+#include "src/main/model-cpp/analysis/EngineSharedMemoryHelper.h"
+#include "src/main/model-cpp/analysis/EngineSharedMemoryHelperNode.h"
 #include "src/main/model-cpp/sampler/SamplerSupport.h"
 #include "src/main/model-cpp/sampler/SingleSampleResource.h"
 

@@ -1,7 +1,7 @@
 #include "src/main/model-cpp/sequencer/AutomationLaneSequencerChainBase.h"
 
 #include "src/main/cpp/core/Context.h"
-#include "src/main/model-cpp/atoms/ValueAtomNode.h"
+#include "src/main/model-cpp/atoms/values/ValueAtomNode.h"
 #include "src/main/model-cpp/recording/TrackRecorderNode.h"
 
 #include <algorithm>

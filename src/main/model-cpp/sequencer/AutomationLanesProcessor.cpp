@@ -2,7 +2,7 @@
 
 #include "model-gen/mavro_core/ClipAutomationSelector.h"
 #include "src/main/cpp/core/Context.h"
-#include "src/main/model-cpp/atoms/ValueAtomNode.h"
+#include "src/main/model-cpp/atoms/values/ValueAtomNode.h"
 #include "src/main/model-cpp/sequencer/AutomationLaneSequencerChainBase.h"
 #include "src/main/model-cpp/track/AutomationLaneNode.h"
 #include "src/main/model-cpp/timeline/ClipAutomationTimelineNode.h"

@@ -5,8 +5,8 @@
 #include "src/main/cpp/core/ProcessorCreator.h"
 #include "src/main/cpp/core/ProcessorEnvironment.h"
 #include "src/main/cpp/core/ProcessorSpecification.h"
-#include "src/main/model-cpp/atoms/DecimalValueAtomNode.h"
-#include "src/main/model-cpp/atoms/MidiParameterAtomNode.h"
+#include "src/main/model-cpp/atoms/values/DecimalValueAtomNode.h"
+#include "src/main/model-cpp/atoms/values/MidiParameterAtomNode.h"
 #include "src/main/model-cpp/device/PluginDeviceParameterAtomNode.h"
 
 #include <algorithm>

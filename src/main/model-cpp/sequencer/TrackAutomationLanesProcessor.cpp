@@ -1,6 +1,6 @@
 #include "src/main/model-cpp/sequencer/TrackAutomationLanesProcessor.h"
 
-#include "src/main/model-cpp/atoms/ValueAtomNode.h"
+#include "src/main/model-cpp/atoms/values/ValueAtomNode.h"
 #include "src/main/model-cpp/sequencer/AutomationLaneSequencerChainBase.h"
 
 #include <cstdio>

@@ -1,7 +1,7 @@
 #include "src/main/model-cpp/timeline/ClipAutomationTimeline.h"
 
 #include "src/main/cpp/core/Arguments.h"
-#include "src/main/model-cpp/atoms/ValueAtom.h"
+#include "src/main/model-cpp/atoms/values/ValueAtom.h"
 #include "src/main/model-cpp/timeline/ClipAutomationTimelineNode.h"
 
 namespace mvr::core {

@@ -2,7 +2,7 @@
 
 #include "model-gen/mavro_core/AutomationEventTimelineBase.h"
 #include "src/main/cpp/core/Arguments.h"
-#include "src/main/model-cpp/atoms/ValueAtom.h"
+#include "src/main/model-cpp/atoms/values/ValueAtom.h"
 #include "src/main/model-cpp/timeline/AutomationEventTimelineNode.h"
 #include "src/main/model-cpp/timeline/ClipAutomationTimeline.h"
 #include "src/main/model-cpp/timeline/ClipContentTimeline.h"

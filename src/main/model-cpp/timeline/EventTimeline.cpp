@@ -2,7 +2,7 @@
 
 #include "src/main/cpp/NodeManager.h"
 #include "src/main/cpp/core/Arguments.h"
-#include "src/main/model-cpp/atoms/EngineSharedMemoryHelper.h"
+#include "src/main/model-cpp/analysis/EngineSharedMemoryHelper.h"
 #include "src/main/model-cpp/timeline/EventTimelineNode.h"
 #include "src/main/model-cpp/timeline/TemporalEvent.h"
 

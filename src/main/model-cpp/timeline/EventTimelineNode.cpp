@@ -1,8 +1,8 @@
 #include "src/main/model-cpp/timeline/EventTimelineNode.h"
 
 #include "src/main/cpp/core/Arguments.h"
-#include "src/main/model-cpp/atoms/EngineSharedMemoryHelper.h"
-#include "src/main/model-cpp/atoms/EngineSharedMemoryHelperNode.h"
+#include "src/main/model-cpp/analysis/EngineSharedMemoryHelper.h"
+#include "src/main/model-cpp/analysis/EngineSharedMemoryHelperNode.h"
 #include "src/main/model-cpp/sequencer/EventSequencerProcessor.h"
 #include "src/main/model-cpp/timeline/EventNode.h"
 #include "src/main/model-cpp/timeline/EventTimeline.h"

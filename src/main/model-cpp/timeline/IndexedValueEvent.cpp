@@ -2,7 +2,7 @@
 
 #include "model-gen/mavro_core/AutomationTimelineBase.h"
 #include "src/main/cpp/core/Arguments.h"
-#include "src/main/model-cpp/atoms/IndexedValueAtom.h"
+#include "src/main/model-cpp/atoms/values/IndexedValueAtom.h"
 #include "src/main/model-cpp/timeline/IndexedValueEventNode.h"
 
 namespace mvr::core {

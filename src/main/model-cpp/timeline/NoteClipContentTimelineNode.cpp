@@ -2,8 +2,8 @@
 
 #include "src/main/cpp/NodeManager.h"
 #include "src/main/cpp/core/Arguments.h"
-#include "src/main/model-cpp/atoms/EngineSharedMemoryHelper.h"
-#include "src/main/model-cpp/atoms/EngineSharedMemoryHelperNode.h"
+#include "src/main/model-cpp/analysis/EngineSharedMemoryHelper.h"
+#include "src/main/model-cpp/analysis/EngineSharedMemoryHelperNode.h"
 #include "src/main/model-cpp/timeline/EventTimelineNode.h"
 #include "src/main/model-cpp/timeline/NoteClipContentTimeline.h"
 #include "src/main/model-cpp/timeline/PlaybackEventList.h"

@@ -2,8 +2,8 @@
 
 #include "src/main/cpp/NodeManager.h"
 #include "src/main/cpp/core/Arguments.h"
-#include "src/main/model-cpp/atoms/ValueAtom.h"
-#include "src/main/model-cpp/atoms/ValueAtomNode.h"
+#include "src/main/model-cpp/atoms/values/ValueAtom.h"
+#include "src/main/model-cpp/atoms/values/ValueAtomNode.h"
 #include "src/main/model-cpp/sequencer/AutomationLaneSequencerChainBase.h"
 #include "src/main/model-cpp/timeline/ArrangementAutomationTimeline.h"
 #include "src/main/model-cpp/timeline/ArrangementAutomationTimelineNode.h"

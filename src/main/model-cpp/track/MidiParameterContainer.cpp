@@ -1,7 +1,7 @@
 #include "src/main/model-cpp/track/MidiParameterContainer.h"
 
 #include "src/main/cpp/NodeManager.h"
-#include "src/main/model-cpp/atoms/MidiParameterAtom.h"
+#include "src/main/model-cpp/atoms/values/MidiParameterAtom.h"
 #include "src/main/model-cpp/track/MidiParameterContainerNode.h"
 
 namespace mvr::core {

@@ -2,7 +2,7 @@
 
 #include "src/main/cpp/core/Context.h"
 #include "src/main/include/engine/event/EventBuffer.h"
-#include "src/main/model-cpp/atoms/MidiParameterAtomNode.h"
+#include "src/main/model-cpp/atoms/values/MidiParameterAtomNode.h"
 #include "src/main/model-cpp/preview/PreviewNotePlayerNode.h"
 #include "src/main/model-cpp/track/MidiParameterContainer.h"
 

@@ -18,8 +18,8 @@
 #include "src/main/cpp/processor/FixedDelayProcessor.h"
 #include "src/main/cpp/processor/MixerModuleProcessor.h"
 #include "src/main/cpp/processor/MuteProcessor.h"
-#include "src/main/model-cpp/atoms/BooleanValueAtomNode.h"
-#include "src/main/model-cpp/atoms/DecimalValueAtomNode.h"
+#include "src/main/model-cpp/atoms/values/BooleanValueAtomNode.h"
+#include "src/main/model-cpp/atoms/values/DecimalValueAtomNode.h"
 #include "src/main/model-cpp/component/ComponentNodeWithChildren.h"
 #include "src/main/model-cpp/component/NodeChildContainer.h"
 

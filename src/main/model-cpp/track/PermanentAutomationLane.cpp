@@ -1,8 +1,8 @@
 #include "src/main/model-cpp/track/PermanentAutomationLane.h"
 
 #include "src/main/cpp/core/Arguments.h"
-#include "src/main/model-cpp/atoms/ValueAtom.h"
-#include "src/main/model-cpp/atoms/ValueAtomNode.h"
+#include "src/main/model-cpp/atoms/values/ValueAtom.h"
+#include "src/main/model-cpp/atoms/values/ValueAtomNode.h"
 #include "src/main/model-cpp/sequencer/AutomationLaneSequencerChainBase.h"
 #include "src/main/model-cpp/timeline/ArrangementAutomationTimeline.h"
 #include "src/main/model-cpp/track/AutomationLaneNode.h"

@@ -9,7 +9,7 @@
 #include "src/main/cpp/processor/ArithmeticProcessors.h"
 #include "src/main/cpp/processor/FixedDelayProcessor.h"
 #include "src/main/cpp/processor/MuteProcessor.h"
-#include "src/main/model-cpp/atoms/DecimalValueAtomNode.h"
+#include "src/main/model-cpp/atoms/values/DecimalValueAtomNode.h"
 #include "src/main/model-cpp/component/ComponentNodeWithChildren.h"
 
 #include <memory>

@@ -4,7 +4,7 @@
 // Threads as the strip's.
 #pragma once
 
-#include "src/main/model-cpp/atoms/IndexedValueAtomNode.h"
+#include "src/main/model-cpp/atoms/values/IndexedValueAtomNode.h"
 #include "src/main/model-cpp/routing/IoBusNodes.h"
 #include "src/main/model-cpp/track/MixerModuleNode.h"
 

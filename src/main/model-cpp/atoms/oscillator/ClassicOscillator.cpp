@@ -2,8 +2,8 @@
 
 #include "src/main/cpp/core/Context.h"
 #include "src/main/cpp/dsp/AudioBuffer.h"
-#include "src/main/model-cpp/atoms/OscillatorTables.h"
 #include "src/main/model-cpp/atoms/oscillator/OscillatorProcessors.h"
+#include "src/main/model-cpp/atoms/oscillator/OscillatorTables.h"
 
 #include <xmmintrin.h>
 

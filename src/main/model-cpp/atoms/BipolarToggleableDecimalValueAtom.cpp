@@ -1,7 +1,0 @@
-#include "src/main/model-cpp/atoms/BipolarToggleableDecimalValueAtom.h"
-
-namespace mvr::common_atoms {
-
-BipolarToggleableDecimalValueAtom::~BipolarToggleableDecimalValueAtom() = default;
-
-} // namespace mvr::common_atoms

@@ -1,7 +1,0 @@
-#include "src/main/model-cpp/atoms/PanelValue.h"
-
-namespace mvr::common_atoms {
-
-PanelValue::~PanelValue() = default;
-
-} // namespace mvr::common_atoms
