@@ -77,7 +77,8 @@ public:
 
     EngineObjectNode* doCreateNode() override;
     // Taken out of the document for good: no answer of the host is applied any more, and a crash of the
-    // host is no longer reported.
+    // host is no longer reported. The instance (and an unload still waiting for the node) ends with the
+    // contents' destruction, which waits until the node came back from the audio thread.
     void aboutToRemoveFromAncestor(pindra::core::ModelObject* ancestor, bool deleted) override;
     bool isRemoved() const noexcept { return mRemoved; }
 
@@ -202,6 +203,9 @@ private:
     void forgetHostProxy();
 
     int32_t mInstanceId = -1;
+    // The instance the destruction destroys: the loaded one, kept through the removal; -1 once an unload
+    // or the host's death ended it.
+    int32_t mCreatedInstanceId = -1;
     int32_t mRequestId = -1;
     bool mLoadPending = false;
     bool mRemoved = false;
