@@ -12,6 +12,7 @@
 // stops and restarts the transport, which restarts the recording. A failure prints the first offending
 // call's stack.
 #include "app/engine/test/EngineRunner.h"
+#include "app/engine/test/RealtimeProbeReport.h"
 #include "base/core/SharedMemory.h"
 #include "src/main/model-cpp/preferences/test/JackServerTestSupport.h"
 #include "stretch/test/RenderTestSupport.h"
@@ -24,7 +25,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -35,38 +35,12 @@
 namespace {
 
 using enginetest::EngineRunner;
+using enginetest::ProbeReport;
 using standin::StandIn;
 
 constexpr char CONNECTED[] = "REQUEST document:5 invoke_operation_request object=500001 member=engine_connected";
 constexpr long WARMUP_BLOCKS = 200;
 constexpr long COUNTED_BLOCKS = 2000;
-
-// The probe's report: "key value" lines, then "first <kind>" and the stack of the first offending call.
-struct ProbeReport {
-    std::map<std::string, long> figures;
-    std::string stack;
-
-    static ProbeReport read(std::string const& path) {
-        ProbeReport report;
-        std::vector<std::string> const lines = enginetest::lines(enginetest::readFile(path));
-        bool inStack = false;
-        for (std::string const& line : lines) {
-            if (inStack || line.rfind("first ", 0) == 0) {
-                inStack = true;
-                report.stack += line + "\n";
-                continue;
-            }
-            size_t const blank = line.find(' ');
-            if (blank != std::string::npos)
-                report.figures[line.substr(0, blank)] = std::atol(line.c_str() + blank + 1);
-        }
-        return report;
-    }
-    long get(std::string const& key) const {
-        auto const found = figures.find(key);
-        return found == figures.end() ? -1 : found->second;
-    }
-};
 
 // The stack as the probe wrote it, with the engine program's own frames named by addr2line.
 std::string symbolized(std::string const& stack) {

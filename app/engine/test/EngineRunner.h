@@ -183,6 +183,8 @@ public:
         mPid = -1;
     }
 
+    // The running engine's process id; -1 once it has ended.
+    pid_t pid() const { return mPid; }
     std::string out() const { return readFile(mDirectory + "/stdout"); }
     std::string err() const { return readFile(mDirectory + "/stderr"); }
 
