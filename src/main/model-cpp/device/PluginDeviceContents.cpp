@@ -636,6 +636,16 @@ void PluginDeviceContents::onMessage(unsigned int message, engine::Arguments con
             delete static_cast<NotAutomatableValues*>(arguments->getPointer(0));
         return;
     }
+    if (message == RETURN_HOST) {
+        // The node's references, let go here, where a dead host's proxy may end (and joins its threads).
+        if (arguments != nullptr && arguments->getCount() >= 2) {
+            if (auto* context = static_cast<PluginAudioContext*>(arguments->getPointer(0)))
+                context->decrementRefCount();
+            if (auto* proxy = static_cast<::PluginHostProxy*>(arguments->getPointer(1)))
+                proxy->decrementRefCount();
+        }
+        return;
+    }
     if (message == READY_TO_RESTART_PROCESSING) {
         base::core::getOut()->writeLine(base::core::String("PluginDeviceContents ready to restart processing"));
         if (isPluginLoaded() && mHostProxy != nullptr)

@@ -54,6 +54,9 @@ public:
     static constexpr unsigned int PLUGIN_RELEASED = 14;
     // From the node: a list it no longer needs, to be freed here (pointer).
     static constexpr unsigned int RETURN_NOT_AUTOMATABLE_VALUES = 16;
+    // From the node: an audio context and a host proxy it let go of (pointers, one reference each,
+    // either may be null), so that the last references never go on the audio thread.
+    static constexpr unsigned int RETURN_HOST = 18;
     // {plug-in parameter index, normalized value}, one entry per index.
     using NotAutomatableValues = std::vector<std::pair<int32_t, float>>;
     // The child type of the parameters' nodes below the contents' node.
