@@ -379,6 +379,15 @@ protected:
         proxy.listener->pluginInstanceCreated(11, info);
     }
 
+    // The destroy requests the host has had.
+    Lines destroys() const {
+        Lines lines;
+        for (auto const& call : proxy.calls)
+            if (call.rfind("destroy", 0) == 0)
+                lines.push_back(call);
+        return lines;
+    }
+
     plugintest::FakeHostProxy proxy;
     plugintest::FakeProvider provider{&proxy};
     SmartPtr<core::Vst2PluginDeviceContents> contents;
@@ -843,13 +852,6 @@ TEST_F(PluginDeviceContentsTest, TheHostUnloadsAnInstanceOnlyOnceTheNodeHasLetGo
     change([&] { node.reset(contents->createEngineObjectNode()); });
     auto* contentsNode = dynamic_cast<core::PluginDeviceContentsNode*>(node.get());
     ASSERT_NE(nullptr, contentsNode);
-    auto destroys = [&] {
-        Lines lines;
-        for (auto const& call : proxy.calls)
-            if (call.rfind("destroy", 0) == 0)
-                lines.push_back(call);
-        return lines;
-    };
     change([&] { contents->askEngineToUnloadPlugin(12); });
     EXPECT_EQ(12, contentsNode->getUnloadRequestId()) << "the node has stopped and let go";
     EXPECT_EQ(destroys(), Lines{}) << "not while the node may still call the plug-in";
@@ -883,13 +885,6 @@ TEST_F(PluginDeviceContentsTest, ARemovedContentsDestroysItsInstanceOnceItsNodeC
         change([&] { contents->createEngineObjectNode(); });
         if (c.unloading)
             change([&] { contents->askEngineToUnloadPlugin(13); });
-        auto destroys = [&] {
-            Lines lines;
-            for (auto const& call : proxy.calls)
-                if (call.rfind("destroy", 0) == 0)
-                    lines.push_back(call);
-            return lines;
-        };
         auto document = modeltest::withDefaults<core::MavroDocument>(core::MavroDocumentClass::getInstance(), 1);
         EXPECT_EQ(sent([&] { contents->aboutToRemoveFromAncestor(document.get(), true); }), Lines{});
         EXPECT_EQ("stop answering", proxy.calls.back());

@@ -103,26 +103,8 @@ std::vector<std::string> withPrefix(std::vector<std::string> const& lines, std::
     return found;
 }
 
-// The one main track of the bounce tests that play a track, "t1", and its routing: stereo, at unity gain
-// into the master track, whose post-fader source the output bus (the device's first two channels) lists;
-// the master processes after the track it hears, as the application lists it.
 constexpr char TRACK[] = "document:5.track_group.owned_main_tracks[0]";
-
-std::string oneTrackIntoTheBus() {
-    std::string const track = TRACK;
-    return "init @bus audio_bus_type stereo\n"
-           "init @bus channel_routing 0001\n"
-           "init document:5.track_group.master_track.post_fader_source audio_bus_type stereo\n"
-           "init @bus sources document:5.track_group.master_track.post_fader_source\n"
-           "init document:5.track_group.master_track.input_summation_point audio_bus_type stereo\n"
-           "init document:5.track_group.master_track.mixer.volume value 1\n"
-           "add document:5.track_group owned_main_tracks track t1\n"
-           "init " + track + ".post_fader_source audio_bus_type stereo\n"
-           "init " + track + ".input_summation_point audio_bus_type stereo\n"
-           "init " + track + ".mixer.volume value 1\n"
-           "init document:5.track_group.master_track.input_summation_point sources " + track + ".post_fader_source\n"
-           "init document:5.track_group.master_track prerequisite_tracks @t1\n";
-}
+using enginetest::oneTrackIntoTheBus;
 
 // A frame's sample of a channel in 16-bit little-endian stereo, as sox writes raw.
 int16_t stereoSample16(std::string const& raw, size_t frame, size_t channel) {

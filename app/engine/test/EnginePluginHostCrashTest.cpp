@@ -80,17 +80,8 @@ int16_t left16(std::string const& raw, size_t frame) {
     return static_cast<int16_t>(static_cast<uint8_t>(raw[4 * frame]) | (static_cast<uint8_t>(raw[4 * frame + 1]) << 8));
 }
 
-class EnginePluginHostCrashTest : public enginetest::EngineUnderXvfbTest, public testing::WithParamInterface<Host> {
-protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/quenda-host-crash-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        mDirectory = pattern;
-    }
-    void TearDown() override { std::system(("rm -rf '" + mDirectory + "'").c_str()); }
-
-    std::string mDirectory;
-};
+class EnginePluginHostCrashTest : public enginetest::EngineUnderXvfbWithDirectoryTest,
+                                  public testing::WithParamInterface<Host> {};
 
 TEST_P(EnginePluginHostCrashTest, AKilledHostIsReportedOnceAndTheDeviceFallsSilentWhileTheEngineRuns) {
     Host const host = GetParam();
@@ -103,19 +94,8 @@ TEST_P(EnginePluginHostCrashTest, AKilledHostIsReportedOnceAndTheDeviceFallsSile
         notes += enginetest::instrumentNoteHex(beat, beat + 0.5, 60, 0.8f);
     std::string const file = mDirectory + "/crash.wav";
     std::string const document =
-        "add document:5 engine_hardware_audio_destinations engine_hardware_audio_destination bus\n"
-        "init @bus audio_bus_type stereo\n"
-        "init @bus channel_routing 0001\n"
-        "init document:5.track_group.master_track.post_fader_source audio_bus_type stereo\n"
-        "init @bus sources document:5.track_group.master_track.post_fader_source\n"
-        "init document:5.track_group.master_track.input_summation_point audio_bus_type stereo\n"
-        "init document:5.track_group.master_track.mixer.volume value 1\n"
-        "add document:5.track_group owned_main_tracks track t1\n"
-        "init " + track + ".post_fader_source audio_bus_type stereo\n"
-        "init " + track + ".input_summation_point audio_bus_type stereo\n"
-        "init " + track + ".mixer.volume value 1\n"
-        "init document:5.track_group.master_track.input_summation_point sources " + track + ".post_fader_source\n"
-        "init document:5.track_group.master_track prerequisite_tracks @t1\n"
+        "add document:5 engine_hardware_audio_destinations engine_hardware_audio_destination bus\n" +
+        enginetest::oneTrackIntoTheBus() +
         "add " + track + ".device_chain devices vst2_plugin_device kars\n"
         "init " + track + ".device_chain playback_devices @kars\n"
         "init @kars has_audio_output true\n"

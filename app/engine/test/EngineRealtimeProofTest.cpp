@@ -268,18 +268,8 @@ struct Configuration {
     int rate;
 };
 
-class EngineRealtimeProofTest : public enginetest::EngineUnderXvfbTest,
-                                public testing::WithParamInterface<Configuration> {
-protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/quenda-realtime-proof-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        mDirectory = pattern;
-    }
-    void TearDown() override { std::system(("rm -rf '" + mDirectory + "'").c_str()); }
-
-    std::string mDirectory;
-};
+class EngineRealtimeProofTest : public enginetest::EngineUnderXvfbWithDirectoryTest,
+                                public testing::WithParamInterface<Configuration> {};
 
 TEST_P(EngineRealtimeProofTest, AfterWarmUpTheAudioThreadAllocatesFreesAndLocksNothing) {
     Configuration const c = GetParam();
