@@ -188,7 +188,7 @@ TEST_P(EnginePluginHostCrashTest, AKilledHostIsReportedOnceAndTheDeviceFallsSile
         usleep(10 * 1000);
     ProbeReport const overTheCrash = ProbeReport::read(report);
     EXPECT_GE(overTheCrash.get("counted"), countedBeforeTheCrash + 100) << "the audio thread keeps its period";
-    // Not asserted yet: the audio thread that finds the worker pipe broken still reports the death itself
+    // Printed, not asserted: the audio thread that finds the worker pipe broken still reports the death itself
     // (an exception, the message, the death report to the manager), and drops the node's last references
     // to the dead host's context and proxy. The figures show it.
     std::printf("[ figures  ] %s: over the crash, %ld blocks counted; inside blocks malloc %ld calloc %ld realloc %ld "
@@ -211,7 +211,8 @@ TEST_P(EnginePluginHostCrashTest, AKilledHostIsReportedOnceAndTheDeviceFallsSile
     EXPECT_EQ(crashes, 1);
     std::string const out = engine.out();
     EXPECT_NE(out.find("Plugin host process was killed by signal SIGKILL (9)"), std::string::npos) << out;
-    // The second load is answered (not asserted yet whether it succeeds: see the report of this change).
+    // The second load is answered. Whether it succeeds is printed: its host process at times counts as ended
+    // before it connected.
     int answers = 0;
     bool reloaded = false;
     std::string answer;
@@ -259,7 +260,8 @@ TEST_P(EnginePluginHostCrashTest, AKilledHostIsReportedOnceAndTheDeviceFallsSile
     size_t after = runStart + runLength;
     while (after < frames && std::abs(left16(raw, after)) <= 16)
         ++after;
-    // Not asserted yet: the device stays silent after the second load (see the report of this change).
+    // Printed, not asserted: the device stays silent after a second load made while the bounce runs (its
+    // node is not given the new host before the bounce ends).
     std::printf("[ figures  ] %s: silent from frame %zu for %zu frames; the second load: %s; %s after it\n", host.name,
                 runStart, runLength, answer.c_str(), after < frames ? "sounding again" : "silent");
 }
