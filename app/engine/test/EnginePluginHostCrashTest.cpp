@@ -189,8 +189,7 @@ TEST_P(EnginePluginHostCrashTest, AKilledHostIsReportedOnceAndTheDeviceFallsSile
     ProbeReport const overTheCrash = ProbeReport::read(report);
     EXPECT_GE(overTheCrash.get("counted"), countedBeforeTheCrash + 100) << "the audio thread keeps its period";
     // Printed, not asserted: the audio thread that finds the worker pipe broken still reports the death itself
-    // (an exception, the message, the death report to the manager), and drops the node's last references
-    // to the dead host's context and proxy. The figures show it.
+    // (an exception, the message, the death report to the manager); the figures show it.
     std::printf("[ figures  ] %s: over the crash, %ld blocks counted; inside blocks malloc %ld calloc %ld realloc %ld "
                 "free %ld new %ld delete %ld mutex %ld\n",
                 host.name, overTheCrash.get("counted"), overTheCrash.get("inside.malloc"),
